@@ -1,0 +1,57 @@
+# Build helpers shared by every module of the tree.
+
+# Warnings and sanitizers for our own targets only; third-party code is not
+# built here, so nothing needs to be silenced.
+function(tmx_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+if(TMX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds each listed folder that has a CMakeLists.txt, in the given order.
+function(tmx_add_modules)
+  foreach(dir IN LISTS ARGN)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
+# tmx_add_library(NAME SOURCES ... [LIBS ...]): one static library per module.
+function(tmx_add_library name)
+  cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  tmx_target_defaults(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# tmx_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
+# One GoogleTest executable linked with the shared test main; every test in it
+# is registered with CTest under the given labels (unit by default).
+function(tmx_add_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  tmx_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE tmx_test_main ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+               ENVIRONMENT "${ARG_ENV}")
+endfunction()

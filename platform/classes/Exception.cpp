@@ -1,0 +1,1 @@
+#include "platform/classes/Exception.h"

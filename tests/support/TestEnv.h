@@ -1,0 +1,31 @@
+// Access to the private test servers that scripts/services starts.
+//
+// A test that needs a server calls RequireMySql() (or its sibling for a later
+// server); when the address is missing the test fails with a clear message.
+// It never skips: the test command always starts the services.
+#pragma once
+
+#include <string>
+
+namespace tmx::test {
+
+struct ServerAddress {
+  std::string host;
+  unsigned port = 0;
+  std::string user;
+  std::string password;
+  std::string database;
+  std::string socket;
+};
+
+// Reads an environment variable; empty when unset.
+std::string EnvOr(const char* name, const std::string& fallback = {});
+
+// The MariaDB server of the tests, from TMX_MYSQL_*. Raises a gtest failure
+// (and returns false) when the variables are not set.
+bool RequireMySql(ServerAddress& out);
+
+// Folder with the test fixtures (tests/fixtures in the source tree).
+std::string FixturesDir();
+
+}  // namespace tmx::test
