@@ -41,7 +41,7 @@ endfunction()
 # is registered with CTest under the given labels (unit by default).
 function(tmx_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  if(NOT ARG_LABELS)
+  if(NOT ARG_LABELS OR ARG_LABELS STREQUAL "")
     set(ARG_LABELS unit)
   endif()
   if(NOT ARG_TIMEOUT)
@@ -54,4 +54,24 @@ function(tmx_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "${ARG_ENV}")
+endfunction()
+
+# tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...]): one test executable per
+# *Test.cpp file of the current folder, named PREFIX_<file>, so that a module's
+# test files build and fail independently.
+function(tmx_add_gtest_dir prefix)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(src IN LISTS test_sources)
+    get_filename_component(stem ${src} NAME_WE)
+    tmx_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
+  endforeach()
+endfunction()
+
+# tmx_add_module_library(NAME [LIBS ...]): a library made of every .cpp file
+# of the current folder.
+function(tmx_add_module_library name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  tmx_add_library(${name} SOURCES ${sources} LIBS ${ARG_LIBS})
 endfunction()
