@@ -25,8 +25,8 @@ struct TFormatSettings {
   std::string LongMonthNames[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                                     "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
   std::string ShortDayNames[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
-  std::string LongDayNames[7] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                 "quinta-feira", "sexta-feira", "sábado"};
+  std::string LongDayNames[7] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                 "quinta-feira", "sexta-feira",   "sábado"};
 
   // The settings of the program (Brazilian Portuguese, as its operators use).
   static const TFormatSettings& Default();
@@ -67,6 +67,23 @@ std::string FormatDateTime(const std::string& format, TDateTime value,
 std::string DateToStr(TDateTime value, const TFormatSettings& settings = TFormatSettings::Default());
 std::string TimeToStr(TDateTime value, const TFormatSettings& settings = TFormatSettings::Default());
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings = TFormatSettings::Default());
+
+// Reads a date written in the order of the settings' short date format with
+// their date separator ("27/08/2024", "27/08/24", "27/08": two-digit years
+// fall within 50 years before and after the current one; a missing year is
+// the current one), a time "h:n[:s[.fraction]]" with an optional AM/PM, or a
+// date, blanks and a time. The Try forms answer false; the others raise
+// EConvertError "'<text>' is not a valid date" (time, date and time).
+bool TryStrToDate(const std::string& text, TDateTime& out,
+                  const TFormatSettings& settings = TFormatSettings::Default());
+bool TryStrToTime(const std::string& text, TDateTime& out,
+                  const TFormatSettings& settings = TFormatSettings::Default());
+bool TryStrToDateTime(const std::string& text, TDateTime& out,
+                      const TFormatSettings& settings = TFormatSettings::Default());
+TDateTime StrToDate(const std::string& text, const TFormatSettings& settings = TFormatSettings::Default());
+TDateTime StrToTime(const std::string& text, const TFormatSettings& settings = TFormatSettings::Default());
+TDateTime StrToDateTime(const std::string& text,
+                        const TFormatSettings& settings = TFormatSettings::Default());
 
 // Unix seconds (UTC) <-> TDateTime.
 TDateTime UnixToDateTime(std::int64_t seconds);

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/classes/Exception.h"
+
 namespace tmx {
 
 // A 128-bit interface identity written as "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX".
@@ -44,7 +46,7 @@ constexpr int HexDigit(char c) {
   return c >= '0' && c <= '9'   ? c - '0'
          : c >= 'a' && c <= 'f' ? c - 'a' + 10
          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                : throw "invalid hex digit in GUID";
+                                : throw EConvertError("Invalid GUID: bad hexadecimal digit");
 }
 constexpr std::uint64_t HexField(const char* s, int digits) {
   std::uint64_t v = 0;
@@ -53,10 +55,12 @@ constexpr std::uint64_t HexField(const char* s, int digits) {
 }
 }  // namespace detail
 
-// Parses the 36-character form (no braces); usable in constant expressions.
+// Parses the 36-character form (no braces); usable in constant expressions,
+// where a malformed text does not compile. At run time it raises EConvertError.
 constexpr TGUID MakeGuid(const char (&s)[37]) {
   TGUID g;
-  if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-') throw "malformed GUID";
+  if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
+    throw EConvertError("Invalid GUID: dashes out of place");
   g.D1 = static_cast<std::uint32_t>(detail::HexField(s, 8));
   g.D2 = static_cast<std::uint16_t>(detail::HexField(s + 9, 4));
   g.D3 = static_cast<std::uint16_t>(detail::HexField(s + 14, 4));

@@ -1,0 +1,28 @@
+// Text helpers of the class library: comparisons that ignore letter case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tmx {
+
+// Compares UTF-8 texts code point by code point after Unicode case folding
+// ("Ç" equals "ç"); < 0, 0 or > 0. Bytes that are not valid UTF-8 compare by
+// their value.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+// Case-sensitive comparison by code point (the byte order of UTF-8).
+int CompareStr(std::string_view a, std::string_view b);
+
+// Unicode upper and lower case of UTF-8 text (letters of every script, not
+// only ASCII).
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+
+// Removes blanks and control characters (<= ' ') at both ends / the start /
+// the end.
+std::string Trim(std::string_view text);
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+
+}  // namespace tmx
