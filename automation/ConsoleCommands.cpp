@@ -1,0 +1,498 @@
+#include "automation/ConsoleCommands.h"
+
+#include <QCoreApplication>
+#include <cctype>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "automation/RAzaverEngineLink.h"
+#include "automation/RAzaverTranslator.h"
+#include "platform/classes/Exception.h"
+
+namespace tmx {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Removes surrounding blanks and control characters.
+std::string Trim(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string Quoted(const std::string& value) {
+  return JsStringContent(Trim(value));
+}
+std::string FreeText(const std::string& value) {
+  return Trim(CaractersWeb(value));
+}
+
+std::string FileNameOnly(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string WithoutLineBreaks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\r' && c != '\n') out.push_back(c);
+  return out;
+}
+
+bool StartsWith(const std::string& text, std::size_t pos, const char* prefix) {
+  return text.compare(pos, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+std::string FrmConsole_JS_AlterVar(std::string& script, std::string name, const std::string& value) {
+  // "MSG_PHONE", "#MSG_PHONE#" and "<#MSG_PHONE#>" name the same placeholder.
+  const std::size_t first = name.find_first_not_of("<#");
+  const std::size_t last = name.find_last_not_of("#>");
+  name = first == std::string::npos || last < first ? std::string() : name.substr(first, last - first + 1);
+  if (name.empty()) return script;
+  name = "<#" + name + "#>";
+  const std::string wanted = Upper(name);
+  std::string filled;
+  std::size_t pos = 0;
+  const std::string upperScript = Upper(script);
+  while (pos < script.size()) {
+    const std::size_t hit = upperScript.find(wanted, pos);
+    if (hit == std::string::npos) break;
+    filled.append(script, pos, hit - pos);
+    filled += value;
+    pos = hit + wanted.size();
+  }
+  filled.append(script, pos, std::string::npos);
+  script = std::move(filled);
+  return script;
+}
+
+std::string CaractersWeb(const std::string& text) {
+  std::string value;
+  value.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (StartsWith(text, i, "\r\n")) {
+      value += '\n';
+      i += 2;
+    } else if (text[i] == '\r') {
+      i += 1;
+    } else if (text[i] == '\n') {
+      value += " \n";
+      i += 1;
+    } else if (StartsWith(text, i, "<br>")) {
+      value += " \n";
+      i += 4;
+    } else if (StartsWith(text, i, "<br />")) {
+      value += " \n";
+      i += 6;
+    } else if (StartsWith(text, i, "<br/>")) {
+      value += " \n";
+      i += 5;
+    } else if (StartsWith(text, i, "\\r")) {
+      i += 2;
+    } else if (StartsWith(text, i, "\\n")) {
+      value += '\n';
+      i += 2;
+    } else {
+      value += text[i];
+      i += 1;
+    }
+  }
+  return JsStringContent(value);
+}
+
+std::string JsStringContent(const std::string& value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else if (c == 0xE2 && i + 2 < value.size() && static_cast<unsigned char>(value[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(value[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(value[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 end a line in older script engines.
+          out += static_cast<unsigned char>(value[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string JsRawExpression(const std::string& value) {
+  const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(value, nullptr, false);
+  if (!doc.is_discarded() && (doc.is_array() || doc.is_object()))
+    return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return "\"" + Quoted(value) + "\"";
+}
+
+std::string FillTemplate(const std::string& templ, std::initializer_list<TTemplateValue> values) {
+  std::string out;
+  out.reserve(templ.size() + 64);
+  std::size_t pos = 0;
+  while (pos < templ.size()) {
+    const std::size_t open = templ.find("<#", pos);
+    if (open == std::string::npos) break;
+    const std::size_t close = templ.find("#>", open + 2);
+    if (close == std::string::npos) break;
+    const std::string name = Upper(templ.substr(open + 2, close - open - 2));
+    const TTemplateValue* match = nullptr;
+    for (const TTemplateValue& v : values) {
+      std::string key = v.first;
+      if (key.size() >= 4 && key.compare(0, 2, "<#") == 0) key = key.substr(2, key.size() - 4);
+      if (Upper(key) == name) match = &v;
+    }
+    out.append(templ, pos, open - pos);
+    if (match != nullptr) {
+      out += match->second;
+      pos = close + 2;
+    } else {
+      out += "<#";
+      pos = open + 2;
+    }
+  }
+  out.append(templ, pos, std::string::npos);
+  return out;
+}
+
+// ---- execution ----
+
+bool TConsoleCommands::ExecuteJS(const std::string& script, bool direct, const std::string& url,
+                                 int startLine) {
+  if (IRAzaverEngineConfig* config = EngineConfig(); config != nullptr && config->ErrorInt()) return false;
+  if (!Conectado()) throw Exception(MsgText(MSG_ExceptNotConnected));
+  return RunInMainFrame(script, direct, url, startLine);
+}
+
+void TConsoleCommands::ExecuteJSDir(const std::string& script, const std::string& url, int startLine) {
+  RunInMainFrame(script, true, url, startLine);
+}
+
+void TConsoleCommands::RequireConnected() const {
+  if (!Conectado()) throw Exception(MsgText(MSG_ExceptNotConnected));
+}
+
+void TConsoleCommands::RunNow(const std::string& script) {
+  ExecuteJS(script, true);
+}
+bool TConsoleCommands::RunHandedOver(const std::string& script) {
+  return ExecuteJS(script, false);
+}
+
+void TConsoleCommands::ReleaseConnection() {
+  FgettingContact = false;
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+  SendNotificationCenterDirect(Th_Initialized, nullptr);
+}
+
+// ---- sending ----
+
+void TConsoleCommands::Send(const std::string& vNum, const std::string& vText) {
+  RequireConnected();
+  RunNow(FillTemplate(R"(window.WAPI.sendMessageToID("<#MSG_PHONE#>","<#MSG_CORPO#>"))",
+                      {{"MSG_PHONE", Quoted(vNum)}, {"MSG_CORPO", FreeText(vText)}}));
+}
+
+void TConsoleCommands::SendBase64(const std::string& vBase64, const std::string& vNum,
+                                  const std::string& vFileName, const std::string& vText) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.sendImage("<#MSG_BASE64#>","<#MSG_PHONE#>", "<#MSG_NOMEARQUIVO#>", "<#MSG_CORPO#>"))",
+      {{"MSG_PHONE", Quoted(vNum)},
+       {"MSG_NOMEARQUIVO", Quoted(FileNameOnly(Trim(vFileName)))},
+       {"MSG_CORPO", FreeText(vText)},
+       {"MSG_BASE64", Quoted(WithoutLineBreaks(vBase64))}}));
+}
+
+void TConsoleCommands::SendButtons(const std::string& phoneNumber, const std::string& titleText,
+                                   const std::string& buttons, const std::string& footerText,
+                                   const std::string& /*etapa*/) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.sendButtons("<#MSG_PHONE#>","<#MSG_TITLE#>",<#MSG_BUTTONS#>,"<#MSG_FOOTER#>"))",
+      {{"MSG_PHONE", Quoted(phoneNumber)},
+       {"MSG_TITLE", FreeText(titleText)},
+       {"MSG_BUTTONS", JsRawExpression(Trim(buttons))},
+       {"MSG_FOOTER", Quoted(footerText)}}));
+}
+
+void TConsoleCommands::SendButtonList(const std::string& phoneNumber, const std::string& titleText1,
+                                      const std::string& titleText2, const std::string& titleButton,
+                                      const std::string& options, const std::string& /*etapa*/) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.sendOptions("<#MSG_PHONE#>","<#MSG_TITLE1#>","","<#MSG_TITLE2#>","<#MSG_TITLEBUTTON#>",<#MSG_OPTIONS#>))",
+      {{"MSG_PHONE", Quoted(phoneNumber)},
+       {"MSG_TITLE1", FreeText(titleText1)},
+       {"MSG_TITLE2", FreeText(titleText2)},
+       {"MSG_TITLEBUTTON", FreeText(titleButton)},
+       {"MSG_OPTIONS", JsRawExpression(Trim(options))}}));
+}
+
+void TConsoleCommands::SendContact(const std::string& vNumDest, const std::string& vNum,
+                                   const std::string& /*vNameContact*/) {
+  RequireConnected();
+  RunNow(FillTemplate(R"(window.WAPI.sendContact("<#MSG_PHONE_DEST#>", "<#MSG_PHONE#>"))",
+                      {{"MSG_PHONE_DEST", Quoted(vNumDest)}, {"MSG_PHONE", Quoted(vNum)}}));
+}
+
+void TConsoleCommands::SendLinkPreview(const std::string& vNum, const std::string& vLinkPreview,
+                                       const std::string& vText) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.sendLinkWithAutoPreview("<#MSG_PHONE#>", "<#MSG_LINK#>", "<#MSG_CORPO#>"))",
+      {{"MSG_PHONE", Quoted(vNum)}, {"MSG_LINK", Quoted(vLinkPreview)}, {"MSG_CORPO", FreeText(vText)}}));
+}
+
+void TConsoleCommands::SendLocation(const std::string& vNum, const std::string& vLat, const std::string& vLng,
+                                    const std::string& vName, const std::string& vAddress) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.sendLocation("<#MSG_PHONE#>",{lat:"<#MSG_LAT#>",lng:"<#MSG_LNG#>",name:"<#MSG_NAME#>",address:"<#MSG_ADDRESS#>",});)",
+      {{"MSG_PHONE", Quoted(vNum)},
+       {"MSG_LAT", Quoted(vLat)},
+       {"MSG_LNG", Quoted(vLng)},
+       {"MSG_NAME", FreeText(vName)},
+       {"MSG_ADDRESS", FreeText(vAddress)}}));
+}
+
+void TConsoleCommands::SendPool(const std::string& vGroupID, const std::string& vTitle,
+                                const std::string& vSurvey) {
+  RequireConnected();
+  RunNow(FillTemplate(R"(window.WAPI.sendPool("<#MSG_GROUPID#>","<#MSG_TITLE#>", <#MSG_SURVEY#>))",
+                      {{"MSG_GROUPID", Quoted(vGroupID)},
+                       {"MSG_TITLE", FreeText(vTitle)},
+                       {"MSG_SURVEY", JsRawExpression(Trim(vSurvey))}}));
+}
+
+// ---- chats and queries ----
+
+void TConsoleCommands::ReadMessages(const std::string& vID) {
+  RunHandedOver(FillTemplate(R"(window.WAPI.sendSeen("<#MSG_PHONE#>"))", {{"MSG_PHONE", Quoted(vID)}}));
+}
+
+void TConsoleCommands::DeleteMessages(const std::string& vID) {
+  RunHandedOver(
+      FillTemplate(R"(window.WAPI.deleteConversation("<#MSG_PHONE#>"))", {{"MSG_PHONE", Quoted(vID)}}));
+}
+
+void TConsoleCommands::ReadMessagesAndDelete(const std::string& vID) {
+  const std::string id = Trim(vID);
+  ReadMessages(id);
+  DeleteMessages(id);
+}
+
+void TConsoleCommands::GetUnreadMessages() {
+  RunHandedOver(
+      R"(window.WAPI.getUnreadMessages(includeMe="True", includeNotifications="True", use_unread_count="True");)");
+}
+
+void TConsoleCommands::GetAllChats() {
+  if (FgettingChats) return;
+  try {
+    FgettingChats = RunHandedOver("window.WAPI.getAllChats();");
+  } catch (...) {
+    FgettingChats = false;
+    throw;
+  }
+}
+
+void TConsoleCommands::GetAllContacts(bool PIgnorarLeitura1) {
+  if (PIgnorarLeitura1) {
+    ReleaseConnection();
+    return;
+  }
+  if (FgettingContact) return;
+  try {
+    FgettingContact = RunHandedOver("window.WAPI.getAllContacts();");
+  } catch (...) {
+    FgettingContact = false;
+    throw;
+  }
+}
+
+void TConsoleCommands::GetAllGroups(bool PIgnorarLeitura1) {
+  if (PIgnorarLeitura1) {
+    ReleaseConnection();
+    return;
+  }
+  RunHandedOver("window.WAPI.getAllGroups();");
+}
+
+void TConsoleCommands::GetBatteryLevel() {
+  RunHandedOver("window.WAPI.getBatteryLevel();");
+}
+void TConsoleCommands::GetMyNumber() {
+  RunHandedOver("getMyNumber();");
+}
+
+void TConsoleCommands::GetProfilePicThumbURL(const std::string& AProfilePicThumbURL) {
+  RunHandedOver(FillTemplate(R"(window.WAPI.teste("<#PROFILE_PICTHUMB_URL#>");)",
+                             {{"PROFILE_PICTHUMB_URL", Quoted(AProfilePicThumbURL)}}));
+}
+
+void TConsoleCommands::CheckIsValidNumber(const std::string& vNumber) {
+  RequireConnected();
+  RunHandedOver(FillTemplate(
+      R"(window.WAPI.isValidNumber("<#MSG_PHONE#>").then(result => SetConsoleMessage("GetCheckIsValidNumber", JSON.stringify(result))).catch(error => SetConsoleMessage("GetCheckIsValidNumber", JSON.stringify(error)));)",
+      {{"MSG_PHONE", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::NewCheckIsValidNumber(const std::string& vNumber) {
+  RequireConnected();
+  RunHandedOver(FillTemplate(R"(window.WAPI.checkNumberStatus("<#PHONE#>");)", {{"PHONE", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::CheckDelivered() {
+  RunHandedOver("window.WAPI.getDelivered();");
+}
+void TConsoleCommands::CheckIsConnected() {
+  RunHandedOver("window.WAPI.isConnected();");
+}
+void TConsoleCommands::ISLoggedin() {
+  RunHandedOver("WAPI.isLoggedIn();");
+}
+
+void TConsoleCommands::StartMonitor(int Seconds) {
+  ExecuteJSDir(FillTemplate("startMonitor(intervalSeconds=<#TEMPO#>)", {{"TEMPO", std::to_string(Seconds)}}),
+               "about:blank", 0);
+}
+
+void TConsoleCommands::StopMonitor() {
+  RunNow("stopMonitor();");
+}
+void TConsoleCommands::consoleClear() {
+  RunNow("console.clear();");
+}
+void TConsoleCommands::Logout() {
+  RunNow("localStorage.clear(); location.reload();");
+}
+
+// ---- groups and profile ----
+
+void TConsoleCommands::CreateGroup(const std::string& vGroupName, const std::string& PParticipantNumber) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.createGroup("<#GROUP_NAME#>", "<#PARTICIPANT_NUMBER#>");setTimeout(function(){ window.WAPI.getAllGroups(); }, 3000);)",
+      {{"GROUP_NAME", Quoted(vGroupName)}, {"PARTICIPANT_NUMBER", Quoted(PParticipantNumber)}}));
+}
+
+void TConsoleCommands::GroupAddParticipant(const std::string& vIDGroup, const std::string& vNumber) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.addParticipant("<#GROUP_ID#>", "<#PARTICIPANT_NUMBER#>");setTimeout(function(){ window.WAPI.getGroupParticipantIDs("<#GROUP_ID#>"); }, 3000);)",
+      {{"GROUP_ID", Quoted(vIDGroup)}, {"PARTICIPANT_NUMBER", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::GroupRemoveParticipant(const std::string& vIDGroup, const std::string& vNumber) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.removeParticipant("<#GROUP_ID#>", "<#PARTICIPANT_NUMBER#>");setTimeout(function(){ window.WAPI.getGroupParticipantIDs("<#GROUP_ID#>"); }, 3000);)",
+      {{"GROUP_ID", Quoted(vIDGroup)}, {"PARTICIPANT_NUMBER", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::GroupPromoteParticipant(const std::string& vIDGroup, const std::string& vNumber) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.promoteParticipant("<#GROUP_ID#>", "<#PARTICIPANT_NUMBER#>");setTimeout(function(){ window.WAPI.getGroupAdmins("<#GROUP_ID#>"); }, 3000);)",
+      {{"GROUP_ID", Quoted(vIDGroup)}, {"PARTICIPANT_NUMBER", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::GroupDemoteParticipant(const std::string& vIDGroup, const std::string& vNumber) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.demoteParticipant("<#GROUP_ID#>", "<#PARTICIPANT_NUMBER#>");setTimeout(function(){ window.WAPI.getGroupAdmins("<#GROUP_ID#>"); }, 3000);)",
+      {{"GROUP_ID", Quoted(vIDGroup)}, {"PARTICIPANT_NUMBER", Quoted(vNumber)}}));
+}
+
+void TConsoleCommands::GroupDelete(const std::string& vIDGroup) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.deleteConversation("<#GROUP_ID#>");setTimeout(function(){ window.WAPI.getAllGroups(); }, 3000);)",
+      {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::GroupJoinViaLink(const std::string& vLinkGroup) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"(window.WAPI.joinGroupViaLink("<#GROUP_LINK#>");setTimeout(function(){ window.WAPI.getAllGroups(); }, 3000);)",
+      {{"GROUP_LINK", Quoted(vLinkGroup)}}));
+}
+
+void TConsoleCommands::GroupLeave(const std::string& vIDGroup) {
+  RequireConnected();
+  RunNow(FillTemplate(R"(window.WAPI.leaveGroup("<#GROUP_ID#>");)", {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::listGroupAdmins(const std::string& vIDGroup) {
+  RunNow(FillTemplate(R"(window.WAPI.getGroupAdmins("<#GROUP_ID#>");)", {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::listGroupContacts(const std::string& vIDGroup) {
+  RunNow(FillTemplate(R"(window.WAPI.getGroupParticipantIDs("<#GROUP_ID#>");)",
+                      {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::getGroupInviteLink(const std::string& vIDGroup) {
+  RunNow(
+      FillTemplate(R"(window.WAPI.getGroupInviteLink("<#GROUP_ID#>");)", {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::revokeGroupInviteLink(const std::string& vIDGroup) {
+  RunNow(FillTemplate(R"(window.WAPI.revokeGroupInviteLink("<#GROUP_ID#>");)",
+                      {{"GROUP_ID", Quoted(vIDGroup)}}));
+}
+
+void TConsoleCommands::setNewName(const std::string& newName) {
+  RunNow(FillTemplate(R"(window.WAPI.setMyName("<#NEW_NAME#>");)", {{"NEW_NAME", Quoted(newName)}}));
+}
+
+void TConsoleCommands::setNewStatus(const std::string& newStatus) {
+  RunNow(FillTemplate(R"(window.WAPI.setMyStatus("<#NEW_STATUS#>");)", {{"NEW_STATUS", Quoted(newStatus)}}));
+}
+
+void TConsoleCommands::fGetMe() {
+  RunNow("window.WAPI.getMe();");
+}
+
+void TConsoleCommands::getStatus(const std::string& vTelefone) {
+  RunNow(FillTemplate(R"(window.WAPI.getStatus("<#PHONE#>");)", {{"PHONE", Quoted(vTelefone)}}));
+}
+
+void TConsoleCommands::CleanChat(const std::string& vTelefone) {
+  RunNow(FillTemplate(R"(window.WAPI.clearChat("<#PHONE#>");)", {{"PHONE", Quoted(vTelefone)}}));
+}
+
+}  // namespace tmx

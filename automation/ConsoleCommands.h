@@ -1,0 +1,122 @@
+// Script commands: every operation on WhatsApp is one JavaScript call into the
+// automation script, built from a template with "<#NAME#>" placeholders.
+//
+// Every value filled into a quoted placeholder becomes a proper JavaScript
+// string literal, so no text can end the literal or run code; free texts
+// first have their line breaks normalised (CR LF and the application's
+// literal "\n" markers become line breaks, a bare line feed and "<br>",
+// "<br />", "<br/>" become a blank and a line break, a literal "\r" goes).
+// Placeholders are filled in one pass over the template: text that a value
+// brings in is never taken for a placeholder.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "automation/ConsoleMessages.h"
+
+namespace tmx {
+
+// Fills every occurrence of one placeholder (named with or without its "<#"
+// and "#>", matched without case) in `script` and returns the filled script.
+std::string FrmConsole_JS_AlterVar(std::string& script, std::string name, const std::string& value);
+
+// Free text for a double-quoted JavaScript string: the content of the
+// literal, without its quotes (see the header comment).
+std::string CaractersWeb(const std::string& text);
+
+// The content of a double-quoted JavaScript string literal holding `value`.
+std::string JsStringContent(const std::string& value);
+
+// A JavaScript expression for a raw placeholder: a JSON array or object is
+// written as it stands (re-serialised); any other text as a string literal.
+std::string JsRawExpression(const std::string& value);
+
+// One value to fill: a placeholder name and the text that replaces it.
+using TTemplateValue = std::pair<std::string, std::string>;
+// Fills the placeholders of a template in one pass.
+std::string FillTemplate(const std::string& templ, std::initializer_list<TTemplateValue> values);
+
+class TConsoleCommands : public TConsoleMessageDispatcher {
+ public:
+  // Runs a script in the page's main frame: nothing while the engine reports
+  // an error; raises "Você não está conectado ao Servidor de serviço" when
+  // not connected; direct runs at once, otherwise it is handed to the GUI
+  // thread. Answers whether the script was dispatched.
+  bool ExecuteJS(const std::string& script, bool direct, const std::string& url = "about:blank",
+                 int startLine = 0);
+  // Runs a script at once, without checks.
+  void ExecuteJSDir(const std::string& script, const std::string& url, int startLine);
+
+  // The contact query is answered: clears its flag and notifies Th_Initialized.
+  void ReleaseConnection();
+
+  void Send(const std::string& vNum, const std::string& vText);
+  void SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,
+                  const std::string& vText);
+  void SendButtons(const std::string& phoneNumber, const std::string& titleText, const std::string& buttons,
+                   const std::string& footerText, const std::string& etapa);
+  void SendButtonList(const std::string& phoneNumber, const std::string& titleText1,
+                      const std::string& titleText2, const std::string& titleButton,
+                      const std::string& options, const std::string& etapa);
+  void SendContact(const std::string& vNumDest, const std::string& vNum, const std::string& vNameContact);
+  void SendLinkPreview(const std::string& vNum, const std::string& vLinkPreview, const std::string& vText);
+  void SendLocation(const std::string& vNum, const std::string& vLat, const std::string& vLng,
+                    const std::string& vName, const std::string& vAddress);
+  void SendPool(const std::string& vGroupID, const std::string& vTitle, const std::string& vSurvey);
+  void ReadMessages(const std::string& vID);
+  void DeleteMessages(const std::string& vID);
+  void ReadMessagesAndDelete(const std::string& vID);
+  void GetUnreadMessages();
+  void GetAllChats();
+  void GetAllContacts(bool PIgnorarLeitura1);
+  void GetAllGroups(bool PIgnorarLeitura1);
+  void GetBatteryLevel();
+  void GetMyNumber();
+  void GetProfilePicThumbURL(const std::string& AProfilePicThumbURL);
+  void CheckIsValidNumber(const std::string& vNumber);
+  void NewCheckIsValidNumber(const std::string& vNumber);
+  void CheckDelivered();
+  void CheckIsConnected();
+  void ISLoggedin();
+  void StartMonitor(int Seconds);
+  void StopMonitor();
+  void consoleClear();
+  void Logout();
+  void CreateGroup(const std::string& vGroupName, const std::string& PParticipantNumber);
+  void GroupAddParticipant(const std::string& vIDGroup, const std::string& vNumber);
+  void GroupRemoveParticipant(const std::string& vIDGroup, const std::string& vNumber);
+  void GroupPromoteParticipant(const std::string& vIDGroup, const std::string& vNumber);
+  void GroupDemoteParticipant(const std::string& vIDGroup, const std::string& vNumber);
+  void GroupDelete(const std::string& vIDGroup);
+  void GroupJoinViaLink(const std::string& vLinkGroup);
+  void GroupLeave(const std::string& vIDGroup);
+  void listGroupAdmins(const std::string& vIDGroup);
+  void listGroupContacts(const std::string& vIDGroup);
+  void getGroupInviteLink(const std::string& vIDGroup);
+  void revokeGroupInviteLink(const std::string& vIDGroup);
+  void setNewName(const std::string& newName);
+  void setNewStatus(const std::string& newStatus);
+  void fGetMe();
+  void getStatus(const std::string& vTelefone);
+  void CleanChat(const std::string& vTelefone);
+
+  // The browser exists and is initialised (FConectado).
+  virtual bool Conectado() const = 0;
+
+ protected:
+  // Runs the script in the browser's main frame, at once (direct) or handed
+  // over to the GUI thread; answers false when there is no browser.
+  virtual bool RunInMainFrame(const std::string& script, bool direct, const std::string& url,
+                              int startLine) = 0;
+
+ private:
+  // Raises the not-connected exception unless connected (the commands that
+  // test the connection themselves).
+  void RequireConnected() const;
+  void RunNow(const std::string& script);
+  bool RunHandedOver(const std::string& script);
+};
+
+}  // namespace tmx

@@ -1,0 +1,218 @@
+#include "automation/ConsoleMessages.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "automation/RAzaver.h"
+#include "automation/RAzaverTranslator.h"
+#include "automation/RAzaverUtils.h"
+
+namespace tmx {
+namespace {
+
+bool StartsAsEnvelope(const std::string& line) {
+  return line.size() >= 2 && line[0] == '{' && line[1] == '"';
+}
+
+// {"result":VALUE} -> VALUE
+std::string Stripped(const std::string& inner) {
+  return inner.size() > 11 ? inner.substr(10, inner.size() - 11) : std::string();
+}
+
+}  // namespace
+
+TConsoleMessageDispatcher::TConsoleMessageDispatcher() = default;
+TConsoleMessageDispatcher::~TConsoleMessageDispatcher() = default;
+
+void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& message) {
+  // The component and the application behind it live on the GUI thread: a
+  // line that arrives on another thread is handed over, synchronously, so
+  // lines keep their order.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app != nullptr && QThread::currentThread() != app->thread()) {
+    QMetaObject::invokeMethod(
+        app, [this, &message] { Chromium1ConsoleMessage(message); }, Qt::BlockingQueuedConnection);
+    return;
+  }
+  try {
+    ConsoleMessage(message);
+  } catch (const std::exception& e) {
+    try {
+      LogAdd(e.what(), "ERROR Chromium1ConsoleMessage");
+      if (FOnErrorInternal) FOnErrorInternal(this, e.what(), "Chromium1ConsoleMessage");
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+}
+
+void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
+  if (!StartsAsEnvelope(message)) {
+    LogAdd(message, "CONSOLE IGNORADO");
+    return;
+  }
+  if (message == kEmptyUnreadEnvelope || message == kEmptyResult) return;
+  LogAdd(message, "CONSOLE");
+  const TResponseConsoleMessage envelope(message);
+  ExecuteCommandConsole(envelope);
+}
+
+void TConsoleMessageDispatcher::NotifyDirectly(TTypeHeader kind, const std::string& value,
+                                               TRAzaverObject* object) {
+  if (FOnNotificationCenter) FOnNotificationCenter(kind, value, object);
+}
+
+void TConsoleMessageDispatcher::SendNotificationCenterDirect(TTypeHeader kind, TRAzaverObject* object) {
+  FHeaderAtual = kind;
+  if (FOnNotificationCenter) FOnNotificationCenter(kind, std::string(), object);
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+}
+
+void TConsoleMessageDispatcher::ProcessPhoneBook(TRetornoAllContacts& contacts) {
+  if (FOwner != nullptr && FOwner->OnGetAllContactList) FOwner->OnGetAllContactList(contacts);
+}
+
+void TConsoleMessageDispatcher::DispatchChangeConnect(const std::string& inner) {
+  bool connected = false;
+  {
+    const TOnChangeConnect change(inner);
+    connected = change.FResult;
+  }
+  if (connected) return;
+  StopConnectAndMonitorTimers();
+  ResetEvents();
+  NotifyDirectly(Th_ForceDisconnect, std::string(), nullptr);
+}
+
+void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMessage& response) {
+  if (response.FJsonString.empty() || response.FJsonString == kEmptyResult) return;
+  const std::string& inner = response.FResult;
+  const TTypeHeader kind = response.FTypeHeader;
+  if (kind == Th_None) {
+    if (!inner.empty()) {
+      LogAdd(inner, MsgText(MSG_UnknownClass));
+      if (FOnErrorInternal) FOnErrorInternal(this, MsgText(MSG_ExceptRetornoJS), inner);
+    }
+    return;
+  }
+  if (inner == kEmptyResult) {
+    LogAdd(response.FJsonString, "CONSOLE");
+    return;
+  }
+  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB) HideQrCodeWindow();
+
+  switch (kind) {
+    case Th_GetAllContacts: {
+      TRetornoAllContacts contacts(inner);
+      ProcessPhoneBook(contacts);
+      break;
+    }
+    case Th_GetAllChats: {
+      FChatList = std::make_unique<TChatList>(inner);
+      SendNotificationCenterDirect(kind, FChatList.get());
+      FgettingChats = false;
+      break;
+    }
+    case Th_GetUnreadMessages:
+    case Th_getUnreadMessagesFromMe: {
+      TChatList chats(inner);
+      SendNotificationCenterDirect(kind, &chats);
+      FgettingChats = false;
+      break;
+    }
+    case Th_GetAllGroupContacts: {
+      TClassAllGroupContacts contacts(inner);
+      SendNotificationCenterDirect(kind, &contacts);
+      break;
+    }
+    case Th_GetBatteryLevel: {
+      std::string level;
+      {
+        const TResponseBattery battery(inner);
+        level = battery.FResult;
+      }
+      NotifyDirectly(kind, level, nullptr);
+      break;
+    }
+    case Th_GetQrCodeForm:
+    case Th_GetQrCodeWEB: {
+      TQrCodeClass qrCode(response.FJsonString);
+      ProcessQrCode(qrCode);
+      SendNotificationCenterDirect(Th_GetQrCodeWEB, nullptr);
+      break;
+    }
+    case Th_GetMyNumber: {
+      std::string number;
+      {
+        const TResponseMyNumber myNumber(inner);
+        number = myNumber.FResult;
+      }
+      NotifyDirectly(kind, number, nullptr);
+      break;
+    }
+    case Th_OnChangeConnect:
+      DispatchChangeConnect(inner);
+      break;
+    case Th_getIsDelivered: {
+      std::string delivered;
+      {
+        const TResponseIsDelivered answer(inner);
+        delivered = answer.FResult;
+      }
+      NotifyDirectly(kind, delivered, nullptr);
+      break;
+    }
+    case Th_GetCheckIsValidNumber: {
+      TResponseCheckIsValidNumber answer(inner);
+      NotifyDirectly(kind, std::string(), &answer);
+      break;
+    }
+    case Th_GetCheckIsConnected: {
+      TResponseCheckIsConnected answer(inner);
+      NotifyDirectly(kind, std::string(), &answer);
+      break;
+    }
+    case Th_GetProfilePicThumb: {
+      TResponseGetProfilePicThumb answer(inner);
+      NotifyDirectly(kind, std::string(), &answer);
+      break;
+    }
+    case Th_getAllGroups: {
+      TRetornoAllGroups groups(inner);
+      SendNotificationCenterDirect(kind, &groups);
+      break;
+    }
+    case Th_getAllGroupAdmins: {
+      TRetornoAllGroupAdmins admins(inner);
+      SendNotificationCenterDirect(kind, &admins);
+      break;
+    }
+    case Th_GetStatusMessage: {
+      TResponseStatusMessage status(Stripped(inner));
+      SendNotificationCenterDirect(kind, &status);
+      break;
+    }
+    case Th_GetGroupInviteLink:
+      if (FOwner != nullptr && FOwner->OnGetInviteGroup) FOwner->OnGetInviteGroup(inner);
+      break;
+    case Th_GetMe: {
+      TGetMeClass me(Stripped(inner));
+      SendNotificationCenterDirect(kind, &me);
+      break;
+    }
+    case Th_NewCheckIsValidNumber: {
+      TReturnCheckNumber check(Stripped(inner));
+      SendNotificationCenterDirect(kind, &check);
+      break;
+    }
+    case Th_GetIncomingCall: {
+      TReturnIncomingCall call(inner);
+      SendNotificationCenterDirect(kind, &call);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace tmx

@@ -1,0 +1,65 @@
+// The console window's side of the script's one channel back to the host:
+// console lines are filtered, logged, parsed from their envelope into result
+// objects and handed to the component as typed notifications.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "automation/RAzaverClasses.h"
+#include "automation/RAzaverTypes.h"
+#include "platform/classes/Object.h"
+
+namespace tmx {
+
+class RAzaver;
+
+// The two empty answers of the unread-message monitor, dropped unlogged.
+inline constexpr const char* kEmptyUnreadEnvelope =
+    R"({"name":"getUnreadMessages","result":"{\"result\":[]}"})";
+inline constexpr const char* kEmptyResult = R"({"result":[]})";
+
+class TConsoleMessageDispatcher : public TObject {
+ public:
+  TConsoleMessageDispatcher();
+  ~TConsoleMessageDispatcher() override;
+
+  // The browser component's console-message handler. Only the message text
+  // is used. Called on another thread than the GUI thread, it hands the line
+  // over to the GUI thread and waits. No exception leaves it (it is called by
+  // the engine): one that a receiver raises is logged and reported through
+  // the internal-error event.
+  void Chromium1ConsoleMessage(const std::string& message);
+  // The same road, letting the receivers' exceptions through.
+  void ConsoleMessage(const std::string& message);
+
+  void ExecuteCommandConsole(const TResponseConsoleMessage& response);
+
+  // Notifies the component: remembers the kind, calls the handler with an
+  // empty value, then processes pending events.
+  void SendNotificationCenterDirect(TTypeHeader kind, TRAzaverObject* object);
+
+  TNotificationCenter FOnNotificationCenter;
+  TOnErroInternal FOnErrorInternal;
+  TTypeHeader FHeaderAtual = Th_None;
+  std::unique_ptr<TChatList> FChatList;  // the last list of all chats
+  bool FgettingChats = false;
+  bool FgettingContact = false;
+  RAzaver* FOwner = nullptr;
+
+ protected:
+  // Calls the handler, if any, without remembering the kind or processing events.
+  void NotifyDirectly(TTypeHeader kind, const std::string& value, TRAzaverObject* object);
+
+  // Window parts that the console window supplies.
+  virtual void HideQrCodeWindow() {}
+  virtual void ProcessQrCode(TQrCodeClass& /*qrCode*/) {}
+  virtual void StopConnectAndMonitorTimers() {}
+  virtual void ResetEvents() {}
+
+ private:
+  void ProcessPhoneBook(TRetornoAllContacts& contacts);
+  void DispatchChangeConnect(const std::string& inner);
+};
+
+}  // namespace tmx

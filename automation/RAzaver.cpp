@@ -1,0 +1,800 @@
+#include "automation/RAzaver.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "automation/RAzaverEngineLink.h"
+#include "automation/RAzaverUtils.h"
+#include "platform/classes/Exception.h"
+
+namespace tmx {
+namespace {
+
+// The console window of the process; the component that created it owns it.
+std::unique_ptr<IConsoleWindow>& ConsoleSlot() {
+  static std::unique_ptr<IConsoleWindow> slot;
+  return slot;
+}
+std::atomic<IConsoleWindow*> g_console{nullptr};
+
+void StoreConsole(std::unique_ptr<IConsoleWindow> console) {
+  g_console.store(console.get());
+  ConsoleSlot() = std::move(console);
+}
+
+std::unique_ptr<IConsoleWindow> TakeConsole() {
+  g_console.store(nullptr);
+  return std::move(ConsoleSlot());
+}
+
+std::string TrimText(const std::string& text) {
+  std::size_t first = 0, last = text.size();
+  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+  return text.substr(first, last - first);
+}
+
+std::string FormatOne(const std::string& pattern, const std::string& value) {
+  std::string text = pattern;
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// Base64 with a line break after every 76 characters.
+std::string EncodeBase64Lines(const std::string& bytes) {
+  const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
+  std::string out;
+  for (qsizetype i = 0; i < encoded.size(); i += 76) {
+    if (i > 0) out += "\r\n";
+    out.append(encoded.constData() + i,
+               static_cast<std::size_t>(std::min<qsizetype>(76, encoded.size() - i)));
+  }
+  return out;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  try {
+    std::size_t used = 0;
+    const int value = std::stoi(text, &used);
+    if (used != text.size()) return false;
+    out = value;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+[[noreturn]] void CannotAssign(const char* className) {
+  throw Exception(std::string("Cannot assign a ") + className + " to a " + className);
+}
+
+}  // namespace
+
+TRAzaverParts& RAzaverParts() {
+  static TRAzaverParts parts;
+  return parts;
+}
+
+IConsoleWindow* FrmConsole() {
+  return g_console.load();
+}
+
+// ---- delayed steps ----
+
+// One worker that waits out the delays and hands each step to the GUI thread.
+// Steps are ordered by the moment their delay ends and, for equal moments, by
+// call order; the hand-over keeps that order.
+class RAzaver::TSendQueue {
+ public:
+  explicit TSendQueue(QObject* guiContext) : context_(guiContext), random_(std::random_device{}()) {}
+  ~TSendQueue() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void Schedule(int maxDelayMs, std::function<void()> step) {
+    std::lock_guard<std::mutex> guard(lock_);
+    int delay = 0;
+    if (maxDelayMs > 0) delay = std::uniform_int_distribution<int>(0, maxDelayMs - 1)(random_);
+    const auto due = Clock::now() + std::chrono::milliseconds(delay);
+    pending_.emplace(Key{due, sequence_++}, std::move(step));
+    if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+    wake_.notify_all();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Key {
+    Clock::time_point due;
+    unsigned long long sequence;
+    bool operator<(const Key& other) const {
+      return due != other.due ? due < other.due : sequence < other.sequence;
+    }
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> guard(lock_);
+    while (!stop_) {
+      if (pending_.empty()) {
+        wake_.wait(guard);
+        continue;
+      }
+      const auto first = pending_.begin();
+      if (first->first.due > Clock::now()) {
+        wake_.wait_until(guard, first->first.due);
+        continue;
+      }
+      std::function<void()> step = std::move(first->second);
+      pending_.erase(first);
+      QMetaObject::invokeMethod(context_, std::move(step), Qt::QueuedConnection);
+    }
+  }
+
+  QObject* context_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::map<Key, std::function<void()>> pending_;
+  unsigned long long sequence_ = 0;
+  std::mt19937 random_;
+  std::thread worker_;
+  bool stop_ = false;
+};
+
+// ---- construction ----
+
+RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
+  FGuiContext = std::make_unique<QObject>();
+  FDestroyTmr = std::make_unique<QTimer>();
+  FDestroyTmr->setInterval(AutomationIntervals().DestroyTimerMs);
+  QObject::connect(FDestroyTmr.get(), &QTimer::timeout, FGuiContext.get(),
+                   [this] { OnDestroyConsole(this); });
+
+  FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
+  FDestruido = false;
+  FGetBatteryLevel = -1;
+  FFormQrCodeType = Ft_Http;
+  SetLanguageRAzaver(TL_Portugues_BR);
+  Fversion = "4.0.2.0";
+  SetStatus(Server_Disconnected);
+
+  IRAzaverEngineConfig* engine = EngineConfig();
+  if (!Designing() && (engine == nullptr || !engine->HasSettingsFile()))
+    throw Exception("\r\n" + MsgText(MSG_ExceptGlobalCEFNotStarted));
+
+  FInjectConfig = std::make_unique<RAzaverConfig>(this);
+  FInjectConfig->FOnNotificationCenter = [this](TTypeHeader kind, const std::string& value,
+                                                TRAzaverObject* result) {
+    Int_OnNotificationCenter(kind, value, result);
+  };
+  FInjectConfig->SetAutoDelay(1000);
+  FInjectConfig->SetSecondsMonitor(3);
+  FInjectConfig->SetControlSend(true);
+  FInjectConfig->SetLowBatteryIs(30);
+  FInjectConfig->SetControlSendTimeSec(8);
+
+  FAdjustNumber = std::make_unique<RAzaverAdjusteNumber>(this);
+
+  if (RAzaverParts().CreateScriptHolder) {
+    FInjectJS = RAzaverParts().CreateScriptHolder(
+        [this] { Int_OnUpdateJS(this); },
+        [this](TObject* sender, const std::string& error, const std::string& info) {
+          Int_OnErroInterno(sender, error, info);
+        });
+  }
+  FSendQueue = std::make_unique<TSendQueue>(FGuiContext.get());
+}
+
+RAzaver::~RAzaver() {
+  Destroying();
+  try {
+    FormQrCodeStop();
+  } catch (...) {
+  }
+  FSendQueue.reset();   // no step runs after this point
+  FGuiContext.reset();  // drops steps already handed over
+  FDestroyTmr.reset();
+  ReleaseConsoleWindow();
+}
+
+// A console window bound to this component must not outlive it.
+void RAzaver::ReleaseConsoleWindow() {
+  IConsoleWindow* console = FrmConsole();
+  if (console == nullptr || console->FOwner != this) return;
+  console->FOnNotificationCenter = nullptr;
+  console->FOnErrorInternal = nullptr;
+  console->FOwner = nullptr;
+  TakeConsole().reset();
+}
+
+void RAzaver::Loaded() {
+  TComponent::Loaded();
+  if (!Designing() && FInjectConfig->AutoStart()) FormQrCodeStart(false);
+}
+
+void RAzaver::SetInjectJS(const IRAzaverJS*) {
+  CannotAssign("RAzaverJS");
+}
+void RAzaver::SetConfig(const RAzaverConfig*) {
+  CannotAssign("RAzaverConfig");
+}
+void RAzaver::SetAjustNumber(const RAzaverAdjusteNumber*) {
+  CannotAssign("RAzaverAdjusteNumber");
+}
+
+void RAzaver::SetLanguageRAzaver(TLanguageRAzaver value) {
+  FLanguageRAzaver = value;
+  FTranslatorRAzaver->SetTranslator(value);
+}
+
+void RAzaver::SetOnLowBattery(TNotifyEvent handler) {
+  FOnLowBattery = std::move(handler);
+  if (IConsoleWindow* console = FrmConsole()) console->SetMonitorLowBattery(static_cast<bool>(FOnLowBattery));
+}
+
+// ---- status ----
+
+bool RAzaver::Auth(bool PRaise) {
+  const bool connected = TestConnect();
+  if (!connected && PRaise) throw Exception(MsgText(MSG_StatusServerDisconnected));
+  return connected;
+}
+
+void RAzaver::ChangeStatus(TStatusType status) {
+  SetStatus(status);
+  RaiseNotify(OnGetStatus);
+}
+
+void RAzaver::SetAuth(bool value) {
+  if (value) {
+    if (Status() == Server_Connected) return;
+    SetStatus(Server_Connected);
+    if (IConsoleWindow* console = FrmConsole()) console->StopQrCodeTimer();
+    RaiseNotify(OnConnected);
+  } else if (Status() == Server_Connected) {
+    SetStatus(Server_Disconnected);
+    if (IConsoleWindow* console = FrmConsole()) console->DisConnect();
+    RaiseNotify(OnDisconnected);
+  }
+  RaiseNotify(OnGetStatus);
+}
+
+void RAzaver::SetQrCodeStyle(TFormQrCodeType value) {
+  if (value == FFormQrCodeType) return;
+  if (Status() == Inject_Initialized) throw Exception(MsgText(MSG_ExceptSetQrCodeStyle));
+  struct StoreAlways {
+    RAzaver* self;
+    TFormQrCodeType value;
+    ~StoreAlways() {
+      self->FFormQrCodeType = value;
+      self->SetStatus(Server_Disconnected);
+    }
+  } store{this, value};
+  LimparQrCodeInterno();
+  if (IConsoleWindow* console = FrmConsole()) console->StopWebBrowser();
+}
+
+bool RAzaver::GetAppShowing() const {
+  IConsoleWindow* console = FrmConsole();
+  if (console == nullptr) return false;
+  switch (FFormQrCodeType) {
+    case Ft_Desktop:
+      return console->QrCodeFormShowing();
+    case Ft_Http:
+      return console->Showing();
+    case Ft_None:
+      return false;
+  }
+  return false;
+}
+
+void RAzaver::SetAppShowing(bool /*value*/) {
+  IConsoleWindow* console = FrmConsole();
+  if (FFormQrCodeType == Ft_Desktop) {
+    if (console == nullptr) throw Exception(MsgText(MSG_ExceptUnknown));
+    console->ShowQrCodeForm(FFormQrCodeType);
+  } else if (FFormQrCodeType == Ft_Http || Status() == Inject_Initialized) {
+    if (console != nullptr) {
+      console->ShowConsole();
+    } else if (FFormQrCodeType != Ft_None) {
+      throw Exception(MsgText(MSG_ExceptUnknown));
+    }
+  }
+}
+
+// ---- console window and login ----
+
+bool RAzaver::ConsolePronto() {
+  if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt())
+    return FrmConsole() != nullptr;
+  if (FrmConsole() != nullptr) return true;
+  try {
+    if (FInjectJS) FInjectJS->UpdateNow();
+    if (FInjectJS && FInjectJS->Ready() && RAzaverParts().CreateConsole) {
+      FDestruido = false;
+      std::unique_ptr<IConsoleWindow> created = RAzaverParts().CreateConsole();
+      if (!created) return false;
+      IConsoleWindow* console = created.get();
+      StoreConsole(std::move(created));
+      console->FOwner = this;
+      console->SetOwner(this);
+      console->FOnNotificationCenter = [this](TTypeHeader kind, const std::string& value,
+                                              TRAzaverObject* result) {
+        Int_OnNotificationCenter(kind, value, result);
+      };
+      console->SetMonitorLowBattery(static_cast<bool>(FOnLowBattery));
+      console->FOnErrorInternal = [this](TObject* sender, const std::string& error, const std::string& info) {
+        Int_OnErroInterno(sender, error, info);
+      };
+      console->Connect();
+    }
+  } catch (...) {
+    return false;
+  }
+  return FrmConsole() != nullptr;
+}
+
+void RAzaver::ConsoleClear() {
+  if (IConsoleWindow* console = FrmConsole()) console->consoleClear();
+}
+
+void RAzaver::ShowError(TRAzaverMsg message) {
+  if (IRAzaverDialogs* dialogs = RAzaverDialogs())
+    dialogs->Error(dialogs->ApplicationTitle(), MsgText(message));
+}
+
+void RAzaver::FormQrCodeStart(bool PViewForm) {
+  if (ApplicationTerminating()) return;
+  const TStatusType status = Status();
+  if (status == Inject_Destroying || status == Server_Disconnecting) {
+    ShowError(MSG_PreviousSessionClosing);
+    return;
+  }
+  bool show = true;
+  if (status == Inject_Destroy || status == Server_Disconnected) {
+    const bool existed = FrmConsole() != nullptr;
+    if (!ConsolePronto()) {
+      ShowError(MSG_ExceptConsoleNaoPronto);
+      return;
+    }
+    show = PViewForm;
+    if (existed) FormQrCodeReloader();
+  }
+  SleepNoFreeze(AutomationIntervals().QrCodeStartPauseMs);
+  if (IConsoleWindow* console = FrmConsole()) console->StartQrCode(FFormQrCodeType, show);
+}
+
+void RAzaver::FormQrCodeStop() {
+  if (IConsoleWindow* console = FrmConsole()) console->StopQrCode(FFormQrCodeType);
+}
+
+void RAzaver::FormQrCodeReloader() {
+  if (IConsoleWindow* console = FrmConsole()) console->ReloaderWeb();
+}
+
+void RAzaver::LimparQrCodeInterno() {
+  if (!OnGetQrCode) return;
+  const TResultQRCodeClass empty(R"({"result":[]})");
+  OnGetQrCode(this, empty);
+}
+
+void RAzaver::OnCLoseFrmInt(TObject* /*Sender*/, bool& CanClose) {
+  CanClose = Status() == Inject_Destroy;
+}
+
+void RAzaver::OnDestroyConsole(TObject* /*Sender*/) {
+  if (FDestroyTmr) FDestroyTmr->stop();
+  TakeConsole().reset();
+}
+
+// ---- disconnect and shut-down ----
+
+void RAzaver::ForceBrowserDestroy(IConsoleWindow* console) {
+  console->StartSentinel();
+  SleepNoFreeze(AutomationIntervals().DisconnectForcePauseMs);
+  if (FrmConsole() != console) return;
+  console->ShutdownDragAndDrop();
+  console->PostBrowserDestroy();
+}
+
+void RAzaver::Disconnect() {
+  const TStatusType status = Status();
+  if (status == Inject_Destroying || status == Server_Disconnecting)
+    throw Exception(MsgText(MSG_ExceptDestroying));
+  if (FDestruido) return;
+  FDestruido = true;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const TAutomationIntervals& intervals = AutomationIntervals();
+
+  if (IConsoleWindow* console = FrmConsole()) {
+    console->PostRequestClose();
+    bool forced = false;
+    while (Status() != Inject_Destroy) {
+      SleepNoFreeze(intervals.DisconnectPollMs);
+      const auto elapsed =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      if (Status() == Inject_Destroy) break;
+      if (!forced && elapsed >= intervals.DisconnectForceAfterMs && FrmConsole() == console) {
+        forced = true;
+        ForceBrowserDestroy(console);
+        continue;
+      }
+      if (elapsed >= intervals.DisconnectBoundMs) {
+        // The engine never reported the window closed: the session is taken
+        // as destroyed so that a new login can start.
+        ChangeStatus(Inject_Destroy);
+        break;
+      }
+    }
+  }
+  FDestroyTmr->setInterval(intervals.DestroyTimerMs);
+  FDestroyTmr->start();
+}
+
+void RAzaver::ShutDown(bool PWarning) {
+  IRAzaverDialogs* dialogs = RAzaverDialogs();
+  if (PWarning && (dialogs == nullptr || !dialogs->Confirm(MsgText(MSG_AskCloseApplication)))) throw EAbort();
+  if (dialogs != nullptr)
+    dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads));
+  try {
+    Disconnect();
+  } catch (...) {
+    if (dialogs != nullptr) dialogs->CloseWaitWindow();
+    throw;
+  }
+  if (dialogs != nullptr) dialogs->CloseWaitWindow();
+
+  const int pause = AutomationIntervals().ShutDownPauseMs;
+  SleepNoFreeze(pause);
+  if (IRAzaverEngineConfig* engine = EngineConfig()) {
+    engine->FreeEngine();
+    SetEngineConfig(nullptr);
+  }
+  SleepNoFreeze(pause);
+  try {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  } catch (...) {
+  }
+}
+
+// ---- notifications ----
+
+void RAzaver::Int_OnErroInterno(TObject* Sender, const std::string& PError, const std::string& PInfoAdc) {
+  if (OnErroAndWarning) OnErroAndWarning(Sender, PError, PInfoAdc);
+}
+
+void RAzaver::Int_OnUpdateJS(TObject* /*Sender*/) {
+  RaiseNotify(OnUpdateJS);
+}
+
+void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
+  const auto* chats = dynamic_cast<const TChatList*>(result);
+  if (chats == nullptr) throw Exception(MsgText(MSG_ExceptUnknown) + " in Int_OnNotificationCenter");
+  const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
+                                    : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
+                                                                   : OnGetUnReadMessagesFromMe;
+  if (event) event(*chats);
+}
+
+void RAzaver::BatteryNotification(const std::string& value) {
+  int level = -1;
+  if (!ParseInt(TrimText(value), level)) level = -1;
+  FGetBatteryLevel = level;
+  if (!FOnLowBattery) return;
+  if (level <= FInjectConfig->LowBatteryIs()) {
+    FOnLowBattery(this);
+  } else {
+    RaiseNotify(OnGetBatteryLevel);
+  }
+}
+
+template <class T, class Event>
+static void RaiseWith(const Event& event, TRAzaverObject* result) {
+  if (const auto* object = dynamic_cast<const T*>(result); object != nullptr && event) event(*object);
+}
+
+void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::string& PValue,
+                                       TRAzaverObject* PReturnClass) {
+  IConsoleWindow* console = FrmConsole();
+  switch (PTypeHeader) {
+    case Th_AlterConfig:
+      if (console != nullptr) console->SetZoom(FInjectConfig->Zoom());
+      break;
+    case Th_GetCheckIsValidNumber:
+      if (const auto* answer = dynamic_cast<const TResponseCheckIsValidNumber*>(PReturnClass);
+          console != nullptr && answer != nullptr && OnGetCheckIsValidNumber)
+        OnGetCheckIsValidNumber(this, answer->FNumber, answer->FResult);
+      break;
+    case Th_GetProfilePicThumb:
+      if (const auto* answer = dynamic_cast<const TResponseGetProfilePicThumb*>(PReturnClass);
+          console != nullptr && answer != nullptr && OnGetProfilePicThumb)
+        OnGetProfilePicThumb(this, answer->FBase64);
+      break;
+    case Th_GetAllChats:
+    case Th_GetUnreadMessages:
+    case Th_getUnreadMessagesFromMe:
+      ChatNotification(PTypeHeader, PReturnClass);
+      break;
+    case Th_ConnectedDown:
+      ChangeStatus(Server_ConnectedDown);
+      Disconnect();
+      break;
+    case Th_ForceDisconnect:
+      RaiseNotify(OnDisconnectedBrute);
+      Disconnect();
+      break;
+    case Th_Initialized:
+      SetStatus(Inject_Initialized);
+      RaiseNotify(OnAfterInitialize);
+      RaiseNotify(OnGetStatus);
+      break;
+    case Th_Initializing:
+      if (console != nullptr) {
+        console->GetMyNumber();
+        SleepNoFreeze(AutomationIntervals().InitializingPauseMs);
+        if (IConsoleWindow* still = FrmConsole()) still->GetAllContacts(true);
+      }
+      RaiseNotify(OnGetStatus);
+      break;
+    case Th_getAllGroups:
+      RaiseWith<TRetornoAllGroups>(OnGetAllGroupList, PReturnClass);
+      break;
+    case Th_getAllGroupAdmins:
+      RaiseWith<TRetornoAllGroupAdmins>(OnGetAllGroupAdmins, PReturnClass);
+      break;
+    case Th_GetAllGroupContacts:
+      RaiseWith<TClassAllGroupContacts>(OnGetAllGroupContacts, PReturnClass);
+      break;
+    case Th_GetMyNumber:
+      FMyNumber = FAdjustNumber->FormatOut(PValue);
+      RaiseNotify(OnGetMyNumber);
+      break;
+    case Th_getIsDelivered:
+      FIsDelivered = FAdjustNumber->FormatOut(PValue);
+      RaiseNotify(OnGetIsDelivered);
+      break;
+    case Th_GetStatusMessage:
+      RaiseWith<TResponseStatusMessage>(OnGetStatusMessage, PReturnClass);
+      break;
+    case Th_GetMe:
+      RaiseWith<TGetMeClass>(OnGetMe, PReturnClass);
+      break;
+    case Th_NewCheckIsValidNumber:
+      RaiseWith<TReturnCheckNumber>(OnNewGetNumber, PReturnClass);
+      break;
+    case Th_GetIncomingCall:
+      RaiseWith<TReturnIncomingCall>(OnGetIncomingCall, PReturnClass);
+      break;
+    case Th_GetBatteryLevel:
+      BatteryNotification(PValue);
+      break;
+    case Th_GetCheckIsConnected:
+      if (const auto* answer = dynamic_cast<const TResponseCheckIsConnected*>(PReturnClass);
+          console != nullptr && answer != nullptr && OnIsConnected)
+        OnIsConnected(this, answer->FResult);
+      break;
+    case Th_Connected:
+      SetAuth(true);
+      break;
+    case Th_Disconnected:
+      SetAuth(false);
+      LimparQrCodeInterno();
+      break;
+    case Th_Abort:
+      ChangeStatus(Server_Disconnected);
+      break;
+    case Th_GetQrCodeForm:
+      ChangeStatus(Server_ConnectingReaderCode);
+      break;
+    case Th_Disconnecting:
+      ChangeStatus(Server_Disconnecting);
+      break;
+    case Th_Connecting:
+      ChangeStatus(Server_Connecting);
+      break;
+    case Th_ConnectingNoPhone:
+      ChangeStatus(Server_ConnectingNoPhone);
+      break;
+    case Th_Destroy:
+      ChangeStatus(Inject_Destroy);
+      break;
+    case Th_Destroying:
+      ChangeStatus(Inject_Destroying);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- messaging ----
+
+bool RAzaver::AcceptsDestination(const std::string& number) {
+  if (number.find('@') != std::string::npos) return true;
+  Int_OnErroInterno(this, MsgText(MSG_ExceptNumberInvalid), number);
+  return false;
+}
+
+bool RAzaver::AcceptsContent(const std::string& content, const std::string& info) {
+  if (!TrimText(content).empty()) return true;
+  Int_OnErroInterno(this, MsgText(MSG_NoContentToSend), info);
+  return false;
+}
+
+void RAzaver::ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step) {
+  FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, info, step = std::move(step)] {
+    IConsoleWindow* console = FrmConsole();
+    if (console == nullptr) return;
+    try {
+      step(*console);
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver");
+      Int_OnErroInterno(this, e.what(), info);
+    }
+  });
+}
+
+void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
+  if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number)) return;
+  ScheduleStep(number, [number, PMessage, PEtapa](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.Send(number, PMessage);
+    if (!PEtapa.empty()) console.ReadMessagesAndDelete(number);
+  });
+}
+
+void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFileName,
+                       const std::string& PMessage) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
+  if (!AcceptsDestination(number)) return;
+  const std::string prefix = "SendFile: ";
+  const std::string fileName = TrimText(PFileName);
+  std::error_code error;
+  if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) {
+    Int_OnErroInterno(this, prefix + FormatOne(MsgText(MSG_ExceptPathInvalid), fileName), number);
+    return;
+  }
+  std::string dataUri;
+  try {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) throw Exception("open");
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) throw Exception("read");
+    if (bytes.empty()) {
+      Int_OnErroInterno(this, prefix + FormatOne(MsgText(MSG_ExceptFileError), fileName), number);
+      return;
+    }
+    dataUri = StrExtFile_Base64Type(fileName) + EncodeBase64Lines(bytes);
+  } catch (...) {
+    Int_OnErroInterno(this, prefix + MsgText(MSG_ExceptUnknown), number);
+    return;
+  }
+  ScheduleStep(number, [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.SendBase64(dataUri, number, PFileName, PMessage);
+  });
+}
+
+void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,
+                         const std::string& vMess) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(vNum);
+  if (!AcceptsDestination(number) || !AcceptsContent(vBase64, number)) return;
+  ScheduleStep(number, [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.SendBase64(vBase64, number, vFileName, vMess);
+  });
+}
+
+void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string& PVideoLink,
+                              const std::string& PMessage) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
+  if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number) ||
+      !AcceptsContent(PVideoLink, PVideoLink))
+    return;
+  ScheduleStep(number, [number, PVideoLink, PMessage](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.SendLinkPreview(number, PVideoLink, PMessage);
+  });
+}
+
+void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& PLat, const std::string& PLng,
+                           const std::string& PName, const std::string& PAddress) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
+  if (!AcceptsDestination(number)) return;
+  if (TrimText(PLat).empty() || TrimText(PLng).empty()) {
+    AcceptsContent(std::string(), PLat + PLng);
+    return;
+  }
+  ScheduleStep(number, [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.SendLocation(number, PLat, PLng, PName, PAddress);
+  });
+}
+
+void RAzaver::sendPool(const std::string& PGroupID, const std::string& PTitle, const std::string& PSurvey) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string group = FAdjustNumber->FormatIn(PGroupID);
+  if (!AcceptsDestination(group) || !AcceptsContent(PTitle, PTitle)) return;
+  ScheduleStep(
+      group, [group, PTitle, PSurvey](IConsoleWindow& console) { console.SendPool(group, PTitle, PSurvey); });
+}
+
+void RAzaver::SendButtons(const std::string& phoneNumber, const std::string& titleText,
+                          const std::string& buttons, const std::string& footerText,
+                          const std::string& etapa) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(phoneNumber);
+  if (!AcceptsDestination(number) || !AcceptsContent(titleText, number)) return;
+  ScheduleStep(number, [number, titleText, buttons, footerText, etapa](IConsoleWindow& console) {
+    console.ReadMessages(number);
+    console.SendButtons(number, titleText, buttons, footerText, std::string());
+    if (!etapa.empty()) console.ReadMessagesAndDelete(number);
+  });
+}
+
+void RAzaver::SendButtonList(const std::string& phoneNumber, const std::string& titleText1,
+                             const std::string& titleText2, const std::string& titleButton,
+                             const std::string& options, const std::string& etapa) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(phoneNumber);
+  if (!AcceptsDestination(number) || !AcceptsContent(titleText1, number) ||
+      !AcceptsContent(titleText2, number) || !AcceptsContent(titleButton, number))
+    return;
+  ScheduleStep(number,
+               [number, titleText1, titleText2, titleButton, options, etapa](IConsoleWindow& console) {
+                 console.ReadMessages(number);
+                 console.SendButtonList(number, titleText1, titleText2, titleButton, options, std::string());
+                 if (!etapa.empty()) console.ReadMessagesAndDelete(number);
+               });
+}
+
+void RAzaver::SendContact(const std::string& PPhoneDestiny, const std::string& PPhoneContact,
+                          const std::string& PNameContact) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string destination = FAdjustNumber->FormatIn(PPhoneDestiny);
+  if (!AcceptsDestination(destination) || !AcceptsContent(PPhoneContact, PPhoneContact)) return;
+  ScheduleStep(destination, [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {
+    console.SendContact(destination, PPhoneContact, PNameContact);
+  });
+}
+
+void RAzaver::ReadMessages(const std::string& vID) {
+  if (ApplicationTerminating()) return;
+  IConsoleWindow* console = FrmConsole();
+  if (console == nullptr) return;
+  if (FInjectConfig->AutoDelete()) {
+    console->ReadMessagesAndDelete(vID);
+  } else {
+    console->ReadMessages(vID);
+  }
+}
+
+void RAzaver::deleteConversation(const std::string& PNumberPhone) {
+  if (ApplicationTerminating()) return;
+  if (IConsoleWindow* console = FrmConsole()) console->ReadMessagesAndDelete(PNumberPhone);
+}
+
+}  // namespace tmx

@@ -1,0 +1,215 @@
+// RAzaver: the non-visual component through which the application uses
+// WhatsApp. It keeps the session status, turns the console window's
+// notifications into status changes and events, drives the QR-code login and
+// the ordered disconnect, and offers the messaging operations.
+//
+// Messaging operations validate on the caller's thread and report refused
+// input through OnErroAndWarning; their script call runs on the GUI thread
+// (the thread that created the component) after a random delay of up to
+// Config().AutoDelay() ms. Steps whose delays end at the same moment run in
+// call order, so a text and its file sent together keep their order.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "automation/ConsoleWindow.h"
+#include "automation/RAzaverAdjustNumber.h"
+#include "automation/RAzaverClasses.h"
+#include "automation/RAzaverConfig.h"
+#include "automation/RAzaverTranslator.h"
+#include "automation/RAzaverTypes.h"
+#include "platform/classes/Component.h"
+#include "platform/classes/Object.h"
+
+class QObject;
+class QTimer;
+
+namespace tmx {
+
+// Emoji texts offered to applications.
+struct RAzaverEmoticons {
+  static constexpr const char* Sorriso = "\xF0\x9F\x98\x80";
+  static constexpr const char* Joinha = "\xF0\x9F\x91\x8D";
+  static constexpr const char* Coracao = "\xE2\x9D\xA4\xEF\xB8\x8F";
+  static constexpr const char* Atencao = "\xE2\x9A\xA0\xEF\xB8\x8F";
+};
+
+using TGetUnReadMessages = std::function<void(const TChatList& Chats)>;
+using TGetUnReadMessagesFromMe = std::function<void(const TChatList& Chats)>;
+using TOnAllContacts = std::function<void(const TRetornoAllContacts& AllContacts)>;
+using TOnAllGroups = std::function<void(const TRetornoAllGroups& AllGroups)>;
+using TOnAllGroupAdmins = std::function<void(const TRetornoAllGroupAdmins& AllGroups)>;
+using TOnAllGroupContacts = std::function<void(const TClassAllGroupContacts& Contacts)>;
+using TOnGetQrCode = std::function<void(TObject* Sender, const TResultQRCodeClass& QrCode)>;
+using TOnGetCheckIsConnected = std::function<void(TObject* Sender, bool Connected)>;
+using TOnGetCheckIsValidNumber =
+    std::function<void(TObject* Sender, const std::string& Number, bool IsValid)>;
+using TOnNewCheckNumber = std::function<void(const TReturnCheckNumber& vCheckNumber)>;
+using TOnGetProfilePicThumb = std::function<void(TObject* Sender, const std::string& Base64)>;
+using TOnGetStatusMessage = std::function<void(const TResponseStatusMessage& Result)>;
+using TOnGetInviteGroup = std::function<void(const std::string& Invite)>;
+using TOnGetMe = std::function<void(const TGetMeClass& vMe)>;
+using TOnGetIncomingCall = std::function<void(const TReturnIncomingCall& incomingCall)>;
+
+class RAzaver : public TComponent {
+ public:
+  // Raises CR LF + "Componente GlobalCEFApp não foi inicializado ..." when the
+  // engine configuration object has no settings file (not while designing).
+  explicit RAzaver(TComponent* owner = nullptr);
+  ~RAzaver() override;
+  RAzaver(const RAzaver&) = delete;
+  RAzaver& operator=(const RAzaver&) = delete;
+
+  // After the stored properties are applied: starts the login when AutoStart.
+  void Loaded() override;
+
+  // ---- properties ----
+  const std::string& Version() const { return Fversion; }
+  IRAzaverJS* InjectJS() const { return FInjectJS.get(); }
+  RAzaverConfig& Config() { return *FInjectConfig; }
+  RAzaverAdjusteNumber& AjustNumber() { return *FAdjustNumber; }
+  // The owned objects cannot be replaced: these raise the cannot-assign error.
+  void SetInjectJS(const IRAzaverJS* value);
+  void SetConfig(const RAzaverConfig* value);
+  void SetAjustNumber(const RAzaverAdjusteNumber* value);
+  TFormQrCodeType FormQrCodeType() const { return FFormQrCodeType; }
+  void SetQrCodeStyle(TFormQrCodeType value);
+  TLanguageRAzaver LanguageRAzaver() const { return FLanguageRAzaver; }
+  void SetLanguageRAzaver(TLanguageRAzaver value);
+  int BatteryLevel() const { return FGetBatteryLevel; }
+  const std::string& MyNumber() const { return FMyNumber; }
+  const std::string& IsDelivered() const { return FIsDelivered; }
+  bool Authenticated() const { return Status() == Inject_Initialized; }
+  TStatusType Status() const { return Fstatus.load(); }
+  RAzaverEmoticons Emoticons() const { return FEmoticons; }
+  bool FormQrCodeShowing() const { return GetAppShowing(); }
+  void SetFormQrCodeShowing(bool value) { SetAppShowing(value); }
+  bool GetAppShowing() const;
+  void SetAppShowing(bool value);
+
+  // ---- lifecycle ----
+  // Status is Inject_Initialized; with PRaise, raises "Não Conectado ..." otherwise.
+  bool Auth(bool PRaise = true);
+  bool TestConnect() const { return Status() == Inject_Initialized; }
+  void SetAuth(bool value);
+  void FormQrCodeStart(bool PViewForm = true);
+  void FormQrCodeStop();
+  void FormQrCodeReloader();
+  bool ConsolePronto();
+  void ConsoleClear();
+  // Asks the console window to close and waits (keeping events flowing) until
+  // it reports Inject_Destroy; the browser is destroyed by force after
+  // DisconnectForceAfterMs and the wait ends after DisconnectBoundMs at the
+  // latest, taking the session as destroyed. The window is forgotten
+  // DestroyTimerMs later.
+  void Disconnect();
+  void ShutDown(bool PWarning = true);
+  std::string StatusToStr() const { return StatusText(Status()); }
+
+  const TNotifyEvent& OnLowBattery() const { return FOnLowBattery; }
+  void SetOnLowBattery(TNotifyEvent handler);
+
+  // ---- handlers given to the console window, the settings and the script holder ----
+  void Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::string& PValue,
+                                TRAzaverObject* PReturnClass);
+  void Int_OnErroInterno(TObject* Sender, const std::string& PError, const std::string& PInfoAdc);
+  void Int_OnUpdateJS(TObject* Sender);
+  void LimparQrCodeInterno();
+  void OnCLoseFrmInt(TObject* Sender, bool& CanClose);
+  void OnDestroyConsole(TObject* Sender);
+
+  // ---- messaging ----
+  void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
+  void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
+                const std::string& PMessage = {});
+  void SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,
+                  const std::string& vMess);
+  void SendLinkPreview(const std::string& PNumberPhone, const std::string& PVideoLink,
+                       const std::string& PMessage);
+  void SendLocation(const std::string& PNumberPhone, const std::string& PLat, const std::string& PLng,
+                    const std::string& PName, const std::string& PAddress);
+  void sendPool(const std::string& PGroupID, const std::string& PTitle, const std::string& PSurvey);
+  void SendButtons(const std::string& phoneNumber, const std::string& titleText, const std::string& buttons,
+                   const std::string& footerText, const std::string& etapa = {});
+  void SendButtonList(const std::string& phoneNumber, const std::string& titleText1,
+                      const std::string& titleText2, const std::string& titleButton,
+                      const std::string& options, const std::string& etapa = {});
+  void SendContact(const std::string& PPhoneDestiny, const std::string& PPhoneContact,
+                   const std::string& PNameContact);
+  void ReadMessages(const std::string& vID);
+  void deleteConversation(const std::string& PNumberPhone);
+
+  // ---- events ----
+  TNotifyEvent OnDisconnectedBrute;
+  TGetUnReadMessages OnGetUnReadMessages;
+  TGetUnReadMessagesFromMe OnGetUnReadMessagesFromMe;
+  TOnAllGroupContacts OnGetAllGroupContacts;
+  TOnAllContacts OnGetAllContactList;
+  TOnAllGroups OnGetAllGroupList;
+  TOnAllGroupAdmins OnGetAllGroupAdmins;
+  TNotifyEvent OnGetBatteryLevel;
+  TOnGetCheckIsConnected OnIsConnected;
+  TOnGetCheckIsValidNumber OnGetCheckIsValidNumber;
+  TOnGetProfilePicThumb OnGetProfilePicThumb;
+  TOnGetQrCode OnGetQrCode;
+  TNotifyEvent OnUpdateJS;
+  TGetUnReadMessages OnGetChatList;
+  TNotifyEvent OnGetMyNumber;
+  TNotifyEvent OnGetIsDelivered;
+  TNotifyEvent OnGetStatus;
+  TNotifyEvent OnConnected;
+  TNotifyEvent OnDisconnected;
+  TOnErroInternal OnErroAndWarning;
+  TNotifyEvent OnAfterInjectJs;
+  TNotifyEvent OnAfterInitialize;
+  TOnGetStatusMessage OnGetStatusMessage;
+  TOnGetInviteGroup OnGetInviteGroup;
+  TOnGetMe OnGetMe;
+  TOnNewCheckNumber OnNewGetNumber;
+  TOnGetIncomingCall OnGetIncomingCall;
+
+ private:
+  class TSendQueue;
+
+  void SetStatus(TStatusType status) { Fstatus.store(status); }
+  void RaiseNotify(const TNotifyEvent& event) {
+    if (event) event(this);
+  }
+  void ChangeStatus(TStatusType status);
+  void ChatNotification(TTypeHeader kind, TRAzaverObject* result);
+  void BatteryNotification(const std::string& value);
+  void ShowError(TRAzaverMsg message);
+  void ForceBrowserDestroy(IConsoleWindow* console);
+  void ReleaseConsoleWindow();
+
+  // Refusals of the messaging operations (reported, never raised).
+  bool AcceptsDestination(const std::string& number);
+  bool AcceptsContent(const std::string& content, const std::string& info);
+  // Runs `step` on the GUI thread after the random delay, when a console
+  // window still exists then; an exception of the step is reported.
+  void ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step);
+
+  std::unique_ptr<RAzaverConfig> FInjectConfig;
+  std::unique_ptr<IRAzaverJS> FInjectJS;
+  RAzaverEmoticons FEmoticons;
+  std::unique_ptr<RAzaverAdjusteNumber> FAdjustNumber;
+  std::unique_ptr<TTranslatorRAzaver> FTranslatorRAzaver;
+  std::unique_ptr<QTimer> FDestroyTmr;
+  TFormQrCodeType FFormQrCodeType = Ft_Http;
+  std::string FMyNumber;
+  std::string FIsDelivered;
+  int FGetBatteryLevel = -1;
+  std::string Fversion = "4.0.2.0";
+  std::atomic<TStatusType> Fstatus{Server_Disconnected};
+  bool FDestruido = false;
+  TLanguageRAzaver FLanguageRAzaver = TL_Portugues_BR;
+  TNotifyEvent FOnLowBattery;
+
+  std::unique_ptr<QObject> FGuiContext;  // receiver of the steps handed to the GUI thread
+  std::unique_ptr<TSendQueue> FSendQueue;
+};
+
+}  // namespace tmx

@@ -1,0 +1,36 @@
+// What the automation component needs of the engine configuration object
+// (the program's one browser-engine application object): its settings file,
+// its error state, the console-log folder and the hook that frees it at
+// shut-down. The configuration object registers itself here when it is
+// created and unregisters when it goes; while none is registered the
+// component behaves as the Parts state for a missing configuration object.
+#pragma once
+
+#include <string>
+
+namespace tmx {
+
+class IRAzaverEngineConfig {
+ public:
+  virtual ~IRAzaverEngineConfig() = default;
+
+  // The settings file "ConfRAzaver.ini" has been opened.
+  virtual bool HasSettingsFile() const = 0;
+  // An incompatible script was found: connecting and script commands are refused.
+  virtual bool ErrorInt() const = 0;
+  // Folder of the console log files, with a trailing separator.
+  virtual std::string LogConsole() const = 0;
+  virtual bool LogConsoleActive() const = 0;
+  // Writes one value to the settings file at once.
+  virtual void UpdateIniFile(const std::string& section, const std::string& key,
+                             const std::string& value) = 0;
+  // Frees the engine configuration object (the component's shut-down); it
+  // unregisters itself from here.
+  virtual void FreeEngine() = 0;
+};
+
+// The registered configuration object, or null.
+IRAzaverEngineConfig* EngineConfig();
+void SetEngineConfig(IRAzaverEngineConfig* config);
+
+}  // namespace tmx

@@ -1,0 +1,77 @@
+// Small services shared by the automation component: the hourly console log,
+// the pause that keeps events flowing, the JSON pretty-printer, the digit
+// filter, the data-URI prefix of a file and the developer warning; plus the
+// operator dialogs the component shows, reached through an interface that the
+// application's windows implement.
+#pragma once
+
+#include <string>
+
+namespace tmx {
+
+// Waits and intervals of the component, kept in one place so that tests can
+// shorten them. The defaults are the product's values.
+struct TAutomationIntervals {
+  int ResultObjectPauseMs = 10;       // after mapping a result object
+  int InitializingPauseMs = 40;       // between GetMyNumber and GetAllContacts
+  int QrCodeStartPauseMs = 30;        // before StartQrCode
+  int DisconnectPollMs = 10;          // one step of the disconnect wait
+  int DisconnectForceAfterMs = 6000;  // then the browser is destroyed by force
+  int DisconnectForcePauseMs = 1000;  // pause inside the forced path
+  int DisconnectBoundMs = 10000;      // the disconnect wait ends here at the latest
+  int DestroyTimerMs = 4000;          // console window forgotten after a disconnect
+  int ShutDownPauseMs = 5000;         // each of the two pauses of ShutDown
+};
+TAutomationIntervals& AutomationIntervals();
+
+// Appends one entry to the console log file of the current hour
+// ("ConsoleMessage" + yymmdd_HH + ".log" in the configured log folder). The
+// entry goes to disk in one append of whole lines; errors lose the entry.
+void LogAdd(const std::string& text, const std::string& caption = {});
+
+// Waits at least `ms` milliseconds (and at least 1) while processing the
+// calling thread's pending events about every 11 ms.
+void SleepNoFreeze(int ms);
+
+// The JSON object re-written indented; raises tmx::Exception for text that is
+// not a JSON object.
+std::string PrettyJSON(const std::string& json);
+
+// Only the characters "0" to "9" of the text, in their order.
+std::string TrazApenasNumeros(const std::string& text);
+
+// The data-URI prefix ("data:image/png;base64,") for a file's content, chosen
+// from the file name's extension.
+std::string StrExtFile_Base64Type(const std::string& fileName);
+
+// Whether the application is shutting down (set by the application, or Qt's
+// own closing-down state); operations then do nothing.
+bool ApplicationTerminating();
+void SetApplicationTerminating(bool terminating);
+
+// The folder of the running executable, with a trailing separator.
+std::string ExecutableFolder();
+
+// Operator dialogs of the component. The application installs its
+// implementation; without one the boxes are not shown and questions are
+// answered No.
+class IRAzaverDialogs {
+ public:
+  virtual ~IRAzaverDialogs() = default;
+  virtual void Warning(const std::string& text) = 0;
+  virtual void Error(const std::string& caption, const std::string& text) = 0;
+  virtual bool Confirm(const std::string& question) = 0;
+  // The modal-less wait window of the shut-down; closed by CloseWaitWindow.
+  virtual void ShowWaitWindow(const std::string& caption, const std::string& text) = 0;
+  virtual void CloseWaitWindow() = 0;
+  // The application's title, used as message-box caption.
+  virtual std::string ApplicationTitle() = 0;
+};
+
+IRAzaverDialogs* RAzaverDialogs();
+void SetRAzaverDialogs(IRAzaverDialogs* dialogs);
+
+// A warning box: "Aviso ao Desenvolvedor VIA IDE", a carriage return, the text.
+void WarningDesenv(const std::string& text);
+
+}  // namespace tmx

@@ -1,0 +1,231 @@
+// Test doubles of the parts the automation component reaches outside its
+// library: the engine configuration object, the console window (which records
+// every script it is asked to run and lets a test inject console lines), the
+// script holder and the operator dialogs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/ConsoleWindow.h"
+#include "automation/RAzaver.h"
+#include "automation/RAzaverEngineLink.h"
+#include "automation/RAzaverUtils.h"
+
+namespace tmx::test {
+
+// The process's event loop owner, created once.
+inline QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "automation_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);  // lives for the process
+  return *QCoreApplication::instance();
+}
+
+// Runs pending events until `done` holds or `rounds` passes have run.
+template <class Pred>
+bool PumpUntil(Pred done, int rounds = 4000) {
+  for (int i = 0; i < rounds && !done(); ++i) SleepNoFreeze(1);
+  return done();
+}
+
+// A fresh temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tmx_automation_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+class FakeEngineConfig : public IRAzaverEngineConfig {
+ public:
+  bool HasSettingsFile() const override { return hasSettingsFile; }
+  bool ErrorInt() const override { return errorInt; }
+  std::string LogConsole() const override { return logFolder; }
+  bool LogConsoleActive() const override { return logActive; }
+  void UpdateIniFile(const std::string& section, const std::string& key, const std::string& value) override {
+    iniWrites.push_back(section + "|" + key + "|" + value);
+  }
+  void FreeEngine() override { freed = true; }
+
+  bool hasSettingsFile = true;
+  bool errorInt = false;
+  std::string logFolder;
+  bool logActive = false;
+  bool freed = false;
+  std::vector<std::string> iniWrites;
+};
+
+// Registers a fake engine configuration for the scope of a test.
+class ScopedEngine {
+ public:
+  ScopedEngine() { SetEngineConfig(&config); }
+  ~ScopedEngine() { SetEngineConfig(nullptr); }
+  FakeEngineConfig config;
+};
+
+struct ScriptRun {
+  std::string script;
+  bool direct;
+};
+
+// A console window without a browser: it records the operations and scripts
+// and reports its state as the real window does through its notifications.
+class FakeConsoleWindow : public IConsoleWindow {
+ public:
+  bool Conectado() const override { return connected; }
+  void Connect() override { ops.push_back("Connect"); }
+  void DisConnect() override { ops.push_back("DisConnect"); }
+  void StartQrCode(TFormQrCodeType type, bool view) override {
+    ops.push_back("StartQrCode " + std::to_string(type) + (view ? " show" : " hidden"));
+  }
+  void StopQrCode(TFormQrCodeType type) override { ops.push_back("StopQrCode " + std::to_string(type)); }
+  void StopWebBrowser() override { ops.push_back("StopWebBrowser"); }
+  void ReloaderWeb() override { ops.push_back("ReloaderWeb"); }
+  void SetZoom(int value) override { ops.push_back("SetZoom " + std::to_string(value)); }
+  void SetOwner(RAzaver* owner) override {
+    FOwner = owner;
+    ops.push_back("SetOwner");
+  }
+  void SetMonitorLowBattery(bool monitor) override { monitorBattery = monitor; }
+  void StopQrCodeTimer() override { ops.push_back("StopQrCodeTimer"); }
+  void PostRequestClose() override {
+    ops.push_back("PostRequestClose");
+    if (closesOnRequest) {
+      SendNotificationCenterDirect(Th_Disconnecting, nullptr);
+      SendNotificationCenterDirect(Th_Destroying, nullptr);
+      SendNotificationCenterDirect(Th_Destroy, nullptr);
+    }
+  }
+  void StartSentinel() override { ops.push_back("StartSentinel"); }
+  void ShutdownDragAndDrop() override { ops.push_back("ShutdownDragAndDrop"); }
+  void PostBrowserDestroy() override { ops.push_back("PostBrowserDestroy"); }
+  bool Showing() const override { return showing; }
+  void ShowConsole() override { ops.push_back("ShowConsole"); }
+  bool QrCodeFormShowing() const override { return false; }
+  void ShowQrCodeForm(TFormQrCodeType) override { ops.push_back("ShowQrCodeForm"); }
+
+  // Hooks of the dispatcher.
+  void HideQrCodeWindow() override { ++qrHidden; }
+  void StopConnectAndMonitorTimers() override { ops.push_back("StopTimers"); }
+  void ResetEvents() override { ops.push_back("ResetEvents"); }
+
+  std::vector<std::string> Scripts() const {
+    std::vector<std::string> out;
+    for (const ScriptRun& run : runs) out.push_back(run.script);
+    return out;
+  }
+
+  bool connected = true;
+  bool hasBrowser = true;
+  bool closesOnRequest = true;
+  bool monitorBattery = false;
+  bool showing = false;
+  int qrHidden = 0;
+  std::vector<std::string> ops;
+  std::vector<ScriptRun> runs;
+  std::vector<bool> onGuiThread;
+
+ protected:
+  bool RunInMainFrame(const std::string& script, bool direct, const std::string&, int) override {
+    if (!hasBrowser) return false;
+    runs.push_back({script, direct});
+    onGuiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+    return true;
+  }
+};
+
+class FakeScriptHolder : public IRAzaverJS {
+ public:
+  void UpdateNow() override {}
+  bool Ready() const override { return ready; }
+  bool ready = true;
+};
+
+class FakeDialogs : public IRAzaverDialogs {
+ public:
+  void Warning(const std::string& text) override { shown.push_back("Warning: " + text); }
+  void Error(const std::string& caption, const std::string& text) override {
+    shown.push_back("Error: " + caption + ": " + text);
+  }
+  bool Confirm(const std::string& question) override {
+    shown.push_back("Confirm: " + question);
+    return answer;
+  }
+  void ShowWaitWindow(const std::string& caption, const std::string&) override {
+    shown.push_back("Wait: " + caption);
+  }
+  void CloseWaitWindow() override { shown.push_back("CloseWait"); }
+  std::string ApplicationTitle() override { return "Tramontix"; }
+
+  bool answer = true;
+  std::vector<std::string> shown;
+};
+
+// Runs `node --check` on a script; fails the test when node is missing.
+inline bool IsValidJavaScript(const std::string& script, std::string* diagnostics = nullptr) {
+  static const bool hasNode = std::system("node --version > /dev/null 2>&1") == 0;
+  if (!hasNode) {
+    ADD_FAILURE() << "node is not installed (scripts/install-deps installs nodejs)";
+    return false;
+  }
+  TempDir dir;
+  const std::string file = dir.File("call.js");
+  std::ofstream(file, std::ios::binary) << script << "\n";
+  const std::string out = dir.File("out.txt");
+  const int rc = std::system(("node --check '" + file + "' > '" + out + "' 2>&1").c_str());
+  if (diagnostics != nullptr) {
+    std::ifstream in(out);
+    diagnostics->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return rc == 0;
+}
+
+// Checks many scripts with one node run (each wrapped in its own function);
+// on failure each is checked alone so that the test names the broken one.
+inline void ExpectValidJavaScript(const std::vector<std::string>& scripts) {
+  std::string batch;
+  for (std::size_t i = 0; i < scripts.size(); ++i)
+    batch += "function call" + std::to_string(i) + "() {\n" + scripts[i] + "\n}\n";
+  if (IsValidJavaScript(batch)) return;
+  for (const std::string& script : scripts) {
+    std::string diagnostics;
+    EXPECT_TRUE(IsValidJavaScript(script, &diagnostics)) << script << "\n" << diagnostics;
+  }
+}
+
+// Evaluates a script with node and returns what it prints (for checking the
+// value a generated call passes).
+inline std::string RunJavaScript(const std::string& script) {
+  TempDir dir;
+  const std::string file = dir.File("run.js");
+  std::ofstream(file, std::ios::binary) << script << "\n";
+  const std::string out = dir.File("out.txt");
+  if (std::system(("node '" + file + "' > '" + out + "' 2>&1").c_str()) != 0) return "<node failed>";
+  std::ifstream in(out);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tmx::test

@@ -1,0 +1,555 @@
+#include "automation/RAzaver.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "AutomationFakes.h"
+#include "platform/classes/Exception.h"
+
+namespace tmx::test {
+namespace {
+
+class RAzaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    TAutomationIntervals& intervals = AutomationIntervals();
+    intervals.ResultObjectPauseMs = 0;
+    intervals.InitializingPauseMs = 0;
+    intervals.QrCodeStartPauseMs = 0;
+    intervals.DisconnectPollMs = 1;
+    intervals.DisconnectForceAfterMs = 20;
+    intervals.DisconnectForcePauseMs = 1;
+    intervals.DisconnectBoundMs = 60;
+    intervals.DestroyTimerMs = 1;
+    intervals.ShutDownPauseMs = 0;
+    SetRAzaverDialogs(&dialogs_);
+    RAzaverParts().CreateConsole = [this] {
+      auto console = std::make_unique<FakeConsoleWindow>();
+      console_ = console.get();
+      return std::unique_ptr<IConsoleWindow>(std::move(console));
+    };
+    RAzaverParts().CreateScriptHolder = [this](std::function<void()>, TOnErroInternal) {
+      auto holder = std::make_unique<FakeScriptHolder>();
+      holder->ready = scriptReady_;
+      return std::unique_ptr<IRAzaverJS>(std::move(holder));
+    };
+    razaver_ = std::make_unique<RAzaver>();
+    razaver_->Config().SetAutoDelay(0);  // as the chatbot's main window stores it
+    razaver_->OnGetStatus = [this](TObject*) {
+      events_.push_back("Status " + std::to_string(razaver_->Status()));
+    };
+    razaver_->OnConnected = [this](TObject*) { events_.push_back("Connected"); };
+    razaver_->OnDisconnected = [this](TObject*) { events_.push_back("Disconnected"); };
+    razaver_->OnAfterInitialize = [this](TObject*) { events_.push_back("AfterInitialize"); };
+    razaver_->OnDisconnectedBrute = [this](TObject*) { events_.push_back("DisconnectedBrute"); };
+    razaver_->OnGetQrCode = [this](TObject*, const TResultQRCodeClass& qr) {
+      events_.push_back("QrCode[" + qr.FAQrCode + "]");
+    };
+    razaver_->OnErroAndWarning = [this](TObject* sender, const std::string& error, const std::string& info) {
+      EXPECT_EQ(sender, razaver_.get());
+      refusals_.push_back(error + "|" + info);
+    };
+  }
+
+  void TearDown() override {
+    razaver_.reset();
+    RAzaverParts() = TRAzaverParts();
+    SetRAzaverDialogs(nullptr);
+    SetApplicationTerminating(false);
+    AutomationIntervals() = TAutomationIntervals();
+    TTranslatorRAzaver().SetTranslator(TL_Portugues_BR);
+  }
+
+  // Logs in as far as the script's initialisation.
+  FakeConsoleWindow& StartSession() {
+    razaver_->FormQrCodeStart(true);
+    EXPECT_NE(FrmConsole(), nullptr);
+    return *console_;
+  }
+  void Notify(TTypeHeader kind, const std::string& value = {}, TRAzaverObject* object = nullptr) {
+    razaver_->Int_OnNotificationCenter(kind, value, object);
+  }
+  // Lets the delayed steps reach the GUI thread.
+  void RunPendingSteps(std::size_t expectedScripts) {
+    PumpUntil([&] { return console_->runs.size() >= expectedScripts; });
+    SleepNoFreeze(5);
+  }
+
+  ScopedEngine engine_;
+  FakeDialogs dialogs_;
+  bool scriptReady_ = true;
+  FakeConsoleWindow* console_ = nullptr;
+  std::unique_ptr<RAzaver> razaver_;
+  std::vector<std::string> events_;
+  std::vector<std::string> refusals_;
+};
+
+TEST_F(RAzaverTest, FreshComponentIsDisconnected) {
+  EXPECT_FALSE(razaver_->Auth(false));
+  EXPECT_FALSE(razaver_->Authenticated());
+  EXPECT_EQ(razaver_->Status(), Server_Disconnected);
+  EXPECT_EQ(razaver_->StatusToStr(), "Não Conectado ao Servidor de serviço e RAzaver");
+  EXPECT_EQ(razaver_->Version(), "4.0.2.0");
+  EXPECT_EQ(razaver_->BatteryLevel(), -1);
+  EXPECT_EQ(razaver_->FormQrCodeType(), Ft_Http);
+  try {
+    razaver_->Auth(true);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Não Conectado ao Servidor de serviço e RAzaver");
+  }
+  EXPECT_THROW(razaver_->SetConfig(&razaver_->Config()), Exception);
+  razaver_->SetLanguageRAzaver(TL_English);
+  EXPECT_EQ(razaver_->StatusToStr(), "Not connected to service server and RAzaver");
+}
+
+TEST_F(RAzaverTest, WithoutEngineSettingsFileTheComponentCannotBeCreated) {
+  engine_.config.hasSettingsFile = false;
+  try {
+    RAzaver other;
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "\r\nComponente GlobalCEFApp não foi inicializado em seu programa principal (Verifique o programa "
+        "principal da aplicação DEMO para melhor entendimento)");
+  }
+}
+
+TEST_F(RAzaverTest, LoginCreatesAndWiresTheConsoleWindow) {
+  razaver_->SetOnLowBattery([](TObject*) {});
+  FakeConsoleWindow& console = StartSession();
+  EXPECT_EQ(console.ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show"}));
+  EXPECT_EQ(console.FOwner, razaver_.get());
+  EXPECT_TRUE(console.monitorBattery);
+  razaver_->FormQrCodeStart(false);  // the window exists: its page is reloaded, no second window
+  EXPECT_EQ(console.ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show", "ReloaderWeb",
+                                                   "StartQrCode 1 hidden"}));
+  EXPECT_EQ(FrmConsole(), &console);
+}
+
+TEST_F(RAzaverTest, NotificationKindsDriveStatusAndEvents) {
+  struct Row {
+    std::vector<TTypeHeader> before;
+    TTypeHeader kind;
+    TStatusType status;
+    std::vector<std::string> events;
+  };
+  const std::string S = "Status ";
+  auto st = [&](TStatusType s) { return S + std::to_string(s); };
+  const Row rows[] = {
+      {{}, Th_GetQrCodeForm, Server_ConnectingReaderCode, {st(Server_ConnectingReaderCode)}},
+      {{}, Th_Connecting, Server_Connecting, {st(Server_Connecting)}},
+      {{}, Th_ConnectingNoPhone, Server_ConnectingNoPhone, {st(Server_ConnectingNoPhone)}},
+      {{Th_Connecting}, Th_Connected, Server_Connected, {"Connected", st(Server_Connected)}},
+      {{Th_Connected}, Th_Connected, Server_Connected, {}},
+      {{Th_Connected}, Th_Initialized, Inject_Initialized, {"AfterInitialize", st(Inject_Initialized)}},
+      {{Th_Connected},
+       Th_Disconnected,
+       Server_Disconnected,
+       {"Disconnected", st(Server_Disconnected), "QrCode[]"}},
+      {{Th_Connecting}, Th_Disconnected, Server_Connecting, {st(Server_Connecting), "QrCode[]"}},
+      {{}, Th_Disconnecting, Server_Disconnecting, {st(Server_Disconnecting)}},
+      {{}, Th_Destroying, Inject_Destroying, {st(Inject_Destroying)}},
+      {{}, Th_Destroy, Inject_Destroy, {st(Inject_Destroy)}},
+      {{Th_Connecting}, Th_Abort, Server_Disconnected, {st(Server_Disconnected)}},
+      {{Th_Connected},
+       Th_Initializing,
+       Inject_Initialized,
+       {"AfterInitialize", st(Inject_Initialized), st(Inject_Initialized)}},
+      {{Th_Connected},
+       Th_ConnectedDown,
+       Inject_Destroy,
+       {st(Server_ConnectedDown), st(Server_Disconnecting), st(Inject_Destroying), st(Inject_Destroy)}},
+      {{Th_Connected, Th_Initialized},
+       Th_ForceDisconnect,
+       Inject_Destroy,
+       {"DisconnectedBrute", st(Server_Disconnecting), st(Inject_Destroying), st(Inject_Destroy)}},
+      {{}, Th_GetReserv2, Server_Disconnected, {}},
+  };
+  for (const Row& row : rows) {
+    TearDown();
+    SetUp();
+    StartSession();
+    for (TTypeHeader kind : row.before) Notify(kind);
+    events_.clear();
+    Notify(row.kind);
+    EXPECT_EQ(razaver_->Status(), row.status) << TypeHeaderName(row.kind);
+    EXPECT_EQ(events_, row.events) << TypeHeaderName(row.kind);
+  }
+}
+
+TEST_F(RAzaverTest, ConnectingAndInitialisingTalkToTheConsoleWindow) {
+  FakeConsoleWindow& console = StartSession();
+  Notify(Th_Connected);
+  EXPECT_EQ(console.ops.back(), "StopQrCodeTimer");
+  Notify(Th_Initializing);
+  EXPECT_EQ(console.Scripts(), std::vector<std::string>{"getMyNumber();"});
+  EXPECT_TRUE(razaver_->Authenticated());
+  razaver_->Config().SetZoom(-3);
+  EXPECT_EQ(console.ops.back(), "SetZoom -3");
+  Notify(Th_GetMyNumber, "5581900000000");
+  EXPECT_EQ(razaver_->MyNumber(), "+55 (81) 9.0000-0000");
+}
+
+TEST_F(RAzaverTest, BatteryLevels) {
+  struct Row {
+    const char* value;
+    bool lowBatteryAssigned;
+    int level;
+    const char* event;
+  };
+  const Row rows[] = {
+      {"15", true, 15, "LowBattery"}, {"30", true, 30, "LowBattery"},  {"45", true, 45, "BatteryLevel"},
+      {"15", false, 15, ""},          {"abc", true, -1, "LowBattery"}, {"", false, -1, ""},
+  };
+  for (const Row& row : rows) {
+    std::string raised;
+    razaver_->SetOnLowBattery(row.lowBatteryAssigned ? TNotifyEvent([&](TObject*) { raised = "LowBattery"; })
+                                                     : TNotifyEvent());
+    razaver_->OnGetBatteryLevel = [&](TObject*) { raised = "BatteryLevel"; };
+    Notify(Th_GetBatteryLevel, row.value);
+    EXPECT_EQ(razaver_->BatteryLevel(), row.level) << row.value;
+    EXPECT_EQ(raised, row.event) << row.value;
+  }
+}
+
+TEST_F(RAzaverTest, ConsoleLineReachesOnGetUnReadMessagesWithTheChatList) {
+  FakeConsoleWindow& console = StartSession();
+  std::vector<std::string> seen;
+  razaver_->OnGetUnReadMessages = [&](const TChatList& chats) {
+    for (const auto& chat : chats.FResult) {
+      const TMessagesClass* first = chat->FirstMessage();
+      const TSenderClass* sender = first ? first->FSender.get() : nullptr;
+      seen.push_back(chat->FId + "|" + (first ? first->FBody : "-") + "|" +
+                     (sender ? sender->FPushname : "-"));
+    }
+  };
+  console.ConsoleMessage(
+      R"({"name":"getUnreadMessages","result":"{\"result\":[{\"id\":\"5581@c.us\",\"isGroup\":false,)"
+      R"(\"messages\":[{\"body\":\"1\",\"sender\":{\"id\":\"5581@c.us\",\"pushname\":\"Ana\"}}]},)"
+      R"({\"id\":\"5582@c.us\"},{\"id\":\"5583@c.us\",\"messages\":[{\"body\":\"oi\"}]}]}"})");
+  EXPECT_EQ(seen, (std::vector<std::string>{"5581@c.us|1|Ana", "5582@c.us|-|-", "5583@c.us|oi|-"}));
+  try {
+    Notify(Th_GetUnreadMessages);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Erro Desconhecido in Int_OnNotificationCenter");
+  }
+}
+
+TEST_F(RAzaverTest, ContactsAndInviteLinksReachTheComponentsEventsDirectly) {
+  FakeConsoleWindow& console = StartSession();
+  std::vector<std::string> seen;
+  razaver_->OnGetAllContactList = [&](const TRetornoAllContacts& contacts) {
+    for (const auto& contact : contacts.FResult) seen.push_back(contact->FId + "/" + contact->FName);
+  };
+  razaver_->OnGetInviteGroup = [&](const std::string& invite) { seen.push_back(invite); };
+  razaver_->OnGetMe = [&](const TGetMeClass& me) { seen.push_back(me.FPushname); };
+  console.ConsoleMessage(
+      R"({"name":"getAllContacts","result":"{\"result\":[{\"id\":\"1@c.us\",\"name\":\"Ana\"}]}"})");
+  console.ConsoleMessage(R"({"name":"getGroupInviteLink","result":"https://chat.example/abc"})");
+  console.ConsoleMessage(R"({"name":"getMe","result":"{\"result\":{\"pushname\":\"Loja\"}}"})");
+  EXPECT_EQ(seen, (std::vector<std::string>{"1@c.us/Ana", "https://chat.example/abc", "Loja"}));
+}
+
+TEST_F(RAzaverTest, DisconnectRunsOnceAndTheWindowIsForgottenAfterwards) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->Disconnect();
+  razaver_->Disconnect();
+  EXPECT_EQ(std::count(console.ops.begin(), console.ops.end(), "PostRequestClose"), 1);
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  bool canClose = false;
+  razaver_->OnCLoseFrmInt(nullptr, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+  razaver_->FormQrCodeStart(true);  // a new login creates a new window
+  EXPECT_NE(FrmConsole(), nullptr);
+}
+
+TEST_F(RAzaverTest, DisconnectWaitIsBoundedWhenTheEngineNeverReportsTheWindowClosed) {
+  FakeConsoleWindow& console = StartSession();
+  console.closesOnRequest = false;
+  razaver_->Disconnect();
+  EXPECT_EQ(console.ops,
+            (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show", "PostRequestClose",
+                                      "StartSentinel", "ShutdownDragAndDrop", "PostBrowserDestroy"}));
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  EXPECT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+}
+
+TEST_F(RAzaverTest, ClosingStatesRefuseDisconnectAndLogin) {
+  StartSession();
+  Notify(Th_Destroying);
+  try {
+    razaver_->Disconnect();
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Aguarde... Finalizando aplicação");
+  }
+  const std::size_t ops = console_->ops.size();
+  razaver_->FormQrCodeStart(true);
+  EXPECT_EQ(console_->ops.size(), ops);
+  EXPECT_EQ(dialogs_.shown,
+            std::vector<std::string>{
+                "Error: Tramontix: A sessão anterior ainda está sendo finalizada, tente novamente "
+                "mais tarde"});
+}
+
+TEST_F(RAzaverTest, LoginWithoutAReadyScriptShowsTheConsoleMessage) {
+  TearDown();
+  scriptReady_ = false;
+  SetUp();
+  razaver_->FormQrCodeStart(true);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  EXPECT_EQ(dialogs_.shown,
+            std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS"});
+}
+
+TEST_F(RAzaverTest, ShutDownAsksUnlessToldNotTo) {
+  StartSession();
+  dialogs_.answer = false;
+  EXPECT_THROW(razaver_->ShutDown(true), EAbort);
+  EXPECT_EQ(razaver_->Status(), Server_Disconnected);
+  EXPECT_EQ(dialogs_.shown, std::vector<std::string>{"Confirm: Deseja Finalizar a aplicação?"});
+  dialogs_.shown.clear();
+  razaver_->ShutDown(false);
+  EXPECT_EQ(dialogs_.shown,
+            (std::vector<std::string>{"Wait: Aguarde.. Finalizando o serviço..", "CloseWait"}));
+  EXPECT_TRUE(engine_.config.freed);
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  SetEngineConfig(&engine_.config);
+}
+
+TEST_F(RAzaverTest, QrCodeStyleChangesOnlyBeforeInitialisation) {
+  FakeConsoleWindow& console = StartSession();
+  Notify(Th_Connecting);
+  razaver_->SetQrCodeStyle(Ft_Desktop);
+  EXPECT_EQ(razaver_->FormQrCodeType(), Ft_Desktop);
+  EXPECT_EQ(razaver_->Status(), Server_Disconnected);
+  EXPECT_EQ(console.ops.back(), "StopWebBrowser");
+  EXPECT_EQ(events_.back(), "QrCode[]");
+  Notify(Th_Initialized);
+  try {
+    razaver_->SetQrCodeStyle(Ft_None);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Não é possível realizar essa operação após a inicialização do componente");
+  }
+  EXPECT_EQ(razaver_->FormQrCodeType(), Ft_Desktop);
+}
+
+// ---- messaging ----
+
+TEST_F(RAzaverTest, SendFlagsTheChatAsReadThenSendsOnTheGuiThreadAfterReturning) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->Send("81900000000", "Olá", "");
+  EXPECT_TRUE(console.runs.empty()) << "the step runs after the operation has returned";
+  RunPendingSteps(2);
+  EXPECT_EQ(console.Scripts(),
+            (std::vector<std::string>{R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+                                      R"(window.WAPI.sendMessageToID("5581900000000@c.us","Olá"))"}));
+  EXPECT_EQ(console.onGuiThread, (std::vector<bool>{true, true}));
+  ExpectValidJavaScript(console.Scripts());
+
+  razaver_->Send("81900000000", "Tchau", "fim");
+  RunPendingSteps(6);
+  ASSERT_EQ(console.runs.size(), 6u);
+  EXPECT_EQ(console.runs[4].script, R"(window.WAPI.sendSeen("5581900000000@c.us"))");
+  EXPECT_EQ(console.runs[5].script, R"(window.WAPI.deleteConversation("5581900000000@c.us"))");
+  EXPECT_TRUE(refusals_.empty());
+}
+
+TEST_F(RAzaverTest, TextAndFileSentTogetherArriveInCallOrder) {
+  TempDir dir;
+  const std::string file = dir.File("cardapio.png");
+  std::ofstream(file, std::ios::binary) << std::string(100, '\x89');
+  FakeConsoleWindow& console = StartSession();
+  for (int i = 0; i < 20; ++i) {
+    razaver_->Send("81900000000", "texto " + std::to_string(i), "");
+    razaver_->SendFile("81900000000", file, "texto " + std::to_string(i));
+  }
+  RunPendingSteps(80);
+  ASSERT_EQ(console.runs.size(), 80u);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_NE(console.runs[4 * i + 1].script.find("sendMessageToID(\"5581900000000@c.us\",\"texto " +
+                                                  std::to_string(i) + "\")"),
+              std::string::npos)
+        << i;
+    EXPECT_EQ(console.runs[4 * i + 3].script.rfind("window.WAPI.sendImage(\"data:image/png;base64,", 0), 0u)
+        << i;
+  }
+  EXPECT_NE(console.runs[3].script.find(R"("5581900000000@c.us", "cardapio.png", "texto 0")"),
+            std::string::npos)
+      << console.runs[3].script;
+  ExpectValidJavaScript({console.runs[3].script});
+}
+
+TEST_F(RAzaverTest, RefusalsAreReportedInTheCurrentLanguageAndNothingIsSent) {
+  TempDir dir;
+  const std::string missing = dir.File("x.pdf");
+  const std::string empty = dir.File("vazio.pdf");
+  std::ofstream(empty).flush();
+  const std::string id = "5581900000000@c.us";
+  struct Row {
+    std::function<void(RAzaver&)> call;
+    std::string portuguese;
+    std::string english;
+  };
+  const Row rows[] = {
+      {[](RAzaver& r) { r.Send("81900000000", "   "); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|" + id,
+       "There is no content to send in this message|" + id},
+      {[](RAzaver& r) { r.Send("5581900000000", "x"); }, "Número inválido|5581900000000",
+       "Invalid Number|5581900000000"},
+      {[&](RAzaver& r) { r.SendFile("81900000000", missing, "x"); },
+       "SendFile: O caminho " + missing + " é inválido|" + id,
+       "SendFile: The path " + missing + " is invalid|" + id},
+      {[&](RAzaver& r) { r.SendFile("81900000000", empty, "x"); },
+       "SendFile: Erro no arquivo repassado (" + empty + ")|" + id,
+       "SendFile: Error on selected file (" + empty + ")|" + id},
+      {[](RAzaver& r) { r.SendBase64(" ", "81900000000", "a.png", "x"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|" + id,
+       "There is no content to send in this message|" + id},
+      {[](RAzaver& r) { r.SendLocation("81900000000", "-8.05", "", "n", "a"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|-8.05",
+       "There is no content to send in this message|-8.05"},
+      {[](RAzaver& r) { r.SendLinkPreview("81900000000", "", "veja"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|",
+       "There is no content to send in this message|"},
+      {[](RAzaver& r) { r.sendPool("120363@g.us", " ", "[]"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem| ",
+       "There is no content to send in this message| "},
+      {[](RAzaver& r) { r.SendButtonList("81900000000", "a", "", "b", "[]"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|" + id,
+       "There is no content to send in this message|" + id},
+      {[](RAzaver& r) { r.SendContact("81900000000", "", "Ana"); },
+       "Não existe nenhum conteúdo a ser enviado na mensagem|",
+       "There is no content to send in this message|"},
+  };
+  StartSession();
+  for (TLanguageRAzaver language : {TL_Portugues_BR, TL_English}) {
+    razaver_->SetLanguageRAzaver(language);
+    for (const Row& row : rows) {
+      refusals_.clear();
+      row.call(*razaver_);
+      ASSERT_EQ(refusals_.size(), 1u) << row.portuguese;
+      EXPECT_EQ(refusals_[0], language == TL_English ? row.english : row.portuguese);
+    }
+  }
+  SleepNoFreeze(20);
+  EXPECT_TRUE(console_->runs.empty());
+}
+
+TEST_F(RAzaverTest, ShortNumbersRaiseAndTerminationOrNoWindowSilenceTheOperations) {
+  StartSession();
+  EXPECT_THROW(razaver_->Send("900000000", "x"), Exception);
+  SetApplicationTerminating(true);
+  razaver_->Send("81900000000", "  ");
+  razaver_->ReadMessages("5581900000000@c.us");
+  SetApplicationTerminating(false);
+  razaver_->OnDestroyConsole(nullptr);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  razaver_->Send("900000000", "x");  // no window: nothing at all
+  EXPECT_TRUE(refusals_.empty());
+}
+
+TEST_F(RAzaverTest, AStepWhoseWindowHasGoneDoesNothing) {
+  StartSession();
+  razaver_->Send("81900000000", "x");
+  razaver_->OnDestroyConsole(nullptr);
+  SleepNoFreeze(20);
+  EXPECT_TRUE(refusals_.empty());
+}
+
+TEST_F(RAzaverTest, EveryMessagingOperationBuildsItsCallsAfterTheDelay) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->Config().SetAutoDelay(3);
+  razaver_->SendBase64("data:image/png;base64,QUJD\r\nREVG", "81900000000", "/tmp/a.png", "legenda");
+  razaver_->SendLinkPreview("81900000000", "https://x.y/v?a=1&b=\"2\"", "veja");
+  razaver_->SendLocation("81900000000", "-8.05", "-34.9", "Loja", "Rua \"A\", 1");
+  razaver_->sendPool("120363@g.us", "Qual?", R"(["a","b"])");
+  razaver_->SendButtons("81900000000", "Escolha", R"([{"id":"1","text":"Sim"}])", "rodape", "1");
+  razaver_->SendButtonList("81900000000", "T1", "T2", "Abrir", R"([{"title":"s","rows":[]}])", "");
+  razaver_->SendContact("81900000000", "5581911111111@c.us", "Ana");
+  RunPendingSteps(13);
+  std::vector<std::string> scripts = console.Scripts();
+  std::sort(scripts.begin(), scripts.end());  // the random delays may reorder the operations
+  const std::vector<std::string> expected = {
+      R"(window.WAPI.deleteConversation("5581900000000@c.us"))",
+      R"(window.WAPI.sendButtons("5581900000000@c.us","Escolha",[{"id":"1","text":"Sim"}],"rodape"))",
+      R"(window.WAPI.sendContact("5581900000000@c.us", "5581911111111@c.us"))",
+      R"(window.WAPI.sendImage("data:image/png;base64,QUJDREVG","5581900000000@c.us", "a.png", "legenda"))",
+      R"(window.WAPI.sendLinkWithAutoPreview("5581900000000@c.us", "https://x.y/v?a=1&b=\"2\"", "veja"))",
+      R"(window.WAPI.sendLocation("5581900000000@c.us",{lat:"-8.05",lng:"-34.9",name:"Loja",address:"Rua \"A\", 1",});)",
+      R"(window.WAPI.sendOptions("5581900000000@c.us","T1","","T2","Abrir",[{"title":"s","rows":[]}]))",
+      R"(window.WAPI.sendPool("120363@g.us","Qual?", ["a","b"]))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+  };
+  EXPECT_EQ(scripts, expected);
+  ExpectValidJavaScript(scripts);
+}
+
+TEST_F(RAzaverTest, AutoStartAndTheWindowThatShowsTheQrCode) {
+  razaver_->Config().SetAutoStart(true);
+  razaver_->Loaded();
+  ASSERT_NE(console_, nullptr);
+  EXPECT_EQ(console_->ops.back(), "StartQrCode 1 hidden");
+  EXPECT_FALSE(razaver_->FormQrCodeShowing());
+  console_->showing = true;
+  EXPECT_TRUE(razaver_->FormQrCodeShowing());
+  razaver_->SetFormQrCodeShowing(true);
+  EXPECT_EQ(console_->ops.back(), "ShowConsole");
+  razaver_->SetQrCodeStyle(Ft_Desktop);
+  razaver_->SetFormQrCodeShowing(true);
+  EXPECT_EQ(console_->ops.back(), "ShowQrCodeForm");
+  razaver_->OnDestroyConsole(nullptr);
+  EXPECT_FALSE(razaver_->FormQrCodeShowing());
+  try {
+    razaver_->SetFormQrCodeShowing(true);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Erro Desconhecido");
+  }
+  razaver_->SetQrCodeStyle(Ft_None);
+  EXPECT_NO_THROW(razaver_->SetFormQrCodeShowing(true));
+}
+
+TEST_F(RAzaverTest, ComponentOwnedByAFormGoesWithItAndTakesItsWindowAlong) {
+  auto form = std::make_unique<TComponent>(nullptr);
+  auto* owned = new RAzaver(form.get());
+  EXPECT_EQ(owned->Owner(), form.get());
+  owned->FormQrCodeStart(true);
+  ASSERT_NE(FrmConsole(), nullptr);
+  form.reset();
+  EXPECT_EQ(FrmConsole(), nullptr);
+}
+
+TEST_F(RAzaverTest, SynchronousReadAndDelete) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->ReadMessages("5581900000000@c.us");
+  razaver_->Config().SetAutoDelete(true);
+  razaver_->ReadMessages("5581900000000@c.us");
+  razaver_->deleteConversation("g@g.us");
+  EXPECT_EQ(console.Scripts(), (std::vector<std::string>{
+                                   R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+                                   R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+                                   R"(window.WAPI.deleteConversation("5581900000000@c.us"))",
+                                   R"(window.WAPI.sendSeen("g@g.us"))",
+                                   R"(window.WAPI.deleteConversation("g@g.us"))",
+                               }));
+}
+
+}  // namespace
+}  // namespace tmx::test
