@@ -1,0 +1,296 @@
+#include "src/core/ZExpression.h"
+
+#include "src/core/ZEncoding.h"
+#include "src/core/ZExprParser.h"
+#include "src/core/ZExprToken.h"
+#include "src/core/ZFunctions.h"
+#include "src/core/ZMatchPattern.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZVariables.h"
+
+namespace tmx {
+
+using ET = TZExpressionTokenType;
+
+std::string FormatExprMessage(const char* Format, const UnicodeString& Arg) {
+  std::string message = Format;
+  const std::size_t at = message.find("%s");
+  if (at != std::string::npos) message.replace(at, 2, PUnicodeToRaw(Arg.data(), Arg.size(), zCP_UTF8));
+  return message;
+}
+
+// ---- TZExecutionStack ----
+
+TZExecutionStack::TZExecutionStack() : FValues(100), FCapacity(100) {}
+
+void TZExecutionStack::RaiseStackIsEmpty() {
+  throw TZExpressionError(SStackIsEmpty);
+}
+
+void TZExecutionStack::Push(const TZVariant& Value) {
+  if (FCount == FCapacity) {
+    FCapacity += 64;
+    FValues.resize(static_cast<std::size_t>(FCapacity));
+  }
+  TZVariant& top = FValues[static_cast<std::size_t>(FCount)];
+  SoftVarManager()->Assign(Value, top);
+  // A value of another kind may carry its literal text (a date literal).
+  if (!Value.VString.empty()) top.VString = Value.VString;
+  ++FCount;
+}
+
+TZVariant TZExecutionStack::Pop() {
+  if (FCount <= 0) RaiseStackIsEmpty();
+  --FCount;
+  return std::move(FValues[static_cast<std::size_t>(FCount)]);
+}
+
+TZVariant TZExecutionStack::Peek() const {
+  return FCount > 0 ? FValues[static_cast<std::size_t>(FCount - 1)] : TZVariant();
+}
+
+const TZVariant& TZExecutionStack::GetParameter(int Index) const {
+  if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
+  return FValues[static_cast<std::size_t>(FCount - Index - 1)];
+}
+
+const TZVariant& TZExecutionStack::Values(int Index) const {
+  if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
+  return FValues[static_cast<std::size_t>(Index)];
+}
+
+void TZExecutionStack::DecStackPointer(int Value) {
+  FCount -= Value;
+  if (FCount < 0) {
+    FCount = 0;
+    RaiseStackIsEmpty();
+  }
+}
+
+void TZExecutionStack::Swap() {
+  if (FCount < 2) RaiseStackIsEmpty();
+  std::swap(FValues[static_cast<std::size_t>(FCount - 1)], FValues[static_cast<std::size_t>(FCount - 2)]);
+}
+
+// ---- TZExpression ----
+
+TZExpression::TZExpression()
+    : FTokenizer(Ref<IZTokenizer>::Adopt(new TZExpressionTokenizer())),
+      FDefaultVariables(Ref<IZVariablesList>::Adopt(new TZVariablesList())),
+      FDefaultFunctions(Ref<IZFunctionsList>::Adopt(new TZDefaultFunctionsList())),
+      FVariantManager(Ref<IZVariantManager>::Adopt(new TZSoftVariantManager())),
+      FParser(std::make_unique<TZExpressionParser>(FTokenizer)) {}
+
+TZExpression::TZExpression(const UnicodeString& Expression) : TZExpression() {
+  SetExpression(Expression);
+}
+
+TZExpression::~TZExpression() = default;
+
+void TZExpression::SetTokenizer(const Ref<IZTokenizer>& Value) {
+  FTokenizer = Value;
+  FParser->SetTokenizer(Value);
+}
+
+UnicodeString TZExpression::GetExpression() const {
+  return FParser->Expression();
+}
+
+void TZExpression::SetExpression(const UnicodeString& Value) {
+  fCachedVariables = nullptr;
+  fCachedFunctions = nullptr;
+  FParser->Parse(Value);
+  if (FAutoVariables) CreateVariables(FDefaultVariables);
+}
+
+void TZExpression::CreateVariables(const Ref<IZVariablesList>& Variables) {
+  for (const UnicodeString& name : FParser->Variables())
+    if (Variables->FindByName(name) < 0) Variables->Add(name, TZVariant());
+}
+
+void TZExpression::Clear() {
+  fCachedVariables = nullptr;
+  fCachedFunctions = nullptr;
+  FParser->Clear();
+  FDefaultVariables->Clear();
+}
+
+TZVariant TZExpression::Evaluate() {
+  return Evaluate3(FDefaultVariables, FDefaultFunctions);
+}
+
+TZVariant TZExpression::Evaluate2(const Ref<IZVariablesList>& Variables) {
+  return Evaluate3(Variables, FDefaultFunctions);
+}
+
+TZVariant TZExpression::Evaluate3(const Ref<IZVariablesList>& Variables,
+                                  const Ref<IZFunctionsList>& Functions) {
+  TZExecutionStack stack;
+  return Evaluate4(Variables, Functions, stack);
+}
+
+void TZExpression::ResolveCachesFor(const Ref<IZVariablesList>& Variables,
+                                    const Ref<IZFunctionsList>& Functions) {
+  const bool newVariables = Variables.get() != fCachedVariables.get();
+  const bool newFunctions = Functions.get() != fCachedFunctions.get();
+  if (!newVariables && !newFunctions) return;
+  for (TZExpressionToken& token : FParser->ResultTokens()) {
+    if ((token.TokenType() == ET::ttVariable && newVariables) ||
+        (token.TokenType() == ET::ttFunction && newFunctions))
+      token.SetValue(EncodeString(token.Name()));
+  }
+  fCachedVariables = Variables;
+  fCachedFunctions = Functions;
+}
+
+namespace {
+
+bool IsStringKind(TZVariantType type) {
+  return type == vtString || type == vtAnsiString || type == vtUTF8String || type == vtRawByteString ||
+         type == vtUnicodeString;
+}
+
+// A right operand of another kind that carries its literal text is compared
+// as that text with a text left operand.
+void NormalizeValues(const TZVariant& Val1, TZVariant& Val2) {
+  if (IsStringKind(Val1.VType) && !IsStringKind(Val2.VType) && !Val2.VString.empty())
+    Val2 = EncodeString(UnicodeString(Val2.VString));
+}
+
+}  // namespace
+
+TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
+                                  const Ref<IZFunctionsList>& Functions, TZExecutionStack& Stack) {
+  const IZVariantManager& manager = *FVariantManager;
+  Stack.Clear();
+  ResolveCachesFor(Variables, Functions);
+  for (TZExpressionToken& token : FParser->ResultTokens()) {
+    const ET type = token.TokenType();
+    switch (type) {
+      case ET::ttPlus:
+      case ET::ttMinus:
+      case ET::ttStar:
+      case ET::ttSlash:
+      case ET::ttProcent:
+      case ET::ttPower:
+      case ET::ttAnd:
+      case ET::ttOr:
+      case ET::ttXor: {
+        const TZVariant right = Stack.Pop();
+        const TZVariant left = Stack.Pop();
+        switch (type) {
+          case ET::ttPlus:
+            Stack.Push(manager.OpAdd(left, right));
+            break;
+          case ET::ttMinus:
+            Stack.Push(manager.OpSub(left, right));
+            break;
+          case ET::ttStar:
+            Stack.Push(manager.OpMul(left, right));
+            break;
+          case ET::ttSlash:
+            Stack.Push(manager.OpDiv(left, right));
+            break;
+          case ET::ttProcent:
+            Stack.Push(manager.OpMod(left, right));
+            break;
+          case ET::ttPower:
+            Stack.Push(manager.OpPow(left, right));
+            break;
+          case ET::ttAnd:
+            Stack.Push(manager.OpAnd(left, right));
+            break;
+          case ET::ttOr:
+            Stack.Push(manager.OpOr(left, right));
+            break;
+          default:
+            Stack.Push(manager.OpXor(left, right));
+            break;
+        }
+        break;
+      }
+      case ET::ttEqual:
+      case ET::ttNotEqual:
+      case ET::ttMore:
+      case ET::ttLess: {
+        TZVariant right = Stack.Pop();
+        const TZVariant left = Stack.Pop();
+        NormalizeValues(left, right);
+        if (type == ET::ttEqual)
+          Stack.Push(manager.OpEqual(left, right));
+        else if (type == ET::ttNotEqual)
+          Stack.Push(manager.OpNotEqual(left, right));
+        else if (type == ET::ttMore)
+          Stack.Push(manager.OpMore(left, right));
+        else
+          Stack.Push(manager.OpLess(left, right));
+        break;
+      }
+      case ET::ttEqualMore:
+      case ET::ttEqualLess: {
+        const TZVariant right = Stack.Pop();
+        const TZVariant left = Stack.Pop();
+        Stack.Push(type == ET::ttEqualMore ? manager.OpMoreEqual(left, right)
+                                           : manager.OpLessEqual(left, right));
+        break;
+      }
+      case ET::ttNot:
+        Stack.Push(manager.OpNot(Stack.Pop()));
+        break;
+      case ET::ttUnary:
+        Stack.Push(manager.OpNegative(Stack.Pop()));
+        break;
+      case ET::ttLike:
+      case ET::ttNotLike: {
+        const TZVariant right = Stack.Pop();
+        const TZVariant left = Stack.Pop();
+        const bool match = IsMatch(manager.GetAsString(right), manager.GetAsString(left));
+        Stack.Push(EncodeBoolean(type == ET::ttLike ? match : !match));
+        break;
+      }
+      case ET::ttIsNull:
+      case ET::ttIsNotNull: {
+        const bool isNull = manager.IsNull(Stack.Pop());
+        Stack.Push(EncodeBoolean(type == ET::ttIsNull ? isNull : !isNull));
+        break;
+      }
+      case ET::ttConstant:
+        Stack.Push(token.Value());
+        break;
+      case ET::ttVariable: {
+        if (token.Value().VType == vtString) {
+          const int index = Variables->FindByName(token.Value().VString);
+          if (index < 0) throw TZExpressionError(FormatExprMessage(SVariableWasNotFound, token.Name()));
+          token.SetValue(EncodeInteger(index));
+        }
+        if (token.Value().VType != vtInteger)
+          throw TZExpressionError(FormatExprMessage(SSyntaxErrorNear, manager.GetAsString(token.Value())));
+        Stack.Push(Variables->GetValue(static_cast<int>(token.Value().VInteger)));
+        break;
+      }
+      case ET::ttFunction: {
+        if (token.Value().VType == vtString) {
+          const int index = Functions->FindByName(token.Value().VString);
+          if (index < 0) throw TZExpressionError(FormatExprMessage(SFunctionWasNotFound, token.Name()));
+          token.SetValue(EncodeInterface(Ref<IInterface>(Functions->GetFunction(index))));
+        }
+        IZFunction* function = token.Value().VType == vtInterface
+                                   ? dynamic_cast<IZFunction*>(token.Value().VInterface.get())
+                                   : nullptr;
+        if (!function)
+          throw TZExpressionError(FormatExprMessage(SSyntaxErrorNear, manager.GetAsString(token.Value())));
+        TZVariant result = function->Execute(Stack, manager);
+        const TZVariant count = Stack.Pop();
+        Stack.DecStackPointer(static_cast<int>(manager.GetAsInteger(count)));
+        Stack.Push(result);
+        break;
+      }
+      default:
+        throw TZExpressionError(SInternalError);
+    }
+  }
+  if (Stack.Count() != 1) throw TZExpressionError(SInternalError);
+  return Stack.Pop();
+}
+
+}  // namespace tmx
