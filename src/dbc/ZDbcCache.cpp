@@ -1,0 +1,364 @@
+// Row accessor: layout and block operations.
+#include "src/dbc/ZDbcCache.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "src/core/ZMessages.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+
+namespace tmx {
+
+int RowSlotSize(TZSQLType ColumnType) {
+  switch (ColumnType) {
+    case stBoolean:
+      return 2;
+    case stByte:
+    case stShort:
+      return 1;
+    case stWord:
+    case stSmall:
+      return 2;
+    case stLongWord:
+    case stInteger:
+    case stFloat:
+      return 4;
+    case stULong:
+    case stLong:
+    case stDouble:
+    case stCurrency:
+    case stDate:
+    case stTime:
+    case stTimestamp:
+      return 8;
+    case stBigDecimal:
+      return ExtendedSlotSize;
+    case stString:
+    case stUnicodeString:
+    case stArray:
+    case stDataSet:
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream:
+      return PointerSlotSize;
+    case stBytes:
+      return BytesSlotSize;
+    case stGUID:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+void* ReadPtr(const std::uint8_t* SlotPtr) {
+  void* P;
+  std::memcpy(&P, SlotPtr, sizeof(P));
+  return P;
+}
+
+void WritePtr(std::uint8_t* SlotPtr, const void* P) {
+  std::memcpy(SlotPtr, &P, sizeof(P));
+}
+
+std::uint32_t ReadBytesCount(const std::uint8_t* SlotPtr) {
+  std::uint32_t N;
+  std::memcpy(&N, SlotPtr + PointerSlotSize, sizeof(N));
+  return N;
+}
+
+void WriteBytesCount(std::uint8_t* SlotPtr, std::uint32_t N) {
+  std::memcpy(SlotPtr + PointerSlotSize, &N, sizeof(N));
+}
+
+std::int32_t BlockLen(const void* Block) {
+  std::int32_t Len;
+  std::memcpy(&Len, Block, sizeof(Len));
+  return Len;
+}
+
+}  // namespace
+
+TZRowAccessor::TZRowAccessor(const TZColumnInfoList& ColumnsInfo, PZConSettings ConSettings)
+    : FConSettings(ConSettings) {
+  if (ConSettings != nullptr && ConSettings->ClientCodePage != nullptr) {
+    const TZCodePage& CP = *ConSettings->ClientCodePage;
+    FRaw = CP.IsStringFieldCPConsistent && (CP.Encoding == ceAnsi || CP.Encoding == ceUTF8);
+    FClientCP = CP.CP;
+  }
+  FColumnCount = static_cast<int>(ColumnsInfo.size());
+  for (int I = 0; I < FColumnCount; ++I) {
+    const TZColumnInfo& Info = *ColumnsInfo[static_cast<std::size_t>(I)];
+    const TZSQLType Type = Info.ColumnType;
+    const int SlotSize = RowSlotSize(Type);
+    FColumnNames.push_back(Info.ColumnName);
+    FColumnCases.push_back(Info.CaseSensitive);
+    FColumnTypes.push_back(Type);
+    FColumnLengths.push_back(SlotSize);
+    FColumnOffsets.push_back(FColumnsSize);
+    FColumnDefaultExpressions.push_back(Info.DefaultExpression);
+    FColumnCodePages.push_back(Info.ColumnCodePage);
+    FColumnsSize += SlotSize + 1;
+    switch (Type) {
+      case stBytes:
+        FColumnLengths.back() = Info.Precision;
+        FBytesCols.push_back(I);
+        break;
+      case stString:
+      case stUnicodeString:
+        FColumnLengths.back() = Info.Precision;
+        FStringCols.push_back(I);
+        break;
+      case stAsciiStream:
+      case stUnicodeStream:
+      case stBinaryStream:
+        FLobCols.push_back(I);
+        break;
+      case stArray:
+        FArrayCols.push_back(I);
+        break;
+      case stDataSet:
+        FDataSetCols.push_back(I);
+        break;
+      default:
+        break;
+    }
+  }
+  FRowSize = FColumnsSize + RowHeaderSize;
+}
+
+PZRowBuffer TZRowAccessor::AllocBuffer() {
+  auto* Result = static_cast<PZRowBuffer>(std::malloc(static_cast<std::size_t>(FRowSize)));
+  if (Result == nullptr) throw std::bad_alloc();
+  InitBuffer(Result);
+  return Result;
+}
+
+void TZRowAccessor::InitBuffer(PZRowBuffer Buffer) {
+  if (Buffer == nullptr) return;
+  Buffer->Index = 0;
+  Buffer->BookmarkFlag = 0;
+  Buffer->UpdateType = utUnmodified;
+  std::memset(Buffer->Columns, 0, static_cast<std::size_t>(FColumnsSize));
+}
+
+void TZRowAccessor::ClearBuffer(PZRowBuffer Buffer, bool WithFillChar) {
+  Buffer->Index = -1;
+  Buffer->UpdateType = utUnmodified;
+  Buffer->BookmarkFlag = 0;
+  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols}) {
+    for (int I : *Cols) {
+      std::uint8_t* F = FlagAddr(Buffer, I + 1);
+      if (*F != bIsNotNull) continue;
+      if (void* Block = ReadPtr(F + 1)) {
+        std::free(Block);
+        WritePtr(F + 1, nullptr);
+      }
+    }
+  }
+  // LOB and dataset slots hold one counted reference each.
+  for (int I : FLobCols) {
+    std::uint8_t* F = FlagAddr(Buffer, I + 1);
+    if (*F != bIsNotNull) continue;
+    if (auto* Blob = static_cast<IZBlob*>(ReadPtr(F + 1))) {
+      WritePtr(F + 1, nullptr);
+      Blob->Release();
+    }
+  }
+  for (int I : FDataSetCols) {
+    std::uint8_t* F = FlagAddr(Buffer, I + 1);
+    if (*F != bIsNotNull) continue;
+    if (auto* DataSet = static_cast<IZDataSet*>(ReadPtr(F + 1))) {
+      WritePtr(F + 1, nullptr);
+      DataSet->Release();
+    }
+  }
+  if (WithFillChar) std::memset(Buffer->Columns, 0, static_cast<std::size_t>(FColumnsSize));
+}
+
+void TZRowAccessor::DisposeBuffer(PZRowBuffer Buffer) {
+  if (Buffer == nullptr) return;
+  ClearBuffer(Buffer, false);
+  std::free(Buffer);
+}
+
+void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bool CloneLobs) {
+  ClearBuffer(DestBuffer, false);
+  DestBuffer->Index = SrcBuffer->Index;
+  DestBuffer->UpdateType = SrcBuffer->UpdateType;
+  DestBuffer->BookmarkFlag = SrcBuffer->BookmarkFlag;
+  std::memcpy(DestBuffer->Columns, SrcBuffer->Columns, static_cast<std::size_t>(FColumnsSize));
+  for (int I : FBytesCols) {
+    std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
+    if (*Src != bIsNotNull) continue;
+    const void* Block = ReadPtr(Src + 1);
+    if (Block == nullptr) continue;
+    std::uint8_t* Dst = SlotAddr(DestBuffer, I + 1);
+    WritePtr(Dst, nullptr);
+    WriteBytesCount(Dst, 0);
+    InternalSetBytes(Dst, Block, ReadBytesCount(Src + 1));
+  }
+  for (int I : FStringCols) {
+    std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
+    if (*Src != bIsNotNull) continue;
+    const auto* Block = static_cast<const std::uint8_t*>(ReadPtr(Src + 1));
+    if (Block == nullptr) continue;
+    std::uint8_t* Dst = SlotAddr(DestBuffer, I + 1);
+    WritePtr(Dst, nullptr);
+    const auto Len = static_cast<std::uint32_t>(BlockLen(Block));
+    if (FRaw)
+      InternalSetPAnsiChar(Dst, reinterpret_cast<const char*>(Block + 4), Len);
+    else
+      InternalSetPWideChar(Dst, reinterpret_cast<const char16_t*>(Block + 4), Len);
+  }
+  for (int I : FLobCols) {
+    std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
+    if (*Src != bIsNotNull) continue;
+    std::uint8_t* Dst = SlotAddr(DestBuffer, I + 1);
+    WritePtr(Dst, nullptr);
+    auto* Blob = static_cast<IZBlob*>(ReadPtr(Src + 1));
+    if (Blob == nullptr) continue;
+    if (CloneLobs) {
+      Ref<IZBlob> Copy = Blob->Clone(false);
+      WritePtr(Dst, Copy.Detach());
+    } else {
+      Blob->AddRef();
+      WritePtr(Dst, Blob);
+    }
+  }
+  for (int I : FDataSetCols) {
+    std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
+    if (*Src != bIsNotNull) {
+      WritePtr(SlotAddr(DestBuffer, I + 1), nullptr);
+      continue;
+    }
+    if (auto* DataSet = static_cast<IZDataSet*>(ReadPtr(Src + 1))) DataSet->AddRef();
+  }
+}
+
+void TZRowAccessor::MoveBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer) {
+  CopyBuffer(SrcBuffer, DestBuffer, false);
+  ClearBuffer(SrcBuffer, true);
+}
+
+void TZRowAccessor::CloneBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer) {
+  CopyBuffer(SrcBuffer, DestBuffer, true);
+}
+
+void TZRowAccessor::CheckColumnIndex(int ColumnIndex) {
+  if (FBuffer == nullptr) throw EZSQLException(SRowBufferIsNotAssigned);
+  if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
+    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
+}
+
+TZSQLType TZRowAccessor::GetColumnType(int ColumnIndex) {
+  CheckColumnIndex(ColumnIndex);
+  return TypeOf(ColumnIndex);
+}
+
+int TZRowAccessor::GetColumnLength(int ColumnIndex) {
+  CheckColumnIndex(ColumnIndex);
+  return FColumnLengths[Idx(ColumnIndex)];
+}
+
+void* TZRowAccessor::GetColumnData(int ColumnIndex, bool& IsNull) {
+  IsNull = *Flag(ColumnIndex) == bIsNull;
+  return Slot(ColumnIndex);
+}
+
+bool TZRowAccessor::IsNull(int ColumnIndex) {
+  CheckColumnIndex(ColumnIndex);
+  return *Flag(ColumnIndex) == bIsNull;
+}
+
+// ---------------------------------------------------------------------------
+// Slot writers
+// ---------------------------------------------------------------------------
+
+void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const void* Buf, std::uint32_t Len) {
+  void* Block = ReadPtr(SlotPtr);
+  if (Block != nullptr && ReadBytesCount(SlotPtr) != Len) {
+    std::free(Block);
+    Block = nullptr;
+    WritePtr(SlotPtr, nullptr);
+  }
+  WriteBytesCount(SlotPtr, Len);
+  if (Len == 0 || Buf == nullptr) {
+    if (Block != nullptr) {
+      std::free(Block);
+      WritePtr(SlotPtr, nullptr);
+    }
+    WriteBytesCount(SlotPtr, 0);
+    return;
+  }
+  if (Block == nullptr) {
+    Block = std::malloc(Len);
+    if (Block == nullptr) throw std::bad_alloc();
+    WritePtr(SlotPtr, Block);
+  }
+  std::memmove(Block, Buf, Len);
+}
+
+void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const TBytes& Value) {
+  InternalSetBytes(SlotPtr, Value.data(), static_cast<std::uint32_t>(Value.size()));
+}
+
+void TZRowAccessor::InternalSetPAnsiChar(std::uint8_t* SlotPtr, const char* Value, std::uint32_t Len) {
+  auto* Block = static_cast<std::uint8_t*>(ReadPtr(SlotPtr));
+  if (Block != nullptr &&
+      (static_cast<std::uint32_t>(BlockLen(Block)) != Len || Len == 0 || Value == nullptr)) {
+    std::free(Block);
+    Block = nullptr;
+    WritePtr(SlotPtr, nullptr);
+  }
+  if (Len == 0 || Value == nullptr) return;
+  if (Block == nullptr) {
+    Block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(Len) + 5));
+    if (Block == nullptr) throw std::bad_alloc();
+    WritePtr(SlotPtr, Block);
+  }
+  const auto L = static_cast<std::int32_t>(Len);
+  std::memcpy(Block, &L, sizeof(L));
+  std::memmove(Block + 4, Value, Len);
+  Block[4 + Len] = 0;
+}
+
+void TZRowAccessor::InternalSetPWideChar(std::uint8_t* SlotPtr, const char16_t* Value, std::uint32_t Len) {
+  auto* Block = static_cast<std::uint8_t*>(ReadPtr(SlotPtr));
+  if (Block != nullptr &&
+      (static_cast<std::uint32_t>(BlockLen(Block)) != Len || Len == 0 || Value == nullptr)) {
+    std::free(Block);
+    Block = nullptr;
+    WritePtr(SlotPtr, nullptr);
+  }
+  if (Len == 0 || Value == nullptr) return;
+  if (Block == nullptr) {
+    Block = static_cast<std::uint8_t*>(std::malloc(2 * static_cast<std::size_t>(Len) + 6));
+    if (Block == nullptr) throw std::bad_alloc();
+    WritePtr(SlotPtr, Block);
+  }
+  const auto L = static_cast<std::int32_t>(Len);
+  std::memcpy(Block, &L, sizeof(L));
+  std::memmove(Block + 4, Value, 2 * static_cast<std::size_t>(Len));
+  Block[4 + 2 * static_cast<std::size_t>(Len)] = 0;
+  Block[5 + 2 * static_cast<std::size_t>(Len)] = 0;
+}
+
+void TZRowAccessor::InternalSetString(std::uint8_t* SlotPtr, const RawByteString& Value) {
+  InternalSetPAnsiChar(SlotPtr, Value.data(), static_cast<std::uint32_t>(Value.size()));
+}
+
+IZBlob* TZRowAccessor::LobAt(int ColumnIndex) const {
+  return static_cast<IZBlob*>(ReadPtr(Slot(ColumnIndex)));
+}
+
+void TZRowAccessor::StoreLob(int ColumnIndex, const Ref<IZBlob>& Value) {
+  IZBlob* Old = LobAt(ColumnIndex);
+  IZBlob* New = Value.get();
+  if (New != nullptr) New->AddRef();
+  WritePtr(Slot(ColumnIndex), New);
+  if (Old != nullptr) Old->Release();
+}
+
+}  // namespace tmx

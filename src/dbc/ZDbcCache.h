@@ -1,0 +1,287 @@
+// The in-memory row (TZRowBuffer) and the row accessor that lays it out,
+// reads, writes, copies and compares it. The byte layout is a contract with
+// the dataset components, which copy fixed-size slots directly.
+//
+// Row buffer layout (x86-64, packed, little-endian)
+// -------------------------------------------------
+//   offset 0  int32    Index         owner's row number (0 after InitBuffer,
+//                                    -1 after ClearBuffer)
+//   offset 4  uint32   UpdateType    TZRowUpdateType
+//   offset 8  uint8    BookmarkFlag  owner-defined (0 after Init/Clear)
+//   offset 9  Columns  ColumnsSize bytes; RowSize = ColumnsSize + 9
+//
+// Column i starts at offset(i) of Columns: one null-flag byte (0 = NULL,
+// 1 = present), then its slot. offset(1) = 0, offset(i+1) = offset(i) + 1 +
+// slot size of column i. Slots are unaligned; read and write them with memcpy.
+//
+//   type                              slot  content
+//   stUnknown (and above stBinaryStream) 0  nothing
+//   stBoolean                           2   int16: 0 false, 0xFFFF true (non-zero reads true)
+//   stByte / stShort                    1   uint8 / int8
+//   stWord / stSmall                    2   uint16 / int16
+//   stLongWord / stInteger              4   uint32 / int32
+//   stULong / stLong                    8   uint64 / int64
+//   stFloat / stDouble                  4/8 IEEE single / double
+//   stCurrency                          8   int64, the value times 10000
+//   stBigDecimal                       10   x87 80-bit extended (the first 10 bytes of a long double)
+//   stString, stUnicodeString           8   pointer to a text block, or null
+//   stBytes                            12   pointer to a byte block (8), then uint32 byte count (4)
+//   stGUID                             16   TGUID as laid out in memory (D1, D2, D3, D4[8])
+//   stDate, stTime, stTimestamp         8   IEEE double date-time
+//   stArray                             8   raw pointer; never followed, copied or freed
+//   stDataSet                           8   counted IZDataSet* (one reference per row)
+//   stAsciiStream, stUnicodeStream,
+//   stBinaryStream                      8   counted IZBlob* (one reference per row), or null
+//
+// Text block (heap, owned by the row): int32 Len (code units), the units, one
+// zero unit. A raw accessor (IsRaw) keeps 8-bit text in the client code page
+// (Len + 5 bytes), any other UTF-16 (2*Len + 6 bytes). An empty text is a
+// present column without a block. A byte block holds exactly its count of
+// bytes; byte values keep their full length (the count is 32-bit).
+//
+// For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
+// 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "src/dbc/ZDbcIntfs.h"
+#include "src/dbc/ZDbcResultSetMetadata.h"
+
+namespace tmx {
+
+enum TZRowUpdateType : std::uint32_t { utUnmodified = 0, utModified = 1, utInserted = 2, utDeleted = 3 };
+
+#pragma pack(push, 1)
+struct TZRowBuffer {
+  std::int32_t Index;
+  TZRowUpdateType UpdateType;
+  std::uint8_t BookmarkFlag;
+  std::uint8_t Columns[1];  // ColumnsSize bytes are allocated
+};
+#pragma pack(pop)
+using PZRowBuffer = TZRowBuffer*;
+
+inline constexpr int RowHeaderSize = 9;
+static_assert(offsetof(TZRowBuffer, UpdateType) == 4);
+static_assert(offsetof(TZRowBuffer, BookmarkFlag) == 8);
+static_assert(offsetof(TZRowBuffer, Columns) == RowHeaderSize);
+
+inline constexpr std::uint8_t bIsNull = 0;
+inline constexpr std::uint8_t bIsNotNull = 1;
+inline constexpr int PointerSlotSize = static_cast<int>(sizeof(void*));
+inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(std::uint32_t));
+inline constexpr int ExtendedSlotSize = 10;
+
+// Slot bytes of a column type.
+int RowSlotSize(TZSQLType ColumnType);
+
+class TZRowAccessor {
+ public:
+  TZRowAccessor(const TZColumnInfoList& ColumnsInfo, PZConSettings ConSettings);
+  virtual ~TZRowAccessor() = default;
+  TZRowAccessor(const TZRowAccessor&) = delete;
+  TZRowAccessor& operator=(const TZRowAccessor&) = delete;
+
+  // Block operations.
+  PZRowBuffer AllocBuffer();
+  void InitBuffer(PZRowBuffer Buffer);
+  void ClearBuffer(PZRowBuffer Buffer, bool WithFillChar);
+  void DisposeBuffer(PZRowBuffer Buffer);
+  void CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bool CloneLobs = false);
+  void MoveBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer);
+  void CloneBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer);
+
+  void Alloc() { FBuffer = AllocBuffer(); }
+  void Init() { InitBuffer(FBuffer); }
+  void Clear() { ClearBuffer(FBuffer, true); }
+  void Dispose() {
+    DisposeBuffer(FBuffer);
+    FBuffer = nullptr;
+  }
+  void CopyTo(PZRowBuffer DestBuffer) { CopyBuffer(FBuffer, DestBuffer); }
+  void CopyFrom(PZRowBuffer SrcBuffer) { CopyBuffer(SrcBuffer, FBuffer); }
+  void MoveTo(PZRowBuffer DestBuffer) { MoveBuffer(FBuffer, DestBuffer); }
+  void MoveFrom(PZRowBuffer SrcBuffer) { MoveBuffer(SrcBuffer, FBuffer); }
+  void CloneTo(PZRowBuffer DestBuffer) { CloneBuffer(FBuffer, DestBuffer); }
+  void CloneFrom(PZRowBuffer SrcBuffer) { CloneBuffer(SrcBuffer, FBuffer); }
+
+  // Layout queries.
+  UnicodeString GetColumnName(int ColumnIndex) const { return FColumnNames[Idx(ColumnIndex)]; }
+  bool GetColumnCase(int ColumnIndex) const { return FColumnCases[Idx(ColumnIndex)]; }
+  TZSQLType GetColumnType(int ColumnIndex);
+  int GetColumnLength(int ColumnIndex);
+  int GetColumnDataSize(int ColumnIndex) const { return FColumnLengths[Idx(ColumnIndex)]; }
+  int GetColumnOffSet(int ColumnIndex) const { return FColumnOffsets[Idx(ColumnIndex)]; }
+  UnicodeString GetColumnDefaultExpression(int ColumnIndex) const {
+    return FColumnDefaultExpressions[Idx(ColumnIndex)];
+  }
+  void SetColumnDefaultExpression(int ColumnIndex, const UnicodeString& Value) {
+    FColumnDefaultExpressions[Idx(ColumnIndex)] = Value;
+  }
+  void SetColumnCodePage(int ColumnIndex, std::uint16_t Value) { FColumnCodePages[Idx(ColumnIndex)] = Value; }
+  // The address of the column's slot in the current block.
+  void* GetColumnData(int ColumnIndex, bool& IsNull);
+
+  int ColumnsSize() const { return FColumnsSize; }
+  int RowSize() const { return FRowSize; }
+  int ColumnCount() const { return FColumnCount; }
+  PZRowBuffer RowBuffer() const { return FBuffer; }
+  void SetRowBuffer(PZRowBuffer Value) { FBuffer = Value; }
+  PZConSettings ConSettings() const { return FConSettings; }
+  bool IsRaw() const { return FRaw; }
+
+  // Getters (Part of the accessor's reading side).
+  bool IsNull(int ColumnIndex);
+  const char* GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size_t& Len);
+  const char16_t* GetPWideChar(int ColumnIndex, bool& IsNull, std::size_t& Len);
+  TZCharRec GetCharRec(int ColumnIndex, bool& IsNull);
+  UnicodeString GetString(int ColumnIndex, bool& IsNull);
+  UnicodeString GetUnicodeString(int ColumnIndex, bool& IsNull);
+  RawByteString GetRawByteString(int ColumnIndex, bool& IsNull);
+  AnsiString GetAnsiString(int ColumnIndex, bool& IsNull);
+  UTF8String GetUTF8String(int ColumnIndex, bool& IsNull);
+  bool GetBoolean(int ColumnIndex, bool& IsNull);
+  std::uint8_t GetByte(int ColumnIndex, bool& IsNull);
+  std::int8_t GetShort(int ColumnIndex, bool& IsNull);
+  std::uint16_t GetWord(int ColumnIndex, bool& IsNull);
+  std::int16_t GetSmall(int ColumnIndex, bool& IsNull);
+  std::uint32_t GetUInt(int ColumnIndex, bool& IsNull);
+  std::int32_t GetInt(int ColumnIndex, bool& IsNull);
+  std::uint64_t GetULong(int ColumnIndex, bool& IsNull);
+  std::int64_t GetLong(int ColumnIndex, bool& IsNull);
+  float GetFloat(int ColumnIndex, bool& IsNull);
+  double GetDouble(int ColumnIndex, bool& IsNull);
+  Currency GetCurrency(int ColumnIndex, bool& IsNull);
+  Extended GetBigDecimal(int ColumnIndex, bool& IsNull);
+  TBytes GetBytes(int ColumnIndex, bool& IsNull);
+  // No copy: Len bytes at the result.
+  const void* GetBytes(int ColumnIndex, bool& IsNull, std::uint32_t& Len);
+  TDateTime GetDate(int ColumnIndex, bool& IsNull);
+  TDateTime GetTime(int ColumnIndex, bool& IsNull);
+  TDateTime GetTimestamp(int ColumnIndex, bool& IsNull);
+  TStreamPtr GetAsciiStream(int ColumnIndex, bool& IsNull);
+  TStreamPtr GetUnicodeStream(int ColumnIndex, bool& IsNull);
+  TStreamPtr GetBinaryStream(int ColumnIndex, bool& IsNull);
+  Ref<IZBlob> GetBlob(int ColumnIndex, bool& IsNull);
+  Ref<IZDataSet> GetDataSet(int ColumnIndex, bool& IsNull);
+  TZVariant GetValue(int ColumnIndex);
+
+  // Setters.
+  void SetNull(int ColumnIndex);
+  void SetNotNull(int ColumnIndex);
+  void SetBoolean(int ColumnIndex, bool Value);
+  void SetByte(int ColumnIndex, std::uint8_t Value);
+  void SetShort(int ColumnIndex, std::int8_t Value);
+  void SetWord(int ColumnIndex, std::uint16_t Value);
+  void SetSmall(int ColumnIndex, std::int16_t Value);
+  void SetUInt(int ColumnIndex, std::uint32_t Value);
+  void SetInt(int ColumnIndex, std::int32_t Value);
+  void SetULong(int ColumnIndex, std::uint64_t Value);
+  void SetLong(int ColumnIndex, std::int64_t Value);
+  void SetFloat(int ColumnIndex, float Value);
+  void SetDouble(int ColumnIndex, double Value);
+  void SetCurrency(int ColumnIndex, Currency Value);
+  void SetBigDecimal(int ColumnIndex, Extended Value);
+  void SetString(int ColumnIndex, const UnicodeString& Value);
+  void SetPAnsiChar(int ColumnIndex, const char* Value, const std::size_t* Len);
+  virtual void SetPAnsiChar(int ColumnIndex, const char* Value);
+  void SetPWideChar(int ColumnIndex, const char16_t* Value, const std::size_t* Len);
+  virtual void SetAnsiString(int ColumnIndex, const AnsiString& Value);
+  virtual void SetUTF8String(int ColumnIndex, const UTF8String& Value);
+  virtual void SetRawByteString(int ColumnIndex, const RawByteString& Value);
+  virtual void SetUnicodeString(int ColumnIndex, const UnicodeString& Value);
+  virtual void SetBytes(int ColumnIndex, const TBytes& Value);
+  virtual void SetBytes(int ColumnIndex, const void* Buf, std::uint32_t Len);
+  virtual void SetDate(int ColumnIndex, TDateTime Value);
+  virtual void SetTime(int ColumnIndex, TDateTime Value);
+  virtual void SetTimestamp(int ColumnIndex, TDateTime Value);
+  void SetAsciiStream(int ColumnIndex, TStream* Value);
+  void SetUnicodeStream(int ColumnIndex, TStream* Value);
+  void SetBinaryStream(int ColumnIndex, TStream* Value);
+  void SetBlob(int ColumnIndex, const Ref<IZBlob>& Value);
+  void SetDataSet(int ColumnIndex, const Ref<IZDataSet>& Value);
+  void SetValue(int ColumnIndex, const TZVariant& Value);
+
+  // Comparison.
+  TCompareFunc GetCompareFunc(int ColumnIndex, TComparisonKind CompareKind);
+  TCompareFuncs GetCompareFuncs(const TIntegerDynArray& ColumnIndices,
+                                const TComparisonKindArray& CompareKinds);
+  int CompareBuffer(PZRowBuffer Buffer1, PZRowBuffer Buffer2, int ColumnIndex, TCompareFunc CompareFunc);
+  int CompareBuffers(PZRowBuffer Buffer1, PZRowBuffer Buffer2, const TIntegerDynArray& ColumnIndices,
+                     const TCompareFuncs& CompareFuncs);
+
+ protected:
+  void CheckColumnIndex(int ColumnIndex);
+  static std::size_t Idx(int ColumnIndex) { return static_cast<std::size_t>(ColumnIndex - 1); }
+  std::uint8_t* FlagAddr(PZRowBuffer Buffer, int ColumnIndex) const {
+    return &Buffer->Columns[FColumnOffsets[Idx(ColumnIndex)]];
+  }
+  std::uint8_t* SlotAddr(PZRowBuffer Buffer, int ColumnIndex) const {
+    return FlagAddr(Buffer, ColumnIndex) + 1;
+  }
+  std::uint8_t* Flag(int ColumnIndex) const { return FlagAddr(FBuffer, ColumnIndex); }
+  std::uint8_t* Slot(int ColumnIndex) const { return SlotAddr(FBuffer, ColumnIndex); }
+  TZSQLType TypeOf(int ColumnIndex) const { return FColumnTypes[Idx(ColumnIndex)]; }
+  std::uint16_t ClientCP() const { return FClientCP; }
+
+  // Slot writers.
+  static void InternalSetBytes(std::uint8_t* SlotPtr, const void* Buf, std::uint32_t Len);
+  static void InternalSetBytes(std::uint8_t* SlotPtr, const TBytes& Value);
+  static void InternalSetPAnsiChar(std::uint8_t* SlotPtr, const char* Value, std::uint32_t Len);
+  static void InternalSetPWideChar(std::uint8_t* SlotPtr, const char16_t* Value, std::uint32_t Len);
+  static void InternalSetString(std::uint8_t* SlotPtr, const RawByteString& Value);
+
+  // Getter and setter helpers.
+  std::int32_t ReadInt32(int ColumnIndex);
+  std::int64_t ReadInt64(int ColumnIndex);
+  std::uint64_t ReadUInt64(int ColumnIndex);
+  Extended ReadExtended(int ColumnIndex, int Kind);
+  TDateTime ReadDateOrTime(int ColumnIndex, int Part);
+  void WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSigned32);
+  void WriteUnsigned(int ColumnIndex, std::uint64_t Value);
+  void WriteFloat(int ColumnIndex, Extended Value, int Kind, const Currency* Exact);
+  void WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part);
+  void ParseDateTimeRaw(int ColumnIndex, const char* Text, std::size_t Len);
+  void ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std::size_t Len);
+  void SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar);
+  void SetUnicodeText(int ColumnIndex, const char16_t* Value, std::size_t Len, int Form);
+  IZBlob* LobAt(int ColumnIndex) const;
+  void StoreLob(int ColumnIndex, const Ref<IZBlob>& Value);
+  Ref<IZBlob> NewEmptyLob(int ColumnIndex);
+
+  RawByteString FRawTemp;
+  UnicodeString FUniTemp;
+  int FRowSize = 0;
+  int FColumnsSize = 0;
+  int FColumnCount = 0;
+  std::vector<UnicodeString> FColumnNames;
+  std::vector<bool> FColumnCases;
+  std::vector<TZSQLType> FColumnTypes;
+  std::vector<int> FColumnLengths;
+  std::vector<int> FColumnOffsets;
+  std::vector<UnicodeString> FColumnDefaultExpressions;
+  std::vector<std::uint16_t> FColumnCodePages;
+  PZRowBuffer FBuffer = nullptr;
+  bool FRaw = false;
+  std::uint16_t FClientCP = zCP_NONE;
+  std::vector<int> FBytesCols, FStringCols, FArrayCols, FLobCols, FDataSetCols;
+  PZConSettings FConSettings = nullptr;
+  char FTinyBuffer[256] = {};
+};
+
+// Slot comparisons; V1 and V2 point at variables holding the slot addresses.
+int CompareBoolean_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareInteger_Asc(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareInteger_Desc(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareInteger_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareDouble_Asc(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareDouble_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareBytes_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareRaw_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareUnicode_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+int CompareBlob_Equals(bool Null1, bool Null2, const void* V1, const void* V2);
+
+}  // namespace tmx

@@ -1,0 +1,199 @@
+// The cached result set: rows kept in memory as row buffers, scrolled both
+// ways, edited (insert, update, delete) and posted through a resolver, at
+// once or later in one batch (cached updates).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcCache.h"
+
+namespace tmx {
+
+// IZCachedResolver and IZCachedResultSet are declared in ZDbcIntfs.
+
+class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZCachedResultSet {
+ public:
+  // CreateWithStatement: the subclass fills the columns and opens.
+  TZAbstractCachedResultSet(const UnicodeString& SQL, const Ref<IZStatement>& Statement,
+                            PZConSettings ConSettings);
+  // CreateWithColumns: a deep copy of the descriptions, then open.
+  TZAbstractCachedResultSet(const TZColumnInfoList& ColumnsInfo, const UnicodeString& SQL,
+                            PZConSettings ConSettings);
+  TZAbstractCachedResultSet(const Ref<IZStatement>& Statement, const TZColumnInfoList& ColumnsInfo,
+                            const UnicodeString& SQL, PZConSettings ConSettings);
+  ~TZAbstractCachedResultSet() override;
+
+  void Open() override;
+  void AfterClose() override;
+  void ResetCursor() override;
+
+  Ref<IZCachedResolver> GetResolver() override { return FResolver; }
+  void SetResolver(const Ref<IZCachedResolver>& Resolver) override;
+  Ref<IZCachedResolver> GetNativeResolver() override { return FNativeResolver; }
+  bool IsCachedUpdates() override { return FCachedUpdates; }
+  void SetCachedUpdates(bool Value) override;
+  bool IsPendingUpdates() override { return !FInitialRowsList.empty(); }
+  void PostUpdates() override;
+  void CancelUpdates() override;
+  void PostUpdatesCached() override;
+  void DisposeCachedUpdates() override;
+  void RevertRecord() override;
+  void MoveToInitialRow() override;
+
+  bool IsNull(int ColumnIndex) override;
+  const char16_t* GetPChar(int ColumnIndex) override;
+  using TZAbstractResultSet::GetPAnsiChar;
+  const char* GetPAnsiChar(int ColumnIndex, std::size_t& Len) override;
+  using TZAbstractResultSet::GetPWideChar;
+  const char16_t* GetPWideChar(int ColumnIndex, std::size_t& Len) override;
+  UnicodeString GetString(int ColumnIndex) override;
+  AnsiString GetAnsiString(int ColumnIndex) override;
+  UTF8String GetUTF8String(int ColumnIndex) override;
+  RawByteString GetRawByteString(int ColumnIndex) override;
+  UnicodeString GetUnicodeString(int ColumnIndex) override;
+  bool GetBoolean(int ColumnIndex) override;
+  std::uint8_t GetByte(int ColumnIndex) override;
+  std::int8_t GetShort(int ColumnIndex) override;
+  std::uint16_t GetWord(int ColumnIndex) override;
+  std::int16_t GetSmall(int ColumnIndex) override;
+  std::uint32_t GetUInt(int ColumnIndex) override;
+  std::int32_t GetInt(int ColumnIndex) override;
+  std::uint64_t GetULong(int ColumnIndex) override;
+  std::int64_t GetLong(int ColumnIndex) override;
+  float GetFloat(int ColumnIndex) override;
+  double GetDouble(int ColumnIndex) override;
+  Currency GetCurrency(int ColumnIndex) override;
+  Extended GetBigDecimal(int ColumnIndex) override;
+  TBytes GetBytes(int ColumnIndex) override;
+  TDateTime GetDate(int ColumnIndex) override;
+  TDateTime GetTime(int ColumnIndex) override;
+  TDateTime GetTimestamp(int ColumnIndex) override;
+  Ref<IZBlob> GetBlob(int ColumnIndex) override;
+  UnicodeString GetDefaultExpression(int ColumnIndex) override;
+
+  bool MoveAbsolute(int Row) override;
+  bool RowUpdated() override;
+  bool RowInserted() override;
+  bool RowDeleted() override;
+
+  void UpdateNull(int ColumnIndex) override;
+  void UpdateBoolean(int ColumnIndex, bool Value) override;
+  void UpdateByte(int ColumnIndex, std::uint8_t Value) override;
+  void UpdateShort(int ColumnIndex, std::int8_t Value) override;
+  void UpdateWord(int ColumnIndex, std::uint16_t Value) override;
+  void UpdateSmall(int ColumnIndex, std::int16_t Value) override;
+  void UpdateUInt(int ColumnIndex, std::uint32_t Value) override;
+  void UpdateInt(int ColumnIndex, std::int32_t Value) override;
+  void UpdateULong(int ColumnIndex, std::uint64_t Value) override;
+  void UpdateLong(int ColumnIndex, std::int64_t Value) override;
+  void UpdateFloat(int ColumnIndex, float Value) override;
+  void UpdateDouble(int ColumnIndex, double Value) override;
+  void UpdateCurrency(int ColumnIndex, Currency Value) override;
+  void UpdateBigDecimal(int ColumnIndex, Extended Value) override;
+  void UpdatePChar(int ColumnIndex, const char16_t* Value) override;
+  void UpdatePAnsiChar(int ColumnIndex, const char* Value) override;
+  void UpdatePAnsiChar(int ColumnIndex, const char* Value, std::size_t* Len) override;
+  void UpdatePWideChar(int ColumnIndex, const char16_t* Value) override;
+  void UpdatePWideChar(int ColumnIndex, const char16_t* Value, std::size_t* Len) override;
+  void UpdateString(int ColumnIndex, const UnicodeString& Value) override;
+  void UpdateAnsiString(int ColumnIndex, const AnsiString& Value) override;
+  void UpdateUTF8String(int ColumnIndex, const UTF8String& Value) override;
+  void UpdateRawByteString(int ColumnIndex, const RawByteString& Value) override;
+  void UpdateUnicodeString(int ColumnIndex, const UnicodeString& Value) override;
+  void UpdateBytes(int ColumnIndex, const TBytes& Value) override;
+  void UpdateDate(int ColumnIndex, TDateTime Value) override;
+  void UpdateTime(int ColumnIndex, TDateTime Value) override;
+  void UpdateTimestamp(int ColumnIndex, TDateTime Value) override;
+  void UpdateAsciiStream(int ColumnIndex, TStream* Value) override;
+  void UpdateUnicodeStream(int ColumnIndex, TStream* Value) override;
+  void UpdateBinaryStream(int ColumnIndex, TStream* Value) override;
+  void UpdateDefaultExpression(int ColumnIndex, const UnicodeString& Value) override;
+  void UpdateLob(int ColumnIndex, const Ref<IZBlob>& Value) override;
+
+  void InsertRow() override;
+  void UpdateRow() override;
+  void DeleteRow() override;
+  void RefreshRow() override;
+  void CancelRowUpdates() override;
+  void MoveToInsertRow() override;
+  void MoveToCurrentRow() override;
+  int CompareRows(int Row1, int Row2, const TIntegerDynArray& ColumnIndices,
+                  const TCompareFuncs& CompareFuncs) override;
+  TCompareFuncs GetCompareFuncs(const TIntegerDynArray& ColumnIndices,
+                                const TComparisonKindArray& CompareKinds) override;
+
+  // The current row's buffer state, for readers and tests.
+  TZRowAccessor* RowAccessor() const { return FRowAccessor.get(); }
+  PZRowBuffer RowBufferAt(int RowNo) const { return FRowsList.at(static_cast<std::size_t>(RowNo - 1)); }
+
+ protected:
+  virtual void CalculateRowDefaults(TZRowAccessor* RowAccessor);
+  virtual void PostRowUpdates(TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
+
+  void CheckAvailable();
+  void CheckUpdatable();
+  int GetNextRowIndex() { return FNextRowIndex++; }
+  static int LocateRow(const std::vector<PZRowBuffer>& List, int RowIndex);
+  void AppendRow(PZRowBuffer Row);
+  void PrepareRowForUpdates();
+  // Frees every row buffer of the lists.
+  void DisposeRows();
+  // Marks pending entry 0 as posted and drops it.
+  void AcceptFirstPending();
+  // Undoes the last pending entry after a failed post of the row at RowNo.
+  void RestoreAfterFailedPost(int RowNo);
+  void RemovePending(std::size_t K);
+
+  bool FCachedUpdates = false;
+  std::vector<PZRowBuffer> FRowsList;
+  std::vector<PZRowBuffer> FInitialRowsList;
+  std::vector<PZRowBuffer> FCurrentRowsList;
+  PZRowBuffer FSelectedRow = nullptr;
+  PZRowBuffer FUpdatedRow = nullptr;
+  PZRowBuffer FInsertedRow = nullptr;
+  std::unique_ptr<TZRowAccessor> FRowAccessor;
+  std::unique_ptr<TZRowAccessor> FNewRowAccessor;
+  std::unique_ptr<TZRowAccessor> FOldRowAccessor;
+  int FNextRowIndex = 0;
+  Ref<IZCachedResolver> FResolver;
+  Ref<IZCachedResolver> FNativeResolver;
+};
+
+// Fills its rows from a source result set as the cursor moves.
+class TZCachedResultSet : public TZAbstractCachedResultSet {
+ public:
+  TZCachedResultSet(const Ref<IZResultSet>& ResultSet, const UnicodeString& SQL,
+                    const Ref<IZCachedResolver>& Resolver, PZConSettings ConSettings);
+  // The caller's column descriptions instead of those read from the source.
+  TZCachedResultSet(const TZColumnInfoList& ColumnsInfo, const Ref<IZResultSet>& ResultSet,
+                    const UnicodeString& SQL, const Ref<IZCachedResolver>& Resolver,
+                    PZConSettings ConSettings);
+  ~TZCachedResultSet() override;
+
+  // Drivers make the cache updatable or scrollable after creating it.
+  using TZAbstractResultSet::SetConcurrency;
+  using TZAbstractResultSet::SetType;
+
+  void Open() override;
+  void AfterClose() override;
+  void ResetCursor() override;
+  Ref<IZResultSetMetadata> GetMetaData() override;
+  bool IsAfterLast() override;
+  void AfterLast() override;
+  bool IsLast() override;
+  bool Last() override;
+  bool MoveAbsolute(int Row) override;
+
+  virtual bool Fetch();
+  virtual void FetchAll();
+
+ protected:
+  void StringFieldAssignFromResultSet(int ColumnIndex);
+
+  Ref<IZResultSet> FResultSet;
+  bool FAssignStringsAsRaw = false;
+};
+
+}  // namespace tmx

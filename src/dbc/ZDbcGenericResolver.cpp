@@ -1,0 +1,563 @@
+#include "src/dbc/ZDbcGenericResolver.h"
+
+#include <cstring>
+
+#include "src/core/ZMessages.h"
+#include "src/core/ZSelectSchema.h"
+#include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcUtils.h"
+
+namespace tmx {
+
+namespace {
+
+UnicodeString ToUpperAscii(UnicodeString S) {
+  for (char16_t& C : S)
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - 32);
+  return S;
+}
+
+bool IsLob(TZSQLType T) {
+  return T == stAsciiStream || T == stUnicodeStream || T == stBinaryStream;
+}
+
+}  // namespace
+
+TZGenericCachedResolver::TZGenericCachedResolver(const Ref<IZStatement>& Statement,
+                                                 const Ref<IZResultSetMetadata>& Metadata)
+    : TZGenericCachedResolver(Statement, Metadata.get(), true) {}
+
+Ref<TZGenericCachedResolver> TZGenericCachedResolver::CreateForOwner(const Ref<IZStatement>& Statement,
+                                                                     IZResultSetMetadata* OwnMetadata) {
+  return Ref<TZGenericCachedResolver>::Adopt(new TZGenericCachedResolver(Statement, OwnMetadata, false));
+}
+
+TZGenericCachedResolver::TZGenericCachedResolver(const Ref<IZStatement>& Statement,
+                                                 IZResultSetMetadata* Metadata, bool Counted)
+    : FStatement(Statement), FMetadata(Metadata) {
+  if (Counted) FMetadataHolder = Metadata;
+  FConnection = Statement->GetConnection();
+  FDatabaseMetadata = FConnection->GetMetadata();
+  FIdentifierConvertor = FDatabaseMetadata->GetIdentifierConvertor();
+  FCalcDefaults = StrToBoolEx(DefineStatementParameter(Statement.get(), u"defaults", u"true"));
+  FUpdateAll = ToUpperAscii(DefineStatementParameter(Statement.get(), u"update", u"changed")) == u"ALL";
+  FWhereAll = ToUpperAscii(DefineStatementParameter(Statement.get(), u"where", u"keyonly")) == u"ALL";
+}
+
+TZGenericCachedResolver::~TZGenericCachedResolver() {
+  auto CloseQuietly = [](Ref<IZPreparedStatement>& S) {
+    if (!S) return;
+    try {
+      S->Close();
+    } catch (...) {
+    }
+    S.reset();
+  };
+  CloseQuietly(InsertStatement);
+  CloseQuietly(UpdateStatement);
+  CloseQuietly(DeleteStatement);
+  for (auto& Entry : FStatements) CloseQuietly(Entry.second);
+  FStatements.clear();
+  FMetadataHolder.reset();
+  FDatabaseMetadata.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Names and column sets
+// ---------------------------------------------------------------------------
+
+void TZGenericCachedResolver::CopyResolveParameters(const TZResolverParameters& FromList,
+                                                    TZResolverParameters& ToList) {
+  for (const TZResolverParameter& P : FromList) {
+    if (P.ColumnName.empty()) continue;
+    ToList.push_back({P.ColumnIndex, P.ColumnName, P.ColumnType, P.NewValue, UnicodeString()});
+  }
+}
+
+UnicodeString TZGenericCachedResolver::ComposeFullTableName(const UnicodeString& Catalog,
+                                                            const UnicodeString& Schema,
+                                                            const UnicodeString& Table) {
+  if (Table.empty()) return UnicodeString();
+  UnicodeString Result = FIdentifierConvertor->Quote(Table);
+  Ref<IZDatabaseInfo> Info = FDatabaseMetadata->GetDatabaseInfo();
+  if (!Schema.empty() && Info->SupportsSchemasInDataManipulation())
+    Result = FIdentifierConvertor->Quote(Schema) + u"." + Result;
+  if (!Catalog.empty() && Info->SupportsCatalogsInDataManipulation())
+    Result = FIdentifierConvertor->Quote(Catalog) + u"." + Result;
+  return Result;
+}
+
+UnicodeString TZGenericCachedResolver::DefineTableName() {
+  UnicodeString Result;
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+    const UnicodeString Name = ComposeFullTableName(FMetadata->GetCatalogName(I), FMetadata->GetSchemaName(I),
+                                                    FMetadata->GetTableName(I));
+    if (Name.empty()) continue;
+    if (Result.empty())
+      Result = Name;
+    else if (Result != Name)
+      throw EZSQLException(SCanNotUpdateComplexQuery);
+  }
+  if (Result.empty()) throw EZSQLException(SCanNotUpdateThisQueryType);
+  return Result;
+}
+
+bool TZGenericCachedResolver::WritableColumnOfTable(int I) {
+  return !FMetadata->GetTableName(I).empty() && !FMetadata->GetColumnName(I).empty() &&
+         FMetadata->IsWritable(I);
+}
+
+void TZGenericCachedResolver::DefineInsertColumns(TZResolverParameters& Columns) {
+  if (!FInsertColumnsDefined) {
+    for (int I = 1; I <= FMetadata->GetColumnCount(); ++I)
+      if (WritableColumnOfTable(I))
+        FInsertColumns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
+    FInsertColumnsDefined = true;
+  }
+  CopyResolveParameters(FInsertColumns, Columns);
+}
+
+void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
+                                                  TZRowAccessor* OldRowAccessor,
+                                                  TZRowAccessor* NewRowAccessor) {
+  if (FUpdateAll) {
+    if (!FUpdateColumnsDefined) {
+      for (int I = 1; I <= FMetadata->GetColumnCount(); ++I)
+        if (WritableColumnOfTable(I))
+          FUpdateColumns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
+      FUpdateColumnsDefined = true;
+    }
+    CopyResolveParameters(FUpdateColumns, Columns);
+    return;
+  }
+  // Only the columns whose value changed, so unchanged large values are not
+  // sent again.
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+    if (!WritableColumnOfTable(I)) continue;
+    const int Diff = OldRowAccessor->CompareBuffer(OldRowAccessor->RowBuffer(), NewRowAccessor->RowBuffer(),
+                                                   I, NewRowAccessor->GetCompareFunc(I, ckEquals));
+    if (Diff != 0) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
+  }
+}
+
+bool TZGenericCachedResolver::CheckKeyColumn(int I) {
+  const TZSQLType T = FMetadata->GetColumnType(I);
+  return !FMetadata->GetTableName(I).empty() && !FMetadata->GetColumnName(I).empty() &&
+         FMetadata->IsSearchable(I) && T != stUnknown && !IsLob(T);
+}
+
+void TZGenericCachedResolver::DefineWhereAllColumns(TZResolverParameters& Columns, bool IgnoreKeyColumn) {
+  if (!FWhereColumns.empty()) {
+    CopyResolveParameters(FWhereColumns, Columns);
+    return;
+  }
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I)
+    if (IgnoreKeyColumn || CheckKeyColumn(I))
+      FWhereColumns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), false, {}});
+  if (FWhereColumns.empty() && !IgnoreKeyColumn) {
+    DefineWhereAllColumns(Columns, true);
+    return;
+  }
+  FWhereColumnsDefined = true;
+  CopyResolveParameters(FWhereColumns, Columns);
+}
+
+void TZGenericCachedResolver::DefineWhereKeyColumns(TZResolverParameters& Columns) {
+  if (!FWhereColumnsDefined) {
+    DefineTableName();
+    UnicodeString Table, Schema, Catalog;
+    for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+      if (FMetadata->GetTableName(I).empty()) continue;
+      Table = FMetadata->GetTableName(I);
+      Schema = FMetadata->GetSchemaName(I);
+      Catalog = FMetadata->GetCatalogName(I);
+      break;
+    }
+    if (!FWhereAll) {
+      Ref<IZResultSet> Keys = FDatabaseMetadata->GetPrimaryKeys(FIdentifierConvertor->Quote(Catalog),
+                                                                FIdentifierConvertor->Quote(Schema),
+                                                                FIdentifierConvertor->Quote(Table));
+      if (Keys) {
+        Keys->BeforeFirst();
+        while (Keys->Next()) {
+          const UnicodeString KeyColumn = Keys->GetString(4);
+          int Found = 0;
+          for (int I = 1; I <= FMetadata->GetColumnCount() && Found == 0; ++I)
+            if (FMetadata->GetTableName(I) == Table && FMetadata->GetColumnName(I) == KeyColumn) Found = I;
+          if (Found == 0) {
+            FWhereColumns.clear();
+            break;
+          }
+          FWhereColumns.push_back({Found, KeyColumn, stUnknown, false, {}});
+        }
+      }
+      FWhereIsPrimaryKey = !FWhereColumns.empty();
+    }
+    FWhereColumnsDefined = !FWhereColumns.empty();
+  }
+  if (FWhereColumns.empty())
+    DefineWhereAllColumns(Columns, false);
+  else
+    CopyResolveParameters(FWhereColumns, Columns);
+}
+
+void TZGenericCachedResolver::DefineCalcColumns(TZResolverParameters& Columns, TZRowAccessor* RowAccessor) {
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+    if (!RowAccessor->IsNull(I) || FMetadata->GetTableName(I).empty()) continue;
+    UnicodeString Default = RowAccessor->GetColumnDefaultExpression(I);
+    if (Default.empty()) Default = FMetadata->GetDefaultValue(I);
+    if (Default.empty()) continue;
+    Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, Default});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Statement texts
+// ---------------------------------------------------------------------------
+
+UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Columns,
+                                                       TZRowAccessor* OldRowAccessor) {
+  // The where parameters are the last entries of Columns, one per named
+  // where column (unnamed ones have no parameter and no condition).
+  std::size_t Named = 0;
+  for (const TZResolverParameter& W : FWhereColumns)
+    if (!W.ColumnName.empty()) ++Named;
+  std::size_t Pos = Columns.size() - Named;
+  UnicodeString Condition;
+  for (const TZResolverParameter& W : FWhereColumns) {
+    if (W.ColumnName.empty()) continue;
+    if (!Condition.empty()) Condition += u" AND ";
+    Condition += FIdentifierConvertor->Quote(W.ColumnName);
+    if (OldRowAccessor->IsNull(W.ColumnIndex)) {
+      Condition += u" IS NULL";
+      Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
+    } else {
+      Condition += u"=?";
+      ++Pos;
+    }
+  }
+  return Condition.empty() ? UnicodeString() : u" WHERE " + Condition;
+}
+
+UnicodeString TZGenericCachedResolver::FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor*) {
+  const UnicodeString Table = DefineTableName();
+  DefineInsertColumns(Columns);
+  if (Columns.empty()) return UnicodeString();
+  UnicodeString Names, Marks;
+  for (std::size_t I = 0; I < Columns.size(); ++I) {
+    if (I > 0) {
+      Names += u",";
+      Marks += u",";
+    }
+    Names += FIdentifierConvertor->Quote(Columns[I].ColumnName);
+    Marks += u"?";
+  }
+  return u"INSERT INTO " + Table + u" (" + Names + u") VALUES (" + Marks + u")";
+}
+
+UnicodeString TZGenericCachedResolver::FormUpdateStatement(TZResolverParameters& Columns,
+                                                           TZRowAccessor* OldRowAccessor,
+                                                           TZRowAccessor* NewRowAccessor) {
+  const UnicodeString Table = DefineTableName();
+  DefineUpdateColumns(Columns, OldRowAccessor, NewRowAccessor);
+  if (Columns.empty()) return UnicodeString();
+  UnicodeString Result = u"UPDATE " + Table + u" SET ";
+  for (std::size_t I = 0; I < Columns.size(); ++I) {
+    if (I > 0) Result += u",";
+    Result += FIdentifierConvertor->Quote(Columns[I].ColumnName) + u"=?";
+  }
+  DefineWhereKeyColumns(Columns);
+  return Result + FormWhereClause(Columns, OldRowAccessor);
+}
+
+UnicodeString TZGenericCachedResolver::FormDeleteStatement(TZResolverParameters& Columns,
+                                                           TZRowAccessor* OldRowAccessor) {
+  UnicodeString Result = u"DELETE FROM " + DefineTableName();
+  DefineWhereKeyColumns(Columns);
+  return Result + FormWhereClause(Columns, OldRowAccessor);
+}
+
+UnicodeString TZGenericCachedResolver::FormCalculateStatement(const TZResolverParameters& Columns) {
+  if (Columns.empty()) return UnicodeString();
+  UnicodeString Result = u"SELECT ";
+  for (std::size_t I = 0; I < Columns.size(); ++I) {
+    if (I > 0) Result += u",";
+    Result += Columns[I].DefaultValue.empty() ? UnicodeString(u"NULL") : Columns[I].DefaultValue;
+  }
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Statements and binding
+// ---------------------------------------------------------------------------
+
+Ref<IZPreparedStatement> TZGenericCachedResolver::CreateResolverStatement(const UnicodeString& SQL) {
+  TStrings* Params = FStatement->GetParameters();
+  const std::string Prefer = Params != nullptr ? Params->Values("preferprepared") : std::string();
+  if (!StrToBoolEx(RawByteString(Prefer))) return FConnection->PrepareStatement(SQL);
+  TStringList List;
+  List.SetValue("preferprepared", "true");
+  std::string ChunkSize;
+  if (FConnection->GetParameters() != nullptr) ChunkSize = FConnection->GetParameters()->Values("chunk_size");
+  if (ChunkSize.empty() && Params != nullptr) ChunkSize = Params->Values("chunk_size");
+  List.SetValue("chunk_size", ChunkSize);
+  return FConnection->PrepareStatementWithParams(SQL, &List);
+}
+
+Ref<IZPreparedStatement> TZGenericCachedResolver::StatementFor(const UnicodeString& SQL) {
+  auto It = FStatements.find(SQL);
+  if (It != FStatements.end()) return It->second;
+  Ref<IZPreparedStatement> Result = CreateResolverStatement(SQL);
+  FStatements.emplace(SQL, Result);
+  return Result;
+}
+
+void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
+                                            const TZResolverParameters& Params, TZRowAccessor* OldRowAccessor,
+                                            TZRowAccessor* NewRowAccessor) {
+  for (std::size_t P = 0; P < Params.size(); ++P) {
+    const int C = Params[P].ColumnIndex;
+    const int N = static_cast<int>(P) + 1;
+    TZRowAccessor* A = Params[P].NewValue ? NewRowAccessor : OldRowAccessor;
+    if (FCalcDefaults) Statement->SetDefaultValue(N, FMetadata->GetDefaultValue(C));
+    const TZSQLType Type = FMetadata->GetColumnType(C);
+    if (A->IsNull(C)) {
+      Statement->SetNull(N, Type);
+      continue;
+    }
+    bool IsNull = false;
+    switch (Type) {
+      case stBoolean:
+        Statement->SetBoolean(N, A->GetBoolean(C, IsNull));
+        break;
+      case stByte:
+        Statement->SetByte(N, A->GetByte(C, IsNull));
+        break;
+      case stShort:
+        Statement->SetShort(N, A->GetShort(C, IsNull));
+        break;
+      case stWord:
+        Statement->SetWord(N, A->GetWord(C, IsNull));
+        break;
+      case stSmall:
+        Statement->SetSmall(N, A->GetSmall(C, IsNull));
+        break;
+      case stLongWord:
+        Statement->SetUInt(N, A->GetUInt(C, IsNull));
+        break;
+      case stInteger:
+        Statement->SetInt(N, A->GetInt(C, IsNull));
+        break;
+      case stULong:
+        Statement->SetULong(N, A->GetULong(C, IsNull));
+        break;
+      case stLong:
+        Statement->SetLong(N, A->GetLong(C, IsNull));
+        break;
+      case stFloat:
+        Statement->SetFloat(N, A->GetFloat(C, IsNull));
+        break;
+      case stDouble:
+        Statement->SetDouble(N, A->GetDouble(C, IsNull));
+        break;
+      case stCurrency:
+        Statement->SetCurrency(N, A->GetCurrency(C, IsNull));
+        break;
+      case stBigDecimal:
+        Statement->SetBigDecimal(N, A->GetBigDecimal(C, IsNull));
+        break;
+      case stString:
+      case stUnicodeString:
+        Statement->SetCharRec(N, A->GetCharRec(C, IsNull));
+        break;
+      case stBytes:
+        Statement->SetBytes(N, A->GetBytes(C, IsNull));
+        break;
+      case stGUID: {
+        const TBytes Bytes = A->GetBytes(C, IsNull);
+        if (Bytes.size() != 16)
+          throw EZSQLException("The rowaccessor did not return 16 bytes while trying to set a GUID.");
+        TGUID Guid;
+        std::memcpy(&Guid, Bytes.data(), 16);
+        Statement->SetGUID(N, Guid);
+        break;
+      }
+      case stDate:
+        Statement->SetDate(N, A->GetDate(C, IsNull));
+        break;
+      case stTime:
+        Statement->SetTime(N, A->GetTime(C, IsNull));
+        break;
+      case stTimestamp:
+        Statement->SetTimestamp(N, A->GetTimestamp(C, IsNull));
+        break;
+      case stAsciiStream:
+      case stUnicodeStream:
+      case stBinaryStream:
+        Statement->SetBlob(N, Type, A->GetBlob(C, IsNull));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool TZGenericCachedResolver::ValidateUpdateCount(IZCachedResultSet* Sender) {
+  Ref<IZStatement> Statement = Sender != nullptr ? Sender->GetStatement() : Ref<IZStatement>();
+  if (!Statement || Statement->GetParameters() == nullptr) return true;
+  TStrings* Params = Statement->GetParameters();
+  if (Params->IndexOfName("ValidateUpdateCount") < 0) return true;
+  return StrToBoolEx(RawByteString(Params->Values("ValidateUpdateCount")));
+}
+
+// ---------------------------------------------------------------------------
+// Posting and defaults
+// ---------------------------------------------------------------------------
+
+void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
+                                          TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
+  if (UpdateType == utDeleted && OldRowAccessor->RowBuffer()->UpdateType == utInserted) return;
+  Ref<IZPreparedStatement> Statement;
+  TZResolverParameters* Params = nullptr;
+  switch (UpdateType) {
+    case utModified: {
+      FUpdateParams.clear();
+      const UnicodeString SQL = FormUpdateStatement(FUpdateParams, OldRowAccessor, NewRowAccessor);
+      if (SQL.empty()) return;
+      UpdateStatement = StatementFor(SQL);
+      Statement = UpdateStatement;
+      Params = &FUpdateParams;
+      break;
+    }
+    case utInserted:
+      if (!InsertStatement) {
+        FInsertParams.clear();
+        InsertStatement = CreateResolverStatement(FormInsertStatement(FInsertParams, NewRowAccessor));
+      }
+      Statement = InsertStatement;
+      Params = &FInsertParams;
+      break;
+    case utDeleted:
+      // A WHERE over non-key columns depends on which old values are NULL,
+      // so it is composed for every row; a primary key's WHERE never changes.
+      if (!DeleteStatement || !FWhereIsPrimaryKey || FWhereAll) {
+        FDeleteParams.clear();
+        const UnicodeString SQL = FormDeleteStatement(FDeleteParams, OldRowAccessor);
+        if (FWhereIsPrimaryKey && !FWhereAll) {
+          DeleteStatement = CreateResolverStatement(SQL);
+          Statement = DeleteStatement;
+        } else {
+          Statement = StatementFor(SQL);
+        }
+      } else {
+        Statement = DeleteStatement;
+      }
+      Params = &FDeleteParams;
+      break;
+    default:
+      return;
+  }
+  FillStatement(Statement.get(), *Params, OldRowAccessor, NewRowAccessor);
+  const bool Validate = ValidateUpdateCount(Sender);
+  const int Count = Statement->ExecuteUpdatePrepared();
+  if (Validate && Count != 1) throw EZSQLException(FormatSQLMessage(SInvalidUpdateCount, Count));
+}
+
+void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccessor* RowAccessor) {
+  if (!FCalcDefaults) return;
+  TZResolverParameters Columns;
+  DefineCalcColumns(Columns, RowAccessor);
+  const UnicodeString SQL = FormCalculateStatement(Columns);
+  if (SQL.empty()) return;
+  Ref<IZStatement> Statement = FConnection->CreateStatement();
+  Ref<IZResultSet> ResultSet = Statement->ExecuteQuery(SQL);
+  if (ResultSet && ResultSet->Next()) {
+    const int Count = ResultSet->GetMetaData()->GetColumnCount();
+    for (int J = 1; J <= Count && J <= static_cast<int>(Columns.size()); ++J) {
+      const int C = Columns[static_cast<std::size_t>(J - 1)].ColumnIndex;
+      try {
+        switch (Columns[static_cast<std::size_t>(J - 1)].ColumnType) {
+          case stBoolean:
+            RowAccessor->SetBoolean(C, ResultSet->GetBoolean(J));
+            break;
+          case stByte:
+            RowAccessor->SetByte(C, ResultSet->GetByte(J));
+            break;
+          case stShort:
+            RowAccessor->SetShort(C, ResultSet->GetShort(J));
+            break;
+          case stWord:
+            RowAccessor->SetWord(C, ResultSet->GetWord(J));
+            break;
+          case stSmall:
+            RowAccessor->SetSmall(C, ResultSet->GetSmall(J));
+            break;
+          case stLongWord:
+            RowAccessor->SetUInt(C, ResultSet->GetUInt(J));
+            break;
+          case stInteger:
+            RowAccessor->SetInt(C, ResultSet->GetInt(J));
+            break;
+          case stULong:
+            RowAccessor->SetULong(C, ResultSet->GetULong(J));
+            break;
+          case stLong:
+            RowAccessor->SetLong(C, ResultSet->GetLong(J));
+            break;
+          case stFloat:
+            RowAccessor->SetFloat(C, ResultSet->GetFloat(J));
+            break;
+          case stDouble:
+            RowAccessor->SetDouble(C, ResultSet->GetDouble(J));
+            break;
+          case stCurrency:
+            RowAccessor->SetCurrency(C, ResultSet->GetCurrency(J));
+            break;
+          case stBigDecimal:
+            RowAccessor->SetBigDecimal(C, ResultSet->GetBigDecimal(J));
+            break;
+          case stString:
+          case stUnicodeString:
+          case stAsciiStream:
+          case stUnicodeStream: {
+            std::size_t Len = 0;
+            if (RowAccessor->IsRaw()) {
+              const char* P = ResultSet->GetPAnsiChar(J, Len);
+              RowAccessor->SetPAnsiChar(C, P, &Len);
+            } else {
+              const char16_t* P = ResultSet->GetPWideChar(J, Len);
+              RowAccessor->SetPWideChar(C, P, &Len);
+            }
+            break;
+          }
+          case stBytes:
+          case stGUID:
+            RowAccessor->SetBytes(C, ResultSet->GetBytes(J));
+            break;
+          case stDate:
+            RowAccessor->SetDate(C, ResultSet->GetDate(J));
+            break;
+          case stTime:
+            RowAccessor->SetTime(C, ResultSet->GetTime(J));
+            break;
+          case stTimestamp:
+            RowAccessor->SetTimestamp(C, ResultSet->GetTimestamp(J));
+            break;
+          default:
+            break;
+        }
+        if (ResultSet->WasNull()) RowAccessor->SetNull(C);
+      } catch (...) {
+        // A default that cannot be written leaves the column as it was.
+      }
+    }
+  }
+  if (ResultSet) ResultSet->Close();
+  Statement->Close();
+}
+
+void TZGenericCachedResolver::RefreshCurrentRow(IZCachedResultSet*, TZRowAccessor*) {
+  throw EZSQLException(SRefreshRowOnlySupportedWithUpdateObject);
+}
+
+}  // namespace tmx

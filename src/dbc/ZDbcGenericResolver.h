@@ -1,0 +1,101 @@
+// The driver-neutral resolver of a cached result set: writes each changed row
+// back to its one table as an INSERT, UPDATE or DELETE with checked update
+// counts, and reads the database's default values for new rows.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "src/dbc/ZDbcCachedResultSet.h"
+
+namespace tmx {
+
+class IZIdentifierConvertor;
+
+// One column taking part in a statement.
+struct TZResolverParameter {
+  int ColumnIndex = 0;
+  UnicodeString ColumnName;
+  TZSQLType ColumnType = stUnknown;
+  bool NewValue = false;  // bound from the new row image, else from the old one
+  UnicodeString DefaultValue;
+};
+using TZResolverParameters = std::vector<TZResolverParameter>;
+
+class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolver {
+ public:
+  TZGenericCachedResolver(const Ref<IZStatement>& Statement, const Ref<IZResultSetMetadata>& Metadata);
+  ~TZGenericCachedResolver() override;
+  // A resolver for a cached result set's own metadata: it does not count on
+  // that result set (which owns the resolver), so the two form no cycle.
+  static Ref<TZGenericCachedResolver> CreateForOwner(const Ref<IZStatement>& Statement,
+                                                     IZResultSetMetadata* OwnMetadata);
+
+  void CalculateDefaults(IZCachedResultSet* Sender, TZRowAccessor* RowAccessor) override;
+  void PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType, TZRowAccessor* OldRowAccessor,
+                   TZRowAccessor* NewRowAccessor) override;
+  void UpdateAutoIncrementFields(IZCachedResultSet*, TZRowUpdateType, TZRowAccessor*, TZRowAccessor*,
+                                 IZCachedResolver*) override {}
+  void RefreshCurrentRow(IZCachedResultSet* Sender, TZRowAccessor* RowAccessor) override;
+
+  bool CalcDefaults() const { return FCalcDefaults; }
+  bool WhereAll() const { return FWhereAll; }
+  bool UpdateAll() const { return FUpdateAll; }
+
+ protected:
+  TZGenericCachedResolver(const Ref<IZStatement>& Statement, IZResultSetMetadata* Metadata, bool Counted);
+
+  virtual bool CheckKeyColumn(int ColumnIndex);
+  virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
+  virtual UnicodeString FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor* NewRowAccessor);
+  virtual UnicodeString FormUpdateStatement(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
+                                            TZRowAccessor* NewRowAccessor);
+  virtual UnicodeString FormCalculateStatement(const TZResolverParameters& Columns);
+  UnicodeString FormDeleteStatement(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
+
+  static void CopyResolveParameters(const TZResolverParameters& FromList, TZResolverParameters& ToList);
+  UnicodeString ComposeFullTableName(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                     const UnicodeString& Table);
+  UnicodeString DefineTableName();
+  Ref<IZPreparedStatement> CreateResolverStatement(const UnicodeString& SQL);
+  // The statement of SQL, prepared once per distinct text.
+  Ref<IZPreparedStatement> StatementFor(const UnicodeString& SQL);
+  void DefineInsertColumns(TZResolverParameters& Columns);
+  void DefineUpdateColumns(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
+                           TZRowAccessor* NewRowAccessor);
+  void DefineWhereKeyColumns(TZResolverParameters& Columns);
+  void DefineWhereAllColumns(TZResolverParameters& Columns, bool IgnoreKeyColumn);
+  void DefineCalcColumns(TZResolverParameters& Columns, TZRowAccessor* RowAccessor);
+  void FillStatement(IZPreparedStatement* Statement, const TZResolverParameters& Params,
+                     TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
+  bool WritableColumnOfTable(int ColumnIndex);
+  bool ValidateUpdateCount(IZCachedResultSet* Sender);
+
+  Ref<IZConnection> FConnection;
+  Ref<IZStatement> FStatement;
+  IZResultSetMetadata* FMetadata;
+  Ref<IZResultSetMetadata> FMetadataHolder;  // empty for a result set's own resolver
+  Ref<IZDatabaseMetadata> FDatabaseMetadata;
+  Ref<IZIdentifierConvertor> FIdentifierConvertor;
+  TZResolverParameters FInsertColumns;
+  TZResolverParameters FUpdateColumns;
+  TZResolverParameters FWhereColumns;
+  TZResolverParameters FInsertParams;
+  TZResolverParameters FUpdateParams;
+  TZResolverParameters FDeleteParams;
+  bool FInsertColumnsDefined = false;
+  bool FUpdateColumnsDefined = false;
+  bool FWhereColumnsDefined = false;
+  // The WHERE columns are the table's complete primary key (never NULL).
+  bool FWhereIsPrimaryKey = false;
+  bool FCalcDefaults = true;
+  bool FWhereAll = false;
+  bool FUpdateAll = false;
+  // Prepared statements by their full SQL text.
+  std::map<UnicodeString, Ref<IZPreparedStatement>> FStatements;
+  Ref<IZPreparedStatement> InsertStatement;
+  Ref<IZPreparedStatement> UpdateStatement;
+  Ref<IZPreparedStatement> DeleteStatement;
+};
+
+}  // namespace tmx

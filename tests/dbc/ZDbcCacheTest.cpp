@@ -1,0 +1,708 @@
+// Row buffer layout, block operations, getters, setters and comparisons of
+// the row accessor.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include "src/core/ZDateTimeText.h"
+#include "src/dbc/ZDbcResultSet.h"
+#include "tests/dbc/CacheFixture.h"
+
+namespace tmx::test {
+namespace {
+
+std::string Text(const char* P, std::size_t Len) {
+  return P == nullptr ? std::string("<nil>") : std::string(P, Len);
+}
+
+// The 8-bit text of a column as the accessor hands it out.
+std::string PAnsi(TZRowAccessor* A, int ColumnIndex) {
+  bool IsNull = false;
+  std::size_t Len = 0;
+  const char* P = A->GetPAnsiChar(ColumnIndex, IsNull, Len);
+  return Text(P, Len);
+}
+
+// ---------------------------------------------------------------------------
+// Layout and block operations
+// ---------------------------------------------------------------------------
+
+TEST(RowBufferLayout, OffsetsFollowTheSlotSizesOfThisPlatform) {
+  auto CS = Utf16Settings();
+  TZColumnInfoList Columns = MakeColumns({stInteger, stString, stBytes, stBoolean});
+  Columns[1]->Precision = 40;
+  TZRowAccessor A(Columns, CS->Get());
+  A.Alloc();
+  EXPECT_EQ(A.GetColumnOffSet(1), 0);
+  EXPECT_EQ(A.GetColumnOffSet(2), 5);
+  EXPECT_EQ(A.GetColumnOffSet(3), 5 + 1 + PointerSlotSize);
+  EXPECT_EQ(A.GetColumnOffSet(4), 5 + 1 + PointerSlotSize + 1 + BytesSlotSize);
+  EXPECT_EQ(A.ColumnsSize(), 30);
+  EXPECT_EQ(A.RowSize(), 39);
+  EXPECT_EQ(A.GetColumnDataSize(2), 40);
+  EXPECT_EQ(A.GetColumnLength(1), 4);
+  A.Dispose();
+
+  TZColumnInfoList None;
+  TZRowAccessor Empty(None, CS->Get());
+  EXPECT_EQ(Empty.ColumnsSize(), 0);
+  EXPECT_EQ(Empty.RowSize(), 9);
+}
+
+TEST(RowBufferLayout, SlotSizeOfEveryType) {
+  const std::pair<TZSQLType, int> Cases[] = {
+      {stUnknown, 0},       {stBoolean, 2},  {stByte, 1},     {stShort, 1},       {stWord, 2},
+      {stSmall, 2},         {stLongWord, 4}, {stInteger, 4},  {stULong, 8},       {stLong, 8},
+      {stFloat, 4},         {stDouble, 8},   {stCurrency, 8}, {stBigDecimal, 10}, {stString, 8},
+      {stUnicodeString, 8}, {stBytes, 12},   {stGUID, 16},    {stDate, 8},        {stTime, 8},
+      {stTimestamp, 8},     {stArray, 8},    {stDataSet, 8},  {stAsciiStream, 8}, {stUnicodeStream, 8},
+      {stBinaryStream, 8}};
+  for (const auto& [Type, Size] : Cases) EXPECT_EQ(RowSlotSize(Type), Size) << SQLTypeEnumName(Type);
+}
+
+TEST(RowBufferBlocks, InitClearCopyMove) {
+  auto CS = Utf16Settings();
+  TRow R({stInteger, stString, stBinaryStream}, CS->Get());
+  PZRowBuffer B = R->RowBuffer();
+  EXPECT_EQ(B->Index, 0);
+  EXPECT_EQ(B->UpdateType, utUnmodified);
+  for (int I = 1; I <= 3; ++I) EXPECT_TRUE(R->IsNull(I));
+
+  R->SetInt(1, 7);
+  R->SetString(2, u"hello");
+  R->SetBlob(3, TZAbstractBlob::CreateWithData("xyz", 3));
+  B->Index = 12;
+  B->UpdateType = utModified;
+
+  // Copy: separate text blocks, the same LOB object.
+  PZRowBuffer C = R->AllocBuffer();
+  R->CopyBuffer(B, C);
+  EXPECT_EQ(C->Index, 12);
+  EXPECT_EQ(C->UpdateType, utModified);
+  bool IsNull = false;
+  R->SetRowBuffer(C);
+  const Ref<IZBlob> SharedLob = R->GetBlob(3, IsNull);
+  R->SetRowBuffer(B);
+  EXPECT_EQ(SharedLob.get(), R->GetBlob(3, IsNull).get());
+  R->SetString(2, u"changed");
+  R->SetRowBuffer(C);
+  EXPECT_EQ(R->GetString(2, IsNull), u"hello");
+
+  // Clone: a LOB of its own with the same content.
+  PZRowBuffer D = R->AllocBuffer();
+  R->CloneBuffer(C, D);
+  R->SetRowBuffer(D);
+  const Ref<IZBlob> ClonedLob = R->GetBlob(3, IsNull);
+  EXPECT_NE(ClonedLob.get(), SharedLob.get());
+  EXPECT_EQ(ClonedLob->GetString(), "xyz");
+
+  // Move: the source ends all NULL with Index -1.
+  R->MoveBuffer(D, C);
+  R->SetRowBuffer(D);
+  EXPECT_EQ(D->Index, -1);
+  for (int I = 1; I <= 3; ++I) EXPECT_TRUE(R->IsNull(I));
+  R->SetRowBuffer(C);
+  EXPECT_EQ(R->GetInt(1, IsNull), 7);
+  EXPECT_EQ(R->GetString(2, IsNull), u"hello");
+
+  R->DisposeBuffer(C);
+  R->DisposeBuffer(D);
+  R->SetRowBuffer(B);
+}
+
+TEST(RowBufferBlocks, ClearWithoutFillKeepsFlagsButDropsContent) {
+  auto CS = Utf16Settings();
+  TRow R({stString}, CS->Get());
+  R->SetString(1, u"abc");
+  R->ClearBuffer(R->RowBuffer(), false);
+  bool IsNull = true;
+  EXPECT_FALSE(R->IsNull(1));
+  EXPECT_EQ(R->GetString(1, IsNull), u"");
+  EXPECT_FALSE(IsNull);
+  R->Clear();
+  EXPECT_TRUE(R->IsNull(1));
+  EXPECT_EQ(R->RowBuffer()->Index, -1);
+}
+
+TEST(RowBufferBlocks, SameLengthTextReusesItsBlock) {
+  std::unique_ptr<TTestConSettings> Modes[] = {RawUtf8Settings(), Utf16Settings()};
+  for (auto& CS : Modes) {
+    TRow R({stString}, CS->Get());
+    R->SetString(1, u"abc");
+    bool IsNull = false;
+    void* First;
+    std::memcpy(&First, R->GetColumnData(1, IsNull), sizeof(First));
+    R->SetString(1, u"xyz");
+    void* Second;
+    std::memcpy(&Second, R->GetColumnData(1, IsNull), sizeof(Second));
+    EXPECT_EQ(First, Second);
+    EXPECT_EQ(R->GetString(1, IsNull), u"xyz");
+    R->SetString(1, u"longer text");
+    EXPECT_EQ(R->GetString(1, IsNull), u"longer text");
+    R->SetString(1, u"");
+    void* None;
+    std::memcpy(&None, R->GetColumnData(1, IsNull), sizeof(None));
+    EXPECT_EQ(None, nullptr);
+    EXPECT_FALSE(IsNull);
+  }
+}
+
+TEST(RowBufferBlocks, IndexChecks) {
+  auto CS = Utf16Settings();
+  TZColumnInfoList Columns = MakeColumns({stInteger, stString});
+  TZRowAccessor A(Columns, CS->Get());
+  EXPECT_THROW(
+      {
+        try {
+          A.GetColumnType(1);
+        } catch (const EZSQLException& E) {
+          EXPECT_STREQ(E.what(), "Row buffer is not assigned");
+          throw;
+        }
+      },
+      EZSQLException);
+  A.Alloc();
+  for (int Bad : {0, 3}) {
+    try {
+      A.GetColumnType(Bad);
+      ADD_FAILURE() << Bad;
+    } catch (const EZSQLException& E) {
+      EXPECT_EQ(std::string(E.what()), "Column with index " + std::to_string(Bad) + " is not accessable");
+    }
+  }
+  A.Dispose();
+}
+
+TEST(RowBufferBlocks, ByteValuesLongerThan65535KeepTheirLength) {
+  auto CS = Utf16Settings();
+  TRow R({stBytes}, CS->Get());
+  TBytes Big(70000);
+  for (std::size_t I = 0; I < Big.size(); ++I) Big[I] = static_cast<std::uint8_t>(I * 7);
+  R->SetBytes(1, Big);
+  bool IsNull = false;
+  EXPECT_EQ(R->GetBytes(1, IsNull), Big);
+  std::uint32_t Len = 0;
+  R->GetBytes(1, IsNull, Len);
+  EXPECT_EQ(Len, 70000u);
+  PZRowBuffer Copy = R->AllocBuffer();
+  R->CopyBuffer(R->RowBuffer(), Copy);
+  PZRowBuffer Original = R->RowBuffer();
+  R->SetRowBuffer(Copy);
+  EXPECT_EQ(R->GetBytes(1, IsNull).size(), 70000u);
+  R->Dispose();
+  R->SetRowBuffer(Original);
+}
+
+// A dataset that counts its references.
+class TCountedDataSet : public RefCounted, public virtual IZDataSet {
+ public:
+  Ref<IZResultSet> GetResultSet() override { return nullptr; }
+};
+
+TEST(RowBufferBlocks, DataSetSlotsCountTheirReferences) {
+  auto CS = Utf16Settings();
+  Ref<TCountedDataSet> DataSet = MakeRef<TCountedDataSet>();
+  {
+    TRow R({stDataSet}, CS->Get());
+    R->SetDataSet(1, DataSet);
+    EXPECT_EQ(DataSet->RefCount(), 2);
+    PZRowBuffer Copy = R->AllocBuffer();
+    R->CopyBuffer(R->RowBuffer(), Copy);
+    EXPECT_EQ(DataSet->RefCount(), 3);
+    R->DisposeBuffer(Copy);
+    EXPECT_EQ(DataSet->RefCount(), 2);
+    R->SetDataSet(1, nullptr);
+    EXPECT_EQ(DataSet->RefCount(), 1);
+    EXPECT_TRUE(R->IsNull(1));
+    R->SetDataSet(1, DataSet);
+  }
+  EXPECT_EQ(DataSet->RefCount(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Getters: one row of every type, read as every kind
+// ---------------------------------------------------------------------------
+
+class RowGetters : public ::testing::Test {
+ protected:
+  void Fill(TRow& R) {
+    R->SetBoolean(1, true);
+    R->SetByte(2, 200);
+    R->SetShort(3, -5);
+    R->SetWord(4, 60000);
+    R->SetSmall(5, -300);
+    R->SetUInt(6, 4000000000u);
+    R->SetInt(7, -70000);
+    R->SetULong(8, 5000000000ull);
+    R->SetLong(9, (std::int64_t{1} << 32) + 5);
+    R->SetFloat(10, 1.5f);
+    R->SetDouble(11, 1.23456);
+    R->SetCurrency(12, Currency::FromScaled(123456));
+    R->SetBigDecimal(13, 2.75L);
+    R->SetString(14, u"12abc");
+    R->SetDate(15, 45000);
+  }
+  std::unique_ptr<TTestConSettings> CS = Utf16Settings();
+};
+
+TEST_F(RowGetters, NumbersByKind) {
+  TRow R({stBoolean, stByte, stShort, stWord, stSmall, stLongWord, stInteger, stULong, stLong, stFloat,
+          stDouble, stCurrency, stBigDecimal, stString, stDate},
+         CS->Get());
+  Fill(R);
+  bool N = false;
+  struct Case {
+    int Column;
+    std::int32_t Int;
+    std::int64_t Long;
+    double Double;
+    std::int64_t CurrencyScaled;
+    bool Boolean;
+  };
+  const Case Cases[] = {
+      {1, 1, 1, 1, 10000, true},
+      {2, 200, 200, 200, 2000000, true},
+      {3, -5, -5, -5, -50000, true},
+      {4, 60000, 60000, 60000, 600000000, true},
+      {5, -300, -300, -300, -3000000, true},
+      {6, static_cast<std::int32_t>(4000000000u), 4000000000ll, 4e9, 40000000000000ll, true},
+      {7, -70000, -70000, -70000, -700000000, true},
+      {8, static_cast<std::int32_t>(5000000000ull), 5000000000ll, 5e9, 50000000000000ll, true},
+      {9, 5, (std::int64_t{1} << 32) + 5, 4294967301.0, 42949673010000ll, true},
+      {10, 1, 1, 1.5, 15000, true},
+      {11, 1, 1, 1.23456, 12346, true},
+      {12, 12, 12, 12.3456, 123456, true},
+      {13, 2, 2, 2.75, 27500, true},
+      {14, 0, 0, 0, 0, false},     // "12abc" is no number: every parser gives its default
+      {15, 0, 0, 45000, 0, true},  // only GetDouble reads a date as a number
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Column);
+    EXPECT_EQ(R->GetInt(C.Column, N), C.Int);
+    EXPECT_FALSE(N);
+    EXPECT_EQ(R->GetLong(C.Column, N), C.Long);
+    EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
+    if (C.Column != 15) {
+      EXPECT_EQ(R->GetCurrency(C.Column, N).Scaled, C.CurrencyScaled);
+    }
+    EXPECT_EQ(R->GetBoolean(C.Column, N), C.Boolean);
+  }
+  EXPECT_EQ(R->GetFloat(15, N), 0.0f);
+  EXPECT_EQ(R->GetByte(3, N), static_cast<std::uint8_t>(-5));
+  EXPECT_EQ(R->GetULong(3, N), static_cast<std::uint64_t>(-5));
+  EXPECT_EQ(R->GetUInt(8, N), static_cast<std::uint32_t>(5000000000ull));
+}
+
+TEST_F(RowGetters, TextOfEveryKind) {
+  TRow R({stBoolean, stByte, stShort, stWord, stSmall, stLongWord, stInteger, stULong, stLong, stFloat,
+          stDouble, stCurrency, stBigDecimal, stString, stDate},
+         CS->Get());
+  Fill(R);
+  const char* Expected[] = {"True",       "200",     "-5",         "60000",      "-300",
+                            "4000000000", "-70000",  "5000000000", "4294967301", "1.5",
+                            "1.23456",    "12.3456", "2.75",       "12abc",      "2023-03-15"};
+  bool N = false;
+  for (int I = 1; I <= 15; ++I) {
+    SCOPED_TRACE(I);
+    std::size_t Len = 0;
+    const char* P = R->GetPAnsiChar(I, N, Len);
+    EXPECT_EQ(Text(P, Len), Expected[I - 1]);
+    EXPECT_EQ(Utf8(R->GetString(I, N)), Expected[I - 1]);
+  }
+}
+
+TEST_F(RowGetters, NullColumnGivesZeroValuesAndNilText) {
+  TRow R({stInteger, stString, stBinaryStream}, CS->Get());
+  bool N = false;
+  EXPECT_EQ(R->GetInt(1, N), 0);
+  EXPECT_TRUE(N);
+  std::size_t Len = 99;
+  EXPECT_EQ(R->GetPAnsiChar(1, N, Len), nullptr);
+  EXPECT_EQ(Len, 0u);
+  EXPECT_EQ(R->GetPWideChar(2, N, Len), nullptr);
+  EXPECT_EQ(R->GetValue(1).VType, vtNull);
+  EXPECT_EQ(R->GetBinaryStream(3, N), nullptr);
+  EXPECT_TRUE(N);
+}
+
+TEST_F(RowGetters, BooleanWordsFromText) {
+  TRow R({stString}, CS->Get());
+  bool N = false;
+  const std::pair<const char16_t*, bool> Cases[] = {{u"yes", true}, {u"TRUE", true},   {u"1", false},
+                                                    {u"no", false}, {u"12abc", false}, {u"Y  ", true}};
+  for (const auto& [Value, Expected] : Cases) {
+    R->SetString(1, Value);
+    EXPECT_EQ(R->GetBoolean(1, N), Expected) << Utf8(Value);
+  }
+}
+
+TEST_F(RowGetters, GuidTextAndRawBytes) {
+  TRow R({stGUID, stDouble, stBinaryStream}, CS->Get());
+  const TGUID G = MakeGuid("01234567-89AB-CDEF-0123-456789ABCDEF");
+  R->SetBytes(1, &G, 16);
+  bool N = false;
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  EXPECT_EQ(R->GetString(1, N), u"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  R->SetDouble(2, 2.5);
+  const TBytes Bytes = R->GetBytes(2, N);
+  ASSERT_EQ(Bytes.size(), 8u);
+  double D;
+  std::memcpy(&D, Bytes.data(), 8);
+  EXPECT_EQ(D, 2.5);
+  // A binary LOB reads as widened bytes, and as no 8-bit text.
+  R->SetBlob(3, TZAbstractBlob::CreateWithData("AB", 2));
+  EXPECT_EQ(R->GetString(3, N), u"AB");
+  EXPECT_EQ(PAnsi(&R.Accessor, 3), "");
+}
+
+TEST_F(RowGetters, DatesFromTextFallBackToTimestamps) {
+  TRow R({stString, stString, stTimestamp}, CS->Get());
+  R->SetString(1, u"2023-03-15 06:00:00");
+  bool N = false;
+  EXPECT_DOUBLE_EQ(R->GetDate(1, N), 45000.0);
+  EXPECT_DOUBLE_EQ(R->GetTime(1, N), 0.25);
+  EXPECT_DOUBLE_EQ(R->GetTimestamp(1, N), 45000.25);
+  R->SetString(2, u"");
+  EXPECT_EQ(R->GetDate(2, N), 0);
+  EXPECT_FALSE(N);
+  R->SetTimestamp(3, 45000.75);
+  EXPECT_DOUBLE_EQ(R->GetDate(3, N), 45000.0);
+  EXPECT_DOUBLE_EQ(R->GetTime(3, N), 0.75);
+}
+
+TEST_F(RowGetters, DateTextLengthIsTheFormattedLength) {
+  // A format whose text is shorter than what it produces: the length must
+  // be that of the text, not of the format.
+  CS->Settings.DisplayFormatSettings.DateTimeFormat = u"YYYY-MM-DD HH:NN:SS.ZZZ";
+  CS->Settings.DisplayFormatSettings.DateTimeFormatLen = 10;
+  TRow R({stTimestamp}, CS->Get());
+  R->SetTimestamp(1, 45000.5);
+  bool N = false;
+  std::size_t Len = 0;
+  const char* P = R->GetPAnsiChar(1, N, Len);
+  const RawByteString Expected =
+      DateTimeToRawSQLTimeStamp(45000.5, CS->Settings.DisplayFormatSettings, false);
+  EXPECT_EQ(Text(P, Len), Expected);
+  const char16_t* W = R->GetPWideChar(1, N, Len);
+  EXPECT_EQ(UnicodeString(W, Len),
+            DateTimeToUnicodeSQLTimeStamp(45000.5, CS->Settings.DisplayFormatSettings, false));
+}
+
+TEST_F(RowGetters, BlobAndValueKinds) {
+  TRow R({stInteger, stBinaryStream, stByte, stArray, stCurrency, stUnicodeString}, CS->Get());
+  bool N = false;
+  EXPECT_THROW(R->GetBlob(1, N), EZSQLException);
+  R->SetNotNull(2);
+  R->SetNull(2);
+  Ref<IZBlob> Blob = R->GetBlob(2, N);
+  ASSERT_TRUE(Blob);
+  EXPECT_TRUE(Blob->IsEmpty());
+  EXPECT_TRUE(N);
+  bool SlotNull = false;
+  void* Slot;
+  std::memcpy(&Slot, R->GetColumnData(2, SlotNull), sizeof(Slot));
+  EXPECT_EQ(Slot, nullptr);
+
+  R->SetByte(3, 200);
+  EXPECT_EQ(R->GetValue(3).VType, vtUInteger);
+  EXPECT_EQ(R->GetValue(3).VUInteger, 200u);
+  R->SetNotNull(4);
+  EXPECT_EQ(R->GetValue(4).VType, vtNull);
+  R->SetCurrency(5, Currency::FromScaled(15000));
+  EXPECT_EQ(R->GetValue(5).VType, vtFloat);
+  EXPECT_EQ(R->GetValue(5).VFloat, 1.5L);
+  R->SetString(6, u"ü");
+  EXPECT_EQ(R->GetValue(6).VType, vtUnicodeString);
+  EXPECT_EQ(R->GetValue(6).VUnicodeString, u"ü");
+}
+
+TEST(RowGettersRaw, RawTextConvertsBothWays) {
+  auto CS = Raw1252Settings();
+  TRow R({stString}, CS->Get());
+  EXPECT_TRUE(R->IsRaw());
+  R->SetString(1, u"caf\u00e9");
+  bool N = false;
+  std::size_t Len = 0;
+  const char* P = R->GetPAnsiChar(1, N, Len);
+  EXPECT_EQ(std::string(P, Len), "caf\xe9");
+  EXPECT_EQ(R->GetUnicodeString(1, N), u"caf\u00e9");
+  EXPECT_EQ(R->GetUTF8String(1, N), "caf\xc3\xa9");
+  const TZCharRec Rec = R->GetCharRec(1, N);
+  EXPECT_EQ(Rec.CP, 1252);
+  EXPECT_EQ(Rec.Len, 4u);
+}
+
+// ---------------------------------------------------------------------------
+// Setters
+// ---------------------------------------------------------------------------
+
+TEST(RowSetters, ConversionsIntoEachColumnType) {
+  auto CS = Utf16Settings();
+  TRow R({stInteger, stString, stCurrency, stDate, stTimestamp, stGUID, stBoolean}, CS->Get());
+  bool N = false;
+  struct Case {
+    const char* What;
+    std::function<void()> Set;
+    std::function<void()> Check;
+  };
+  const Case Cases[] = {
+      {"double truncates into an integer", [&] { R->SetDouble(1, 2.9); },
+       [&] { EXPECT_EQ(R->GetInt(1, N), 2); }},
+      {"negative double truncates toward zero", [&] { R->SetDouble(1, -2.9); },
+       [&] { EXPECT_EQ(R->GetInt(1, N), -2); }},
+      {"text that is no number stores 0", [&] { R->SetString(1, u"abc"); },
+       [&] {
+         EXPECT_EQ(R->GetInt(1, N), 0);
+         EXPECT_FALSE(R->IsNull(1));
+       }},
+      {"int into text", [&] { R->SetInt(2, 5); }, [&] { EXPECT_EQ(R->GetString(2, N), u"5"); }},
+      {"boolean into text", [&] { R->SetBoolean(2, true); }, [&] { EXPECT_EQ(R->GetString(2, N), u"True"); }},
+      {"double into text", [&] { R->SetDouble(2, 0.1); }, [&] { EXPECT_EQ(R->GetString(2, N), u"0.1"); }},
+      {"int into currency", [&] { R->SetInt(3, 7); }, [&] { EXPECT_EQ(R->GetCurrency(3, N).Scaled, 70000); }},
+      {"text into currency", [&] { R->SetString(3, u"12.34"); },
+       [&] { EXPECT_EQ(R->GetCurrency(3, N).Scaled, 123400); }},
+      {"int into a date leaves the date",
+       [&] {
+         R->SetDate(4, 45000);
+         R->SetInt(4, 3);
+       },
+       [&] { EXPECT_EQ(R->GetDate(4, N), 45000); }},
+      {"SetDate drops the time of a timestamp", [&] { R->SetDate(5, 45000.75); },
+       [&] { EXPECT_EQ(R->GetTimestamp(5, N), 45000); }},
+      {"SetTime on a date leaves the date alone but makes it present",
+       [&] {
+         R->SetNull(4);
+         R->SetTime(4, 0.5);
+       },
+       [&] {
+         EXPECT_FALSE(R->IsNull(4));
+         EXPECT_EQ(R->GetDate(4, N), 45000);
+       }},
+      {"text into a timestamp", [&] { R->SetString(5, u"2023-03-15 18:00:00"); },
+       [&] { EXPECT_DOUBLE_EQ(R->GetTimestamp(5, N), 45000.75); }},
+      {"36-character GUID text", [&] { R->SetString(6, u"01234567-89AB-CDEF-0123-456789ABCDEF"); },
+       [&] { EXPECT_EQ(R->GetString(6, N), u"{01234567-89AB-CDEF-0123-456789ABCDEF}"); }},
+      {"38-character GUID text", [&] { R->SetString(6, u"{11234567-89AB-CDEF-0123-456789ABCDEF}"); },
+       [&] { EXPECT_EQ(R->GetString(6, N), u"{11234567-89AB-CDEF-0123-456789ABCDEF}"); }},
+      {"37-character GUID text makes the column NULL",
+       [&] { R->SetString(6, u"{01234567-89AB-CDEF-0123-456789ABCDEF"); },
+       [&] { EXPECT_TRUE(R->IsNull(6)); }},
+      {"15 bytes into a GUID make it NULL",
+       [&] {
+         const std::uint8_t Bytes[16] = {};
+         R->SetBytes(6, Bytes, 16);
+         R->SetBytes(6, Bytes, 15);
+       },
+       [&] { EXPECT_TRUE(R->IsNull(6)); }},
+      {"true stores 0xFFFF", [&] { R->SetBoolean(7, true); },
+       [&] {
+         bool IsNull = false;
+         std::uint16_t Raw;
+         std::memcpy(&Raw, R->GetColumnData(7, IsNull), 2);
+         EXPECT_EQ(Raw, 0xFFFF);
+       }},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    C.Set();
+    C.Check();
+  }
+}
+
+TEST(RowSetters, RefusalsAndNullHandling) {
+  auto CS = Utf16Settings();
+  TRow R({stInteger, stString, stBinaryStream}, CS->Get());
+  const std::uint8_t Bytes[2] = {1, 2};
+  try {
+    R->SetBytes(1, Bytes, 2);
+    ADD_FAILURE();
+  } catch (const EZSQLException& E) {
+    EXPECT_EQ(std::string(E.what()), "Convertion is not possible for column 1 from Integer to Bytes");
+  }
+  EXPECT_THROW(R->SetAsciiStream(1, nullptr), EZSQLException);
+  EXPECT_THROW(R->SetBlob(1, nullptr), EZSQLException);
+
+  R->SetString(2, u"abc");
+  R->SetNull(2);
+  bool N = false;
+  std::size_t Len = 7;
+  EXPECT_EQ(R->GetPWideChar(2, N, Len), nullptr);
+  EXPECT_TRUE(N);
+  R->SetNotNull(2);
+  EXPECT_EQ(R->GetString(2, N), u"");
+  EXPECT_FALSE(N);
+
+  R->SetNotNull(3);
+  Ref<IZBlob> Lob = R->GetBlob(3, N);
+  ASSERT_TRUE(Lob);
+  EXPECT_FALSE(N);
+  R->SetNotNull(3);
+  EXPECT_EQ(R->GetBlob(3, N).get(), Lob.get());
+  const int Before = Lob->AddRef() - 1;
+  Lob->Release();
+  R->SetBlob(3, nullptr);
+  EXPECT_TRUE(R->IsNull(3));
+  EXPECT_EQ(Lob->AddRef() - 1, Before - 1);
+  Lob->Release();
+}
+
+TEST(RowSetters, CharRecValues) {
+  auto CS = Raw1252Settings();
+  TRow R({stString}, CS->Get());
+  const char Bytes[] = "\xe9t\xe9";
+  TZVariant V = EncodeCharRec(TZCharRec{3, Bytes, 1252});
+  R->SetValue(1, V);
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "\xe9t\xe9");
+  V = EncodeCharRec(TZCharRec{2, "ok", zCP_us_ascii});
+  R->SetValue(1, V);
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "ok");
+  const char Utf8Text[] = "\xc3\xa9";
+  V = EncodeCharRec(TZCharRec{2, Utf8Text, zCP_UTF8});
+  R->SetValue(1, V);
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "\xe9");
+}
+
+// ---------------------------------------------------------------------------
+// Comparison
+// ---------------------------------------------------------------------------
+
+// Rows of one column, sorted with the accessor's comparison.
+class RowCompare : public ::testing::Test {
+ protected:
+  void MakeRows(std::initializer_list<TZSQLType> Types, PZConSettings CS) {
+    Columns = MakeColumns(Types);
+    Accessor = std::make_unique<TZRowAccessor>(Columns, CS);
+  }
+  PZRowBuffer NewRow(const std::function<void(TZRowAccessor&)>& Fill) {
+    PZRowBuffer Row = Accessor->AllocBuffer();
+    Accessor->SetRowBuffer(Row);
+    Fill(*Accessor);
+    Rows.push_back(Row);
+    return Row;
+  }
+  int Compare(PZRowBuffer A, PZRowBuffer B, TComparisonKind Kind, int Column = 1) {
+    return Accessor->CompareBuffer(A, B, Column, Accessor->GetCompareFunc(Column, Kind));
+  }
+  void TearDown() override {
+    for (PZRowBuffer Row : Rows) Accessor->DisposeBuffer(Row);
+  }
+  // Indexes of Rows sorted by column 1 with Kind (insertion sort with the
+  // comparison, so that an inconsistent comparison shows).
+  std::vector<int> SortedIndexes(TComparisonKind Kind) {
+    std::vector<int> Order;
+    for (std::size_t I = 0; I < Rows.size(); ++I) {
+      auto Pos = Order.begin();
+      while (Pos != Order.end() && Compare(Rows[static_cast<std::size_t>(*Pos)], Rows[I], Kind) <= 0) ++Pos;
+      Order.insert(Pos, static_cast<int>(I));
+    }
+    return Order;
+  }
+
+  std::unique_ptr<TTestConSettings> CS = Utf16Settings();
+  TZColumnInfoList Columns;
+  std::unique_ptr<TZRowAccessor> Accessor;
+  std::vector<PZRowBuffer> Rows;
+};
+
+TEST_F(RowCompare, IntegersAndCurrencySortWithNullFirst) {
+  MakeRows({stInteger}, CS->Get());
+  NewRow([](TZRowAccessor& A) { A.SetInt(1, 7); });
+  NewRow([](TZRowAccessor&) {});
+  NewRow([](TZRowAccessor& A) { A.SetInt(1, -5); });
+  NewRow([](TZRowAccessor& A) { A.SetInt(1, 0); });
+  EXPECT_EQ(SortedIndexes(ckAscending), (std::vector<int>{1, 2, 3, 0}));
+  EXPECT_EQ(SortedIndexes(ckDescending), (std::vector<int>{0, 3, 2, 1}));
+
+  PZRowBuffer Min = NewRow([](TZRowAccessor& A) { A.SetInt(1, std::numeric_limits<std::int32_t>::min()); });
+  PZRowBuffer One = NewRow([](TZRowAccessor& A) { A.SetInt(1, 1); });
+  EXPECT_LT(Compare(Min, One, ckAscending), 0);
+  EXPECT_GT(Compare(One, Min, ckAscending), 0);
+}
+
+TEST_F(RowCompare, BooleanTrueSortsFirstAndEqualityIgnoresTheBits) {
+  MakeRows({stBoolean}, CS->Get());
+  PZRowBuffer T = NewRow([](TZRowAccessor& A) { A.SetBoolean(1, true); });
+  PZRowBuffer F = NewRow([](TZRowAccessor& A) { A.SetBoolean(1, false); });
+  EXPECT_LT(Compare(T, F, ckAscending), 0);
+  EXPECT_NE(Compare(T, F, ckEquals), 0);
+  EXPECT_EQ(Compare(T, T, ckEquals), 0);
+}
+
+TEST_F(RowCompare, NotANumberHasOneConsistentPlace) {
+  MakeRows({stDouble}, CS->Get());
+  PZRowBuffer Nan = NewRow([](TZRowAccessor& A) { A.SetDouble(1, std::nan("")); });
+  PZRowBuffer One = NewRow([](TZRowAccessor& A) { A.SetDouble(1, 1.0); });
+  PZRowBuffer Nan2 = NewRow([](TZRowAccessor& A) { A.SetDouble(1, std::nan("")); });
+  EXPECT_EQ(Compare(Nan, One, ckAscending), -Compare(One, Nan, ckAscending));
+  EXPECT_NE(Compare(Nan, One, ckAscending), 0);
+  EXPECT_EQ(Compare(Nan, Nan2, ckAscending), 0);
+  EXPECT_EQ(Compare(Nan, Nan2, ckEquals), 0);
+  EXPECT_NE(Compare(Nan, One, ckEquals), 0);
+}
+
+TEST_F(RowCompare, EqualityOfNullsAndEmptyTexts) {
+  std::unique_ptr<TTestConSettings> Modes[] = {RawUtf8Settings(), Utf16Settings()};
+  for (auto& Settings : Modes) {
+    for (PZRowBuffer Row : Rows) Accessor->DisposeBuffer(Row);
+    Rows.clear();
+    MakeRows({stString}, Settings->Get());
+    PZRowBuffer Null1 = NewRow([](TZRowAccessor&) {});
+    PZRowBuffer Null2 = NewRow([](TZRowAccessor&) {});
+    PZRowBuffer Empty1 = NewRow([](TZRowAccessor& A) { A.SetString(1, u""); });
+    PZRowBuffer Empty2 = NewRow([](TZRowAccessor& A) { A.SetString(1, u""); });
+    PZRowBuffer Abc = NewRow([](TZRowAccessor& A) { A.SetString(1, u"abc"); });
+    EXPECT_EQ(Compare(Null1, Null2, ckEquals), 0);
+    EXPECT_NE(Compare(Null1, Empty1, ckEquals), 0);
+    EXPECT_EQ(Compare(Empty1, Empty2, ckEquals), 0);
+    EXPECT_NE(Compare(Empty1, Abc, ckEquals), 0);
+    for (PZRowBuffer Row : Rows) Accessor->DisposeBuffer(Row);
+    Rows.clear();
+  }
+}
+
+TEST_F(RowCompare, BytesAndColumnsWithoutOrder) {
+  MakeRows({stBytes, stDataSet}, CS->Get());
+  PZRowBuffer Ab = NewRow([](TZRowAccessor& A) { A.SetBytes(1, "ab", 2); });
+  PZRowBuffer Abc = NewRow([](TZRowAccessor& A) { A.SetBytes(1, "abc", 3); });
+  PZRowBuffer Ab2 = NewRow([](TZRowAccessor& A) { A.SetBytes(1, "ab", 2); });
+  EXPECT_NE(Compare(Ab, Abc, ckEquals), 0);
+  EXPECT_EQ(Compare(Ab, Ab2, ckEquals), 0);
+  // No order for bytes or datasets: rows compare equal both ways, never
+  // "less" in both directions.
+  EXPECT_EQ(Compare(Ab, Abc, ckAscending), 0);
+  EXPECT_EQ(Compare(Abc, Ab, ckAscending), 0);
+  EXPECT_EQ(Compare(Ab, Ab2, ckDescending, 2), 0);
+  EXPECT_EQ(Accessor->CompareBuffers(Ab, Abc, {}, {}), 0);
+}
+
+TEST_F(RowCompare, Utf8TextOrdersByCharactersNotBytes) {
+  CS = RawUtf8Settings();
+  MakeRows({stString}, CS->Get());
+  PZRowBuffer Z = NewRow([](TZRowAccessor& A) { A.SetString(1, u"z"); });
+  PZRowBuffer E = NewRow([](TZRowAccessor& A) { A.SetString(1, u"\u00e9"); });
+  // By bytes "é" (C3 A9) sorts after "z" (7A); by characters it sorts before.
+  EXPECT_LT(Compare(E, Z, ckAscending), 0);
+}
+
+TEST_F(RowCompare, LobEqualityFollowsContent) {
+  MakeRows({stBinaryStream, stUnicodeStream}, CS->Get());
+  PZRowBuffer A = NewRow([](TZRowAccessor& R) {
+    R.SetBlob(1, TZAbstractBlob::CreateWithData("data", 4));
+    R.SetString(2, u"text");
+  });
+  // An unchanged copy (cloned LOBs) is equal; a replaced LOB differs.
+  PZRowBuffer B = Accessor->AllocBuffer();
+  Rows.push_back(B);
+  Accessor->CloneBuffer(A, B);
+  EXPECT_EQ(Compare(A, B, ckEquals, 1), 0);
+  EXPECT_EQ(Compare(A, B, ckEquals, 2), 0);
+  Accessor->SetRowBuffer(B);
+  Accessor->SetBlob(1, TZAbstractBlob::CreateWithData("DATA", 4));
+  Accessor->SetBlob(2, TZAbstractCLob::CreateWithData(u"other", 5, CS->Get()));
+  EXPECT_NE(Compare(A, B, ckEquals, 1), 0);
+  EXPECT_NE(Compare(A, B, ckEquals, 2), 0);
+}
+
+}  // namespace
+}  // namespace tmx::test
