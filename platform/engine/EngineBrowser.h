@@ -1,0 +1,171 @@
+// Browsers: the state the engine keeps for each, the back end's side of it (`BrowserCore`), and the
+// events a back end reports, which reach the program's client on the engine's UI thread.
+//
+// Closing follows the engine's order: close_browser asks the life-span handler's do_close; when it
+// answers 0 the browser is destroyed at once, when it answers 1 the program closes its window itself
+// (or calls close_browser with force later); on_before_close comes last, after which the browser is
+// no longer valid.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/engine/EngineDownloads.h"
+#include "platform/engine/EngineMenu.h"
+#include "platform/engine/EngineObject.h"
+
+namespace tmx::engine {
+
+class BrowserState;
+
+enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
+
+// The back end's side of one browser. Every method runs on the engine's UI thread.
+class BrowserCore {
+ public:
+  virtual ~BrowserCore() = default;
+  virtual void LoadUrl(const std::u16string& url) = 0;
+  virtual void ExecuteJavaScript(const std::u16string& code, const std::u16string& script_url,
+                                 int start_line) = 0;
+  virtual void GoBack() {}
+  virtual void GoForward() {}
+  virtual void Reload(bool /*ignore_cache*/) {}
+  virtual void StopLoad() {}
+  virtual void SetZoomLevel(double /*level*/) {}
+  virtual void SetFocus(bool /*focus*/) {}
+  virtual cef_window_handle_t WindowHandle() { return 0; }
+  virtual void Edit(EditCommand /*command*/) {}
+  virtual void ViewSource() {}
+  // Calls `done` on the UI thread with the page's HTML or text.
+  virtual void GetSource(std::function<void(const std::u16string&)> done) { done(u""); }
+  virtual void GetText(std::function<void(const std::u16string&)> done) { done(u""); }
+  virtual void StartDownload(const std::u16string& /*url*/) {}
+  virtual void Find(const std::u16string& /*text*/, bool /*forward*/, bool /*match_case*/) {}
+  virtual void StopFinding(bool /*clear_selection*/) {}
+  virtual void ShowDevTools(const cef_window_info_t& /*window*/) {}
+  virtual void CloseDevTools() {}
+  virtual void WasResized() {}
+  virtual void WasHidden(bool /*hidden*/) {}
+  virtual void SetAudioMuted(bool /*mute*/) {}
+  virtual void Print() {}
+  // Ends the browser's page and window without any callback; the window may already be gone.
+  virtual void Destroy() = 0;
+};
+
+class BrowserState : public std::enable_shared_from_this<BrowserState> {
+ public:
+  // kFinishing: on_before_close is running (the browser is still valid during it).
+  enum class Phase { kOpen, kClosePending, kFinishing, kClosed };
+
+  // Takes over the caller's reference to `client`.
+  BrowserState(cef_client_t* client, bool popup, cef_window_handle_t opener);
+  ~BrowserState();
+
+  int id() const { return id_; }
+  int64 main_frame_id() const { return static_cast<int64>(id_) * 1000 + 1; }
+  bool popup() const { return popup_; }
+  cef_window_handle_t opener() const { return opener_; }
+  cef_client_t* client() const { return client_; }  // no reference added
+  BrowserCore* core() { return core_.get(); }       // UI thread only
+  void SetCore(std::unique_ptr<BrowserCore> core) { core_ = std::move(core); }
+
+  // Structures with one reference for the receiver; null once closed.
+  cef_browser_t* BrowserOut();
+  cef_browser_host_t* HostOut();
+  cef_frame_t* FrameOut();
+
+  // Cached page state, written by the UI thread, read anywhere.
+  struct Page {
+    std::u16string url;
+    std::u16string title;
+    bool loading = false;
+    bool can_go_back = false;
+    bool can_go_forward = false;
+    bool has_document = false;
+    double zoom_level = 0;
+    bool audio_muted = false;
+    bool has_dev_tools = false;
+    int windowless_frame_rate = 30;
+  };
+  Page page() const;
+  template <class F>
+  void UpdatePage(F&& change) {
+    std::lock_guard lock(mutex_);
+    change(page_);
+  }
+
+  Phase phase() const;
+  void SetPhase(Phase phase);
+  // Drops the client and the wrappers' references (after on_before_close).
+  void Dispose();
+
+ private:
+  const int id_;
+  const bool popup_;
+  const cef_window_handle_t opener_;
+  cef_client_t* client_;
+  std::unique_ptr<BrowserCore> core_;
+  mutable std::mutex mutex_;
+  Page page_;
+  Phase phase_ = Phase::kOpen;
+  bool disposed_ = false;
+  cef_browser_t* browser_api_ = nullptr;
+  cef_browser_host_t* host_api_ = nullptr;
+  cef_frame_t* frame_api_ = nullptr;
+};
+
+// On the UI thread: makes a browser, reports on_after_created and loads `url`. `make_core` (optional)
+// builds the back end's side instead of Backend::CreateCore. Takes over the reference to `client`.
+std::shared_ptr<BrowserState> CreateBrowserOnUi(
+    const cef_window_info_t& window, cef_client_t* client, const std::u16string& url, bool popup,
+    cef_window_handle_t opener,
+    const std::function<std::unique_ptr<BrowserCore>(const std::shared_ptr<BrowserState>&)>& make_core =
+        nullptr);
+
+// On the UI thread: close in the engine's order (see above).
+void RequestClose(const std::shared_ptr<BrowserState>& state, bool force);
+// On the UI thread: the browser's window went away with its parent: on_before_close follows.
+void WindowDestroyed(const std::shared_ptr<BrowserState>& state);
+// On the UI thread, at shut-down: destroys the browser without asking the program.
+void TearDownBrowser(const std::shared_ptr<BrowserState>& state);
+
+// Events of a back end, on the UI thread. Each updates the cached page state and calls the client.
+namespace events {
+void AddressChange(BrowserState& s, const std::u16string& url);
+void TitleChange(BrowserState& s, const std::u16string& title);
+void LoadingStateChange(BrowserState& s, bool loading, bool can_go_back, bool can_go_forward);
+void LoadStart(BrowserState& s, cef_transition_type_t transition);
+void LoadEnd(BrowserState& s, int http_status);
+void LoadError(BrowserState& s, cef_errorcode_t code, const std::u16string& text, const std::u16string& url);
+void LoadingProgress(BrowserState& s, double progress);
+void ConsoleMessage(BrowserState& s, cef_log_severity_t level, const std::u16string& message,
+                    const std::u16string& source, int line);
+void StatusMessage(BrowserState& s, const std::u16string& text);
+void FullscreenChange(BrowserState& s, bool fullscreen);
+// Asks the opener's life-span handler; true lets the popup open. `window` and `client` (the opener's
+// client, one reference held by the caller) may be changed by the handler.
+bool BeforePopup(BrowserState& opener, const std::u16string& url, const std::u16string& frame_name,
+                 cef_window_open_disposition_t disposition, bool user_gesture,
+                 const cef_popup_features_t& features, cef_window_info_t& window, cef_client_t** client);
+
+// Shows `menu` and later calls `chosen` once, with the command picked or -1 for none.
+using ShowMenu = std::function<void(std::shared_ptr<MenuData> menu, std::function<void(int)> chosen)>;
+// A context menu for `data`, starting from the back end's standard `menu`: the client's context-menu
+// handler may change the menu, run it itself, or empty it (then nothing is shown). False when the
+// client has no context-menu handler: the back end shows its own menu.
+bool ContextMenu(const std::shared_ptr<BrowserState>& s, const ContextMenuData& data,
+                 std::shared_ptr<MenuData> menu, const ShowMenu& show);
+// Whether the download handler lets `url` be downloaded (true without a handler).
+bool CanDownload(BrowserState& s, const std::u16string& url, const std::u16string& method);
+// Offers a download to the download handler; `cont` runs if and when the program continues it.
+void BeforeDownload(BrowserState& s, const DownloadData& item,
+                    std::function<void(const std::u16string& path, bool show_dialog)> cont);
+void DownloadUpdated(BrowserState& s, const DownloadData& item, DownloadControls controls);
+}  // namespace events
+
+// Carries out a standard context-menu command (MENU_ID_*) on the browser.
+void RunMenuCommand(BrowserCore& core, int command_id);
+
+}  // namespace tmx::engine

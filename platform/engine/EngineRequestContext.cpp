@@ -1,0 +1,328 @@
+// The global request context (browser preferences kept in memory, the cache path of the settings)
+// and the cookie manager over the back end's cookie store. Cookie work and completion callbacks run
+// on the engine's UI thread; each callback or visitor handed in is released once, called or not.
+#include <QUrl>
+
+#include "platform/engine/EngineRuntime.h"
+#include "platform/engine/EngineValues.h"
+
+namespace tmx::engine {
+
+namespace {
+
+QString QStr(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Holds a callback's reference until the callback ran (or was dropped) on the UI thread.
+template <class S>
+std::shared_ptr<Adopt<S>> Hold(S* s) {
+  return std::make_shared<Adopt<S>>(s);
+}
+
+void CompleteLater(cef_completion_callback_t* callback) {
+  auto held = Hold(callback);
+  if (!callback) return;
+  Runtime::Get().Post(
+      TID_UI,
+      [held] {
+        cef_completion_callback_t* cb = held->get();
+        if (cb->on_complete) cb->on_complete(cb);
+      },
+      0);
+}
+
+// Preferences are read and written from any thread.
+std::mutex& PrefsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+bool DomainMatches(const QString& host, const QString& domain) {
+  if (domain.isEmpty()) return false;
+  QString d = domain.startsWith('.') ? domain.mid(1) : domain;
+  return host.compare(d, Qt::CaseInsensitive) == 0 || host.endsWith("." + d, Qt::CaseInsensitive);
+}
+
+bool UrlMatches(const CookieData& c, const QUrl& url, bool include_http_only) {
+  if (c.httponly && !include_http_only) return false;
+  if (c.secure && url.scheme() != "https") return false;
+  if (!DomainMatches(url.host(), QStr(c.domain))) return false;
+  QString path = url.path().isEmpty() ? QString("/") : url.path();
+  return path.startsWith(c.path.empty() ? QString("/") : QStr(c.path));
+}
+
+cef_cookie_t ViewOf(const CookieData& c) {
+  cef_cookie_t out{};
+  out.name = View(c.name);
+  out.value = View(c.value);
+  out.domain = View(c.domain);
+  out.path = View(c.path);
+  out.secure = c.secure;
+  out.httponly = c.httponly;
+  out.creation.val = c.creation;
+  out.last_access.val = c.last_access;
+  out.has_expires = c.has_expires;
+  out.expires.val = c.expires;
+  out.same_site = c.same_site;
+  out.priority = c.priority;
+  return out;
+}
+
+// Visits the cookies that `select` keeps, in order, until the visitor answers 0.
+void Visit(const std::shared_ptr<Adopt<cef_cookie_visitor_t>>& held,
+           const std::function<bool(const CookieData&)>& select) {
+  Backend* backend = Runtime::Get().backend();
+  if (!backend) return;
+  std::vector<CookieData> chosen;
+  for (auto& c : backend->Cookies().All()) {
+    if (select(c)) chosen.push_back(c);
+  }
+  cef_cookie_visitor_t* visitor = held->get();
+  for (size_t i = 0; i < chosen.size() && visitor->visit; ++i) {
+    cef_cookie_t view = ViewOf(chosen[i]);
+    int delete_cookie = 0;
+    int go_on =
+        visitor->visit(visitor, &view, static_cast<int>(i), static_cast<int>(chosen.size()), &delete_cookie);
+    if (delete_cookie) backend->Cookies().Delete(chosen[i]);
+    if (!go_on) break;
+  }
+}
+
+class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
+ public:
+  CookieManagerImpl() {
+    using M = cef_cookie_manager_t;
+    M* a = Api();
+    a->visit_all_cookies = Catching([](M*, cef_cookie_visitor_t* visitor) -> int {
+      return Guarded("cef_cookie_manager_t.visit_all_cookies", 0, [&] {
+        auto held = Hold(visitor);
+        if (!visitor) return 0;
+        return Runtime::Get().Post(
+                   TID_UI, [held] { Visit(held, [](const CookieData&) { return true; }); }, 0)
+                   ? 1
+                   : 0;
+      });
+    });
+    a->visit_url_cookies = Catching(
+        [](M*, const cef_string_t* url, int include_http_only, cef_cookie_visitor_t* visitor) -> int {
+          return Guarded("cef_cookie_manager_t.visit_url_cookies", 0, [&] {
+            auto held = Hold(visitor);
+            QUrl u(QStr(ToU16(url)));
+            if (!visitor || !u.isValid()) return 0;
+            bool http_only = include_http_only != 0;
+            return Runtime::Get().Post(
+                       TID_UI,
+                       [held, u, http_only] {
+                         Visit(held, [&](const CookieData& c) { return UrlMatches(c, u, http_only); });
+                       },
+                       0)
+                       ? 1
+                       : 0;
+          });
+        });
+    a->set_cookie = Catching([](M*, const cef_string_t* url, const cef_cookie_t* cookie,
+                                cef_set_cookie_callback_t* callback) -> int {
+      return Guarded("cef_cookie_manager_t.set_cookie", 0, [&] {
+        auto held = Hold(callback);
+        QUrl u(QStr(ToU16(url)));
+        if (!cookie || !u.isValid() || u.host().isEmpty()) return 0;
+        CookieData c;
+        c.name = ToU16(&cookie->name);
+        c.value = ToU16(&cookie->value);
+        c.domain = ToU16(&cookie->domain);
+        if (c.domain.empty()) c.domain = u.host().toStdU16String();
+        c.path = ToU16(&cookie->path);
+        if (c.path.empty()) c.path.assign(1, u'/');  // (assigning the literal trips a false -Wrestrict)
+        c.secure = cookie->secure != 0;
+        c.httponly = cookie->httponly != 0;
+        c.creation = cookie->creation.val ? cookie->creation.val : cef_basetime_now().val;
+        c.last_access = cookie->last_access.val ? cookie->last_access.val : c.creation;
+        c.has_expires = cookie->has_expires != 0;
+        c.expires = cookie->expires.val;
+        c.same_site = cookie->same_site;
+        c.priority = cookie->priority;
+        std::u16string address = ToU16(url);
+        return Runtime::Get().Post(
+                   TID_UI,
+                   [held, address, c] {
+                     bool ok =
+                         Runtime::Get().backend() && Runtime::Get().backend()->Cookies().Set(address, c);
+                     if (cef_set_cookie_callback_t* cb = held->get(); cb && cb->on_complete)
+                       cb->on_complete(cb, ok);
+                   },
+                   0)
+                   ? 1
+                   : 0;
+      });
+    });
+    a->delete_cookies = Catching([](M*, const cef_string_t* url, const cef_string_t* cookie_name,
+                                    cef_delete_cookies_callback_t* callback) -> int {
+      return Guarded("cef_cookie_manager_t.delete_cookies", 0, [&] {
+        auto held = Hold(callback);
+        std::u16string address = ToU16(url);
+        std::u16string name = ToU16(cookie_name);
+        QUrl u(QStr(address));
+        if (!address.empty() && !u.isValid()) return 0;
+        return Runtime::Get().Post(
+                   TID_UI,
+                   [held, address, name, u] {
+                     int deleted = 0;
+                     if (Backend* backend = Runtime::Get().backend()) {
+                       for (auto& c : backend->Cookies().All()) {
+                         bool chosen =
+                             (address.empty() || UrlMatches(c, u, true)) && (name.empty() || c.name == name);
+                         if (!chosen) continue;
+                         backend->Cookies().Delete(c);
+                         ++deleted;
+                       }
+                     }
+                     if (cef_delete_cookies_callback_t* cb = held->get(); cb && cb->on_complete) {
+                       cb->on_complete(cb, deleted);
+                     }
+                   },
+                   0)
+                   ? 1
+                   : 0;
+      });
+    });
+    a->flush_store = Catching([](M*, cef_completion_callback_t* callback) -> int {
+      return Guarded("cef_cookie_manager_t.flush_store", 0, [&] {
+        CompleteLater(callback);
+        return 1;
+      });
+    });
+  }
+};
+
+class RequestContextImpl : public ApiObject<cef_request_context_t> {
+ public:
+  RequestContextImpl() {
+    using R = cef_request_context_t;
+    R* a = Api();
+    // There is one context: every structure of this kind stands for it.
+    a->is_same = Catching([](R*, R* other) -> int {
+      Adopt<R> hold(other);
+      return From<RequestContextImpl>(other) ? 1 : 0;
+    });
+    a->is_sharing_with = Catching([](R*, R* other) -> int {
+      Adopt<R> hold(other);
+      return From<RequestContextImpl>(other) ? 1 : 0;
+    });
+    a->is_global = Catching([](R*) -> int { return 1; });
+    a->get_handler = Catching([](R*) -> struct _cef_request_context_handler_t* { return nullptr; });
+    a->get_cache_path =
+        Catching([](R*) -> cef_string_userfree_t { return NewUserFree(Runtime::Get().cache_path(), true); });
+    a->get_cookie_manager = Catching([](R*, cef_completion_callback_t* callback) -> cef_cookie_manager_t* {
+      return Guarded("cef_request_context_t.get_cookie_manager", static_cast<cef_cookie_manager_t*>(nullptr),
+                     [&] {
+                       CompleteLater(callback);
+                       return (new CookieManagerImpl)->Api();
+                     });
+    });
+    a->register_scheme_handler_factory = Catching([](R*, const cef_string_t*, const cef_string_t*,
+                                                     struct _cef_scheme_handler_factory_t* factory) -> int {
+      ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(factory));
+      return 0;
+    });
+    a->clear_scheme_handler_factories = Catching([](R*) -> int { return 0; });
+    a->has_preference = Catching([](R*, const cef_string_t* name) -> int {
+      std::lock_guard lock(PrefsMutex());
+      auto prefs = Runtime::Get().preferences();
+      return prefs->dict.count(ToU16(name)) ? 1 : 0;
+    });
+    a->get_preference = Catching([](R*, const cef_string_t* name) -> cef_value_t* {
+      return Guarded(
+          "cef_request_context_t.get_preference", static_cast<cef_value_t*>(nullptr), [&]() -> cef_value_t* {
+            std::lock_guard lock(PrefsMutex());
+            auto prefs = Runtime::Get().preferences();
+            auto it = prefs->dict.find(ToU16(name));
+            return it == prefs->dict.end() ? nullptr : NewValueStruct(it->second->DeepCopy(), false, true);
+          });
+    });
+    a->get_all_preferences = Catching([](R*, int) -> cef_dictionary_value_t* {
+      return Guarded("cef_request_context_t.get_all_preferences",
+                     static_cast<cef_dictionary_value_t*>(nullptr), [] {
+                       std::lock_guard lock(PrefsMutex());
+                       return NewDictionaryStruct(Runtime::Get().preferences()->DeepCopy(), false, false);
+                     });
+    });
+    a->can_set_preference =
+        Catching([](R*, const cef_string_t* name) -> int { return name && name->length ? 1 : 0; });
+    a->set_preference =
+        Catching([](R*, const cef_string_t* name, cef_value_t* value, cef_string_t* error) -> int {
+          return Guarded("cef_request_context_t.set_preference", 0, [&] {
+            Adopt<cef_value_t> hold(value);
+            std::u16string key = ToU16(name);
+            if (key.empty()) {
+              if (error) AssignOwned(error, u"Empty preference name");
+              return 0;
+            }
+            std::lock_guard lock(PrefsMutex());
+            auto prefs = Runtime::Get().preferences();
+            NodePtr v = NodeOf(value);
+            if (!v) {
+              prefs->dict.erase(key);  // no value resets the preference
+            } else {
+              prefs->dict[key] = v->DeepCopy();
+            }
+            return 1;
+          });
+        });
+    a->clear_certificate_exceptions =
+        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
+    a->clear_http_auth_credentials =
+        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
+    a->close_all_connections =
+        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
+    a->resolve_host = Catching([](R*, const cef_string_t*, struct _cef_resolve_callback_t* callback) {
+      ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+    });
+    a->load_extension = Catching([](R*, const cef_string_t*, cef_dictionary_value_t* manifest,
+                                    struct _cef_extension_handler_t* handler) {
+      ReleaseStruct(manifest);
+      ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(handler));
+    });
+    a->did_load_extension = Catching([](R*, const cef_string_t*) -> int { return 0; });
+    a->has_extension = Catching([](R*, const cef_string_t*) -> int { return 0; });
+    a->get_extensions = Catching([](R*, cef_string_list_t) -> int { return 0; });
+    a->get_extension = Catching([](R*, const cef_string_t*) -> struct _cef_extension_t* { return nullptr; });
+    a->get_media_router =
+        Catching([](R*, cef_completion_callback_t * callback) -> struct _cef_media_router_t* {
+          ReleaseStruct(callback);
+          return nullptr;
+        });
+  }
+};
+
+}  // namespace
+
+cef_request_context_t* NewGlobalRequestContext() {
+  if (!Runtime::Get().Initialized()) return nullptr;
+  return (new RequestContextImpl)->Api();
+}
+
+}  // namespace tmx::engine
+
+using namespace tmx::engine;
+
+extern "C" {
+
+CEF_EXPORT cef_request_context_t* cef_request_context_get_global_context(void) {
+  return Guarded("cef_request_context_get_global_context", static_cast<cef_request_context_t*>(nullptr),
+                 [] { return NewGlobalRequestContext(); });
+}
+
+CEF_EXPORT cef_cookie_manager_t* cef_cookie_manager_get_global_manager(cef_completion_callback_t* callback) {
+  return Guarded("cef_cookie_manager_get_global_manager", static_cast<cef_cookie_manager_t*>(nullptr),
+                 [&]() -> cef_cookie_manager_t* {
+                   if (!Runtime::Get().Initialized()) {
+                     ReleaseStruct(callback);
+                     return nullptr;
+                   }
+                   CompleteLater(callback);
+                   return (new CookieManagerImpl)->Api();
+                 });
+}
+
+}  // extern "C"

@@ -1,0 +1,151 @@
+// The engine's process-wide state: initialisation and shut-down, the message loop, the named threads
+// and the back end that carries the browsers (Qt WebEngine or the fake).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/EngineObject.h"
+
+namespace tmx::engine {
+
+class BrowserCore;
+class BrowserState;
+
+// A thread that runs closures in order, each at or after its due time.
+class TaskQueueThread {
+ public:
+  explicit TaskQueueThread(std::string name);
+  ~TaskQueueThread();
+  TaskQueueThread(const TaskQueueThread&) = delete;
+  TaskQueueThread& operator=(const TaskQueueThread&) = delete;
+
+  // False once stopped; the closure is then destroyed without running.
+  bool Post(std::function<void()> fn, int64_t delay_ms);
+  bool IsCurrent() const;
+  // Runs nothing more; closures still queued are destroyed (on the calling thread), then the thread ends.
+  void Stop();
+  // Waits until every closure due by now has run; false when stopped or called on the thread itself.
+  bool Flush();
+
+ private:
+  void Loop();
+
+  std::string name_;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::multimap<std::pair<std::chrono::steady_clock::time_point, uint64_t>, std::function<void()>> queue_;
+  uint64_t seq_ = 0;
+  bool stopping_ = false;
+  std::thread::id thread_id_;
+  std::thread thread_;
+};
+
+// One cookie as the engine's cookie manager sees it (times in cef_basetime_t units).
+struct CookieData {
+  std::u16string name, value, domain, path;
+  bool secure = false;
+  bool httponly = false;
+  int64_t creation = 0;
+  int64_t last_access = 0;
+  bool has_expires = false;
+  int64_t expires = 0;
+  cef_cookie_same_site_t same_site = CEF_COOKIE_SAME_SITE_UNSPECIFIED;
+  cef_cookie_priority_t priority = CEF_COOKIE_PRIORITY_MEDIUM;
+};
+
+// The back end's cookie store; every method runs on the UI thread.
+class CookieBackend {
+ public:
+  virtual ~CookieBackend() = default;
+  virtual std::vector<CookieData> All() = 0;
+  // Stores `cookie` for `url`; false when it cannot be stored.
+  virtual bool Set(const std::u16string& url, const CookieData& cookie) = 0;
+  virtual void Delete(const CookieData& cookie) = 0;
+};
+
+// What a back end gives the engine.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  // On the program's main thread, during cef_initialize.
+  virtual bool Start(const cef_settings_t& settings, int argc, char** argv) = 0;
+  // On the program's main thread, during cef_shutdown, after every browser was torn down.
+  virtual void Stop() = 0;
+  virtual void RunMessageLoop() = 0;
+  virtual void QuitMessageLoop() = 0;
+  virtual void DoMessageLoopWork() = 0;
+  // Runs `fn` on the engine's UI thread after `delay_ms`; false when that thread no longer runs.
+  virtual bool PostUi(std::function<void()> fn, int64_t delay_ms) = 0;
+  virtual bool OnUiThread() const = 0;
+  // Waits until the UI thread has run everything posted so far (tests); false when it cannot.
+  virtual bool FlushUi() = 0;
+  // On the UI thread: the back end's side of a new browser; null when it cannot be made.
+  virtual std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
+                                                  const cef_window_info_t& window) = 0;
+  // The cookie store of the engine's one profile (UI thread only).
+  virtual CookieBackend& Cookies() = 0;
+};
+
+// A structure for the global request context (null before initialisation).
+cef_request_context_t* NewGlobalRequestContext();
+
+// Made by the back end linked into this build.
+std::unique_ptr<Backend> MakeBackend();
+
+class Runtime {
+ public:
+  static Runtime& Get();
+
+  bool Initialize(const cef_main_args_t* args, const cef_settings_t* settings, cef_app_t* app);
+  void Shutdown();
+  bool Initialized() const { return initialized_.load(); }
+  Backend* backend() {
+    std::lock_guard lock(mutex_);
+    return backend_.get();
+  }
+
+  bool OnUiThread() const;
+  // Runs `fn` at once on the UI thread, or posts it there; false when the engine is not running.
+  bool RunOnUi(std::function<void()> fn);
+  // Runs `fn` on the UI thread and waits for it.
+  bool RunOnUiAndWait(const std::function<void()>& fn);
+  bool Post(cef_thread_id_t thread, std::function<void()> fn, int64_t delay_ms);
+  bool CurrentlyOn(cef_thread_id_t thread) const;
+  // The named thread the caller runs on, if any.
+  bool CurrentThreadId(cef_thread_id_t* id) const;
+
+  // Open browsers by identifier (UI thread writes, any thread reads).
+  void Register(const std::shared_ptr<BrowserState>& state);
+  void Unregister(int id);
+  std::shared_ptr<BrowserState> Find(int id);
+
+  // The cache path of the settings, and the browser preferences of the global request context.
+  std::u16string cache_path() const;
+  std::shared_ptr<struct Node> preferences();
+
+ private:
+  TaskQueueThread* Worker(cef_thread_id_t thread);
+
+  mutable std::recursive_mutex mutex_;
+  std::atomic<bool> initialized_{false};
+  std::unique_ptr<Backend> backend_;
+  std::map<int, std::unique_ptr<TaskQueueThread>> workers_;
+  std::map<int, std::shared_ptr<BrowserState>> browsers_;
+  cef_app_t* app_ = nullptr;
+  cef_browser_process_handler_t* process_handler_ = nullptr;
+  std::u16string cache_path_;
+  std::shared_ptr<struct Node> preferences_;
+};
+
+}  // namespace tmx::engine

@@ -1,0 +1,410 @@
+// The fake back end for unit tests: no Chromium. Its UI thread is a thread of its own, so every
+// handler call reaches the program on a thread that is not the program's; pages, titles and console
+// lines are scripted by the test (tmx_fake_* in capi/EngineCApi.h).
+#include <atomic>
+#include <map>
+#include <regex>
+#include <vector>
+
+#include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineRuntime.h"
+
+namespace tmx::engine {
+
+namespace {
+
+struct ScriptedLine {
+  cef_log_severity_t level = LOGSEVERITY_INFO;
+  std::u16string source;
+  int line = 0;
+  std::u16string text;
+};
+
+struct ScriptedPage {
+  std::u16string title;
+  std::vector<ScriptedLine> console;
+};
+
+struct FakeScript {
+  std::mutex mutex;
+  std::map<std::u16string, ScriptedPage> pages;
+  size_t executed_scripts = 0;
+};
+
+FakeScript& Script() {
+  static FakeScript script;
+  return script;
+}
+
+// "level|source|line|text"; a line without separators is an information line with that text.
+ScriptedLine ParseScriptedLine(const std::string& encoded) {
+  ScriptedLine line;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    size_t bar = encoded.find('|', start);
+    if (bar == std::string::npos) break;
+    parts.push_back(encoded.substr(start, bar - start));
+    start = bar + 1;
+  }
+  if (parts.size() != 3) {
+    line.text = FromUtf8(encoded);
+    return line;
+  }
+  line.level = static_cast<cef_log_severity_t>(std::atoi(parts[0].c_str()));
+  line.source = FromUtf8(parts[1]);
+  line.line = std::atoi(parts[2].c_str());
+  line.text = FromUtf8(encoded.substr(start));
+  return line;
+}
+
+// One statement of the small script language the fake understands.
+struct Statement {
+  enum Kind { kConsole, kTitle } kind;
+  cef_log_severity_t level;
+  std::u16string text;
+};
+
+std::string Unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out.push_back(c == 'n' ? '\n' : c == 't' ? '\t' : c);
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<Statement> ParseScript(const std::string& code) {
+  static const std::regex kStatement(
+      R"re(console\.(log|info|warn|error|debug)\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')\s*\)|document\.title\s*=\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'))re");
+  std::vector<Statement> out;
+  for (std::sregex_iterator it(code.begin(), code.end(), kStatement), end; it != end; ++it) {
+    const std::smatch& m = *it;
+    if (m[1].matched) {
+      std::string method = m[1].str();
+      cef_log_severity_t level = method == "warn"    ? LOGSEVERITY_WARNING
+                                 : method == "error" ? LOGSEVERITY_ERROR
+                                 : method == "debug" ? LOGSEVERITY_VERBOSE
+                                                     : LOGSEVERITY_INFO;
+      out.push_back({Statement::kConsole, level, FromUtf8(Unescape(m[2].matched ? m[2].str() : m[3].str()))});
+    } else {
+      out.push_back(
+          {Statement::kTitle, LOGSEVERITY_INFO, FromUtf8(Unescape(m[4].matched ? m[4].str() : m[5].str()))});
+    }
+  }
+  return out;
+}
+
+class FakeCore : public BrowserCore {
+ public:
+  explicit FakeCore(std::weak_ptr<BrowserState> state) : state_(std::move(state)) {}
+
+  void LoadUrl(const std::u16string& url) override {
+    history_.resize(position_ + 1 > history_.size() ? history_.size() : position_ + 1);
+    history_.push_back(url);
+    position_ = history_.size() - 1;
+    Navigate(TT_EXPLICIT);
+  }
+
+  void ExecuteJavaScript(const std::u16string& code, const std::u16string& script_url,
+                         int start_line) override {
+    auto s = state_.lock();
+    if (!s) return;
+    {
+      std::lock_guard lock(Script().mutex);
+      ++Script().executed_scripts;
+    }
+    for (const Statement& st : ParseScript(ToUtf8(code))) {
+      if (st.kind == Statement::kConsole) {
+        events::ConsoleMessage(*s, st.level, st.text, script_url, start_line);
+      } else {
+        events::TitleChange(*s, st.text);
+      }
+    }
+  }
+
+  void GoBack() override {
+    if (position_ == 0 || history_.empty()) return;
+    --position_;
+    Navigate(static_cast<cef_transition_type_t>(TT_EXPLICIT | TT_FORWARD_BACK_FLAG));
+  }
+
+  void GoForward() override {
+    if (position_ + 1 >= history_.size()) return;
+    ++position_;
+    Navigate(static_cast<cef_transition_type_t>(TT_EXPLICIT | TT_FORWARD_BACK_FLAG));
+  }
+
+  void Reload(bool) override {
+    if (!history_.empty()) Navigate(TT_RELOAD);
+  }
+
+  void GetSource(std::function<void(const std::u16string&)> done) override {
+    auto s = state_.lock();
+    done(s ? u"<html><head><title>" + s->page().title + u"</title></head><body></body></html>" : u"");
+  }
+
+  void GetText(std::function<void(const std::u16string&)> done) override { done(u""); }
+
+  void Destroy() override {}
+
+ private:
+  void Navigate(cef_transition_type_t transition) {
+    auto s = state_.lock();
+    if (!s) return;
+    const std::u16string url = history_[position_];
+    const bool back = position_ > 0;
+    const bool forward = position_ + 1 < history_.size();
+    events::LoadingStateChange(*s, true, back, forward);
+    events::AddressChange(*s, url);
+    events::LoadStart(*s, transition);
+    ScriptedPage page;
+    bool known = url == u"about:blank";
+    {
+      std::lock_guard lock(Script().mutex);
+      auto it = Script().pages.find(url);
+      if (it != Script().pages.end()) {
+        page = it->second;
+        known = true;
+      }
+    }
+    if (known) {
+      events::TitleChange(*s, page.title.empty() ? url : page.title);
+      for (const ScriptedLine& line : page.console) {
+        events::ConsoleMessage(*s, line.level, line.text, line.source.empty() ? url : line.source, line.line);
+      }
+      events::LoadEnd(*s, 200);
+    } else {
+      events::LoadError(*s, ERR_NAME_NOT_RESOLVED, u"net::ERR_NAME_NOT_RESOLVED", url);
+    }
+    events::LoadingStateChange(*s, false, back, forward);
+  }
+
+  std::weak_ptr<BrowserState> state_;
+  std::vector<std::u16string> history_;
+  size_t position_ = 0;
+};
+
+// Cookies kept in memory, one per name, domain and path.
+class FakeCookies : public CookieBackend {
+ public:
+  std::vector<CookieData> All() override { return cookies_; }
+  bool Set(const std::u16string&, const CookieData& cookie) override {
+    if (cookie.name.empty()) return false;
+    Delete(cookie);
+    cookies_.push_back(cookie);
+    return true;
+  }
+  void Delete(const CookieData& cookie) override {
+    std::erase_if(cookies_, [&](const CookieData& c) {
+      return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
+    });
+  }
+
+ private:
+  std::vector<CookieData> cookies_;
+};
+
+class FakeBackend : public Backend {
+ public:
+  const char* Name() const override { return "fake"; }
+
+  bool Start(const cef_settings_t&, int, char**) override {
+    ui_ = std::make_unique<TaskQueueThread>("fake engine ui");
+    return true;
+  }
+
+  void Stop() override {
+    QuitMessageLoop();
+    if (ui_) ui_->Stop();
+  }
+
+  // Blocks the caller until cef_quit_message_loop; the fake's UI thread keeps running meanwhile.
+  void RunMessageLoop() override {
+    std::unique_lock lock(loop_mutex_);
+    quit_ = false;
+    loop_cv_.wait(lock, [this] { return quit_; });
+  }
+
+  void QuitMessageLoop() override {
+    {
+      std::lock_guard lock(loop_mutex_);
+      quit_ = true;
+    }
+    loop_cv_.notify_all();
+  }
+
+  void DoMessageLoopWork() override {}
+
+  bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
+    return ui_ && ui_->Post(std::move(fn), delay_ms);
+  }
+
+  bool OnUiThread() const override { return ui_ && ui_->IsCurrent(); }
+
+  bool FlushUi() override { return ui_ && ui_->Flush(); }
+
+  std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
+                                          const cef_window_info_t&) override {
+    return std::make_unique<FakeCore>(state);
+  }
+
+  CookieBackend& Cookies() override { return cookies_; }
+
+ private:
+  FakeCookies cookies_;
+  std::unique_ptr<TaskQueueThread> ui_;
+  std::mutex loop_mutex_;
+  std::condition_variable loop_cv_;
+  bool quit_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend() {
+  return std::make_unique<FakeBackend>();
+}
+
+}  // namespace tmx::engine
+
+using namespace tmx::engine;
+
+extern "C" {
+
+CEF_EXPORT void tmx_fake_add_page(const char* url, const char* title, const char* const* console_lines,
+                                  size_t console_line_count) {
+  GuardedVoid("tmx_fake_add_page", [&] {
+    ScriptedPage page;
+    page.title = FromUtf8(title ? title : "");
+    for (size_t i = 0; console_lines && i < console_line_count; ++i) {
+      page.console.push_back(ParseScriptedLine(console_lines[i] ? console_lines[i] : ""));
+    }
+    std::lock_guard lock(Script().mutex);
+    Script().pages[FromUtf8(url ? url : "")] = std::move(page);
+  });
+}
+
+CEF_EXPORT int tmx_fake_emit_console(int browser_id, int level, const char* message, const char* source,
+                                     int line) {
+  return Guarded("tmx_fake_emit_console", 0, [&] {
+    auto state = Runtime::Get().Find(browser_id);
+    if (!state) return 0;
+    std::u16string m = FromUtf8(message ? message : "");
+    std::u16string src = FromUtf8(source ? source : "");
+    auto lvl = static_cast<cef_log_severity_t>(level);
+    return Runtime::Get().Post(
+               TID_UI, [state, lvl, m, src, line] { events::ConsoleMessage(*state, lvl, m, src, line); }, 0)
+               ? 1
+               : 0;
+  });
+}
+
+CEF_EXPORT int tmx_fake_emit_title(int browser_id, const char* title) {
+  return Guarded("tmx_fake_emit_title", 0, [&] {
+    auto state = Runtime::Get().Find(browser_id);
+    if (!state) return 0;
+    std::u16string t = FromUtf8(title ? title : "");
+    return Runtime::Get().Post(
+               TID_UI, [state, t] { events::TitleChange(*state, t); }, 0)
+               ? 1
+               : 0;
+  });
+}
+
+// The browser's window went away with its parent (as when the program destroys its host window).
+CEF_EXPORT int tmx_fake_destroy_window(int browser_id) {
+  return Guarded("tmx_fake_destroy_window", 0, [&] {
+    auto state = Runtime::Get().Find(browser_id);
+    if (!state) return 0;
+    return Runtime::Get().Post(
+               TID_UI, [state] { WindowDestroyed(state); }, 0)
+               ? 1
+               : 0;
+  });
+}
+
+CEF_EXPORT int tmx_fake_context_menu(int browser_id, int choose_command) {
+  return Guarded("tmx_fake_context_menu", -2, [&] {
+    auto state = Runtime::Get().Find(browser_id);
+    if (!state) return -2;
+    int result = -2;
+    Runtime::Get().RunOnUiAndWait([&] {
+      result = -1;  // handled, but no menu shown
+      ContextMenuData data;
+      data.page_url = state->page().url;
+      data.frame_url = data.page_url;
+      auto menu = std::make_shared<MenuData>();
+      for (auto [id, label] :
+           {std::pair{MENU_ID_BACK, u"&Back"}, std::pair{MENU_ID_FORWARD, u"&Forward"},
+            std::pair{MENU_ID_RELOAD, u"Re&load"}, std::pair{MENU_ID_VIEW_SOURCE, u"View s&ource"}}) {
+        MenuItem item;
+        item.command_id = id;
+        item.label = label;
+        menu->items.push_back(item);
+      }
+      bool handled = events::ContextMenu(
+          state, data, menu, [&](std::shared_ptr<MenuData> m, std::function<void(int)> chosen) {
+            int picked = -1;
+            for (auto& item : m->items) {
+              if (item.visible && item.enabled && item.command_id == choose_command) picked = choose_command;
+            }
+            result = picked;
+            chosen(picked);
+          });
+      if (!handled) result = -3;
+    });
+    return result;
+  });
+}
+
+CEF_EXPORT int tmx_fake_download(int browser_id, const char* url, const char* suggested_name) {
+  return Guarded("tmx_fake_download", 0, [&] {
+    auto state = Runtime::Get().Find(browser_id);
+    if (!state) return 0;
+    std::u16string address = FromUtf8(url ? url : "");
+    std::u16string name = FromUtf8(suggested_name ? suggested_name : "");
+    int result = 0;
+    Runtime::Get().RunOnUiAndWait([&] {
+      if (!events::CanDownload(*state, address, u"GET")) return;
+      static std::atomic<uint32> next_id{1};
+      DownloadData item;
+      item.id = next_id.fetch_add(1);
+      item.url = address;
+      item.original_url = address;
+      item.suggested_file_name = name;
+      item.mime_type = u"application/octet-stream";
+      item.total_bytes = 2048;
+      item.start_time = cef_basetime_now().val;
+      item.in_progress = true;
+      std::u16string target;
+      bool continued = false;
+      events::BeforeDownload(*state, item, [&](const std::u16string& path, bool) {
+        target = path.empty() ? name : path;
+        continued = true;
+      });
+      if (!continued) return;
+      item.full_path = target;
+      for (int64 received : {int64{1024}, int64{2048}}) {
+        item.received_bytes = received;
+        item.percent_complete = static_cast<int>(received * 100 / item.total_bytes);
+        item.complete = received == item.total_bytes;
+        item.in_progress = !item.complete;
+        if (item.complete) item.end_time = cef_basetime_now().val;
+        events::DownloadUpdated(*state, item, DownloadControls{});
+      }
+      result = 1;
+    });
+    return result;
+  });
+}
+
+CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
+  std::lock_guard lock(Script().mutex);
+  return Script().executed_scripts;
+}
+
+}  // extern "C"

@@ -1,0 +1,452 @@
+// Everything of the engine's C API that neither back end can carry, in one place. Each answers the
+// API's neutral result (0, null, nothing) and releases every reference handed in to it.
+//
+//   entry points                                    answer
+//   ----------------------------------------------  --------------------------------------------------
+//   cef_crash_reporting_enabled                      0 (no crash reporter)
+//   cef_set_crash_key_value                          nothing
+//   cef_drag_data_create, cef_image_create,          null: these objects exist only in the engine's
+//   cef_print_settings_create, own renderer and views
+//   cef_request_create, cef_post_data_create,
+//   cef_post_data_element_create, cef_response_create,
+//   cef_resource_bundle_get_global,
+//   cef_shared_process_message_builder_create,
+//   cef_stream_reader_create_for_file/_data/_handler,
+//   cef_stream_writer_create_for_file/_handler,
+//   cef_thread_create, cef_urlrequest_create,
+//   cef_waitable_event_create, cef_xml_reader_create,
+//   cef_zip_reader_create, cef_media_router_get_global,
+//   cef_request_context_create_context,           (the one global context is all there is)
+//   cef_create_context_shared
+//   cef_zip_directory, cef_launch_process            0
+//   cef_load_crlsets_file                            nothing
+//   cef_add/remove_cross_origin_whitelist_entry,     0 (not supported)
+//   cef_clear_cross_origin_whitelist
+//   cef_register_scheme_handler_factory,             0
+//   cef_clear_scheme_handler_factories
+//   cef_server_create                                nothing (the handler is released)
+//   cef_begin_tracing, cef_end_tracing               0
+//   cef_trace_event_*, cef_trace_counter*            nothing
+//   cef_v8context_*, cef_v8value_create_*,           null / 0: JavaScript runs in the back end's own
+//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach
+//   cef_register_extension
+//   cef_browser_view_*, cef_display_get_*,           null / 0: no views framework
+//   cef_label_button_create, cef_menu_button_create,
+//   cef_panel_create, cef_scroll_view_create,
+//   cef_textfield_create, cef_window_create_top_level
+//   cef_display_convert_screen_point_*               the point unchanged (scale 1)
+//
+//   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
+//   cef_is_rtl                                       0 (the program's texts run left to right)
+//
+//   Slots of structures (filled here, or next to their structure where marked *):
+//   browser host: run_file_dialog, download_image, print_to_pdf, send_dev_tools_message,
+//     execute_dev_tools_method, add_dev_tools_message_observer, get_navigation_entries,
+//     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed, invalidate,
+//     send_external_begin_frame, send_*_event, notify_move_or_resize_started, ime_*, drag_*,
+//     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
+//     is_background_host, is_window_rendering_disabled, has_view; print does nothing (no printer);
+//   frame: load_request, get_v8context, visit_dom, create_urlrequest, send_process_message;
+//   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
+//     resolve_host, load_extension, did_load_extension, has_extension, get_extensions, get_extension,
+//     get_media_router (EngineRequestContext.cpp);
+//   context-menu params*: get_frame_charset, get_misspelled_word, get_dictionary_suggestions,
+//     is_spell_check_enabled, is_custom_menu, get_media_state_flags (EngineMenu.cpp);
+//   menu model*: colours and font lists are accepted and not applied (EngineMenu.cpp);
+//   process message*: get_shared_memory_region (EngineProcessMessage.cpp).
+#include "platform/engine/NeutralEntryPoints.h"
+
+namespace tmx::engine {
+
+namespace {
+
+using H = cef_browser_host_t;
+using F = cef_frame_t;
+
+}  // namespace
+
+void FillNeutralHostSlots(cef_browser_host_t* a) {
+  a->has_view = Catching([](H*) -> int { return 0; });
+  a->run_file_dialog = Catching([](H*, cef_file_dialog_mode_t, const cef_string_t*, const cef_string_t*,
+                                   cef_string_list_t, struct _cef_run_file_dialog_callback_t* callback) {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+  });
+  a->download_image = Catching(
+      [](H*, const cef_string_t*, int, uint32, int, struct _cef_download_image_callback_t* callback) {
+        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+      });
+  a->print_to_pdf = Catching([](H*, const cef_string_t*, const cef_pdf_print_settings_t*,
+                                struct _cef_pdf_print_callback_t* callback) {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+  });
+  a->send_dev_tools_message = Catching([](H*, const void*, size_t) -> int { return 0; });
+  a->execute_dev_tools_method =
+      Catching([](H*, int, const cef_string_t*, cef_dictionary_value_t* params) -> int {
+        ReleaseStruct(params);
+        return 0;
+      });
+  a->add_dev_tools_message_observer =
+      Catching([](H*, struct _cef_dev_tools_message_observer_t* observer) -> cef_registration_t* {
+        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(observer));
+        return nullptr;
+      });
+  a->get_navigation_entries = Catching([](H*, struct _cef_navigation_entry_visitor_t* visitor, int) {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(visitor));
+  });
+  a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
+  a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
+  a->is_window_rendering_disabled = Catching([](H*) -> int { return 0; });
+  a->notify_screen_info_changed = Catching([](H*) {});
+  a->invalidate = Catching([](H*, cef_paint_element_type_t) {});
+  a->send_external_begin_frame = Catching([](H*) {});
+  a->send_key_event = Catching([](H*, const cef_key_event_t*) {});
+  a->send_mouse_click_event =
+      Catching([](H*, const cef_mouse_event_t*, cef_mouse_button_type_t, int, int) {});
+  a->send_mouse_move_event = Catching([](H*, const cef_mouse_event_t*, int) {});
+  a->send_mouse_wheel_event = Catching([](H*, const cef_mouse_event_t*, int, int) {});
+  a->send_touch_event = Catching([](H*, const cef_touch_event_t*) {});
+  a->send_capture_lost_event = Catching([](H*) {});
+  a->notify_move_or_resize_started = Catching([](H*) {});
+  a->ime_set_composition = Catching([](H*, const cef_string_t*, size_t, cef_composition_underline_t const*,
+                                       const cef_range_t*, const cef_range_t*) {});
+  a->ime_commit_text = Catching([](H*, const cef_string_t*, const cef_range_t*, int) {});
+  a->ime_finish_composing_text = Catching([](H*, int) {});
+  a->ime_cancel_composition = Catching([](H*) {});
+  a->drag_target_drag_enter = Catching(
+      [](H*, struct _cef_drag_data_t* drag_data, const cef_mouse_event_t*, cef_drag_operations_mask_t) {
+        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(drag_data));
+      });
+  a->drag_target_drag_over = Catching([](H*, const cef_mouse_event_t*, cef_drag_operations_mask_t) {});
+  a->drag_target_drag_leave = Catching([](H*) {});
+  a->drag_target_drop = Catching([](H*, const cef_mouse_event_t*) {});
+  a->drag_source_ended_at = Catching([](H*, int, int, cef_drag_operations_mask_t) {});
+  a->drag_source_system_drag_ended = Catching([](H*) {});
+  a->get_visible_navigation_entry = Catching([](H*) -> struct _cef_navigation_entry_t* { return nullptr; });
+  a->set_accessibility_state = Catching([](H*, cef_state_t) {});
+  a->set_auto_resize_enabled = Catching([](H*, int, const cef_size_t*, const cef_size_t*) {});
+  a->get_extension = Catching([](H*) -> struct _cef_extension_t* { return nullptr; });
+  a->is_background_host = Catching([](H*) -> int { return 0; });
+}
+
+void FillNeutralFrameSlots(cef_frame_t* a) {
+  a->load_request = Catching([](F*, struct _cef_request_t* request) {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
+  });
+  a->get_v8context = Catching([](F*) -> struct _cef_v8context_t* { return nullptr; });
+  a->visit_dom = Catching([](F*, struct _cef_domvisitor_t* visitor) {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(visitor));
+  });
+  a->create_urlrequest = Catching([](F*, struct _cef_request_t * request,
+                                     struct _cef_urlrequest_client_t * client) -> struct _cef_urlrequest_t* {
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
+    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(client));
+    return nullptr;
+  });
+  a->send_process_message =
+      Catching([](F*, cef_process_id_t, cef_process_message_t* message) { ReleaseStruct(message); });
+}
+
+}  // namespace tmx::engine
+
+using tmx::engine::ReleaseStruct;
+
+namespace {
+
+// Every reference-counted structure starts with the same header: release any of them through it.
+template <class T>
+void ReleaseAny(T* s) {
+  ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(s));
+}
+
+}  // namespace
+
+extern "C" {
+
+CEF_EXPORT int cef_crash_reporting_enabled(void) {
+  return 0;
+}
+CEF_EXPORT void cef_set_crash_key_value(const cef_string_t*, const cef_string_t*) {}
+
+CEF_EXPORT struct _cef_drag_data_t* cef_drag_data_create(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_image_t* cef_image_create(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_media_router_t* cef_media_router_get_global(cef_completion_callback_t* callback) {
+  ReleaseAny(callback);
+  return nullptr;
+}
+
+CEF_EXPORT int cef_zip_directory(const cef_string_t*, const cef_string_t*, int) {
+  return 0;
+}
+CEF_EXPORT void cef_load_crlsets_file(const cef_string_t*) {}
+
+CEF_EXPORT int cef_add_cross_origin_whitelist_entry(const cef_string_t*, const cef_string_t*,
+                                                    const cef_string_t*, int) {
+  return 0;
+}
+CEF_EXPORT int cef_remove_cross_origin_whitelist_entry(const cef_string_t*, const cef_string_t*,
+                                                       const cef_string_t*, int) {
+  return 0;
+}
+CEF_EXPORT int cef_clear_cross_origin_whitelist(void) {
+  return 0;
+}
+
+CEF_EXPORT struct _cef_print_settings_t* cef_print_settings_create(void) {
+  return nullptr;
+}
+CEF_EXPORT int cef_launch_process(cef_command_line_t* command_line) {
+  ReleaseAny(command_line);
+  return 0;
+}
+
+CEF_EXPORT struct _cef_request_t* cef_request_create(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_post_data_t* cef_post_data_create(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_post_data_element_t* cef_post_data_element_create(void) {
+  return nullptr;
+}
+
+CEF_EXPORT cef_request_context_t* cef_request_context_create_context(
+    const cef_request_context_settings_t*, struct _cef_request_context_handler_t* handler) {
+  ReleaseAny(handler);
+  return nullptr;
+}
+CEF_EXPORT cef_request_context_t* cef_create_context_shared(cef_request_context_t* other,
+                                                            struct _cef_request_context_handler_t* handler) {
+  ReleaseAny(other);
+  ReleaseAny(handler);
+  return nullptr;
+}
+
+CEF_EXPORT struct _cef_resource_bundle_t* cef_resource_bundle_get_global(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_response_t* cef_response_create(void) {
+  return nullptr;
+}
+
+CEF_EXPORT int cef_register_scheme_handler_factory(const cef_string_t*, const cef_string_t*,
+                                                   struct _cef_scheme_handler_factory_t* factory) {
+  ReleaseAny(factory);
+  return 0;
+}
+CEF_EXPORT int cef_clear_scheme_handler_factories(void) {
+  return 0;
+}
+
+CEF_EXPORT void cef_server_create(const cef_string_t*, uint16, int, struct _cef_server_handler_t* handler) {
+  ReleaseAny(handler);
+}
+
+CEF_EXPORT struct _cef_shared_process_message_builder_t* cef_shared_process_message_builder_create(
+    const cef_string_t*, size_t) {
+  return nullptr;
+}
+
+CEF_EXPORT struct _cef_stream_reader_t* cef_stream_reader_create_for_file(const cef_string_t*) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_stream_reader_t* cef_stream_reader_create_for_data(void*, size_t) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_stream_reader_t* cef_stream_reader_create_for_handler(
+    struct _cef_read_handler_t* handler) {
+  ReleaseAny(handler);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_stream_writer_t* cef_stream_writer_create_for_file(const cef_string_t*) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_stream_writer_t* cef_stream_writer_create_for_handler(
+    struct _cef_write_handler_t* handler) {
+  ReleaseAny(handler);
+  return nullptr;
+}
+
+CEF_EXPORT struct _cef_thread_t* cef_thread_create(const cef_string_t*, cef_thread_priority_t,
+                                                   cef_message_loop_type_t, int, cef_com_init_mode_t) {
+  return nullptr;
+}
+
+CEF_EXPORT int cef_begin_tracing(const cef_string_t*, cef_completion_callback_t* callback) {
+  ReleaseAny(callback);
+  return 0;
+}
+CEF_EXPORT int cef_end_tracing(const cef_string_t*, struct _cef_end_tracing_callback_t* callback) {
+  ReleaseAny(callback);
+  return 0;
+}
+
+CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t* request,
+                                                           struct _cef_urlrequest_client_t* client,
+                                                           cef_request_context_t* request_context) {
+  ReleaseAny(request);
+  ReleaseAny(client);
+  ReleaseAny(request_context);
+  return nullptr;
+}
+
+CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_current_context(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_entered_context(void) {
+  return nullptr;
+}
+CEF_EXPORT int cef_v8context_in_context(void) {
+  return 0;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_undefined(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_null(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_bool(int) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_int(int32_t) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_uint(uint32) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_double(double) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_date(cef_basetime_t) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_string(const cef_string_t*) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_object(struct _cef_v8accessor_t* accessor,
+                                                            struct _cef_v8interceptor_t* interceptor) {
+  ReleaseAny(accessor);
+  ReleaseAny(interceptor);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array(int) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array_buffer(
+    void*, size_t, struct _cef_v8array_buffer_release_callback_t* release_callback) {
+  ReleaseAny(release_callback);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t*,
+                                                              struct _cef_v8handler_t* handler) {
+  ReleaseAny(handler);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_v8stack_trace_t* cef_v8stack_trace_get_current(int) {
+  return nullptr;
+}
+CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,
+                                      struct _cef_v8handler_t* handler) {
+  ReleaseAny(handler);
+  return 0;
+}
+
+CEF_EXPORT struct _cef_waitable_event_t* cef_waitable_event_create(int, int) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_xml_reader_t* cef_xml_reader_create(struct _cef_stream_reader_t* stream,
+                                                           cef_xml_encoding_type_t, const cef_string_t*) {
+  ReleaseAny(stream);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_zip_reader_t* cef_zip_reader_create(struct _cef_stream_reader_t* stream) {
+  ReleaseAny(stream);
+  return nullptr;
+}
+
+CEF_EXPORT void cef_trace_event_instant(const char*, const char*, const char*, uint64, const char*, uint64,
+                                        int) {}
+CEF_EXPORT void cef_trace_event_begin(const char*, const char*, const char*, uint64, const char*, uint64,
+                                      int) {}
+CEF_EXPORT void cef_trace_event_end(const char*, const char*, const char*, uint64, const char*, uint64, int) {
+}
+CEF_EXPORT void cef_trace_counter(const char*, const char*, const char*, uint64, const char*, uint64, int) {}
+CEF_EXPORT void cef_trace_counter_id(const char*, const char*, uint64, const char*, uint64, const char*,
+                                     uint64, int) {}
+CEF_EXPORT void cef_trace_event_async_begin(const char*, const char*, uint64, const char*, uint64,
+                                            const char*, uint64, int) {}
+CEF_EXPORT void cef_trace_event_async_step_into(const char*, const char*, uint64, uint64, const char*, uint64,
+                                                int) {}
+CEF_EXPORT void cef_trace_event_async_step_past(const char*, const char*, uint64, uint64, const char*, uint64,
+                                                int) {}
+CEF_EXPORT void cef_trace_event_async_end(const char*, const char*, uint64, const char*, uint64, const char*,
+                                          uint64, int) {}
+
+CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_create(
+    cef_client_t* client, const cef_string_t*, const cef_browser_settings_t*,
+    cef_dictionary_value_t* extra_info, cef_request_context_t* request_context,
+    struct _cef_browser_view_delegate_t* delegate) {
+  ReleaseAny(client);
+  ReleaseAny(extra_info);
+  ReleaseAny(request_context);
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_get_for_browser(cef_browser_t* browser) {
+  ReleaseAny(browser);
+  return nullptr;
+}
+
+CEF_EXPORT struct _cef_display_t* cef_display_get_primary(void) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_display_t* cef_display_get_nearest_point(const cef_point_t*, int) {
+  return nullptr;
+}
+CEF_EXPORT struct _cef_display_t* cef_display_get_matching_bounds(const cef_rect_t*, int) {
+  return nullptr;
+}
+CEF_EXPORT size_t cef_display_get_count(void) {
+  return 0;
+}
+CEF_EXPORT void cef_display_get_alls(size_t* displaysCount, struct _cef_display_t**) {
+  if (displaysCount) *displaysCount = 0;
+}
+CEF_EXPORT cef_point_t cef_display_convert_screen_point_to_pixels(const cef_point_t* point) {
+  return point ? *point : cef_point_t{};
+}
+CEF_EXPORT cef_point_t cef_display_convert_screen_point_from_pixels(const cef_point_t* point) {
+  return point ? *point : cef_point_t{};
+}
+
+CEF_EXPORT struct _cef_label_button_t* cef_label_button_create(struct _cef_button_delegate_t* delegate,
+                                                               const cef_string_t*) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_menu_button_t* cef_menu_button_create(struct _cef_menu_button_delegate_t* delegate,
+                                                             const cef_string_t*) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_panel_t* cef_panel_create(struct _cef_panel_delegate_t* delegate) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_scroll_view_t* cef_scroll_view_create(struct _cef_view_delegate_t* delegate) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_textfield_t* cef_textfield_create(struct _cef_textfield_delegate_t* delegate) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+CEF_EXPORT struct _cef_window_t* cef_window_create_top_level(struct _cef_window_delegate_t* delegate) {
+  ReleaseAny(delegate);
+  return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,823 @@
+// The product's back end: each browser is a Qt WebEngine view inside the host window the program gave
+// (cef_window_info_t::parent_window, a QWidget*), or a top-level window without one. The engine's UI
+// thread is the Qt GUI thread. Chromium runs without sandbox and GPU, so it works as root and with
+// the offscreen platform.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineRuntime.h"
+
+namespace tmx::engine {
+
+namespace {
+
+QString QStr(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::u16string U16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
+
+QString SettingText(const cef_string_t& s);
+
+// Appends our switches to what the environment already asks of Chromium.
+void PrepareChromiumEnvironment(const cef_settings_t& settings) {
+  QStringList flags =
+      QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(' ', Qt::SkipEmptyParts);
+  auto add = [&flags](const QString& flag) {
+    if (!flags.contains(flag)) flags << flag;
+  };
+  add("--no-sandbox");
+  add("--disable-gpu");
+  add("--disable-gpu-compositing");
+  if (settings.remote_debugging_port > 0)
+    add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
+  QString locale = SettingText(settings.locale);
+  if (!locale.isEmpty()) add("--lang=" + locale);
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' ').toLocal8Bit());
+  // Resource and locale folders the program names are used when they hold Qt WebEngine's files.
+  QString resources = SettingText(settings.resources_dir_path);
+  if (!resources.isEmpty() && QFileInfo::exists(resources + "/qtwebengine_resources.pak")) {
+    qputenv("QTWEBENGINE_RESOURCES_PATH", QFile::encodeName(resources));
+  }
+  QString locales = SettingText(settings.locales_dir_path);
+  if (!locales.isEmpty() && QFileInfo(locales).isDir())
+    qputenv("QTWEBENGINE_LOCALES_PATH", QFile::encodeName(locales));
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QString SettingText(const cef_string_t& s) {
+  return s.str ? QString::fromUtf16(s.str, static_cast<qsizetype>(s.length)) : QString();
+}
+
+// The widget behind a handle, when the handle is one of the application's widgets.
+QWidget* WidgetOf(cef_window_handle_t handle) {
+  if (!handle) return nullptr;
+  auto* candidate = reinterpret_cast<QWidget*>(handle);
+  const auto widgets = QApplication::allWidgets();
+  return widgets.contains(candidate) ? candidate : nullptr;
+}
+
+cef_log_severity_t SeverityOf(QWebEnginePage::JavaScriptConsoleMessageLevel level) {
+  switch (level) {
+    case QWebEnginePage::WarningMessageLevel:
+      return LOGSEVERITY_WARNING;
+    case QWebEnginePage::ErrorMessageLevel:
+      return LOGSEVERITY_ERROR;
+    default:
+      return LOGSEVERITY_INFO;
+  }
+}
+
+cef_window_open_disposition_t DispositionOf(QWebEngineNewWindowRequest::DestinationType type) {
+  switch (type) {
+    case QWebEngineNewWindowRequest::InNewTab:
+      return WOD_NEW_FOREGROUND_TAB;
+    case QWebEngineNewWindowRequest::InNewBackgroundTab:
+      return WOD_NEW_BACKGROUND_TAB;
+    case QWebEngineNewWindowRequest::InNewDialog:
+      return WOD_NEW_POPUP;
+    default:
+      return WOD_NEW_WINDOW;
+  }
+}
+
+// The engine's zoom level is the logarithm of the zoom factor to base 1.2.
+double ZoomFactorOf(double level) {
+  return std::clamp(std::pow(1.2, level), 0.25, 5.0);
+}
+
+class EnginePage : public QWebEnginePage {
+ public:
+  EnginePage(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<BrowserState> state)
+      : QWebEnginePage(profile, parent), state_(std::move(state)) {}
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (auto s = state_.lock())
+      events::ConsoleMessage(*s, SeverityOf(level), U16(message), U16(source), line);
+  }
+
+ private:
+  std::weak_ptr<BrowserState> state_;
+};
+
+// Microseconds since 1601 and Qt's date-times.
+constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
+QDateTime DateOf(int64_t basetime) {
+  return QDateTime::fromMSecsSinceEpoch(basetime / 1000 - kEpochDeltaMs, Qt::UTC);
+}
+int64_t BaseTimeOf(const QDateTime& t) {
+  return (t.toMSecsSinceEpoch() + kEpochDeltaMs) * 1000;
+}
+
+QNetworkCookie::SameSite SameSiteOf(cef_cookie_same_site_t s) {
+  switch (s) {
+    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION:
+      return QNetworkCookie::SameSite::None;
+    case CEF_COOKIE_SAME_SITE_LAX_MODE:
+      return QNetworkCookie::SameSite::Lax;
+    case CEF_COOKIE_SAME_SITE_STRICT_MODE:
+      return QNetworkCookie::SameSite::Strict;
+    default:
+      return QNetworkCookie::SameSite::Default;
+  }
+}
+
+cef_cookie_same_site_t SameSiteOf(QNetworkCookie::SameSite s) {
+  switch (s) {
+    case QNetworkCookie::SameSite::None:
+      return CEF_COOKIE_SAME_SITE_NO_RESTRICTION;
+    case QNetworkCookie::SameSite::Lax:
+      return CEF_COOKIE_SAME_SITE_LAX_MODE;
+    case QNetworkCookie::SameSite::Strict:
+      return CEF_COOKIE_SAME_SITE_STRICT_MODE;
+    default:
+      return CEF_COOKIE_SAME_SITE_UNSPECIFIED;
+  }
+}
+
+QNetworkCookie ToQt(const CookieData& c) {
+  QNetworkCookie q(QStr(c.name).toUtf8(), QStr(c.value).toUtf8());
+  q.setDomain(QStr(c.domain));
+  q.setPath(QStr(c.path));
+  q.setSecure(c.secure);
+  q.setHttpOnly(c.httponly);
+  if (c.has_expires) q.setExpirationDate(DateOf(c.expires));
+  q.setSameSitePolicy(SameSiteOf(c.same_site));
+  return q;
+}
+
+CookieData FromQt(const QNetworkCookie& q) {
+  CookieData c;
+  c.name = U16(QString::fromUtf8(q.name()));
+  c.value = U16(QString::fromUtf8(q.value()));
+  c.domain = U16(q.domain());
+  c.path = U16(q.path());
+  c.secure = q.isSecure();
+  c.httponly = q.isHttpOnly();
+  c.has_expires = !q.isSessionCookie();
+  if (c.has_expires) c.expires = BaseTimeOf(q.expirationDate());
+  c.same_site = SameSiteOf(q.sameSitePolicy());
+  return c;
+}
+
+// The profile's cookie store, mirrored so that it can be visited at once.
+class QtCookies : public CookieBackend {
+ public:
+  void Attach(QWebEngineCookieStore* store) {
+    store_ = store;
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded,
+                     [this](const QNetworkCookie& c) { Remember(c); });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved,
+                     [this](const QNetworkCookie& c) { Forget(c); });
+    store->loadAllCookies();
+  }
+  void Detach() {
+    if (store_) QObject::disconnect(store_, nullptr, nullptr, nullptr);
+    store_ = nullptr;
+    cookies_.clear();
+  }
+  std::vector<CookieData> All() override {
+    std::vector<CookieData> out;
+    for (auto& c : cookies_) out.push_back(FromQt(c));
+    return out;
+  }
+  bool Set(const std::u16string& url, const CookieData& cookie) override {
+    if (!store_ || cookie.name.empty()) return false;
+    QNetworkCookie q = ToQt(cookie);
+    Remember(q);
+    store_->setCookie(q, QUrl(QStr(url)));
+    return true;
+  }
+  void Delete(const CookieData& cookie) override {
+    QNetworkCookie q = ToQt(cookie);
+    Forget(q);
+    if (store_) store_->deleteCookie(q);
+  }
+
+ private:
+  void Remember(const QNetworkCookie& c) {
+    Forget(c);
+    cookies_.push_back(c);
+  }
+  void Forget(const QNetworkCookie& c) {
+    std::erase_if(cookies_, [&](const QNetworkCookie& x) { return x.hasSameIdentifier(c); });
+  }
+
+  QPointer<QWebEngineCookieStore> store_;
+  std::vector<QNetworkCookie> cookies_;
+};
+
+// The standard items of a context menu, by what was clicked.
+std::shared_ptr<MenuData> StandardMenu(const ContextMenuData& data, bool can_go_back, bool can_go_forward) {
+  auto menu = std::make_shared<MenuData>();
+  auto add = [&](int id, const char16_t* label, bool enabled = true) {
+    MenuItem item;
+    item.command_id = id;
+    item.label = label;
+    item.enabled = enabled;
+    menu->items.push_back(item);
+  };
+  auto separator = [&] {
+    MenuItem item;
+    item.command_id = -1;
+    item.type = MENUITEMTYPE_SEPARATOR;
+    menu->items.push_back(item);
+  };
+  if (data.editable) {
+    add(MENU_ID_UNDO, u"&Undo", data.edit_flags & CM_EDITFLAG_CAN_UNDO);
+    add(MENU_ID_REDO, u"&Redo", data.edit_flags & CM_EDITFLAG_CAN_REDO);
+    separator();
+    add(MENU_ID_CUT, u"Cu&t", data.edit_flags & CM_EDITFLAG_CAN_CUT);
+    add(MENU_ID_COPY, u"&Copy", data.edit_flags & CM_EDITFLAG_CAN_COPY);
+    add(MENU_ID_PASTE, u"&Paste", data.edit_flags & CM_EDITFLAG_CAN_PASTE);
+    add(MENU_ID_DELETE, u"&Delete", data.edit_flags & CM_EDITFLAG_CAN_DELETE);
+    separator();
+    add(MENU_ID_SELECT_ALL, u"Select &all", data.edit_flags & CM_EDITFLAG_CAN_SELECT_ALL);
+  } else if (!data.selection_text.empty()) {
+    add(MENU_ID_COPY, u"&Copy");
+  } else {
+    add(MENU_ID_BACK, u"&Back", can_go_back);
+    add(MENU_ID_FORWARD, u"&Forward", can_go_forward);
+    add(MENU_ID_RELOAD, u"Re&load");
+    separator();
+    add(MENU_ID_VIEW_SOURCE, u"View s&ource");
+  }
+  return menu;
+}
+
+void FillQMenu(QMenu& qmenu, const MenuData& menu, const std::shared_ptr<std::function<void(int)>>& choose) {
+  for (const MenuItem& item : menu.items) {
+    if (!item.visible) continue;
+    if (item.type == MENUITEMTYPE_SEPARATOR) {
+      qmenu.addSeparator();
+    } else if (item.type == MENUITEMTYPE_SUBMENU && item.submenu) {
+      QMenu* sub = qmenu.addMenu(QStr(item.label));
+      sub->setEnabled(item.enabled);
+      FillQMenu(*sub, *item.submenu, choose);
+    } else {
+      QAction* action = qmenu.addAction(QStr(item.label));
+      action->setEnabled(item.enabled);
+      action->setCheckable(item.type == MENUITEMTYPE_CHECK || item.type == MENUITEMTYPE_RADIO);
+      action->setChecked(item.checked);
+      int id = item.command_id;
+      QObject::connect(action, &QAction::triggered, [choose, id] { (*choose)(id); });
+    }
+  }
+}
+
+// Shows the menu at `where`; `chosen` gets the command or -1, once.
+void PopUpMenu(QWidget* owner, QPoint where, const std::shared_ptr<MenuData>& menu,
+               std::function<void(int)> chosen) {
+  auto once = std::make_shared<std::function<void(int)>>();
+  auto done = std::make_shared<bool>(false);
+  *once = [chosen, done](int id) {
+    if (*done) return;
+    *done = true;
+    chosen(id);
+  };
+  auto* qmenu = new QMenu(owner);
+  qmenu->setAttribute(Qt::WA_DeleteOnClose);
+  FillQMenu(*qmenu, *menu, once);
+  // An action's trigger comes after the menu hid itself: the "none" answer waits for it.
+  QObject::connect(qmenu, &QMenu::aboutToHide, [once] { QTimer::singleShot(0, [once] { (*once)(-1); }); });
+  qmenu->popup(where);
+}
+
+class QtBackend;
+
+// The view of one browser: Qt WebEngine's view with the context menu going through the program.
+class EngineView : public QWebEngineView {
+ public:
+  EngineView(QWidget* parent, std::weak_ptr<BrowserState> state)
+      : QWebEngineView(parent), state_(std::move(state)) {}
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    auto s = state_.lock();
+    QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (!s || !request) return QWebEngineView::contextMenuEvent(event);
+    ContextMenuData data;
+    data.x = request->position().x();
+    data.y = request->position().y();
+    data.link_url = U16(request->linkUrl().toString());
+    data.source_url = U16(request->mediaUrl().toString());
+    data.page_url = U16(url().toString());
+    data.frame_url = data.page_url;
+    data.selection_text = U16(request->selectedText());
+    data.media_type = static_cast<cef_context_menu_media_type_t>(request->mediaType());
+    data.editable = request->isContentEditable();
+    data.edit_flags =
+        static_cast<cef_context_menu_edit_state_flags_t>(static_cast<int>(request->editFlags()));
+    int flags = CM_TYPEFLAG_PAGE | CM_TYPEFLAG_FRAME;
+    if (!data.link_url.empty()) flags |= CM_TYPEFLAG_LINK;
+    if (data.media_type != CM_MEDIATYPE_NONE) flags |= CM_TYPEFLAG_MEDIA;
+    if (!data.selection_text.empty()) flags |= CM_TYPEFLAG_SELECTION;
+    if (data.editable) flags |= CM_TYPEFLAG_EDITABLE;
+    data.type_flags = static_cast<cef_context_menu_type_flags_t>(flags);
+    auto page_state = s->page();
+    auto menu = StandardMenu(data, page_state.can_go_back, page_state.can_go_forward);
+    QPoint where = event->globalPos();
+    QPointer<QWidget> owner(this);
+    bool handled = events::ContextMenu(
+        s, data, menu, [owner, where](std::shared_ptr<MenuData> m, std::function<void(int)> chosen) {
+          if (!owner) return chosen(-1);
+          PopUpMenu(owner, where, m, std::move(chosen));
+        });
+    if (!handled) QWebEngineView::contextMenuEvent(event);
+  }
+
+ private:
+  std::weak_ptr<BrowserState> state_;
+};
+
+class QtCore : public BrowserCore {
+ public:
+  QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state, const cef_window_info_t& window);
+  ~QtCore() override;
+
+  std::shared_ptr<BrowserState> state() const { return state_.lock(); }
+
+  QWebEnginePage* page() { return page_; }
+
+  void LoadUrl(const std::u16string& url) override {
+    if (page_) page_->load(QUrl::fromUserInput(QStr(url)));
+  }
+  void ExecuteJavaScript(const std::u16string& code, const std::u16string&, int) override {
+    if (page_) page_->runJavaScript(QStr(code));
+  }
+  void GoBack() override { Trigger(QWebEnginePage::Back); }
+  void GoForward() override { Trigger(QWebEnginePage::Forward); }
+  void Reload(bool ignore_cache) override {
+    Trigger(ignore_cache ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
+  }
+  void StopLoad() override { Trigger(QWebEnginePage::Stop); }
+  void SetZoomLevel(double level) override {
+    if (page_) page_->setZoomFactor(ZoomFactorOf(level));
+  }
+  void SetFocus(bool focus) override {
+    if (!view_) return;
+    focus ? view_->setFocus() : view_->clearFocus();
+  }
+  cef_window_handle_t WindowHandle() override { return reinterpret_cast<cef_window_handle_t>(view_.data()); }
+  void Edit(EditCommand command) override {
+    static const QWebEnginePage::WebAction kActions[] = {
+        QWebEnginePage::Undo,  QWebEnginePage::Redo,     QWebEnginePage::Cut,      QWebEnginePage::Copy,
+        QWebEnginePage::Paste, QWebEnginePage::Unselect, QWebEnginePage::SelectAll};
+    if (command == EditCommand::kDelete) {
+      if (page_) page_->runJavaScript("document.execCommand('delete')");
+      return;
+    }
+    Trigger(kActions[static_cast<int>(command)]);
+  }
+  void ViewSource() override { Trigger(QWebEnginePage::ViewSource); }
+  void GetSource(std::function<void(const std::u16string&)> done) override {
+    if (!page_) return done(u"");
+    page_->toHtml([done](const QString& html) { done(U16(html)); });
+  }
+  void GetText(std::function<void(const std::u16string&)> done) override {
+    if (!page_) return done(u"");
+    page_->toPlainText([done](const QString& text) { done(U16(text)); });
+  }
+  void StartDownload(const std::u16string& url) override {
+    if (page_) page_->download(QUrl(QStr(url)));
+  }
+  void Find(const std::u16string& text, bool forward, bool match_case) override {
+    if (!page_) return;
+    QWebEnginePage::FindFlags flags;
+    if (!forward) flags |= QWebEnginePage::FindBackward;
+    if (match_case) flags |= QWebEnginePage::FindCaseSensitively;
+    page_->findText(QStr(text), flags);
+  }
+  void StopFinding(bool) override {
+    if (page_) page_->findText(QString());
+  }
+  void ShowDevTools(const cef_window_info_t& window) override;
+  void CloseDevTools() override {
+    if (page_) page_->setDevToolsPage(nullptr);
+    if (dev_view_) dev_view_->deleteLater();
+  }
+  void WasHidden(bool hidden) override {
+    if (view_) view_->setVisible(!hidden);
+  }
+  void SetAudioMuted(bool mute) override {
+    if (page_) page_->setAudioMuted(mute);
+  }
+
+  void Destroy() override {
+    if (dev_view_) delete dev_view_.data();
+    if (view_) {
+      QObject::disconnect(view_, nullptr, nullptr, nullptr);
+      if (page_) QObject::disconnect(page_, nullptr, nullptr, nullptr);
+      view_->hide();
+      // Deleted from the event loop: the page may be inside one of its own signals right now.
+      view_->deleteLater();
+    }
+    view_ = nullptr;
+    page_ = nullptr;
+  }
+
+ private:
+  void Trigger(QWebEnginePage::WebAction action) {
+    if (page_) page_->triggerAction(action);
+  }
+  void Connect();
+  void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+  void OnNewWindow(QWebEngineNewWindowRequest& request);
+  bool CanGoBack() const { return page_ && page_->action(QWebEnginePage::Back)->isEnabled(); }
+  bool CanGoForward() const { return page_ && page_->action(QWebEnginePage::Forward)->isEnabled(); }
+
+  QtBackend& backend_;
+  std::weak_ptr<BrowserState> state_;
+  QPointer<QWebEngineView> view_;
+  QPointer<QWebEnginePage> page_;
+  QPointer<QWebEngineView> dev_view_;
+};
+
+class QtBackend : public Backend {
+ public:
+  const char* Name() const override { return "qt"; }
+
+  bool Start(const cef_settings_t& settings, int argc, char** argv) override {
+    PrepareChromiumEnvironment(settings);
+    if (!QApplication::instance()) {
+      // The program has no application object yet: the engine keeps its own until shut-down.
+      argc_ = argc > 0 && argv ? argc : 1;
+      static char kProgram[] = "tramontix";
+      own_argv_ = argc > 0 && argv ? argv : nullptr;
+      if (!own_argv_) {
+        fallback_argv_[0] = kProgram;
+        own_argv_ = fallback_argv_;
+      }
+      own_app_ = std::make_unique<QApplication>(argc_, own_argv_);
+    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      ReportCaught("cef_initialize", "the application object is not a QApplication");
+      return false;
+    }
+    QString cache = SettingText(settings.cache_path);
+    if (cache.isEmpty()) cache = SettingText(settings.root_cache_path);
+    profile_ = cache.isEmpty() ? new QWebEngineProfile() : new QWebEngineProfile(QStringLiteral("engine"));
+    if (!cache.isEmpty()) {
+      profile_->setPersistentStoragePath(cache);
+      profile_->setCachePath(cache + "/Cache");
+      profile_->setPersistentCookiesPolicy(settings.persist_session_cookies
+                                               ? QWebEngineProfile::ForcePersistentCookies
+                                               : QWebEngineProfile::AllowPersistentCookies);
+    }
+    QString agent = SettingText(settings.user_agent);
+    if (!agent.isEmpty()) profile_->setHttpUserAgent(agent);
+    QString languages = SettingText(settings.accept_language_list);
+    if (!languages.isEmpty()) profile_->setHttpAcceptLanguage(languages);
+    cookies_.Attach(profile_->cookieStore());
+    QObject::connect(profile_, &QWebEngineProfile::downloadRequested,
+                     [this](QWebEngineDownloadRequest* request) { OnDownloadRequested(request); });
+    return true;
+  }
+
+  void Stop() override {
+    // Views deleted later must go before their profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    cookies_.Detach();
+    delete profile_;
+    profile_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    own_app_.reset();
+  }
+
+  void RunMessageLoop() override {
+    if (QCoreApplication::instance()) QCoreApplication::exec();
+  }
+
+  void QuitMessageLoop() override {
+    if (auto* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+
+  void DoMessageLoopWork() override {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  }
+
+  bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
+    return QMetaObject::invokeMethod(
+        app, [app, delay, fn = std::move(fn)]() mutable { QTimer::singleShot(delay, app, std::move(fn)); },
+        Qt::QueuedConnection);
+  }
+
+  bool OnUiThread() const override {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+  }
+
+  bool FlushUi() override {
+    if (!OnUiThread()) return false;
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+  std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
+                                          const cef_window_info_t& window) override {
+    if (!profile_) return nullptr;
+    return std::make_unique<QtCore>(*this, state, window);
+  }
+
+  QWebEngineProfile* profile() { return profile_; }
+  CookieBackend& Cookies() override { return cookies_; }
+  void AddCore(QtCore* core) { cores_.push_back(core); }
+  void RemoveCore(QtCore* core) { std::erase(cores_, core); }
+
+  // The browser whose page asked for a download.
+  std::shared_ptr<BrowserState> StateOfPage(QWebEnginePage* page) {
+    for (QtCore* core : cores_) {
+      if (page && core->page() == page) return core->state();
+    }
+    return nullptr;
+  }
+
+ private:
+  void OnDownloadRequested(QWebEngineDownloadRequest* request);
+
+  QtCookies cookies_;
+  std::vector<QtCore*> cores_;
+  std::unique_ptr<QApplication> own_app_;
+  int argc_ = 0;
+  char** own_argv_ = nullptr;
+  char* fallback_argv_[2] = {nullptr, nullptr};
+  QWebEngineProfile* profile_ = nullptr;
+};
+
+QtCore::~QtCore() {
+  Destroy();
+  backend_.RemoveCore(this);
+}
+
+QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
+               const cef_window_info_t& window)
+    : backend_(backend), state_(state) {
+  backend.AddCore(this);
+  QWidget* parent = WidgetOf(window.parent_window);
+  view_ = new EngineView(parent, state);
+  page_ = new EnginePage(backend.profile(), view_, state);
+  view_->setPage(page_);
+  if (window.bounds.width > 0 && window.bounds.height > 0) {
+    view_->setGeometry(window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height);
+  } else if (parent) {
+    view_->setGeometry(parent->rect());
+  } else {
+    view_->resize(800, 600);
+  }
+  Connect();
+  view_->show();
+}
+
+void QtCore::Connect() {
+  std::weak_ptr<BrowserState> weak = state_;
+  QObject::connect(page_, &QWebEnginePage::titleChanged, [weak](const QString& title) {
+    if (auto s = weak.lock()) events::TitleChange(*s, U16(title));
+  });
+  QObject::connect(page_, &QWebEnginePage::urlChanged, [weak](const QUrl& url) {
+    if (auto s = weak.lock()) events::AddressChange(*s, U16(url.toString()));
+  });
+  QObject::connect(page_, &QWebEnginePage::loadProgress, [weak](int progress) {
+    if (auto s = weak.lock()) events::LoadingProgress(*s, progress / 100.0);
+  });
+  QObject::connect(page_, &QWebEnginePage::loadingChanged,
+                   [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+  QObject::connect(page_, &QWebEnginePage::linkHovered, [weak](const QString& url) {
+    if (auto s = weak.lock()) events::StatusMessage(*s, U16(url));
+  });
+  QObject::connect(page_, &QWebEnginePage::fullScreenRequested, [weak](QWebEngineFullScreenRequest request) {
+    request.accept();
+    if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
+  });
+  QObject::connect(page_, &QWebEnginePage::newWindowRequested,
+                   [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
+  QObject::connect(page_, &QWebEnginePage::windowCloseRequested, [weak] {
+    // The page asked to close itself (window.close()): the engine's usual order follows.
+    if (auto s = weak.lock())
+      Runtime::Get().Post(
+          TID_UI, [s] { RequestClose(s, false); }, 0);
+  });
+  QObject::connect(view_, &QObject::destroyed, [weak] {
+    // The host window took the view with it.
+    Runtime::Get().Post(
+        TID_UI,
+        [weak] {
+          if (auto s = weak.lock()) WindowDestroyed(s);
+        },
+        0);
+  });
+}
+
+void QtCore::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+  auto s = state_.lock();
+  if (!s) return;
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      events::LoadingStateChange(*s, true, CanGoBack(), CanGoForward());
+      events::LoadStart(*s, TT_EXPLICIT);
+      break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      events::LoadEnd(*s, 200);
+      events::LoadingStateChange(*s, false, CanGoBack(), CanGoForward());
+      break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        events::LoadEnd(*s, info.errorCode());
+      } else {
+        int code = info.errorCode();
+        events::LoadError(*s, static_cast<cef_errorcode_t>(code < 0 ? code : ERR_FAILED),
+                          U16(info.errorString()), U16(info.url().toString()));
+      }
+      events::LoadingStateChange(*s, false, CanGoBack(), CanGoForward());
+      break;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      events::LoadError(*s, ERR_ABORTED, u"net::ERR_ABORTED", U16(info.url().toString()));
+      events::LoadingStateChange(*s, false, CanGoBack(), CanGoForward());
+      break;
+  }
+}
+
+void QtCore::OnNewWindow(QWebEngineNewWindowRequest& request) {
+  auto opener = state_.lock();
+  if (!opener) return;
+  cef_window_info_t window{};
+  cef_popup_features_t features{};
+  QRect geometry = request.requestedGeometry();
+  if (geometry.isValid()) {
+    features.x = geometry.x();
+    features.xSet = 1;
+    features.y = geometry.y();
+    features.ySet = 1;
+    features.width = geometry.width();
+    features.widthSet = 1;
+    features.height = geometry.height();
+    features.heightSet = 1;
+    window.bounds = {geometry.x(), geometry.y(), geometry.width(), geometry.height()};
+  }
+  cef_client_t* client = Share(opener->client());
+  bool allowed = events::BeforePopup(*opener, U16(request.requestedUrl().toString()), u"",
+                                     DispositionOf(request.destination()), request.isUserInitiated(),
+                                     features, window, &client);
+  if (!allowed) {
+    ReleaseStruct(client);
+    return;  // a request left unanswered opens nothing
+  }
+  QWebEnginePage* popup_page = nullptr;
+  auto popup =
+      CreateBrowserOnUi(window, client, u"", true, WindowHandle(),
+                        [&](const std::shared_ptr<BrowserState>& st) -> std::unique_ptr<BrowserCore> {
+                          auto core = std::make_unique<QtCore>(backend_, st, window);
+                          popup_page = core->page();
+                          return core;
+                        });
+  if (popup && popup_page) request.openIn(popup_page);
+}
+
+void QtCore::ShowDevTools(const cef_window_info_t& window) {
+  if (!page_) return;
+  if (!dev_view_) {
+    dev_view_ = new QWebEngineView(WidgetOf(window.parent_window));
+    dev_view_->setPage(new QWebEnginePage(backend_.profile(), dev_view_));
+    dev_view_->resize(800, 600);
+    page_->setDevToolsPage(dev_view_->page());
+  }
+  dev_view_->show();
+}
+
+DownloadData SnapshotOf(const QWebEngineDownloadRequest& r, int64_t start_time) {
+  DownloadData d;
+  d.id = r.id();
+  d.url = U16(r.url().toString());
+  d.original_url = d.url;
+  d.suggested_file_name = U16(r.suggestedFileName());
+  d.full_path = U16(QDir(r.downloadDirectory()).filePath(r.downloadFileName()));
+  d.mime_type = U16(r.mimeType());
+  d.total_bytes = r.totalBytes();
+  d.received_bytes = r.receivedBytes();
+  d.percent_complete = r.totalBytes() > 0 ? static_cast<int>(r.receivedBytes() * 100 / r.totalBytes()) : -1;
+  d.start_time = start_time;
+  auto state = r.state();
+  d.in_progress = state == QWebEngineDownloadRequest::DownloadInProgress ||
+                  state == QWebEngineDownloadRequest::DownloadRequested;
+  d.complete = state == QWebEngineDownloadRequest::DownloadCompleted;
+  d.canceled = state == QWebEngineDownloadRequest::DownloadCancelled ||
+               state == QWebEngineDownloadRequest::DownloadInterrupted;
+  if (r.isFinished()) d.end_time = cef_basetime_now().val;
+  return d;
+}
+
+// A download goes ahead only when the program continues it while it is offered.
+void QtBackend::OnDownloadRequested(QWebEngineDownloadRequest* request) {
+  auto state = StateOfPage(request->page());
+  if (!state || !events::CanDownload(*state, U16(request->url().toString()), u"GET")) {
+    request->cancel();
+    return;
+  }
+  int64_t start_time = cef_basetime_now().val;
+  bool continued = false;
+  QPointer<QWebEngineDownloadRequest> guarded(request);
+  events::BeforeDownload(*state, SnapshotOf(*request, start_time),
+                         [guarded, &continued](const std::u16string& path, bool) {
+                           if (!guarded || guarded->state() != QWebEngineDownloadRequest::DownloadRequested)
+                             return;
+                           if (!path.empty()) {
+                             QFileInfo target(QStr(path));
+                             if (target.isDir()) {
+                               guarded->setDownloadDirectory(target.absoluteFilePath());
+                             } else {
+                               guarded->setDownloadDirectory(target.absolutePath());
+                               guarded->setDownloadFileName(target.fileName());
+                             }
+                           }
+                           continued = true;
+                         });
+  if (!continued) {
+    request->cancel();
+    return;
+  }
+  std::weak_ptr<BrowserState> weak = state;
+  auto report = [weak, guarded, start_time] {
+    auto s = weak.lock();
+    if (!s || !guarded) return;
+    DownloadControls controls;
+    controls.cancel = [guarded] {
+      Runtime::Get().RunOnUi([guarded] {
+        if (guarded) guarded->cancel();
+      });
+    };
+    controls.pause = [guarded] {
+      Runtime::Get().RunOnUi([guarded] {
+        if (guarded) guarded->pause();
+      });
+    };
+    controls.resume = [guarded] {
+      Runtime::Get().RunOnUi([guarded] {
+        if (guarded) guarded->resume();
+      });
+    };
+    events::DownloadUpdated(*s, SnapshotOf(*guarded, start_time), std::move(controls));
+  };
+  QObject::connect(request, &QWebEngineDownloadRequest::receivedBytesChanged, report);
+  QObject::connect(request, &QWebEngineDownloadRequest::stateChanged, report);
+  request->accept();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeBackend() {
+  return std::make_unique<QtBackend>();
+}
+
+}  // namespace tmx::engine
+
+// The fake's script controls do nothing in this build.
+extern "C" {
+CEF_EXPORT void tmx_fake_add_page(const char*, const char*, const char* const*, size_t) {}
+CEF_EXPORT int tmx_fake_emit_console(int, int, const char*, const char*, int) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_emit_title(int, const char*) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_destroy_window(int) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_context_menu(int, int) {
+  return -2;
+}
+CEF_EXPORT int tmx_fake_download(int, const char*, const char*) {
+  return 0;
+}
+CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
+  return 0;
+}
+}

@@ -1,0 +1,474 @@
+// The engine's browser road on the fake back end: creation, scripted pages, JavaScript, console lines
+// and titles in order, closing in the engine's order, tasks on the named threads, and reference counts
+// and strings that balance on both sides once the engine is shut down.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/platform/engine/EngineTestClient.h"
+
+namespace tmx::test {
+namespace {
+
+constexpr char kStartUrl[] = "https://web.test/start";
+
+// A task of the test side: counts its runs and the threads they were on.
+struct TestTask {
+  using S = Counted<cef_task_t>;
+  static cef_task_t* Make(std::atomic<int>* runs, std::atomic<bool>* on_ui) {
+    S* t = S::Make(nullptr);
+    t->owner = new Context{runs, on_ui};
+    t->api.execute = [](cef_task_t* self) {
+      auto* ctx = static_cast<Context*>(S::Of(self)->owner);
+      if (ctx->on_ui) ctx->on_ui->store(cef_currently_on(TID_UI) != 0);
+      ctx->runs->fetch_add(1);
+    };
+    // The context goes with the task: wrap release.
+    t->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+      S* me = S::Of(b);
+      int left = me->refs.fetch_sub(1) - 1;
+      if (left == 0) {
+        delete static_cast<Context*>(me->owner);
+        delete me;
+      }
+      return left;
+    };
+    return &t->api;
+  }
+  struct Context {
+    std::atomic<int>* runs;
+    std::atomic<bool>* on_ui;
+  };
+};
+
+class FakeEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_STREQ(tmx_engine_backend(), "fake");
+    before_ = EngineStats();
+    const char* lines[] = {"1|https://web.test/app.js|10|script loaded",
+                           "3|https://web.test/app.js|20|qr missing", "plain line"};
+    tmx_fake_add_page(kStartUrl, "Start", lines, 3);
+    static char program[] = "engine-test";
+    static char* argv[] = {program, nullptr};
+    cef_main_args_t args{1, argv};
+    cef_settings_t settings{};
+    settings.size = sizeof settings;
+    settings.no_sandbox = 1;
+    settings.multi_threaded_message_loop = 1;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+  }
+
+  void TearDown() override {
+    cef_shutdown();
+    tmx_engine_stats_t after = EngineStats();
+    EXPECT_EQ(after.live_objects, before_.live_objects) << "engine structures left alive";
+    EXPECT_EQ(after.live_userfree, before_.live_userfree) << "engine strings not freed";
+    EXPECT_EQ(after.live_collections, before_.live_collections);
+    EXPECT_EQ(after.bad_releases, before_.bad_releases) << "a structure was released once too often";
+    EXPECT_EQ(after.bad_string_frees, before_.bad_string_frees) << "a string was freed twice";
+    EXPECT_EQ(LiveTestObjects().load(), 0) << "the engine kept or lost a reference of the program's";
+  }
+
+  // Creates a browser on `url` and waits for on_after_created.
+  void Create(TestClient& client, const std::string& url) {
+    cef_window_info_t window{};
+    U16 address(url);
+    cef_string_t view = address.View();
+    ASSERT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(client.WaitFor("after_created"));
+  }
+
+  tmx_engine_stats_t before_{};
+};
+
+TEST_F(FakeEngine, PageConsoleAndTitlesArriveInOrderOnTheEngineThread) {
+  TestClient client;
+  Create(client, kStartUrl);
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  EXPECT_EQ(client.LinesStartingWith("title:"), std::vector<std::string>{"title:Start"});
+  // Scripted lines carry their own severity; a bare line is information.
+  EXPECT_EQ(client.LinesStartingWith("console:"),
+            (std::vector<std::string>{"console:1:script loaded", "console:3:qr missing",
+                                      "console:" + std::to_string(LOGSEVERITY_INFO) + ":plain line"}));
+  EXPECT_EQ(client.LinesStartingWith("address:"),
+            std::vector<std::string>{std::string("address:") + kStartUrl});
+
+  // The engine thread is not the test's thread, and every callback came on it.
+  EXPECT_NE(client.ui_thread(), std::this_thread::get_id());
+  for (auto id : client.Threads()) EXPECT_EQ(id, client.ui_thread());
+  EXPECT_TRUE(client.AllOnUiThread());
+
+  cef_browser_t* browser = client.TakeBrowser();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->get_identifier(browser), client.browser_id());
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(TakeUserFree(frame->get_url(frame)), kStartUrl);
+  U16 code("console.log('from script'); document.title = 'Changed'; console.error(\"bad \\\"thing\\\"\");");
+  U16 script_url("https://web.test/injected.js");
+  cef_string_t code_v = code.View(), url_v = script_url.View();
+  frame->execute_java_script(frame, &code_v, &url_v, 1);
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("title:"), (std::vector<std::string>{"title:Start", "title:Changed"}));
+  auto console = client.LinesStartingWith("console:");
+  ASSERT_EQ(console.size(), 5u);
+  EXPECT_EQ(console[3], "console:" + std::to_string(LOGSEVERITY_INFO) + ":from script");
+  EXPECT_EQ(console[4], "console:" + std::to_string(LOGSEVERITY_ERROR) + ":bad \"thing\"");
+
+  // Closing: do_close, then on_before_close (while still valid), then the browser is invalid.
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 0);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  ASSERT_TRUE(tmx_fake_flush());
+  auto lines = client.Lines();
+  auto do_close = std::find(lines.begin(), lines.end(), "do_close");
+  auto before_close = std::find(lines.begin(), lines.end(), "before_close");
+  EXPECT_LT(do_close, before_close);
+  EXPECT_TRUE(client.Has("valid_at_before_close"));
+  EXPECT_EQ(browser->is_valid(browser), 0);
+  EXPECT_EQ(frame->is_valid(frame), 0);
+  Release(host);
+  Release(frame);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, DelayedCloseWaitsForTheWindowOrAForcedClose) {
+  struct Case {
+    const char* name;
+    bool destroy_window;  // else a forced close
+  };
+  for (const Case c : {Case{"window destroyed", true}, Case{"forced close", false}}) {
+    SCOPED_TRACE(c.name);
+    TestClient client;
+    client.DelayClose(true);
+    Create(client, "about:blank");
+    cef_browser_t* browser = client.TakeBrowser();
+    cef_browser_host_t* host = browser->get_host(browser);
+    host->close_browser(host, 0);
+    ASSERT_TRUE(client.WaitFor("do_close"));
+    ASSERT_TRUE(tmx_fake_flush());
+    EXPECT_FALSE(client.Has("before_close")) << "the program closes its window itself";
+    EXPECT_EQ(browser->is_valid(browser), 1);
+    host->close_browser(host, 0);  // asking again while pending changes nothing
+    ASSERT_TRUE(tmx_fake_flush());
+    EXPECT_EQ(client.LinesStartingWith("do_close").size(), 1u);
+    if (c.destroy_window) {
+      ASSERT_EQ(tmx_fake_destroy_window(client.browser_id()), 1);
+    } else {
+      host->close_browser(host, 1);
+    }
+    ASSERT_TRUE(client.WaitFor("before_close"));
+    ASSERT_TRUE(tmx_fake_flush());
+    EXPECT_EQ(browser->is_valid(browser), 0);
+    Release(host);
+    Release(browser);
+  }
+}
+
+TEST_F(FakeEngine, AnExceptionOfTheProgramStaysInItsCallback) {
+  TestClient client;
+  client.ThrowOnTitle(true);
+  Create(client, kStartUrl);
+  // The title callback throws; the load goes on and the rest of the page's callbacks still arrive.
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  EXPECT_TRUE(client.Has("title:Start"));
+  EXPECT_EQ(client.LinesStartingWith("console:").size(), 3u);
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, InitializingTwiceFailsAndAShortSettingsRecordIsReadOnlyThatFar) {
+  static char program[] = "engine-test";
+  static char* argv[] = {program, nullptr};
+  cef_main_args_t args{1, argv};
+  // A second initialisation is refused; the application object handed in is still let go.
+  EXPECT_EQ(cef_initialize(&args, nullptr, nullptr, nullptr), 0);
+  cef_shutdown();
+  // A record filled for the 32-bit layout (240 bytes) is read up to its size and no further.
+  std::vector<unsigned char> record(sizeof(cef_settings_t) + 64, 0xAB);
+  auto* settings = reinterpret_cast<cef_settings_t*>(record.data());
+  std::memset(settings, 0, 240);
+  settings->size = 240;
+  EXPECT_EQ(cef_initialize(&args, settings, nullptr, nullptr), 1);
+}
+
+TEST_F(FakeEngine, UnknownAddressReportsALoadError) {
+  TestClient client;
+  Create(client, "https://unknown.test/");
+  ASSERT_TRUE(
+      client.WaitFor("load_error:" + std::to_string(ERR_NAME_NOT_RESOLVED) + ":https://unknown.test/"));
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, BrowserAnswersAboutItselfAndHandsBackTheSameStructures) {
+  TestClient client;
+  Create(client, kStartUrl);
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  cef_browser_t* again = host->get_browser(host);
+  EXPECT_EQ(again, browser) << "one structure per browser";
+  EXPECT_EQ(browser->is_same(browser, again), 1);  // takes over `again`
+  cef_client_t* their_client = host->get_client(host);
+  cef_client_t* ours = client.Share();
+  EXPECT_EQ(their_client, ours);
+  Release(ours);
+  Release(their_client);
+  cef_frame_t* main = browser->get_main_frame(browser);
+  size_t count = 4;
+  int64 ids[4] = {};
+  browser->get_frame_identifiers(browser, &count, ids);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(ids[0], main->get_identifier(main));
+  cef_frame_t* by_id = browser->get_frame_byident(browser, ids[0]);
+  EXPECT_EQ(by_id, main);
+  Release(by_id);
+  EXPECT_EQ(browser->get_frame_byident(browser, ids[0] + 1), nullptr);
+  host->set_zoom_level(host, 1.5);
+  EXPECT_EQ(host->get_zoom_level(host), 1.5);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(host->get_client(host), nullptr) << "the client is let go once the browser closed";
+  Release(main);
+  Release(host);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, TasksRunOnTheirThreadAndAreReleasedOnceRunOrNot) {
+  std::atomic<int> ui_runs{0}, io_runs{0}, never_runs{0};
+  std::atomic<bool> ui_on_ui{false}, io_on_ui{true};
+  ASSERT_EQ(cef_post_task(TID_UI, TestTask::Make(&ui_runs, &ui_on_ui)), 1);
+  ASSERT_EQ(cef_post_delayed_task(TID_UI, TestTask::Make(&ui_runs, &ui_on_ui), 5), 1);
+  ASSERT_EQ(cef_post_task(TID_IO, TestTask::Make(&io_runs, &io_on_ui)), 1);
+  // Dropped by the shut-down without running: still released exactly once.
+  ASSERT_EQ(cef_post_delayed_task(TID_FILE_BACKGROUND, TestTask::Make(&never_runs, nullptr), 3600 * 1000), 1);
+  EXPECT_EQ(cef_post_task(TID_RENDERER, TestTask::Make(&never_runs, nullptr)), 0)
+      << "no renderer thread here";
+  EXPECT_EQ(cef_post_task(TID_UI, nullptr), 0);
+
+  cef_task_runner_t* io = cef_task_runner_get_for_thread(TID_IO);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->belongs_to_current_thread(io), 0);
+  EXPECT_EQ(io->post_task(io, TestTask::Make(&io_runs, &io_on_ui)), 1);
+  EXPECT_EQ(cef_task_runner_get_for_current_thread(), nullptr) << "the test's thread is none of the engine's";
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((ui_runs.load() < 2 || io_runs.load() < 2) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(ui_runs.load(), 2);
+  EXPECT_EQ(io_runs.load(), 2);
+  EXPECT_TRUE(ui_on_ui.load());
+  EXPECT_FALSE(io_on_ui.load());
+  EXPECT_EQ(never_runs.load(), 0);
+  Release(io);
+}
+
+TEST_F(FakeEngine, ScriptedConsoleAndTitleReachAnOpenBrowser) {
+  TestClient client;
+  Create(client, "about:blank");
+  ASSERT_EQ(
+      tmx_fake_emit_console(client.browser_id(), LOGSEVERITY_WARNING, "{\"name\":\"getMe\"}", "app.js", 7),
+      1);
+  ASSERT_EQ(tmx_fake_emit_title(client.browser_id(), "WhatsApp"), 1);
+  EXPECT_EQ(tmx_fake_emit_title(client.browser_id() + 100, "nobody"), 0);
+  ASSERT_TRUE(client.WaitFor("title:WhatsApp"));
+  EXPECT_TRUE(client.Has("console:" + std::to_string(LOGSEVERITY_WARNING) + ":{\"name\":\"getMe\"}"));
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, ContextMenuGoesThroughTheHandler) {
+  TestClient client;
+  Create(client, kStartUrl);
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  const int id = client.browser_id();
+  EXPECT_EQ(tmx_fake_context_menu(id, MENU_ID_RELOAD), -3) << "no handler: the back end's own menu";
+
+  client.SetMenuMode(TestClient::kKeepMenu);
+  EXPECT_EQ(tmx_fake_context_menu(id, MENU_ID_RELOAD), MENU_ID_RELOAD);
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("before_menu:"), std::vector<std::string>{"before_menu:4"});
+  EXPECT_EQ(client.LinesStartingWith("menu_command:"),
+            std::vector<std::string>{"menu_command:" + std::to_string(MENU_ID_RELOAD)});
+  EXPECT_EQ(client.LinesStartingWith("load_end:").size(), 2u) << "the standard reload ran";
+  EXPECT_EQ(client.LinesStartingWith("menu_dismissed").size(), 1u);
+
+  // The console window's rule: an emptied menu is not shown at all.
+  client.SetMenuMode(TestClient::kClearMenu);
+  EXPECT_EQ(tmx_fake_context_menu(id, MENU_ID_RELOAD), -1);
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("menu_command:").size(), 1u);
+  EXPECT_EQ(client.LinesStartingWith("menu_dismissed").size(), 2u);
+
+  // The program runs the menu itself and answers later, from its own thread.
+  client.SetMenuMode(TestClient::kProgramRunsMenu);
+  EXPECT_EQ(tmx_fake_context_menu(id, MENU_ID_RELOAD), -1) << "nothing shown by the engine";
+  cef_run_context_menu_callback_t* callback = client.TakeMenuCallback();
+  ASSERT_NE(callback, nullptr);
+  callback->cont(callback, MENU_ID_VIEW_SOURCE, EVENTFLAG_NONE);
+  callback->cancel(callback);  // a second answer is ignored
+  Release(callback);
+  ASSERT_TRUE(client.WaitFor("menu_command:" + std::to_string(MENU_ID_VIEW_SOURCE)));
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("menu_dismissed").size(), 3u);
+
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+TEST_F(FakeEngine, DownloadsGoAheadOnlyWhenTheHandlerContinuesThem) {
+  TestClient client;
+  Create(client, "about:blank");
+  const int id = client.browser_id();
+  EXPECT_EQ(tmx_fake_download(id, "https://web.test/file.bin", "file.bin"), 0) << "no handler: not continued";
+  client.SetDownloadMode(TestClient::kRefuseDownloads);
+  EXPECT_EQ(tmx_fake_download(id, "https://web.test/file.bin", "file.bin"), 0);
+  EXPECT_TRUE(client.LinesStartingWith("before_download:").empty());
+  client.SetDownloadMode(TestClient::kContinueDownloads);
+  EXPECT_EQ(tmx_fake_download(id, "https://web.test/file.bin", "file.bin"), 1);
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("before_download:"),
+            std::vector<std::string>{"before_download:file.bin"});
+  EXPECT_EQ(client.LinesStartingWith("download:"),
+            (std::vector<std::string>{"download:50:0:/tmp/file.bin", "download:100:1:/tmp/file.bin"}));
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+// What the cookie callbacks of the test saw.
+struct CookieLog {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::string> lines;
+  void Add(const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+    cv.notify_all();
+  }
+  bool WaitForCount(size_t n) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, std::chrono::seconds(30), [&] { return lines.size() >= n; });
+  }
+};
+
+cef_set_cookie_callback_t* SetCallback(CookieLog* log) {
+  auto* c = Counted<cef_set_cookie_callback_t>::Make(log);
+  c->api.on_complete = [](cef_set_cookie_callback_t* self, int success) {
+    static_cast<CookieLog*>(Counted<cef_set_cookie_callback_t>::Of(self)->owner)
+        ->Add("set:" + std::to_string(success));
+  };
+  return &c->api;
+}
+
+cef_delete_cookies_callback_t* DeleteCallback(CookieLog* log) {
+  auto* c = Counted<cef_delete_cookies_callback_t>::Make(log);
+  c->api.on_complete = [](cef_delete_cookies_callback_t* self, int n) {
+    static_cast<CookieLog*>(Counted<cef_delete_cookies_callback_t>::Of(self)->owner)
+        ->Add("deleted:" + std::to_string(n));
+  };
+  return &c->api;
+}
+
+// Records each cookie; the visit ends with a line "done" when the visitor is released.
+cef_cookie_visitor_t* Visitor(CookieLog* log) {
+  auto* c = Counted<cef_cookie_visitor_t>::Make(log);
+  c->api.visit = [](cef_cookie_visitor_t* self, const cef_cookie_t* cookie, int count, int total,
+                    int*) -> int {
+    static_cast<CookieLog*>(Counted<cef_cookie_visitor_t>::Of(self)->owner)
+        ->Add("cookie:" + Utf8(&cookie->name) + "=" + Utf8(&cookie->value) + ":" + std::to_string(count) +
+              "/" + std::to_string(total));
+    return 1;
+  };
+  c->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+    auto* me = Counted<cef_cookie_visitor_t>::Of(b);
+    int left = me->refs.fetch_sub(1) - 1;
+    if (left == 0) {
+      static_cast<CookieLog*>(me->owner)->Add("done");
+      delete me;
+    }
+    return left;
+  };
+  return &c->api;
+}
+
+TEST_F(FakeEngine, CookiesAreSetVisitedByAddressAndDeleted) {
+  CookieLog log;
+  cef_cookie_manager_t* cookies = cef_cookie_manager_get_global_manager(nullptr);
+  ASSERT_NE(cookies, nullptr);
+  U16 url("https://web.test/app"), other("https://other.test/"), name("session"), value("abc");
+  cef_string_t url_v = url.View(), other_v = other.View(), name_v = name.View();
+  cef_cookie_t cookie{};
+  cookie.name = name.View();
+  cookie.value = value.View();
+  ASSERT_EQ(cookies->set_cookie(cookies, &url_v, &cookie, SetCallback(&log)), 1);
+  ASSERT_TRUE(log.WaitForCount(1));
+  ASSERT_EQ(cookies->visit_url_cookies(cookies, &url_v, 1, Visitor(&log)), 1);
+  ASSERT_TRUE(log.WaitForCount(3));
+  ASSERT_EQ(cookies->visit_url_cookies(cookies, &other_v, 1, Visitor(&log)), 1);
+  ASSERT_TRUE(log.WaitForCount(4));
+  ASSERT_EQ(cookies->delete_cookies(cookies, &url_v, &name_v, DeleteCallback(&log)), 1);
+  ASSERT_TRUE(log.WaitForCount(5));
+  ASSERT_EQ(cookies->visit_all_cookies(cookies, Visitor(&log)), 1);
+  ASSERT_TRUE(log.WaitForCount(6));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"set:1", "cookie:session=abc:0/1", "done", "done",
+                                                 "deleted:1", "done"}));
+  Release(cookies);
+}
+
+TEST_F(FakeEngine, GlobalContextKeepsPreferences) {
+  cef_request_context_t* context = cef_request_context_get_global_context();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->is_global(context), 1);
+  U16 name("intl.accept_languages"), langs("pt-BR,pt");
+  cef_string_t name_v = name.View(), langs_v = langs.View();
+  EXPECT_EQ(context->has_preference(context, &name_v), 0);
+  cef_value_t* value = cef_value_create();
+  value->set_string(value, &langs_v);
+  cef_string_t error{};
+  ASSERT_EQ(context->set_preference(context, &name_v, value, &error), 1);  // takes over `value`
+  EXPECT_EQ(context->has_preference(context, &name_v), 1);
+  cef_value_t* read = context->get_preference(context, &name_v);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(TakeUserFree(read->get_string(read)), "pt-BR,pt");
+  Release(read);
+  cef_request_context_t* again = cef_request_context_get_global_context();
+  EXPECT_EQ(context->is_same(context, again), 1);  // takes over `again`
+  Release(context);
+}
+
+TEST_F(FakeEngine, ShutdownWithAnOpenBrowserLetsGoOfTheClient) {
+  TestClient client;
+  Create(client, kStartUrl);
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  Release(client.TakeBrowser());
+  cef_shutdown();  // with the browser still open: no callback, but every reference given back
+  EXPECT_FALSE(client.Has("before_close"));
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,188 @@
+// The engine library's real road through Qt WebEngine (label engine): a browser inside a host widget on
+// a local page, JavaScript in its main frame, console lines and title changes in order on the GUI
+// thread, closing in the engine's order (also when the program closes its window itself), and a
+// shut-down after which every reference and string of both sides is gone. Runs offscreen, without
+// sandbox and GPU, in a process of its own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include "tests/platform/engine/EngineTestClient.h"
+
+// Qt WebEngine 6.4 itself frees some of its objects with a mismatched size, which AddressSanitizer
+// reports as new-delete-type-mismatch inside libQt6WebEngineCore; that one check is off in this
+// process. Every other check stays on, and the library's own code is checked with it on by the
+// fake-backed tests.
+extern "C" const char* __asan_default_options() {
+  return "new_delete_type_mismatch=0";
+}
+
+namespace tmx::test {
+namespace {
+
+void Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Lines of `all` that are in `wanted`, in the order they came.
+std::vector<std::string> InOrder(const std::vector<std::string>& all,
+                                 const std::vector<std::string>& wanted) {
+  std::vector<std::string> out;
+  for (auto& line : all) {
+    if (std::find(wanted.begin(), wanted.end(), line) != wanted.end()) out.push_back(line);
+  }
+  return out;
+}
+
+cef_browser_t* CreateInHost(TestClient& client, QWidget& host, const std::string& url) {
+  cef_window_info_t window{};
+  window.parent_window = reinterpret_cast<cef_window_handle_t>(&host);
+  window.bounds = {0, 0, host.width(), host.height()};
+  U16 address(url);
+  cef_string_t view = address.View();
+  EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
+  EXPECT_TRUE(client.WaitFor("after_created", Pump));
+  return client.TakeBrowser();
+}
+
+TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
+  static char program[] = "engine-qt-test";
+  static char* argv[] = {program, nullptr};
+  static int argc = 1;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ASSERT_STREQ(tmx_engine_backend(), "qt");
+  EXPECT_EQ(cef_version_info(CEF_VERSION_INFO_CEF_MAJOR), 106);
+  EXPECT_GT(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 0) << "the Chromium under Qt WebEngine";
+  tmx_engine_stats_t before = EngineStats();
+
+  cef_main_args_t args{argc, argv};
+  cef_settings_t settings{};
+  settings.size = sizeof settings;
+  settings.no_sandbox = 1;
+  settings.multi_threaded_message_loop = 1;
+  settings.log_severity = LOGSEVERITY_DISABLE;
+  ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+  {
+    auto* host = new QWidget;
+    host->resize(640, 480);
+    host->show();
+    TestClient client;
+    const std::string url = "file://" TMX_ENGINE_FIXTURES "/page.html";
+    cef_browser_t* browser = CreateInHost(client, *host, url);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(client.WaitFor("load_end:200", Pump));
+    ASSERT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_WARNING) + ":second line", Pump));
+
+    // The browser is a child of the host window.
+    cef_browser_host_t* bhost = browser->get_host(browser);
+    auto* view = reinterpret_cast<QWidget*>(bhost->get_window_handle(bhost));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parentWidget(), host);
+
+    cef_frame_t* frame = browser->get_main_frame(browser);
+    U16 code("console.log('from test'); document.title = 'After script';");
+    U16 script_url("about:blank");
+    cef_string_t code_v = code.View(), url_v = script_url.View();
+    frame->execute_java_script(frame, &code_v, &url_v, 0);
+    ASSERT_TRUE(client.WaitFor("title:After script", Pump));
+    ASSERT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":from test", Pump));
+
+    const std::string info = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
+    const std::string warning = "console:" + std::to_string(LOGSEVERITY_WARNING) + ":";
+    EXPECT_EQ(InOrder(client.Lines(), {info + "page ready", warning + "second line", info + "from test"}),
+              (std::vector<std::string>{info + "page ready", warning + "second line", info + "from test"}));
+    EXPECT_EQ(InOrder(client.Lines(), {"title:Engine test page", "title:After script"}),
+              (std::vector<std::string>{"title:Engine test page", "title:After script"}));
+    for (auto id : client.Threads())
+      EXPECT_EQ(id, std::this_thread::get_id()) << "callbacks on the GUI thread";
+    EXPECT_TRUE(client.AllOnUiThread());
+
+    // A popup is put to the life-span handler first; the test's handler refuses it.
+    U16 popup_code("window.open('about:blank#popup', '_blank');");
+    cef_string_t popup_v = popup_code.View();
+    frame->execute_java_script(frame, &popup_v, &url_v, 0);
+    EXPECT_TRUE(client.WaitFor("popup:about:blank#popup", Pump));
+
+    // A right click asks the context-menu handler; the emptied menu is never shown.
+    client.SetMenuMode(TestClient::kClearMenu);
+    QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+    QPoint at(20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+    EXPECT_TRUE(client.WaitFor("menu_dismissed", Pump));
+    EXPECT_EQ(client.LinesStartingWith("before_menu:").size(), 1u);
+    EXPECT_TRUE(client.LinesStartingWith("menu_command:").empty());
+
+    // A download goes where the download handler says.
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    client.SetDownloadDir(downloads.path().toStdString() + "/");
+    client.SetDownloadMode(TestClient::kContinueDownloads);
+    U16 file_url(url);
+    cef_string_t file_v = file_url.View();
+    bhost->start_download(bhost, &file_v);
+    const std::string saved = downloads.path().toStdString() + "/page.html";
+    EXPECT_TRUE(client.WaitFor("download:100:1:" + saved, Pump));
+    EXPECT_TRUE(client.Has("before_download:page.html"));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
+
+    // Zoom goes to the page and is read back.
+    bhost->set_zoom_level(bhost, 1.0);
+    EXPECT_DOUBLE_EQ(bhost->get_zoom_level(bhost), 1.0);
+    EXPECT_NEAR(reinterpret_cast<QWebEngineView*>(view)->zoomFactor(), 1.2, 1e-9);
+
+    // Developer tools open in a window of their own and close again.
+    cef_window_info_t dev_window{};
+    bhost->show_dev_tools(bhost, &dev_window, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bhost->has_dev_tools(bhost), 1);
+    Pump();
+    bhost->close_dev_tools(bhost);
+    EXPECT_EQ(bhost->has_dev_tools(bhost), 0);
+
+    // Closing in the engine's order.
+    bhost->close_browser(bhost, 0);
+    ASSERT_TRUE(client.WaitFor("before_close", Pump));
+    auto closing = InOrder(client.Lines(), {"do_close", "valid_at_before_close", "before_close"});
+    EXPECT_EQ(closing, (std::vector<std::string>{"do_close", "valid_at_before_close", "before_close"}));
+    EXPECT_EQ(browser->is_valid(browser), 0);
+    Release(frame);
+    Release(bhost);
+    Release(browser);
+
+    // The program closes its window itself: on_before_close follows the window.
+    TestClient delayed;
+    delayed.DelayClose(true);
+    cef_browser_t* second = CreateInHost(delayed, *host, url);
+    ASSERT_TRUE(delayed.WaitFor("load_end:200", Pump));
+    cef_browser_host_t* second_host = second->get_host(second);
+    second_host->close_browser(second_host, 0);
+    ASSERT_TRUE(delayed.WaitFor("do_close", Pump));
+    Pump();
+    EXPECT_FALSE(delayed.Has("before_close"));
+    delete host;
+    ASSERT_TRUE(delayed.WaitFor("before_close", Pump));
+    Release(second_host);
+    Release(second);
+    cef_shutdown();
+  }
+  tmx_engine_stats_t after = EngineStats();
+  EXPECT_EQ(after.live_objects, before.live_objects) << "engine structures left alive";
+  EXPECT_EQ(after.live_userfree, before.live_userfree);
+  EXPECT_EQ(after.bad_releases, before.bad_releases);
+  EXPECT_EQ(after.bad_string_frees, before.bad_string_frees);
+  EXPECT_EQ(LiveTestObjects().load(), 0);
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,393 @@
+// A client for the engine library's tests, written against the C API only: a client with display,
+// life-span and load handlers, each a counted structure. Every callback records one line and gives
+// back the references the engine handed in; the test checks the order of the lines, the threads they
+// came on, and that every structure of both sides is gone at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/engine/capi/EngineCApi.h"
+
+namespace tmx::test {
+
+inline std::string Utf8(const cef_string_t* s) {
+  if (!s || !s->str) return {};
+  cef_string_utf8_t out{};
+  cef_string_utf16_to_utf8(s->str, s->length, &out);
+  std::string text(out.str ? out.str : "", out.length);
+  cef_string_utf8_clear(&out);
+  return text;
+}
+
+// A UTF-16 string that stays alive while views of it are in use.
+struct U16 {
+  explicit U16(const std::string& utf8) {
+    cef_string_utf16_t out{};
+    cef_string_utf8_to_utf16(utf8.data(), utf8.size(), &out);
+    text.assign(out.str ? out.str : u"", out.length);
+    cef_string_utf16_clear(&out);
+  }
+  cef_string_t View() const { return cef_string_t{const_cast<char16*>(text.c_str()), text.size(), nullptr}; }
+  std::u16string text;
+};
+
+// Reads and frees a userfree string, as every caller must.
+inline std::string TakeUserFree(cef_string_userfree_t s) {
+  std::string text = Utf8(s);
+  if (s) cef_string_userfree_utf16_free(s);
+  return text;
+}
+
+template <class S>
+void Release(S* s) {
+  if (s) s->base.release(&s->base);
+}
+
+// Live structures made by the test side.
+inline std::atomic<int>& LiveTestObjects() {
+  static std::atomic<int> live{0};
+  return live;
+}
+
+// One counted structure of the test side; S must be the first member.
+template <class S>
+struct Counted {
+  S api{};
+  std::atomic<int> refs{1};
+  void* owner = nullptr;
+
+  static Counted* Make(void* owner) {
+    auto* c = new Counted;
+    c->owner = owner;
+    c->api.base.size = sizeof(S);
+    c->api.base.add_ref = [](cef_base_ref_counted_t* b) { Of(b)->refs.fetch_add(1); };
+    c->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+      Counted* me = Of(b);
+      int left = me->refs.fetch_sub(1) - 1;
+      if (left == 0) delete me;
+      return left;
+    };
+    c->api.base.has_one_ref = [](cef_base_ref_counted_t* b) -> int { return Of(b)->refs.load() == 1; };
+    c->api.base.has_at_least_one_ref = [](cef_base_ref_counted_t* b) -> int {
+      return Of(b)->refs.load() >= 1;
+    };
+    LiveTestObjects().fetch_add(1);
+    return c;
+  }
+  static Counted* Of(void* p) { return reinterpret_cast<Counted*>(p); }
+  ~Counted() { LiveTestObjects().fetch_sub(1); }
+  S* Share() {
+    refs.fetch_add(1);
+    return &api;
+  }
+};
+
+class TestClient {
+ public:
+  using ClientS = Counted<cef_client_t>;
+  using DisplayS = Counted<cef_display_handler_t>;
+  using LifeSpanS = Counted<cef_life_span_handler_t>;
+  using LoadS = Counted<cef_load_handler_t>;
+  using MenuS = Counted<cef_context_menu_handler_t>;
+  using DownloadS = Counted<cef_download_handler_t>;
+
+  TestClient() {
+    client_ = ClientS::Make(this);
+    display_ = DisplayS::Make(this);
+    life_span_ = LifeSpanS::Make(this);
+    load_ = LoadS::Make(this);
+    menu_ = MenuS::Make(this);
+    download_ = DownloadS::Make(this);
+    client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
+      TestClient* me = Me(c);
+      return me->menu_mode_.load() == kNoMenuHandler ? nullptr : me->menu_->Share();
+    };
+    client_->api.get_download_handler = [](cef_client_t* c) -> cef_download_handler_t* {
+      TestClient* me = Me(c);
+      return me->download_mode_.load() == kNoDownloadHandler ? nullptr : me->download_->Share();
+    };
+    auto& m = menu_->api;
+    m.on_before_context_menu = [](cef_context_menu_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                                  cef_context_menu_params_t* params, cef_menu_model_t* model) {
+      TestClient* me = Me(h);
+      size_t count = model->get_count(model);
+      if (me->menu_mode_.load() == kClearMenu) model->clear(model);
+      Release(model);
+      Release(params);
+      Release(f);
+      me->Record(b, "before_menu:" + std::to_string(count));
+    };
+    m.run_context_menu = [](cef_context_menu_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                            cef_context_menu_params_t* params, cef_menu_model_t* model,
+                            cef_run_context_menu_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      Release(model);
+      Release(params);
+      Release(f);
+      Release(b);
+      if (me->menu_mode_.load() != kProgramRunsMenu) {
+        Release(callback);
+        return 0;  // the engine shows the menu
+      }
+      std::lock_guard lock(me->mutex_);
+      me->menu_callback_ = callback;  // answered later by the test
+      return 1;
+    };
+    m.on_context_menu_command = [](cef_context_menu_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                                   cef_context_menu_params_t* params, int command_id,
+                                   cef_event_flags_t) -> int {
+      Release(params);
+      Release(f);
+      Me(h)->Record(b, "menu_command:" + std::to_string(command_id));
+      return 0;  // the standard command runs
+    };
+    m.on_context_menu_dismissed = [](cef_context_menu_handler_t* h, cef_browser_t* b, cef_frame_t* f) {
+      Release(f);
+      Me(h)->Record(b, "menu_dismissed");
+    };
+    auto& dl = download_->api;
+    dl.can_download = [](cef_download_handler_t* h, cef_browser_t* b, const cef_string_t* url,
+                         const cef_string_t*) -> int {
+      TestClient* me = Me(h);
+      me->Record(b, "can_download:" + Utf8(url));
+      return me->download_mode_.load() == kRefuseDownloads ? 0 : 1;
+    };
+    dl.on_before_download = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
+                               const cef_string_t* suggested_name, cef_before_download_callback_t* callback) {
+      std::string name = Utf8(suggested_name);
+      U16 path(Me(h)->DownloadDir() + name);
+      cef_string_t path_v = path.View();
+      callback->cont(callback, &path_v, 0);
+      Release(callback);
+      Release(item);
+      Me(h)->Record(b, "before_download:" + name);
+    };
+    dl.on_download_updated = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
+                                cef_download_item_callback_t* callback) {
+      std::string line = "download:" + std::to_string(item->get_percent_complete(item)) + ":" +
+                         std::to_string(item->is_complete(item)) + ":" +
+                         TakeUserFree(item->get_full_path(item));
+      Release(callback);
+      Release(item);
+      Me(h)->Record(b, line);
+    };
+    client_->api.get_display_handler = [](cef_client_t* c) { return Me(c)->display_->Share(); };
+    client_->api.get_life_span_handler = [](cef_client_t* c) { return Me(c)->life_span_->Share(); };
+    client_->api.get_load_handler = [](cef_client_t* c) { return Me(c)->load_->Share(); };
+
+    auto& d = display_->api;
+    d.on_title_change = [](cef_display_handler_t* h, cef_browser_t* b, const cef_string_t* title) {
+      TestClient* me = Me(h);
+      me->Record(b, "title:" + Utf8(title));
+      if (me->throw_on_title_.load()) throw std::runtime_error("title handler failed");
+    };
+    d.on_address_change = [](cef_display_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                             const cef_string_t* url) {
+      Release(f);
+      Me(h)->Record(b, "address:" + Utf8(url));
+    };
+    d.on_console_message = [](cef_display_handler_t* h, cef_browser_t* b, cef_log_severity_t level,
+                              const cef_string_t* message, const cef_string_t*, int) -> int {
+      Me(h)->Record(b, "console:" + std::to_string(level) + ":" + Utf8(message));
+      return 0;
+    };
+
+    auto& l = life_span_->api;
+    l.on_after_created = [](cef_life_span_handler_t* h, cef_browser_t* b) {
+      TestClient* me = Me(h);
+      {
+        std::lock_guard lock(me->mutex_);
+        me->browser_id_ = b->get_identifier(b);
+        me->ui_thread_ = std::this_thread::get_id();
+      }
+      me->Record(b, "after_created");
+    };
+    l.do_close = [](cef_life_span_handler_t* h, cef_browser_t* b) -> int {
+      TestClient* me = Me(h);
+      me->Record(b, "do_close");
+      return me->delay_close_.load() ? 1 : 0;
+    };
+    l.on_before_close = [](cef_life_span_handler_t* h, cef_browser_t* b) {
+      TestClient* me = Me(h);
+      // "before_close" comes last: a test waiting for it may end as soon as it is there.
+      me->Record(nullptr, b->is_valid(b) ? "valid_at_before_close" : "invalid_at_before_close");
+      me->Record(b, "before_close");
+    };
+    l.on_before_popup = [](cef_life_span_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                           const cef_string_t* url, const cef_string_t*, cef_window_open_disposition_t, int,
+                           const cef_popup_features_t*, cef_window_info_t*, cef_client_t**,
+                           cef_browser_settings_t*, cef_dictionary_value_t**, int*) -> int {
+      Release(f);
+      Me(h)->Record(b, "popup:" + Utf8(url));
+      return 1;  // no popups in the tests
+    };
+
+    auto& ld = load_->api;
+    ld.on_load_end = [](cef_load_handler_t* h, cef_browser_t* b, cef_frame_t* f, int status) {
+      Release(f);
+      Me(h)->Record(b, "load_end:" + std::to_string(status));
+    };
+    ld.on_load_error = [](cef_load_handler_t* h, cef_browser_t* b, cef_frame_t* f, cef_errorcode_t code,
+                          const cef_string_t*, const cef_string_t* url) {
+      Release(f);
+      Me(h)->Record(b, "load_error:" + std::to_string(code) + ":" + Utf8(url));
+    };
+  }
+
+  ~TestClient() {
+    Release(&download_->api);
+    Release(&menu_->api);
+    Release(&load_->api);
+    Release(&life_span_->api);
+    Release(&display_->api);
+    Release(&client_->api);
+  }
+
+  // The client with one reference for the engine.
+  cef_client_t* Share() { return client_->Share(); }
+
+  void DelayClose(bool delay) { delay_close_.store(delay); }
+  // The title callback throws after recording (a faulty program).
+  void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
+
+  enum MenuMode { kNoMenuHandler, kKeepMenu, kClearMenu, kProgramRunsMenu };
+  // The continuation kept in kProgramRunsMenu (one reference for the caller).
+  cef_run_context_menu_callback_t* TakeMenuCallback() {
+    std::lock_guard lock(mutex_);
+    auto* cb = menu_callback_;
+    menu_callback_ = nullptr;
+    return cb;
+  }
+  void SetMenuMode(MenuMode mode) { menu_mode_.store(mode); }
+  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads };
+  void SetDownloadMode(DownloadMode mode) { download_mode_.store(mode); }
+  // Folder (ending in '/') where continued downloads go.
+  void SetDownloadDir(const std::string& dir) {
+    std::lock_guard lock(mutex_);
+    download_dir_ = dir;
+  }
+  std::string DownloadDir() {
+    std::lock_guard lock(mutex_);
+    return download_dir_;
+  }
+
+  // Lines recorded so far.
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Lines of one kind ("console:", "title:", ...), in order.
+  std::vector<std::string> LinesStartingWith(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& line : Lines()) {
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+  bool Has(const std::string& line) {
+    for (auto& l : Lines()) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  int browser_id() {
+    std::lock_guard lock(mutex_);
+    return browser_id_;
+  }
+  std::thread::id ui_thread() {
+    std::lock_guard lock(mutex_);
+    return ui_thread_;
+  }
+  // Threads the callbacks came on.
+  std::vector<std::thread::id> Threads() {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+  // True when every callback ran on a thread where the engine answers "currently on UI".
+  bool AllOnUiThread() { return all_on_ui_.load(); }
+
+  // Waits (pumping with `pump` when given) until `line` was recorded; false after a generous limit.
+  bool WaitFor(const std::string& line, const std::function<void()>& pump = nullptr) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Has(line)) return true;
+      if (pump) {
+        pump();
+      } else {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, std::chrono::milliseconds(20));
+      }
+    }
+    return Has(line);
+  }
+
+  // The browser handed to callbacks (one reference for the test), kept from on_after_created.
+  cef_browser_t* TakeBrowser() {
+    std::lock_guard lock(mutex_);
+    cef_browser_t* b = browser_;
+    browser_ = nullptr;
+    return b;
+  }
+
+ private:
+  template <class S>
+  static TestClient* Me(S* s) {
+    return static_cast<TestClient*>(Counted<S>::Of(s)->owner);
+  }
+
+  // Nothing of this object is touched once the line is in: a waiting test may destroy it right away.
+  void Record(cef_browser_t* browser, const std::string& line) {
+    bool on_ui = cef_currently_on(TID_UI) != 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (browser && line == "after_created" && !browser_) {
+        browser_ = browser;  // kept for the test
+        browser = nullptr;
+      }
+      threads_.push_back(std::this_thread::get_id());
+      if (!on_ui) all_on_ui_.store(false);
+      lines_.push_back(line);
+      cv_.notify_all();
+    }
+    Release(browser);
+  }
+
+  ClientS* client_;
+  DisplayS* display_;
+  LifeSpanS* life_span_;
+  LoadS* load_;
+  MenuS* menu_;
+  DownloadS* download_;
+  std::atomic<int> menu_mode_{kNoMenuHandler};
+  cef_run_context_menu_callback_t* menu_callback_ = nullptr;
+  std::string download_dir_ = "/tmp/";
+  std::atomic<int> download_mode_{kNoDownloadHandler};
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+  std::vector<std::thread::id> threads_;
+  std::atomic<bool> all_on_ui_{true};
+  std::atomic<bool> delay_close_{false};
+  std::atomic<bool> throw_on_title_{false};
+  int browser_id_ = 0;
+  std::thread::id ui_thread_;
+  cef_browser_t* browser_ = nullptr;
+};
+
+inline tmx_engine_stats_t EngineStats() {
+  tmx_engine_stats_t s{};
+  tmx_engine_get_stats(&s);
+  return s;
+}
+
+}  // namespace tmx::test
