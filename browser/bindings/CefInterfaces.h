@@ -1,0 +1,444 @@
+// The program's interfaces of the engine's objects.
+//
+// Every engine object reaches the program as an interface derived from
+// ICefBaseRefCounted; Ref<ICefX> is a counted reference to it. Texts are
+// UTF-8 std::string; they become UTF-16 only at the engine's C boundary.
+// Interfaces declared without operations of their own are the kinds
+// that the wrappers here pass through unchanged; their operations come with
+// the units that use them.
+//
+// Header only: the engine host's helpers include it without linking the
+// bindings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/classes/RefCounted.h"
+#include "platform/engine/capi/EngineTypes.h"
+
+namespace tmx {
+
+class TStrings;
+class TStringList;
+
+using TCefThreadId = cef_thread_id_t;
+using TCefValueType = cef_value_type_t;
+using TCefProcessId = cef_process_id_t;
+using TCefWindowHandle = cef_window_handle_t;
+using TCefPaintElementType = cef_paint_element_type_t;
+using TCefMouseButtonType = cef_mouse_button_type_t;
+using TCefState = cef_state_t;
+using TCefWindowInfo = cef_window_info_t;
+using TCefBrowserSettings = cef_browser_settings_t;
+using TCefPoint = cef_point_t;
+using TCefSize = cef_size_t;
+using TCefRange = cef_range_t;
+using TCefRect = cef_rect_t;
+using TCefKeyEvent = cef_key_event_t;
+using TCefMouseEvent = cef_mouse_event_t;
+using TCefTouchEvent = cef_touch_event_t;
+using TCefPdfPrintSettings = cef_pdf_print_settings_t;
+using TCefCompositionUnderline = cef_composition_underline_t;
+using TCefFrameIdentifierArray = std::vector<std::int64_t>;
+
+class ICefBaseRefCounted : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = MakeGuid("1F9A7B44-DCDC-4477-9180-3ADD44BDEB7B");
+  // The engine structure, with one engine reference added for the receiver.
+  virtual void* Wrap() = 0;
+  virtual bool SameAs(void* aData) = 0;
+  virtual bool SameAs(const Ref<ICefBaseRefCounted>& aBaseRefCounted) = 0;
+  virtual bool HasOneRef() = 0;
+  virtual bool HasAtLeastOneRef() = 0;
+};
+
+// Kinds passed through by the wrappers of this unit; their own operations are
+// declared with their units. The GUID is kept where code tests it.
+#define TMX_CEF_PASS_THROUGH_INTERFACE(name) \
+  class name : public virtual ICefBaseRefCounted {};
+#define TMX_CEF_PASS_THROUGH_INTERFACE_IID(name, guid) \
+  class name : public virtual ICefBaseRefCounted {     \
+   public:                                             \
+    static constexpr TGUID IID = MakeGuid(guid);       \
+  };
+
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefRequest)
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDomVisitor, "30398428-3196-4531-B968-2DDBED36F6B0")
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlRequest)
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefRequestContext, "5830847A-2971-4BD5-ABE6-21451F8923F7")
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefRunFileDialogCallback)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefDownloadImageCallback)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefPdfPrintCallback)
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefClient, "1D502075-2FF0-4E13-A112-9E541CD811F4")
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDevToolsMessageObserver, "76E5BB2B-7F69-4BC9-94C7-B55C61CE630F")
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefNavigationEntryVisitor)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefNavigationEntry)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefDragData)
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
+TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefSharedMemoryRegion, "2828D0E1-44D0-4C6F-8C63-5CA6036DDA82")
+
+#undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
+#undef TMX_CEF_PASS_THROUGH_INTERFACE
+
+// Receives a text the engine produces (a frame's source or text).
+class ICefStringVisitor : public virtual ICefBaseRefCounted {
+ public:
+  virtual void Visit(const std::string& aStr) = 0;
+};
+
+class ICefBrowser;
+class ICefBinaryValue;
+class ICefDictionaryValue;
+class ICefListValue;
+
+// A registration the engine returns when an observer is added; dropping the
+// last reference ends the registration.
+class ICefRegistration : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("9226018F-7A56-4F2E-AF01-43268E33EE6B");
+};
+
+class ICefProcessMessage;
+
+class ICefFrame : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("8FD3D3A6-EA3A-4A72-8501-0276BD5C3D1D");
+  virtual bool IsValid() = 0;
+  virtual void Undo() = 0;
+  virtual void Redo() = 0;
+  virtual void Cut() = 0;
+  virtual void Copy() = 0;
+  virtual void Paste() = 0;
+  virtual void Del() = 0;
+  virtual void SelectAll() = 0;
+  virtual void ViewSource() = 0;
+  virtual void GetSource(const Ref<ICefStringVisitor>& aVisitor) = 0;
+  virtual void GetSourceProc(const std::function<void(const std::string&)>& aProc) = 0;
+  virtual void GetText(const Ref<ICefStringVisitor>& aVisitor) = 0;
+  virtual void GetTextProc(const std::function<void(const std::string&)>& aProc) = 0;
+  virtual void LoadRequest(const Ref<ICefRequest>& aRequest) = 0;
+  virtual void LoadUrl(const std::string& aUrl) = 0;
+  virtual void ExecuteJavaScript(const std::string& aCode, const std::string& aScriptUrl, int aStartLine) = 0;
+  virtual bool IsMain() = 0;
+  virtual bool IsFocused() = 0;
+  virtual std::string GetName() = 0;
+  virtual std::int64_t GetIdentifier() = 0;
+  virtual Ref<ICefFrame> GetParent() = 0;
+  virtual std::string GetUrl() = 0;
+  virtual Ref<ICefBrowser> GetBrowser() = 0;
+  virtual Ref<ICefv8Context> GetV8Context() = 0;
+  virtual void VisitDom(const Ref<ICefDomVisitor>& aVisitor) = 0;
+  virtual Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                               const Ref<ICefUrlrequestClient>& aClient) = 0;
+  virtual void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aMessage) = 0;
+};
+
+class ICefBrowserHost;
+
+class ICefBrowser : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("BA003C2E-CF15-458F-9D4A-FE3CEFCF3EEF");
+  virtual bool IsValid() = 0;
+  virtual Ref<ICefBrowserHost> GetHost() = 0;
+  virtual bool CanGoBack() = 0;
+  virtual void GoBack() = 0;
+  virtual bool CanGoForward() = 0;
+  virtual void GoForward() = 0;
+  virtual bool IsLoading() = 0;
+  virtual void Reload() = 0;
+  virtual void ReloadIgnoreCache() = 0;
+  virtual void StopLoad() = 0;
+  virtual int GetIdentifier() = 0;
+  virtual bool IsSame(const Ref<ICefBrowser>& aThat) = 0;
+  virtual bool IsPopup() = 0;
+  virtual bool HasDocument() = 0;
+  virtual Ref<ICefFrame> GetMainFrame() = 0;
+  virtual Ref<ICefFrame> GetFocusedFrame() = 0;
+  virtual Ref<ICefFrame> GetFrameByident(std::int64_t aIdentifier) = 0;
+  virtual Ref<ICefFrame> GetFrame(const std::string& aName) = 0;
+  virtual std::size_t GetFrameCount() = 0;
+  virtual bool GetFrameIdentifiers(std::size_t& aFrameCount,
+                                   TCefFrameIdentifierArray& aFrameIdentifierArray) = 0;
+  virtual bool GetFrameNames(TStrings* aFrameNames) = 0;
+};
+
+class ICefBrowserHost : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("53AE02FF-EF5D-48C3-A43E-069DA9535424");
+  virtual Ref<ICefBrowser> GetBrowser() = 0;
+  virtual void CloseBrowser(bool aForceClose) = 0;
+  virtual bool TryCloseBrowser() = 0;
+  virtual void SetFocus(bool aFocus) = 0;
+  virtual TCefWindowHandle GetWindowHandle() = 0;
+  virtual TCefWindowHandle GetOpenerWindowHandle() = 0;
+  virtual bool HasView() = 0;
+  virtual Ref<ICefRequestContext> GetRequestContext() = 0;
+  virtual double GetZoomLevel() = 0;
+  virtual void SetZoomLevel(double aZoomLevel) = 0;
+  virtual void RunFileDialog(std::uint32_t aMode, const std::string& aTitle,
+                             const std::string& aDefaultFilePath, TStrings* aAcceptFilters,
+                             const Ref<ICefRunFileDialogCallback>& aCallback) = 0;
+  virtual void StartDownload(const std::string& aUrl) = 0;
+  virtual void DownloadImage(const std::string& aImageUrl, bool aIsFavicon, std::uint32_t aMaxImageSize,
+                             bool aBypassCache, const Ref<ICefDownloadImageCallback>& aCallback) = 0;
+  virtual void Print() = 0;
+  virtual void PrintToPdf(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
+                          const Ref<ICefPdfPrintCallback>& aCallback) = 0;
+  virtual void Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext) = 0;
+  virtual void StopFinding(bool aClearSelection) = 0;
+  virtual void ShowDevTools(const TCefWindowInfo* aWindowInfo, const Ref<ICefClient>& aClient,
+                            const TCefBrowserSettings* aSettings, const TCefPoint* aInspectElementAt) = 0;
+  virtual void CloseDevTools() = 0;
+  virtual bool HasDevTools() = 0;
+  virtual bool SendDevToolsMessage(const std::string& aMessage) = 0;
+  virtual int ExecuteDevToolsMethod(int aMessageId, const std::string& aMethod,
+                                    const Ref<ICefDictionaryValue>& aParams) = 0;
+  virtual Ref<ICefRegistration> AddDevToolsMessageObserver(
+      const Ref<ICefDevToolsMessageObserver>& aObserver) = 0;
+  virtual void GetNavigationEntries(const Ref<ICefNavigationEntryVisitor>& aVisitor, bool aCurrentOnly) = 0;
+  virtual void ReplaceMisspelling(const std::string& aWord) = 0;
+  virtual void AddWordToDictionary(const std::string& aWord) = 0;
+  virtual bool IsWindowRenderingDisabled() = 0;
+  virtual void WasResized() = 0;
+  virtual void WasHidden(bool aHidden) = 0;
+  virtual void NotifyScreenInfoChanged() = 0;
+  virtual void Invalidate(TCefPaintElementType aKind) = 0;
+  virtual void SendExternalBeginFrame() = 0;
+  virtual void SendKeyEvent(const TCefKeyEvent* aEvent) = 0;
+  virtual void SendMouseClickEvent(const TCefMouseEvent* aEvent, TCefMouseButtonType aKind, bool aMouseUp,
+                                   int aClickCount) = 0;
+  virtual void SendMouseMoveEvent(const TCefMouseEvent* aEvent, bool aMouseLeave) = 0;
+  virtual void SendMouseWheelEvent(const TCefMouseEvent* aEvent, int aDeltaX, int aDeltaY) = 0;
+  virtual void SendTouchEvent(const TCefTouchEvent* aEvent) = 0;
+  virtual void SendCaptureLostEvent() = 0;
+  virtual void NotifyMoveOrResizeStarted() = 0;
+  virtual int GetWindowlessFrameRate() = 0;
+  virtual void SetWindowlessFrameRate(int aFrameRate) = 0;
+  virtual void IMESetComposition(const std::string& aText,
+                                 const std::vector<TCefCompositionUnderline>& aUnderlines,
+                                 const TCefRange* aReplacementRange, const TCefRange* aSelectionRange) = 0;
+  virtual void IMECommitText(const std::string& aText, const TCefRange* aReplacementRange,
+                             int aRelativeCursorPos) = 0;
+  virtual void IMEFinishComposingText(bool aKeepSelection) = 0;
+  virtual void IMECancelComposition() = 0;
+  virtual void DragTargetDragEnter(const Ref<ICefDragData>& aDragData, const TCefMouseEvent* aEvent,
+                                   std::uint32_t aAllowedOps) = 0;
+  virtual void DragTargetDragOver(const TCefMouseEvent* aEvent, std::uint32_t aAllowedOps) = 0;
+  virtual void DragTargetDragLeave() = 0;
+  virtual void DragTargetDrop(const TCefMouseEvent* aEvent) = 0;
+  virtual void DragSourceEndedAt(int aX, int aY, std::uint32_t aOp) = 0;
+  virtual void DragSourceSystemDragEnded() = 0;
+  virtual Ref<ICefNavigationEntry> GetVisibleNavigationEntry() = 0;
+  virtual void SetAccessibilityState(TCefState aAccessibilityState) = 0;
+  virtual void SetAutoResizeEnabled(bool aEnabled, const TCefSize* aMinSize, const TCefSize* aMaxSize) = 0;
+  virtual Ref<ICefExtension> GetExtension() = 0;
+  virtual bool IsBackgroundHost() = 0;
+  virtual void SetAudioMuted(bool aMute) = 0;
+  virtual bool IsAudioMuted() = 0;
+};
+
+class ICefBinaryValue : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("974AA40A-9C5C-4726-81F0-9F0D46D7C5B3");
+  virtual bool IsValid() = 0;
+  virtual bool IsOwned() = 0;
+  virtual bool IsSame(const Ref<ICefBinaryValue>& aThat) = 0;
+  virtual bool IsEqual(const Ref<ICefBinaryValue>& aThat) = 0;
+  virtual Ref<ICefBinaryValue> Copy() = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual std::size_t GetData(void* aBuffer, std::size_t aBufferSize, std::size_t aDataOffset) = 0;
+};
+
+class ICefValue : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("66F9F439-B12B-4EC3-A945-91AE4EF4D4BA");
+  virtual bool IsValid() = 0;
+  virtual bool IsOwned() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual bool IsSame(const Ref<ICefValue>& aThat) = 0;
+  virtual bool IsEqual(const Ref<ICefValue>& aThat) = 0;
+  virtual Ref<ICefValue> Copy() = 0;
+  virtual TCefValueType GetType() = 0;
+  virtual bool GetBool() = 0;
+  virtual int GetInt() = 0;
+  virtual double GetDouble() = 0;
+  virtual std::string GetString() = 0;
+  virtual Ref<ICefBinaryValue> GetBinary() = 0;
+  virtual Ref<ICefDictionaryValue> GetDictionary() = 0;
+  virtual Ref<ICefListValue> GetList() = 0;
+  virtual bool SetNull() = 0;
+  virtual bool SetBool(bool aValue) = 0;
+  virtual bool SetInt(int aValue) = 0;
+  virtual bool SetDouble(double aValue) = 0;
+  virtual bool SetString(const std::string& aValue) = 0;
+  virtual bool SetBinary(const Ref<ICefBinaryValue>& aValue) = 0;
+  virtual bool SetDictionary(const Ref<ICefDictionaryValue>& aValue) = 0;
+  virtual bool SetList(const Ref<ICefListValue>& aValue) = 0;
+};
+
+class ICefListValue : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("09174B9D-0CC6-4360-BBB0-3CC0117F70F6");
+  virtual bool IsValid() = 0;
+  virtual bool IsOwned() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual bool IsSame(const Ref<ICefListValue>& aThat) = 0;
+  virtual bool IsEqual(const Ref<ICefListValue>& aThat) = 0;
+  virtual Ref<ICefListValue> Copy() = 0;
+  virtual bool SetSize(std::size_t aSize) = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual bool Clear() = 0;
+  virtual bool Remove(std::size_t aIndex) = 0;
+  virtual TCefValueType GetType(std::size_t aIndex) = 0;
+  virtual Ref<ICefValue> GetValue(std::size_t aIndex) = 0;
+  virtual bool GetBool(std::size_t aIndex) = 0;
+  virtual int GetInt(std::size_t aIndex) = 0;
+  virtual double GetDouble(std::size_t aIndex) = 0;
+  virtual std::string GetString(std::size_t aIndex) = 0;
+  virtual Ref<ICefBinaryValue> GetBinary(std::size_t aIndex) = 0;
+  virtual Ref<ICefDictionaryValue> GetDictionary(std::size_t aIndex) = 0;
+  virtual Ref<ICefListValue> GetList(std::size_t aIndex) = 0;
+  virtual bool SetValue(std::size_t aIndex, const Ref<ICefValue>& aValue) = 0;
+  virtual bool SetNull(std::size_t aIndex) = 0;
+  virtual bool SetBool(std::size_t aIndex, bool aValue) = 0;
+  virtual bool SetInt(std::size_t aIndex, int aValue) = 0;
+  virtual bool SetDouble(std::size_t aIndex, double aValue) = 0;
+  virtual bool SetString(std::size_t aIndex, const std::string& aValue) = 0;
+  virtual bool SetBinary(std::size_t aIndex, const Ref<ICefBinaryValue>& aValue) = 0;
+  virtual bool SetDictionary(std::size_t aIndex, const Ref<ICefDictionaryValue>& aValue) = 0;
+  virtual bool SetList(std::size_t aIndex, const Ref<ICefListValue>& aValue) = 0;
+};
+
+class ICefDictionaryValue : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("B9638559-54DC-498C-8185-233EEF12BC69");
+  virtual bool IsValid() = 0;
+  virtual bool isOwned() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual bool IsSame(const Ref<ICefDictionaryValue>& aThat) = 0;
+  virtual bool IsEqual(const Ref<ICefDictionaryValue>& aThat) = 0;
+  virtual Ref<ICefDictionaryValue> Copy(bool aExcludeEmptyChildren) = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual bool Clear() = 0;
+  virtual bool HasKey(const std::string& aKey) = 0;
+  virtual bool GetKeys(TStrings* aKeys) = 0;
+  virtual bool Remove(const std::string& aKey) = 0;
+  virtual TCefValueType GetType(const std::string& aKey) = 0;
+  virtual Ref<ICefValue> GetValue(const std::string& aKey) = 0;
+  virtual bool GetBool(const std::string& aKey) = 0;
+  virtual int GetInt(const std::string& aKey) = 0;
+  virtual double GetDouble(const std::string& aKey) = 0;
+  virtual std::string GetString(const std::string& aKey) = 0;
+  virtual Ref<ICefBinaryValue> GetBinary(const std::string& aKey) = 0;
+  virtual Ref<ICefDictionaryValue> GetDictionary(const std::string& aKey) = 0;
+  virtual Ref<ICefListValue> GetList(const std::string& aKey) = 0;
+  virtual bool SetValue(const std::string& aKey, const Ref<ICefValue>& aValue) = 0;
+  virtual bool SetNull(const std::string& aKey) = 0;
+  virtual bool SetBool(const std::string& aKey, bool aValue) = 0;
+  virtual bool SetInt(const std::string& aKey, int aValue) = 0;
+  virtual bool SetDouble(const std::string& aKey, double aValue) = 0;
+  virtual bool SetString(const std::string& aKey, const std::string& aValue) = 0;
+  virtual bool SetBinary(const std::string& aKey, const Ref<ICefBinaryValue>& aValue) = 0;
+  virtual bool SetDictionary(const std::string& aKey, const Ref<ICefDictionaryValue>& aValue) = 0;
+  virtual bool SetList(const std::string& aKey, const Ref<ICefListValue>& aValue) = 0;
+};
+
+class ICefProcessMessage : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("E0B1001A-8777-425A-869B-29D40B8B93B1");
+  virtual bool IsValid() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual Ref<ICefProcessMessage> Copy() = 0;
+  virtual std::string GetName() = 0;
+  virtual Ref<ICefListValue> GetArgumentList() = 0;
+  virtual Ref<ICefSharedMemoryRegion> GetSharedMemoryRegion() = 0;
+};
+
+class ICefCommandLine : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("6B43D21B-0F2C-4B94-B4E6-4AF0D7669D8E");
+  virtual bool IsValid() = 0;
+  virtual bool IsReadOnly() = 0;
+  virtual Ref<ICefCommandLine> Copy() = 0;
+  virtual void InitFromArgv(int aArgc, const char* const* aArgv) = 0;
+  virtual void InitFromString(const std::string& aCommandLine) = 0;
+  virtual void Reset() = 0;
+  virtual std::string GetCommandLineString() = 0;
+  virtual void GetArgv(TStrings* aArgs) = 0;
+  virtual std::string GetProgram() = 0;
+  virtual void SetProgram(const std::string& aProg) = 0;
+  virtual bool HasSwitches() = 0;
+  virtual bool HasSwitch(const std::string& aName) = 0;
+  virtual std::string GetSwitchValue(const std::string& aName) = 0;
+  virtual bool GetSwitches(TStrings* aSwitches) = 0;
+  virtual bool GetSwitches(TStringList* aSwitchKeys, TStringList* aSwitchValues) = 0;
+  virtual void AppendSwitch(const std::string& aName) = 0;
+  virtual void AppendSwitchWithValue(const std::string& aName, const std::string& aValue) = 0;
+  virtual bool HasArguments() = 0;
+  virtual void GetArguments(TStrings* aArguments) = 0;
+  virtual void AppendArgument(const std::string& aArgument) = 0;
+  virtual void PrependWrapper(const std::string& aWrapper) = 0;
+};
+
+class ICefTask : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("0D965470-4A86-47CE-BD39-A8770021AD7E");
+  virtual void Execute() = 0;
+};
+
+class ICefTaskRunner : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("6A500FA3-77B7-4418-8EA8-6337EED1337B");
+  virtual bool IsSame(const Ref<ICefTaskRunner>& aThat) = 0;
+  virtual bool BelongsToCurrentThread() = 0;
+  virtual bool BelongsToThread(TCefThreadId aThreadId) = 0;
+  virtual bool PostTask(const Ref<ICefTask>& aTask) = 0;
+  virtual bool PostDelayedTask(const Ref<ICefTask>& aTask, std::int64_t aDelayMs) = 0;
+};
+
+// Text collections held by engine handles (not engine-counted objects).
+class ICefStringList : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = MakeGuid("DB24F301-2F64-48D6-A72E-33697748147E");
+  virtual cef_string_list_t GetHandle() = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual std::string GetValue(std::size_t aIndex) = 0;
+  virtual void Append(const std::string& aValue) = 0;
+  virtual void Clear() = 0;
+  virtual cef_string_list_t Copy() = 0;
+  virtual void CopyToStrings(TStrings* aStrings) = 0;
+  virtual void AddStrings(TStrings* aStrings) = 0;
+};
+
+class ICefStringMap : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = MakeGuid("A33EBC01-B23A-4918-86A4-E24A243B342F");
+  virtual cef_string_map_t GetHandle() = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual std::string Find(const std::string& aKey) = 0;
+  virtual std::string GetKey(std::size_t aIndex) = 0;
+  virtual std::string GetValue(std::size_t aIndex) = 0;
+  virtual bool Append(const std::string& aKey, const std::string& aValue) = 0;
+  virtual void Clear() = 0;
+};
+
+class ICefStringMultimap : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = MakeGuid("583ED0C2-A9D6-4034-A7C9-20EC7E47F0C7");
+  virtual cef_string_multimap_t GetHandle() = 0;
+  virtual std::size_t GetSize() = 0;
+  virtual std::size_t FindCount(const std::string& aKey) = 0;
+  virtual std::string GetEnumerate(const std::string& aKey, std::size_t aValueIndex) = 0;
+  virtual std::string GetKey(std::size_t aIndex) = 0;
+  virtual std::string GetValue(std::size_t aIndex) = 0;
+  virtual bool Append(const std::string& aKey, const std::string& aValue) = 0;
+  virtual void Clear() = 0;
+};
+
+}  // namespace tmx

@@ -1,0 +1,126 @@
+// Checks of the engine's files, versions and binaries, path helpers, the
+// program's command line, data encoders and small input, drag and display
+// converters of the engine host.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "browser/host/CefApplicationCore.h"
+#include "browser/host/CefBindingHelpers.h"
+
+class QPoint;
+
+namespace tmx {
+
+struct TFileVersionInfo {
+  std::uint16_t MajorVer = 0;
+  std::uint16_t MinorVer = 0;
+  std::uint16_t Release = 0;
+  std::uint16_t Build = 0;
+};
+
+// ELF machine numbers answered by GetDLLHeaderMachine.
+inline constexpr std::uint16_t CEF_MACHINE_I386 = 3;     // EM_386
+inline constexpr std::uint16_t CEF_MACHINE_X86_64 = 62;  // EM_X86_64
+
+// The files each check looks for (names relative to the checked folder): the
+// engine library, and the resource and locale files of its Qt WebEngine back
+// end, which the build stages beside the executable.
+inline constexpr const char* CEF_RESOURCE_FILES[] = {
+    "qtwebengine_resources.pak", "qtwebengine_resources_100p.pak", "qtwebengine_resources_200p.pak",
+    "qtwebengine_devtools_resources.pak"};
+// Prefix of the version marker the engine library carries ("<prefix>a.b.c.d").
+inline constexpr const char* CEF_VERSION_MARKER_PREFIX = TMX_ENGINE_VERSION_PREFIX;
+const std::vector<std::string>& CefLibraryFileNames();
+const std::vector<std::string>& CefResourceFileNames();
+// The 53 locale names checked when no list is configured, comma-separated.
+inline constexpr const char* CEF_DEFAULT_LOCALES =
+    "am,ar,bg,bn,ca,cs,da,de,el,en-GB,en-US,es,es-419,et,fa,fi,fil,fr,gu,he,hi,hr,hu,id,it,ja,kn,ko,lt,lv,"
+    "ml,mr,ms,nb,nl,pl,pt-BR,pt-PT,ro,ru,sk,sl,sr,sv,sw,ta,te,th,tr,uk,vi,zh-CN,zh-TW";
+// Default folder of the locale files, inside the executable's folder.
+inline constexpr const char* CEF_LOCALES_DIR = "qtwebengine_locales";
+
+// --- File checks: each appends what is missing to aMissingFiles (one entry
+// per line, CR LF) and never clears it.
+bool GetAbsoluteDirPath(const std::string& aSrcPath, std::string& aRsltPath);
+bool CheckFilesExist(const std::vector<std::string>& aList, std::string& aMissingFiles);
+bool CheckDLLs(const std::string& aFrameworkDirPath, std::string& aMissingFiles);
+bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingFiles);
+bool CheckLocales(const std::string& aLocalesDirPath, std::string& aMissingFiles,
+                  const std::string& aLocalesRequired = "");
+bool CheckSubprocessPath(const std::string& aSubprocessPath, std::string& aMissingFiles);
+
+// --- Versions and binaries. The engine library carries its version as a
+// marker in its file; it is read without loading the library.
+std::uint64_t GetExtendedFileVersion(const std::string& aFileName);
+void UInt64ToFileVersionInfo(std::uint64_t aVersion, TFileVersionInfo& aVersionInfo);
+bool GetDLLVersion(const std::string& aDLLFile, TFileVersionInfo& aVersionInfo);
+bool CheckDLLVersion(const std::string& aDLLFile, std::uint16_t aMajor, std::uint16_t aMinor,
+                     std::uint16_t aRelease, std::uint16_t aBuild);
+std::string FileVersionInfoToString(const TFileVersionInfo& aVersionInfo);
+// The machine field of an ELF file's header (CEF_MACHINE_*).
+bool GetDLLHeaderMachine(const std::string& aDLLFile, std::uint16_t& aMachine);
+bool Is32BitProcess();
+
+// --- Paths and the command line.
+bool CustomPathIsRelative(const std::string& aPath);
+bool CustomPathIsUNC(const std::string& aPath);
+bool CustomPathCanonicalize(const std::string& aOriginalPath, std::string& aCanonicalPath);
+// A relative path is taken from the executable's folder; "." and ".." parts
+// are resolved. With aMustExist the result is empty unless the folder exists.
+std::string CustomAbsolutePath(const std::string& aPath, bool aMustExist = false);
+// The executable's folder, with a trailing "/".
+std::string GetModulePath();
+// The value of the last program argument "--<name>=<value>" (name compared
+// without regard to case).
+bool GetCommandLineSwitchValue(const std::string& aKey, std::string& aValue);
+// The same search over a given argument list (without the program itself).
+bool FindCommandLineSwitchValue(const std::vector<std::string>& aArguments, const std::string& aKey,
+                                std::string& aValue);
+
+// --- Data encoders (empty text when the library is not loaded).
+std::string CefBase64Encode(const void* aData, std::size_t aDataSize);
+std::string CefUriEncode(const std::string& aText, bool aUsePlus);
+std::string CefGetDataURI(const void* aData, std::size_t aSize, const std::string& aMimeType,
+                          const std::string& aCharset);
+std::string CefGetDataURI(const std::string& aString, const std::string& aMimeType);
+
+// --- Input and drag converters. Virtual-key and mouse-key numbers keep
+// their Windows values, which the input forwarding passes in.
+inline constexpr int VK_SHIFT = 0x10;
+inline constexpr int VK_CONTROL = 0x11;
+inline constexpr int VK_MENU = 0x12;
+inline constexpr int VK_CAPITAL = 0x14;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr std::uint32_t MK_LBUTTON = 0x0001;
+inline constexpr std::uint32_t MK_RBUTTON = 0x0002;
+inline constexpr std::uint32_t MK_SHIFT = 0x0004;
+inline constexpr std::uint32_t MK_CONTROL = 0x0008;
+inline constexpr std::uint32_t MK_MBUTTON = 0x0010;
+inline constexpr std::uint32_t DROPEFFECT_NONE = 0;
+inline constexpr std::uint32_t DROPEFFECT_COPY = 1;
+inline constexpr std::uint32_t DROPEFFECT_MOVE = 2;
+inline constexpr std::uint32_t DROPEFFECT_LINK = 4;
+
+bool CefIsKeyDown(int aWparam);
+bool CefIsKeyToggled(int aWparam);
+std::uint32_t GetCefMouseModifiers(std::uint32_t aWparam);
+void DropEffectToDragOperation(std::uint32_t aEffect, std::uint32_t& aAllowedOps);
+void DragOperationToDropEffect(std::uint32_t aDragOperations, std::uint32_t& aEffect);
+
+// --- Display scaling.
+// The operating system's version (the kernel's major and minor numbers here).
+bool GetWindowsMajorMinorVersion(std::uint32_t& aMajorVersion, std::uint32_t& aMinorVersion);
+bool RunningWindows10OrNewer();
+// The window handle is the QWidget* of a host window.
+bool GetDPIForHandle(std::uintptr_t aHandle, std::uint32_t& aDPI);
+int GetScreenDPI();
+float GetDeviceScaleFactor();
+int DeviceToLogical(int aValue, double aDeviceScaleFactor);
+void DeviceToLogical(TCefMouseEvent& aEvent, double aDeviceScaleFactor);
+void DeviceToLogical(QPoint& aPoint, double aDeviceScaleFactor);
+
+}  // namespace tmx

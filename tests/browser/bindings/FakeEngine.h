@@ -1,0 +1,64 @@
+// The engine library's fake back end, loaded once per test program by an
+// application object, and its bookkeeping of live objects and strings.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "browser/host/CefApplicationCore.h"
+#include "platform/engine/capi/EngineCApi.h"
+
+namespace tmx::test {
+
+inline TCefApplicationCore*& FakeEngineApp() {
+  static TCefApplicationCore* app = nullptr;
+  return app;
+}
+
+// Loads the fake library at the start of the program and drops the
+// application object at its end.
+class FakeEngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto* app = new TCefApplicationCore();
+    app->SetShowMessageDlg(false);
+    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
+    ASSERT_TRUE(app->LoadCEFlibrary()) << app->LastErrorMessage();
+    FakeEngineApp() = app;
+  }
+  void TearDown() override {
+    delete FakeEngineApp();
+    FakeEngineApp() = nullptr;
+  }
+};
+
+inline tmx_engine_stats_t EngineStats() {
+  using StatsFn = void (*)(tmx_engine_stats_t*);
+  tmx_engine_stats_t stats{};
+  auto fn = reinterpret_cast<StatsFn>(::dlsym(FakeEngineApp()->LibHandle(), "tmx_engine_get_stats"));
+  if (fn != nullptr) fn(&stats);
+  return stats;
+}
+
+// Every test ends with the engine's objects, strings and collections back
+// where they were, and no refused free or release.
+class FakeEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(FakeEngineApp(), nullptr);
+    before_ = EngineStats();
+  }
+  void TearDown() override {
+    const tmx_engine_stats_t after = EngineStats();
+    EXPECT_EQ(after.live_objects, before_.live_objects) << "engine objects left alive";
+    EXPECT_EQ(after.live_userfree, before_.live_userfree) << "engine strings not freed";
+    EXPECT_EQ(after.live_collections, before_.live_collections) << "string collections not freed";
+    EXPECT_EQ(after.bad_string_frees, 0) << "engine strings freed twice";
+    EXPECT_EQ(after.bad_releases, 0) << "engine objects released once too often";
+  }
+  tmx_engine_stats_t before_{};
+};
+
+}  // namespace tmx::test
