@@ -161,12 +161,7 @@ TZToken TZExpressionWordState::NextToken(TTokenizerStream& stream, char16_t firs
 
 const TZCharacterStateTable& TZExpressionTokenizer::ExpressionCharacterTable() {
   static const TZCharacterStateTable table = [] {
-    TZCharacterStateTable t;
-    t.Set(0, 32, ssWhitespace);
-    t.Set(33, 191, ssSymbol);
-    t.Set(192, 65535, ssWord);
-    t.Set('a', 'z', ssWord);
-    t.Set('A', 'Z', ssWord);
+    TZCharacterStateTable t = TZCharacterStateTable::WithWordsAndSymbols();
     t.Set('_', '_', ssWord);
     t.Set('0', '9', ssNumber);
     t.Set('.', '.', ssNumber);

@@ -339,12 +339,7 @@ TZToken TZGenericSQLCommentState::NextToken(TTokenizerStream& stream, char16_t f
 
 const TZCharacterStateTable& TZGenericSQLTokenizer::GenericCharacterTable() {
   static const TZCharacterStateTable table = [] {
-    TZCharacterStateTable t;
-    t.Set(0, 32, ssWhitespace);
-    t.Set(33, 191, ssSymbol);
-    t.Set(192, 65535, ssWord);
-    t.Set('a', 'z', ssWord);
-    t.Set('A', 'Z', ssWord);
+    TZCharacterStateTable t = TZCharacterStateTable::WithWordsAndSymbols();
     t.Set('_', '_', ssWord);
     t.Set('$', '$', ssWord);
     t.Set('0', '9', ssNumber);

@@ -407,6 +407,16 @@ TZTokenizer::TZTokenizer() {
 
 TZTokenizer::~TZTokenizer() = default;
 
+TZCharacterStateTable TZCharacterStateTable::WithWordsAndSymbols() {
+  TZCharacterStateTable t;
+  t.Set(0, 32, ssWhitespace);
+  t.Set(33, 191, ssSymbol);
+  t.Set(192, 65535, ssWord);
+  t.Set('a', 'z', ssWord);
+  t.Set('A', 'Z', ssWord);
+  return t;
+}
+
 const TZCharacterStateTable& TZTokenizer::EmptyTable() {
   static const TZCharacterStateTable table;
   return table;
@@ -414,12 +424,7 @@ const TZCharacterStateTable& TZTokenizer::EmptyTable() {
 
 const TZCharacterStateTable& TZTokenizer::DefaultCharacterTable() {
   static const TZCharacterStateTable table = [] {
-    TZCharacterStateTable t;
-    t.Set(0, 32, ssWhitespace);
-    t.Set(33, 191, ssSymbol);
-    t.Set(192, 65535, ssWord);
-    t.Set('a', 'z', ssWord);
-    t.Set('A', 'Z', ssWord);
+    TZCharacterStateTable t = TZCharacterStateTable::WithWordsAndSymbols();
     t.Set('0', '9', ssNumber);
     t.Set('-', '-', ssNumber);
     t.Set('.', '.', ssNumber);

@@ -325,6 +325,10 @@ enum TZStateSlot : std::uint8_t {
 class TZCharacterStateTable {
  public:
   TZCharacterStateTable() { slots_.fill(ssNone); }
+  // The start every dialect shares: control characters and blank are
+  // whitespace, ASCII punctuation and Latin-1 symbols are symbols, letters and
+  // everything from U+00C0 up are words.
+  static TZCharacterStateTable WithWordsAndSymbols();
   void Set(unsigned fromChar, unsigned toChar, std::uint8_t slot);
   std::uint8_t operator[](char16_t c) const { return slots_[c]; }
 
