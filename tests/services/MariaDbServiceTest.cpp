@@ -15,10 +15,10 @@ using Handle = std::unique_ptr<MYSQL, decltype(&mysql_close)>;
 // with the server's message when it cannot.
 Handle Connect(const tmx::test::ServerAddress& server, bool viaSocket) {
   Handle handle(mysql_init(nullptr), &mysql_close);
-  const bool ok = mysql_real_connect(handle.get(), viaSocket ? nullptr : server.host.c_str(),
-                                     server.user.c_str(), server.password.c_str(), server.database.c_str(),
-                                     viaSocket ? 0 : server.port,
-                                     viaSocket ? server.socket.c_str() : nullptr, 0) != nullptr;
+  const bool ok =
+      mysql_real_connect(handle.get(), viaSocket ? nullptr : server.host.c_str(), server.user.c_str(),
+                         server.password.c_str(), server.database.c_str(), viaSocket ? 0 : server.port,
+                         viaSocket ? server.socket.c_str() : nullptr, 0) != nullptr;
   if (!ok) ADD_FAILURE() << "cannot connect: " << mysql_error(handle.get());
   return ok ? std::move(handle) : Handle(nullptr, &mysql_close);
 }

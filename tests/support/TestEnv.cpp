@@ -31,6 +31,8 @@ bool RequireMySql(ServerAddress& out) {
   return true;
 }
 
-std::string FixturesDir() { return std::string(TMX_SOURCE_DIR) + "/tests/fixtures"; }
+std::string FixturesDir() {
+  return std::string(TMX_SOURCE_DIR) + "/tests/fixtures";
+}
 
 }  // namespace tmx::test
