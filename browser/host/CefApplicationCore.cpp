@@ -76,9 +76,13 @@ void TCefApplicationCore::ShowErrorMessageDlg(const std::string& aError) {
 }
 
 bool TCefApplicationCore::LoadCEFlibrary() {
-  if (FStatus != asLoading || FLibLoaded || FLibHandle != nullptr) {
-    // The status stays as it is: an initialised engine must still be shut
-    // down by its owner.
+  // Another application object of the process has the library loaded:
+  // loading again would overwrite the entry points under the running engine.
+  const bool loadedByAnother = GlobalCEFApp != this && CefLibLoaded();
+  if (FStatus != asLoading || FLibLoaded || FLibHandle != nullptr || loadedByAnother) {
+    // The status of the object that holds the library stays as it is: an
+    // initialised engine must still be shut down by its owner.
+    if (!FLibLoaded) FStatus = asErrorLoadingLibrary;
     FLastErrorMessage = kOncePerProcessMessage;
     ShowErrorMessageDlg(FLastErrorMessage);
     return false;

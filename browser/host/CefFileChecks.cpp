@@ -134,28 +134,38 @@ bool ReadVersionNumber(const std::string& aText, size_t& aPos, std::uint16_t& aN
   return true;
 }
 
-// Reads the file chunk by chunk until the marker and the text behind it are
-// in view; the text is at most 32 characters.
-bool ReadMarkerText(std::istream& aIn, const std::string& aMarker, std::string& aText) {
+// Reads the file chunk by chunk and offers the text behind each occurrence of
+// the marker (at most 32 characters) to aAccept until it takes one: the
+// marker's characters may also stand in a file without a version behind them
+// (any binary that carries these checks), before the marker itself.
+template <class Accept>
+bool FindMarkerText(std::istream& aIn, const std::string& aMarker, Accept&& aAccept) {
   constexpr size_t kChunk = 1 << 20;
   constexpr size_t kTail = 32;
   std::string window;
   std::string chunk(kChunk, '\0');
-  size_t at = std::string::npos;
+  size_t from = 0;  // where the search goes on in the window
   for (;;) {
     aIn.read(chunk.data(), static_cast<std::streamsize>(kChunk));
     const auto got = static_cast<size_t>(aIn.gcount());
     window.append(chunk.data(), got);
     const bool ended = got < kChunk;
-    if (at == std::string::npos) at = window.find(aMarker);
-    if (at != std::string::npos && (ended || window.size() - at - aMarker.size() >= kTail)) {
-      aText = window.substr(at + aMarker.size(), kTail);
-      return true;
+    size_t pending = std::string::npos;  // an occurrence whose text comes with the next chunk
+    for (size_t at = window.find(aMarker, from); at != std::string::npos; at = window.find(aMarker, from)) {
+      const size_t text = at + aMarker.size();
+      if (!ended && window.size() - text < kTail) {
+        pending = at;
+        break;
+      }
+      if (aAccept(window.substr(text, kTail))) return true;
+      from = at + 1;
     }
     if (ended) return false;
     // Keeps enough of the window for a marker that straddles two chunks.
-    if (at == std::string::npos && window.size() > aMarker.size())
-      window.erase(0, window.size() - aMarker.size());
+    size_t keep = window.size() > aMarker.size() ? window.size() - aMarker.size() : 0;
+    if (pending != std::string::npos) keep = pending;
+    window.erase(0, keep);
+    from = from > keep ? from - keep : 0;
   }
 }
 
@@ -261,9 +271,9 @@ std::uint64_t GetExtendedFileVersion(const std::string& aFileName) {
       OutputLastErrorMessage();
       return 0;
     }
-    std::string text;
     std::uint64_t version = 0;
-    if (ReadMarkerText(in, CEF_VERSION_MARKER_PREFIX, text) && ParseFileVersion(text, version))
+    if (FindMarkerText(in, CEF_VERSION_MARKER_PREFIX,
+                       [&](const std::string& aText) { return ParseFileVersion(aText, version); }))
       return version;
     OutputDebugMessage("GetExtendedFileVersion : no version marker in " + aFileName);
   } catch (const Exception& e) {

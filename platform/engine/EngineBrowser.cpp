@@ -717,15 +717,32 @@ bool CanDownload(BrowserState& s, const std::u16string& url, const std::u16strin
   });
 }
 
-void BeforeDownload(BrowserState& s, const DownloadData& item,
-                    std::function<void(const std::u16string& path, bool show_dialog)> cont) {
+bool BeforeDownload(BrowserState& s, const DownloadData& item, std::u16string& path) {
+  // The program's answer, shared with the continuation it may keep beyond this call.
+  struct Answer {
+    std::mutex mutex;
+    bool open = true;
+    bool continued = false;
+    std::u16string path;
+  };
+  auto answer = std::make_shared<Answer>();
   GuardedVoid("cef_download_handler_t.on_before_download", [&] {
     auto handler = DownloadHandler(s);
     if (!handler || !handler->on_before_download) return;
     cef_string_t name = View(item.suggested_file_name);
+    auto cont = [answer](const std::u16string& chosen, bool) {
+      std::lock_guard lock(answer->mutex);
+      if (!answer->open) return;  // too late: the offer has ended
+      answer->continued = true;
+      answer->path = chosen;
+    };
     handler->on_before_download(handler.get(), s.BrowserOut(), NewDownloadItem(item), &name,
                                 NewBeforeDownloadCallback(std::move(cont)));
   });
+  std::lock_guard lock(answer->mutex);
+  answer->open = false;
+  path = answer->path;
+  return answer->continued;
 }
 
 void DownloadUpdated(BrowserState& s, const DownloadData& item, DownloadControls controls) {
@@ -803,10 +820,11 @@ CEF_EXPORT int cef_browser_host_create_browser(const cef_window_info_t* windowIn
     if (!Runtime::Get().Initialized() || !windowInfo) return 0;
     cef_window_info_t window = CopyWindowInfo(windowInfo);
     std::u16string address = ToU16(url);
-    cef_client_t* taken = client_ref.Take();
+    // The client goes to the browser when the creation runs; a creation dropped unrun (the engine
+    // stopping first) releases it with the closure.
+    auto held = std::make_shared<Adopt<cef_client_t>>(client_ref.Take());
     auto posted = Runtime::Get().Post(
-        TID_UI, [window, taken, address] { CreateBrowserOnUi(window, taken, address, false, 0); }, 0);
-    if (!posted) ReleaseStruct(taken);
+        TID_UI, [window, held, address] { CreateBrowserOnUi(window, held->Take(), address, false, 0); }, 0);
     return posted ? 1 : 0;
   });
 }

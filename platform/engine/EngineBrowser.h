@@ -159,9 +159,10 @@ bool ContextMenu(const std::shared_ptr<BrowserState>& s, const ContextMenuData& 
                  std::shared_ptr<MenuData> menu, const ShowMenu& show);
 // Whether the download handler lets `url` be downloaded (true without a handler).
 bool CanDownload(BrowserState& s, const std::u16string& url, const std::u16string& method);
-// Offers a download to the download handler; `cont` runs if and when the program continues it.
-void BeforeDownload(BrowserState& s, const DownloadData& item,
-                    std::function<void(const std::u16string& path, bool show_dialog)> cont);
+// Offers a download to the download handler; true when the program continued it while it was offered,
+// with the path it gave in `path` (empty: the suggested name). The continuation may reach the program's
+// hands for longer, and on any thread: once the offer has ended it does nothing.
+bool BeforeDownload(BrowserState& s, const DownloadData& item, std::u16string& path);
 void DownloadUpdated(BrowserState& s, const DownloadData& item, DownloadControls controls);
 }  // namespace events
 

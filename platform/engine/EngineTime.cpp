@@ -100,8 +100,9 @@ CEF_EXPORT int cef_time_to_timet(const cef_time_t* cef_time, time_t* time) {
 }
 
 CEF_EXPORT int cef_time_from_timet(time_t time, cef_time_t* cef_time) {
-  if (!cef_time) return 0;
-  FromUnixMicros(static_cast<int64_t>(time) * kMicrosPerSecond, cef_time);
+  int64_t micros = 0;
+  if (!cef_time || __builtin_mul_overflow(static_cast<int64_t>(time), kMicrosPerSecond, &micros)) return 0;
+  FromUnixMicros(micros, cef_time);
   return 1;
 }
 
@@ -112,8 +113,10 @@ CEF_EXPORT int cef_time_to_doublet(const cef_time_t* cef_time, double* time) {
 }
 
 CEF_EXPORT int cef_time_from_doublet(double time, cef_time_t* cef_time) {
-  if (!cef_time || !std::isfinite(time)) return 0;
-  FromUnixMicros(static_cast<int64_t>(std::llround(time * kMicrosPerSecond)), cef_time);
+  // Beyond about 292,000 years the microseconds no longer fit the engine's 64-bit count.
+  const double micros = time * kMicrosPerSecond;
+  if (!cef_time || !std::isfinite(micros) || std::fabs(micros) >= 9.2e18) return 0;
+  FromUnixMicros(static_cast<int64_t>(std::llround(micros)), cef_time);
   return 1;
 }
 
@@ -141,8 +144,9 @@ CEF_EXPORT int cef_time_to_basetime(const cef_time_t* from, cef_basetime_t* to) 
 }
 
 CEF_EXPORT int cef_time_from_basetime(const cef_basetime_t from, cef_time_t* to) {
-  if (!to) return 0;
-  FromUnixMicros(from.val - kEpochDeltaSeconds * kMicrosPerSecond, to);
+  int64_t micros = 0;
+  if (!to || __builtin_sub_overflow(from.val, kEpochDeltaSeconds * kMicrosPerSecond, &micros)) return 0;
+  FromUnixMicros(micros, to);
   return 1;
 }
 

@@ -381,13 +381,8 @@ CEF_EXPORT int tmx_fake_download(int browser_id, const char* url, const char* su
       item.start_time = cef_basetime_now().val;
       item.in_progress = true;
       std::u16string target;
-      bool continued = false;
-      events::BeforeDownload(*state, item, [&](const std::u16string& path, bool) {
-        target = path.empty() ? name : path;
-        continued = true;
-      });
-      if (!continued) return;
-      item.full_path = target;
+      if (!events::BeforeDownload(*state, item, target)) return;
+      item.full_path = target.empty() ? name : target;
       for (int64 received : {int64{1024}, int64{2048}}) {
         item.received_bytes = received;
         item.percent_complete = static_cast<int>(received * 100 / item.total_bytes);

@@ -525,10 +525,16 @@ class QtBackend : public Backend {
   bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return false;
-    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    // Qt's event loop must not see an exception: a posted closure (a program's task among them) that
+    // throws is reported and ends there, as on the fake's thread.
+    auto guarded = [fn = std::move(fn)] { GuardedVoid("engine UI task", fn); };
+    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
     int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
     return QMetaObject::invokeMethod(
-        app, [app, delay, fn = std::move(fn)]() mutable { QTimer::singleShot(delay, app, std::move(fn)); },
+        app,
+        [app, delay, guarded = std::move(guarded)]() mutable {
+          QTimer::singleShot(delay, app, std::move(guarded));
+        },
         Qt::QueuedConnection);
   }
 
@@ -743,26 +749,21 @@ void QtBackend::OnDownloadRequested(QWebEngineDownloadRequest* request) {
     return;
   }
   int64_t start_time = cef_basetime_now().val;
-  bool continued = false;
   QPointer<QWebEngineDownloadRequest> guarded(request);
-  events::BeforeDownload(*state, SnapshotOf(*request, start_time),
-                         [guarded, &continued](const std::u16string& path, bool) {
-                           if (!guarded || guarded->state() != QWebEngineDownloadRequest::DownloadRequested)
-                             return;
-                           if (!path.empty()) {
-                             QFileInfo target(QStr(path));
-                             if (target.isDir()) {
-                               guarded->setDownloadDirectory(target.absoluteFilePath());
-                             } else {
-                               guarded->setDownloadDirectory(target.absolutePath());
-                               guarded->setDownloadFileName(target.fileName());
-                             }
-                           }
-                           continued = true;
-                         });
-  if (!continued) {
-    request->cancel();
+  std::u16string path;
+  if (!events::BeforeDownload(*state, SnapshotOf(*request, start_time), path) || !guarded ||
+      guarded->state() != QWebEngineDownloadRequest::DownloadRequested) {
+    if (guarded) request->cancel();
     return;
+  }
+  if (!path.empty()) {
+    QFileInfo target(QStr(path));
+    if (target.isDir()) {
+      request->setDownloadDirectory(target.absoluteFilePath());
+    } else {
+      request->setDownloadDirectory(target.absolutePath());
+      request->setDownloadFileName(target.fileName());
+    }
   }
   std::weak_ptr<BrowserState> weak = state;
   auto report = [weak, guarded, start_time] {

@@ -89,6 +89,24 @@ TEST_F(CefLoaderTest, SecondLoadIsRefusedAndKeepsTheStatus) {
   EXPECT_TRUE(app->LibLoaded());
 }
 
+TEST_F(CefLoaderTest, AnotherObjectCannotLoadOverTheLoadedLibrary) {
+  Make(kStubDir + "/full");
+  ASSERT_TRUE(app->LoadCEFlibrary());
+  TCefApplicationCore second;
+  second.SetShowMessageDlg(false);
+  second.SetFrameworkDirPath(kStubDir + "/missing");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(second.LoadCEFlibrary());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(second.LastErrorMessage(), "GlobalCEFApp can only be initialized once per process.");
+  EXPECT_EQ(second.Status(), asErrorLoadingLibrary);
+  EXPECT_EQ(second.LibHandle(), nullptr);
+  // The running engine's entry points are untouched.
+  EXPECT_NE(cef_zip_reader_create, nullptr);
+  EXPECT_EQ(app->Status(), asLoaded);
+  EXPECT_TRUE(CefLibLoaded());
+}
+
 TEST_F(CefLoaderTest, MissingBinariesExceptionRaisesTheErrorText) {
   Make(kStubDir + "/missing");
   app->SetMissingBinariesException(true);

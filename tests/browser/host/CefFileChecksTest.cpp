@@ -123,15 +123,19 @@ TEST_F(CefFileCheckTest, VersionsAreReadFromTheLibrarysMarker) {
 }
 
 TEST_F(CefFileCheckTest, MarkerStraddlingTheReadChunksIsFound) {
-  std::string content(1 << 20, 'z');
-  content.resize(content.size() - 7);
-  content += "TMX-ENGINE-VERSION=106.2.3.4";
-  content.push_back('\0');
-  content += std::string(100, 'y');
-  const std::string file = Touch("big.bin", content);
-  TFileVersionInfo v;
-  ASSERT_TRUE(GetDLLVersion(file, v));
-  EXPECT_EQ(FileVersionInfoToString(v), "106.2.3.4");
+  // Bytes of the marker before the end of the first chunk: part of the marker, all of it with part
+  // of the version, all of it with no version.
+  for (size_t before : {7, 25, 19}) {
+    std::string content(1 << 20, 'z');
+    content.resize(content.size() - before);
+    content += "TMX-ENGINE-VERSION=106.2.3.4";
+    content.push_back('\0');
+    content += std::string(100, 'y');
+    const std::string file = Touch("big.bin", content);
+    TFileVersionInfo v;
+    ASSERT_TRUE(GetDLLVersion(file, v)) << before;
+    EXPECT_EQ(FileVersionInfoToString(v), "106.2.3.4");
+  }
 }
 
 TEST_F(CefFileCheckTest, MarkerTextMustHoldFourNumbers) {
@@ -144,6 +148,9 @@ TEST_F(CefFileCheckTest, MarkerTextMustHoldFourNumbers) {
       {"TMX-ENGINE-VERSION=106.1.1.70000", ""},
       {"TMX-ENGINE-VERSION=", ""},
       {"TMX-ENGINE-VERSION106.1.1.0", ""},
+      // The marker's characters without a version (as in a program that carries these checks), then
+      // the marker itself.
+      {std::string("TMX-ENGINE-VERSION=") + '\0' + "x TMX-ENGINE-VERSION=106.1.1.2", "106.1.1.2"},
   };
   ::testing::internal::CaptureStderr();
   for (const auto& c : cases) {

@@ -8,6 +8,14 @@
 
 #include "tests/platform/engine/EngineTestClient.h"
 
+// Locals of a finished call stay poisoned, so that a continuation that writes into the frame of a
+// call that has returned is caught.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() {
+  return "detect_stack_use_after_return=1";
+}
+#endif
+
 namespace tmx::test {
 namespace {
 
@@ -352,6 +360,32 @@ TEST_F(FakeEngine, DownloadsGoAheadOnlyWhenTheHandlerContinuesThem) {
             std::vector<std::string>{"before_download:file.bin"});
   EXPECT_EQ(client.LinesStartingWith("download:"),
             (std::vector<std::string>{"download:50:0:/tmp/file.bin", "download:100:1:/tmp/file.bin"}));
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  ASSERT_TRUE(client.WaitFor("before_close"));
+  Release(host);
+  Release(browser);
+}
+
+// A handler may keep the continuation and answer after the offer has ended (from another thread,
+// here the test's): the download was not continued, and the late answer touches nothing.
+TEST_F(FakeEngine, ADownloadContinuedAfterTheOfferEndedStaysCancelled) {
+  TestClient client;
+  Create(client, "about:blank");
+  const int id = client.browser_id();
+  client.SetDownloadMode(TestClient::kContinueLater);
+  EXPECT_EQ(tmx_fake_download(id, "https://web.test/late.bin", "late.bin"), 0);
+  cef_before_download_callback_t* late = client.TakeDownloadCallback();
+  ASSERT_NE(late, nullptr);
+  U16 path("/tmp/late-answer.bin");
+  cef_string_t path_v = path.View();
+  late->cont(late, &path_v, 0);
+  Release(late);
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("before_download:"),
+            std::vector<std::string>{"before_download:late.bin"});
+  EXPECT_TRUE(client.LinesStartingWith("download:").empty());
   cef_browser_t* browser = client.TakeBrowser();
   cef_browser_host_t* host = browser->get_host(browser);
   host->close_browser(host, 1);

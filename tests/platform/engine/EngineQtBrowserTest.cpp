@@ -150,6 +150,20 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
     bhost->close_dev_tools(bhost);
     EXPECT_EQ(bhost->has_dev_tools(bhost), 0);
 
+    // A task of the program that throws on the GUI thread stops at the engine boundary: Qt's event
+    // loop never sees the exception, and the task is released.
+    static std::atomic<bool> task_ran{false};
+    auto* failing = Counted<cef_task_t>::Make(nullptr);
+    failing->api.execute = [](cef_task_t*) {
+      task_ran.store(true);
+      throw std::runtime_error("task failed");
+    };
+    ASSERT_EQ(cef_post_task(TID_UI, &failing->api), 1);
+    EXPECT_NO_THROW({
+      for (int i = 0; i < 200 && !task_ran.load(); ++i) Pump();
+    });
+    EXPECT_TRUE(task_ran.load());
+
     // Closing in the engine's order.
     bhost->close_browser(bhost, 0);
     ASSERT_TRUE(client.WaitFor("before_close", Pump));

@@ -164,13 +164,19 @@ class TestClient {
     };
     dl.on_before_download = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
                                const cef_string_t* suggested_name, cef_before_download_callback_t* callback) {
+      TestClient* me = Me(h);
       std::string name = Utf8(suggested_name);
-      U16 path(Me(h)->DownloadDir() + name);
-      cef_string_t path_v = path.View();
-      callback->cont(callback, &path_v, 0);
-      Release(callback);
+      if (me->download_mode_.load() == kContinueLater) {
+        std::lock_guard lock(me->mutex_);
+        me->download_callback_ = callback;  // answered later by the test
+      } else {
+        U16 path(me->DownloadDir() + name);
+        cef_string_t path_v = path.View();
+        callback->cont(callback, &path_v, 0);
+        Release(callback);
+      }
       Release(item);
-      Me(h)->Record(b, "before_download:" + name);
+      me->Record(b, "before_download:" + name);
     };
     dl.on_download_updated = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
                                 cef_download_item_callback_t* callback) {
@@ -269,8 +275,16 @@ class TestClient {
     return cb;
   }
   void SetMenuMode(MenuMode mode) { menu_mode_.store(mode); }
-  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads };
+  // kContinueLater keeps the continuation for the test, which answers after the offer.
+  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater };
   void SetDownloadMode(DownloadMode mode) { download_mode_.store(mode); }
+  // The continuation kept in kContinueLater (one reference for the caller).
+  cef_before_download_callback_t* TakeDownloadCallback() {
+    std::lock_guard lock(mutex_);
+    auto* cb = download_callback_;
+    download_callback_ = nullptr;
+    return cb;
+  }
   // Folder (ending in '/') where continued downloads go.
   void SetDownloadDir(const std::string& dir) {
     std::lock_guard lock(mutex_);
@@ -370,6 +384,7 @@ class TestClient {
   DownloadS* download_;
   std::atomic<int> menu_mode_{kNoMenuHandler};
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
+  cef_before_download_callback_t* download_callback_ = nullptr;
   std::string download_dir_ = "/tmp/";
   std::atomic<int> download_mode_{kNoDownloadHandler};
   std::mutex mutex_;

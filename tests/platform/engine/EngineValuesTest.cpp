@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "tests/platform/engine/EngineTestClient.h"
 
@@ -304,6 +305,18 @@ TEST_F(EngineValues, TimeConversionsAgree) {
   long long delta = 0;
   ASSERT_EQ(cef_time_delta(&t, &later, &delta), 1);
   EXPECT_EQ(delta, 2000);
+}
+
+// Values whose microseconds since 1970 do not fit 64 bits are refused, not wrapped around.
+TEST_F(EngineValues, TimesOutsideTheEnginesRangeAreRefused) {
+  cef_time_t t{};
+  EXPECT_EQ(cef_time_from_basetime(cef_basetime_t{std::numeric_limits<int64>::min()}, &t), 0);
+  EXPECT_EQ(cef_time_from_timet(std::numeric_limits<time_t>::max(), &t), 0);
+  EXPECT_EQ(cef_time_from_doublet(1e300, &t), 0);
+  ASSERT_EQ(cef_time_from_basetime(cef_basetime_t{std::numeric_limits<int64>::max()}, &t), 1);
+  EXPECT_GT(t.year, 30000);
+  ASSERT_EQ(cef_time_from_timet(0, &t), 1);
+  EXPECT_EQ(t.year, 1970);
 }
 
 TEST_F(EngineValues, VersionsAndMarker) {
