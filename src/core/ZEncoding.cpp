@@ -272,6 +272,9 @@ std::size_t IconvDecode(const char* src, std::size_t n, char16_t* dest, std::siz
     std::memcpy(out, &replacement, sizeof replacement);
     out += sizeof replacement;
     outLeft -= sizeof replacement;
+    // Some converters report the bad sequence after consuming it (glibc's
+    // CP949 on A2 E8): nothing is left to skip.
+    if (inLeft == 0) break;
     ++in;
     --inLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);

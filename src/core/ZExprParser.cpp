@@ -79,6 +79,8 @@ UnicodeString TrimControls(const UnicodeString& s) {
   return s.substr(start, end - start);
 }
 
+constexpr int kMaxNesting = 256;
+
 [[noreturn]] void RaiseParseError(const std::string& message) {
   throw TZParseError(message);
 }
@@ -91,6 +93,7 @@ void TZExpressionParser::Clear() {
   FResultTokens.clear();
   FVariables.clear();
   FTokenIndex = 0;
+  FDepth = 0;
 }
 
 void TZExpressionParser::AddVariableName(const UnicodeString& Name) {
@@ -163,10 +166,17 @@ void TZExpressionParser::Parse(const UnicodeString& Expression) {
   Clear();
   FExpression = TrimControls(Expression);
   if (FExpression.empty()) return;
-  TokenizeExpression();
-  SyntaxAnalyse();
-  if (HasMoreTokens())
-    RaiseParseError(FormatExprMessage(SSyntaxErrorNear, SoftVarManager()->GetAsString(GetToken()->Value())));
+  try {
+    TokenizeExpression();
+    SyntaxAnalyse();
+    if (HasMoreTokens())
+      RaiseParseError(
+          FormatExprMessage(SSyntaxErrorNear, SoftVarManager()->GetAsString(GetToken()->Value())));
+  } catch (...) {
+    // A text that does not parse leaves no partial expression to evaluate.
+    Clear();
+    throw;
+  }
 }
 
 TZExpressionToken* TZExpressionParser::GetToken() {
@@ -201,8 +211,12 @@ void TZExpressionParser::Append(TZExpressionTokenType Type, const TZVariant& Val
   FResultTokens.emplace_back(Type, Value);
 }
 
-// Level 0: AND, OR and XOR on one level, left to right.
+// Level 0: AND, OR and XOR on one level, left to right. Parentheses and
+// calls come back here; their nesting is bounded so that a hostile filter
+// text raises a syntax error instead of exhausting the stack.
 void TZExpressionParser::SyntaxAnalyse() {
+  if (FDepth >= kMaxNesting) RaiseParseError(SSyntaxError);
+  ++FDepth;
   RequireToken();
   SyntaxAnalyse1();
   while (CurrentIs(ET::ttAnd) || CurrentIs(ET::ttOr) || CurrentIs(ET::ttXor)) {
@@ -211,6 +225,7 @@ void TZExpressionParser::SyntaxAnalyse() {
     SyntaxAnalyse1();
     Append(type);
   }
+  --FDepth;
 }
 
 // Level 1: one prefix NOT.

@@ -111,6 +111,7 @@ class TZExpressionParser {
   int FTokenIndex = 0;
   std::vector<TZExpressionToken> FResultTokens;
   std::vector<UnicodeString> FVariables;
+  int FDepth = 0;  // nesting of parentheses and calls being parsed
 };
 
 }  // namespace tmx

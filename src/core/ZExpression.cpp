@@ -157,6 +157,22 @@ void NormalizeValues(const TZVariant& Val1, TZVariant& Val2) {
     Val2 = EncodeString(UnicodeString(Val2.VString));
 }
 
+// True when the variable index cached in a token still names the token's
+// variable in the list: a list that lost or reordered variables since the
+// index was cached is searched again instead of being read at a stale index.
+bool CachedIndexNames(const IZVariablesList& Variables, const TZExpressionToken& Token) {
+  const std::int64_t index = Token.Value().VInteger;
+  if (index < 0 || index >= Variables.GetCount()) return false;
+  const UnicodeString stored = Variables.GetName(static_cast<int>(index));
+  const UnicodeString& name = Token.Name();
+  if (stored.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - 32) : name[i];
+    if (c != stored[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
@@ -258,6 +274,8 @@ TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
         Stack.Push(token.Value());
         break;
       case ET::ttVariable: {
+        if (token.Value().VType == vtInteger && !CachedIndexNames(*Variables, token))
+          token.SetValue(EncodeString(token.Name()));
         if (token.Value().VType == vtString) {
           const int index = Variables->FindByName(token.Value().VString);
           if (index < 0) throw TZExpressionError(FormatExprMessage(SVariableWasNotFound, token.Name()));

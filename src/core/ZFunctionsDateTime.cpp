@@ -11,6 +11,27 @@ namespace tmx {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86400000;
+// The day numbers around 0001-01-01 and 9999-12-31 that date-times may hold.
+constexpr double kFirstDay = -693594;
+constexpr double kLastDay = 2958466;
+
+// A date-time outside the calendar, or a shift that leaves it, is refused
+// instead of overflowing the millisecond arithmetic.
+[[noreturn]] void RaiseInvalidDateTime() {
+  throw EConvertError("Invalid date/time value");
+}
+
+std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) RaiseInvalidDateTime();
+  return r;
+}
+
+std::int64_t CheckedMul(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (__builtin_mul_overflow(a, b, &r)) RaiseInvalidDateTime();
+  return r;
+}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -28,6 +49,7 @@ TDateTime FromLinear(double x) {
 
 TDateTime FromMilliseconds(std::int64_t ms) {
   const std::int64_t day = FloorDiv(ms, kMsPerDay);
+  if (day < kFirstDay || day > kLastDay) RaiseInvalidDateTime();
   return FromLinear(static_cast<double>(day) + static_cast<double>(ms - day * kMsPerDay) / kMsPerDay);
 }
 
@@ -36,9 +58,11 @@ TDateTime IncMonth(TDateTime value, std::int64_t months) {
   const std::int64_t day = FloorDiv(ms, kMsPerDay);
   int y, m, d;
   DecodeDate(static_cast<TDateTime>(day), y, m, d);
-  const std::int64_t total = static_cast<std::int64_t>(y) * 12 + (m - 1) + months;
-  const int newYear = static_cast<int>(FloorDiv(total, 12));
-  const int newMonth = static_cast<int>(total - static_cast<std::int64_t>(newYear) * 12) + 1;
+  const std::int64_t total = CheckedAdd(static_cast<std::int64_t>(y) * 12 + (m - 1), months);
+  const std::int64_t year = FloorDiv(total, 12);
+  if (year < 1 || year > 9999) RaiseInvalidDateTime();
+  const int newYear = static_cast<int>(year);
+  const int newMonth = static_cast<int>(total - year * 12) + 1;
   const int newDay = std::min(d, DaysInMonth(newYear, newMonth));
   const auto newDayNumber = static_cast<std::int64_t>(EncodeDate(newYear, newMonth, newDay));
   return FromMilliseconds(newDayNumber * kMsPerDay + (ms - day * kMsPerDay));
@@ -53,6 +77,7 @@ TZVariant DateTimeResult(const IZVariantManager& manager, TDateTime value) {
 }  // namespace
 
 std::int64_t DateTimeToMilliseconds(TDateTime Value) {
+  if (!std::isfinite(Value) || Value < kFirstDay || Value > kLastDay) RaiseInvalidDateTime();
   const double day = std::trunc(Value);
   return static_cast<std::int64_t>(day) * kMsPerDay +
          static_cast<std::int64_t>(std::llround(std::fabs(Value - day) * kMsPerDay));
@@ -83,17 +108,23 @@ TZDateParts DecodeDateParts(TDateTime Value) {
 
 TDateTime IncDate(TDateTime ADate, std::int64_t Years, std::int64_t Months, std::int64_t Weeks,
                   std::int64_t Days) {
-  if (Years != 0) ADate = IncMonth(ADate, Years * 12);
+  if (Years != 0) ADate = IncMonth(ADate, CheckedMul(Years, 12));
   if (Months != 0) ADate = IncMonth(ADate, Months);
-  if (Weeks != 0) ADate = FromMilliseconds(DateTimeToMilliseconds(ADate) + Weeks * 7 * kMsPerDay);
-  if (Days != 0) ADate = FromMilliseconds(DateTimeToMilliseconds(ADate) + Days * kMsPerDay);
+  if (Weeks != 0)
+    ADate = FromMilliseconds(CheckedAdd(DateTimeToMilliseconds(ADate), CheckedMul(Weeks, 7 * kMsPerDay)));
+  if (Days != 0)
+    ADate = FromMilliseconds(CheckedAdd(DateTimeToMilliseconds(ADate), CheckedMul(Days, kMsPerDay)));
   return ADate;
 }
 
 TDateTime IncTime(TDateTime ATime, std::int64_t Hours, std::int64_t Minutes, std::int64_t Seconds,
                   std::int64_t MSecs) {
-  const std::int64_t delta = MSecs + Seconds * 1000 + Minutes * 60000 + Hours * 3600000;
-  return FromMilliseconds(DateTimeToMilliseconds(ATime) + delta);
+  std::int64_t ms = DateTimeToMilliseconds(ATime);
+  ms = CheckedAdd(ms, MSecs);
+  ms = CheckedAdd(ms, CheckedMul(Seconds, 1000));
+  ms = CheckedAdd(ms, CheckedMul(Minutes, 60000));
+  ms = CheckedAdd(ms, CheckedMul(Hours, 3600000));
+  return FromMilliseconds(ms);
 }
 
 template <std::int64_t UnitMs>

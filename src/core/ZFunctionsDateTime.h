@@ -40,7 +40,9 @@ class TZDateDistanceFunction : public TZAbstractFunction {
 };
 
 // Whole milliseconds of a date-time: day number x 86,400,000 plus the
-// milliseconds of its time of day.
+// milliseconds of its time of day. A value outside the years 1 to 9999, and a
+// shift by IncDate or IncTime that the millisecond count cannot hold, raise
+// EConvertError.
 std::int64_t DateTimeToMilliseconds(TDateTime Value);
 TDateTime IncDate(TDateTime ADate, std::int64_t Years, std::int64_t Months, std::int64_t Weeks,
                   std::int64_t Days);

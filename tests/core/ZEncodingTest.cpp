@@ -233,6 +233,9 @@ TEST(ZEncodingTest, MultiBytePagesGoThroughTheSystemConverter) {
   }
   EXPECT_EQ(ZUnicodeToRaw(u"ab\u00E9", 932), "ab?");                        // not in Shift-JIS
   EXPECT_EQ(ZRawToUnicode(Bytes({'a', 0x81}), 932), Units({'a', 0xFFFD}));  // truncated pair
+  // The system converter reports this invalid pair after consuming it: the
+  // decoder must not step past the end of the input.
+  EXPECT_EQ(ZRawToUnicode(Bytes({'a', 0xA2, 0xE8}), 949), Units({'a', 0xFFFD}));
   EXPECT_TRUE(IsMBCSCodePage(932));
 }
 

@@ -155,6 +155,32 @@ TEST_F(ExpressionParserTest, ErrorTexts) {
   for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << Narrow(c.text);
 }
 
+// A failed parse must not leave the tokens parsed before the error: "a = 1"
+// would otherwise be evaluated as if it were the whole filter.
+TEST_F(ExpressionParserTest, FailedParseLeavesNothingToEvaluate) {
+  EXPECT_EQ(ParseError(u"a = 1 AND )"), "Syntax error");
+  EXPECT_TRUE(parser.ResultTokens().empty());
+  EXPECT_TRUE(parser.Expression().empty());
+  EXPECT_TRUE(parser.Variables().empty());
+  EXPECT_EQ(ParseError(u"a = 1 AND b c"), "Syntax error near \"c\"");
+  EXPECT_TRUE(parser.ResultTokens().empty());
+}
+
+// Nesting is parsed by recursion: a filter text of many parentheses or calls
+// must end in a parse error, not in a stack overflow.
+TEST_F(ExpressionParserTest, DeepNestingRaisesInsteadOfExhaustingTheStack) {
+  const auto nested = [](const std::u16string& open, int depth) {
+    std::u16string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += u"1";
+    return text + std::u16string(static_cast<std::size_t>(depth), u')');
+  };
+  EXPECT_EQ(Parse(nested(u"(", 200)), "1");
+  EXPECT_EQ(ParseError(nested(u"(", 20000)), "Syntax error");
+  EXPECT_EQ(ParseError(nested(u"f(", 20000)), "Syntax error");
+  EXPECT_EQ(Parse(u"(1 + 2)"), "1 2 +");  // the parser is usable afterwards
+}
+
 TEST_F(ExpressionParserTest, IntegerOutOfRangeRaisesTheConversionError) {
   EXPECT_THROW(parser.Parse(u"99999999999999999999"), Exception);
   EXPECT_NO_THROW(parser.Parse(u"9223372036854775807"));

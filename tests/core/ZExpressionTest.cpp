@@ -118,6 +118,9 @@ TEST_F(ExpressionTest, EvaluationErrors) {
   Ref<IZVariablesList> empty = Ref<IZVariablesList>::Adopt(new TZVariablesList());
   EXPECT_EQ(ErrorOf([&] { expression->Evaluate2(empty); }), "Variable \"B\" was not found");
   EXPECT_THROW(expression->Evaluate2(empty), TZExpressionError);
+  // After a text that does not parse nothing of it is evaluated.
+  EXPECT_THROW(expression->SetExpression(u"1 = 1 AND ("), TZParseError);
+  EXPECT_EQ(ErrorOf([&] { expression->Evaluate(); }), "Internal error");
 }
 
 TEST_F(ExpressionTest, CallerStackIsReused) {
@@ -148,6 +151,22 @@ TEST_F(ExpressionTest, CachedPositionsFollowTheVariableList) {
   Ref<IZVariablesList> partial = Ref<IZVariablesList>::Adopt(new TZVariablesList());
   partial->Add(u"B", EncodeInteger(1));
   EXPECT_EQ(ErrorOf([&] { expression->Evaluate2(partial); }), "Variable \"A\" was not found");
+}
+
+// The same list object changing under a parsed expression: a variable removed
+// before the cached ones moves them down; they are found again by name.
+TEST_F(ExpressionTest, CachedPositionsFollowChangesOfTheSameList) {
+  Ref<IZVariablesList> variables = Ref<IZVariablesList>::Adopt(new TZVariablesList());
+  variables->Add(u"X", EncodeInteger(7));
+  variables->Add(u"A", EncodeInteger(1));
+  variables->Add(u"B", EncodeInteger(10));
+  expression->SetExpression(u"b - a");
+  EXPECT_EQ(Text(expression->Evaluate2(variables)), "9");
+  variables->Remove(u"X");
+  variables->Add(u"C", EncodeInteger(1000));
+  EXPECT_EQ(Text(expression->Evaluate2(variables)), "9");
+  variables->Remove(u"A");
+  EXPECT_EQ(ErrorOf([&] { expression->Evaluate2(variables); }), "Variable \"a\" was not found");
 }
 
 TEST_F(ExpressionTest, CachedFunctionsFollowTheFunctionList) {

@@ -358,5 +358,28 @@ TEST_F(FunctionsTest, Distances) {
   for (const auto& c : cases) EXPECT_EQ(Int(c.text), c.value) << Narrow(c.text);
 }
 
+// Values a filter text can produce that lie outside the calendar, and shifts
+// that leave it, are refused; the millisecond arithmetic never overflows.
+TEST_F(FunctionsTest, DatesOutsideTheCalendarAreRefused) {
+  const std::u16string cases[] = {
+      u"DAYSBETWEEN(1e300, 0)",
+      u"DBTW(1e15, 0)",
+      u"YEAROF(1e15)",
+      u"MSECOFY(-1e15)",
+      u"INCDATE(0, 9223372036854775807, 0)",
+      u"INCD(0, 0, 9223372036854775807)",
+      u"INCD(0, 0, 0, 9223372036854775807)",
+      u"INCD(0, 0, 0, 0, 9223372036854775807)",
+      u"INCD(0, 0, 4294967296 * 12)",
+      u"INCD(ENCD(9999, 12, 31), 1, 0)",
+      u"INCTIME(0, 9223372036854775807, 0)",
+      u"INCT(0, 0, 0, 0, 9223372036854775807)",
+      u"INCT(0, 0, 0, 0, 9223372036854775807 - 1)",
+      u"INCD(0, 0, 0, 0, 10000000000)",
+  };
+  for (const auto& text : cases) EXPECT_EQ(Error(text), "Invalid date/time value") << Narrow(text);
+  EXPECT_EQ(Date(u"INCD(ENCD(9999, 11, 30), 0, 1)"), EncodeDate(9999, 12, 30));
+}
+
 }  // namespace
 }  // namespace tmx
