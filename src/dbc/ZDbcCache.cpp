@@ -184,11 +184,18 @@ void TZRowAccessor::DisposeBuffer(PZRowBuffer Buffer) {
 }
 
 void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bool CloneLobs) {
+  // Clearing the destination first would free the source of a copy onto itself.
+  if (SrcBuffer == DestBuffer) return;
   ClearBuffer(DestBuffer, false);
   DestBuffer->Index = SrcBuffer->Index;
   DestBuffer->UpdateType = SrcBuffer->UpdateType;
   DestBuffer->BookmarkFlag = SrcBuffer->BookmarkFlag;
   std::memcpy(DestBuffer->Columns, SrcBuffer->Columns, static_cast<std::size_t>(FColumnsSize));
+  // The copied slots still point at the source's blocks and objects; cut
+  // them first, so that a copy that fails half-way leaves nothing shared.
+  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols, &FLobCols, &FDataSetCols})
+    for (int I : *Cols) WritePtr(SlotAddr(DestBuffer, I + 1), nullptr);
+  for (int I : FBytesCols) WriteBytesCount(SlotAddr(DestBuffer, I + 1), 0);
   for (int I : FBytesCols) {
     std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
     if (*Src != bIsNotNull) continue;
@@ -229,11 +236,11 @@ void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bo
   }
   for (int I : FDataSetCols) {
     std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
-    if (*Src != bIsNotNull) {
-      WritePtr(SlotAddr(DestBuffer, I + 1), nullptr);
-      continue;
+    if (*Src != bIsNotNull) continue;
+    if (auto* DataSet = static_cast<IZDataSet*>(ReadPtr(Src + 1))) {
+      DataSet->AddRef();
+      WritePtr(SlotAddr(DestBuffer, I + 1), DataSet);
     }
-    if (auto* DataSet = static_cast<IZDataSet*>(ReadPtr(Src + 1))) DataSet->AddRef();
   }
 }
 

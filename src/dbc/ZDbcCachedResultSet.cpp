@@ -164,8 +164,18 @@ void TZAbstractCachedResultSet::AcceptFirstPending() {
   RemovePending(0);
 }
 
-void TZAbstractCachedResultSet::RestoreAfterFailedPost(int RowNo) {
+void TZAbstractCachedResultSet::RestoreAfterFailedPost(int RowNo, PZRowBuffer Before) {
   const std::size_t Pos = static_cast<std::size_t>(RowNo - 1);
+  if (Before != nullptr) {
+    // An earlier change of the row is still pending: the row keeps its
+    // pending entry (and live buffer) and only this operation is undone,
+    // unless the row was written before another pending row failed.
+    PZRowBuffer Live = FRowsList[Pos];
+    if (LocateRow(FInitialRowsList, Live->Index) >= 0) FRowAccessor->CopyBuffer(Before, Live);
+    FSelectedRow = Live;
+    FRowAccessor->SetRowBuffer(Live);
+    return;
+  }
   PZRowBuffer Restored = FInitialRowsList.back();
   FRowAccessor->DisposeBuffer(FRowsList[Pos]);
   FRowsList[Pos] = Restored;
@@ -258,6 +268,25 @@ void TZAbstractCachedResultSet::MoveToInitialRow() {
 // Row operations
 // ---------------------------------------------------------------------------
 
+TZAbstractCachedResultSet::TPendingRowImage::TPendingRowImage(TZAbstractCachedResultSet& Owner,
+                                                              PZRowBuffer Row)
+    : FAccessor(Owner.FRowAccessor.get()) {
+  // Only a post at once can fail and undo, and only a row that is already
+  // pending lacks an image of its own at the end of the pending lists.
+  if (Owner.FCachedUpdates || LocateRow(Owner.FInitialRowsList, Row->Index) < 0) return;
+  FBuffer = FAccessor->AllocBuffer();
+  try {
+    FAccessor->CopyBuffer(Row, FBuffer);
+  } catch (...) {
+    FAccessor->DisposeBuffer(FBuffer);
+    throw;
+  }
+}
+
+TZAbstractCachedResultSet::TPendingRowImage::~TPendingRowImage() {
+  FAccessor->DisposeBuffer(FBuffer);
+}
+
 void TZAbstractCachedResultSet::InsertRow() {
   CheckClosed();
   PZRowBuffer Saved = FRowAccessor->RowBuffer();
@@ -290,6 +319,7 @@ void TZAbstractCachedResultSet::UpdateRow() {
   const std::size_t Pos = static_cast<std::size_t>(FRowNo - 1);
   if (FRowsList[Pos]->UpdateType == utDeleted) throw EZSQLException(SCanNotUpdateDeletedRow);
   if (FSelectedRow != FUpdatedRow) return;
+  const TPendingRowImage Before(*this, FRowsList[Pos]);
   AppendRow(FRowsList[Pos]);
   FSelectedRow = FRowsList[Pos];
   FRowAccessor->CopyBuffer(FUpdatedRow, FSelectedRow);
@@ -299,7 +329,7 @@ void TZAbstractCachedResultSet::UpdateRow() {
     try {
       PostUpdates();
     } catch (const std::exception& E) {
-      RestoreAfterFailedPost(FRowNo);
+      RestoreAfterFailedPost(FRowNo, Before.Get());
       RaiseSQLException(E);
     }
   }
@@ -314,6 +344,7 @@ void TZAbstractCachedResultSet::DeleteRow() {
     return;
   }
   const std::size_t Pos = static_cast<std::size_t>(FRowNo - 1);
+  const TPendingRowImage Before(*this, FRowsList[Pos]);
   AppendRow(FRowsList[Pos]);
   FSelectedRow->UpdateType = utDeleted;
   if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(FUpdatedRow, FRowsList[Pos]);
@@ -321,7 +352,7 @@ void TZAbstractCachedResultSet::DeleteRow() {
     try {
       PostUpdates();
     } catch (const std::exception& E) {
-      RestoreAfterFailedPost(FRowNo);
+      RestoreAfterFailedPost(FRowNo, Before.Get());
       RaiseSQLException(E);
     }
   }
@@ -374,6 +405,7 @@ bool TZAbstractCachedResultSet::RowDeleted() {
 
 int TZAbstractCachedResultSet::CompareRows(int Row1, int Row2, const TIntegerDynArray& ColumnIndices,
                                            const TCompareFuncs& CompareFuncs) {
+  CheckClosed();
   return FRowAccessor->CompareBuffers(FRowsList.at(static_cast<std::size_t>(Row1 - 1)),
                                       FRowsList.at(static_cast<std::size_t>(Row2 - 1)), ColumnIndices,
                                       CompareFuncs);
@@ -381,6 +413,7 @@ int TZAbstractCachedResultSet::CompareRows(int Row1, int Row2, const TIntegerDyn
 
 TCompareFuncs TZAbstractCachedResultSet::GetCompareFuncs(const TIntegerDynArray& ColumnIndices,
                                                          const TComparisonKindArray& CompareKinds) {
+  CheckClosed();
   return FRowAccessor->GetCompareFuncs(ColumnIndices, CompareKinds);
 }
 
@@ -481,8 +514,14 @@ Ref<IZBlob> TZAbstractCachedResultSet::GetBlob(int ColumnIndex) {
   TMX_READ(GetBlob(ColumnIndex, LastWasNull));
 }
 
+void TZAbstractCachedResultSet::CheckColumnIndex(int ColumnIndex) {
+  if (ColumnIndex < 1 || ColumnIndex > FRowAccessor->ColumnCount())
+    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
+}
+
 UnicodeString TZAbstractCachedResultSet::GetDefaultExpression(int ColumnIndex) {
   CheckClosed();
+  CheckColumnIndex(ColumnIndex);
   return FRowAccessor->GetColumnDefaultExpression(ColumnIndex);
 }
 
@@ -600,6 +639,7 @@ void TZAbstractCachedResultSet::UpdateLob(int ColumnIndex, const Ref<IZBlob>& Va
 
 void TZAbstractCachedResultSet::UpdateDefaultExpression(int ColumnIndex, const UnicodeString& Value) {
   CheckClosed();
+  CheckColumnIndex(ColumnIndex);
   FNewRowAccessor->SetColumnDefaultExpression(ColumnIndex, Value);
 }
 

@@ -134,6 +134,8 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
 
   void CheckAvailable();
   void CheckUpdatable();
+  // Refuses an index outside 1 .. column count ("Column with index %d is not accessable").
+  void CheckColumnIndex(int ColumnIndex);
   int GetNextRowIndex() { return FNextRowIndex++; }
   static int LocateRow(const std::vector<PZRowBuffer>& List, int RowIndex);
   void AppendRow(PZRowBuffer Row);
@@ -142,9 +144,26 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   void DisposeRows();
   // Marks pending entry 0 as posted and drops it.
   void AcceptFirstPending();
-  // Undoes the last pending entry after a failed post of the row at RowNo.
-  void RestoreAfterFailedPost(int RowNo);
+  // Undoes the change of the row at RowNo after a failed post: from Before
+  // when the row was pending already, else from the last pending entry.
+  void RestoreAfterFailedPost(int RowNo, PZRowBuffer Before);
   void RemovePending(std::size_t K);
+
+  // The row as it was before an operation that posts at once, kept only
+  // when an earlier change of the row is still pending (after a failed post
+  // of pending rows); freed at the end of the operation.
+  class TPendingRowImage {
+   public:
+    TPendingRowImage(TZAbstractCachedResultSet& Owner, PZRowBuffer Row);
+    ~TPendingRowImage();
+    TPendingRowImage(const TPendingRowImage&) = delete;
+    TPendingRowImage& operator=(const TPendingRowImage&) = delete;
+    PZRowBuffer Get() const { return FBuffer; }
+
+   private:
+    TZRowAccessor* FAccessor;
+    PZRowBuffer FBuffer = nullptr;
+  };
 
   bool FCachedUpdates = false;
   std::vector<PZRowBuffer> FRowsList;

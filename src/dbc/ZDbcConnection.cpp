@@ -498,7 +498,9 @@ bool TZAbstractConnection::GetAutoEncodeStrings() {
 }
 void TZAbstractConnection::SetAutoEncodeStrings(bool) {}
 TZCharEncoding TZAbstractConnection::GetEncoding() {
-  return FConSettings->ClientCodePage->Encoding;
+  // A closed connection that freed its own code-page record has none.
+  const PZCodePage Page = FConSettings->ClientCodePage;
+  return (Page != nullptr ? Page : &ClientCodePageDummy)->Encoding;
 }
 PZConSettings TZAbstractConnection::GetConSettings() {
   return FConSettings;

@@ -470,7 +470,21 @@ void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccesso
   const UnicodeString SQL = FormCalculateStatement(Columns);
   if (SQL.empty()) return;
   Ref<IZStatement> Statement = FConnection->CreateStatement();
-  Ref<IZResultSet> ResultSet = Statement->ExecuteQuery(SQL);
+  Ref<IZResultSet> ResultSet;
+  // The statement and its result set hold each other until closed: close
+  // them on every path, also when reading the defaults fails.
+  struct TCloser {
+    Ref<IZStatement>& Statement;
+    Ref<IZResultSet>& ResultSet;
+    ~TCloser() {
+      try {
+        if (ResultSet) ResultSet->Close();
+        Statement->Close();
+      } catch (...) {
+      }
+    }
+  } Closer{Statement, ResultSet};
+  ResultSet = Statement->ExecuteQuery(SQL);
   if (ResultSet && ResultSet->Next()) {
     const int Count = ResultSet->GetMetaData()->GetColumnCount();
     for (int J = 1; J <= Count && J <= static_cast<int>(Columns.size()); ++J) {

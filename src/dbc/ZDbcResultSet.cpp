@@ -152,9 +152,13 @@ void* TZAbstractBlob::GetBuffer() {
 
 void TZAbstractBlob::SetBuffer(const void* Buffer, int Length) {
   if (Length > 0 && Buffer == nullptr) RaiseNoBuffer();
-  InternalClear();
-  FBlobSize = Length < 0 ? -1 : Length;
-  if (Length > 0) StoreCopy(Buffer, Length);
+  // StoreCopy copies before it frees the old data: Buffer may point into it.
+  if (Length > 0) {
+    StoreCopy(Buffer, Length);
+  } else {
+    InternalClear();
+    FBlobSize = Length < 0 ? -1 : 0;
+  }
   FUpdated = true;
 }
 
@@ -317,8 +321,11 @@ void TZAbstractCLob::InternalSetPWideChar(const char16_t* Buffer, std::uint32_t 
 }
 
 void TZAbstractCLob::InternalSetPAnsiChar(const char* Buffer, std::uint16_t CodePage, std::uint32_t Len) {
-  InternalClear();
-  if (Buffer == nullptr) return;
+  // The old data goes only after the copy is made: Buffer may point into it.
+  if (Buffer == nullptr) {
+    InternalClear();
+    return;
+  }
   std::uint16_t CP = CodePage;
   if (CodePage == zCP_NONE) {
     if (Len % 2 == 0) {
@@ -463,8 +470,11 @@ void TZAbstractCLob::SetBytes(const TBytes& Value) {
 
 void TZAbstractCLob::SetBuffer(const void* Buffer, int Length) {
   if (Length > 0 && Buffer == nullptr) RaiseNoBuffer();
-  InternalClear();
-  if (Length >= 0) StoreCopy(Buffer, Length, IsUTF16() ? 2 : 1);
+  // StoreCopy copies before it frees the old data: Buffer may point into it.
+  if (Length >= 0)
+    StoreCopy(Buffer, Length, IsUTF16() ? 2 : 1);
+  else
+    InternalClear();
   FUpdated = true;
 }
 

@@ -59,7 +59,16 @@ void TZAbstractPlainDriver::Initialize(const UnicodeString& Location) {
     FLoader->ClearLocations();
     FLoader->AddLocation(Location);
   }
-  if (FLoader->LoadNativeLibrary()) LoadApi();
+  if (!FLoader->LoadNativeLibrary()) return;
+  // A binding that refuses the library (a missing entry point) must not
+  // count as loaded: the next Initialize would skip binding and calls would
+  // go through unresolved entry points.
+  try {
+    LoadApi();
+  } catch (...) {
+    FLoader->FreeNativeLibrary();
+    throw;
+  }
 }
 
 void TZAbstractPlainDriver::FillCodePage(TZCodePage& Page, const UnicodeString& Name, int ID,

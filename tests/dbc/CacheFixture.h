@@ -117,6 +117,15 @@ struct TRecorder {
   std::string FailOn;
   // Rows the SELECT of defaults returns (one row).
   TMemTable DefaultsTable{{}, {}};
+  // The result set of a query fails at its first fetch.
+  bool FailFetch = false;
+};
+
+// A result set whose connection breaks while fetching.
+class TFailingFetchResultSet : public TMemResultSet {
+ public:
+  using TMemResultSet::TMemResultSet;
+  bool Next() override { throw EZSQLException(2013, "Lost connection to server during query"); }
 };
 
 class TRecordingPreparedStatement : public TFakePreparedStatement {
@@ -157,7 +166,11 @@ class TRecordingStatement : public TFakeStatement {
   using TFakeStatement::ExecuteQuery;
   Ref<IZResultSet> ExecuteQuery(const RawByteString& SQL) override {
     FRecorder->Queries.push_back(SQL);
-    return TFakeStatement::ExecuteQuery(SQL);
+    if (!FRecorder->FailFetch) return TFakeStatement::ExecuteQuery(SQL);
+    TZAbstractStatement::ExecuteQuery(SQL);
+    Ref<IZResultSet> Result = MakeRef<TFailingFetchResultSet>(Ref<IZStatement>(this), Table);
+    SetLastResultSet(Result);
+    return Result;
   }
 
  private:

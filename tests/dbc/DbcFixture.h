@@ -35,11 +35,15 @@ class TFakePlainDriver : public TZAbstractPlainDriver {
   UnicodeString GetProtocol() override { return FProtocol; }
   UnicodeString GetDescription() override { return u"Fake driver for " + FProtocol; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TFakePlainDriver>(FProtocol, FLibraries); }
-  void LoadApi() override { ++LoadApiCalls; }
+  void LoadApi() override {
+    ++LoadApiCalls;
+    if (FailLoadApi) throw Exception("entry point mysql_init is missing");
+  }
 
   using TZAbstractPlainDriver::ResetCodePage;
   using TZAbstractPlainDriver::UseLibrary;
   int LoadApiCalls = 0;
+  bool FailLoadApi = false;
 
  protected:
   void LoadCodePages() override {

@@ -220,6 +220,49 @@ TEST(RowBufferBlocks, DataSetSlotsCountTheirReferences) {
   EXPECT_EQ(DataSet->RefCount(), 1);
 }
 
+// A LOB whose copy cannot be made.
+class TUnclonableBlob : public TZAbstractBlob {
+ public:
+  TUnclonableBlob() : TZAbstractBlob("abc", 3) {}
+  Ref<IZBlob> Clone(bool) override { throw EZSQLException("cannot read the LOB again"); }
+};
+
+TEST(RowBufferBlocks, CopyThatFailsHalfWayLeavesNothingShared) {
+  auto CS = Utf16Settings();
+  Ref<TCountedDataSet> DataSet = MakeRef<TCountedDataSet>();
+  Ref<IZBlob> Second = TZAbstractBlob::CreateWithData("xyz", 3);
+  {
+    TRow R({stString, stBinaryStream, stBinaryStream, stDataSet}, CS->Get());
+    R->SetString(1, u"text");
+    R->SetBlob(2, MakeRef<TUnclonableBlob>());
+    R->SetBlob(3, Second);
+    R->SetDataSet(4, DataSet);
+    PZRowBuffer Copy = R->AllocBuffer();
+    EXPECT_THROW(R->CloneBuffer(R->RowBuffer(), Copy), EZSQLException);
+    // The half-made copy holds no pointer of the source: freeing it releases
+    // nothing that the source still owns.
+    R->DisposeBuffer(Copy);
+    EXPECT_EQ(DataSet->RefCount(), 2);
+    bool IsNull = false;
+    EXPECT_EQ(R->GetBlob(3, IsNull)->GetString(), "xyz");
+    EXPECT_EQ(R->GetString(1, IsNull), u"text");
+  }
+  EXPECT_EQ(DataSet->RefCount(), 1);
+}
+
+TEST(RowBufferBlocks, CopyOntoItselfKeepsTheRow) {
+  auto CS = Utf16Settings();
+  TRow R({stString, stBytes, stBinaryStream}, CS->Get());
+  R->SetString(1, u"keep");
+  R->SetBytes(2, TBytes{1, 2, 3});
+  R->SetBlob(3, TZAbstractBlob::CreateWithData("lob", 3));
+  R->CopyBuffer(R->RowBuffer(), R->RowBuffer());
+  bool IsNull = false;
+  EXPECT_EQ(R->GetString(1, IsNull), u"keep");
+  EXPECT_EQ(R->GetBytes(2, IsNull), (TBytes{1, 2, 3}));
+  EXPECT_EQ(R->GetBlob(3, IsNull)->GetString(), "lob");
+}
+
 // ---------------------------------------------------------------------------
 // Getters: one row of every type, read as every kind
 // ---------------------------------------------------------------------------

@@ -95,6 +95,11 @@ TEST_F(CachedResultSet, ReadingOffTheRowsRaises) {
   }
   RS->First();
   EXPECT_THROW(RS->GetInt(3), EZSQLException);
+  // Default expressions are kept per column: an index off the columns is refused.
+  for (int Bad : {0, 3}) {
+    EXPECT_THROW(RS->UpdateDefaultExpression(Bad, u"42"), EZSQLException) << Bad;
+    EXPECT_THROW(RS->GetDefaultExpression(Bad), EZSQLException) << Bad;
+  }
 }
 
 TEST_F(CachedResultSet, UpdateWithoutUpdaterPostsNothing) {
@@ -174,6 +179,37 @@ TEST_F(CachedResultSet, FailedPostRestoresTheRow) {
   EXPECT_FALSE(RS->Last() && RS->GetInt(1) == 7);
 }
 
+TEST_F(CachedResultSet, FailedPostOfARowStillPendingUndoesOnlyThatEdit) {
+  RS->SetCachedUpdates(true);
+  RS->MoveAbsolute(1);
+  RS->UpdateString(2, u"a");
+  RS->UpdateRow();
+  RS->MoveAbsolute(2);
+  RS->UpdateString(2, u"b");
+  RS->UpdateRow();
+  Resolver->FailNext = true;
+  EXPECT_THROW(RS->SetCachedUpdates(false), std::runtime_error);
+  ASSERT_TRUE(RS->IsPendingUpdates());
+
+  // Both rows are still pending; posting at once fails again at row 1.
+  RS->MoveAbsolute(1);
+  RS->UpdateString(2, u"again");
+  Resolver->FailNext = true;
+  EXPECT_THROW(RS->UpdateRow(), EZSQLException);
+  EXPECT_EQ(Utf8(RS->GetString(2)), "a");
+  EXPECT_TRUE(RS->RowUpdated());
+  RS->MoveAbsolute(2);
+  Resolver->FailNext = true;
+  EXPECT_THROW(RS->DeleteRow(), EZSQLException);
+  EXPECT_FALSE(RS->RowDeleted());
+  EXPECT_EQ(NameAt(2), "b");
+  EXPECT_EQ(NameAt(3), "row3");
+
+  RS->PostUpdates();
+  EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:1->1/a", "modified:2->2/b"}));
+  EXPECT_FALSE(RS->IsPendingUpdates());
+}
+
 TEST_F(CachedResultSet, SwitchingCachedUpdatesOffPostsInFirstChangedOrder) {
   RS->SetCachedUpdates(true);
   RS->MoveAbsolute(3);
@@ -247,6 +283,10 @@ TEST_F(CachedResultSet, CompareRowsLeavesTheCursor) {
   EXPECT_GT(RS->CompareRows(1, 3, Columns, Funcs), 0);
   EXPECT_EQ(RS->GetRow(), 2);
   EXPECT_EQ(RS->GetInt(1), 2);
+  // A closed result set has no rows and no accessor to compare with.
+  RS->Close();
+  EXPECT_THROW(RS->GetCompareFuncs(Columns, {ckAscending}), EZSQLException);
+  EXPECT_THROW(RS->CompareRows(1, 3, Columns, Funcs), EZSQLException);
 }
 
 TEST_F(CachedResultSet, ReadOnlyRefusesUpdateAndDelete) {

@@ -184,6 +184,7 @@ TEST_F(DbcTest, OwnCodePageRecordLivesUntilClose) {
   EXPECT_FALSE(Own->IsStringFieldCPConsistent);
   Connection->Close();
   EXPECT_EQ(Connection->GetClientCodePageInformations(), nullptr);
+  EXPECT_EQ(Connection->GetEncoding(), ClientCodePageDummy.Encoding);
 }
 
 TEST(ZDbcConnectionTest, ANilUrlIsRefused) {

@@ -234,6 +234,21 @@ TEST_F(GenericResolver, DefaultsAreReadForNewRowsOnly) {
   EXPECT_EQ(RS->GetInt(3), 42);
 }
 
+TEST_F(GenericResolver, FailedReadOfDefaultsClosesItsStatement) {
+  const std::vector<TCol> Table = {{u"id", stInteger}, {u"qty", stInteger, true, true, u"42"}};
+  Open(Table, {u"id"});
+  Recorder().DefaultsTable = TMemTable{{stInteger}, {{EncodeInteger(42)}}};
+  Recorder().FailFetch = true;
+  const int Registered = Connection->RegisteredStatementCount();
+  RS->MoveToInsertRow();
+  RS->UpdateInt(1, 2);
+  EXPECT_THROW(RS->InsertRow(), EZSQLException);
+  EXPECT_EQ(Recorder().Queries, (std::vector<std::string>{"SELECT 42"}));
+  // The statement and result set of the failed query did not keep each
+  // other (and the connection) alive.
+  EXPECT_EQ(Connection->RegisteredStatementCount(), Registered);
+}
+
 TEST_F(GenericResolver, TablesAreCheckedAtTheFirstPost) {
   struct Case {
     std::vector<UnicodeString> Tables;

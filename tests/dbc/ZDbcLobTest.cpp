@@ -60,6 +60,8 @@ TEST(ZDbcBlobTest, SettersMarkUpdatedAndFollowTheValueRules) {
   EXPECT_EQ(Blob->Length(), 5);
   Blob->SetBuffer("ab", 2);
   EXPECT_EQ(Blob->GetString(), "ab");
+  Blob->SetBuffer(Blob->GetBuffer(), Blob->Length());
+  EXPECT_EQ(Blob->GetString(), "ab") << "the LOB's own data as the new value";
   void* Owned = std::malloc(4);
   std::memcpy(Owned, "data", 4);
   Blob->SetBlobData(Owned, 4);
@@ -147,6 +149,10 @@ TEST_F(ClobTest, BytesSetOnACharacterLobKeepEveryByte) {
   EXPECT_EQ(Clob->GetRawByteString(), "abc");
   EXPECT_EQ(Clob->Length(), 3);
   Clob->SetBuffer("xy", 2);
+  EXPECT_EQ(Clob->GetRawByteString(), "xy");
+  Clob->SetBuffer(Clob->GetBuffer(), 2);
+  EXPECT_EQ(Clob->GetRawByteString(), "xy") << "the LOB's own data as the new value";
+  Clob->SetPAnsiChar(static_cast<const char*>(Clob->GetBuffer()), 1252, 2);
   EXPECT_EQ(Clob->GetRawByteString(), "xy");
   Clob->SetString("str");
   EXPECT_EQ(Clob->GetRawByteString(), "str");

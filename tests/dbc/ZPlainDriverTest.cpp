@@ -100,6 +100,19 @@ TEST(ZPlainDriverTest, InitializeWithALocationReplacesTheNamesAndFailsCleanly) {
   EXPECT_TRUE(Driver->Loader()->Loaded()) << "a later Initialize tries again";
 }
 
+TEST(ZPlainDriverTest, ABindingThatFailsLeavesTheLibraryUnloaded) {
+  Ref<TFakePlainDriver> Driver =
+      MakeRef<TFakePlainDriver>(u"fake", std::vector<UnicodeString>{kClientLibrary});
+  Driver->FailLoadApi = true;
+  EXPECT_EQ(MessageOf([&] { Driver->Initialize(); }), "entry point mysql_init is missing");
+  EXPECT_FALSE(Driver->Loader()->Loaded());
+  EXPECT_THROW(Driver->Initialize(), Exception) << "a later Initialize binds again, not a half-bound library";
+  Driver->FailLoadApi = false;
+  Driver->Initialize();
+  EXPECT_TRUE(Driver->Loader()->Loaded());
+  EXPECT_EQ(Driver->LoadApiCalls, 3);
+}
+
 TEST(ZPlainDriverTest, PlainDriverWithoutLoaderLoadsNothing) {
   Ref<TFakePlainDriver> Driver = MakeRef<TFakePlainDriver>();
   Driver->Initialize(u"whatever.so");
