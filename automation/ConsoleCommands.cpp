@@ -191,12 +191,14 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
 
 bool TConsoleCommands::ExecuteJS(const std::string& script, bool direct, const std::string& url,
                                  int startLine) {
+  const TBusyScope busy(FBusy);
   if (IRAzaverEngineConfig* config = EngineConfig(); config != nullptr && config->ErrorInt()) return false;
   if (!Conectado()) throw Exception(MsgText(MSG_ExceptNotConnected));
   return RunInMainFrame(script, direct, url, startLine);
 }
 
 void TConsoleCommands::ExecuteJSDir(const std::string& script, const std::string& url, int startLine) {
+  const TBusyScope busy(FBusy);
   RunInMainFrame(script, true, url, startLine);
 }
 
@@ -212,6 +214,7 @@ bool TConsoleCommands::RunHandedOver(const std::string& script) {
 }
 
 void TConsoleCommands::ReleaseConnection() {
+  const TBusyScope busy(FBusy);
   FgettingContact = false;
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
   SendNotificationCenterDirect(Th_Initialized, nullptr);

@@ -19,6 +19,19 @@ std::string Stripped(const std::string& inner) {
   return inner.size() > 11 ? inner.substr(10, inner.size() - 11) : std::string();
 }
 
+// Clears an outstanding-query flag when the answer has been handed on, also
+// when a receiver raises: the query is answered either way.
+class TAnsweredQuery {
+ public:
+  explicit TAnsweredQuery(bool& outstanding) : outstanding_(outstanding) {}
+  ~TAnsweredQuery() { outstanding_ = false; }
+  TAnsweredQuery(const TAnsweredQuery&) = delete;
+  TAnsweredQuery& operator=(const TAnsweredQuery&) = delete;
+
+ private:
+  bool& outstanding_;
+};
+
 }  // namespace
 
 TConsoleMessageDispatcher::TConsoleMessageDispatcher() = default;
@@ -30,8 +43,14 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
   // lines keep their order.
   QCoreApplication* app = QCoreApplication::instance();
   if (app != nullptr && QThread::currentThread() != app->thread()) {
+    ++FPendingLines;  // keeps the window alive until the GUI thread has handled the line
     QMetaObject::invokeMethod(
-        app, [this, &message] { Chromium1ConsoleMessage(message); }, Qt::BlockingQueuedConnection);
+        app,
+        [this, &message] {
+          Chromium1ConsoleMessage(message);
+          --FPendingLines;
+        },
+        Qt::BlockingQueuedConnection);
     return;
   }
   try {
@@ -47,6 +66,7 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
 }
 
 void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
+  const TBusyScope busy(FBusy);
   if (!StartsAsEnvelope(message)) {
     LogAdd(message, "CONSOLE IGNORADO");
     return;
@@ -59,10 +79,12 @@ void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
 
 void TConsoleMessageDispatcher::NotifyDirectly(TTypeHeader kind, const std::string& value,
                                                TRAzaverObject* object) {
+  const TBusyScope busy(FBusy);
   if (FOnNotificationCenter) FOnNotificationCenter(kind, value, object);
 }
 
 void TConsoleMessageDispatcher::SendNotificationCenterDirect(TTypeHeader kind, TRAzaverObject* object) {
+  const TBusyScope busy(FBusy);
   FHeaderAtual = kind;
   if (FOnNotificationCenter) FOnNotificationCenter(kind, std::string(), object);
   if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
@@ -109,15 +131,15 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     }
     case Th_GetAllChats: {
       FChatList = std::make_unique<TChatList>(inner);
+      const TAnsweredQuery answered(FgettingChats);
       SendNotificationCenterDirect(kind, FChatList.get());
-      FgettingChats = false;
       break;
     }
     case Th_GetUnreadMessages:
     case Th_getUnreadMessagesFromMe: {
       TChatList chats(inner);
+      const TAnsweredQuery answered(FgettingChats);
       SendNotificationCenterDirect(kind, &chats);
-      FgettingChats = false;
       break;
     }
     case Th_GetAllGroupContacts: {

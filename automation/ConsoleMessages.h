@@ -3,6 +3,7 @@
 // objects and handed to the component as typed notifications.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,11 @@ class TConsoleMessageDispatcher : public TObject {
   // empty value, then processes pending events.
   void SendNotificationCenterDirect(TTypeHeader kind, TRAzaverObject* object);
 
+  // The window is handling a console line or notifying its component, or a
+  // line handed over from the engine's thread still waits for the GUI thread:
+  // it must not be freed until that is done.
+  bool Busy() const { return FBusy > 0 || FPendingLines.load() > 0; }
+
   TNotificationCenter FOnNotificationCenter;
   TOnErroInternal FOnErrorInternal;
   TTypeHeader FHeaderAtual = Th_None;
@@ -57,7 +63,22 @@ class TConsoleMessageDispatcher : public TObject {
   virtual void StopConnectAndMonitorTimers() {}
   virtual void ResetEvents() {}
 
+  // Marks the window busy for the lifetime of the scope.
+  class TBusyScope {
+   public:
+    explicit TBusyScope(int& busy) : busy_(busy) { ++busy_; }
+    ~TBusyScope() { --busy_; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+   private:
+    int& busy_;
+  };
+  int FBusy = 0;
+
  private:
+  std::atomic<int> FPendingLines{0};  // lines handed over, not yet handled
+
   void ProcessPhoneBook(TRetornoAllContacts& contacts);
   void DispatchChangeConnect(const std::string& inner);
 };

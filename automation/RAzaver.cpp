@@ -27,8 +27,12 @@ std::unique_ptr<IConsoleWindow>& ConsoleSlot() {
   return slot;
 }
 std::atomic<IConsoleWindow*> g_console{nullptr};
+// Counts the console windows created, so that a disconnect knows which one
+// it is to forget.
+std::atomic<unsigned long long> g_consoleGeneration{0};
 
 void StoreConsole(std::unique_ptr<IConsoleWindow> console) {
+  ++g_consoleGeneration;
   g_console.store(console.get());
   ConsoleSlot() = std::move(console);
 }
@@ -162,8 +166,15 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
   FGuiContext = std::make_unique<QObject>();
   FDestroyTmr = std::make_unique<QTimer>();
   FDestroyTmr->setInterval(AutomationIntervals().DestroyTimerMs);
-  QObject::connect(FDestroyTmr.get(), &QTimer::timeout, FGuiContext.get(),
-                   [this] { OnDestroyConsole(this); });
+  // The timer forgets the window that was disconnected, never one that a
+  // login created after the disconnect.
+  QObject::connect(FDestroyTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
+    if (g_consoleGeneration.load() == FDisconnectedGeneration) {
+      OnDestroyConsole(this);
+    } else {
+      FDestroyTmr->stop();
+    }
+  });
 
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
   FDestruido = false;
@@ -210,6 +221,7 @@ RAzaver::~RAzaver() {
   FGuiContext.reset();  // drops steps already handed over
   FDestroyTmr.reset();
   ReleaseConsoleWindow();
+  FRetiredConsoles.clear();
 }
 
 // A console window bound to this component must not outlive it.
@@ -323,13 +335,14 @@ bool RAzaver::ConsolePronto() {
   if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt())
     return FrmConsole() != nullptr;
   if (FrmConsole() != nullptr) return true;
+  IConsoleWindow* console = nullptr;
   try {
     if (FInjectJS) FInjectJS->UpdateNow();
     if (FInjectJS && FInjectJS->Ready() && RAzaverParts().CreateConsole) {
       FDestruido = false;
       std::unique_ptr<IConsoleWindow> created = RAzaverParts().CreateConsole();
       if (!created) return false;
-      IConsoleWindow* console = created.get();
+      console = created.get();
       StoreConsole(std::move(created));
       console->FOwner = this;
       console->SetOwner(this);
@@ -344,6 +357,13 @@ bool RAzaver::ConsolePronto() {
       console->Connect();
     }
   } catch (...) {
+    // A window that could not be bound or connected is not kept as the
+    // console window: the next login starts over with a new one.
+    if (console != nullptr && FrmConsole() == console) {
+      console->FOnNotificationCenter = nullptr;
+      console->FOnErrorInternal = nullptr;
+      RetireConsole(TakeConsole());
+    }
     return false;
   }
   return FrmConsole() != nullptr;
@@ -399,7 +419,20 @@ void RAzaver::OnCLoseFrmInt(TObject* /*Sender*/, bool& CanClose) {
 
 void RAzaver::OnDestroyConsole(TObject* /*Sender*/) {
   if (FDestroyTmr) FDestroyTmr->stop();
-  TakeConsole().reset();
+  RetireConsole(TakeConsole());
+}
+
+void RAzaver::RetireConsole(std::unique_ptr<IConsoleWindow> console) {
+  if (console) FRetiredConsoles.push_back(std::move(console));
+  FreeIdleRetiredConsoles();
+}
+
+void RAzaver::FreeIdleRetiredConsoles() {
+  std::erase_if(FRetiredConsoles,
+                [](const std::unique_ptr<IConsoleWindow>& console) { return !console->Busy(); });
+  if (!FRetiredConsoles.empty() && FGuiContext)
+    QTimer::singleShot(AutomationIntervals().DisconnectPollMs, FGuiContext.get(),
+                       [this] { FreeIdleRetiredConsoles(); });
 }
 
 // ---- disconnect and shut-down ----
@@ -443,6 +476,7 @@ void RAzaver::Disconnect() {
       }
     }
   }
+  FDisconnectedGeneration = g_consoleGeneration.load();
   FDestroyTmr->setInterval(intervals.DestroyTimerMs);
   FDestroyTmr->start();
 }

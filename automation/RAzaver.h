@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/ConsoleWindow.h"
 #include "automation/RAzaverAdjustNumber.h"
@@ -184,6 +185,10 @@ class RAzaver : public TComponent {
   void ShowError(TRAzaverMsg message);
   void ForceBrowserDestroy(IConsoleWindow* console);
   void ReleaseConsoleWindow();
+  // A forgotten console window is freed once it is no longer busy handling a
+  // line or a notification (it may be forgotten from inside one).
+  void RetireConsole(std::unique_ptr<IConsoleWindow> console);
+  void FreeIdleRetiredConsoles();
 
   // Refusals of the messaging operations (reported, never raised).
   bool AcceptsDestination(const std::string& number);
@@ -210,6 +215,8 @@ class RAzaver : public TComponent {
 
   std::unique_ptr<QObject> FGuiContext;  // receiver of the steps handed to the GUI thread
   std::unique_ptr<TSendQueue> FSendQueue;
+  std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
+  unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
 };
 
 }  // namespace tmx

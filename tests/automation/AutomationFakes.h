@@ -22,6 +22,7 @@
 #include "automation/RAzaver.h"
 #include "automation/RAzaverEngineLink.h"
 #include "automation/RAzaverUtils.h"
+#include "platform/classes/Exception.h"
 
 namespace tmx::test {
 
@@ -96,7 +97,10 @@ struct ScriptRun {
 class FakeConsoleWindow : public IConsoleWindow {
  public:
   bool Conectado() const override { return connected; }
-  void Connect() override { ops.push_back("Connect"); }
+  void Connect() override {
+    ops.push_back("Connect");
+    if (failConnect) throw Exception("browser not created");
+  }
   void DisConnect() override { ops.push_back("DisConnect"); }
   void StartQrCode(TFormQrCodeType type, bool view) override {
     ops.push_back("StartQrCode " + std::to_string(type) + (view ? " show" : " hidden"));
@@ -139,6 +143,7 @@ class FakeConsoleWindow : public IConsoleWindow {
   }
 
   bool connected = true;
+  bool failConnect = false;
   bool hasBrowser = true;
   bool closesOnRequest = true;
   bool monitorBattery = false;

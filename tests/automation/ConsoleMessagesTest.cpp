@@ -198,8 +198,12 @@ TEST_F(ConsoleLineTest, ReceiverExceptionsDoNotLeaveTheEngineHandler) {
     throw Exception("falhou");
   };
   const std::string line = R"({"name":"getAllChats","result":"{\"result\":[{\"id\":\"1@c.us\"}]}"})";
+  window_.FgettingChats = true;
   EXPECT_THROW(window_.ConsoleMessage(line), Exception);
+  EXPECT_FALSE(window_.FgettingChats) << "the chat query is answered even when its receiver fails";
+  window_.FgettingChats = true;
   EXPECT_NO_THROW(window_.Chromium1ConsoleMessage(line));
+  EXPECT_FALSE(window_.FgettingChats);
   EXPECT_EQ(errors_, (std::vector<std::string>{"falhou|Chromium1ConsoleMessage"}));
 }
 

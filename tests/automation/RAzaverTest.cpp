@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -31,6 +32,7 @@ class RAzaverTest : public ::testing::Test {
     SetRAzaverDialogs(&dialogs_);
     RAzaverParts().CreateConsole = [this] {
       auto console = std::make_unique<FakeConsoleWindow>();
+      console->failConnect = failConnect_;
       console_ = console.get();
       return std::unique_ptr<IConsoleWindow>(std::move(console));
     };
@@ -84,6 +86,7 @@ class RAzaverTest : public ::testing::Test {
   ScopedEngine engine_;
   FakeDialogs dialogs_;
   bool scriptReady_ = true;
+  bool failConnect_ = false;
   FakeConsoleWindow* console_ = nullptr;
   std::unique_ptr<RAzaver> razaver_;
   std::vector<std::string> events_;
@@ -273,6 +276,54 @@ TEST_F(RAzaverTest, DisconnectRunsOnceAndTheWindowIsForgottenAfterwards) {
   EXPECT_NE(FrmConsole(), nullptr);
 }
 
+TEST_F(RAzaverTest, AWindowForgottenWhileItHandlesALineLivesUntilTheLineIsDone) {
+  // The destroy timer can fire inside the events that handling a console line
+  // processes; the window must survive until that line is done.
+  FakeConsoleWindow& console = StartSession();
+  std::vector<std::string> seen;
+  razaver_->OnGetChatList = [&](const TChatList& chats) {
+    seen.push_back(chats.FResult.empty() ? "-" : chats.FResult[0]->FId);
+    SleepNoFreeze(5);  // the destroy timer is due meanwhile
+    seen.push_back(FrmConsole() == nullptr ? "forgotten" : "still there");
+  };
+  razaver_->Disconnect();
+  console.ConsoleMessage(R"({"name":"getAllChats","result":"{\"result\":[{\"id\":\"1@c.us\"}]}"})");
+  EXPECT_EQ(seen, (std::vector<std::string>{"1@c.us", "forgotten"}));
+  EXPECT_FALSE(console.FgettingChats);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  razaver_->FormQrCodeStart(true);  // a new login still gets a new window
+  EXPECT_NE(FrmConsole(), nullptr);
+  EXPECT_NE(FrmConsole(), &console);
+}
+
+TEST_F(RAzaverTest, AWindowForgottenWhileALineWaitsForTheGuiThreadHandlesTheLineFirst) {
+  FakeConsoleWindow& console = StartSession();
+  std::vector<std::string> seen;
+  razaver_->OnGetChatList = [&](const TChatList& chats) {
+    seen.push_back(chats.FResult.empty() ? "-" : chats.FResult[0]->FId);
+  };
+  std::thread engine([&console] {
+    console.Chromium1ConsoleMessage(
+        R"({"name":"getAllChats","result":"{\"result\":[{\"id\":\"1@c.us\"}]}"})");
+  });
+  // No events are processed here: the line waits for the GUI thread.
+  for (int i = 0; i < 100000 && !console.Busy(); ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  EXPECT_TRUE(console.Busy());
+  razaver_->OnDestroyConsole(nullptr);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return !seen.empty(); }));
+  engine.join();
+  EXPECT_EQ(seen, std::vector<std::string>{"1@c.us"});
+}
+
+TEST_F(RAzaverTest, ALoginRightAfterADisconnectWithoutWindowKeepsItsNewWindow) {
+  razaver_->Disconnect();  // no window yet: only the timer that forgets the window starts
+  FakeConsoleWindow& console = StartSession();
+  SleepNoFreeze(20);  // the timer is due meanwhile
+  EXPECT_EQ(FrmConsole(), &console);
+}
+
 TEST_F(RAzaverTest, DisconnectWaitIsBoundedWhenTheEngineNeverReportsTheWindowClosed) {
   FakeConsoleWindow& console = StartSession();
   console.closesOnRequest = false;
@@ -310,6 +361,19 @@ TEST_F(RAzaverTest, LoginWithoutAReadyScriptShowsTheConsoleMessage) {
   EXPECT_EQ(FrmConsole(), nullptr);
   EXPECT_EQ(dialogs_.shown,
             std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS"});
+}
+
+TEST_F(RAzaverTest, AWindowThatFailsToConnectIsNotKeptAndTheNextLoginStartsOver) {
+  failConnect_ = true;
+  razaver_->FormQrCodeStart(true);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  EXPECT_EQ(dialogs_.shown,
+            std::vector<std::string>{"Error: Tramontix: Console ainda não obteve os comandos de INJECT JS"});
+  razaver_->Send("81900000000", "x");  // no console window: nothing is sent or reported
+  EXPECT_TRUE(refusals_.empty());
+  failConnect_ = false;
+  FakeConsoleWindow& console = StartSession();
+  EXPECT_EQ(console.ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show"}));
 }
 
 TEST_F(RAzaverTest, ShutDownAsksUnlessToldNotTo) {
