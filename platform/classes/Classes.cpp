@@ -36,9 +36,10 @@ void TStrings::CheckIndex(int index, int limit) const {
 
 void TStrings::Put(int index, const std::string& s) {
   void* object = GetObject(index);
+  const std::string line = s;  // `s` may be a line of this list, moved by Delete
   UpdateScope update(*this);
   Delete(index);
-  InsertObject(index, s, object);
+  InsertObject(index, line, object);
 }
 
 void* TStrings::GetObject(int index) const {
@@ -151,7 +152,8 @@ std::string TStrings::GetTextStr() const {
   return text;
 }
 
-void TStrings::SetTextStr(const std::string& text) {
+void TStrings::SetTextStr(const std::string& source) {
+  const std::string text = source;  // `source` may be a line of this list, freed by Clear
   UpdateScope update(*this);
   Clear();
   size_t start = 0;
@@ -190,7 +192,8 @@ std::string TStrings::JoinDelimited(char delimiter, char quote) const {
   return result;
 }
 
-void TStrings::SplitDelimited(const std::string& text, char delimiter, char quote) {
+void TStrings::SplitDelimited(const std::string& source, char delimiter, char quote) {
+  const std::string text = source;  // `source` may be a line of this list, freed by Clear
   UpdateScope update(*this);
   Clear();
   const size_t n = text.size();

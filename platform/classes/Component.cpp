@@ -36,8 +36,8 @@ TComponent::~TComponent() {
   while (!freeNotifies_.empty()) {
     TComponent* other = freeNotifies_.back();
     freeNotifies_.pop_back();
-    other->Notification(this, opRemove);
     Erase(other->freeNotifies_, this);
+    other->Notification(this, opRemove);  // may destroy `other`: not touched after
   }
   DestroyComponents();
   if (owner_) owner_->RemoveComponent(this);
@@ -118,7 +118,10 @@ void TComponent::FreeNotification(TComponent* component) {
       component->FreeNotification(this);
     }
   }
+  // Either one may be destroyed first, also by their common owner: both must
+  // then be removed through RemoveComponent so that the other hears of it.
   state_ |= csFreeNotification;
+  component->state_ |= csFreeNotification;
 }
 
 void TComponent::RemoveFreeNotification(TComponent* component) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/classes/Classes.h"
@@ -61,7 +62,7 @@ bool ParseInteger(std::string text, int& out) {
     base = 16;
     pos += 2;
   }
-  if (pos >= text.size()) return false;
+  if (pos >= text.size() || text[pos] == '-') return false;  // one sign only
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data() + pos, text.data() + text.size(), value, base);
   if (ec != std::errc() || end != text.data() + text.size()) return false;
@@ -80,36 +81,27 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
   Refresh();
 }
 
-TIniFile::FileStamp TIniFile::CurrentStamp() const {
-  struct stat info {};
-  if (::stat(fileName_.c_str(), &info) != 0) return {};
-  FileStamp stamp;
-  stamp.exists = true;
-  stamp.size = info.st_size;
-  stamp.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  stamp.inode = info.st_ino;
-  return stamp;
-}
-
-// Reads the file again when it changed on disk since it was last read or
-// written, so that several objects (and other programs) share one file.
+// Reads the file again before every operation, so that several objects (and
+// other programs) share one file. Its time and size cannot tell whether it
+// changed: a rewrite within one tick of the file system's clock keeps both.
 void TIniFile::Refresh() {
-  const FileStamp stamp = CurrentStamp();
-  if (stamp == loaded_ && (stamp.exists || lines_.empty())) return;
   lines_.clear();
   bom_ = false;
   lineBreak_ = "\n";
-  loaded_ = stamp;
-  if (!stamp.exists) return;
+  readError_ = 0;
   std::string text;
-  if (FILE* f = std::fopen(fileName_.c_str(), "rb")) {
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-  } else {
-    return;  // unreadable: every read gives its default
+  FILE* f = std::fopen(fileName_.c_str(), "rb");
+  if (!f) {
+    // A missing file reads as empty; any other failure leaves every read its default.
+    if (errno != ENOENT && errno != ENOTDIR) readError_ = errno;
+    return;
   }
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  if (std::ferror(f)) readError_ = errno != 0 ? errno : EIO;
+  std::fclose(f);
+  if (readError_ != 0) return;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     bom_ = true;
     text.erase(0, 3);
@@ -128,6 +120,8 @@ void TIniFile::Refresh() {
 }
 
 void TIniFile::Save() {
+  if (readError_ != 0)
+    throw EIniFileException("Unable to write to " + fileName_ + ": " + std::strerror(readError_));
   std::string text = bom_ ? "\xEF\xBB\xBF" : "";
   for (const std::string& line : lines_) {
     text += line;
@@ -136,14 +130,22 @@ void TIniFile::Save() {
   // A name of its own per write, so that writers in other threads or
   // processes never share the temporary file.
   static std::atomic<unsigned> writes{0};
+  // A link is followed, so that the rename replaces the file it names, not the link.
+  std::string target = fileName_;
+  if (char* real = ::realpath(fileName_.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
   const std::string temp =
-      fileName_ + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(writes.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(writes.fetch_add(1));
+  struct stat original {};
+  const bool exists = ::stat(target.c_str(), &original) == 0;
+  // Private until it has the original's permissions: the file may hold passwords.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0644);
   bool ok = fd >= 0;
   int err = ok ? 0 : errno;
   if (ok) {
-    struct stat info {};
-    if (::stat(fileName_.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
+    if (exists) ::fchmod(fd, original.st_mode & 07777);
     size_t done = 0;
     while (ok && done < text.size()) {
       const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -155,21 +157,23 @@ void TIniFile::Save() {
         done += static_cast<size_t>(n);
       }
     }
+    // On disk before it replaces the original, so that a crash leaves the old
+    // file or the new one, never an empty one.
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL) {  // EINVAL: a file system without it
+      ok = false;
+      err = errno;
+    }
     if (::close(fd) != 0 && ok) {
       ok = false;
       err = errno;
     }
-    if (ok && ::rename(temp.c_str(), fileName_.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
       ok = false;
       err = errno;
     }
     if (!ok) ::unlink(temp.c_str());
   }
-  if (!ok) {
-    loaded_ = FileStamp{};  // read the file again next time: memory no longer matches it
-    throw EIniFileException("Unable to write to " + fileName_ + ": " + std::strerror(err));
-  }
-  loaded_ = CurrentStamp();
+  if (!ok) throw EIniFileException("Unable to write to " + fileName_ + ": " + std::strerror(err));
 }
 
 int TIniFile::FindSection(const std::string& section) const {
@@ -262,7 +266,10 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& ident,
     const size_t comma = text.find(',');
     if (comma != std::string::npos) text[comma] = '.';
   }
-  if (!text.empty() && text[0] == '+') text.erase(0, 1);
+  if (!text.empty() && text[0] == '+') {
+    text.erase(0, 1);
+    if (!text.empty() && text[0] == '-') return def;  // one sign only
+  }
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return def;
@@ -369,7 +376,8 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& ident) {
 
 void TIniFile::UpdateFile() {
   Refresh();
-  if (loaded_.exists || !lines_.empty()) Save();
+  struct stat info {};
+  if (::stat(fileName_.c_str(), &info) == 0) Save();
 }
 
 }  // namespace tmx

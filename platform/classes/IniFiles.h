@@ -68,15 +68,6 @@ class TIniFile : public TObject {
   void UpdateFile();
 
  private:
-  struct FileStamp {
-    bool exists = false;
-    std::int64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-  };
-
-  FileStamp CurrentStamp() const;
   void Refresh();
   void Save();
   int FindSection(const std::string& section) const;
@@ -88,7 +79,9 @@ class TIniFile : public TObject {
   std::vector<std::string> lines_;
   std::string lineBreak_ = "\n";
   bool bom_ = false;
-  FileStamp loaded_;
+  // The error that kept an existing file from being read (0: none). Writes
+  // then refuse, so that the file is never replaced by what little was read.
+  int readError_ = 0;
 };
 
 }  // namespace tmx

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "platform/classes/Exception.h"
@@ -53,6 +54,9 @@ constexpr std::uint64_t HexField(const char* s, int digits) {
   for (int i = 0; i < digits; ++i) v = v * 16 + static_cast<std::uint64_t>(HexDigit(s[i]));
   return v;
 }
+// U* converts to T* implicitly (T is U or one of its bases).
+template <class U, class T>
+concept PointerConvertibleTo = std::is_convertible_v<U*, T*>;
 }  // namespace detail
 
 // Parses the 36-character form (no braces); usable in constant expressions,
@@ -115,9 +119,11 @@ class Ref {
   }
   Ref(const Ref& other) noexcept : Ref(other.p_) {}
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  template <class U>
-  Ref(const Ref<U>& other) noexcept : Ref(static_cast<T*>(other.get())) {}
-  template <class U>
+  // Only where U* converts to T* (towards a base); going the other way is an
+  // interface query (Supports), never a silent cast.
+  template <detail::PointerConvertibleTo<T> U>
+  Ref(const Ref<U>& other) noexcept : Ref(other.get()) {}
+  template <detail::PointerConvertibleTo<T> U>
   Ref(Ref<U>&& other) noexcept : p_(other.Detach()) {}
   ~Ref() { reset(); }
 

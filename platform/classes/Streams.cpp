@@ -68,8 +68,9 @@ std::int64_t TCustomMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) 
   std::int64_t base = 0;
   if (origin == soCurrent) base = position_;
   if (origin == soEnd) base = size_;
-  const std::int64_t target = base + offset;
-  if (target < 0) throw EStreamError("Invalid stream position");
+  std::int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0)
+    throw EStreamError("Invalid stream position");
   position_ = target;  // past the end is allowed; a write there grows the stream
   return position_;
 }
@@ -149,7 +150,19 @@ void TMemoryStream::SetSize(std::int64_t newSize) {
 std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
   const std::int64_t position = PositionValue();
-  const std::int64_t end = position + count;
+  std::int64_t end;
+  if (__builtin_add_overflow(position, count, &end)) return 0;  // past any size a stream can have
+  // Bytes from the stream's own block are copied first: growing may move the
+  // block, and the target may overlap them.
+  const auto* source = static_cast<const char*>(buffer);
+  std::vector<char> ownBytes;
+  const auto block = reinterpret_cast<std::uintptr_t>(Memory());
+  const auto from = reinterpret_cast<std::uintptr_t>(source);
+  if (block != 0 && from >= block &&
+      from - block < static_cast<std::uintptr_t>(std::max(capacity_, Size()))) {
+    ownBytes.assign(source, source + count);
+    source = ownBytes.data();
+  }
   if (end > Size()) {
     const std::int64_t oldSize = Size();
     SetSize(end);
@@ -159,7 +172,7 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   } else {
     MakeOwned();
   }
-  std::memcpy(static_cast<char*>(Memory()) + position, buffer, static_cast<size_t>(count));
+  std::memcpy(static_cast<char*>(Memory()) + position, source, static_cast<size_t>(count));
   SetPositionValue(end);
   return count;
 }

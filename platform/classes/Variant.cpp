@@ -64,12 +64,19 @@ const char* BaseTypeName(TVarType type) {
   }
 }
 
+// Passes over a leading "+"; false when a "-" follows it (one sign only).
+bool SkipPlusSign(const char*& begin, const char* end) {
+  if (begin == end || *begin != '+') return true;
+  ++begin;
+  return begin == end || *begin != '-';
+}
+
 // Reads a whole integer text (blanks around allowed).
 bool ParseInt64(const std::string& raw, std::int64_t& out) {
   const std::string text = Trim(raw);
   const char* begin = text.data();
   const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
+  if (!SkipPlusSign(begin, end)) return false;
   const auto [ptr, ec] = std::from_chars(begin, end, out);
   return begin != end && ec == std::errc() && ptr == end;
 }
@@ -78,7 +85,7 @@ bool ParseUInt64(const std::string& raw, std::uint64_t& out) {
   const std::string text = Trim(raw);
   const char* begin = text.data();
   const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
+  if (!SkipPlusSign(begin, end)) return false;
   const auto [ptr, ec] = std::from_chars(begin, end, out);
   return begin != end && ec == std::errc() && ptr == end;
 }
@@ -91,7 +98,7 @@ bool ParseDouble(const std::string& raw, double& out) {
   }
   const char* begin = text.data();
   const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
+  if (!SkipPlusSign(begin, end)) return false;
   const auto [ptr, ec] = std::from_chars(begin, end, out);
   return begin != end && ec == std::errc() && ptr == end && std::isfinite(out);
 }

@@ -247,6 +247,66 @@ TEST(TStringListTest, CustomSort) {
   EXPECT_EQ(Lines(list), (L{"1", "9", "10", "100"}));
 }
 
+TEST(TStringListTest, SplittingALineOfTheListItself) {
+  // The text is one of the list's own lines, which the split clears first.
+  struct Case {
+    void (*split)(TStringList& list, const std::string& text);
+    const char* line;
+    L lines;
+  } cases[] = {
+      {[](TStringList& l, const std::string& t) { l.SetText(t); },
+       "first long line\nsecond long line",
+       {"first long line", "second long line"}},
+      {[](TStringList& l, const std::string& t) { l.SetCommaText(t); },
+       "alpha beta gamma,delta",
+       {"alpha", "beta", "gamma", "delta"}},
+      {[](TStringList& l, const std::string& t) { l.SetDelimitedText(t); },
+       "\"quoted item here\",x",
+       {"quoted item here", "x"}},
+  };
+  for (const auto& c : cases) {
+    TStringList list;
+    list.Add(c.line);
+    c.split(list, list[0]);
+    EXPECT_EQ(Lines(list), c.lines) << c.line;
+  }
+}
+
+// The least a TStrings subclass supplies: the storage, no Put of its own.
+class VectorStrings : public TStrings {
+ public:
+  int Count() const override { return static_cast<int>(lines_.size()); }
+  const std::string& Get(int index) const override {
+    CheckIndex(index, Count());
+    return lines_[static_cast<size_t>(index)];
+  }
+  void Insert(int index, const std::string& s) override {
+    CheckIndex(index, Count() + 1);
+    lines_.insert(lines_.begin() + index, s);
+  }
+  void Delete(int index) override {
+    CheckIndex(index, Count());
+    lines_.erase(lines_.begin() + index);
+  }
+  void Clear() override { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+TEST(TStringsTest, BaseOperationsOnPlainStorage) {
+  VectorStrings list;
+  list.SetText("first line of text\nsecond line of text\nthird line of text");
+  list.Exchange(0, 2);
+  EXPECT_EQ(Lines(list), (L{"third line of text", "second line of text", "first line of text"}));
+  list.SetStrings(0, list[2]);
+  EXPECT_EQ(Lines(list), (L{"first line of text", "second line of text", "first line of text"}));
+  list.Move(1, 2);
+  EXPECT_EQ(Lines(list), (L{"first line of text", "first line of text", "second line of text"}));
+  list.SetValue("key", "v");
+  EXPECT_EQ(list.Values("KEY"), "v");
+}
+
 struct EventLog {
   std::vector<std::string> events;
   void Attach(TStringList& list) {

@@ -24,6 +24,12 @@ class Probe : public TComponent {
     target_ = target;
     if (target_) target_->FreeNotification(this);
   }
+  // The same link asked the other way round: this component asks to be told
+  // when `target` is destroyed.
+  void Watch(Probe* target) {
+    target_ = target;
+    FreeNotification(target);
+  }
   Probe* Target() const { return target_; }
   const std::string& Label() const { return label_; }
 
@@ -143,6 +149,31 @@ TEST_F(TComponentTest, FreeNotificationAcrossOwners) {
   delete unowned;
 }
 
+// Lives only as long as the component it follows.
+class Follower : public TComponent {
+ public:
+  explicit Follower(TComponent* target) : TComponent(nullptr), target_(target) {
+    target->FreeNotification(this);
+  }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == target_) delete this;
+  }
+
+ private:
+  TComponent* target_;
+};
+
+TEST_F(TComponentTest, AComponentMayDestroyItselfWhenTold) {
+  auto* target = new Probe(nullptr, "target");
+  new Follower(target);
+  new Follower(target);
+  delete target;  // each follower destroys itself; nothing touches them afterwards
+  EXPECT_EQ(log_, (std::vector<std::string>{"~target"}));
+}
+
 TEST_F(TComponentTest, RemoveFreeNotificationStopsTheCall) {
   auto* target = new Probe(nullptr, "target");
   Probe pointer(nullptr, "pointer");
@@ -167,6 +198,17 @@ TEST_F(TComponentTest, SiblingsAreToldWhenTheOwnerDestroysThem) {
   auto* query = new Probe(owner, "query");
   auto* connection = new Probe(owner, "connection");
   query->Point(connection);
+  delete owner;
+  EXPECT_EQ(log_, (std::vector<std::string>{"~owner", "query forgets target", "~connection", "~query"}));
+}
+
+TEST_F(TComponentTest, SiblingsAreToldWhicheverWayTheLinkWasAsked) {
+  // The watcher asks for the notification itself; the owner destroys the
+  // later-created target first and the watcher must drop its pointer.
+  auto* owner = new Probe(nullptr, "owner");
+  auto* query = new Probe(owner, "query");
+  auto* connection = new Probe(owner, "connection");
+  query->Watch(connection);
   delete owner;
   EXPECT_EQ(log_, (std::vector<std::string>{"~owner", "query forgets target", "~connection", "~query"}));
 }

@@ -1,5 +1,6 @@
 #include "platform/classes/IniFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,21 @@ TEST_F(TIniFileTest, EveryWriteIsOnDiskAtOnceAndSeenByOtherObjects) {
   reader.WriteString("S", "Other", "1");
   writer.WriteString("S", "Third", "3");  // must not lose the reader's line
   EXPECT_EQ(ReadFile(), "[S]\nUltima interação=12/12/26 05:00:00\nOther=1\nThird=3\n");
+  // A rewrite that keeps the size and the time stamp (another program, a
+  // coarse file-system clock) is still seen, and not undone by a later write.
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  std::string changed = ReadFile();
+  changed.replace(changed.find("Other=1"), 7, "Other=2");
+  {
+    std::ofstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+    out << changed;
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+  EXPECT_EQ(writer.ReadString("S", "Other", ""), "2");
+  writer.WriteString("S", "Third", "4");
+  EXPECT_EQ(ReadFile(), "[S]\nUltima interação=12/12/26 05:00:00\nOther=2\nThird=4\n");
   // No temporary file is left behind.
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_)) ++files;
@@ -145,8 +161,9 @@ TEST_F(TIniFileTest, TypedValues) {
   WriteFile(
       "[T]\n"
       "dec=42\nneg= -7\nhex=$1F\nhex2=0x10\nallbits=$FFFFFFFF\nbad=12a\nbig=99999999999\n"
+      "twosigns=--5\nsignhex=$-5\n"
       "yes=1\nno=0\nword=True\n"
-      "f1=1.5\nf2=2,25\nf3=abc\n"
+      "f1=1.5\nf2=2,25\nf3=abc\nf4=+-1.5\n"
       "d1=27/08/2024 13:05:09\nd2=01/01/1500 05:00:00\nd3=not a date\n");
   TIniFile ini(path_);
   EXPECT_EQ(ini.ReadInteger("T", "dec", 0), 42);
@@ -156,6 +173,8 @@ TEST_F(TIniFileTest, TypedValues) {
   EXPECT_EQ(ini.ReadInteger("T", "allbits", 0), -1);
   EXPECT_EQ(ini.ReadInteger("T", "bad", 5), 5);
   EXPECT_EQ(ini.ReadInteger("T", "big", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("T", "twosigns", 5), 5);
+  EXPECT_EQ(ini.ReadInteger("T", "signhex", 5), 5);
   EXPECT_EQ(ini.ReadInteger("T", "missing", 5), 5);
   EXPECT_TRUE(ini.ReadBool("T", "yes", false));
   EXPECT_FALSE(ini.ReadBool("T", "no", true));
@@ -164,6 +183,7 @@ TEST_F(TIniFileTest, TypedValues) {
   EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f1", 0), 1.5);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f2", 0), 2.25);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f3", 9), 9);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f4", 9), 9);
   EXPECT_DOUBLE_EQ(ini.ReadDateTime("T", "d1", 0), EncodeDateTime(2024, 8, 27, 13, 5, 9, 0));
   EXPECT_DOUBLE_EQ(ini.ReadDateTime("T", "d2", 0), EncodeDateTime(1500, 1, 1, 5, 0, 0, 0));
   EXPECT_DOUBLE_EQ(ini.ReadDateTime("T", "d3", 3.5), 3.5);
@@ -202,6 +222,43 @@ TEST_F(TIniFileTest, RejectsWritesThatWouldBreakTheFile) {
   EXPECT_THROW(ini.WriteString("S", "  ", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("S]x", "k", "v"), EIniFileException);
   EXPECT_EQ(ReadFile(), before);
+}
+
+TEST_F(TIniFileTest, AFileThatCannotBeReadIsNeverReplaced) {
+  // Without read permission (a folder stands in when the permission does not
+  // bind, as for the super-user) a write must not replace the file with
+  // only the new line.
+  WriteFile("[S]\nkeep=1\n");
+  ::chmod(path_.c_str(), 0200);
+  TIniFile ini(path_);
+  bool readable = true;
+  try {
+    ini.WriteString("S", "new", "2");
+  } catch (const EIniFileException&) {
+    readable = false;
+  }
+  ::chmod(path_.c_str(), 0644);
+  EXPECT_NE(ReadFile().find("keep=1"), std::string::npos) << ReadFile();
+  if (readable) {
+    EXPECT_EQ(ReadFile(), "[S]\nkeep=1\nnew=2\n");
+  }
+
+  const std::string folder = (dir_ / "folder.ini").string();
+  fs::create_directories(folder);
+  TIniFile onFolder(folder);
+  EXPECT_EQ(onFolder.ReadString("S", "k", "default"), "default");
+  EXPECT_THROW(onFolder.WriteString("S", "k", "v"), EIniFileException);
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(TIniFileTest, WritingThroughALinkUpdatesTheLinkedFile) {
+  WriteFile("[S]\nkeep=1\n");
+  const std::string link = (dir_ / "link.ini").string();
+  fs::create_symlink(path_, link);
+  TIniFile ini(link);
+  ini.WriteString("S", "new", "2");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(), "[S]\nkeep=1\nnew=2\n");
 }
 
 TEST_F(TIniFileTest, UnwritableFileRaisesAndKeepsItsContent) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace tmx {
@@ -122,6 +123,13 @@ TEST_F(RefCountedTest, MoveCopyAdoptDetach) {
   fresh = Ref<Square>();
   converted.reset();
 }
+
+// Conversions go towards a base only: a reference to an interface does not
+// silently become one to an implementing class (or to a sibling interface).
+static_assert(std::is_convertible_v<Ref<Square>, Ref<IShape>>);
+static_assert(std::is_convertible_v<Ref<IShape>, Ref<IInterface>>);
+static_assert(!std::is_convertible_v<Ref<IShape>, Ref<Square>>);
+static_assert(!std::is_convertible_v<Ref<IShape>, Ref<INamed>>);
 
 TEST_F(RefCountedTest, InterfaceQueriesThroughVirtualInheritance) {
   Ref<IShape> shape = MakeRef<Square>();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace tmx {
@@ -46,6 +47,43 @@ TEST(TMemoryStreamTest, WriteReadSeek) {
   EXPECT_EQ(ReadAll(s), "hello_world");
   EXPECT_EQ(std::memcmp(s.Memory(), "hello_world", 11), 0);
   EXPECT_THROW(s.Seek(-1, soBeginning), EStreamError);
+}
+
+TEST(TMemoryStreamTest, PositionsBeyondAnySizeAreRefused) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  TMemoryStream s;
+  s.WriteBuffer("ab", 2);
+  struct Case {
+    std::int64_t offset;
+    TSeekOrigin origin;
+  } refused[] = {
+      {kMax, soCurrent}, {kMax, soEnd}, {-3, soEnd}, {std::numeric_limits<std::int64_t>::min(), soEnd}};
+  for (const auto& c : refused) {
+    s.SetPosition(2);
+    EXPECT_THROW(s.Seek(c.offset, c.origin), EStreamError) << c.offset << " from " << c.origin;
+    EXPECT_EQ(s.Position(), 2);
+  }
+  // A position far past the end reads nothing, and a write there cannot fit.
+  EXPECT_EQ(s.Seek(kMax - 1, soBeginning), kMax - 1);
+  char buf[4];
+  EXPECT_EQ(s.Read(buf, 4), 0);
+  EXPECT_THROW(s.WriteBuffer("xyz", 3), EWriteError);
+  EXPECT_EQ(s.Size(), 2);
+}
+
+TEST(TMemoryStreamTest, WritingItsOwnBytes) {
+  // Appending the stream to itself grows (and moves) the block it reads from.
+  TMemoryStream s;
+  const std::string big(20000, 'q');
+  s.WriteBuffer(big.data(), static_cast<std::int64_t>(big.size()));
+  s.WriteBuffer(s.Memory(), s.Size());
+  EXPECT_EQ(ReadAll(s), big + big);
+  // Overlapping source and target within the block.
+  TMemoryStream t;
+  t.WriteBuffer("abcdef", 6);
+  t.SetPosition(2);
+  t.WriteBuffer(t.Memory(), 4);
+  EXPECT_EQ(ReadAll(t), "ababcd");
 }
 
 TEST(TMemoryStreamTest, GrowsShrinksAndZeroFillsGaps) {

@@ -109,6 +109,10 @@ TEST(VariantTest, ImpossibleConversionsRaiseWithBothTypeNames) {
        "Could not convert variant of type (UnicodeString) into type (Unknown)"},
       {Variant::FromArray({Variant(300)}), [](const Variant& v) { v.AsBytes(); },
        "Could not convert variant of type (Array Variant) into type (Array Byte)"},
+      {Variant("+-5"), [](const Variant& v) { v.AsInteger(); },
+       "Could not convert variant of type (UnicodeString) into type (Integer)"},
+      {Variant("+-1.5"), [](const Variant& v) { v.AsDouble(); },
+       "Could not convert variant of type (UnicodeString) into type (Double)"},
   };
   for (const auto& c : cases) {
     try {
