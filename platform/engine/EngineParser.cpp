@@ -224,7 +224,7 @@ CEF_EXPORT int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
     if (!parts) return 0;
     QUrl u(QStr(url), QUrl::StrictMode);
     if (!u.isValid() || u.scheme().isEmpty()) return 0;
-    SetPart(&parts->spec, u.toString(QUrl::FullyEncoded));
+    SetPart(&parts->full_url, u.toString(QUrl::FullyEncoded));
     SetPart(&parts->scheme, u.scheme());
     SetPart(&parts->username, u.userName(QUrl::FullyEncoded));
     SetPart(&parts->password, u.password(QUrl::FullyEncoded));
@@ -246,7 +246,7 @@ CEF_EXPORT int cef_parse_url(const cef_string_t* url, cef_urlparts_t* parts) {
 CEF_EXPORT int cef_create_url(const cef_urlparts_t* parts, cef_string_t* url) {
   return Guarded("cef_create_url", 0, [&] {
     if (!parts || !url) return 0;
-    QString whole = QStr(&parts->spec);
+    QString whole = QStr(&parts->full_url);
     QUrl u;
     if (!whole.isEmpty()) {
       u = QUrl(whole, QUrl::StrictMode);

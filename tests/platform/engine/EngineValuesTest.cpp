@@ -275,7 +275,7 @@ TEST_F(EngineValues, UrlPartsAndMimeTypes) {
   EXPECT_EQ(Utf8(&parts.path), "/a/b");
   EXPECT_EQ(Utf8(&parts.query), "q=1");
   EXPECT_EQ(Utf8(&parts.origin), "https://example.com:8443/");
-  for (cef_string_t* s : {&parts.spec, &parts.scheme, &parts.username, &parts.password, &parts.host,
+  for (cef_string_t* s : {&parts.full_url, &parts.scheme, &parts.username, &parts.password, &parts.host,
                           &parts.port, &parts.origin, &parts.path, &parts.query, &parts.fragment}) {
     cef_string_utf16_clear(s);
   }
