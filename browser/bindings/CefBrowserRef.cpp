@@ -1,7 +1,11 @@
 #include "browser/bindings/CefBrowserRef.h"
 
 #include "browser/bindings/CefFrameRef.h"
+#include "browser/bindings/CefNavigationEntryRef.h"
+#include "browser/bindings/CefNavigationEntryVisitor.h"
 #include "browser/bindings/CefPassThroughRef.h"
+#include "browser/bindings/CefPdfPrintCallback.h"
+#include "browser/bindings/CefRunFileDialogCallback.h"
 #include "browser/bindings/CefStringList.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -164,7 +168,14 @@ void TCefBrowserHostRef::RunFileDialog(std::uint32_t aMode, const std::string& a
   filters->AddStrings(aAcceptFilters);
   Host()->run_file_dialog(Host(), static_cast<cef_file_dialog_mode_t>(aMode), title, defaultFilePath,
                           filters->GetHandle(),
-                          static_cast<_cef_run_file_dialog_callback_t*>(CefGetData(aCallback)));
+                          static_cast<cef_run_file_dialog_callback_t*>(CefGetData(aCallback)));
+}
+
+void TCefBrowserHostRef::RunFileDialogProc(std::uint32_t aMode, const std::string& aTitle,
+                                           const std::string& aDefaultFilePath, TStrings* aAcceptFilters,
+                                           const TCefRunFileDialogCallbackProc& aCallback) {
+  RunFileDialog(aMode, aTitle, aDefaultFilePath, aAcceptFilters,
+                MakeRef<TCefFastRunFileDialogCallback>(aCallback));
 }
 
 void TCefBrowserHostRef::StartDownload(const std::string& aUrl) {
@@ -188,7 +199,12 @@ void TCefBrowserHostRef::PrintToPdf(const std::string& aPath, const TCefPdfPrint
                                     const Ref<ICefPdfPrintCallback>& aCallback) {
   const CefStringView path(aPath);
   Host()->print_to_pdf(Host(), path, aSettings,
-                       static_cast<_cef_pdf_print_callback_t*>(CefGetData(aCallback)));
+                       static_cast<cef_pdf_print_callback_t*>(CefGetData(aCallback)));
+}
+
+void TCefBrowserHostRef::PrintToPdfProc(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
+                                        const TOnPdfPrintFinishedProc& aCallback) {
+  PrintToPdf(aPath, aSettings, MakeRef<TCefFastPdfPrintCallback>(aCallback));
 }
 
 void TCefBrowserHostRef::Find(const std::string& aSearchText, bool aForward, bool aMatchCase,
@@ -242,8 +258,13 @@ Ref<ICefRegistration> TCefBrowserHostRef::AddDevToolsMessageObserver(
 
 void TCefBrowserHostRef::GetNavigationEntries(const Ref<ICefNavigationEntryVisitor>& aVisitor,
                                               bool aCurrentOnly) {
-  Host()->get_navigation_entries(Host(), static_cast<_cef_navigation_entry_visitor_t*>(CefGetData(aVisitor)),
+  Host()->get_navigation_entries(Host(), static_cast<cef_navigation_entry_visitor_t*>(CefGetData(aVisitor)),
                                  AsInt(aCurrentOnly));
+}
+
+void TCefBrowserHostRef::GetNavigationEntriesProc(const TCefNavigationEntryVisitorProc& aVisitor,
+                                                  bool aCurrentOnly) {
+  GetNavigationEntries(MakeRef<TCefFastNavigationEntryVisitor>(aVisitor), aCurrentOnly);
 }
 
 void TCefBrowserHostRef::ReplaceMisspelling(const std::string& aWord) {

@@ -59,12 +59,16 @@ class TCefBrowserHostRef : public TCefBaseRefCountedRef, public ICefBrowserHost 
   void SetZoomLevel(double aZoomLevel) override;
   void RunFileDialog(std::uint32_t aMode, const std::string& aTitle, const std::string& aDefaultFilePath,
                      TStrings* aAcceptFilters, const Ref<ICefRunFileDialogCallback>& aCallback) override;
+  void RunFileDialogProc(std::uint32_t aMode, const std::string& aTitle, const std::string& aDefaultFilePath,
+                         TStrings* aAcceptFilters, const TCefRunFileDialogCallbackProc& aCallback) override;
   void StartDownload(const std::string& aUrl) override;
   void DownloadImage(const std::string& aImageUrl, bool aIsFavicon, std::uint32_t aMaxImageSize,
                      bool aBypassCache, const Ref<ICefDownloadImageCallback>& aCallback) override;
   void Print() override;
   void PrintToPdf(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
                   const Ref<ICefPdfPrintCallback>& aCallback) override;
+  void PrintToPdfProc(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
+                      const TOnPdfPrintFinishedProc& aCallback) override;
   void Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext) override;
   void StopFinding(bool aClearSelection) override;
   void ShowDevTools(const TCefWindowInfo* aWindowInfo, const Ref<ICefClient>& aClient,
@@ -77,6 +81,7 @@ class TCefBrowserHostRef : public TCefBaseRefCountedRef, public ICefBrowserHost 
   Ref<ICefRegistration> AddDevToolsMessageObserver(
       const Ref<ICefDevToolsMessageObserver>& aObserver) override;
   void GetNavigationEntries(const Ref<ICefNavigationEntryVisitor>& aVisitor, bool aCurrentOnly) override;
+  void GetNavigationEntriesProc(const TCefNavigationEntryVisitorProc& aVisitor, bool aCurrentOnly) override;
   void ReplaceMisspelling(const std::string& aWord) override;
   void AddWordToDictionary(const std::string& aWord) override;
   bool IsWindowRenderingDisabled() override;

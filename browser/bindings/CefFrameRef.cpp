@@ -1,6 +1,7 @@
 #include "browser/bindings/CefFrameRef.h"
 
 #include "browser/bindings/CefBrowserRef.h"
+#include "browser/bindings/CefDomVisitor.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefStringVisitor.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -101,7 +102,12 @@ Ref<ICefv8Context> TCefFrameRef::GetV8Context() {
 }
 
 void TCefFrameRef::VisitDom(const Ref<ICefDomVisitor>& aVisitor) {
-  Frame()->visit_dom(Frame(), static_cast<_cef_domvisitor_t*>(CefGetData(aVisitor)));
+  Frame()->visit_dom(Frame(), static_cast<cef_domvisitor_t*>(CefGetData(aVisitor)));
+}
+
+void TCefFrameRef::VisitDomProc(const TCefDomVisitorProc& aProc) {
+  const Ref<ICefDomVisitor> visitor = MakeRef<TCefFastDomVisitor>(aProc);
+  VisitDom(visitor);
 }
 
 Ref<ICefUrlRequest> TCefFrameRef::CreateUrlRequest(const Ref<ICefRequest>& aRequest,

@@ -39,6 +39,8 @@ class TCefFrameRef : public TCefBaseRefCountedRef, public ICefFrame {
   Ref<ICefBrowser> GetBrowser() override;
   Ref<ICefv8Context> GetV8Context() override;
   void VisitDom(const Ref<ICefDomVisitor>& aVisitor) override;
+  // The visitor is held for the length of the call, then lives on the engine's reference.
+  void VisitDomProc(const TCefDomVisitorProc& aProc) override;
   Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
                                        const Ref<ICefUrlrequestClient>& aClient) override;
   void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aMessage) override;

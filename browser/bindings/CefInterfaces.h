@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/classes/RefCounted.h"
+#include "platform/classes/Types.h"
 #include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx {
@@ -43,6 +44,9 @@ using TCefMouseEvent = cef_mouse_event_t;
 using TCefTouchEvent = cef_touch_event_t;
 using TCefPdfPrintSettings = cef_pdf_print_settings_t;
 using TCefCompositionUnderline = cef_composition_underline_t;
+using TCefTransitionType = cef_transition_type_t;
+using TCefDomDocumentType = cef_dom_document_type_t;
+using TCefDomNodeType = cef_dom_node_type_t;
 using TCefFrameIdentifierArray = std::vector<std::int64_t>;
 
 class ICefBaseRefCounted : public virtual IInterface {
@@ -67,24 +71,121 @@ class ICefBaseRefCounted : public virtual IInterface {
   };
 
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefRequest)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDomVisitor, "30398428-3196-4531-B968-2DDBED36F6B0")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlRequest)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefRequestContext, "5830847A-2971-4BD5-ABE6-21451F8923F7")
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefRunFileDialogCallback)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefDownloadImageCallback)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefPdfPrintCallback)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefClient, "1D502075-2FF0-4E13-A112-9E541CD811F4")
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDevToolsMessageObserver, "76E5BB2B-7F69-4BC9-94C7-B55C61CE630F")
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefNavigationEntryVisitor)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefNavigationEntry)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefDragData)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefSSLStatus)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefSharedMemoryRegion, "2828D0E1-44D0-4C6F-8C63-5CA6036DDA82")
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
+
+class ICefStringMap;
+class ICefDomNode;
+
+// A renderer's document; it and its nodes are valid only during the visit
+// that delivered them.
+class ICefDomDocument : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("08E74052-45AF-4F69-A578-98A5C3959426");
+  virtual TCefDomDocumentType GetType() = 0;
+  virtual Ref<ICefDomNode> GetDocument() = 0;
+  virtual Ref<ICefDomNode> GetBody() = 0;
+  virtual Ref<ICefDomNode> GetHead() = 0;
+  virtual std::string GetTitle() = 0;
+  virtual Ref<ICefDomNode> GetElementById(const std::string& aId) = 0;
+  virtual Ref<ICefDomNode> GetFocusedNode() = 0;
+  virtual bool HasSelection() = 0;
+  virtual int GetSelectionStartOffset() = 0;
+  virtual int GetSelectionEndOffset() = 0;
+  virtual std::string GetSelectionAsMarkup() = 0;
+  virtual std::string GetSelectionAsText() = 0;
+  virtual std::string GetBaseUrl() = 0;
+  virtual std::string GetCompleteUrl(const std::string& aPartialURL) = 0;
+};
+
+class ICefDomNode : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("96C03C9E-9C98-491A-8DAD-1947332232D6");
+  virtual TCefDomNodeType GetType() = 0;
+  virtual bool IsText() = 0;
+  virtual bool IsElement() = 0;
+  virtual bool IsEditable() = 0;
+  virtual bool IsFormControlElement() = 0;
+  virtual std::string GetFormControlElementType() = 0;
+  virtual bool IsSame(const Ref<ICefDomNode>& aThat) = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetValue() = 0;
+  virtual bool SetValue(const std::string& aValue) = 0;
+  virtual std::string GetAsMarkup() = 0;
+  virtual Ref<ICefDomDocument> GetDocument() = 0;
+  virtual Ref<ICefDomNode> GetParent() = 0;
+  virtual Ref<ICefDomNode> GetPreviousSibling() = 0;
+  virtual Ref<ICefDomNode> GetNextSibling() = 0;
+  virtual bool HasChildren() = 0;
+  virtual Ref<ICefDomNode> GetFirstChild() = 0;
+  virtual Ref<ICefDomNode> GetLastChild() = 0;
+  virtual std::string GetElementTagName() = 0;
+  virtual bool HasElementAttributes() = 0;
+  virtual bool HasElementAttribute(const std::string& aAttrName) = 0;
+  virtual std::string GetElementAttribute(const std::string& aAttrName) = 0;
+  virtual void GetElementAttributes(const Ref<ICefStringMap>& aAttrMap) = 0;
+  virtual void GetElementAttributes(TStrings* aAttrList) = 0;
+  virtual bool SetElementAttribute(const std::string& aAttrName, const std::string& aValue) = 0;
+  virtual std::string GetElementInnerText() = 0;
+  virtual TCefRect GetElementBounds() = 0;
+};
+
+// Visits a frame's document.
+class ICefDomVisitor : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("30398428-3196-4531-B968-2DDBED36F6B0");
+  virtual void visit(const Ref<ICefDomDocument>& aDocument) = 0;
+};
+using TCefDomVisitorProc = std::function<void(const Ref<ICefDomDocument>& aDocument)>;
+
+// Receives the paths chosen in a file dialog (an empty list when cancelled).
+class ICefRunFileDialogCallback : public virtual ICefBaseRefCounted {
+ public:
+  virtual void OnFileDialogDismissed(TStrings* aFilePaths) = 0;
+};
+using TCefRunFileDialogCallbackProc = std::function<void(TStrings* aFilePaths)>;
+
+// Receives the end of printing to PDF.
+class ICefPdfPrintCallback : public virtual ICefBaseRefCounted {
+ public:
+  virtual void OnPdfPrintFinished(const std::string& aPath, bool aOk) = 0;
+};
+using TOnPdfPrintFinishedProc = std::function<void(const std::string& aPath, bool aOk)>;
+
+// One entry of a browser's navigation history.
+class ICefNavigationEntry : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool IsValid() = 0;
+  virtual std::string GetUrl() = 0;
+  virtual std::string GetDisplayUrl() = 0;
+  virtual std::string GetOriginalUrl() = 0;
+  virtual std::string GetTitle() = 0;
+  virtual TCefTransitionType GetTransitionType() = 0;
+  virtual bool HasPostData() = 0;
+  virtual TDateTime GetCompletionTime() = 0;
+  virtual int GetHttpStatusCode() = 0;
+  virtual Ref<ICefSSLStatus> GetSSLStatus() = 0;
+};
+
+// Called once per history entry; answering false ends the visit.
+class ICefNavigationEntryVisitor : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool Visit(const Ref<ICefNavigationEntry>& aEntry, bool aCurrent, int aIndex, int aTotal) = 0;
+};
+using TCefNavigationEntryVisitorProc =
+    std::function<bool(const Ref<ICefNavigationEntry>& aEntry, bool aCurrent, int aIndex, int aTotal)>;
 
 // Receives a text the engine produces (a frame's source or text).
 class ICefStringVisitor : public virtual ICefBaseRefCounted {
@@ -134,6 +235,7 @@ class ICefFrame : public virtual ICefBaseRefCounted {
   virtual Ref<ICefBrowser> GetBrowser() = 0;
   virtual Ref<ICefv8Context> GetV8Context() = 0;
   virtual void VisitDom(const Ref<ICefDomVisitor>& aVisitor) = 0;
+  virtual void VisitDomProc(const TCefDomVisitorProc& aProc) = 0;
   virtual Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
                                                const Ref<ICefUrlrequestClient>& aClient) = 0;
   virtual void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aMessage) = 0;
@@ -184,12 +286,17 @@ class ICefBrowserHost : public virtual ICefBaseRefCounted {
   virtual void RunFileDialog(std::uint32_t aMode, const std::string& aTitle,
                              const std::string& aDefaultFilePath, TStrings* aAcceptFilters,
                              const Ref<ICefRunFileDialogCallback>& aCallback) = 0;
+  virtual void RunFileDialogProc(std::uint32_t aMode, const std::string& aTitle,
+                                 const std::string& aDefaultFilePath, TStrings* aAcceptFilters,
+                                 const TCefRunFileDialogCallbackProc& aCallback) = 0;
   virtual void StartDownload(const std::string& aUrl) = 0;
   virtual void DownloadImage(const std::string& aImageUrl, bool aIsFavicon, std::uint32_t aMaxImageSize,
                              bool aBypassCache, const Ref<ICefDownloadImageCallback>& aCallback) = 0;
   virtual void Print() = 0;
   virtual void PrintToPdf(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
                           const Ref<ICefPdfPrintCallback>& aCallback) = 0;
+  virtual void PrintToPdfProc(const std::string& aPath, const TCefPdfPrintSettings* aSettings,
+                              const TOnPdfPrintFinishedProc& aCallback) = 0;
   virtual void Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext) = 0;
   virtual void StopFinding(bool aClearSelection) = 0;
   virtual void ShowDevTools(const TCefWindowInfo* aWindowInfo, const Ref<ICefClient>& aClient,
@@ -202,6 +309,8 @@ class ICefBrowserHost : public virtual ICefBaseRefCounted {
   virtual Ref<ICefRegistration> AddDevToolsMessageObserver(
       const Ref<ICefDevToolsMessageObserver>& aObserver) = 0;
   virtual void GetNavigationEntries(const Ref<ICefNavigationEntryVisitor>& aVisitor, bool aCurrentOnly) = 0;
+  virtual void GetNavigationEntriesProc(const TCefNavigationEntryVisitorProc& aVisitor,
+                                        bool aCurrentOnly) = 0;
   virtual void ReplaceMisspelling(const std::string& aWord) = 0;
   virtual void AddWordToDictionary(const std::string& aWord) = 0;
   virtual bool IsWindowRenderingDisabled() = 0;

@@ -21,7 +21,7 @@ using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
 using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
 using TCefUrlRequestRef = TCefPassThroughRef<ICefUrlRequest>;
 using TCefRequestContextRef = TCefPassThroughRef<ICefRequestContext>;
-using TCefNavigationEntryRef = TCefPassThroughRef<ICefNavigationEntry>;
+using TCefSSLStatusRef = TCefPassThroughRef<ICefSSLStatus>;
 using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
 using TCefSharedMemoryRegionRef = TCefPassThroughRef<ICefSharedMemoryRegion>;
 

@@ -47,6 +47,23 @@ void WithCore(const std::shared_ptr<BrowserState>& state, std::function<void(Bro
   });
 }
 
+// The settings without their texts, which were borrowed from the caller for the call only.
+cef_pdf_print_settings_t PdfSettingsOf(const cef_pdf_print_settings_t* settings) {
+  cef_pdf_print_settings_t copy{};
+  if (settings) copy = *settings;
+  copy.header_footer_title = cef_string_t{};
+  copy.header_footer_url = cef_string_t{};
+  return copy;
+}
+
+// Tells the program's PDF callback the outcome for `path`.
+std::function<void(cef_pdf_print_callback_t*)> PdfOutcome(const std::u16string& path, bool ok) {
+  return [path, ok](cef_pdf_print_callback_t* c) {
+    cef_string_t view = View(path);
+    if (c->on_pdf_print_finished) c->on_pdf_print_finished(c, &view, ok ? 1 : 0);
+  };
+}
+
 // ---- The three structures of a browser ----
 
 class FrameImpl : public ApiObject<cef_frame_t> {
@@ -296,6 +313,37 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       Do(self, [u](BrowserCore& c) { c.StartDownload(u); });
     });
     a->print = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.Print(); }); });
+    a->print_to_pdf = Catching([](H* self, const cef_string_t* path, const cef_pdf_print_settings_t* settings,
+                                  cef_pdf_print_callback_t* callback) {
+      GuardedVoid("cef_browser_host_t.print_to_pdf", [&] {
+        // Answered once in every case: with the back end's outcome, else with failure.
+        const std::u16string p = ToU16(path);
+        auto answer = std::make_shared<AnswerOnce<cef_pdf_print_callback_t>>(callback, PdfOutcome(p, false));
+        // The answer always comes later, on the UI thread, as in the engine.
+        auto* me = Me(self);
+        std::shared_ptr<BrowserState> state = me && !p.empty() ? me->state_ : nullptr;
+        const cef_pdf_print_settings_t copy = PdfSettingsOf(settings);
+        Runtime::Get().Post(
+            TID_UI,
+            [state, answer, p, copy] {
+              if (!state || state->phase() == BrowserState::Phase::kClosed || !state->core())
+                return answer->Answer(PdfOutcome(p, false));
+              state->core()->PrintToPdf(p, copy, [answer, p](bool ok) { answer->Answer(PdfOutcome(p, ok)); });
+            },
+            0);
+      });
+    });
+    a->get_navigation_entries =
+        Catching([](H* self, cef_navigation_entry_visitor_t* visitor, int current_only) {
+          GuardedVoid("cef_browser_host_t.get_navigation_entries", [&] {
+            // The visitor's reference is released once, after the visit or without one.
+            auto hold = std::make_shared<Adopt<cef_navigation_entry_visitor_t>>(visitor);
+            if (!visitor) return;
+            Do(self, [hold, current_only](BrowserCore& c) {
+              VisitNavigationEntries(c.History(), current_only != 0, hold->get());
+            });
+          });
+        });
     a->find = Catching([](H* self, const cef_string_t* text, int forward, int match_case, int) {
       std::u16string t = ToU16(text);
       Do(self, [t, forward, match_case](BrowserCore& c) { c.Find(t, forward != 0, match_case != 0); });

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/engine/EngineDownloads.h"
 #include "platform/engine/EngineMenu.h"
@@ -19,6 +20,24 @@
 namespace tmx::engine {
 
 class BrowserState;
+
+// One entry of a browser's navigation history as the back end knows it.
+struct NavigationEntryData {
+  std::u16string url;
+  std::u16string display_url;
+  std::u16string original_url;
+  std::u16string title;
+  cef_transition_type_t transition = TT_EXPLICIT;
+  bool has_post_data = false;
+  int64 completion_time = 0;  // cef_basetime_t value; 0 when unknown
+  int http_status = 0;
+};
+
+// The history, oldest entry first; `current` indexes the entry shown (-1 when there is none).
+struct NavigationHistory {
+  std::vector<NavigationEntryData> entries;
+  int current = -1;
+};
 
 enum class EditCommand { kUndo, kRedo, kCut, kCopy, kPaste, kDelete, kSelectAll };
 
@@ -50,6 +69,13 @@ class BrowserCore {
   virtual void WasHidden(bool /*hidden*/) {}
   virtual void SetAudioMuted(bool /*mute*/) {}
   virtual void Print() {}
+  // Prints the page into a PDF file at `path` and calls `done` once, on the UI thread, with whether the
+  // file was written. The settings' texts are not carried (they were borrowed from the caller).
+  virtual void PrintToPdf(const std::u16string& /*path*/, const cef_pdf_print_settings_t& /*settings*/,
+                          std::function<void(bool)> done) {
+    done(false);
+  }
+  virtual NavigationHistory History() { return {}; }
   // Ends the browser's page and window without any callback; the window may already be gone.
   virtual void Destroy() = 0;
 };
@@ -165,6 +191,13 @@ bool CanDownload(BrowserState& s, const std::u16string& url, const std::u16strin
 bool BeforeDownload(BrowserState& s, const DownloadData& item, std::u16string& path);
 void DownloadUpdated(BrowserState& s, const DownloadData& item, DownloadControls controls);
 }  // namespace events
+
+// A navigation entry structure with one reference for the receiver.
+cef_navigation_entry_t* NewNavigationEntry(const NavigationEntryData& data);
+// Hands the entries of `history` to `visitor` in order until it answers 0 (only the current one, as
+// index 0 of 1, for `current_only`). No reference of `visitor` is taken or given back.
+void VisitNavigationEntries(const NavigationHistory& history, bool current_only,
+                            cef_navigation_entry_visitor_t* visitor);
 
 // Carries out a standard context-menu command (MENU_ID_*) on the browser.
 void RunMenuCommand(BrowserCore& core, int command_id);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <string>
 #include <type_traits>
 
@@ -170,6 +171,29 @@ class Adopt {
 
  private:
   S* s_;
+};
+
+// Holds a callback handed in with one reference and answers it exactly once: through `Answer`, or with
+// the neutral answer when the holder dies unanswered (the request was dropped: browser closed, engine
+// stopping). The reference is released after the answer.
+template <class S>
+class AnswerOnce {
+ public:
+  using Call = std::function<void(S*)>;
+  AnswerOnce(S* s, Call neutral) : s_(s), neutral_(std::move(neutral)) {}
+  AnswerOnce(const AnswerOnce&) = delete;
+  AnswerOnce& operator=(const AnswerOnce&) = delete;
+  ~AnswerOnce() { Answer(neutral_); }
+
+  void Answer(const Call& call) noexcept {
+    if (answered_.exchange(true) || !s_) return;
+    GuardedVoid("engine callback answer", [&] { call(s_.get()); });
+  }
+
+ private:
+  Adopt<S> s_;
+  Call neutral_;
+  std::atomic<bool> answered_{false};
 };
 
 // ---- Strings shared by the whole library ----

@@ -150,6 +150,24 @@ class FakeCore : public BrowserCore {
 
   void GetText(std::function<void(const std::u16string&)> done) override { done(u""); }
 
+  // The pages loaded, with their scripted titles; a page the script does not know failed (status 0).
+  NavigationHistory History() override {
+    NavigationHistory h;
+    std::lock_guard lock(Script().mutex);
+    for (const std::u16string& url : history_) {
+      NavigationEntryData e;
+      e.url = e.display_url = e.original_url = url;
+      auto it = Script().pages.find(url);
+      if (it != Script().pages.end()) {
+        e.title = it->second.title.empty() ? url : it->second.title;
+        e.http_status = 200;
+      }
+      h.entries.push_back(std::move(e));
+    }
+    h.current = history_.empty() ? -1 : static_cast<int>(position_);
+    return h;
+  }
+
   void Destroy() override {}
 
  private:

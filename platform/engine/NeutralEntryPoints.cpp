@@ -40,13 +40,19 @@
 //   cef_is_rtl                                       0 (the program's texts run left to right)
 //
 //   Slots of structures (filled here, or next to their structure where marked *):
-//   browser host: run_file_dialog, download_image, print_to_pdf, send_dev_tools_message,
-//     execute_dev_tools_method, add_dev_tools_message_observer, get_navigation_entries,
+//   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
+//     list: nothing chosen), download_image, send_dev_tools_message,
+//     execute_dev_tools_method, add_dev_tools_message_observer,
 //     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed, invalidate,
 //     send_external_begin_frame, send_*_event, notify_move_or_resize_started, ime_*, drag_*,
 //     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
 //     is_background_host, is_window_rendering_disabled, has_view; print does nothing (no printer);
-//   frame: load_request, get_v8context, visit_dom, create_urlrequest, send_process_message;
+//   frame: load_request, get_v8context, visit_dom (the visitor is released unvisited), create_urlrequest,
+//     send_process_message;
+//   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt back end writes the
+//     file; the fake writes none and answers ok 0; the callback is answered exactly once, with ok 0
+//     also when the browser closes first), get_navigation_entries (the Qt page's history, the fake's
+//     loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
 //     resolve_host, load_extension, did_load_extension, has_extension, get_extensions, get_extension,
 //     get_media_router (EngineRequestContext.cpp);
@@ -56,6 +62,10 @@
 //   process message*: get_shared_memory_region (EngineProcessMessage.cpp).
 #include "platform/engine/NeutralEntryPoints.h"
 
+#include <memory>
+
+#include "platform/engine/EngineRuntime.h"
+
 namespace tmx::engine {
 
 namespace {
@@ -63,22 +73,29 @@ namespace {
 using H = cef_browser_host_t;
 using F = cef_frame_t;
 
+// The file dialog's answer when no file was chosen: an empty list.
+void NothingChosen(cef_run_file_dialog_callback_t* callback) {
+  if (!callback->on_file_dialog_dismissed) return;
+  cef_string_list_t empty = cef_string_list_alloc();
+  callback->on_file_dialog_dismissed(callback, empty);
+  cef_string_list_free(empty);
+}
+
 }  // namespace
 
 void FillNeutralHostSlots(cef_browser_host_t* a) {
   a->has_view = Catching([](H*) -> int { return 0; });
   a->run_file_dialog = Catching([](H*, cef_file_dialog_mode_t, const cef_string_t*, const cef_string_t*,
-                                   cef_string_list_t, struct _cef_run_file_dialog_callback_t* callback) {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+                                   cef_string_list_t, cef_run_file_dialog_callback_t* callback) {
+    // No dialog: the callback is told, later on the UI thread, that nothing was chosen.
+    auto answer = std::make_shared<AnswerOnce<cef_run_file_dialog_callback_t>>(callback, NothingChosen);
+    Runtime::Get().Post(
+        TID_UI, [answer] { answer->Answer(NothingChosen); }, 0);
   });
   a->download_image = Catching(
       [](H*, const cef_string_t*, int, uint32, int, struct _cef_download_image_callback_t* callback) {
         ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
       });
-  a->print_to_pdf = Catching([](H*, const cef_string_t*, const cef_pdf_print_settings_t*,
-                                struct _cef_pdf_print_callback_t* callback) {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
-  });
   a->send_dev_tools_message = Catching([](H*, const void*, size_t) -> int { return 0; });
   a->execute_dev_tools_method =
       Catching([](H*, int, const cef_string_t*, cef_dictionary_value_t* params) -> int {
@@ -90,9 +107,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
         ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(observer));
         return nullptr;
       });
-  a->get_navigation_entries = Catching([](H*, struct _cef_navigation_entry_visitor_t* visitor, int) {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(visitor));
-  });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
   a->is_window_rendering_disabled = Catching([](H*) -> int { return 0; });
@@ -133,8 +147,9 @@ void FillNeutralFrameSlots(cef_frame_t* a) {
     ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
   });
   a->get_v8context = Catching([](F*) -> struct _cef_v8context_t* { return nullptr; });
-  a->visit_dom = Catching([](F*, struct _cef_domvisitor_t* visitor) {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(visitor));
+  a->visit_dom = Catching([](F*, cef_domvisitor_t* visitor) {
+    // The document lives in the back end's renderer, out of the program's reach: never visited.
+    ReleaseStruct(visitor);
   });
   a->create_urlrequest = Catching([](F*, struct _cef_request_t * request,
                                      struct _cef_urlrequest_client_t * client) -> struct _cef_urlrequest_t* {

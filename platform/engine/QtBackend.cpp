@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QNetworkCookie>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -356,6 +359,57 @@ class EngineView : public QWebEngineView {
   std::weak_ptr<BrowserState> state_;
 };
 
+// The page layout of the engine's PDF settings: sizes in micrometres (0: A4), custom margins in points,
+// the default margin 1 cm.
+QPageLayout PageLayoutOf(const cef_pdf_print_settings_t& s) {
+  const QPageSize size =
+      s.page_width > 0 && s.page_height > 0
+          ? QPageSize(QSizeF(s.page_width / 1000.0, s.page_height / 1000.0), QPageSize::Millimeter)
+          : QPageSize(QPageSize::A4);
+  constexpr double kDefaultMarginPoints = 72.0 / 2.54;
+  QMarginsF margins(kDefaultMarginPoints, kDefaultMarginPoints, kDefaultMarginPoints, kDefaultMarginPoints);
+  if (s.margin_type == PDF_PRINT_MARGIN_NONE || s.margin_type == PDF_PRINT_MARGIN_MINIMUM) {
+    margins = QMarginsF();
+  } else if (s.margin_type == PDF_PRINT_MARGIN_CUSTOM) {
+    margins = QMarginsF(std::max(0, s.margin_left), std::max(0, s.margin_top), std::max(0, s.margin_right),
+                        std::max(0, s.margin_bottom));
+  }
+  return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                     QPageLayout::Point);
+}
+
+NavigationEntryData EntryOf(const QWebEngineHistoryItem& item) {
+  NavigationEntryData e;
+  e.url = U16(item.url().toString());
+  e.display_url = U16(item.url().toDisplayString());
+  e.original_url = U16(item.originalUrl().toString());
+  e.title = U16(item.title());
+  if (item.lastVisited().isValid()) e.completion_time = BaseTimeOf(item.lastVisited());
+  return e;
+}
+
+// Prints in flight on a page, kept on the page itself so that they are still known after the
+// browser object that asked for them is gone.
+int PendingPrints(QWebEnginePage* page) {
+  return page->property("tmxPendingPrints").toInt();
+}
+
+void AddPendingPrints(QWebEnginePage* page, int delta) {
+  page->setProperty("tmxPendingPrints", PendingPrints(page) + delta);
+}
+
+// Deletes a closed browser's view once its page has finished printing, or after a minute.
+void DeleteAfterPrints(QWebEngineView* view, QWebEnginePage* page) {
+  QPointer<QWebEngineView> guard(view);
+  QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, view, [guard, page](const QString&, bool) {
+    AddPendingPrints(page, -1);
+    if (guard && PendingPrints(page) <= 0) guard->deleteLater();
+  });
+  QTimer::singleShot(60000, view, [guard] {
+    if (guard) guard->deleteLater();
+  });
+}
+
 class QtCore : public BrowserCore {
  public:
   QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state, const cef_window_info_t& window);
@@ -428,6 +482,32 @@ class QtCore : public BrowserCore {
   void SetAudioMuted(bool mute) override {
     if (page_) page_->setAudioMuted(mute);
   }
+  void PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
+                  std::function<void(bool)> done) override {
+    if (!page_) return done(false);
+    // One answer per request, matched by its file; a page that goes away drops the connection, and
+    // with it `done`, whose owner then answers failure.
+    const QString file = QStr(path);
+    AddPendingPrints(page_, 1);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    QWebEnginePage* page = page_;
+    *connection = QObject::connect(page_, &QWebEnginePage::pdfPrintingFinished, page_,
+                                   [connection, file, done, page](const QString& finished, bool ok) {
+                                     if (finished != file) return;
+                                     QObject::disconnect(*connection);
+                                     AddPendingPrints(page, -1);
+                                     done(ok);
+                                   });
+    page_->printToPdf(file, PageLayoutOf(settings));
+  }
+  NavigationHistory History() override {
+    NavigationHistory h;
+    if (!page_) return h;
+    QWebEngineHistory* history = page_->history();
+    for (const QWebEngineHistoryItem& item : history->items()) h.entries.push_back(EntryOf(item));
+    h.current = h.entries.empty() ? -1 : history->currentItemIndex();
+    return h;
+  }
 
   void Destroy() override {
     if (dev_view_) delete dev_view_.data();
@@ -436,7 +516,12 @@ class QtCore : public BrowserCore {
       if (page_) QObject::disconnect(page_, nullptr, nullptr, nullptr);
       view_->hide();
       // Deleted from the event loop: the page may be inside one of its own signals right now.
-      view_->deleteLater();
+      // A page that is still printing must outlive the print (the renderer aborts when its page
+      // goes away mid-print), so its view waits for the last print, or for a bound.
+      if (page_ && PendingPrints(page_) > 0)
+        DeleteAfterPrints(view_, page_);
+      else
+        view_->deleteLater();
     }
     view_ = nullptr;
     page_ = nullptr;

@@ -24,8 +24,6 @@ struct _cef_cookie_access_filter_t;
 struct _cef_dev_tools_message_observer_t;
 struct _cef_dialog_handler_t;
 struct _cef_display_t;
-struct _cef_domnode_t;
-struct _cef_domvisitor_t;
 struct _cef_download_image_callback_t;
 struct _cef_drag_data_t;
 struct _cef_drag_handler_t;
@@ -43,11 +41,8 @@ struct _cef_media_router_t;
 struct _cef_menu_button_delegate_t;
 struct _cef_menu_button_t;
 struct _cef_menu_model_delegate_t;
-struct _cef_navigation_entry_t;
-struct _cef_navigation_entry_visitor_t;
 struct _cef_panel_delegate_t;
 struct _cef_panel_t;
-struct _cef_pdf_print_callback_t;
 struct _cef_permission_handler_t;
 struct _cef_post_data_element_t;
 struct _cef_post_data_t;
@@ -61,12 +56,12 @@ struct _cef_request_t;
 struct _cef_resolve_callback_t;
 struct _cef_resource_bundle_t;
 struct _cef_response_t;
-struct _cef_run_file_dialog_callback_t;
 struct _cef_scheme_handler_factory_t;
 struct _cef_scroll_view_t;
 struct _cef_server_handler_t;
 struct _cef_shared_memory_region_t;
 struct _cef_shared_process_message_builder_t;
+struct _cef_sslstatus_t;
 struct _cef_stream_reader_t;
 struct _cef_stream_writer_t;
 struct _cef_textfield_delegate_t;
@@ -290,6 +285,103 @@ typedef struct _cef_string_visitor_t {
 typedef struct _cef_registration_t {
   cef_base_ref_counted_t base;
 } cef_registration_t;
+
+/* Called once the file dialog closes: the chosen paths, an empty list when it was cancelled. */
+typedef struct _cef_run_file_dialog_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* on_file_dialog_dismissed)(struct _cef_run_file_dialog_callback_t* self,
+                                               cef_string_list_t file_paths);
+} cef_run_file_dialog_callback_t;
+
+/* Called once printing to PDF has ended: the output path and whether it succeeded. */
+typedef struct _cef_pdf_print_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* on_pdf_print_finished)(struct _cef_pdf_print_callback_t* self, const cef_string_t* path,
+                                            int ok);
+} cef_pdf_print_callback_t;
+
+/* A document of a renderer and its nodes. */
+struct _cef_domnode_t;
+
+typedef struct _cef_domdocument_t {
+  cef_base_ref_counted_t base;
+  cef_dom_document_type_t(CEF_CALLBACK* get_type)(struct _cef_domdocument_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_document)(struct _cef_domdocument_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_body)(struct _cef_domdocument_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_head)(struct _cef_domdocument_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_title)(struct _cef_domdocument_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_element_by_id)(struct _cef_domdocument_t* self,
+                                                          const cef_string_t* id);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_focused_node)(struct _cef_domdocument_t* self);
+  int(CEF_CALLBACK* has_selection)(struct _cef_domdocument_t* self);
+  int(CEF_CALLBACK* get_selection_start_offset)(struct _cef_domdocument_t* self);
+  int(CEF_CALLBACK* get_selection_end_offset)(struct _cef_domdocument_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_selection_as_markup)(struct _cef_domdocument_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_selection_as_text)(struct _cef_domdocument_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_base_url)(struct _cef_domdocument_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_complete_url)(struct _cef_domdocument_t* self,
+                                                        const cef_string_t* partialURL);
+} cef_domdocument_t;
+
+typedef struct _cef_domnode_t {
+  cef_base_ref_counted_t base;
+  cef_dom_node_type_t(CEF_CALLBACK* get_type)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* is_text)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* is_element)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* is_editable)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* is_form_control_element)(struct _cef_domnode_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_form_control_element_type)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* is_same)(struct _cef_domnode_t* self, struct _cef_domnode_t* that);
+  cef_string_userfree_t(CEF_CALLBACK* get_name)(struct _cef_domnode_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_value)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* set_value)(struct _cef_domnode_t* self, const cef_string_t* value);
+  cef_string_userfree_t(CEF_CALLBACK* get_as_markup)(struct _cef_domnode_t* self);
+  cef_domdocument_t*(CEF_CALLBACK* get_document)(struct _cef_domnode_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_parent)(struct _cef_domnode_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_previous_sibling)(struct _cef_domnode_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_next_sibling)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* has_children)(struct _cef_domnode_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_first_child)(struct _cef_domnode_t* self);
+  struct _cef_domnode_t*(CEF_CALLBACK* get_last_child)(struct _cef_domnode_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_element_tag_name)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* has_element_attributes)(struct _cef_domnode_t* self);
+  int(CEF_CALLBACK* has_element_attribute)(struct _cef_domnode_t* self, const cef_string_t* attrName);
+  cef_string_userfree_t(CEF_CALLBACK* get_element_attribute)(struct _cef_domnode_t* self,
+                                                             const cef_string_t* attrName);
+  void(CEF_CALLBACK* get_element_attributes)(struct _cef_domnode_t* self, cef_string_map_t attrMap);
+  int(CEF_CALLBACK* set_element_attribute)(struct _cef_domnode_t* self, const cef_string_t* attrName,
+                                           const cef_string_t* value);
+  cef_string_userfree_t(CEF_CALLBACK* get_element_inner_text)(struct _cef_domnode_t* self);
+  cef_rect_t(CEF_CALLBACK* get_element_bounds)(struct _cef_domnode_t* self);
+} cef_domnode_t;
+
+/* Visits a frame's document (the document is valid only during the call). */
+typedef struct _cef_domvisitor_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* visit)(struct _cef_domvisitor_t* self, cef_domdocument_t* document);
+} cef_domvisitor_t;
+
+/* One entry of a browser's navigation history. */
+typedef struct _cef_navigation_entry_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* is_valid)(struct _cef_navigation_entry_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_url)(struct _cef_navigation_entry_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_display_url)(struct _cef_navigation_entry_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_original_url)(struct _cef_navigation_entry_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_title)(struct _cef_navigation_entry_t* self);
+  cef_transition_type_t(CEF_CALLBACK* get_transition_type)(struct _cef_navigation_entry_t* self);
+  int(CEF_CALLBACK* has_post_data)(struct _cef_navigation_entry_t* self);
+  cef_basetime_t(CEF_CALLBACK* get_completion_time)(struct _cef_navigation_entry_t* self);
+  int(CEF_CALLBACK* get_http_status_code)(struct _cef_navigation_entry_t* self);
+  struct _cef_sslstatus_t*(CEF_CALLBACK* get_sslstatus)(struct _cef_navigation_entry_t* self);
+} cef_navigation_entry_t;
+
+/* Called once per history entry; answering 0 stops the visit. */
+typedef struct _cef_navigation_entry_visitor_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* visit)(struct _cef_navigation_entry_visitor_t* self, cef_navigation_entry_t* entry,
+                           int current, int index, int total);
+} cef_navigation_entry_visitor_t;
 
 typedef struct _cef_scheme_registrar_t {
   cef_base_scoped_t base;
@@ -895,6 +987,13 @@ static_assert(sizeof(cef_download_item_t) == TMX_CEF_SLOTS_SIZE(17));
 static_assert(sizeof(cef_before_download_callback_t) == TMX_CEF_SLOTS_SIZE(1));
 static_assert(sizeof(cef_download_item_callback_t) == TMX_CEF_SLOTS_SIZE(3));
 static_assert(sizeof(cef_download_handler_t) == TMX_CEF_SLOTS_SIZE(3));
+static_assert(sizeof(cef_run_file_dialog_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_pdf_print_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_domvisitor_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_domdocument_t) == TMX_CEF_SLOTS_SIZE(14));
+static_assert(sizeof(cef_domnode_t) == TMX_CEF_SLOTS_SIZE(26));
+static_assert(sizeof(cef_navigation_entry_t) == TMX_CEF_SLOTS_SIZE(10));
+static_assert(sizeof(cef_navigation_entry_visitor_t) == TMX_CEF_SLOTS_SIZE(1));
 static_assert(sizeof(cef_scheme_registrar_t) == sizeof(cef_base_scoped_t) + sizeof(void*));
 #endif
 

@@ -8,7 +8,9 @@
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefCommandLineRef.h"
+#include "browser/bindings/CefDomRef.h"
 #include "browser/bindings/CefFrameRef.h"
+#include "browser/bindings/CefNavigationEntryRef.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefProcessMessageRef.h"
 #include "browser/bindings/CefTask.h"
@@ -63,6 +65,9 @@ TEST(CefWrapperFamilyTest, EveryFamilyBalancesItsReferences) {
   CheckReferenceBalance<TCefCommandLineRef, cef_command_line_t>("command line");
   CheckReferenceBalance<TCefTaskRunnerRef, cef_task_runner_t>("task runner");
   CheckReferenceBalance<TCefRegistrationRef, cef_registration_t>("registration");
+  CheckReferenceBalance<TCefNavigationEntryRef, cef_navigation_entry_t>("navigation entry");
+  CheckReferenceBalance<TCefDomDocumentRef, cef_domdocument_t>("DOM document");
+  CheckReferenceBalance<TCefDomNodeRef, cef_domnode_t>("DOM node");
   CheckReferenceBalance<TCefRequestContextRef, cef_frame_t>("pass-through kind");
 }
 

@@ -1,9 +1,11 @@
 // The engine library's real road through Qt WebEngine (label engine): a browser inside a host widget on
 // a local page, JavaScript in its main frame, console lines and title changes in order on the GUI
-// thread, closing in the engine's order (also when the program closes its window itself), and a
-// shut-down after which every reference and string of both sides is gone. Runs offscreen, without
-// sandbox and GPU, in a process of its own.
+// thread, printing to PDF, the navigation history, closing in the engine's order (also when the
+// program closes its window itself), and a shut-down after which every reference and string of both
+// sides is gone. Runs offscreen, without sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <QApplication>
 #include <QFile>
@@ -137,6 +139,42 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
     EXPECT_TRUE(client.Has("before_download:page.html"));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(saved)));
 
+    // Printing to PDF writes the file and answers the callback once, on the GUI thread; the engine
+    // then releases the callback.
+    static std::atomic<int> pdf_answers{0};
+    static std::atomic<int> pdf_ok{-1};
+    auto* pdf = Counted<cef_pdf_print_callback_t>::Make(nullptr);
+    pdf->api.on_pdf_print_finished = [](cef_pdf_print_callback_t*, const cef_string_t*, int ok) {
+      pdf_answers.fetch_add(1);
+      pdf_ok.store(ok);
+    };
+    const std::string pdf_path = downloads.path().toStdString() + "/page.pdf";
+    U16 pdf_u(pdf_path);
+    cef_string_t pdf_v = pdf_u.View();
+    cef_pdf_print_settings_t pdf_settings{};
+    bhost->print_to_pdf(bhost, &pdf_v, &pdf_settings, &pdf->api);
+    const auto pdf_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (pdf_answers.load() == 0 && std::chrono::steady_clock::now() < pdf_deadline) Pump();
+    Pump();
+    EXPECT_EQ(pdf_answers.load(), 1);
+    EXPECT_EQ(pdf_ok.load(), 1);
+    EXPECT_GT(QFile(QString::fromStdString(pdf_path)).size(), 0);
+
+    // The history holds the page, current; each entry is handed over with a reference the visitor
+    // gives back.
+    static std::vector<std::string> visited;
+    auto* visitor = Counted<cef_navigation_entry_visitor_t>::Make(nullptr);
+    visitor->api.visit = [](cef_navigation_entry_visitor_t*, cef_navigation_entry_t* entry, int current,
+                            int index, int total) -> int {
+      visited.push_back(TakeUserFree(entry->get_url(entry)) + "|" + std::to_string(current) + "|" +
+                        std::to_string(index) + "/" + std::to_string(total));
+      Release(entry);
+      return 1;
+    };
+    bhost->get_navigation_entries(bhost, &visitor->api, 1);
+    Pump();
+    EXPECT_EQ(visited, (std::vector<std::string>{url + "|1|0/1"}));
+
     // Zoom goes to the page and is read back.
     bhost->set_zoom_level(bhost, 1.0);
     EXPECT_DOUBLE_EQ(bhost->get_zoom_level(bhost), 1.0);
@@ -164,9 +202,22 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
     });
     EXPECT_TRUE(task_ran.load());
 
+    // A print still running when the browser closes is answered once all the same (whichever comes
+    // first: its outcome or the failure of the closed page).
+    static std::atomic<int> late_answers{0};
+    auto* late = Counted<cef_pdf_print_callback_t>::Make(nullptr);
+    late->api.on_pdf_print_finished = [](cef_pdf_print_callback_t*, const cef_string_t*, int) {
+      late_answers.fetch_add(1);
+    };
+    bhost->print_to_pdf(bhost, &pdf_v, &pdf_settings, &late->api);
+
     // Closing in the engine's order.
     bhost->close_browser(bhost, 0);
     ASSERT_TRUE(client.WaitFor("before_close", Pump));
+    const auto late_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (late_answers.load() == 0 && std::chrono::steady_clock::now() < late_deadline) Pump();
+    Pump();
+    EXPECT_EQ(late_answers.load(), 1);
     auto closing = InOrder(client.Lines(), {"do_close", "valid_at_before_close", "before_close"});
     EXPECT_EQ(closing, (std::vector<std::string>{"do_close", "valid_at_before_close", "before_close"}));
     EXPECT_EQ(browser->is_valid(browser), 0);
