@@ -286,10 +286,10 @@ TZToken TZGenericSQLQuoteState::NextToken(TTokenizerStream& stream, char16_t fir
   if (convert) {
     try {
       auto value = convert(DecodeString(result.Value, firstChar), fs);
-      if (value && *value != 0) {
-        result.Value = DecodeString(result.Value, u'"');
-        result.TokenType = typed;
-      }
+      // The value stays as written, quotes included: SQL is rebuilt from the
+      // token texts, and a bare 01/02/2020 there would be a division.
+      // toDecodeStrings gives the text without its quotes.
+      if (value && *value != 0) result.TokenType = typed;
     } catch (...) {
       // A literal that does not convert stays a quoted string.
     }

@@ -156,6 +156,27 @@ TEST_F(AnalyserTest, ConditionWordAtTheEndOfFromStopsThere) {
   }
 }
 
+TEST_F(AnalyserTest, EveryCutOfAStatementIsReadWithoutError) {
+  const std::u16string sql =
+      u"select distinct top 5 x.id as n, (select max(k) from z) m, count(*) c, y.* "
+      u"from s.x x left outer join (select a from t) y on (x.k = y.k) and x.a = 1, u as w "
+      u"inner join v on v.k = w.k where x.id in (1, 2) group /* g */ by n order by 1 for update";
+  for (std::size_t n = 0; n <= sql.size(); ++n) {
+    const std::u16string cut = sql.substr(0, n);
+    for (bool cleanup : {true, false}) {
+      auto tokens = analyser->TokenizeQuery(*tokenizer, cut, cleanup);
+      EXPECT_NO_THROW({
+        auto sections = analyser->SplitSections(*tokens);
+        if (!cleanup) {
+          EXPECT_EQ(analyser->ComposeSections(sections), cut);
+        }
+        if (auto schema = analyser->DefineSelectSchemaFromSections(sections))
+          schema->LinkReferences(convertor.get());
+      }) << Narrow(cut);
+    }
+  }
+}
+
 TEST_F(AnalyserTest, StatementsWithoutSchema) {
   EXPECT_FALSE(Schema(u"UPDATE t SET a = 1"));
   EXPECT_FALSE(Schema(u"SELECT 1"));

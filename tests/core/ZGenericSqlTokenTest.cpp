@@ -110,8 +110,11 @@ TEST(GenericSqlTokenizer, QuotedDatesAndTimesAreTyped) {
                         {u"'01/02/2020'", ttDate},
                         {u"'01/02/2020 10:20:30'", ttDateTime},
                         {u"'00:00:00'", ttQuoted},
-                        {u"10:20:30", ttTime},
+                        {u"\"10:20:30\"", ttTime},
                         {u"'25:00:00'", ttQuoted}}));
+  // Decoding strips the quotes of a typed literal like those of any string.
+  EXPECT_EQ(Tokens(*tokenizer, u"\"01/02/2020\" '10:20:30'", {toSkipWhitespaces, toSkipEOF, toDecodeStrings}),
+            (std::vector<Tok>{{u"01/02/2020", ttDate}, {u"10:20:30", ttTime}}));
 }
 
 // A dialect built from the generic states: hexadecimal and exponent numbers.
@@ -164,6 +167,25 @@ TEST(GenericSqlTokenizer, NoHexNumberStateReadsDigitsBeforeX) {
   };
   Ref<NoHex> tokenizer = MakeRef<NoHex>();
   EXPECT_EQ(Tokens(*tokenizer, u"0xFF", kSkipEOF), (std::vector<Tok>{{u"0xFF", ttWord}}));
+}
+
+// Fragmenting rebuilds SQL from the token texts: no cut of any construct may
+// lose or add a character, with the plain or the hex number state.
+TEST(GenericSqlTokenizer, TokenTextsRebuildEveryCutOfTheInput) {
+  const std::u16string sql =
+      u"SELECT a/-1, b-/c, 'it''s', \"q\"\"x\", `b`, 1.5E-3, 12e+x, 0x1F, .5, $v -- note\r\n"
+      u"/* block */ x<<=y '10:20:30' \"01/02/2020\" '01/02/2020 10:20:30' \u00e9t\u00e9 ?";
+  Ref<TZGenericSQLTokenizer> plain = MakeRef<TZGenericSQLTokenizer>();
+  Ref<HexTokenizer> hex = MakeRef<HexTokenizer>();
+  for (std::size_t n = 0; n <= sql.size(); ++n) {
+    const std::u16string cut = sql.substr(0, n);
+    for (TZTokenizer* tokenizer :
+         {static_cast<TZTokenizer*>(plain.get()), static_cast<TZTokenizer*>(hex.get())}) {
+      std::u16string rebuilt;
+      for (const TZToken& t : tokenizer->TokenizeBuffer(cut, kSkipEOF)) rebuilt += t.Value;
+      EXPECT_EQ(rebuilt, cut) << test::Narrow(cut);
+    }
+  }
 }
 
 }  // namespace

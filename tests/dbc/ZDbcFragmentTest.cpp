@@ -56,6 +56,14 @@ TEST_F(FragmentTest, SplitsAtPlaceholdersOutsideQuotesAndComments) {
   EXPECT_EQ(S.SQL, u"SELECT * FROM t WHERE a = ? AND b = '?' /* ? */");
 }
 
+TEST_F(FragmentTest, QuotedDatesAndTimesKeepTheirQuotes) {
+  // The program's locale reads these as a date and a time literal.
+  const Split S = Run(u"INSERT INTO t VALUES (\"01/02/2020\", \"10:20:30\", ?)");
+  EXPECT_EQ(S.Raw,
+            (std::vector<RawByteString>{"INSERT INTO t VALUES (\"01/02/2020\", \"10:20:30\", ", "?", ")"}));
+  EXPECT_EQ(S.SQL, u"INSERT INTO t VALUES (\"01/02/2020\", \"10:20:30\", ?)");
+}
+
 TEST_F(FragmentTest, APlaceholderAloneGivesAnEmptyTextFirst) {
   const Split S = Run(u"?");
   EXPECT_EQ(S.Raw, (std::vector<RawByteString>{"", "?"}));
