@@ -39,9 +39,14 @@ TDateTime Combine(TDateTime date, TDateTime time) {
   return date < 0 ? date - time : date + time;
 }
 
+// Number groups keep their first kGroupDigits digits (any more would not fit
+// into 64 bits); the digit count goes on.
+constexpr int kGroupDigits = 18;
+
 // Milliseconds of a fraction given by its first digits (".5" is 500 ms);
 // digits beyond the third are dropped.
 std::uint64_t FractionToMSec(std::uint64_t value, int digits) {
+  if (digits > kGroupDigits) digits = kGroupDigits;  // only these were read into value
   while (digits > 3) {
     value /= 10;
     --digits;
@@ -127,7 +132,7 @@ bool ReadGroup(const char* v, std::size_t len, std::size_t& i, const char* ender
   while (i < len &&
          std::char_traits<char>::find(enders, std::char_traits<char>::length(enders), v[i]) == nullptr) {
     if (!IsDigit(v[i])) return false;
-    if (value < 100000000000000000ull) value = value * 10 + static_cast<unsigned>(v[i] - '0');
+    if (digits < kGroupDigits) value = value * 10 + static_cast<unsigned>(v[i] - '0');
     ++digits;
     ++i;
   }
@@ -172,7 +177,9 @@ TDateTime DateFromUnknownSize(const char* v, std::size_t len, bool& failed) {
       p.Month = packed / 100 % 100;
       p.Day = packed % 100;
     } else {
-      return ReadFloat(v, len, number) ? static_cast<TDateTime>(Trunc(number)) : 0;
+      // A day number; text that is no number is a failure, not day 0.
+      failed = !ReadFloat(v, len, number);
+      return failed ? 0 : static_cast<TDateTime>(Trunc(number));
     }
   }
   TDateTime date;
@@ -345,7 +352,7 @@ bool SplitGroups(const char* v, std::size_t len, std::vector<Group>& groups, cha
   while (i < len) {
     Group g;
     while (i < len && IsDigit(v[i])) {
-      if (g.Value < 100000000000000000ull) g.Value = g.Value * 10 + static_cast<unsigned>(v[i] - '0');
+      if (g.Digits < kGroupDigits) g.Value = g.Value * 10 + static_cast<unsigned>(v[i] - '0');
       ++g.Digits;
       ++i;
     }

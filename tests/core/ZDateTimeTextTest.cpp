@@ -80,6 +80,8 @@ TEST(ZDateTimeTextTest, DatesByFormatAndTolerantly) {
                            {"20240827", kAug27, false},
                            {"2024.08.27", 0, true},
                            {"45531", 45531, false},
+                           {"1234567", 1234567, false},  // a day number
+                           {"12345-6-7", 0, true},       // a long year group that is no number
                            {"240827", EncodeDate(24, 8, 27), false},
                            {"0000-00-00", 0, true},
                            {"abc", 0, true}};
@@ -120,6 +122,7 @@ TEST(ZDateTimeTextTest, TimesByFormatAndTolerantly) {
                            {"13:05:09.5", Time(13, 5, 9, 500), false},
                            {"13:05:09.05", Time(13, 5, 9, 50), false},
                            {"13:05:09.123456", Time(13, 5, 9, 123), false},
+                           {"13:05:09.123456789012345678901", Time(13, 5, 9, 123), false},
                            {"0.5", Time(0, 5, 0, 0), false},
                            {"25:00:00", 0, true},
                            {"12:3a", 0, true}};
@@ -157,6 +160,10 @@ TEST(ZDateTimeTextTest, TimestampsByFormatThenByGroups) {
     EXPECT_EQ(failed, c.failed) << c.text;
   }
   bool failed;
+  // Without a format the groups are read; a long fraction keeps its first digits.
+  ExpectNear(ParseStamp("2024-08-27 13:05:09.1234567890123456789", kNone, failed),
+             kAug27 + Time(13, 5, 9, 123), "long fraction");
+  EXPECT_FALSE(failed);
   // A negative date subtracts the time.
   ExpectNear(ParseStamp("1899-12-29 06:00:00", kNone, failed), -1.25, "1899-12-29 06:00:00");
   EXPECT_FALSE(failed);
