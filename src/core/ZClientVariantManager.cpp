@@ -275,17 +275,9 @@ TZVariant TZClientVariantManager::ToCharRec(const TZVariant& Value) const {
 }
 
 RawByteString TZClientVariantManager::GetAsRawByteString(const TZVariant& Value, std::uint16_t RawCP) const {
+  RawByteString ascii;
+  if (TryAsciiText(Value, ascii)) return ascii;
   switch (Value.VType) {
-    case vtNull:
-      return {};
-    case vtBoolean:
-      return BoolStrsUpRaw[Value.VBoolean ? 1 : 0];
-    case vtInteger:
-      return IntToRaw(Value.VInteger);
-    case vtUInteger:
-      return IntToRaw(Value.VUInteger);
-    case vtFloat:
-      return FloatToSqlRaw(Value.VFloat);
     case vtBytes:
       return RawByteString(Value.VBytes.begin(), Value.VBytes.end());
     case vtString:

@@ -446,18 +446,32 @@ UnicodeString TZSoftVariantManager::ToUTF16(const TZVariant& Value, bool AsUnico
   }
 }
 
-RawByteString TZSoftVariantManager::ToAnsi(const TZVariant& Value) const {
+bool TryAsciiText(const TZVariant& Value, RawByteString& Out) {
   switch (Value.VType) {
     case vtNull:
-      return {};
+      Out.clear();
+      return true;
     case vtBoolean:
-      return BoolStrsUpRaw[Value.VBoolean ? 1 : 0];
+      Out = BoolStrsUpRaw[Value.VBoolean ? 1 : 0];
+      return true;
     case vtInteger:
-      return IntToRaw(Value.VInteger);
+      Out = IntToRaw(Value.VInteger);
+      return true;
     case vtUInteger:
-      return IntToRaw(Value.VUInteger);
+      Out = IntToRaw(Value.VUInteger);
+      return true;
     case vtFloat:
-      return UnicodeStringToASCII7(FloatToSQLStr(Value.VFloat));
+      Out = FloatToSqlRaw(Value.VFloat);
+      return true;
+    default:
+      return false;
+  }
+}
+
+RawByteString TZSoftVariantManager::ToAnsi(const TZVariant& Value) const {
+  RawByteString ascii;
+  if (TryAsciiText(Value, ascii)) return ascii;
+  switch (Value.VType) {
     case vtString:
       return ZUnicodeToRaw(Value.VString, FSystemCodePage);
     case vtAnsiString:
@@ -476,17 +490,9 @@ RawByteString TZSoftVariantManager::ToAnsi(const TZVariant& Value) const {
 }
 
 RawByteString TZSoftVariantManager::ToUTF8(const TZVariant& Value) const {
+  RawByteString ascii;
+  if (TryAsciiText(Value, ascii)) return ascii;
   switch (Value.VType) {
-    case vtNull:
-      return {};
-    case vtBoolean:
-      return BoolStrsUpRaw[Value.VBoolean ? 1 : 0];
-    case vtInteger:
-      return IntToRaw(Value.VInteger);
-    case vtUInteger:
-      return IntToRaw(Value.VUInteger);
-    case vtFloat:
-      return UnicodeStringToASCII7(FloatToSQLStr(Value.VFloat));
     case vtString:
       return ZStringToUTF8(Value.VString, FSystemCodePage);
     case vtAnsiString:
@@ -508,17 +514,9 @@ RawByteString TZSoftVariantManager::ToUTF8(const TZVariant& Value) const {
 }
 
 RawByteString TZSoftVariantManager::ToRaw(const TZVariant& Value) const {
+  RawByteString ascii;
+  if (TryAsciiText(Value, ascii)) return ascii;
   switch (Value.VType) {
-    case vtNull:
-      return {};
-    case vtBoolean:
-      return BoolStrsUpRaw[Value.VBoolean ? 1 : 0];
-    case vtInteger:
-      return IntToRaw(Value.VInteger);
-    case vtUInteger:
-      return IntToRaw(Value.VUInteger);
-    case vtFloat:
-      return FloatToSqlRaw(Value.VFloat);
     case vtRawByteString:
       return Value.VRawByteString;
     case vtDateTime:

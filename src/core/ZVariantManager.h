@@ -86,6 +86,10 @@ inline constexpr Extended FLOAT_COMPARE_PRECISION = 1.0e-5L;
 //
 // Text handed out as a character buffer for a non-text kind lives in storage
 // of the calling thread until that thread's next such call.
+// The text of a value that reads the same in every code page (null, booleans,
+// integers, floats); false for every other kind.
+bool TryAsciiText(const TZVariant& Value, RawByteString& Out);
+
 class TZSoftVariantManager : public RefCounted, public virtual IZVariantManager {
  public:
   TZSoftVariantManager();
