@@ -50,10 +50,19 @@ function(tmx_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   tmx_target_defaults(${name})
   target_link_libraries(${name} PRIVATE tmx_test_main ${ARG_LIBS})
+  # CTest runs every test case in a process of its own, in parallel. Cases of
+  # one executable that talk to a server share that file's tables, so they take
+  # turns; different executables still run side by side.
+  set(lock_property)
+  set(server_labels ${ARG_LABELS})
+  list(REMOVE_ITEM server_labels unit engine gui)
+  if(server_labels)
+    set(lock_property RESOURCE_LOCK ${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "${ARG_ENV}")
+               ENVIRONMENT "${ARG_ENV}" ${lock_property})
 endfunction()
 
 # tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...]): one test executable per
