@@ -53,16 +53,20 @@ function(tmx_add_gtest name)
   # CTest runs every test case in a process of its own, in parallel. Cases of
   # one executable that talk to a server share that file's tables, so they take
   # turns; different executables still run side by side.
-  set(lock_property)
+  set(lock)
   set(server_labels ${ARG_LABELS})
   list(REMOVE_ITEM server_labels unit engine gui)
   if(server_labels)
-    set(lock_property RESOURCE_LOCK ${name})
+    set(lock RESOURCE_LOCK ${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "${ARG_ENV}" ${lock_property})
+  # An empty ENVIRONMENT would take the next property name as its value.
+  if(ARG_ENV)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}" ${lock})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
+  endif()
 endfunction()
 
 # tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...]): one test executable per
