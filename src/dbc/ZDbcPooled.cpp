@@ -543,7 +543,7 @@ void RegisterPooledConnectionDriver() {
   DriverManager()->RegisterDriver(PooledDriver());
 }
 
-void DeregisterPooledConnectionDriver() {
+void UnregisterPooledConnectionDriver() {
   std::lock_guard<std::mutex> Lock(PooledDriverCS());
   if (!PooledDriver()) return;
   DriverManager()->DeregisterDriver(PooledDriver());

@@ -204,6 +204,6 @@ UnicodeString GetEmbeddedURL(const UnicodeString& URL);
 // Registers the process-wide pooled driver with the driver manager (the
 // first call creates it); deregistering releases it and its idle pools.
 void RegisterPooledConnectionDriver();
-void DeregisterPooledConnectionDriver();
+void UnregisterPooledConnectionDriver();
 
 }  // namespace tmx

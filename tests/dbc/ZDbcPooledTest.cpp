@@ -74,7 +74,7 @@ class PooledTest : public ::testing::Test {
     RegisterPooledConnectionDriver();
   }
   void TearDown() override {
-    DeregisterPooledConnectionDriver();
+    UnregisterPooledConnectionDriver();
     DriverManager()->DeregisterDriver(Driver);
     DriverManager()->ClearGarbageCollector();
   }
@@ -249,7 +249,7 @@ TEST_F(PooledTest, APoolWithALongTimeOutShutsDownAtOnce) {
   A->GetCatalog();
   A->Close();
   A.reset();
-  DeregisterPooledConnectionDriver();
+  UnregisterPooledConnectionDriver();
   SUCCEED();
 }
 

@@ -18,6 +18,7 @@ struct Case {
   const char* name;
   std::u16string text;
   std::vector<Tok> expected;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 class MySqlTokenizerTest : public ::testing::TestWithParam<Case> {};
@@ -134,6 +135,7 @@ struct CodecCase {
   std::u16string value;
   char16_t quote;
   std::u16string result;
+  friend void PrintTo(const CodecCase& c, std::ostream* os) { *os << Narrow(c.value); }
 };
 
 class MySqlDecodeTest : public ::testing::TestWithParam<CodecCase> {};
