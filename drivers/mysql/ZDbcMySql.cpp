@@ -4,7 +4,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/mysql/ZDbcMySqlCallableStatement.h"
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
+#include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 #include "drivers/mysql/ZMySqlAnalyser.h"
@@ -157,12 +159,13 @@ void HandMetadataConnectionFacts(IZDatabaseMetadata* Metadata, bool Bit1IsBoolea
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {
-  // Server-side preparation is not built yet: the emulated statement serves.
-  return MakeRef<TZMySQLEmulatedPreparedStatement>(Ref<IZMySQLConnection>(Connection), SQL, Info);
+  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info);
 }
 
-Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection*, const UnicodeString&, TStrings*) {
-  throw EZSQLException(SUnsupportedOperation);
+Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connection, const UnicodeString& SQL,
+                                                      TStrings* Info) {
+  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info,
+                                           Connection->GetConnectionHandle());
 }
 
 }  // namespace

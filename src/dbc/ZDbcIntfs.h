@@ -93,8 +93,8 @@ enum TZLocateUpdatesMode { loWhereAll = 0, loWhereChanged = 1, loWhereKeyOnly = 
 
 enum TComparisonKind { ckAscending = 0, ckDescending = 1, ckEquals = 2 };
 
-// The update and delete rules and the deferrability of a foreign key, as the
-// key catalogs report them.
+// The update and delete rules and the deferrability that the key catalogs
+// (GetImportedKeys, GetExportedKeys, GetCrossReference) report, by ordinal.
 enum TZImportedKey {
   ikCascade = 0,
   ikRestrict = 1,
