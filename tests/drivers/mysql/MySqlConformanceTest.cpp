@@ -23,10 +23,9 @@ const DriverTestContext& MySqlContext() {
         "c_bool ENUM('Y','N'), c_blob LONGBLOB, c_clob LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
     C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
     C.SeveralResultsProperties = "CLIENT_MULTI_STATEMENTS=TRUE";
-    // The catalog metadata, the generated-key filling of its resolver and the
-    // server-prepared statements are wired in by their own changes.
-    C.Unsupported = {TDriverFeature::Catalog, TDriverFeature::AutoIncrementFill,
-                     TDriverFeature::ServerPrepared};
+    // The generated-key filling of the resolver and the server-prepared
+    // statements are wired in by their own changes.
+    C.Unsupported = {TDriverFeature::AutoIncrementFill, TDriverFeature::ServerPrepared};
     return C;
   }();
   return Context;
