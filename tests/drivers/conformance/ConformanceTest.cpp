@@ -72,6 +72,13 @@ void ConformanceTest::Exec(IZConnection* Connection, const std::string& SQL) {
   Statement->Close();
 }
 
+Ref<IZPreparedStatement> ConformanceTest::Prepare(const UnicodeString& SQL) {
+  if (Context().StatementProperties.empty()) return Connection->PrepareStatement(SQL);
+  TStringList Info;
+  for (const std::string& Property : Context().StatementProperties) Info.Add(Property);
+  return Connection->PrepareStatementWithParams(SQL, &Info);
+}
+
 void ConformanceTest::CreateTypeTable(IZConnection* C) {
   Exec(C, Context().DropTypeTableSQL);
   Exec(C, Context().TypeTableDDL);
@@ -89,7 +96,7 @@ TEST_P(ConformanceTest, ConnectsAndCloses) {
 TEST_P(ConformanceTest, ServerErrorsRaiseAndTheConnectionStaysUsable) {
   Ref<IZStatement> Statement = Connection->CreateStatement();
   EXPECT_THROW(Statement->ExecuteUpdate(U16(Context().InvalidSQL)), EZSQLException);
-  Ref<IZPreparedStatement> Prepared = Connection->PrepareStatement(U16(Context().InvalidSQL));
+  Ref<IZPreparedStatement> Prepared = Prepare(U16(Context().InvalidSQL));
   EXPECT_THROW(Prepared->ExecuteUpdatePrepared(), EZSQLException);
   EXPECT_EQ(CountRows(Connection.get(), "1=1"), 0);
 }
@@ -166,14 +173,13 @@ TEST_P(ConformanceTest, TypeFamiliesRoundTripAndNulls) {
 }
 
 TEST_P(ConformanceTest, PreparedStatementRunsAgainWithNewParameters) {
-  Ref<IZPreparedStatement> Insert =
-      Connection->PrepareStatement(u"INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
+  Ref<IZPreparedStatement> Insert = Prepare(u"INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
   for (int i = 1; i <= 3; ++i) {
     Insert->SetInt(1, i);
     Insert->SetString(2, U16("row " + std::to_string(i)));
     EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
   }
-  Ref<IZPreparedStatement> Query = Connection->PrepareStatement(u"SELECT c_str FROM conf_types WHERE id = ?");
+  Ref<IZPreparedStatement> Query = Prepare(u"SELECT c_str FROM conf_types WHERE id = ?");
   for (int i : {3, 1}) {
     Query->SetInt(1, i);
     Ref<IZResultSet> RS = Query->ExecuteQueryPrepared();
@@ -216,8 +222,7 @@ TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
 TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one'), (2, 2, 'two')");
-  Ref<IZPreparedStatement> Statement =
-      Connection->PrepareStatement(u"SELECT id, c_int, c_str FROM conf_types ORDER BY id");
+  Ref<IZPreparedStatement> Statement = Prepare(u"SELECT id, c_int, c_str FROM conf_types ORDER BY id");
   Statement->SetResultSetConcurrency(rcUpdatable);
   Statement->SetResultSetType(rtScrollInsensitive);
   Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
@@ -242,7 +247,7 @@ TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
   if (!Context().Supports(TDriverFeature::AutoIncrementFill)) GTEST_SKIP() << "no generated keys";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (100, 'seed')");
-  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT id, c_str FROM conf_types");
+  Ref<IZPreparedStatement> Statement = Prepare(u"SELECT id, c_str FROM conf_types");
   Statement->SetResultSetConcurrency(rcUpdatable);
   Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
   RS->MoveToInsertRow();

@@ -17,6 +17,8 @@ class ConformanceTest : public ::testing::TestWithParam<const DriverTestContext*
   // A new open connection to the test server, with extra URL properties.
   Ref<IZConnection> Connect(const std::string& Properties = std::string());
   static void Exec(IZConnection* Connection, const std::string& SQL);
+  // A prepared statement of Connection with the context's statement properties.
+  Ref<IZPreparedStatement> Prepare(const UnicodeString& SQL);
   // Creates conf_types afresh on Connection.
   void CreateTypeTable(IZConnection* Connection);
 
