@@ -36,12 +36,11 @@ function(tmx_add_library name)
   endif()
 endfunction()
 
-# tmx_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [LOCK name])
+# tmx_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
 # One GoogleTest executable linked with the shared test main; every test in it
-# is registered with CTest under the given labels (unit by default). Tests
-# that hold the same LOCK never run at the same time (shared server tables).
+# is registered with CTest under the given labels (unit by default).
 function(tmx_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT ARG_LABELS OR ARG_LABELS STREQUAL "")
     set(ARG_LABELS unit)
   endif()
@@ -51,13 +50,9 @@ function(tmx_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   tmx_target_defaults(${name})
   target_link_libraries(${name} PRIVATE tmx_test_main ${ARG_LIBS})
-  set(lock_property)
-  if(ARG_LOCK)
-    set(lock_property RESOURCE_LOCK ${ARG_LOCK})
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${lock_property} LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
                ENVIRONMENT "${ARG_ENV}")
 endfunction()
 
@@ -65,12 +60,11 @@ endfunction()
 # *Test.cpp file of the current folder, named PREFIX_<file>, so that a module's
 # test files build and fail independently.
 function(tmx_add_gtest_dir prefix)
-  cmake_parse_arguments(ARG "" "LOCK" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src IN LISTS test_sources)
     get_filename_component(stem ${src} NAME_WE)
-    tmx_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ENV ${ARG_ENV}
-                  LOCK ${ARG_LOCK})
+    tmx_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
   endforeach()
 endfunction()
 

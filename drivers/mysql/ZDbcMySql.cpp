@@ -8,6 +8,8 @@
 #include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
+#include "drivers/mysql/ZMySqlAnalyser.h"
+#include "drivers/mysql/ZMySqlToken.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMessages.h"
@@ -133,11 +135,11 @@ const char* const MySQLSessionTransactionIsolation[5] = {
 namespace {
 
 Ref<IZTokenizer> CreateMySQLTokenizer() {
-  return MakeRef<TZGenericSQLTokenizer>();
+  return MakeRef<TZMySQLTokenizer>();
 }
 
 Ref<IZStatementAnalyser> CreateMySQLStatementAnalyser() {
-  return MakeRef<TZGenericStatementAnalyser>();
+  return MakeRef<TZMySQLStatementAnalyser>();
 }
 
 // The generic metadata answers the framework's defaults until the driver's

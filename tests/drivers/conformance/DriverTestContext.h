@@ -10,7 +10,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace tmx::test {
 
@@ -44,9 +43,6 @@ struct DriverTestContext {
   // A statement the server refuses.
   std::string InvalidSQL = "SELEKT 1";
   std::set<TDriverFeature> Unsupported;
-  // Properties every prepared statement of the suite is made with (for
-  // example the driver's switch to preparing on the server).
-  std::vector<std::string> StatementProperties;
 
   bool Supports(TDriverFeature Feature) const { return !Unsupported.count(Feature); }
 };

@@ -6,15 +6,15 @@
 namespace tmx::test {
 namespace {
 
-// StatementProperties: given to every prepared statement of the suite.
-DriverTestContext MySqlContextWith(const std::string& Name, std::vector<std::string> StatementProperties) {
+// Properties: added to the server's URL.
+DriverTestContext MySqlContextWith(const std::string& Name, const std::string& Properties) {
   DriverTestContext C;
   C.Name = Name;
   C.RegisterDriver = [] { RegisterMySQLDriver(); };
-  C.ServerUrl = [](std::string& Url) {
+  C.ServerUrl = [Properties](std::string& Url) {
     ServerAddress Server;
     if (!RequireMySql(Server)) return false;
-    Url = MySqlUrl(Server);
+    Url = MySqlUrl(Server, "mysql", Properties);
     return true;
   };
   C.TypeTableDDL =
@@ -26,19 +26,19 @@ DriverTestContext MySqlContextWith(const std::string& Name, std::vector<std::str
   // The catalog metadata and the generated-key filling of its resolver are
   // wired in by their own changes.
   C.Unsupported = {TDriverFeature::Catalog, TDriverFeature::AutoIncrementFill};
-  C.StatementProperties = std::move(StatementProperties);
   return C;
 }
 
 // Prepared statements with parameters substituted into the SQL text.
 const DriverTestContext& MySqlContext() {
-  static const DriverTestContext Context = MySqlContextWith("mysql", {});
+  static const DriverTestContext Context = MySqlContextWith("mysql", "");
   return Context;
 }
 
-// Every prepared statement prepared on the server, values sent in binary.
+// Statements prepared without a property list of their own are prepared on
+// the server (the connection's "preferprepared"), values sent in binary.
 const DriverTestContext& MySqlServerPreparedContext() {
-  static const DriverTestContext Context = MySqlContextWith("mysql_server_prepared", {"preferprepared=TRUE"});
+  static const DriverTestContext Context = MySqlContextWith("mysql_server_prepared", "preferprepared=TRUE");
   return Context;
 }
 
