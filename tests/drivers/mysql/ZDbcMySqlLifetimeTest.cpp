@@ -4,6 +4,9 @@
 // resolver outliving its result set refuses clearly instead of reading freed
 // memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
@@ -30,9 +33,15 @@ class MySqlLifetimeTest : public MySqlTest {
 
 // Each scenario builds the objects and lets every reference go out of scope.
 TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets) {
+  const std::string Procedure = "lt_results_" + std::to_string(getpid());
+  {
+    Ref<IZConnection> Admin = Connect();
+    Exec(Admin, "DROP PROCEDURE IF EXISTS " + Procedure);
+    Exec(Admin, "CREATE PROCEDURE " + Procedure + "() BEGIN SELECT 1 AS a; SELECT 2 AS b; END");
+  }
   const struct {
     const char* Name;
-    void (*Use)(const Ref<IZConnection>&);
+    std::function<void(const Ref<IZConnection>&)> Use;
   } Scenarios[] = {
       {"Execute keeps the last result set",
        [](const Ref<IZConnection>& C) {
@@ -67,6 +76,14 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
          Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
          RS->Next();
        }},
+      {"callable statement keeping every result set of a call",
+       [&Procedure](const Ref<IZConnection>& C) {
+         Ref<IZCallableStatement> S = C->PrepareCall(U16(Procedure));
+         S->ExecuteQueryPrepared();
+         Ref<IZResultSet> First = S->GetFirstResultSet();
+         ASSERT_TRUE(First);
+         First->Next();
+       }},
       {"an exception unwinds past the references",
        [](const Ref<IZConnection>& C) {
          try {
@@ -89,6 +106,8 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
     DriverManager()->ClearGarbageCollector();
     EXPECT_FALSE(SessionAlive(Session)) << "the connection was not freed";
   }
+  Ref<IZConnection> Admin = Connect();
+  Exec(Admin, "DROP PROCEDURE IF EXISTS " + Procedure);
 }
 
 TEST_F(MySqlLifetimeTest, AResolverKeptAfterItsResultSetRefusesClearly) {
