@@ -31,14 +31,31 @@ class MySqlLifetimeTest : public MySqlTest {
     Info.Add("preferprepared=true");
     return C->PrepareStatementWithParams(SQL, &Info);
   }
+
+  // Objects built on a new connection, every reference let go at the end.
+  struct TScenario {
+    const char* Name;
+    void (*Use)(const Ref<IZConnection>&);
+  };
+  template <std::size_t N>
+  void ExpectEachFreesItsConnection(const TScenario (&Scenarios)[N]) {
+    for (const TScenario& Scenario : Scenarios) {
+      SCOPED_TRACE(Scenario.Name);
+      unsigned long Session = 0;
+      {
+        Ref<IZConnection> Connection = Connect();
+        Session = SessionOf(Connection);
+        Scenario.Use(Connection);
+      }
+      DriverManager()->ClearGarbageCollector();
+      EXPECT_FALSE(SessionAlive(Session)) << "the connection was not freed";
+    }
+  }
 };
 
 // Each scenario builds the objects and lets every reference go out of scope.
 TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets) {
-  const struct {
-    const char* Name;
-    void (*Use)(const Ref<IZConnection>&);
-  } Scenarios[] = {
+  const TScenario Scenarios[] = {
       {"Execute keeps the last result set",
        [](const Ref<IZConnection>& C) {
          Ref<IZStatement> S = C->CreateStatement();
@@ -83,17 +100,7 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
          }
        }},
   };
-  for (const auto& Scenario : Scenarios) {
-    SCOPED_TRACE(Scenario.Name);
-    unsigned long Session = 0;
-    {
-      Ref<IZConnection> Connection = Connect();
-      Session = SessionOf(Connection);
-      Scenario.Use(Connection);
-    }
-    DriverManager()->ClearGarbageCollector();
-    EXPECT_FALSE(SessionAlive(Session)) << "the connection was not freed";
-  }
+  ExpectEachFreesItsConnection(Scenarios);
 }
 
 TEST_F(MySqlLifetimeTest, AResolverKeptAfterItsResultSetRefusesClearly) {
@@ -121,10 +128,7 @@ TEST_F(MySqlLifetimeTest, AResolverKeptAfterItsResultSetRefusesClearly) {
 // Server-prepared statements and calls: a call keeps every result set it
 // produced, each counting the statement.
 TEST_F(MySqlLifetimeTest, DroppedServerPreparedAndCallableStatementsAreFreed) {
-  const struct {
-    const char* Name;
-    void (*Use)(const Ref<IZConnection>&);
-  } Scenarios[] = {
+  const TScenario Scenarios[] = {
       {"prepared query",
        [](const Ref<IZConnection>& C) {
          Ref<IZPreparedStatement> S = ServerPrepared(C, u"SELECT ?");
@@ -171,17 +175,7 @@ TEST_F(MySqlLifetimeTest, DroppedServerPreparedAndCallableStatementsAreFreed) {
   Ref<IZConnection> Owner = Connect();
   Exec(Owner, "DROP PROCEDURE IF EXISTS plt_two_results");
   Exec(Owner, "CREATE PROCEDURE plt_two_results() BEGIN SELECT 1 AS a; SELECT 2 AS b; END");
-  for (const auto& Scenario : Scenarios) {
-    SCOPED_TRACE(Scenario.Name);
-    unsigned long Session = 0;
-    {
-      Ref<IZConnection> Connection = Connect();
-      Session = SessionOf(Connection);
-      Scenario.Use(Connection);
-    }
-    DriverManager()->ClearGarbageCollector();
-    EXPECT_FALSE(SessionAlive(Session)) << "the connection was not freed";
-  }
+  ExpectEachFreesItsConnection(Scenarios);
   Exec(Owner, "DROP PROCEDURE IF EXISTS plt_two_results");
   Owner->Close();
 }
