@@ -23,9 +23,8 @@ const DriverTestContext& MySqlContext() {
         "c_bool ENUM('Y','N'), c_blob LONGBLOB, c_clob LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
     C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
     C.SeveralResultsProperties = "CLIENT_MULTI_STATEMENTS=TRUE";
-    // The generated-key filling of the resolver and the server-prepared
-    // statements are wired in by their own changes.
-    C.Unsupported = {TDriverFeature::AutoIncrementFill, TDriverFeature::ServerPrepared};
+    // The server-prepared statements are wired in by their own change.
+    C.Unsupported = {TDriverFeature::ServerPrepared};
     return C;
   }();
   return Context;
