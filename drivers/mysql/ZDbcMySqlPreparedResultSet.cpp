@@ -534,8 +534,9 @@ TDateTime TZAbstractMySQLPreparedResultSet::TimeRecordValue(const MYSQL_TIME& T,
     return 0;
   }
   if (!WithTime) return Date;
-  const double MSecs = ((static_cast<double>(T.hour) * 60 + T.minute) * 60 + T.second) * 1000 +
-                       static_cast<double>(T.second_part / 1000);
+  const double MSecs =
+      ((static_cast<double>(T.hour) * 60 + T.minute) * 60 + T.second) * 1000 +
+      static_cast<double>((T.second_part + 500) / 1000);  // microseconds to the nearest millisecond
   TDateTime Time = MSecs / MSecsPerDay;
   if (T.neg) Time = -Time;
   if (!WithDate) return Time;
