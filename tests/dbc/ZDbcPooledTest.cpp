@@ -30,7 +30,9 @@ class TPoolConnection : public TFakeConnection {
   void Commit() override {
     if (GetAutoCommit()) throw EZSQLException(SInvalidOpInAutoCommit);
   }
+  int PingServer() override { return ServerGone ? -1 : 0; }
   int Rollbacks = 0;
+  bool ServerGone = false;
   bool FailRollback = false;
   std::atomic<bool> Lent{false};
 };
@@ -147,6 +149,20 @@ TEST_F(PooledTest, AConnectionWhoseRollbackFailsIsDropped) {
   Second->GetCatalog();
   EXPECT_NE(&Real(*Second), Lent);
   EXPECT_EQ(Driver->ConnectCalls, 2);
+}
+
+TEST_F(PooledTest, AConnectionTheServerDroppedIsReplaced) {
+  Ref<IZConnection> First = Proxy();
+  First->GetCatalog();
+  TPoolConnection* Lent = &Real(*First);
+  Ref<IZConnection> KeepAlive(Lent);
+  First->Close();
+  Lent->ServerGone = true;
+  Ref<IZConnection> Second = Proxy();
+  Second->GetCatalog();
+  EXPECT_NE(&Real(*Second), Lent);
+  EXPECT_TRUE(Lent->IsClosed());
+  EXPECT_EQ(PoolOf(Second).ConnectionCount(), 1);
 }
 
 TEST_F(PooledTest, StatementsLeftOpenAreClosedOnReturn) {
