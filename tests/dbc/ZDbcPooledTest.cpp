@@ -299,6 +299,8 @@ TEST_F(PooledTest, DriverQuestions) {
   EXPECT_FALSE(Pooled->AcceptsURL(u"zdbc:fake://h/db"));
   EXPECT_EQ(Pooled->GetSupportedProtocols(), TStringDynArray{u"pooled.*"});
   EXPECT_EQ(Pooled->GetClientVersion(u"zdbc:pooled.fake://h/db"), 0);
+  EXPECT_EQ(MessageOf([&] { Pooled->GetClientVersion(u"zdbc:pooled.nodriver://h/db"); }),
+            "Requested database driver was not found");
   EXPECT_EQ(MessageOf([] { GetEmbeddedURL(u"zdbc:fake://h/db"); }),
             "TZDbcPooledConnectionDriver.GetRealURL - URL must start with 'zdbc:pooled.'");
   EXPECT_EQ(GetEmbeddedURL(u"zdbc:pooled.fake://h/db?a=1"), u"zdbc:fake://h/db?a=1");
@@ -308,6 +310,9 @@ TEST_F(PooledTest, DriverQuestions) {
   EXPECT_EQ(Info->Values("ConnectionTimeout"), "0");
   EXPECT_EQ(Info->Values("MaxConnections"), "0");
   EXPECT_EQ(Info->Values("Wait"), "True");
+  std::unique_ptr<TStrings> Unserved(Pooled->GetPropertyInfo(u"zdbc:pooled.nodriver://h/db", nullptr));
+  ASSERT_TRUE(Unserved);
+  EXPECT_EQ(Unserved->Values("MaxConnections"), "0");
 }
 
 TEST_F(PooledTest, ProxyOwnSwitches) {
