@@ -5,6 +5,9 @@
 // memory.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -18,13 +21,19 @@ class MySqlLifetimeTest : public MySqlTest {
     auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
     return MySQL->GetPlainDriver()->GetThreadId(MySQL->GetConnectionHandle());
   }
-  // Whether the server still has the session.
+  // Whether the server still has the session. A closed client's session
+  // leaves the server's list a moment later: a bounded wait for it.
   bool SessionAlive(unsigned long Id) {
     Ref<IZConnection> Observer = Connect();
     Ref<IZStatement> S = Observer->CreateStatement();
-    Ref<IZResultSet> RS = S->ExecuteQuery(
-        U16("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(Id)));
-    return RS->Next() && RS->GetInt(1) > 0;
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      Ref<IZResultSet> RS = S->ExecuteQuery(
+          U16("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + std::to_string(Id)));
+      if (!RS->Next() || RS->GetInt(1) == 0) return false;
+      RS->Close();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
   static Ref<IZPreparedStatement> ServerPrepared(const Ref<IZConnection>& C, const char16_t* SQL) {
     TStringList Info;
