@@ -191,6 +191,22 @@ TEST_F(MySqlPreparedResultSetTest, SeveralResultsOfOneCall) {
   EXPECT_TRUE(Query("SELECT 1")->Next());
 }
 
+TEST_F(MySqlPreparedResultSetTest, OutputParametersOfAPreparedCallArriveAsAResult) {
+  CreateRoutine(
+      "PROCEDURE", "prs_params",
+      "(IN a INT, OUT b VARCHAR(20), INOUT c INT) BEGIN SET b = CONCAT('x', a); SET c = c * 2; END");
+  Ref<IZPreparedStatement> Call = Prepare("CALL prs_params(?, ?, ?)");
+  Call->SetInt(1, 5);
+  Call->SetNull(2, stString);
+  Call->SetInt(3, 21);
+  Ref<IZResultSet> Outputs = Call->ExecuteQueryPrepared();
+  ASSERT_TRUE(Outputs->Next());
+  EXPECT_EQ(Outputs->GetString(1), u"x5");
+  EXPECT_EQ(Outputs->GetInt(2), 42);
+  EXPECT_FALSE(Call->GetMoreResults());  // the call's closing status
+  EXPECT_TRUE(Query("SELECT 1")->Next());
+}
+
 TEST_F(MySqlPreparedResultSetTest, AnErrorWhileFetchingRaises) {
   Exec("CREATE TEMPORARY TABLE prs_many (id INT PRIMARY KEY)");
   Exec("INSERT INTO prs_many SELECT seq FROM seq_1_to_500");
