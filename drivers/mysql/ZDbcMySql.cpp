@@ -7,6 +7,7 @@
 #include "drivers/mysql/ZDbcMySqlCallableStatement.h"
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
 #include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
+#include "drivers/mysql/ZDbcMySqlResolver.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 #include "drivers/mysql/ZMySqlAnalyser.h"
@@ -171,10 +172,10 @@ Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connect
 
 }  // namespace
 
-Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver*, MYSQL*,
+Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
                                                 const Ref<IZStatement>& Statement,
                                                 const Ref<IZResultSetMetadata>& Metadata) {
-  return MakeRef<TZGenericCachedResolver>(Statement, Metadata);
+  return MakeRef<TZMySQLCachedResolver>(PlainDriver, Handle, Statement, Metadata);
 }
 
 // ---------------------------------------------------------------------------

@@ -65,6 +65,18 @@ TEST_F(PooledMySqlTest, AnOpenTransactionIsRolledBackOnReturn) {
   EXPECT_EQ(QueryLong(Second, "SELECT COUNT(*) FROM pool_rows"), 0);
 }
 
+TEST_F(PooledMySqlTest, ASessionTheServerEndedIsReplaced) {
+  Ref<IZConnection> First = Pooled();
+  const std::int64_t Id = QueryLong(First, "SELECT CONNECTION_ID()");
+  First->Close();
+  Ref<IZConnection> Admin = Connect();
+  Exec(Admin, "KILL " + std::to_string(Id));
+  Ref<IZConnection> Second = Pooled();
+  const std::int64_t NewId = QueryLong(Second, "SELECT CONNECTION_ID()");
+  EXPECT_NE(NewId, Id);
+  EXPECT_GT(NewId, 0);
+}
+
 TEST_F(PooledMySqlTest, ThreadsShareALimitedPool) {
   constexpr int kThreads = 6;
   constexpr int kRounds = 15;
