@@ -793,7 +793,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeSt
     Result->MoveToInsertRow();
     Result->UpdateString(1, LCatalog);
     Result->UpdateString(2, UnicodeString());
-    Result->UpdateString(3, Table);
+    Result->UpdateString(3, LTable);
     Result->UpdateString(4, Query.String(ColumnName));
     Result->UpdateSmall(5, static_cast<std::int16_t>(Query.Long(SeqInIndex)));
     Result->InsertRow();
