@@ -29,6 +29,8 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   int ExecuteUpdate(const RawByteString& SQL) override;
   bool Execute(const RawByteString& SQL) override;
   bool GetMoreResults() override;
+  // The last result set of the call (kept in the list, not held twice).
+  Ref<IZResultSet> GetResultSet() override;
   Ref<IZResultSet> ExecuteQueryPrepared() override;
   int ExecuteUpdatePrepared() override;
 
@@ -40,6 +42,12 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   bool EOR() override;
   Ref<IZResultSet> GetResultSetByIndex(int Index) override;
   int GetResultSetCount() override;
+
+  // The kept result sets count this statement and it counts them: when every
+  // reference left is one of theirs, all of them are taken apart.
+  int Release() noexcept override;
+  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
+                            int ResultSetPending) noexcept override;
 
   // ParameterIndex is 0-based.
   void RegisterParamTypeAndName(int ParameterIndex, const UnicodeString& ParamTypeName,
@@ -82,6 +90,7 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   std::vector<RawByteString> FParamNames;
   std::vector<RawByteString> FParamTypeNames;
   bool FUseDefaults = true;
+  bool FCollectingKept = false;
 };
 
 }  // namespace tmx

@@ -73,7 +73,9 @@ class TZAbstractStatement : public TZCodePagedObject,
   int Release() noexcept override;
   // StatementPending and ResultSetPending references are about to go (the
   // release in progress); Caller, when given, must be the last result set.
-  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller, int ResultSetPending) noexcept;
+  // Statements that keep more result sets extend the check to them.
+  virtual void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
+                                    int ResultSetPending) noexcept;
 
   std::int32_t StatementId() const { return FStatementId; }
   bool IsClosedStatement() const { return FClosed; }

@@ -65,6 +65,19 @@ TEST_F(MySqlPreparedResultSetTest, StreamedSetReadsForwardAndFreesTheConnectionW
   EXPECT_EQ(Other->GetInt(1), 2000);
 }
 
+TEST_F(MySqlPreparedResultSetTest, StreamedResultOfAScrollableStatementIsCachedWhole) {
+  Ref<IZPreparedStatement> Select = Prepare("SELECT id, name FROM prs_rows ORDER BY id", {"useresult=true"});
+  Select->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> Rows = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(Supports<IZCachedResultSet>(Rows));
+  // Every row was read at once: the connection is free while the set lives.
+  EXPECT_TRUE(Query("SELECT 1")->Next());
+  EXPECT_TRUE(Rows->MoveAbsolute(-1));
+  EXPECT_EQ(Rows->GetString(2), u"three");
+  EXPECT_TRUE(Rows->First());
+  EXPECT_EQ(Rows->GetInt(1), 1);
+}
+
 TEST_F(MySqlPreparedResultSetTest, RowLimitEndsTheCursor) {
   Ref<IZPreparedStatement> Select = Prepare("SELECT id FROM prs_rows ORDER BY id");
   Select->SetMaxRows(2);
