@@ -214,21 +214,6 @@ TEST_F(MySqlConnectionTest, DatabaseNameAndPing) {
   EXPECT_EQ(Connection->PingServer(), 0);
 }
 
-// Keeps every logged event as "category|message|code".
-class TRecordingListener : public RefCounted, public IZLoggingListener {
- public:
-  void LogEvent(TZLoggingEvent* Event) override {
-    Lines.push_back(std::to_string(Event->Category()) + "|" + Event->Message() + "|" +
-                    std::to_string(Event->ErrorCode()));
-  }
-  int Count(const std::string& Part) const {
-    int N = 0;
-    for (const std::string& Line : Lines) N += Line.find(Part) != std::string::npos;
-    return N;
-  }
-  std::vector<std::string> Lines;
-};
-
 class MySqlLoggingTest : public MySqlTest {
  protected:
   void SetUp() override {
