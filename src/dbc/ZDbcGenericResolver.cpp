@@ -44,6 +44,14 @@ TZGenericCachedResolver::TZGenericCachedResolver(const Ref<IZStatement>& Stateme
   FWhereAll = ToUpperAscii(DefineStatementParameter(Statement.get(), u"where", u"keyonly")) == u"ALL";
 }
 
+void TZGenericCachedResolver::MetadataGone(const IZResultSetMetadata* Metadata) {
+  if (FMetadata == Metadata && !FMetadataHolder) FMetadata = nullptr;
+}
+
+void TZGenericCachedResolver::CheckMetadata() const {
+  if (FMetadata == nullptr) throw EZSQLException("The result set of this resolver is closed");
+}
+
 TZGenericCachedResolver::~TZGenericCachedResolver() {
   auto CloseQuietly = [](Ref<IZPreparedStatement>& S) {
     if (!S) return;
@@ -227,16 +235,21 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
     if (!Condition.empty()) Condition += u" AND ";
-    Condition += FIdentifierConvertor->Quote(W.ColumnName);
+    const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
     if (OldRowAccessor->IsNull(W.ColumnIndex)) {
-      Condition += u" IS NULL";
+      Condition += FormNullCondition(W, Name);
       Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
     } else {
-      Condition += u"=?";
+      Condition += Name + u"=?";
       ++Pos;
     }
   }
   return Condition.empty() ? UnicodeString() : u" WHERE " + Condition;
+}
+
+UnicodeString TZGenericCachedResolver::FormNullCondition(const TZResolverParameter&,
+                                                         const UnicodeString& QuotedName) {
+  return QuotedName + u" IS NULL";
 }
 
 UnicodeString TZGenericCachedResolver::FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor*) {
@@ -416,6 +429,7 @@ bool TZGenericCachedResolver::ValidateUpdateCount(IZCachedResultSet* Sender) {
 
 void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                                           TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
+  CheckMetadata();
   if (UpdateType == utDeleted && OldRowAccessor->RowBuffer()->UpdateType == utInserted) return;
   Ref<IZPreparedStatement> Statement;
   TZResolverParameters* Params = nullptr;
@@ -464,6 +478,7 @@ void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdate
 }
 
 void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccessor* RowAccessor) {
+  CheckMetadata();
   if (!FCalcDefaults) return;
   TZResolverParameters Columns;
   DefineCalcColumns(Columns, RowAccessor);
@@ -571,6 +586,7 @@ void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccesso
 }
 
 void TZGenericCachedResolver::RefreshCurrentRow(IZCachedResultSet*, TZRowAccessor*) {
+  CheckMetadata();
   throw EZSQLException(SRefreshRowOnlySupportedWithUpdateObject);
 }
 

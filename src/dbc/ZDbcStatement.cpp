@@ -12,6 +12,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -269,6 +270,55 @@ void TZAbstractStatement::SetLastResultSet(const Ref<IZResultSet>& ResultSet) {
   const Ref<IZResultSet> Old = FLastResultSet;
   if (Old && Old != Keep) Old->Close();
   FLastResultSet = Keep;
+}
+
+int TZAbstractStatement::Release() noexcept {
+  if (!FCollecting && HasKeptResultSets()) CollectIfUnreachable(1, nullptr, 0);
+  return RefCounted::Release();
+}
+
+void TZAbstractStatement::KeptResultSets(std::vector<IZResultSet*>& ResultSets) const {
+  if (FLastResultSet) ResultSets.push_back(FLastResultSet.get());
+}
+
+void TZAbstractStatement::DropKeptResultSets() {
+  Ref<IZResultSet> Dropped = std::move(FLastResultSet);
+  if (!Dropped) return;
+  if (FOpenResultSet == Dropped.get()) FOpenResultSet = nullptr;
+  Dropped->Close();
+}
+
+void TZAbstractStatement::CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
+                                               int ResultSetPending) noexcept {
+  if (FCollecting) return;
+  std::vector<IZResultSet*> Kept;
+  KeptResultSets(Kept);
+  if (Kept.empty()) return;
+  if (Caller != nullptr && std::find(Kept.begin(), Kept.end(), Caller) == Kept.end()) return;
+  // Every kept result set is held by this statement alone, and every
+  // reference to this statement comes from them.
+  int Internal = 0;
+  std::vector<IZResultSet*> Seen;
+  for (IZResultSet* ResultSet : Kept) {
+    if (std::find(Seen.begin(), Seen.end(), ResultSet) != Seen.end()) continue;
+    Seen.push_back(ResultSet);
+    auto* Kept1 = dynamic_cast<TZAbstractResultSet*>(ResultSet);
+    if (Kept1 == nullptr) return;
+    const int HeldHere = static_cast<int>(std::count(Kept.begin(), Kept.end(), ResultSet));
+    const int Pending = ResultSet == Caller ? ResultSetPending : 0;
+    if (Kept1->RefCount() - Pending != HeldHere) return;
+    Internal += Kept1->StatementReferences(static_cast<IZStatement*>(this));
+  }
+  if (RefCount() - StatementPending != Internal) return;
+  FCollecting = true;
+  AddRef();  // this statement lives until the group is apart
+  try {
+    DropKeptResultSets();
+  } catch (...) {
+    // Unreachable objects have nobody to report to.
+  }
+  FCollecting = false;
+  RefCounted::Release();
 }
 
 void TZAbstractStatement::FreeOpenResultSetReference(IZResultSet* ResultSet) {
@@ -893,6 +943,22 @@ void TZAbstractCallableStatement::ClearResultSets() {
     if (Ref<IZResultSet> ResultSet = Supports<IZResultSet>(FResultSets->Get(i))) ResultSet->Close();
   FResultSets->Clear();
   SetLastResultSet(nullptr);
+}
+
+bool TZAbstractCallableStatement::HasKeptResultSets() const {
+  return TZAbstractPreparedStatement::HasKeptResultSets() || FResultSets->GetCount() > 0;
+}
+
+void TZAbstractCallableStatement::KeptResultSets(std::vector<IZResultSet*>& ResultSets) const {
+  TZAbstractPreparedStatement::KeptResultSets(ResultSets);
+  for (int i = 0; i < FResultSets->GetCount(); ++i)
+    if (auto* ResultSet = dynamic_cast<IZResultSet*>(FResultSets->Get(i).get()))
+      ResultSets.push_back(ResultSet);
+}
+
+void TZAbstractCallableStatement::DropKeptResultSets() {
+  ClearResultSets();
+  TZAbstractPreparedStatement::DropKeptResultSets();
 }
 
 void TZAbstractCallableStatement::BeforeClose() {

@@ -66,6 +66,15 @@ class TZAbstractStatement : public TZCodePagedObject,
 
   TZLoggingEventPtr CreateLogEvent(TZLoggingCategory Category) override;
 
+  // The statement and the result sets it keeps count each other. Each
+  // release asks whether every remaining reference belongs to that group;
+  // then the group is unreachable and is taken apart, so that nothing leaks
+  // when a caller lets every reference go without Close.
+  int Release() noexcept override;
+  // StatementPending and ResultSetPending references are about to go (the
+  // release in progress); Caller, when given, must be a kept result set.
+  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller, int ResultSetPending) noexcept;
+
   std::int32_t StatementId() const { return FStatementId; }
   bool IsClosedStatement() const { return FClosed; }
   const RawByteString& ASQL() const { return FaSQL; }
@@ -82,6 +91,11 @@ class TZAbstractStatement : public TZCodePagedObject,
   virtual void AfterClose() {}
   virtual RawByteString GetRawEncodedSQL(const UnicodeString& SQL);
   virtual UnicodeString GetUnicodeEncodedSQL(const UnicodeString& SQL);
+  // The result sets this statement holds counted, once per reference.
+  virtual bool HasKeptResultSets() const { return static_cast<bool>(FLastResultSet); }
+  virtual void KeptResultSets(std::vector<IZResultSet*>& ResultSets) const;
+  // Closes and lets go of every kept result set.
+  virtual void DropKeptResultSets();
 
   void SetLastResultSet(const Ref<IZResultSet>& ResultSet);
   static std::int32_t GetNextStatementId();
@@ -126,6 +140,9 @@ class TZAbstractStatement : public TZCodePagedObject,
   RawByteString FaSQL;
   std::int32_t FStatementId = 0;
   IZResultSet* FOpenResultSet = nullptr;  // uncounted
+
+ private:
+  bool FCollecting = false;
 };
 
 class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual IZPreparedStatement {
@@ -292,6 +309,9 @@ class TZAbstractCallableStatement : public TZAbstractPreparedStatement, public v
 
  protected:
   void BeforeClose() override;
+  bool HasKeptResultSets() const override;
+  void KeptResultSets(std::vector<IZResultSet*>& ResultSets) const override;
+  void DropKeptResultSets() override;
   virtual void ClearResultSets();
   virtual void TrimInParameters();
   virtual void SetOutParamCount(int NewParamCount);
