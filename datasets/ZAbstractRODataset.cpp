@@ -37,185 +37,6 @@ class THourGlass {
   datasets::TZAbstractConnection* FConnection;
 };
 
-// Reads one field's value from a row source (the result set or the row
-// accessor), as the tagged value of the field's type family.
-template <class Source>
-TZVariant ReadTypedValue(TFieldType Type, Source&& Get) {
-  switch (Type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-    case ftWord:
-    case ftShortint:
-    case ftByte: return EncodeInteger(Get.Int());
-    case ftLargeint:
-    case ftLongWord: return EncodeInteger(Get.Long());
-    case ftBoolean: return EncodeBoolean(Get.Boolean());
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftExtended:
-    case ftSingle: return EncodeFloat(Get.Float());
-    case ftDate:
-    case ftTime:
-    case ftDateTime: return EncodeDateTime(Get.Timestamp());
-    case ftBytes:
-    case ftVarBytes: return EncodeBytes(Get.Bytes());
-    default: return EncodeUnicodeString(Get.String());
-  }
-}
-
-struct TResultSetReader {
-  IZResultSet* RS;
-  int Col;
-  std::int64_t Int() { return RS->GetInt(Col); }
-  std::int64_t Long() { return RS->GetLong(Col); }
-  bool Boolean() { return RS->GetBoolean(Col); }
-  Extended Float() { return RS->GetBigDecimal(Col); }
-  TDateTime Timestamp() { return RS->GetTimestamp(Col); }
-  TBytes Bytes() { return RS->GetBytes(Col); }
-  UnicodeString String() { return RS->GetUnicodeString(Col); }
-  bool Null() { return RS->WasNull(); }
-};
-
-struct TAccessorReader {
-  TZRowAccessor* RA;
-  int Col;
-  bool IsNull = false;
-  std::int64_t Int() { return RA->GetInt(Col, IsNull); }
-  std::int64_t Long() { return RA->GetLong(Col, IsNull); }
-  bool Boolean() { return RA->GetBoolean(Col, IsNull); }
-  Extended Float() { return RA->GetBigDecimal(Col, IsNull); }
-  TDateTime Timestamp() { return RA->GetTimestamp(Col, IsNull); }
-  TBytes Bytes() { return RA->GetBytes(Col, IsNull); }
-  UnicodeString String() { return RA->GetUnicodeString(Col, IsNull); }
-  bool Null() { return IsNull; }
-};
-
-template <class Reader>
-TZVariant ReadValue(TFieldType Type, Reader Get) {
-  TZVariant Value = ReadTypedValue(Type, Get);
-  return Get.Null() ? NullVariant : Value;
-}
-
-TZSQLType ConvertDatasetToDbcType(TFieldType Value) {
-  switch (Value) {
-    case ftString: return stString;
-    case ftSmallint: return stSmall;
-    case ftInteger:
-    case ftAutoInc: return stInteger;
-    case ftWord: return stWord;
-    case ftBoolean: return stBoolean;
-    case ftFloat: return stDouble;
-    case ftCurrency:
-    case ftBCD: return stCurrency;
-    case ftDate: return stDate;
-    case ftTime: return stTime;
-    case ftDateTime: return stTimestamp;
-    case ftBytes:
-    case ftVarBytes: return stBytes;
-    case ftBlob:
-    case ftGraphic: return stBinaryStream;
-    case ftMemo: return stAsciiStream;
-    case ftWideString: return stUnicodeString;
-    case ftLargeint: return stLong;
-    case ftArray: return stArray;
-    case ftDataSet: return stDataSet;
-    case ftGuid: return stGUID;
-    case ftWideMemo: return stUnicodeStream;
-    case ftLongWord: return stLongWord;
-    case ftShortint: return stShort;
-    case ftByte: return stByte;
-    case ftExtended: return stBigDecimal;
-    case ftSingle: return stFloat;
-    default: return stUnknown;
-  }
-}
-
-TFieldType ConvertDbcToDatasetType(TZSQLType Value) {
-  switch (Value) {
-    case stBoolean: return ftBoolean;
-    case stByte: return ftByte;
-    case stShort: return ftShortint;
-    case stWord: return ftWord;
-    case stSmall: return ftSmallint;
-    case stLongWord: return ftLongWord;
-    case stInteger: return ftInteger;
-    case stULong:
-    case stLong: return ftLargeint;
-    case stFloat: return ftSingle;
-    case stDouble: return ftFloat;
-    case stCurrency: return ftBCD;
-    case stBigDecimal: return ftExtended;
-    case stString: return ftString;
-    case stUnicodeString: return ftWideString;
-    case stBytes: return ftBytes;
-    case stGUID: return ftGuid;
-    case stDate: return ftDate;
-    case stTime: return ftTime;
-    case stTimestamp: return ftDateTime;
-    case stArray: return ftArray;
-    case stDataSet: return ftDataSet;
-    case stAsciiStream: return ftMemo;
-    case stUnicodeStream: return ftWideMemo;
-    case stBinaryStream: return ftBlob;
-    default: return ftUnknown;
-  }
-}
-
-// Binds one framework parameter to the 1-based placeholder Index.
-void SetStatementParam(int Index, IZPreparedStatement& Statement, const TParam& Param) {
-  if (Param.IsNull()) return Statement.SetNull(Index, ConvertDatasetToDbcType(Param.DataType()));
-  switch (Param.DataType()) {
-    case ftString:
-    case ftFixedChar: return Statement.SetString(Index, U16(Param.AsString()));
-    case ftSmallint: return Statement.SetSmall(Index, static_cast<std::int16_t>(Param.AsInteger()));
-    case ftInteger:
-    case ftAutoInc: return Statement.SetInt(Index, Param.AsInteger());
-    // Unsigned 32-bit values keep their sign bit as a value.
-    case ftLongWord: return Statement.SetUInt(Index, static_cast<std::uint32_t>(Param.AsLargeInt()));
-    case ftWord: return Statement.SetWord(Index, static_cast<std::uint16_t>(Param.AsInteger()));
-    case ftBoolean: return Statement.SetBoolean(Index, Param.AsBoolean());
-    case ftFloat: return Statement.SetDouble(Index, Param.AsFloat());
-    case ftCurrency:
-    case ftBCD:
-      return Statement.SetBigDecimal(Index, static_cast<Extended>(Param.AsCurrency().Scaled) / Currency::Scale);
-    case ftExtended: return Statement.SetBigDecimal(Index, Param.AsFloat());
-    case ftSingle: return Statement.SetFloat(Index, static_cast<float>(Param.AsFloat()));
-    case ftDate: return Statement.SetDate(Index, Param.AsDateTime());
-    case ftTime: return Statement.SetTime(Index, Param.AsDateTime());
-    case ftDateTime: return Statement.SetTimestamp(Index, Param.AsDateTime());
-    case ftBytes:
-    case ftVarBytes:
-    case ftGuid: return Statement.SetBytes(Index, Param.AsBytes());
-    case ftBlob:
-    case ftGraphic: {
-      const TBytes Bytes = Param.AsBytes();
-      return Statement.SetBlob(Index, stBinaryStream,
-                               TZAbstractBlob::CreateWithData(Bytes.data(), static_cast<std::int32_t>(Bytes.size())));
-    }
-    case ftMemo:
-    case ftFmtMemo: {
-      const std::string Text = Param.AsString();
-      return Statement.SetBlob(Index, stAsciiStream,
-                               TZAbstractCLob::CreateWithData(Text.data(), static_cast<std::uint32_t>(Text.size()),
-                                                              zCP_UTF8, Statement.GetConnection()->GetConSettings()));
-    }
-    case ftWideString: return Statement.SetUnicodeString(Index, Param.AsWideString());
-    case ftWideMemo: {
-      const std::u16string Text = Param.AsWideString();
-      return Statement.SetBlob(Index, stUnicodeStream,
-                               TZAbstractCLob::CreateWithData(Text.data(), static_cast<std::uint32_t>(Text.size()),
-                                                              Statement.GetConnection()->GetConSettings()));
-    }
-    case ftLargeint: return Statement.SetLong(Index, Param.AsLargeInt());
-    case ftShortint: return Statement.SetShort(Index, static_cast<std::int8_t>(Param.AsInteger()));
-    case ftByte: return Statement.SetByte(Index, static_cast<std::uint8_t>(Param.AsInteger()));
-    default:
-      throw EZDatabaseError("Unknown Param.DataType " + std::to_string(static_cast<int>(Param.DataType())));
-  }
-}
-
 // The GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of 16 bytes laid out
 // as a GUID record (the first three groups in the machine's byte order).
 std::string GuidText(const std::uint8_t* B) {
@@ -342,7 +163,7 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner) : TDataSet(AOwner) 
   FProperties = std::make_unique<TStringList>();
   SetBookmarkSize(4);
   FFilterExpression = MakeRef<TZExpression>();
-  FFilterExpression->SetTokenizer(MakeRef<TZGenericSQLTokenizer>());
+  FFilterExpression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
   FDataLink = std::make_unique<TZDataLink>(this);
   FMasterLink = std::make_unique<TMasterDataLink>(this);
   FMasterLink->OnMasterChange = [this](TObject* Sender) { MasterChanged(Sender); };
@@ -508,7 +329,7 @@ void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Sta
     int Index = 1;
     for (int I = 0; I < Params.Count(); ++I)
       if (Params[I].ParamType() != ptOutput && Params[I].ParamType() != ptResult)
-        SetStatementParam(Index++, *Statement, Params[I]);
+        SetStatementParam(Index++, Statement.get(), Params[I]);
     return;
   }
   for (std::size_t I = 0; I < ParamNames.size(); ++I) {
@@ -518,12 +339,12 @@ void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Sta
         TParams Temp;
         TParam& Param = Temp.CreateParam(ftUnknown, ParamNames[I], ptInput);
         Param.AssignField(Field);
-        SetStatementParam(Index, *Statement, Param);
+        SetStatementParam(Index, Statement.get(), Param);
         continue;
       }
     if (TParam* Param = Params.FindParam(ParamNames[I]))
       if (Param->ParamType() != ptOutput && Param->ParamType() != ptResult)
-        SetStatementParam(Index, *Statement, *Param);
+        SetStatementParam(Index, Statement.get(), *Param);
   }
 }
 
@@ -616,25 +437,13 @@ void TZAbstractRODataset::InternalOpen() {
   }
   BindFields(true);
   if (!FRefreshInProgress) {
-    TZColumnInfoList Columns;
-    for (int I = 0; I < FieldCount(); ++I) {
-      TField* Field = Fields()[I];
-      auto Info = std::make_unique<TZColumnInfo>();
-      Info->ColumnType = ConvertDatasetToDbcType(Field->DataType());
-      Info->ColumnName = U16(Field->FieldName());
-      Info->Precision = Field->Size();
-      Info->ColumnLabel = U16(Field->DisplayName());
-      Info->ColumnDisplaySize = Field->DisplayWidth();
-      Info->DefaultExpression = U16(Field->DefaultExpression());
-      Columns.push_back(std::move(Info));
-    }
+    const TZColumnInfoList Columns = ConvertFieldsToColumnInfo(Fields());
     FRowAccessor = std::make_unique<TZRowAccessor>(Columns, DbcConnection()->GetConSettings());
     FOldRowBuffer = FRowAccessor->AllocBuffer();
     FNewRowBuffer = FRowAccessor->AllocBuffer();
     FRowAccessor->ClearBuffer(FOldRowBuffer, true);
     FRowAccessor->ClearBuffer(FNewRowBuffer, true);
-    FFieldsLookupTable.clear();
-    for (int I = 0; I < FieldCount(); ++I) FFieldsLookupTable.push_back(Fields()[I]);
+    FFieldsLookupTable = CreateFieldsLookupTable(Fields());
     FInitFilterFields = false;
     FIndexFields.clear();
     GetFieldList(FIndexFields, FLinkedFields);
@@ -797,121 +606,11 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
 }
 
 void TZAbstractRODataset::FetchFromResultSet() {
-  IZResultSet& RS = *FResultSet;
-  TZRowAccessor& RA = *FRowAccessor;
-  RA.RowBuffer()->Index = RS.GetRow();
-  const int ColumnCount = RS.GetMetaData()->GetColumnCount();
-  for (std::size_t I = 0; I < FFieldsLookupTable.size(); ++I) {
-    TField* Field = FFieldsLookupTable[I];
-    const int C = static_cast<int>(I) + 1, R = Field->FieldNo();
-    if ((Field->FieldKind() != fkData && Field->FieldKind() != fkInternalCalc) || R < 1 || R > ColumnCount) continue;
-    switch (Field->DataType()) {
-      case ftString:
-      case ftWideString: {
-        std::size_t Len = 0;
-        if (RA.IsRaw()) {
-          const char* P = RS.GetPAnsiChar(R, Len);
-          RA.SetPAnsiChar(C, P, &Len);
-        } else {
-          const char16_t* P = RS.GetPWideChar(R, Len);
-          RA.SetPWideChar(C, P, &Len);
-        }
-        break;
-      }
-      case ftSmallint: RA.SetSmall(C, RS.GetSmall(R)); break;
-      case ftInteger:
-      case ftAutoInc: RA.SetInt(C, RS.GetInt(R)); break;
-      case ftWord: RA.SetWord(C, RS.GetWord(R)); break;
-      case ftBoolean: RA.SetBoolean(C, RS.GetBoolean(R)); break;
-      case ftFloat: RA.SetDouble(C, RS.GetDouble(R)); break;
-      case ftLargeint: RA.SetLong(C, RS.GetLong(R)); break;
-      case ftLongWord: RA.SetUInt(C, RS.GetUInt(R)); break;
-      case ftShortint: RA.SetShort(C, RS.GetShort(R)); break;
-      case ftByte: RA.SetByte(C, RS.GetByte(R)); break;
-      case ftSingle: RA.SetFloat(C, RS.GetFloat(R)); break;
-      case ftExtended: RA.SetBigDecimal(C, RS.GetBigDecimal(R)); break;
-      case ftCurrency:
-      case ftBCD: RA.SetCurrency(C, RS.GetCurrency(R)); break;
-      case ftDate: RA.SetDate(C, RS.GetDate(R)); break;
-      case ftTime: RA.SetTime(C, RS.GetTime(R)); break;
-      case ftDateTime: RA.SetTimestamp(C, RS.GetTimestamp(R)); break;
-      case ftBytes:
-      case ftVarBytes:
-      case ftGuid: RA.SetBytes(C, RS.GetBytes(R)); break;
-      case ftBlob:
-      case ftMemo:
-      case ftGraphic:
-      case ftFmtMemo:
-      case ftWideMemo: RA.SetBlob(C, RS.GetBlob(R)); break;
-      case ftDataSet: RA.SetDataSet(C, RS.GetDataSet(R)); break;
-      default: continue;
-    }
-    if (RS.WasNull()) RA.SetNull(C);
-  }
+  tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 
 void TZAbstractRODataset::PostToResultSet() {
-  IZResultSet& RS = *FResultSet;
-  TZRowAccessor& RA = *FRowAccessor;
-  RA.RowBuffer()->Index = RS.GetRow();
-  const int ColumnCount = RS.GetMetaData()->GetColumnCount();
-  for (std::size_t I = 0; I < FFieldsLookupTable.size(); ++I) {
-    TField* Field = FFieldsLookupTable[I];
-    const int C = static_cast<int>(I) + 1, R = Field->FieldNo();
-    if (Field->FieldKind() != fkData || R < 1 || R > ColumnCount) continue;
-    bool IsNull = RA.IsNull(C);
-    Ref<IZBlob> Blob;
-    if (IsBlobType(Field->DataType()) && !IsNull) {
-      Blob = RA.GetBlob(C, IsNull);
-      IsNull = !Blob || Blob->IsEmpty();
-    }
-    if (IsNull) {
-      RS.UpdateDefaultExpression(R, RA.GetColumnDefaultExpression(C));
-      RS.UpdateNull(R);
-      continue;
-    }
-    switch (Field->DataType()) {
-      case ftString:
-      case ftWideString: {
-        std::size_t Len = 0;
-        if (RA.IsRaw()) {
-          const char* P = RA.GetPAnsiChar(C, IsNull, Len);
-          RS.UpdatePAnsiChar(R, P, &Len);
-        } else {
-          const char16_t* P = RA.GetPWideChar(C, IsNull, Len);
-          RS.UpdatePWideChar(R, P, &Len);
-        }
-        break;
-      }
-      case ftSmallint: RS.UpdateSmall(R, RA.GetSmall(C, IsNull)); break;
-      case ftInteger:
-      case ftAutoInc: RS.UpdateInt(R, RA.GetInt(C, IsNull)); break;
-      case ftWord: RS.UpdateWord(R, RA.GetWord(C, IsNull)); break;
-      case ftBoolean: RS.UpdateBoolean(R, RA.GetBoolean(C, IsNull)); break;
-      case ftFloat: RS.UpdateDouble(R, RA.GetDouble(C, IsNull)); break;
-      case ftLargeint: RS.UpdateLong(R, RA.GetLong(C, IsNull)); break;
-      case ftLongWord: RS.UpdateUInt(R, RA.GetUInt(C, IsNull)); break;
-      case ftShortint: RS.UpdateShort(R, RA.GetShort(C, IsNull)); break;
-      case ftByte: RS.UpdateByte(R, RA.GetByte(C, IsNull)); break;
-      case ftSingle: RS.UpdateFloat(R, RA.GetFloat(C, IsNull)); break;
-      case ftExtended: RS.UpdateBigDecimal(R, RA.GetBigDecimal(C, IsNull)); break;
-      case ftCurrency:
-      case ftBCD: RS.UpdateCurrency(R, RA.GetCurrency(C, IsNull)); break;
-      case ftDate: RS.UpdateDate(R, RA.GetDate(C, IsNull)); break;
-      case ftTime: RS.UpdateTime(R, RA.GetTime(C, IsNull)); break;
-      case ftDateTime: RS.UpdateTimestamp(R, RA.GetTimestamp(C, IsNull)); break;
-      case ftBytes:
-      case ftVarBytes:
-      case ftGuid: RS.UpdateBytes(R, RA.GetBytes(C, IsNull)); break;
-      case ftBlob:
-      case ftMemo:
-      case ftGraphic:
-      case ftFmtMemo:
-      case ftWideMemo: RS.UpdateLob(R, Blob); break;
-      case ftDataSet: RS.UpdateDataSet(R, RA.GetDataSet(C, IsNull)); break;
-      default: break;
-    }
-  }
+  tmx::PostToResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 
 // --- positioning ----------------------------------------------------------
@@ -1061,27 +760,18 @@ TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
 
 void TZAbstractRODataset::InternalRefresh() {
   if (!Active()) return;
-  std::vector<TField*> KeyFields;
-  const std::string KeyList = FProperties->Values("KeyFields");
-  if (!KeyList.empty()) {
-    bool OnlyData = true;
-    KeyFields = DefineFields(KeyList, OnlyData);
-  } else {
-    for (int I = 0; I < FieldCount(); ++I) {
-      TField* Field = Fields()[I];
-      if (Field->FieldKind() == fkData && !IsBlobType(Field->DataType()) && Field->DataType() != ftBytes &&
-          Field->DataType() != ftVarBytes)
-        KeyFields.push_back(Field);
-    }
-  }
+  std::string KeyList = FProperties->Values("KeyFields");
+  if (KeyList.empty()) KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
+  bool OnlyData = true;
+  const TZFieldRefs KeyFields = KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
   std::string Names;
   std::vector<Variant> Values;
   const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
-  if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]))
-    for (TField* Field : KeyFields) {
-      Names += (Names.empty() ? "" : ";") + Field->FieldName();
-      Values.push_back(ReadFieldValue(Field));
-    }
+  if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
+    for (TField* Field : KeyFields) Names += (Names.empty() ? "" : ";") + Field->FieldName();
+    for (const TZVariant& Value : RetrieveDataFieldsFromResultSet(KeyFields, FResultSet.get()))
+      Values.push_back(EncodeVariant(Value));
+  }
   DisableControls();
   FRefreshInProgress = true;
   try {
@@ -1127,9 +817,7 @@ void TZAbstractRODataset::InternalDelete() { RaiseReadOnlyError(); }
 // --- field data exchange --------------------------------------------------
 
 int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
-  for (std::size_t I = 0; I < FFieldsLookupTable.size(); ++I)
-    if (FFieldsLookupTable[I] == Field) return static_cast<int>(I) + 1;
-  return 0;
+  return std::max(0, tmx::DefineFieldIndex(FFieldsLookupTable, Field));
 }
 
 bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
@@ -1320,7 +1008,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
   const TDataSetState S = State();
   if (Field->ReadOnly() && Field->FieldKind() != fkLookup && S != dsSetKey && S != dsCalcFields &&
       S != dsFilter && S != dsBlockRead && S != dsInternalCalc && S != dsOpening)
-    DatabaseErrorFmt(SFieldReadOnly, Field->DisplayName(), this);
+    DatabaseErrorFmt(SFieldCannotBeModified, Field->DisplayName(), this);
   if (S != dsEdit && S != dsInsert && S != dsSetKey && S != dsCalcFields && S != dsFilter && S != dsNewValue &&
       S != dsInternalCalc)
     DatabaseError(SNotEditing, this);
@@ -1487,8 +1175,9 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
     FetchFromResultSet();
     GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
     FRowAccessor->SetRowBuffer(Scratch);
-    for (TField* Field : Fields)
-      Values.push_back(EncodeVariant(ReadValue(Field->DataType(), TAccessorReader{FRowAccessor.get(), DefineFieldIndex(Field)})));
+    for (const TZVariant& Value :
+         RetrieveDataFieldsFromRowAccessor(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), FRowAccessor.get()))
+      Values.push_back(EncodeVariant(Value));
   } catch (...) {
     FRowAccessor->DisposeBuffer(Scratch);
     FRowAccessor->SetRowBuffer(Former);
@@ -1516,89 +1205,7 @@ bool TZAbstractRODataset::Locate(const std::string& KeyFields, const Variant& Ke
 }
 
 std::vector<TField*> TZAbstractRODataset::DefineFields(const std::string& FieldNames, bool& OnlyDataFields) {
-  std::vector<TField*> Result;
-  OnlyDataFields = true;
-  std::string Name;
-  auto Flush = [&] {
-    const std::string T = Trim(Name);
-    Name.clear();
-    if (T.empty()) return;
-    TField* Field = nullptr;
-    if (std::all_of(T.begin(), T.end(), [](char Ch) { return Ch >= '0' && Ch <= '9'; })) {
-      const int Index = std::stoi(T);
-      if (Index >= FieldCount()) throw EZDatabaseError("Field " + T + " was not found");
-      Field = Fields()[Index];
-    } else {
-      std::string Unquoted = T;
-      if (Unquoted.size() >= 2 && (Unquoted.front() == '"' || Unquoted.front() == '`' || Unquoted.front() == '\'') &&
-          Unquoted.back() == Unquoted.front())
-        Unquoted = Unquoted.substr(1, Unquoted.size() - 2);
-      Field = FieldByName(Unquoted);
-    }
-    if (Field->FieldKind() != fkData) OnlyDataFields = false;
-    Result.push_back(Field);
-  };
-  for (char Ch : FieldNames) {
-    if (Ch == ',' || Ch == ';')
-      Flush();
-    else
-      Name += Ch;
-  }
-  Flush();
-  return Result;
-}
-
-Variant TZAbstractRODataset::ReadFieldValue(TField* Field) {
-  return Variant(EncodeVariant(ReadValue(Field->DataType(), TResultSetReader{FResultSet.get(), Field->FieldNo()})));
-}
-
-bool TZAbstractRODataset::MatchesKeys(const std::vector<TField*>& KeyFields, const std::vector<Variant>& Keys,
-                                      bool OnlyDataFields, bool PartialKey, bool CaseInsensitive) {
-  for (std::size_t I = 0; I < KeyFields.size(); ++I) {
-    TField* Field = KeyFields[I];
-    const TZVariant Value =
-        OnlyDataFields ? ReadValue(Field->DataType(), TResultSetReader{FResultSet.get(), Field->FieldNo()})
-                       : ReadValue(Field->DataType(), TAccessorReader{FRowAccessor.get(), DefineFieldIndex(Field)});
-    const Variant& Key = Keys[I];
-    const bool KeyNull = Key.IsNull() || Key.IsEmpty();
-    if (Value.VType == vtNull || KeyNull) {
-      if (Value.VType == vtNull && KeyNull) continue;
-      return false;
-    }
-    try {
-      switch (Value.VType) {
-        case vtInteger:
-          if (Value.VInteger != Key.AsInt64()) return false;
-          break;
-        case vtBoolean:
-          if (Value.VBoolean != Key.AsBoolean()) return false;
-          break;
-        case vtFloat:
-          if (std::fabs(static_cast<double>(Value.VFloat) - Key.AsDouble()) > 1e-9 * std::max(1.0, std::fabs(Key.AsDouble())))
-            return false;
-          break;
-        case vtDateTime:
-          if (std::fabs(Value.VDateTime - Key.AsDateTime()) > 1e-9) return false;
-          break;
-        case vtBytes:
-          if (Value.VBytes != Key.AsBytes()) return false;
-          break;
-        default: {
-          std::string Text = U8(Value.VUnicodeString), KeyText = Key.AsString();
-          if (CaseInsensitive) {
-            Text = AnsiUpperCase(Text);
-            KeyText = AnsiUpperCase(KeyText);
-          }
-          if (PartialKey ? Text.compare(0, KeyText.size(), KeyText) != 0 || Text.size() < KeyText.size()
-                         : Text != KeyText)
-            return false;
-        }
-      }
-    } catch (const Exception&) {
-      return false;  // a key that does not read as the field's type matches nothing
-    }
-  }
-  return true;
+  return tmx::DefineFields(this, FieldNames, OnlyDataFields, FSQL->GetTokenizer().get());
 }
 
 int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Variant& KeyValues,
@@ -1608,30 +1215,32 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   bool OnlyDataFields = true;
   const std::vector<TField*> Fields = DefineFields(KeyFields, OnlyDataFields);
   if (Fields.empty()) return -1;
-  std::vector<Variant> Keys;
-  if (KeyValues.IsArray() && !(KeyValues.VarType() == (varArray | varByte)))
-    Keys = KeyValues.Elements();
-  else
-    Keys.push_back(KeyValues);
+  TZVariantDynArray Keys = DecodeVariantArray(KeyValues);
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
+  if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
+  const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
   PZRowBuffer Scratch = OnlyDataFields ? nullptr : FRowAccessor->AllocBuffer();
   PZRowBuffer Former = FRowAccessor->RowBuffer();
   int Result = -1;
   try {
     for (std::size_t I = 0;; ++I) {
-      if (I >= FCurrentRows.size() && !FetchOneRow()) break;
-      if (I >= FCurrentRows.size()) {
-        --I;  // the fetched row was filtered out
-        continue;
+      // Past the visible rows one more row is fetched, until none is left.
+      while (I >= FCurrentRows.size() && FetchOneRow()) {
       }
+      if (I >= FCurrentRows.size()) break;
       if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-      if (Scratch) {
+      bool Matches;
+      if (OnlyDataFields) {
+        Matches = CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
+      } else {
         FRowAccessor->SetRowBuffer(Scratch);
         FetchFromResultSet();
         GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
         FRowAccessor->SetRowBuffer(Scratch);
+        Matches = CompareDataFields(Keys, RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get()),
+                                    PartialKey, CaseInsensitive);
       }
-      if (MatchesKeys(Fields, Keys, OnlyDataFields, PartialKey, CaseInsensitive)) {
+      if (Matches) {
         Result = static_cast<int>(I) + 1;
         break;
       }
@@ -1649,21 +1258,12 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
 bool TZAbstractRODataset::EvaluateFilter() {
   Ref<IZVariablesList> Variables = FFilterExpression->GetDefaultVariables();
   if (!FInitFilterFields) {
-    FFilterFieldRefs.clear();
-    for (int I = 0; I < Variables->GetCount(); ++I) FFilterFieldRefs.push_back(FindField(U8(Variables->GetName(I))));
+    FFilterFieldRefs = DefineFilterFields(this, FFilterExpression.get());
     FInitFilterFields = true;
   }
-  for (std::size_t I = 0; I < FFilterFieldRefs.size(); ++I) {
-    TField* Field = FFilterFieldRefs[I];
-    if (!Field) continue;
-    if (Field->FieldNo() > 0)
-      Variables->SetValue(static_cast<int>(I), ReadValue(Field->DataType(), TResultSetReader{FResultSet.get(), Field->FieldNo()}));
-    else
-      Variables->SetValue(static_cast<int>(I), Field->IsNull() ? NullVariant : DecodeVariant(Field->AsVariant()));
-  }
+  CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), Variables.get());
   TZExecutionStack Stack;
-  const TZVariant Result =
-      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
+  const TZVariant Result = FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
   return FFilterExpression->GetVariantManager()->GetAsBoolean(Result);
 }
 
@@ -1680,12 +1280,7 @@ bool TZAbstractRODataset::FilterRow(int RowNo) {
   if (FMasterLink->Active()) {
     const std::vector<TField*>& Masters = FMasterLink->Fields();
     for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I) {
-      TField* Detail = FIndexFields[I];
-      if (Detail->FieldNo() < 1) return false;
-      const TZVariant Value = ReadValue(Detail->DataType(), TResultSetReader{FResultSet.get(), Detail->FieldNo()});
-      const TZVariant Master = DecodeVariant(Masters[I]->AsVariant());
-      if (Value.VType == vtNull || Master.VType == vtNull) return false;
-      if (SoftVarManager()->Compare(Value, Master) != 0) return false;
+      if (!CompareKeyFields(FIndexFields[I], FResultSet.get(), Masters[I])) return false;
     }
   }
   if (!Filtered()) return true;
@@ -1889,6 +1484,7 @@ void TZAbstractRODataset::InternalSort() {
     // The sort keys are read once per row from the result set's cache (or,
     // for calculated fields, from the row copied with its calculated values).
     std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
+    const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
     PZRowBuffer Scratch = OnlyData ? nullptr : FRowAccessor->AllocBuffer();
     PZRowBuffer Former = FRowAccessor->RowBuffer();
     try {
@@ -1900,12 +1496,8 @@ void TZAbstractRODataset::InternalSort() {
           GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
           FRowAccessor->SetRowBuffer(Scratch);
         }
-        std::vector<TZVariant> Values;
-        for (TField* Field : SortFields)
-          Values.push_back(Field->FieldNo() > 0 && OnlyData
-                               ? ReadValue(Field->DataType(), TResultSetReader{FResultSet.get(), Field->FieldNo()})
-                               : ReadValue(Field->DataType(), TAccessorReader{FRowAccessor.get(), DefineFieldIndex(Field)}));
-        Keys.emplace_back(Row, std::move(Values));
+        Keys.emplace_back(Row, OnlyData ? RetrieveDataFieldsFromResultSet(SortFields, FResultSet.get())
+                                        : RetrieveDataFieldsFromRowAccessor(SortFields, Indices, FRowAccessor.get()));
       }
     } catch (...) {
       if (Scratch) FRowAccessor->DisposeBuffer(Scratch);

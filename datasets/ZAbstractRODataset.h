@@ -218,9 +218,6 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   Ref<IZConnection> DbcConnection() const;
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
-  bool MatchesKeys(const std::vector<TField*>& Fields, const std::vector<Variant>& Keys, bool OnlyDataFields,
-                   bool PartialKey, bool CaseInsensitive);
-  Variant ReadFieldValue(TField* Field);
   bool EvaluateFilter();
   void MasterChanged(TObject* Sender);
   void MasterDisabled(TObject* Sender);
