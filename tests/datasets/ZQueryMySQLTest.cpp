@@ -38,7 +38,7 @@ class ZQueryMySQLTest : public MySqlTest {
         "CREATE TABLE ds_query_t (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), price DECIMAL(10,2), "
         "born DATETIME, note TEXT, pic BLOB, flag TINYINT(1))");
     Connection->ExecuteDirect(
-        "INSERT INTO ds_query_t VALUES (1,'ana',1.50,'2024-02-29 10:11:12','first','\\0\\1',1),"
+        "INSERT INTO ds_query_t VALUES (1,'ana',1.50,'2024-02-29 10:11:12','first',X'0001',1),"
         "(2,'Bia',2.25,NULL,NULL,NULL,0),(3,'caio',NULL,'1999-12-31 23:59:59','três',NULL,NULL)");
     Query = std::make_unique<TZQuery>();
     Query->SetConnection(Connection.get());
@@ -87,13 +87,6 @@ TEST_F(ZQueryMySQLTest, OpensOnTheFirstRowAndReadsEveryFieldKind) {
   EXPECT_TRUE(Query->FieldByName("price")->IsNull());
   EXPECT_EQ(Query->FieldByName("price")->AsString(), "");
   EXPECT_TRUE(Query->FieldByName("pic")->IsNull());
-}
-
-TEST_F(ZQueryMySQLTest, DebugMeta) {
-  Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
-  auto M = Query->DbcResultSet()->GetMetaData();
-  for (int I = 1; I <= 3; ++I)
-    fprintf(stderr, "col %d ro=%d w=%d table=%s type=%d\n", I, M->IsReadOnly(I), M->IsWritable(I), U8(M->GetTableName(I)).c_str(), (int)M->GetColumnType(I));
 }
 
 TEST_F(ZQueryMySQLTest, FetchesLazilyAndCountsRows) {
@@ -294,6 +287,7 @@ TEST_F(ZQueryMySQLTest, FiltersHideRowsAndLocateSeesOnlyVisibleOnes) {
 }
 
 TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder) {
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'bia' WHERE id = 2");
   Connection->ExecuteDirect("INSERT INTO ds_query_t (id, name) VALUES (4, 'ana')");
   Open("SELECT id, name FROM ds_query_t ORDER BY id");
   Query->SetSortedFields("name desc, id asc");
@@ -307,6 +301,8 @@ TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder
   Query->Close();
   Query->Open();
   Query->SetSortedFields("id desc");
+  EXPECT_EQ(Query->Fields()[0]->AsInteger(), 1);  // the current row stays current
+  Query->First();
   EXPECT_EQ(Query->Fields()[0]->AsInteger(), 4);
   Query->SetSortedFields("");
   Ids.clear();
