@@ -247,7 +247,11 @@ void TZAbstractRODataset::SetParamChar(char16_t Value) {
   UpdateSQLStrings(this);
 }
 
-void TZAbstractRODataset::UpdateSQLStrings(TObject*) {
+void TZAbstractRODataset::UpdateSQLStrings(TObject* Sender) {
+  // The same text again changes nothing: an open dataset stays open.
+  const std::string Text = FSQL->Text();
+  if (Sender == FSQL.get() && Text == FLastSQLText) return;
+  FLastSQLText = Text;
   FieldDefs().Clear();
   if (Active()) {
     Close();

@@ -246,6 +246,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TZDatasetOptions FOptions = SetOf(doCalcDefaults);
   bool FPrepared = false;
   bool FNativeFormatOverloadCalled = false;
+  std::string FLastSQLText;
   std::string FLinkedFields;
   std::string FIndexFieldNames;
   std::string FSortedFields;
