@@ -152,6 +152,28 @@ class TZFieldBlobStream : public TMemoryStream {
   bool FModified = false;
 };
 
+// A record buffer of its own for reading rows with their calculated fields
+// (only when asked for); the accessor's former buffer comes back when it goes.
+class TScratchBuffer {
+ public:
+  TScratchBuffer(TZRowAccessor* Accessor, bool Needed)
+      : FAccessor(Accessor),
+        FFormer(Accessor->RowBuffer()),
+        FBuffer(Needed ? Accessor->AllocBuffer() : nullptr) {}
+  ~TScratchBuffer() {
+    if (FBuffer) FAccessor->DisposeBuffer(FBuffer);
+    FAccessor->SetRowBuffer(FFormer);
+  }
+  TScratchBuffer(const TScratchBuffer&) = delete;
+  TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+  PZRowBuffer Get() const { return FBuffer; }
+
+ private:
+  TZRowAccessor* FAccessor;
+  PZRowBuffer FFormer;
+  PZRowBuffer FBuffer;
+};
+
 }  // namespace
 
 // --- TZDataLink -----------------------------------------------------------
@@ -1230,25 +1252,12 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
   if (Position < 1) return Variant::Null();
   bool OnlyData = true;
   const std::vector<TField*> Fields = DefineFields(ResultFields, OnlyData);
-  PZRowBuffer Scratch = FRowAccessor->AllocBuffer();
+  TScratchBuffer Scratch(FRowAccessor.get(), true);
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
   std::vector<Variant> Values;
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  try {
-    FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
-    FRowAccessor->SetRowBuffer(Scratch);
-    FetchFromResultSet();
-    GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-    FRowAccessor->SetRowBuffer(Scratch);
-    for (const TZVariant& Value : RetrieveDataFieldsFromRowAccessor(
-             Fields, DefineFieldIndices(FFieldsLookupTable, Fields), FRowAccessor.get()))
-      Values.push_back(EncodeVariant(Value));
-  } catch (...) {
-    FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
-  }
-  FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
+  for (const TZVariant& Value :
+       ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
+    Values.push_back(EncodeVariant(Value));
   if (Values.empty()) return Variant::Null();
   return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
 }
@@ -1284,41 +1293,30 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
-  PZRowBuffer Scratch = OnlyDataFields ? nullptr : FRowAccessor->AllocBuffer();
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  int Result = -1;
-  try {
-    for (std::size_t I = 0;; ++I) {
-      // Past the visible rows one more row is fetched, until none is left.
-      while (I >= FCurrentRows.size() && FetchOneRow()) {
-      }
-      if (I >= FCurrentRows.size()) break;
-      if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-      bool Matches;
-      if (OnlyDataFields) {
-        Matches = CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
-      } else {
-        FRowAccessor->SetRowBuffer(Scratch);
-        FetchFromResultSet();
-        GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-        FRowAccessor->SetRowBuffer(Scratch);
-        Matches =
-            CompareDataFields(Keys, RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get()),
-                              PartialKey, CaseInsensitive);
-      }
-      if (Matches) {
-        Result = static_cast<int>(I) + 1;
-        break;
-      }
+  TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
+  for (std::size_t I = 0;; ++I) {
+    // Past the visible rows one more row is fetched, until none is left.
+    while (I >= FCurrentRows.size() && FetchOneRow()) {
     }
-  } catch (...) {
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
+    if (I >= FCurrentRows.size()) return -1;
+    if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
+    const bool Matches =
+        OnlyDataFields
+            ? CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive)
+            : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()), PartialKey,
+                                CaseInsensitive);
+    if (Matches) return static_cast<int>(I) + 1;
   }
-  if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
-  return Result;
+}
+
+TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
+                                                     const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
+  if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
+  FRowAccessor->SetRowBuffer(Scratch);
+  FetchFromResultSet();
+  GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
+  FRowAccessor->SetRowBuffer(Scratch);
+  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
 }
 
 bool TZAbstractRODataset::EvaluateFilter() {
@@ -1553,28 +1551,13 @@ void TZAbstractRODataset::InternalSort() {
     // for calculated fields, from the row copied with its calculated values).
     std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
     const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
-    PZRowBuffer Scratch = OnlyData ? nullptr : FRowAccessor->AllocBuffer();
-    PZRowBuffer Former = FRowAccessor->RowBuffer();
-    try {
+    {
+      TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
       for (int Row : FCurrentRows) {
         FResultSet->MoveAbsolute(Row);
-        if (Scratch) {
-          FRowAccessor->SetRowBuffer(Scratch);
-          FetchFromResultSet();
-          GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-          FRowAccessor->SetRowBuffer(Scratch);
-        }
-        Keys.emplace_back(
-            Row, OnlyData ? RetrieveDataFieldsFromResultSet(SortFields, FResultSet.get())
-                          : RetrieveDataFieldsFromRowAccessor(SortFields, Indices, FRowAccessor.get()));
+        Keys.emplace_back(Row, ReadRowValues(SortFields, Indices, Scratch.Get()));
       }
-    } catch (...) {
-      if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-      FRowAccessor->SetRowBuffer(Former);
-      throw;
     }
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
     std::stable_sort(Keys.begin(), Keys.end(), [&](const auto& A, const auto& B) {
       for (std::size_t I = 0; I < SortFields.size(); ++I) {
         const TZVariant &X = A.second[I], &Y = B.second[I];

@@ -11,6 +11,7 @@
 #include "datasets/ZDataset.h"
 #include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -22,17 +23,7 @@ class ZQueryMySQLTest : public MySqlTest {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
     Connection = std::make_unique<TZConnection>();
-    Connection->SetProtocol("mysql-5");
-    Connection->SetHostName(Server.host);
-    Connection->SetPort(static_cast<int>(Server.port));
-    Connection->SetDatabase(Server.database);
-    Connection->SetUser(Server.user);
-    Connection->SetPassword(Server.password);
-    Connection->SetControlsCodePage(cGET_ACP);
-    TStringList Properties;
-    Properties.Add("controls_cp=GET_ACP");
-    Properties.Add("AutoEncodeStrings=ON");
-    Connection->SetProperties(&Properties);
+    ConfigureChatbotConnection(*Connection, Server);
     Connection->Connect();
     Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
     Connection->ExecuteDirect(
@@ -487,6 +478,29 @@ TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
   EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4000000000LL);
   Query->Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
+TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->Close();
+  for (int I = 0; I < Query->FieldDefs().Count(); ++I)
+    Query->FieldDefs()[I].CreateField(Query.get(), Query.get());
+  auto* Twice = new TIntegerField(Query.get());
+  Twice->SetFieldName("twice");
+  Twice->SetFieldKind(fkCalculated);
+  Twice->SetDataSet(Query.get());
+  Query->OnCalcFields = [](TDataSet* D) {
+    D->FieldByName("twice")->SetAsInteger(D->FieldByName("id")->AsInteger() * 2);
+  };
+  Query->Open();
+  EXPECT_EQ(Twice->AsInteger(), 2);
+  EXPECT_TRUE(Query->Locate("twice", Variant(4), 0));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->Lookup("twice", Variant(6), "name").AsString(), "caio");
+  Query->SetSortedFields("twice desc");
+  Query->First();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_EQ(Twice->AsInteger(), 6);
 }
 
 }  // namespace
