@@ -4,8 +4,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/mysql/ZDbcMySqlCallableStatement.h"
+#include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
+#include "drivers/mysql/ZMySqlAnalyser.h"
+#include "drivers/mysql/ZMySqlToken.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMessages.h"
@@ -131,11 +135,11 @@ const char* const MySQLSessionTransactionIsolation[5] = {
 namespace {
 
 Ref<IZTokenizer> CreateMySQLTokenizer() {
-  return MakeRef<TZGenericSQLTokenizer>();
+  return MakeRef<TZMySQLTokenizer>();
 }
 
 Ref<IZStatementAnalyser> CreateMySQLStatementAnalyser() {
-  return MakeRef<TZGenericStatementAnalyser>();
+  return MakeRef<TZMySQLStatementAnalyser>();
 }
 
 // The generic metadata answers the framework's defaults until the driver's
@@ -151,12 +155,13 @@ void HandMetadataConnectionFacts(IZDatabaseMetadata*, bool /*Bit1IsBoolean*/,
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {
-  // Server-side preparation is not built yet: the emulated statement serves.
-  return MakeRef<TZMySQLEmulatedPreparedStatement>(Ref<IZMySQLConnection>(Connection), SQL, Info);
+  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info);
 }
 
-Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection*, const UnicodeString&, TStrings*) {
-  throw EZSQLException(SUnsupportedOperation);
+Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connection, const UnicodeString& SQL,
+                                                      TStrings* Info) {
+  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info,
+                                           Connection->GetConnectionHandle());
 }
 
 }  // namespace
