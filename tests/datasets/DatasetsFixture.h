@@ -54,7 +54,7 @@ class TFakeSequence : public TZAbstractSequence {
   using TZAbstractSequence::TZAbstractSequence;
   std::int64_t GetCurrentValue() override { return FValue; }
   std::int64_t GetNextValue() override { return FValue += FBlockSize; }
-  UnicodeString GetCurrentValueSQL() override { return u"CURRVAL(" + FName + u")"; }
+  UnicodeString GetCurrentValueSQL() override { return u"LASTVAL(" + FName + u")"; }
   UnicodeString GetNextValueSQL() override { return u"NEXTVAL(" + FName + u")"; }
 
  private:
