@@ -116,15 +116,22 @@ void TZUpdateSQL::RebuildParams() {
 
 // ---------------------------------------------------------------- resolver
 
+// The row cache's own resolver, unless that is this component (a row cache
+// built with it as its only resolver): passing the call on would loop.
+IZCachedResolver* TZUpdateSQL::NativeResolver(IZCachedResultSet* Sender) {
+  Ref<IZCachedResolver> Native = Sender->GetNativeResolver();
+  return Native.get() == static_cast<IZCachedResolver*>(this) ? nullptr : Native.get();
+}
+
 void TZUpdateSQL::CalculateDefaults(IZCachedResultSet* Sender, TZRowAccessor* RowAccessor) {
-  Sender->GetNativeResolver()->CalculateDefaults(Sender, RowAccessor);
+  if (IZCachedResolver* Native = NativeResolver(Sender)) Native->CalculateDefaults(Sender, RowAccessor);
 }
 
 void TZUpdateSQL::UpdateAutoIncrementFields(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                                             TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor,
                                             IZCachedResolver* Resolver) {
-  Sender->GetNativeResolver()->UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor,
-                                                         Resolver);
+  if (IZCachedResolver* Native = NativeResolver(Sender))
+    Native->UpdateAutoIncrementFields(Sender, UpdateType, OldRowAccessor, NewRowAccessor, Resolver);
 }
 
 bool TZUpdateSQL::RowChanged(TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) const {

@@ -85,6 +85,7 @@ class TZUpdateSQL : public TComponent, public IZCachedResolver {
   struct TRowImages;
 
   void RebuildParams();
+  IZCachedResolver* NativeResolver(IZCachedResultSet* Sender);
   bool RowChanged(TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) const;
   void ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows);
   void FillStatement(IZPreparedStatement* Statement, const TZSQLStatement& SQL, TRowImages& Rows);

@@ -93,7 +93,8 @@ TEST_F(ZQueryMySQLTest, DebugMeta) {
   Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
   auto M = Query->DbcResultSet()->GetMetaData();
   for (int I = 1; I <= 3; ++I)
-    fprintf(stderr, "col %d ro=%d w=%d table=%s type=%d\n", I, M->IsReadOnly(I), M->IsWritable(I), U8(M->GetTableName(I)).c_str(), (int)M->GetColumnType(I));
+    fprintf(stderr, "col %d ro=%d w=%d table=%s type=%d\n", I, M->IsReadOnly(I), M->IsWritable(I),
+            U8(M->GetTableName(I)).c_str(), (int)M->GetColumnType(I));
 }
 
 TEST_F(ZQueryMySQLTest, FetchesLazilyAndCountsRows) {
