@@ -26,7 +26,9 @@ class TSQLWait {
 
 }  // namespace
 
-TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) { FRequestLive = true; }
+TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) {
+  FRequestLive = true;
+}
 
 TZAbstractDataset::~TZAbstractDataset() {
   BeforeCancel = nullptr;
@@ -226,8 +228,8 @@ void TZAbstractDataset::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     FCurrentRow = static_cast<int>(FCurrentRows.size());
   } else {
     FCurrentRow = std::max(FCurrentRow, 1);
-    FCurrentRows.insert(FCurrentRows.begin() + std::min<int>(FCurrentRow - 1, static_cast<int>(FCurrentRows.size())),
-                        RowNo);
+    FCurrentRows.insert(
+        FCurrentRows.begin() + std::min<int>(FCurrentRow - 1, static_cast<int>(FCurrentRows.size())), RowNo);
   }
 }
 
@@ -240,7 +242,8 @@ void TZAbstractDataset::InternalDelete() {
   const int RowNo = FCachedResultSet->GetRow();
   if (!FilterRow(RowNo)) {
     FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
-    if (!FetchRows(FCurrentRow)) FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
+    if (!FetchRows(FCurrentRow))
+      FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
   }
 }
 
@@ -323,7 +326,8 @@ void TZAbstractDataset::RefreshCurrentRow(bool RefreshDetails) {
   FetchFromResultSet();
   const TDataSetState Former = SetTempState(dsInternalCalc);
   try {
-    for (int I = 0; I < FieldCount(); ++I) DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Fields()[I]));
+    for (int I = 0; I < FieldCount(); ++I)
+      DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Fields()[I]));
   } catch (...) {
     RestoreState(Former);
     throw;
@@ -337,7 +341,8 @@ void TZAbstractDataset::EmptyDataSet() {
   FCurrentRows.clear();
   FCurrentRow = 0;
   Resync(0);
-  if (PZRowBuffer RowBuffer; GetActiveBuffer(RowBuffer)) InitRecord(reinterpret_cast<TRecordBuffer>(RowBuffer));
+  if (PZRowBuffer RowBuffer; GetActiveBuffer(RowBuffer))
+    InitRecord(reinterpret_cast<TRecordBuffer>(RowBuffer));
 }
 
 void TZAbstractDataset::RegisterDetailDataSet(TZAbstractDataset* Value, bool CachedUpdates) {

@@ -30,8 +30,16 @@
 namespace tmx {
 
 enum TZDatasetOption {
-  doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen, doPreferPrepared, doDontSortOnPost,
-  doUpdateMasterFirst, doCachedLobs, doAlignMaxRequiredWideStringFieldSize, doNoAlignDisplayWidth
+  doOemTranslate,
+  doCalcDefaults,
+  doAlwaysDetailResync,
+  doSmartOpen,
+  doPreferPrepared,
+  doDontSortOnPost,
+  doUpdateMasterFirst,
+  doCachedLobs,
+  doAlignMaxRequiredWideStringFieldSize,
+  doNoAlignDisplayWidth
 };
 using TZDatasetOptions = unsigned;  // set of TZDatasetOption
 
@@ -100,7 +108,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void SetFiltered(bool Value) override;
   void SetFilterText(const std::string& Value) override;
   bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
-  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
+  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                 const std::string& ResultFields) override;
   const std::string& SortedFields() const { return FSortedFields; }
   void SetSortedFields(const std::string& Value);
   TSortType SortType() const { return FSortType; }
@@ -237,6 +246,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TZDatasetOptions FOptions = SetOf(doCalcDefaults);
   bool FPrepared = false;
   bool FNativeFormatOverloadCalled = false;
+  std::string FLastSQLText;
   std::string FLinkedFields;
   std::string FIndexFieldNames;
   std::string FSortedFields;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "drivers/mysql/ZDbcMySqlCallableStatement.h"
+#include "drivers/mysql/ZDbcMySqlMetadata.h"
 #include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
@@ -142,16 +143,19 @@ Ref<IZStatementAnalyser> CreateMySQLStatementAnalyser() {
   return MakeRef<TZMySQLStatementAnalyser>();
 }
 
-// The generic metadata answers the framework's defaults until the driver's
-// catalog metadata is in place.
 TZAbstractDatabaseMetadata* CreateMySQLMetadata(TZMySQLConnection* Connection, const TZURL* Url) {
-  return TZAbstractDatabaseMetadata::CreateMetadata<TZAbstractDatabaseMetadata>(Connection, Url);
+  return TZAbstractDatabaseMetadata::CreateMetadata<TZMySQLDatabaseMetadata>(Connection, Url);
 }
 
 // Hands the connection's facts (BIT(1) as Boolean, database name) to the
 // metadata after Open.
-void HandMetadataConnectionFacts(IZDatabaseMetadata*, bool /*Bit1IsBoolean*/,
-                                 const UnicodeString& /*Database*/) {}
+void HandMetadataConnectionFacts(IZDatabaseMetadata* Metadata, bool Bit1IsBoolean,
+                                 const UnicodeString& Database) {
+  if (auto* MySQLMetadata = dynamic_cast<IZMySQLDatabaseMetadata*>(Metadata)) {
+    MySQLMetadata->SetMySQL_FieldType_Bit_1_IsBoolean(Bit1IsBoolean);
+    MySQLMetadata->SetDataBaseName(Database);
+  }
+}
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {

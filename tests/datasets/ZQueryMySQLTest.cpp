@@ -9,6 +9,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
+#include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -38,7 +39,7 @@ class ZQueryMySQLTest : public MySqlTest {
         "CREATE TABLE ds_query_t (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), price DECIMAL(10,2), "
         "born DATETIME, note TEXT, pic BLOB, flag TINYINT(1))");
     Connection->ExecuteDirect(
-        "INSERT INTO ds_query_t VALUES (1,'ana',1.50,'2024-02-29 10:11:12','first','\\0\\1',1),"
+        "INSERT INTO ds_query_t VALUES (1,'ana',1.50,'2024-02-29 10:11:12','first',X'0001',1),"
         "(2,'Bia',2.25,NULL,NULL,NULL,0),(3,'caio',NULL,'1999-12-31 23:59:59','três',NULL,NULL)");
     Query = std::make_unique<TZQuery>();
     Query->SetConnection(Connection.get());
@@ -87,14 +88,6 @@ TEST_F(ZQueryMySQLTest, OpensOnTheFirstRowAndReadsEveryFieldKind) {
   EXPECT_TRUE(Query->FieldByName("price")->IsNull());
   EXPECT_EQ(Query->FieldByName("price")->AsString(), "");
   EXPECT_TRUE(Query->FieldByName("pic")->IsNull());
-}
-
-TEST_F(ZQueryMySQLTest, DebugMeta) {
-  Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
-  auto M = Query->DbcResultSet()->GetMetaData();
-  for (int I = 1; I <= 3; ++I)
-    fprintf(stderr, "col %d ro=%d w=%d table=%s type=%d\n", I, M->IsReadOnly(I), M->IsWritable(I),
-            U8(M->GetTableName(I)).c_str(), (int)M->GetColumnType(I));
 }
 
 TEST_F(ZQueryMySQLTest, FetchesLazilyAndCountsRows) {
@@ -295,6 +288,7 @@ TEST_F(ZQueryMySQLTest, FiltersHideRowsAndLocateSeesOnlyVisibleOnes) {
 }
 
 TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder) {
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'bia' WHERE id = 2");
   Connection->ExecuteDirect("INSERT INTO ds_query_t (id, name) VALUES (4, 'ana')");
   Open("SELECT id, name FROM ds_query_t ORDER BY id");
   Query->SetSortedFields("name desc, id asc");
@@ -308,6 +302,8 @@ TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder
   Query->Close();
   Query->Open();
   Query->SetSortedFields("id desc");
+  EXPECT_EQ(Query->Fields()[0]->AsInteger(), 1);  // the current row stays current
+  Query->First();
   EXPECT_EQ(Query->Fields()[0]->AsInteger(), 4);
   Query->SetSortedFields("");
   Ids.clear();
@@ -337,6 +333,160 @@ TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
   EXPECT_EQ(Detail.RecordCount(), 0);
   Detail.Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWaitForApplyUpdatesAndAreDoneInAutoCommitMode) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("cached");
+  Query->Post();
+  EXPECT_TRUE(Query->UpdatesPending());
+  EXPECT_EQ(CountRows("name = 'cached'"), 0);
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'cached'"), 1);
+  // Written in auto-commit mode: nothing stays pending to be written twice.
+  EXPECT_FALSE(Query->UpdatesPending());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'changed meanwhile' WHERE id = 1");
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'changed meanwhile'"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWrittenInATransactionStayPendingUntilCommitted) {
+  for (TZTransactIsolationLevel Level : {tiReadCommitted, tiSerializable, tiRepeatableRead}) {
+    Connection->Disconnect();
+    Connection->SetTransactIsolationLevel(Level);
+    Connection->Connect();
+    Query->SetCachedUpdates(true);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in auto-commit");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+
+    Connection->StartTransaction();
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in transaction");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_TRUE(Query->UpdatesPending()) << Level;
+    Connection->Rollback();
+    EXPECT_EQ(CountRows("name = 'in transaction'"), 0) << Level;
+    Query->CommitUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+    Query->Close();
+  }
+}
+
+TEST_F(ZQueryMySQLTest, CancelUpdatesRestoresEditedRowsAndDropsInsertedOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("edited");
+  Query->Post();
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(9);
+  Query->FieldByName("name")->SetAsString("inserted");
+  Query->Post();
+  EXPECT_EQ(Query->RecordCount(), 4);
+  Query->CancelUpdates();
+  EXPECT_FALSE(Query->UpdatesPending());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
+  EXPECT_EQ(CountRows(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, SwitchingCachedUpdatesOffWritesThePendingOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Delete();
+  EXPECT_EQ(CountRows(), 3);
+  Query->SetCachedUpdates(false);
+  EXPECT_EQ(CountRows(), 2);
+  EXPECT_FALSE(Query->UpdatesPending());
+}
+
+TEST_F(ZQueryMySQLTest, OldValuesShowTheRowBeforeItsPendingChange) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("new");
+  Query->Post();
+  const TDataSetState Former = Query->SetTempState(dsOldValue);
+  const std::string Old = Query->FieldByName("name")->AsString();
+  Query->RestoreState(Former);
+  EXPECT_EQ(Old, "ana");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "new");
+  EXPECT_EQ(Query->UpdateStatus(), usModified);
+  Query->CancelUpdates();
+}
+
+TEST_F(ZQueryMySQLTest, ChangingUpdateModeClosesAndAReadOnlyQueryRefusesEdits) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->SetUpdateMode(umUpdateAll);
+  EXPECT_FALSE(Query->Active());
+  Query->SetReadOnly(true);
+  Query->Open();
+  EXPECT_THROW(Query->Edit(), EDatabaseError);
+  EXPECT_THROW(Query->FieldByName("name")->SetAsString("x"), EDatabaseError);
+}
+
+TEST_F(ZQueryMySQLTest, ASequenceThatCannotBeReachedFailsThePostInsteadOfWritingKeyZero) {
+  TZSequence Sequence;
+  Sequence.SetSequenceName("ds_query_seq");
+  Connection->Disconnect();  // MySQL has no sequence object: the component meets that at first use
+  Sequence.SetConnection(Connection.get());
+  Query->SetSequence(&Sequence);
+  Query->SetSequenceField("id");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Append();
+  Query->FieldByName("name")->SetAsString("no key");
+  EXPECT_ANY_THROW(Query->Post());
+  EXPECT_EQ(Query->State(), dsInsert);
+  Query->Cancel();
+  EXPECT_EQ(CountRows("id = 0"), 0);
+  // A key given by hand is kept without asking the sequence.
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(50);
+  Query->FieldByName("name")->SetAsString("manual");
+  Query->Post();
+  EXPECT_EQ(CountRows("id = 50"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, SettingTheSameSqlKeepsTheQueryOpenAndRefreshKeepsTheRow) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->SQL().SetText(Query->SQL().Text());
+  EXPECT_TRUE(Query->Active());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET price = 7 WHERE id = 3");
+  Query->Refresh();  // found again by all its data fields
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  // With a key named in the properties, a row whose other fields changed is found again.
+  Query->Properties().Add("KeyFields=id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'refreshed' WHERE id = 2");
+  Query->Refresh();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "refreshed");
+}
+
+TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_b");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_b (id INT PRIMARY KEY, big BIGINT UNSIGNED, u INT UNSIGNED)");
+  Connection->ExecuteDirect("INSERT INTO ds_query_b VALUES (1, 4294967295, 4294967295)");
+  Open("SELECT * FROM ds_query_b");
+  EXPECT_EQ(Query->FieldByName("big")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsString(), "4294967295");
+  Query->Edit();
+  Query->FieldByName("u")->SetAsLargeInt(4000000000LL);
+  Query->Post();
+  EXPECT_EQ(CountRows(), 3);
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4000000000LL);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_b");
 }
 
 }  // namespace
