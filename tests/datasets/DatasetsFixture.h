@@ -21,6 +21,9 @@ struct TFakeServerLog {
   std::string FailPrefix = "fail";
   // Failures left before such a statement succeeds (-1: it always fails).
   int FailuresLeft = -1;
+  // "index=expression" of every column default handed to a statement.
+  std::vector<std::string> Defaults;
+  int SequencesCreated = 0;
   int Commits = 0;
   int Rollbacks = 0;
   bool FailCommit = false;
@@ -32,6 +35,10 @@ class TLoggingPreparedStatement : public TFakePreparedStatement {
                             TFakeServerLog& Log)
       : TFakePreparedStatement(Connection, SQL, Info), FLog(Log) {}
 
+  void SetDefaultValue(int ParameterIndex, const UnicodeString& Value) override {
+    FLog.Defaults.push_back(std::to_string(ParameterIndex) + "=" + Utf8(Value));
+    TFakePreparedStatement::SetDefaultValue(ParameterIndex, Value);
+  }
   int ExecuteUpdatePrepared() override {
     TFakePreparedStatement::ExecuteUpdatePrepared();
     const std::string SQL = Composed.back();
@@ -47,6 +54,19 @@ class TLoggingPreparedStatement : public TFakePreparedStatement {
   TFakeServerLog& FLog;
 };
 
+// A sequence that counts in memory.
+class TFakeSequence : public TZAbstractSequence {
+ public:
+  using TZAbstractSequence::TZAbstractSequence;
+  std::int64_t GetCurrentValue() override { return FValue; }
+  std::int64_t GetNextValue() override { return FValue += FBlockSize; }
+  UnicodeString GetCurrentValueSQL() override { return u"LASTVAL(" + FName + u")"; }
+  UnicodeString GetNextValueSQL() override { return u"NEXTVAL(" + FName + u")"; }
+
+ private:
+  std::int64_t FValue = 0;
+};
+
 class TLoggingConnection : public TFakeConnection {
  public:
   TLoggingConnection(const TZURL* Url, TFakeServerLog& Log) : TFakeConnection(Url), FLog(Log) {}
@@ -56,6 +76,10 @@ class TLoggingConnection : public TFakeConnection {
   }
   void Rollback() override { ++FLog.Rollbacks; }
   int PingServer() override { return PingResult; }
+  Ref<IZSequence> CreateSequence(const UnicodeString& Name, int BlockSize) override {
+    ++FLog.SequencesCreated;
+    return MakeRef<TFakeSequence>(Ref<IZConnection>(this), Name, BlockSize);
+  }
   int PingResult = 0;
 
  protected:
