@@ -41,7 +41,10 @@ TZAbstractDataset::~TZAbstractDataset() {
     TDataSet::Close();
   } catch (...) {
   }
-  if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
   FUpdateObject = nullptr;
   if (FSequence) FSequence->RemoveFreeNotification(this);
   FSequence = nullptr;
@@ -56,10 +59,6 @@ void TZAbstractDataset::WriteThroughCache(Fn&& Change) {
   }
 }
 
-Ref<IZCachedResolver> TZAbstractDataset::UpdateObjectResolver() const {
-  return FUpdateObject ? Ref<IZCachedResolver>(dynamic_cast<IZCachedResolver*>(FUpdateObject)) : nullptr;
-}
-
 // --- properties -----------------------------------------------------------
 
 void TZAbstractDataset::SetCachedUpdates(bool Value) {
@@ -68,15 +67,18 @@ void TZAbstractDataset::SetCachedUpdates(bool Value) {
   if (Active() && FCachedResultSet) WriteThroughCache([&] { FCachedResultSet->SetCachedUpdates(Value); });
 }
 
-void TZAbstractDataset::SetUpdateObject(TComponent* Value) {
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
   if (Value == FUpdateObject) return;
+  // An update object that goes closes the datasets that write through it.
+  if (FUpdateObject && (FUpdateObject->ComponentState() & csDestroying) && Active()) Close();
   if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
   FUpdateObject = Value;
-  if (FUpdateObject) FUpdateObject->FreeNotification(this);
-  if (Active() && FCachedResultSet) {
-    Ref<IZCachedResolver> Resolver = UpdateObjectResolver();
-    FCachedResultSet->SetResolver(Resolver ? Resolver : FCachedResolver);
+  if (FUpdateObject) {
+    FUpdateObject->FreeNotification(this);
+    FUpdateObject->SetDataSet(this);
   }
+  if (Active() && FCachedResultSet)
+    FCachedResultSet->SetResolver(FUpdateObject ? Ref<IZCachedResolver>(FUpdateObject) : FCachedResolver);
 }
 
 void TZAbstractDataset::SetUpdateMode(TZUpdateMode Value) {
@@ -135,7 +137,7 @@ Ref<IZResultSet> TZAbstractDataset::CreateResultSet(const UnicodeString& SQL, in
   if (FCachedResultSet) {
     FCachedResolver = FCachedResultSet->GetResolver();
     FCachedResultSet->SetCachedUpdates(FCachedUpdates);
-    if (Ref<IZCachedResolver> Resolver = UpdateObjectResolver()) FCachedResultSet->SetResolver(Resolver);
+    if (FUpdateObject) FCachedResultSet->SetResolver(Ref<IZCachedResolver>(FUpdateObject));
   }
   return Result;
 }

@@ -1,5 +1,7 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZStreamBlob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,93 +66,6 @@ TBytes GuidBytes(const std::string& Text) {
   std::memcpy(B.data(), &G, 16);
   return B;
 }
-
-// A large-object stream over a field: reading gives the object's content
-// (8-bit text of a memo in the program's UTF-8, UTF-16 of a wide memo, bytes
-// of a blob); a writing stream stores what was written into the row when it
-// goes.
-class TZFieldBlobStream : public TMemoryStream {
- public:
-  TZFieldBlobStream(TDataSet* DataSet, TField* Field, TZRowAccessor* Accessor, PZRowBuffer Buffer, int Column,
-                    Ref<IZBlob> Blob, TBlobStreamMode Mode)
-      : FDataSet(DataSet),
-        FField(Field),
-        FAccessor(Accessor),
-        FBuffer(Buffer),
-        FColumn(Column),
-        FBlob(std::move(Blob)),
-        FMode(Mode) {
-    if (Mode != bmWrite && FBlob && !FBlob->IsEmpty()) {
-      const TBytes Bytes = Content();
-      if (!Bytes.empty()) WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-      SetPosition(0);
-    }
-  }
-  ~TZFieldBlobStream() override {
-    if (FMode == bmRead || !FModified) return;
-    try {
-      Flush();
-    } catch (...) {
-      // A destructor cannot report; the field keeps its former value.
-    }
-  }
-  std::int64_t Write(const void* Buffer, std::int64_t Count) override {
-    FModified = true;
-    return TMemoryStream::Write(Buffer, Count);
-  }
-
- private:
-  TBytes Content() {
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo: {
-        const std::string Text = FBlob->GetUTF8String();
-        return TBytes(Text.begin(), Text.end());
-      }
-      case ftWideMemo: {
-        const UnicodeString Text = FBlob->GetUnicodeString();
-        TBytes B(Text.size() * 2);
-        if (!B.empty()) std::memcpy(B.data(), Text.data(), B.size());
-        return B;
-      }
-      default:
-        return FBlob->GetBytes();
-    }
-  }
-  void Flush() {
-    const auto* P = static_cast<const std::uint8_t*>(Memory());
-    const auto Len = static_cast<std::size_t>(Size());
-    Ref<IZBlob> Blob = FBlob ? FBlob : Ref<IZBlob>(TZAbstractBlob::CreateWithData(nullptr, 0));
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo:
-        Blob->SetUTF8String(std::string(reinterpret_cast<const char*>(P), Len));
-        break;
-      case ftWideMemo: {
-        UnicodeString Text(Len / 2, u'\0');
-        if (!Text.empty()) std::memcpy(Text.data(), P, Text.size() * 2);
-        Blob->SetUnicodeString(Text);
-        break;
-      }
-      default:
-        Blob->SetBytes(TBytes(P, P + Len));
-        break;
-    }
-    FAccessor->SetRowBuffer(FBuffer);
-    FAccessor->SetBlob(FColumn, Blob);
-    if (FDataSet->State() != dsCalcFields && FDataSet->State() != dsFilter && FDataSet->State() != dsNewValue)
-      FDataSet->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(FField));
-  }
-
-  TDataSet* FDataSet;
-  TField* FField;
-  TZRowAccessor* FAccessor;
-  PZRowBuffer FBuffer;
-  int FColumn;
-  Ref<IZBlob> FBlob;
-  TBlobStreamMode FMode;
-  bool FModified = false;
-};
 
 // A record buffer of its own for reading rows with their calculated fields
 // (only when asked for); the accessor's former buffer comes back when it goes.
@@ -1186,7 +1101,7 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
       if (Blob) Blob = Blob->Clone(Mode == bmWrite);
       FRowAccessor->SetBlob(C, Blob);
     }
-    return std::make_unique<TZFieldBlobStream>(this, Field, FRowAccessor.get(), RowBuffer, C, Blob, Mode);
+    return std::make_unique<TZBlobStream>(Field, Blob, Mode, FRowAccessor->ConSettings());
   }
   return std::make_unique<TMemoryStream>();
 }

@@ -503,5 +503,97 @@ TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
   EXPECT_EQ(Twice->AsInteger(), 6);
 }
 
+TEST_F(ZQueryMySQLTest, LargeTextAndBinaryFieldsAreWrittenThroughTheirStreams) {
+  Open("SELECT id, note, pic FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("note")->SetAsString("resposta com acentuação");
+  Query->FieldByName("pic")->SetAsBytes(TBytes{9, 8, 7});
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "resposta com acentuação");
+  EXPECT_EQ(CountRows("note = 'resposta com acentuação' AND pic = X'090807'"), 1);
+  Query->Edit();
+  Query->FieldByName("note")->Clear();
+  Query->Post();
+  EXPECT_EQ(CountRows("note IS NULL"), 2);
+  // A blob stream of a field that is not a large object is empty.
+  EXPECT_EQ(Query->CreateBlobStream(Query->FieldByName("id"), bmRead)->Size(), 0);
+}
+
+TEST_F(ZQueryMySQLTest, AnUpdateObjectWritesTheChangesInPlaceOfTheDriver) {
+  TZUpdateSQL Update(nullptr);
+  Update.ModifySQL()->SetText("UPDATE ds_query_t SET name = CONCAT(:name, '!') WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  EXPECT_EQ(Update.DataSet(), Query.get());
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("via update sql");
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'via update sql!'"), 1);
+  Query->SetUpdateObject(nullptr);
+  EXPECT_TRUE(Query->Active());
+}
+
+TEST_F(ZQueryMySQLTest, DestroyingTheUpdateObjectClosesTheQuery) {
+  auto Update = std::make_unique<TZUpdateSQL>(nullptr);
+  Query->SetUpdateObject(Update.get());
+  Open("SELECT id, name FROM ds_query_t");
+  Update.reset();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->UpdateObject(), nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, RefreshCurrentRowRereadsTheRowFromTheServer) {
+  TZUpdateSQL Update(nullptr);
+  Update.RefreshSQL()->SetText("SELECT id, name FROM ds_query_t WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'from server' WHERE id = 1");
+  Query->RefreshCurrentRow(false);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "from server");
+  Query->Edit();
+  EXPECT_THROW(Query->RefreshCurrentRow(false), EZDatabaseError);
+  Query->Cancel();
+  Query->Close();
+  Query->SetUpdateObject(nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SetOptions(Detail.Options() | SetOf(doUpdateMasterFirst));
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("master");
+  Detail.Append();
+  EXPECT_EQ(Detail.FieldByName("master_id")->AsInteger(), 1);  // a new detail takes the master's key
+  Detail.FieldByName("id")->SetAsInteger(10);
+  Detail.FieldByName("item")->SetAsString("d1");
+  Detail.Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 0);
+  TZQuery Count;
+  Count.SetConnection(Connection.get());
+  Count.SQL().SetText("SELECT COUNT(*) FROM ds_query_d");
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 0);  // kept until the master posts
+  Count.Close();
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 1);
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 1);
+  EXPECT_FALSE(Detail.CachedUpdates());
+  Count.Close();
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
 }  // namespace
 }  // namespace tmx::test
