@@ -505,7 +505,10 @@ bool TZAbstractRODataset::FetchOneRow() {
   if (!FResultSet->Next()) return false;
   ++FFetchCount;
   const int RowNo = FResultSet->GetRow();
-  if (FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
+  // A row just fetched is unmodified; without filter and master it is shown
+  // as such, without asking the result set again.
+  const bool Plain = !Filtered() && !FMasterLink->Active();
+  if (Plain ? InSet(FShowRecordTypes, usUnmodified) : FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
   return true;
 }
 

@@ -4,8 +4,9 @@
 //   (b) our text-protocol result set,
 //   (c) our server-prepared result set ("preferprepared"),
 //   (d) the query dataset TZQuery (Open, then First/Next over every row
-//       reading every field), as the program uses it,
-// printing rows per second and the ratios b/a, c/a and d/a. Needs the private
+//       reading every field), editable as the program uses it,
+//   (e) the same query read-only,
+// printing rows per second and the ratios b/a, c/a, d/a and e/a. Needs the private
 // server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -168,7 +169,7 @@ void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
-void BM_D_Query(benchmark::State& State) {
+void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
   TServer S;
   tmx::RegisterMySQLDriver();
   tmx::TZConnection Connection;
@@ -178,9 +179,11 @@ void BM_D_Query(benchmark::State& State) {
   Connection.SetDatabase(S.Database);
   Connection.SetUser(S.User);
   Connection.SetPassword(S.Password);
+  Connection.SetControlsCodePage(tmx::cGET_ACP);  // as the program sets it
   Connection.Connect();
   tmx::TZQuery Dataset;
   Dataset.SetConnection(&Connection);
+  Dataset.SetReadOnly(ReadOnly);
   Dataset.SQL().SetText(Query);
   long Rows = 0;
   TRow Row;
@@ -202,10 +205,20 @@ void BM_D_Query(benchmark::State& State) {
   Record(State, Rows);
 }
 
+// As the program opens its queries (editable: the rows go through the row
+// cache that writes edits back), and read-only.
+void BM_D_Query(benchmark::State& State) {
+  ReadThroughQuery(State, false);
+}
+void BM_E_ReadOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, true);
+}
+
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_D_Query)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_E_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Collects the rows/s counter of each run for the closing ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -236,13 +249,15 @@ int main(int argc, char** argv) {
       if (Name.rfind(Prefix, 0) == 0) return Value;
     return 0.0;
   };
-  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_"), D = Rate("BM_D_");
+  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_"), D = Rate("BM_D_"), E = Rate("BM_E_");
   std::printf(
       "\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f  (d) query %.0f\n", A,
       B, C, D);
   if (A > 0)
-    std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)  d/a = %.2f  (goal: at least 0.50)\n",
-                B / A, C / A, D / A);
+    std::printf(
+        "ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)  d/a = %.2f  e/a = %.2f  (goal: at least "
+        "0.50)\n",
+        B / A, C / A, D / A, E / A);
   benchmark::Shutdown();
   return 0;
 }

@@ -109,7 +109,10 @@ void TField::SetData(const void* buffer, bool nativeFormat) {
 }
 
 bool TField::ReadValue(std::vector<std::uint8_t>& buffer) const {
-  buffer.assign(static_cast<std::size_t>(std::max(DataSize(), 16)), 0);
+  // Callers keep one buffer per thread: it only grows, and is not cleared,
+  // since the dataset writes the whole value.
+  const auto size = static_cast<std::size_t>(std::max(DataSize(), 16));
+  if (buffer.size() < size) buffer.resize(size);
   return GetData(buffer.data());
 }
 
@@ -235,7 +238,7 @@ int TStringField::DataSize() const {
 }
 
 std::string TStringField::AsString() const {
-  std::vector<std::uint8_t> buffer;
+  static thread_local std::vector<std::uint8_t> buffer;
   if (!ReadValue(buffer)) return {};
   return std::string(reinterpret_cast<const char*>(buffer.data()));
 }
@@ -306,15 +309,12 @@ int TWideStringField::DataSize() const {
 }
 
 std::u16string TWideStringField::AsWideString() const {
-  std::vector<std::uint8_t> buffer;
+  static thread_local std::vector<std::uint8_t> buffer;
   if (!ReadValue(buffer)) return {};
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < buffer.size(); i += 2) {
-    char16_t c;
-    std::memcpy(&c, &buffer[i], 2);
-    if (c == 0) break;
-    text += c;
-  }
+  std::size_t units = 0;
+  while (units * 2 + 1 < buffer.size() && (buffer[units * 2] | buffer[units * 2 + 1]) != 0) ++units;
+  std::u16string text(units, u'\0');
+  if (units) std::memcpy(text.data(), buffer.data(), units * 2);
   return text;
 }
 
@@ -352,7 +352,7 @@ int TIntegerField::DataSize() const {
 }
 
 std::int64_t TIntegerField::AsLargeInt() const {
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftShortint:
@@ -440,7 +440,7 @@ int TFloatField::DataSize() const {
 }
 
 Extended TFloatField::AsExtended() const {
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftSingle:
@@ -482,7 +482,7 @@ void TFloatField::SetAsExtended(Extended value) {
 
 Currency TFloatField::AsCurrency() const {
   if (DataType() != ftBCD) return TField::AsCurrency();
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   if (!ReadValue(b)) return Currency{};
   return Currency::FromScaled(ReadAs<std::int64_t>(b));
 }
@@ -527,7 +527,7 @@ Variant TFloatField::AsVariant() const {
 TBooleanField::TBooleanField(TComponent* owner) : TField(owner, ftBoolean) {}
 
 bool TBooleanField::AsBoolean() const {
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   return ReadValue(b) && ReadAs<std::int16_t>(b) != 0;
 }
 
@@ -565,7 +565,7 @@ int TDateTimeField::DataSize() const {
 }
 
 TDateTime TDateTimeField::AsDateTime() const {
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftDate:
@@ -634,7 +634,7 @@ int TBytesField::DataSize() const {
 }
 
 TBytes TBytesField::AsBytes() const {
-  std::vector<std::uint8_t> b;
+  static thread_local std::vector<std::uint8_t> b;
   if (!ReadValue(b)) return {};
   if (DataType() != ftVarBytes) return TBytes(b.begin(), b.begin() + Size());
   const auto len = std::min<std::size_t>(ReadAs<std::uint16_t>(b), static_cast<std::size_t>(Size()));
