@@ -346,7 +346,7 @@ void TZUpdateSQL::RefreshRow(TRowImages& Rows) {
       Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(FRefreshSQL->Statements(0)->SQL());
       FillStatement(Statement.get(), *FRefreshSQL->Statements(0), Rows);
       Ref<IZResultSet> Result = Statement->ExecuteQueryPrepared();
-      CopyRefreshResult(Result.get(), Rows.Sender, Rows.New);
+      CopyRefreshResultAndClose(Statement.get(), Result.get(), Rows.Sender, Rows.New);
     }
   } catch (...) {
     FRefreshSQL->SetText(Saved);
@@ -362,7 +362,22 @@ void TZUpdateSQL::RefreshCurrentRow(IZCachedResultSet* Sender, TZRowAccessor* Ro
   Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(FRefreshSQL->Statements(0)->SQL());
   FillStatement(Statement.get(), *FRefreshSQL->Statements(0), Rows);
   Ref<IZResultSet> Result = Statement->ExecuteQueryPrepared();
-  CopyRefreshResult(Result.get(), Sender, RowAccessor);
+  CopyRefreshResultAndClose(Statement.get(), Result.get(), Sender, RowAccessor);
+}
+
+// The statement and its result set hold each other: both are closed, also
+// when the copy fails, so that neither outlives the refresh.
+void TZUpdateSQL::CopyRefreshResultAndClose(IZPreparedStatement* Statement, IZResultSet* ResultSet,
+                                            IZCachedResultSet* Sender, TZRowAccessor* RowAccessor) {
+  try {
+    CopyRefreshResult(ResultSet, Sender, RowAccessor);
+  } catch (...) {
+    ResultSet->Close();
+    Statement->Close();
+    throw;
+  }
+  ResultSet->Close();
+  Statement->Close();
 }
 
 void TZUpdateSQL::CopyRefreshResult(IZResultSet* ResultSet, IZCachedResultSet* Sender,

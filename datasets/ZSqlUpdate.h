@@ -94,6 +94,8 @@ class TZUpdateSQL : public TComponent, public IZCachedResolver {
   // sequence's current-value expression (string literals untouched).
   std::string RefreshTextForInsert() const;
   void CopyRefreshResult(IZResultSet* ResultSet, IZCachedResultSet* Sender, TZRowAccessor* RowAccessor);
+  void CopyRefreshResultAndClose(IZPreparedStatement* Statement, IZResultSet* ResultSet,
+                                 IZCachedResultSet* Sender, TZRowAccessor* RowAccessor);
 
   std::unique_ptr<TZSQLStrings> FDeleteSQL;
   std::unique_ptr<TZSQLStrings> FInsertSQL;

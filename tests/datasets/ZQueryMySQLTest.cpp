@@ -667,5 +667,38 @@ TEST_F(ZQueryMySQLTest, RevertRecordAndEmptyDataSetTouchOnlyTheCache) {
   EXPECT_EQ(CountRows(), 3);
 }
 
+TEST_F(ZQueryMySQLTest, FindRecordSearchesWithTheFilterWhileFilteringIsOff) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->SetFilter("id <> 2");
+  EXPECT_TRUE(Query->FindFirst());
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  EXPECT_TRUE(Query->FindNext());
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_FALSE(Query->FindNext());
+  EXPECT_TRUE(Query->FindPrior());
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  EXPECT_TRUE(Query->FindLast());
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_FALSE(Query->Filtered());
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, FetchRowLimitsWhatTheRowCountFetches) {
+  Query->SetFetchRow(2);
+  Open("SELECT id FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->RecordCount(), 2);
+  Query->Last();
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, DestroyingTheConnectionClosesAndReleasesItsQueries) {
+  Open("SELECT id, name FROM ds_query_t");
+  Connection->ExecuteDirect("DROP TABLE ds_query_t");
+  Connection.reset();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->Connection(), nullptr);
+  EXPECT_THROW(Query->Open(), EZDatabaseError);
+}
+
 }  // namespace
 }  // namespace tmx::test
