@@ -3,11 +3,14 @@
 //   (a) the raw client library in a plain loop,
 //   (b) our text-protocol result set,
 //   (c) our server-prepared result set ("preferprepared"),
-//   (d) the query dataset TZQuery (Open, then First/Next over every row
-//       reading every field), editable as the program uses it,
-//   (e) the same query read-only,
-// printing rows per second and the ratios b/a, c/a, d/a and e/a. Needs the private
-// server of scripts/services (TMX_MYSQL_* in the environment).
+// printing rows per second and the ratios b/a and c/a; then
+//   (d) updating one text column of 10,000 rows that carry a LONGTEXT column
+//       through the row cache and its resolver, with the number of times each
+//       LOB travels from the server per update (from the session's byte count).
+//   (e) the query dataset TZQuery (Open, then First/Next over every row
+//       reading every field), editable as the program uses it, and
+//   (f) the same query read-only, with the ratios e/a and f/a.
+// Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
@@ -75,6 +78,21 @@ void EnsureTable(const TServer& S) {
   mysql_close(Handle);
 }
 
+constexpr int LobRowCount = 10000;
+constexpr int LobBytes = 4000;
+
+void EnsureLobTable(const TServer& S) {
+  MYSQL* Handle = RawConnect(S);
+  RawExec(Handle,
+          "CREATE TABLE IF NOT EXISTS bench_lob (id INT PRIMARY KEY, name VARCHAR(50), body LONGTEXT) "
+          "ENGINE=InnoDB");
+  RawExec(Handle, "TRUNCATE bench_lob");
+  RawExec(Handle,
+          "INSERT INTO bench_lob SELECT seq, CONCAT('name ', seq), REPEAT(CHAR(65 + seq % 26), 4000) "
+          "FROM seq_1_to_10000");
+  mysql_close(Handle);
+}
+
 // "yyyy-mm-dd hh:nn:ss" as days since 1899-12-30, as the driver gives it.
 double ParseDateTime(const char* P) {
   auto Num = [](const char* Q, int N) {
@@ -129,14 +147,18 @@ void BM_A_RawClientLoop(benchmark::State& State) {
   mysql_close(Handle);
 }
 
-void ReadThroughDriver(benchmark::State& State, const char* Properties) {
-  TServer S;
+tmx::Ref<tmx::IZConnection> DriverConnection(const TServer& S) {
   tmx::RegisterMySQLDriver();
   const std::string Url = "zdbc:mysql://" + S.Host + ":" + std::to_string(S.Port) + "/" + S.Database +
                           "?username=" + S.User + ";password=" + S.Password;
   tmx::Ref<tmx::IZConnection> Connection =
       tmx::DriverManager()->GetConnection(tmx::ZConvertUTF8ToString(Url, tmx::zCP_UTF8));
   Connection->Open();
+  return Connection;
+}
+
+void ReadThroughDriver(benchmark::State& State, const char* Properties) {
+  tmx::Ref<tmx::IZConnection> Connection = DriverConnection(TServer());
   tmx::TStringList Info;
   Info.Add(Properties);
   tmx::Ref<tmx::IZPreparedStatement> Statement = Connection->PrepareStatementWithParams(
@@ -160,6 +182,51 @@ void ReadThroughDriver(benchmark::State& State, const char* Properties) {
   Record(State, Rows);
   Statement->Close();
   Connection->Close();
+}
+
+double SessionBytesSent(const tmx::Ref<tmx::IZConnection>& Connection) {
+  tmx::Ref<tmx::IZStatement> Statement = Connection->CreateStatement();
+  tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQuery(u"SHOW SESSION STATUS LIKE 'Bytes_sent'");
+  return RS->Next() ? RS->GetDouble(2) : 0;
+}
+
+void UpdateRowsCarryingLobs(benchmark::State& State, const char* Properties) {
+  TServer S;
+  EnsureLobTable(S);
+  tmx::Ref<tmx::IZConnection> Connection = DriverConnection(S);
+  double LobReadsPerUpdate = 0;
+  long Rows = 0;
+  for (auto _ : State) {
+    tmx::TStringList Info;
+    Info.Add(Properties);
+    tmx::Ref<tmx::IZPreparedStatement> Statement =
+        Connection->PrepareStatementWithParams(u"SELECT id, name, body FROM bench_lob", &Info);
+    Statement->SetResultSetConcurrency(tmx::rcUpdatable);
+    tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    // Only what travels while the rows are updated counts.
+    const double Before = SessionBytesSent(Connection);
+    int Updated = 0;
+    while (RS->Next()) {
+      RS->UpdateString(2, u"renamed " + tmx::ZConvertUTF8ToString(std::to_string(Updated), tmx::zCP_UTF8));
+      RS->UpdateRow();
+      ++Updated;
+    }
+    const double After = SessionBytesSent(Connection);
+    LobReadsPerUpdate = (After - Before) / (static_cast<double>(Updated) * LobBytes);
+    Rows += Updated;
+    RS->Close();
+    Statement->Close();
+  }
+  Record(State, Rows);
+  State.counters["lob_reads_per_update"] = LobReadsPerUpdate;
+  Connection->Close();
+}
+
+void BM_D_UpdateWithLobText(benchmark::State& State) {
+  UpdateRowsCarryingLobs(State, "preferprepared=false");
+}
+void BM_D_UpdateWithLobPrepared(benchmark::State& State) {
+  UpdateRowsCarryingLobs(State, "preferprepared=true");
 }
 
 void BM_B_TextResultSet(benchmark::State& State) {
@@ -207,18 +274,20 @@ void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
 
 // As the program opens its queries (editable: the rows go through the row
 // cache that writes edits back), and read-only.
-void BM_D_Query(benchmark::State& State) {
+void BM_E_Query(benchmark::State& State) {
   ReadThroughQuery(State, false);
 }
-void BM_E_ReadOnlyQuery(benchmark::State& State) {
+void BM_F_ReadOnlyQuery(benchmark::State& State) {
   ReadThroughQuery(State, true);
 }
 
-BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_D_Query)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_E_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D_UpdateWithLobText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_D_UpdateWithLobPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_E_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Collects the rows/s counter of each run for the closing ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -249,15 +318,12 @@ int main(int argc, char** argv) {
       if (Name.rfind(Prefix, 0) == 0) return Value;
     return 0.0;
   };
-  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_"), D = Rate("BM_D_"), E = Rate("BM_E_");
-  std::printf(
-      "\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f  (d) query %.0f\n", A,
-      B, C, D);
-  if (A > 0)
-    std::printf(
-        "ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)  d/a = %.2f  e/a = %.2f  (goal: at least "
-        "0.50)\n",
-        B / A, C / A, D / A, E / A);
+  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_");
+  std::printf("\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f\n", A, B, C);
+  if (A > 0) std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)\n", B / A, C / A);
+  const double E = Rate("BM_E_"), F = Rate("BM_F_");
+  std::printf("rows/s: (e) query %.0f  (f) read-only query %.0f\n", E, F);
+  if (A > 0) std::printf("ratio e/a = %.2f  f/a = %.2f  (goal: at least 0.50)\n", E / A, F / A);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "drivers/mysql/ZDbcMySqlCallableStatement.h"
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
 #include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
+#include "drivers/mysql/ZDbcMySqlResolver.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 #include "drivers/mysql/ZMySqlAnalyser.h"
@@ -159,21 +160,22 @@ void HandMetadataConnectionFacts(IZDatabaseMetadata* Metadata, bool Bit1IsBoolea
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {
-  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info);
+  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL,
+                                           Info);
 }
 
 Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connection, const UnicodeString& SQL,
                                                       TStrings* Info) {
-  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info,
-                                           Connection->GetConnectionHandle());
+  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL,
+                                           Info, Connection->GetConnectionHandle());
 }
 
 }  // namespace
 
-Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver*, MYSQL*,
+Ref<IZCachedResolver> CreateMySQLCachedResolver(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle,
                                                 const Ref<IZStatement>& Statement,
                                                 const Ref<IZResultSetMetadata>& Metadata) {
-  return MakeRef<TZGenericCachedResolver>(Statement, Metadata);
+  return MakeRef<TZMySQLCachedResolver>(PlainDriver, Handle, Statement, Metadata);
 }
 
 // ---------------------------------------------------------------------------

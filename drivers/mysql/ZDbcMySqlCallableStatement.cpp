@@ -1,5 +1,8 @@
 #include "drivers/mysql/ZDbcMySqlCallableStatement.h"
 
+#include <utility>
+#include <vector>
+
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 #include "platform/classes/SysUtils.h"
@@ -220,7 +223,6 @@ int TZMySQLCallableStatement::ExecuteUpdate(const RawByteString& SQL) {
   } else {
     ClearResultSets();
     Count = KeepResultSets();
-    SetLastResultSet(GetLastResultSet());
   }
   FLastUpdateCount = Count;
   return Count;
@@ -240,6 +242,12 @@ bool TZMySQLCallableStatement::Execute(const RawByteString& SQL) {
 
 bool TZMySQLCallableStatement::GetMoreResults() {
   return FResultSets->GetCount() > 0;
+}
+
+Ref<IZResultSet> TZMySQLCallableStatement::GetResultSet() {
+  if (FLastResultSet) return FLastResultSet;
+  const int Count = FResultSets->GetCount();
+  return Count > 0 ? Supports<IZResultSet>(FResultSets->Get(Count - 1)) : nullptr;
 }
 
 void TZMySQLCallableStatement::AssignOutParams(const Ref<IZResultSet>& ResultSet) {

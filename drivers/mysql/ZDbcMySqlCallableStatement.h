@@ -29,6 +29,8 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   int ExecuteUpdate(const RawByteString& SQL) override;
   bool Execute(const RawByteString& SQL) override;
   bool GetMoreResults() override;
+  // The last result set of the call (kept in the list, not held twice).
+  Ref<IZResultSet> GetResultSet() override;
   Ref<IZResultSet> ExecuteQueryPrepared() override;
   int ExecuteUpdatePrepared() override;
 

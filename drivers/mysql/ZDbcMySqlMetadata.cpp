@@ -115,6 +115,13 @@ constexpr TZMySQLTypeInfoRow MySQLTypeInfo[] = {
     {u"TIMESTAMP", stTimestamp, -1},
 };
 
+// A filled answer: rewound and read-only.
+Ref<IZResultSet> Finished(const Ref<IZVirtualResultSet>& Result) {
+  Result->BeforeFirst();
+  Result->SetConcurrency(rcReadOnly);
+  return Ref<IZResultSet>(Result);
+}
+
 // Enters the thread's silent mode for MySQL errors for its lifetime.
 class TSilentMySQLErrors {
  public:
@@ -171,6 +178,11 @@ bool TZMySQLDatabaseInfo::SupportsUnionAll() {
 
 bool TZMySQLDatabaseInfo::SupportsDataManipulationTransactionsOnly() {
   return FMetadata->GetConnection()->GetTransactionIsolation() != tiNone;
+}
+
+bool TZMySQLDatabaseInfo::SupportsMilliSeconds() {
+  Ref<IZConnection> Connection = FMetadata->GetConnection();
+  return Connection->IsClosed() || Connection->GetHostVersion() >= EncodeSQLVersioning(5, 6, 4);
 }
 
 UnicodeString TZMySQLDatabaseInfo::GetSQLKeywords() {
@@ -562,9 +574,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTables(const UnicodeString&
     } catch (const EZSQLException&) {
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetCatalogs() {
@@ -577,9 +587,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTableTypes() {
   Result->MoveToInsertRow();
   Result->UpdateString(1, u"TABLE");
   Result->InsertRow();
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Columns ----
@@ -688,9 +696,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumns(const UnicodeString
                             u" LIKE " + EscapeString(ColumnPattern));
     FillColumnRows(*Result, Query, LCatalog, Table, DependsOnBit1);
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  Ref<IZResultSet> Answer(Result);
+  Ref<IZResultSet> Answer = Finished(Result);
   if (DependsOnBit1) FBoolCachedResultSets.push_back(Answer);
   return Answer;
 }
@@ -734,9 +740,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTablePrivileges(const Unico
       Result->InsertRow();
     });
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumnPrivileges(
@@ -765,9 +769,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumnPrivileges(
       Result->InsertRow();
     });
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Keys and indexes ----
@@ -788,14 +790,12 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeSt
     Result->MoveToInsertRow();
     Result->UpdateString(1, LCatalog);
     Result->UpdateString(2, UnicodeString());
-    Result->UpdateString(3, Table);
+    Result->UpdateString(3, LTable);
     Result->UpdateString(4, Query.String(ColumnName));
     Result->UpdateSmall(5, static_cast<std::int16_t>(Query.Long(SeqInIndex)));
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::ForeignKeys(const UnicodeString& Conditions,
@@ -828,9 +828,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::ForeignKeys(const UnicodeString& Condi
     Result->UpdateSmall(14, ikNotDeferrable);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
@@ -903,9 +901,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStri
     Result->UpdateInt(12, 0);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Types, version columns, character sets, collations ----
@@ -930,9 +926,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTypeInfo() {
     Result->UpdateInt(18, 10);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString&,
@@ -995,9 +989,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetCollationAndCharSet(const U
     while (Query.Next()) {
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Stored routines ----
@@ -1110,9 +1102,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromProcTable(
       Result->InsertRow();
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromInformationSchema(
@@ -1156,9 +1146,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromInformationSche
     Result->UpdateSmall(12, ntNullableUnknown);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 }  // namespace tmx

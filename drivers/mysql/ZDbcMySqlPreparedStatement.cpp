@@ -342,6 +342,9 @@ void TZMySQLPreparedStatement::Prepare() {
   FlushPendingResults();
   if (IsPrepared()) return;
   if (FMYSQL_STMT == nullptr) {
+    // Client libraries before 4.1.1 have no prepared statements.
+    if (FClientVersion < 40101)
+      throw EZSQLException("Unknown dll version : " + std::to_string(FClientVersion));
     FMYSQL_STMT = FPlainDriver->stmt_init(fMySQL);
     if (FMYSQL_STMT == nullptr) throw EZSQLException(SFailedtoInitPrepStmt);
   }

@@ -235,16 +235,21 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
     if (!Condition.empty()) Condition += u" AND ";
-    Condition += FIdentifierConvertor->Quote(W.ColumnName);
+    const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
     if (OldRowAccessor->IsNull(W.ColumnIndex)) {
-      Condition += u" IS NULL";
+      Condition += FormNullCondition(W, Name);
       Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
     } else {
-      Condition += u"=?";
+      Condition += Name + u"=?";
       ++Pos;
     }
   }
   return Condition.empty() ? UnicodeString() : u" WHERE " + Condition;
+}
+
+UnicodeString TZGenericCachedResolver::FormNullCondition(const TZResolverParameter&,
+                                                         const UnicodeString& QuotedName) {
+  return QuotedName + u" IS NULL";
 }
 
 UnicodeString TZGenericCachedResolver::FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor*) {

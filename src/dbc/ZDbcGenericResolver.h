@@ -55,6 +55,8 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   void CheckMetadata() const;
   virtual bool CheckKeyColumn(int ColumnIndex);
   virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
+  // The condition of a where column whose old value is NULL.
+  virtual UnicodeString FormNullCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName);
   virtual UnicodeString FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor* NewRowAccessor);
   virtual UnicodeString FormUpdateStatement(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
                                             TZRowAccessor* NewRowAccessor);

@@ -195,9 +195,24 @@ Ref<IZConnection> TConnectionPool::Acquire() {
   }
 }
 
+namespace {
+
+// Whether a pooled connection still reaches its server, which may have
+// dropped it while it waited. A driver that cannot ping gives no answer,
+// and its connection is kept.
+bool StillAnswers(IZConnection& Connection) {
+  try {
+    return Connection.PingServer() == 0;
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace
+
 bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
   try {
-    if (Connection.IsClosed()) return false;
+    if (Connection.IsClosed() || !StillAnswers(Connection)) return false;
     // Drivers refuse Rollback in auto-commit mode, where there is nothing to
     // roll back anyway.
     if (!Connection.GetAutoCommit()) Connection.Rollback();

@@ -73,7 +73,9 @@ class TConnectionPool {
   // returns its index, or -1 when the pool is full.
   int ReserveSlotLocked();
   bool HasFreeSlotLocked() const;
-  // Makes a pooled connection ready for a new borrower; false when it fails.
+  // Makes a pooled connection ready for a new borrower: it must still reach
+  // its server, an open transaction is rolled back, auto-commit and
+  // read-committed are set. False when any of it fails.
   static bool PrepareForLending(IZConnection& Connection);
   static void CleanUpReturned(IZConnection& Connection);
   Ref<IZConnection> CreateConnectionInSlot(int Slot);

@@ -30,7 +30,9 @@ class TPoolConnection : public TFakeConnection {
   void Commit() override {
     if (GetAutoCommit()) throw EZSQLException(SInvalidOpInAutoCommit);
   }
+  int PingServer() override { return ServerGone ? -1 : 0; }
   int Rollbacks = 0;
+  bool ServerGone = false;
   bool FailRollback = false;
   std::atomic<bool> Lent{false};
 };
@@ -147,6 +149,20 @@ TEST_F(PooledTest, AConnectionWhoseRollbackFailsIsDropped) {
   Second->GetCatalog();
   EXPECT_NE(&Real(*Second), Lent);
   EXPECT_EQ(Driver->ConnectCalls, 2);
+}
+
+TEST_F(PooledTest, AConnectionTheServerDroppedIsReplaced) {
+  Ref<IZConnection> First = Proxy();
+  First->GetCatalog();
+  TPoolConnection* Lent = &Real(*First);
+  Ref<IZConnection> KeepAlive(Lent);
+  First->Close();
+  Lent->ServerGone = true;
+  Ref<IZConnection> Second = Proxy();
+  Second->GetCatalog();
+  EXPECT_NE(&Real(*Second), Lent);
+  EXPECT_TRUE(Lent->IsClosed());
+  EXPECT_EQ(PoolOf(Second).ConnectionCount(), 1);
 }
 
 TEST_F(PooledTest, StatementsLeftOpenAreClosedOnReturn) {
@@ -283,6 +299,8 @@ TEST_F(PooledTest, DriverQuestions) {
   EXPECT_FALSE(Pooled->AcceptsURL(u"zdbc:fake://h/db"));
   EXPECT_EQ(Pooled->GetSupportedProtocols(), TStringDynArray{u"pooled.*"});
   EXPECT_EQ(Pooled->GetClientVersion(u"zdbc:pooled.fake://h/db"), 0);
+  EXPECT_EQ(MessageOf([&] { Pooled->GetClientVersion(u"zdbc:pooled.nodriver://h/db"); }),
+            "Requested database driver was not found");
   EXPECT_EQ(MessageOf([] { GetEmbeddedURL(u"zdbc:fake://h/db"); }),
             "TZDbcPooledConnectionDriver.GetRealURL - URL must start with 'zdbc:pooled.'");
   EXPECT_EQ(GetEmbeddedURL(u"zdbc:pooled.fake://h/db?a=1"), u"zdbc:fake://h/db?a=1");
@@ -292,6 +310,9 @@ TEST_F(PooledTest, DriverQuestions) {
   EXPECT_EQ(Info->Values("ConnectionTimeout"), "0");
   EXPECT_EQ(Info->Values("MaxConnections"), "0");
   EXPECT_EQ(Info->Values("Wait"), "True");
+  std::unique_ptr<TStrings> Unserved(Pooled->GetPropertyInfo(u"zdbc:pooled.nodriver://h/db", nullptr));
+  ASSERT_TRUE(Unserved);
+  EXPECT_EQ(Unserved->Values("MaxConnections"), "0");
 }
 
 TEST_F(PooledTest, ProxyOwnSwitches) {

@@ -188,5 +188,77 @@ TEST_F(MySqlConnectionTest, DatabaseNameAndPing) {
   EXPECT_EQ(Connection->PingServer(), 0);
 }
 
+// Keeps every logged event as "category|message|code".
+class TRecordingListener : public RefCounted, public IZLoggingListener {
+ public:
+  void LogEvent(TZLoggingEvent* Event) override {
+    Lines.push_back(std::to_string(Event->Category()) + "|" + Event->Message() + "|" +
+                    std::to_string(Event->ErrorCode()));
+  }
+  int Count(const std::string& Part) const {
+    int N = 0;
+    for (const std::string& Line : Lines) N += Line.find(Part) != std::string::npos;
+    return N;
+  }
+  std::vector<std::string> Lines;
+};
+
+class MySqlLoggingTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    Listener = MakeRef<TRecordingListener>();
+    DriverManager()->AddLoggingListener(Listener);
+  }
+  void TearDown() override {
+    DriverManager()->RemoveLoggingListener(Listener);
+    MySqlTest::TearDown();
+  }
+  Ref<TRecordingListener> Listener;
+};
+
+TEST_F(MySqlLoggingTest, ConnectDisconnectAndErrorsAreLogged) {
+  Ref<IZConnection> Connection = Connect();
+  EXPECT_EQ(Listener->Count(std::to_string(lcConnect) + "|CONNECT TO \"" + Server.database + "\" AS USER \"" +
+                            Server.user + "\""),
+            1);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  EXPECT_THROW(Statement->ExecuteUpdate(UnicodeString(u"SELEKT 1")), EZSQLException);
+  EXPECT_EQ(Listener->Count("|SELEKT 1|1064"), 1) << "the failed statement is logged with its code";
+  Connection->Close();
+  EXPECT_EQ(Listener->Count(std::to_string(lcDisconnect) + "|DISCONNECT FROM \"" + Server.database + "\""),
+            1);
+}
+
+TEST_F(MySqlLoggingTest, DatabaseNameIsAskedOncePerConnection) {
+  Ref<IZConnection> Connection = Connect();
+  auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
+  // Open asked already (for the catalog); later questions use the answer.
+  EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
+  EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
+  EXPECT_EQ(Listener->Count("select database()"), 1);
+}
+
+TEST_F(MySqlLoggingTest, SilentModeRaisesUnloggedAborts) {
+  Ref<IZConnection> Connection = Connect();
+  auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
+  MYSQL* Handle = MySQL->GetConnectionHandle();
+  ASSERT_NE(MySQL->GetPlainDriver()->ExecQuery(Handle, "SELEKT 2"), 0);
+  const std::size_t Logged = Listener->Lines.size();
+  EnterSilentMySQLError();
+  try {
+    CheckMySQLError(MySQL->GetPlainDriver().get(), Handle, lcExecute, "SELEKT 2",
+                    Connection->GetConSettings());
+    ADD_FAILURE() << "no error raised";
+  } catch (const EZMySQLSilentException& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("SQL Error: You have an error", 0), 0u);
+  }
+  LeaveSilentMySQLError();
+  EXPECT_EQ(Listener->Lines.size(), Logged);
+  EXPECT_THROW(CheckMySQLError(MySQL->GetPlainDriver().get(), Handle, lcExecute, "SELEKT 2",
+                               Connection->GetConSettings()),
+               EZSQLException);
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -65,6 +65,19 @@ TEST_F(MySqlPreparedResultSetTest, StreamedSetReadsForwardAndFreesTheConnectionW
   EXPECT_EQ(Other->GetInt(1), 2000);
 }
 
+TEST_F(MySqlPreparedResultSetTest, StreamedResultOfAScrollableStatementIsCachedWhole) {
+  Ref<IZPreparedStatement> Select = Prepare("SELECT id, name FROM prs_rows ORDER BY id", {"useresult=true"});
+  Select->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> Rows = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(Supports<IZCachedResultSet>(Rows));
+  // Every row was read at once: the connection is free while the set lives.
+  EXPECT_TRUE(Query("SELECT 1")->Next());
+  EXPECT_TRUE(Rows->MoveAbsolute(-1));
+  EXPECT_EQ(Rows->GetString(2), u"three");
+  EXPECT_TRUE(Rows->First());
+  EXPECT_EQ(Rows->GetInt(1), 1);
+}
+
 TEST_F(MySqlPreparedResultSetTest, RowLimitEndsTheCursor) {
   Ref<IZPreparedStatement> Select = Prepare("SELECT id FROM prs_rows ORDER BY id");
   Select->SetMaxRows(2);
@@ -175,6 +188,22 @@ TEST_F(MySqlPreparedResultSetTest, SeveralResultsOfOneCall) {
   EXPECT_TRUE(Call->ExecuteQueryPrepared()->Next());
   while (Call->GetMoreResults()) {
   }
+  EXPECT_TRUE(Query("SELECT 1")->Next());
+}
+
+TEST_F(MySqlPreparedResultSetTest, OutputParametersOfAPreparedCallArriveAsAResult) {
+  CreateRoutine(
+      "PROCEDURE", "prs_params",
+      "(IN a INT, OUT b VARCHAR(20), INOUT c INT) BEGIN SET b = CONCAT('x', a); SET c = c * 2; END");
+  Ref<IZPreparedStatement> Call = Prepare("CALL prs_params(?, ?, ?)");
+  Call->SetInt(1, 5);
+  Call->SetNull(2, stString);
+  Call->SetInt(3, 21);
+  Ref<IZResultSet> Outputs = Call->ExecuteQueryPrepared();
+  ASSERT_TRUE(Outputs->Next());
+  EXPECT_EQ(Outputs->GetString(1), u"x5");
+  EXPECT_EQ(Outputs->GetInt(2), 42);
+  EXPECT_FALSE(Call->GetMoreResults());  // the call's closing status
   EXPECT_TRUE(Query("SELECT 1")->Next());
 }
 

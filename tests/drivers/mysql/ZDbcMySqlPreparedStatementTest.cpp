@@ -275,6 +275,36 @@ TEST_F(MySqlPreparedStatementTest, UpdateCountsAndReexecution) {
   }
 }
 
+TEST_F(MySqlPreparedStatementTest, ThePropertyChoosesServerPreparation) {
+  EXPECT_NE(dynamic_cast<TZMySQLPreparedStatement*>(Prepare("SELECT 1").get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TZMySQLPreparedStatement*>(Connection->PrepareStatement(u"SELECT 1").get()),
+            nullptr);
+  Ref<IZConnection> Preferring = Connect("preferprepared=TRUE");
+  // The connection's property counts where the caller gives no list.
+  Ref<IZPreparedStatement> Statement = Preferring->PrepareStatementWithParams(u"SELECT 1", nullptr);
+  EXPECT_NE(dynamic_cast<TZMySQLPreparedStatement*>(Statement.get()), nullptr);
+  Statement.reset();
+  Preferring->Close();
+}
+
+TEST_F(MySqlPreparedStatementTest, StatementPropertiesAndThePreparableFlag) {
+  const std::pair<const char*, unsigned long> PrefetchCases[] = {
+      {"prefetch_rows=0", 1}, {"prefetch_rows=abc", 100}, {"prefetch_rows=7", 7}};
+  for (const auto& [Property, Rows] : PrefetchCases) {
+    Ref<IZPreparedStatement> Statement = Prepare("SELECT 1", {Property});
+    EXPECT_EQ(dynamic_cast<TZMySQLPreparedStatement&>(*Statement).PrefetchRows(), Rows) << Property;
+  }
+  // The framework marks a statement the server can prepare by its first keywords.
+  auto Preparable = [this](const char* SQL) {
+    Ref<IZPreparedStatement> Statement = Prepare(SQL);
+    return dynamic_cast<TZMySQLPreparedStatement&>(*Statement).IsPraparable();
+  };
+  EXPECT_TRUE(Preparable("select * from ps_zoo"));
+  EXPECT_TRUE(Preparable("CREATE VIEW v AS SELECT 1"));
+  EXPECT_FALSE(Preparable("HANDLER ps_zoo OPEN"));
+  EXPECT_FALSE(Preparable("CREATE TRIGGER t BEFORE INSERT ON ps_zoo FOR EACH ROW SET @a = 1"));
+}
+
 TEST(MySqlPreparableTokens, TheTableFollowsTheClientVersion) {
   EXPECT_TRUE(MySQLPreparableTokensOf(40000).empty());
   EXPECT_EQ(MySQLPreparableTokensOf(40100).size(), 13u);

@@ -7,15 +7,17 @@
 #include <thread>
 
 #include "src/dbc/ZDbcPooled.h"
-#include "tests/drivers/mysql/MySqlTestSupport.h"
+#include "tests/drivers/mysql/PrivateDatabase.h"
 
 namespace tmx::test {
 namespace {
 
-class PooledMySqlTest : public MySqlTest {
+class PooledMySqlTest : public PrivateDatabaseTest {
  protected:
+  const char* Prefix() const override { return "pool"; }
   void SetUp() override {
-    MySqlTest::SetUp();
+    PrivateDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterPooledConnectionDriver();
     Ref<IZConnection> Direct = Connect();
     Exec(Direct, "DROP TABLE IF EXISTS pool_rows");
@@ -25,7 +27,7 @@ class PooledMySqlTest : public MySqlTest {
   }
   void TearDown() override {
     UnregisterPooledConnectionDriver();
-    MySqlTest::TearDown();
+    PrivateDatabaseTest::TearDown();
   }
   Ref<IZConnection> Pooled(const std::string& Properties = std::string()) {
     return DriverManager()->GetConnection(U16(MySqlUrl(Server, "pooled.mysql", Properties)));
@@ -61,6 +63,18 @@ TEST_F(PooledMySqlTest, AnOpenTransactionIsRolledBackOnReturn) {
   EXPECT_EQ(QueryLong(Second, "SELECT CONNECTION_ID()"), Id);
   EXPECT_TRUE(Second->GetAutoCommit());
   EXPECT_EQ(QueryLong(Second, "SELECT COUNT(*) FROM pool_rows"), 0);
+}
+
+TEST_F(PooledMySqlTest, ASessionTheServerEndedIsReplaced) {
+  Ref<IZConnection> First = Pooled();
+  const std::int64_t Id = QueryLong(First, "SELECT CONNECTION_ID()");
+  First->Close();
+  Ref<IZConnection> Admin = Connect();
+  Exec(Admin, "KILL " + std::to_string(Id));
+  Ref<IZConnection> Second = Pooled();
+  const std::int64_t NewId = QueryLong(Second, "SELECT CONNECTION_ID()");
+  EXPECT_NE(NewId, Id);
+  EXPECT_GT(NewId, 0);
 }
 
 TEST_F(PooledMySqlTest, ThreadsShareALimitedPool) {
