@@ -1569,6 +1569,13 @@ void TZAbstractRODataset::DoOnNewRecord() {
   TDataSet::DoOnNewRecord();
 }
 
+int TZAbstractRODataset::Translate(const char* Src, char* Dest, bool) const {
+  if (!Src) return 0;
+  const std::size_t Len = std::strlen(Src);
+  if (Dest && Dest != Src) std::memcpy(Dest, Src, Len + 1);
+  return static_cast<int>(Len);
+}
+
 // --- provider ---------------------------------------------------------------
 
 // A connection in auto-commit mode starts an explicit transaction; one in

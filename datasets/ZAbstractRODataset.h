@@ -137,6 +137,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool BookmarkValid(const TBookmark& Bookmark) override;
 
   TZSQLStrings* SQLStrings() const { return FSQL.get(); }
+  // Copies a text of Src to Dest (the operating system has no OEM code page
+  // to convert to); the result is the text's length.
+  int Translate(const char* Src, char* Dest, bool ToOem) const;
 
   // The data-provider operations: transactions, the SQL text and parameters,
   // the table and direct statements.

@@ -75,6 +75,13 @@ void TDataSet::SetBufListSize(bool allocate) {
   for (TRecordBuffer& buffer : FBuffers) buffer = AllocRecordBuffer();
 }
 
+void TDataSet::InitFieldDefs() {
+  if (Active())
+    InternalInitFieldDefs();
+  else
+    OpenCursor(true);
+}
+
 void TDataSet::CheckActive() const {
   if (!Active() && FState != dsOpening) DatabaseError(SDataSetClosed, this);
 }

@@ -96,6 +96,9 @@ class TDataSet : public TComponent {
   TFields& Fields() noexcept { return FFields; }
   const TFields& Fields() const noexcept { return FFields; }
   TFieldDefs& FieldDefs() noexcept { return FFieldDefs; }
+  // Fills the field definitions; a closed dataset asks its cursor for them
+  // without opening.
+  void InitFieldDefs();
   int FieldCount() const noexcept { return FFields.Count(); }
   TField* FindField(const std::string& name) const { return FFields.FindField(name); }
   // EDatabaseError "Field '<name>' not found" when absent.

@@ -700,5 +700,27 @@ TEST_F(ZQueryMySQLTest, DestroyingTheConnectionClosesAndReleasesItsQueries) {
   EXPECT_THROW(Query->Open(), EZDatabaseError);
 }
 
+TEST_F(ZQueryMySQLTest, FieldDefinitionsComeWithoutOpeningAndPersistentFieldsMustMatchThem) {
+  Query->SQL().SetText("SELECT id, name, price FROM ds_query_t");
+  Query->InitFieldDefs();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_FALSE(Query->Prepared());
+  ASSERT_EQ(Query->FieldDefs().Count(), 3);
+  EXPECT_EQ(Query->FieldDefs()[0].DataType(), ftInteger);
+  EXPECT_EQ(Query->FieldDefs()[1].DataType(), ftString);
+  EXPECT_EQ(Query->FieldDefs()[1].Size(), 160);  // 40 characters of up to 4 bytes
+  EXPECT_TRUE(Query->FieldDefs()[0].Required());
+  auto* Wrong = new TDateTimeField(Query.get());
+  Wrong->SetFieldName("name");
+  Wrong->SetDataSet(Query.get());
+  try {
+    Query->Open();
+    FAIL();
+  } catch (const EDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Type mismatch for field 'name', expecting: DateTime actual: String");
+  }
+  EXPECT_FALSE(Query->Active());
+}
+
 }  // namespace
 }  // namespace tmx::test
