@@ -27,8 +27,12 @@ void TDataSet::SetActive(bool value) {
     try {
       OpenCursor(false);
     } catch (...) {
+      // The open's own error is the one to report; the cleanup's is dropped.
       FState = dsInactive;
-      CloseCursor();
+      try {
+        CloseCursor();
+      } catch (...) {
+      }
       throw;
     }
     OpenCursorComplete();

@@ -101,6 +101,20 @@ TEST(DataSetTest, EditPostWritesAndCancelRestores) {
   EXPECT_EQ(ds->Rows()[1][1].AsString(), "beatriz");
 }
 
+TEST(DataSetTest, AFailedOpenLeavesTheDataSetClosedAndReopenable) {
+  auto ds = People();
+  ds->failOpen = true;
+  int afterOpen = 0;
+  ds->AfterOpen = [&](TDataSet*) { ++afterOpen; };
+  EXPECT_THROW(ds->Open(), EDatabaseError);
+  EXPECT_FALSE(ds->Active());
+  EXPECT_EQ(ds->State(), dsInactive);
+  EXPECT_EQ(afterOpen, 0);
+  ds->failOpen = false;
+  ds->Open();
+  EXPECT_EQ(ds->FieldByName("name")->AsString(), "ana");
+}
+
 TEST(DataSetTest, SettingAFieldOutsideEditRaises) {
   auto ds = People();
   ds->Open();

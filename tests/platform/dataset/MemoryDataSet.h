@@ -34,6 +34,7 @@ class TMemoryDataSet : public TDataSet {
 
   std::vector<std::vector<Variant>>& Rows() { return rows_; }
   bool failNextPost = false;
+  bool failOpen = false;
   int postAttempts = 0;
 
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override {
@@ -135,6 +136,7 @@ class TMemoryDataSet : public TDataSet {
     if (Rec(buffer)->row >= 0) cursor_ = Rec(buffer)->row;
   }
   void InternalOpen() override {
+    if (failOpen) throw EDatabaseError("cannot open");
     cursor_ = -1;
     InternalInitFieldDefs();
     if (DefaultFields()) CreateFields();
