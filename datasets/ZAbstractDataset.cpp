@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datasets/ZSqlUpdate.h"
 #include "src/core/ZEncoding.h"
 
 namespace tmx {
@@ -41,6 +42,7 @@ TZAbstractDataset::~TZAbstractDataset() {
     TDataSet::Close();
   } catch (...) {
   }
+  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(nullptr);
   if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
   FUpdateObject = nullptr;
   if (FSequence) FSequence->RemoveFreeNotification(this);
@@ -71,7 +73,11 @@ void TZAbstractDataset::SetCachedUpdates(bool Value) {
 void TZAbstractDataset::SetUpdateObject(TComponent* Value) {
   if (Value == FUpdateObject) return;
   if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+  // An update SQL component parses its texts with this dataset's dialect and
+  // reads its sequence settings.
+  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(nullptr);
   FUpdateObject = Value;
+  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(this);
   if (FUpdateObject) FUpdateObject->FreeNotification(this);
   if (Active() && FCachedResultSet) {
     Ref<IZCachedResolver> Resolver = UpdateObjectResolver();
