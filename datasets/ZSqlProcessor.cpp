@@ -88,9 +88,12 @@ std::string TZSQLProcessor::Delimiter() const {
 }
 
 void TZSQLProcessor::SetDelimiter(const std::string& Value) {
-  const UnicodeString Delimiter = ZConvertUTF8ToString(Value, zCP_UTF8);
-  if (Delimiter == FScriptParser.Delimiter()) return;
-  FScriptParser.SetDelimiter(Delimiter);
+  SetDelimiter(ZConvertUTF8ToString(Value, zCP_UTF8));
+}
+
+void TZSQLProcessor::SetDelimiter(const UnicodeString& Value) {
+  if (Value == FScriptParser.Delimiter()) return;
+  FScriptParser.SetDelimiter(Value);
   FScriptParser.ClearUncompleted();
 }
 

@@ -64,6 +64,7 @@ class TZSQLProcessor : public TComponent {
   void SetDelimiterType(TZDelimiterType Value);
   std::string Delimiter() const;
   void SetDelimiter(const std::string& Value);
+  void SetDelimiter(const UnicodeString& Value);
   bool CleanupStatements() const { return FScriptParser.CleanupStatements(); }
   void SetCleanupStatements(bool Value);
 

@@ -155,7 +155,7 @@ TEST_F(ZSqlProcessorTest, DelimiterCountsOnlyInTheStylesThatUseIt) {
   EXPECT_EQ(Processor->StatementCount(), 2);
   EXPECT_EQ(Processor->Statements(0), "a^b");
   Processor->SetDelimiterType(dtDelimiter);
-  Processor->SetDelimiter("^");
+  Processor->SetDelimiter(u"^");
   Processor->Parse();
   EXPECT_EQ(Processor->StatementCount(), 2);
   EXPECT_EQ(Processor->Statements(1), "b;c");
