@@ -125,6 +125,11 @@ TEST_F(ZConnectionMySQLTest, ListsNames) {
   EXPECT_EQ(Names.CommaText(), "ds_conn_t");
   Connection->GetColumnNames("ds_conn_t", "", &Names);
   EXPECT_EQ(Names.CommaText(), "id,nome");
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_conn_p");
+  Connection->ExecuteDirect("CREATE PROCEDURE ds_conn_p() SELECT 1");
+  Connection->GetStoredProcNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_p");
+  Connection->ExecuteDirect("DROP PROCEDURE ds_conn_p");
 }
 
 TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {
