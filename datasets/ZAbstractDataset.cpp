@@ -42,8 +42,10 @@ TZAbstractDataset::~TZAbstractDataset() {
     TDataSet::Close();
   } catch (...) {
   }
-  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(nullptr);
-  if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
   FUpdateObject = nullptr;
   if (FSequence) FSequence->RemoveFreeNotification(this);
   FSequence = nullptr;
@@ -58,10 +60,6 @@ void TZAbstractDataset::WriteThroughCache(Fn&& Change) {
   }
 }
 
-Ref<IZCachedResolver> TZAbstractDataset::UpdateObjectResolver() const {
-  return FUpdateObject ? Ref<IZCachedResolver>(dynamic_cast<IZCachedResolver*>(FUpdateObject)) : nullptr;
-}
-
 // --- properties -----------------------------------------------------------
 
 void TZAbstractDataset::SetCachedUpdates(bool Value) {
@@ -70,19 +68,21 @@ void TZAbstractDataset::SetCachedUpdates(bool Value) {
   if (Active() && FCachedResultSet) WriteThroughCache([&] { FCachedResultSet->SetCachedUpdates(Value); });
 }
 
-void TZAbstractDataset::SetUpdateObject(TComponent* Value) {
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
   if (Value == FUpdateObject) return;
-  if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
-  // An update SQL component parses its texts with this dataset's dialect and
-  // reads its sequence settings.
-  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(nullptr);
-  FUpdateObject = Value;
-  if (auto* Update = dynamic_cast<TZUpdateSQL*>(FUpdateObject)) Update->SetDataSet(this);
-  if (FUpdateObject) FUpdateObject->FreeNotification(this);
-  if (Active() && FCachedResultSet) {
-    Ref<IZCachedResolver> Resolver = UpdateObjectResolver();
-    FCachedResultSet->SetResolver(Resolver ? Resolver : FCachedResolver);
+  // An update object that goes closes the datasets that write through it.
+  if (FUpdateObject && (FUpdateObject->ComponentState() & csDestroying) && Active()) Close();
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
   }
+  FUpdateObject = Value;
+  if (FUpdateObject) {
+    FUpdateObject->FreeNotification(this);
+    FUpdateObject->SetDataSet(this);
+  }
+  if (Active() && FCachedResultSet)
+    FCachedResultSet->SetResolver(FUpdateObject ? Ref<IZCachedResolver>(FUpdateObject) : FCachedResolver);
 }
 
 void TZAbstractDataset::SetUpdateMode(TZUpdateMode Value) {
@@ -141,7 +141,7 @@ Ref<IZResultSet> TZAbstractDataset::CreateResultSet(const UnicodeString& SQL, in
   if (FCachedResultSet) {
     FCachedResolver = FCachedResultSet->GetResolver();
     FCachedResultSet->SetCachedUpdates(FCachedUpdates);
-    if (Ref<IZCachedResolver> Resolver = UpdateObjectResolver()) FCachedResultSet->SetResolver(Resolver);
+    if (FUpdateObject) FCachedResultSet->SetResolver(Ref<IZCachedResolver>(FUpdateObject));
   }
   return Result;
 }

@@ -1,5 +1,7 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZStreamBlob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,91 +67,26 @@ TBytes GuidBytes(const std::string& Text) {
   return B;
 }
 
-// A large-object stream over a field: reading gives the object's content
-// (8-bit text of a memo in the program's UTF-8, UTF-16 of a wide memo, bytes
-// of a blob); a writing stream stores what was written into the row when it
-// goes.
-class TZFieldBlobStream : public TMemoryStream {
+// A record buffer of its own for reading rows with their calculated fields
+// (only when asked for); the accessor's former buffer comes back when it goes.
+class TScratchBuffer {
  public:
-  TZFieldBlobStream(TDataSet* DataSet, TField* Field, TZRowAccessor* Accessor, PZRowBuffer Buffer, int Column,
-                    Ref<IZBlob> Blob, TBlobStreamMode Mode)
-      : FDataSet(DataSet),
-        FField(Field),
-        FAccessor(Accessor),
-        FBuffer(Buffer),
-        FColumn(Column),
-        FBlob(std::move(Blob)),
-        FMode(Mode) {
-    if (Mode != bmWrite && FBlob && !FBlob->IsEmpty()) {
-      const TBytes Bytes = Content();
-      if (!Bytes.empty()) WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-      SetPosition(0);
-    }
+  TScratchBuffer(TZRowAccessor* Accessor, bool Needed)
+      : FAccessor(Accessor),
+        FFormer(Accessor->RowBuffer()),
+        FBuffer(Needed ? Accessor->AllocBuffer() : nullptr) {}
+  ~TScratchBuffer() {
+    if (FBuffer) FAccessor->DisposeBuffer(FBuffer);
+    FAccessor->SetRowBuffer(FFormer);
   }
-  ~TZFieldBlobStream() override {
-    if (FMode == bmRead || !FModified) return;
-    try {
-      Flush();
-    } catch (...) {
-      // A destructor cannot report; the field keeps its former value.
-    }
-  }
-  std::int64_t Write(const void* Buffer, std::int64_t Count) override {
-    FModified = true;
-    return TMemoryStream::Write(Buffer, Count);
-  }
+  TScratchBuffer(const TScratchBuffer&) = delete;
+  TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+  PZRowBuffer Get() const { return FBuffer; }
 
  private:
-  TBytes Content() {
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo: {
-        const std::string Text = FBlob->GetUTF8String();
-        return TBytes(Text.begin(), Text.end());
-      }
-      case ftWideMemo: {
-        const UnicodeString Text = FBlob->GetUnicodeString();
-        TBytes B(Text.size() * 2);
-        if (!B.empty()) std::memcpy(B.data(), Text.data(), B.size());
-        return B;
-      }
-      default:
-        return FBlob->GetBytes();
-    }
-  }
-  void Flush() {
-    const auto* P = static_cast<const std::uint8_t*>(Memory());
-    const auto Len = static_cast<std::size_t>(Size());
-    Ref<IZBlob> Blob = FBlob ? FBlob : Ref<IZBlob>(TZAbstractBlob::CreateWithData(nullptr, 0));
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo:
-        Blob->SetUTF8String(std::string(reinterpret_cast<const char*>(P), Len));
-        break;
-      case ftWideMemo: {
-        UnicodeString Text(Len / 2, u'\0');
-        if (!Text.empty()) std::memcpy(Text.data(), P, Text.size() * 2);
-        Blob->SetUnicodeString(Text);
-        break;
-      }
-      default:
-        Blob->SetBytes(TBytes(P, P + Len));
-        break;
-    }
-    FAccessor->SetRowBuffer(FBuffer);
-    FAccessor->SetBlob(FColumn, Blob);
-    if (FDataSet->State() != dsCalcFields && FDataSet->State() != dsFilter && FDataSet->State() != dsNewValue)
-      FDataSet->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(FField));
-  }
-
-  TDataSet* FDataSet;
-  TField* FField;
   TZRowAccessor* FAccessor;
+  PZRowBuffer FFormer;
   PZRowBuffer FBuffer;
-  int FColumn;
-  Ref<IZBlob> FBlob;
-  TBlobStreamMode FMode;
-  bool FModified = false;
 };
 
 }  // namespace
@@ -1164,7 +1101,7 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
       if (Blob) Blob = Blob->Clone(Mode == bmWrite);
       FRowAccessor->SetBlob(C, Blob);
     }
-    return std::make_unique<TZFieldBlobStream>(this, Field, FRowAccessor.get(), RowBuffer, C, Blob, Mode);
+    return std::make_unique<TZBlobStream>(Field, Blob, Mode, FRowAccessor->ConSettings());
   }
   return std::make_unique<TMemoryStream>();
 }
@@ -1230,25 +1167,12 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
   if (Position < 1) return Variant::Null();
   bool OnlyData = true;
   const std::vector<TField*> Fields = DefineFields(ResultFields, OnlyData);
-  PZRowBuffer Scratch = FRowAccessor->AllocBuffer();
+  TScratchBuffer Scratch(FRowAccessor.get(), true);
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
   std::vector<Variant> Values;
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  try {
-    FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
-    FRowAccessor->SetRowBuffer(Scratch);
-    FetchFromResultSet();
-    GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-    FRowAccessor->SetRowBuffer(Scratch);
-    for (const TZVariant& Value : RetrieveDataFieldsFromRowAccessor(
-             Fields, DefineFieldIndices(FFieldsLookupTable, Fields), FRowAccessor.get()))
-      Values.push_back(EncodeVariant(Value));
-  } catch (...) {
-    FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
-  }
-  FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
+  for (const TZVariant& Value :
+       ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
+    Values.push_back(EncodeVariant(Value));
   if (Values.empty()) return Variant::Null();
   return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
 }
@@ -1284,41 +1208,30 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
-  PZRowBuffer Scratch = OnlyDataFields ? nullptr : FRowAccessor->AllocBuffer();
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  int Result = -1;
-  try {
-    for (std::size_t I = 0;; ++I) {
-      // Past the visible rows one more row is fetched, until none is left.
-      while (I >= FCurrentRows.size() && FetchOneRow()) {
-      }
-      if (I >= FCurrentRows.size()) break;
-      if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-      bool Matches;
-      if (OnlyDataFields) {
-        Matches = CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
-      } else {
-        FRowAccessor->SetRowBuffer(Scratch);
-        FetchFromResultSet();
-        GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-        FRowAccessor->SetRowBuffer(Scratch);
-        Matches =
-            CompareDataFields(Keys, RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get()),
-                              PartialKey, CaseInsensitive);
-      }
-      if (Matches) {
-        Result = static_cast<int>(I) + 1;
-        break;
-      }
+  TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
+  for (std::size_t I = 0;; ++I) {
+    // Past the visible rows one more row is fetched, until none is left.
+    while (I >= FCurrentRows.size() && FetchOneRow()) {
     }
-  } catch (...) {
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
+    if (I >= FCurrentRows.size()) return -1;
+    if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
+    const bool Matches =
+        OnlyDataFields
+            ? CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive)
+            : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()), PartialKey,
+                                CaseInsensitive);
+    if (Matches) return static_cast<int>(I) + 1;
   }
-  if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
-  return Result;
+}
+
+TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
+                                                     const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
+  if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
+  FRowAccessor->SetRowBuffer(Scratch);
+  FetchFromResultSet();
+  GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
+  FRowAccessor->SetRowBuffer(Scratch);
+  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
 }
 
 bool TZAbstractRODataset::EvaluateFilter() {
@@ -1553,28 +1466,13 @@ void TZAbstractRODataset::InternalSort() {
     // for calculated fields, from the row copied with its calculated values).
     std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
     const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
-    PZRowBuffer Scratch = OnlyData ? nullptr : FRowAccessor->AllocBuffer();
-    PZRowBuffer Former = FRowAccessor->RowBuffer();
-    try {
+    {
+      TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
       for (int Row : FCurrentRows) {
         FResultSet->MoveAbsolute(Row);
-        if (Scratch) {
-          FRowAccessor->SetRowBuffer(Scratch);
-          FetchFromResultSet();
-          GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-          FRowAccessor->SetRowBuffer(Scratch);
-        }
-        Keys.emplace_back(
-            Row, OnlyData ? RetrieveDataFieldsFromResultSet(SortFields, FResultSet.get())
-                          : RetrieveDataFieldsFromRowAccessor(SortFields, Indices, FRowAccessor.get()));
+        Keys.emplace_back(Row, ReadRowValues(SortFields, Indices, Scratch.Get()));
       }
-    } catch (...) {
-      if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-      FRowAccessor->SetRowBuffer(Former);
-      throw;
     }
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
     std::stable_sort(Keys.begin(), Keys.end(), [&](const auto& A, const auto& B) {
       for (std::size_t I = 0; I < SortFields.size(); ++I) {
         const TZVariant &X = A.second[I], &Y = B.second[I];

@@ -228,6 +228,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter();
+  // The fields' values of the result set's current row: straight from the
+  // result set, or, given a scratch buffer, from the row copied into it with
+  // its calculated fields.
+  TZVariantDynArray ReadRowValues(const TZFieldRefs& Fields, const TIntegerDynArray& Indices,
+                                  PZRowBuffer Scratch);
   void MasterChanged(TObject* Sender);
   void MasterDisabled(TObject* Sender);
   bool MoveResultSetTo(int RowNo);

@@ -11,6 +11,7 @@
 #include "datasets/ZDataset.h"
 #include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -22,17 +23,7 @@ class ZQueryMySQLTest : public MySqlTest {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
     Connection = std::make_unique<TZConnection>();
-    Connection->SetProtocol("mysql-5");
-    Connection->SetHostName(Server.host);
-    Connection->SetPort(static_cast<int>(Server.port));
-    Connection->SetDatabase(Server.database);
-    Connection->SetUser(Server.user);
-    Connection->SetPassword(Server.password);
-    Connection->SetControlsCodePage(cGET_ACP);
-    TStringList Properties;
-    Properties.Add("controls_cp=GET_ACP");
-    Properties.Add("AutoEncodeStrings=ON");
-    Connection->SetProperties(&Properties);
+    ConfigureChatbotConnection(*Connection, Server);
     Connection->Connect();
     Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
     Connection->ExecuteDirect(
@@ -487,6 +478,121 @@ TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
   EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4000000000LL);
   Query->Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
+TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->Close();
+  for (int I = 0; I < Query->FieldDefs().Count(); ++I)
+    Query->FieldDefs()[I].CreateField(Query.get(), Query.get());
+  auto* Twice = new TIntegerField(Query.get());
+  Twice->SetFieldName("twice");
+  Twice->SetFieldKind(fkCalculated);
+  Twice->SetDataSet(Query.get());
+  Query->OnCalcFields = [](TDataSet* D) {
+    D->FieldByName("twice")->SetAsInteger(D->FieldByName("id")->AsInteger() * 2);
+  };
+  Query->Open();
+  EXPECT_EQ(Twice->AsInteger(), 2);
+  EXPECT_TRUE(Query->Locate("twice", Variant(4), 0));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->Lookup("twice", Variant(6), "name").AsString(), "caio");
+  Query->SetSortedFields("twice desc");
+  Query->First();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_EQ(Twice->AsInteger(), 6);
+}
+
+TEST_F(ZQueryMySQLTest, LargeTextAndBinaryFieldsAreWrittenThroughTheirStreams) {
+  Open("SELECT id, note, pic FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("note")->SetAsString("resposta com acentuação");
+  Query->FieldByName("pic")->SetAsBytes(TBytes{9, 8, 7});
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "resposta com acentuação");
+  EXPECT_EQ(CountRows("note = 'resposta com acentuação' AND pic = X'090807'"), 1);
+  Query->Edit();
+  Query->FieldByName("note")->Clear();
+  Query->Post();
+  EXPECT_EQ(CountRows("note IS NULL"), 2);
+  // A blob stream of a field that is not a large object is empty.
+  EXPECT_EQ(Query->CreateBlobStream(Query->FieldByName("id"), bmRead)->Size(), 0);
+}
+
+TEST_F(ZQueryMySQLTest, AnUpdateObjectWritesTheChangesInPlaceOfTheDriver) {
+  TZUpdateSQL Update(nullptr);
+  Update.ModifySQL()->SetText("UPDATE ds_query_t SET name = CONCAT(:name, '!') WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  EXPECT_EQ(Update.DataSet(), Query.get());
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("via update sql");
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'via update sql!'"), 1);
+  Query->SetUpdateObject(nullptr);
+  EXPECT_TRUE(Query->Active());
+}
+
+TEST_F(ZQueryMySQLTest, DestroyingTheUpdateObjectClosesTheQuery) {
+  auto Update = std::make_unique<TZUpdateSQL>(nullptr);
+  Query->SetUpdateObject(Update.get());
+  Open("SELECT id, name FROM ds_query_t");
+  Update.reset();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->UpdateObject(), nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, RefreshCurrentRowRereadsTheRowFromTheServer) {
+  TZUpdateSQL Update(nullptr);
+  Update.RefreshSQL()->SetText("SELECT id, name FROM ds_query_t WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'from server' WHERE id = 1");
+  Query->RefreshCurrentRow(false);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "from server");
+  Query->Edit();
+  EXPECT_THROW(Query->RefreshCurrentRow(false), EZDatabaseError);
+  Query->Cancel();
+  Query->Close();
+  Query->SetUpdateObject(nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SetOptions(Detail.Options() | SetOf(doUpdateMasterFirst));
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("master");
+  Detail.Append();
+  EXPECT_EQ(Detail.FieldByName("master_id")->AsInteger(), 1);  // a new detail takes the master's key
+  Detail.FieldByName("id")->SetAsInteger(10);
+  Detail.FieldByName("item")->SetAsString("d1");
+  Detail.Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 0);
+  TZQuery Count;
+  Count.SetConnection(Connection.get());
+  Count.SQL().SetText("SELECT COUNT(*) FROM ds_query_d");
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 0);  // kept until the master posts
+  Count.Close();
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 1);
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 1);
+  EXPECT_FALSE(Detail.CachedUpdates());
+  Count.Close();
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
 }
 
 }  // namespace
