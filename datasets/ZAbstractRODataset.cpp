@@ -1566,4 +1566,72 @@ void TZAbstractRODataset::DoOnNewRecord() {
   TDataSet::DoOnNewRecord();
 }
 
+// --- provider ---------------------------------------------------------------
+
+// A connection in auto-commit mode starts an explicit transaction; one in
+// manual mode is in a transaction already (starting one there would fail).
+void TZAbstractRODataset::PSStartTransaction() {
+  if (!FConnection || !FConnection->AutoCommit()) return;
+  FConnection->Connect();
+  FConnection->StartTransaction();
+}
+
+void TZAbstractRODataset::PSEndTransaction(bool Commit) {
+  if (!FConnection || !FConnection->Connected() || FConnection->AutoCommit()) return;
+  if (Commit)
+    FConnection->Commit();
+  else
+    FConnection->Rollback();
+}
+
+bool TZAbstractRODataset::PSInTransaction() {
+  return FConnection && FConnection->Connected() && FConnection->TransactIsolationLevel() != tiNone &&
+         !FConnection->AutoCommit();
+}
+
+std::string TZAbstractRODataset::PSGetQuoteChar() {
+  if (!FConnection) return "\"";
+  FConnection->Connect();
+  const UnicodeString Quote = DbcConnection()->GetMetadata()->GetDatabaseInfo()->GetIdentifierQuoteString();
+  return Quote.empty() ? std::string() : U8(Quote.substr(0, 1));
+}
+
+void TZAbstractRODataset::PSReset() {
+  if (!Active()) return;
+  Refresh();
+  First();
+}
+
+void TZAbstractRODataset::PSSetParams(const TParams& Value) {
+  if (Value.Count() > 0) FParams->Assign(Value);
+}
+
+std::string TZAbstractRODataset::PSGetTableName() {
+  if (!FConnection || FSQL->StatementCount() < 1) return {};
+  FConnection->Connect();
+  Ref<IZDriver> Driver = DbcConnection()->GetDriver();
+  Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
+  Ref<IZSelectSchema> Schema =
+      Driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(*Tokenizer, FSQL->Statements(0)->SQL());
+  return Schema && Schema->GetTableCount() == 1 ? U8(Schema->GetTable(0)->FullName()) : std::string();
+}
+
+int TZAbstractRODataset::PSExecuteStatement(const std::string& SQL, TParams* Params) {
+  if (!FConnection) return 0;
+  FConnection->Connect();
+  Ref<IZPreparedStatement> Statement = DbcConnection()->PrepareStatement(U16(SQL));
+  if (Params)
+    for (int I = 0; I < Params->Count(); ++I) SetStatementParam(I + 1, Statement.get(), (*Params)[I]);
+  const int Count = Statement->ExecuteUpdatePrepared();
+  Statement->Close();
+  return Count;
+}
+
+EUpdateError TZAbstractRODataset::PSGetUpdateException(const std::exception& E,
+                                                       const EUpdateError* Prev) const {
+  if (const auto* SQLError = dynamic_cast<const EZSQLException*>(&E))
+    return EUpdateError(E.what(), "", SQLError->ErrorCode(), Prev ? Prev->ErrorCode() : 0);
+  return EUpdateError(E.what(), "", -1, -1);
+}
+
 }  // namespace tmx

@@ -138,6 +138,26 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
 
   TZSQLStrings* SQLStrings() const { return FSQL.get(); }
 
+  // The data-provider operations: transactions, the SQL text and parameters,
+  // the table and direct statements.
+  void PSStartTransaction();
+  void PSEndTransaction(bool Commit);
+  bool PSInTransaction();
+  std::string PSGetQuoteChar();
+  bool PSIsSQLSupported() const { return true; }
+  bool PSIsSQLBased() const { return true; }
+  void PSReset();
+  void PSExecute() { ExecSQL(); }
+  TParams* PSGetParams() { return FParams.get(); }
+  void PSSetParams(const TParams& Value);
+  void PSSetCommandText(const std::string& CommandText) { FSQL->SetText(CommandText); }
+  // The one table the SQL text reads, or the empty text.
+  std::string PSGetTableName();
+  int PSExecuteStatement(const std::string& SQL, TParams* Params);
+  // The provider applies the updates itself.
+  virtual bool PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+  EUpdateError PSGetUpdateException(const std::exception& E, const EUpdateError* Prev) const;
+
  protected:
   // Own operations.
   virtual void CheckSQLQuery();

@@ -595,5 +595,77 @@ TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost
   Connection->ExecuteDirect("DROP TABLE ds_query_d");
 }
 
+TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
+  Query->SQL().SetText("SELECT id, name FROM ds_query_t WHERE id > 1");
+  EXPECT_EQ(Query->PSGetTableName(), "ds_query_t");
+  EXPECT_EQ(Query->PSGetQuoteChar(), "`");
+  TParams Params;
+  Params.CreateParam(ftUnknown, "a", ptInput).SetAsString("ps");
+  Params.CreateParam(ftUnknown, "b", ptInput).SetAsInteger(3);
+  EXPECT_EQ(Query->PSExecuteStatement("UPDATE ds_query_t SET name = ? WHERE id = ?", &Params), 1);
+  EXPECT_EQ(CountRows("name = 'ps'"), 1);
+  EXPECT_FALSE(Query->PSInTransaction());
+  Query->PSStartTransaction();
+  EXPECT_FALSE(Connection->AutoCommit());
+  Query->PSExecuteStatement("DELETE FROM ds_query_t", nullptr);
+  Query->PSEndTransaction(false);
+  EXPECT_TRUE(Connection->AutoCommit());
+  EXPECT_EQ(CountRows(), 3);
+  Query->PSStartTransaction();
+  Query->PSExecuteStatement("DELETE FROM ds_query_t WHERE id = 3", nullptr);
+  Query->PSEndTransaction(true);
+  EXPECT_EQ(CountRows(), 2);
+  const EUpdateError Error = Query->PSGetUpdateException(EZSQLException(1062, "duplicate"), nullptr);
+  EXPECT_EQ(Error.ErrorCode(), 1062);
+  EXPECT_EQ(Error.PreviousError(), 0);
+  EXPECT_EQ(Query->PSGetUpdateException(Exception("other"), nullptr).ErrorCode(), -1);
+  Query->SQL().SetText("SELECT * FROM ds_query_t a JOIN ds_query_t b ON a.id = b.id");
+  EXPECT_EQ(Query->PSGetTableName(), "");
+}
+
+TEST_F(ZQueryMySQLTest, APostedRecordOfASortedQueryMovesToItsPlaceAndStaysCurrent) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->SetSortedFields("name");
+  ASSERT_TRUE(Query->Locate("id", Variant(1), 0));
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("zz");
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(Query->RecNo(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, ParametersFollowTheCurrentRowOfTheDataSource) {
+  Open("SELECT id AS ref FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SQL().SetText("SELECT name FROM ds_query_t WHERE id = :ref");
+  Detail.SetDataSource(&Source);
+  Detail.Open();
+  EXPECT_EQ(Detail.Fields()[0]->AsString(), "ana");
+  Query->Next();
+  EXPECT_EQ(Detail.Fields()[0]->AsString(), "Bia");
+  EXPECT_THROW(Query->SetDataSource(&Source), EZDatabaseError);  // it would follow itself
+  Detail.Close();
+}
+
+TEST_F(ZQueryMySQLTest, RevertRecordAndEmptyDataSetTouchOnlyTheCache) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("reverted");
+  Query->Post();
+  Query->RevertRecord();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "ana");
+  EXPECT_FALSE(Query->UpdatesPending());
+  Query->EmptyDataSet();
+  EXPECT_TRUE(Query->IsEmpty());
+  Query->Next();
+  EXPECT_TRUE(Query->Eof());
+  EXPECT_EQ(Query->RecordCount(), 0);
+  EXPECT_EQ(CountRows(), 3);
+}
+
 }  // namespace
 }  // namespace tmx::test
