@@ -191,9 +191,7 @@ void TZUpdateSQL::ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows) {
     if (!Execute) continue;
     const int Count = Statement->ExecuteUpdatePrepared();
     if (ValidateCount && Count != 1) {
-      std::string Message(SInvalidUpdateCount);
-      Message.replace(Message.find("%d"), 2, std::to_string(Count));
-      throw EZSQLException(Message);
+      throw EZSQLException(FormatMessage(SInvalidUpdateCount, std::to_string(Count)));
     }
     if (Rows.UpdateType == utInserted) {
       bool UpdateAutoIncFields = false;
