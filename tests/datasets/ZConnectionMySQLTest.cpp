@@ -7,6 +7,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
+#include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -14,9 +15,11 @@ namespace {
 
 class ZConnectionMySQLTest : public MySqlTest {
  protected:
+  std::unique_ptr<TServerLock> Lock;  // first in, last out
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
+    Lock = std::make_unique<TServerLock>(Connect(), "ds_conn");
     Connection = std::make_unique<TZConnection>();
     Configure(*Connection);
   }
@@ -112,6 +115,24 @@ TEST_F(ZConnectionMySQLTest, TransactionsReachTheServerAtTheOutermostLevel) {
 
   EXPECT_TRUE(Connection->ExecuteDirect("DELETE FROM ds_conn_t WHERE id = 99", Rows));
   EXPECT_EQ(Rows, 0);
+}
+
+TEST_F(ZConnectionMySQLTest, ListsNames) {
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->ExecuteDirect("CREATE TABLE ds_conn_t (id INT PRIMARY KEY, nome VARCHAR(20))");
+  TStringList Names;
+  Connection->GetCatalogNames(&Names);
+  EXPECT_GE(Names.IndexOf(Server.database), 0) << Names.CommaText();
+  Connection->GetTableNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_t");
+  Connection->GetColumnNames("ds_conn_t", "", &Names);
+  EXPECT_EQ(Names.CommaText(), "id,nome");
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_conn_p");
+  Connection->ExecuteDirect("CREATE PROCEDURE ds_conn_p() SELECT 1");
+  Connection->GetStoredProcNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_p");
+  Connection->ExecuteDirect("DROP PROCEDURE ds_conn_p");
 }
 
 TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {
