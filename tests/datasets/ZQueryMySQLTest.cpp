@@ -12,6 +12,7 @@
 #include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
 #include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -22,6 +23,8 @@ class ZQueryMySQLTest : public MySqlTest {
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
+    // The tests of this file share their tables; parallel runs take turns.
+    Lock = std::make_unique<TServerLock>(Connect(), "ds_query_t");
     Connection = std::make_unique<TZConnection>();
     ConfigureChatbotConnection(*Connection, Server);
     Connection->Connect();
@@ -39,6 +42,7 @@ class ZQueryMySQLTest : public MySqlTest {
     Query.reset();
     if (Connection && Connection->Connected()) Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
     Connection.reset();
+    Lock.reset();
     MySqlTest::TearDown();
   }
 
@@ -59,6 +63,7 @@ class ZQueryMySQLTest : public MySqlTest {
     return Count.Fields()[0]->AsInteger();
   }
 
+  std::unique_ptr<TServerLock> Lock;
   std::unique_ptr<TZConnection> Connection;
   std::unique_ptr<TZQuery> Query;
 };
