@@ -727,5 +727,45 @@ TEST_F(ZQueryMySQLTest, FieldDefinitionsComeWithoutOpeningAndPersistentFieldsMus
   EXPECT_FALSE(Query->Active());
 }
 
+TEST_F(ZQueryMySQLTest, WithoutParameterRecognitionHandMadeParametersBindByPosition) {
+  Query->SetParamCheck(false);
+  Query->SQL().SetText("SELECT name FROM ds_query_t WHERE id = ? OR id = ?");
+  EXPECT_EQ(Query->Params().Count(), 0);
+  Query->Params().CreateParam(ftInteger, "first", ptInput).SetAsInteger(1);
+  Query->Params().CreateParam(ftInteger, "out", ptOutput).SetAsInteger(99);
+  Query->Params().CreateParam(ftInteger, "second", ptInput).SetAsInteger(3);
+  Query->Open();
+  EXPECT_EQ(Query->RecordCount(), 2);
+}
+
+TEST_F(ZQueryMySQLTest, ADetailKeepsItsRowsWhileTheMasterRowIsEdited) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT)");
+  Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES (1,1),(2,1),(3,2)");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  EXPECT_EQ(Detail.RecordCount(), 2);
+  Query->Edit();
+  Query->FieldByName("id")->SetAsInteger(2);
+  EXPECT_EQ(Detail.RecordCount(), 2);  // the master is being edited
+  Query->Cancel();
+  Detail.SetOptions(Detail.Options() | SetOf(doAlwaysDetailResync));
+  Query->Edit();
+  Query->FieldByName("id")->SetAsInteger(2);
+  EXPECT_EQ(Detail.RecordCount(), 1);
+  Query->Cancel();
+  EXPECT_EQ(Detail.RecordCount(), 2);
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
 }  // namespace
 }  // namespace tmx::test
