@@ -87,6 +87,32 @@ TEST_F(MySqlConnectionTest, ClientFlagsFromProperties) {
   Exec(Changed, "DROP TABLE conn_flags");
 }
 
+// What the client library holds for an open connection, asked of the same
+// library this program links.
+TEST_F(MySqlConnectionTest, TimeoutAndSslSettingsReachTheClient) {
+  auto ConnectTimeout = [this](const std::string& Properties) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    unsigned int Value = 0;
+    mysql_get_optionv(dynamic_cast<IZMySQLConnection*>(Connection.get())->GetConnectionHandle(),
+                      MYSQL_OPT_CONNECT_TIMEOUT, &Value);
+    return Value;
+  };
+  EXPECT_EQ(ConnectTimeout("timeout=30"), 30u);
+  EXPECT_EQ(ConnectTimeout("timeout=-5"), 0u) << "a negative timeout is ignored";
+  EXPECT_EQ(ConnectTimeout("timeout=30;MYSQL_OPT_CONNECT_TIMEOUT=7"), 7u) << "the explicit option wins";
+
+  auto SslCa = [this](const std::string& Properties) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    const char* Value = nullptr;
+    mysql_get_optionv(dynamic_cast<IZMySQLConnection*>(Connection.get())->GetConnectionHandle(),
+                      MYSQL_OPT_SSL_CA, &Value);
+    return std::string(Value ? Value : "<none>");
+  };
+  // The server runs without TLS; the client falls back to a plain session.
+  EXPECT_EQ(SslCa("MYSQL_SSL=true;MYSQL_SSL_CA=/etc/tmx/ca.pem"), "/etc/tmx/ca.pem");
+  EXPECT_EQ(SslCa("MYSQL_SSL=false;MYSQL_SSL_CA=/etc/tmx/ca.pem"), "<none>");
+}
+
 TEST_F(MySqlConnectionTest, DblessStillSelectsTheDatabase) {
   Ref<IZConnection> Connection = Connect("dbless=true");
   EXPECT_EQ(QueryOne(Connection, "SELECT DATABASE()"), Server.database);
@@ -187,21 +213,6 @@ TEST_F(MySqlConnectionTest, DatabaseNameAndPing) {
   EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
   EXPECT_EQ(Connection->PingServer(), 0);
 }
-
-// Keeps every logged event as "category|message|code".
-class TRecordingListener : public RefCounted, public IZLoggingListener {
- public:
-  void LogEvent(TZLoggingEvent* Event) override {
-    Lines.push_back(std::to_string(Event->Category()) + "|" + Event->Message() + "|" +
-                    std::to_string(Event->ErrorCode()));
-  }
-  int Count(const std::string& Part) const {
-    int N = 0;
-    for (const std::string& Line : Lines) N += Line.find(Part) != std::string::npos;
-    return N;
-  }
-  std::vector<std::string> Lines;
-};
 
 class MySqlLoggingTest : public MySqlTest {
  protected:

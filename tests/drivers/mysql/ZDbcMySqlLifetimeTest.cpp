@@ -114,6 +114,16 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
          ASSERT_TRUE(First);
          First->Next();
        }},
+      {"catalog answers and an edited row cache",
+       [](const Ref<IZConnection>& C) {
+         Ref<IZResultSet> Tables = C->GetMetadata()->GetTables(u"", u"", u"%", {});
+         Tables->Next();
+         Ref<IZPreparedStatement> S = C->PrepareStatement(UnicodeString(u"SELECT 1 AS a"));
+         S->SetResultSetConcurrency(rcUpdatable);
+         Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+         RS->Next();
+         RS->GetMetaData()->IsWritable(1);
+       }},
       {"an exception unwinds past the references",
        [](const Ref<IZConnection>& C) {
          try {
