@@ -429,7 +429,10 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
     Ref<IZResultSetMetadata> Metadata = ResultSet->GetMetaData();
     const PZConSettings Settings = DbcConnection()->GetConSettings();
     for (int I = 1; I <= Metadata->GetColumnCount(); ++I) {
-      const TFieldType Type = ConvertDbcToDatasetType(Metadata->GetColumnType(I));
+      // Binary columns become variable-length bytes: a fixed-length field
+      // would pad a shorter value with zeros and write the padding back.
+      TFieldType Type = ConvertDbcToDatasetType(Metadata->GetColumnType(I));
+      if (Type == ftBytes) Type = ftVarBytes;
       int Size = 0;
       switch (Type) {
         case ftString:

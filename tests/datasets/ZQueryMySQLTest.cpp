@@ -767,5 +767,23 @@ TEST_F(ZQueryMySQLTest, ADetailKeepsItsRowsWhileTheMasterRowIsEdited) {
   Connection->ExecuteDirect("DROP TABLE ds_query_d");
 }
 
+TEST_F(ZQueryMySQLTest, BinaryColumnsKeepTheLengthOfTheirValues) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_b");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_b (id INT PRIMARY KEY, bin VARBINARY(8))");
+  Connection->ExecuteDirect("INSERT INTO ds_query_b VALUES (1, X'00FF10')");
+  Open("SELECT * FROM ds_query_b");
+  EXPECT_EQ(Query->FieldByName("bin")->DataType(), ftVarBytes);
+  EXPECT_EQ(Query->FieldByName("bin")->AsBytes(), (TBytes{0x00, 0xFF, 0x10}));
+  Query->Edit();
+  Query->FieldByName("bin")->SetAsBytes(TBytes{1, 2});
+  Query->Post();
+  EXPECT_EQ(CountRows(), 3);
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Query->FieldByName("bin")->AsBytes(), (TBytes{1, 2}));
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
 }  // namespace
 }  // namespace tmx::test
