@@ -7,26 +7,6 @@
 
 namespace tmx {
 
-namespace {
-
-// Shows the connection's SQL-wait cursor for the life of the guard.
-class TSQLWait {
- public:
-  explicit TSQLWait(datasets::TZAbstractConnection* Connection) : FConnection(Connection) {
-    if (FConnection) FConnection->ShowSQLHourGlass();
-  }
-  ~TSQLWait() {
-    if (FConnection) FConnection->HideSQLHourGlass();
-  }
-  TSQLWait(const TSQLWait&) = delete;
-  TSQLWait& operator=(const TSQLWait&) = delete;
-
- private:
-  datasets::TZAbstractConnection* FConnection;
-};
-
-}  // namespace
-
 TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) {
   FRequestLive = true;
 }
@@ -167,7 +147,7 @@ void TZAbstractDataset::InternalPost() {
   }
   PZRowBuffer RowBuffer;
   if (!GetActiveBuffer(RowBuffer)) throw EZDatabaseError("Internal error");
-  TSQLWait Cursor(Connection());
+  TZSQLWaitCursor Cursor(Connection());
   if (auto* Master = dynamic_cast<TZAbstractDataset*>(FMasterLink->DataSet()))
     if (InSet(Master->Options(), doUpdateMasterFirst) || InSet(Options(), doUpdateMasterFirst)) {
       if (!FCachedUpdates) SetCachedUpdates(true);
@@ -242,7 +222,7 @@ void TZAbstractDataset::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
 void TZAbstractDataset::InternalDelete() {
   PZRowBuffer RowBuffer;
   if (!FCachedResultSet || !GetActiveBuffer(RowBuffer) || FCurrentRow < 1) return;
-  TSQLWait Cursor(Connection());
+  TZSQLWaitCursor Cursor(Connection());
   PositionOnCurrentRow();
   WriteThroughCache([&] { FCachedResultSet->DeleteRow(); });
   const int RowNo = FCachedResultSet->GetRow();
@@ -265,7 +245,7 @@ void TZAbstractDataset::InternalCancel() {
 
 void TZAbstractDataset::ApplyUpdates() {
   if (!Active()) return;
-  TSQLWait Cursor(Connection());
+  TZSQLWaitCursor Cursor(Connection());
   if (State() == dsEdit || State() == dsInsert) Post();
   if (BeforeApplyUpdates) BeforeApplyUpdates(this);
   if (FCachedResultSet) {

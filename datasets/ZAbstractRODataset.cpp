@@ -10,6 +10,7 @@
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
+#include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcResultSet.h"
@@ -25,46 +26,6 @@ UnicodeString U16(const std::string& S) {
 }
 std::string U8(const UnicodeString& S) {
   return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-
-// Shows the connection's SQL-wait cursor for the life of the guard.
-class THourGlass {
- public:
-  explicit THourGlass(datasets::TZAbstractConnection* Connection) : FConnection(Connection) {
-    if (FConnection) FConnection->ShowSQLHourGlass();
-  }
-  ~THourGlass() {
-    if (FConnection) FConnection->HideSQLHourGlass();
-  }
-  THourGlass(const THourGlass&) = delete;
-  THourGlass& operator=(const THourGlass&) = delete;
-
- private:
-  datasets::TZAbstractConnection* FConnection;
-};
-
-// The GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of 16 bytes laid out
-// as a GUID record (the first three groups in the machine's byte order).
-std::string GuidText(const std::uint8_t* B) {
-  TGUID G;
-  std::memcpy(&G, B, 16);
-  char Text[40];
-  std::snprintf(Text, sizeof Text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", G.D1, G.D2, G.D3,
-                G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]);
-  return Text;
-}
-
-TBytes GuidBytes(const std::string& Text) {
-  std::string T = Text;
-  if (!T.empty() && T.front() == '{') T = T.substr(1);
-  if (!T.empty() && T.back() == '}') T.pop_back();
-  if (T.size() != 36) throw EZDatabaseError("Invalid GUID: " + Text);
-  char S[37];
-  std::memcpy(S, T.c_str(), 37);
-  const TGUID G = MakeGuid(S);
-  TBytes B(16);
-  std::memcpy(B.data(), &G, 16);
-  return B;
 }
 
 // A record buffer of its own for reading rows with their calculated fields
@@ -247,7 +208,7 @@ void TZAbstractRODataset::InternalPrepare() {
   CheckSQLQuery();
   CheckInactive();
   CheckConnected();
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   if (FStatement && FStatement->GetConnection() && !FStatement->GetConnection()->IsClosed())
     FStatement->ClearParameters();
   else
@@ -306,7 +267,7 @@ void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Sta
 }
 
 Ref<IZResultSet> TZAbstractRODataset::CreateResultSet(const UnicodeString&, int MaxRows) {
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   SetStatementParams(FStatement, FSQL->Statements(0)->ParamNamesArray(), *FParams, FDataLink.get());
   FStatement->SetResultSetConcurrency(FRequestLive ? rcUpdatable : rcReadOnly);
   FStatement->SetFetchDirection(fdForward);
@@ -319,11 +280,11 @@ Ref<IZResultSet> TZAbstractRODataset::CreateResultSet(const UnicodeString&, int 
 
 void TZAbstractRODataset::ExecSQL() {
   if (Active()) {
-    THourGlass Cursor(FConnection);
+    TZSQLWaitCursor Cursor(FConnection);
     Close();
   }
   Prepare();
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   SetStatementParams(FStatement, FSQL->Statements(0)->ParamNamesArray(), *FParams, FDataLink.get());
   FRowsAffected = FStatement->ExecuteUpdatePrepared();
 }
@@ -375,7 +336,7 @@ void TZAbstractRODataset::InternalOpen() {
   FFetchCount = 0;
   FCurrentRows.clear();
   FNativeFormatOverloadCalled = false;
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   if (!FUseCurrentStatment) FResultSet = CreateResultSet(FSQL->Statements(0)->SQL(), -1);
   if (!FResultSet) {
     if (InSet(FOptions, doSmartOpen)) return;
@@ -516,7 +477,7 @@ bool TZAbstractRODataset::FetchOneRow() {
 }
 
 bool TZAbstractRODataset::FetchRows(int RowCount) {
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   if (RowCount == 0) {
     while (FetchOneRow()) {
     }
@@ -528,7 +489,7 @@ bool TZAbstractRODataset::FetchRows(int RowCount) {
 }
 
 void TZAbstractRODataset::FetchAll() {
-  THourGlass Cursor(FConnection);
+  TZSQLWaitCursor Cursor(FConnection);
   FetchRows(0);
   if (Active()) UpdateCursorPos();
 }
@@ -972,8 +933,9 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
     case ftGuid: {
       std::uint32_t Len = 0;
       const void* P = FRowAccessor->GetBytes(C, IsNull, Len);
-      const std::string Text =
-          IsNull || Len < 16 ? std::string() : GuidText(static_cast<const std::uint8_t*>(P));
+      TGUID Guid;
+      if (!IsNull && Len >= 16) std::memcpy(&Guid, P, 16);
+      const std::string Text = IsNull || Len < 16 ? std::string() : GUIDToRaw(Guid);
       std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
       break;
     }
@@ -1074,9 +1036,12 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         FRowAccessor->SetBytes(C, static_cast<const std::uint8_t*>(Buffer) + 2, Len);
         break;
       }
-      case ftGuid:
-        FRowAccessor->SetBytes(C, GuidBytes(static_cast<const char*>(Buffer)));
+      case ftGuid: {
+        TBytes Guid(16);
+        ValidGUIDToBinary(static_cast<const char*>(Buffer), Guid.data());
+        FRowAccessor->SetBytes(C, Guid);
         break;
+      }
       default: {
         bool IsNull;
         void* Slot = FRowAccessor->GetColumnData(C, IsNull);

@@ -47,6 +47,23 @@ enum TSortType { stAscending, stDescending, stIgnored };
 
 class TZAbstractRODataset;
 
+// Shows the connection's SQL-wait cursor for the life of the guard (none
+// without a connection).
+class TZSQLWaitCursor {
+ public:
+  explicit TZSQLWaitCursor(datasets::TZAbstractConnection* Connection) : FConnection(Connection) {
+    if (FConnection) FConnection->ShowSQLHourGlass();
+  }
+  ~TZSQLWaitCursor() {
+    if (FConnection) FConnection->HideSQLHourGlass();
+  }
+  TZSQLWaitCursor(const TZSQLWaitCursor&) = delete;
+  TZSQLWaitCursor& operator=(const TZSQLWaitCursor&) = delete;
+
+ private:
+  datasets::TZAbstractConnection* FConnection;
+};
+
 // The link to DataSource, whose current record gives parameter values.
 class TZDataLink : public TMasterDataLink {
  public:

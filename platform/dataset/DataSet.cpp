@@ -216,35 +216,31 @@ void TDataSet::DoAfterScroll() {
 }
 
 void TDataSet::First() {
-  CheckBrowseMode();
-  DoBeforeScroll();
-  ClearBuffers();
-  try {
-    InternalFirst();
-    GetNextRecord();
-  } catch (...) {
-    FBOF = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  FBOF = true;
-  DataEvent(deDataSetChange, 0);
-  DoAfterScroll();
+  MoveToEnd(false);
+}
+void TDataSet::Last() {
+  MoveToEnd(true);
 }
 
-void TDataSet::Last() {
+void TDataSet::MoveToEnd(bool last) {
   CheckBrowseMode();
   DoBeforeScroll();
   ClearBuffers();
+  bool& atEnd = last ? FEOF : FBOF;
   try {
-    InternalLast();
-    GetPriorRecord();
+    if (last) {
+      InternalLast();
+      GetPriorRecord();
+    } else {
+      InternalFirst();
+      GetNextRecord();
+    }
   } catch (...) {
-    FEOF = true;
+    atEnd = true;
     DataEvent(deDataSetChange, 0);
     throw;
   }
-  FEOF = true;
+  atEnd = true;
   DataEvent(deDataSetChange, 0);
   DoAfterScroll();
 }

@@ -243,6 +243,8 @@ class TDataSet : public TComponent {
   bool ReadRecord(TGetMode mode, bool doCheck);
   bool GetNextRecord();
   bool GetPriorRecord();
+  // First (the first record, BOF) or Last (the last record, EOF).
+  void MoveToEnd(bool last);
   void ActivateBuffers();
   void SetCurrentRecord(int index);
   // Runs an edit operation, offering a failure to its error event (retry,

@@ -63,6 +63,25 @@ class ZQueryMySQLTest : public MySqlTest {
     return Count.Fields()[0]->AsInteger();
   }
 
+  // A detail table with the given rows (id, master_id, item) and a detail
+  // query on it that follows Query through Source.
+  void OpenDetail(TZQuery& Detail, TDataSource& Source, const std::string& Rows,
+                  TZDatasetOptions Options = 0) {
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+    Connection->ExecuteDirect(
+        "CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+    if (!Rows.empty()) Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES " + Rows);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    Source.SetDataSet(Query.get());
+    Detail.SetConnection(Connection.get());
+    Detail.SetOptions(Detail.Options() | Options);
+    Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+    Detail.SetMasterSource(&Source);
+    Detail.SetMasterFields("id");
+    Detail.SetLinkedFields("master_id");
+    Detail.Open();
+  }
+
   std::unique_ptr<TServerLock> Lock;
   std::unique_ptr<TZConnection> Connection;
   std::unique_ptr<TZQuery> Query;
@@ -308,19 +327,9 @@ TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder
 }
 
 TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
-  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
-  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
-  Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES (1,1,'a1'),(2,1,'a2'),(3,2,'b1')");
-  Open("SELECT id, name FROM ds_query_t ORDER BY id");
   TDataSource Source(nullptr);
-  Source.SetDataSet(Query.get());
   TZQuery Detail;
-  Detail.SetConnection(Connection.get());
-  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
-  Detail.SetMasterSource(&Source);
-  Detail.SetMasterFields("id");
-  Detail.SetLinkedFields("master_id");
-  Detail.Open();
+  OpenDetail(Detail, Source, "(1,1,'a1'),(2,1,'a2'),(3,2,'b1')");
   EXPECT_EQ(Detail.RecordCount(), 2);
   Query->Next();
   EXPECT_EQ(Detail.RecordCount(), 1);
@@ -563,19 +572,9 @@ TEST_F(ZQueryMySQLTest, RefreshCurrentRowRereadsTheRowFromTheServer) {
 }
 
 TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost) {
-  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
-  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
-  Open("SELECT id, name FROM ds_query_t ORDER BY id");
   TDataSource Source(nullptr);
-  Source.SetDataSet(Query.get());
   TZQuery Detail;
-  Detail.SetConnection(Connection.get());
-  Detail.SetOptions(Detail.Options() | SetOf(doUpdateMasterFirst));
-  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
-  Detail.SetMasterSource(&Source);
-  Detail.SetMasterFields("id");
-  Detail.SetLinkedFields("master_id");
-  Detail.Open();
+  OpenDetail(Detail, Source, "", SetOf(doUpdateMasterFirst));
   Query->Edit();
   Query->FieldByName("name")->SetAsString("master");
   Detail.Append();
@@ -739,19 +738,9 @@ TEST_F(ZQueryMySQLTest, WithoutParameterRecognitionHandMadeParametersBindByPosit
 }
 
 TEST_F(ZQueryMySQLTest, ADetailKeepsItsRowsWhileTheMasterRowIsEdited) {
-  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
-  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT)");
-  Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES (1,1),(2,1),(3,2)");
-  Open("SELECT id, name FROM ds_query_t ORDER BY id");
   TDataSource Source(nullptr);
-  Source.SetDataSet(Query.get());
   TZQuery Detail;
-  Detail.SetConnection(Connection.get());
-  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
-  Detail.SetMasterSource(&Source);
-  Detail.SetMasterFields("id");
-  Detail.SetLinkedFields("master_id");
-  Detail.Open();
+  OpenDetail(Detail, Source, "(1,1,'a'),(2,1,'b'),(3,2,'c')");
   EXPECT_EQ(Detail.RecordCount(), 2);
   Query->Edit();
   Query->FieldByName("id")->SetAsInteger(2);
