@@ -142,17 +142,16 @@ bool TDataSet::ReadRecord(TGetMode mode, bool doCheck) {
 }
 
 bool TDataSet::GetNextRecord() {
-  if (FRecordCount > 0) SetCurrentRecord(0);
-  const bool wasEmpty = FRecordCount == 0;
-  if (!ReadRecord(gmNext, true)) return false;
-  if (wasEmpty) ActivateBuffers();
-  return true;
+  return GetAdjacentRecord(gmNext);
+}
+bool TDataSet::GetPriorRecord() {
+  return GetAdjacentRecord(gmPrior);
 }
 
-bool TDataSet::GetPriorRecord() {
+bool TDataSet::GetAdjacentRecord(TGetMode mode) {
   if (FRecordCount > 0) SetCurrentRecord(0);
   const bool wasEmpty = FRecordCount == 0;
-  if (!ReadRecord(gmPrior, true)) return false;
+  if (!ReadRecord(mode, true)) return false;
   if (wasEmpty) ActivateBuffers();
   return true;
 }

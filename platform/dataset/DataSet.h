@@ -243,6 +243,8 @@ class TDataSet : public TComponent {
   bool ReadRecord(TGetMode mode, bool doCheck);
   bool GetNextRecord();
   bool GetPriorRecord();
+  // The record after or before the active one (from the cursor when empty).
+  bool GetAdjacentRecord(TGetMode mode);
   // First (the first record, BOF) or Last (the last record, EOF).
   void MoveToEnd(bool last);
   void ActivateBuffers();
