@@ -774,5 +774,25 @@ TEST_F(ZQueryMySQLTest, BinaryColumnsKeepTheLengthOfTheirValues) {
   Connection->ExecuteDirect("DROP TABLE ds_query_b");
 }
 
+TEST_F(ZQueryMySQLTest, WithUtf16ControlsTextFieldsAreWideAndKeepEveryCharacter) {
+  Connection->Disconnect();
+  Connection->SetControlsCodePage(cCP_UTF16);
+  TStringList None;
+  Connection->SetProperties(&None);
+  Connection->Connect();
+  Open("SELECT id, name, note FROM ds_query_t ORDER BY id");
+  ASSERT_EQ(Query->FieldByName("name")->DataType(), ftWideString);
+  Query->Last();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "três");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsWideString(u"José \u00e7\u00e3o \U0001F600");
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "José ção 😀");
+  Query->Close();
+  Query->Open();
+  Query->Last();
+  EXPECT_EQ(Query->FieldByName("name")->AsWideString(), u"José \u00e7\u00e3o \U0001F600");
+}
+
 }  // namespace
 }  // namespace tmx::test
