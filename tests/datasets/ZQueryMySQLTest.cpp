@@ -794,5 +794,21 @@ TEST_F(ZQueryMySQLTest, WithUtf16ControlsTextFieldsAreWideAndKeepEveryCharacter)
   EXPECT_EQ(Query->FieldByName("name")->AsWideString(), u"José \u00e7\u00e3o \U0001F600");
 }
 
+TEST_F(ZQueryMySQLTest, NextResultSetShowsTheNextResultOfAProcedure) {
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_query_p");
+  Connection->ExecuteDirect(
+      "CREATE PROCEDURE ds_query_p() BEGIN SELECT id FROM ds_query_t ORDER BY id; "
+      "SELECT name, 'x' AS extra FROM ds_query_t WHERE id = 2; END");
+  Open("CALL ds_query_p()");
+  EXPECT_EQ(Query->RecordCount(), 3);
+  ASSERT_TRUE(Query->NextResultSet());
+  EXPECT_TRUE(Query->Active());
+  EXPECT_EQ(Query->FieldCount(), 2);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->RecordCount(), 1);
+  Query->Close();
+  Connection->ExecuteDirect("DROP PROCEDURE ds_query_p");
+}
+
 }  // namespace
 }  // namespace tmx::test
