@@ -810,5 +810,18 @@ TEST_F(ZQueryMySQLTest, NextResultSetShowsTheNextResultOfAProcedure) {
   Connection->ExecuteDirect("DROP PROCEDURE ds_query_p");
 }
 
+TEST_F(ZQueryMySQLTest, WithSmartOpenAStatementWithoutRowsOpensNoCursor) {
+  Query->SetOptions(Query->Options() | SetOf(doSmartOpen));
+  Open("UPDATE ds_query_t SET name = 'smart' WHERE id = 1");
+  EXPECT_TRUE(Query->IsEmpty());
+  EXPECT_EQ(Query->FieldCount(), 0);
+  Query->Next();
+  EXPECT_TRUE(Query->Eof());
+  Query->Close();
+  EXPECT_EQ(CountRows("name = 'smart'"), 1);
+  Open("SELECT id FROM ds_query_t");
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
 }  // namespace
 }  // namespace tmx::test
