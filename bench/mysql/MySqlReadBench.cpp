@@ -7,6 +7,9 @@
 //   (d) updating one text column of 10,000 rows that carry a LONGTEXT column
 //       through the row cache and its resolver, with the number of times each
 //       LOB travels from the server per update (from the session's byte count).
+//   (e) the query dataset TZQuery (Open, then First/Next over every row
+//       reading every field), editable as the program uses it, and
+//   (f) the same query read-only, with the ratios e/a and f/a.
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -18,6 +21,8 @@
 #include <map>
 #include <string>
 
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZEncoding.h"
 
@@ -231,11 +236,58 @@ void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
+void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
+  TServer S;
+  tmx::RegisterMySQLDriver();
+  tmx::TZConnection Connection;
+  Connection.SetProtocol("mysql-5");
+  Connection.SetHostName(S.Host);
+  Connection.SetPort(static_cast<int>(S.Port));
+  Connection.SetDatabase(S.Database);
+  Connection.SetUser(S.User);
+  Connection.SetPassword(S.Password);
+  Connection.SetControlsCodePage(tmx::cGET_ACP);  // as the program sets it
+  Connection.Connect();
+  tmx::TZQuery Dataset;
+  Dataset.SetConnection(&Connection);
+  Dataset.SetReadOnly(ReadOnly);
+  Dataset.SQL().SetText(Query);
+  long Rows = 0;
+  TRow Row;
+  for (auto _ : State) {
+    Dataset.Open();
+    tmx::TField* Fields[] = {Dataset.Fields()[0], Dataset.Fields()[1], Dataset.Fields()[2],
+                             Dataset.Fields()[3], Dataset.Fields()[4]};
+    for (Dataset.First(); !Dataset.Eof(); Dataset.Next()) {
+      Row.Id = Fields[0]->AsInteger();
+      Row.Name = Fields[1]->AsString();
+      Row.Created = Fields[2]->AsDateTime();
+      Row.Amount = Fields[3]->AsFloat();
+      Row.Ratio = Fields[4]->AsFloat();
+      benchmark::DoNotOptimize(Row);
+      ++Rows;
+    }
+    Dataset.Close();
+  }
+  Record(State, Rows);
+}
+
+// As the program opens its queries (editable: the rows go through the row
+// cache that writes edits back), and read-only.
+void BM_E_Query(benchmark::State& State) {
+  ReadThroughQuery(State, false);
+}
+void BM_F_ReadOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, true);
+}
+
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_D_UpdateWithLobText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_D_UpdateWithLobPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_E_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Collects the rows/s counter of each run for the closing ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -269,6 +321,9 @@ int main(int argc, char** argv) {
   const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_");
   std::printf("\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f\n", A, B, C);
   if (A > 0) std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)\n", B / A, C / A);
+  const double E = Rate("BM_E_"), F = Rate("BM_F_");
+  std::printf("rows/s: (e) query %.0f  (f) read-only query %.0f\n", E, F);
+  if (A > 0) std::printf("ratio e/a = %.2f  f/a = %.2f  (goal: at least 0.50)\n", E / A, F / A);
   benchmark::Shutdown();
   return 0;
 }
