@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BotDialogo.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverUtils.h"
 #include "tests/automation/AutomationFakes.h"
@@ -96,6 +97,13 @@ class AutomationSession {
   // The web client reports chats with unread messages.
   void Report(const std::vector<ChatSpec>& chats) { console->ConsoleMessage(UnreadMessagesLine(chats)); }
 
+  // Lets the sends reach the console window until `count` scripts have run.
+  bool WaitForScripts(std::size_t count) {
+    const bool reached = PumpUntil([&] { return console->runs.size() >= count; });
+    SleepNoFreeze(2);  // and nothing more arrives
+    return reached && console->runs.size() == count;
+  }
+
   // The scripts run so far whose text contains `needle`.
   std::vector<std::string> ScriptsWith(const std::string& needle) const {
     std::vector<std::string> out;
@@ -109,6 +117,17 @@ class AutomationSession {
   FakeConsoleWindow* console = nullptr;
   std::unique_ptr<RAzaver> razaver;
   std::vector<std::string> refusals;
+};
+
+// The main window's log memo and status label, as a test reads them.
+class LogSink : public IBotLog {
+ public:
+  void AdicionarLinha(const std::string& linha) override { linhas.push_back(linha); }
+  void SubstituirTexto(const std::string& texto) override { linhas = {texto}; }
+  void MostrarStatus(const std::string& texto) override { status = texto; }
+
+  std::vector<std::string> linhas;
+  std::string status = "OFFLINE";
 };
 
 }  // namespace tmx::test
