@@ -70,6 +70,8 @@ void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
       break;
     }
     default:
+      // A closing conversation is freed once its expiry handling is over.
+      FconversaAtual = nullptr;
       break;
   }
 }
