@@ -28,6 +28,11 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
       FRetentativa(std::make_unique<QTimer>()) {
   try {
     ConfigurarConexao(*FConexao, cfg, true);
+    // Every wait on the server is bounded: a contact is never held up for
+    // longer than these seconds by a server that does not answer.
+    FConexao->Properties()->SetValue("timeout", "10");
+    FConexao->Properties()->SetValue("MYSQL_OPT_READ_TIMEOUT", "30");
+    FConexao->Properties()->SetValue("MYSQL_OPT_WRITE_TIMEOUT", "30");
   } catch (const std::exception& e) {
     FErroConfiguracao = e.what();
   }
