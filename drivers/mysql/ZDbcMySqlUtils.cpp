@@ -5,6 +5,7 @@
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZDateTimeText.h"
+#include "src/core/ZFastCode.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariables.h"
@@ -429,13 +430,16 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
       if (Connection->MySQL_FieldType_Bit_1_IsBoolean())
         return ClientVarManager->GetAsBoolean(Value) ? "1" : "0";
       return ClientVarManager->GetAsBoolean(Value) ? "'Y'" : "'N'";
+    case stULong:
+      // SetULong keeps the value's 64 bits in the signed slot.
+      if (Value.VType == vtInteger) return IntToRaw(static_cast<std::uint64_t>(Value.VInteger));
+      return ClientVarManager->GetAsRawByteString(Value);
     case stByte:
     case stShort:
     case stWord:
     case stSmall:
     case stLongWord:
     case stInteger:
-    case stULong:
     case stLong:
     case stFloat:
     case stDouble:
