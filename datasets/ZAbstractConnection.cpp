@@ -43,7 +43,6 @@ TZAbstractConnection::~TZAbstractConnection() {
     // A failing server close must not stop the component from going away.
   }
   UnregisterAllDataSets();
-  for (TZSequence* Sequence : FSequences) RemoveFreeNotification(Sequence);
   FSequences.clear();
 }
 

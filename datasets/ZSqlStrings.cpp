@@ -2,6 +2,7 @@
 
 #include "datasets/ZAbstractConnection.h"
 #include "datasets/ZDatasetUtils.h"
+#include "datasets/ZSqlProcessor.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
@@ -24,6 +25,7 @@ bool IsNameToken(TZTokenType Type) {
 
 datasets::TZAbstractConnection* ConnectionOf(TObject* Owner) {
   if (auto* DataSet = dynamic_cast<datasets::IZConnectedDataSet*>(Owner)) return DataSet->Connection();
+  if (auto* Processor = dynamic_cast<TZSQLProcessor*>(Owner)) return Processor->Connection();
   return nullptr;
 }
 

@@ -21,6 +21,7 @@ struct TFakeServerLog {
   std::string FailPrefix = "fail";
   // Failures left before such a statement succeeds (-1: it always fails).
   int FailuresLeft = -1;
+  int SequencesCreated = 0;
   int Commits = 0;
   int Rollbacks = 0;
   bool FailCommit = false;
@@ -47,6 +48,19 @@ class TLoggingPreparedStatement : public TFakePreparedStatement {
   TFakeServerLog& FLog;
 };
 
+// A sequence that counts in memory.
+class TFakeSequence : public TZAbstractSequence {
+ public:
+  using TZAbstractSequence::TZAbstractSequence;
+  std::int64_t GetCurrentValue() override { return FValue; }
+  std::int64_t GetNextValue() override { return FValue += FBlockSize; }
+  UnicodeString GetCurrentValueSQL() override { return u"CURRVAL(" + FName + u")"; }
+  UnicodeString GetNextValueSQL() override { return u"NEXTVAL(" + FName + u")"; }
+
+ private:
+  std::int64_t FValue = 0;
+};
+
 class TLoggingConnection : public TFakeConnection {
  public:
   TLoggingConnection(const TZURL* Url, TFakeServerLog& Log) : TFakeConnection(Url), FLog(Log) {}
@@ -56,6 +70,10 @@ class TLoggingConnection : public TFakeConnection {
   }
   void Rollback() override { ++FLog.Rollbacks; }
   int PingServer() override { return PingResult; }
+  Ref<IZSequence> CreateSequence(const UnicodeString& Name, int BlockSize) override {
+    ++FLog.SequencesCreated;
+    return MakeRef<TFakeSequence>(Ref<IZConnection>(this), Name, BlockSize);
+  }
   int PingResult = 0;
 
  protected:

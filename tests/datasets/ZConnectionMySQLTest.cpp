@@ -16,11 +16,12 @@ class ZConnectionMySQLTest : public MySqlTest {
  protected:
   void SetUp() override {
     MySqlTest::SetUp();
+    if (HasFatalFailure()) return;
     Connection = std::make_unique<TZConnection>();
     Configure(*Connection);
   }
   void TearDown() override {
-    if (Connection->Connected()) Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+    if (Connection && Connection->Connected()) Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
     Connection.reset();
     MySqlTest::TearDown();
   }
