@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "datasets/ZConnection.h"
+#include "datasets/ZSqlProcessor.h"
 #include "platform/classes/Exception.h"
 #include "platform/classes/IniFiles.h"
 
@@ -101,6 +102,28 @@ std::string ScriptCriacao(const std::string& banco) {
          "  PRIMARY KEY (`codigo`)\n"
          ")" +
          tabela;
+}
+
+bool CriarBanco(TZSQLProcessor& Processor, TZConnection& conSemBanco, const TBotConfiguracao& cfg,
+                const TBotLogLine& log) {
+  bool criado = false;
+  try {
+    ConfigurarConexao(conSemBanco, cfg, false);
+    Processor.SetConnection(&conSemBanco);
+    Processor.SetDelimiter(u";");
+    Processor.Script()->Clear();
+    Processor.Script()->SetText(ScriptCriacao(cfg.DATABASE));
+    Processor.Execute();
+    criado = true;
+  } catch (const std::exception& e) {
+    if (log) log(std::string("Falha ao criar o banco de dados: ") + e.what());
+  }
+  try {
+    conSemBanco.Disconnect();
+  } catch (...) {
+    // the server went away; nothing is held open
+  }
+  return criado;
 }
 
 }  // namespace tmx

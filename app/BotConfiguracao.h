@@ -9,6 +9,7 @@
 namespace tmx {
 
 class TZConnection;
+class TZSQLProcessor;
 
 // Section "TRAMONTIX" of "ERP.INI", with the defaults of a missing key.
 struct TBotConfiguracao {
@@ -40,5 +41,12 @@ void ConfigurarConexao(TZConnection& con, const TBotConfiguracao& cfg, bool comB
 // The creation script: the database and each table only when missing, new
 // ones in utf8mb4; existing tables are left as they are.
 std::string ScriptCriacao(const std::string& banco);
+
+// Runs the creation script with `Processor` on `conSemBanco`, which is set up
+// here without a default database (the one the script creates) and
+// disconnected at the end. A failure is written to `log` and answered with
+// false.
+bool CriarBanco(TZSQLProcessor& Processor, TZConnection& conSemBanco, const TBotConfiguracao& cfg,
+                const TBotLogLine& log);
 
 }  // namespace tmx

@@ -12,6 +12,7 @@
 #include "app/BotConfiguracao.h"
 #include "app/BotDados.h"
 #include "datasets/ZConnection.h"
+#include "datasets/ZSqlProcessor.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -50,14 +51,12 @@ class ChatbotDatabase {
   }
   std::string Table(const std::string& name) const { return "`" + cfg.DATABASE + "`.`" + name + "`"; }
 
-  // The database and its tables, as the creation script makes them.
+  // The database and its tables, by the creation script.
   void CreateSchema() {
-    const std::string script = ScriptCriacao(cfg.DATABASE);
-    std::size_t start = 0, end;
-    while ((end = script.find(";\n", start)) != std::string::npos) {
-      Exec(script.substr(start, end - start));
-      start = end + 2;
-    }
+    TZConnection semBanco(nullptr);
+    TZSQLProcessor processor(nullptr);
+    std::string failure;
+    ASSERT_TRUE(CriarBanco(processor, semBanco, cfg, [&](const std::string& l) { failure = l; })) << failure;
   }
 
   // The business name and the menu rows.
