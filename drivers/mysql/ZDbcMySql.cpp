@@ -4,8 +4,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/mysql/ZDbcMySqlCallableStatement.h"
+#include "drivers/mysql/ZDbcMySqlMetadata.h"
+#include "drivers/mysql/ZDbcMySqlPreparedStatement.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "drivers/mysql/ZDbcMySqlUtils.h"
+#include "drivers/mysql/ZMySqlAnalyser.h"
+#include "drivers/mysql/ZMySqlToken.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMessages.h"
@@ -131,32 +136,36 @@ const char* const MySQLSessionTransactionIsolation[5] = {
 namespace {
 
 Ref<IZTokenizer> CreateMySQLTokenizer() {
-  return MakeRef<TZGenericSQLTokenizer>();
+  return MakeRef<TZMySQLTokenizer>();
 }
 
 Ref<IZStatementAnalyser> CreateMySQLStatementAnalyser() {
-  return MakeRef<TZGenericStatementAnalyser>();
+  return MakeRef<TZMySQLStatementAnalyser>();
 }
 
-// The generic metadata answers the framework's defaults until the driver's
-// catalog metadata is in place.
 TZAbstractDatabaseMetadata* CreateMySQLMetadata(TZMySQLConnection* Connection, const TZURL* Url) {
-  return TZAbstractDatabaseMetadata::CreateMetadata<TZAbstractDatabaseMetadata>(Connection, Url);
+  return TZAbstractDatabaseMetadata::CreateMetadata<TZMySQLDatabaseMetadata>(Connection, Url);
 }
 
 // Hands the connection's facts (BIT(1) as Boolean, database name) to the
 // metadata after Open.
-void HandMetadataConnectionFacts(IZDatabaseMetadata*, bool /*Bit1IsBoolean*/,
-                                 const UnicodeString& /*Database*/) {}
+void HandMetadataConnectionFacts(IZDatabaseMetadata* Metadata, bool Bit1IsBoolean,
+                                 const UnicodeString& Database) {
+  if (auto* MySQLMetadata = dynamic_cast<IZMySQLDatabaseMetadata*>(Metadata)) {
+    MySQLMetadata->SetMySQL_FieldType_Bit_1_IsBoolean(Bit1IsBoolean);
+    MySQLMetadata->SetDataBaseName(Database);
+  }
+}
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {
-  // Server-side preparation is not built yet: the emulated statement serves.
-  return MakeRef<TZMySQLEmulatedPreparedStatement>(Ref<IZMySQLConnection>(Connection), SQL, Info);
+  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info);
 }
 
-Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection*, const UnicodeString&, TStrings*) {
-  throw EZSQLException(SUnsupportedOperation);
+Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connection, const UnicodeString& SQL,
+                                                      TStrings* Info) {
+  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info,
+                                           Connection->GetConnectionHandle());
 }
 
 }  // namespace

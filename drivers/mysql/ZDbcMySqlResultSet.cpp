@@ -408,6 +408,9 @@ bool TZMySQL_Store_ResultSet::MoveAbsolute(int Row) {
       FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     } else {
       FRowHandle = nullptr;
+      // Before the first or after the last row: Next goes on from there.
+      if (FQueryHandle != nullptr)
+        FPlainDriver->SeekData(FQueryHandle, static_cast<std::uint32_t>(Row == 0 ? 0 : FLastRowNo));
     }
   }
   FLengthArray = FRowHandle ? FPlainDriver->FetchLengths(FQueryHandle) : nullptr;

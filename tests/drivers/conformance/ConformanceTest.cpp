@@ -1,5 +1,7 @@
 #include "tests/drivers/conformance/ConformanceTest.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -20,16 +22,6 @@ std::string U8(const UnicodeString& S) {
 constexpr TDateTime Date20240229 = 45351;  // 2024-02-29
 constexpr TDateTime Time133007 = (13 * 3600 + 30 * 60 + 7) / 86400.0;
 
-Ref<IZResultSet> Select(IZConnection* Connection, const std::string& SQL) {
-  Ref<IZStatement> Statement = Connection->CreateStatement();
-  return Statement->ExecuteQuery(U16(SQL));
-}
-
-int CountRows(IZConnection* Connection, const std::string& Where) {
-  Ref<IZResultSet> RS = Select(Connection, "SELECT COUNT(*) FROM conf_types WHERE " + Where);
-  return RS->Next() ? RS->GetInt(1) : -1;
-}
-
 // A text with two-, three- and four-byte characters, long enough to leave
 // any small-buffer path.
 UnicodeString LongText() {
@@ -49,6 +41,7 @@ TBytes LongBytes() {
 void ConformanceTest::SetUp() {
   Context().RegisterDriver();
   ASSERT_TRUE(Context().ServerUrl(Url));
+  Table = "conf_types_" + std::to_string(getpid());
   Connection = Connect();
   CreateTypeTable(Connection.get());
 }
@@ -66,10 +59,33 @@ Ref<IZConnection> ConformanceTest::Connect(const std::string& Properties) {
   return Result;
 }
 
-void ConformanceTest::Exec(IZConnection* Connection, const std::string& SQL) {
+std::string ConformanceTest::Sql(std::string SQL) const {
+  static const std::string Placeholder = "conf_types";
+  for (std::size_t At = SQL.find(Placeholder); At != std::string::npos;
+       At = SQL.find(Placeholder, At + Table.size()))
+    SQL.replace(At, Placeholder.size(), Table);
+  return SQL;
+}
+
+void ConformanceTest::Exec(IZConnection* Connection, const std::string& SQL) const {
   Ref<IZStatement> Statement = Connection->CreateStatement();
-  Statement->ExecuteUpdate(U16(SQL));
+  Statement->ExecuteUpdate(U16(Sql(SQL)));
   Statement->Close();
+}
+
+Ref<IZResultSet> ConformanceTest::Select(IZConnection* Connection, const std::string& SQL) const {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  return Statement->ExecuteQuery(U16(Sql(SQL)));
+}
+
+Ref<IZPreparedStatement> ConformanceTest::Prepare(IZConnection* Connection, const std::string& SQL,
+                                                  TStrings* Info) const {
+  return Connection->PrepareStatementWithParams(U16(Sql(SQL)), Info);
+}
+
+int ConformanceTest::CountRows(IZConnection* Connection, const std::string& Where) const {
+  Ref<IZResultSet> RS = Select(Connection, "SELECT COUNT(*) FROM conf_types WHERE " + Where);
+  return RS->Next() ? RS->GetInt(1) : -1;
 }
 
 void ConformanceTest::CreateTypeTable(IZConnection* C) {
@@ -103,10 +119,10 @@ TEST_P(ConformanceTest, TypeFamiliesRoundTripAndNulls) {
     CreateTypeTable(Connection.get());
     TStringList Info;
     if (*Props) Info.Add(Props);
-    Ref<IZPreparedStatement> Insert = Connection->PrepareStatementWithParams(
-        u"INSERT INTO conf_types (id, c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, "
-        u"c_blob, "
-        u"c_clob) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+    Ref<IZPreparedStatement> Insert = Prepare(
+        Connection.get(),
+        "INSERT INTO conf_types (id, c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, "
+        "c_blob, c_clob) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
         &Info);
     Insert->SetInt(1, 1);
     Insert->SetInt(2, -2147483647 - 1);
@@ -126,11 +142,11 @@ TEST_P(ConformanceTest, TypeFamiliesRoundTripAndNulls) {
     Insert->SetInt(1, 2);
     EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
 
-    Ref<IZPreparedStatement> Read = Connection->PrepareStatementWithParams(
-        u"SELECT c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, c_blob, c_clob FROM "
-        u"conf_types "
-        u"WHERE id = ?",
-        &Info);
+    Ref<IZPreparedStatement> Read =
+        Prepare(Connection.get(),
+                "SELECT c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, c_blob, c_clob FROM "
+                "conf_types WHERE id = ?",
+                &Info);
     Read->SetInt(1, 1);
     Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
     ASSERT_TRUE(RS->Next());
@@ -167,13 +183,13 @@ TEST_P(ConformanceTest, TypeFamiliesRoundTripAndNulls) {
 
 TEST_P(ConformanceTest, PreparedStatementRunsAgainWithNewParameters) {
   Ref<IZPreparedStatement> Insert =
-      Connection->PrepareStatement(u"INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
+      Prepare(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
   for (int i = 1; i <= 3; ++i) {
     Insert->SetInt(1, i);
     Insert->SetString(2, U16("row " + std::to_string(i)));
     EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
   }
-  Ref<IZPreparedStatement> Query = Connection->PrepareStatement(u"SELECT c_str FROM conf_types WHERE id = ?");
+  Ref<IZPreparedStatement> Query = Prepare(Connection.get(), "SELECT c_str FROM conf_types WHERE id = ?");
   for (int i : {3, 1}) {
     Query->SetInt(1, i);
     Ref<IZResultSet> RS = Query->ExecuteQueryPrepared();
@@ -201,7 +217,7 @@ TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
   Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);
   Exec(Multi.get(), "INSERT INTO conf_types (id, c_int) VALUES (1, 10)");
   Ref<IZStatement> Statement = Multi->CreateStatement();
-  EXPECT_FALSE(Statement->Execute(U16(Context().SeveralResultsSQL)));
+  EXPECT_FALSE(Statement->Execute(U16(Sql(Context().SeveralResultsSQL))));
   EXPECT_EQ(Statement->GetUpdateCount(), 1);
   ASSERT_TRUE(Statement->GetMoreResults());
   Ref<IZResultSet> RS = Statement->GetResultSet();
@@ -217,7 +233,7 @@ TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one'), (2, 2, 'two')");
   Ref<IZPreparedStatement> Statement =
-      Connection->PrepareStatement(u"SELECT id, c_int, c_str FROM conf_types ORDER BY id");
+      Prepare(Connection.get(), "SELECT id, c_int, c_str FROM conf_types ORDER BY id");
   Statement->SetResultSetConcurrency(rcUpdatable);
   Statement->SetResultSetType(rtScrollInsensitive);
   Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
@@ -242,7 +258,7 @@ TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
   if (!Context().Supports(TDriverFeature::AutoIncrementFill)) GTEST_SKIP() << "no generated keys";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (100, 'seed')");
-  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT id, c_str FROM conf_types");
+  Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), "SELECT id, c_str FROM conf_types");
   Statement->SetResultSetConcurrency(rcUpdatable);
   Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
   RS->MoveToInsertRow();
@@ -257,15 +273,15 @@ TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
 TEST_P(ConformanceTest, CatalogKnowsTheTypeTable) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
   Ref<IZDatabaseMetadata> Metadata = Connection->GetMetadata();
-  Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", u"conf_types", {});
+  Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", U16(TypeTable()), {});
   ASSERT_TRUE(Tables->Next());
-  EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), "conf_types");
-  Ref<IZResultSet> Columns = Metadata->GetColumns(u"", u"", u"conf_types", u"");
+  EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), TypeTable());
+  Ref<IZResultSet> Columns = Metadata->GetColumns(u"", u"", U16(TypeTable()), u"");
   std::vector<std::string> Names;
   while (Columns->Next()) Names.push_back(U8(Columns->GetStringByName(u"COLUMN_NAME")));
   EXPECT_EQ(Names, (std::vector<std::string>{"id", "c_int", "c_big", "c_dbl", "c_dec", "c_str", "c_date",
                                              "c_time", "c_ts", "c_bool", "c_blob", "c_clob"}));
-  Ref<IZResultSet> Keys = Metadata->GetPrimaryKeys(u"", u"", u"conf_types");
+  Ref<IZResultSet> Keys = Metadata->GetPrimaryKeys(u"", u"", U16(TypeTable()));
   ASSERT_TRUE(Keys->Next());
   EXPECT_EQ(U8(Keys->GetStringByName(u"COLUMN_NAME")), "id");
 }
