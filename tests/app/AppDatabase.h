@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,12 @@ class ChatbotDatabase {
 
   std::unique_ptr<TZConnection> admin_;
 };
+
+// An "ERP.INI" pointing at the database of `cfg`.
+inline void WriteErpIni(const std::string& file, const TBotConfiguracao& cfg) {
+  std::ofstream(file, std::ios::trunc)
+      << "[TRAMONTIX]\nHOST=" << cfg.HOST << "\nPORT=" << cfg.PORT << "\nDATABASE=" << cfg.DATABASE
+      << "\nUSER=" << cfg.USER << "\nPASSWORD=" << cfg.PASSWORD << "\nARQUIVO=" << cfg.ARQUIVO << "\n";
+}
 
 }  // namespace tmx::test

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "app/BotCanal.h"
+#include "app/BotDAO.h"
 #include "app/BotDialogo.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/app/AppFakes.h"
@@ -21,17 +21,19 @@ class BotAtendimentoTest : public ::testing::Test {
     ASSERT_TRUE(RequireMySql(server_));
     db_ = std::make_unique<ChatbotDatabase>(server_);
     db_->CreateSchema();
+    WriteErpIni(dir_.File("ERP.INI"), db_->cfg);
     db_->Fill({"Doceria Açúcar & Afeto \U0001F370",
                {{1, "Bolos \U0001F382", "Bolos de pote a partir de R$ 12 %s"},
                 {2, "Encomendas", "Encomendas com 2 dias\u00A0de antecedência – 50% de sinal"},
                 {3, "Endereço", "Rua \"Nova\", 7"}}});
-    canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.AdicionarLinha(l); });
-    dialogo_ = std::make_unique<TBotDialogo>(nullptr, *session_.razaver, *canal_, log_);
+    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"),
+                                     [this](const std::string& l) { log_.AdicionarLinha(l); });
+    dialogo_ = std::make_unique<TBotDialogo>(nullptr, *session_.razaver, *dao_, log_);
     gestor_ = dialogo_->IniciarGestor();
   }
   void TearDown() override {
     dialogo_.reset();
-    canal_.reset();
+    dao_.reset();
     db_.reset();
   }
 
@@ -51,8 +53,9 @@ class BotAtendimentoTest : public ::testing::Test {
   ServerAddress server_;
   AutomationSession session_;
   LogSink log_;
+  TempDir dir_;
   std::unique_ptr<ChatbotDatabase> db_;
-  std::unique_ptr<TBotCanal> canal_;
+  std::unique_ptr<TBotDAO> dao_;
   std::unique_ptr<TBotDialogo> dialogo_;
   TBotManager* gestor_ = nullptr;
 };
@@ -129,7 +132,9 @@ TEST_F(BotAtendimentoTest, LoadOfAHundredContacts) {
   for (const auto& [id, n] : menus) EXPECT_EQ(n, 1) << id;
   for (const auto& [id, n] : answers) EXPECT_EQ(n, 1) << id;
   EXPECT_EQ(db_->Registros().size(), 120u);
-  EXPECT_EQ(canal_->Pendentes(), 0u);
+  EXPECT_EQ(dao_->Canal().Pendentes(), 0u);
+  for (const std::string& linha : log_.linhas)
+    EXPECT_EQ(linha.find("Banco de dados"), std::string::npos) << linha;
 }
 
 }  // namespace

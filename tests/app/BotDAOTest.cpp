@@ -28,10 +28,10 @@ class BotDAOTest : public ::testing::Test {
     db_.reset();
   }
   void WriteIni(const std::string& port) {
-    const TBotConfiguracao& cfg = db_->cfg;
-    std::ofstream(dir_.File("ERP.INI"), std::ios::trunc)
-        << "[TRAMONTIX]\nHOST=" << cfg.HOST << "\nPORT=" << port << "\nDATABASE=" << cfg.DATABASE
-        << "\nUSER=" << cfg.USER << "\nPASSWORD=" << cfg.PASSWORD << "\nARQUIVO=" << attachment_ << "\n";
+    TBotConfiguracao cfg = db_->cfg;
+    cfg.PORT = port;
+    cfg.ARQUIVO = attachment_;
+    WriteErpIni(dir_.File("ERP.INI"), cfg);
   }
   void Start() {
     dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"),

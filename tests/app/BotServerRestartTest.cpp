@@ -8,8 +8,10 @@
 #include <regex>
 
 #include "app/BotCanal.h"
+#include "app/BotDAO.h"
+#include "app/BotDialogo.h"
 #include "tests/app/AppDatabase.h"
-#include "tests/automation/AutomationFakes.h"
+#include "tests/app/AppFakes.h"
 
 namespace tmx::test {
 namespace {
@@ -34,7 +36,7 @@ std::string EnvValue(const std::string& env, const std::string& name) {
   return std::regex_search(env, m, std::regex("export " + name + "=(.*)")) ? m[1].str() : std::string();
 }
 
-class BotCanalRestartTest : public ::testing::Test {
+class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
@@ -61,7 +63,7 @@ class BotCanalRestartTest : public ::testing::Test {
   std::vector<std::string> log_;
 };
 
-TEST_F(BotCanalRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAreWrittenInOrder) {
+TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAreWrittenInOrder) {
   canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
   canal_->SetIntervaloRetentativa(50);
   ASSERT_EQ(canal_->LerMenu().nome, "Loja");
@@ -88,6 +90,44 @@ TEST_F(BotCanalRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAre
             (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3", "4@c.us|4", "5@c.us|5"}));
   EXPECT_EQ(log_.size(), 2u);
   EXPECT_EQ(log_.back(), "Banco de dados disponível novamente");
+}
+
+// The same mid-conversation, through the component's console lines, the
+// dialogue and the database access object: contacts keep being answered
+// while the server is down, and every menu and answer is recorded once it is
+// back.
+TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRowArrives) {
+  AutomationSession session;
+  LogSink log;
+  TempDir dir;
+  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { log.AdicionarLinha(l); });
+  dao.Canal().SetIntervaloRetentativa(50);
+  TBotDialogo dialogo(nullptr, *session.razaver, dao, log);
+  dialogo.IniciarGestor();
+  auto answers = [&] { return session.ScriptsWith("sendMessageToID").size(); };
+
+  session.Report({{ContactId(1), "oi", 1}});
+  ASSERT_TRUE(PumpUntil([&] { return answers() == 1; }));
+
+  Services("stop");
+  session.Report({{ContactId(1), "1", 2}});
+  session.Report({{ContactId(2), "oi", 1}});
+  ASSERT_TRUE(PumpUntil([&] { return answers() == 3; }));
+  const std::vector<std::string> sent = session.ScriptsWith("sendMessageToID");
+  EXPECT_NE(sent[1].find("Das 8h às 18h"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[2].find("Bem vindo ao atendimento da Loja"), std::string::npos) << sent[2];
+  EXPECT_EQ(dao.Canal().Pendentes(), 2u);
+
+  Services("start");
+  ASSERT_TRUE(PumpUntil([&] { return dao.Canal().Pendentes() == 0; }, 20000));
+  const std::string one = ContactId(1) + "|81900000001", two = ContactId(2) + "|81900000002";
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{one, one, two}));
+  std::vector<std::string> database;
+  for (const std::string& linha : log.linhas)
+    if (linha.rfind("Banco de dados", 0) == 0) database.push_back(linha.substr(0, 30));
+  EXPECT_EQ(database,
+            (std::vector<std::string>{"Banco de dados indisponível: ", "Banco de dados disponível nov"}));
 }
 
 }  // namespace
