@@ -30,6 +30,13 @@ TBotDAO::~TBotDAO() {
   DestroyComponents();
 }
 
+void TBotDAO::ConectarCon() {
+  // A session the server dropped (idle timeout, restart) is noticed here and
+  // opened again, as connecting for every statement used to give.
+  if (con->Connected()) con->PingServer();
+  if (!con->Connected()) con->Connect();
+}
+
 void TBotDAO::Avisar(const std::string& texto) {
   if (FLog) FLog(texto);
 }
@@ -67,7 +74,7 @@ bool TBotDAO::CriarBanco() {
 std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {
   std::string resultado;
   try {
-    if (!con->Connected()) con->Connect();
+    ConectarCon();
     qaux->Close();
     qaux->SQL().SetText(SQL);
     if (Tipo == "E") {
@@ -90,7 +97,7 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
 }
 
 void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
-  if (!con->Connected()) con->Connect();
+  ConectarCon();
   qaux->Close();
   qaux->SQL().SetText("update catalogo set ativo = \"N\"");
   qaux->ExecSQL();
@@ -100,7 +107,7 @@ void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
 }
 
 std::unique_ptr<TMemoryStream> TBotDAO::MostrarCatalogo() {
-  if (!con->Connected()) con->Connect();
+  ConectarCon();
   qaux->Close();
   qaux->SQL().SetText("SELECT catalogo FROM catalogo WHERE ativo = \"S\"");
   auto stream = std::make_unique<TMemoryStream>();

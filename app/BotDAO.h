@@ -67,6 +67,8 @@ class TBotDAO : public TComponent, public IBotDados {
   std::string _mensagem;
 
  private:
+  // Connects `con` when it is not, or no longer, connected.
+  void ConectarCon();
   void Avisar(const std::string& texto);
 
   std::string FArquivoIni;

@@ -96,6 +96,12 @@ TEST_F(BotDAOTest, RetornaValorRunsStatementsAndQueriesAndLeavesOpenDatasetsOpen
   EXPECT_TRUE(dao_->con->Connected());
 }
 
+TEST_F(BotDAOTest, RetornaValorOpensALostSessionAgain) {
+  Start();
+  db_->Exec("KILL " + dao_->RetornaValor("select connection_id()", ""));
+  EXPECT_EQ(dao_->RetornaValor("select count(*) from filtros", ""), "0");
+}
+
 TEST_F(BotDAOTest, TheDialoguesRecordsNeverDisturbTheSettingsWindowsUnsavedEdit) {
   db_->CreateSchema();
   db_->Fill({"Loja", {{1, "Horário", "8h"}}});
