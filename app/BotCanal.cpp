@@ -58,9 +58,7 @@ void TBotCanal::SetIntervaloRetentativa(int ms) {
 
 void TBotCanal::GarantirConexao() {
   if (!FErroConfiguracao.empty()) throw Exception(FErroConfiguracao);
-  // A failed ping disconnects the component; then it connects anew.
-  if (FConexao->Connected()) FConexao->PingServer();
-  if (!FConexao->Connected()) FConexao->Connect();
+  tmx::GarantirConexao(*FConexao);
 }
 
 TBotMenu TBotCanal::LerMenu() {

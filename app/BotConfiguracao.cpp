@@ -63,6 +63,12 @@ void ConfigurarConexao(TZConnection& con, const TBotConfiguracao& cfg, bool comB
   con.SetPassword(cfg.PASSWORD);
 }
 
+void GarantirConexao(TZConnection& con) {
+  // A failed ping disconnects the component; then it connects anew.
+  if (con.Connected()) con.PingServer();
+  if (!con.Connected()) con.Connect();
+}
+
 std::string ScriptCriacao(const std::string& banco) {
   const std::string db = Identificador(banco);
   const std::string tabela =

@@ -38,6 +38,11 @@ int PortaDaConfiguracao(const std::string& texto);
 // `comBanco` (without one for the creation script). Raises for a bad port.
 void ConfigurarConexao(TZConnection& con, const TBotConfiguracao& cfg, bool comBanco);
 
+// Connects `con` when it is not, or no longer, connected: a session the
+// server dropped (idle timeout, restart) is noticed by a ping and opened
+// again.
+void GarantirConexao(TZConnection& con);
+
 // The creation script: the database and each table only when missing, new
 // ones in utf8mb4; existing tables are left as they are.
 std::string ScriptCriacao(const std::string& banco);

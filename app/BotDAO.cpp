@@ -30,13 +30,6 @@ TBotDAO::~TBotDAO() {
   DestroyComponents();
 }
 
-void TBotDAO::ConectarCon() {
-  // A session the server dropped (idle timeout, restart) is noticed here and
-  // opened again, as connecting for every statement used to give.
-  if (con->Connected()) con->PingServer();
-  if (!con->Connected()) con->Connect();
-}
-
 void TBotDAO::Avisar(const std::string& texto) {
   if (FLog) FLog(texto);
 }
@@ -74,7 +67,7 @@ bool TBotDAO::CriarBanco() {
 std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {
   std::string resultado;
   try {
-    ConectarCon();
+    GarantirConexao(*con);
     qaux->Close();
     qaux->SQL().SetText(SQL);
     if (Tipo == "E") {
@@ -97,7 +90,7 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
 }
 
 void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
-  ConectarCon();
+  GarantirConexao(*con);
   qaux->Close();
   qaux->SQL().SetText("update catalogo set ativo = \"N\"");
   qaux->ExecSQL();
@@ -107,7 +100,7 @@ void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
 }
 
 std::unique_ptr<TMemoryStream> TBotDAO::MostrarCatalogo() {
-  ConectarCon();
+  GarantirConexao(*con);
   qaux->Close();
   qaux->SQL().SetText("SELECT catalogo FROM catalogo WHERE ativo = \"S\"");
   auto stream = std::make_unique<TMemoryStream>();

@@ -67,8 +67,6 @@ class TBotDAO : public TComponent, public IBotDados {
   std::string _mensagem;
 
  private:
-  // Connects `con` when it is not, or no longer, connected.
-  void ConectarCon();
   void Avisar(const std::string& texto);
 
   std::string FArquivoIni;
