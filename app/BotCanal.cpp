@@ -103,7 +103,7 @@ void TBotCanal::GravarPendentes() {
   try {
     GarantirConexao();
     while (!FPendentes.empty()) {
-      Gravar(FPendentes.front());
+      GravarOuDescartar(FPendentes.front());
       FPendentes.pop_front();
     }
     Voltou();
@@ -114,6 +114,18 @@ void TBotCanal::GravarPendentes() {
     FRetentativa->stop();
   } else if (!FRetentativa->isActive()) {
     FRetentativa->start();
+  }
+}
+
+void TBotCanal::GravarOuDescartar(const TRegistro& registro) {
+  try {
+    Gravar(registro);
+  } catch (const std::exception& e) {
+    // With the server still answering, the server refused this row itself
+    // (a value too long for its column): it could never be written and must
+    // not hold up the rows after it, so the log keeps it instead.
+    if (!FConexao->PingServer()) throw;
+    if (FLog) FLog("Registro não gravado (" + registro.id + ", " + registro.telefone + "): " + e.what());
   }
 }
 

@@ -57,6 +57,9 @@ class TBotCanal : public IBotDados {
   TBotMenu LerMenuDoBanco();
   // Writes the waiting rows first to last; stops at the first failure.
   void GravarPendentes();
+  // Writes one row; a row the server refuses while it answers is written to
+  // the log and dropped. Raises when the server is away.
+  void GravarOuDescartar(const TRegistro& registro);
   void Gravar(const TRegistro& registro);
   void Falhou(const std::exception& e);
   void Voltou();

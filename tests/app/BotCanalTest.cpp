@@ -73,6 +73,17 @@ TEST_F(BotCanalTest, ContactsAreLoggedInOrderWithTheirTextAsParameters) {
   EXPECT_EQ(canal_->Pendentes(), 0u);
 }
 
+TEST_F(BotCanalTest, ARowTheServerRefusesGoesToTheLogAndDoesNotHoldUpTheOthers) {
+  const std::string longo(60, '9');  // longer than the column
+  canal_->RegistrarAtendimento(longo + "@c.us", "1");
+  canal_->RegistrarAtendimento("2@c.us", "2");
+  EXPECT_EQ(db_->Registros(), std::vector<std::string>{"2@c.us|2"});
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].rfind("Registro não gravado (" + longo + "@c.us, 1): ", 0), 0u) << log_[0];
+  EXPECT_EQ(canal_->Pendentes(), 0u);
+  EXPECT_FALSE(canal_->Fora());
+}
+
 TEST_F(BotCanalTest, LoggingLeavesTheOtherConnectionsOpen) {
   // The settings window's connection of the program stays connected.
   TZConnection outra(nullptr);
