@@ -159,13 +159,14 @@ void HandMetadataConnectionFacts(IZDatabaseMetadata* Metadata, bool Bit1IsBoolea
 
 Ref<IZPreparedStatement> CreateMySQLServerPreparedStatement(TZMySQLConnection* Connection,
                                                             const UnicodeString& SQL, TStrings* Info) {
-  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info);
+  return MakeRef<TZMySQLPreparedStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL,
+                                           Info);
 }
 
 Ref<IZCallableStatement> CreateMySQLCallableStatement(TZMySQLConnection* Connection, const UnicodeString& SQL,
                                                       TStrings* Info) {
-  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL, Info,
-                                           Connection->GetConnectionHandle());
+  return MakeRef<TZMySQLCallableStatement>(Connection->GetPlainDriver(), Ref<IZConnection>(Connection), SQL,
+                                           Info, Connection->GetConnectionHandle());
 }
 
 }  // namespace

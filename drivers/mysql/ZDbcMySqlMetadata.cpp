@@ -173,6 +173,11 @@ bool TZMySQLDatabaseInfo::SupportsDataManipulationTransactionsOnly() {
   return FMetadata->GetConnection()->GetTransactionIsolation() != tiNone;
 }
 
+bool TZMySQLDatabaseInfo::SupportsMilliSeconds() {
+  Ref<IZConnection> Connection = FMetadata->GetConnection();
+  return Connection->IsClosed() || Connection->GetHostVersion() >= EncodeSQLVersioning(5, 6, 4);
+}
+
 UnicodeString TZMySQLDatabaseInfo::GetSQLKeywords() {
   return u"AUTO_INCREMENT,BINARY,BLOB,ENUM,INFILE,LOAD,MEDIUMINT,OPTION,OUTFILE,REPLACE,SET,TEXT,UNSIGNED,"
          u"ZEROFILL,ACCESSIBLE,ADD,ALL,ANALYZE,AND,ASC,ASENSITIVE,BEFORE,BETWEEN,BIGINT,BOTH,CALL,CASCADE,"

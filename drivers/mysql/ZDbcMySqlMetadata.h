@@ -44,7 +44,8 @@ class TZMySQLDatabaseInfo : public TZAbstractDatabaseInfo {
   bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel Level) override { return Level != tiNone; }
   bool SupportsDataDefinitionAndDataManipulationTransactions() override { return true; }
   bool SupportsDataManipulationTransactionsOnly() override;
-  bool SupportsMilliSeconds() override { return false; }
+  // Fractional seconds are kept since MySQL 5.6.4 (and by every MariaDB 10).
+  bool SupportsMilliSeconds() override;
   int GetMaxBinaryLiteralLength() override { return 16777208; }
   int GetMaxCharLiteralLength() override { return 16777208; }
   int GetMaxColumnNameLength() override { return 64; }

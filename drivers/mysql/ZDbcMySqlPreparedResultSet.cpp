@@ -535,6 +535,8 @@ TDateTime TZAbstractMySQLPreparedResultSet::TimeRecordValue(const MYSQL_TIME& T,
   }
   if (!WithTime) return Date;
   const double MSecs = ((static_cast<double>(T.hour) * 60 + T.minute) * 60 + T.second) * 1000 +
+                       // Whole milliseconds; further digits are dropped, as the text protocol's
+                       // parsers drop them (so both protocols read the same value).
                        static_cast<double>(T.second_part / 1000);
   TDateTime Time = MSecs / MSecsPerDay;
   if (T.neg) Time = -Time;

@@ -36,18 +36,19 @@ bool MySQLTimeTextToDateTime(const char* P, std::size_t Len, TDateTime& Result) 
   if (!ReadDigits(P, End, 1, 4, Hours) || P == End || *P++ != ':') return false;
   if (!ReadDigits(P, End, 2, 2, Minutes) || P == End || *P++ != ':') return false;
   if (!ReadDigits(P, End, 2, 2, Seconds)) return false;
-  double Fraction = 0;
+  // Whole milliseconds, as the platform's time values carry them; further
+  // digits are cut (838:59:59.999999 stays within the TIME range).
+  long long Millis = 0;
   if (P < End && *P == '.') {
     ++P;
-    double Scale = 0.1;
+    int Digits = 0;
     while (P < End && *P >= '0' && *P <= '9') {
-      Fraction += (*P++ - '0') * Scale;
-      Scale /= 10;
+      if (Digits++ < 3) Millis = Millis * 10 + (*P - '0');
+      ++P;
     }
+    for (; Digits < 3; ++Digits) Millis *= 10;
   }
   if (P != End || Minutes > 59 || Seconds > 59) return false;
-  // Whole milliseconds, as the platform's time values carry them.
-  const double Millis = std::round(Fraction * 1000.0);
   const TDateTime Days = Hours / 24.0 + Minutes / MinutesPerDay + (Seconds + Millis / 1000.0) / SecondsPerDay;
   Result = Negative ? -Days : Days;
   return true;

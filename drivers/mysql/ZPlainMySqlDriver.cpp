@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "src/core/ZSysUtils.h"
 
@@ -38,6 +40,31 @@ bool StartsWithTextIgnoringCase(const std::string& Text, const char* Prefix) {
   return Text.size() >= Len && strncasecmp(Text.c_str(), Prefix, Len) == 0;
 }
 
+// The plain drivers that initialised each loaded library (by its handle).
+std::mutex& LibraryUsersMutex() {
+  static std::mutex M;
+  return M;
+}
+std::map<void*, int>& LibraryUsers() {
+  static std::map<void*, int> Users;
+  return Users;
+}
+
+void EnterLibrary(void* Handle) {
+  std::lock_guard<std::mutex> Lock(LibraryUsersMutex());
+  ++LibraryUsers()[Handle];
+}
+
+// True when the caller was the library's last user.
+bool LeaveLibrary(void* Handle) {
+  std::lock_guard<std::mutex> Lock(LibraryUsersMutex());
+  auto It = LibraryUsers().find(Handle);
+  if (It == LibraryUsers().end()) return false;
+  if (--It->second > 0) return false;
+  LibraryUsers().erase(It);
+  return true;
+}
+
 }  // namespace
 
 #define TMX_CALL(name) Need(FApi.name, #name)
@@ -55,7 +82,9 @@ TZMySQLPlainDriver::TZMySQLPlainDriver() {
 TZMySQLPlainDriver::~TZMySQLPlainDriver() {
   FServerArgs.clear();
   FServerArgsRaw.clear();
-  if (FLoader && FLoader->Loaded()) {
+  // Plain drivers of several protocols may share one loaded library, whose
+  // state is process-wide: only the last of them ends it.
+  if (FLibraryInitialized && LeaveLibrary(FLoader->Handle())) {
     if (FApi.library_end != nullptr)
       FApi.library_end();
     else if (FApi.mysql_server_end)
@@ -299,6 +328,10 @@ MYSQL* TZMySQLPlainDriver::Init(MYSQL* Handle) {
     if (Error != 0)
       throw Exception("Could not initialize the MySQL / MariaDB client library. Error No: " +
                       std::to_string(Error));
+  }
+  if (!FLibraryInitialized) {
+    EnterLibrary(FLoader->Handle());
+    FLibraryInitialized = true;
   }
   MYSQL* Result = TMX_CALL(mysql_init)(Handle);
   if (Result == nullptr) throw Exception("Could not finish the call to mysql_init. Not enough memory?");

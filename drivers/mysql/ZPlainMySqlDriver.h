@@ -337,6 +337,7 @@ class TZMySQLPlainDriver : public TZAbstractPlainDriver, public virtual IZMySQLP
   TZMySQLApi FApi;
   bool FIsMariaDBDriver = false;
   bool FIsEmbeddedDriver = false;
+  bool FLibraryInitialized = false;  // this driver counts as a user of the library
   std::vector<char*> FServerArgs;
   std::vector<RawByteString> FServerArgsRaw;
 };

@@ -105,7 +105,7 @@ TEST_P(ConformanceTest, ConnectsAndCloses) {
 TEST_P(ConformanceTest, ServerErrorsRaiseAndTheConnectionStaysUsable) {
   Ref<IZStatement> Statement = Connection->CreateStatement();
   EXPECT_THROW(Statement->ExecuteUpdate(U16(Context().InvalidSQL)), EZSQLException);
-  Ref<IZPreparedStatement> Prepared = Connection->PrepareStatement(U16(Context().InvalidSQL));
+  Ref<IZPreparedStatement> Prepared = Prepare(Connection.get(), Context().InvalidSQL);
   EXPECT_THROW(Prepared->ExecuteUpdatePrepared(), EZSQLException);
   EXPECT_EQ(CountRows(Connection.get(), "1=1"), 0);
 }

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
-#include "tests/drivers/mysql/MySqlTestSupport.h"
+#include "tests/drivers/mysql/PrivateDatabase.h"
 
 namespace tmx::test {
 namespace {
@@ -41,10 +41,12 @@ std::map<std::string, std::string> RowWhere(const Ref<IZResultSet>& RS, const ch
   return Row;
 }
 
-class MySqlMetadataTest : public MySqlTest {
+class MySqlMetadataTest : public PrivateDatabaseTest {
  protected:
+  const char* Prefix() const override { return "meta"; }
   void SetUp() override {
-    MySqlTest::SetUp();
+    PrivateDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     Connection = Connect();
     for (const char* SQL :
          {"DROP TABLE IF EXISTS meta_child, meta_parent, meta_cols, `we'ird``name`, UPPERT, meta_a_b, "
@@ -73,7 +75,7 @@ class MySqlMetadataTest : public MySqlTest {
   void TearDown() override {
     Metadata.reset();
     if (Connection) Connection->Close();
-    MySqlTest::TearDown();
+    PrivateDatabaseTest::TearDown();
   }
   std::string Scalar(const std::string& SQL) {
     Ref<IZStatement> Statement = Connection->CreateStatement();

@@ -275,6 +275,18 @@ TEST_F(MySqlPreparedStatementTest, UpdateCountsAndReexecution) {
   }
 }
 
+TEST_F(MySqlPreparedStatementTest, ThePropertyChoosesServerPreparation) {
+  EXPECT_NE(dynamic_cast<TZMySQLPreparedStatement*>(Prepare("SELECT 1").get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TZMySQLPreparedStatement*>(Connection->PrepareStatement(u"SELECT 1").get()),
+            nullptr);
+  Ref<IZConnection> Preferring = Connect("preferprepared=TRUE");
+  // The connection's property counts where the caller gives no list.
+  Ref<IZPreparedStatement> Statement = Preferring->PrepareStatementWithParams(u"SELECT 1", nullptr);
+  EXPECT_NE(dynamic_cast<TZMySQLPreparedStatement*>(Statement.get()), nullptr);
+  Statement.reset();
+  Preferring->Close();
+}
+
 TEST(MySqlPreparableTokens, TheTableFollowsTheClientVersion) {
   EXPECT_TRUE(MySQLPreparableTokensOf(40000).empty());
   EXPECT_EQ(MySQLPreparableTokensOf(40100).size(), 13u);

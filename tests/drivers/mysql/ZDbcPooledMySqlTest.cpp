@@ -7,15 +7,17 @@
 #include <thread>
 
 #include "src/dbc/ZDbcPooled.h"
-#include "tests/drivers/mysql/MySqlTestSupport.h"
+#include "tests/drivers/mysql/PrivateDatabase.h"
 
 namespace tmx::test {
 namespace {
 
-class PooledMySqlTest : public MySqlTest {
+class PooledMySqlTest : public PrivateDatabaseTest {
  protected:
+  const char* Prefix() const override { return "pool"; }
   void SetUp() override {
-    MySqlTest::SetUp();
+    PrivateDatabaseTest::SetUp();
+    if (HasFatalFailure()) return;
     RegisterPooledConnectionDriver();
     Ref<IZConnection> Direct = Connect();
     Exec(Direct, "DROP TABLE IF EXISTS pool_rows");
@@ -25,7 +27,7 @@ class PooledMySqlTest : public MySqlTest {
   }
   void TearDown() override {
     UnregisterPooledConnectionDriver();
-    MySqlTest::TearDown();
+    PrivateDatabaseTest::TearDown();
   }
   Ref<IZConnection> Pooled(const std::string& Properties = std::string()) {
     return DriverManager()->GetConnection(U16(MySqlUrl(Server, "pooled.mysql", Properties)));
