@@ -26,7 +26,9 @@ class TSQLWait {
 
 }  // namespace
 
-TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) { FRequestLive = true; }
+TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) {
+  FRequestLive = true;
+}
 
 TZAbstractDataset::~TZAbstractDataset() {
   BeforeCancel = nullptr;
@@ -39,7 +41,10 @@ TZAbstractDataset::~TZAbstractDataset() {
     TDataSet::Close();
   } catch (...) {
   }
-  if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
   FUpdateObject = nullptr;
   if (FSequence) FSequence->RemoveFreeNotification(this);
   FSequence = nullptr;
@@ -54,10 +59,6 @@ void TZAbstractDataset::WriteThroughCache(Fn&& Change) {
   }
 }
 
-Ref<IZCachedResolver> TZAbstractDataset::UpdateObjectResolver() const {
-  return FUpdateObject ? Ref<IZCachedResolver>(dynamic_cast<IZCachedResolver*>(FUpdateObject)) : nullptr;
-}
-
 // --- properties -----------------------------------------------------------
 
 void TZAbstractDataset::SetCachedUpdates(bool Value) {
@@ -66,15 +67,18 @@ void TZAbstractDataset::SetCachedUpdates(bool Value) {
   if (Active() && FCachedResultSet) WriteThroughCache([&] { FCachedResultSet->SetCachedUpdates(Value); });
 }
 
-void TZAbstractDataset::SetUpdateObject(TComponent* Value) {
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
   if (Value == FUpdateObject) return;
+  // An update object that goes closes the datasets that write through it.
+  if (FUpdateObject && (FUpdateObject->ComponentState() & csDestroying) && Active()) Close();
   if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
   FUpdateObject = Value;
-  if (FUpdateObject) FUpdateObject->FreeNotification(this);
-  if (Active() && FCachedResultSet) {
-    Ref<IZCachedResolver> Resolver = UpdateObjectResolver();
-    FCachedResultSet->SetResolver(Resolver ? Resolver : FCachedResolver);
+  if (FUpdateObject) {
+    FUpdateObject->FreeNotification(this);
+    FUpdateObject->SetDataSet(this);
   }
+  if (Active() && FCachedResultSet)
+    FCachedResultSet->SetResolver(FUpdateObject ? Ref<IZCachedResolver>(FUpdateObject) : FCachedResolver);
 }
 
 void TZAbstractDataset::SetUpdateMode(TZUpdateMode Value) {
@@ -133,7 +137,7 @@ Ref<IZResultSet> TZAbstractDataset::CreateResultSet(const UnicodeString& SQL, in
   if (FCachedResultSet) {
     FCachedResolver = FCachedResultSet->GetResolver();
     FCachedResultSet->SetCachedUpdates(FCachedUpdates);
-    if (Ref<IZCachedResolver> Resolver = UpdateObjectResolver()) FCachedResultSet->SetResolver(Resolver);
+    if (FUpdateObject) FCachedResultSet->SetResolver(Ref<IZCachedResolver>(FUpdateObject));
   }
   return Result;
 }
@@ -226,8 +230,8 @@ void TZAbstractDataset::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
     FCurrentRow = static_cast<int>(FCurrentRows.size());
   } else {
     FCurrentRow = std::max(FCurrentRow, 1);
-    FCurrentRows.insert(FCurrentRows.begin() + std::min<int>(FCurrentRow - 1, static_cast<int>(FCurrentRows.size())),
-                        RowNo);
+    FCurrentRows.insert(
+        FCurrentRows.begin() + std::min<int>(FCurrentRow - 1, static_cast<int>(FCurrentRows.size())), RowNo);
   }
 }
 
@@ -240,7 +244,8 @@ void TZAbstractDataset::InternalDelete() {
   const int RowNo = FCachedResultSet->GetRow();
   if (!FilterRow(RowNo)) {
     FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
-    if (!FetchRows(FCurrentRow)) FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
+    if (!FetchRows(FCurrentRow))
+      FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
   }
 }
 
@@ -323,7 +328,8 @@ void TZAbstractDataset::RefreshCurrentRow(bool RefreshDetails) {
   FetchFromResultSet();
   const TDataSetState Former = SetTempState(dsInternalCalc);
   try {
-    for (int I = 0; I < FieldCount(); ++I) DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Fields()[I]));
+    for (int I = 0; I < FieldCount(); ++I)
+      DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Fields()[I]));
   } catch (...) {
     RestoreState(Former);
     throw;
@@ -337,7 +343,8 @@ void TZAbstractDataset::EmptyDataSet() {
   FCurrentRows.clear();
   FCurrentRow = 0;
   Resync(0);
-  if (PZRowBuffer RowBuffer; GetActiveBuffer(RowBuffer)) InitRecord(reinterpret_cast<TRecordBuffer>(RowBuffer));
+  if (PZRowBuffer RowBuffer; GetActiveBuffer(RowBuffer))
+    InitRecord(reinterpret_cast<TRecordBuffer>(RowBuffer));
 }
 
 void TZAbstractDataset::RegisterDetailDataSet(TZAbstractDataset* Value, bool CachedUpdates) {

@@ -9,6 +9,7 @@
 
 #include "datasets/ZAbstractRODataset.h"
 #include "datasets/ZSequence.h"
+#include "datasets/ZSqlUpdate.h"
 
 namespace tmx {
 
@@ -22,10 +23,10 @@ class TZAbstractDataset : public TZAbstractRODataset {
 
   bool CachedUpdates() const { return FCachedUpdates; }
   void SetCachedUpdates(bool Value);
-  // The update object (an update SQL component) that writes the changes in
-  // place of the driver's resolver; not owned.
-  TComponent* UpdateObject() const { return FUpdateObject; }
-  void SetUpdateObject(TComponent* Value);
+  // The update SQL component that writes the changes in place of the
+  // driver's resolver; not owned.
+  TZUpdateSQL* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TZUpdateSQL* Value);
   TZUpdateMode UpdateMode() const { return FUpdateMode; }
   void SetUpdateMode(TZUpdateMode Value);
   TZWhereMode WhereMode() const { return FWhereMode; }
@@ -66,11 +67,9 @@ class TZAbstractDataset : public TZAbstractRODataset {
   // Runs a change of the row cache; its connectivity errors become EZDatabaseError.
   template <class Fn>
   void WriteThroughCache(Fn&& Change);
-  // The update object as a resolver, or null.
-  Ref<IZCachedResolver> UpdateObjectResolver() const;
 
   bool FCachedUpdates = false;
-  TComponent* FUpdateObject = nullptr;
+  TZUpdateSQL* FUpdateObject = nullptr;
   TZUpdateMode FUpdateMode = umUpdateChanged;
   TZWhereMode FWhereMode = wmWhereKeyOnly;
   TZSequence* FSequence = nullptr;

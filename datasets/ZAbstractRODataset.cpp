@@ -1,5 +1,7 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZStreamBlob.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,8 +20,12 @@ namespace {
 
 constexpr int StringBound = 8192;
 
-UnicodeString U16(const std::string& S) { return ZConvertUTF8ToString(S, zCP_UTF8); }
-std::string U8(const UnicodeString& S) { return ZConvertStringToUTF8(S, zCP_UTF8); }
+UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+std::string U8(const UnicodeString& S) {
+  return ZConvertStringToUTF8(S, zCP_UTF8);
+}
 
 // Shows the connection's SQL-wait cursor for the life of the guard.
 class THourGlass {
@@ -43,8 +49,8 @@ std::string GuidText(const std::uint8_t* B) {
   TGUID G;
   std::memcpy(&G, B, 16);
   char Text[40];
-  std::snprintf(Text, sizeof Text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", G.D1, G.D2, G.D3, G.D4[0],
-                G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]);
+  std::snprintf(Text, sizeof Text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", G.D1, G.D2, G.D3,
+                G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]);
   return Text;
 }
 
@@ -61,81 +67,26 @@ TBytes GuidBytes(const std::string& Text) {
   return B;
 }
 
-// A large-object stream over a field: reading gives the object's content
-// (8-bit text of a memo in the program's UTF-8, UTF-16 of a wide memo, bytes
-// of a blob); a writing stream stores what was written into the row when it
-// goes.
-class TZFieldBlobStream : public TMemoryStream {
+// A record buffer of its own for reading rows with their calculated fields
+// (only when asked for); the accessor's former buffer comes back when it goes.
+class TScratchBuffer {
  public:
-  TZFieldBlobStream(TDataSet* DataSet, TField* Field, TZRowAccessor* Accessor, PZRowBuffer Buffer, int Column,
-                    Ref<IZBlob> Blob, TBlobStreamMode Mode)
-      : FDataSet(DataSet), FField(Field), FAccessor(Accessor), FBuffer(Buffer), FColumn(Column),
-        FBlob(std::move(Blob)), FMode(Mode) {
-    if (Mode != bmWrite && FBlob && !FBlob->IsEmpty()) {
-      const TBytes Bytes = Content();
-      if (!Bytes.empty()) WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-      SetPosition(0);
-    }
+  TScratchBuffer(TZRowAccessor* Accessor, bool Needed)
+      : FAccessor(Accessor),
+        FFormer(Accessor->RowBuffer()),
+        FBuffer(Needed ? Accessor->AllocBuffer() : nullptr) {}
+  ~TScratchBuffer() {
+    if (FBuffer) FAccessor->DisposeBuffer(FBuffer);
+    FAccessor->SetRowBuffer(FFormer);
   }
-  ~TZFieldBlobStream() override {
-    if (FMode == bmRead || !FModified) return;
-    try {
-      Flush();
-    } catch (...) {
-      // A destructor cannot report; the field keeps its former value.
-    }
-  }
-  std::int64_t Write(const void* Buffer, std::int64_t Count) override {
-    FModified = true;
-    return TMemoryStream::Write(Buffer, Count);
-  }
+  TScratchBuffer(const TScratchBuffer&) = delete;
+  TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+  PZRowBuffer Get() const { return FBuffer; }
 
  private:
-  TBytes Content() {
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo: {
-        const std::string Text = FBlob->GetUTF8String();
-        return TBytes(Text.begin(), Text.end());
-      }
-      case ftWideMemo: {
-        const UnicodeString Text = FBlob->GetUnicodeString();
-        TBytes B(Text.size() * 2);
-        if (!B.empty()) std::memcpy(B.data(), Text.data(), B.size());
-        return B;
-      }
-      default: return FBlob->GetBytes();
-    }
-  }
-  void Flush() {
-    const auto* P = static_cast<const std::uint8_t*>(Memory());
-    const auto Len = static_cast<std::size_t>(Size());
-    Ref<IZBlob> Blob = FBlob ? FBlob : Ref<IZBlob>(TZAbstractBlob::CreateWithData(nullptr, 0));
-    switch (FField->DataType()) {
-      case ftMemo:
-      case ftFmtMemo: Blob->SetUTF8String(std::string(reinterpret_cast<const char*>(P), Len)); break;
-      case ftWideMemo: {
-        UnicodeString Text(Len / 2, u'\0');
-        if (!Text.empty()) std::memcpy(Text.data(), P, Text.size() * 2);
-        Blob->SetUnicodeString(Text);
-        break;
-      }
-      default: Blob->SetBytes(TBytes(P, P + Len)); break;
-    }
-    FAccessor->SetRowBuffer(FBuffer);
-    FAccessor->SetBlob(FColumn, Blob);
-    if (FDataSet->State() != dsCalcFields && FDataSet->State() != dsFilter && FDataSet->State() != dsNewValue)
-      FDataSet->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(FField));
-  }
-
-  TDataSet* FDataSet;
-  TField* FField;
   TZRowAccessor* FAccessor;
+  PZRowBuffer FFormer;
   PZRowBuffer FBuffer;
-  int FColumn;
-  Ref<IZBlob> FBlob;
-  TBlobStreamMode FMode;
-  bool FModified = false;
 };
 
 }  // namespace
@@ -233,7 +184,11 @@ void TZAbstractRODataset::SetParamChar(char16_t Value) {
   UpdateSQLStrings(this);
 }
 
-void TZAbstractRODataset::UpdateSQLStrings(TObject*) {
+void TZAbstractRODataset::UpdateSQLStrings(TObject* Sender) {
+  // The same text again changes nothing: an open dataset stays open.
+  const std::string Text = FSQL->Text();
+  if (Sender == FSQL.get() && Text == FLastSQLText) return;
+  FLastSQLText = Text;
   FieldDefs().Clear();
   if (Active()) {
     Close();
@@ -246,7 +201,8 @@ void TZAbstractRODataset::UpdateSQLStrings(TObject*) {
   Former.Assign(*FParams);
   FParams->Clear();
   for (int I = 0; I < FSQL->ParamCount(); ++I)
-    if (!FParams->FindParam(FSQL->ParamNames(I))) FParams->CreateParam(ftUnknown, FSQL->ParamNames(I), ptUnknown);
+    if (!FParams->FindParam(FSQL->ParamNames(I)))
+      FParams->CreateParam(ftUnknown, FSQL->ParamNames(I), ptUnknown);
   FParams->AssignValues(Former);
 }
 
@@ -304,7 +260,8 @@ void TZAbstractRODataset::InternalUnPrepare() {
   Statement->Close();
 }
 
-Ref<IZPreparedStatement> TZAbstractRODataset::CreateStatement(const UnicodeString& SQL, TStrings& Properties) {
+Ref<IZPreparedStatement> TZAbstractRODataset::CreateStatement(const UnicodeString& SQL,
+                                                              TStrings& Properties) {
   TStringList Temp;
   Temp.Assign(Properties);
   auto SetFlag = [&Temp](const char* Name, bool On) {
@@ -355,7 +312,8 @@ Ref<IZResultSet> TZAbstractRODataset::CreateResultSet(const UnicodeString&, int 
   FStatement->SetFetchDirection(fdForward);
   FStatement->SetResultSetType(IsForwardOnly() ? rtForwardOnly : rtScrollInsensitive);
   if (MaxRows > 0) FStatement->SetMaxRows(MaxRows);
-  if (InSet(FOptions, doSmartOpen)) return FStatement->ExecutePrepared() ? FStatement->GetResultSet() : nullptr;
+  if (InSet(FOptions, doSmartOpen))
+    return FStatement->ExecutePrepared() ? FStatement->GetResultSet() : nullptr;
   return FStatement->ExecuteQueryPrepared();
 }
 
@@ -481,14 +439,22 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
           Size = Metadata->GetPrecision(I) * (InSet(FOptions, doAlignMaxRequiredWideStringFieldSize) ? 2 : 1);
           break;
         case ftBytes:
-        case ftVarBytes: Size = Metadata->GetPrecision(I); break;
-        case ftGuid: Size = 38; break;
-        case ftBCD: Size = Metadata->GetScale(I); break;
-        default: break;
+        case ftVarBytes:
+          Size = Metadata->GetPrecision(I);
+          break;
+        case ftGuid:
+          Size = 38;
+          break;
+        case ftBCD:
+          Size = Metadata->GetScale(I);
+          break;
+        default:
+          break;
       }
       const std::string Label = U8(Metadata->GetColumnLabel(I));
       std::string Name = Label;
-      for (int Counter = 1; FieldDefs().IndexOf(Name) >= 0; ++Counter) Name = Label + "_" + std::to_string(Counter);
+      for (int Counter = 1; FieldDefs().IndexOf(Name) >= 0; ++Counter)
+        Name = Label + "_" + std::to_string(Counter);
       TFieldDef& Def = FieldDefs().Add(Name, Type, Size, false, I);
       TFieldAttributes Attributes = 0;
       if (!FRequestLive || IsForwardOnly()) {
@@ -689,7 +655,9 @@ void TZAbstractRODataset::FreeRecordBuffer(TRecordBuffer& Buffer) {
   Buffer = nullptr;
 }
 
-int TZAbstractRODataset::GetRecordSize() { return FRowAccessor ? FRowAccessor->RowSize() : 0; }
+int TZAbstractRODataset::GetRecordSize() {
+  return FRowAccessor ? FRowAccessor->RowSize() : 0;
+}
 
 void TZAbstractRODataset::InternalInitRecord(TRecordBuffer Buffer) {
   if (Buffer) FRowAccessor->ClearBuffer(reinterpret_cast<PZRowBuffer>(Buffer), true);
@@ -749,7 +717,8 @@ bool TZAbstractRODataset::BookmarkValid(const TBookmark& Bookmark) {
 
 TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
   if (!FResultSet || FCurrentRow < 1 || FCurrentRows.empty()) return usUnmodified;
-  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size())) - 1)]);
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(
+      std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size())) - 1)]);
   if (FResultSet->RowInserted()) return usInserted;
   if (FResultSet->RowUpdated()) return usModified;
   if (FResultSet->RowDeleted()) return usDeleted;
@@ -761,7 +730,8 @@ TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
 void TZAbstractRODataset::InternalRefresh() {
   if (!Active()) return;
   std::string KeyList = FProperties->Values("KeyFields");
-  if (KeyList.empty()) KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
+  if (KeyList.empty())
+    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
   bool OnlyData = true;
   const TZFieldRefs KeyFields = KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
   std::string Names;
@@ -805,14 +775,19 @@ void TZAbstractRODataset::InternalPost() {
     if (Field->FieldKind() != fkData || !Field->Required() || Field->ReadOnly() || !Field->IsNull()) continue;
     if (State() == dsInsert && Field->FieldNo() > 0) {
       Ref<IZResultSetMetadata> Metadata = FResultSet->GetMetaData();
-      if (Metadata->HasDefaultValue(Field->FieldNo()) || Metadata->IsAutoIncrement(Field->FieldNo())) continue;
+      if (Metadata->HasDefaultValue(Field->FieldNo()) || Metadata->IsAutoIncrement(Field->FieldNo()))
+        continue;
     }
     throw EZDatabaseError("Field " + Field->DisplayName() + " is required, but not supplied.");
   }
 }
 
-void TZAbstractRODataset::InternalAddRecord(TRecordBuffer, bool) { RaiseReadOnlyError(); }
-void TZAbstractRODataset::InternalDelete() { RaiseReadOnlyError(); }
+void TZAbstractRODataset::InternalAddRecord(TRecordBuffer, bool) {
+  RaiseReadOnlyError();
+}
+void TZAbstractRODataset::InternalDelete() {
+  RaiseReadOnlyError();
+}
 
 // --- field data exchange --------------------------------------------------
 
@@ -828,8 +803,12 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       if (!IsEmpty()) RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
       break;
     case dsEdit:
-    case dsInsert: RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer()); break;
-    case dsCalcFields: RowBuffer = reinterpret_cast<PZRowBuffer>(CalcBuffer()); break;
+    case dsInsert:
+      RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+      break;
+    case dsCalcFields:
+      RowBuffer = reinterpret_cast<PZRowBuffer>(CalcBuffer());
+      break;
     case dsOldValue:
     case dsNewValue:
     case dsCurValue: {
@@ -850,7 +829,8 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       RowBuffer = Cached;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return RowBuffer != nullptr;
 }
@@ -930,9 +910,13 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
   if (!Buffer) return !IsNull;
   switch (Field->DataType()) {
     case ftString:
-    case ftFixedChar: ReadStringField(Field, static_cast<char*>(Buffer)); break;
+    case ftFixedChar:
+      ReadStringField(Field, static_cast<char*>(Buffer));
+      break;
     case ftWideString:
-    case ftFixedWideChar: ReadWideStringField(Field, static_cast<char16_t*>(Buffer)); break;
+    case ftFixedWideChar:
+      ReadWideStringField(Field, static_cast<char16_t*>(Buffer));
+      break;
     case ftCurrency: {
       const double V = FRowAccessor->GetDouble(C, IsNull);
       std::memcpy(Buffer, &V, 8);
@@ -982,7 +966,8 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
     case ftGuid: {
       std::uint32_t Len = 0;
       const void* P = FRowAccessor->GetBytes(C, IsNull, Len);
-      const std::string Text = IsNull || Len < 16 ? std::string() : GuidText(static_cast<const std::uint8_t*>(P));
+      const std::string Text =
+          IsNull || Len < 16 ? std::string() : GuidText(static_cast<const std::uint8_t*>(P));
       std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
       break;
     }
@@ -1009,8 +994,8 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
   if (Field->ReadOnly() && Field->FieldKind() != fkLookup && S != dsSetKey && S != dsCalcFields &&
       S != dsFilter && S != dsBlockRead && S != dsInternalCalc && S != dsOpening)
     DatabaseErrorFmt(SFieldCannotBeModified, Field->DisplayName(), this);
-  if (S != dsEdit && S != dsInsert && S != dsSetKey && S != dsCalcFields && S != dsFilter && S != dsNewValue &&
-      S != dsInternalCalc)
+  if (S != dsEdit && S != dsInsert && S != dsSetKey && S != dsCalcFields && S != dsFilter &&
+      S != dsNewValue && S != dsInternalCalc)
     DatabaseError(SNotEditing, this);
   PZRowBuffer RowBuffer;
   if (!GetActiveBuffer(RowBuffer)) throw EZDatabaseError("Row data is not available");
@@ -1022,7 +1007,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
   } else {
     switch (Field->DataType()) {
       case ftString:
-      case ftFixedChar: WriteStringField(Field, static_cast<const char*>(Buffer)); break;
+      case ftFixedChar:
+        WriteStringField(Field, static_cast<const char*>(Buffer));
+        break;
       case ftWideString:
       case ftFixedWideChar: {
         const auto* W = static_cast<const char16_t*>(Buffer);
@@ -1072,14 +1059,18 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         FRowAccessor->SetTime(C, TimeStampToDateTime(TS));
         break;
       }
-      case ftBytes: FRowAccessor->SetBytes(C, Buffer, static_cast<std::uint32_t>(Field->Size())); break;
+      case ftBytes:
+        FRowAccessor->SetBytes(C, Buffer, static_cast<std::uint32_t>(Field->Size()));
+        break;
       case ftVarBytes: {
         std::uint16_t Len;
         std::memcpy(&Len, Buffer, 2);
         FRowAccessor->SetBytes(C, static_cast<const std::uint8_t*>(Buffer) + 2, Len);
         break;
       }
-      case ftGuid: FRowAccessor->SetBytes(C, GuidBytes(static_cast<const char*>(Buffer))); break;
+      case ftGuid:
+        FRowAccessor->SetBytes(C, GuidBytes(static_cast<const char*>(Buffer)));
+        break;
       default: {
         bool IsNull;
         void* Slot = FRowAccessor->GetColumnData(C, IsNull);
@@ -1110,7 +1101,7 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
       if (Blob) Blob = Blob->Clone(Mode == bmWrite);
       FRowAccessor->SetBlob(C, Blob);
     }
-    return std::make_unique<TZFieldBlobStream>(this, Field, FRowAccessor.get(), RowBuffer, C, Blob, Mode);
+    return std::make_unique<TZBlobStream>(Field, Blob, Mode, FRowAccessor->ConSettings());
   }
   return std::make_unique<TMemoryStream>();
 }
@@ -1119,22 +1110,30 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
   auto Base = [](TFieldType T) {
     switch (T) {
       case ftBCD:
-      case ftFMTBcd: return ftFloat;
-      case ftVarBytes: return ftBytes;
-      case ftAutoInc: return ftInteger;
+      case ftFMTBcd:
+        return ftFloat;
+      case ftVarBytes:
+        return ftBytes;
+      case ftAutoInc:
+        return ftInteger;
       case ftGraphic:
       case ftParadoxOle:
       case ftDBaseOle:
       case ftTypedBinary:
       case ftOraBlob:
-      case ftStream: return ftBlob;
+      case ftStream:
+        return ftBlob;
       case ftFmtMemo:
-      case ftOraClob: return ftMemo;
-      case ftFixedChar: return ftString;
-      case ftFixedWideChar: return ftWideString;
+      case ftOraClob:
+        return ftMemo;
+      case ftFixedChar:
+        return ftString;
+      case ftFixedWideChar:
+        return ftWideString;
       case ftOraTimeStamp:
       case ftOraInterval:
-      case ftTimeStampOffset: return ftDateTime;
+      case ftTimeStampOffset:
+        return ftDateTime;
       case ftCursor:
       case ftADT:
       case ftArray:
@@ -1144,17 +1143,19 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
       case ftIDispatch:
       case ftConnection:
       case ftParams:
-      case ftObject: return ftUnknown;
-      default: return T;
+      case ftObject:
+        return ftUnknown;
+      default:
+        return T;
     }
   };
   if (Base(Field->DataType()) != Base(FieldDef.DataType()))
-    throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(), FieldTypeName(Field->DataType()),
-                                       FieldTypeName(FieldDef.DataType())));
+    throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
+                                       FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();
   if ((T == ftBCD || T == ftBytes || T == ftVarBytes || T == ftReference) && Field->Size() != FieldDef.Size())
-    throw EDatabaseError(FormatMessage(SFieldSizeMismatch, Field->DisplayName(), std::to_string(Field->Size()),
-                                       std::to_string(FieldDef.Size())));
+    throw EDatabaseError(FormatMessage(SFieldSizeMismatch, Field->DisplayName(),
+                                       std::to_string(Field->Size()), std::to_string(FieldDef.Size())));
 }
 
 // --- filters, locate, lookup ----------------------------------------------
@@ -1166,30 +1167,18 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
   if (Position < 1) return Variant::Null();
   bool OnlyData = true;
   const std::vector<TField*> Fields = DefineFields(ResultFields, OnlyData);
-  PZRowBuffer Scratch = FRowAccessor->AllocBuffer();
+  TScratchBuffer Scratch(FRowAccessor.get(), true);
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
   std::vector<Variant> Values;
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  try {
-    FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
-    FRowAccessor->SetRowBuffer(Scratch);
-    FetchFromResultSet();
-    GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-    FRowAccessor->SetRowBuffer(Scratch);
-    for (const TZVariant& Value :
-         RetrieveDataFieldsFromRowAccessor(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), FRowAccessor.get()))
-      Values.push_back(EncodeVariant(Value));
-  } catch (...) {
-    FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
-  }
-  FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
+  for (const TZVariant& Value :
+       ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
+    Values.push_back(EncodeVariant(Value));
   if (Values.empty()) return Variant::Null();
   return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
 }
 
-bool TZAbstractRODataset::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+bool TZAbstractRODataset::Locate(const std::string& KeyFields, const Variant& KeyValues,
+                                 TLocateOptions Options) {
   DoBeforeScroll();
   if (!Active()) {
     SetFound(false);
@@ -1219,40 +1208,30 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
-  PZRowBuffer Scratch = OnlyDataFields ? nullptr : FRowAccessor->AllocBuffer();
-  PZRowBuffer Former = FRowAccessor->RowBuffer();
-  int Result = -1;
-  try {
-    for (std::size_t I = 0;; ++I) {
-      // Past the visible rows one more row is fetched, until none is left.
-      while (I >= FCurrentRows.size() && FetchOneRow()) {
-      }
-      if (I >= FCurrentRows.size()) break;
-      if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-      bool Matches;
-      if (OnlyDataFields) {
-        Matches = CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
-      } else {
-        FRowAccessor->SetRowBuffer(Scratch);
-        FetchFromResultSet();
-        GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-        FRowAccessor->SetRowBuffer(Scratch);
-        Matches = CompareDataFields(Keys, RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get()),
-                                    PartialKey, CaseInsensitive);
-      }
-      if (Matches) {
-        Result = static_cast<int>(I) + 1;
-        break;
-      }
+  TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
+  for (std::size_t I = 0;; ++I) {
+    // Past the visible rows one more row is fetched, until none is left.
+    while (I >= FCurrentRows.size() && FetchOneRow()) {
     }
-  } catch (...) {
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
-    throw;
+    if (I >= FCurrentRows.size()) return -1;
+    if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
+    const bool Matches =
+        OnlyDataFields
+            ? CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive)
+            : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()), PartialKey,
+                                CaseInsensitive);
+    if (Matches) return static_cast<int>(I) + 1;
   }
-  if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-  FRowAccessor->SetRowBuffer(Former);
-  return Result;
+}
+
+TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
+                                                     const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
+  if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
+  FRowAccessor->SetRowBuffer(Scratch);
+  FetchFromResultSet();
+  GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
+  FRowAccessor->SetRowBuffer(Scratch);
+  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
 }
 
 bool TZAbstractRODataset::EvaluateFilter() {
@@ -1263,7 +1242,8 @@ bool TZAbstractRODataset::EvaluateFilter() {
   }
   CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), Variables.get());
   TZExecutionStack Stack;
-  const TZVariant Result = FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
+  const TZVariant Result =
+      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
   return FFilterExpression->GetVariantManager()->GetAsBoolean(Result);
 }
 
@@ -1436,7 +1416,8 @@ std::string TZAbstractRODataset::IndexFieldNames() const {
 
 void TZAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
   std::string Spec = Trim(Value);
-  Spec.erase(std::remove_if(Spec.begin(), Spec.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }), Spec.end());
+  Spec.erase(std::remove_if(Spec.begin(), Spec.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
+             Spec.end());
   FIndexFieldNames = Spec;
   FSortType = SortTypeOf(Spec);
   FSortedFields = FSortType == stIgnored ? Spec : RemoveDirections(Spec);
@@ -1485,27 +1466,13 @@ void TZAbstractRODataset::InternalSort() {
     // for calculated fields, from the row copied with its calculated values).
     std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
     const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
-    PZRowBuffer Scratch = OnlyData ? nullptr : FRowAccessor->AllocBuffer();
-    PZRowBuffer Former = FRowAccessor->RowBuffer();
-    try {
+    {
+      TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
       for (int Row : FCurrentRows) {
         FResultSet->MoveAbsolute(Row);
-        if (Scratch) {
-          FRowAccessor->SetRowBuffer(Scratch);
-          FetchFromResultSet();
-          GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
-          FRowAccessor->SetRowBuffer(Scratch);
-        }
-        Keys.emplace_back(Row, OnlyData ? RetrieveDataFieldsFromResultSet(SortFields, FResultSet.get())
-                                        : RetrieveDataFieldsFromRowAccessor(SortFields, Indices, FRowAccessor.get()));
+        Keys.emplace_back(Row, ReadRowValues(SortFields, Indices, Scratch.Get()));
       }
-    } catch (...) {
-      if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-      FRowAccessor->SetRowBuffer(Former);
-      throw;
     }
-    if (Scratch) FRowAccessor->DisposeBuffer(Scratch);
-    FRowAccessor->SetRowBuffer(Former);
     std::stable_sort(Keys.begin(), Keys.end(), [&](const auto& A, const auto& B) {
       for (std::size_t I = 0; I < SortFields.size(); ++I) {
         const TZVariant &X = A.second[I], &Y = B.second[I];
@@ -1566,7 +1533,9 @@ void TZAbstractRODataset::MasterChanged(TObject*) {
     RereadRows();
 }
 
-void TZAbstractRODataset::MasterDisabled(TObject*) { RereadRows(); }
+void TZAbstractRODataset::MasterDisabled(TObject*) {
+  RereadRows();
+}
 
 void TZAbstractRODataset::DoOnNewRecord() {
   if (FMasterLink->Active() && !FMasterLink->Fields().empty()) {
@@ -1576,7 +1545,8 @@ void TZAbstractRODataset::DoOnNewRecord() {
       TField* Master = Masters[I];
       const bool Large = dynamic_cast<TLargeintField*>(Detail) || dynamic_cast<TLargeintField*>(Master);
       if (Large) {
-        const std::int64_t V = dynamic_cast<TLargeintField*>(Master) ? Master->AsLargeInt() : Master->AsInteger();
+        const std::int64_t V =
+            dynamic_cast<TLargeintField*>(Master) ? Master->AsLargeInt() : Master->AsInteger();
         if (dynamic_cast<TLargeintField*>(Detail))
           Detail->SetAsLargeInt(V);
         else
@@ -1585,13 +1555,83 @@ void TZAbstractRODataset::DoOnNewRecord() {
         Detail->SetAsVariant(Master->AsVariant());
       }
     }
-  } else if (TDataSet* Source = FDataLink->DataSet(); Source && FDataLink->Active() && Source->FieldCount() > 0) {
+  } else if (TDataSet* Source = FDataLink->DataSet();
+             Source && FDataLink->Active() && Source->FieldCount() > 0) {
     std::vector<TField*> Details, Masters;
     GetFieldList(Details, FLinkedFields);
     Source->GetFieldList(Masters, FMasterLink->FieldNames());
-    for (std::size_t I = 0; I < Details.size() && I < Masters.size(); ++I) Details[I]->SetAsVariant(Masters[I]->AsVariant());
+    for (std::size_t I = 0; I < Details.size() && I < Masters.size(); ++I)
+      Details[I]->SetAsVariant(Masters[I]->AsVariant());
   }
   TDataSet::DoOnNewRecord();
+}
+
+// --- provider ---------------------------------------------------------------
+
+// A connection in auto-commit mode starts an explicit transaction; one in
+// manual mode is in a transaction already (starting one there would fail).
+void TZAbstractRODataset::PSStartTransaction() {
+  if (!FConnection || !FConnection->AutoCommit()) return;
+  FConnection->Connect();
+  FConnection->StartTransaction();
+}
+
+void TZAbstractRODataset::PSEndTransaction(bool Commit) {
+  if (!FConnection || !FConnection->Connected() || FConnection->AutoCommit()) return;
+  if (Commit)
+    FConnection->Commit();
+  else
+    FConnection->Rollback();
+}
+
+bool TZAbstractRODataset::PSInTransaction() {
+  return FConnection && FConnection->Connected() && FConnection->TransactIsolationLevel() != tiNone &&
+         !FConnection->AutoCommit();
+}
+
+std::string TZAbstractRODataset::PSGetQuoteChar() {
+  if (!FConnection) return "\"";
+  FConnection->Connect();
+  const UnicodeString Quote = DbcConnection()->GetMetadata()->GetDatabaseInfo()->GetIdentifierQuoteString();
+  return Quote.empty() ? std::string() : U8(Quote.substr(0, 1));
+}
+
+void TZAbstractRODataset::PSReset() {
+  if (!Active()) return;
+  Refresh();
+  First();
+}
+
+void TZAbstractRODataset::PSSetParams(const TParams& Value) {
+  if (Value.Count() > 0) FParams->Assign(Value);
+}
+
+std::string TZAbstractRODataset::PSGetTableName() {
+  if (!FConnection || FSQL->StatementCount() < 1) return {};
+  FConnection->Connect();
+  Ref<IZDriver> Driver = DbcConnection()->GetDriver();
+  Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
+  Ref<IZSelectSchema> Schema =
+      Driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(*Tokenizer, FSQL->Statements(0)->SQL());
+  return Schema && Schema->GetTableCount() == 1 ? U8(Schema->GetTable(0)->FullName()) : std::string();
+}
+
+int TZAbstractRODataset::PSExecuteStatement(const std::string& SQL, TParams* Params) {
+  if (!FConnection) return 0;
+  FConnection->Connect();
+  Ref<IZPreparedStatement> Statement = DbcConnection()->PrepareStatement(U16(SQL));
+  if (Params)
+    for (int I = 0; I < Params->Count(); ++I) SetStatementParam(I + 1, Statement.get(), (*Params)[I]);
+  const int Count = Statement->ExecuteUpdatePrepared();
+  Statement->Close();
+  return Count;
+}
+
+EUpdateError TZAbstractRODataset::PSGetUpdateException(const std::exception& E,
+                                                       const EUpdateError* Prev) const {
+  if (const auto* SQLError = dynamic_cast<const EZSQLException*>(&E))
+    return EUpdateError(E.what(), "", SQLError->ErrorCode(), Prev ? Prev->ErrorCode() : 0);
+  return EUpdateError(E.what(), "", -1, -1);
 }
 
 }  // namespace tmx

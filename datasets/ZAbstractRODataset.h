@@ -30,8 +30,16 @@
 namespace tmx {
 
 enum TZDatasetOption {
-  doOemTranslate, doCalcDefaults, doAlwaysDetailResync, doSmartOpen, doPreferPrepared, doDontSortOnPost,
-  doUpdateMasterFirst, doCachedLobs, doAlignMaxRequiredWideStringFieldSize, doNoAlignDisplayWidth
+  doOemTranslate,
+  doCalcDefaults,
+  doAlwaysDetailResync,
+  doSmartOpen,
+  doPreferPrepared,
+  doDontSortOnPost,
+  doUpdateMasterFirst,
+  doCachedLobs,
+  doAlignMaxRequiredWideStringFieldSize,
+  doNoAlignDisplayWidth
 };
 using TZDatasetOptions = unsigned;  // set of TZDatasetOption
 
@@ -100,7 +108,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void SetFiltered(bool Value) override;
   void SetFilterText(const std::string& Value) override;
   bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
-  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues, const std::string& ResultFields) override;
+  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                 const std::string& ResultFields) override;
   const std::string& SortedFields() const { return FSortedFields; }
   void SetSortedFields(const std::string& Value);
   TSortType SortType() const { return FSortType; }
@@ -128,6 +137,26 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool BookmarkValid(const TBookmark& Bookmark) override;
 
   TZSQLStrings* SQLStrings() const { return FSQL.get(); }
+
+  // The data-provider operations: transactions, the SQL text and parameters,
+  // the table and direct statements.
+  void PSStartTransaction();
+  void PSEndTransaction(bool Commit);
+  bool PSInTransaction();
+  std::string PSGetQuoteChar();
+  bool PSIsSQLSupported() const { return true; }
+  bool PSIsSQLBased() const { return true; }
+  void PSReset();
+  void PSExecute() { ExecSQL(); }
+  TParams* PSGetParams() { return FParams.get(); }
+  void PSSetParams(const TParams& Value);
+  void PSSetCommandText(const std::string& CommandText) { FSQL->SetText(CommandText); }
+  // The one table the SQL text reads, or the empty text.
+  std::string PSGetTableName();
+  int PSExecuteStatement(const std::string& SQL, TParams* Params);
+  // The provider applies the updates itself.
+  virtual bool PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+  EUpdateError PSGetUpdateException(const std::exception& E, const EUpdateError* Prev) const;
 
  protected:
   // Own operations.
@@ -219,6 +248,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter();
+  // The fields' values of the result set's current row: straight from the
+  // result set, or, given a scratch buffer, from the row copied into it with
+  // its calculated fields.
+  TZVariantDynArray ReadRowValues(const TZFieldRefs& Fields, const TIntegerDynArray& Indices,
+                                  PZRowBuffer Scratch);
   void MasterChanged(TObject* Sender);
   void MasterDisabled(TObject* Sender);
   bool MoveResultSetTo(int RowNo);
@@ -237,6 +271,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TZDatasetOptions FOptions = SetOf(doCalcDefaults);
   bool FPrepared = false;
   bool FNativeFormatOverloadCalled = false;
+  std::string FLastSQLText;
   std::string FLinkedFields;
   std::string FIndexFieldNames;
   std::string FSortedFields;

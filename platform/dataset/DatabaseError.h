@@ -15,6 +15,26 @@ class EDatabaseError : public Exception {
   const char* ClassName() const noexcept override { return "EDatabaseError"; }
 };
 
+// An error of a provider's update: the message of the original error with
+// its error code and the code of the error before it.
+class EUpdateError : public EDatabaseError {
+ public:
+  EUpdateError(std::string message, std::string context, int errorCode, int previousError)
+      : EDatabaseError(std::move(message)),
+        FContext(std::move(context)),
+        FErrorCode(errorCode),
+        FPreviousError(previousError) {}
+  const char* ClassName() const noexcept override { return "EUpdateError"; }
+  const std::string& Context() const noexcept { return FContext; }
+  int ErrorCode() const noexcept { return FErrorCode; }
+  int PreviousError() const noexcept { return FPreviousError; }
+
+ private:
+  std::string FContext;
+  int FErrorCode;
+  int FPreviousError;
+};
+
 // Raises EDatabaseError; a named component puts its name before the message
 // ("Query1: Field 'x' not found").
 [[noreturn]] void DatabaseError(const std::string& message, const TComponent* component = nullptr);

@@ -21,6 +21,8 @@ struct TFakeServerLog {
   std::string FailPrefix = "fail";
   // Failures left before such a statement succeeds (-1: it always fails).
   int FailuresLeft = -1;
+  // "index=expression" of every column default handed to a statement.
+  std::vector<std::string> Defaults;
   int SequencesCreated = 0;
   int Commits = 0;
   int Rollbacks = 0;
@@ -33,6 +35,10 @@ class TLoggingPreparedStatement : public TFakePreparedStatement {
                             TFakeServerLog& Log)
       : TFakePreparedStatement(Connection, SQL, Info), FLog(Log) {}
 
+  void SetDefaultValue(int ParameterIndex, const UnicodeString& Value) override {
+    FLog.Defaults.push_back(std::to_string(ParameterIndex) + "=" + Utf8(Value));
+    TFakePreparedStatement::SetDefaultValue(ParameterIndex, Value);
+  }
   int ExecuteUpdatePrepared() override {
     TFakePreparedStatement::ExecuteUpdatePrepared();
     const std::string SQL = Composed.back();
@@ -54,7 +60,7 @@ class TFakeSequence : public TZAbstractSequence {
   using TZAbstractSequence::TZAbstractSequence;
   std::int64_t GetCurrentValue() override { return FValue; }
   std::int64_t GetNextValue() override { return FValue += FBlockSize; }
-  UnicodeString GetCurrentValueSQL() override { return u"CURRVAL(" + FName + u")"; }
+  UnicodeString GetCurrentValueSQL() override { return u"LASTVAL(" + FName + u")"; }
   UnicodeString GetNextValueSQL() override { return u"NEXTVAL(" + FName + u")"; }
 
  private:

@@ -247,6 +247,30 @@ TEST_F(ZConnectionTest, FailedPingDisconnects) {
   EXPECT_FALSE(Connection->Connected());
 }
 
+TEST_F(ZConnectionTest, BinaryEscapeStringsFromTextStreamAndFile) {
+  EXPECT_EQ(MessageOf<EZDatabaseError>([&] { Connection->GetBinaryEscapeStringFromString("x"); }),
+            "Connection is not opened yet");
+  Connection->Connect();
+  EXPECT_EQ(Connection->GetBinaryEscapeStringFromString(std::string("\x00\xff", 2)), "x'00FF'");
+  TMemoryStream Stream;
+  Stream.WriteBuffer("\x01\x02", 2);  // read from its start, wherever the position is
+  EXPECT_EQ(Connection->GetBinaryEscapeStringFromStream(&Stream), "x'0102'");
+  EXPECT_EQ(Connection->GetBinaryEscapeStringFromStream(nullptr), "x''");
+  EXPECT_EQ(Connection->GetBinaryEscapeStringFromFile("/nonexistent/file"), "");
+}
+
+TEST_F(ZConnectionTest, ReconnectKeepsTheConnectionAndRaisesItsEvents) {
+  std::vector<std::string> Events;
+  Connection->BeforeReconnect = [&](TObject*) { Events.push_back("before"); };
+  Connection->AfterReconnect = [&](TObject*) { Events.push_back("after"); };
+  Connection->Reconnect();  // not connected: nothing
+  Connection->Connect();
+  Connection->Reconnect();
+  EXPECT_TRUE(Connection->Connected());
+  EXPECT_EQ(Dbc()->OpenCalls, 2);
+  EXPECT_EQ(Events, (std::vector<std::string>{"before", "after"}));
+}
+
 TEST_F(ZConnectionTest, ProtocolNamesListEveryRegisteredDriver) {
   TStringList Names;
   Connection->GetProtocolNames(&Names);

@@ -9,7 +9,9 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
+#include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -21,17 +23,7 @@ class ZQueryMySQLTest : public MySqlTest {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
     Connection = std::make_unique<TZConnection>();
-    Connection->SetProtocol("mysql-5");
-    Connection->SetHostName(Server.host);
-    Connection->SetPort(static_cast<int>(Server.port));
-    Connection->SetDatabase(Server.database);
-    Connection->SetUser(Server.user);
-    Connection->SetPassword(Server.password);
-    Connection->SetControlsCodePage(cGET_ACP);
-    TStringList Properties;
-    Properties.Add("controls_cp=GET_ACP");
-    Properties.Add("AutoEncodeStrings=ON");
-    Connection->SetProperties(&Properties);
+    ConfigureChatbotConnection(*Connection, Server);
     Connection->Connect();
     Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
     Connection->ExecuteDirect(
@@ -332,6 +324,303 @@ TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
   EXPECT_EQ(Detail.RecordCount(), 0);
   Detail.Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWaitForApplyUpdatesAndAreDoneInAutoCommitMode) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("cached");
+  Query->Post();
+  EXPECT_TRUE(Query->UpdatesPending());
+  EXPECT_EQ(CountRows("name = 'cached'"), 0);
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'cached'"), 1);
+  // Written in auto-commit mode: nothing stays pending to be written twice.
+  EXPECT_FALSE(Query->UpdatesPending());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'changed meanwhile' WHERE id = 1");
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'changed meanwhile'"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWrittenInATransactionStayPendingUntilCommitted) {
+  for (TZTransactIsolationLevel Level : {tiReadCommitted, tiSerializable, tiRepeatableRead}) {
+    Connection->Disconnect();
+    Connection->SetTransactIsolationLevel(Level);
+    Connection->Connect();
+    Query->SetCachedUpdates(true);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in auto-commit");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+
+    Connection->StartTransaction();
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in transaction");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_TRUE(Query->UpdatesPending()) << Level;
+    Connection->Rollback();
+    EXPECT_EQ(CountRows("name = 'in transaction'"), 0) << Level;
+    Query->CommitUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+    Query->Close();
+  }
+}
+
+TEST_F(ZQueryMySQLTest, CancelUpdatesRestoresEditedRowsAndDropsInsertedOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("edited");
+  Query->Post();
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(9);
+  Query->FieldByName("name")->SetAsString("inserted");
+  Query->Post();
+  EXPECT_EQ(Query->RecordCount(), 4);
+  Query->CancelUpdates();
+  EXPECT_FALSE(Query->UpdatesPending());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
+  EXPECT_EQ(CountRows(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, SwitchingCachedUpdatesOffWritesThePendingOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Delete();
+  EXPECT_EQ(CountRows(), 3);
+  Query->SetCachedUpdates(false);
+  EXPECT_EQ(CountRows(), 2);
+  EXPECT_FALSE(Query->UpdatesPending());
+}
+
+TEST_F(ZQueryMySQLTest, OldValuesShowTheRowBeforeItsPendingChange) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("new");
+  Query->Post();
+  const TDataSetState Former = Query->SetTempState(dsOldValue);
+  const std::string Old = Query->FieldByName("name")->AsString();
+  Query->RestoreState(Former);
+  EXPECT_EQ(Old, "ana");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "new");
+  EXPECT_EQ(Query->UpdateStatus(), usModified);
+  Query->CancelUpdates();
+}
+
+TEST_F(ZQueryMySQLTest, ChangingUpdateModeClosesAndAReadOnlyQueryRefusesEdits) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->SetUpdateMode(umUpdateAll);
+  EXPECT_FALSE(Query->Active());
+  Query->SetReadOnly(true);
+  Query->Open();
+  EXPECT_THROW(Query->Edit(), EDatabaseError);
+  EXPECT_THROW(Query->FieldByName("name")->SetAsString("x"), EDatabaseError);
+}
+
+TEST_F(ZQueryMySQLTest, ASequenceThatCannotBeReachedFailsThePostInsteadOfWritingKeyZero) {
+  TZSequence Sequence;
+  Sequence.SetSequenceName("ds_query_seq");
+  Connection->Disconnect();  // MySQL has no sequence object: the component meets that at first use
+  Sequence.SetConnection(Connection.get());
+  Query->SetSequence(&Sequence);
+  Query->SetSequenceField("id");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Append();
+  Query->FieldByName("name")->SetAsString("no key");
+  EXPECT_ANY_THROW(Query->Post());
+  EXPECT_EQ(Query->State(), dsInsert);
+  Query->Cancel();
+  EXPECT_EQ(CountRows("id = 0"), 0);
+  // A key given by hand is kept without asking the sequence.
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(50);
+  Query->FieldByName("name")->SetAsString("manual");
+  Query->Post();
+  EXPECT_EQ(CountRows("id = 50"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, SettingTheSameSqlKeepsTheQueryOpenAndRefreshKeepsTheRow) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->SQL().SetText(Query->SQL().Text());
+  EXPECT_TRUE(Query->Active());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET price = 7 WHERE id = 3");
+  Query->Refresh();  // found again by all its data fields
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  // With a key named in the properties, a row whose other fields changed is found again.
+  Query->Properties().Add("KeyFields=id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'refreshed' WHERE id = 2");
+  Query->Refresh();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "refreshed");
+}
+
+TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_b");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_b (id INT PRIMARY KEY, big BIGINT UNSIGNED, u INT UNSIGNED)");
+  Connection->ExecuteDirect("INSERT INTO ds_query_b VALUES (1, 4294967295, 4294967295)");
+  Open("SELECT * FROM ds_query_b");
+  EXPECT_EQ(Query->FieldByName("big")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsString(), "4294967295");
+  Query->Edit();
+  Query->FieldByName("u")->SetAsLargeInt(4000000000LL);
+  Query->Post();
+  EXPECT_EQ(CountRows(), 3);
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4000000000LL);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
+TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->Close();
+  for (int I = 0; I < Query->FieldDefs().Count(); ++I)
+    Query->FieldDefs()[I].CreateField(Query.get(), Query.get());
+  auto* Twice = new TIntegerField(Query.get());
+  Twice->SetFieldName("twice");
+  Twice->SetFieldKind(fkCalculated);
+  Twice->SetDataSet(Query.get());
+  Query->OnCalcFields = [](TDataSet* D) {
+    D->FieldByName("twice")->SetAsInteger(D->FieldByName("id")->AsInteger() * 2);
+  };
+  Query->Open();
+  EXPECT_EQ(Twice->AsInteger(), 2);
+  EXPECT_TRUE(Query->Locate("twice", Variant(4), 0));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->Lookup("twice", Variant(6), "name").AsString(), "caio");
+  Query->SetSortedFields("twice desc");
+  Query->First();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_EQ(Twice->AsInteger(), 6);
+}
+
+TEST_F(ZQueryMySQLTest, LargeTextAndBinaryFieldsAreWrittenThroughTheirStreams) {
+  Open("SELECT id, note, pic FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("note")->SetAsString("resposta com acentuação");
+  Query->FieldByName("pic")->SetAsBytes(TBytes{9, 8, 7});
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "resposta com acentuação");
+  EXPECT_EQ(CountRows("note = 'resposta com acentuação' AND pic = X'090807'"), 1);
+  Query->Edit();
+  Query->FieldByName("note")->Clear();
+  Query->Post();
+  EXPECT_EQ(CountRows("note IS NULL"), 2);
+  // A blob stream of a field that is not a large object is empty.
+  EXPECT_EQ(Query->CreateBlobStream(Query->FieldByName("id"), bmRead)->Size(), 0);
+}
+
+TEST_F(ZQueryMySQLTest, AnUpdateObjectWritesTheChangesInPlaceOfTheDriver) {
+  TZUpdateSQL Update(nullptr);
+  Update.ModifySQL()->SetText("UPDATE ds_query_t SET name = CONCAT(:name, '!') WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  EXPECT_EQ(Update.DataSet(), Query.get());
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("via update sql");
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'via update sql!'"), 1);
+  Query->SetUpdateObject(nullptr);
+  EXPECT_TRUE(Query->Active());
+}
+
+TEST_F(ZQueryMySQLTest, DestroyingTheUpdateObjectClosesTheQuery) {
+  auto Update = std::make_unique<TZUpdateSQL>(nullptr);
+  Query->SetUpdateObject(Update.get());
+  Open("SELECT id, name FROM ds_query_t");
+  Update.reset();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->UpdateObject(), nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, RefreshCurrentRowRereadsTheRowFromTheServer) {
+  TZUpdateSQL Update(nullptr);
+  Update.RefreshSQL()->SetText("SELECT id, name FROM ds_query_t WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'from server' WHERE id = 1");
+  Query->RefreshCurrentRow(false);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "from server");
+  Query->Edit();
+  EXPECT_THROW(Query->RefreshCurrentRow(false), EZDatabaseError);
+  Query->Cancel();
+  Query->Close();
+  Query->SetUpdateObject(nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SetOptions(Detail.Options() | SetOf(doUpdateMasterFirst));
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("master");
+  Detail.Append();
+  EXPECT_EQ(Detail.FieldByName("master_id")->AsInteger(), 1);  // a new detail takes the master's key
+  Detail.FieldByName("id")->SetAsInteger(10);
+  Detail.FieldByName("item")->SetAsString("d1");
+  Detail.Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 0);
+  TZQuery Count;
+  Count.SetConnection(Connection.get());
+  Count.SQL().SetText("SELECT COUNT(*) FROM ds_query_d");
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 0);  // kept until the master posts
+  Count.Close();
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 1);
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 1);
+  EXPECT_FALSE(Detail.CachedUpdates());
+  Count.Close();
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
+  Query->SQL().SetText("SELECT id, name FROM ds_query_t WHERE id > 1");
+  EXPECT_EQ(Query->PSGetTableName(), "ds_query_t");
+  EXPECT_EQ(Query->PSGetQuoteChar(), "`");
+  TParams Params;
+  Params.CreateParam(ftUnknown, "a", ptInput).SetAsString("ps");
+  Params.CreateParam(ftUnknown, "b", ptInput).SetAsInteger(3);
+  EXPECT_EQ(Query->PSExecuteStatement("UPDATE ds_query_t SET name = ? WHERE id = ?", &Params), 1);
+  EXPECT_EQ(CountRows("name = 'ps'"), 1);
+  EXPECT_FALSE(Query->PSInTransaction());
+  Query->PSStartTransaction();
+  EXPECT_FALSE(Connection->AutoCommit());
+  Query->PSExecuteStatement("DELETE FROM ds_query_t", nullptr);
+  Query->PSEndTransaction(false);
+  EXPECT_TRUE(Connection->AutoCommit());
+  EXPECT_EQ(CountRows(), 3);
+  Query->PSStartTransaction();
+  Query->PSExecuteStatement("DELETE FROM ds_query_t WHERE id = 3", nullptr);
+  Query->PSEndTransaction(true);
+  EXPECT_EQ(CountRows(), 2);
+  const EUpdateError Error = Query->PSGetUpdateException(EZSQLException(1062, "duplicate"), nullptr);
+  EXPECT_EQ(Error.ErrorCode(), 1062);
+  EXPECT_EQ(Error.PreviousError(), 0);
+  EXPECT_EQ(Query->PSGetUpdateException(Exception("other"), nullptr).ErrorCode(), -1);
+  Query->SQL().SetText("SELECT * FROM ds_query_t a JOIN ds_query_t b ON a.id = b.id");
+  EXPECT_EQ(Query->PSGetTableName(), "");
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(ZSequenceTest, ValuesAndExpressionsOfTheDriversSequence) {
   EXPECT_EQ(Sequence.GetNextValueSQL(), "NEXTVAL(seq_a)");
   // Renaming after first use renames the same sequence object.
   Sequence.SetSequenceName("seq_b");
-  EXPECT_EQ(Sequence.GetCurrentValueSQL(), "CURRVAL(seq_b)");
+  EXPECT_EQ(Sequence.GetCurrentValueSQL(), "LASTVAL(seq_b)");
   EXPECT_EQ(Driver->Log.SequencesCreated, 1);
 
   // Closing the connection releases the object; the next use makes a new one.
