@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datasets/ZSqlUpdate.h"
 #include "src/core/ZEncoding.h"
 
 namespace tmx {
@@ -71,7 +72,10 @@ void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
   if (Value == FUpdateObject) return;
   // An update object that goes closes the datasets that write through it.
   if (FUpdateObject && (FUpdateObject->ComponentState() & csDestroying) && Active()) Close();
-  if (FUpdateObject) FUpdateObject->RemoveFreeNotification(this);
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
   FUpdateObject = Value;
   if (FUpdateObject) {
     FUpdateObject->FreeNotification(this);

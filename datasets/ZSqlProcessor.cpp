@@ -83,6 +83,14 @@ void TZSQLProcessor::SetDelimiterType(TZDelimiterType Value) {
   FScriptParser.ClearUncompleted();
 }
 
+std::string TZSQLProcessor::Delimiter() const {
+  return ZConvertStringToUTF8(FScriptParser.Delimiter(), zCP_UTF8);
+}
+
+void TZSQLProcessor::SetDelimiter(const std::string& Value) {
+  SetDelimiter(ZConvertUTF8ToString(Value, zCP_UTF8));
+}
+
 void TZSQLProcessor::SetDelimiter(const UnicodeString& Value) {
   if (Value == FScriptParser.Delimiter()) return;
   FScriptParser.SetDelimiter(Value);
@@ -109,7 +117,11 @@ int TZSQLProcessor::StatementCount() const {
   return FScriptParser.StatementCount() + (FScriptParser.UncompletedStatement().empty() ? 0 : 1);
 }
 
-UnicodeString TZSQLProcessor::Statements(int Index) const {
+std::string TZSQLProcessor::Statements(int Index) const {
+  return ZConvertStringToUTF8(StatementText(Index), zCP_UTF8);
+}
+
+const UnicodeString& TZSQLProcessor::StatementText(int Index) const {
   if (!FScriptParser.UncompletedStatement().empty() && Index == FScriptParser.StatementCount())
     return FScriptParser.UncompletedStatement();
   return FScriptParser.Statements(Index);
@@ -141,7 +153,7 @@ void TZSQLProcessor::SetStatementParams(const Ref<IZPreparedStatement>& Statemen
 }
 
 void TZSQLProcessor::ExecuteStatement(TZSQLStrings& SQL, int Index) {
-  SQL.SetText(ZConvertStringToUTF8(Statements(Index), zCP_UTF8));
+  SQL.SetText(Statements(Index));
   if (SQL.StatementCount() == 0) return;
   const TZSQLStatement* Statement = SQL.Statements(0);
   Ref<IZPreparedStatement> Prepared = CreateStatement(Statement->SQL(), nullptr);

@@ -46,9 +46,9 @@ class TZSQLProcessor : public TComponent {
   // Parses and runs the whole script.
   void Execute();
 
-  // The parsed statements, the unterminated tail last.
+  // The parsed statements, the unterminated tail last (UTF-8, as the script).
   int StatementCount() const;
-  UnicodeString Statements(int Index) const;
+  std::string Statements(int Index) const;
 
   TParams* Params() const { return FParams.get(); }
   void SetParams(TParams* Value);
@@ -62,7 +62,8 @@ class TZSQLProcessor : public TComponent {
   void SetConnection(datasets::TZAbstractConnection* Value);
   TZDelimiterType DelimiterType() const { return FScriptParser.DelimiterType(); }
   void SetDelimiterType(TZDelimiterType Value);
-  const UnicodeString& Delimiter() const { return FScriptParser.Delimiter(); }
+  std::string Delimiter() const;
+  void SetDelimiter(const std::string& Value);
   void SetDelimiter(const UnicodeString& Value);
   bool CleanupStatements() const { return FScriptParser.CleanupStatements(); }
   void SetCleanupStatements(bool Value);
@@ -81,6 +82,7 @@ class TZSQLProcessor : public TComponent {
   void CheckConnected() const;
   void UpdateParams(TObject* Sender);
   // Runs statement Index once; a text without SQL is passed over.
+  const UnicodeString& StatementText(int Index) const;
   void ExecuteStatement(TZSQLStrings& SQL, int Index);
   // Runs statement Index until it succeeds or OnError says otherwise;
   // false when the handler aborts the run.

@@ -114,6 +114,24 @@ TEST_F(ZConnectionMySQLTest, TransactionsReachTheServerAtTheOutermostLevel) {
   EXPECT_EQ(Rows, 0);
 }
 
+TEST_F(ZConnectionMySQLTest, ListsNames) {
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->ExecuteDirect("CREATE TABLE ds_conn_t (id INT PRIMARY KEY, nome VARCHAR(20))");
+  TStringList Names;
+  Connection->GetCatalogNames(&Names);
+  EXPECT_GE(Names.IndexOf(Server.database), 0) << Names.CommaText();
+  Connection->GetTableNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_t");
+  Connection->GetColumnNames("ds_conn_t", "", &Names);
+  EXPECT_EQ(Names.CommaText(), "id,nome");
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_conn_p");
+  Connection->ExecuteDirect("CREATE PROCEDURE ds_conn_p() SELECT 1");
+  Connection->GetStoredProcNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_p");
+  Connection->ExecuteDirect("DROP PROCEDURE ds_conn_p");
+}
+
 TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {
   TStringList Names;
   Connection->GetProtocolNames(&Names);

@@ -124,7 +124,7 @@ TEST_F(ZSqlProcessorTest, TheUnterminatedTailRunsLast) {
   SetScript("a;\nb");
   Processor->Parse();
   ASSERT_EQ(Processor->StatementCount(), 2);
-  EXPECT_EQ(Utf8(Processor->Statements(1)), "b");
+  EXPECT_EQ(Processor->Statements(1), "b");
   Processor->Execute();
   EXPECT_EQ(Executed(), (std::vector<std::string>{"a", "b"}));
 }
@@ -145,6 +145,20 @@ TEST_F(ZSqlProcessorTest, AConnectionDestroyedFirstIsForgotten) {
   } catch (const EZDatabaseError& E) {
     EXPECT_EQ(E.Message(), "Database connection component is not assigned");
   }
+}
+
+TEST_F(ZSqlProcessorTest, DelimiterCountsOnlyInTheStylesThatUseIt) {
+  Processor->SetDelimiter("^");
+  EXPECT_EQ(Processor->Delimiter(), "^");
+  SetScript("a^b;c");
+  Processor->Parse();  // dtDefault cuts at ";" whatever the delimiter
+  EXPECT_EQ(Processor->StatementCount(), 2);
+  EXPECT_EQ(Processor->Statements(0), "a^b");
+  Processor->SetDelimiterType(dtDelimiter);
+  Processor->SetDelimiter(u"^");
+  Processor->Parse();
+  EXPECT_EQ(Processor->StatementCount(), 2);
+  EXPECT_EQ(Processor->Statements(1), "b;c");
 }
 
 TEST_F(ZSqlProcessorTest, ChangingASettingDropsTheParsedStatements) {

@@ -179,6 +179,40 @@ TEST_F(ZSqlUpdateMySQLTest, RefreshReadsTheRowBack) {
   EXPECT_EQ(U8(Rows->GetString(4)), "");
 }
 
+// The dataset road: a query whose UpdateObject is the component posts its
+// edits, inserts and deletes through the component's statements.
+TEST_F(ZSqlUpdateMySQLTest, AQueryWritesThroughItsUpdateObject) {
+  TZConnection QueryConnection;
+  QueryConnection.SetProtocol("mysql-5");
+  QueryConnection.SetHostName(Server.host);
+  QueryConnection.SetPort(static_cast<int>(Server.port));
+  QueryConnection.SetDatabase(Server.database);
+  QueryConnection.SetUser(Server.user);
+  QueryConnection.SetPassword(Server.password);
+  Update->ModifySQL()->SetText("UPDATE ds_upd_t SET nome = UPPER(:nome) WHERE id = :OLD_id");
+  Update->RefreshSQL()->SetText("SELECT nome FROM ds_upd_t WHERE id = :id");
+  TZQuery Query;
+  Query.SetConnection(&QueryConnection);
+  Query.SetUpdateObject(Update.get());
+  EXPECT_EQ(Update->DataSet(), &Query);
+  Query.SQL().SetText("SELECT id, nome, grupo, obs FROM ds_upd_t ORDER BY id");
+  Query.Open();
+  Query.Edit();
+  Query.FieldByName("nome")->SetAsString("primeiro");
+  Query.Post();
+  EXPECT_EQ(Query.FieldByName("nome")->AsString(), "PRIMEIRO");  // read back by the refresh query
+  Query.Append();
+  Query.FieldByName("id")->SetAsInteger(5);
+  Query.FieldByName("nome")->SetAsString("cinco");
+  Query.FieldByName("grupo")->SetAsInteger(9);
+  Query.Post();
+  Query.Locate("id", Variant(2), 0);
+  Query.Delete();
+  EXPECT_EQ(Table(), "1:PRIMEIRO:7:-,5:cinco:9:-");
+  Query.SetUpdateObject(nullptr);
+  EXPECT_EQ(Update->DataSet(), nullptr);
+}
+
 // After an insert the refresh query finds the new row through the
 // sequence's current-value expression; the rest of its text, string
 // literals included, is left as written.
