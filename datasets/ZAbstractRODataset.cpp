@@ -1322,8 +1322,8 @@ bool TZAbstractRODataset::FindRecord(bool Restart, bool GoForward) {
 // --- sorting --------------------------------------------------------------
 
 namespace {
-TSortType SortTypeOf(const std::string& Spec) {
-  std::string Text = AnsiUpperCase(Spec);
+TSortType SortTypeOf(const std::string& SortText) {
+  std::string Text = AnsiUpperCase(SortText);
   std::replace(Text.begin(), Text.end(), ';', ',');
   bool Asc = false, Desc = false;
   std::size_t Start = 0;
@@ -1337,13 +1337,13 @@ TSortType SortTypeOf(const std::string& Spec) {
   return Asc && Desc ? stIgnored : Desc ? stDescending : stAscending;
 }
 
-std::string RemoveDirections(const std::string& Spec) {
+std::string RemoveDirections(const std::string& SortText) {
   std::string Out;
   std::size_t Start = 0;
-  while (Start <= Spec.size()) {
-    std::size_t End = Spec.find_first_of(",;", Start);
-    if (End == std::string::npos) End = Spec.size();
-    std::string Part = Trim(Spec.substr(Start, End - Start));
+  while (Start <= SortText.size()) {
+    std::size_t End = SortText.find_first_of(",;", Start);
+    if (End == std::string::npos) End = SortText.size();
+    std::string Part = Trim(SortText.substr(Start, End - Start));
     const std::string Upper = AnsiUpperCase(Part);
     for (const char* Word : {" DESC", " ASC"}) {
       const std::size_t L = std::strlen(Word);
@@ -1353,7 +1353,7 @@ std::string RemoveDirections(const std::string& Spec) {
       }
     }
     Out += Part;
-    if (End < Spec.size()) Out += Spec[End];
+    if (End < SortText.size()) Out += SortText[End];
     Start = End + 1;
   }
   return Out;
@@ -1361,11 +1361,11 @@ std::string RemoveDirections(const std::string& Spec) {
 }  // namespace
 
 void TZAbstractRODataset::SetSortedFields(const std::string& Value) {
-  const std::string Spec = Trim(Value);
-  if (Spec == FIndexFieldNames) return;
-  FIndexFieldNames = Spec;
-  FSortType = SortTypeOf(Spec);
-  FSortedFields = FSortType == stIgnored ? Spec : RemoveDirections(Spec);
+  const std::string SortText = Trim(Value);
+  if (SortText == FIndexFieldNames) return;
+  FIndexFieldNames = SortText;
+  FSortType = SortTypeOf(SortText);
+  FSortedFields = FSortType == stIgnored ? SortText : RemoveDirections(SortText);
   if (!Active()) return;
   if (FSortedFields.empty() && FRequestLive)
     Refresh();
@@ -1386,12 +1386,12 @@ std::string TZAbstractRODataset::IndexFieldNames() const {
 }
 
 void TZAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
-  std::string Spec = Trim(Value);
-  Spec.erase(std::remove_if(Spec.begin(), Spec.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
-             Spec.end());
-  FIndexFieldNames = Spec;
-  FSortType = SortTypeOf(Spec);
-  FSortedFields = FSortType == stIgnored ? Spec : RemoveDirections(Spec);
+  std::string SortText = Trim(Value);
+  SortText.erase(std::remove_if(SortText.begin(), SortText.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
+             SortText.end());
+  FIndexFieldNames = SortText;
+  FSortType = SortTypeOf(SortText);
+  FSortedFields = FSortType == stIgnored ? SortText : RemoveDirections(SortText);
   if (!Active()) return;
   if (FSortedFields.empty())
     Refresh();
@@ -1418,11 +1418,11 @@ void TZAbstractRODataset::InternalSort() {
   std::vector<bool> Descending;
   bool OnlyData = true;
   std::size_t Start = 0;
-  const std::string Spec = Trim(FIndexFieldNames);
-  while (!Spec.empty() && Start <= Spec.size()) {
-    std::size_t End = Spec.find_first_of(",;", Start);
-    if (End == std::string::npos) End = Spec.size();
-    const std::string Part = Trim(Spec.substr(Start, End - Start));
+  const std::string SortText = Trim(FIndexFieldNames);
+  while (!SortText.empty() && Start <= SortText.size()) {
+    std::size_t End = SortText.find_first_of(",;", Start);
+    if (End == std::string::npos) End = SortText.size();
+    const std::string Part = Trim(SortText.substr(Start, End - Start));
     Start = End + 1;
     if (Part.empty()) continue;
     const TSortType Own = SortTypeOf(Part);
