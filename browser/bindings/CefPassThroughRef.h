@@ -19,6 +19,8 @@ class TCefPassThroughRef : public TCefBaseRefCountedRef, public I {
 
 using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
 using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
+using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
+using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
 using TCefUrlRequestRef = TCefPassThroughRef<ICefUrlRequest>;
 using TCefRequestContextRef = TCefPassThroughRef<ICefRequestContext>;
 using TCefSSLStatusRef = TCefPassThroughRef<ICefSSLStatus>;
