@@ -906,4 +906,22 @@ CEF_EXPORT int tmx_fake_download(int, const char*, const char*) {
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   return 0;
 }
+CEF_EXPORT int tmx_fake_js_dialog(int, int, const char*, const char*, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_resource_request(int, const char*, int, const char* const*, size_t, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_file_dialog(int, int, const char*, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_permission(int, const char*, uint32, int) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_certificate_error(int, int, const char*) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_key_event(int, int, uint32) {
+  return 0;
+}
 }
