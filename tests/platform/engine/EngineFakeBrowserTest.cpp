@@ -61,11 +61,7 @@ class FakeEngine : public ::testing::Test {
     static char program[] = "engine-test";
     static char* argv[] = {program, nullptr};
     cef_main_args_t args{1, argv};
-    cef_settings_t settings{};
-    settings.size = sizeof settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
+    cef_settings_t settings = TestSettings();
     ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
   }
 

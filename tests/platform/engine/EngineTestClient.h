@@ -371,6 +371,15 @@ class TestClient {
   // that also adds "X-Tmx: 1", replaces the User-Agent and sets a referrer; one that cancels them.
   enum RequestMode { kNoRequestHandler, kWatchRequests, kRewriteRequests, kCancelResources };
   void SetRequestMode(RequestMode mode) { request_mode_.store(mode); }
+  // The referrer the rewriting handler sets.
+  void SetReferrer(const std::string& referrer) {
+    std::lock_guard lock(mutex_);
+    referrer_ = referrer;
+  }
+  std::string Referrer() {
+    std::lock_guard lock(mutex_);
+    return referrer_;
+  }
 
  private:
   void SetUpDialogsAndRequests() {
@@ -419,8 +428,7 @@ class TestClient {
       const int mode = me->request_mode_.load();
       std::string line = "resource:" + TakeUserFree(request->get_url(request)) + "|" + Headers(request);
       if (mode == kRewriteRequests) {
-        U16 name("X-Tmx"), one("1"), agent("User-Agent"), test_agent("TmxTest/1"),
-            referrer("https://referrer.test/");
+        U16 name("X-Tmx"), one("1"), agent("User-Agent"), test_agent("TmxTest/1"), referrer(me->Referrer());
         cef_string_t n = name.View(), o = one.View(), a = agent.View(), t = test_agent.View(),
                      r = referrer.View();
         request->set_header_by_name(request, &n, &o, 1);
@@ -485,6 +493,7 @@ class TestClient {
   ResourceS* resource_;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
+  std::string referrer_ = "https://referrer.test/";
   std::atomic<int> menu_mode_{kNoMenuHandler};
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
   cef_before_download_callback_t* download_callback_ = nullptr;
@@ -501,6 +510,16 @@ class TestClient {
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
 };
+
+// The settings of every test's engine: no sandbox, the engine's own threads, no log.
+inline cef_settings_t TestSettings() {
+  cef_settings_t settings{};
+  settings.size = sizeof settings;
+  settings.no_sandbox = 1;
+  settings.multi_threaded_message_loop = 1;
+  settings.log_severity = LOGSEVERITY_DISABLE;
+  return settings;
+}
 
 inline tmx_engine_stats_t EngineStats() {
   tmx_engine_stats_t s{};
