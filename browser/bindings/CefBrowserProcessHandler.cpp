@@ -1,6 +1,7 @@
 #include "browser/bindings/CefBrowserProcessHandler.h"
 
 #include "browser/bindings/CefCommandLineRef.h"
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/host/CefErrorReporting.h"

@@ -2,6 +2,7 @@
 // application-level handlers a process gets: a handler exists only in the
 // processes it serves, and only when its switch is on or one of its events
 // is assigned.
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CefApplicationCore.h"
 
 namespace tmx {

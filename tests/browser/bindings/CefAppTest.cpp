@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CefApplicationCore.h"
 
 namespace tmx {
