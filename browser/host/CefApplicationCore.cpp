@@ -149,6 +149,24 @@ std::string TCefApplicationCore::LibCefVersion() const {
   return FileVersionInfoToString(version);
 }
 
+// The library's own report of its Chromium version (not one of the entry
+// points the program needs; a library without it keeps the default).
+void TCefApplicationCore::ReadChromeVersion() {
+  auto versionInfo = reinterpret_cast<decltype(&::cef_version_info)>(::dlsym(FLibHandle, "cef_version_info"));
+  if (versionInfo == nullptr || versionInfo(CEF_VERSION_INFO_CHROME_MAJOR) <= 0) return;
+  for (int i = 0; i < 4; ++i)
+    FChromeVersion[i] = static_cast<std::uint16_t>(versionInfo(CEF_VERSION_INFO_CHROME_MAJOR + i));
+}
+
+std::string TCefApplicationCore::ChromeVersion() const {
+  TFileVersionInfo version;
+  version.MajorVer = FChromeVersion[0];
+  version.MinorVer = FChromeVersion[1];
+  version.Release = FChromeVersion[2];
+  version.Build = FChromeVersion[3];
+  return FileVersionInfoToString(version);
+}
+
 void TCefApplicationCore::SetKioskPrinting(bool aValue) {
   if (FKioskPrinting == aValue) return;
   FKioskPrinting = aValue;
@@ -402,6 +420,7 @@ bool TCefApplicationCore::LoadCEFlibrary() {
 
   FStatus = asLoaded;
   FLibLoaded = true;
+  if (FProcessType == ptBrowser) ReadChromeVersion();
   if (FLogProcessInfo) CefDebugLog("Process started", CEF_LOG_SEVERITY_INFO);
   if (FEnableHighDPISupport) cef_enable_highdpi_support();
   return true;

@@ -105,6 +105,7 @@ TEST(CefApplicationStartTest, BrowserProcessStartsWithTheSettingsAndSwitchesOfIt
 
 TEST(CefApplicationStartTest, EngineReportsItsContextThroughTheBrowserProcessHandler) {
   auto app = MakeApp();
+  EXPECT_EQ(app->ChromeVersion(), "106.0.5249.119");
   bool raised = false;
   app->OnContextInitialized = [&] { raised = true; };
   EXPECT_FALSE(app->GlobalContextInitialized());
