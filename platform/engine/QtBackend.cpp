@@ -36,6 +36,7 @@
 #include <cmath>
 
 #include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
@@ -64,6 +65,12 @@ void PrepareChromiumEnvironment(const cef_settings_t& settings) {
   add("--no-sandbox");
   add("--disable-gpu");
   add("--disable-gpu-compositing");
+  // The engine's command line, as the program completed it before initialisation, goes to Chromium.
+  // The flags are split at blanks: a value holding one cannot be passed.
+  for (const auto& [name, value] : GlobalSwitches()) {
+    if (value.find(' ') != std::string::npos) continue;
+    add(QString::fromStdString(value.empty() ? "--" + name : "--" + name + "=" + value));
+  }
   if (settings.remote_debugging_port > 0)
     add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
   QString locale = SettingText(settings.locale);
