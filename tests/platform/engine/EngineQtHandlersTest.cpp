@@ -176,12 +176,8 @@ TEST(QtEngineHandlers, PageDialogsNeverStopThePageAndRequestsPassTheHandler) {
     for (int i = 0; i < 20; ++i) Pump();
     EXPECT_FALSE(server.Saw("/cancelled"));
 
-    cef_browser_host_t* bhost = browser->get_host(browser);
-    bhost->close_browser(bhost, 1);
-    ASSERT_TRUE(client.WaitFor("before_close", Pump));
     Release(frame);
-    Release(bhost);
-    Release(browser);
+    ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
     delete host;
     cef_shutdown();
   }
