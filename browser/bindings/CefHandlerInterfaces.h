@@ -136,6 +136,16 @@ class ICefResponse : public virtual ICefBaseRefCounted {
   virtual void SetURL(const std::string& aUrl) = 0;
 };
 
+class ICefUrlRequest : public virtual ICefBaseRefCounted {
+ public:
+  virtual Ref<ICefRequest> GetRequest() = 0;
+  virtual TCefUrlRequestStatus GetRequestStatus() = 0;
+  virtual int GetRequestError() = 0;
+  virtual Ref<ICefResponse> GetResponse() = 0;
+  virtual bool GetResponseWasCached() = 0;
+  virtual void Cancel() = 0;
+};
+
 // Engine objects the program only hands on.
 class ICefResourceHandler : public virtual ICefBaseRefCounted {};
 class ICefResponseFilter : public virtual ICefBaseRefCounted {};
@@ -175,6 +185,15 @@ class ICefX509Certificate : public virtual ICefBaseRefCounted {
                                         std::vector<Ref<ICefBinaryValue>>& aChain) = 0;
 };
 using TCefX509CertificateArray = std::vector<Ref<ICefX509Certificate>>;
+
+class ICefSSLStatus : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool IsSecureConnection() = 0;
+  virtual TCefCertStatus GetCertStatus() = 0;
+  virtual TCefSslVersion GetSSLVersion() = 0;
+  virtual TCefSslContentStatus GetContentStatus() = 0;
+  virtual Ref<ICefX509Certificate> GetX509Certificate() = 0;
+};
 
 class ICefSslInfo : public virtual ICefBaseRefCounted {
  public:

@@ -223,4 +223,34 @@ void TCefResponseRef::SetURL(const std::string& aUrl) {
   S()->set_url(S(), CefStringView(aUrl));
 }
 
+Ref<ICefUrlRequest> TCefUrlRequestRef::UnWrap(void* aData) {
+  return CefUnWrapAs<TCefUrlRequestRef, ICefUrlRequest>(aData);
+}
+Ref<ICefUrlRequest> TCefUrlRequestRef::New(const Ref<ICefRequest>& aRequest,
+                                           const Ref<ICefUrlrequestClient>& aClient,
+                                           const Ref<ICefRequestContext>& aRequestContext) {
+  if (!CefLibLoaded()) return nullptr;
+  return UnWrap(cef_urlrequest_create(static_cast<cef_request_t*>(CefGetData(aRequest)),
+                                      static_cast<struct _cef_urlrequest_client_t*>(CefGetData(aClient)),
+                                      static_cast<cef_request_context_t*>(CefGetData(aRequestContext))));
+}
+Ref<ICefRequest> TCefUrlRequestRef::GetRequest() {
+  return TCefRequestRef::UnWrap(S()->get_request(S()));
+}
+TCefUrlRequestStatus TCefUrlRequestRef::GetRequestStatus() {
+  return S()->get_request_status(S());
+}
+int TCefUrlRequestRef::GetRequestError() {
+  return static_cast<int>(S()->get_request_error(S()));
+}
+Ref<ICefResponse> TCefUrlRequestRef::GetResponse() {
+  return TCefResponseRef::UnWrap(S()->get_response(S()));
+}
+bool TCefUrlRequestRef::GetResponseWasCached() {
+  return S()->response_was_cached(S()) != 0;
+}
+void TCefUrlRequestRef::Cancel() {
+  S()->cancel(S());
+}
+
 }  // namespace tmx

@@ -122,4 +122,26 @@ class TCefResponseRef : public TCefBaseRefCountedRef, public ICefResponse {
   cef_response_t* S() const { return DataAs<cef_response_t>(); }
 };
 
+class TCefUrlRequestRef : public TCefBaseRefCountedRef, public ICefUrlRequest {
+ public:
+  explicit TCefUrlRequestRef(void* aData) : TCefBaseRefCountedRef(aData) {}
+  static Ref<ICefUrlRequest> UnWrap(void* aData);
+  // Starts a request of the engine; nil when the library is not loaded or
+  // the engine starts none.
+  static Ref<ICefUrlRequest> New(const Ref<ICefRequest>& aRequest, const Ref<ICefUrlrequestClient>& aClient,
+                                 const Ref<ICefRequestContext>& aRequestContext);
+  Ref<ICefRequest> GetRequest() override;
+  TCefUrlRequestStatus GetRequestStatus() override;
+  int GetRequestError() override;
+  Ref<ICefResponse> GetResponse() override;
+  bool GetResponseWasCached() override;
+  void Cancel() override;
+
+ protected:
+  ~TCefUrlRequestRef() override = default;
+
+ private:
+  cef_urlrequest_t* S() const { return DataAs<cef_urlrequest_t>(); }
+};
+
 }  // namespace tmx

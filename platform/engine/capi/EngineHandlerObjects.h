@@ -136,6 +136,17 @@ typedef struct _cef_post_data_t {
   void(CEF_CALLBACK* remove_elements)(struct _cef_post_data_t* self);
 } cef_post_data_t;
 
+typedef struct _cef_urlrequest_t {
+  cef_base_ref_counted_t base;
+  cef_request_t*(CEF_CALLBACK* get_request)(struct _cef_urlrequest_t* self);
+  struct _cef_urlrequest_client_t*(CEF_CALLBACK* get_client)(struct _cef_urlrequest_t* self);
+  cef_urlrequest_status_t(CEF_CALLBACK* get_request_status)(struct _cef_urlrequest_t* self);
+  cef_errorcode_t(CEF_CALLBACK* get_request_error)(struct _cef_urlrequest_t* self);
+  cef_response_t*(CEF_CALLBACK* get_response)(struct _cef_urlrequest_t* self);
+  int(CEF_CALLBACK* response_was_cached)(struct _cef_urlrequest_t* self);
+  void(CEF_CALLBACK* cancel)(struct _cef_urlrequest_t* self);
+} cef_urlrequest_t;
+
 /* ---- Certificates, SSL state and continuations ---- */
 
 typedef struct _cef_x509cert_principal_t {
@@ -429,6 +440,7 @@ static_assert(sizeof(cef_draggable_region_t) == sizeof(cef_rect_t) + sizeof(int)
 static_assert(sizeof(cef_response_t) == TMX_CEF_SLOTS_SIZE(17));
 static_assert(sizeof(cef_post_data_element_t) == TMX_CEF_SLOTS_SIZE(8));
 static_assert(sizeof(cef_post_data_t) == TMX_CEF_SLOTS_SIZE(7));
+static_assert(sizeof(cef_urlrequest_t) == TMX_CEF_SLOTS_SIZE(7));
 static_assert(sizeof(cef_x509cert_principal_t) == TMX_CEF_SLOTS_SIZE(9));
 static_assert(sizeof(cef_x509certificate_t) == TMX_CEF_SLOTS_SIZE(10));
 static_assert(sizeof(cef_sslinfo_t) == TMX_CEF_SLOTS_SIZE(2));
