@@ -146,9 +146,39 @@ class ICefUrlRequest : public virtual ICefBaseRefCounted {
   virtual void Cancel() = 0;
 };
 
+class ICefCallback;
+
+// Continuations of a resource handler's skip and read; handed on only.
+class ICefResourceSkipCallback : public virtual ICefBaseRefCounted {};
+class ICefResourceReadCallback : public virtual ICefBaseRefCounted {};
+
+class ICefResourceHandler : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool open(const Ref<ICefRequest>& aRequest, bool& aHandleRequest,
+                    const Ref<ICefCallback>& aCallback) = 0;
+  virtual bool ProcessRequest(const Ref<ICefRequest>& aRequest, const Ref<ICefCallback>& aCallback) = 0;
+  virtual void GetResponseHeaders(const Ref<ICefResponse>& aResponse, std::int64_t& aResponseLength,
+                                  std::string& aRedirectUrl) = 0;
+  virtual bool skip(std::int64_t aBytesToSkip, std::int64_t& aBytesSkipped,
+                    const Ref<ICefResourceSkipCallback>& aCallback) = 0;
+  virtual bool read(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                    const Ref<ICefResourceReadCallback>& aCallback) = 0;
+  virtual bool ReadResponse(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                            const Ref<ICefCallback>& aCallback) = 0;
+  virtual void Cancel() = 0;
+};
+
+using TCefResponseFilterStatus = cef_response_filter_status_t;
+
+class ICefResponseFilter : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool InitFilter() = 0;
+  virtual TCefResponseFilterStatus Filter(void* aDataIn, std::size_t aDataInSize, std::size_t& aDataInRead,
+                                          void* aDataOut, std::size_t aDataOutSize,
+                                          std::size_t& aDataOutWritten) = 0;
+};
+
 // Engine objects the program only hands on.
-class ICefResourceHandler : public virtual ICefBaseRefCounted {};
-class ICefResponseFilter : public virtual ICefBaseRefCounted {};
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
 class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {};
 

@@ -136,6 +136,42 @@ typedef struct _cef_post_data_t {
   void(CEF_CALLBACK* remove_elements)(struct _cef_post_data_t* self);
 } cef_post_data_t;
 
+typedef struct _cef_resource_skip_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_resource_skip_callback_t* self, int64 bytes_skipped);
+} cef_resource_skip_callback_t;
+
+typedef struct _cef_resource_read_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_resource_read_callback_t* self, int bytes_read);
+} cef_resource_read_callback_t;
+
+typedef struct _cef_resource_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* open)(struct _cef_resource_handler_t* self, cef_request_t* request, int* handle_request,
+                          cef_callback_t* callback);
+  int(CEF_CALLBACK* process_request)(struct _cef_resource_handler_t* self, cef_request_t* request,
+                                     cef_callback_t* callback);
+  void(CEF_CALLBACK* get_response_headers)(struct _cef_resource_handler_t* self, cef_response_t* response,
+                                           int64* response_length, cef_string_t* redirectUrl);
+  int(CEF_CALLBACK* skip)(struct _cef_resource_handler_t* self, int64 bytes_to_skip, int64* bytes_skipped,
+                          cef_resource_skip_callback_t* callback);
+  int(CEF_CALLBACK* read)(struct _cef_resource_handler_t* self, void* data_out, int bytes_to_read,
+                          int* bytes_read, cef_resource_read_callback_t* callback);
+  int(CEF_CALLBACK* read_response)(struct _cef_resource_handler_t* self, void* data_out, int bytes_to_read,
+                                   int* bytes_read, cef_callback_t* callback);
+  void(CEF_CALLBACK* cancel)(struct _cef_resource_handler_t* self);
+} cef_resource_handler_t;
+
+typedef struct _cef_response_filter_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* init_filter)(struct _cef_response_filter_t* self);
+  cef_response_filter_status_t(CEF_CALLBACK* filter)(struct _cef_response_filter_t* self, void* data_in,
+                                                     size_t data_in_size, size_t* data_in_read,
+                                                     void* data_out, size_t data_out_size,
+                                                     size_t* data_out_written);
+} cef_response_filter_t;
+
 typedef struct _cef_urlrequest_t {
   cef_base_ref_counted_t base;
   cef_request_t*(CEF_CALLBACK* get_request)(struct _cef_urlrequest_t* self);
@@ -440,6 +476,10 @@ static_assert(sizeof(cef_draggable_region_t) == sizeof(cef_rect_t) + sizeof(int)
 static_assert(sizeof(cef_response_t) == TMX_CEF_SLOTS_SIZE(17));
 static_assert(sizeof(cef_post_data_element_t) == TMX_CEF_SLOTS_SIZE(8));
 static_assert(sizeof(cef_post_data_t) == TMX_CEF_SLOTS_SIZE(7));
+static_assert(sizeof(cef_resource_skip_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_resource_read_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_resource_handler_t) == TMX_CEF_SLOTS_SIZE(7));
+static_assert(sizeof(cef_response_filter_t) == TMX_CEF_SLOTS_SIZE(2));
 static_assert(sizeof(cef_urlrequest_t) == TMX_CEF_SLOTS_SIZE(7));
 static_assert(sizeof(cef_x509cert_principal_t) == TMX_CEF_SLOTS_SIZE(9));
 static_assert(sizeof(cef_x509certificate_t) == TMX_CEF_SLOTS_SIZE(10));

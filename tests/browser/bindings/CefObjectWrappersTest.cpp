@@ -138,6 +138,23 @@ TEST(CefObjectWrappersTest, ProtocolExecutionFlagOfAnotherHandler) {
   EXPECT_EQ(handler.refs, 1);
 }
 
+TEST(CefObjectWrappersTest, AResourceHandlersOpenFlagIsTheEngines) {
+  TestEngineObject<cef_resource_handler_t> handler;
+  handler.s.open = [](cef_resource_handler_t*, cef_request_t*, int* handle, cef_callback_t*) {
+    gLastInt = *handle;
+    *handle = gCalls;
+    return 1;
+  };
+  const Ref<ICefResourceHandler> wrapped = TCefResourceHandlerRef::UnWrap(handler.HandOver());
+  for (int engineFlag : {0, 1}) {
+    gCalls = engineFlag;
+    bool handle = true;
+    EXPECT_TRUE(wrapped->open(nullptr, handle, nullptr));
+    EXPECT_EQ(gLastInt, 0) << "the engine's flag starts at 0";
+    EXPECT_EQ(handle, engineFlag == 1);
+  }
+}
+
 TEST(CefObjectWrappersTest, TheBytesWriteHandlerGrowsAndSeeksWithinItsBuffer) {
   const Ref<TCefBytesWriteHandler> handler = MakeRef<TCefBytesWriteHandler>(100);
   auto* s = static_cast<cef_write_handler_t*>(handler->Wrap());
