@@ -255,6 +255,9 @@ class ICefPermissionPromptCallback : public virtual ICefBaseRefCounted {
 
 // ---- Menus
 
+// The program's delegate of a menu model it creates; handed on only.
+class ICefMenuModelDelegate : public virtual ICefBaseRefCounted {};
+
 class ICefMenuModel : public virtual ICefBaseRefCounted {
  public:
   virtual bool IsSubMenu() = 0;

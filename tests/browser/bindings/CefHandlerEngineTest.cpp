@@ -11,7 +11,9 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/bindings/CefDisplayHandler.h"
+#include "browser/bindings/CefMenuModelRef.h"
 #include "browser/bindings/CefRequestHandler.h"
+#include "browser/bindings/CefRequestRef.h"
 #include "browser/bindings/CefTask.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/host/CefLibFunctions.h"
@@ -203,6 +205,27 @@ TEST_F(CefHandlerEngineTest, ClosingRunsTheLifeSpanInOrder) {
     client.reset();
     RunOnUi([&] { browser.reset(); });
   }
+}
+
+// A menu model of the engine, made and filled by the program: labels come
+// back as copies whose engine strings are freed, submenus as wrappers.
+TEST_F(CefHandlerEngineTest, AMenuModelMadeByTheProgram) {
+  Ref<ICefMenuModel> menu = TCefMenuModelRef::New(nullptr);
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->AddItem(1, "Responder"));
+  EXPECT_TRUE(menu->AddSeparator());
+  Ref<ICefMenuModel> sub = menu->AddSubMenu(2, "Mais");
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(sub->AddCheckItem(3, "Fixar"));
+  EXPECT_EQ(menu->GetCount(), 3u);
+  EXPECT_EQ(menu->GetLabel(1), "Responder");
+  EXPECT_EQ(menu->GetLabelAt(2), "Mais");
+  EXPECT_TRUE(menu->GetSubMenu(2)->IsSubMenu());
+  EXPECT_TRUE(menu->Clear());
+  EXPECT_EQ(menu->GetCount(), 0u);
+  EXPECT_FALSE(TCefRequestRef::New()) << "the engine makes no request objects of the program's";
+  sub.reset();
+  menu.reset();
 }
 
 // In/out texts go back to the engine as fresh engine strings, whatever the
