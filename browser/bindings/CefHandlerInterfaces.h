@@ -59,6 +59,13 @@ using TCefSslContentStatus = cef_ssl_content_status_t;
 using TCefCertStatus = cef_cert_status_t;
 using TCefRangeArray = std::vector<TCefRange>;
 using PPSingle = const float**;
+using TCefScreenInfo = cef_screen_info_t;
+using PCefRectArray = const cef_rect_t*;
+using PCefRange = const cef_range_t*;
+using TCefHorizontalAlignment = cef_horizontal_alignment_t;
+using TCefTouchHandleState = cef_touch_handle_state_t;
+using TCefTextInpuMode = cef_text_input_mode_t;
+using TCefMediaRouteConnectionState = cef_media_route_connection_state_t;
 
 // What the browser component decides when the engine asks to close a browser.
 enum TCefCloseBrowserAction { cbaClose, cbaDelay, cbaCancel };
@@ -179,6 +186,11 @@ class ICefResponseFilter : public virtual ICefBaseRefCounted {
 };
 
 // Engine objects the program only hands on.
+class ICefMediaRoute : public virtual ICefBaseRefCounted {};
+class ICefMediaSink : public virtual ICefBaseRefCounted {};
+using TCefMediaRouteArray = std::vector<Ref<ICefMediaRoute>>;
+using TCefMediaSinkArray = std::vector<Ref<ICefMediaSink>>;
+class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {};
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
 class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {};
 

@@ -87,6 +87,52 @@ typedef enum {
   RESPONSE_FILTER_ERROR,
 } cef_response_filter_status_t;
 
+typedef enum {
+  CEF_HORIZONTAL_ALIGNMENT_LEFT,
+  CEF_HORIZONTAL_ALIGNMENT_CENTER,
+  CEF_HORIZONTAL_ALIGNMENT_RIGHT,
+} cef_horizontal_alignment_t;
+
+typedef enum {
+  CEF_THS_FLAG_NONE = 0,
+  CEF_THS_FLAG_ENABLED = 1 << 0,
+  CEF_THS_FLAG_ORIENTATION = 1 << 1,
+  CEF_THS_FLAG_ORIGIN = 1 << 2,
+  CEF_THS_FLAG_ALPHA = 1 << 3,
+} cef_touch_handle_state_flags_t;
+
+typedef struct _cef_touch_handle_state_t {
+  int touch_handle_id;
+  uint32 flags;
+  int enabled;
+  cef_horizontal_alignment_t orientation;
+  int mirror_vertical;
+  int mirror_horizontal;
+  cef_point_t origin;
+  float alpha;
+} cef_touch_handle_state_t;
+
+typedef enum {
+  CEF_TEXT_INPUT_MODE_DEFAULT,
+  CEF_TEXT_INPUT_MODE_NONE,
+  CEF_TEXT_INPUT_MODE_TEXT,
+  CEF_TEXT_INPUT_MODE_TEL,
+  CEF_TEXT_INPUT_MODE_URL,
+  CEF_TEXT_INPUT_MODE_EMAIL,
+  CEF_TEXT_INPUT_MODE_NUMERIC,
+  CEF_TEXT_INPUT_MODE_DECIMAL,
+  CEF_TEXT_INPUT_MODE_SEARCH,
+  CEF_TEXT_INPUT_MODE_MAX = CEF_TEXT_INPUT_MODE_SEARCH,
+} cef_text_input_mode_t;
+
+typedef enum {
+  CEF_MRCS_UNKNOWN,
+  CEF_MRCS_CONNECTING,
+  CEF_MRCS_CONNECTED,
+  CEF_MRCS_CLOSED,
+  CEF_MRCS_TERMINATED,
+} cef_media_route_connection_state_t;
+
 /* ---- Responses and request bodies ---- */
 
 typedef struct _cef_response_t {
@@ -473,6 +519,7 @@ typedef struct _cef_download_image_callback_t {
 
 static_assert(sizeof(cef_audio_parameters_t) == 12);
 static_assert(sizeof(cef_draggable_region_t) == sizeof(cef_rect_t) + sizeof(int));
+static_assert(sizeof(cef_touch_handle_state_t) == 36);
 static_assert(sizeof(cef_response_t) == TMX_CEF_SLOTS_SIZE(17));
 static_assert(sizeof(cef_post_data_element_t) == TMX_CEF_SLOTS_SIZE(8));
 static_assert(sizeof(cef_post_data_t) == TMX_CEF_SLOTS_SIZE(7));
