@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "browser/bindings/CefCompletionCallback.h"
@@ -158,6 +159,32 @@ TEST(CefCallbackLinkTest, AResolvedHostWithoutAddressesReportsAnEmptyList) {
   EngineRelease(resolved);
   EXPECT_EQ(events.Result, static_cast<int>(ERR_NAME_NOT_RESOLVED));
   EXPECT_TRUE(events.HadList);
+}
+
+// A report that raises is spent all the same, and nothing it raises
+// reaches the engine.
+TEST(CefCallbackLinkTest, ARaisingReportIsSpentAndStopsAtTheEngine) {
+  for (bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "program exception" : "foreign exception");
+    RecordingChromiumEvents events;
+    events.Hook = [ours](const std::string& aEntry) {
+      if (ours) throw Exception(aEntry + " failed");
+      throw std::runtime_error(aEntry + " failed");
+    };
+    auto* text = HandToEngine<cef_string_visitor_t>(MakeRef<TCustomCefStringVisitor>(&events));
+    const cef_string_t source{};
+    text->visit(text, &source);
+    text->visit(text, &source);
+    EngineRelease(text);
+    auto* history =
+        HandToEngine<cef_navigation_entry_visitor_t>(MakeRef<TCustomCefNavigationEntryVisitor>(&events));
+    test::TestEngineObject<cef_navigation_entry_t> entry;
+    EXPECT_EQ(history->visit(history, entry.HandOver(), 0, 0, 1), 0);
+    EngineRelease(history);
+    EXPECT_EQ(events.Log(),
+              (std::vector<std::string>{"doTextResultAvailable", "doNavigationVisitorResultAvailable"}));
+    EXPECT_EQ(entry.refs, 1);
+  }
 }
 
 // The engine answers after the browser component is gone: nothing reaches it.
