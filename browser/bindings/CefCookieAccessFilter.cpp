@@ -1,4 +1,5 @@
 #include "browser/bindings/CefCookieAccessFilter.h"
+#include "browser/bindings/CefRequestContext.h"
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefFrameRef.h"

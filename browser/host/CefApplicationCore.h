@@ -445,6 +445,7 @@ class TCefApplicationCore {
 
  protected:
   void SetStatus(TCefAplicationStatus aValue) { FStatus = aValue; }
+  void SetDeviceScaleFactor(float aValue) { FDeviceScaleFactor = aValue; }
   // For an object that stands for another kind of process than the one its
   // command line names (a test of the per-process rules).
   void SetProcessType(TCefProcessType aValue) { FProcessType = aValue; }

@@ -300,6 +300,9 @@ class FakeBackend : public Backend {
   }
 
   CookieBackend& Cookies() override { return cookies_; }
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override {
+    return std::make_unique<FakeCookies>();
+  }
 
  private:
   FakeCookies cookies_;
@@ -472,7 +475,6 @@ CEF_EXPORT int tmx_fake_download(int browser_id, const char* url, const char* su
     return result;
   });
 }
-
 
 CEF_EXPORT int tmx_fake_js_dialog(int browser_id, int type, const char* message, const char* default_prompt,
                                   char* input, size_t input_size) {

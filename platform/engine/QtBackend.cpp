@@ -495,6 +495,30 @@ class QtCookies : public CookieBackend {
   std::vector<QNetworkCookie> cookies_;
 };
 
+// The cookies of a request context of its own: a profile of their own, kept in the context's cache
+// folder or, without one, in memory.
+class OwnProfileCookies : public QtCookies {
+ public:
+  explicit OwnProfileCookies(const QString& cache_path)
+      : profile_(cache_path.isEmpty()
+                     ? new QWebEngineProfile()
+                     : new QWebEngineProfile(QStringLiteral("context-") + QString::number(next_++))) {
+    if (!cache_path.isEmpty()) {
+      profile_->setPersistentStoragePath(cache_path);
+      profile_->setCachePath(cache_path + "/Cache");
+    }
+    Attach(profile_->cookieStore());
+  }
+  ~OwnProfileCookies() override {
+    Detach();
+    delete profile_;
+  }
+
+ private:
+  static inline int next_ = 1;
+  QWebEngineProfile* profile_;
+};
+
 // The standard items of a context menu, by what was clicked.
 std::shared_ptr<MenuData> StandardMenu(const ContextMenuData& data, bool can_go_back, bool can_go_forward) {
   auto menu = std::make_shared<MenuData>();
@@ -925,6 +949,9 @@ class QtBackend : public Backend {
 
   QWebEngineProfile* profile() { return profile_; }
   CookieBackend& Cookies() override { return cookies_; }
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) override {
+    return std::make_unique<OwnProfileCookies>(QStr(cache_path));
+  }
   void AddCore(QtCore* core) { cores_.push_back(core); }
   void RemoveCore(QtCore* core) { std::erase(cores_, core); }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "browser/host/CefApplicationCore.h"
 #include "platform/engine/capi/EngineCApi.h"
@@ -33,6 +34,16 @@ class FakeEngineEnvironment : public ::testing::Environment {
     FakeEngineApp() = nullptr;
   }
 };
+
+// Starts the fake engine with its own threads and the given cache folder.
+inline bool InitializeFakeEngine(const std::u16string& aCachePath = u"") {
+  cef_settings_t settings{};
+  settings.size = sizeof settings;
+  settings.multi_threaded_message_loop = 1;
+  settings.cache_path = cef_string_t{const_cast<char16*>(aCachePath.c_str()), aCachePath.size(), nullptr};
+  cef_main_args_t args{};
+  return cef_initialize(&args, &settings, nullptr, nullptr) == 1;
+}
 
 inline tmx_engine_stats_t EngineStats() {
   using StatsFn = void (*)(tmx_engine_stats_t*);
