@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -472,7 +473,8 @@ class TCefApplicationCore {
   float FDeviceScaleFactor = 1.0f;
   std::array<std::uint16_t, 4> FChromeVersion = {106, 0, 5249, 119};
   bool FKioskPrinting = false;
-  bool FGlobalContextInitialized = false;
+  // Written once on the engine's UI thread, read on the main thread.
+  std::atomic<bool> FGlobalContextInitialized{false};
   int FProcessExitCode = -1;
   TCefSettings FAppSettings{};
   // The texts the settings record points at (views), kept until the engine
