@@ -1,8 +1,8 @@
 // The handler families through the real Qt WebEngine back end (label engine): a page served over
 // loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
 // opened, and the request handler sees every resource the page loads and changes the headers the
-// server receives, and a browser made in a request context of its own keeps its cookies there. Runs
-// offscreen, without sandbox and GPU, in a process of its own.
+// server receives, a browser made in a request context of its own keeps its cookies there, and a
+// crashed renderer is reported. Runs offscreen, without sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -113,6 +113,15 @@ std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
   return names;
 }
 
+// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
+// is what the manager holds, within a generous bound.
+std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
+                                        const std::vector<std::string>& wanted) {
+  std::vector<std::string> names = CookieNames(manager);
+  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
+  return names;
+}
+
 bool AnyDialogWindow() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (qobject_cast<QDialog*>(w) && w->isVisible()) return true;
@@ -217,10 +226,18 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     Release(own_host);
     cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
     cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
-    EXPECT_EQ(CookieNames(own_cookies), std::vector<std::string>{"ctx"});
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
     EXPECT_TRUE(CookieNames(global_cookies).empty());
     Release(own_cookies);
     Release(global_cookies);
+    // A renderer that crashes is noticed through the request handler.
+    in_own.SetRequestMode(TestClient::kWatchRequests);
+    cef_frame_t* own_frame = own_browser->get_main_frame(own_browser);
+    U16 crash("chrome://crash");
+    cef_string_t crash_v = crash.View();
+    own_frame->load_url(own_frame, &crash_v);
+    EXPECT_TRUE(in_own.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+    Release(own_frame);
     ASSERT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
     Release(own);
     delete host;

@@ -413,6 +413,10 @@ class TestClient {
       Me(h)->Record(b, "browse:" + url);
       return 0;
     };
+    request_->api.on_render_process_terminated = [](cef_request_handler_t* h, cef_browser_t* b,
+                                                    cef_termination_status_t status) {
+      Me(h)->Record(b, "renderer_terminated:" + std::to_string(status));
+    };
     request_->api.get_resource_request_handler =
         [](cef_request_handler_t* h, cef_browser_t* b, cef_frame_t* f, cef_request_t* request, int, int,
            const cef_string_t*, int*) -> cef_resource_request_handler_t* {
