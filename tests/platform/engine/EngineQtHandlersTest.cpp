@@ -1,7 +1,8 @@
 // The handler families through the real Qt WebEngine back end (label engine): a page served over
 // loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
 // opened, and the request handler sees every resource the page loads and changes the headers the
-// server receives, a browser made in a request context of its own keeps its cookies there, and a
+// server receives, a browser made in a request context of its own keeps its cookies there, keys reach
+// the keyboard handler before the page, and a
 // crashed renderer is reported. Runs offscreen, without sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWidget>
@@ -230,6 +232,16 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     EXPECT_TRUE(CookieNames(global_cookies).empty());
     Release(own_cookies);
     Release(global_cookies);
+    // Keys pressed in the page reach the keyboard handler first.
+    cef_browser_host_t* key_host = own_browser->get_host(own_browser);
+    auto* own_view = reinterpret_cast<QWidget*>(key_host->get_window_handle(key_host));
+    Release(key_host);
+    ASSERT_NE(own_view, nullptr);
+    QWidget* input = own_view->focusProxy() ? own_view->focusProxy() : own_view;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+    QApplication::sendEvent(input, &press);
+    EXPECT_TRUE(in_own.WaitFor("key:" + std::to_string('K'), Pump));
+
     // A renderer that crashes is noticed through the request handler.
     in_own.SetRequestMode(TestClient::kWatchRequests);
     cef_frame_t* own_frame = own_browser->get_main_frame(own_browser);
