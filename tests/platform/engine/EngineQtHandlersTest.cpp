@@ -2,8 +2,8 @@
 // loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
 // opened, and the request handler sees every resource the page loads and changes the headers the
 // server receives, a browser made in a request context of its own keeps its cookies there, keys reach
-// the keyboard handler before the page, and a
-// crashed renderer is reported. Runs offscreen, without sandbox and GPU, in a process of its own.
+// the keyboard handler before the page, and a crashed renderer is reported. Runs offscreen, without
+// sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
 #include <map>
