@@ -1,6 +1,8 @@
 #include "browser/bindings/CefBrowserRef.h"
+#include "browser/bindings/CefRequestContext.h"
 
 #include "browser/bindings/CefFrameRef.h"
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/bindings/CefNavigationEntryRef.h"
 #include "browser/bindings/CefNavigationEntryVisitor.h"
 #include "browser/bindings/CefPassThroughRef.h"

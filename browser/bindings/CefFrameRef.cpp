@@ -2,7 +2,9 @@
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefDomVisitor.h"
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/bindings/CefPassThroughRef.h"
+#include "browser/bindings/CefRequestRef.h"
 #include "browser/bindings/CefStringVisitor.h"
 #include "browser/host/CefBindingHelpers.h"
 

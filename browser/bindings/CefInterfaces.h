@@ -70,21 +70,67 @@ class ICefBaseRefCounted : public virtual IInterface {
     static constexpr TGUID IID = MakeGuid(guid);       \
   };
 
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefRequest)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlRequest)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefRequestContext, "5830847A-2971-4BD5-ABE6-21451F8923F7")
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefDownloadImageCallback)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefClient, "1D502075-2FF0-4E13-A112-9E541CD811F4")
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8Exception)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8StackTrace)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDevToolsMessageObserver, "76E5BB2B-7F69-4BC9-94C7-B55C61CE630F")
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefDragData)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefSSLStatus)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
+TMX_CEF_PASS_THROUGH_INTERFACE(ICefMediaRouter)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefSharedMemoryRegion, "2828D0E1-44D0-4C6F-8C63-5CA6036DDA82")
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
+
+class ICefCompletionCallback;
+class ICefCookieManager;
+class ICefDictionaryValue;
+class ICefRequestContextHandler;
+class ICefResolveCallback;
+class ICefValue;
+
+// The engine's unit of browsing storage and network settings: cache, cookies, preferences, scheme
+// handlers, extensions and the media router.
+class ICefRequestContext : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("5830847A-2971-4BD5-ABE6-21451F8923F7");
+  virtual bool IsSame(const Ref<ICefRequestContext>& aOther) = 0;
+  virtual bool IsSharingWith(const Ref<ICefRequestContext>& aOther) = 0;
+  virtual bool IsGlobal() = 0;
+  virtual Ref<ICefRequestContextHandler> GetHandler() = 0;
+  virtual std::string GetCachePath() = 0;
+  virtual Ref<ICefCookieManager> GetCookieManager(const Ref<ICefCompletionCallback>& aCallback) = 0;
+  virtual Ref<ICefCookieManager> GetCookieManagerProc(const std::function<void()>& aCallback) = 0;
+  virtual bool RegisterSchemeHandlerFactory(const std::string& aSchemeName, const std::string& aDomainName,
+                                            const Ref<ICefSchemeHandlerFactory>& aFactory) = 0;
+  virtual bool ClearSchemeHandlerFactories() = 0;
+  virtual bool HasPreference(const std::string& aName) = 0;
+  virtual Ref<ICefValue> GetPreference(const std::string& aName) = 0;
+  virtual Ref<ICefDictionaryValue> GetAllPreferences(bool aIncludeDefaults) = 0;
+  virtual bool CanSetPreference(const std::string& aName) = 0;
+  virtual bool SetPreference(const std::string& aName, const Ref<ICefValue>& aValue, std::string& aError) = 0;
+  virtual void ClearCertificateExceptions(const Ref<ICefCompletionCallback>& aCallback) = 0;
+  virtual void ClearHttpAuthCredentials(const Ref<ICefCompletionCallback>& aCallback) = 0;
+  virtual void CloseAllConnections(const Ref<ICefCompletionCallback>& aCallback) = 0;
+  virtual void ResolveHost(const std::string& aOrigin, const Ref<ICefResolveCallback>& aCallback) = 0;
+  virtual void LoadExtension(const std::string& aRootDirectory, const Ref<ICefDictionaryValue>& aManifest,
+                             const Ref<ICefExtensionHandler>& aHandler) = 0;
+  virtual bool DidLoadExtension(const std::string& aExtensionId) = 0;
+  virtual bool HasExtension(const std::string& aExtensionId) = 0;
+  virtual bool GetExtensions(TStringList* aExtensionIds) = 0;
+  virtual Ref<ICefExtension> GetExtension(const std::string& aExtensionId) = 0;
+  virtual Ref<ICefMediaRouter> GetMediaRouter(const Ref<ICefCompletionCallback>& aCallback) = 0;
+};
+
+// Declared with the handler family (browser/bindings/CefHandlerInterfaces.h).
+class ICefRequest;
+class ICefClient;
+class ICefDragData;
+class ICefDownloadImageCallback;
+class ICefUrlRequest;
+class ICefSSLStatus;
 
 class ICefStringMap;
 class ICefDomNode;

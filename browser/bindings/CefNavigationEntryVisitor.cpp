@@ -39,4 +39,13 @@ bool TCefFastNavigationEntryVisitor::Visit(const Ref<ICefNavigationEntry>& aEntr
   return FVisitor ? FVisitor(aEntry, aCurrent, aIndex, aTotal) : false;
 }
 
+bool TCustomCefNavigationEntryVisitor::Visit(const Ref<ICefNavigationEntry>& aEntry, bool aCurrent,
+                                             int aIndex, int aTotal) {
+  bool result = false;
+  FEvents.Report("TCustomCefNavigationEntryVisitor.Visit", false, [&](IChromiumEvents& aEvents) {
+    result = aEvents.doNavigationVisitorResultAvailable(aEntry, aCurrent, aIndex, aTotal);
+  });
+  return result;
+}
+
 }  // namespace tmx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -27,6 +28,20 @@ class TCefFastNavigationEntryVisitor : public TCefNavigationEntryVisitorOwn {
 
  private:
   TCefNavigationEntryVisitorProc FVisitor;
+};
+
+// Hands each history entry to the browser component, which answers whether
+// to go on (stop when it does not answer).
+class TCustomCefNavigationEntryVisitor : public TCefNavigationEntryVisitorOwn {
+ public:
+  explicit TCustomCefNavigationEntryVisitor(IChromiumEvents* aEvents) : FEvents(aEvents) {}
+  bool Visit(const Ref<ICefNavigationEntry>& aEntry, bool aCurrent, int aIndex, int aTotal) override;
+
+ protected:
+  ~TCustomCefNavigationEntryVisitor() override = default;
+
+ private:
+  TChromiumEventsLink FEvents;
 };
 
 // The engine's visit callback of every TCefNavigationEntryVisitorOwn: 1 goes

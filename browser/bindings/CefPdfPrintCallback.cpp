@@ -23,4 +23,10 @@ void TCefFastPdfPrintCallback::OnPdfPrintFinished(const std::string& aPath, bool
   if (FProc) FProc(aPath, aOk);
 }
 
+void TCefCustomPDFPrintCallBack::OnPdfPrintFinished(const std::string& aPath, bool aOk) {
+  (void)aPath;
+  FEvents.Report("TCefCustomPDFPrintCallBack.OnPdfPrintFinished", true,
+                 [&](IChromiumEvents& aEvents) { aEvents.doPdfPrintFinished(aOk); });
+}
+
 }  // namespace tmx

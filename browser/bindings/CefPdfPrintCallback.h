@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -25,6 +26,20 @@ class TCefFastPdfPrintCallback : public TCefPdfPrintCallbackOwn {
 
  private:
   TOnPdfPrintFinishedProc FProc;
+};
+
+// Tells the browser component whether printing to PDF succeeded (the path is
+// the component's own), once.
+class TCefCustomPDFPrintCallBack : public TCefPdfPrintCallbackOwn {
+ public:
+  explicit TCefCustomPDFPrintCallBack(IChromiumEvents* aEvents) : FEvents(aEvents) {}
+  void OnPdfPrintFinished(const std::string& aPath, bool aOk) override;
+
+ protected:
+  ~TCefCustomPDFPrintCallBack() override = default;
+
+ private:
+  TChromiumEventsLink FEvents;
 };
 
 // The engine's callback of every TCefPdfPrintCallbackOwn.

@@ -26,4 +26,9 @@ void TCefFastStringVisitor::Visit(const std::string& aStr) {
   if (FVisit) FVisit(aStr);
 }
 
+void TCustomCefStringVisitor::Visit(const std::string& aStr) {
+  FEvents.Report("TCustomCefStringVisitor.Visit", true,
+                 [&](IChromiumEvents& aEvents) { aEvents.doTextResultAvailable(aStr); });
+}
+
 }  // namespace tmx

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "browser/bindings/CefBaseRefCounted.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -30,6 +31,19 @@ class TCefFastStringVisitor : public TCefStringVisitorOwn {
 
  private:
   TCefStringVisitorProc FVisit;
+};
+
+// Hands a frame's source or text to the browser component, once.
+class TCustomCefStringVisitor : public TCefStringVisitorOwn {
+ public:
+  explicit TCustomCefStringVisitor(IChromiumEvents* aEvents) : FEvents(aEvents) {}
+  void Visit(const std::string& aStr) override;
+
+ protected:
+  ~TCustomCefStringVisitor() override = default;
+
+ private:
+  TChromiumEventsLink FEvents;
 };
 
 // The engine's visit callback of every TCefStringVisitorOwn.

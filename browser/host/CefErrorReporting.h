@@ -11,6 +11,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/classes/Exception.h"
+
 namespace tmx {
 
 // Source tag of every line the binding writes to the engine log.
@@ -42,6 +44,18 @@ void OutputLastErrorMessage();
 
 // Reports an exception that reached the engine boundary, where it must stop.
 void ReportAtEngineBoundary(const char* aName, const char* aMessage) noexcept;
+
+// Runs a guarded operation: an Exception is reported as aName + " error : "
+// + its message and raised again only when CustomExceptionHandler asks for
+// it; otherwise the operation ends there (its answer stays as it was).
+template <class Body>
+void CefGuarded(const char* aName, Body&& aBody) {
+  try {
+    aBody();
+  } catch (const Exception& e) {
+    if (CustomExceptionHandler(aName, e)) throw;
+  }
+}
 
 // Runs the body of a function the engine calls. An exception that leaves the
 // body (also one that CustomExceptionHandler asked to raise again) is

@@ -24,12 +24,6 @@
 namespace tmx {
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char* kLineBreak = "\r\n";
-
-// Blanks and line breaks (every character up to the space) at both ends
-// removed.
 std::string TrimText(const std::string& aText) {
   size_t first = 0;
   size_t last = aText.size();
@@ -37,6 +31,10 @@ std::string TrimText(const std::string& aText) {
   while (last > first && static_cast<unsigned char>(aText[last - 1]) <= ' ') --last;
   return aText.substr(first, last - first);
 }
+
+namespace {
+
+constexpr const char* kLineBreak = "\r\n";
 
 std::string IncludeTrailingPathDelimiter(const std::string& aPath) {
   if (!aPath.empty() && aPath.back() == '/') return aPath;
@@ -92,21 +90,6 @@ std::vector<std::string> SplitCommaText(const std::string& aText) {
     start = comma + 1;
   }
   return items;
-}
-
-std::vector<std::string> ProgramArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  while (start < all.size()) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!args.empty()) args.erase(args.begin());  // the program itself
-  return args;
 }
 
 bool StartsWithNoCase(const std::string& aText, const std::string& aPrefix) {
@@ -183,6 +166,21 @@ bool ParseFileVersion(const std::string& aText, std::uint64_t& aVersion) {
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!args.empty()) args.erase(args.begin());  // the program itself
+  return args;
+}
 
 const std::vector<std::string>& CefLibraryFileNames() {
   static const std::vector<std::string> names = {LIBCEF_DLL};

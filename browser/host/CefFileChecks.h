@@ -74,6 +74,11 @@ bool CustomPathCanonicalize(const std::string& aOriginalPath, std::string& aCano
 std::string CustomAbsolutePath(const std::string& aPath, bool aMustExist = false);
 // The executable's folder, with a trailing "/".
 std::string GetModulePath();
+// The program's arguments, without the program itself.
+std::vector<std::string> ProgramArguments();
+// Blanks and line breaks (every character up to the space) removed at both
+// ends.
+std::string TrimText(const std::string& aText);
 // The value of the last program argument "--<name>=<value>" (name compared
 // without regard to case).
 bool GetCommandLineSwitchValue(const std::string& aKey, std::string& aValue);

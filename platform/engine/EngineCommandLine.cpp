@@ -30,6 +30,13 @@ void AddSwitch(CommandLineData& d, const std::u16string& name, const std::u16str
   d.switches.emplace_back(name, value);
 }
 
+// A switch name as the engine keeps it: without its leading "--" (or "-").
+std::u16string SwitchName(const std::u16string& name) {
+  if (StartsWith(name, u"--")) return name.substr(2);
+  if (StartsWith(name, u"-")) return name.substr(1);
+  return name;
+}
+
 // Parses one token after the program; returns false once "--" was seen (the rest are arguments).
 bool ParseToken(CommandLineData& d, const std::u16string& token, bool switches_allowed) {
   if (switches_allowed && token == u"--") return false;
@@ -129,7 +136,13 @@ class CommandLineImpl : public ApiObject<cef_command_line_t> {
     a->init_from_string = Catching([](C* self, const cef_string_t* command_line) {
       Change(self, [&](CommandLineData& d) { ParseTokens(d, SplitCommandLine(ToU16(command_line))); });
     });
-    a->reset = Catching([](C* self) { Change(self, [](CommandLineData& d) { d = CommandLineData{}; }); });
+    // The program stays; switches and arguments go.
+    a->reset = Catching([](C* self) {
+      Change(self, [](CommandLineData& d) {
+        d.switches.clear();
+        d.arguments.clear();
+      });
+    });
     a->get_argv = Catching([](C* self, cef_string_list_t argv) {
       GuardedVoid("cef_command_line_t.get_argv", [&] {
         auto* me = Me(self);
@@ -197,10 +210,10 @@ class CommandLineImpl : public ApiObject<cef_command_line_t> {
       });
     });
     a->append_switch = Catching([](C* self, const cef_string_t* name) {
-      Change(self, [&](CommandLineData& d) { AddSwitch(d, ToU16(name), {}); });
+      Change(self, [&](CommandLineData& d) { AddSwitch(d, SwitchName(ToU16(name)), {}); });
     });
     a->append_switch_with_value = Catching([](C* self, const cef_string_t* name, const cef_string_t* value) {
-      Change(self, [&](CommandLineData& d) { AddSwitch(d, ToU16(name), ToU16(value)); });
+      Change(self, [&](CommandLineData& d) { AddSwitch(d, SwitchName(ToU16(name)), ToU16(value)); });
     });
     a->has_arguments = Catching([](C* self) -> int {
       auto* me = Me(self);

@@ -34,8 +34,17 @@ void CompleteLater(cef_completion_callback_t* callback) {
 
 // Preferences are read and written from any thread.
 std::mutex& PrefsMutex() {
-  static std::mutex m;
-  return m;
+  return ContextStorage::PreferencesMutex();
+}
+
+using Storage = std::shared_ptr<ContextStorage>;
+
+// The program's request-context handler is counted like every structure; only its header is used here.
+struct CountedHeader {
+  cef_base_ref_counted_t base;
+};
+CountedHeader* BaseOf(struct _cef_request_context_handler_t* handler) {
+  return reinterpret_cast<CountedHeader*>(handler);
 }
 
 bool DomainMatches(const QString& host, const QString& domain) {
@@ -70,12 +79,12 @@ cef_cookie_t ViewOf(const CookieData& c) {
 }
 
 // Visits the cookies that `select` keeps, in order, until the visitor answers 0.
-void Visit(const std::shared_ptr<Adopt<cef_cookie_visitor_t>>& held,
+void Visit(const Storage& storage, const std::shared_ptr<Adopt<cef_cookie_visitor_t>>& held,
            const std::function<bool(const CookieData&)>& select) {
-  Backend* backend = Runtime::Get().backend();
-  if (!backend) return;
+  CookieBackend* cookies = storage->Cookies();
+  if (!cookies) return;
   std::vector<CookieData> chosen;
-  for (auto& c : backend->Cookies().All()) {
+  for (auto& c : cookies->All()) {
     if (select(c)) chosen.push_back(c);
   }
   cef_cookie_visitor_t* visitor = held->get();
@@ -84,49 +93,53 @@ void Visit(const std::shared_ptr<Adopt<cef_cookie_visitor_t>>& held,
     int delete_cookie = 0;
     int go_on =
         visitor->visit(visitor, &view, static_cast<int>(i), static_cast<int>(chosen.size()), &delete_cookie);
-    if (delete_cookie) backend->Cookies().Delete(chosen[i]);
+    if (delete_cookie) cookies->Delete(chosen[i]);
     if (!go_on) break;
   }
 }
 
 class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
  public:
-  CookieManagerImpl() {
+  explicit CookieManagerImpl(Storage storage) : storage_(std::move(storage)) {
     using M = cef_cookie_manager_t;
     M* a = Api();
-    a->visit_all_cookies = Catching([](M*, cef_cookie_visitor_t* visitor) -> int {
+    a->visit_all_cookies = Catching([](M* self, cef_cookie_visitor_t* visitor) -> int {
       return Guarded("cef_cookie_manager_t.visit_all_cookies", 0, [&] {
         auto held = Hold(visitor);
-        if (!visitor) return 0;
+        Storage storage = StorageOf(self);
+        if (!visitor || !storage) return 0;
         return Runtime::Get().Post(
-                   TID_UI, [held] { Visit(held, [](const CookieData&) { return true; }); }, 0)
+                   TID_UI, [storage, held] { Visit(storage, held, [](const CookieData&) { return true; }); },
+                   0)
                    ? 1
                    : 0;
       });
     });
-    a->visit_url_cookies = Catching(
-        [](M*, const cef_string_t* url, int include_http_only, cef_cookie_visitor_t* visitor) -> int {
-          return Guarded("cef_cookie_manager_t.visit_url_cookies", 0, [&] {
-            auto held = Hold(visitor);
-            QUrl u(QStr(ToU16(url)));
-            if (!visitor || !u.isValid()) return 0;
-            bool http_only = include_http_only != 0;
-            return Runtime::Get().Post(
-                       TID_UI,
-                       [held, u, http_only] {
-                         Visit(held, [&](const CookieData& c) { return UrlMatches(c, u, http_only); });
-                       },
-                       0)
-                       ? 1
-                       : 0;
-          });
-        });
-    a->set_cookie = Catching([](M*, const cef_string_t* url, const cef_cookie_t* cookie,
+    a->visit_url_cookies = Catching([](M* self, const cef_string_t* url, int include_http_only,
+                                       cef_cookie_visitor_t* visitor) -> int {
+      return Guarded("cef_cookie_manager_t.visit_url_cookies", 0, [&] {
+        auto held = Hold(visitor);
+        QUrl u(QStr(ToU16(url)));
+        Storage storage = StorageOf(self);
+        if (!visitor || !u.isValid() || !storage) return 0;
+        bool http_only = include_http_only != 0;
+        return Runtime::Get().Post(
+                   TID_UI,
+                   [storage, held, u, http_only] {
+                     Visit(storage, held, [&](const CookieData& c) { return UrlMatches(c, u, http_only); });
+                   },
+                   0)
+                   ? 1
+                   : 0;
+      });
+    });
+    a->set_cookie = Catching([](M* self, const cef_string_t* url, const cef_cookie_t* cookie,
                                 cef_set_cookie_callback_t* callback) -> int {
       return Guarded("cef_cookie_manager_t.set_cookie", 0, [&] {
         auto held = Hold(callback);
         QUrl u(QStr(ToU16(url)));
-        if (!cookie || !u.isValid() || u.host().isEmpty()) return 0;
+        Storage storage = StorageOf(self);
+        if (!cookie || !u.isValid() || u.host().isEmpty() || !storage) return 0;
         CookieData c;
         c.name = ToU16(&cookie->name);
         c.value = ToU16(&cookie->value);
@@ -145,9 +158,9 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
         std::u16string address = ToU16(url);
         return Runtime::Get().Post(
                    TID_UI,
-                   [held, address, c] {
-                     bool ok =
-                         Runtime::Get().backend() && Runtime::Get().backend()->Cookies().Set(address, c);
+                   [storage, held, address, c] {
+                     CookieBackend* cookies = storage->Cookies();
+                     bool ok = cookies && cookies->Set(address, c);
                      if (cef_set_cookie_callback_t* cb = held->get(); cb && cb->on_complete)
                        cb->on_complete(cb, ok);
                    },
@@ -156,24 +169,25 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
                    : 0;
       });
     });
-    a->delete_cookies = Catching([](M*, const cef_string_t* url, const cef_string_t* cookie_name,
+    a->delete_cookies = Catching([](M* self, const cef_string_t* url, const cef_string_t* cookie_name,
                                     cef_delete_cookies_callback_t* callback) -> int {
       return Guarded("cef_cookie_manager_t.delete_cookies", 0, [&] {
         auto held = Hold(callback);
         std::u16string address = ToU16(url);
         std::u16string name = ToU16(cookie_name);
         QUrl u(QStr(address));
-        if (!address.empty() && !u.isValid()) return 0;
+        Storage storage = StorageOf(self);
+        if ((!address.empty() && !u.isValid()) || !storage) return 0;
         return Runtime::Get().Post(
                    TID_UI,
-                   [held, address, name, u] {
+                   [storage, held, address, name, u] {
                      int deleted = 0;
-                     if (Backend* backend = Runtime::Get().backend()) {
-                       for (auto& c : backend->Cookies().All()) {
+                     if (CookieBackend* cookies = storage->Cookies()) {
+                       for (auto& c : cookies->All()) {
                          bool chosen =
                              (address.empty() || UrlMatches(c, u, true)) && (name.empty() || c.name == name);
                          if (!chosen) continue;
-                         backend->Cookies().Delete(c);
+                         cookies->Delete(c);
                          ++deleted;
                        }
                      }
@@ -193,64 +207,100 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
       });
     });
   }
+
+ private:
+  static Storage StorageOf(cef_cookie_manager_t* self) {
+    auto* me = From<CookieManagerImpl>(self);
+    return me ? me->storage_ : nullptr;
+  }
+
+  Storage storage_;
 };
 
+// A context: the global one (identity 0, every structure for it is the same context) or one of the
+// program's own, each with an identity of its own and a storage it may share with others.
 class RequestContextImpl : public ApiObject<cef_request_context_t> {
  public:
-  RequestContextImpl() {
+  explicit RequestContextImpl(std::shared_ptr<ContextInfo> info)
+      : info_(std::move(info)),
+        storage_(info_->storage),
+        identity_(info_->identity),
+        handler_(info_->handler) {
     using R = cef_request_context_t;
     R* a = Api();
-    // There is one context: every structure of this kind stands for it.
-    a->is_same = Catching([](R*, R* other) -> int {
+    a->is_same = Catching([](R* self, R* other) -> int {
       Adopt<R> hold(other);
-      return From<RequestContextImpl>(other) ? 1 : 0;
+      auto* me = From<RequestContextImpl>(self);
+      auto* them = From<RequestContextImpl>(other);
+      return me && them && me->identity_ == them->identity_ ? 1 : 0;
     });
-    a->is_sharing_with = Catching([](R*, R* other) -> int {
+    a->is_sharing_with = Catching([](R* self, R* other) -> int {
       Adopt<R> hold(other);
-      return From<RequestContextImpl>(other) ? 1 : 0;
+      auto* me = From<RequestContextImpl>(self);
+      auto* them = From<RequestContextImpl>(other);
+      return me && them && me->storage_ == them->storage_ ? 1 : 0;
     });
-    a->is_global = Catching([](R*) -> int { return 1; });
-    a->get_handler = Catching([](R*) -> struct _cef_request_context_handler_t* { return nullptr; });
-    a->get_cache_path =
-        Catching([](R*) -> cef_string_userfree_t { return NewUserFree(Runtime::Get().cache_path(), true); });
-    a->get_cookie_manager = Catching([](R*, cef_completion_callback_t* callback) -> cef_cookie_manager_t* {
-      return Guarded("cef_request_context_t.get_cookie_manager", static_cast<cef_cookie_manager_t*>(nullptr),
-                     [&] {
-                       CompleteLater(callback);
-                       return (new CookieManagerImpl)->Api();
-                     });
+    a->is_global = Catching([](R* self) -> int {
+      auto* me = From<RequestContextImpl>(self);
+      return me && me->identity_ == 0 ? 1 : 0;
     });
+    a->get_handler = Catching([](R * self) -> struct _cef_request_context_handler_t* {
+      auto* me = From<RequestContextImpl>(self);
+      if (!me || !me->handler_) return nullptr;
+      AddRefStruct(BaseOf(me->handler_));
+      return me->handler_;
+    });
+    a->get_cache_path = Catching([](R* self) -> cef_string_userfree_t {
+      auto* me = From<RequestContextImpl>(self);
+      return me ? NewUserFree(me->storage_->cache_path(), true) : nullptr;
+    });
+    a->get_cookie_manager =
+        Catching([](R* self, cef_completion_callback_t* callback) -> cef_cookie_manager_t* {
+          return Guarded("cef_request_context_t.get_cookie_manager",
+                         static_cast<cef_cookie_manager_t*>(nullptr), [&]() -> cef_cookie_manager_t* {
+                           auto* me = From<RequestContextImpl>(self);
+                           if (!me) {
+                             ReleaseStruct(callback);
+                             return nullptr;
+                           }
+                           CompleteLater(callback);
+                           return (new CookieManagerImpl(me->storage_))->Api();
+                         });
+        });
     a->register_scheme_handler_factory = Catching([](R*, const cef_string_t*, const cef_string_t*,
                                                      struct _cef_scheme_handler_factory_t* factory) -> int {
       ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(factory));
       return 0;
     });
     a->clear_scheme_handler_factories = Catching([](R*) -> int { return 0; });
-    a->has_preference = Catching([](R*, const cef_string_t* name) -> int {
+    a->has_preference = Catching([](R* self, const cef_string_t* name) -> int {
       std::lock_guard lock(PrefsMutex());
-      auto prefs = Runtime::Get().preferences();
+      auto prefs = PreferencesOf(self);
+      if (!prefs) return 0;
       return prefs->dict.count(ToU16(name)) ? 1 : 0;
     });
-    a->get_preference = Catching([](R*, const cef_string_t* name) -> cef_value_t* {
+    a->get_preference = Catching([](R* self, const cef_string_t* name) -> cef_value_t* {
       return Guarded(
           "cef_request_context_t.get_preference", static_cast<cef_value_t*>(nullptr), [&]() -> cef_value_t* {
             std::lock_guard lock(PrefsMutex());
-            auto prefs = Runtime::Get().preferences();
+            auto prefs = PreferencesOf(self);
+            if (!prefs) return nullptr;
             auto it = prefs->dict.find(ToU16(name));
             return it == prefs->dict.end() ? nullptr : NewValueStruct(it->second->DeepCopy(), false, true);
           });
     });
-    a->get_all_preferences = Catching([](R*, int) -> cef_dictionary_value_t* {
+    a->get_all_preferences = Catching([](R* self, int) -> cef_dictionary_value_t* {
       return Guarded("cef_request_context_t.get_all_preferences",
-                     static_cast<cef_dictionary_value_t*>(nullptr), [] {
+                     static_cast<cef_dictionary_value_t*>(nullptr), [&]() -> cef_dictionary_value_t* {
                        std::lock_guard lock(PrefsMutex());
-                       return NewDictionaryStruct(Runtime::Get().preferences()->DeepCopy(), false, false);
+                       auto prefs = PreferencesOf(self);
+                       return prefs ? NewDictionaryStruct(prefs->DeepCopy(), false, false) : nullptr;
                      });
     });
     a->can_set_preference =
         Catching([](R*, const cef_string_t* name) -> int { return name && name->length ? 1 : 0; });
     a->set_preference =
-        Catching([](R*, const cef_string_t* name, cef_value_t* value, cef_string_t* error) -> int {
+        Catching([](R* self, const cef_string_t* name, cef_value_t* value, cef_string_t* error) -> int {
           return Guarded("cef_request_context_t.set_preference", 0, [&] {
             Adopt<cef_value_t> hold(value);
             std::u16string key = ToU16(name);
@@ -259,7 +309,8 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
               return 0;
             }
             std::lock_guard lock(PrefsMutex());
-            auto prefs = Runtime::Get().preferences();
+            auto prefs = PreferencesOf(self);
+            if (!prefs) return 0;
             NodePtr v = NodeOf(value);
             if (!v) {
               prefs->dict.erase(key);  // no value resets the preference
@@ -293,13 +344,62 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
           return nullptr;
         });
   }
+
+  const Storage& storage() const { return storage_; }
+  const std::shared_ptr<ContextInfo>& info() const { return info_; }
+
+ private:
+  static std::shared_ptr<Node> PreferencesOf(cef_request_context_t* self) {
+    auto* me = From<RequestContextImpl>(self);
+    return me ? me->storage_->preferences() : nullptr;
+  }
+
+  std::shared_ptr<ContextInfo> info_;
+  Storage storage_;
+  const int identity_;
+  struct _cef_request_context_handler_t* handler_;  // held by the context's information
 };
+
+std::atomic<int> next_context_identity{1};
+
+Storage StorageOfContext(cef_request_context_t* context) {
+  auto* impl = ApiObject<cef_request_context_t>::From<RequestContextImpl>(context);
+  return impl ? impl->storage() : nullptr;
+}
+
+void ReleaseHandler(struct _cef_request_context_handler_t* handler) {
+  ReleaseStruct(BaseOf(handler));
+}
 
 }  // namespace
 
+ContextInfo::~ContextInfo() {
+  ReleaseHandler(handler);
+}
+
 cef_request_context_t* NewGlobalRequestContext() {
-  if (!Runtime::Get().Initialized()) return nullptr;
-  return (new RequestContextImpl)->Api();
+  Storage storage = Runtime::Get().global_storage();
+  if (!Runtime::Get().Initialized() || !storage) return nullptr;
+  return NewRequestContext(std::make_shared<ContextInfo>(storage, 0, nullptr));
+}
+
+cef_request_context_t* NewOwnRequestContext(const Storage& storage,
+                                            struct _cef_request_context_handler_t* handler) {
+  if (!storage) {
+    ReleaseHandler(handler);
+    return nullptr;
+  }
+  return NewRequestContext(
+      std::make_shared<ContextInfo>(storage, next_context_identity.fetch_add(1), handler));
+}
+
+std::shared_ptr<ContextInfo> ContextOf(cef_request_context_t* context) {
+  auto* impl = ApiObject<cef_request_context_t>::From<RequestContextImpl>(context);
+  return impl ? impl->info() : nullptr;
+}
+
+cef_request_context_t* NewRequestContext(const std::shared_ptr<ContextInfo>& info) {
+  return info ? (new RequestContextImpl(info))->Api() : nullptr;
 }
 
 }  // namespace tmx::engine
@@ -316,12 +416,34 @@ CEF_EXPORT cef_request_context_t* cef_request_context_get_global_context(void) {
 CEF_EXPORT cef_cookie_manager_t* cef_cookie_manager_get_global_manager(cef_completion_callback_t* callback) {
   return Guarded("cef_cookie_manager_get_global_manager", static_cast<cef_cookie_manager_t*>(nullptr),
                  [&]() -> cef_cookie_manager_t* {
-                   if (!Runtime::Get().Initialized()) {
+                   Storage storage = Runtime::Get().global_storage();
+                   if (!Runtime::Get().Initialized() || !storage) {
                      ReleaseStruct(callback);
                      return nullptr;
                    }
                    CompleteLater(callback);
-                   return (new CookieManagerImpl)->Api();
+                   return (new CookieManagerImpl(storage))->Api();
+                 });
+}
+
+// A context of its own: cookies and preferences apart from the global context's, the cache path of
+// its settings (its cookies are kept there when it is given).
+CEF_EXPORT cef_request_context_t* cef_request_context_create_context(
+    const cef_request_context_settings_t* settings, struct _cef_request_context_handler_t* handler) {
+  return Guarded("cef_request_context_create_context", static_cast<cef_request_context_t*>(nullptr),
+                 [&]() -> cef_request_context_t* {
+                   const std::u16string cache = settings ? ToU16(&settings->cache_path) : std::u16string();
+                   return NewOwnRequestContext(Runtime::Get().NewStorage(cache), handler);
+                 });
+}
+
+// A context of its own that shares the storage of `other`.
+CEF_EXPORT cef_request_context_t* cef_create_context_shared(cef_request_context_t* other,
+                                                            struct _cef_request_context_handler_t* handler) {
+  return Guarded("cef_create_context_shared", static_cast<cef_request_context_t*>(nullptr),
+                 [&]() -> cef_request_context_t* {
+                   Adopt<cef_request_context_t> hold(other);
+                   return NewOwnRequestContext(StorageOfContext(other), handler);
                  });
 }
 

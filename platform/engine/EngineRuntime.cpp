@@ -1,5 +1,6 @@
 #include "platform/engine/EngineRuntime.h"
 
+#include <cstdlib>
 #include <future>
 
 #include "platform/engine/EngineBrowser.h"
@@ -151,6 +152,7 @@ bool Runtime::Initialize(const cef_main_args_t* args, const cef_settings_t* sett
     backend_ = std::move(backend);
     cache_path_ = ToU16(&copy.cache_path).empty() ? ToU16(&copy.root_cache_path) : ToU16(&copy.cache_path);
     preferences_ = Node::Make(VTYPE_DICTIONARY);
+    global_storage_ = std::make_shared<ContextStorage>(cache_path_, nullptr);
     app_ = app_ref.Take();
     if (app_ && app_->get_browser_process_handler) process_handler_ = app_->get_browser_process_handler(app_);
   }
@@ -176,6 +178,17 @@ void Runtime::Shutdown() {
     }
     for (auto& [id, state] : open) TearDownBrowser(state);
   });
+  // Own cookie stores go while the back end still runs; contexts the program keeps lose theirs.
+  RunOnUiAndWait([this] {
+    std::vector<std::weak_ptr<ContextStorage>> storages;
+    {
+      std::lock_guard lock(mutex_);
+      storages.swap(own_storages_);
+    }
+    for (auto& weak : storages) {
+      if (auto storage = weak.lock()) storage->Close();
+    }
+  });
   initialized_.store(false);
   std::map<int, std::unique_ptr<TaskQueueThread>> workers;
   cef_app_t* app;
@@ -190,6 +203,7 @@ void Runtime::Shutdown() {
     process_handler_ = nullptr;
     backend = std::move(backend_);
     browsers_.clear();
+    global_storage_.reset();
   }
   for (auto& [id, worker] : workers) worker->Stop();
   backend->Stop();
@@ -307,6 +321,56 @@ std::shared_ptr<Node> Runtime::preferences() {
   return preferences_;
 }
 
+std::shared_ptr<ContextStorage> Runtime::global_storage() {
+  std::lock_guard lock(mutex_);
+  return global_storage_;
+}
+
+std::shared_ptr<ContextStorage> Runtime::NewStorage(const std::u16string& cache_path) {
+  std::shared_ptr<ContextStorage> storage;
+  RunOnUiAndWait([&] {
+    Backend* b = backend();
+    if (!b || !initialized_.load()) return;
+    storage = std::make_shared<ContextStorage>(cache_path, b->NewCookieStore(cache_path));
+    std::lock_guard lock(mutex_);
+    std::erase_if(own_storages_, [](const std::weak_ptr<ContextStorage>& w) { return w.expired(); });
+    own_storages_.push_back(storage);
+  });
+  return storage;
+}
+
+// ---- ContextStorage ----
+
+ContextStorage::ContextStorage(std::u16string cache_path, std::unique_ptr<CookieBackend> own_cookies)
+    : cache_path_(std::move(cache_path)),
+      preferences_(Node::Make(VTYPE_DICTIONARY)),
+      own_cookies_(std::move(own_cookies)),
+      global_(!own_cookies_) {
+  if (global_) preferences_ = Runtime::Get().preferences();
+}
+
+ContextStorage::~ContextStorage() {
+  // A store still open goes on the UI thread, where it lives.
+  if (!own_cookies_) return;
+  auto store = std::shared_ptr<CookieBackend>(own_cookies_.release());
+  Runtime::Get().RunOnUi([store]() mutable { store.reset(); });
+}
+
+std::mutex& ContextStorage::PreferencesMutex() {
+  static std::mutex m;
+  return m;
+}
+
+CookieBackend* ContextStorage::Cookies() {
+  if (!global_) return own_cookies_.get();
+  Backend* b = Runtime::Get().backend();
+  return b ? &b->Cookies() : nullptr;
+}
+
+void ContextStorage::Close() {
+  own_cookies_.reset();
+}
+
 std::shared_ptr<BrowserState> Runtime::Find(int id) {
   std::lock_guard lock(mutex_);
   auto it = browsers_.find(id);
@@ -384,6 +448,13 @@ class TaskRunnerImpl : public ApiObject<cef_task_runner_t> {
   cef_thread_id_t thread_;
 };
 
+int SubProcessExitCode() {
+#if defined(TMX_ENGINE_FAKE)
+  if (const char* code = std::getenv("TMX_FAKE_SUBPROCESS_EXIT_CODE")) return std::atoi(code);
+#endif
+  return 0;
+}
+
 bool ValidThread(cef_thread_id_t thread) {
   return thread >= TID_UI && thread <= TID_IO;
 }
@@ -399,12 +470,13 @@ extern "C" {
 // ---- cef_app_capi ----
 
 // Every browser of this library lives in the program's process: a process started with a "type"
-// switch has nothing to do and ends at once; the browser process goes on (-1).
+// switch has nothing to do and ends at once (the fake's exit code can be set by tests through
+// TMX_FAKE_SUBPROCESS_EXIT_CODE); the browser process goes on (-1).
 CEF_EXPORT int cef_execute_process(const cef_main_args_t* args, cef_app_t* application, void*) {
   return Guarded("cef_execute_process", -1, [&] {
     Adopt<cef_app_t> app(application);
     for (int i = 1; args && args->argv && i < args->argc; ++i) {
-      if (args->argv[i] && std::strncmp(args->argv[i], "--type=", 7) == 0) return 0;
+      if (args->argv[i] && std::strncmp(args->argv[i], "--type=", 7) == 0) return SubProcessExitCode();
     }
     return -1;
   });

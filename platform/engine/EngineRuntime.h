@@ -73,6 +73,35 @@ class CookieBackend {
   virtual void Delete(const CookieData& cookie) = 0;
 };
 
+struct Node;
+
+// What a request context keeps: cookies, preferences and the cache path. The global context's
+// cookies are the back end's own store; an own context has a store of its own (contexts made to
+// share another's storage use the same object).
+class ContextStorage {
+ public:
+  // `own_cookies` null: the back end's store (the global context).
+  ContextStorage(std::u16string cache_path, std::unique_ptr<CookieBackend> own_cookies);
+  ~ContextStorage();
+  ContextStorage(const ContextStorage&) = delete;
+  ContextStorage& operator=(const ContextStorage&) = delete;
+
+  const std::u16string& cache_path() const { return cache_path_; }
+  // Read and written under PreferencesMutex().
+  const std::shared_ptr<Node>& preferences() const { return preferences_; }
+  static std::mutex& PreferencesMutex();
+  // The cookie store (UI thread only); null once the engine has shut down.
+  CookieBackend* Cookies();
+  // Lets go of an own store (UI thread, at shut-down).
+  void Close();
+
+ private:
+  const std::u16string cache_path_;
+  std::shared_ptr<Node> preferences_;
+  std::unique_ptr<CookieBackend> own_cookies_;
+  const bool global_;
+};
+
 // What a back end gives the engine.
 class Backend {
  public:
@@ -93,12 +122,37 @@ class Backend {
   // On the UI thread: the back end's side of a new browser; null when it cannot be made.
   virtual std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
                                                   const cef_window_info_t& window) = 0;
-  // The cookie store of the engine's one profile (UI thread only).
+  // The cookie store of the engine's profile (UI thread only).
   virtual CookieBackend& Cookies() = 0;
+  // A cookie store of its own for a request context (UI thread only); kept at `cache_path` when not
+  // empty, in memory otherwise.
+  virtual std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) = 0;
+};
+
+// A request context as the engine knows it: its storage, its identity (0 for the global context, which
+// every structure for it shares) and the program's handler, whose one reference it holds.
+class ContextInfo {
+ public:
+  ContextInfo(std::shared_ptr<ContextStorage> storage, int identity,
+              struct _cef_request_context_handler_t* handler)
+      : storage(std::move(storage)), identity(identity), handler(handler) {}
+  ~ContextInfo();
+  ContextInfo(const ContextInfo&) = delete;
+  ContextInfo& operator=(const ContextInfo&) = delete;
+
+  const std::shared_ptr<ContextStorage> storage;
+  const int identity;
+  struct _cef_request_context_handler_t* const handler;
 };
 
 // A structure for the global request context (null before initialisation).
 cef_request_context_t* NewGlobalRequestContext();
+// A structure for a context of its own over `storage`; takes over the reference to `handler`.
+cef_request_context_t* NewOwnRequestContext(const std::shared_ptr<ContextStorage>& storage,
+                                            struct _cef_request_context_handler_t* handler);
+// The context behind a structure of this library (null for none or another's), and a new structure for it.
+std::shared_ptr<ContextInfo> ContextOf(cef_request_context_t* context);
+cef_request_context_t* NewRequestContext(const std::shared_ptr<ContextInfo>& info);
 
 // Made by the back end linked into this build.
 std::unique_ptr<Backend> MakeBackend();
@@ -133,6 +187,10 @@ class Runtime {
   // The cache path of the settings, and the browser preferences of the global request context.
   std::u16string cache_path() const;
   std::shared_ptr<struct Node> preferences();
+  // The global context's storage (null before initialisation), and a new one for an own context
+  // (null when the engine is not running).
+  std::shared_ptr<ContextStorage> global_storage();
+  std::shared_ptr<ContextStorage> NewStorage(const std::u16string& cache_path);
 
  private:
   TaskQueueThread* Worker(cef_thread_id_t thread);
@@ -146,6 +204,8 @@ class Runtime {
   cef_browser_process_handler_t* process_handler_ = nullptr;
   std::u16string cache_path_;
   std::shared_ptr<struct Node> preferences_;
+  std::shared_ptr<ContextStorage> global_storage_;
+  std::vector<std::weak_ptr<ContextStorage>> own_storages_;
 };
 
 }  // namespace tmx::engine

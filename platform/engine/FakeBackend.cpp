@@ -6,7 +6,11 @@
 #include <regex>
 #include <vector>
 
+#include <chrono>
+#include <future>
+
 #include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineRuntime.h"
 
 namespace tmx::engine {
@@ -60,9 +64,10 @@ ScriptedLine ParseScriptedLine(const std::string& encoded) {
 
 // One statement of the small script language the fake understands.
 struct Statement {
-  enum Kind { kConsole, kTitle } kind;
+  enum Kind { kConsole, kTitle, kDialog } kind;
   cef_log_severity_t level;
   std::u16string text;
+  cef_jsdialog_type_t dialog = JSDIALOGTYPE_ALERT;
 };
 
 std::string Unescape(const std::string& s) {
@@ -80,7 +85,7 @@ std::string Unescape(const std::string& s) {
 
 std::vector<Statement> ParseScript(const std::string& code) {
   static const std::regex kStatement(
-      R"re(console\.(log|info|warn|error|debug)\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')\s*\)|document\.title\s*=\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'))re");
+      R"re(console\.(log|info|warn|error|debug)\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')\s*\)|document\.title\s*=\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)')|\b(alert|confirm|prompt)\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'))re");
   std::vector<Statement> out;
   for (std::sregex_iterator it(code.begin(), code.end(), kStatement), end; it != end; ++it) {
     const std::smatch& m = *it;
@@ -91,6 +96,13 @@ std::vector<Statement> ParseScript(const std::string& code) {
                                  : method == "debug" ? LOGSEVERITY_VERBOSE
                                                      : LOGSEVERITY_INFO;
       out.push_back({Statement::kConsole, level, FromUtf8(Unescape(m[2].matched ? m[2].str() : m[3].str()))});
+    } else if (m[6].matched) {
+      const std::string kind = m[6].str();
+      out.push_back({Statement::kDialog, LOGSEVERITY_INFO,
+                     FromUtf8(Unescape(m[7].matched ? m[7].str() : m[8].str())),
+                     kind == "confirm"  ? JSDIALOGTYPE_CONFIRM
+                     : kind == "prompt" ? JSDIALOGTYPE_PROMPT
+                                        : JSDIALOGTYPE_ALERT});
     } else {
       out.push_back(
           {Statement::kTitle, LOGSEVERITY_INFO, FromUtf8(Unescape(m[4].matched ? m[4].str() : m[5].str()))});
@@ -121,6 +133,9 @@ class FakeCore : public BrowserCore {
     for (const Statement& st : ParseScript(ToUtf8(code))) {
       if (st.kind == Statement::kConsole) {
         events::ConsoleMessage(*s, st.level, st.text, script_url, start_line);
+      } else if (st.kind == Statement::kDialog) {
+        // The script goes on whatever the answer is (and whenever it comes).
+        events::JsDialog(*s, st.dialog, s->page().url, st.text, u"", [](bool, const std::u16string&) {});
       } else {
         events::TitleChange(*s, st.text);
       }
@@ -177,6 +192,7 @@ class FakeCore : public BrowserCore {
     const std::u16string url = history_[position_];
     const bool back = position_ > 0;
     const bool forward = position_ + 1 < history_.size();
+    if (!MayNavigate(*s, url, transition)) return;
     events::LoadingStateChange(*s, true, back, forward);
     events::AddressChange(*s, url);
     events::LoadStart(*s, transition);
@@ -200,6 +216,18 @@ class FakeCore : public BrowserCore {
       events::LoadError(*s, ERR_NAME_NOT_RESOLVED, u"net::ERR_NAME_NOT_RESOLVED", url);
     }
     events::LoadingStateChange(*s, false, back, forward);
+  }
+
+  // The request handler sees the navigation and then the main frame's request; either may stop it.
+  static bool MayNavigate(BrowserState& s, const std::u16string& url, cef_transition_type_t transition) {
+    RequestData request;
+    request.url = url;
+    request.transition = transition;
+    request.resource_type = RT_MAIN_FRAME;
+    if (events::BeforeBrowse(s, request, false, false)) return false;
+    if (events::BeforeResourceLoad(s, request, true, false, u"")) return true;
+    events::LoadError(s, ERR_ABORTED, u"net::ERR_ABORTED", url);
+    return false;
   }
 
   std::weak_ptr<BrowserState> state_;
@@ -272,6 +300,9 @@ class FakeBackend : public Backend {
   }
 
   CookieBackend& Cookies() override { return cookies_; }
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override {
+    return std::make_unique<FakeCookies>();
+  }
 
  private:
   FakeCookies cookies_;
@@ -290,6 +321,36 @@ std::unique_ptr<Backend> MakeBackend() {
 }  // namespace tmx::engine
 
 using namespace tmx::engine;
+
+namespace {
+
+// Asks on the fake's UI thread and waits, on the caller's thread and for a bound, for the answer
+// that `ask` hands to its receiver. -1: no such browser; -2: no answer.
+template <class T>
+int AskOnUi(int browser_id, const std::function<void(BrowserState&, std::function<void(T)>)>& ask,
+            const std::function<int(const T&)>& result) {
+  auto state = Runtime::Get().Find(browser_id);
+  if (!state) return -1;
+  auto answer = std::make_shared<std::promise<T>>();
+  auto future = answer->get_future();
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  auto receiver = [answer, given](T value) {
+    if (!given->exchange(true)) answer->set_value(std::move(value));
+  };
+  if (!Runtime::Get().RunOnUi([state, ask, receiver] { ask(*state, receiver); })) return -1;
+  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return -2;
+  return result(future.get());
+}
+
+// Copies text into a caller's buffer, cut to its size.
+void CopyOut(const std::string& text, char* out, size_t out_size) {
+  if (!out || out_size == 0) return;
+  size_t n = std::min(text.size(), out_size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -412,6 +473,137 @@ CEF_EXPORT int tmx_fake_download(int browser_id, const char* url, const char* su
       result = 1;
     });
     return result;
+  });
+}
+
+CEF_EXPORT int tmx_fake_js_dialog(int browser_id, int type, const char* message, const char* default_prompt,
+                                  char* input, size_t input_size) {
+  return Guarded("tmx_fake_js_dialog", -1, [&] {
+    using Answer = std::pair<bool, std::u16string>;
+    std::u16string text = FromUtf8(message ? message : "");
+    std::u16string prompt = FromUtf8(default_prompt ? default_prompt : "");
+    return AskOnUi<Answer>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(Answer)> done) {
+          events::JsDialog(s, static_cast<cef_jsdialog_type_t>(type), s.page().url, text, prompt,
+                           [done](bool ok, const std::u16string& value) {
+                             done({ok, value});
+                           });
+        },
+        [&](const Answer& a) {
+          CopyOut(ToUtf8(a.second), input, input_size);
+          return a.first ? 1 : 0;
+        });
+  });
+}
+
+CEF_EXPORT int tmx_fake_resource_request(int browser_id, const char* url, int resource_type,
+                                         const char* const* headers, size_t header_count, char* request,
+                                         size_t request_size) {
+  return Guarded("tmx_fake_resource_request", -1, [&] {
+    RequestData data;
+    data.url = FromUtf8(url ? url : "");
+    data.resource_type = static_cast<cef_resource_type_t>(resource_type);
+    for (size_t i = 0; headers && i < header_count; ++i) {
+      std::string line = headers[i] ? headers[i] : "";
+      size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      size_t value = line.find_first_not_of(' ', colon + 1);
+      data.headers.emplace_back(FromUtf8(line.substr(0, colon)),
+                                FromUtf8(value == std::string::npos ? "" : line.substr(value)));
+    }
+    using Answer = std::pair<bool, RequestData>;
+    return AskOnUi<Answer>(
+        browser_id,
+        [data](BrowserState& s, std::function<void(Answer)> done) {
+          RequestData sent = data;
+          bool go_on = events::BeforeResourceLoad(s, sent, data.resource_type == RT_MAIN_FRAME, false, u"");
+          done({go_on, sent});
+        },
+        [&](const Answer& a) {
+          std::string text = ToUtf8(a.second.url) + "\n";
+          if (!a.second.referrer_url.empty()) text += "Referer: " + ToUtf8(a.second.referrer_url) + "\n";
+          for (const auto& [name, value] : a.second.headers)
+            text += ToUtf8(name) + ": " + ToUtf8(value) + "\n";
+          CopyOut(text, request, request_size);
+          return a.first ? 1 : 0;
+        });
+  });
+}
+
+CEF_EXPORT int tmx_fake_file_dialog(int browser_id, int mode, const char* title, char* paths,
+                                    size_t paths_size) {
+  return Guarded("tmx_fake_file_dialog", -1, [&] {
+    using Answer = std::pair<bool, std::vector<std::u16string>>;
+    std::u16string caption = FromUtf8(title ? title : "");
+    return AskOnUi<Answer>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(Answer)> done) {
+          events::FileDialog(s, static_cast<cef_file_dialog_mode_t>(mode), caption, u"", {},
+                             [done](bool chosen, const std::vector<std::u16string>& list) {
+                               done({chosen, list});
+                             });
+        },
+        [&](const Answer& a) {
+          std::string text;
+          for (const auto& path : a.second) text += ToUtf8(path) + "\n";
+          CopyOut(text, paths, paths_size);
+          return a.first ? static_cast<int>(a.second.size()) : -3;
+        });
+  });
+}
+
+CEF_EXPORT int tmx_fake_permission(int browser_id, const char* origin, uint32 permissions, int media) {
+  return Guarded("tmx_fake_permission", -1, [&] {
+    std::u16string from = FromUtf8(origin ? origin : "");
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          if (media)
+            events::MediaAccess(s, from, permissions, done);
+          else
+            events::PermissionPrompt(s, from, permissions, done);
+        },
+        [](const bool& granted) { return granted ? 1 : 0; });
+  });
+}
+
+CEF_EXPORT int tmx_fake_certificate_error(int browser_id, int code, const char* url) {
+  return Guarded("tmx_fake_certificate_error", -1, [&] {
+    std::u16string address = FromUtf8(url ? url : "");
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          events::CertificateError(s, static_cast<cef_errorcode_t>(code), address, done);
+        },
+        [](const bool& allowed) { return allowed ? 1 : 0; });
+  });
+}
+
+CEF_EXPORT int tmx_fake_key_event(int browser_id, int windows_key_code, uint32 modifiers) {
+  return Guarded("tmx_fake_key_event", -1, [&] {
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          cef_key_event_t event{};
+          event.type = KEYEVENT_RAWKEYDOWN;
+          event.windows_key_code = windows_key_code;
+          event.modifiers = modifiers;
+          done(events::PreKeyEvent(s, event));
+        },
+        [](const bool& consumed) { return consumed ? 1 : 0; });
+  });
+}
+
+CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status) {
+  return Guarded("tmx_fake_terminate_renderer", -1, [&] {
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          events::RenderProcessTerminated(s, static_cast<cef_termination_status_t>(status));
+          done(true);
+        },
+        [](const bool&) { return 1; });
   });
 }
 

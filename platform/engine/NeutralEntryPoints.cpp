@@ -16,8 +16,6 @@
 //   cef_thread_create, cef_urlrequest_create,
 //   cef_waitable_event_create, cef_xml_reader_create,
 //   cef_zip_reader_create, cef_media_router_get_global,
-//   cef_request_context_create_context,           (the one global context is all there is)
-//   cef_create_context_shared
 //   cef_zip_directory, cef_launch_process            0
 //   cef_load_crlsets_file                            nothing
 //   cef_add/remove_cross_origin_whitelist_entry,     0 (not supported)
@@ -225,18 +223,6 @@ CEF_EXPORT struct _cef_post_data_t* cef_post_data_create(void) {
   return nullptr;
 }
 CEF_EXPORT struct _cef_post_data_element_t* cef_post_data_element_create(void) {
-  return nullptr;
-}
-
-CEF_EXPORT cef_request_context_t* cef_request_context_create_context(
-    const cef_request_context_settings_t*, struct _cef_request_context_handler_t* handler) {
-  ReleaseAny(handler);
-  return nullptr;
-}
-CEF_EXPORT cef_request_context_t* cef_create_context_shared(cef_request_context_t* other,
-                                                            struct _cef_request_context_handler_t* handler) {
-  ReleaseAny(other);
-  ReleaseAny(handler);
   return nullptr;
 }
 

@@ -2,11 +2,14 @@
 // (cef_window_info_t::parent_window, a QWidget*), or a top-level window without one. The engine's UI
 // thread is the Qt GUI thread. Chromium runs without sandbox and GPU, so it works as root and with
 // the offscreen platform.
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QNetworkCookie>
 #include <QPageLayout>
@@ -15,6 +18,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -25,11 +29,16 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineCommandLine.h"
+#include "platform/engine/EngineHandlers.h"
+#include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 
 namespace tmx::engine {
@@ -56,6 +65,12 @@ void PrepareChromiumEnvironment(const cef_settings_t& settings) {
   add("--no-sandbox");
   add("--disable-gpu");
   add("--disable-gpu-compositing");
+  // The engine's command line, as the program completed it before initialisation, goes to Chromium.
+  // The flags are split at blanks: a value holding one cannot be passed.
+  for (const auto& [name, value] : GlobalSwitches()) {
+    if (value.find(' ') != std::string::npos) continue;
+    add(QString::fromStdString(value.empty() ? "--" + name : "--" + name + "=" + value));
+  }
   if (settings.remote_debugging_port > 0)
     add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
   QString locale = SettingText(settings.locale);
@@ -113,6 +128,67 @@ double ZoomFactorOf(double level) {
   return std::clamp(std::pow(1.2, level), 0.25, 5.0);
 }
 
+// Qt asks some questions of the page synchronously (page dialogs, file choosers): the program's answer
+// may come later and on any thread, so the GUI thread runs its events until it comes, for a bound.
+// Without an answer by then the page gets `fallback`.
+template <class T>
+T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what) {
+  struct Box {
+    std::mutex mutex;
+    bool done = false;
+    T value{};
+    QPointer<QEventLoop> loop;
+  };
+  auto box = std::make_shared<Box>();
+  ask([box](T value) {
+    {
+      std::lock_guard lock(box->mutex);
+      if (box->done) return;
+      box->done = true;
+      box->value = std::move(value);
+    }
+    if (auto* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app,
+          [box] {
+            if (box->loop) box->loop->quit();
+          },
+          Qt::QueuedConnection);
+  });
+  QEventLoop loop;
+  {
+    std::lock_guard lock(box->mutex);
+    if (box->done) return box->value;
+    box->loop = &loop;
+  }
+  constexpr int kBoundMs = 60000;
+  QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  std::lock_guard lock(box->mutex);
+  if (!box->done) {
+    box->done = true;
+    box->value = fallback;
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, std::string(what) + ": no answer came, the page goes on");
+  }
+  return box->value;
+}
+
+using DialogResult = std::pair<bool, std::u16string>;
+using FilesResult = std::pair<bool, std::vector<std::u16string>>;
+
+cef_file_dialog_mode_t FileModeOf(QWebEnginePage::FileSelectionMode mode) {
+  switch (mode) {
+    case QWebEnginePage::FileSelectOpenMultiple:
+      return FILE_DIALOG_OPEN_MULTIPLE;
+    case QWebEnginePage::FileSelectUploadFolder:
+      return FILE_DIALOG_OPEN_FOLDER;
+    case QWebEnginePage::FileSelectSave:
+      return FILE_DIALOG_SAVE;
+    default:
+      return FILE_DIALOG_OPEN;
+  }
+}
+
 class EnginePage : public QWebEnginePage {
  public:
   EnginePage(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<BrowserState> state)
@@ -125,9 +201,199 @@ class EnginePage : public QWebEnginePage {
       events::ConsoleMessage(*s, SeverityOf(level), U16(message), U16(source), line);
   }
 
+  // Page dialogs go to the program and never open a window (Qt's own would stop the page until a
+  // person closes it).
+  void javaScriptAlert(const QUrl& origin, const QString& message) override {
+    AskDialog(JSDIALOGTYPE_ALERT, origin, message, QString());
+  }
+  bool javaScriptConfirm(const QUrl& origin, const QString& message) override {
+    return AskDialog(JSDIALOGTYPE_CONFIRM, origin, message, QString()).first;
+  }
+  bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& default_value,
+                        QString* result) override {
+    DialogResult answer = AskDialog(JSDIALOGTYPE_PROMPT, origin, message, default_value);
+    if (answer.first && result) *result = QStr(answer.second);
+    return answer.first;
+  }
+
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                          const QStringList& accepted_mime_types) override {
+    auto s = state_.lock();
+    if (!s) return {};
+    std::vector<std::u16string> filters;
+    for (const QString& type : accepted_mime_types) filters.push_back(U16(type));
+    const std::u16string default_path = old_files.isEmpty() ? std::u16string() : U16(old_files.first());
+    FilesResult answer = WaitForAnswer<FilesResult>(
+        [&](std::function<void(FilesResult)> done) {
+          events::FileDialog(*s, FileModeOf(mode), u"", default_path, filters,
+                             [done](bool chosen, const std::vector<std::u16string>& paths) {
+                               done({chosen, paths});
+                             });
+        },
+        FilesResult{false, {}}, "file chooser");
+    QStringList files;
+    if (answer.first)
+      for (const auto& path : answer.second) files << QStr(path);
+    return files;
+  }
+
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+    auto s = state_.lock();
+    if (!s) return true;
+    RequestData request;
+    request.url = U16(url.toString());
+    request.resource_type = is_main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME;
+    request.transition = TransitionOf(type);
+    return !events::BeforeBrowse(*s, request, type == NavigationTypeLinkClicked,
+                                 type == NavigationTypeRedirect);
+  }
+
  private:
+  static cef_transition_type_t TransitionOf(NavigationType type) {
+    switch (type) {
+      case NavigationTypeLinkClicked:
+        return TT_LINK;
+      case NavigationTypeFormSubmitted:
+        return TT_FORM_SUBMIT;
+      case NavigationTypeBackForward:
+        return static_cast<cef_transition_type_t>(TT_EXPLICIT | TT_FORWARD_BACK_FLAG);
+      case NavigationTypeReload:
+        return TT_RELOAD;
+      default:
+        return TT_EXPLICIT;
+    }
+  }
+
+  DialogResult AskDialog(cef_jsdialog_type_t type, const QUrl& origin, const QString& message,
+                         const QString& default_value) {
+    auto s = state_.lock();
+    if (!s) return {type == JSDIALOGTYPE_ALERT, u""};
+    return WaitForAnswer<DialogResult>(
+        [&](std::function<void(DialogResult)> done) {
+          events::JsDialog(*s, type, U16(origin.toString()), U16(message), U16(default_value),
+                           [done](bool ok, const std::u16string& input) {
+                             done({ok, input});
+                           });
+        },
+        DialogResult{false, u""}, "page dialog");
+  }
+
   std::weak_ptr<BrowserState> state_;
 };
+
+// Every resource a page loads passes the request handler: Qt runs the interceptor on the GUI thread
+// before the request is sent. Of the request's headers only those the engine itself sets are known.
+class EngineInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  EngineInterceptor(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<BrowserState> state)
+      : QWebEngineUrlRequestInterceptor(parent), profile_(profile), state_(std::move(state)) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    auto s = state_.lock();
+    if (!s) return;
+    RequestData request;
+    request.url = U16(info.requestUrl().toString());
+    request.method = U16(QString::fromLatin1(info.requestMethod()));
+    request.first_party = U16(info.firstPartyUrl().toString());
+    const int type = info.resourceType();
+    request.resource_type =
+        type <= RT_NAVIGATION_PRELOAD_SUB_FRAME ? static_cast<cef_resource_type_t>(type) : RT_SUB_RESOURCE;
+    if (profile_) {
+      request.headers.emplace_back(u"User-Agent", U16(profile_->httpUserAgent()));
+      if (!profile_->httpAcceptLanguage().isEmpty())
+        request.headers.emplace_back(u"Accept-Language", U16(profile_->httpAcceptLanguage()));
+    }
+    const RequestData before = request;
+    const bool navigation = type == RT_MAIN_FRAME || type == RT_SUB_FRAME;
+    if (!events::BeforeResourceLoad(*s, request, navigation, false, U16(info.initiator().toString()))) {
+      info.block(true);
+      return;
+    }
+    if (request.url != before.url) info.redirect(QUrl(QStr(request.url)));
+    if (!request.referrer_url.empty()) info.setHttpHeader("Referer", QStr(request.referrer_url).toUtf8());
+    for (const auto& [name, value] : request.headers) {
+      if (HeaderValue(before, name) != value || value.empty())
+        info.setHttpHeader(QStr(name).toUtf8(), QStr(value).toUtf8());
+    }
+  }
+
+ private:
+  QPointer<QWebEngineProfile> profile_;
+  std::weak_ptr<BrowserState> state_;
+};
+
+// The agent text of a plain Chromium of the same version on Linux; `product` in place of Chromium's
+// own product token when given.
+QString PlainChromiumAgent(const QString& product) {
+  const QString chromium = QString::fromLatin1(qWebEngineChromiumVersion());
+  const QString token = product.isEmpty() ? "Chrome/" + chromium.section('.', 0, 0) + ".0.0.0" : product;
+  return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + token + " Safari/537.36";
+}
+
+// The engine's key event for a Qt key: Windows key codes, as the engine's handlers expect them.
+int WindowsKeyCode(int key) {
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Shift:
+      return 0x10;
+    case Qt::Key_Control:
+      return 0x11;
+    case Qt::Key_Alt:
+      return 0x12;
+    case Qt::Key_Escape:
+      return 0x1B;
+    case Qt::Key_Space:
+      return 0x20;
+    case Qt::Key_PageUp:
+      return 0x21;
+    case Qt::Key_PageDown:
+      return 0x22;
+    case Qt::Key_End:
+      return 0x23;
+    case Qt::Key_Home:
+      return 0x24;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Insert:
+      return 0x2D;
+    case Qt::Key_Delete:
+      return 0x2E;
+    default:
+      return 0;
+  }
+}
+
+cef_key_event_t KeyEventOf(const QKeyEvent& e) {
+  cef_key_event_t event{};
+  event.type = e.type() == QEvent::KeyRelease ? KEYEVENT_KEYUP : KEYEVENT_RAWKEYDOWN;
+  uint32 modifiers = 0;
+  if (e.modifiers() & Qt::ShiftModifier) modifiers |= EVENTFLAG_SHIFT_DOWN;
+  if (e.modifiers() & Qt::ControlModifier) modifiers |= EVENTFLAG_CONTROL_DOWN;
+  if (e.modifiers() & Qt::AltModifier) modifiers |= EVENTFLAG_ALT_DOWN;
+  if (e.modifiers() & Qt::KeypadModifier) modifiers |= EVENTFLAG_IS_KEY_PAD;
+  if (e.isAutoRepeat()) modifiers |= EVENTFLAG_IS_REPEAT;
+  event.modifiers = modifiers;
+  event.windows_key_code = WindowsKeyCode(e.key());
+  event.native_key_code = static_cast<int>(e.nativeScanCode());
+  const QString text = e.text();
+  event.character = text.isEmpty() ? 0 : text.at(0).unicode();
+  event.unmodified_character = event.character;
+  return event;
+}
 
 // Microseconds since 1601 and Qt's date-times.
 constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
@@ -236,6 +502,35 @@ class QtCookies : public CookieBackend {
   std::vector<QNetworkCookie> cookies_;
 };
 
+// The cookies of a request context of its own: a profile of their own, kept in the context's cache
+// folder or, without one, in memory. It presents itself as the engine's main profile does.
+class OwnProfileCookies : public QtCookies {
+ public:
+  OwnProfileCookies(const QString& cache_path, const QWebEngineProfile& main)
+      : profile_(cache_path.isEmpty()
+                     ? new QWebEngineProfile()
+                     : new QWebEngineProfile(QStringLiteral("context-") + QString::number(next_++))) {
+    if (!cache_path.isEmpty()) {
+      profile_->setPersistentStoragePath(cache_path);
+      profile_->setCachePath(cache_path + "/Cache");
+    }
+    profile_->setHttpUserAgent(main.httpUserAgent());
+    profile_->setHttpAcceptLanguage(main.httpAcceptLanguage());
+    Attach(profile_->cookieStore());
+  }
+  ~OwnProfileCookies() override {
+    Detach();
+    // Views deleted later must go before their profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete profile_;
+  }
+  QWebEngineProfile* profile() const { return profile_; }
+
+ private:
+  static inline int next_ = 1;
+  QWebEngineProfile* profile_;
+};
+
 // The standard items of a context menu, by what was clicked.
 std::shared_ptr<MenuData> StandardMenu(const ContextMenuData& data, bool can_go_back, bool can_go_forward) {
   auto menu = std::make_shared<MenuData>();
@@ -321,6 +616,26 @@ class EngineView : public QWebEngineView {
       : QWebEngineView(parent), state_(std::move(state)) {}
 
  protected:
+  // The widget that receives the page's input is a child the view makes later: its keys and focus
+  // are watched from here.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded) {
+      if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
+        child->installEventFilter(this);
+    }
+    return QWebEngineView::event(e);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto s = state_.lock();
+    if (s && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+      if (events::PreKeyEvent(*s, KeyEventOf(*static_cast<QKeyEvent*>(e)))) return true;
+    } else if (s && e->type() == QEvent::FocusIn) {
+      events::GotFocus(*s);
+    }
+    return QWebEngineView::eventFilter(watched, e);
+  }
+
   void contextMenuEvent(QContextMenuEvent* event) override {
     auto s = state_.lock();
     QWebEngineContextMenuRequest* request = lastContextMenuRequest();
@@ -534,6 +849,7 @@ class QtCore : public BrowserCore {
   void Connect();
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnNewWindow(QWebEngineNewWindowRequest& request);
+  void OnPermission(const QUrl& origin, QWebEnginePage::Feature feature);
   bool CanGoBack() const { return page_ && page_->action(QWebEnginePage::Back)->isEnabled(); }
   bool CanGoForward() const { return page_ && page_->action(QWebEnginePage::Forward)->isEnabled(); }
 
@@ -574,8 +890,11 @@ class QtBackend : public Backend {
                                                ? QWebEngineProfile::ForcePersistentCookies
                                                : QWebEngineProfile::AllowPersistentCookies);
     }
+    // The settings' agent as given; otherwise a plain Chromium's, without Qt's own product token,
+    // which web clients that check the browser refuse.
     QString agent = SettingText(settings.user_agent);
-    if (!agent.isEmpty()) profile_->setHttpUserAgent(agent);
+    profile_->setHttpUserAgent(agent.isEmpty() ? PlainChromiumAgent(SettingText(settings.user_agent_product))
+                                               : agent);
     QString languages = SettingText(settings.accept_language_list);
     if (!languages.isEmpty()) profile_->setHttpAcceptLanguage(languages);
     cookies_.Attach(profile_->cookieStore());
@@ -642,6 +961,22 @@ class QtBackend : public Backend {
 
   QWebEngineProfile* profile() { return profile_; }
   CookieBackend& Cookies() override { return cookies_; }
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) override {
+    if (!profile_) return nullptr;
+    auto store = std::make_unique<OwnProfileCookies>(QStr(cache_path), *profile_);
+    QObject::connect(store->profile(), &QWebEngineProfile::downloadRequested,
+                     [this](QWebEngineDownloadRequest* request) { OnDownloadRequested(request); });
+    return store;
+  }
+
+  // The profile of the browser's request context: its own one, or the engine's main profile.
+  QWebEngineProfile* ProfileFor(const std::shared_ptr<BrowserState>& state) {
+    if (state && state->context() && state->context()->storage) {
+      if (auto* own = dynamic_cast<OwnProfileCookies*>(state->context()->storage->Cookies()))
+        return own->profile();
+    }
+    return profile_;
+  }
   void AddCore(QtCore* core) { cores_.push_back(core); }
   void RemoveCore(QtCore* core) { std::erase(cores_, core); }
 
@@ -676,8 +1011,10 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
   backend.AddCore(this);
   QWidget* parent = WidgetOf(window.parent_window);
   view_ = new EngineView(parent, state);
-  page_ = new EnginePage(backend.profile(), view_, state);
+  QWebEngineProfile* profile = backend.ProfileFor(state);
+  page_ = new EnginePage(profile, view_, state);
   view_->setPage(page_);
+  page_->setUrlRequestInterceptor(new EngineInterceptor(profile, page_, state));
   if (window.bounds.width > 0 && window.bounds.height > 0) {
     view_->setGeometry(window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height);
   } else if (parent) {
@@ -709,6 +1046,30 @@ void QtCore::Connect() {
     request.accept();
     if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
   });
+  QObject::connect(page_, &QWebEnginePage::certificateError, [weak](const QWebEngineCertificateError& error) {
+    auto s = weak.lock();
+    if (!s) return;
+    QWebEngineCertificateError pending = error;
+    pending.defer();
+    events::CertificateError(*s, static_cast<cef_errorcode_t>(error.type()), U16(error.url().toString()),
+                             [pending](bool allow) mutable {
+                               Runtime::Get().RunOnUi([pending, allow]() mutable {
+                                 allow ? pending.acceptCertificate() : pending.rejectCertificate();
+                               });
+                             });
+  });
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+                   [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     auto s = weak.lock();
+                     if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
+                     events::RenderProcessTerminated(
+                         *s, status == QWebEnginePage::CrashedTerminationStatus  ? TS_PROCESS_CRASHED
+                             : status == QWebEnginePage::KilledTerminationStatus ? TS_PROCESS_WAS_KILLED
+                                                                                 : TS_ABNORMAL_TERMINATION);
+                   });
+  QObject::connect(
+      page_, &QWebEnginePage::featurePermissionRequested,
+      [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
   QObject::connect(page_, &QWebEnginePage::newWindowRequested,
                    [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
   QObject::connect(page_, &QWebEnginePage::windowCloseRequested, [weak] {
@@ -726,6 +1087,44 @@ void QtCore::Connect() {
         },
         0);
   });
+}
+
+// Media devices go to the permission handler's media request, the other features to its prompt.
+void QtCore::OnPermission(const QUrl& origin, QWebEnginePage::Feature feature) {
+  auto s = state_.lock();
+  if (!s) return;
+  QPointer<QWebEnginePage> page = page_;
+  auto answer = [page, origin, feature](bool granted) {
+    Runtime::Get().RunOnUi([page, origin, feature, granted] {
+      if (page)
+        page->setFeaturePermission(
+            origin, feature,
+            granted ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
+    });
+  };
+  const std::u16string from = U16(origin.toString());
+  switch (feature) {
+    case QWebEnginePage::MediaAudioCapture:
+      return events::MediaAccess(*s, from, CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE, answer);
+    case QWebEnginePage::MediaVideoCapture:
+      return events::MediaAccess(*s, from, CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE, answer);
+    case QWebEnginePage::MediaAudioVideoCapture:
+      return events::MediaAccess(
+          *s, from, CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE,
+          answer);
+    case QWebEnginePage::DesktopVideoCapture:
+      return events::MediaAccess(*s, from, CEF_MEDIA_PERMISSION_DESKTOP_VIDEO_CAPTURE, answer);
+    case QWebEnginePage::DesktopAudioVideoCapture:
+      return events::MediaAccess(
+          *s, from, CEF_MEDIA_PERMISSION_DESKTOP_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DESKTOP_VIDEO_CAPTURE,
+          answer);
+    case QWebEnginePage::Notifications:
+      return events::PermissionPrompt(*s, from, CEF_PERMISSION_TYPE_NOTIFICATIONS, answer);
+    case QWebEnginePage::Geolocation:
+      return events::PermissionPrompt(*s, from, CEF_PERMISSION_TYPE_GEOLOCATION, answer);
+    default:
+      return events::PermissionPrompt(*s, from, CEF_PERMISSION_TYPE_NONE, answer);
+  }
 }
 
 void QtCore::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
@@ -784,7 +1183,7 @@ void QtCore::OnNewWindow(QWebEngineNewWindowRequest& request) {
   }
   QWebEnginePage* popup_page = nullptr;
   auto popup =
-      CreateBrowserOnUi(window, client, u"", true, WindowHandle(),
+      CreateBrowserOnUi(window, client, u"", true, WindowHandle(), opener->context(),
                         [&](const std::shared_ptr<BrowserState>& st) -> std::unique_ptr<BrowserCore> {
                           auto core = std::make_unique<QtCore>(backend_, st, window);
                           popup_page = core->page();
@@ -904,6 +1303,27 @@ CEF_EXPORT int tmx_fake_download(int, const char*, const char*) {
   return 0;
 }
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_js_dialog(int, int, const char*, const char*, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_resource_request(int, const char*, int, const char* const*, size_t, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_file_dialog(int, int, const char*, char*, size_t) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_permission(int, const char*, uint32, int) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_certificate_error(int, int, const char*) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_key_event(int, int, uint32) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_terminate_renderer(int, int) {
   return 0;
 }
 }

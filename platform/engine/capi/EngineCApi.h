@@ -411,7 +411,9 @@ CEF_EXPORT void tmx_engine_get_stats(tmx_engine_stats_t* stats);
    A scripted page: loading `url` gives the title and writes the console lines in order, each line
    "level|source|line|text" (level as cef_log_severity_t). JavaScript run in a main frame is read
    statement by statement: console.log/info/warn/error("text") write a console line, document.title =
-   "text" changes the title; anything else is ignored. */
+   "text" changes the title, alert/confirm/prompt("text") ask the client's page-dialog handler (and go
+   on whatever it answers); anything else is ignored. Loading a page first asks the request handler
+   (on_before_browse, then the resource-request handler of the main frame). */
 CEF_EXPORT void tmx_fake_add_page(const char* url, const char* title, const char* const* console_lines,
                                   size_t console_line_count);
 /* Delivers one console line or title change to the browser with that identifier, on the fake's UI
@@ -430,6 +432,29 @@ CEF_EXPORT int tmx_fake_context_menu(int browser_id, int choose_command);
 /* Offers a download of `url` (2048 bytes) to the download handler; when the handler continues it, two
    updates follow (half, then complete). 1 when the download went ahead, else 0. */
 CEF_EXPORT int tmx_fake_download(int browser_id, const char* url, const char* suggested_name);
+/* The page's handler families, each asked on the fake's UI thread as the page would ask them; every
+   call returns once the program has answered (or after a bound of some seconds), -1 when there is no
+   such browser, -2 when no answer came.
+   A page dialog (cef_jsdialog_type_t): 1 accepted, 0 declined; the prompt's text goes to `input`. */
+CEF_EXPORT int tmx_fake_js_dialog(int browser_id, int type, const char* message, const char* default_prompt,
+                                  char* input, size_t input_size);
+/* A resource the page loads, with its headers as "Name: value" lines: 1 when it goes ahead, 0 when
+   the program cancelled it. `request` receives the request as sent: its address on the first line,
+   then "Referer: ..." when there is a referrer, then its headers, each line ended by "\n". */
+CEF_EXPORT int tmx_fake_resource_request(int browser_id, const char* url, int resource_type,
+                                         const char* const* headers, size_t header_count, char* request,
+                                         size_t request_size);
+/* A file chooser: the number of paths chosen (written to `paths`, one per line), -3 when cancelled. */
+CEF_EXPORT int tmx_fake_file_dialog(int browser_id, int mode, const char* title, char* paths,
+                                    size_t paths_size);
+/* A permission request: media device bits (`media` 1) or other permission bits; 1 granted, 0 denied. */
+CEF_EXPORT int tmx_fake_permission(int browser_id, const char* origin, uint32 permissions, int media);
+/* An invalid certificate (a cef_errorcode_t): 1 when the load goes on, 0 when not. */
+CEF_EXPORT int tmx_fake_certificate_error(int browser_id, int code, const char* url);
+/* A key pressed in the page (Windows key code and EVENTFLAG_* bits): 1 when the program consumed it. */
+CEF_EXPORT int tmx_fake_key_event(int browser_id, int windows_key_code, uint32 modifiers);
+/* The page's renderer process ends (a cef_termination_status_t): the request handler hears of it. */
+CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 /* Waits until every task queued on the fake's UI thread so far has run; 1 on success. */
 CEF_EXPORT int tmx_fake_flush(void);
 /* Number of JavaScript snippets run in main frames so far. */

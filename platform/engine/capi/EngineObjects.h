@@ -22,7 +22,6 @@ struct _cef_button_delegate_t;
 struct _cef_command_handler_t;
 struct _cef_cookie_access_filter_t;
 struct _cef_dev_tools_message_observer_t;
-struct _cef_dialog_handler_t;
 struct _cef_display_t;
 struct _cef_download_image_callback_t;
 struct _cef_drag_data_t;
@@ -31,11 +30,8 @@ struct _cef_end_tracing_callback_t;
 struct _cef_extension_handler_t;
 struct _cef_extension_t;
 struct _cef_find_handler_t;
-struct _cef_focus_handler_t;
 struct _cef_frame_handler_t;
 struct _cef_image_t;
-struct _cef_jsdialog_handler_t;
-struct _cef_keyboard_handler_t;
 struct _cef_label_button_t;
 struct _cef_media_router_t;
 struct _cef_menu_button_delegate_t;
@@ -43,7 +39,6 @@ struct _cef_menu_button_t;
 struct _cef_menu_model_delegate_t;
 struct _cef_panel_delegate_t;
 struct _cef_panel_t;
-struct _cef_permission_handler_t;
 struct _cef_post_data_element_t;
 struct _cef_post_data_t;
 struct _cef_print_handler_t;
@@ -51,8 +46,6 @@ struct _cef_print_settings_t;
 struct _cef_read_handler_t;
 struct _cef_render_handler_t;
 struct _cef_request_context_handler_t;
-struct _cef_request_handler_t;
-struct _cef_request_t;
 struct _cef_resolve_callback_t;
 struct _cef_resource_bundle_t;
 struct _cef_response_t;
@@ -94,6 +87,13 @@ struct _cef_frame_t;
 struct _cef_list_value_t;
 struct _cef_request_context_t;
 struct _cef_cookie_manager_t;
+struct _cef_resource_handler_t;
+struct _cef_response_t;
+struct _cef_response_filter_t;
+struct _cef_auth_callback_t;
+struct _cef_select_client_certificate_callback_t;
+struct _cef_x509certificate_t;
+struct _cef_sslinfo_t;
 
 /* ---- Values ---- */
 
@@ -893,6 +893,190 @@ typedef struct _cef_download_handler_t {
                                           cef_download_item_callback_t* callback);
 } cef_download_handler_t;
 
+/* ---- Requests ---- */
+
+typedef struct _cef_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_callback_t* self);
+  void(CEF_CALLBACK* cancel)(struct _cef_callback_t* self);
+} cef_callback_t;
+
+typedef struct _cef_request_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* is_read_only)(struct _cef_request_t* self);
+  cef_string_userfree_t(CEF_CALLBACK* get_url)(struct _cef_request_t* self);
+  void(CEF_CALLBACK* set_url)(struct _cef_request_t* self, const cef_string_t* url);
+  cef_string_userfree_t(CEF_CALLBACK* get_method)(struct _cef_request_t* self);
+  void(CEF_CALLBACK* set_method)(struct _cef_request_t* self, const cef_string_t* method);
+  void(CEF_CALLBACK* set_referrer)(struct _cef_request_t* self, const cef_string_t* referrer_url,
+                                   cef_referrer_policy_t policy);
+  cef_string_userfree_t(CEF_CALLBACK* get_referrer_url)(struct _cef_request_t* self);
+  cef_referrer_policy_t(CEF_CALLBACK* get_referrer_policy)(struct _cef_request_t* self);
+  struct _cef_post_data_t*(CEF_CALLBACK* get_post_data)(struct _cef_request_t* self);
+  void(CEF_CALLBACK* set_post_data)(struct _cef_request_t* self, struct _cef_post_data_t* postData);
+  void(CEF_CALLBACK* get_header_map)(struct _cef_request_t* self, cef_string_multimap_t headerMap);
+  void(CEF_CALLBACK* set_header_map)(struct _cef_request_t* self, cef_string_multimap_t headerMap);
+  cef_string_userfree_t(CEF_CALLBACK* get_header_by_name)(struct _cef_request_t* self,
+                                                          const cef_string_t* name);
+  void(CEF_CALLBACK* set_header_by_name)(struct _cef_request_t* self, const cef_string_t* name,
+                                         const cef_string_t* value, int overwrite);
+  void(CEF_CALLBACK* set)(struct _cef_request_t* self, const cef_string_t* url, const cef_string_t* method,
+                          struct _cef_post_data_t* postData, cef_string_multimap_t headerMap);
+  int(CEF_CALLBACK* get_flags)(struct _cef_request_t* self);
+  void(CEF_CALLBACK* set_flags)(struct _cef_request_t* self, int flags);
+  cef_string_userfree_t(CEF_CALLBACK* get_first_party_for_cookies)(struct _cef_request_t* self);
+  void(CEF_CALLBACK* set_first_party_for_cookies)(struct _cef_request_t* self, const cef_string_t* url);
+  cef_resource_type_t(CEF_CALLBACK* get_resource_type)(struct _cef_request_t* self);
+  cef_transition_type_t(CEF_CALLBACK* get_transition_type)(struct _cef_request_t* self);
+  uint64(CEF_CALLBACK* get_identifier)(struct _cef_request_t* self);
+} cef_request_t;
+
+/* ---- Request handlers ---- */
+
+typedef struct _cef_resource_request_handler_t {
+  cef_base_ref_counted_t base;
+  struct _cef_cookie_access_filter_t*(CEF_CALLBACK* get_cookie_access_filter)(
+      struct _cef_resource_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame,
+      cef_request_t* request);
+  cef_return_value_t(CEF_CALLBACK* on_before_resource_load)(struct _cef_resource_request_handler_t* self,
+                                                            cef_browser_t* browser, cef_frame_t* frame,
+                                                            cef_request_t* request, cef_callback_t* callback);
+  struct _cef_resource_handler_t*(CEF_CALLBACK* get_resource_handler)(
+      struct _cef_resource_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame,
+      cef_request_t* request);
+  void(CEF_CALLBACK* on_resource_redirect)(struct _cef_resource_request_handler_t* self,
+                                           cef_browser_t* browser, cef_frame_t* frame, cef_request_t* request,
+                                           struct _cef_response_t* response, cef_string_t* new_url);
+  int(CEF_CALLBACK* on_resource_response)(struct _cef_resource_request_handler_t* self,
+                                          cef_browser_t* browser, cef_frame_t* frame, cef_request_t* request,
+                                          struct _cef_response_t* response);
+  struct _cef_response_filter_t*(CEF_CALLBACK* get_resource_response_filter)(
+      struct _cef_resource_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame,
+      cef_request_t* request, struct _cef_response_t* response);
+  void(CEF_CALLBACK* on_resource_load_complete)(struct _cef_resource_request_handler_t* self,
+                                                cef_browser_t* browser, cef_frame_t* frame,
+                                                cef_request_t* request, struct _cef_response_t* response,
+                                                cef_urlrequest_status_t status,
+                                                int64 received_content_length);
+  void(CEF_CALLBACK* on_protocol_execution)(struct _cef_resource_request_handler_t* self,
+                                            cef_browser_t* browser, cef_frame_t* frame,
+                                            cef_request_t* request, int* allow_os_execution);
+} cef_resource_request_handler_t;
+
+typedef struct _cef_request_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_before_browse)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                      cef_frame_t* frame, cef_request_t* request, int user_gesture,
+                                      int is_redirect);
+  int(CEF_CALLBACK* on_open_urlfrom_tab)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                         cef_frame_t* frame, const cef_string_t* target_url,
+                                         cef_window_open_disposition_t target_disposition, int user_gesture);
+  cef_resource_request_handler_t*(CEF_CALLBACK* get_resource_request_handler)(
+      struct _cef_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame, cef_request_t* request,
+      int is_navigation, int is_download, const cef_string_t* request_initiator,
+      int* disable_default_handling);
+  int(CEF_CALLBACK* get_auth_credentials)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                          const cef_string_t* origin_url, int isProxy,
+                                          const cef_string_t* host, int port, const cef_string_t* realm,
+                                          const cef_string_t* scheme, struct _cef_auth_callback_t* callback);
+  int(CEF_CALLBACK* on_quota_request)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                      const cef_string_t* origin_url, int64 new_size,
+                                      cef_callback_t* callback);
+  int(CEF_CALLBACK* on_certificate_error)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                          cef_errorcode_t cert_error, const cef_string_t* request_url,
+                                          struct _cef_sslinfo_t* ssl_info, cef_callback_t* callback);
+  int(CEF_CALLBACK* on_select_client_certificate)(struct _cef_request_handler_t* self, cef_browser_t* browser,
+                                                  int isProxy, const cef_string_t* host, int port,
+                                                  size_t certificatesCount,
+                                                  struct _cef_x509certificate_t* const* certificates,
+                                                  struct _cef_select_client_certificate_callback_t* callback);
+  void(CEF_CALLBACK* on_render_view_ready)(struct _cef_request_handler_t* self, cef_browser_t* browser);
+  void(CEF_CALLBACK* on_render_process_terminated)(struct _cef_request_handler_t* self,
+                                                   cef_browser_t* browser, cef_termination_status_t status);
+  void(CEF_CALLBACK* on_document_available_in_main_frame)(struct _cef_request_handler_t* self,
+                                                          cef_browser_t* browser);
+} cef_request_handler_t;
+
+/* ---- Page dialogs, permissions, keys and focus ---- */
+
+typedef struct _cef_jsdialog_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_jsdialog_callback_t* self, int success,
+                           const cef_string_t* user_input);
+} cef_jsdialog_callback_t;
+
+typedef struct _cef_jsdialog_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_jsdialog)(struct _cef_jsdialog_handler_t* self, cef_browser_t* browser,
+                                 const cef_string_t* origin_url, cef_jsdialog_type_t dialog_type,
+                                 const cef_string_t* message_text, const cef_string_t* default_prompt_text,
+                                 cef_jsdialog_callback_t* callback, int* suppress_message);
+  int(CEF_CALLBACK* on_before_unload_dialog)(struct _cef_jsdialog_handler_t* self, cef_browser_t* browser,
+                                             const cef_string_t* message_text, int is_reload,
+                                             cef_jsdialog_callback_t* callback);
+  void(CEF_CALLBACK* on_reset_dialog_state)(struct _cef_jsdialog_handler_t* self, cef_browser_t* browser);
+  void(CEF_CALLBACK* on_dialog_closed)(struct _cef_jsdialog_handler_t* self, cef_browser_t* browser);
+} cef_jsdialog_handler_t;
+
+typedef struct _cef_file_dialog_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_file_dialog_callback_t* self, cef_string_list_t file_paths);
+  void(CEF_CALLBACK* cancel)(struct _cef_file_dialog_callback_t* self);
+} cef_file_dialog_callback_t;
+
+typedef struct _cef_dialog_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_file_dialog)(struct _cef_dialog_handler_t* self, cef_browser_t* browser,
+                                    cef_file_dialog_mode_t mode, const cef_string_t* title,
+                                    const cef_string_t* default_file_path, cef_string_list_t accept_filters,
+                                    cef_file_dialog_callback_t* callback);
+} cef_dialog_handler_t;
+
+typedef struct _cef_media_access_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_media_access_callback_t* self, uint32 allowed_permissions);
+  void(CEF_CALLBACK* cancel)(struct _cef_media_access_callback_t* self);
+} cef_media_access_callback_t;
+
+typedef struct _cef_permission_prompt_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_permission_prompt_callback_t* self,
+                           cef_permission_request_result_t result);
+} cef_permission_prompt_callback_t;
+
+typedef struct _cef_permission_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_request_media_access_permission)(struct _cef_permission_handler_t* self,
+                                                        cef_browser_t* browser, cef_frame_t* frame,
+                                                        const cef_string_t* requesting_origin,
+                                                        uint32 requested_permissions,
+                                                        cef_media_access_callback_t* callback);
+  int(CEF_CALLBACK* on_show_permission_prompt)(struct _cef_permission_handler_t* self, cef_browser_t* browser,
+                                               uint64 prompt_id, const cef_string_t* requesting_origin,
+                                               uint32 requested_permissions,
+                                               cef_permission_prompt_callback_t* callback);
+  void(CEF_CALLBACK* on_dismiss_permission_prompt)(struct _cef_permission_handler_t* self,
+                                                   cef_browser_t* browser, uint64 prompt_id,
+                                                   cef_permission_request_result_t result);
+} cef_permission_handler_t;
+
+typedef struct _cef_keyboard_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_pre_key_event)(struct _cef_keyboard_handler_t* self, cef_browser_t* browser,
+                                      const cef_key_event_t* event, cef_event_handle_t os_event,
+                                      int* is_keyboard_shortcut);
+  int(CEF_CALLBACK* on_key_event)(struct _cef_keyboard_handler_t* self, cef_browser_t* browser,
+                                  const cef_key_event_t* event, cef_event_handle_t os_event);
+} cef_keyboard_handler_t;
+
+typedef struct _cef_focus_handler_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* on_take_focus)(struct _cef_focus_handler_t* self, cef_browser_t* browser, int next);
+  int(CEF_CALLBACK* on_set_focus)(struct _cef_focus_handler_t* self, cef_browser_t* browser,
+                                  cef_focus_source_t source);
+  void(CEF_CALLBACK* on_got_focus)(struct _cef_focus_handler_t* self, cef_browser_t* browser);
+} cef_focus_handler_t;
+
 /* ---- Application-level handlers ---- */
 
 typedef struct _cef_resource_bundle_handler_t {
@@ -994,6 +1178,19 @@ static_assert(sizeof(cef_domdocument_t) == TMX_CEF_SLOTS_SIZE(14));
 static_assert(sizeof(cef_domnode_t) == TMX_CEF_SLOTS_SIZE(26));
 static_assert(sizeof(cef_navigation_entry_t) == TMX_CEF_SLOTS_SIZE(10));
 static_assert(sizeof(cef_navigation_entry_visitor_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_callback_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_request_t) == TMX_CEF_SLOTS_SIZE(22));
+static_assert(sizeof(cef_resource_request_handler_t) == TMX_CEF_SLOTS_SIZE(8));
+static_assert(sizeof(cef_request_handler_t) == TMX_CEF_SLOTS_SIZE(10));
+static_assert(sizeof(cef_jsdialog_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_jsdialog_handler_t) == TMX_CEF_SLOTS_SIZE(4));
+static_assert(sizeof(cef_file_dialog_callback_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_dialog_handler_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_media_access_callback_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_permission_prompt_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_permission_handler_t) == TMX_CEF_SLOTS_SIZE(3));
+static_assert(sizeof(cef_keyboard_handler_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_focus_handler_t) == TMX_CEF_SLOTS_SIZE(3));
 static_assert(sizeof(cef_scheme_registrar_t) == sizeof(cef_base_scoped_t) + sizeof(void*));
 #endif
 

@@ -17,6 +17,7 @@
 #include "browser/host/CefLibFunctions.h"
 #include "platform/classes/Classes.h"
 #include "tests/browser/bindings/FakeEngine.h"
+#include "tests/browser/bindings/RecordingChromiumEvents.h"
 
 namespace tmx {
 namespace {
@@ -249,7 +250,7 @@ TEST_F(CefCommandLineTest, ArgumentVectorsRoundTrip) {
 }
 
 // Counts what the posted tasks report, from the engine's thread.
-class CountingEvents : public IChromiumEvents {
+class CountingEvents : public test::RecordingChromiumEvents {
  public:
   void doUpdateOwnPreferences() override {}
   bool doSavePreferences() override { return true; }

@@ -10,6 +10,7 @@
 
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
+#include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
 
 namespace tmx {
@@ -133,7 +134,7 @@ TEST(CefOwnObjectTest, ReferenceCallbacksWithoutAnOwnerDoNothing) {
 }
 
 // Records what the tasks report.
-class RecordingEvents : public IChromiumEvents {
+class RecordingEvents : public test::RecordingChromiumEvents {
  public:
   void doUpdateOwnPreferences() override { Note("UpdateOwnPreferences"); }
   bool doSavePreferences() override {

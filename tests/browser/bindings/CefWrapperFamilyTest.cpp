@@ -8,11 +8,13 @@
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefCommandLineRef.h"
+#include "browser/bindings/CefCookieManager.h"
 #include "browser/bindings/CefDomRef.h"
 #include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefNavigationEntryRef.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefProcessMessageRef.h"
+#include "browser/bindings/CefRequestContext.h"
 #include "browser/bindings/CefTask.h"
 #include "browser/bindings/CefValueRef.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -68,7 +70,9 @@ TEST(CefWrapperFamilyTest, EveryFamilyBalancesItsReferences) {
   CheckReferenceBalance<TCefNavigationEntryRef, cef_navigation_entry_t>("navigation entry");
   CheckReferenceBalance<TCefDomDocumentRef, cef_domdocument_t>("DOM document");
   CheckReferenceBalance<TCefDomNodeRef, cef_domnode_t>("DOM node");
-  CheckReferenceBalance<TCefRequestContextRef, cef_frame_t>("pass-through kind");
+  CheckReferenceBalance<TCefRequestContextRef, cef_request_context_t>("request context");
+  CheckReferenceBalance<TCefCookieManagerRef, cef_cookie_manager_t>("cookie manager");
+  CheckReferenceBalance<TCefExtensionRef, cef_frame_t>("pass-through kind");
 }
 
 TEST(CefWrapperFamilyTest, ABaseWrapperOnNullIsAnAssertionFailure) {

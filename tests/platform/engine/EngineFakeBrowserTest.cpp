@@ -61,11 +61,7 @@ class FakeEngine : public ::testing::Test {
     static char program[] = "engine-test";
     static char* argv[] = {program, nullptr};
     cef_main_args_t args{1, argv};
-    cef_settings_t settings{};
-    settings.size = sizeof settings;
-    settings.no_sandbox = 1;
-    settings.multi_threaded_message_loop = 1;
-    settings.log_severity = LOGSEVERITY_DISABLE;
+    cef_settings_t settings = TestSettings();
     ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
   }
 
@@ -502,6 +498,116 @@ TEST_F(FakeEngine, ShutdownWithAnOpenBrowserLetsGoOfTheClient) {
   Release(client.TakeBrowser());
   cef_shutdown();  // with the browser still open: no callback, but every reference given back
   EXPECT_FALSE(client.Has("before_close"));
+}
+
+}  // namespace
+}  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// Page dialogs never stop the page: with no handler, or a handler that leaves them to the engine, the
+// engine answers at once without a window (alert accepted, confirm and prompt declined).
+TEST_F(FakeEngine, PageDialogsGoToTheHandlerOrAreAnsweredWithoutAWindow) {
+  TestClient client;
+  Create(client, "about:blank");
+  const int id = client.browser_id();
+  char input[32] = "untouched";
+  struct Case {
+    TestClient::DialogMode mode;
+    cef_jsdialog_type_t type;
+    int answer;
+    const char* input;
+  };
+  const Case cases[] = {
+      {TestClient::kNoDialogHandler, JSDIALOGTYPE_ALERT, 1, ""},
+      {TestClient::kNoDialogHandler, JSDIALOGTYPE_CONFIRM, 0, ""},
+      {TestClient::kNoDialogHandler, JSDIALOGTYPE_PROMPT, 0, ""},
+      {TestClient::kLeaveDialogsToEngine, JSDIALOGTYPE_CONFIRM, 0, ""},
+      {TestClient::kAnswerDialogs, JSDIALOGTYPE_CONFIRM, 1, "typed"},
+      {TestClient::kAnswerDialogs, JSDIALOGTYPE_PROMPT, 1, "typed"},
+  };
+  for (const Case& c : cases) {
+    client.SetDialogMode(c.mode);
+    EXPECT_EQ(tmx_fake_js_dialog(id, c.type, "Question?", "default", input, sizeof input), c.answer)
+        << c.mode << "/" << c.type;
+    EXPECT_STREQ(input, c.input) << c.mode << "/" << c.type;
+  }
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(client.LinesStartingWith("dialog:").size(), 3u) << "only a handler sees dialogs";
+
+  // A script that asks goes on writing its console lines.
+  client.SetDialogMode(TestClient::kNoDialogHandler);
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 code("console.log('before'); alert('hello'); confirm('sure?'); prompt('name'); console.log('after');");
+  U16 script_url("https://web.test/dialogs.js");
+  cef_string_t code_v = code.View(), url_v = script_url.View();
+  frame->execute_java_script(frame, &code_v, &url_v, 1);
+  ASSERT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":after"));
+  Release(frame);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
+}
+
+TEST_F(FakeEngine, RequestHandlerSeesAndChangesEachResource) {
+  TestClient client;
+  client.SetRequestMode(TestClient::kWatchRequests);
+  Create(client, kStartUrl);
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  EXPECT_EQ(client.LinesStartingWith("browse:"),
+            std::vector<std::string>{std::string("browse:") + kStartUrl});
+  EXPECT_EQ(client.LinesStartingWith("resource:"),
+            std::vector<std::string>{std::string("resource:") + kStartUrl + "|"});
+
+  const int id = client.browser_id();
+  const char* headers[] = {"Accept: image/png", "User-Agent: Original"};
+  char sent[512];
+  EXPECT_EQ(
+      tmx_fake_resource_request(id, "https://web.test/logo.png", RT_IMAGE, headers, 2, sent, sizeof sent), 1);
+  EXPECT_TRUE(client.Has("resource:https://web.test/logo.png|Accept=image/png;User-Agent=Original;"));
+  EXPECT_STREQ(sent, "https://web.test/logo.png\nAccept: image/png\nUser-Agent: Original\n");
+
+  client.SetRequestMode(TestClient::kRewriteRequests);
+  EXPECT_EQ(
+      tmx_fake_resource_request(id, "https://web.test/app.js", RT_SCRIPT, headers, 2, sent, sizeof sent), 1);
+  EXPECT_STREQ(sent,
+               "https://web.test/app.js\nReferer: https://referrer.test/\nAccept: image/png\n"
+               "User-Agent: TmxTest/1\nX-Tmx: 1\n");
+
+  client.SetRequestMode(TestClient::kCancelResources);
+  EXPECT_EQ(tmx_fake_resource_request(id, "https://web.test/ad.js", RT_SCRIPT, nullptr, 0, sent, sizeof sent),
+            0);
+  // A cancelled main frame does not load.
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 next("https://web.test/next");
+  cef_string_t next_v = next.View();
+  frame->load_url(frame, &next_v);
+  ASSERT_TRUE(client.WaitFor("load_error:" + std::to_string(ERR_ABORTED) + ":https://web.test/next"));
+  Release(frame);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
+}
+
+TEST_F(FakeEngine, HandlerFamiliesWithoutAHandlerGetTheUnattendedAnswer) {
+  TestClient client;
+  Create(client, "about:blank");
+  const int id = client.browser_id();
+  char paths[64];
+  EXPECT_EQ(tmx_fake_file_dialog(id, FILE_DIALOG_OPEN, "Open", paths, sizeof paths), -3);
+  EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE, 1), 0);
+  EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_PERMISSION_TYPE_NOTIFICATIONS, 0), 0);
+  EXPECT_EQ(tmx_fake_certificate_error(id, ERR_CERT_DATE_INVALID, "https://web.test"), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'A', EVENTFLAG_CONTROL_DOWN), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'K', EVENTFLAG_NONE), 1) << "the keyboard handler consumed it";
+  EXPECT_EQ(tmx_fake_js_dialog(id + 100, JSDIALOGTYPE_ALERT, "x", "", nullptr, 0), -1) << "no such browser";
+  // A crashed renderer reaches the request handler.
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_FALSE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)))
+      << "no request handler";
+  client.SetRequestMode(TestClient::kWatchRequests);
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_TRUE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)));
+  ASSERT_TRUE(CloseAndRelease(client, client.TakeBrowser()));
 }
 
 }  // namespace

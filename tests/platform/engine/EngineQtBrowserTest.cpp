@@ -15,22 +15,11 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
-
-// Qt WebEngine 6.4 itself frees some of its objects with a mismatched size, which AddressSanitizer
-// reports as new-delete-type-mismatch inside libQt6WebEngineCore; that one check is off in this
-// process. Every other check stays on, and the library's own code is checked with it on by the
-// fake-backed tests.
-extern "C" const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
 
 namespace tmx::test {
 namespace {
-
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 // Lines of `all` that are in `wanted`, in the order they came.
 std::vector<std::string> InOrder(const std::vector<std::string>& all,
@@ -65,11 +54,7 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
   tmx_engine_stats_t before = EngineStats();
 
   cef_main_args_t args{argc, argv};
-  cef_settings_t settings{};
-  settings.size = sizeof settings;
-  settings.no_sandbox = 1;
-  settings.multi_threaded_message_loop = 1;
-  settings.log_severity = LOGSEVERITY_DISABLE;
+  cef_settings_t settings = TestSettings();
   ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
   {
     auto* host = new QWidget;

@@ -100,6 +100,10 @@ class TestClient {
   using LoadS = Counted<cef_load_handler_t>;
   using MenuS = Counted<cef_context_menu_handler_t>;
   using DownloadS = Counted<cef_download_handler_t>;
+  using DialogS = Counted<cef_jsdialog_handler_t>;
+  using RequestS = Counted<cef_request_handler_t>;
+  using ResourceS = Counted<cef_resource_request_handler_t>;
+  using KeyboardS = Counted<cef_keyboard_handler_t>;
 
   TestClient() {
     client_ = ClientS::Make(this);
@@ -108,6 +112,11 @@ class TestClient {
     load_ = LoadS::Make(this);
     menu_ = MenuS::Make(this);
     download_ = DownloadS::Make(this);
+    dialog_ = DialogS::Make(this);
+    request_ = RequestS::Make(this);
+    resource_ = ResourceS::Make(this);
+    keyboard_ = KeyboardS::Make(this);
+    SetUpDialogsAndRequests();
     client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
       TestClient* me = Me(c);
       return me->menu_mode_.load() == kNoMenuHandler ? nullptr : me->menu_->Share();
@@ -251,6 +260,10 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(&keyboard_->api);
+    Release(&resource_->api);
+    Release(&request_->api);
+    Release(&dialog_->api);
     Release(&download_->api);
     Release(&menu_->api);
     Release(&load_->api);
@@ -353,7 +366,120 @@ class TestClient {
     return b;
   }
 
+  // Page dialogs: no handler; a handler that leaves them to the engine; one that accepts each at once
+  // (a prompt with the text "typed").
+  enum DialogMode { kNoDialogHandler, kLeaveDialogsToEngine, kAnswerDialogs };
+  void SetDialogMode(DialogMode mode) { dialog_mode_.store(mode); }
+  // Requests: no handler; one that records each navigation and resource (address and headers); one
+  // that also adds "X-Tmx: 1", replaces the User-Agent and sets a referrer; one that cancels them.
+  enum RequestMode { kNoRequestHandler, kWatchRequests, kRewriteRequests, kCancelResources };
+  void SetRequestMode(RequestMode mode) { request_mode_.store(mode); }
+  // The referrer the rewriting handler sets.
+  void SetReferrer(const std::string& referrer) {
+    std::lock_guard lock(mutex_);
+    referrer_ = referrer;
+  }
+  std::string Referrer() {
+    std::lock_guard lock(mutex_);
+    return referrer_;
+  }
+
  private:
+  void SetUpDialogsAndRequests() {
+    // Keys: each one before the page is recorded; the letter K is consumed.
+    client_->api.get_keyboard_handler = [](cef_client_t* c) -> cef_keyboard_handler_t* {
+      return Me(c)->keyboard_->Share();
+    };
+    keyboard_->api.on_pre_key_event = [](cef_keyboard_handler_t* h, cef_browser_t* b,
+                                         const cef_key_event_t* event, cef_event_handle_t, int*) -> int {
+      const int code = event->windows_key_code;
+      if (event->type == KEYEVENT_RAWKEYDOWN)
+        Me(h)->Record(b, "key:" + std::to_string(code));
+      else
+        Release(b);
+      return code == 'K' ? 1 : 0;
+    };
+    client_->api.get_jsdialog_handler = [](cef_client_t* c) -> cef_jsdialog_handler_t* {
+      TestClient* me = Me(c);
+      return me->dialog_mode_.load() == kNoDialogHandler ? nullptr : me->dialog_->Share();
+    };
+    dialog_->api.on_jsdialog = [](cef_jsdialog_handler_t* h, cef_browser_t* b, const cef_string_t*,
+                                  cef_jsdialog_type_t type, const cef_string_t* message, const cef_string_t*,
+                                  cef_jsdialog_callback_t* callback, int*) -> int {
+      TestClient* me = Me(h);
+      const bool answer = me->dialog_mode_.load() == kAnswerDialogs;
+      me->Record(b, "dialog:" + std::to_string(type) + ":" + Utf8(message));
+      if (answer) {
+        U16 typed("typed");
+        cef_string_t typed_v = typed.View();
+        callback->cont(callback, 1, &typed_v);
+      }
+      Release(callback);
+      return answer ? 1 : 0;
+    };
+    client_->api.get_request_handler = [](cef_client_t* c) -> cef_request_handler_t* {
+      TestClient* me = Me(c);
+      return me->request_mode_.load() == kNoRequestHandler ? nullptr : me->request_->Share();
+    };
+    request_->api.on_before_browse = [](cef_request_handler_t* h, cef_browser_t* b, cef_frame_t* f,
+                                        cef_request_t* request, int, int) -> int {
+      std::string url = TakeUserFree(request->get_url(request));
+      Release(request);
+      Release(f);
+      Me(h)->Record(b, "browse:" + url);
+      return 0;
+    };
+    request_->api.on_render_process_terminated = [](cef_request_handler_t* h, cef_browser_t* b,
+                                                    cef_termination_status_t status) {
+      Me(h)->Record(b, "renderer_terminated:" + std::to_string(status));
+    };
+    request_->api.get_resource_request_handler =
+        [](cef_request_handler_t* h, cef_browser_t* b, cef_frame_t* f, cef_request_t* request, int, int,
+           const cef_string_t*, int*) -> cef_resource_request_handler_t* {
+      Release(request);
+      Release(f);
+      Release(b);
+      return Me(h)->resource_->Share();
+    };
+    resource_->api.on_before_resource_load = [](cef_resource_request_handler_t* h, cef_browser_t* b,
+                                                cef_frame_t* f, cef_request_t* request,
+                                                cef_callback_t* callback) -> cef_return_value_t {
+      TestClient* me = Me(h);
+      const int mode = me->request_mode_.load();
+      std::string line = "resource:" + TakeUserFree(request->get_url(request)) + "|" + Headers(request);
+      if (mode == kRewriteRequests) {
+        U16 name("X-Tmx"), one("1"), agent("User-Agent"), test_agent("TmxTest/1"), referrer(me->Referrer());
+        cef_string_t n = name.View(), o = one.View(), a = agent.View(), t = test_agent.View(),
+                     r = referrer.View();
+        request->set_header_by_name(request, &n, &o, 1);
+        request->set_header_by_name(request, &a, &t, 1);
+        request->set_referrer(request, &r, REFERRER_POLICY_DEFAULT);
+      }
+      Release(callback);
+      Release(request);
+      Release(f);
+      me->Record(b, line);
+      return mode == kCancelResources ? RV_CANCEL : RV_CONTINUE;
+    };
+  }
+
+  // "Name=value;" for each header of the request.
+  static std::string Headers(cef_request_t* request) {
+    cef_string_multimap_t map = cef_string_multimap_alloc();
+    request->get_header_map(request, map);
+    std::string text;
+    for (size_t i = 0; i < cef_string_multimap_size(map); ++i) {
+      cef_string_t key{}, value{};
+      cef_string_multimap_key(map, i, &key);
+      cef_string_multimap_value(map, i, &value);
+      text += Utf8(&key) + "=" + Utf8(&value) + ";";
+      cef_string_utf16_clear(&key);
+      cef_string_utf16_clear(&value);
+    }
+    cef_string_multimap_free(map);
+    return text;
+  }
+
   template <class S>
   static TestClient* Me(S* s) {
     return static_cast<TestClient*>(Counted<S>::Of(s)->owner);
@@ -382,6 +508,13 @@ class TestClient {
   LoadS* load_;
   MenuS* menu_;
   DownloadS* download_;
+  DialogS* dialog_;
+  RequestS* request_;
+  ResourceS* resource_;
+  KeyboardS* keyboard_;
+  std::atomic<int> dialog_mode_{kNoDialogHandler};
+  std::atomic<int> request_mode_{kNoRequestHandler};
+  std::string referrer_ = "https://referrer.test/";
   std::atomic<int> menu_mode_{kNoMenuHandler};
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
   cef_before_download_callback_t* download_callback_ = nullptr;
@@ -398,6 +531,28 @@ class TestClient {
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
 };
+
+// Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
+// of the test's reference; false when the close never came.
+inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
+                            const std::function<void()>& pump = nullptr) {
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  const bool closed = client.WaitFor("before_close", pump);
+  Release(host);
+  Release(browser);
+  return closed;
+}
+
+// The settings of every test's engine: no sandbox, the engine's own threads, no log.
+inline cef_settings_t TestSettings() {
+  cef_settings_t settings{};
+  settings.size = sizeof settings;
+  settings.no_sandbox = 1;
+  settings.multi_threaded_message_loop = 1;
+  settings.log_severity = LOGSEVERITY_DISABLE;
+  return settings;
+}
 
 inline tmx_engine_stats_t EngineStats() {
   tmx_engine_stats_t s{};

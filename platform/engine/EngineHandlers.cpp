@@ -1,0 +1,514 @@
+#include "platform/engine/EngineHandlers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <tuple>
+
+#include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineLog.h"
+
+namespace tmx::engine {
+
+namespace {
+
+// ---- Requests ----
+
+bool SameNameNoCase(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::u16string StringAt(cef_string_list_t list, size_t index) {
+  cef_string_t value{};
+  cef_string_list_value(list, index, &value);
+  std::u16string text = ToU16(&value);
+  cef_string_utf16_clear(&value);
+  return text;
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> ReadHeaderMap(cef_string_multimap_t map) {
+  std::vector<std::pair<std::u16string, std::u16string>> headers;
+  const size_t n = map ? cef_string_multimap_size(map) : 0;
+  for (size_t i = 0; i < n; ++i) {
+    cef_string_t key{};
+    cef_string_t value{};
+    cef_string_multimap_key(map, i, &key);
+    cef_string_multimap_value(map, i, &value);
+    headers.emplace_back(ToU16(&key), ToU16(&value));
+    cef_string_utf16_clear(&key);
+    cef_string_utf16_clear(&value);
+  }
+  return headers;
+}
+
+void SetHeader(RequestData& d, const std::u16string& name, const std::u16string& value, bool overwrite) {
+  for (auto& header : d.headers) {
+    if (!SameNameNoCase(header.first, name)) continue;
+    if (overwrite) header.second = value;
+    return;
+  }
+  d.headers.emplace_back(name, value);
+}
+
+class RequestImpl : public ApiObject<cef_request_t> {
+ public:
+  RequestImpl(std::shared_ptr<RequestData> data, bool read_only)
+      : data_(std::move(data)), read_only_(read_only) {
+    using R = cef_request_t;
+    R* a = Api();
+    a->is_read_only = Catching([](R* self) -> int {
+      return Read(self, [](const RequestImpl& me) { return me.read_only_ ? 1 : 0; });
+    });
+    a->get_url = Catching([](R* self) { return Text(self, &RequestData::url); });
+    a->set_url = Catching(
+        [](R* self, const cef_string_t* url) { Change(self, [&](RequestData& d) { d.url = ToU16(url); }); });
+    a->get_method = Catching([](R* self) { return Text(self, &RequestData::method); });
+    a->set_method = Catching([](R* self, const cef_string_t* method) {
+      Change(self, [&](RequestData& d) { d.method = ToU16(method); });
+    });
+    a->set_referrer = Catching([](R* self, const cef_string_t* url, cef_referrer_policy_t policy) {
+      Change(self, [&](RequestData& d) {
+        d.referrer_url = ToU16(url);
+        d.referrer_policy = policy;
+      });
+    });
+    a->get_referrer_url = Catching([](R* self) { return Text(self, &RequestData::referrer_url); });
+    a->get_referrer_policy = Catching(
+        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->referrer_policy; }); });
+    a->get_post_data = Catching([](R*) -> struct _cef_post_data_t* { return nullptr; });
+    a->set_post_data = Catching([](R*, struct _cef_post_data_t* post_data) {
+      // Post data is not carried: the reference handed in goes back.
+      if (post_data)
+        reinterpret_cast<cef_base_ref_counted_t*>(post_data)->release(
+            reinterpret_cast<cef_base_ref_counted_t*>(post_data));
+    });
+    a->get_header_map = Catching([](R* self, cef_string_multimap_t map) {
+      if (!map) return;
+      cef_string_multimap_clear(map);
+      Read(self, [&](const RequestImpl& me) {
+        for (const auto& [name, value] : me.data_->headers) {
+          cef_string_t k = View(name);
+          cef_string_t v = View(value);
+          cef_string_multimap_append(map, &k, &v);
+        }
+        return 0;
+      });
+    });
+    a->set_header_map = Catching([](R* self, cef_string_multimap_t map) {
+      auto headers = ReadHeaderMap(map);
+      Change(self, [&](RequestData& d) { d.headers = std::move(headers); });
+    });
+    a->get_header_by_name = Catching([](R* self, const cef_string_t* name) -> cef_string_userfree_t {
+      const std::u16string key = ToU16(name);
+      return Read(self,
+                  [&](const RequestImpl& me) { return NewUserFree(HeaderValue(*me.data_, key), true); });
+    });
+    a->set_header_by_name =
+        Catching([](R* self, const cef_string_t* name, const cef_string_t* value, int overwrite) {
+          Change(self, [&](RequestData& d) { SetHeader(d, ToU16(name), ToU16(value), overwrite != 0); });
+        });
+    a->set = Catching([](R* self, const cef_string_t* url, const cef_string_t* method,
+                         struct _cef_post_data_t* post_data, cef_string_multimap_t map) {
+      if (post_data)
+        reinterpret_cast<cef_base_ref_counted_t*>(post_data)->release(
+            reinterpret_cast<cef_base_ref_counted_t*>(post_data));
+      auto headers = ReadHeaderMap(map);
+      Change(self, [&](RequestData& d) {
+        d.url = ToU16(url);
+        d.method = ToU16(method);
+        d.headers = std::move(headers);
+      });
+    });
+    a->get_flags =
+        Catching([](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->flags; }); });
+    a->set_flags =
+        Catching([](R* self, int flags) { Change(self, [&](RequestData& d) { d.flags = flags; }); });
+    a->get_first_party_for_cookies = Catching([](R* self) { return Text(self, &RequestData::first_party); });
+    a->set_first_party_for_cookies = Catching([](R* self, const cef_string_t* url) {
+      Change(self, [&](RequestData& d) { d.first_party = ToU16(url); });
+    });
+    a->get_resource_type = Catching(
+        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->resource_type; }); });
+    a->get_transition_type = Catching(
+        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->transition; }); });
+    a->get_identifier = Catching(
+        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->identifier; }); });
+  }
+
+ private:
+  // Reads under the request's lock; the neutral answer for a structure that is not ours.
+  template <class F>
+  static auto Read(cef_request_t* self, F&& read) -> decltype(read(std::declval<const RequestImpl&>())) {
+    auto* me = From<RequestImpl>(self);
+    if (!me) return {};
+    std::lock_guard lock(me->mutex_);
+    return read(*me);
+  }
+  template <class F>
+  static void Change(cef_request_t* self, F&& change) {
+    auto* me = From<RequestImpl>(self);
+    if (!me || me->read_only_) return;
+    std::lock_guard lock(me->mutex_);
+    change(*me->data_);
+  }
+  static cef_string_userfree_t Text(cef_request_t* self, std::u16string RequestData::*field) {
+    return Read(self, [&](const RequestImpl& me) { return NewUserFree((*me.data_).*field, true); });
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<RequestData> data_;
+  const bool read_only_;
+};
+
+// ---- Answers the program gives later, through a callback ----
+
+// Gives one answer to `done`: the first one given, or the neutral answer when the last holder goes
+// without answering (the program dropped the callback).
+template <class... A>
+class OnceAnswer {
+ public:
+  using Done = std::function<void(A...)>;
+  OnceAnswer(Done done, A... neutral) : done_(std::move(done)), neutral_(std::move(neutral)...) {}
+  OnceAnswer(const OnceAnswer&) = delete;
+  OnceAnswer& operator=(const OnceAnswer&) = delete;
+  ~OnceAnswer() {
+    std::apply([this](const A&... neutral) { Give(neutral...); }, neutral_);
+  }
+  void Give(const A&... answer) {
+    Done done;
+    {
+      std::lock_guard lock(mutex_);
+      done.swap(done_);
+    }
+    if (done) GuardedVoid("engine handler answer", [&] { done(answer...); });
+  }
+
+ private:
+  std::mutex mutex_;
+  Done done_;
+  std::tuple<A...> neutral_;
+};
+
+using DialogAnswer = OnceAnswer<bool, std::u16string>;
+using YesNoAnswer = OnceAnswer<bool>;
+using FileAnswer = OnceAnswer<bool, std::vector<std::u16string>>;
+
+// A callback structure S whose functions give the answer held by `answer`.
+template <class S, class Answer>
+class AnswerCallback : public ApiObject<S> {
+ public:
+  explicit AnswerCallback(std::shared_ptr<Answer> answer) : answer_(std::move(answer)) {}
+  static Answer* Of(S* self) {
+    auto* me = ApiObject<S>::template From<AnswerCallback>(self);
+    return me ? me->answer_.get() : nullptr;
+  }
+
+ private:
+  std::shared_ptr<Answer> answer_;
+};
+
+cef_jsdialog_callback_t* NewDialogCallback(const std::shared_ptr<DialogAnswer>& answer) {
+  using C = cef_jsdialog_callback_t;
+  auto* impl = new AnswerCallback<C, DialogAnswer>(answer);
+  impl->Api()->cont = Catching([](C* self, int success, const cef_string_t* input) {
+    if (auto* a = AnswerCallback<C, DialogAnswer>::Of(self)) a->Give(success != 0, ToU16(input));
+  });
+  return impl->Api();
+}
+
+cef_callback_t* NewYesNoCallback(const std::shared_ptr<YesNoAnswer>& answer) {
+  using C = cef_callback_t;
+  auto* impl = new AnswerCallback<C, YesNoAnswer>(answer);
+  impl->Api()->cont = Catching([](C* self) {
+    if (auto* a = AnswerCallback<C, YesNoAnswer>::Of(self)) a->Give(true);
+  });
+  impl->Api()->cancel = Catching([](C* self) {
+    if (auto* a = AnswerCallback<C, YesNoAnswer>::Of(self)) a->Give(false);
+  });
+  return impl->Api();
+}
+
+cef_file_dialog_callback_t* NewFileDialogCallback(const std::shared_ptr<FileAnswer>& answer) {
+  using C = cef_file_dialog_callback_t;
+  auto* impl = new AnswerCallback<C, FileAnswer>(answer);
+  impl->Api()->cont = Catching([](C* self, cef_string_list_t file_paths) {
+    std::vector<std::u16string> paths;
+    const size_t n = file_paths ? cef_string_list_size(file_paths) : 0;
+    for (size_t i = 0; i < n; ++i) paths.push_back(StringAt(file_paths, i));
+    if (auto* a = AnswerCallback<C, FileAnswer>::Of(self)) a->Give(true, paths);
+  });
+  impl->Api()->cancel = Catching([](C* self) {
+    if (auto* a = AnswerCallback<C, FileAnswer>::Of(self)) a->Give(false, {});
+  });
+  return impl->Api();
+}
+
+// The requested permissions are granted only when every one of them is allowed.
+struct MediaAnswer {
+  std::shared_ptr<YesNoAnswer> answer;
+  uint32 requested;
+};
+
+class MediaAccessCallbackImpl : public ApiObject<cef_media_access_callback_t> {
+ public:
+  explicit MediaAccessCallbackImpl(MediaAnswer answer) : answer_(std::move(answer)) {
+    using C = cef_media_access_callback_t;
+    Api()->cont = Catching([](C* self, uint32 allowed) {
+      if (auto* me = From<MediaAccessCallbackImpl>(self))
+        me->answer_.answer->Give((allowed & me->answer_.requested) == me->answer_.requested);
+    });
+    Api()->cancel = Catching([](C* self) {
+      if (auto* me = From<MediaAccessCallbackImpl>(self)) me->answer_.answer->Give(false);
+    });
+  }
+
+ private:
+  MediaAnswer answer_;
+};
+
+cef_permission_prompt_callback_t* NewPromptCallback(const std::shared_ptr<YesNoAnswer>& answer) {
+  using C = cef_permission_prompt_callback_t;
+  auto* impl = new AnswerCallback<C, YesNoAnswer>(answer);
+  impl->Api()->cont = Catching([](C* self, cef_permission_request_result_t result) {
+    if (auto* a = AnswerCallback<C, YesNoAnswer>::Of(self)) a->Give(result == CEF_PERMISSION_RESULT_ACCEPT);
+  });
+  return impl->Api();
+}
+
+// ---- The client's handlers ----
+
+template <class H>
+Adopt<H> ClientHandler(BrowserState& s, H* (*cef_client_t::*getter)(cef_client_t*)) {
+  cef_client_t* client = s.client();
+  auto get = client ? client->*getter : nullptr;
+  return Adopt<H>(get ? get(client) : nullptr);
+}
+
+void LogUnattended(const std::string& what) {
+  WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, what + " answered without a window");
+}
+
+const char* DialogName(cef_jsdialog_type_t type) {
+  switch (type) {
+    case JSDIALOGTYPE_CONFIRM:
+      return "JavaScript confirm";
+    case JSDIALOGTYPE_PROMPT:
+      return "JavaScript prompt";
+    default:
+      return "JavaScript alert";
+  }
+}
+
+// Waits, on the calling thread and for a bounded time, for an answer the program gives on another one.
+// An answer that comes after the bound finds nobody waiting and changes nothing.
+class Waiter {
+ public:
+  std::function<void(bool)> Receiver() {
+    return [state = state_](bool value) {
+      std::lock_guard lock(state->mutex);
+      if (!state->answered) {
+        state->value = value;
+        state->answered = true;
+      }
+      state->cv.notify_all();
+    };
+  }
+  // The answer, or `fallback` when none came within the bound.
+  bool Wait(bool fallback) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->cv.wait_for(lock, std::chrono::seconds(10), [this] { return state_->answered; })) {
+      state_->answered = true;
+      state_->value = fallback;
+    }
+    return state_->value;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool answered = false;
+    bool value = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace
+
+cef_request_t* NewRequest(const std::shared_ptr<RequestData>& data, bool read_only) {
+  return (new RequestImpl(data, read_only))->Api();
+}
+
+std::u16string HeaderValue(const RequestData& data, const std::u16string& name) {
+  for (const auto& [key, value] : data.headers) {
+    if (SameNameNoCase(key, name)) return value;
+  }
+  return {};
+}
+
+namespace events {
+
+bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture, bool is_redirect) {
+  return Guarded("cef_request_handler_t.on_before_browse", false, [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (!handler || !handler->on_before_browse) return false;
+    auto data = std::make_shared<RequestData>(request);
+    return handler->on_before_browse(handler.get(), s.BrowserOut(), s.FrameOut(), NewRequest(data, true),
+                                     user_gesture ? 1 : 0, is_redirect ? 1 : 0) != 0;
+  });
+}
+
+bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,
+                        const std::u16string& initiator) {
+  return Guarded("cef_resource_request_handler_t.on_before_resource_load", true, [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (!handler || !handler->get_resource_request_handler) return true;
+    auto data = std::make_shared<RequestData>(request);
+    cef_string_t from = View(initiator);
+    int disable_default_handling = 0;
+    Adopt<cef_resource_request_handler_t> resources(handler->get_resource_request_handler(
+        handler.get(), s.BrowserOut(), s.FrameOut(), NewRequest(data, true), is_navigation ? 1 : 0,
+        is_download ? 1 : 0, &from, &disable_default_handling));
+    if (!resources || !resources->on_before_resource_load) return true;
+    Waiter waiter;
+    auto answer = std::make_shared<YesNoAnswer>(waiter.Receiver(), false);
+    const cef_return_value_t rv = resources->on_before_resource_load(
+        resources.get(), s.BrowserOut(), s.FrameOut(), NewRequest(data, false), NewYesNoCallback(answer));
+    answer.reset();
+    bool go_on = rv != RV_CANCEL;
+    if (rv == RV_CONTINUE_ASYNC) {
+      go_on = waiter.Wait(true);
+    }
+    request = *data;
+    return go_on;
+  });
+}
+
+void JsDialog(BrowserState& s, cef_jsdialog_type_t type, const std::u16string& origin,
+              const std::u16string& message, const std::u16string& default_prompt, DialogDone done) {
+  const bool unattended = type == JSDIALOGTYPE_ALERT;
+  auto answer = std::make_shared<DialogAnswer>(std::move(done), false, std::u16string());
+  bool handled = false;
+  GuardedVoid("cef_jsdialog_handler_t.on_jsdialog", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_jsdialog_handler);
+    if (!handler || !handler->on_jsdialog) return;
+    cef_string_t o = View(origin);
+    cef_string_t m = View(message);
+    cef_string_t p = View(default_prompt);
+    int suppress = 0;
+    handled = handler->on_jsdialog(handler.get(), s.BrowserOut(), &o, type, &m, &p, NewDialogCallback(answer),
+                                   &suppress) != 0;
+    // Suppressed: the page gets the declined answer.
+    if (!handled && suppress) {
+      answer->Give(false, u"");
+      handled = true;
+    }
+  });
+  if (handled) return;
+  LogUnattended(std::string(DialogName(type)) + " \"" + ToUtf8(message) + "\"");
+  answer->Give(unattended, u"");
+}
+
+void FileDialog(BrowserState& s, cef_file_dialog_mode_t mode, const std::u16string& title,
+                const std::u16string& default_path, const std::vector<std::u16string>& accept_filters,
+                FileDialogDone done) {
+  auto answer = std::make_shared<FileAnswer>(std::move(done), false, std::vector<std::u16string>());
+  bool handled = false;
+  GuardedVoid("cef_dialog_handler_t.on_file_dialog", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_dialog_handler);
+    if (!handler || !handler->on_file_dialog) return;
+    cef_string_t t = View(title);
+    cef_string_t d = View(default_path);
+    cef_string_list_t filters = cef_string_list_alloc();
+    for (const std::u16string& filter : accept_filters) {
+      cef_string_t f = View(filter);
+      cef_string_list_append(filters, &f);
+    }
+    handled = handler->on_file_dialog(handler.get(), s.BrowserOut(), mode, &t, &d, filters,
+                                      NewFileDialogCallback(answer)) != 0;
+    cef_string_list_free(filters);
+  });
+  if (handled) return;
+  LogUnattended("file chooser");
+  answer->Give(false, {});
+}
+
+void MediaAccess(BrowserState& s, const std::u16string& origin, uint32 permissions,
+                 std::function<void(bool)> done) {
+  auto answer = std::make_shared<YesNoAnswer>(std::move(done), false);
+  bool handled = false;
+  GuardedVoid("cef_permission_handler_t.on_request_media_access_permission", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_permission_handler);
+    if (!handler || !handler->on_request_media_access_permission) return;
+    cef_string_t o = View(origin);
+    auto* callback = (new MediaAccessCallbackImpl(MediaAnswer{answer, permissions}))->Api();
+    handled = handler->on_request_media_access_permission(handler.get(), s.BrowserOut(), s.FrameOut(), &o,
+                                                          permissions, callback) != 0;
+  });
+  if (handled) return;
+  LogUnattended("media access request of " + ToUtf8(origin));
+  answer->Give(false);
+}
+
+void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 permissions,
+                      std::function<void(bool)> done) {
+  static std::atomic<uint64> next_prompt{1};
+  auto answer = std::make_shared<YesNoAnswer>(std::move(done), false);
+  bool handled = false;
+  GuardedVoid("cef_permission_handler_t.on_show_permission_prompt", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_permission_handler);
+    if (!handler || !handler->on_show_permission_prompt) return;
+    cef_string_t o = View(origin);
+    handled = handler->on_show_permission_prompt(handler.get(), s.BrowserOut(), next_prompt.fetch_add(1), &o,
+                                                 permissions, NewPromptCallback(answer)) != 0;
+  });
+  if (handled) return;
+  LogUnattended("permission request of " + ToUtf8(origin));
+  answer->Give(false);
+}
+
+void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
+                      std::function<void(bool)> done) {
+  auto answer = std::make_shared<YesNoAnswer>(std::move(done), false);
+  bool handled = false;
+  GuardedVoid("cef_request_handler_t.on_certificate_error", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (!handler || !handler->on_certificate_error) return;
+    cef_string_t u = View(url);
+    handled = handler->on_certificate_error(handler.get(), s.BrowserOut(), code, &u, nullptr,
+                                            NewYesNoCallback(answer)) != 0;
+  });
+  if (!handled) answer->Give(false);
+}
+
+void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {
+  GuardedVoid("cef_request_handler_t.on_render_process_terminated", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (handler && handler->on_render_process_terminated)
+      handler->on_render_process_terminated(handler.get(), s.BrowserOut(), status);
+  });
+}
+
+bool PreKeyEvent(BrowserState& s, const cef_key_event_t& event) {
+  return Guarded("cef_keyboard_handler_t.on_pre_key_event", false, [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_keyboard_handler);
+    if (!handler || !handler->on_pre_key_event) return false;
+    int shortcut = 0;
+    return handler->on_pre_key_event(handler.get(), s.BrowserOut(), &event, nullptr, &shortcut) != 0;
+  });
+}
+
+void GotFocus(BrowserState& s) {
+  GuardedVoid("cef_focus_handler_t.on_got_focus", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_focus_handler);
+    if (handler && handler->on_got_focus) handler->on_got_focus(handler.get(), s.BrowserOut());
+  });
+}
+
+}  // namespace events
+
+}  // namespace tmx::engine

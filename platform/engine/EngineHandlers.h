@@ -1,0 +1,97 @@
+// The browser handlers beyond display, life span, load, context menu and download: requests and
+// resources, page dialogs, file dialogs, permissions, certificate errors, keys and focus. A back end
+// reports what its page does through the events below (on the engine's UI thread); each asks the
+// client's handler and gives the back end the program's answer, or the engine's unattended answer when
+// the program has no handler or leaves the matter to the engine: no window is ever opened for it.
+//
+// What the Qt back end cannot carry (Qt WebEngine has no hook for it), so its handlers are never
+// called there:
+//  - request handler: on_open_urlfrom_tab, get_auth_credentials, on_quota_request,
+//    on_select_client_certificate, on_render_view_ready, on_document_available_in_main_frame;
+//  - resource-request handler: get_cookie_access_filter, get_resource_handler, on_resource_redirect,
+//    on_resource_response, get_resource_response_filter, on_resource_load_complete,
+//    on_protocol_execution; a resource's headers are the ones the engine itself sets (User-Agent,
+//    Accept-Language), the rest of the request's headers are not visible, and headers can be added
+//    or changed but not removed; post data is not carried;
+//  - JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state, on_dialog_closed;
+//  - keyboard handler: on_key_event (whether the page used a key is not known); focus handler:
+//    on_take_focus, on_set_focus;
+//  - the audio, command, drag, find, frame, print and render handlers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/EngineObject.h"
+
+namespace tmx::engine {
+
+class BrowserState;
+
+// One request as the back end knows it before it is sent.
+struct RequestData {
+  std::u16string url;
+  std::u16string method = u"GET";
+  std::u16string referrer_url;
+  cef_referrer_policy_t referrer_policy = REFERRER_POLICY_DEFAULT;
+  std::u16string first_party;
+  std::vector<std::pair<std::u16string, std::u16string>> headers;
+  cef_resource_type_t resource_type = RT_MAIN_FRAME;
+  cef_transition_type_t transition = TT_EXPLICIT;
+  uint64 identifier = 0;
+  int flags = 0;
+};
+
+// A request structure over `data` with one reference for the receiver; read-only ones refuse changes.
+// The program's changes are in `data` once it has answered.
+cef_request_t* NewRequest(const std::shared_ptr<RequestData>& data, bool read_only);
+// The value of a header (names compare without case), empty when absent.
+std::u16string HeaderValue(const RequestData& data, const std::u16string& name);
+
+namespace events {
+
+// A navigation is about to start; true when the request handler cancels it.
+bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture, bool is_redirect);
+// A resource is about to be loaded; the program may change `request` (address, referrer, headers).
+// False when it cancels the load.
+bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,
+                        const std::u16string& initiator);
+
+// A page dialog; `done` gets the answer exactly once (success, the prompt's text), now or later, on any
+// thread. Without a handler, or when the handler leaves it to the engine, the answer comes at once: an
+// alert is accepted, a confirm and a prompt are declined; this is logged.
+using DialogDone = std::function<void(bool success, const std::u16string& input)>;
+void JsDialog(BrowserState& s, cef_jsdialog_type_t type, const std::u16string& origin,
+              const std::u16string& message, const std::u16string& default_prompt, DialogDone done);
+
+// A file chooser; `done` gets the chosen paths, or nothing (cancelled) when there is no handler.
+using FileDialogDone = std::function<void(bool chosen, const std::vector<std::u16string>& paths)>;
+void FileDialog(BrowserState& s, cef_file_dialog_mode_t mode, const std::u16string& title,
+                const std::u16string& default_path, const std::vector<std::u16string>& accept_filters,
+                FileDialogDone done);
+
+// A page asks for media devices (CEF_MEDIA_PERMISSION_* bits) or another permission
+// (CEF_PERMISSION_TYPE_* bits); `done` gets whether it is granted. Without a handler it is denied.
+void MediaAccess(BrowserState& s, const std::u16string& origin, uint32 permissions,
+                 std::function<void(bool)> done);
+void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 permissions,
+                      std::function<void(bool)> done);
+
+// An invalid certificate; `done` gets whether the load goes on. Without a handler it does not.
+void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
+                      std::function<void(bool)> done);
+
+// The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).
+void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);
+
+// A key before the page sees it; true when the program consumed it.
+bool PreKeyEvent(BrowserState& s, const cef_key_event_t& event);
+void GotFocus(BrowserState& s);
+
+}  // namespace events
+
+}  // namespace tmx::engine

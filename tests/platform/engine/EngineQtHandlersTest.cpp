@@ -1,0 +1,266 @@
+// The handler families through the real Qt WebEngine back end (label engine): a page served over
+// loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
+// opened, and the request handler sees every resource the page loads and changes the headers the
+// server receives, a browser made in a request context of its own keeps its cookies there, keys reach
+// the keyboard handler before the page, and a crashed renderer is reported. Runs offscreen, without
+// sandbox and GPU, in a process of its own.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWidget>
+
+#include "tests/platform/engine/EngineQtTest.h"
+#include "tests/platform/engine/EngineTestClient.h"
+
+namespace tmx::test {
+namespace {
+
+constexpr char kPage[] = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Dialogs</title><script src="/app.js"></script></head>
+<body><p>Dialogs and resources.</p>
+<script>
+console.log("before dialogs");
+alert("hello");
+const sure = confirm("sure?");
+const name = prompt("name", "nobody");
+console.log("after dialogs confirm=" + sure + " prompt=" + name);
+</script></body></html>)";
+
+// A loopback HTTP server on the GUI thread: serves the page and its script, and keeps the headers
+// of each request by path.
+class PageServer {
+ public:
+  PageServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Serve(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
+  }
+  // The value of `header` in the last request for `path` (names compare without case).
+  std::string Header(const std::string& path, const std::string& header) {
+    auto it = requests_.find(path);
+    if (it == requests_.end()) return "<no request>";
+    for (const auto& [name, value] : it->second) {
+      if (QString::fromStdString(name).compare(QString::fromStdString(header), Qt::CaseInsensitive) == 0)
+        return value;
+    }
+    return "<absent>";
+  }
+  bool Saw(const std::string& path) const { return requests_.count(path) != 0; }
+
+ private:
+  void Serve(QTcpSocket* socket) {
+    QByteArray& buffer = buffers_[socket];
+    buffer += socket->readAll();
+    const qsizetype end = buffer.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffers_.erase(socket);
+    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
+    const std::string path = request_line.value(1).toStdString();
+    auto& headers = requests_[path];
+    headers.clear();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0)
+        headers.emplace_back(line.left(colon).toStdString(), line.mid(colon + 1).trimmed().toStdString());
+    }
+    QByteArray body;
+    QByteArray type = "text/html; charset=utf-8";
+    if (path == "/") {
+      body = kPage;
+    } else if (path == "/cookie") {
+      body =
+          "<!DOCTYPE html><script>document.cookie = 'ctx=own; path=/'; console.log('cookie set');</script>";
+    } else if (path == "/app.js") {
+      body = "console.log('script ran');";
+      type = "application/javascript";
+    }
+    const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";
+    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    socket->disconnectFromHost();
+  }
+
+  QTcpServer server_;
+  std::map<QTcpSocket*, QByteArray> buffers_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> requests_;
+};
+
+// The names of the cookies a manager holds, once its visit has run on the GUI thread.
+std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
+  static std::vector<std::string> names;
+  names.clear();
+  auto* visitor = Counted<cef_cookie_visitor_t>::Make(nullptr);
+  visitor->api.visit = [](cef_cookie_visitor_t*, const cef_cookie_t* cookie, int, int, int*) -> int {
+    names.push_back(Utf8(&cookie->name));
+    return 1;
+  };
+  manager->visit_all_cookies(manager, &visitor->api);
+  for (int i = 0; i < 10; ++i) Pump();
+  return names;
+}
+
+// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
+// is what the manager holds, within a generous bound.
+std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
+                                        const std::vector<std::string>& wanted) {
+  std::vector<std::string> names = CookieNames(manager);
+  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
+  return names;
+}
+
+bool AnyDialogWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QDialog*>(w) && w->isVisible()) return true;
+  }
+  return false;
+}
+
+TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsKeepTheirCookies) {
+  static char program[] = "engine-qt-handlers-test";
+  static char* argv[] = {program, nullptr};
+  static int argc = 1;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ASSERT_STREQ(tmx_engine_backend(), "qt");
+  tmx_engine_stats_t before = EngineStats();
+
+  cef_main_args_t args{argc, argv};
+  cef_settings_t settings = TestSettings();
+  ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+  {
+    PageServer server;
+    auto* host = new QWidget;
+    host->resize(640, 480);
+    host->show();
+    const std::string info = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
+    const std::string chrome_major = std::to_string(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR));
+    const std::string plain_agent =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/" + chrome_major +
+        ".0.0.0 Safari/537.36";
+
+    // No dialog handler: the page is answered without a window and goes on.
+    TestClient client;
+    client.SetRequestMode(TestClient::kRewriteRequests);
+    // The engine refuses a referrer of another origin than the page's.
+    client.SetReferrer(server.Url("/referrer"));
+    cef_window_info_t window{};
+    window.parent_window = reinterpret_cast<cef_window_handle_t>(host);
+    window.bounds = {0, 0, host->width(), host->height()};
+    U16 address(server.Url("/"));
+    cef_string_t address_v = address.View();
+    ASSERT_EQ(cef_browser_host_create_browser(&window, client.Share(), &address_v, nullptr, nullptr, nullptr),
+              1);
+    ASSERT_TRUE(client.WaitFor(info + "after dialogs confirm=false prompt=null", Pump));
+    EXPECT_TRUE(client.Has(info + "before dialogs"));
+    EXPECT_TRUE(client.Has(info + "script ran"));
+    EXPECT_FALSE(AnyDialogWindow());
+
+    // The handler saw the navigation and each resource, with the engine's plain Chromium agent text.
+    EXPECT_TRUE(client.Has("browse:" + server.Url("/")));
+    const std::string seen = "resource:" + server.Url("/app.js") + "|User-Agent=" + plain_agent + ";";
+    EXPECT_FALSE(client.LinesStartingWith(seen).empty())
+        << "lines: " << ::testing::PrintToString(client.Lines());
+    EXPECT_FALSE(client.LinesStartingWith("resource:" + server.Url("/") + "|").empty());
+    // ... and its changes reached the server.
+    EXPECT_EQ(server.Header("/app.js", "X-Tmx"), "1");
+    EXPECT_EQ(server.Header("/app.js", "User-Agent"), "TmxTest/1");
+    EXPECT_EQ(server.Header("/app.js", "Referer"), server.Url("/referrer"));
+    EXPECT_EQ(server.Header("/", "X-Tmx"), "1");
+
+    // A handler that answers: the page gets its answers.
+    client.SetDialogMode(TestClient::kAnswerDialogs);
+    client.SetRequestMode(TestClient::kWatchRequests);
+    cef_browser_t* browser = client.TakeBrowser();
+    browser->reload(browser);
+    ASSERT_TRUE(client.WaitFor(info + "after dialogs confirm=true prompt=typed", Pump));
+    EXPECT_EQ(client.LinesStartingWith("dialog:").size(), 3u);
+    EXPECT_EQ(server.Header("/app.js", "X-Tmx"), "<absent>");
+    EXPECT_EQ(server.Header("/app.js", "User-Agent"), plain_agent);
+
+    // A cancelled resource is not fetched.
+    client.SetRequestMode(TestClient::kCancelResources);
+    client.SetDialogMode(TestClient::kNoDialogHandler);
+    U16 missing(server.Url("/cancelled"));
+    cef_string_t missing_v = missing.View();
+    cef_frame_t* frame = browser->get_main_frame(browser);
+    frame->load_url(frame, &missing_v);
+    ASSERT_TRUE(
+        client.WaitFor("resource:" + server.Url("/cancelled") + "|User-Agent=" + plain_agent + ";", Pump));
+    for (int i = 0; i < 20; ++i) Pump();
+    EXPECT_FALSE(server.Saw("/cancelled"));
+
+    Release(frame);
+    ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
+
+    // A browser in a request context of the program's own keeps its cookies there.
+    cef_request_context_settings_t context_settings{};
+    context_settings.size = sizeof context_settings;
+    cef_request_context_t* own = cef_request_context_create_context(&context_settings, nullptr);
+    ASSERT_NE(own, nullptr);
+    TestClient in_own;
+    U16 cookie_page(server.Url("/cookie"));
+    cef_string_t cookie_v = cookie_page.View();
+    own->base.add_ref(&own->base);
+    ASSERT_EQ(cef_browser_host_create_browser(&window, in_own.Share(), &cookie_v, nullptr, nullptr, own), 1);
+    ASSERT_TRUE(in_own.WaitFor(info + "cookie set", Pump));
+    cef_browser_t* own_browser = in_own.TakeBrowser();
+    cef_browser_host_t* own_host = own_browser->get_host(own_browser);
+    cef_request_context_t* reported = own_host->get_request_context(own_host);
+    own->base.add_ref(&own->base);
+    EXPECT_EQ(reported->is_same(reported, own), 1);
+    Release(reported);
+    Release(own_host);
+    cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
+    cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
+    EXPECT_TRUE(CookieNames(global_cookies).empty());
+    Release(own_cookies);
+    Release(global_cookies);
+    // Keys pressed in the page reach the keyboard handler first.
+    cef_browser_host_t* key_host = own_browser->get_host(own_browser);
+    auto* own_view = reinterpret_cast<QWidget*>(key_host->get_window_handle(key_host));
+    Release(key_host);
+    ASSERT_NE(own_view, nullptr);
+    QWidget* input = own_view->focusProxy() ? own_view->focusProxy() : own_view;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+    QApplication::sendEvent(input, &press);
+    EXPECT_TRUE(in_own.WaitFor("key:" + std::to_string('K'), Pump));
+
+    // A renderer that crashes is noticed through the request handler.
+    in_own.SetRequestMode(TestClient::kWatchRequests);
+    cef_frame_t* own_frame = own_browser->get_main_frame(own_browser);
+    U16 crash("chrome://crash");
+    cef_string_t crash_v = crash.View();
+    own_frame->load_url(own_frame, &crash_v);
+    EXPECT_TRUE(in_own.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+    Release(own_frame);
+    ASSERT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
+    Release(own);
+    delete host;
+    cef_shutdown();
+  }
+  tmx_engine_stats_t after = EngineStats();
+  EXPECT_EQ(after.live_objects, before.live_objects) << "engine structures left alive";
+  EXPECT_EQ(after.live_userfree, before.live_userfree);
+  EXPECT_EQ(after.bad_releases, before.bad_releases);
+  EXPECT_EQ(LiveTestObjects().load(), 0);
+}
+
+}  // namespace
+}  // namespace tmx::test
