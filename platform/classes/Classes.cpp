@@ -1,6 +1,7 @@
 #include "platform/classes/Classes.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/classes/Streams.h"
 #include "platform/classes/SysUtils.h"
@@ -14,15 +15,30 @@ bool IsBlank(char c) {
 }
 
 // Keeps an update of a list open for a scope and ends it even when the work raises.
+// The change notification at the end may raise (a list that parses its text
+// rejects it); that error reaches the caller unless another one is already
+// on its way out.
 class UpdateScope {
  public:
-  explicit UpdateScope(TStrings& list) : list_(list) { list_.BeginUpdate(); }
-  ~UpdateScope() { list_.EndUpdate(); }
+  explicit UpdateScope(TStrings& list) : list_(list), unwinding_(std::uncaught_exceptions()) {
+    list_.BeginUpdate();
+  }
+  ~UpdateScope() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding_) {
+      list_.EndUpdate();
+      return;
+    }
+    try {
+      list_.EndUpdate();
+    } catch (...) {
+    }
+  }
   UpdateScope(const UpdateScope&) = delete;
   UpdateScope& operator=(const UpdateScope&) = delete;
 
  private:
   TStrings& list_;
+  int unwinding_;
 };
 
 }  // namespace

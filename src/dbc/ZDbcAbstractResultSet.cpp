@@ -10,6 +10,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcStatement.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -82,6 +83,17 @@ TZAbstractResultSet::~TZAbstractResultSet() {
 
 RawByteString TZAbstractResultSet::InternalGetString(int) {
   return RawByteString();
+}
+
+int TZAbstractResultSet::Release() noexcept {
+  if (RefCount() == 2 && FStatement)
+    if (auto* Statement = dynamic_cast<TZAbstractStatement*>(FStatement.get()))
+      Statement->CollectIfUnreachable(0, FWeakIntfPtrOfSelf, 1);
+  return RefCounted::Release();
+}
+
+int TZAbstractResultSet::StatementReferences(const IZStatement* Statement) const {
+  return FStatement && FStatement.get() == Statement ? 1 : 0;
 }
 
 void TZAbstractResultSet::Open() {

@@ -27,6 +27,14 @@ class TZAbstractResultSet : public TZCodePagedObject, public virtual IZResultSet
                       std::unique_ptr<TZAbstractResultSetMetadata> Metadata, PZConSettings ConSettings);
   ~TZAbstractResultSet() override;
 
+  // A statement and its last result set count each other; when the result
+  // set's last outside reference goes, the statement is asked whether the
+  // pair has become unreachable (and then frees it).
+  int Release() noexcept override;
+  // The counted references to Statement this result set holds, itself and
+  // through what it owns (row caches: their source and resolver).
+  virtual int StatementReferences(const IZStatement* Statement) const;
+
   virtual RawByteString InternalGetString(int ColumnIndex);
   virtual void Open();
   virtual void BeforeClose();

@@ -35,6 +35,10 @@ TZAbstractCachedResultSet::~TZAbstractCachedResultSet() {
     if (!FClosed) TZAbstractCachedResultSet::Close();
   } catch (...) {
   }
+  // A resolver the caller kept must not read this object's metadata later.
+  for (const Ref<IZCachedResolver>& Resolver : {FResolver, FNativeResolver})
+    if (auto* Generic = dynamic_cast<TZGenericCachedResolver*>(Resolver.get()))
+      Generic->MetadataGone(static_cast<IZResultSetMetadata*>(MetadataObject()));
   if (FRowAccessor) {
     DisposeRows();
     FRowAccessor->DisposeBuffer(FUpdatedRow);
@@ -66,6 +70,16 @@ void TZAbstractCachedResultSet::Open() {
       FResolver = MakeRef<TZGenericCachedResolver>(GetStatement(), Metadata);
   }
   TZAbstractResultSet::Open();
+}
+
+int TZAbstractCachedResultSet::StatementReferences(const IZStatement* Statement) const {
+  int Result = TZAbstractResultSet::StatementReferences(Statement);
+  if (auto* Generic = dynamic_cast<TZGenericCachedResolver*>(FResolver.get()))
+    Result += Generic->HoldsStatement(Statement) ? 1 : 0;
+  if (FNativeResolver != FResolver)
+    if (auto* Generic = dynamic_cast<TZGenericCachedResolver*>(FNativeResolver.get()))
+      Result += Generic->HoldsStatement(Statement) ? 1 : 0;
+  return Result;
 }
 
 void TZAbstractCachedResultSet::DisposeRows() {
@@ -682,6 +696,13 @@ TZCachedResultSet::~TZCachedResultSet() {
     if (!FClosed) TZCachedResultSet::Close();
   } catch (...) {
   }
+}
+
+int TZCachedResultSet::StatementReferences(const IZStatement* Statement) const {
+  int Result = TZAbstractCachedResultSet::StatementReferences(Statement);
+  if (auto* Source = dynamic_cast<TZAbstractResultSet*>(FResultSet.get()))
+    Result += Source->StatementReferences(Statement);
+  return Result;
 }
 
 void TZCachedResultSet::Open() {

@@ -28,6 +28,7 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   void Open() override;
   void AfterClose() override;
   void ResetCursor() override;
+  int StatementReferences(const IZStatement* Statement) const override;
 
   Ref<IZCachedResolver> GetResolver() override { return FResolver; }
   void SetResolver(const Ref<IZCachedResolver>& Resolver) override;
@@ -207,6 +208,7 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
 
   virtual bool Fetch();
   virtual void FetchAll();
+  int StatementReferences(const IZStatement* Statement) const override;
 
  protected:
   void StringFieldAssignFromResultSet(int ColumnIndex);

@@ -44,6 +44,14 @@ TZGenericCachedResolver::TZGenericCachedResolver(const Ref<IZStatement>& Stateme
   FWhereAll = ToUpperAscii(DefineStatementParameter(Statement.get(), u"where", u"keyonly")) == u"ALL";
 }
 
+void TZGenericCachedResolver::MetadataGone(const IZResultSetMetadata* Metadata) {
+  if (FMetadata == Metadata && !FMetadataHolder) FMetadata = nullptr;
+}
+
+void TZGenericCachedResolver::CheckMetadata() const {
+  if (FMetadata == nullptr) throw EZSQLException("The result set of this resolver is closed");
+}
+
 TZGenericCachedResolver::~TZGenericCachedResolver() {
   auto CloseQuietly = [](Ref<IZPreparedStatement>& S) {
     if (!S) return;
@@ -416,6 +424,7 @@ bool TZGenericCachedResolver::ValidateUpdateCount(IZCachedResultSet* Sender) {
 
 void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                                           TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
+  CheckMetadata();
   if (UpdateType == utDeleted && OldRowAccessor->RowBuffer()->UpdateType == utInserted) return;
   Ref<IZPreparedStatement> Statement;
   TZResolverParameters* Params = nullptr;
@@ -464,6 +473,7 @@ void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdate
 }
 
 void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccessor* RowAccessor) {
+  CheckMetadata();
   if (!FCalcDefaults) return;
   TZResolverParameters Columns;
   DefineCalcColumns(Columns, RowAccessor);
@@ -571,6 +581,7 @@ void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccesso
 }
 
 void TZGenericCachedResolver::RefreshCurrentRow(IZCachedResultSet*, TZRowAccessor*) {
+  CheckMetadata();
   throw EZSQLException(SRefreshRowOnlySupportedWithUpdateObject);
 }
 

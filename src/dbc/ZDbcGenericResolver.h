@@ -39,12 +39,20 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   void RefreshCurrentRow(IZCachedResultSet* Sender, TZRowAccessor* RowAccessor) override;
 
   bool CalcDefaults() const { return FCalcDefaults; }
+  bool HoldsStatement(const IZStatement* Statement) const {
+    return FStatement && FStatement.get() == Statement;
+  }
+  // The result set whose metadata this resolver reads uncounted is going;
+  // later calls refuse instead of reading freed memory.
+  void MetadataGone(const IZResultSetMetadata* Metadata);
   bool WhereAll() const { return FWhereAll; }
   bool UpdateAll() const { return FUpdateAll; }
 
  protected:
   TZGenericCachedResolver(const Ref<IZStatement>& Statement, IZResultSetMetadata* Metadata, bool Counted);
 
+  // Raises when the result set of this resolver is gone (see MetadataGone).
+  void CheckMetadata() const;
   virtual bool CheckKeyColumn(int ColumnIndex);
   virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
   virtual UnicodeString FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor* NewRowAccessor);

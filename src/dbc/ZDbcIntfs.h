@@ -93,6 +93,19 @@ enum TZLocateUpdatesMode { loWhereAll = 0, loWhereChanged = 1, loWhereKeyOnly = 
 
 enum TComparisonKind { ckAscending = 0, ckDescending = 1, ckEquals = 2 };
 
+// The update and delete rules and the deferrability that the key catalogs
+// (GetImportedKeys, GetExportedKeys, GetCrossReference) report, by ordinal.
+enum TZImportedKey {
+  ikCascade = 0,
+  ikRestrict = 1,
+  ikSetNull = 2,
+  ikNoAction = 3,
+  ikSetDefault = 4,
+  ikInitiallyDeferred = 5,
+  ikInitiallyImmediate = 6,
+  ikNotDeferrable = 7
+};
+
 using TZProcedureColumnTypeDynArray = std::vector<TZProcedureColumnType>;
 using TComparisonKindArray = std::vector<TComparisonKind>;
 using TIntegerDynArray = std::vector<std::int32_t>;

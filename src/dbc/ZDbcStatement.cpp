@@ -12,6 +12,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -269,6 +270,32 @@ void TZAbstractStatement::SetLastResultSet(const Ref<IZResultSet>& ResultSet) {
   const Ref<IZResultSet> Old = FLastResultSet;
   if (Old && Old != Keep) Old->Close();
   FLastResultSet = Keep;
+}
+
+int TZAbstractStatement::Release() noexcept {
+  if (FLastResultSet && !FCollecting) CollectIfUnreachable(1, nullptr, 0);
+  return RefCounted::Release();
+}
+
+void TZAbstractStatement::CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
+                                               int ResultSetPending) noexcept {
+  if (FCollecting || !FLastResultSet) return;
+  if (Caller != nullptr && Caller != FLastResultSet.get()) return;
+  auto* Last = dynamic_cast<TZAbstractResultSet*>(FLastResultSet.get());
+  if (Last == nullptr || Last->RefCount() - ResultSetPending != 1) return;
+  if (RefCount() - StatementPending != Last->StatementReferences(static_cast<IZStatement*>(this))) return;
+  FCollecting = true;
+  AddRef();  // this statement lives until the pair is apart
+  Ref<IZResultSet> Dropped = std::move(FLastResultSet);
+  if (FOpenResultSet == Dropped.get()) FOpenResultSet = nullptr;
+  try {
+    Dropped->Close();
+  } catch (...) {
+    // Unreachable objects have nobody to report to.
+  }
+  Dropped.reset();
+  FCollecting = false;
+  RefCounted::Release();
 }
 
 void TZAbstractStatement::FreeOpenResultSetReference(IZResultSet* ResultSet) {

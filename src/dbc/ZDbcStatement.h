@@ -66,6 +66,15 @@ class TZAbstractStatement : public TZCodePagedObject,
 
   TZLoggingEventPtr CreateLogEvent(TZLoggingCategory Category) override;
 
+  // The statement and its last result set count each other. Each release
+  // asks whether every remaining reference belongs to that pair; then the
+  // pair is unreachable and is taken apart, so that nothing leaks when a
+  // caller lets every reference go without Close.
+  int Release() noexcept override;
+  // StatementPending and ResultSetPending references are about to go (the
+  // release in progress); Caller, when given, must be the last result set.
+  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller, int ResultSetPending) noexcept;
+
   std::int32_t StatementId() const { return FStatementId; }
   bool IsClosedStatement() const { return FClosed; }
   const RawByteString& ASQL() const { return FaSQL; }
@@ -126,6 +135,9 @@ class TZAbstractStatement : public TZCodePagedObject,
   RawByteString FaSQL;
   std::int32_t FStatementId = 0;
   IZResultSet* FOpenResultSet = nullptr;  // uncounted
+
+ private:
+  bool FCollecting = false;
 };
 
 class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual IZPreparedStatement {

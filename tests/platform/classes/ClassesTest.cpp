@@ -416,3 +416,28 @@ TEST(TStringListTest, FilesAreUtf8) {
 
 }  // namespace
 }  // namespace tmx
+
+namespace tmx {
+namespace {
+
+// A list that rejects some texts in its change notification, as a list that
+// parses its text does.
+class RejectingList : public TStringList {
+ protected:
+  void Changed() override {
+    if (UpdateCount() == 0 && IndexOf("bad") >= 0) throw EStringListError("rejected");
+    TStringList::Changed();
+  }
+};
+
+TEST(TStringListTest, AnErrorOfTheChangeNotificationReachesTheCaller) {
+  RejectingList list;
+  EXPECT_THROW(list.SetText("good\nbad"), EStringListError);
+  TStringList source;
+  source.Add("bad");
+  EXPECT_THROW(list.Assign(source), EStringListError);
+  EXPECT_EQ(list.UpdateCount(), 0);
+}
+
+}  // namespace
+}  // namespace tmx

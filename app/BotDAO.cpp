@@ -1,0 +1,120 @@
+#include "app/BotDAO.h"
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "datasets/ZSqlProcessor.h"
+#include "platform/classes/Exception.h"
+#include "platform/classes/Streams.h"
+
+namespace tmx {
+
+TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine log)
+    : TComponent(owner), FArquivoIni(arquivoIni), FLog(std::move(log)) {
+  con = new TZConnection(this);
+  conScript = new TZConnection(this);
+  qaux = new TZQuery(this);
+  qaux->SetConnection(con);
+  qconfiguracao = new TZQuery(this);
+  qconfiguracao->SetConnection(con);
+  qconfiguracao->SetCachedUpdates(true);
+  qconfiguracao->SQL().SetText("select * from configuracao");
+  filtros = new TZQuery(this);
+  filtros->SetConnection(con);
+  filtros->SQL().SetText("select * from filtros order by numero");
+  Processor = new TZSQLProcessor(this);
+  DataModuleCreate();
+}
+
+TBotDAO::~TBotDAO() {
+  FCanal.reset();
+  DestroyComponents();
+}
+
+void TBotDAO::Avisar(const std::string& texto) {
+  if (FLog) FLog(texto);
+}
+
+void TBotDAO::DataModuleCreate() {
+  FConfiguracao = LerERPIni(FArquivoIni);
+  FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog);
+  // The database and its tables first, so that a first start against an
+  // empty server connects.
+  CriarBanco();
+  try {
+    ConfigurarConexao(*con, FConfiguracao, true);
+    con->Connect();
+    _ARQUIVO = FConfiguracao.ARQUIVO;
+    FCanal->SetArquivo(_ARQUIVO);
+    qconfiguracao->Close();
+    qconfiguracao->Open();
+    filtros->Close();
+    filtros->Open();
+  } catch (const std::exception& e) {
+    FMensagemInicial = std::string("Instale o MYSQL SERVER ou configure corretamente. ") + e.what();
+    Avisar(FMensagemInicial);
+  }
+  if (qconfiguracao->Active() && !qconfiguracao->IsEmpty()) {
+    _filtros = qconfiguracao->FieldByName("filtros")->AsString();
+    _mensagem = qconfiguracao->FieldByName("mensagem")->AsString();
+  }
+  qconfiguracao->Close();
+}
+
+bool TBotDAO::CriarBanco() {
+  return tmx::CriarBanco(*Processor, *conScript, FConfiguracao, FLog);
+}
+
+std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {
+  std::string resultado;
+  try {
+    GarantirConexao(*con);
+    qaux->Close();
+    qaux->SQL().SetText(SQL);
+    if (Tipo == "E") {
+      qaux->ExecSQL();
+      resultado = "OK";
+    } else {
+      qaux->Open();
+      resultado = qaux->Fields()[0]->AsString();
+    }
+    qaux->Close();
+  } catch (const std::exception& e) {
+    try {
+      qaux->Close();
+    } catch (...) {
+      // the first error is the one reported
+    }
+    throw Exception("Erro na execução do SQL: \r \"" + qaux->SQL().Text() + "\" \r ERRO: " + e.what());
+  }
+  return resultado;
+}
+
+void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
+  GarantirConexao(*con);
+  qaux->Close();
+  qaux->SQL().SetText("update catalogo set ativo = \"N\"");
+  qaux->ExecSQL();
+  qaux->SQL().SetText("INSERT INTO catalogo (data, catalogo, ativo) VALUES(current_date, :file, \"S\") ");
+  qaux->ParamByName("file").LoadFromFile(Arquivo, ftBlob);
+  qaux->ExecSQL();
+}
+
+std::unique_ptr<TMemoryStream> TBotDAO::MostrarCatalogo() {
+  GarantirConexao(*con);
+  qaux->Close();
+  qaux->SQL().SetText("SELECT catalogo FROM catalogo WHERE ativo = \"S\"");
+  auto stream = std::make_unique<TMemoryStream>();
+  try {
+    qaux->Open();
+    const TBytes bytes = qaux->FieldByName("catalogo")->AsBytes();
+    if (!bytes.empty()) stream->Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream->SetPosition(0);
+  } catch (...) {
+    qaux->Close();
+    throw;
+  }
+  qaux->Close();
+  return stream;
+}
+
+}  // namespace tmx

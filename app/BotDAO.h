@@ -1,0 +1,79 @@
+// The application's database access object (data module): the connection
+// and datasets of the menu and settings that the settings window edits, the
+// settings file "ERP.INI", the creation script, one-off SQL for the rest of
+// the application, the catalogue picture, and the dialogue's own road to the
+// database (TBotCanal), which it hands out as the dialogue's data.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/BotCanal.h"
+#include "app/BotConfiguracao.h"
+#include "app/BotDados.h"
+#include "platform/classes/Component.h"
+
+namespace tmx {
+
+class TMemoryStream;
+class TZConnection;
+class TZQuery;
+class TZSQLProcessor;
+
+class TBotDAO : public TComponent, public IBotDados {
+ public:
+  // Reads `arquivoIni`, creates the database when missing and connects (see
+  // DataModuleCreate). `log` receives the start-up message and the failures
+  // of the database road.
+  TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine log);
+  ~TBotDAO() override;
+
+  void DataModuleCreate();
+  // Runs the creation script on a connection without a default database; a
+  // failure goes to the log. Answers whether it ran to its end.
+  bool CriarBanco();
+  // Runs one SQL text on `qaux`: with Tipo "E" as a statement ("OK"), else as
+  // a query (the first field of the first row as text). Raises the framed
+  // "Erro na execução do SQL: ..." on failure. Datasets open on `con` stay
+  // open.
+  std::string RetornaValor(const std::string& SQL, const std::string& Tipo);
+  // Stores the picture file as the only active catalogue entry.
+  void RegistrarCatalogo(const std::string& Arquivo);
+  // The active catalogue picture, positioned at its start.
+  std::unique_ptr<TMemoryStream> MostrarCatalogo();
+
+  // The dialogue's data: menu and log through the dialogue's own connection.
+  TBotMenu LerMenu() override { return FCanal->LerMenu(); }
+  void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override {
+    FCanal->RegistrarAtendimento(Id, Telefone);
+  }
+  std::string Arquivo() const override { return _ARQUIVO; }
+
+  const TBotConfiguracao& Configuracao() const { return FConfiguracao; }
+  TBotCanal& Canal() { return *FCanal; }
+  // The start-up message ("Instale o MYSQL SERVER ..."), empty when the
+  // connection succeeded.
+  const std::string& MensagemInicial() const { return FMensagemInicial; }
+
+  TZConnection* con = nullptr;
+  TZQuery* qaux = nullptr;
+  TZQuery* qconfiguracao = nullptr;
+  TZQuery* filtros = nullptr;
+  TZSQLProcessor* Processor = nullptr;
+  TZConnection* conScript = nullptr;  // the creation script's, without a default database
+
+  std::string _ARQUIVO;
+  std::string _filtros;
+  std::string _mensagem;
+
+ private:
+  void Avisar(const std::string& texto);
+
+  std::string FArquivoIni;
+  TBotLogLine FLog;
+  TBotConfiguracao FConfiguracao;
+  std::unique_ptr<TBotCanal> FCanal;
+  std::string FMensagemInicial;
+};
+
+}  // namespace tmx

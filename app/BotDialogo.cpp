@@ -1,0 +1,144 @@
+#include "app/BotDialogo.h"
+
+#include "app/BotTexto.h"
+#include "automation/RAzaver.h"
+#include "automation/RAzaverClasses.h"
+#include "platform/classes/DateUtils.h"
+#include "platform/classes/SysUtils.h"
+
+namespace tmx {
+
+namespace {
+
+// The assistant's emoji (woman office worker, medium-light skin tone).
+constexpr const char* kAtendente = "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBC\xE2\x80\x8D\xF0\x9F\x92\xBC";
+constexpr const char* kRelogio = "\xF0\x9F\x95\x92";  // replaces "%s" in every text sent
+constexpr const char* kNbsp = "\xC2\xA0";
+// The texts carry the two characters backslash and n: the send path turns
+// each into a line break of the WhatsApp message.
+constexpr const char* kQuebra = "\\n";
+
+}  // namespace
+
+TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, IBotLog& log)
+    : TComponent(owner), FInject1(Inject1), FDados(dados), FLog(log) {
+  FInject1.OnGetUnReadMessages = [this](const TChatList& chats) { Inject1GetUnReadMessages(chats); };
+  FInject1.OnConnected = [this](TObject* sender) { Inject1Connected(sender); };
+  FInject1.OnGetChatList = [this](const TChatList& chats) { Inject1GetChatList(chats); };
+  FInject1.OnGetAllContactList = [this](const TRetornoAllContacts& all) { Inject1GetAllContactList(all); };
+}
+
+TBotDialogo::~TBotDialogo() {
+  FInject1.OnGetUnReadMessages = nullptr;
+  FInject1.OnConnected = nullptr;
+  FInject1.OnGetChatList = nullptr;
+  FInject1.OnGetAllContactList = nullptr;
+  DestroyComponents();  // the managers, while this object is still whole
+}
+
+TBotManager* TBotDialogo::IniciarGestor() {
+  auto* manager = new TBotManager(this);
+  manager->FOnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
+  manager->FSimultaneos = kSimultaneos;
+  manager->FSenhaADM = kSenhaADM;
+  manager->FTempoInatividade = kTempoInatividade;
+  Fgestor = manager;
+  return manager;
+}
+
+bool TBotDialogo::EhSaudacao(const std::string& resposta) {
+  const std::string chave = AnsiUpperCase(Acentos(resposta));
+  return !chave.empty() && std::string_view(kPalavrasChave).find(chave) != std::string_view::npos;
+}
+
+void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
+  FconversaAtual = Conversa;
+  FLog.AdicionarLinha(FormatDateTime("DD/MM/YYYY HH:NN:SS", Now()) + " - " + Conversa->FNome + "(" +
+                      Conversa->FTelefone + ") \r" + std::string(SituacaoConversaName(Conversa->Situacao())));
+  FLog.AdicionarLinha("---------------");
+  switch (Conversa->Situacao()) {
+    case saNova:
+      if (EhSaudacao(Conversa->FResposta)) EnviaMenu(Conversa->FID, Conversa->FTelefone);
+      break;
+    case saEmAtendimento: {
+      const std::string digitos = SoNumero(Conversa->FResposta);
+      if (!digitos.empty()) {
+        Interacao(Conversa->FID, Conversa->FTelefone, digitos);
+      } else if (EhSaudacao(Conversa->FResposta)) {
+        EnviaMenu(Conversa->FID, Conversa->FTelefone);
+      }
+      break;
+    }
+    default:
+      // A closing conversation is freed once its expiry handling is over.
+      FconversaAtual = nullptr;
+      break;
+  }
+}
+
+void TBotDialogo::EnviaMenu(const std::string& Id, const std::string& Telefone) {
+  FconversaAtual->SetSituacao(saEmAtendimento);
+  const std::string texto = GeraMenu();
+  FDados.RegistrarAtendimento(Id, retornaFoneTratado(Telefone));
+  Responder(texto);
+}
+
+std::string TBotDialogo::GeraMenu() {
+  const TBotMenu menu = FDados.LerMenu();
+  std::string texto = std::string(kAtendente) + " Olá! Bem vindo ao atendimento da " + menu.nome + kQuebra +
+                      " meu nome é Vessa e vou te atender." + kQuebra + kQuebra;
+  int linha = 1;
+  for (const TBotOpcao& opcao : menu.opcoes) texto += numeroparaemoji(linha++) + " " + opcao.filtro + kQuebra;
+  return texto;
+}
+
+void TBotDialogo::Interacao(const std::string& Id, const std::string& Telefone, const std::string& Opcao) {
+  FconversaAtual->SetSituacao(saEmAtendimento);
+  const TBotMenu menu = FDados.LerMenu();
+  const std::optional<std::int32_t> numero = NumeroDaOpcao(Opcao);
+  std::string texto;
+  for (const TBotOpcao& opcao : menu.opcoes) {
+    if (!numero || opcao.numero != numero) continue;
+    texto = std::string(kAtendente) + ": " + opcao.resposta + kQuebra + kQuebra + kAtendente +
+            ": Não encontrou o que procurava? Digite OI pra voltar" + kNbsp + "ao" + kNbsp + "menu" + kNbsp +
+            "inicial " + kQuebra + kQuebra;
+    break;
+  }
+  FDados.RegistrarAtendimento(Id, retornaFoneTratado(Telefone));
+  Responder(texto);
+}
+
+void TBotDialogo::Responder(const std::string& texto) {
+  EnviarMensagem(1, FormataTexto(texto, kRelogio), FDados.Arquivo());
+}
+
+void TBotDialogo::EnviarMensagem(int Etapa, const std::string& Texto, const std::string& Arquivo) {
+  TBotConversa& conversa = *FconversaAtual;
+  conversa.FEtapa = Etapa;
+  conversa.FPergunta = Texto;
+  conversa.FResposta.clear();
+  if (!Arquivo.empty()) {
+    FInject1.Send(conversa.FID, conversa.FPergunta, "");
+    FInject1.SendFile(conversa.FID, Arquivo, conversa.FPergunta);
+  } else if (!Texto.empty()) {
+    FInject1.Send(conversa.FID, conversa.FPergunta, "");
+  }
+}
+
+void TBotDialogo::Inject1GetUnReadMessages(const TChatList& Chats) {
+  if (Fgestor != nullptr) Fgestor->AdministrarChatList(FInject1, Chats);  // the service has started
+}
+
+void TBotDialogo::Inject1Connected(TObject*) {
+  FLog.MostrarStatus("ONLINE");
+}
+
+void TBotDialogo::Inject1GetChatList(const TChatList& Chats) {
+  FLog.SubstituirTexto(Chats.FJsonString);
+}
+
+void TBotDialogo::Inject1GetAllContactList(const TRetornoAllContacts& AllContacts) {
+  FLog.AdicionarLinha(AllContacts.FJsonString);
+}
+
+}  // namespace tmx

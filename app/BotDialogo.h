@@ -1,0 +1,81 @@
+// The dialogue rules of the main window: what the bot says to a contact.
+//
+// The conversation manager hands every conversation that needs attention to
+// GestorInteracao, which logs it, answers a greeting keyword with the numbered
+// menu and an option number with the stored answer (with the configured
+// attachment), records every menu and answer in `registros` and sends through
+// the automation component. The main window owns this object and shows its
+// log lines; it also binds the component's events here.
+#pragma once
+
+#include <string>
+
+#include "app/BotDados.h"
+#include "app/BotManager.h"
+#include "platform/classes/Component.h"
+
+namespace tmx {
+
+class RAzaver;
+class TChatList;
+class TRetornoAllContacts;
+
+// Where the dialogue writes: the log of attended contacts ("Log
+// atendimentos") and the session's status text.
+class IBotLog {
+ public:
+  virtual ~IBotLog() = default;
+  virtual void AdicionarLinha(const std::string& linha) = 0;
+  // Replaces the whole log text.
+  virtual void SubstituirTexto(const std::string& texto) = 0;
+  virtual void MostrarStatus(const std::string& status) = 0;
+};
+
+class TBotDialogo : public TComponent {
+ public:
+  // The greeting keywords, one text; a reply passes when it occurs in it.
+  static constexpr const char* kPalavrasChave = "OK.OI.OLA.OOI.OII.VOLTAR.BOA TARDE.BOM DIA. BOA NOITE.";
+  // What the service start gives every new manager.
+  static constexpr int kSimultaneos = 20;
+  static constexpr const char* kSenhaADM = "59130472";
+  static constexpr int kTempoInatividade = 300000;
+
+  // Binds the component's unread-messages, connected, chat-list and
+  // contact-list events to this object.
+  TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, IBotLog& log);
+  ~TBotDialogo() override;
+
+  // The start of the service: a new conversation manager, owned by this
+  // object, becomes `gestor` (an earlier one stays alive with its
+  // conversations).
+  TBotManager* IniciarGestor();
+  TBotManager* gestor() const { return Fgestor; }
+  TBotConversa* conversaAtual() const { return FconversaAtual; }
+
+  // The manager's OnInteracao handler.
+  void GestorInteracao(TBotConversa* Conversa);
+  void EnviaMenu(const std::string& Id, const std::string& Telefone);
+  void Interacao(const std::string& Id, const std::string& Telefone, const std::string& Opcao);
+  std::string GeraMenu();
+  void EnviarMensagem(int Etapa, const std::string& Texto, const std::string& Arquivo);
+
+  // Handlers of the component's events.
+  void Inject1GetUnReadMessages(const TChatList& Chats);
+  void Inject1Connected(TObject* Sender);
+  void Inject1GetChatList(const TChatList& Chats);
+  void Inject1GetAllContactList(const TRetornoAllContacts& AllContacts);
+
+ private:
+  static bool EhSaudacao(const std::string& resposta);
+  // The clock replaces "%s" in the text, which then goes to the current
+  // conversation with the attachment.
+  void Responder(const std::string& texto);
+
+  RAzaver& FInject1;
+  IBotDados& FDados;
+  IBotLog& FLog;
+  TBotManager* Fgestor = nullptr;
+  TBotConversa* FconversaAtual = nullptr;
+};
+
+}  // namespace tmx

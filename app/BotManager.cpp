@@ -1,0 +1,170 @@
+#include "app/BotManager.h"
+
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+
+#include "automation/RAzaver.h"
+#include "automation/RAzaverClasses.h"
+
+namespace tmx {
+
+std::string_view SituacaoConversaName(TSituacaoConversa value) {
+  static constexpr std::array<std::string_view, 6> kNames = {"saIndefinido", "saNova",    "saEmAtendimento",
+                                                             "saEmEspera",   "saInativa", "saFinalizada"};
+  return value < kNames.size() ? kNames[value] : std::string_view();
+}
+
+// ---- TBotConversa ----
+
+TBotConversa::TBotConversa(TComponent* owner) : TComponent(owner), FTimerSleep(std::make_unique<QTimer>()) {
+  FTimerSleep->setInterval(FTempoInatividade);
+  QObject::connect(FTimerSleep.get(), &QTimer::timeout, [this] { TimerSleepExecute(this); });
+}
+
+TBotConversa::~TBotConversa() {
+  FTimerSleep.reset();
+}
+
+void TBotConversa::SetSituacao(TSituacaoConversa Value) {
+  if (Value == FSituacao) return;
+  FSituacao = Value;
+  if (Value == saEmAtendimento) {
+    // Enabling a running timer leaves it running, as a timer component does.
+    if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start();
+  } else {
+    FTimerSleep->stop();
+  }
+  if (FOnSituacaoAlterada) FOnSituacaoAlterada(this);  // last step: the handler may retire us
+}
+
+void TBotConversa::SetTempoInatividade(int Value) {
+  FTempoInatividade = Value;
+  FTimerSleep->setInterval(Value);
+}
+
+void TBotConversa::ReiniciarTimer() {
+  if (FSituacao != saNova && FSituacao != saEmAtendimento) return;
+  FTimerSleep->stop();
+  // An interval of 0 leaves the timer off, as a timer component does.
+  if (FTempoInatividade > 0) FTimerSleep->start();
+}
+
+void TBotConversa::TimerSleepExecute(TObject*) {
+  // The manager retires the conversation from inside SetSituacao and frees it
+  // only once this flag is down again.
+  FExpirando = true;
+  SetSituacao(saInativa);
+  FExpirando = false;
+}
+
+bool TBotConversa::TimerAtivo() const {
+  return FTimerSleep->isActive();
+}
+
+// ---- TBotManager ----
+
+TBotManager::TBotManager(TComponent* owner) : TComponent(owner), FGuiContext(std::make_unique<QObject>()) {}
+
+TBotManager::~TBotManager() {
+  FGuiContext.reset();  // no deferred free runs after this point
+  FConversas.clear();
+  FRetired.clear();
+}
+
+void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats) {
+  for (const auto& chat : AChats.FResult) {
+    if (!chat || chat->FIsGroup) continue;
+    ARAzaver.ReadMessages(chat->FId);
+    const TMessagesClass* message = chat->FirstMessage();
+    if (message == nullptr || !message->FSender) continue;
+    if (message->FSender->FIsMyContact) continue;
+    ProcessarResposta(*message);
+  }
+}
+
+void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
+  if (!AMessagem.FSender) return;
+  TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
+  const bool nova = conversa == nullptr;
+  if (nova) conversa = NovaConversa(AMessagem);
+  // The message that opened the conversation is always taken, also when it
+  // carries no timestamp (the conversation starts with 0).
+  if (!nova && conversa->FIDMensagem == AMessagem.FT) return;
+  conversa->FIDMensagem = AMessagem.FT;
+  conversa->FResposta = AMessagem.FBody;
+  if (AMessagem.FLat != 0 && AMessagem.FLng != 0) {
+    conversa->FLat = AMessagem.FLat;
+    conversa->FLng = AMessagem.FLng;
+  }
+  conversa->ReiniciarTimer();
+  ProcessarInteracao(conversa);
+}
+
+TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {
+  for (const auto& conversa : FConversas)
+    if (conversa->FID == AId) return conversa.get();
+  return nullptr;
+}
+
+TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
+  const bool temVaga = static_cast<std::int32_t>(FConversas.size()) < FSimultaneos;
+  auto conversa = std::make_unique<TBotConversa>(this);
+  conversa->FTipoUsuario = AMessage.FBody == FSenhaADM ? tpAdm : tpCliente;
+  conversa->SetTempoInatividade(FTempoInatividade);
+  conversa->FID = AMessage.FSender->FId;
+  const std::size_t at = conversa->FID.find('@');
+  conversa->FTelefone = at == std::string::npos ? std::string() : conversa->FID.substr(0, at);
+  conversa->FNome =
+      AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
+  conversa->FOnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
+  TBotConversa* added = conversa.get();
+  FConversas.push_back(std::move(conversa));
+  added->SetSituacao(temVaga || added->FTipoUsuario == tpAdm ? saNova : saEmEspera);
+  return added;
+}
+
+TBotConversa* TBotManager::BuscarConversaEmEspera() const {
+  for (const auto& conversa : FConversas)
+    if (conversa->Situacao() == saEmEspera) return conversa.get();
+  return nullptr;
+}
+
+TBotConversa* TBotManager::AtenderProximoEmEspera() {
+  TBotConversa* conversa = BuscarConversaEmEspera();
+  if (conversa == nullptr) return nullptr;
+  conversa->SetSituacao(saNova);
+  conversa->ReiniciarTimer();
+  ProcessarInteracao(conversa);
+  return conversa;
+}
+
+void TBotManager::ProcessarInteracao(TBotConversa* Conversa) {
+  if (FOnInteracao) FOnInteracao(Conversa);
+}
+
+void TBotManager::ConversaSituacaoAlterada(TBotConversa* Conversa) {
+  if (Conversa->Situacao() != saInativa && Conversa->Situacao() != saFinalizada) return;
+  ProcessarInteracao(Conversa);
+  Retire(Conversa);
+  AtenderProximoEmEspera();
+}
+
+void TBotManager::Retire(TBotConversa* Conversa) {
+  auto it = std::find_if(FConversas.begin(), FConversas.end(),
+                         [Conversa](const auto& item) { return item.get() == Conversa; });
+  if (it == FConversas.end()) return;
+  FRetired.push_back(std::move(*it));
+  FConversas.erase(it);
+  QTimer::singleShot(0, FGuiContext.get(), [this] { FreeRetired(); });
+}
+
+void TBotManager::FreeRetired() {
+  // A handler that keeps events flowing can bring us here while a retired
+  // conversation is still inside its expiry handling: that one waits.
+  std::erase_if(FRetired, [](const auto& conversa) { return !conversa->Expirando(); });
+  if (!FRetired.empty()) QTimer::singleShot(0, FGuiContext.get(), [this] { FreeRetired(); });
+}
+
+}  // namespace tmx

@@ -1,0 +1,128 @@
+// The conversation manager and one contact's conversation.
+//
+// TBotManager turns the chats with unread messages that the automation
+// component reports into conversations (TBotConversa), one per contact: it
+// skips groups and saved contacts, drops a message it has already seen, serves
+// at most FSimultaneos conversations and lets the others wait in arrival
+// order, closes a conversation after FTempoInatividade ms without a message
+// and then serves the first waiting one. Every conversation that needs
+// attention goes to the dialogue rules through OnInteracao.
+//
+// Everything runs on the GUI thread: the component raises its events there
+// and the inactivity timers expire there. A closing conversation leaves the
+// list at once but is freed only after its own expiry handling has returned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/classes/Component.h"
+#include "platform/classes/Types.h"
+
+class QObject;
+class QTimer;
+
+namespace tmx {
+
+class RAzaver;
+class TChatList;
+class TMessagesClass;
+
+// State of a conversation; the ordinals are fixed.
+enum TSituacaoConversa : std::uint8_t {
+  saIndefinido,
+  saNova,
+  saEmAtendimento,
+  saEmEspera,
+  saInativa,
+  saFinalizada,
+};
+
+// The state's name as written in code ("saNova"), as the log prints it.
+std::string_view SituacaoConversaName(TSituacaoConversa value);
+
+enum TTipoUsuario : std::uint8_t { tpCliente, tpAdm };
+
+class TBotConversa;
+using TNotifyConversa = std::function<void(TBotConversa* Conversa)>;
+
+class TBotConversa : public TComponent {
+ public:
+  explicit TBotConversa(TComponent* owner);
+  ~TBotConversa() override;
+
+  TSituacaoConversa Situacao() const { return FSituacao; }
+  // A changed state is stored, the timer runs only in saEmAtendimento, and
+  // OnSituacaoAlterada is raised as the very last step.
+  void SetSituacao(TSituacaoConversa Value);
+  int TempoInatividade() const { return FTempoInatividade; }
+  void SetTempoInatividade(int Value);
+  // In saNova and saEmAtendimento a full inactivity interval starts now.
+  void ReiniciarTimer();
+  // The inactivity timer expired: the conversation closes.
+  void TimerSleepExecute(TObject* Sender);
+  bool TimerAtivo() const;
+  // Inside its own expiry handling (it must not be freed then).
+  bool Expirando() const { return FExpirando; }
+
+  TTipoUsuario FTipoUsuario = tpCliente;
+  std::string FID;
+  std::string FTelefone;
+  Extended FIDMensagem = 0;
+  std::string FNome;
+  std::int32_t FEtapa = 0;
+  std::string FPergunta;
+  std::string FResposta;
+  Extended FLat = 0;
+  Extended FLng = 0;
+  TNotifyConversa FOnSituacaoAlterada;
+
+ private:
+  TSituacaoConversa FSituacao = saIndefinido;
+  std::int32_t FTempoInatividade = 0;
+  bool FExpirando = false;
+  std::unique_ptr<QTimer> FTimerSleep;
+};
+
+class TBotManager : public TComponent {
+ public:
+  explicit TBotManager(TComponent* owner);
+  ~TBotManager() override;
+
+  // The unread-messages event of the component: each private chat from a
+  // contact not saved in the phone is flagged as seen and its first message
+  // processed. A chat without messages or a message without sender is skipped.
+  void AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats);
+  void ProcessarResposta(const TMessagesClass& AMessagem);
+  TBotConversa* BuscarConversa(const std::string& AId) const;
+  TBotConversa* NovaConversa(const TMessagesClass& AMessage);
+  TBotConversa* BuscarConversaEmEspera() const;
+  TBotConversa* AtenderProximoEmEspera();
+  void ProcessarInteracao(TBotConversa* Conversa);
+  void ConversaSituacaoAlterada(TBotConversa* Conversa);
+
+  // The conversations in order of creation (served and waiting).
+  int Count() const { return static_cast<int>(FConversas.size()); }
+  TBotConversa* Conversas(int index) const { return FConversas.at(index).get(); }
+
+  std::string FSenhaADM;
+  std::int32_t FSimultaneos = 0;
+  std::int32_t FTempoInatividade = 0;
+  TNotifyConversa FOnInteracao;
+
+ private:
+  // Takes a closed conversation out of the list; it is freed once control is
+  // back in the event loop, after the expiry handling that closed it.
+  void Retire(TBotConversa* Conversa);
+  void FreeRetired();
+
+  std::vector<std::unique_ptr<TBotConversa>> FConversas;
+  std::vector<std::unique_ptr<TBotConversa>> FRetired;
+  std::unique_ptr<QObject> FGuiContext;  // receiver of the deferred frees
+};
+
+}  // namespace tmx

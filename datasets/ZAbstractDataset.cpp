@@ -1,0 +1,359 @@
+#include "datasets/ZAbstractDataset.h"
+
+#include <algorithm>
+
+#include "datasets/ZSqlUpdate.h"
+#include "src/core/ZEncoding.h"
+
+namespace tmx {
+
+namespace {
+
+// Shows the connection's SQL-wait cursor for the life of the guard.
+class TSQLWait {
+ public:
+  explicit TSQLWait(datasets::TZAbstractConnection* Connection) : FConnection(Connection) {
+    if (FConnection) FConnection->ShowSQLHourGlass();
+  }
+  ~TSQLWait() {
+    if (FConnection) FConnection->HideSQLHourGlass();
+  }
+  TSQLWait(const TSQLWait&) = delete;
+  TSQLWait& operator=(const TSQLWait&) = delete;
+
+ private:
+  datasets::TZAbstractConnection* FConnection;
+};
+
+}  // namespace
+
+TZAbstractDataset::TZAbstractDataset(TComponent* AOwner) : TZAbstractRODataset(AOwner) {
+  FRequestLive = true;
+}
+
+TZAbstractDataset::~TZAbstractDataset() {
+  BeforeCancel = nullptr;
+  AfterCancel = nullptr;
+  try {
+    if (State() == dsEdit || State() == dsInsert) Cancel();
+  } catch (...) {
+  }
+  try {
+    TDataSet::Close();
+  } catch (...) {
+  }
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
+  FUpdateObject = nullptr;
+  if (FSequence) FSequence->RemoveFreeNotification(this);
+  FSequence = nullptr;
+}
+
+template <class Fn>
+void TZAbstractDataset::WriteThroughCache(Fn&& Change) {
+  try {
+    Change();
+  } catch (const EZSQLThrowable& E) {
+    throw EZDatabaseError(E);
+  }
+}
+
+// --- properties -----------------------------------------------------------
+
+void TZAbstractDataset::SetCachedUpdates(bool Value) {
+  if (Value == FCachedUpdates) return;
+  FCachedUpdates = Value;
+  if (Active() && FCachedResultSet) WriteThroughCache([&] { FCachedResultSet->SetCachedUpdates(Value); });
+}
+
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* Value) {
+  if (Value == FUpdateObject) return;
+  // An update object that goes closes the datasets that write through it.
+  if (FUpdateObject && (FUpdateObject->ComponentState() & csDestroying) && Active()) Close();
+  if (FUpdateObject) {
+    FUpdateObject->RemoveFreeNotification(this);
+    if (FUpdateObject->DataSet() == this) FUpdateObject->SetDataSet(nullptr);
+  }
+  FUpdateObject = Value;
+  if (FUpdateObject) {
+    FUpdateObject->FreeNotification(this);
+    FUpdateObject->SetDataSet(this);
+  }
+  if (Active() && FCachedResultSet)
+    FCachedResultSet->SetResolver(FUpdateObject ? Ref<IZCachedResolver>(FUpdateObject) : FCachedResolver);
+}
+
+void TZAbstractDataset::SetUpdateMode(TZUpdateMode Value) {
+  if (Value == FUpdateMode) return;
+  if (Active()) Close();
+  FUpdateMode = Value;
+}
+
+void TZAbstractDataset::SetWhereMode(TZWhereMode Value) {
+  if (Value == FWhereMode) return;
+  if (Active()) Close();
+  FWhereMode = Value;
+}
+
+void TZAbstractDataset::SetSequence(TZSequence* Value) {
+  if (Value == FSequence) return;
+  if (FSequence) FSequence->RemoveFreeNotification(this);
+  FSequence = Value;
+  if (FSequence) FSequence->FreeNotification(this);
+}
+
+void TZAbstractDataset::Notification(TComponent* AComponent, TOperation Operation) {
+  TZAbstractRODataset::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FUpdateObject) {
+    try {
+      Close();
+    } catch (...) {
+    }
+    FUpdateObject = nullptr;
+  }
+  if (AComponent == FSequence) FSequence = nullptr;
+}
+
+// --- opening --------------------------------------------------------------
+
+Ref<IZPreparedStatement> TZAbstractDataset::CreateStatement(const UnicodeString& SQL, TStrings& Properties) {
+  TStringList Temp;
+  Temp.Assign(Properties);
+  auto Put = [&Temp](const std::string& Name, const std::string& Value) {
+    const int I = Temp.IndexOfName(Name);
+    if (I >= 0)
+      Temp.Put(I, Name + "=" + Value);
+    else
+      Temp.Add(Name + "=" + Value);
+  };
+  Put("update", FUpdateMode == umUpdateAll ? "all" : "changed");
+  Put("where", FWhereMode == wmWhereAll ? "all" : "keyonly");
+  return TZAbstractRODataset::CreateStatement(SQL, Temp);
+}
+
+Ref<IZResultSet> TZAbstractDataset::CreateResultSet(const UnicodeString& SQL, int MaxRows) {
+  Ref<IZResultSet> Result = TZAbstractRODataset::CreateResultSet(SQL, MaxRows);
+  FCachedResultSet = Supports<IZCachedResultSet>(Result);
+  FCachedResolver.reset();
+  if (FCachedResultSet) {
+    FCachedResolver = FCachedResultSet->GetResolver();
+    FCachedResultSet->SetCachedUpdates(FCachedUpdates);
+    if (FUpdateObject) FCachedResultSet->SetResolver(Ref<IZCachedResolver>(FUpdateObject));
+  }
+  return Result;
+}
+
+void TZAbstractDataset::InternalClose() {
+  TZAbstractRODataset::InternalClose();
+  if (FDoNotCloseResultset) return;
+  if (FCachedResultSet) FCachedResultSet->Close();
+  FCachedResultSet.reset();
+  FCachedResolver.reset();
+}
+
+// --- editing --------------------------------------------------------------
+
+void TZAbstractDataset::PositionOnCurrentRow() {
+  FCachedResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]);
+}
+
+void TZAbstractDataset::InternalPost() {
+  if (!FSequenceField.empty() && FSequence) {
+    TField* Field = FieldByName(FSequenceField);
+    if (Field->IsNull()) Field->SetAsLargeInt(FSequence->GetNextValue());
+  }
+  PZRowBuffer RowBuffer;
+  if (!GetActiveBuffer(RowBuffer)) throw EZDatabaseError("Internal error");
+  TSQLWait Cursor(Connection());
+  if (auto* Master = dynamic_cast<TZAbstractDataset*>(FMasterLink->DataSet()))
+    if (InSet(Master->Options(), doUpdateMasterFirst) || InSet(Options(), doUpdateMasterFirst)) {
+      if (!FCachedUpdates) SetCachedUpdates(true);
+      Master->RegisterDetailDataSet(this, Master->CachedUpdates());
+    }
+  if (State() == dsInsert)
+    InternalAddRecord(reinterpret_cast<TRecordBuffer>(RowBuffer), false);
+  else
+    InternalUpdate();
+  // The details that posted before this master write their rows now.
+  const std::vector<TZAbstractDataset*> Details = std::move(FDetailDataSets);
+  const std::vector<bool> Flags = std::move(FDetailCachedUpdates);
+  FDetailDataSets.clear();
+  FDetailCachedUpdates.clear();
+  for (std::size_t I = 0; I < Details.size(); ++I) {
+    if (!Flags[I]) Details[I]->ApplyUpdates();
+    Details[I]->SetCachedUpdates(Flags[I]);
+  }
+  if (IsSortedDataset() && !InSet(Options(), doDontSortOnPost)) {
+    // The posted record moves to its sorted place and stays current.
+    SetState(dsBrowse);
+    const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+    DisableControls();
+    try {
+      InternalSort();
+      GotoRow(RowNo);
+    } catch (...) {
+      EnableControls();
+      throw;
+    }
+    EnableControls();
+  }
+}
+
+void TZAbstractDataset::InternalUpdate() {
+  PZRowBuffer RowBuffer;
+  if (!FCachedResultSet || !GetActiveBuffer(RowBuffer)) return;
+  PositionOnCurrentRow();
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  PostToResultSet();
+  WriteThroughCache([&] { FCachedResultSet->UpdateRow(); });
+  const int RowNo = FCachedResultSet->GetRow();
+  if (!FilterRow(RowNo)) {
+    FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
+    FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
+  }
+}
+
+void TZAbstractDataset::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  PZRowBuffer RowBuffer;
+  if (!GetActiveBuffer(RowBuffer) || reinterpret_cast<TRecordBuffer>(RowBuffer) != Buffer)
+    throw EZDatabaseError("Internal error");
+  if (Append) FetchRows(0);
+  if (!FCachedResultSet) return;
+  FCachedResultSet->MoveToInsertRow();
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  PostToResultSet();
+  WriteThroughCache([&] { FCachedResultSet->InsertRow(); });
+  const int RowNo = FCachedResultSet->GetRow();
+  ++FFetchCount;
+  if (!FilterRow(RowNo)) return;
+  if (Append) {
+    FCurrentRows.push_back(RowNo);
+    FCurrentRow = static_cast<int>(FCurrentRows.size());
+  } else {
+    FCurrentRow = std::max(FCurrentRow, 1);
+    FCurrentRows.insert(
+        FCurrentRows.begin() + std::min<int>(FCurrentRow - 1, static_cast<int>(FCurrentRows.size())), RowNo);
+  }
+}
+
+void TZAbstractDataset::InternalDelete() {
+  PZRowBuffer RowBuffer;
+  if (!FCachedResultSet || !GetActiveBuffer(RowBuffer) || FCurrentRow < 1) return;
+  TSQLWait Cursor(Connection());
+  PositionOnCurrentRow();
+  WriteThroughCache([&] { FCachedResultSet->DeleteRow(); });
+  const int RowNo = FCachedResultSet->GetRow();
+  if (!FilterRow(RowNo)) {
+    FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
+    if (!FetchRows(FCurrentRow))
+      FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
+  }
+}
+
+void TZAbstractDataset::InternalCancel() {
+  PZRowBuffer RowBuffer;
+  if (!FCachedResultSet || !GetActiveBuffer(RowBuffer) || FCurrentRow < 1 || State() != dsEdit) return;
+  PositionOnCurrentRow();
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  FetchFromResultSet();
+}
+
+// --- cached updates -------------------------------------------------------
+
+void TZAbstractDataset::ApplyUpdates() {
+  if (!Active()) return;
+  TSQLWait Cursor(Connection());
+  if (State() == dsEdit || State() == dsInsert) Post();
+  if (BeforeApplyUpdates) BeforeApplyUpdates(this);
+  if (FCachedResultSet) {
+    // Written changes stay pending only inside an open transaction, where a
+    // rollback may ask for them again; in auto-commit mode they are done.
+    const bool InTransaction = Connection() && Connection()->Connected() && Connection()->InTransaction();
+    WriteThroughCache([&] {
+      if (InTransaction)
+        FCachedResultSet->PostUpdatesCached();
+      else
+        FCachedResultSet->PostUpdates();
+    });
+  }
+  UpdateCursorPos();
+  if (Active()) Resync(0);
+  if (AfterApplyUpdates) AfterApplyUpdates(this);
+}
+
+void TZAbstractDataset::CommitUpdates() {
+  CheckBrowseMode();
+  if (FCachedResultSet && FCachedResultSet->IsPendingUpdates()) FCachedResultSet->DisposeCachedUpdates();
+}
+
+void TZAbstractDataset::CancelUpdates() {
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  if (FCachedResultSet) FCachedResultSet->CancelUpdates();
+  if (Active()) RereadRows();
+}
+
+void TZAbstractDataset::RevertRecord() {
+  if (State() == dsInsert) return Cancel();
+  if (State() == dsEdit) Cancel();
+  if (FCachedResultSet && FCurrentRow > 0) {
+    PositionOnCurrentRow();
+    FCachedResultSet->RevertRecord();
+  }
+  if (Active()) Resync(0);
+}
+
+void TZAbstractDataset::DisposeCachedUpdates() {
+  if (Active() && FCachedResultSet && FCachedResultSet->IsPendingUpdates())
+    FCachedResultSet->DisposeCachedUpdates();
+}
+
+bool TZAbstractDataset::UpdatesPending() {
+  if (!Active()) return false;
+  if (FCachedResultSet && FCachedResultSet->IsPendingUpdates()) return true;
+  if (State() == dsEdit || State() == dsInsert) return Modified();
+  return false;
+}
+
+void TZAbstractDataset::RefreshCurrentRow(bool RefreshDetails) {
+  if (State() != dsBrowse) throw EZDatabaseError("Internal error");
+  if (FCachedResultSet && FCurrentRow > 0) {
+    UpdateCursorPos();
+    PositionOnCurrentRow();
+    WriteThroughCache([&] { FCachedResultSet->RefreshRow(); });
+  }
+  if (!Active()) return;
+  if (RefreshDetails) return Resync(0);
+  PZRowBuffer RowBuffer;
+  if (!GetActiveBuffer(RowBuffer)) return;
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  FetchFromResultSet();
+  const TDataSetState Former = SetTempState(dsInternalCalc);
+  try {
+    for (int I = 0; I < FieldCount(); ++I)
+      DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Fields()[I]));
+  } catch (...) {
+    RestoreState(Former);
+    throw;
+  }
+  RestoreState(Former);
+}
+
+void TZAbstractDataset::EmptyDataSet() {
+  if (!Active()) return;
+  CancelUpdates();
+  FCurrentRows.clear();
+  FCurrentRow = 0;
+  Resync(0);
+  if (PZRowBuffer RowBuffer; GetActiveBuffer(RowBuffer))
+    InitRecord(reinterpret_cast<TRecordBuffer>(RowBuffer));
+}
+
+void TZAbstractDataset::RegisterDetailDataSet(TZAbstractDataset* Value, bool CachedUpdates) {
+  FDetailDataSets.push_back(Value);
+  FDetailCachedUpdates.push_back(CachedUpdates);
+}
+
+}  // namespace tmx

@@ -1,0 +1,1637 @@
+#include "datasets/ZAbstractRODataset.h"
+
+#include "datasets/ZStreamBlob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/classes/SysUtils.h"
+#include "platform/dataset/NativeValues.h"
+#include "src/core/ZEncoding.h"
+#include "src/core/ZGenericSqlToken.h"
+#include "src/core/ZSysUtils.h"
+#include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcResultSet.h"
+
+namespace tmx {
+
+namespace {
+
+constexpr int StringBound = 8192;
+
+UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+std::string U8(const UnicodeString& S) {
+  return ZConvertStringToUTF8(S, zCP_UTF8);
+}
+
+// Shows the connection's SQL-wait cursor for the life of the guard.
+class THourGlass {
+ public:
+  explicit THourGlass(datasets::TZAbstractConnection* Connection) : FConnection(Connection) {
+    if (FConnection) FConnection->ShowSQLHourGlass();
+  }
+  ~THourGlass() {
+    if (FConnection) FConnection->HideSQLHourGlass();
+  }
+  THourGlass(const THourGlass&) = delete;
+  THourGlass& operator=(const THourGlass&) = delete;
+
+ private:
+  datasets::TZAbstractConnection* FConnection;
+};
+
+// The GUID text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of 16 bytes laid out
+// as a GUID record (the first three groups in the machine's byte order).
+std::string GuidText(const std::uint8_t* B) {
+  TGUID G;
+  std::memcpy(&G, B, 16);
+  char Text[40];
+  std::snprintf(Text, sizeof Text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", G.D1, G.D2, G.D3,
+                G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6], G.D4[7]);
+  return Text;
+}
+
+TBytes GuidBytes(const std::string& Text) {
+  std::string T = Text;
+  if (!T.empty() && T.front() == '{') T = T.substr(1);
+  if (!T.empty() && T.back() == '}') T.pop_back();
+  if (T.size() != 36) throw EZDatabaseError("Invalid GUID: " + Text);
+  char S[37];
+  std::memcpy(S, T.c_str(), 37);
+  const TGUID G = MakeGuid(S);
+  TBytes B(16);
+  std::memcpy(B.data(), &G, 16);
+  return B;
+}
+
+// A record buffer of its own for reading rows with their calculated fields
+// (only when asked for); the accessor's former buffer comes back when it goes.
+class TScratchBuffer {
+ public:
+  TScratchBuffer(TZRowAccessor* Accessor, bool Needed)
+      : FAccessor(Accessor),
+        FFormer(Accessor->RowBuffer()),
+        FBuffer(Needed ? Accessor->AllocBuffer() : nullptr) {}
+  ~TScratchBuffer() {
+    if (FBuffer) FAccessor->DisposeBuffer(FBuffer);
+    FAccessor->SetRowBuffer(FFormer);
+  }
+  TScratchBuffer(const TScratchBuffer&) = delete;
+  TScratchBuffer& operator=(const TScratchBuffer&) = delete;
+  PZRowBuffer Get() const { return FBuffer; }
+
+ private:
+  TZRowAccessor* FAccessor;
+  PZRowBuffer FFormer;
+  PZRowBuffer FBuffer;
+};
+
+}  // namespace
+
+// --- TZDataLink -----------------------------------------------------------
+
+TZDataLink::TZDataLink(TZAbstractRODataset* DataSet) : TMasterDataLink(DataSet), FDataset(DataSet) {}
+
+void TZDataLink::ActiveChanged() {
+  if (FDataset->Active()) FDataset->RefreshParams();
+}
+
+void TZDataLink::RecordChanged(TField* Field) {
+  if (!Field && FDataset->Active()) FDataset->RefreshParams();
+}
+
+// --- construction ---------------------------------------------------------
+
+TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner) : TDataSet(AOwner) {
+  FSQL = std::make_unique<TZSQLStrings>();
+  FSQL->SetDataset(this);
+  FSQL->SetMultiStatements(false);
+  FSQL->OnChange = [this](TObject* Sender) { UpdateSQLStrings(Sender); };
+  FParams = std::make_unique<TParams>(this);
+  FProperties = std::make_unique<TStringList>();
+  SetBookmarkSize(4);
+  FFilterExpression = MakeRef<TZExpression>();
+  FFilterExpression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
+  FDataLink = std::make_unique<TZDataLink>(this);
+  FMasterLink = std::make_unique<TMasterDataLink>(this);
+  FMasterLink->OnMasterChange = [this](TObject* Sender) { MasterChanged(Sender); };
+  FMasterLink->OnMasterDisable = [this](TObject* Sender) { MasterDisabled(Sender); };
+}
+
+TZAbstractRODataset::~TZAbstractRODataset() {
+  Destroying();
+  try {
+    TDataSet::Close();
+  } catch (...) {
+  }
+  try {
+    Unprepare();
+  } catch (...) {
+  }
+  if (FConnection) {
+    try {
+      SetConnection(nullptr);
+    } catch (...) {
+    }
+  }
+  FMasterLink.reset();
+  FDataLink.reset();
+}
+
+void TZAbstractRODataset::SetConnection(datasets::TZAbstractConnection* Value) {
+  if (Value == FConnection) return;
+  if (Active()) Close();
+  Unprepare();
+  if (FConnection) {
+    FConnection->UnregisterDataSet(this);
+    FConnection->RemoveFreeNotification(this);
+  }
+  FConnection = Value;
+  if (FConnection) {
+    FConnection->RegisterDataSet(this);
+    FConnection->FreeNotification(this);
+  }
+}
+
+Ref<IZConnection> TZAbstractRODataset::DbcConnection() const {
+  return FConnection ? FConnection->DbcConnection() : Ref<IZConnection>();
+}
+
+void TZAbstractRODataset::Notification(TComponent* AComponent, TOperation Operation) {
+  TDataSet::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent != FConnection) return;
+  try {
+    Close();
+  } catch (...) {
+  }
+  FStatement.reset();
+  FPrepared = false;
+  FConnection = nullptr;
+}
+
+void TZAbstractRODataset::SetParamCheck(bool Value) {
+  if (Value == FSQL->ParamCheck()) return;
+  FSQL->SetParamCheck(Value);
+  UpdateSQLStrings(this);
+}
+
+void TZAbstractRODataset::SetParamChar(char16_t Value) {
+  if (Value == FSQL->ParamChar()) return;
+  FSQL->SetParamChar(Value);
+  UpdateSQLStrings(this);
+}
+
+void TZAbstractRODataset::UpdateSQLStrings(TObject* Sender) {
+  // The same text again changes nothing: an open dataset stays open.
+  const std::string Text = FSQL->Text();
+  if (Sender == FSQL.get() && Text == FLastSQLText) return;
+  FLastSQLText = Text;
+  FieldDefs().Clear();
+  if (Active()) {
+    Close();
+  } else if (FStatement) {
+    FStatement->Close();
+    FStatement.reset();
+  }
+  Unprepare();
+  TParams Former;
+  Former.Assign(*FParams);
+  FParams->Clear();
+  for (int I = 0; I < FSQL->ParamCount(); ++I)
+    if (!FParams->FindParam(FSQL->ParamNames(I)))
+      FParams->CreateParam(ftUnknown, FSQL->ParamNames(I), ptUnknown);
+  FParams->AssignValues(Former);
+}
+
+// --- checks ---------------------------------------------------------------
+
+void TZAbstractRODataset::CheckOpened() {
+  if (!Active()) DatabaseError("Operation is not allowed for closed dataset", this);
+}
+
+void TZAbstractRODataset::CheckConnected() {
+  if (!FConnection) throw EZDatabaseError("Database connection component is not assigned");
+  FConnection->Connect();
+}
+
+void TZAbstractRODataset::CheckBiDirectional() {
+  if (IsForwardOnly()) throw EZDatabaseError("Operation is not allowed in FORWARD ONLY mode");
+}
+
+void TZAbstractRODataset::RaiseReadOnlyError() {
+  throw EZDatabaseError("Operation is not allowed in READ ONLY mode");
+}
+
+void TZAbstractRODataset::CheckSQLQuery() {
+  if (FSQL->StatementCount() < 1) throw EZDatabaseError("SQL Query is empty");
+  if (FSQL->StatementCount() > 1) throw EZDatabaseError("Cannot execute more then one query");
+}
+
+// --- statements -----------------------------------------------------------
+
+void TZAbstractRODataset::SetPrepared(bool Value) {
+  FUseCurrentStatment = false;
+  FDoNotCloseResultset = false;
+  if (Value == FPrepared) return;
+  if (Value)
+    InternalPrepare();
+  else
+    InternalUnPrepare();
+  FPrepared = Value;
+}
+
+void TZAbstractRODataset::InternalPrepare() {
+  CheckSQLQuery();
+  CheckInactive();
+  CheckConnected();
+  THourGlass Cursor(FConnection);
+  if (FStatement && FStatement->GetConnection() && !FStatement->GetConnection()->IsClosed())
+    FStatement->ClearParameters();
+  else
+    FStatement = CreateStatement(FSQL->Statements(0)->SQL(), *FProperties);
+}
+
+void TZAbstractRODataset::InternalUnPrepare() {
+  if (!FStatement) return;
+  Ref<IZPreparedStatement> Statement = std::move(FStatement);
+  Statement->Close();
+}
+
+Ref<IZPreparedStatement> TZAbstractRODataset::CreateStatement(const UnicodeString& SQL,
+                                                              TStrings& Properties) {
+  TStringList Temp;
+  Temp.Assign(Properties);
+  auto SetFlag = [&Temp](const char* Name, bool On) {
+    const int I = Temp.IndexOfName(Name);
+    const std::string Line = std::string(Name) + "=" + (On ? "true" : "false");
+    if (I >= 0)
+      Temp.Put(I, Line);
+    else
+      Temp.Add(Line);
+  };
+  SetFlag("defaults", InSet(FOptions, doCalcDefaults));
+  SetFlag("preferprepared", InSet(FOptions, doPreferPrepared));
+  SetFlag("cachedlob", InSet(FOptions, doCachedLobs));
+  return DbcConnection()->PrepareStatementWithParams(SQL, &Temp);
+}
+
+void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Statement,
+                                             const std::vector<std::string>& ParamNames, TParams& Params,
+                                             TDataLink* DataLink) {
+  TDataSet* Source = DataLink && DataLink->Active() ? DataLink->DataSet() : nullptr;
+  if (!FSQL->ParamCheck() && ParamNames.empty() && Params.Count() > 0) {
+    int Index = 1;
+    for (int I = 0; I < Params.Count(); ++I)
+      if (Params[I].ParamType() != ptOutput && Params[I].ParamType() != ptResult)
+        SetStatementParam(Index++, Statement.get(), Params[I]);
+    return;
+  }
+  for (std::size_t I = 0; I < ParamNames.size(); ++I) {
+    const int Index = static_cast<int>(I) + 1;
+    if (Source)
+      if (TField* Field = Source->FindField(ParamNames[I])) {
+        TParams Temp;
+        TParam& Param = Temp.CreateParam(ftUnknown, ParamNames[I], ptInput);
+        Param.AssignField(Field);
+        SetStatementParam(Index, Statement.get(), Param);
+        continue;
+      }
+    if (TParam* Param = Params.FindParam(ParamNames[I]))
+      if (Param->ParamType() != ptOutput && Param->ParamType() != ptResult)
+        SetStatementParam(Index, Statement.get(), *Param);
+  }
+}
+
+Ref<IZResultSet> TZAbstractRODataset::CreateResultSet(const UnicodeString&, int MaxRows) {
+  THourGlass Cursor(FConnection);
+  SetStatementParams(FStatement, FSQL->Statements(0)->ParamNamesArray(), *FParams, FDataLink.get());
+  FStatement->SetResultSetConcurrency(FRequestLive ? rcUpdatable : rcReadOnly);
+  FStatement->SetFetchDirection(fdForward);
+  FStatement->SetResultSetType(IsForwardOnly() ? rtForwardOnly : rtScrollInsensitive);
+  if (MaxRows > 0) FStatement->SetMaxRows(MaxRows);
+  if (InSet(FOptions, doSmartOpen))
+    return FStatement->ExecutePrepared() ? FStatement->GetResultSet() : nullptr;
+  return FStatement->ExecuteQueryPrepared();
+}
+
+void TZAbstractRODataset::ExecSQL() {
+  if (Active()) {
+    THourGlass Cursor(FConnection);
+    Close();
+  }
+  Prepare();
+  THourGlass Cursor(FConnection);
+  SetStatementParams(FStatement, FSQL->Statements(0)->ParamNamesArray(), *FParams, FDataLink.get());
+  FRowsAffected = FStatement->ExecuteUpdatePrepared();
+}
+
+bool TZAbstractRODataset::NextResultSet() {
+  if (!FStatement || !FStatement->GetMoreResults()) return false;
+  Ref<IZResultSet> Value = FStatement->GetResultSet();
+  if (!Value || Value == FResultSet) return Value != nullptr;
+  SetState(dsInactive);
+  FDoNotCloseResultset = true;
+  CloseCursor();
+  FResultSet = Value;
+  if (!FResultSet->IsBeforeFirst()) FResultSet->BeforeFirst();
+  FUseCurrentStatment = true;
+  try {
+    OpenCursor(false);
+  } catch (...) {
+    FUseCurrentStatment = false;
+    FDoNotCloseResultset = false;
+    throw;
+  }
+  FUseCurrentStatment = false;
+  FDoNotCloseResultset = false;
+  OpenCursorComplete();
+  return true;
+}
+
+void TZAbstractRODataset::RefreshParams() {
+  DisableControls();
+  try {
+    if (TDataSet* Source = FDataLink->DataSet())
+      if (Source->Active() && Source->State() != dsEdit && Source->State() != dsInsert &&
+          Source->State() != dsSetKey)
+        Refresh();
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+}
+
+// --- opening and closing --------------------------------------------------
+
+void TZAbstractRODataset::InternalOpen() {
+  if (ComponentState() & csDestroying)
+    throw Exception("Cannot open a dataset when the componentstate is dsDestroying");
+  if (!FUseCurrentStatment) Prepare();
+  FCurrentRow = 0;
+  FFetchCount = 0;
+  FCurrentRows.clear();
+  FNativeFormatOverloadCalled = false;
+  THourGlass Cursor(FConnection);
+  if (!FUseCurrentStatment) FResultSet = CreateResultSet(FSQL->Statements(0)->SQL(), -1);
+  if (!FResultSet) {
+    if (InSet(FOptions, doSmartOpen)) return;
+    throw Exception("Can not open a Resultset");
+  }
+  if (!FRefreshInProgress) InternalInitFieldDefs();
+  if (DefaultFields() && !FRefreshInProgress) {
+    CreateFields();
+    if (!InSet(FOptions, doNoAlignDisplayWidth))
+      for (int I = 0; I < FieldCount(); ++I) {
+        TField* Field = Fields()[I];
+        if (Field->DataType() == ftString && Field->FieldNo() > 0)
+          Field->SetDisplayWidth(FResultSet->GetMetaData()->GetColumnDisplaySize(Field->FieldNo()));
+        else if (Field->DataType() == ftGuid)
+          Field->SetDisplayWidth(40);
+      }
+  }
+  BindFields(true);
+  if (!FRefreshInProgress) {
+    const TZColumnInfoList Columns = ConvertFieldsToColumnInfo(Fields());
+    FRowAccessor = std::make_unique<TZRowAccessor>(Columns, DbcConnection()->GetConSettings());
+    FOldRowBuffer = FRowAccessor->AllocBuffer();
+    FNewRowBuffer = FRowAccessor->AllocBuffer();
+    FRowAccessor->ClearBuffer(FOldRowBuffer, true);
+    FRowAccessor->ClearBuffer(FNewRowBuffer, true);
+    FFieldsLookupTable = CreateFieldsLookupTable(Fields());
+    FInitFilterFields = false;
+    FIndexFields.clear();
+    GetFieldList(FIndexFields, FLinkedFields);
+  }
+  if (!FSortedFields.empty()) InternalSort();
+}
+
+void TZAbstractRODataset::InternalInitFieldDefs() {
+  FieldDefs().Clear();
+  Ref<IZResultSet> ResultSet = FResultSet;
+  const bool OwnResultSet = !ResultSet;
+  auto Finish = [&] {
+    if (!OwnResultSet) return;
+    if (ResultSet) ResultSet->Close();
+    Unprepare();
+  };
+  try {
+    if (OwnResultSet) {
+      CheckSQLQuery();
+      CheckConnected();
+      Prepare();
+      ResultSet = CreateResultSet(FSQL->Statements(0)->SQL(), 0);
+    }
+    if (!ResultSet) throw Exception("Can not open a Resultset");
+    Ref<IZResultSetMetadata> Metadata = ResultSet->GetMetaData();
+    const PZConSettings Settings = DbcConnection()->GetConSettings();
+    for (int I = 1; I <= Metadata->GetColumnCount(); ++I) {
+      const TFieldType Type = ConvertDbcToDatasetType(Metadata->GetColumnType(I));
+      int Size = 0;
+      switch (Type) {
+        case ftString:
+          Size = Metadata->GetPrecision(I) * (Settings->CPType == cCP_UTF8 ? 4 : ZOSCodePageMaxCharSize);
+          break;
+        case ftWideString:
+          Size = Metadata->GetPrecision(I) * (InSet(FOptions, doAlignMaxRequiredWideStringFieldSize) ? 2 : 1);
+          break;
+        case ftBytes:
+        case ftVarBytes:
+          Size = Metadata->GetPrecision(I);
+          break;
+        case ftGuid:
+          Size = 38;
+          break;
+        case ftBCD:
+          Size = Metadata->GetScale(I);
+          break;
+        default:
+          break;
+      }
+      const std::string Label = U8(Metadata->GetColumnLabel(I));
+      std::string Name = Label;
+      for (int Counter = 1; FieldDefs().IndexOf(Name) >= 0; ++Counter)
+        Name = Label + "_" + std::to_string(Counter);
+      TFieldDef& Def = FieldDefs().Add(Name, Type, Size, false, I);
+      TFieldAttributes Attributes = 0;
+      if (!FRequestLive || IsForwardOnly()) {
+        Attributes |= SetOf(faReadonly);
+      } else {
+        if (Metadata->IsWritable(I) && Metadata->IsNullable(I) == ntNoNulls) Def.SetRequired(true);
+        if (Metadata->IsReadOnly(I)) Attributes |= SetOf(faReadonly);
+      }
+      Def.SetAttributes(Def.Attributes() | Attributes);
+      Def.SetPrecision(Metadata->GetPrecision(I));
+      Def.SetDisplayName(Name);
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+}
+
+void TZAbstractRODataset::InternalClose() {
+  if (FResultSet && !FDoNotCloseResultset) FResultSet->ResetCursor();
+  FResultSet.reset();
+  if (!FRefreshInProgress) {
+    if (FRowAccessor) {
+      FRowAccessor->DisposeBuffer(FOldRowBuffer);
+      FRowAccessor->DisposeBuffer(FNewRowBuffer);
+    }
+    FOldRowBuffer = FNewRowBuffer = nullptr;
+    FRowAccessor.reset();
+    if (DefaultFields()) DestroyFields();
+    FFieldsLookupTable.clear();
+    FIndexFields.clear();
+    FFilterFieldRefs.clear();
+  }
+  FCurrentRows.clear();
+}
+
+// --- fetching -------------------------------------------------------------
+
+bool TZAbstractRODataset::MoveResultSetTo(int RowNo) {
+  return FResultSet->GetRow() == RowNo || FResultSet->MoveAbsolute(RowNo);
+}
+
+bool TZAbstractRODataset::FetchOneRow() {
+  if (!FResultSet) return false;
+  if (FFetchCount != 0 && FResultSet->GetRow() != FFetchCount && !FResultSet->MoveAbsolute(FFetchCount))
+    return false;
+  if (!FResultSet->Next()) return false;
+  ++FFetchCount;
+  const int RowNo = FResultSet->GetRow();
+  if (FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
+  return true;
+}
+
+bool TZAbstractRODataset::FetchRows(int RowCount) {
+  THourGlass Cursor(FConnection);
+  if (RowCount == 0) {
+    while (FetchOneRow()) {
+    }
+    return true;
+  }
+  while (static_cast<int>(FCurrentRows.size()) < RowCount && FetchOneRow()) {
+  }
+  return static_cast<int>(FCurrentRows.size()) >= RowCount;
+}
+
+void TZAbstractRODataset::FetchAll() {
+  THourGlass Cursor(FConnection);
+  FetchRows(0);
+  if (Active()) UpdateCursorPos();
+}
+
+TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
+  if (!FResultSet || !Buffer) return grEOF;
+  TGetResult Result = grOK;
+  const int Count = static_cast<int>(FCurrentRows.size());
+  switch (GetMode) {
+    case gmNext:
+      if (FetchRows(FCurrentRow + 1))
+        ++FCurrentRow;
+      else
+        Result = grEOF;
+      break;
+    case gmPrior:
+      CheckBiDirectional();
+      if (FCurrentRow > 1 && Count > 0)
+        --FCurrentRow;
+      else
+        Result = grBOF;
+      break;
+    case gmCurrent:
+      if (FCurrentRow < Count) CheckBiDirectional();
+      if (FCurrentRow == 0) {
+        if (FCurrentRows.empty()) FetchRows(1);
+        FCurrentRow = std::min<int>(static_cast<int>(FCurrentRows.size()), 1);
+      } else if (!FetchRows(FCurrentRow)) {
+        FCurrentRow = std::max(1, std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size())));
+      }
+      Result = FCurrentRows.empty() ? grError : grOK;
+      break;
+  }
+  if (Result == grOK) {
+    const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+    if (FResultSet->GetRow() != RowNo) FResultSet->MoveAbsolute(RowNo);
+    auto* RowBuffer = reinterpret_cast<PZRowBuffer>(Buffer);
+    FRowAccessor->SetRowBuffer(RowBuffer);
+    RowBuffer->Index = RowNo;
+    FetchFromResultSet();
+    RowBuffer->BookmarkFlag = static_cast<std::uint8_t>(bfCurrent);
+    GetCalcFields(Buffer);
+  } else if (Result == grError && DoCheck) {
+    throw EZDatabaseError("No more records in the Resultset");
+  }
+  return Result;
+}
+
+void TZAbstractRODataset::FetchFromResultSet() {
+  tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
+}
+
+void TZAbstractRODataset::PostToResultSet() {
+  tmx::PostToResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
+}
+
+// --- positioning ----------------------------------------------------------
+
+void TZAbstractRODataset::InternalFirst() {
+  if (FCurrentRow > 0) CheckBiDirectional();
+  FCurrentRow = 0;
+}
+
+void TZAbstractRODataset::InternalLast() {
+  FetchRows(0);
+  FCurrentRow = FCurrentRows.empty() ? 0 : static_cast<int>(FCurrentRows.size()) + 1;
+}
+
+int TZAbstractRODataset::GetRecordCount() {
+  CheckActive();
+  if (!IsForwardOnly()) FetchRows(FFetchRow);
+  return static_cast<int>(FCurrentRows.size());
+}
+
+int TZAbstractRODataset::GetRecNo() {
+  if (Active()) UpdateCursorPos();
+  return FCurrentRow;
+}
+
+void TZAbstractRODataset::SetRecNoImpl(int Value) {
+  CheckOpened();
+  Value = std::max(1, Value);
+  if (Value < FCurrentRow) CheckBiDirectional();
+  DoBeforeScroll();
+  MoveRecNo(Value);
+  DoAfterScroll();
+}
+
+void TZAbstractRODataset::MoveRecNo(int Value) {
+  FetchRows(Value);
+  FCurrentRow = std::min<int>(Value, static_cast<int>(FCurrentRows.size()));
+  Resync(0);
+  UpdateCursorPos();
+}
+
+bool TZAbstractRODataset::GotoRow(int RowNo) {
+  const auto It = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
+  if (It == FCurrentRows.end()) return false;
+  const int Position = static_cast<int>(It - FCurrentRows.begin()) + 1;
+  if (Position < FCurrentRow) CheckBiDirectional();
+  FCurrentRow = Position;
+  return true;
+}
+
+void TZAbstractRODataset::RereadRows() {
+  if (!Active() || IsForwardOnly() || !FResultSet) return;
+  const int RowNo = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size())
+                        ? FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]
+                        : 0;
+  FCurrentRows.clear();
+  for (int I = 1; I <= FFetchCount; ++I)
+    if (FilterRow(I)) FCurrentRows.push_back(I);
+  const auto It = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
+  FCurrentRow = It != FCurrentRows.end() ? static_cast<int>(It - FCurrentRows.begin()) + 1 : 1;
+  FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
+  if (IsSortedDataset())
+    InternalSort();
+  else
+    Resync(0);
+}
+
+// --- bookmarks and buffers ------------------------------------------------
+
+TRecordBuffer TZAbstractRODataset::AllocRecordBuffer() {
+  return FRowAccessor ? reinterpret_cast<TRecordBuffer>(FRowAccessor->AllocBuffer()) : nullptr;
+}
+
+void TZAbstractRODataset::FreeRecordBuffer(TRecordBuffer& Buffer) {
+  if (Buffer && FRowAccessor) FRowAccessor->DisposeBuffer(reinterpret_cast<PZRowBuffer>(Buffer));
+  Buffer = nullptr;
+}
+
+int TZAbstractRODataset::GetRecordSize() {
+  return FRowAccessor ? FRowAccessor->RowSize() : 0;
+}
+
+void TZAbstractRODataset::InternalInitRecord(TRecordBuffer Buffer) {
+  if (Buffer) FRowAccessor->ClearBuffer(reinterpret_cast<PZRowBuffer>(Buffer), true);
+}
+
+void TZAbstractRODataset::ClearCalcFields(TRecordBuffer Buffer) {
+  if (!Buffer) return;
+  FRowAccessor->SetRowBuffer(reinterpret_cast<PZRowBuffer>(Buffer));
+  for (int I = 0; I < FieldCount(); ++I)
+    if (Fields()[I]->FieldKind() == fkCalculated || Fields()[I]->FieldKind() == fkLookup)
+      FRowAccessor->SetNull(I + 1);
+}
+
+void TZAbstractRODataset::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
+  std::memcpy(Data, &reinterpret_cast<PZRowBuffer>(Buffer)->Index, 4);
+}
+
+void TZAbstractRODataset::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
+  std::memcpy(&reinterpret_cast<PZRowBuffer>(Buffer)->Index, Data, 4);
+}
+
+TBookmarkFlag TZAbstractRODataset::GetBookmarkFlag(TRecordBuffer Buffer) {
+  return static_cast<TBookmarkFlag>(reinterpret_cast<PZRowBuffer>(Buffer)->BookmarkFlag);
+}
+
+void TZAbstractRODataset::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
+  reinterpret_cast<PZRowBuffer>(Buffer)->BookmarkFlag = static_cast<std::uint8_t>(Value);
+}
+
+void TZAbstractRODataset::InternalGotoBookmark(const void* Bookmark) {
+  std::int32_t RowNo;
+  std::memcpy(&RowNo, Bookmark, 4);
+  if (!GotoRow(RowNo)) throw EZDatabaseError("Bookmark was not found");
+}
+
+void TZAbstractRODataset::InternalSetToRecord(TRecordBuffer Buffer) {
+  GotoRow(reinterpret_cast<PZRowBuffer>(Buffer)->Index);
+}
+
+int TZAbstractRODataset::CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) {
+  if (Bookmark1.size() < 4 || Bookmark2.size() < 4) return 0;
+  std::int32_t Row1, Row2;
+  std::memcpy(&Row1, Bookmark1.data(), 4);
+  std::memcpy(&Row2, Bookmark2.data(), 4);
+  const auto P1 = std::find(FCurrentRows.begin(), FCurrentRows.end(), Row1);
+  const auto P2 = std::find(FCurrentRows.begin(), FCurrentRows.end(), Row2);
+  if (P1 == FCurrentRows.end() || P2 == FCurrentRows.end()) return 0;
+  return P1 < P2 ? -1 : P1 > P2 ? 1 : 0;
+}
+
+bool TZAbstractRODataset::BookmarkValid(const TBookmark& Bookmark) {
+  if (!Active() || !FResultSet || Bookmark.size() < 4) return false;
+  std::int32_t RowNo;
+  std::memcpy(&RowNo, Bookmark.data(), 4);
+  return std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo) != FCurrentRows.end();
+}
+
+TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
+  if (!FResultSet || FCurrentRow < 1 || FCurrentRows.empty()) return usUnmodified;
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(
+      std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size())) - 1)]);
+  if (FResultSet->RowInserted()) return usInserted;
+  if (FResultSet->RowUpdated()) return usModified;
+  if (FResultSet->RowDeleted()) return usDeleted;
+  return usUnmodified;
+}
+
+// --- refresh and posting --------------------------------------------------
+
+void TZAbstractRODataset::InternalRefresh() {
+  if (!Active()) return;
+  std::string KeyList = FProperties->Values("KeyFields");
+  if (KeyList.empty())
+    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
+  bool OnlyData = true;
+  const TZFieldRefs KeyFields = KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
+  std::string Names;
+  std::vector<Variant> Values;
+  const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
+  if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
+    for (TField* Field : KeyFields) Names += (Names.empty() ? "" : ";") + Field->FieldName();
+    for (const TZVariant& Value : RetrieveDataFieldsFromResultSet(KeyFields, FResultSet.get()))
+      Values.push_back(EncodeVariant(Value));
+  }
+  DisableControls();
+  FRefreshInProgress = true;
+  try {
+    // Fields, buffers and field definitions stay; only the cursor is new.
+    InternalClose();
+    InternalOpen();
+    DoBeforeScroll();
+    const int Position =
+        HasRow && !Values.empty()
+            ? InternalLocate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(Values), 0)
+            : -1;
+    if (Position > 0) {
+      FCurrentRow = Position;
+    } else {
+      DoBeforeScroll();
+      DoAfterScroll();
+    }
+  } catch (...) {
+    FRefreshInProgress = false;
+    EnableControls();
+    throw;
+  }
+  FRefreshInProgress = false;
+  EnableControls();
+}
+
+void TZAbstractRODataset::InternalPost() {
+  if (!FRequestLive) RaiseReadOnlyError();
+  for (int I = 0; I < FieldCount(); ++I) {
+    TField* Field = Fields()[I];
+    if (Field->FieldKind() != fkData || !Field->Required() || Field->ReadOnly() || !Field->IsNull()) continue;
+    if (State() == dsInsert && Field->FieldNo() > 0) {
+      Ref<IZResultSetMetadata> Metadata = FResultSet->GetMetaData();
+      if (Metadata->HasDefaultValue(Field->FieldNo()) || Metadata->IsAutoIncrement(Field->FieldNo()))
+        continue;
+    }
+    throw EZDatabaseError("Field " + Field->DisplayName() + " is required, but not supplied.");
+  }
+}
+
+void TZAbstractRODataset::InternalAddRecord(TRecordBuffer, bool) {
+  RaiseReadOnlyError();
+}
+void TZAbstractRODataset::InternalDelete() {
+  RaiseReadOnlyError();
+}
+
+// --- field data exchange --------------------------------------------------
+
+int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
+  return std::max(0, tmx::DefineFieldIndex(FFieldsLookupTable, Field));
+}
+
+bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
+  RowBuffer = nullptr;
+  switch (State()) {
+    case dsBrowse:
+    case dsBlockRead:
+      if (!IsEmpty()) RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+      break;
+    case dsEdit:
+    case dsInsert:
+      RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+      break;
+    case dsCalcFields:
+      RowBuffer = reinterpret_cast<PZRowBuffer>(CalcBuffer());
+      break;
+    case dsOldValue:
+    case dsNewValue:
+    case dsCurValue: {
+      if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) break;
+      const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+      if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
+      PZRowBuffer Cached = State() == dsOldValue ? FOldRowBuffer : FNewRowBuffer;
+      if (Cached->Index != RowNo) {
+        FRowAccessor->SetRowBuffer(Cached);
+        FRowAccessor->ClearBuffer(Cached, true);
+        if (!FResultSet->MoveAbsolute(RowNo)) break;
+        Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
+        if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
+        FetchFromResultSet();
+        Cached->Index = RowNo;
+        FResultSet->MoveToCurrentRow();
+      }
+      RowBuffer = Cached;
+      break;
+    }
+    default:
+      break;
+  }
+  return RowBuffer != nullptr;
+}
+
+bool TZAbstractRODataset::UseRawStrings() const {
+  const PZConSettings S = FRowAccessor->ConSettings();
+  const std::uint16_t Client = S->ClientCodePage ? S->ClientCodePage->CP : zCP_NONE;
+  return FRowAccessor->IsRaw() && (Client == S->CTRL_CP || Client == 20127 || ZOSCodePage == Client);
+}
+
+void TZAbstractRODataset::ReadStringField(TField* Field, char* Buffer) {
+  const int C = DefineFieldIndex(Field);
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() - 1));
+  bool IsNull = false;
+  std::size_t Len = 0;
+  std::string Converted;
+  const char* P = nullptr;
+  if (UseRawStrings()) {
+    P = FRowAccessor->GetPAnsiChar(C, IsNull, Len);
+  } else {
+    const char16_t* W = FRowAccessor->GetPWideChar(C, IsNull, Len);
+    const PZConSettings S = FRowAccessor->ConSettings();
+    Converted = PUnicodeToRaw(W, IsNull ? 0 : Len, S->CTRL_CP ? S->CTRL_CP : zCP_UTF8);
+    P = Converted.data();
+    Len = Converted.size();
+  }
+  if (IsNull || !P) Len = 0;
+  Len = std::min(Len, Bound);
+  if (Len) std::memcpy(Buffer, P, Len);
+  Buffer[Len] = '\0';
+}
+
+void TZAbstractRODataset::ReadWideStringField(TField* Field, char16_t* Buffer) {
+  const int C = DefineFieldIndex(Field);
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() * 2 - 2) / 2);
+  bool IsNull = false;
+  std::size_t Len = 0;
+  const char16_t* P = FRowAccessor->GetPWideChar(C, IsNull, Len);
+  if (IsNull || !P) Len = 0;
+  Len = std::min(Len, Bound);
+  if (Len) std::memcpy(Buffer, P, Len * 2);
+  Buffer[Len] = u'\0';
+}
+
+void TZAbstractRODataset::WriteStringField(TField* Field, const char* Text) {
+  const int C = DefineFieldIndex(Field);
+  const std::size_t Len = std::strlen(Text);
+  if (UseRawStrings()) {
+    FRowAccessor->SetPAnsiChar(C, Text, &Len);
+  } else {
+    const PZConSettings S = FRowAccessor->ConSettings();
+    const UnicodeString W = PRawToUnicode(Text, Len, S->CTRL_CP ? S->CTRL_CP : zCP_UTF8);
+    std::size_t WLen = W.size();
+    FRowAccessor->SetPWideChar(C, W.data(), &WLen);
+  }
+}
+
+bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
+  FNativeFormatOverloadCalled =
+      NativeFormat || Field->DataType() == ftBCD || Field->DataType() == ftWideString;
+  return GetFieldData(Field, Buffer);
+}
+
+bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
+  PZRowBuffer RowBuffer;
+  if (!GetActiveBuffer(RowBuffer)) return false;
+  const int C = DefineFieldIndex(Field);
+  if (C < 1) return false;
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  bool IsNull = FRowAccessor->IsNull(C);
+  if (IsBlobType(Field->DataType())) {
+    if (IsNull) return false;
+    Ref<IZBlob> Blob = FRowAccessor->GetBlob(C, IsNull);
+    return Blob && !Blob->IsEmpty();
+  }
+  if (Field->DataType() == ftDataSet) return false;
+  if (!Buffer) return !IsNull;
+  switch (Field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+      ReadStringField(Field, static_cast<char*>(Buffer));
+      break;
+    case ftWideString:
+    case ftFixedWideChar:
+      ReadWideStringField(Field, static_cast<char16_t*>(Buffer));
+      break;
+    case ftCurrency: {
+      const double V = FRowAccessor->GetDouble(C, IsNull);
+      std::memcpy(Buffer, &V, 8);
+      break;
+    }
+    case ftBCD: {
+      const Currency V = FRowAccessor->GetCurrency(C, IsNull);
+      if (FNativeFormatOverloadCalled) {
+        std::memcpy(Buffer, &V.Scaled, 8);
+      } else {
+        const TBcd Bcd = CurrToBCD(V, 32, 4);
+        std::memcpy(Buffer, &Bcd, sizeof Bcd);
+      }
+      break;
+    }
+    case ftDate: {
+      const std::int32_t V = DateTimeToTimeStamp(FRowAccessor->GetDate(C, IsNull)).Date;
+      std::memcpy(Buffer, &V, 4);
+      break;
+    }
+    case ftTime: {
+      const std::int32_t V = DateTimeToTimeStamp(FRowAccessor->GetTime(C, IsNull)).Time;
+      std::memcpy(Buffer, &V, 4);
+      break;
+    }
+    case ftDateTime: {
+      const double V = TimeStampToMSecs(DateTimeToTimeStamp(FRowAccessor->GetTimestamp(C, IsNull)));
+      std::memcpy(Buffer, &V, 8);
+      break;
+    }
+    case ftBytes:
+    case ftVarBytes: {
+      std::uint32_t Len = 0;
+      const void* P = FRowAccessor->GetBytes(C, IsNull, Len);
+      Len = std::min<std::uint32_t>(Len, static_cast<std::uint32_t>(std::max(Field->Size(), 0)));
+      auto* Out = static_cast<std::uint8_t*>(Buffer);
+      if (Field->DataType() == ftVarBytes) {
+        const auto Len16 = static_cast<std::uint16_t>(Len);
+        std::memcpy(Out, &Len16, 2);
+        Out += 2;
+      }
+      if (Len) std::memcpy(Out, P, Len);
+      if (Field->DataType() == ftBytes && static_cast<int>(Len) < Field->Size())
+        std::memset(Out + Len, 0, static_cast<std::size_t>(Field->Size()) - Len);
+      break;
+    }
+    case ftGuid: {
+      std::uint32_t Len = 0;
+      const void* P = FRowAccessor->GetBytes(C, IsNull, Len);
+      const std::string Text =
+          IsNull || Len < 16 ? std::string() : GuidText(static_cast<const std::uint8_t*>(P));
+      std::memcpy(Buffer, Text.c_str(), Text.size() + 1);
+      break;
+    }
+    default: {
+      // The slot as the row accessor lays it out (its size, not the metadata's).
+      const void* Slot = FRowAccessor->GetColumnData(C, IsNull);
+      std::memcpy(Buffer, Slot, static_cast<std::size_t>(FRowAccessor->GetColumnDataSize(C)));
+      break;
+    }
+  }
+  return !IsNull;
+}
+
+void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) {
+  FNativeFormatOverloadCalled =
+      NativeFormat || Field->DataType() == ftBCD || Field->DataType() == ftWideString;
+  SetFieldData(Field, Buffer);
+}
+
+void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
+  if (!Active()) throw EZDatabaseError("Operation is not allowed for closed dataset");
+  if (Field->FieldKind() == fkData && !FRequestLive) RaiseReadOnlyError();
+  const TDataSetState S = State();
+  if (Field->ReadOnly() && Field->FieldKind() != fkLookup && S != dsSetKey && S != dsCalcFields &&
+      S != dsFilter && S != dsBlockRead && S != dsInternalCalc && S != dsOpening)
+    DatabaseErrorFmt(SFieldCannotBeModified, Field->DisplayName(), this);
+  if (S != dsEdit && S != dsInsert && S != dsSetKey && S != dsCalcFields && S != dsFilter &&
+      S != dsNewValue && S != dsInternalCalc)
+    DatabaseError(SNotEditing, this);
+  PZRowBuffer RowBuffer;
+  if (!GetActiveBuffer(RowBuffer)) throw EZDatabaseError("Row data is not available");
+  if (S == dsEdit || S == dsInsert) Field->Validate(Buffer);
+  const int C = DefineFieldIndex(Field);
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  if (!Buffer) {
+    FRowAccessor->SetNull(C);
+  } else {
+    switch (Field->DataType()) {
+      case ftString:
+      case ftFixedChar:
+        WriteStringField(Field, static_cast<const char*>(Buffer));
+        break;
+      case ftWideString:
+      case ftFixedWideChar: {
+        const auto* W = static_cast<const char16_t*>(Buffer);
+        std::size_t Len = std::char_traits<char16_t>::length(W);
+        FRowAccessor->SetPWideChar(C, W, &Len);
+        break;
+      }
+      case ftCurrency: {
+        double V;
+        std::memcpy(&V, Buffer, 8);
+        FRowAccessor->SetCurrency(C, Currency::FromScaled(std::llround(V * Currency::Scale)));
+        break;
+      }
+      case ftBCD: {
+        if (FNativeFormatOverloadCalled) {
+          std::int64_t Scaled;
+          std::memcpy(&Scaled, Buffer, 8);
+          if (Field->Size() < 4) {
+            std::int64_t Unit = 1;
+            for (int I = Field->Size(); I < 4; ++I) Unit *= 10;
+            Scaled = static_cast<std::int64_t>(std::llround(static_cast<long double>(Scaled) / Unit)) * Unit;
+          }
+          FRowAccessor->SetCurrency(C, Currency::FromScaled(Scaled));
+        } else {
+          TBcd Bcd;
+          std::memcpy(&Bcd, Buffer, sizeof Bcd);
+          FRowAccessor->SetBigDecimal(C, static_cast<Extended>(BCDToCurr(Bcd).Scaled) / Currency::Scale);
+        }
+        break;
+      }
+      case ftDate:
+      case ftDateTime: {
+        TTimeStamp TS;
+        if (Field->DataType() == ftDate) {
+          std::memcpy(&TS.Date, Buffer, 4);
+        } else {
+          double Ms;
+          std::memcpy(&Ms, Buffer, 8);
+          TS = MSecsToTimeStamp(Ms);
+        }
+        FRowAccessor->SetTimestamp(C, TimeStampToDateTime(TS));
+        break;
+      }
+      case ftTime: {
+        TTimeStamp TS{0, DateDelta};
+        std::memcpy(&TS.Time, Buffer, 4);
+        FRowAccessor->SetTime(C, TimeStampToDateTime(TS));
+        break;
+      }
+      case ftBytes:
+        FRowAccessor->SetBytes(C, Buffer, static_cast<std::uint32_t>(Field->Size()));
+        break;
+      case ftVarBytes: {
+        std::uint16_t Len;
+        std::memcpy(&Len, Buffer, 2);
+        FRowAccessor->SetBytes(C, static_cast<const std::uint8_t*>(Buffer) + 2, Len);
+        break;
+      }
+      case ftGuid:
+        FRowAccessor->SetBytes(C, GuidBytes(static_cast<const char*>(Buffer)));
+        break;
+      default: {
+        bool IsNull;
+        void* Slot = FRowAccessor->GetColumnData(C, IsNull);
+        std::memcpy(Slot, Buffer, static_cast<std::size_t>(FRowAccessor->GetColumnDataSize(C)));
+        FRowAccessor->SetNotNull(C);
+        break;
+      }
+    }
+  }
+  if (S != dsCalcFields && S != dsFilter && S != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Field));
+  if (Field->FieldKind() == fkData) {
+    if (FOldRowBuffer) FOldRowBuffer->Index = -1;
+    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+  }
+}
+
+std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {
+  CheckActive();
+  PZRowBuffer RowBuffer;
+  if (IsBlobType(Field->DataType()) && GetActiveBuffer(RowBuffer)) {
+    const int C = DefineFieldIndex(Field);
+    FRowAccessor->SetRowBuffer(RowBuffer);
+    bool IsNull = false;
+    Ref<IZBlob> Blob = FRowAccessor->GetBlob(C, IsNull);
+    if (Mode != bmRead) {
+      // Writes never touch the object the row held before.
+      if (Blob) Blob = Blob->Clone(Mode == bmWrite);
+      FRowAccessor->SetBlob(C, Blob);
+    }
+    return std::make_unique<TZBlobStream>(Field, Blob, Mode, FRowAccessor->ConSettings());
+  }
+  return std::make_unique<TMemoryStream>();
+}
+
+void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) {
+  auto Base = [](TFieldType T) {
+    switch (T) {
+      case ftBCD:
+      case ftFMTBcd:
+        return ftFloat;
+      case ftVarBytes:
+        return ftBytes;
+      case ftAutoInc:
+        return ftInteger;
+      case ftGraphic:
+      case ftParadoxOle:
+      case ftDBaseOle:
+      case ftTypedBinary:
+      case ftOraBlob:
+      case ftStream:
+        return ftBlob;
+      case ftFmtMemo:
+      case ftOraClob:
+        return ftMemo;
+      case ftFixedChar:
+        return ftString;
+      case ftFixedWideChar:
+        return ftWideString;
+      case ftOraTimeStamp:
+      case ftOraInterval:
+      case ftTimeStampOffset:
+        return ftDateTime;
+      case ftCursor:
+      case ftADT:
+      case ftArray:
+      case ftReference:
+      case ftVariant:
+      case ftInterface:
+      case ftIDispatch:
+      case ftConnection:
+      case ftParams:
+      case ftObject:
+        return ftUnknown;
+      default:
+        return T;
+    }
+  };
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()))
+    throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
+                                       FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
+  const TFieldType T = Field->DataType();
+  if ((T == ftBCD || T == ftBytes || T == ftVarBytes || T == ftReference) && Field->Size() != FieldDef.Size())
+    throw EDatabaseError(FormatMessage(SFieldSizeMismatch, Field->DisplayName(),
+                                       std::to_string(Field->Size()), std::to_string(FieldDef.Size())));
+}
+
+// --- filters, locate, lookup ----------------------------------------------
+
+Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                                    const std::string& ResultFields) {
+  if (!Active()) return Variant::Null();
+  const int Position = InternalLocate(KeyFields, KeyValues, 0);
+  if (Position < 1) return Variant::Null();
+  bool OnlyData = true;
+  const std::vector<TField*> Fields = DefineFields(ResultFields, OnlyData);
+  TScratchBuffer Scratch(FRowAccessor.get(), true);
+  FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
+  std::vector<Variant> Values;
+  for (const TZVariant& Value :
+       ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
+    Values.push_back(EncodeVariant(Value));
+  if (Values.empty()) return Variant::Null();
+  return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
+}
+
+bool TZAbstractRODataset::Locate(const std::string& KeyFields, const Variant& KeyValues,
+                                 TLocateOptions Options) {
+  DoBeforeScroll();
+  if (!Active()) {
+    SetFound(false);
+    return false;
+  }
+  const int Position = InternalLocate(KeyFields, KeyValues, Options);
+  SetFound(Position > 0);
+  if (Position > 0) {
+    MoveRecNo(Position);
+    DoAfterScroll();
+  }
+  return Position > 0;
+}
+
+std::vector<TField*> TZAbstractRODataset::DefineFields(const std::string& FieldNames, bool& OnlyDataFields) {
+  return tmx::DefineFields(this, FieldNames, OnlyDataFields, FSQL->GetTokenizer().get());
+}
+
+int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Variant& KeyValues,
+                                        TLocateOptions Options) {
+  CheckBrowseMode();
+  const bool PartialKey = InSet(Options, loPartialKey), CaseInsensitive = InSet(Options, loCaseInsensitive);
+  bool OnlyDataFields = true;
+  const std::vector<TField*> Fields = DefineFields(KeyFields, OnlyDataFields);
+  if (Fields.empty()) return -1;
+  TZVariantDynArray Keys = DecodeVariantArray(KeyValues);
+  if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
+  if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
+  const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
+  TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
+  for (std::size_t I = 0;; ++I) {
+    // Past the visible rows one more row is fetched, until none is left.
+    while (I >= FCurrentRows.size() && FetchOneRow()) {
+    }
+    if (I >= FCurrentRows.size()) return -1;
+    if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
+    const bool Matches =
+        OnlyDataFields
+            ? CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive)
+            : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()), PartialKey,
+                                CaseInsensitive);
+    if (Matches) return static_cast<int>(I) + 1;
+  }
+}
+
+TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
+                                                     const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
+  if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
+  FRowAccessor->SetRowBuffer(Scratch);
+  FetchFromResultSet();
+  GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
+  FRowAccessor->SetRowBuffer(Scratch);
+  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
+}
+
+bool TZAbstractRODataset::EvaluateFilter() {
+  Ref<IZVariablesList> Variables = FFilterExpression->GetDefaultVariables();
+  if (!FInitFilterFields) {
+    FFilterFieldRefs = DefineFilterFields(this, FFilterExpression.get());
+    FInitFilterFields = true;
+  }
+  CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), Variables.get());
+  TZExecutionStack Stack;
+  const TZVariant Result =
+      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
+  return FFilterExpression->GetVariantManager()->GetAsBoolean(Result);
+}
+
+bool TZAbstractRODataset::FilterRow(int RowNo) {
+  if (!MoveResultSetTo(RowNo)) return false;
+  TUpdateStatus Status = usUnmodified;
+  if (FResultSet->RowUpdated())
+    Status = usModified;
+  else if (FResultSet->RowInserted())
+    Status = usInserted;
+  else if (FResultSet->RowDeleted())
+    Status = usDeleted;
+  if (!InSet(FShowRecordTypes, Status)) return false;
+  if (FMasterLink->Active()) {
+    const std::vector<TField*>& Masters = FMasterLink->Fields();
+    for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I) {
+      if (!CompareKeyFields(FIndexFields[I], FResultSet.get(), Masters[I])) return false;
+    }
+  }
+  if (!Filtered()) return true;
+  bool Accept = true;
+  if (OnFilterRecord) {
+    const std::vector<int> SavedRows = FCurrentRows;
+    const int SavedRow = FCurrentRow;
+    FCurrentRows.assign(1, RowNo);
+    FCurrentRow = 1;
+    const TDataSetState Former = SetTempState(dsNewValue);
+    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+    try {
+      OnFilterRecord(this, Accept);
+    } catch (...) {
+      // The event's failure is the application's to report; the row keeps
+      // the decision as it stood.
+    }
+    RestoreState(Former);
+    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+    FCurrentRows = SavedRows;
+    FCurrentRow = SavedRow;
+    MoveResultSetTo(RowNo);
+  }
+  if (Accept && !Filter().empty()) Accept = EvaluateFilter();
+  return Accept;
+}
+
+void TZAbstractRODataset::SetFiltered(bool Value) {
+  if (Value == Filtered()) return;
+  TDataSet::SetFiltered(Value);
+  RereadRows();
+}
+
+void TZAbstractRODataset::SetFilterText(const std::string& Value) {
+  TDataSet::SetFilterText(Value);
+  FFilterExpression->GetDefaultVariables()->Clear();
+  FFilterExpression->SetExpression(U16(Value));
+  FInitFilterFields = false;
+  if (Filtered()) RereadRows();
+}
+
+void TZAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet Value) {
+  if (Value == FShowRecordTypes) return;
+  FShowRecordTypes = Value;
+  RereadRows();
+}
+
+bool TZAbstractRODataset::FindRecord(bool Restart, bool GoForward) {
+  CheckBrowseMode();
+  DoBeforeScroll();
+  int Index;
+  if (Restart) {
+    if (GoForward) {
+      Index = 1;
+    } else {
+      FetchRows(0);
+      Index = static_cast<int>(FCurrentRows.size());
+    }
+  } else {
+    Index = GoForward ? FCurrentRow + 1 : FCurrentRow - 1;
+    if (GoForward && Index > static_cast<int>(FCurrentRows.size())) FetchOneRow();
+  }
+  const bool SavedFiltered = Filtered();
+  TDataSet::SetFiltered(true);
+  bool Found = false;
+  try {
+    while (Index >= 1 && Index <= static_cast<int>(FCurrentRows.size())) {
+      if (FilterRow(FCurrentRows[static_cast<std::size_t>(Index - 1)])) {
+        Found = true;
+        break;
+      }
+      Index += GoForward ? 1 : -1;
+      if (GoForward && Index > static_cast<int>(FCurrentRows.size())) FetchOneRow();
+    }
+  } catch (...) {
+    TDataSet::SetFiltered(SavedFiltered);
+    throw;
+  }
+  TDataSet::SetFiltered(SavedFiltered);
+  if (Found) {
+    MoveRecNo(Index);
+    DoAfterScroll();
+  }
+  SetFound(Found);
+  return Found;
+}
+
+// --- sorting --------------------------------------------------------------
+
+namespace {
+TSortType SortTypeOf(const std::string& Spec) {
+  std::string Text = AnsiUpperCase(Spec);
+  std::replace(Text.begin(), Text.end(), ';', ',');
+  bool Asc = false, Desc = false;
+  std::size_t Start = 0;
+  while (Start <= Text.size()) {
+    std::size_t End = Text.find(',', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Part = " " + Text.substr(Start, End - Start);
+    (Part.find(" DESC") != std::string::npos ? Desc : Asc) = true;
+    Start = End + 1;
+  }
+  return Asc && Desc ? stIgnored : Desc ? stDescending : stAscending;
+}
+
+std::string RemoveDirections(const std::string& Spec) {
+  std::string Out;
+  std::size_t Start = 0;
+  while (Start <= Spec.size()) {
+    std::size_t End = Spec.find_first_of(",;", Start);
+    if (End == std::string::npos) End = Spec.size();
+    std::string Part = Trim(Spec.substr(Start, End - Start));
+    const std::string Upper = AnsiUpperCase(Part);
+    for (const char* Word : {" DESC", " ASC"}) {
+      const std::size_t L = std::strlen(Word);
+      if (Upper.size() >= L && Upper.compare(Upper.size() - L, L, Word) == 0) {
+        Part = Trim(Part.substr(0, Part.size() - L));
+        break;
+      }
+    }
+    Out += Part;
+    if (End < Spec.size()) Out += Spec[End];
+    Start = End + 1;
+  }
+  return Out;
+}
+}  // namespace
+
+void TZAbstractRODataset::SetSortedFields(const std::string& Value) {
+  const std::string Spec = Trim(Value);
+  if (Spec == FIndexFieldNames) return;
+  FIndexFieldNames = Spec;
+  FSortType = SortTypeOf(Spec);
+  FSortedFields = FSortType == stIgnored ? Spec : RemoveDirections(Spec);
+  if (!Active()) return;
+  if (FSortedFields.empty() && FRequestLive)
+    Refresh();
+  else
+    InternalSort();
+}
+
+std::string TZAbstractRODataset::IndexFieldNames() const {
+  if (FSortType == stIgnored) return FSortedFields;
+  const std::string Word = FSortType == stAscending ? " Asc" : " Desc";
+  if (FSortedFields.empty()) return {};
+  std::string Out;
+  for (char Ch : FSortedFields) {
+    if (Ch == ',' || Ch == ';') Out += Word;
+    Out += Ch;
+  }
+  return Out + Word;
+}
+
+void TZAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
+  std::string Spec = Trim(Value);
+  Spec.erase(std::remove_if(Spec.begin(), Spec.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
+             Spec.end());
+  FIndexFieldNames = Spec;
+  FSortType = SortTypeOf(Spec);
+  FSortedFields = FSortType == stIgnored ? Spec : RemoveDirections(Spec);
+  if (!Active()) return;
+  if (FSortedFields.empty())
+    Refresh();
+  else
+    InternalSort();
+}
+
+void TZAbstractRODataset::SetSortType(TSortType Value) {
+  if (Value == FSortType) return;
+  FSortType = Value;
+  if (Value != stIgnored) FSortedFields = RemoveDirections(FSortedFields);
+  FIndexFieldNames = IndexFieldNames();
+  if (Active()) InternalSort();
+}
+
+void TZAbstractRODataset::InternalSort() {
+  if (!FResultSet || IsForwardOnly()) return;
+  const int RowNo = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size())
+                        ? FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]
+                        : 0;
+  // Each field with its own direction: "name desc, id" sorts name descending
+  // and id ascending.
+  std::vector<TField*> SortFields;
+  std::vector<bool> Descending;
+  bool OnlyData = true;
+  std::size_t Start = 0;
+  const std::string Spec = Trim(FIndexFieldNames);
+  while (!Spec.empty() && Start <= Spec.size()) {
+    std::size_t End = Spec.find_first_of(",;", Start);
+    if (End == std::string::npos) End = Spec.size();
+    const std::string Part = Trim(Spec.substr(Start, End - Start));
+    Start = End + 1;
+    if (Part.empty()) continue;
+    const TSortType Own = SortTypeOf(Part);
+    bool DataField = true;
+    SortFields.push_back(DefineFields(RemoveDirections(Part), DataField).at(0));
+    Descending.push_back(FSortType == stDescending || (FSortType == stIgnored && Own == stDescending));
+    OnlyData = OnlyData && DataField;
+  }
+  if (!SortFields.empty()) {
+    FetchRows(0);
+    // The sort keys are read once per row from the result set's cache (or,
+    // for calculated fields, from the row copied with its calculated values).
+    std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
+    const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
+    {
+      TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
+      for (int Row : FCurrentRows) {
+        FResultSet->MoveAbsolute(Row);
+        Keys.emplace_back(Row, ReadRowValues(SortFields, Indices, Scratch.Get()));
+      }
+    }
+    std::stable_sort(Keys.begin(), Keys.end(), [&](const auto& A, const auto& B) {
+      for (std::size_t I = 0; I < SortFields.size(); ++I) {
+        const TZVariant &X = A.second[I], &Y = B.second[I];
+        int C;
+        if (X.VType == vtNull || Y.VType == vtNull)
+          C = (X.VType == vtNull ? 0 : 1) - (Y.VType == vtNull ? 0 : 1);  // nulls first
+        else if (X.VType == vtUnicodeString)
+          C = ZLocaleCompare(X.VUnicodeString, Y.VUnicodeString);
+        else
+          C = SoftVarManager()->Compare(X, Y);
+        if (C != 0) return Descending[I] ? C > 0 : C < 0;
+      }
+      return false;
+    });
+    for (std::size_t I = 0; I < Keys.size(); ++I) FCurrentRows[I] = Keys[I].first;
+  } else {
+    std::sort(FCurrentRows.begin(), FCurrentRows.end());
+  }
+  const auto It = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
+  FCurrentRow = It == FCurrentRows.end() ? 0 : static_cast<int>(It - FCurrentRows.begin()) + 1;
+  if (Active()) Resync(0);
+}
+
+// --- master-detail --------------------------------------------------------
+
+void TZAbstractRODataset::SetDataSource(TDataSource* Value) {
+  if (Value && IsLinkedTo(Value)) throw EZDatabaseError("Datasource makes a circular link");
+  FDataLink->SetDataSource(Value);
+}
+
+void TZAbstractRODataset::SetMasterSource(TDataSource* Value) {
+  if (Value && IsLinkedTo(Value)) throw EZDatabaseError("Datasource makes a circular link");
+  FMasterLink->SetDataSource(Value);
+  RereadRows();
+}
+
+void TZAbstractRODataset::SetMasterFields(const std::string& Value) {
+  if (Value == FMasterLink->FieldNames()) return;
+  FMasterLink->SetFieldNames(Value);
+  RereadRows();
+}
+
+void TZAbstractRODataset::SetLinkedFields(const std::string& Value) {
+  if (Value == FLinkedFields) return;
+  FLinkedFields = Value;
+  if (Active()) {
+    FIndexFields.clear();
+    GetFieldList(FIndexFields, FLinkedFields);
+  }
+  RereadRows();
+}
+
+void TZAbstractRODataset::MasterChanged(TObject*) {
+  CheckBrowseMode();
+  TDataSet* Master = FMasterLink->DataSet();
+  if (InSet(FOptions, doAlwaysDetailResync) || !Master ||
+      (Master->State() != dsEdit && Master->State() != dsInsert))
+    RereadRows();
+}
+
+void TZAbstractRODataset::MasterDisabled(TObject*) {
+  RereadRows();
+}
+
+void TZAbstractRODataset::DoOnNewRecord() {
+  if (FMasterLink->Active() && !FMasterLink->Fields().empty()) {
+    const std::vector<TField*>& Masters = FMasterLink->Fields();
+    for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I) {
+      TField* Detail = FIndexFields[I];
+      TField* Master = Masters[I];
+      const bool Large = dynamic_cast<TLargeintField*>(Detail) || dynamic_cast<TLargeintField*>(Master);
+      if (Large) {
+        const std::int64_t V =
+            dynamic_cast<TLargeintField*>(Master) ? Master->AsLargeInt() : Master->AsInteger();
+        if (dynamic_cast<TLargeintField*>(Detail))
+          Detail->SetAsLargeInt(V);
+        else
+          Detail->SetAsString(std::to_string(V));
+      } else {
+        Detail->SetAsVariant(Master->AsVariant());
+      }
+    }
+  } else if (TDataSet* Source = FDataLink->DataSet();
+             Source && FDataLink->Active() && Source->FieldCount() > 0) {
+    std::vector<TField*> Details, Masters;
+    GetFieldList(Details, FLinkedFields);
+    Source->GetFieldList(Masters, FMasterLink->FieldNames());
+    for (std::size_t I = 0; I < Details.size() && I < Masters.size(); ++I)
+      Details[I]->SetAsVariant(Masters[I]->AsVariant());
+  }
+  TDataSet::DoOnNewRecord();
+}
+
+// --- provider ---------------------------------------------------------------
+
+// A connection in auto-commit mode starts an explicit transaction; one in
+// manual mode is in a transaction already (starting one there would fail).
+void TZAbstractRODataset::PSStartTransaction() {
+  if (!FConnection || !FConnection->AutoCommit()) return;
+  FConnection->Connect();
+  FConnection->StartTransaction();
+}
+
+void TZAbstractRODataset::PSEndTransaction(bool Commit) {
+  if (!FConnection || !FConnection->Connected() || FConnection->AutoCommit()) return;
+  if (Commit)
+    FConnection->Commit();
+  else
+    FConnection->Rollback();
+}
+
+bool TZAbstractRODataset::PSInTransaction() {
+  return FConnection && FConnection->Connected() && FConnection->TransactIsolationLevel() != tiNone &&
+         !FConnection->AutoCommit();
+}
+
+std::string TZAbstractRODataset::PSGetQuoteChar() {
+  if (!FConnection) return "\"";
+  FConnection->Connect();
+  const UnicodeString Quote = DbcConnection()->GetMetadata()->GetDatabaseInfo()->GetIdentifierQuoteString();
+  return Quote.empty() ? std::string() : U8(Quote.substr(0, 1));
+}
+
+void TZAbstractRODataset::PSReset() {
+  if (!Active()) return;
+  Refresh();
+  First();
+}
+
+void TZAbstractRODataset::PSSetParams(const TParams& Value) {
+  if (Value.Count() > 0) FParams->Assign(Value);
+}
+
+std::string TZAbstractRODataset::PSGetTableName() {
+  if (!FConnection || FSQL->StatementCount() < 1) return {};
+  FConnection->Connect();
+  Ref<IZDriver> Driver = DbcConnection()->GetDriver();
+  Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
+  Ref<IZSelectSchema> Schema =
+      Driver->GetStatementAnalyser()->DefineSelectSchemaFromQuery(*Tokenizer, FSQL->Statements(0)->SQL());
+  return Schema && Schema->GetTableCount() == 1 ? U8(Schema->GetTable(0)->FullName()) : std::string();
+}
+
+int TZAbstractRODataset::PSExecuteStatement(const std::string& SQL, TParams* Params) {
+  if (!FConnection) return 0;
+  FConnection->Connect();
+  Ref<IZPreparedStatement> Statement = DbcConnection()->PrepareStatement(U16(SQL));
+  if (Params)
+    for (int I = 0; I < Params->Count(); ++I) SetStatementParam(I + 1, Statement.get(), (*Params)[I]);
+  const int Count = Statement->ExecuteUpdatePrepared();
+  Statement->Close();
+  return Count;
+}
+
+EUpdateError TZAbstractRODataset::PSGetUpdateException(const std::exception& E,
+                                                       const EUpdateError* Prev) const {
+  if (const auto* SQLError = dynamic_cast<const EZSQLException*>(&E))
+    return EUpdateError(E.what(), "", SQLError->ErrorCode(), Prev ? Prev->ErrorCode() : 0);
+  return EUpdateError(E.what(), "", -1, -1);
+}
+
+}  // namespace tmx

@@ -1,0 +1,284 @@
+// The read-only SQL dataset: a dataset of the framework whose rows come from
+// one SELECT statement of a connection component. It prepares the statement,
+// binds the parameters of its SQL text, opens a result set, describes the
+// columns as field definitions, fetches rows on demand into the list of
+// visible row numbers, and copies one row at a time into record buffers laid
+// out by a row accessor (the buffer header holds the row number and the
+// bookmark flag; one slot per field follows).
+//
+// Filters, locate and lookup, sorting and master-detail work on the list of
+// visible row numbers and on the result set's own row cache: rows are never
+// copied into the dataset to be searched or sorted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datasets/ZAbstractConnection.h"
+#include "datasets/ZDatasetUtils.h"
+#include "datasets/ZSqlStrings.h"
+#include "platform/classes/Classes.h"
+#include "platform/dataset/DataLinks.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Params.h"
+#include "src/core/ZExpression.h"
+#include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx {
+
+enum TZDatasetOption {
+  doOemTranslate,
+  doCalcDefaults,
+  doAlwaysDetailResync,
+  doSmartOpen,
+  doPreferPrepared,
+  doDontSortOnPost,
+  doUpdateMasterFirst,
+  doCachedLobs,
+  doAlignMaxRequiredWideStringFieldSize,
+  doNoAlignDisplayWidth
+};
+using TZDatasetOptions = unsigned;  // set of TZDatasetOption
+
+enum TSortType { stAscending, stDescending, stIgnored };
+
+class TZAbstractRODataset;
+
+// The link to DataSource, whose current record gives parameter values.
+class TZDataLink : public TMasterDataLink {
+ public:
+  explicit TZDataLink(TZAbstractRODataset* DataSet);
+
+ protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* Field) override;
+
+ private:
+  TZAbstractRODataset* FDataset;
+};
+
+class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet {
+ public:
+  explicit TZAbstractRODataset(TComponent* AOwner);
+  ~TZAbstractRODataset() override;
+
+  // The connection component (registers the dataset with it).
+  datasets::TZAbstractConnection* Connection() const override { return FConnection; }
+  void SetConnection(datasets::TZAbstractConnection* Value) override;
+  void Close() override { TDataSet::Close(); }
+
+  TZSQLStrings& SQL() { return *FSQL; }
+  void SetSQL(const TStrings& Value) { FSQL->Assign(Value); }
+  bool ParamCheck() const { return FSQL->ParamCheck(); }
+  void SetParamCheck(bool Value);
+  char16_t ParamChar() const { return FSQL->ParamChar(); }
+  void SetParamChar(char16_t Value);
+  TParams& Params() { return *FParams; }
+  // Assigns values only, by name.
+  void SetParams(const TParams& Value) { FParams->AssignValues(Value); }
+  TParam& ParamByName(const std::string& Name) { return FParams->ParamByName(Name); }
+  TStringList& Properties() { return *FProperties; }
+  void SetProperties(const TStrings& Value) { FProperties->Assign(Value); }
+  bool ReadOnly() const { return !FRequestLive; }
+  void SetReadOnly(bool Value) { FRequestLive = !Value; }
+  int FetchRow() const { return FFetchRow; }
+  void SetFetchRow(int Value) { FFetchRow = Value; }
+  TUpdateStatusSet ShowRecordTypes() const { return FShowRecordTypes; }
+  void SetShowRecordTypes(TUpdateStatusSet Value);
+  TZDatasetOptions Options() const { return FOptions; }
+  void SetOptions(TZDatasetOptions Value) { FOptions = Value; }
+
+  void Prepare() { SetPrepared(true); }
+  void Unprepare() override { SetPrepared(false); }
+  bool Prepared() const { return FPrepared; }
+  void SetPrepared(bool Value);
+  virtual void ExecSQL();
+  int RowsAffected() const { return FRowsAffected; }
+  virtual void FetchAll();
+  virtual bool NextResultSet();
+  virtual void RefreshParams();
+
+  const Ref<IZPreparedStatement>& DbcStatement() const { return FStatement; }
+  const Ref<IZResultSet>& DbcResultSet() const { return FResultSet; }
+
+  // Filtering, searching and sorting.
+  void SetFiltered(bool Value) override;
+  void SetFilterText(const std::string& Value) override;
+  bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override;
+  Variant Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                 const std::string& ResultFields) override;
+  const std::string& SortedFields() const { return FSortedFields; }
+  void SetSortedFields(const std::string& Value);
+  TSortType SortType() const { return FSortType; }
+  void SetSortType(TSortType Value);
+  std::string IndexFieldNames() const;
+  void SetIndexFieldNames(const std::string& Value);
+
+  // Master-detail and the parameter source.
+  TDataSource* DataSource() const { return FDataLink->DataSource(); }
+  void SetDataSource(TDataSource* Value);
+  TDataSource* GetDataSource() const override { return DataSource(); }
+  TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
+  void SetMasterSource(TDataSource* Value);
+  const std::string& MasterFields() const { return FMasterLink->FieldNames(); }
+  void SetMasterFields(const std::string& Value);
+  const std::string& LinkedFields() const { return FLinkedFields; }
+  void SetLinkedFields(const std::string& Value);
+
+  bool GetFieldData(TField* Field, void* Buffer) override;
+  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override;
+  void SetFieldData(TField* Field, const void* Buffer) override;
+  void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
+  int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
+  bool BookmarkValid(const TBookmark& Bookmark) override;
+
+  TZSQLStrings* SQLStrings() const { return FSQL.get(); }
+
+  // The data-provider operations: transactions, the SQL text and parameters,
+  // the table and direct statements.
+  void PSStartTransaction();
+  void PSEndTransaction(bool Commit);
+  bool PSInTransaction();
+  std::string PSGetQuoteChar();
+  bool PSIsSQLSupported() const { return true; }
+  bool PSIsSQLBased() const { return true; }
+  void PSReset();
+  void PSExecute() { ExecSQL(); }
+  TParams* PSGetParams() { return FParams.get(); }
+  void PSSetParams(const TParams& Value);
+  void PSSetCommandText(const std::string& CommandText) { FSQL->SetText(CommandText); }
+  // The one table the SQL text reads, or the empty text.
+  std::string PSGetTableName();
+  int PSExecuteStatement(const std::string& SQL, TParams* Params);
+  // The provider applies the updates itself.
+  virtual bool PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+  EUpdateError PSGetUpdateException(const std::exception& E, const EUpdateError* Prev) const;
+
+ protected:
+  // Own operations.
+  virtual void CheckSQLQuery();
+  virtual void SetStatementParams(const Ref<IZPreparedStatement>& Statement,
+                                  const std::vector<std::string>& ParamNames, TParams& Params,
+                                  TDataLink* DataLink);
+  virtual Ref<IZPreparedStatement> CreateStatement(const UnicodeString& SQL, TStrings& Properties);
+  virtual Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL, int MaxRows);
+  virtual void InternalPrepare();
+  virtual void InternalUnPrepare();
+
+  // Framework operations.
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& Buffer) override;
+  int GetRecordSize() override;
+  void InternalInitRecord(TRecordBuffer Buffer) override;
+  TGetResult GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) override;
+  void ClearCalcFields(TRecordBuffer Buffer) override;
+  void GetBookmarkData(TRecordBuffer Buffer, void* Data) override;
+  void SetBookmarkData(TRecordBuffer Buffer, const void* Data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer Buffer) override;
+  void SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) override;
+  void InternalGotoBookmark(const void* Bookmark) override;
+  void InternalSetToRecord(TRecordBuffer Buffer) override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override { return FResultSet != nullptr; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalRefresh() override;
+  void InternalPost() override;
+  void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
+  void InternalDelete() override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  void SetRecNoImpl(int Value) override;
+  bool GetCanModify() override { return FRequestLive; }
+  bool IsSequencedImpl() override { return !Filtered(); }
+  TUpdateStatus UpdateStatusImpl() override;
+  bool FindRecord(bool Restart, bool GoForward) override;
+  void CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) override;
+  void DoOnNewRecord() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Helpers for the editable dataset.
+  void CheckOpened();
+  void CheckConnected();
+  void CheckBiDirectional();
+  [[noreturn]] void RaiseReadOnlyError();
+  bool GetActiveBuffer(PZRowBuffer& RowBuffer);
+  bool FetchOneRow();
+  bool FetchRows(int RowCount);
+  bool FilterRow(int RowNo);
+  void RereadRows();
+  void InternalSort();
+  bool GotoRow(int RowNo);
+  void MoveRecNo(int Value);
+  bool IsForwardOnly() const { return false; }
+  // Copies the result set's current row into the accessor's current buffer.
+  void FetchFromResultSet();
+  // Writes the accessor's current buffer into the result set's update row.
+  void PostToResultSet();
+  bool IsSortedDataset() const { return !FSortedFields.empty(); }
+  // The accessor column of a field (its position + 1).
+  int DefineFieldIndex(const TField* Field) const;
+
+  int FCurrentRow = 0;
+  std::unique_ptr<TZRowAccessor> FRowAccessor;
+  PZRowBuffer FOldRowBuffer = nullptr;
+  PZRowBuffer FNewRowBuffer = nullptr;
+  std::vector<int> FCurrentRows;
+  int FFetchCount = 0;
+  std::vector<TField*> FFieldsLookupTable;
+  int FRowsAffected = 0;
+  bool FRequestLive = false;
+  bool FRefreshInProgress = false;
+  bool FDoNotCloseResultset = false;
+  bool FUseCurrentStatment = false;
+  Ref<IZPreparedStatement> FStatement;
+  Ref<IZResultSet> FResultSet;
+  std::vector<TField*> FIndexFields;
+  std::unique_ptr<TMasterDataLink> FMasterLink;
+
+ private:
+  void UpdateSQLStrings(TObject* Sender);
+  Ref<IZConnection> DbcConnection() const;
+  int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
+  std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
+  bool EvaluateFilter();
+  // The fields' values of the result set's current row: straight from the
+  // result set, or, given a scratch buffer, from the row copied into it with
+  // its calculated fields.
+  TZVariantDynArray ReadRowValues(const TZFieldRefs& Fields, const TIntegerDynArray& Indices,
+                                  PZRowBuffer Scratch);
+  void MasterChanged(TObject* Sender);
+  void MasterDisabled(TObject* Sender);
+  bool MoveResultSetTo(int RowNo);
+  void WriteStringField(TField* Field, const char* Text);
+  void ReadStringField(TField* Field, char* Buffer);
+  void ReadWideStringField(TField* Field, char16_t* Buffer);
+  bool UseRawStrings() const;
+
+  std::unique_ptr<TZSQLStrings> FSQL;
+  std::unique_ptr<TParams> FParams;
+  std::unique_ptr<TStringList> FProperties;
+  std::unique_ptr<TZDataLink> FDataLink;
+  datasets::TZAbstractConnection* FConnection = nullptr;
+  int FFetchRow = 0;
+  TUpdateStatusSet FShowRecordTypes = SetOf(usUnmodified, usModified, usInserted);
+  TZDatasetOptions FOptions = SetOf(doCalcDefaults);
+  bool FPrepared = false;
+  bool FNativeFormatOverloadCalled = false;
+  std::string FLastSQLText;
+  std::string FLinkedFields;
+  std::string FIndexFieldNames;
+  std::string FSortedFields;
+  TSortType FSortType = stAscending;
+  Ref<IZExpression> FFilterExpression;
+  std::vector<TField*> FFilterFieldRefs;
+  bool FInitFilterFields = false;
+};
+
+}  // namespace tmx

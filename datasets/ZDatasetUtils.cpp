@@ -1,0 +1,1030 @@
+#include "datasets/ZDatasetUtils.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/dataset/NativeValues.h"
+#include "src/core/ZEncoding.h"
+#include "src/core/ZGenericSqlToken.h"
+#include "src/core/ZMatchPattern.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcResultSet.h"
+
+namespace tmx {
+
+namespace {
+
+std::string U8(const UnicodeString& S) {
+  return ZConvertStringToUTF8(S, zCP_UTF8);
+}
+UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+
+std::string FormatInt(const char* Format, int Value) {
+  std::string Result(Format);
+  const std::size_t Pos = Result.find("%d");
+  if (Pos != std::string::npos) Result.replace(Pos, 2, std::to_string(Value));
+  return Result;
+}
+
+std::string FormatStr(const char* Format, const std::string& Value) {
+  std::string Result(Format);
+  const std::size_t Pos = Result.find("%s");
+  if (Pos != std::string::npos) Result.replace(Pos, 2, Value);
+  return Result;
+}
+
+bool IsIntegerType(TZSQLType Type) {
+  return Type >= stByte && Type <= stLong;
+}
+bool IsFloatType(TZSQLType Type) {
+  return Type >= stFloat && Type <= stBigDecimal;
+}
+bool IsDateType(TZSQLType Type) {
+  return Type >= stDate && Type <= stTimestamp;
+}
+
+TZSQLType ColumnType(IZResultSet* ResultSet, int Column) {
+  return ResultSet->GetMetaData()->GetColumnType(Column);
+}
+
+// The first Len characters of Text equal Key; Text must hold them.
+bool StartsWithKey(const UnicodeString& Text, const UnicodeString& Key) {
+  return Text.size() >= Key.size() && Text.compare(0, Key.size(), Key) == 0;
+}
+
+}  // namespace
+
+IZTokenizer* CommonTokenizer() {
+  static const Ref<IZTokenizer> Tokenizer = MakeRef<TZGenericSQLTokenizer>();
+  return Tokenizer.get();
+}
+
+// ------------------------------------------------------------ type mapping
+
+TFieldType ConvertDbcToDatasetType(TZSQLType Value) {
+  switch (Value) {
+    case stBoolean:
+      return ftBoolean;
+    case stByte:
+      return ftByte;
+    case stShort:
+      return ftShortint;
+    case stWord:
+      return ftWord;
+    case stSmall:
+      return ftSmallint;
+    case stLongWord:
+      return ftLongWord;
+    case stInteger:
+      return ftInteger;
+    case stULong:
+    case stLong:
+      return ftLargeint;
+    case stFloat:
+      return ftSingle;
+    case stDouble:
+      return ftFloat;
+    case stCurrency:
+      return ftBCD;
+    case stBigDecimal:
+      return ftExtended;
+    case stString:
+      return ftString;
+    case stUnicodeString:
+      return ftWideString;
+    case stBytes:
+      return ftBytes;
+    case stGUID:
+      return ftGuid;
+    case stDate:
+      return ftDate;
+    case stTime:
+      return ftTime;
+    case stTimestamp:
+      return ftDateTime;
+    case stArray:
+      return ftArray;
+    case stDataSet:
+      return ftDataSet;
+    case stAsciiStream:
+      return ftMemo;
+    case stUnicodeStream:
+      return ftWideMemo;
+    case stBinaryStream:
+      return ftBlob;
+    default:
+      return ftUnknown;
+  }
+}
+
+TZSQLType ConvertDatasetToDbcType(TFieldType Value) {
+  switch (Value) {
+    case ftString:
+      return stString;
+    case ftSmallint:
+      return stSmall;
+    case ftInteger:
+    case ftAutoInc:
+      return stInteger;
+    case ftWord:
+      return stWord;
+    case ftBoolean:
+      return stBoolean;
+    case ftFloat:
+      return stDouble;
+    case ftCurrency:
+    case ftBCD:
+      return stCurrency;
+    case ftDate:
+      return stDate;
+    case ftTime:
+      return stTime;
+    case ftDateTime:
+      return stTimestamp;
+    case ftBytes:
+    case ftVarBytes:
+      return stBytes;
+    case ftBlob:
+    case ftGraphic:
+      return stBinaryStream;
+    case ftMemo:
+      return stAsciiStream;
+    case ftWideString:
+      return stUnicodeString;
+    case ftLargeint:
+      return stLong;
+    case ftArray:
+      return stArray;
+    case ftDataSet:
+      return stDataSet;
+    case ftGuid:
+      return stGUID;
+    case ftWideMemo:
+      return stUnicodeStream;
+    case ftLongWord:
+      return stLongWord;
+    case ftShortint:
+      return stShort;
+    case ftByte:
+      return stByte;
+    case ftExtended:
+      return stBigDecimal;
+    case ftSingle:
+      return stFloat;
+    default:
+      return stUnknown;
+  }
+}
+
+TZColumnInfoList ConvertFieldsToColumnInfo(const TFields& Fields) {
+  TZColumnInfoList Result;
+  for (int i = 0; i < Fields.Count(); ++i) {
+    const TField* Field = Fields[i];
+    auto Column = std::make_unique<TZColumnInfo>();
+    Column->ColumnType = ConvertDatasetToDbcType(Field->DataType());
+    Column->ColumnName = U16(Field->FieldName());
+    Column->Precision = Field->Size();
+    Column->Scale = 0;
+    Column->ColumnLabel = U16(Field->DisplayName());
+    Column->ColumnDisplaySize = Field->DisplayWidth();
+    Column->DefaultExpression = U16(Field->DefaultExpression());
+    Result.push_back(std::move(Column));
+  }
+  return Result;
+}
+
+// ------------------------------------------------------------- row copies
+
+namespace {
+
+bool CopiesColumn(const TField* Field, int ColumnCount) {
+  const bool Kind = Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc;
+  return Kind && Field->FieldNo() >= 1 && Field->FieldNo() <= ColumnCount;
+}
+
+// Reads column Column of the result set into accessor column Index by the
+// field's type; false for a type that is not copied.
+bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
+  switch (Type) {
+    case ftString:
+    case ftWideString:
+      if (RA->IsRaw()) {
+        std::size_t Len = 0;
+        const char* P = RS->GetPAnsiChar(Column, Len);
+        RA->SetPAnsiChar(Index, P, &Len);
+      } else {
+        std::size_t Len = 0;
+        const char16_t* P = RS->GetPWideChar(Column, Len);
+        RA->SetPWideChar(Index, P, &Len);
+      }
+      return true;
+    case ftSmallint:
+      RA->SetSmall(Index, RS->GetSmall(Column));
+      return true;
+    case ftInteger:
+    case ftAutoInc:
+      RA->SetInt(Index, RS->GetInt(Column));
+      return true;
+    case ftWord:
+      RA->SetWord(Index, RS->GetWord(Column));
+      return true;
+    case ftBoolean:
+      RA->SetBoolean(Index, RS->GetBoolean(Column));
+      return true;
+    case ftFloat:
+      RA->SetDouble(Index, RS->GetDouble(Column));
+      return true;
+    case ftLargeint:
+      RA->SetLong(Index, RS->GetLong(Column));
+      return true;
+    case ftLongWord:
+      RA->SetUInt(Index, RS->GetUInt(Column));
+      return true;
+    case ftShortint:
+      RA->SetShort(Index, RS->GetShort(Column));
+      return true;
+    case ftByte:
+      RA->SetByte(Index, RS->GetByte(Column));
+      return true;
+    case ftSingle:
+      RA->SetFloat(Index, RS->GetFloat(Column));
+      return true;
+    case ftExtended:
+      RA->SetBigDecimal(Index, RS->GetBigDecimal(Column));
+      return true;
+    case ftCurrency:
+    case ftBCD:
+      RA->SetCurrency(Index, RS->GetCurrency(Column));
+      return true;
+    case ftDate:
+      RA->SetDate(Index, RS->GetDate(Column));
+      return true;
+    case ftTime:
+      RA->SetTime(Index, RS->GetTime(Column));
+      return true;
+    case ftDateTime:
+      RA->SetTimestamp(Index, RS->GetTimestamp(Column));
+      return true;
+    case ftBytes:
+    case ftVarBytes:
+    case ftGuid:
+      RA->SetBytes(Index, RS->GetBytes(Column));
+      return true;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftWideMemo:
+      RA->SetBlob(Index, RS->GetBlob(Column));
+      return true;
+    case ftDataSet:
+      RA->SetDataSet(Index, RS->GetDataSet(Column));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PostColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
+  bool IsNull = false;
+  switch (Type) {
+    case ftString:
+    case ftWideString:
+      if (RA->IsRaw()) {
+        std::size_t Len = 0;
+        const char* P = RA->GetPAnsiChar(Index, IsNull, Len);
+        if (!IsNull) RS->UpdatePAnsiChar(Column, P, &Len);
+      } else {
+        std::size_t Len = 0;
+        const char16_t* P = RA->GetPWideChar(Index, IsNull, Len);
+        if (!IsNull) RS->UpdatePWideChar(Column, P, &Len);
+      }
+      break;
+    case ftSmallint:
+      RS->UpdateSmall(Column, RA->GetSmall(Index, IsNull));
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      RS->UpdateInt(Column, RA->GetInt(Index, IsNull));
+      break;
+    case ftWord:
+      RS->UpdateWord(Column, RA->GetWord(Index, IsNull));
+      break;
+    case ftBoolean:
+      RS->UpdateBoolean(Column, RA->GetBoolean(Index, IsNull));
+      break;
+    case ftFloat:
+      RS->UpdateDouble(Column, RA->GetDouble(Index, IsNull));
+      break;
+    case ftLargeint:
+      RS->UpdateLong(Column, RA->GetLong(Index, IsNull));
+      break;
+    case ftLongWord:
+      RS->UpdateUInt(Column, RA->GetUInt(Index, IsNull));
+      break;
+    case ftShortint:
+      RS->UpdateShort(Column, RA->GetShort(Index, IsNull));
+      break;
+    case ftByte:
+      RS->UpdateByte(Column, RA->GetByte(Index, IsNull));
+      break;
+    case ftSingle:
+      RS->UpdateFloat(Column, RA->GetFloat(Index, IsNull));
+      break;
+    case ftExtended:
+      RS->UpdateBigDecimal(Column, RA->GetBigDecimal(Index, IsNull));
+      break;
+    case ftCurrency:
+    case ftBCD:
+      RS->UpdateCurrency(Column, RA->GetCurrency(Index, IsNull));
+      break;
+    case ftDate:
+      RS->UpdateDate(Column, RA->GetDate(Index, IsNull));
+      break;
+    case ftTime:
+      RS->UpdateTime(Column, RA->GetTime(Index, IsNull));
+      break;
+    case ftDateTime:
+      RS->UpdateTimestamp(Column, RA->GetTimestamp(Index, IsNull));
+      break;
+    case ftBytes:
+    case ftVarBytes:
+    case ftGuid:
+      RS->UpdateBytes(Column, RA->GetBytes(Index, IsNull));
+      break;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftWideMemo: {
+      Ref<IZBlob> Blob = RA->GetBlob(Index, IsNull);
+      IsNull = IsNull || !Blob || Blob->IsEmpty();
+      if (!IsNull) RS->UpdateLob(Column, Blob);
+      break;
+    }
+    case ftDataSet:
+      RS->UpdateDataSet(Column, RA->GetDataSet(Index, IsNull));
+      break;
+    default:
+      return;
+  }
+  if (IsNull) {
+    RS->UpdateDefaultExpression(Column, RA->GetColumnDefaultExpression(Index));
+    RS->UpdateNull(Column);
+  }
+}
+
+}  // namespace
+
+void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
+                        const TFields& Fields, TZRowAccessor* RowAccessor) {
+  RowAccessor->RowBuffer()->Index = ResultSet->GetRow();
+  const int ColumnCount = ResultSet->GetMetaData()->GetColumnCount();
+  for (int i = 0; i < Fields.Count(); ++i) {
+    TField* Field = Fields[i];
+    if (!CopiesColumn(Field, ColumnCount)) continue;
+    const int Column = Field->FieldNo();
+    const int Index = DefineFieldIndex(FieldsLookupTable, Field);
+    if (!FetchColumn(ResultSet, Column, Field->DataType(), RowAccessor, Index)) continue;
+    if (ResultSet->WasNull()) RowAccessor->SetNull(Index);
+  }
+}
+
+void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
+                     const TFields& Fields, TZRowAccessor* RowAccessor) {
+  RowAccessor->RowBuffer()->Index = ResultSet->GetRow();
+  const int ColumnCount = ResultSet->GetMetaData()->GetColumnCount();
+  for (int i = 0; i < Fields.Count(); ++i) {
+    TField* Field = Fields[i];
+    if (Field->FieldKind() != fkData || Field->FieldNo() < 1 || Field->FieldNo() > ColumnCount) continue;
+    PostColumn(ResultSet, Field->FieldNo(), Field->DataType(), RowAccessor,
+               DefineFieldIndex(FieldsLookupTable, Field));
+  }
+}
+
+// ------------------------------------------------------------- field lists
+
+namespace {
+
+[[noreturn]] void RaiseIncorrectSymbol(const UnicodeString& Symbol) {
+  throw EZDatabaseError(FormatStr(SIncorrectSymbol, U8(Symbol)));
+}
+
+bool IsFieldNameToken(TZTokenType Type) {
+  return Type == ttQuoted || Type == ttQuotedIdentifier || Type == ttWord || Type == ttKeyword;
+}
+
+// The field a number or name token stands for; null for any other token.
+TField* FieldOfToken(TDataSet* DataSet, const TZToken& Token) {
+  if (Token.TokenType == ttNumber) {
+    const int Index = static_cast<int>(SoftVarManager()->GetAsInteger(EncodeString(Token.Value)));
+    if (Index < 0 || Index >= DataSet->FieldCount()) throw EZDatabaseError(FormatInt(SFieldNotFound2, Index));
+    return DataSet->Fields()[Index];
+  }
+  if (IsFieldNameToken(Token.TokenType)) return DataSet->FieldByName(U8(Token.Value));
+  return nullptr;
+}
+
+TZTokenDynArray FieldListTokens(IZTokenizer* Tokenizer, const std::string& Text) {
+  return Tokenizer->TokenizeBuffer(U16(Text),
+                                   {toSkipWhitespaces, toSkipEOF, toUnifyNumbers, toDecodeStrings});
+}
+
+bool IsSeparator(const TZToken& Token) {
+  return Token.TokenType == ttSymbol && (Token.Value == u"," || Token.Value == u";");
+}
+
+}  // namespace
+
+TZFieldRefs DefineFields(TDataSet* DataSet, const std::string& FieldNames, bool& OnlyDataFields,
+                         IZTokenizer* Tokenizer) {
+  TZFieldRefs Result;
+  OnlyDataFields = true;
+  for (const TZToken& Token : FieldListTokens(Tokenizer, FieldNames)) {
+    if (Token.TokenType == ttSymbol) {
+      if (!IsSeparator(Token)) RaiseIncorrectSymbol(Token.Value);
+      continue;
+    }
+    TField* Field = FieldOfToken(DataSet, Token);
+    if (Field == nullptr) RaiseIncorrectSymbol(Token.Value);
+    if (Field->FieldKind() != fkData) OnlyDataFields = false;
+    Result.push_back(Field);
+  }
+  return Result;
+}
+
+void DefineSortedFields(TDataSet* DataSet, const std::string& IndexFieldNames, TZFieldRefs& FieldRefs,
+                        TComparisonKindArray& CompareKinds, bool& OnlyDataFields) {
+  FieldRefs.clear();
+  CompareKinds.clear();
+  OnlyDataFields = true;
+  bool AfterField = false;
+  for (const TZToken& Token : FieldListTokens(CommonTokenizer(), IndexFieldNames)) {
+    if (Token.TokenType == ttSymbol) {
+      if (!IsSeparator(Token)) RaiseIncorrectSymbol(Token.Value);
+      AfterField = false;
+      continue;
+    }
+    if (AfterField && Token.TokenType == ttWord) {
+      const UnicodeString Word = LocaleUpperCase(Token.Value);
+      if (Word == u"DESC")
+        CompareKinds.back() = ckDescending;
+      else if (Word == u"ASC")
+        CompareKinds.back() = ckAscending;
+      else
+        RaiseIncorrectSymbol(Token.Value);
+      AfterField = false;
+      continue;
+    }
+    TField* Field = FieldOfToken(DataSet, Token);
+    if (Field == nullptr) RaiseIncorrectSymbol(Token.Value);
+    if (Field->FieldKind() != fkData) OnlyDataFields = false;
+    FieldRefs.push_back(Field);
+    CompareKinds.push_back(ckAscending);
+    AfterField = true;
+  }
+}
+
+TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression) {
+  TZFieldRefs Result;
+  if (Expression->GetExpression().empty()) return Result;
+  Ref<IZVariablesList> Variables = Expression->GetDefaultVariables();
+  for (int i = 0; i < Variables->GetCount(); ++i)
+    Result.push_back(DataSet->FindField(U8(Variables->GetName(i))));
+  return Result;
+}
+
+// ---------------------------------------------------------- field values
+
+namespace {
+
+// Reads a result-set column for RetrieveDataFields...; null after the read.
+struct TResultSetReader {
+  IZResultSet* RS;
+  int Column;
+  bool IsNull = false;
+  static constexpr bool BlobsAsBytes = true;
+  bool Boolean() { return Done(RS->GetBoolean(Column)); }
+  std::int64_t Int() { return Done(RS->GetInt(Column)); }
+  std::int64_t Long() { return Done(RS->GetLong(Column)); }
+  Extended Float() { return Done(RS->GetBigDecimal(Column)); }
+  TDateTime Timestamp() { return Done(RS->GetTimestamp(Column)); }
+  TBytes Bytes() { return Done(RS->GetBytes(Column)); }
+  UnicodeString Unicode() { return Done(RS->GetUnicodeString(Column)); }
+  UnicodeString String() { return Done(RS->GetString(Column)); }
+  template <class T>
+  T Done(T Value) {
+    IsNull = RS->WasNull();
+    return Value;
+  }
+};
+
+// Reads a row-accessor column for RetrieveDataFields...
+struct TRowReader {
+  TZRowAccessor* RA;
+  int Column;
+  bool IsNull = false;
+  static constexpr bool BlobsAsBytes = false;
+  bool Boolean() { return RA->GetBoolean(Column, IsNull); }
+  std::int64_t Int() { return RA->GetInt(Column, IsNull); }
+  std::int64_t Long() { return RA->GetLong(Column, IsNull); }
+  Extended Float() { return RA->GetBigDecimal(Column, IsNull); }
+  TDateTime Timestamp() { return RA->GetTimestamp(Column, IsNull); }
+  TBytes Bytes() { return RA->GetBytes(Column, IsNull); }
+  UnicodeString Unicode() { return RA->GetUnicodeString(Column, IsNull); }
+  UnicodeString String() { return RA->GetString(Column, IsNull); }
+};
+
+template <class Reader>
+TZVariant ReadFieldValue(TFieldType Type, Reader& R) {
+  TZVariant Value;
+  switch (Type) {
+    case ftBoolean:
+      Value = EncodeBoolean(R.Boolean());
+      break;
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftWord:
+    case ftShortint:
+    case ftByte:
+      Value = EncodeInteger(R.Int());
+      break;
+    case ftLargeint:
+    case ftLongWord:
+      Value = EncodeInteger(R.Long());
+      break;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftExtended:
+    case ftSingle:
+      Value = EncodeFloat(R.Float());
+      break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      Value = EncodeDateTime(R.Timestamp());
+      break;
+    case ftBytes:
+    case ftVarBytes:
+      Value = EncodeBytes(R.Bytes());
+      break;
+    case ftBlob:
+    case ftGraphic:
+      Value = Reader::BlobsAsBytes ? EncodeBytes(R.Bytes()) : EncodeString(R.String());
+      break;
+    case ftWideString:
+    case ftWideMemo:
+      Value = EncodeUnicodeString(R.Unicode());
+      break;
+    default:
+      Value = EncodeString(R.String());
+      break;
+  }
+  return R.IsNull ? EncodeNull() : Value;
+}
+
+}  // namespace
+
+TZVariantDynArray RetrieveDataFieldsFromResultSet(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet) {
+  TZVariantDynArray Values(FieldRefs.size(), EncodeNull());
+  for (std::size_t i = 0; i < FieldRefs.size(); ++i) {
+    if (FieldRefs[i]->FieldNo() < 1) continue;
+    TResultSetReader Reader{ResultSet, FieldRefs[i]->FieldNo()};
+    Values[i] = ReadFieldValue(FieldRefs[i]->DataType(), Reader);
+  }
+  return Values;
+}
+
+TZVariantDynArray RetrieveDataFieldsFromRowAccessor(const TZFieldRefs& FieldRefs,
+                                                    const TIntegerDynArray& FieldIndices,
+                                                    TZRowAccessor* RowAccessor) {
+  TZVariantDynArray Values(FieldRefs.size(), EncodeNull());
+  for (std::size_t i = 0; i < FieldRefs.size(); ++i) {
+    if (FieldIndices.at(i) < 1) continue;
+    TRowReader Reader{RowAccessor, FieldIndices.at(i)};
+    Values[i] = ReadFieldValue(FieldRefs[i]->DataType(), Reader);
+  }
+  return Values;
+}
+
+namespace {
+
+// Reads a result-set column as a filter variable.
+struct TFilterColumnReader {
+  IZResultSet* RS;
+  int Column;
+  std::int64_t Int() { return RS->GetInt(Column); }
+  bool Boolean() { return RS->GetBoolean(Column); }
+  Extended Double() { return RS->GetDouble(Column); }
+  Currency Money() { return RS->GetCurrency(Column); }
+  TDateTime Date() { return RS->GetDate(Column); }
+  TDateTime Time() { return RS->GetTime(Column); }
+  TDateTime Timestamp() { return RS->GetTimestamp(Column); }
+  TBytes Bytes() { return RS->GetBytes(Column); }
+  std::int64_t Long() { return RS->GetLong(Column); }
+  Extended Big() { return RS->GetBigDecimal(Column); }
+  Extended Single() { return RS->GetFloat(Column); }
+  UnicodeString String() { return RS->GetString(Column); }
+};
+
+// Reads a field without a column (calculated or lookup) as a filter variable.
+struct TFilterFieldReader {
+  const TField* Field;
+  std::int64_t Int() { return Field->AsInteger(); }
+  bool Boolean() { return Field->AsBoolean(); }
+  Extended Double() { return Field->AsFloat(); }
+  Currency Money() { return Field->AsCurrency(); }
+  TDateTime Date() { return Field->AsDateTime(); }
+  TDateTime Time() { return Field->AsDateTime(); }
+  TDateTime Timestamp() { return Field->AsDateTime(); }
+  TBytes Bytes() { return Field->AsBytes(); }
+  std::int64_t Long() { return Field->AsLargeInt(); }
+  Extended Big() { return Field->AsExtended(); }
+  Extended Single() { return Field->AsExtended(); }
+  UnicodeString String() { return U16(Field->AsString()); }
+};
+
+template <class Reader>
+TZVariant ReadFilterValue(TFieldType Type, Reader R) {
+  switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftWord:
+    case ftShortint:
+    case ftByte:
+      return EncodeInteger(R.Int());
+    case ftBoolean:
+      return EncodeBoolean(R.Boolean());
+    case ftFloat:
+      return EncodeFloat(R.Double());
+    case ftCurrency:
+    case ftBCD:
+      return EncodeFloat(static_cast<Extended>(R.Money().Scaled) / Currency::Scale);
+    case ftDate:
+      return EncodeDateTime(R.Date());
+    case ftTime:
+      return EncodeDateTime(R.Time());
+    case ftDateTime:
+      return EncodeDateTime(R.Timestamp());
+    case ftBytes:
+    case ftVarBytes:
+      return EncodeBytes(R.Bytes());
+    case ftLargeint:
+    case ftLongWord:
+      return EncodeInteger(R.Long());
+    case ftFMTBcd:
+    case ftExtended:
+      return EncodeFloat(R.Big());
+    case ftSingle:
+      return EncodeFloat(R.Single());
+    case ftArray:
+    case ftDataSet:
+      throw EZDatabaseError(SDataTypeDoesNotSupported);
+    default:
+      return EncodeString(R.String());
+  }
+}
+
+}  // namespace
+
+void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables) {
+  for (std::size_t i = 0; i < FieldRefs.size(); ++i) {
+    const TField* Field = FieldRefs[i];
+    if (Field == nullptr) continue;
+    const int Index = static_cast<int>(i);
+    const int Column = Field->FieldNo();
+    if (Column < 1) {
+      Variables->SetValue(Index, Field->IsNull()
+                                     ? EncodeNull()
+                                     : ReadFilterValue(Field->DataType(), TFilterFieldReader{Field}));
+    } else if (ResultSet->IsNull(Column)) {
+      Variables->SetValue(Index, EncodeNull());
+    } else {
+      Variables->SetValue(Index, ReadFilterValue(Field->DataType(), TFilterColumnReader{ResultSet, Column}));
+    }
+  }
+}
+
+// ------------------------------------------------------------- comparison
+
+void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray& KeyValues,
+                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive) {
+  IZVariantManager* VM = SoftVarManager();
+  for (std::size_t i = 0; i < FieldRefs.size() && i < KeyValues.size(); ++i) {
+    TZVariant& Key = KeyValues[i];
+    if (VM->IsNull(Key)) continue;
+    const int Column = FieldRefs[i]->FieldNo();
+    const TZSQLType Type =
+        Column >= 1 ? ColumnType(ResultSet, Column) : ConvertDatasetToDbcType(FieldRefs[i]->DataType());
+    if (PartialKey || Type == stUnicodeString ||
+        !(Type == stBoolean || IsIntegerType(Type) || IsFloatType(Type) || IsDateType(Type))) {
+      UnicodeString Text = VM->GetAsUnicodeString(Key);
+      if (CaseInsensitive) Text = LocaleUpperCase(Text);
+      Key = Type == stUnicodeString ? EncodeUnicodeString(Text) : EncodeString(Text);
+    } else if (Type == stBoolean) {
+      Key = VM->Convert(Key, vtBoolean);
+    } else if (IsIntegerType(Type)) {
+      Key = VM->Convert(Key, vtInteger);
+    } else if (IsFloatType(Type)) {
+      Key = VM->Convert(Key, vtFloat);
+    } else {
+      Key = VM->Convert(Key, vtDateTime);
+    }
+  }
+}
+
+bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDynArray& KeyValues,
+                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive) {
+  IZVariantManager* VM = SoftVarManager();
+  for (std::size_t i = 0; i < FieldRefs.size() && i < KeyValues.size(); ++i) {
+    const TZVariant& Key = KeyValues[i];
+    const int Column = FieldRefs[i]->FieldNo();
+    if (Column < 1) return false;
+    const bool ColumnIsNull = ResultSet->IsNull(Column);
+    if (VM->IsNull(Key)) {
+      if (!ColumnIsNull) return false;
+      continue;
+    }
+    if (ColumnIsNull) return false;
+    const TZSQLType Type = ColumnType(ResultSet, Column);
+    bool Equal = false;
+    if (PartialKey) {
+      UnicodeString Text =
+          Type == stUnicodeString ? ResultSet->GetUnicodeString(Column) : ResultSet->GetString(Column);
+      if (CaseInsensitive) Text = LocaleUpperCase(Text);
+      Equal = StartsWithKey(Text, VM->GetAsUnicodeString(Key));
+    } else if (Type == stBoolean) {
+      Equal = ResultSet->GetBoolean(Column) == VM->GetAsBoolean(Key);
+    } else if (IsIntegerType(Type)) {
+      Equal = ResultSet->GetLong(Column) == VM->GetAsInteger(Key);
+    } else if (Type == stFloat) {
+      Equal = std::fabs(static_cast<Extended>(ResultSet->GetFloat(Column)) - VM->GetAsFloat(Key)) < 1.5e-5L;
+    } else if (IsFloatType(Type)) {
+      Equal = std::fabs(ResultSet->GetBigDecimal(Column) - VM->GetAsFloat(Key)) < 1e-5L;
+    } else if (IsDateType(Type)) {
+      Equal = ResultSet->GetTimestamp(Column) == VM->GetAsDateTime(Key);
+    } else {
+      UnicodeString Text = ResultSet->GetUnicodeString(Column);
+      if (CaseInsensitive) Text = LocaleUpperCase(Text);
+      Equal = Text == VM->GetAsUnicodeString(Key);
+    }
+    if (!Equal || ResultSet->WasNull()) return false;
+  }
+  return true;
+}
+
+bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArray& RowValues,
+                       bool PartialKey, bool CaseInsensitive) {
+  IZVariantManager* VM = SoftVarManager();
+  for (std::size_t i = 0; i < KeyValues.size() && i < RowValues.size(); ++i) {
+    const TZVariant& Key = KeyValues[i];
+    const TZVariant& Row = RowValues[i];
+    const bool Text = Key.VType == vtString || Key.VType == vtUnicodeString;
+    if (CaseInsensitive || PartialKey) {
+      UnicodeString KeyText = Text ? VM->GetAsUnicodeString(Key) : U16(VM->GetAsAnsiString(Key));
+      UnicodeString RowText = Text ? VM->GetAsUnicodeString(Row) : U16(VM->GetAsAnsiString(Row));
+      if (CaseInsensitive) {
+        KeyText = LocaleUpperCase(KeyText);
+        RowText = LocaleUpperCase(RowText);
+      }
+      const bool Equal = PartialKey ? StartsWithKey(RowText, KeyText) : KeyText == RowText;
+      if (!Equal) return false;
+    } else if (VM->Compare(Key, Row) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
+  const int Column = Field->FieldNo();
+  if (Column < 1) return false;
+  switch (Field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftShortint:
+    case ftByte:
+      return ResultSet->GetInt(Column) == MasterField->AsInteger();
+    case ftBoolean:
+      return ResultSet->GetBoolean(Column) == MasterField->AsBoolean();
+    case ftFloat:
+    case ftCurrency:
+      return std::fabs(ResultSet->GetDouble(Column) - MasterField->AsFloat()) < 1e-5;
+    case ftBCD:
+      return ResultSet->GetCurrency(Column) == MasterField->AsCurrency();
+    case ftDate:
+      return ResultSet->GetDate(Column) == MasterField->AsDateTime();
+    case ftTime:
+      return ResultSet->GetTime(Column) == MasterField->AsDateTime();
+    case ftDateTime:
+      return ResultSet->GetTimestamp(Column) == MasterField->AsDateTime();
+    case ftWideString:
+      return ResultSet->GetUnicodeString(Column) == MasterField->AsWideString();
+    case ftLargeint:
+      if (MasterField->DataType() == ftLargeint)
+        return ResultSet->GetLong(Column) == MasterField->AsLargeInt();
+      return ResultSet->GetInt(Column) == MasterField->AsInteger();
+    case ftLongWord: {
+      const std::int64_t Master = MasterField->AsLargeInt();
+      return Master >= 0 && ResultSet->GetUInt(Column) == static_cast<std::uint64_t>(Master);
+    }
+    case ftExtended:
+      return std::fabs(ResultSet->GetBigDecimal(Column) - MasterField->AsExtended()) < 1.5e-5L;
+    case ftSingle:
+      return std::fabs(ResultSet->GetFloat(Column) - static_cast<float>(MasterField->AsFloat())) < 1.5e-5f;
+    default:
+      return U8(ResultSet->GetString(Column)) == MasterField->AsString();
+  }
+}
+
+std::string DefineKeyFields(const TFields& Fields, IZIdentifierConvertor* IdentifierConvertor) {
+  std::string Result;
+  for (int i = 0; i < Fields.Count(); ++i) {
+    const TField* Field = Fields[i];
+    if (Field->FieldKind() != fkData) continue;
+    switch (Field->DataType()) {
+      case ftBytes:
+      case ftVarBytes:
+      case ftBlob:
+      case ftMemo:
+      case ftGraphic:
+      case ftWideMemo:
+        continue;
+      default:
+        break;
+    }
+    if (!Result.empty()) Result += ",";
+    Result += U8(IdentifierConvertor->Quote(U16(Field->FieldName())));
+  }
+  return Result;
+}
+
+// ------------------------------------------------------- native date-time
+
+void DateTimeToNative(TFieldType DataType, TDateTime Data, void* Buffer) {
+  const TTimeStamp Stamp = DateTimeToTimeStamp(Data);
+  switch (DataType) {
+    case ftDate:
+      std::memcpy(Buffer, &Stamp.Date, sizeof(Stamp.Date));
+      break;
+    case ftTime:
+      std::memcpy(Buffer, &Stamp.Time, sizeof(Stamp.Time));
+      break;
+    default: {
+      const double MSecs = TimeStampToMSecs(Stamp);
+      std::memcpy(Buffer, &MSecs, sizeof(MSecs));
+    }
+  }
+}
+
+TDateTime NativeToDateTime(TFieldType DataType, const void* Buffer) {
+  TTimeStamp Stamp;
+  switch (DataType) {
+    case ftDate:
+      std::memcpy(&Stamp.Date, Buffer, sizeof(Stamp.Date));
+      break;
+    case ftTime:
+      std::memcpy(&Stamp.Time, Buffer, sizeof(Stamp.Time));
+      Stamp.Date = DateDelta;
+      break;
+    default: {
+      double MSecs = 0;
+      std::memcpy(&MSecs, Buffer, sizeof(MSecs));
+      try {
+        Stamp = MSecsToTimeStamp(MSecs);
+      } catch (const std::exception&) {
+        return 0;
+      }
+    }
+  }
+  try {
+    return TimeStampToDateTime(Stamp);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// ------------------------------------------------------------- field index
+
+TZFieldsLookUpDynArray CreateFieldsLookupTable(const TFields& Fields) {
+  TZFieldsLookUpDynArray Result;
+  for (int i = 0; i < Fields.Count(); ++i) Result.push_back(Fields[i]);
+  return Result;
+}
+
+int DefineFieldIndex(const TZFieldsLookUpDynArray& FieldsLookupTable, const TField* Field) {
+  for (std::size_t i = 0; i < FieldsLookupTable.size(); ++i)
+    if (FieldsLookupTable[i] == Field) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+TIntegerDynArray DefineFieldIndices(const TZFieldsLookUpDynArray& FieldsLookupTable,
+                                    const TZFieldRefs& FieldRefs) {
+  TIntegerDynArray Result;
+  for (const TField* Field : FieldRefs) Result.push_back(DefineFieldIndex(FieldsLookupTable, Field));
+  return Result;
+}
+
+// ------------------------------------------------------------ parameters
+
+void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& Param) {
+  if (Param.IsNull()) {
+    Statement->SetNull(Index, ConvertDatasetToDbcType(Param.DataType()));
+    return;
+  }
+  switch (Param.DataType()) {
+    case ftString:
+    case ftFixedChar:
+      Statement->SetString(Index, U16(Param.AsString()));
+      break;
+    case ftSmallint:
+      Statement->SetSmall(Index, static_cast<std::int16_t>(Param.AsInteger()));
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      Statement->SetInt(Index, Param.AsInteger());
+      break;
+    // Unsigned 32-bit values above 2^31 must not turn negative.
+    case ftLongWord:
+      Statement->SetUInt(Index, static_cast<std::uint32_t>(Param.AsLargeInt()));
+      break;
+    case ftWord:
+      Statement->SetWord(Index, static_cast<std::uint16_t>(Param.AsInteger()));
+      break;
+    case ftBoolean:
+      Statement->SetBoolean(Index, Param.AsBoolean());
+      break;
+    case ftFloat:
+      Statement->SetDouble(Index, Param.AsFloat());
+      break;
+    case ftCurrency:
+    case ftBCD:
+      Statement->SetBigDecimal(Index, static_cast<Extended>(Param.AsCurrency().Scaled) / Currency::Scale);
+      break;
+    case ftExtended:
+      Statement->SetBigDecimal(Index, Param.AsFloat());
+      break;
+    case ftSingle:
+      Statement->SetFloat(Index, static_cast<float>(Param.AsFloat()));
+      break;
+    case ftDate:
+      Statement->SetDate(Index, Param.AsDateTime());
+      break;
+    case ftTime:
+      Statement->SetTime(Index, Param.AsDateTime());
+      break;
+    case ftDateTime:
+      Statement->SetTimestamp(Index, Param.AsDateTime());
+      break;
+    case ftBytes:
+    case ftVarBytes:
+    case ftGuid:
+      Statement->SetBytes(Index, Param.AsBytes());
+      break;
+    case ftBlob:
+    case ftGraphic: {
+      const TBytes Bytes = Param.AsBytes();
+      Statement->SetBlob(
+          Index, stBinaryStream,
+          TZAbstractBlob::CreateWithData(Bytes.data(), static_cast<std::int32_t>(Bytes.size())));
+      break;
+    }
+    case ftMemo: {
+      const std::string Text = Param.AsString();
+      TMemoryStream Stream;
+      Stream.WriteBuffer(Text.data(), static_cast<std::int64_t>(Text.size()));
+      Stream.SetPosition(0);
+      Statement->SetAsciiStream(Index, &Stream);
+      break;
+    }
+    case ftWideString:
+      Statement->SetUnicodeString(Index, Param.AsWideString());
+      break;
+    case ftWideMemo: {
+      const std::u16string Text = Param.AsWideString();
+      Statement->SetBlob(Index, stUnicodeStream,
+                         TZAbstractCLob::CreateWithData(Text.data(), static_cast<std::uint32_t>(Text.size()),
+                                                        Statement->GetConnection()->GetConSettings()));
+      break;
+    }
+    case ftLargeint:
+      Statement->SetLong(Index, Param.AsLargeInt());
+      break;
+    case ftShortint:
+      Statement->SetShort(Index, static_cast<std::int8_t>(Param.AsInteger()));
+      break;
+    case ftByte:
+      Statement->SetByte(Index, static_cast<std::uint8_t>(Param.AsInteger()));
+      break;
+    default:
+      throw EZDatabaseError(std::string(SUnKnownParamDataType) + " " +
+                            std::to_string(static_cast<int>(Param.DataType())));
+  }
+}
+
+}  // namespace tmx

@@ -1,0 +1,115 @@
+// Utilities shared by the dataset components, and their exception: the
+// mappings between column types and field types, copying one row between a
+// result set and a row buffer, parsing field lists for locate and sort,
+// reading field values as tagged values and comparing them, and binding one
+// framework parameter to a placeholder of a prepared statement.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/classes/Exception.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/Fields.h"
+#include "platform/dataset/Params.h"
+#include "src/core/ZClasses.h"
+#include "src/core/ZExpression.h"
+#include "src/core/ZSelectSchema.h"
+#include "src/core/ZTokenizer.h"
+#include "src/core/ZVariant.h"
+#include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntfs.h"
+#include "src/dbc/ZDbcResultSetMetadata.h"
+
+namespace tmx {
+
+// The dataset components' exception: raised with a message of the library's
+// message table, or made from a connectivity-layer exception whose message
+// and codes it copies.
+class EZDatabaseError : public EDatabaseError {
+ public:
+  explicit EZDatabaseError(const std::string& Msg) : EDatabaseError(Msg) {}
+  explicit EZDatabaseError(const EZSQLThrowable& E)
+      : EDatabaseError(E.Message()), FErrorCode(E.ErrorCode()), FStatusCode(E.StatusCode()) {}
+  const char* ClassName() const noexcept override { return "EZDatabaseError"; }
+
+  int ErrorCode() const noexcept { return FErrorCode; }
+  void SetErrorCode(int Value) { FErrorCode = Value; }
+  const std::string& StatusCode() const noexcept { return FStatusCode; }
+  void SetStatusCode(const std::string& Value) { FStatusCode = Value; }
+
+ private:
+  int FErrorCode = -1;
+  std::string FStatusCode;
+};
+
+// A list of fields (locate keys, sort keys, filter variables); an entry may
+// be null where a name has no field.
+using TZFieldRefs = std::vector<TField*>;
+// The dataset's fields in field order: the 1-based position of a field is
+// its column in the row accessor.
+using TZFieldsLookUpDynArray = std::vector<TField*>;
+
+TFieldType ConvertDbcToDatasetType(TZSQLType Value);
+TZSQLType ConvertDatasetToDbcType(TFieldType Value);
+
+// One column description per field, calculated and lookup fields included.
+TZColumnInfoList ConvertFieldsToColumnInfo(const TFields& Fields);
+
+// Copies the result set's current row into the accessor's current buffer.
+void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
+                        const TFields& Fields, TZRowAccessor* RowAccessor);
+// Writes the accessor's current buffer into the updatable result set.
+void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
+                     const TFields& Fields, TZRowAccessor* RowAccessor);
+
+// Field lists: names (quoted or not) and 0-based field numbers separated by
+// "," or ";".
+TZFieldRefs DefineFields(TDataSet* DataSet, const std::string& FieldNames, bool& OnlyDataFields,
+                         IZTokenizer* Tokenizer);
+// A sort specification: fields, each optionally followed by ASC or DESC.
+void DefineSortedFields(TDataSet* DataSet, const std::string& IndexFieldNames, TZFieldRefs& FieldRefs,
+                        TComparisonKindArray& CompareKinds, bool& OnlyDataFields);
+// For each variable of the filter expression, its field or null.
+TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression);
+
+TZVariantDynArray RetrieveDataFieldsFromResultSet(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet);
+TZVariantDynArray RetrieveDataFieldsFromRowAccessor(const TZFieldRefs& FieldRefs,
+                                                    const TIntegerDynArray& FieldIndices,
+                                                    TZRowAccessor* RowAccessor);
+// Sets the filter's variables from the fields (variable i from field i).
+void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables);
+
+// Converts each key value to the form in which it is compared with its column.
+void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray& KeyValues,
+                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive);
+// True when every key matches the current row. A partial key matches a
+// column text only when that text is at least as long as the key.
+bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDynArray& KeyValues,
+                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive);
+bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArray& RowValues,
+                       bool PartialKey, bool CaseInsensitive);
+// Whether the detail column of Field equals the master field's value.
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField);
+
+// The quoted names of the data fields that can serve as a key, joined by ",".
+std::string DefineKeyFields(const TFields& Fields, IZIdentifierConvertor* IdentifierConvertor);
+
+// The framework's native date and time buffers.
+void DateTimeToNative(TFieldType DataType, TDateTime Data, void* Buffer);
+TDateTime NativeToDateTime(TFieldType DataType, const void* Buffer);
+
+TZFieldsLookUpDynArray CreateFieldsLookupTable(const TFields& Fields);
+// 1-based position of Field in the table, -1 when absent.
+int DefineFieldIndex(const TZFieldsLookUpDynArray& FieldsLookupTable, const TField* Field);
+TIntegerDynArray DefineFieldIndices(const TZFieldsLookUpDynArray& FieldsLookupTable,
+                                    const TZFieldRefs& FieldRefs);
+
+// Binds Param to the 1-based placeholder Index of Statement by its data type.
+void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& Param);
+
+// The one generic tokenizer of the dataset components (filters, field lists).
+IZTokenizer* CommonTokenizer();
+
+}  // namespace tmx

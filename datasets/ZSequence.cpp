@@ -1,0 +1,84 @@
+#include "datasets/ZSequence.h"
+
+#include "datasets/ZAbstractConnection.h"
+#include "datasets/ZDatasetUtils.h"
+#include "src/core/ZEncoding.h"
+#include "src/core/ZMessages.h"
+
+namespace tmx {
+
+TZSequence::TZSequence(TComponent* AOwner) : TComponent(AOwner) {}
+
+TZSequence::~TZSequence() {
+  Destroying();
+  if (FConnection) FConnection->UnregisterSequence(this);
+}
+
+void TZSequence::SetConnection(datasets::TZAbstractConnection* Value) {
+  if (Value == FConnection) return;
+  FSequence.reset();
+  if (FConnection) {
+    FConnection->UnregisterSequence(this);
+    RemoveFreeNotification(FConnection);
+  }
+  FConnection = Value;
+  if (FConnection) {
+    FConnection->RegisterSequence(this);
+    FreeNotification(FConnection);
+    Sequence();
+  }
+}
+
+void TZSequence::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FConnection) {
+    FConnection = nullptr;
+    FSequence.reset();
+  }
+}
+
+const Ref<IZSequence>& TZSequence::Sequence() {
+  if (!FSequence && FConnection && FConnection->DbcConnection())
+    FSequence = FConnection->DbcConnection()->CreateSequence(ZConvertUTF8ToString(FSequenceName, zCP_UTF8),
+                                                             FBlockSize);
+  return FSequence;
+}
+
+IZSequence& TZSequence::RequireSequence() {
+  if (!FConnection) throw EZDatabaseError(SConnectionIsNotAssigned);
+  if (!Sequence()) throw EZDatabaseError(SConnectionIsNotOpened);
+  return *FSequence;
+}
+
+std::int64_t TZSequence::GetNextValue() {
+  return RequireSequence().GetNextValue();
+}
+std::int64_t TZSequence::GetCurrentValue() {
+  return RequireSequence().GetCurrentValue();
+}
+
+std::string TZSequence::GetNextValueSQL() {
+  if (!Sequence()) return "IMPLEMENT";
+  return ZConvertStringToUTF8(FSequence->GetNextValueSQL(), zCP_UTF8);
+}
+
+std::string TZSequence::GetCurrentValueSQL() {
+  if (!Sequence()) return "IMPLEMENT";
+  return ZConvertStringToUTF8(FSequence->GetCurrentValueSQL(), zCP_UTF8);
+}
+
+void TZSequence::CloseSequence() {
+  FSequence.reset();
+}
+
+void TZSequence::SetSequenceName(const std::string& Value) {
+  FSequenceName = Value;
+  if (FSequence) FSequence->SetName(ZConvertUTF8ToString(Value, zCP_UTF8));
+}
+
+void TZSequence::SetBlockSize(int Value) {
+  FBlockSize = Value;
+  if (FSequence) FSequence->SetBlockSize(Value);
+}
+
+}  // namespace tmx

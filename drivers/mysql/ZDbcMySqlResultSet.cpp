@@ -1,0 +1,439 @@
+#include "drivers/mysql/ZDbcMySqlResultSet.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "drivers/mysql/ZDbcMySqlUtils.h"
+#include "src/core/ZDateTimeText.h"
+#include "src/core/ZFastCode.h"
+#include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcResultSet.h"
+
+namespace tmx {
+
+namespace {
+
+constexpr TDateTime MinutesPerDay = 24.0 * 60.0;
+constexpr TDateTime SecondsPerDay = MinutesPerDay * 60.0;
+
+bool ReadDigits(const char*& P, const char* End, int MinDigits, int MaxDigits, long long& Value) {
+  int Count = 0;
+  Value = 0;
+  while (P < End && *P >= '0' && *P <= '9' && Count < MaxDigits) {
+    Value = Value * 10 + (*P++ - '0');
+    ++Count;
+  }
+  return Count >= MinDigits;
+}
+
+}  // namespace
+
+bool MySQLTimeTextToDateTime(const char* P, std::size_t Len, TDateTime& Result) {
+  const char* End = P + Len;
+  const bool Negative = P < End && *P == '-';
+  if (Negative) ++P;
+  long long Hours = 0, Minutes = 0, Seconds = 0;
+  if (!ReadDigits(P, End, 1, 4, Hours) || P == End || *P++ != ':') return false;
+  if (!ReadDigits(P, End, 2, 2, Minutes) || P == End || *P++ != ':') return false;
+  if (!ReadDigits(P, End, 2, 2, Seconds)) return false;
+  // Whole milliseconds, as the platform's time values carry them; further
+  // digits are cut (838:59:59.999999 stays within the TIME range).
+  long long Millis = 0;
+  if (P < End && *P == '.') {
+    ++P;
+    int Digits = 0;
+    while (P < End && *P >= '0' && *P <= '9') {
+      if (Digits++ < 3) Millis = Millis * 10 + (*P - '0');
+      ++P;
+    }
+    for (; Digits < 3; ++Digits) Millis *= 10;
+  }
+  if (P != End || Minutes > 59 || Seconds > 59) return false;
+  const TDateTime Days = Hours / 24.0 + Minutes / MinutesPerDay + (Seconds + Millis / 1000.0) / SecondsPerDay;
+  Result = Negative ? -Days : Days;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// TZMySQLResultSetMetadata
+// ---------------------------------------------------------------------------
+
+TZMySQLResultSetMetadata::TZMySQLResultSetMetadata(const Ref<IZDatabaseMetadata>& Metadata,
+                                                   const UnicodeString& SQL,
+                                                   TZAbstractResultSet* ParentResultSet)
+    : TZAbstractResultSetMetadata(Metadata, SQL, ParentResultSet) {
+  if (Metadata)
+    if (Ref<IZMySQLPlainDriver> PlainDriver =
+            Supports<IZMySQLPlainDriver>(Metadata->GetConnection()->GetIZPlainDriver()))
+      FHas_ExtendedColumnInfos = PlainDriver->GetClientVersion() > 40000;
+}
+
+void TZMySQLResultSetMetadata::ClearColumn(TZColumnInfo& ColumnInfo) {
+  ColumnInfo.ReadOnly = true;
+  ColumnInfo.Writable = false;
+  ColumnInfo.DefinitelyWritable = false;
+}
+
+void TZMySQLResultSetMetadata::LoadIfNotExtended() {
+  if (!FHas_ExtendedColumnInfos && !FLoaded) LoadColumns();
+}
+
+bool TZMySQLResultSetMetadata::IsAutoIncrement(int ColumnIndex) {
+  return ColumnInfo(ColumnIndex).AutoIncrement;
+}
+UnicodeString TZMySQLResultSetMetadata::GetSchemaName(int ColumnIndex) {
+  return ColumnInfo(ColumnIndex).SchemaName;
+}
+TZSQLType TZMySQLResultSetMetadata::GetColumnType(int ColumnIndex) {
+  return ColumnInfo(ColumnIndex).ColumnType;
+}
+
+UnicodeString TZMySQLResultSetMetadata::GetColumnName(int ColumnIndex) {
+  LoadIfNotExtended();
+  return ColumnInfo(ColumnIndex).ColumnName;
+}
+UnicodeString TZMySQLResultSetMetadata::GetTableName(int ColumnIndex) {
+  LoadIfNotExtended();
+  return ColumnInfo(ColumnIndex).TableName;
+}
+UnicodeString TZMySQLResultSetMetadata::GetCatalogName(int ColumnIndex) {
+  LoadIfNotExtended();
+  return ColumnInfo(ColumnIndex).CatalogName;
+}
+
+void TZMySQLResultSetMetadata::FillFromCatalog(TZColumnInfo& Column) {
+  const UnicodeString TablePattern =
+      FMetadata->AddEscapeCharToWildcards(FIdentifierConvertor->Quote(Column.TableName));
+  Ref<IZResultSet> TableColumns =
+      FMetadata->GetColumns(Column.CatalogName, Column.SchemaName, TablePattern, UnicodeString());
+  if (!TableColumns) return;
+  TableColumns->BeforeFirst();
+  while (TableColumns->Next())
+    if (TableColumns->GetString(4) == Column.ColumnName) {
+      FillColumInfoFromGetColumnsRS(Column, TableColumns.get(), Column.ColumnName);
+      break;
+    }
+}
+
+void TZMySQLResultSetMetadata::LoadColumns() {
+  if (!FHas_ExtendedColumnInfos) {
+    TZAbstractResultSetMetadata::LoadColumns();
+    FLoaded = true;
+    return;
+  }
+  if (FMetadata) {
+    Ref<IZConnection> Connection = FMetadata->GetConnection();
+    Ref<IZDriver> Driver = Connection->GetDriver();
+    Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
+    Ref<IZStatementAnalyser> Analyser = Driver->GetStatementAnalyser();
+    Ref<IZSelectSchema> SelectSchema = Analyser->DefineSelectSchemaFromQuery(*Tokenizer, FSQL);
+    if (SelectSchema) {
+      for (int i = 1; i <= GetColumnCount(); ++i) {
+        TZColumnInfo& Column = ColumnInfo(i);
+        ClearColumn(Column);
+        if (!Column.TableName.empty()) FillFromCatalog(Column);
+      }
+    }
+  }
+  FLoaded = true;
+}
+
+// ---------------------------------------------------------------------------
+// TZAbstractMySQLResultSet
+// ---------------------------------------------------------------------------
+
+TZAbstractMySQLResultSet::TZAbstractMySQLResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
+                                                   const Ref<IZStatement>& Statement,
+                                                   const UnicodeString& SQL, MYSQL* Handle, bool ServerCursor,
+                                                   int* AffectedRows)
+    : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
+      FHandle(Handle),
+      FPlainDriver(PlainDriver),
+      fServerCursor(ServerCursor) {
+  FMetadata =
+      std::make_unique<TZMySQLResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
+  SetConcurrency(rcReadOnly);
+  Open();
+  if (AffectedRows != nullptr) *AffectedRows = FLastRowNo;
+}
+
+TZAbstractMySQLResultSet::~TZAbstractMySQLResultSet() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing.
+  }
+}
+
+void TZAbstractMySQLResultSet::Open() {
+  if (fServerCursor) {
+    FQueryHandle = FPlainDriver->use_result(FHandle);
+  } else {
+    FQueryHandle = FPlainDriver->StoreResult(FHandle);
+    if (FQueryHandle != nullptr) FLastRowNo = static_cast<int>(FPlainDriver->GetRowCount(FQueryHandle));
+  }
+  Ref<IZMySQLConnection> Connection = Supports<IZMySQLConnection>(FStatement->GetConnection());
+  const bool Bit1IsBoolean = Connection && Connection->MySQL_FieldType_Bit_1_IsBoolean();
+  if (FQueryHandle == nullptr) {
+    CheckMySQLError(FPlainDriver.get(), FHandle, lcExecute, "mysql_store_result", FConSettings);
+    throw EZSQLException("Cannot retrieve Resultset data");
+  }
+  FColumnsInfo.clear();
+  const unsigned Count = FPlainDriver->num_fields(FQueryHandle);
+  FMySQLTypes.clear();
+  FMySQLTypes.reserve(Count);
+  for (unsigned i = 0; i < Count; ++i) {
+    FPlainDriver->SeekField(FQueryHandle, i);
+    const MYSQL_FIELD* Field = FPlainDriver->FetchField(FQueryHandle);
+    if (Field == nullptr) break;
+    FMySQLTypes.push_back(Field->type);
+    FColumnsInfo.push_back(GetMySQLColumnInfoFromFieldHandle(Field, FConSettings, Bit1IsBoolean));
+  }
+  TZAbstractResultSet::Open();
+}
+
+void TZAbstractMySQLResultSet::StorePendingResult() {
+  FQueryHandle = FPlainDriver->StoreResult(FHandle);
+  if (FQueryHandle != nullptr)
+    FLastRowNo = static_cast<int>(FPlainDriver->GetRowCount(FQueryHandle));
+  else
+    CheckMySQLError(FPlainDriver.get(), FHandle, lcExecute, "mysql_store_result", FConSettings);
+}
+
+void TZAbstractMySQLResultSet::CheckFetchError() {
+  // A row fetch that fails (connection lost, server error mid-stream) ends
+  // the rows like the last row does; the client's error tells them apart.
+  CheckMySQLError(FPlainDriver.get(), FHandle, lcExecute, "mysql_fetch_row", FConSettings);
+}
+
+bool TZAbstractMySQLResultSet::Next() {
+  if (FClosed || (FMaxRows > 0 && FRowNo >= FMaxRows) || FRowNo > FLastRowNo) return false;
+  if (FQueryHandle == nullptr) StorePendingResult();
+  FRowHandle = FQueryHandle ? FPlainDriver->FetchRow(FQueryHandle) : nullptr;
+  if (FRowHandle == nullptr) {
+    FLengthArray = nullptr;
+    if (fServerCursor) {
+      FLastRowNo = FRowNo;
+      CheckFetchError();
+    }
+    ++FRowNo;
+    return false;
+  }
+  ++FRowNo;
+  if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+  FLengthArray = FPlainDriver->FetchLengths(FQueryHandle);
+  return true;
+}
+
+void TZAbstractMySQLResultSet::AfterClose() {
+  FQueryHandle = nullptr;
+  FRowHandle = nullptr;
+  FLengthArray = nullptr;
+  TZAbstractResultSet::AfterClose();
+}
+
+const char* TZAbstractMySQLResultSet::Value(int ColumnIndex, std::size_t& Len) {
+  if (FRowHandle == nullptr || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FMySQLTypes.size()))
+    throw EZSQLException("Column index out of range: " + std::to_string(ColumnIndex));
+  const char* P = FRowHandle[ColumnIndex - 1];
+  LastWasNull = P == nullptr;
+  Len = P ? FLengthArray[ColumnIndex - 1] : 0;
+  return P;
+}
+
+std::uint64_t TZAbstractMySQLResultSet::BitValue(const char* P, std::size_t Len) const {
+  if (Len == 1) return static_cast<std::uint8_t>(*P);
+  if (Len == 2) return ReverseWordBytes(P);
+  if (Len <= 4) return ReverseLongWordBytes(P, static_cast<unsigned>(Len));
+  return ReverseQuadWordBytes(P, static_cast<unsigned>(Len));
+}
+
+bool TZAbstractMySQLResultSet::IsNull(int ColumnIndex) {
+  std::size_t Len;
+  Value(ColumnIndex, Len);
+  return LastWasNull;
+}
+
+RawByteString TZAbstractMySQLResultSet::InternalGetString(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  return P ? RawByteString(P, Len) : RawByteString();
+}
+
+const char* TZAbstractMySQLResultSet::GetPAnsiChar(int ColumnIndex) {
+  std::size_t Len;
+  return Value(ColumnIndex, Len);
+}
+
+const char* TZAbstractMySQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
+  return Value(ColumnIndex, Len);
+}
+
+template <class T, class FromText>
+T TZAbstractMySQLResultSet::IntegerValue(int ColumnIndex, FromText Convert) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return T();
+  if (IsBitColumn(ColumnIndex)) return static_cast<T>(BitValue(P, Len));
+  return Convert(P);
+}
+
+bool TZAbstractMySQLResultSet::GetBoolean(int ColumnIndex) {
+  return IntegerValue<bool>(ColumnIndex, [](const char* P) { return StrToBoolEx(P, true, false); });
+}
+
+std::int32_t TZAbstractMySQLResultSet::GetInt(int ColumnIndex) {
+  return IntegerValue<std::int32_t>(ColumnIndex, [](const char* P) { return RawToIntDef(P, 0); });
+}
+
+std::int64_t TZAbstractMySQLResultSet::GetLong(int ColumnIndex) {
+  return IntegerValue<std::int64_t>(ColumnIndex, [](const char* P) { return RawToInt64Def(P, 0); });
+}
+
+std::uint64_t TZAbstractMySQLResultSet::GetULong(int ColumnIndex) {
+  return IntegerValue<std::uint64_t>(ColumnIndex,
+                                     [](const char* P) { return RawToUInt64Def(P, std::uint64_t(0)); });
+}
+
+float TZAbstractMySQLResultSet::GetFloat(int ColumnIndex) {
+  return static_cast<float>(GetDouble(ColumnIndex));
+}
+
+double TZAbstractMySQLResultSet::GetDouble(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  double Result = 0;
+  if (P != nullptr) SQLStrToFloatDef(P, 0.0, Result, static_cast<std::int32_t>(Len));
+  return Result;
+}
+
+Extended TZAbstractMySQLResultSet::GetBigDecimal(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  Extended Result = 0;
+  if (P != nullptr) SQLStrToFloatDef(P, Extended(0), Result, static_cast<std::int32_t>(Len));
+  return Result;
+}
+
+TBytes TZAbstractMySQLResultSet::GetBytes(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  return P ? TBytes(P, P + Len) : TBytes();
+}
+
+TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
+  bool Failed = false;
+  TDateTime Result;
+  if (Len == Format.DateFormatLen)
+    Result = RawSQLDateToDateTime(P, Len, Format, Failed);
+  else
+    Result = std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
+  LastWasNull = Result == 0;
+  return Result;
+}
+
+TDateTime TZAbstractMySQLResultSet::GetTime(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  TDateTime Result = 0;
+  // TIME columns hold durations: hours beyond 23 and negative values.
+  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
+    return Result;
+  const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
+  bool Failed = false;
+  if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
+  const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+  return Stamp - std::trunc(Stamp);
+}
+
+TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  TDateTime Result = 0;
+  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
+    return Result;
+  const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
+  bool Failed = false;
+  if (Len > 2 && P[2] == ':')
+    Result = RawSQLTimeToDateTime(P, Len, Format, Failed);
+  else if (Len > Format.DateTimeFormatLen || Len + 4 >= Format.DateTimeFormatLen)
+    Result = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+  else
+    Result = RawSQLDateToDateTime(P, Len, Format, Failed);
+  LastWasNull = Result == 0;
+  return Result;
+}
+
+Ref<IZBlob> TZAbstractMySQLResultSet::GetBlob(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return nullptr;
+  const TZSQLType Type = FColumnsInfo[ColumnIndex - 1]->ColumnType;
+  if (Type == stBytes || Type == stBinaryStream)
+    return TZAbstractBlob::CreateWithData(P, static_cast<std::int32_t>(Len));
+  return TZAbstractCLob::CreateWithData(P, static_cast<std::uint32_t>(Len), FConSettings->ClientCodePage->CP,
+                                        FConSettings);
+}
+
+// ---------------------------------------------------------------------------
+// Stored and streamed results
+// ---------------------------------------------------------------------------
+
+TZMySQL_Store_ResultSet::TZMySQL_Store_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
+                                                 const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+                                                 MYSQL* Handle, int* AffectedRows)
+    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, false, AffectedRows) {}
+
+void TZMySQL_Store_ResultSet::ResetCursor() {
+  TZAbstractMySQLResultSet::ResetCursor();
+  if (FQueryHandle != nullptr) FPlainDriver->FreeResult(FQueryHandle);
+  FQueryHandle = nullptr;
+  FRowHandle = nullptr;
+  FLengthArray = nullptr;
+}
+
+bool TZMySQL_Store_ResultSet::MoveAbsolute(int Row) {
+  if (FClosed || (FMaxRows > 0 && Row > FMaxRows)) return false;
+  if (FQueryHandle == nullptr) StorePendingResult();
+  if (Row < 0) Row = std::max(FLastRowNo + Row + 1, 0);
+  if (Row <= FLastRowNo + 1) {
+    FRowNo = Row;
+    if (Row >= 1 && Row <= FLastRowNo && FQueryHandle != nullptr) {
+      FPlainDriver->SeekData(FQueryHandle, static_cast<std::uint32_t>(Row - 1));
+      FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
+    } else {
+      FRowHandle = nullptr;
+      // Before the first or after the last row: Next goes on from there.
+      if (FQueryHandle != nullptr)
+        FPlainDriver->SeekData(FQueryHandle, static_cast<std::uint32_t>(Row == 0 ? 0 : FLastRowNo));
+    }
+  }
+  FLengthArray = FRowHandle ? FPlainDriver->FetchLengths(FQueryHandle) : nullptr;
+  return FRowHandle != nullptr;
+}
+
+TZMySQL_Use_ResultSet::TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
+                                             const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+                                             MYSQL* Handle, int* AffectedRows)
+    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, AffectedRows) {}
+
+void TZMySQL_Use_ResultSet::ResetCursor() {
+  if (FQueryHandle != nullptr) {
+    // The connection is busy until every row of a streamed result was read.
+    while (FPlainDriver->FetchRow(FQueryHandle) != nullptr) {
+    }
+    FPlainDriver->FreeResult(FQueryHandle);
+  }
+  TZAbstractMySQLResultSet::ResetCursor();
+  FQueryHandle = nullptr;
+  FRowHandle = nullptr;
+  FLengthArray = nullptr;
+}
+
+}  // namespace tmx

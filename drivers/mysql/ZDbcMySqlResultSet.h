@@ -1,0 +1,113 @@
+// The result sets of the text protocol: a forward cursor over the client's
+// rows of text (stored whole on the client, or streamed row by row), the
+// column metadata that completes table facts from the catalog, and the
+// conversions of the values' text into every getter's type.
+#pragma once
+
+#include <mysql.h>
+
+#include <vector>
+
+#include "drivers/mysql/ZDbcMySql.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+
+namespace tmx {
+
+class TZMySQLResultSetMetadata : public TZAbstractResultSetMetadata {
+ public:
+  TZMySQLResultSetMetadata(const Ref<IZDatabaseMetadata>& Metadata, const UnicodeString& SQL,
+                           TZAbstractResultSet* ParentResultSet);
+
+  bool IsAutoIncrement(int ColumnIndex) override;
+  UnicodeString GetColumnName(int ColumnIndex) override;
+  UnicodeString GetSchemaName(int ColumnIndex) override;
+  UnicodeString GetTableName(int ColumnIndex) override;
+  UnicodeString GetCatalogName(int ColumnIndex) override;
+  TZSQLType GetColumnType(int ColumnIndex) override;
+  void LoadColumns() override;
+
+ protected:
+  void ClearColumn(TZColumnInfo& ColumnInfo) override;
+
+ private:
+  void LoadIfNotExtended();
+  void FillFromCatalog(TZColumnInfo& Column);
+
+  bool FHas_ExtendedColumnInfos = false;
+};
+
+class TZAbstractMySQLResultSet : public TZAbstractResultSet {
+ public:
+  ~TZAbstractMySQLResultSet() override;
+
+  RawByteString InternalGetString(int ColumnIndex) override;
+  void Open() override;
+  bool Next() override;
+  void AfterClose() override;
+  bool IsNull(int ColumnIndex) override;
+  const char* GetPAnsiChar(int ColumnIndex) override;
+  const char* GetPAnsiChar(int ColumnIndex, std::size_t& Len) override;
+  bool GetBoolean(int ColumnIndex) override;
+  std::int32_t GetInt(int ColumnIndex) override;
+  std::uint64_t GetULong(int ColumnIndex) override;
+  std::int64_t GetLong(int ColumnIndex) override;
+  float GetFloat(int ColumnIndex) override;
+  double GetDouble(int ColumnIndex) override;
+  Extended GetBigDecimal(int ColumnIndex) override;
+  TBytes GetBytes(int ColumnIndex) override;
+  TDateTime GetDate(int ColumnIndex) override;
+  TDateTime GetTime(int ColumnIndex) override;
+  TDateTime GetTimestamp(int ColumnIndex) override;
+  Ref<IZBlob> GetBlob(int ColumnIndex) override;
+
+ protected:
+  // Opens at once; AffectedRows (when given) receives the stored row count.
+  TZAbstractMySQLResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
+                           const UnicodeString& SQL, MYSQL* Handle, bool ServerCursor, int* AffectedRows);
+
+  // The current row's value of a 1-based column (nullptr: NULL), with
+  // LastWasNull set; Len receives its byte length.
+  const char* Value(int ColumnIndex, std::size_t& Len);
+  // Takes the connection's pending result whole (after a reset).
+  void StorePendingResult();
+  // Raises the client's error when the cursor ended because a fetch failed.
+  void CheckFetchError();
+  bool IsBitColumn(int ColumnIndex) const { return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_BIT; }
+  std::uint64_t BitValue(const char* P, std::size_t Len) const;
+  // A BIT column's number, or Convert of the value's text; 0 for NULL.
+  template <class T, class FromText>
+  T IntegerValue(int ColumnIndex, FromText Convert);
+
+  MYSQL* FHandle = nullptr;
+  MYSQL_RES* FQueryHandle = nullptr;
+  MYSQL_ROW FRowHandle = nullptr;
+  Ref<IZMySQLPlainDriver> FPlainDriver;
+  unsigned long* FLengthArray = nullptr;
+  std::vector<enum_field_types> FMySQLTypes;
+  bool fServerCursor = false;
+};
+
+// The whole result on the client: every row can be reached.
+class TZMySQL_Store_ResultSet : public TZAbstractMySQLResultSet {
+ public:
+  TZMySQL_Store_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
+                          const UnicodeString& SQL, MYSQL* Handle, int* AffectedRows = nullptr);
+
+  void ResetCursor() override;
+  bool MoveAbsolute(int Row) override;
+};
+
+// Rows streamed from the server one at a time; forward only.
+class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
+ public:
+  TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
+                        const UnicodeString& SQL, MYSQL* Handle, int* AffectedRows = nullptr);
+
+  void ResetCursor() override;
+};
+
+// Parses a TIME text of the server ([-]h…h:mm:ss[.ffffff], hours beyond
+// 23 included) into days; false when the text is not such a time.
+bool MySQLTimeTextToDateTime(const char* P, std::size_t Len, TDateTime& Result);
+
+}  // namespace tmx

@@ -1,0 +1,537 @@
+#include "drivers/mysql/ZDbcMySqlUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/mysql/ZDbcMySql.h"
+#include "src/core/ZDateTimeText.h"
+#include "src/core/ZFastCode.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZSysUtils.h"
+#include "src/core/ZVariables.h"
+#include "src/dbc/ZDbcUtils.h"
+
+namespace tmx {
+
+namespace {
+
+thread_local int SilentMySQLErrorDepth = 0;
+
+bool IsTrimmed(char C) {
+  return static_cast<unsigned char>(C) <= ' ';
+}
+
+RawByteString TrimRaw(const char* Text) {
+  if (Text == nullptr) return RawByteString();
+  std::size_t Begin = 0, End = std::strlen(Text);
+  while (Begin < End && IsTrimmed(Text[Begin])) ++Begin;
+  while (End > Begin && IsTrimmed(Text[End - 1])) --End;
+  return RawByteString(Text + Begin, End - Begin);
+}
+
+std::uint16_t ClientCP(PZConSettings ConSettings) {
+  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
+}
+
+UnicodeString ClientTextToString(const RawByteString& Text, PZConSettings ConSettings) {
+  return ZRawToUnicode(Text, ClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ClientCP(ConSettings));
+}
+
+UnicodeString FieldText(const char* Text, PZConSettings ConSettings) {
+  if (Text == nullptr || *Text == 0) return UnicodeString();
+  return ClientTextToString(RawByteString(Text), ConSettings);
+}
+
+[[noreturn]] void RaiseMySQLError(unsigned Code, const RawByteString& Error, TZLoggingCategory LogCategory,
+                                  const RawByteString& LogMessage, PZConSettings ConSettings) {
+  if (SilentMySQLErrorDepth > 0) throw EZMySQLSilentException("SQL Error: " + Error);
+  DriverManager()->LogError(LogCategory, ConSettings ? ConSettings->Protocol : RawByteString(), LogMessage,
+                            static_cast<int>(Code), Error);
+  throw EZSQLException(static_cast<int>(Code), u"SQL Error: " + ClientTextToString(Error, ConSettings));
+}
+
+UnicodeString LowerAscii(UnicodeString S) {
+  for (char16_t& C : S)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  return S;
+}
+
+bool StartsWith(const UnicodeString& S, const char16_t* Prefix) {
+  return S.rfind(Prefix, 0) == 0;
+}
+
+bool EndsWith(const UnicodeString& S, const char16_t* Suffix) {
+  const UnicodeString Tail(Suffix);
+  return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+int IntDef(const UnicodeString& S, int Default) {
+  if (S.empty()) return Default;
+  std::size_t i = 0;
+  bool Negative = false;
+  if (S[0] == u'-' || S[0] == u'+') {
+    Negative = S[0] == u'-';
+    ++i;
+  }
+  if (i == S.size()) return Default;
+  long long Value = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return Default;
+    Value = Value * 10 + (S[i] - u'0');
+    if (Value > 0x7FFFFFFF) return Default;
+  }
+  return static_cast<int>(Negative ? -Value : Value);
+}
+
+// The number of exact digits of a DECIMAL(p,0) field: its display length
+// counts a sign (signed columns) and no decimal point.
+int DecimalDigits(const MYSQL_FIELD& Field) {
+  const bool Signed = (Field.flags & UNSIGNED_FLAG) == 0;
+  const int Digits = static_cast<int>(Field.length) - (Signed ? 1 : 0);
+  return std::max(Digits, 1);
+}
+
+TZSQLType BitType(unsigned long Bits, bool Bit1IsBoolean) {
+  if (Bits == 1) return Bit1IsBoolean ? stBoolean : stByte;
+  if (Bits <= 8) return stByte;
+  if (Bits <= 16) return stWord;
+  if (Bits <= 32) return stLongWord;
+  return stULong;
+}
+
+// The divisor of a character set's bytes per character, by the client's
+// collation number (4-byte and 3-byte character sets).
+int CharWidthByCollation(unsigned CharsetNr) {
+  auto In = [CharsetNr](unsigned Lo, unsigned Hi) { return CharsetNr >= Lo && CharsetNr <= Hi; };
+  switch (CharsetNr) {
+    case 1:
+    case 13:
+    case 19:
+    case 24:
+    case 35:
+    case 38:
+    case 90:
+    case 95:
+    case 96:
+      return 4;
+    case 12:
+    case 33:
+    case 83:
+    case 91:
+    case 97:
+    case 98:
+      return 3;
+    case 45:
+    case 46:
+      return 4;
+    default:
+      break;
+  }
+  if (In(84, 88) || In(128, 151)) return 4;
+  if (In(192, 215)) return 3;
+  if (In(54, 56) || In(60, 62) || In(101, 124) || In(160, 183) || In(224, 247)) return 4;
+  return 1;
+}
+
+bool IsTextType(TZSQLType T) {
+  return T == stString || T == stUnicodeString || T == stAsciiStream || T == stUnicodeStream;
+}
+
+}  // namespace
+
+void EnterSilentMySQLError() {
+  ++SilentMySQLErrorDepth;
+}
+void LeaveSilentMySQLError() {
+  --SilentMySQLErrorDepth;
+}
+
+void CheckMySQLError(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, TZLoggingCategory LogCategory,
+                     const RawByteString& LogMessage, PZConSettings ConSettings) {
+  const RawByteString Error = TrimRaw(PlainDriver->GetLastError(Handle));
+  const unsigned Code = PlainDriver->GetLastErrorCode(Handle);
+  if (Code == 0 || Error.empty()) return;
+  RaiseMySQLError(Code, Error, LogCategory, LogMessage, ConSettings);
+}
+
+void CheckMySQLPrepStmtError(IZMySQLPlainDriver* PlainDriver, MYSQL_STMT* Handle,
+                             TZLoggingCategory LogCategory, const RawByteString& LogMessage,
+                             PZConSettings ConSettings, bool* ErrorIsIgnored, unsigned IgnoreErrorCode) {
+  const unsigned Code = PlainDriver->stmt_errno(Handle);
+  if (ErrorIsIgnored != nullptr) {
+    *ErrorIsIgnored = Code == IgnoreErrorCode;
+    if (*ErrorIsIgnored) return;
+  }
+  const RawByteString Error = TrimRaw(PlainDriver->stmt_error(Handle).c_str());
+  if (Code == 0 || Error.empty()) return;
+  RaiseMySQLError(Code, Error, LogCategory, LogMessage, ConSettings);
+}
+
+TZSQLType MySQLIntegerTypeForDigits(int Digits, bool Signed) {
+  if (Signed) {
+    if (Digits <= 2) return stShort;
+    if (Digits <= 4) return stSmall;
+    if (Digits <= 9) return stInteger;
+    if (Digits <= 18) return stLong;
+  } else {
+    if (Digits <= 2) return stByte;
+    if (Digits <= 4) return stWord;
+    if (Digits <= 9) return stLongWord;
+    if (Digits <= 19) return stULong;
+  }
+  return stBigDecimal;
+}
+
+TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePage CtrlsCPType,
+                                      bool MySQL_FieldType_Bit_1_IsBoolean) {
+  const bool Unsigned = (Field.flags & UNSIGNED_FLAG) != 0;
+  const bool Binary = Field.charsetnr == MySQLBinaryCharsetNr;
+  switch (Field.type) {
+    case MYSQL_TYPE_TINY:
+      return Unsigned ? stByte : stShort;
+    case MYSQL_TYPE_SHORT:
+      return Unsigned ? stWord : stSmall;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+      return Unsigned ? stLongWord : stInteger;
+    case MYSQL_TYPE_LONGLONG:
+      return Unsigned ? stULong : stLong;
+    case MYSQL_TYPE_YEAR:
+      return stWord;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+      return stDouble;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+      if (Field.decimals == 0) return MySQLIntegerTypeForDigits(DecimalDigits(Field), !Unsigned);
+      return stDouble;
+    case MYSQL_TYPE_NULL:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+      return stString;
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_DATETIME:
+      return stTimestamp;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+      return stDate;
+    case MYSQL_TYPE_TIME:
+      return stTime;
+    case MYSQL_TYPE_BIT:
+      return BitType(Field.length, MySQL_FieldType_Bit_1_IsBoolean);
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+      if (Binary && Field.length > 0) return stBytes;
+      return CtrlsCPType == cCP_UTF16 ? stUnicodeString : stString;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+      if (Binary) return stBinaryStream;
+      return CtrlsCPType == cCP_UTF16 ? stUnicodeStream : stAsciiStream;
+    case MYSQL_TYPE_JSON:
+      return CtrlsCPType == cCP_UTF16 ? stUnicodeStream : stAsciiStream;
+    case MYSQL_TYPE_GEOMETRY:
+      return stBinaryStream;
+    default:
+      throw Exception("Unknown MySQL data type!");
+  }
+}
+
+std::unique_ptr<TZColumnInfo> GetMySQLColumnInfoFromFieldHandle(const MYSQL_FIELD* Field,
+                                                                PZConSettings ConSettings,
+                                                                bool MySQL_FieldType_Bit_1_IsBoolean) {
+  if (Field == nullptr) return nullptr;
+  auto Info = std::make_unique<TZColumnInfo>();
+  Info->ColumnLabel = FieldText(Field->name, ConSettings);
+  Info->TableName = FieldText(Field->org_table, ConSettings);
+  if (!Info->TableName.empty()) {
+    Info->ColumnName = FieldText(Field->org_name, ConSettings);
+    Info->CatalogName = FieldText(Field->db, ConSettings);
+  }
+  Info->ReadOnly = Info->TableName.empty() || Info->ColumnName.empty();
+  Info->Writable = !Info->ReadOnly;
+  Info->ColumnType = ConvertMySQLHandleToSQLType(*Field, ConSettings ? ConSettings->CPType : cCP_UTF16,
+                                                 MySQL_FieldType_Bit_1_IsBoolean);
+  Info->ColumnCodePage = IsTextType(Info->ColumnType) ? ClientCP(ConSettings) : zCP_NONE;
+  const int L = static_cast<int>(Field->length);
+  if (Info->ColumnType == stString || Info->ColumnType == stUnicodeString) {
+    const unsigned CharsetNr = Field->charsetnr;
+    const int Width = CharWidthByCollation(CharsetNr);
+    Info->ColumnDisplaySize = L / Width;
+    Info->Precision = Info->ColumnDisplaySize;
+    if (Info->ColumnType == stString)
+      Info->CharOctedLength = L;
+    else
+      Info->CharOctedLength = Width == 4 ? L / 2 : 2 * Info->ColumnDisplaySize;
+  } else {
+    const bool Blob = Field->type == MYSQL_TYPE_TINY_BLOB || Field->type == MYSQL_TYPE_MEDIUM_BLOB ||
+                      Field->type == MYSQL_TYPE_LONG_BLOB || Field->type == MYSQL_TYPE_BLOB;
+    Info->Precision = Blob ? 0 : L;
+  }
+  Info->Scale = static_cast<int>(Field->decimals);
+  Info->AutoIncrement = (Field->flags & AUTO_INCREMENT_FLAG) != 0;
+  Info->Signed = (Field->flags & UNSIGNED_FLAG) == 0;
+  Info->Nullable = (Field->flags & NOT_NULL_FLAG) != 0 ? ntNoNulls : ntNullable;
+  return Info;
+}
+
+void ConvertMySQLColumnInfoFromString(UnicodeString& TypeName, PZConSettings ConSettings,
+                                      UnicodeString& TypeInfo, TZSQLType& FieldType, int& ColumnSize,
+                                      int& Scale, bool MySQL_FieldType_Bit_1_IsBoolean) {
+  FieldType = stUnknown;
+  ColumnSize = 0;
+  Scale = 0;
+  TypeInfo.clear();
+  TypeName = LowerAscii(TypeName);
+  const bool Signed = TypeName.find(u"unsigned") == UnicodeString::npos;
+  const int S = Signed ? 1 : 0;
+  const std::size_t Open = TypeName.find(u'(');
+  if (Open != UnicodeString::npos) {
+    const std::size_t Close = TypeName.find(u')', Open);
+    TypeInfo = AsciiUpperCase(
+        TypeName.substr(Open + 1, Close == UnicodeString::npos ? UnicodeString::npos : Close - Open - 1));
+    TypeName.resize(Open);
+  }
+  auto Step = [S](TZSQLType Base) { return static_cast<TZSQLType>(Base + S); };
+  auto IsGeometry = [&TypeName] {
+    return std::any_of(std::begin(GeoTypes), std::end(GeoTypes),
+                       [&](const char16_t* G) { return TypeName == G; });
+  };
+  if (TypeName == u"enum") {
+    FieldType = stString;
+    if (!MySQL_FieldType_Bit_1_IsBoolean && (TypeInfo == u"'Y','N'" || TypeInfo == u"'N','Y'")) {
+      FieldType = stBoolean;
+    } else {
+      std::size_t Start = 0;
+      while (Start <= TypeInfo.size()) {
+        std::size_t Comma = TypeInfo.find(u',', Start);
+        if (Comma == UnicodeString::npos) Comma = TypeInfo.size();
+        ColumnSize = std::max(ColumnSize, static_cast<int>(Comma - Start) - 2);
+        Start = Comma + 1;
+      }
+    }
+  } else if (TypeName == u"set") {
+    FieldType = stString;
+    ColumnSize = 255;
+  } else if (IsGeometry()) {
+    FieldType = stBinaryStream;
+  } else if (TypeName.find(u"int") != UnicodeString::npos) {
+    if (StartsWith(TypeName, u"tiny")) {
+      FieldType = Step(stByte);
+      ColumnSize = 3 + S;
+    } else if (StartsWith(TypeName, u"small")) {
+      FieldType = Step(stWord);
+      ColumnSize = 5 + S;
+    } else if (StartsWith(TypeName, u"medium") || EndsWith(TypeName, u"24")) {
+      FieldType = Step(stLongWord);
+      ColumnSize = 8;
+    } else if (StartsWith(TypeName, u"big")) {
+      FieldType = Step(stULong);
+      ColumnSize = 20;
+    } else {
+      FieldType = Step(stLongWord);
+      ColumnSize = 10 + S;
+    }
+  } else if (TypeName == u"year") {
+    FieldType = stWord;
+    ColumnSize = 4;
+  } else if (TypeName == u"real") {
+    FieldType = stFloat;
+  } else if (TypeName == u"decimal") {
+    if (TypeInfo.empty()) {
+      FieldType = stDouble;
+      ColumnSize = 12;
+    } else {
+      const std::size_t Comma = TypeInfo.find(u',');
+      if (Comma != UnicodeString::npos) {
+        ColumnSize = IntDef(TypeInfo.substr(0, Comma), 0);
+        Scale = IntDef(TypeInfo.substr(Comma + 1), 0);
+      }
+      if (Scale != 0) {
+        FieldType = stDouble;
+        ColumnSize = 22;
+      } else {
+        // The type is chosen from the digits so that every value fits.
+        FieldType = MySQLIntegerTypeForDigits(std::max(ColumnSize, 1), Signed);
+        if (ColumnSize < 10)
+          ColumnSize = 10 + S;
+        else
+          ColumnSize = std::max(ColumnSize, 20);
+      }
+    }
+  } else if (TypeName == u"float" || StartsWith(TypeName, u"double")) {
+    FieldType = stDouble;
+    ColumnSize = 22;
+  } else if (EndsWith(TypeName, u"char")) {
+    FieldType = stString;
+    ColumnSize = IntDef(TypeInfo, 0);
+  } else if (EndsWith(TypeName, u"binary")) {
+    FieldType = stBytes;
+    ColumnSize = IntDef(TypeInfo, 0);
+  } else if (TypeName == u"date") {
+    FieldType = stDate;
+    ColumnSize = 10;
+  } else if (TypeName == u"time") {
+    FieldType = stTime;
+    ColumnSize = 8;
+  } else if (TypeName == u"timestamp" || TypeName == u"datetime") {
+    FieldType = stTimestamp;
+    ColumnSize = 19;
+  } else if (EndsWith(TypeName, u"blob") || EndsWith(TypeName, u"text")) {
+    FieldType = EndsWith(TypeName, u"blob") ? stBinaryStream : stAsciiStream;
+    if (StartsWith(TypeName, u"tiny"))
+      ColumnSize = 255;
+    else if (StartsWith(TypeName, u"medium"))
+      ColumnSize = 16277215;
+    else if (StartsWith(TypeName, u"long"))
+      ColumnSize = 2147483647;
+    else
+      ColumnSize = 65535;
+  } else if (TypeName == u"bit") {
+    ColumnSize = IntDef(TypeInfo, 1);
+    const unsigned Bits = static_cast<unsigned>(ColumnSize);
+    FieldType = BitType(Bits, MySQL_FieldType_Bit_1_IsBoolean);
+    ColumnSize = FieldType == stBoolean    ? 1
+                 : FieldType == stByte     ? 3
+                 : FieldType == stWord     ? 5
+                 : FieldType == stLongWord ? 10
+                                           : 20;
+  } else if (TypeName == u"json") {
+    FieldType = stAsciiStream;
+  }
+  if (FieldType == stUnknown)
+    throw Exception("Unknown MySQL data type!" + ZConvertStringToUTF8(TypeName, zCP_UTF8));
+  if (ConSettings != nullptr && ConSettings->CPType == cCP_UTF16) {
+    if (FieldType == stString) FieldType = stUnicodeString;
+    if (FieldType == stAsciiStream) FieldType = stUnicodeStream;
+  }
+}
+
+RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant& Value,
+                                       const UnicodeString& DefaultValue,
+                                       IZClientVariantManager* ClientVarManager, TZSQLType InParamType,
+                                       bool UseDefaults, PZConSettings ConSettings) {
+  const std::uint16_t CP = ClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ClientCP(ConSettings);
+  bool IsNull = ClientVarManager->IsNull(Value);
+  Ref<IZBlob> Lob;
+  if (!IsNull &&
+      (InParamType == stAsciiStream || InParamType == stUnicodeStream || InParamType == stBinaryStream)) {
+    Lob = Ref<IZBlob>(dynamic_cast<IZBlob*>(ClientVarManager->GetAsInterface(Value).get()));
+    IsNull = !Lob || Lob->IsEmpty();
+  }
+  if (IsNull) {
+    if (UseDefaults && !DefaultValue.empty()) return ZUnicodeToRaw(DefaultValue, CP);
+    return "NULL";
+  }
+  switch (InParamType) {
+    case stBoolean:
+      if (Connection->MySQL_FieldType_Bit_1_IsBoolean())
+        return ClientVarManager->GetAsBoolean(Value) ? "1" : "0";
+      return ClientVarManager->GetAsBoolean(Value) ? "'Y'" : "'N'";
+    case stULong:
+      // SetULong keeps the value's 64 bits in the signed slot.
+      if (Value.VType == vtInteger) return IntToRaw(static_cast<std::uint64_t>(Value.VInteger));
+      return ClientVarManager->GetAsRawByteString(Value);
+    case stByte:
+    case stShort:
+    case stWord:
+    case stSmall:
+    case stLongWord:
+    case stInteger:
+    case stLong:
+    case stFloat:
+    case stDouble:
+    case stCurrency:
+    case stBigDecimal:
+      return ClientVarManager->GetAsRawByteString(Value);
+    case stBytes: {
+      const TBytes Bytes = ClientVarManager->GetAsBytes(Value);
+      return GetSQLHexAnsiString(Bytes.data(), static_cast<std::int32_t>(Bytes.size()));
+    }
+    case stString:
+    case stUnicodeString:
+      return Connection->EscapeString(ClientVarManager->GetAsRawByteString(Value, CP));
+    case stDate:
+      return DateTimeToRawSQLDate(ClientVarManager->GetAsDateTime(Value), ConSettings->WriteFormatSettings,
+                                  true);
+    case stTime:
+      return DateTimeToRawSQLTime(ClientVarManager->GetAsDateTime(Value), ConSettings->WriteFormatSettings,
+                                  true);
+    case stTimestamp:
+      return DateTimeToRawSQLTimeStamp(ClientVarManager->GetAsDateTime(Value),
+                                       ConSettings->WriteFormatSettings, true);
+    case stBinaryStream: {
+      void* Buffer = Lob->GetBuffer();
+      return GetSQLHexAnsiString(Buffer, Lob->Length());
+    }
+    case stAsciiStream:
+    case stUnicodeStream:
+      if (Lob->IsClob()) return Connection->EscapeString(RawByteString(Lob->GetPAnsiChar(CP)));
+      return Connection->EscapeString(GetValidatedAnsiStringFromBuffer(
+          Lob->GetBuffer(), static_cast<std::uint32_t>(Lob->Length()), ConSettings));
+    default:
+      RaiseUnsupportedParameterTypeException(InParamType);
+  }
+}
+
+unsigned long getMySQLFieldSize(enum_field_types FieldType, unsigned long FieldSize) {
+  switch (FieldType) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_ENUM:
+      return 1;
+    case MYSQL_TYPE_SHORT:
+      return 2;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_FLOAT:
+      return 4;
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_LONGLONG:
+      return 8;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_DATETIME:
+      return sizeof(MYSQL_TIME);
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_STRING:
+      return FieldSize;
+    default:
+      return 255;
+  }
+}
+
+void DecodeMySQLVersioning(unsigned long MySQLVersion, int& MajorVersion, int& MinorVersion,
+                           int& SubVersion) {
+  MajorVersion = static_cast<int>(MySQLVersion / 10000);
+  MinorVersion = static_cast<int>((MySQLVersion % 10000) / 100);
+  SubVersion = static_cast<int>(MySQLVersion % 100);
+}
+
+int ConvertMySQLVersionToSQLVersion(unsigned long MySQLVersion) {
+  int Major = 0, Minor = 0, Sub = 0;
+  DecodeMySQLVersioning(MySQLVersion, Major, Minor, Sub);
+  return Major * 1000000 + Minor * 1000 + Sub;
+}
+
+std::uint16_t ReverseWordBytes(const void* Src) {
+  const auto* P = static_cast<const std::uint8_t*>(Src);
+  return static_cast<std::uint16_t>(P[0] * 256 + P[1]);
+}
+
+std::uint32_t ReverseLongWordBytes(const void* Src, unsigned Len) {
+  const auto* P = static_cast<const std::uint8_t*>(Src);
+  std::uint32_t Result = 0;
+  for (unsigned i = 0; i < Len && i < 4; ++i) Result = (Result << 8) | P[i];
+  return Result;
+}
+
+std::uint64_t ReverseQuadWordBytes(const void* Src, unsigned Len) {
+  const auto* P = static_cast<const std::uint8_t*>(Src);
+  std::uint64_t Result = 0;
+  for (unsigned i = 0; i < Len && i < 8; ++i) Result = (Result << 8) | P[i];
+  return Result;
+}
+
+}  // namespace tmx

@@ -1,0 +1,80 @@
+// Routines every layer of the MySQL driver shares: client errors as
+// exceptions (or silent aborts), the client's field descriptors and SHOW
+// COLUMNS type texts mapped onto TZSQLType, column descriptions, parameter
+// literals of the text protocol, version numbers and BIT byte order.
+#pragma once
+
+#include <mysql.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "drivers/mysql/ZPlainMySqlDriver.h"
+#include "platform/classes/Exception.h"
+#include "src/dbc/ZDbcResultSetMetadata.h"
+
+namespace tmx {
+
+class IZMySQLConnection;
+
+// The geometry type names of the server.
+inline constexpr const char16_t* GeoTypes[] = {u"point",        u"linestring",        u"polygon",
+                                               u"geometry",     u"multipoint",        u"multilinestring",
+                                               u"multipolygon", u"geometrycollection"};
+
+// The client's character-set number of binary strings.
+inline constexpr unsigned MySQLBinaryCharsetNr = 63;
+
+// A MySQL error raised while the thread is in silent mode: unlogged.
+class EZMySQLSilentException : public EAbort {
+ public:
+  explicit EZMySQLSilentException(std::string Message) : EAbort(std::move(Message)) {}
+  const char* ClassName() const noexcept override { return "EZMySQLSilentException"; }
+};
+
+// Silent mode of the calling thread (nesting counter).
+void EnterSilentMySQLError();
+void LeaveSilentMySQLError();
+
+// Raises when the connection handle carries an error; returns otherwise.
+void CheckMySQLError(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, TZLoggingCategory LogCategory,
+                     const RawByteString& LogMessage, PZConSettings ConSettings);
+// The same for a prepared-statement handle. With ErrorIsIgnored given, an
+// error whose code is IgnoreErrorCode sets it to true and returns.
+void CheckMySQLPrepStmtError(IZMySQLPlainDriver* PlainDriver, MYSQL_STMT* Handle,
+                             TZLoggingCategory LogCategory, const RawByteString& LogMessage,
+                             PZConSettings ConSettings, bool* ErrorIsIgnored = nullptr,
+                             unsigned IgnoreErrorCode = 0);
+
+// The SQL type of a field descriptor.
+TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePage CtrlsCPType,
+                                      bool MySQL_FieldType_Bit_1_IsBoolean);
+// The integer type that holds every value of an exact number of Digits
+// digits (signed or not), or stBigDecimal when none does.
+TZSQLType MySQLIntegerTypeForDigits(int Digits, bool Signed);
+// A new column description of a field descriptor (nullptr for none).
+std::unique_ptr<TZColumnInfo> GetMySQLColumnInfoFromFieldHandle(const MYSQL_FIELD* Field,
+                                                                PZConSettings ConSettings,
+                                                                bool MySQL_FieldType_Bit_1_IsBoolean);
+// Parses one SHOW COLUMNS type text ("int(10) unsigned").
+void ConvertMySQLColumnInfoFromString(UnicodeString& TypeName, PZConSettings ConSettings,
+                                      UnicodeString& TypeInfo, TZSQLType& FieldType, int& ColumnSize,
+                                      int& Scale, bool MySQL_FieldType_Bit_1_IsBoolean);
+// The SQL literal that replaces one "?" of an emulated prepared statement.
+RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant& Value,
+                                       const UnicodeString& DefaultValue,
+                                       IZClientVariantManager* ClientVarManager, TZSQLType InParamType,
+                                       bool UseDefaults, PZConSettings ConSettings);
+// The buffer size of one value of a client field type.
+unsigned long getMySQLFieldSize(enum_field_types FieldType, unsigned long FieldSize);
+
+// Client numbering (major*10000+minor*100+patch) and the library's encoding.
+void DecodeMySQLVersioning(unsigned long MySQLVersion, int& MajorVersion, int& MinorVersion, int& SubVersion);
+int ConvertMySQLVersionToSQLVersion(unsigned long MySQLVersion);
+
+// BIT values arrive most significant byte first.
+std::uint16_t ReverseWordBytes(const void* Src);
+std::uint32_t ReverseLongWordBytes(const void* Src, unsigned Len);
+std::uint64_t ReverseQuadWordBytes(const void* Src, unsigned Len);
+
+}  // namespace tmx

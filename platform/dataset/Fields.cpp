@@ -1,0 +1,855 @@
+#include "platform/dataset/Fields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/classes/DateUtils.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
+#include "platform/dataset/NativeValues.h"
+
+namespace tmx {
+
+namespace {
+
+template <class T>
+T ReadAs(const std::vector<std::uint8_t>& buffer) {
+  T value;
+  std::memcpy(&value, buffer.data(), sizeof(T));
+  return value;
+}
+
+template <class T>
+std::vector<std::uint8_t> BytesOf(const T& value) {
+  std::vector<std::uint8_t> buffer(sizeof(T));
+  std::memcpy(buffer.data(), &value, sizeof(T));
+  return buffer;
+}
+
+[[noreturn]] void InvalidValue(const std::string& text, const TField& field) {
+  throw EDatabaseError(FormatMessage(SInvalidFieldValue, text, field.DisplayName()));
+}
+
+bool ParseInt64(const std::string& text, std::int64_t& out) {
+  const std::string t = Trim(text);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(t.c_str(), &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool ParseFloat(const std::string& text, long double& out) {
+  std::string t = Trim(text);
+  if (t.empty()) return false;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  char* end = nullptr;
+  out = std::strtold(t.c_str(), &end);
+  return end && *end == '\0';
+}
+
+std::string FloatText(long double value, int digits) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*Lg", digits, value);
+  return text;
+}
+
+}  // namespace
+
+// --- TField ---------------------------------------------------------------
+
+TField::TField(TComponent* owner) : TComponent(owner) {}
+TField::TField(TComponent* owner, TFieldType type) : TComponent(owner), FDataType(type) {}
+
+TField::~TField() {
+  if (FDataSet) FDataSet->FFields.Remove(this);
+}
+
+void TField::SetDataSet(TDataSet* value) {
+  if (value == FDataSet) return;
+  if (FDataSet) FDataSet->FFields.Remove(this);
+  FDataSet = nullptr;
+  if (value) value->FFields.Add(this);
+  FDataSet = value;
+}
+
+void TField::SetLookupDataSet(TDataSet* value) {
+  if (FLookupDataSet) FLookupDataSet->RemoveFreeNotification(this);
+  FLookupDataSet = value;
+  if (FLookupDataSet) FLookupDataSet->FreeNotification(this);
+}
+
+void TField::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == FLookupDataSet) FLookupDataSet = nullptr;
+}
+
+int TField::Index() const {
+  return FDataSet ? FDataSet->FFields.IndexOf(this) : -1;
+}
+
+bool TField::GetData(void* buffer, bool nativeFormat) const {
+  if (FValidating) {
+    if (buffer && FValidatingBuffer)
+      std::memcpy(buffer, FValidatingBuffer, static_cast<std::size_t>(DataSize()));
+    return FValidatingBuffer != nullptr;
+  }
+  // A field of a closed dataset (or of none) has no value: it reads as null.
+  if (!FDataSet || FDataSet->State() == dsInactive) return false;
+  return FDataSet->GetFieldData(const_cast<TField*>(this), buffer, nativeFormat);
+}
+
+void TField::SetData(const void* buffer, bool nativeFormat) {
+  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  FDataSet->SetFieldData(this, buffer, nativeFormat);
+}
+
+bool TField::ReadValue(std::vector<std::uint8_t>& buffer) const {
+  buffer.assign(static_cast<std::size_t>(std::max(DataSize(), 16)), 0);
+  return GetData(buffer.data());
+}
+
+bool TField::IsNull() const {
+  return !GetData(nullptr);
+}
+void TField::Clear() {
+  SetData(nullptr);
+}
+
+void TField::Validate(const void* buffer) {
+  if (!OnValidate) return;
+  FValidatingBuffer = buffer;
+  FValidating = true;
+  try {
+    OnValidate(this);
+  } catch (...) {
+    FValidating = false;
+    throw;
+  }
+  FValidating = false;
+}
+
+void TField::Change() {
+  if (OnChange) OnChange(this);
+}
+
+void TField::AccessError(const char* typeName) const {
+  throw EDatabaseError(FormatMessage(SFieldAccessError, DisplayName(), typeName));
+}
+
+std::string TField::AsString() const {
+  AccessError("String");
+}
+void TField::SetAsString(const std::string&) {
+  AccessError("String");
+}
+std::u16string TField::AsWideString() const {
+  return Utf8ToUtf16(AsString());
+}
+void TField::SetAsWideString(const std::u16string& value) {
+  SetAsString(Utf16ToUtf8(value));
+}
+std::int32_t TField::AsInteger() const {
+  AccessError("Integer");
+}
+void TField::SetAsInteger(std::int32_t) {
+  AccessError("Integer");
+}
+std::int64_t TField::AsLargeInt() const {
+  return AsInteger();
+}
+void TField::SetAsLargeInt(std::int64_t) {
+  AccessError("LargeInt");
+}
+double TField::AsFloat() const {
+  AccessError("Float");
+}
+void TField::SetAsFloat(double) {
+  AccessError("Float");
+}
+Currency TField::AsCurrency() const {
+  return Currency::FromScaled(std::llround(AsFloat() * Currency::Scale));
+}
+void TField::SetAsCurrency(Currency value) {
+  SetAsFloat(static_cast<double>(value.Scaled) / Currency::Scale);
+}
+bool TField::AsBoolean() const {
+  AccessError("Boolean");
+}
+void TField::SetAsBoolean(bool) {
+  AccessError("Boolean");
+}
+TDateTime TField::AsDateTime() const {
+  AccessError("DateTime");
+}
+void TField::SetAsDateTime(TDateTime) {
+  AccessError("DateTime");
+}
+TBytes TField::AsBytes() const {
+  const std::string text = AsString();
+  return TBytes(text.begin(), text.end());
+}
+void TField::SetAsBytes(const TBytes& value) {
+  SetAsString(std::string(value.begin(), value.end()));
+}
+Variant TField::AsVariant() const {
+  AccessError("Variant");
+}
+
+void TField::SetAsVariant(const Variant& value) {
+  if (value.IsNull() || value.IsEmpty()) return Clear();
+  switch (value.VarType()) {
+    case varBoolean:
+      return SetAsBoolean(value.AsBoolean());
+    case varInteger:
+      return SetAsInteger(value.AsInteger());
+    case varInt64:
+    case varUInt64:
+      return SetAsLargeInt(value.AsInt64());
+    case varDouble:
+      return SetAsFloat(value.AsDouble());
+    case varCurrency:
+      return SetAsCurrency(value.AsCurrency());
+    case varDate:
+      return SetAsDateTime(value.AsDateTime());
+    case varArray | varByte:
+      return SetAsBytes(value.AsBytes());
+    default:
+      return SetAsString(value.AsString());
+  }
+}
+
+// --- TStringField ---------------------------------------------------------
+
+TStringField::TStringField(TComponent* owner) : TField(owner, ftString) {
+  SetSize(20);
+}
+TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+int TStringField::DataSize() const {
+  return std::max(Size() + 1, 8193);
+}
+
+std::string TStringField::AsString() const {
+  std::vector<std::uint8_t> buffer;
+  if (!ReadValue(buffer)) return {};
+  return std::string(reinterpret_cast<const char*>(buffer.data()));
+}
+
+void TStringField::SetAsString(const std::string& value) {
+  // The whole text goes to the dataset: a text longer than the field's size
+  // is the server's to refuse, never cut here.
+  std::string buffer = value;
+  buffer.resize(std::max<std::size_t>(value.size() + 1, static_cast<std::size_t>(DataSize())), '\0');
+  SetData(buffer.data());
+}
+
+Variant TStringField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsString());
+}
+
+std::int32_t TStringField::AsInteger() const {
+  const std::int64_t v = AsLargeInt();
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+    throw EConvertError("'" + AsString() + "' is not a valid integer value");
+  return static_cast<std::int32_t>(v);
+}
+
+std::int64_t TStringField::AsLargeInt() const {
+  const std::string text = AsString();
+  std::int64_t v = 0;
+  if (text.empty()) return 0;
+  if (!ParseInt64(text, v)) throw EConvertError("'" + text + "' is not a valid integer value");
+  return v;
+}
+
+double TStringField::AsFloat() const {
+  const std::string text = AsString();
+  long double v = 0;
+  if (text.empty()) return 0;
+  if (!ParseFloat(text, v)) throw EConvertError("'" + text + "' is not a valid floating point value");
+  return static_cast<double>(v);
+}
+
+bool TStringField::AsBoolean() const {
+  const std::string text = AnsiUpperCase(Trim(AsString()));
+  return !text.empty() && (text[0] == 'T' || text[0] == 'Y' || text == "1");
+}
+
+TDateTime TStringField::AsDateTime() const {
+  return StrToDateTime(AsString());
+}
+void TStringField::SetAsFloat(double value) {
+  SetAsString(FloatText(value, 15));
+}
+void TStringField::SetAsDateTime(TDateTime value) {
+  SetAsString(DateTimeToStr(value));
+}
+
+TGuidField::TGuidField(TComponent* owner) : TStringField(owner, ftGuid) {
+  SetSize(38);
+}
+
+// --- TWideStringField -----------------------------------------------------
+
+TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner, ftWideString) {
+  SetSize(20);
+}
+
+int TWideStringField::DataSize() const {
+  return std::max(2 * Size() + 2, 8194);
+}
+
+std::u16string TWideStringField::AsWideString() const {
+  std::vector<std::uint8_t> buffer;
+  if (!ReadValue(buffer)) return {};
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < buffer.size(); i += 2) {
+    char16_t c;
+    std::memcpy(&c, &buffer[i], 2);
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+void TWideStringField::SetAsWideString(const std::u16string& value) {
+  std::vector<char16_t> buffer(value.begin(), value.end());
+  buffer.resize(std::max<std::size_t>(value.size() + 1, static_cast<std::size_t>(DataSize() / 2)), 0);
+  SetData(buffer.data());
+}
+
+void TWideStringField::SetAsString(const std::string& value) {
+  SetAsWideString(Utf8ToUtf16(value));
+}
+std::string TWideStringField::Utf16Value() const {
+  return Utf16ToUtf8(AsWideString());
+}
+
+// --- TIntegerField --------------------------------------------------------
+
+TIntegerField::TIntegerField(TComponent* owner) : TField(owner, ftInteger) {}
+TIntegerField::TIntegerField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+int TIntegerField::DataSize() const {
+  switch (DataType()) {
+    case ftShortint:
+    case ftByte:
+      return 1;
+    case ftSmallint:
+    case ftWord:
+      return 2;
+    case ftLargeint:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+std::int64_t TIntegerField::AsLargeInt() const {
+  std::vector<std::uint8_t> b;
+  if (!ReadValue(b)) return 0;
+  switch (DataType()) {
+    case ftShortint:
+      return ReadAs<std::int8_t>(b);
+    case ftByte:
+      return ReadAs<std::uint8_t>(b);
+    case ftSmallint:
+      return ReadAs<std::int16_t>(b);
+    case ftWord:
+      return ReadAs<std::uint16_t>(b);
+    case ftLongWord:
+      return ReadAs<std::uint32_t>(b);
+    case ftLargeint:
+      return ReadAs<std::int64_t>(b);
+    default:
+      return ReadAs<std::int32_t>(b);
+  }
+}
+
+void TIntegerField::SetAsLargeInt(std::int64_t value) {
+  auto store = [&](auto typed) {
+    using T = decltype(typed);
+    if (value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        (value > 0 &&
+         static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+      InvalidValue(std::to_string(value), *this);
+    const T v = static_cast<T>(value);
+    SetData(&v);
+  };
+  switch (DataType()) {
+    case ftShortint:
+      return store(std::int8_t{});
+    case ftByte:
+      return store(std::uint8_t{});
+    case ftSmallint:
+      return store(std::int16_t{});
+    case ftWord:
+      return store(std::uint16_t{});
+    case ftLongWord:
+      return store(std::uint32_t{});
+    case ftLargeint:
+      return store(std::int64_t{});
+    default:
+      return store(std::int32_t{});
+  }
+}
+
+void TIntegerField::SetAsFloat(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) InvalidValue(FloatText(value, 15), *this);
+  SetAsLargeInt(std::llround(value));
+}
+
+std::string TIntegerField::AsString() const {
+  return IsNull() ? std::string() : std::to_string(AsLargeInt());
+}
+
+void TIntegerField::SetAsString(const std::string& value) {
+  if (Trim(value).empty()) return Clear();
+  std::int64_t v = 0;
+  if (!ParseInt64(value, v)) throw EConvertError("'" + value + "' is not a valid integer value");
+  SetAsLargeInt(v);
+}
+
+Variant TIntegerField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  const std::int64_t v = AsLargeInt();
+  if (DataType() == ftLargeint || DataType() == ftLongWord) return Variant(static_cast<long long>(v));
+  return Variant(static_cast<int>(v));
+}
+
+// --- TFloatField ----------------------------------------------------------
+
+TFloatField::TFloatField(TComponent* owner) : TField(owner, ftFloat) {}
+TFloatField::TFloatField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+int TFloatField::DataSize() const {
+  switch (DataType()) {
+    case ftSingle:
+      return 4;
+    case ftExtended:
+      return 10;
+    default:
+      return 8;
+  }
+}
+
+Extended TFloatField::AsExtended() const {
+  std::vector<std::uint8_t> b;
+  if (!ReadValue(b)) return 0;
+  switch (DataType()) {
+    case ftSingle:
+      return ReadAs<float>(b);
+    case ftBCD:
+      return static_cast<Extended>(ReadAs<std::int64_t>(b)) / Currency::Scale;
+    case ftExtended: {
+      long double v = 0;
+      std::memcpy(&v, b.data(), 10);
+      return v;
+    }
+    default:
+      return ReadAs<double>(b);
+  }
+}
+
+void TFloatField::SetAsExtended(Extended value) {
+  switch (DataType()) {
+    case ftSingle: {
+      const float v = static_cast<float>(value);
+      return SetData(&v);
+    }
+    case ftBCD: {
+      if (!std::isfinite(value) || std::fabs(value) >= 9.2e14L) InvalidValue(FloatText(value, 18), *this);
+      return SetAsCurrency(Currency::FromScaled(std::llround(value * Currency::Scale)));
+    }
+    case ftExtended: {
+      std::uint8_t b[16] = {};
+      long double v = value;
+      std::memcpy(b, &v, 10);
+      return SetData(b);
+    }
+    default: {
+      const double v = static_cast<double>(value);
+      return SetData(&v);
+    }
+  }
+}
+
+Currency TFloatField::AsCurrency() const {
+  if (DataType() != ftBCD) return TField::AsCurrency();
+  std::vector<std::uint8_t> b;
+  if (!ReadValue(b)) return Currency{};
+  return Currency::FromScaled(ReadAs<std::int64_t>(b));
+}
+
+void TFloatField::SetAsCurrency(Currency value) {
+  if (DataType() != ftBCD) return SetAsExtended(static_cast<Extended>(value.Scaled) / Currency::Scale);
+  SetData(&value.Scaled);
+}
+
+std::int32_t TFloatField::AsInteger() const {
+  return static_cast<std::int32_t>(std::llround(AsFloat()));
+}
+std::int64_t TFloatField::AsLargeInt() const {
+  return std::llround(AsExtended());
+}
+
+std::string TFloatField::AsString() const {
+  if (IsNull()) return {};
+  if (DataType() == ftBCD) {
+    const std::int64_t scaled = AsCurrency().Scaled;
+    std::string text = FloatText(static_cast<long double>(scaled) / Currency::Scale, 19);
+    return text;
+  }
+  return FloatText(AsExtended(), DataType() == ftSingle ? 7 : DataType() == ftExtended ? 18 : 15);
+}
+
+void TFloatField::SetAsString(const std::string& value) {
+  if (Trim(value).empty()) return Clear();
+  long double v = 0;
+  if (!ParseFloat(value, v)) throw EConvertError("'" + value + "' is not a valid floating point value");
+  SetAsExtended(v);
+}
+
+Variant TFloatField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  if (DataType() == ftBCD) return Variant(AsCurrency());
+  return Variant(AsFloat());
+}
+
+// --- TBooleanField --------------------------------------------------------
+
+TBooleanField::TBooleanField(TComponent* owner) : TField(owner, ftBoolean) {}
+
+bool TBooleanField::AsBoolean() const {
+  std::vector<std::uint8_t> b;
+  return ReadValue(b) && ReadAs<std::int16_t>(b) != 0;
+}
+
+void TBooleanField::SetAsBoolean(bool value) {
+  const std::int16_t v = value ? -1 : 0;
+  SetData(&v);
+}
+
+std::string TBooleanField::AsString() const {
+  if (IsNull()) return {};
+  return AsBoolean() ? "True" : "False";
+}
+
+void TBooleanField::SetAsString(const std::string& value) {
+  const std::string text = AnsiUpperCase(Trim(value));
+  if (text.empty()) return Clear();
+  if (text == "TRUE" || text == "T" || text == "YES" || text == "Y" || text == "1") return SetAsBoolean(true);
+  if (text == "FALSE" || text == "F" || text == "NO" || text == "N" || text == "0")
+    return SetAsBoolean(false);
+  InvalidValue(value, *this);
+}
+
+Variant TBooleanField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  return Variant(AsBoolean());
+}
+
+// --- TDateTimeField -------------------------------------------------------
+
+TDateTimeField::TDateTimeField(TComponent* owner) : TField(owner, ftDateTime) {}
+TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+int TDateTimeField::DataSize() const {
+  return DataType() == ftDateTime ? 8 : 4;
+}
+
+TDateTime TDateTimeField::AsDateTime() const {
+  std::vector<std::uint8_t> b;
+  if (!ReadValue(b)) return 0;
+  switch (DataType()) {
+    case ftDate:
+      return TimeStampToDateTime({0, ReadAs<std::int32_t>(b)});
+    case ftTime:
+      return TimeStampToDateTime({ReadAs<std::int32_t>(b), DateDelta});
+    default:
+      return TimeStampToDateTime(MSecsToTimeStamp(ReadAs<double>(b)));
+  }
+}
+
+void TDateTimeField::SetAsDateTime(TDateTime value) {
+  const TTimeStamp ts = DateTimeToTimeStamp(value);
+  switch (DataType()) {
+    case ftDate:
+      return SetData(&ts.Date);
+    case ftTime:
+      return SetData(&ts.Time);
+    default: {
+      const double ms = TimeStampToMSecs(ts);
+      return SetData(&ms);
+    }
+  }
+}
+
+std::string TDateTimeField::AsString() const {
+  if (IsNull()) return {};
+  switch (DataType()) {
+    case ftDate:
+      return DateToStr(AsDateTime());
+    case ftTime:
+      return TimeToStr(AsDateTime());
+    default:
+      return DateTimeToStr(AsDateTime());
+  }
+}
+
+void TDateTimeField::SetAsString(const std::string& value) {
+  if (Trim(value).empty()) return Clear();
+  switch (DataType()) {
+    case ftDate:
+      return SetAsDateTime(StrToDate(value));
+    case ftTime:
+      return SetAsDateTime(StrToTime(value));
+    default:
+      return SetAsDateTime(StrToDateTime(value));
+  }
+}
+
+Variant TDateTimeField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  return Variant::FromDateTime(AsDateTime());
+}
+
+// --- TBytesField ----------------------------------------------------------
+
+TBytesField::TBytesField(TComponent* owner) : TField(owner, ftBytes) {
+  SetSize(16);
+}
+TBytesField::TBytesField(TComponent* owner, TFieldType type) : TField(owner, type) {
+  SetSize(16);
+}
+
+int TBytesField::DataSize() const {
+  return DataType() == ftVarBytes ? Size() + 2 : Size();
+}
+
+TBytes TBytesField::AsBytes() const {
+  std::vector<std::uint8_t> b;
+  if (!ReadValue(b)) return {};
+  if (DataType() != ftVarBytes) return TBytes(b.begin(), b.begin() + Size());
+  const auto len = std::min<std::size_t>(ReadAs<std::uint16_t>(b), static_cast<std::size_t>(Size()));
+  return TBytes(b.begin() + 2, b.begin() + 2 + static_cast<std::ptrdiff_t>(len));
+}
+
+void TBytesField::SetAsBytes(const TBytes& value) {
+  if (DataType() != ftVarBytes) {
+    TBytes buffer(value);
+    buffer.resize(static_cast<std::size_t>(Size()), 0);
+    return SetData(buffer.data());
+  }
+  const auto len =
+      static_cast<std::uint16_t>(std::min<std::size_t>(value.size(), static_cast<std::size_t>(Size())));
+  TBytes buffer(static_cast<std::size_t>(len) + 2);
+  std::memcpy(buffer.data(), &len, 2);
+  if (len) std::memcpy(buffer.data() + 2, value.data(), len);
+  SetData(buffer.data());
+}
+
+std::string TBytesField::AsString() const {
+  const TBytes b = AsBytes();
+  return std::string(b.begin(), b.end());
+}
+void TBytesField::SetAsString(const std::string& value) {
+  SetAsBytes(TBytes(value.begin(), value.end()));
+}
+
+Variant TBytesField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  return Variant::FromBytes(AsBytes());
+}
+
+// --- TBlobField -----------------------------------------------------------
+
+TBlobField::TBlobField(TComponent* owner) : TField(owner, ftBlob) {}
+TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner, type) {}
+
+TBytes TBlobField::AsBytes() const {
+  if (!DataSet() || !DataSet()->Active()) return {};
+  auto stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead);
+  TBytes bytes(static_cast<std::size_t>(stream->Size()));
+  stream->SetPosition(0);
+  if (!bytes.empty()) stream->ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  return bytes;
+}
+
+void TBlobField::SetAsBytes(const TBytes& value) {
+  if (!DataSet()) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  auto stream = DataSet()->CreateBlobStream(this, bmWrite);
+  if (!value.empty()) stream->WriteBuffer(value.data(), static_cast<std::int64_t>(value.size()));
+}
+
+std::string TBlobField::AsString() const {
+  const TBytes b = AsBytes();
+  return std::string(b.begin(), b.end());
+}
+void TBlobField::SetAsString(const std::string& value) {
+  SetAsBytes(TBytes(value.begin(), value.end()));
+}
+
+Variant TBlobField::AsVariant() const {
+  if (IsNull()) return Variant::Null();
+  if (DataType() == ftBlob || DataType() == ftGraphic) return Variant::FromBytes(AsBytes());
+  return Variant(AsString());
+}
+
+void TBlobField::Clear() {
+  SetData(nullptr);
+}
+
+int TBlobField::BlobSize() const {
+  return static_cast<int>(AsBytes().size());
+}
+
+void TBlobField::LoadFromStream(TStream& stream) {
+  TBytes bytes(static_cast<std::size_t>(stream.Size() - stream.Position()));
+  if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  SetAsBytes(bytes);
+}
+
+void TBlobField::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead);
+  LoadFromStream(file);
+}
+
+void TBlobField::SaveToStream(TStream& stream) const {
+  const TBytes bytes = AsBytes();
+  if (!bytes.empty()) stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+void TBlobField::SaveToFile(const std::string& fileName) const {
+  TFileStream file(fileName, fmCreate);
+  SaveToStream(file);
+}
+
+// A wide memo's stream carries UTF-16 code units.
+std::u16string TWideMemoField::AsWideString() const {
+  const TBytes b = AsBytes();
+  std::u16string text(b.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), b.data(), text.size() * 2);
+  return text;
+}
+
+void TWideMemoField::SetAsWideString(const std::u16string& value) {
+  TBytes b(value.size() * 2);
+  if (!b.empty()) std::memcpy(b.data(), value.data(), b.size());
+  SetAsBytes(b);
+}
+
+std::string TWideMemoField::AsString() const {
+  return Utf16ToUtf8(AsWideString());
+}
+void TWideMemoField::SetAsString(const std::string& value) {
+  SetAsWideString(Utf8ToUtf16(value));
+}
+
+// --- creation and the field list -------------------------------------------
+
+TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
+  switch (type) {
+    case ftString:
+    case ftFixedChar:
+      return new TStringField(owner);
+    case ftGuid:
+      return new TGuidField(owner);
+    case ftWideString:
+    case ftFixedWideChar:
+      return new TWideStringField(owner);
+    case ftInteger:
+      return new TIntegerField(owner);
+    case ftSmallint:
+      return new TSmallintField(owner);
+    case ftWord:
+      return new TWordField(owner);
+    case ftShortint:
+      return new TShortintField(owner);
+    case ftByte:
+      return new TByteField(owner);
+    case ftLongWord:
+      return new TLongWordField(owner);
+    case ftAutoInc:
+      return new TAutoIncField(owner);
+    case ftLargeint:
+      return new TLargeintField(owner);
+    case ftFloat:
+      return new TFloatField(owner);
+    case ftCurrency:
+      return new TCurrencyField(owner);
+    case ftSingle:
+      return new TSingleField(owner);
+    case ftExtended:
+      return new TExtendedField(owner);
+    case ftBCD:
+      return new TBCDField(owner);
+    case ftBoolean:
+      return new TBooleanField(owner);
+    case ftDate:
+      return new TDateField(owner);
+    case ftTime:
+      return new TTimeField(owner);
+    case ftDateTime:
+    case ftTimeStamp:
+      return new TDateTimeField(owner);
+    case ftBytes:
+      return new TBytesField(owner);
+    case ftVarBytes:
+      return new TVarBytesField(owner);
+    case ftBlob:
+      return new TBlobField(owner);
+    case ftGraphic:
+      return new TGraphicField(owner);
+    case ftMemo:
+    case ftFmtMemo:
+      return new TMemoField(owner);
+    case ftWideMemo:
+      return new TWideMemoField(owner);
+    default:
+      return new TVariantField(owner, type);
+  }
+}
+
+TField* TFields::FindField(const std::string& name) const {
+  for (TField* f : FList)
+    if (SameText(f->FieldName(), name)) return f;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(const std::string& name) const {
+  TField* f = FindField(name);
+  if (!f) DatabaseErrorFmt(SFieldNotFound, name, FDataSet);
+  return f;
+}
+
+TField* TFields::FieldByNumber(int fieldNo) const {
+  for (TField* f : FList)
+    if (f->FieldNo() == fieldNo) return f;
+  return nullptr;
+}
+
+int TFields::IndexOf(const TField* field) const {
+  for (std::size_t i = 0; i < FList.size(); ++i)
+    if (FList[i] == field) return static_cast<int>(i);
+  return -1;
+}
+
+void TFields::Add(TField* field) {
+  if (!field->FieldName().empty() && FindField(field->FieldName()))
+    DatabaseErrorFmt(SDuplicateFieldName, field->FieldName(), FDataSet);
+  FList.push_back(field);
+}
+
+void TFields::Remove(TField* field) {
+  const int i = IndexOf(field);
+  if (i >= 0) FList.erase(FList.begin() + i);
+}
+
+}  // namespace tmx

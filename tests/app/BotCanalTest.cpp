@@ -1,0 +1,128 @@
+#include "app/BotCanal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/app/AppDatabase.h"
+#include "tests/automation/AutomationFakes.h"
+
+namespace tmx::test {
+namespace {
+
+// In the order the menu reads it (by number, a null number first).
+const TBotMenu kMenu = {"Pizzaria \U0001F355 Bella – São João",
+                        {{std::nullopt, "Sem número", "—"},
+                         {1, "Cardápio \U0001F4D6", "Pizzas e massas\u00A0\U0001F60A 100% %s"},
+                         {2, "Horário", "Abrimos às 18h"}}};
+
+class BotCanalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(RequireMySql(server_));
+    db_ = std::make_unique<ChatbotDatabase>(server_);
+    db_->CreateSchema();
+    db_->Fill(kMenu);
+    canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
+  }
+  void TearDown() override {
+    canal_.reset();
+    db_.reset();
+  }
+
+  static bool SameMenu(const TBotMenu& a, const TBotMenu& b) {
+    if (a.nome != b.nome || a.opcoes.size() != b.opcoes.size()) return false;
+    for (std::size_t i = 0; i < a.opcoes.size(); ++i)
+      if (a.opcoes[i].numero != b.opcoes[i].numero || a.opcoes[i].filtro != b.opcoes[i].filtro ||
+          a.opcoes[i].resposta != b.opcoes[i].resposta)
+        return false;
+    return true;
+  }
+  // The id of the channel's session on the server.
+  std::string SessionId() {
+    Ref<IZStatement> st = canal_->Conexao().DbcConnection()->CreateStatement();
+    Ref<IZResultSet> rs = st->ExecuteQuery(U16("SELECT CONNECTION_ID()"));
+    rs->Next();
+    return U8(rs->GetString(1));
+  }
+
+  ServerAddress server_;
+  std::unique_ptr<ChatbotDatabase> db_;
+  std::unique_ptr<TBotCanal> canal_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(BotCanalTest, MenuAndBusinessNameSurviveWithEveryCharacter) {
+  const TBotMenu menu = canal_->LerMenu();
+  EXPECT_TRUE(SameMenu(menu, kMenu)) << menu.nome;
+  EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(BotCanalTest, ContactsAreLoggedInOrderWithTheirTextAsParameters) {
+  const std::string hostile = "5581\"); DROP TABLE registros; --'\\@c.us";
+  canal_->RegistrarAtendimento(hostile, "81'9\"0");
+  canal_->RegistrarAtendimento("5581900000001@c.us", "81900000001");
+  EXPECT_EQ(db_->Registros(),
+            (std::vector<std::string>{hostile + "|81'9\"0", "5581900000001@c.us|81900000001"}));
+  // Date and time are those of the moment of the answer.
+  const std::vector<std::string> when =
+      db_->Rows("SELECT TIMESTAMPDIFF(MINUTE, TIMESTAMP(data, hora), NOW()) FROM " + db_->Table("registros"));
+  EXPECT_EQ(when, (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(canal_->Pendentes(), 0u);
+}
+
+TEST_F(BotCanalTest, ARowTheServerRefusesGoesToTheLogAndDoesNotHoldUpTheOthers) {
+  const std::string longo(60, '9');  // longer than the column
+  canal_->RegistrarAtendimento(longo + "@c.us", "1");
+  canal_->RegistrarAtendimento("2@c.us", "2");
+  EXPECT_EQ(db_->Registros(), std::vector<std::string>{"2@c.us|2"});
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0].rfind("Registro não gravado (" + longo + "@c.us, 1): ", 0), 0u) << log_[0];
+  EXPECT_EQ(canal_->Pendentes(), 0u);
+  EXPECT_FALSE(canal_->Fora());
+}
+
+TEST_F(BotCanalTest, LoggingLeavesTheOtherConnectionsOpen) {
+  // The settings window's connection of the program stays connected.
+  TZConnection outra(nullptr);
+  ConfigurarConexao(outra, db_->cfg, true);
+  outra.Connect();
+  canal_->RegistrarAtendimento("1@c.us", "1");
+  EXPECT_TRUE(outra.Connected());
+  EXPECT_EQ(db_->Registros().size(), 1u);
+}
+
+TEST_F(BotCanalTest, ASessionDroppedByTheServersIdleTimeoutIsOpenedAgain) {
+  canal_->LerMenu();
+  canal_->Conexao().ExecuteDirect("SET SESSION wait_timeout = 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the server drops the idle session
+  canal_->RegistrarAtendimento("1@c.us", "1");
+  EXPECT_TRUE(SameMenu(canal_->LerMenu(), kMenu));
+  EXPECT_EQ(db_->Registros(), std::vector<std::string>{"1@c.us|1"});
+  EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+TEST_F(BotCanalTest, AKilledSessionIsOpenedAgain) {
+  canal_->LerMenu();
+  db_->Exec("KILL " + SessionId());
+  canal_->RegistrarAtendimento("1@c.us", "1");
+  EXPECT_EQ(db_->Registros(), std::vector<std::string>{"1@c.us|1"});
+  EXPECT_FALSE(canal_->Fora());
+}
+
+TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.PORT = "abc";
+  TBotCanal canal(cfg, [this](const std::string& l) { log_.push_back(l); });
+  EXPECT_TRUE(canal.LerMenu().opcoes.empty());
+  canal.RegistrarAtendimento("1@c.us", "1");
+  canal.RegistrarAtendimento("2@c.us", "2");
+  EXPECT_EQ(canal.Pendentes(), 2u);
+  EXPECT_EQ(log_,
+            std::vector<std::string>{"Banco de dados indisponível: 'abc' is not a valid integer value"});
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,136 @@
+// The database access object on the real MariaDB.
+#include "app/BotDAO.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "datasets/ZDataset.h"
+#include "platform/classes/Streams.h"
+#include "tests/app/AppDatabase.h"
+#include "tests/automation/AutomationFakes.h"
+
+namespace tmx::test {
+namespace {
+
+class BotDAOTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(RequireMySql(server_));
+    db_ = std::make_unique<ChatbotDatabase>(server_);
+    attachment_ = dir_.File("cardápio.pdf");
+    std::ofstream(attachment_, std::ios::binary) << "%PDF-1.4";
+    WriteIni(db_->cfg.PORT);
+  }
+  void TearDown() override {
+    dao_.reset();
+    db_.reset();
+  }
+  void WriteIni(const std::string& port) {
+    TBotConfiguracao cfg = db_->cfg;
+    cfg.PORT = port;
+    cfg.ARQUIVO = attachment_;
+    WriteErpIni(dir_.File("ERP.INI"), cfg);
+  }
+  void Start() {
+    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"),
+                                     [this](const std::string& l) { log_.push_back(l); });
+  }
+
+  ServerAddress server_;
+  TempDir dir_;
+  std::string attachment_;
+  std::unique_ptr<ChatbotDatabase> db_;
+  std::unique_ptr<TBotDAO> dao_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(BotDAOTest, FirstStartAgainstAServerWithoutTheDatabaseCreatesItAndConnects) {
+  Start();
+  EXPECT_EQ(dao_->MensagemInicial(), "");
+  EXPECT_TRUE(log_.empty()) << log_.front();
+  EXPECT_TRUE(dao_->con->Connected());
+  EXPECT_TRUE(dao_->filtros->Active());
+  EXPECT_FALSE(dao_->qconfiguracao->Active());
+  EXPECT_EQ(dao_->Arquivo(), attachment_);
+  EXPECT_EQ(db_->Rows("SHOW TABLES FROM `" + db_->cfg.DATABASE + "`").size(), 4u);
+}
+
+TEST_F(BotDAOTest, SettingsOfTheFirstRowAreLoadedAtStart) {
+  db_->CreateSchema();
+  db_->Exec("INSERT INTO " + db_->Table("configuracao") +
+            " (filtros, mensagem, nome) VALUES ('OI;OLA', 'Bem-vindo \U0001F600', 'Loja')");
+  Start();
+  EXPECT_EQ(dao_->_filtros, "OI;OLA");
+  EXPECT_EQ(dao_->_mensagem, "Bem-vindo \U0001F600");
+}
+
+TEST_F(BotDAOTest, AnUnusablePortIsReportedAndLeavesNoAttachment) {
+  WriteIni("abc");
+  Start();
+  EXPECT_EQ(dao_->MensagemInicial(),
+            "Instale o MYSQL SERVER ou configure corretamente. 'abc' is not a valid integer value");
+  EXPECT_EQ(dao_->Arquivo(), "");
+  EXPECT_FALSE(dao_->con->Connected());
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.back(), dao_->MensagemInicial());
+}
+
+TEST_F(BotDAOTest, RetornaValorRunsStatementsAndQueriesAndLeavesOpenDatasetsOpen) {
+  Start();
+  EXPECT_EQ(dao_->RetornaValor("select count(*) from registros", ""), "0");
+  EXPECT_EQ(dao_->RetornaValor("insert into registros(id) values('1@c.us')", "E"), "OK");
+  EXPECT_EQ(dao_->RetornaValor("select count(*) from registros", ""), "1");
+  EXPECT_EQ(dao_->RetornaValor("select id from registros where id = 'none'", ""), "");
+  EXPECT_TRUE(dao_->filtros->Active()) << "the settings window's datasets stay open";
+  try {
+    dao_->RetornaValor("insert into registros(id) values('2@c.us')", "e");  // the kind is case-sensitive
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("Erro na execução do SQL: \r \"insert into registros(id) values('2@c.us')", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\" \r ERRO: "), std::string::npos) << text;
+  }
+  EXPECT_TRUE(dao_->con->Connected());
+}
+
+TEST_F(BotDAOTest, RetornaValorOpensALostSessionAgain) {
+  Start();
+  db_->Exec("KILL " + dao_->RetornaValor("select connection_id()", ""));
+  EXPECT_EQ(dao_->RetornaValor("select count(*) from filtros", ""), "0");
+}
+
+TEST_F(BotDAOTest, TheDialoguesRecordsNeverDisturbTheSettingsWindowsUnsavedEdit) {
+  db_->CreateSchema();
+  db_->Fill({"Loja", {{1, "Horário", "8h"}}});
+  Start();
+  dao_->qconfiguracao->Open();
+  dao_->qconfiguracao->Edit();
+  dao_->qconfiguracao->FieldByName("nome")->SetAsString("Loja Nova");
+  EXPECT_EQ(dao_->LerMenu().nome, "Loja");
+  dao_->RegistrarAtendimento("5581900000001@c.us", "81900000001");
+  EXPECT_TRUE(dao_->qconfiguracao->Active());
+  EXPECT_EQ(dao_->qconfiguracao->State(), dsEdit);
+  EXPECT_EQ(dao_->qconfiguracao->FieldByName("nome")->AsString(), "Loja Nova");
+  EXPECT_EQ(db_->Registros(), std::vector<std::string>{"5581900000001@c.us|81900000001"});
+}
+
+TEST_F(BotDAOTest, CatalogueKeepsOnlyTheLastPictureActive) {
+  Start();
+  const std::string first = dir_.File("a.png"), second = dir_.File("b.png");
+  std::ofstream(first, std::ios::binary) << std::string("\x89PNG\0\x01", 6);
+  std::ofstream(second, std::ios::binary) << std::string("\x89PNG\0\x02\xFF", 7);
+  dao_->RegistrarCatalogo(first);
+  dao_->RegistrarCatalogo(second);
+  EXPECT_EQ(db_->Rows("SELECT ativo FROM " + db_->Table("catalogo") + " ORDER BY codigo"),
+            (std::vector<std::string>{"N", "S"}));
+  std::unique_ptr<TMemoryStream> picture = dao_->MostrarCatalogo();
+  ASSERT_EQ(picture->Size(), 7);
+  EXPECT_EQ(picture->Position(), 0);
+  EXPECT_EQ(std::string(static_cast<const char*>(picture->Memory()), 7), std::string("\x89PNG\0\x02\xFF", 7));
+}
+
+}  // namespace
+}  // namespace tmx::test

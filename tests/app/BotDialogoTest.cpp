@@ -1,0 +1,236 @@
+#include "app/BotDialogo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "app/BotTexto.h"
+#include "tests/app/AppFakes.h"
+
+namespace tmx::test {
+namespace {
+
+// The menu and log as the database would hold them, in memory: these tests
+// check the dialogue's texts and decisions, not the database road.
+class MemoryDados : public IBotDados {
+ public:
+  TBotMenu LerMenu() override { return menu; }
+  void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override {
+    registros.push_back(Id + "|" + Telefone);
+  }
+  std::string Arquivo() const override { return arquivo; }
+
+  TBotMenu menu;
+  std::vector<std::string> registros;
+  std::string arquivo;
+};
+
+const std::string kAtendente = "\U0001F469\U0001F3FC\u200D\U0001F4BC";
+const std::string kSemResposta =
+    kAtendente +
+    ": Não encontrou o que procurava? Digite OI pra voltar\u00A0ao\u00A0menu\u00A0inicial \\n\\n";
+std::string Keycap(int n) {
+  return std::to_string(n) + "\uFE0F\u20E3";
+}
+
+class BotDialogoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dados_ = MemoryDados();
+    log_ = LogSink();
+    dados_.menu = {"Pizzaria Bella",
+                   {{1, "Cardápio", "Pizzas e massas."},
+                    {2, "Horário", "Abrimos às 18h %s"},
+                    {3, "Endereço", "Rua \"das\" Flores, 100"},
+                    {4, "Promoções 50% off", "Terça: 2 por 1 – 100%% garantido %d"},
+                    {5, "Falar com atendente", "Aguarde \U0001F60A"}}};
+    dialogo_ = std::make_unique<TBotDialogo>(nullptr, *session_.razaver, dados_, log_);
+    dialogo_->IniciarGestor();
+  }
+  void TearDown() override { dialogo_.reset(); }
+
+  static std::string Menu(const std::string& nome, const std::vector<std::string>& opcoes) {
+    std::string text = kAtendente + " Olá! Bem vindo ao atendimento da " + nome +
+                       "\\n meu nome é Vessa e vou te atender.\\n\\n";
+    for (const std::string& opcao : opcoes) text += opcao + "\\n";
+    return text;
+  }
+  static std::string Resposta(const std::string& resposta) {
+    return kAtendente + ": " + resposta + "\\n\\n" + kSemResposta;
+  }
+  std::string DefaultMenu() const {
+    return Menu("Pizzaria Bella", {Keycap(1) + " Cardápio", Keycap(2) + " Horário", Keycap(3) + " Endereço",
+                                   Keycap(4) + " Promoções 50% off", Keycap(5) + " Falar com atendente"});
+  }
+
+  // The texts sent to `id` so far, as the script call carries them.
+  std::vector<std::string> Sent(const std::string& id) const {
+    const std::string head = "window.WAPI.sendMessageToID(\"" + id + "\",\"";
+    std::vector<std::string> out;
+    for (const std::string& script : session_.ScriptsWith(head))
+      out.push_back(script.substr(head.size(), script.size() - head.size() - 2));
+    return out;
+  }
+  void Write(int contact, const std::string& body, double t) {
+    session_.Report({{ContactId(contact), body, t}});
+    session_.WaitForScripts(session_.console->runs.size());
+  }
+  // Contact 1 has been sent the menu; the records and scripts start empty.
+  void Served() {
+    Write(1, "oi", 1);
+    PumpUntil([&] { return Sent(ContactId(1)).size() == 1; });
+    session_.console->runs.clear();
+    dados_.registros.clear();
+  }
+
+  AutomationSession session_;
+  MemoryDados dados_;
+  LogSink log_;
+  std::unique_ptr<TBotDialogo> dialogo_;
+};
+
+TEST_F(BotDialogoTest, RepliesChooseBetweenMenuAnswerAndSilence) {
+  struct Row {
+    bool served;  // the menu was sent before
+    std::string reply;
+    std::vector<std::string> sent;  // "menu" stands for the greeting menu
+    std::size_t registros;
+  };
+  const Row rows[] = {
+      {false, "Olá", {"menu"}, 1},
+      {false, "BOA TARDE", {"menu"}, 1},
+      {false, "a ta", {"menu"}, 1},
+      {false, "Quero saber o preço", {}, 0},
+      {false, "oi, tudo bem?", {}, 0},
+      {false, "bom dia!", {}, 0},
+      {false, "", {}, 0},
+      {false, "2", {}, 0},
+      {true, "opção 2, por favor", {Resposta("Abrimos às 18h \U0001F552")}, 1},
+      {true, "0003", {Resposta("Rua \\\"das\\\" Flores, 100")}, 1},
+      {true, "4", {Resposta("Terça: 2 por 1 – 100% garantido %d")}, 1},
+      {true, "9", {}, 1},
+      {true, "99999999999999999999", {}, 1},
+      {true, "oi", {"menu"}, 1},
+      {true, "Voltar", {"menu"}, 1},
+      {true, "obrigado", {}, 0},
+  };
+  for (const Row& row : rows) {
+    TearDown();
+    session_.console->runs.clear();
+    SetUp();
+    if (row.served) Served();
+    Write(1, row.reply, 2);
+    std::vector<std::string> expected;
+    for (const std::string& text : row.sent) expected.push_back(text == "menu" ? DefaultMenu() : text);
+    PumpUntil([&] { return Sent(ContactId(1)).size() >= expected.size(); });
+    EXPECT_EQ(Sent(ContactId(1)), expected) << "'" << row.reply << "'";
+    EXPECT_EQ(dados_.registros.size(), row.registros) << "'" << row.reply << "'";
+    TBotConversa* c = dialogo_->gestor()->BuscarConversa(ContactId(1));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Situacao(), row.served || row.registros > 0 ? saEmAtendimento : saNova) << row.reply;
+  }
+  EXPECT_TRUE(session_.refusals.empty());
+}
+
+TEST_F(BotDialogoTest, MenuAndAnswerAreLoggedWithTheChatIdAndThePhoneWithoutCountryCode) {
+  Write(7, "oi", 1);
+  Write(7, "1", 2);
+  EXPECT_EQ(dados_.registros,
+            (std::vector<std::string>{ContactId(7) + "|81900000007", ContactId(7) + "|81900000007"}));
+  TBotConversa* c = dialogo_->gestor()->BuscarConversa(ContactId(7));
+  EXPECT_EQ(c->FEtapa, 1);
+  EXPECT_EQ(c->FResposta, "");
+  EXPECT_EQ(c->FPergunta, Resposta("Pizzas e massas."));
+}
+
+TEST_F(BotDialogoTest, MenuNumbersTenRowsWithKeycapsAndTheRestWithoutAndKeepsEveryPercent) {
+  dados_.menu = {"Loja 100% %s %% nova", {}};
+  std::vector<std::string> opcoes;
+  for (int i = 1; i <= 12; ++i) {
+    dados_.menu.opcoes.push_back({i, "Opção " + std::to_string(i), "r"});
+    opcoes.push_back(numeroparaemoji(i) + " Opção " + std::to_string(i));
+  }
+  Write(1, "oi", 1);
+  PumpUntil([&] { return !Sent(ContactId(1)).empty(); });
+  EXPECT_EQ(Sent(ContactId(1)), std::vector<std::string>{Menu("Loja 100% \U0001F552 % nova", opcoes)});
+  EXPECT_EQ(opcoes[9].substr(0, 4), "\U0001F51F");
+  EXPECT_EQ(opcoes[10], " Opção 11");
+}
+
+TEST_F(BotDialogoTest, AttachmentFollowsEveryTextWithTheTextAsCaption) {
+  TempDir dir;
+  dados_.arquivo = dir.File("cardapio.png");
+  std::ofstream(dados_.arquivo, std::ios::binary) << std::string(64, '\x89');
+  Write(1, "oi", 1);
+  Write(1, "1", 2);
+  Write(1, "9", 3);  // no option 9: the empty text is refused, the file still goes
+  PumpUntil([&] { return session_.ScriptsWith("sendImage").size() >= 3; });
+  const std::vector<std::string> images = session_.ScriptsWith("sendImage");
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_NE(images[0].find("\"cardapio.png\", \"" + DefaultMenu() + "\")"), std::string::npos);
+  EXPECT_NE(images[1].find("\"cardapio.png\", \"" + Resposta("Pizzas e massas.") + "\")"), std::string::npos);
+  EXPECT_NE(images[2].find("\"cardapio.png\", \"\")"), std::string::npos);
+  EXPECT_EQ(Sent(ContactId(1)).size(), 2u);
+  EXPECT_EQ(session_.refusals.size(), 1u);
+  EXPECT_EQ(dados_.registros.size(), 3u);
+}
+
+TEST_F(BotDialogoTest, EveryInteractionIsLoggedWithTimeNamePhoneAndState) {
+  dialogo_->gestor()->FTempoInatividade = 5;
+  Write(1, "Quero pizza", 1);
+  ASSERT_TRUE(PumpUntil([&] { return dialogo_->gestor()->Count() == 0; }));
+  ASSERT_EQ(log_.linhas.size(), 4u);
+  const std::regex linha(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - Contato\(5581900000001\) \r(\w+))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(log_.linhas[0], m, linha)) << log_.linhas[0];
+  EXPECT_EQ(m[1], "saNova");
+  ASSERT_TRUE(std::regex_match(log_.linhas[2], m, linha)) << log_.linhas[2];
+  EXPECT_EQ(m[1], "saInativa");
+  EXPECT_EQ(log_.linhas[1], "---------------");
+  EXPECT_EQ(log_.linhas[3], "---------------");
+  EXPECT_TRUE(Sent(ContactId(1)).empty());
+  EXPECT_TRUE(dados_.registros.empty());
+}
+
+TEST_F(BotDialogoTest, ComponentEventsReachTheLogAndStatus) {
+  session_.razaver->Int_OnNotificationCenter(Th_Connecting, {}, nullptr);
+  session_.razaver->Int_OnNotificationCenter(Th_Connected, {}, nullptr);
+  EXPECT_EQ(log_.status, "ONLINE");
+  log_.linhas = {"antes"};
+  session_.console->ConsoleMessage(
+      R"({"name":"getAllContacts","result":"{\"result\":[{\"id\":\"1@c.us\",\"name\":\"Ana\"}]}"})");
+  ASSERT_EQ(log_.linhas.size(), 2u);
+  EXPECT_NE(log_.linhas[1].find("1@c.us"), std::string::npos);
+  session_.console->ConsoleMessage(R"({"name":"getAllChats","result":"{\"result\":[{\"id\":\"9@c.us\"}]}"})");
+  ASSERT_EQ(log_.linhas.size(), 1u);
+  EXPECT_NE(log_.linhas[0].find("9@c.us"), std::string::npos);
+}
+
+TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {
+  LogSink log;
+  TBotDialogo semServico(nullptr, *session_.razaver, dados_, log);
+  session_.Report({{ContactId(1), "oi"}});
+  EXPECT_TRUE(log.linhas.empty());
+}
+
+TEST(BotTextoTest, TextHelpers) {
+  EXPECT_EQ(Acentos("Olá, ação!"), "Ola, acao!");
+  EXPECT_EQ(Acentos("Nº 1 ª"), "N. 1 .");
+  EXPECT_EQ(Acentos("ÁÂÃÀáâãàÇçÉÊÈéêèÍÎÌíîìÓÔÕÒóôõòÚÛÙÜúûùü'\""), "AAAAaaaaCcEEEeeeIIIiiiOOOOooooUUUUuuuu  ");
+  EXPECT_EQ(Acentos(""), "");
+  EXPECT_EQ(Acentos("ñ \U0001F600 abc"), "ñ \U0001F600 abc");
+  EXPECT_EQ(SoNumero("opção 2, por favor 1"), "21");
+  EXPECT_EQ(retornaFoneTratado("5581900000000"), "81900000000");
+  EXPECT_EQ(retornaFoneTratado("5"), "");
+  EXPECT_EQ(numeroparaemoji(0), "");
+  EXPECT_EQ(numeroparaemoji(11), "");
+  EXPECT_EQ(NumeroDaOpcao("2147483647"), 2147483647);
+  EXPECT_EQ(NumeroDaOpcao("2147483648"), std::nullopt);
+  EXPECT_EQ(NumeroDaOpcao(""), std::nullopt);
+  EXPECT_EQ(FormataTexto("a %s b %% c %d %", "X"), "a X b % c %d %");
+  EXPECT_EQ(FormataTexto("%s%s%%%", "X"), "XX%%");
+}
+
+}  // namespace
+}  // namespace tmx::test

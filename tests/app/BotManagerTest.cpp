@@ -1,0 +1,258 @@
+#include "app/BotManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "tests/app/AppFakes.h"
+
+namespace tmx::test {
+namespace {
+
+class BotManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager_ = std::make_unique<TBotManager>(nullptr);
+    manager_->FSimultaneos = 20;
+    manager_->FSenhaADM = "59130472";
+    manager_->FTempoInatividade = 300000;
+    manager_->FOnInteracao = [this](TBotConversa* c) {
+      seen_.push_back(c->FID + " " + std::string(SituacaoConversaName(c->Situacao())) + " " + c->FResposta);
+      if (onInteracao_) onInteracao_(c);
+    };
+    session_.razaver->OnGetUnReadMessages = [this](const TChatList& chats) {
+      manager_->AdministrarChatList(*session_.razaver, chats);
+    };
+  }
+  void TearDown() override { manager_.reset(); }
+
+  // Contacts 1..n write `body` (timestamp 1) in one report.
+  void Fill(int n, const std::string& body = "oi") {
+    std::vector<ChatSpec> chats;
+    for (int i = 1; i <= n; ++i) chats.push_back({ContactId(i), body});
+    session_.Report(chats);
+  }
+  TSituacaoConversa StateOf(const std::string& id) const {
+    TBotConversa* c = manager_->BuscarConversa(id);
+    return c ? c->Situacao() : saFinalizada;  // saFinalizada: not in the list
+  }
+
+  AutomationSession session_;
+  std::unique_ptr<TBotManager> manager_;
+  std::vector<std::string> seen_;
+  std::function<void(TBotConversa*)> onInteracao_;
+};
+
+TEST_F(BotManagerTest, NewConversationsGetTheirStateFromThePlaceCheckAndThePassPhrase) {
+  struct Row {
+    int existing;  // conversations already held (limit 20)
+    std::string body;
+    TSituacaoConversa state;
+    TTipoUsuario type;
+  };
+  const Row rows[] = {
+      {0, "oi", saNova, tpCliente},
+      {19, "oi", saNova, tpCliente},
+      {20, "oi", saEmEspera, tpCliente},
+      {25, "oi", saEmEspera, tpCliente},
+      {20, "59130472", saNova, tpAdm},
+      {20, " 59130472", saEmEspera, tpCliente},
+      {20, "59130472 ", saEmEspera, tpCliente},
+  };
+  for (const Row& row : rows) {
+    TearDown();
+    SetUp();
+    Fill(row.existing);
+    seen_.clear();
+    session_.Report({{"5511999999999@c.us", row.body}});
+    TBotConversa* c = manager_->BuscarConversa("5511999999999@c.us");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Situacao(), row.state) << row.existing << " '" << row.body << "'";
+    EXPECT_EQ(c->FTipoUsuario, row.type) << row.existing << " '" << row.body << "'";
+    EXPECT_EQ(manager_->Count(), row.existing + 1);
+    EXPECT_EQ(seen_.size(), 1u) << "every accepted message reaches the dialogue once";
+    EXPECT_EQ(c->TimerAtivo(), row.state == saNova) << "a waiting conversation's timer does not run";
+  }
+}
+
+TEST_F(BotManagerTest, StateChangesDriveTheTimerAndOnlyClosingStatesReachTheManager) {
+  session_.Report({{ContactId(1), "oi"}});
+  TBotConversa* c = manager_->BuscarConversa(ContactId(1));
+  ASSERT_NE(c, nullptr);
+  struct Step {
+    TSituacaoConversa to;
+    bool timer;
+    bool inList;
+  };
+  const Step steps[] = {{saEmAtendimento, true, true}, {saEmEspera, false, true},
+                        {saNova, false, true},         {saEmAtendimento, true, true},
+                        {saEmAtendimento, true, true}, {saFinalizada, false, false}};
+  for (const Step& step : steps) {
+    std::vector<TSituacaoConversa> raised;
+    c->FOnSituacaoAlterada = [&](TBotConversa* x) {
+      raised.push_back(x->Situacao());
+      manager_->ConversaSituacaoAlterada(x);
+    };
+    const TSituacaoConversa before = c->Situacao();
+    c->SetSituacao(step.to);
+    EXPECT_EQ(raised.size(), before == step.to ? 0u : 1u) << SituacaoConversaName(step.to);
+    EXPECT_EQ(manager_->BuscarConversa(ContactId(1)) != nullptr, step.inList)
+        << SituacaoConversaName(step.to);
+    if (step.inList) {
+      EXPECT_EQ(c->TimerAtivo(), step.timer) << SituacaoConversaName(step.to);
+    }
+  }
+  EXPECT_EQ(seen_.back(), ContactId(1) + " saFinalizada oi");
+}
+
+TEST_F(BotManagerTest, ReportFiltersGroupsSavedContactsAndIncompleteChats) {
+  ChatSpec group{"120363@g.us", "oi"};
+  group.isGroup = true;
+  ChatSpec saved{ContactId(2), "oi"};
+  saved.isMyContact = true;
+  ChatSpec empty{ContactId(3), ""};
+  empty.noMessages = true;
+  ChatSpec anonymous{ContactId(4), "oi"};
+  anonymous.noSender = true;
+  session_.Report({group, saved, empty, anonymous, {ContactId(5), "oi"}});
+  EXPECT_EQ(seen_, std::vector<std::string>{ContactId(5) + " saNova oi"});
+  EXPECT_EQ(manager_->Count(), 1);
+  // Flagged as seen: everything but the group.
+  EXPECT_EQ(session_.ScriptsWith("sendSeen"),
+            (std::vector<std::string>{"window.WAPI.sendSeen(\"" + ContactId(2) + "\")",
+                                      "window.WAPI.sendSeen(\"" + ContactId(3) + "\")",
+                                      "window.WAPI.sendSeen(\"" + ContactId(4) + "\")",
+                                      "window.WAPI.sendSeen(\"" + ContactId(5) + "\")"}));
+}
+
+TEST_F(BotManagerTest, RepeatedMessagesAreDroppedAndNewOnesUpdateTheConversation) {
+  ChatSpec first{ContactId(1), "oi", 100};
+  first.pushname = "";
+  first.formattedName = "+55 81 9000-0001";
+  first.lat = -8.05;
+  first.lng = -34.9;
+  session_.Report({first});
+  session_.Report({first});
+  TBotConversa* c = manager_->BuscarConversa(ContactId(1));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(c->FNome, "+55 81 9000-0001");
+  EXPECT_EQ(c->FTelefone, "5581900000001");
+  EXPECT_EQ(c->FIDMensagem, 100);
+  EXPECT_DOUBLE_EQ(static_cast<double>(c->FLat), -8.05);
+
+  ChatSpec second{ContactId(1), "2", 101};
+  second.lat = 0;
+  second.lng = 5;  // one coordinate zero: the old place stays
+  session_.Report({second});
+  EXPECT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(c->FResposta, "2");
+  EXPECT_DOUBLE_EQ(static_cast<double>(c->FLng), -34.9);
+
+  ChatSpec noAt{"semarroba", "oi"};
+  session_.Report({noAt});
+  ASSERT_NE(manager_->BuscarConversa("semarroba"), nullptr);
+  EXPECT_EQ(manager_->BuscarConversa("semarroba")->FTelefone, "");
+}
+
+TEST_F(BotManagerTest, FirstMessageWithoutTimestampStillOpensAServedConversation) {
+  session_.Report({{ContactId(1), "oi", 0}});
+  ASSERT_EQ(seen_.size(), 1u) << "the opening message must not be taken for a repeat";
+  EXPECT_TRUE(manager_->BuscarConversa(ContactId(1))->TimerAtivo());
+}
+
+TEST_F(BotManagerTest, WaitingConversationKeepsItsLatestMessageAndIsServedWhenAPlaceFrees) {
+  Fill(20);
+  session_.Report({{ContactId(21), "bom dia", 2}});
+  session_.Report({{ContactId(21), "oi", 3}});
+  EXPECT_EQ(StateOf(ContactId(21)), saEmEspera);
+  EXPECT_EQ(seen_.back(), ContactId(21) + " saEmEspera oi");
+  seen_.clear();
+  manager_->BuscarConversa(ContactId(5))->TimerSleepExecute(nullptr);
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(5) + " saInativa oi", ContactId(21) + " saNova oi"}));
+  EXPECT_EQ(StateOf(ContactId(21)), saNova);
+  EXPECT_TRUE(manager_->BuscarConversa(ContactId(21))->TimerAtivo());
+  EXPECT_EQ(manager_->Count(), 20);
+}
+
+TEST_F(BotManagerTest, ClosingServesTheFirstWaitingOneAndNewcomersStillWait) {
+  Fill(25);
+  manager_->BuscarConversa(ContactId(3))->TimerSleepExecute(nullptr);
+  EXPECT_EQ(StateOf(ContactId(21)), saNova);
+  EXPECT_EQ(StateOf(ContactId(22)), saEmEspera);
+  session_.Report({{ContactId(26), "oi"}});
+  EXPECT_EQ(StateOf(ContactId(26)), saEmEspera);
+  EXPECT_EQ(manager_->Count(), 25);
+}
+
+TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpiryHandlingReturned) {
+  manager_->FSimultaneos = 1;
+  manager_->FTempoInatividade = 5;
+  bool closedSeen = false;
+  onInteracao_ = [&](TBotConversa* c) {
+    if (c->Situacao() == saInativa && c->FID == ContactId(1)) closedSeen = true;
+    // Serving the waiting contact runs inside the closed one's expiry
+    // handling; events keep flowing here (a nested loop), and the closed
+    // conversation must survive it.
+    if (c->Situacao() == saNova && c->FID == ContactId(2)) SleepNoFreeze(20);
+  };
+  session_.Report({{ContactId(1), "oi"}, {ContactId(2), "oi"}});
+  EXPECT_EQ(StateOf(ContactId(2)), saEmEspera);
+  ASSERT_TRUE(PumpUntil([&] { return manager_->Count() == 0; }));
+  EXPECT_TRUE(closedSeen);
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saEmEspera oi",
+                                             ContactId(1) + " saInativa oi", ContactId(2) + " saNova oi",
+                                             ContactId(2) + " saInativa oi"}));
+  // A later message opens a new conversation.
+  session_.Report({{ContactId(1), "oi", 2}});
+  EXPECT_EQ(StateOf(ContactId(1)), saNova);
+}
+
+TEST_F(BotManagerTest, DestroyingTheManagerWithRetiredConversationsPendingLeaksNothing) {
+  Fill(3);
+  manager_->BuscarConversa(ContactId(2))->TimerSleepExecute(nullptr);
+  manager_.reset();  // the deferred free never runs; the manager frees it
+  SleepNoFreeze(5);
+}
+
+// 100 contacts write at once: 20 are served, 80 wait and are served in
+// arrival order as places free up; every contact is greeted exactly once, and
+// repeated reports of the same messages change nothing.
+TEST_F(BotManagerTest, LoadOfAHundredContactsIsServedTwentyAtATimeInArrivalOrder) {
+  std::vector<std::string> greeted;
+  std::map<std::string, int> closed;
+  onInteracao_ = [&](TBotConversa* c) {
+    if (c->Situacao() == saNova) {
+      greeted.push_back(c->FID);
+      c->SetSituacao(saEmAtendimento);  // the dialogue sends its menu
+    } else if (c->Situacao() == saInativa) {
+      ++closed[c->FID];
+    }
+  };
+  Fill(100);
+  int served = 0, waiting = 0;
+  for (int i = 0; i < manager_->Count(); ++i)
+    (manager_->Conversas(i)->Situacao() == saEmEspera ? waiting : served) += 1;
+  EXPECT_EQ(served, 20);
+  EXPECT_EQ(waiting, 80);
+  ASSERT_EQ(greeted.size(), 20u);
+
+  // The same report again, for served and waiting contacts: nothing new.
+  const std::size_t before = seen_.size();
+  Fill(100);
+  EXPECT_EQ(seen_.size(), before);
+
+  for (int i = 0; i < manager_->Count(); ++i) manager_->Conversas(i)->SetTempoInatividade(2);
+  manager_->FTempoInatividade = 2;
+  for (int i = 0; i < manager_->Count(); ++i) manager_->Conversas(i)->ReiniciarTimer();
+  ASSERT_TRUE(PumpUntil([&] { return manager_->Count() == 0; }, 20000));
+  std::vector<std::string> arrival;
+  for (int i = 1; i <= 100; ++i) arrival.push_back(ContactId(i));
+  EXPECT_EQ(greeted, arrival);
+  EXPECT_EQ(closed.size(), 100u);
+  EXPECT_TRUE(std::all_of(closed.begin(), closed.end(), [](const auto& kv) { return kv.second == 1; }));
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,134 @@
+// The dialogue's database road across a server restart. The test runs a
+// MariaDB of its own (scripts/services with a folder of this test), so that
+// stopping it disturbs no other test.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <regex>
+
+#include "app/BotCanal.h"
+#include "app/BotDAO.h"
+#include "app/BotDialogo.h"
+#include "tests/app/AppDatabase.h"
+#include "tests/app/AppFakes.h"
+
+namespace tmx::test {
+namespace {
+
+// Runs scripts/services with this test's folder; returns its output.
+std::string Services(const std::string& command) {
+  const std::string line = "TMX_SERVICES_DIR='" TMX_APP_SERVICES_DIR "' '" TMX_SOURCE_DIR
+                           "/scripts/services' " +
+                           command + " 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 512> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << line << "\n" << out;
+  return out;
+}
+
+std::string EnvValue(const std::string& env, const std::string& name) {
+  std::smatch m;
+  return std::regex_search(env, m, std::regex("export " + name + "=(.*)")) ? m[1].str() : std::string();
+}
+
+class BotServerRestartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    Services("start");
+    const std::string env = Services("env");
+    server_.host = EnvValue(env, "TMX_MYSQL_HOST");
+    server_.port = static_cast<unsigned>(std::stoul(EnvValue(env, "TMX_MYSQL_PORT")));
+    server_.user = EnvValue(env, "TMX_MYSQL_USER");
+    server_.password = EnvValue(env, "TMX_MYSQL_PASSWORD");
+    db_ = std::make_unique<ChatbotDatabase>(server_);
+    db_->CreateSchema();
+    db_->Fill({"Loja", {{1, "Horário", "Das 8h às 18h"}}});
+  }
+  void TearDown() override {
+    canal_.reset();
+    Services("start");  // also after a failure in the middle
+    db_.reset();
+    Services("stop");
+  }
+
+  ServerAddress server_;
+  std::unique_ptr<ChatbotDatabase> db_;
+  std::unique_ptr<TBotCanal> canal_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAreWrittenInOrder) {
+  canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
+  canal_->SetIntervaloRetentativa(50);
+  ASSERT_EQ(canal_->LerMenu().nome, "Loja");
+  canal_->RegistrarAtendimento("1@c.us", "1");
+
+  Services("stop");
+  for (int i = 2; i <= 4; ++i) {
+    const TBotMenu menu = canal_->LerMenu();  // the menu already read
+    EXPECT_EQ(menu.nome, "Loja");
+    ASSERT_EQ(menu.opcoes.size(), 1u);
+    EXPECT_EQ(menu.opcoes[0].resposta, "Das 8h às 18h");
+    canal_->RegistrarAtendimento(std::to_string(i) + "@c.us", std::to_string(i));
+  }
+  SleepNoFreeze(200);  // retries fail quietly
+  EXPECT_EQ(canal_->Pendentes(), 3u);
+  ASSERT_EQ(log_.size(), 1u) << "the failure is logged once";
+  EXPECT_EQ(log_[0].rfind("Banco de dados indisponível: ", 0), 0u) << log_[0];
+
+  Services("start");
+  // The retry writes the waiting rows without a new contact.
+  ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 20000));
+  canal_->RegistrarAtendimento("5@c.us", "5");
+  EXPECT_EQ(db_->Registros(),
+            (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3", "4@c.us|4", "5@c.us|5"}));
+  EXPECT_EQ(log_.size(), 2u);
+  EXPECT_EQ(log_.back(), "Banco de dados disponível novamente");
+}
+
+// The same mid-conversation, through the component's console lines, the
+// dialogue and the database access object: contacts keep being answered
+// while the server is down, and every menu and answer is recorded once it is
+// back.
+TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRowArrives) {
+  AutomationSession session;
+  LogSink log;
+  TempDir dir;
+  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { log.AdicionarLinha(l); });
+  dao.Canal().SetIntervaloRetentativa(50);
+  TBotDialogo dialogo(nullptr, *session.razaver, dao, log);
+  dialogo.IniciarGestor();
+  auto answers = [&] { return session.ScriptsWith("sendMessageToID").size(); };
+
+  session.Report({{ContactId(1), "oi", 1}});
+  ASSERT_TRUE(PumpUntil([&] { return answers() == 1; }));
+
+  Services("stop");
+  session.Report({{ContactId(1), "1", 2}});
+  session.Report({{ContactId(2), "oi", 1}});
+  ASSERT_TRUE(PumpUntil([&] { return answers() == 3; }));
+  const std::vector<std::string> sent = session.ScriptsWith("sendMessageToID");
+  EXPECT_NE(sent[1].find("Das 8h às 18h"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[2].find("Bem vindo ao atendimento da Loja"), std::string::npos) << sent[2];
+  EXPECT_EQ(dao.Canal().Pendentes(), 2u);
+
+  Services("start");
+  ASSERT_TRUE(PumpUntil([&] { return dao.Canal().Pendentes() == 0; }, 20000));
+  const std::string one = ContactId(1) + "|81900000001", two = ContactId(2) + "|81900000002";
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{one, one, two}));
+  std::vector<std::string> database;
+  for (const std::string& linha : log.linhas)
+    if (linha.rfind("Banco de dados", 0) == 0) database.push_back(linha.substr(0, 30));
+  EXPECT_EQ(database,
+            (std::vector<std::string>{"Banco de dados indisponível: ", "Banco de dados disponível nov"}));
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,145 @@
+// The connection component on the real MariaDB server: the chatbot's
+// settings, connect errors, transactions that reach the server and direct
+// execution.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDatasetUtils.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZConnectionMySQLTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection = std::make_unique<TZConnection>();
+    Configure(*Connection);
+  }
+  void TearDown() override {
+    if (Connection && Connection->Connected()) Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+    Connection.reset();
+    MySqlTest::TearDown();
+  }
+
+  // As the chatbot's data module sets it up.
+  void Configure(TZConnection& C) const {
+    C.SetProtocol("mysql-5");
+    C.SetHostName(Server.host);
+    C.SetPort(static_cast<int>(Server.port));
+    C.SetDatabase(Server.database);
+    C.SetUser(Server.user);
+    C.SetPassword(Server.password);
+    C.SetControlsCodePage(cGET_ACP);
+    TStringList Properties;
+    Properties.Add("controls_cp=GET_ACP");
+    Properties.Add("AutoEncodeStrings=ON");
+    C.SetProperties(&Properties);
+  }
+
+  int CountRows() {
+    Ref<IZStatement> Statement = Connection->DbcConnection()->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT COUNT(*) FROM ds_conn_t");
+    RS->Next();
+    const int Count = RS->GetInt(1);
+    RS->Close();
+    return Count;
+  }
+
+  std::unique_ptr<TZConnection> Connection;
+};
+
+TEST_F(ZConnectionMySQLTest, ConnectsWithTheChatbotsSettings) {
+  Connection->Connect();
+  EXPECT_TRUE(Connection->Connected());
+  EXPECT_GE(Connection->ServerVersion(), 10000000);
+  EXPECT_FALSE(Connection->ServerVersionStr().empty());
+  EXPECT_TRUE(Connection->Ping());
+  Connection->SetConnected(false);
+  EXPECT_FALSE(Connection->Connected());
+  Connection->SetConnected(true);
+  EXPECT_TRUE(Connection->Connected());
+}
+
+TEST_F(ZConnectionMySQLTest, WrongPasswordOrDatabaseRaisesTheServersError) {
+  Connection->SetPassword("wrong");
+  try {
+    Connection->Connect();
+    FAIL() << "connected with a wrong password";
+  } catch (const EZSQLException& E) {
+    EXPECT_EQ(E.ErrorCode(), 1045);
+  }
+  EXPECT_FALSE(Connection->Connected());
+  Connection->SetPassword(Server.password);
+  Connection->SetDatabase("ds_no_such_database");
+  EXPECT_THROW(Connection->Connect(), EZSQLException);
+  EXPECT_FALSE(Connection->Connected());
+}
+
+TEST_F(ZConnectionMySQLTest, TransactionsReachTheServerAtTheOutermostLevel) {
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->ExecuteDirect("CREATE TABLE ds_conn_t (id INT PRIMARY KEY) ENGINE=InnoDB");
+
+  Connection->StartTransaction();
+  Connection->StartTransaction();
+  Connection->ExecuteDirect("INSERT INTO ds_conn_t VALUES (1)");
+  Connection->Commit();  // inner level: nothing reaches the server
+  Connection->Rollback();
+  EXPECT_EQ(CountRows(), 0);
+
+  Connection->StartTransaction();
+  int Rows = 0;
+  EXPECT_TRUE(Connection->ExecuteDirect("INSERT INTO ds_conn_t VALUES (2), (3)", Rows));
+  EXPECT_EQ(Rows, 2);
+  Connection->Commit();
+  EXPECT_EQ(CountRows(), 2);
+  EXPECT_TRUE(Connection->AutoCommit());
+
+  // A second connection sees the committed rows.
+  TZConnection Other;
+  Configure(Other);
+  Other.Connect();
+  Ref<IZResultSet> RS =
+      Other.DbcConnection()->CreateStatement()->ExecuteQuery(u"SELECT SUM(id) FROM ds_conn_t");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 5);
+  RS->Close();
+
+  EXPECT_TRUE(Connection->ExecuteDirect("DELETE FROM ds_conn_t WHERE id = 99", Rows));
+  EXPECT_EQ(Rows, 0);
+}
+
+TEST_F(ZConnectionMySQLTest, ListsNames) {
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->ExecuteDirect("CREATE TABLE ds_conn_t (id INT PRIMARY KEY, nome VARCHAR(20))");
+  TStringList Names;
+  Connection->GetCatalogNames(&Names);
+  EXPECT_GE(Names.IndexOf(Server.database), 0) << Names.CommaText();
+  Connection->GetTableNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_t");
+  Connection->GetColumnNames("ds_conn_t", "", &Names);
+  EXPECT_EQ(Names.CommaText(), "id,nome");
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_conn_p");
+  Connection->ExecuteDirect("CREATE PROCEDURE ds_conn_p() SELECT 1");
+  Connection->GetStoredProcNames("ds_conn%", &Names);
+  EXPECT_EQ(Names.CommaText(), "ds_conn_p");
+  Connection->ExecuteDirect("DROP PROCEDURE ds_conn_p");
+}
+
+TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {
+  TStringList Names;
+  Connection->GetProtocolNames(&Names);
+  EXPECT_GE(Names.IndexOf("mysql-5"), 0);
+  EXPECT_GE(Names.IndexOf("MariaDB-10"), 0);
+  TStringList Tables;
+  EXPECT_THROW(Connection->GetTableNames("", &Tables), EZDatabaseError);
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,627 @@
+// The query dataset on the real MariaDB server: opening, lazy fetching,
+// navigation, fields, parameters, locate, edits written at once, and the
+// chatbot's own uses of the query.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "datasets/ZSequence.h"
+#include "platform/classes/DateUtils.h"
+#include "tests/datasets/ChatbotConnection.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZQueryMySQLTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection = std::make_unique<TZConnection>();
+    ConfigureChatbotConnection(*Connection, Server);
+    Connection->Connect();
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
+    Connection->ExecuteDirect(
+        "CREATE TABLE ds_query_t (id INT NOT NULL PRIMARY KEY, name VARCHAR(40), price DECIMAL(10,2), "
+        "born DATETIME, note TEXT, pic BLOB, flag TINYINT(1))");
+    Connection->ExecuteDirect(
+        "INSERT INTO ds_query_t VALUES (1,'ana',1.50,'2024-02-29 10:11:12','first',X'0001',1),"
+        "(2,'Bia',2.25,NULL,NULL,NULL,0),(3,'caio',NULL,'1999-12-31 23:59:59','três',NULL,NULL)");
+    Query = std::make_unique<TZQuery>();
+    Query->SetConnection(Connection.get());
+  }
+  void TearDown() override {
+    Query.reset();
+    if (Connection && Connection->Connected()) Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_t");
+    Connection.reset();
+    MySqlTest::TearDown();
+  }
+
+  void Open(const std::string& SQL) {
+    Query->SQL().SetText(SQL);
+    Query->Open();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> Out;
+    for (Query->First(); !Query->Eof(); Query->Next()) Out.push_back(Query->FieldByName("name")->AsString());
+    return Out;
+  }
+  int CountRows(const std::string& Where = "1=1") {
+    TZQuery Count;
+    Count.SetConnection(Connection.get());
+    Count.SQL().SetText("SELECT COUNT(*) AS n FROM ds_query_t WHERE " + Where);
+    Count.Open();
+    return Count.Fields()[0]->AsInteger();
+  }
+
+  std::unique_ptr<TZConnection> Connection;
+  std::unique_ptr<TZQuery> Query;
+};
+
+TEST_F(ZQueryMySQLTest, OpensOnTheFirstRowAndReadsEveryFieldKind) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->FieldCount(), 7);
+  EXPECT_EQ(Query->Fields()[0]->AsInteger(), 1);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "ana");
+  EXPECT_EQ(Query->FieldByName("price")->AsCurrency().Scaled, 15000);
+  EXPECT_EQ(Query->FieldByName("price")->AsString(), "1.5");
+  EXPECT_EQ(Query->FieldByName("born")->AsDateTime(), EncodeDateTime(2024, 2, 29, 10, 11, 12, 0));
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "first");
+  EXPECT_EQ(Query->FieldByName("pic")->AsBytes(), (TBytes{0, 1}));
+  Query->Last();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "três");
+  EXPECT_TRUE(Query->FieldByName("price")->IsNull());
+  EXPECT_EQ(Query->FieldByName("price")->AsString(), "");
+  EXPECT_TRUE(Query->FieldByName("pic")->IsNull());
+}
+
+TEST_F(ZQueryMySQLTest, FetchesLazilyAndCountsRows) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->RecNo(), 1);
+  EXPECT_EQ(Query->RecordCount(), 3);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
+  Query->Next();  // at the end: end of data, no error
+  EXPECT_TRUE(Query->Eof());
+  Query->Prior();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  Query->SetRecNo(1);
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+}
+
+TEST_F(ZQueryMySQLTest, TheRowCountTellsAnEmptyResultFromAFullOne) {
+  Open("SELECT * FROM ds_query_t WHERE id > 100");
+  EXPECT_EQ(Query->RecordCount(), 0);
+  EXPECT_TRUE(Query->Eof());
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "");
+  Query->Close();
+  Open("SELECT * FROM ds_query_t");
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, AFieldReadOnAClosedDatasetReadsAsEmptyText) {
+  Open("SELECT name FROM ds_query_t ORDER BY id");
+  auto* Name = new TStringField(Query.get());  // a persistent field outlives the open
+  Query->Close();
+  Name->SetFieldName("name");
+  Name->SetSize(160);
+  Name->SetDataSet(Query.get());
+  EXPECT_EQ(Name->AsString(), "");
+  Query->Open();
+  EXPECT_EQ(Name->AsString(), "ana");
+  Query->Close();
+  EXPECT_EQ(Name->AsString(), "");
+}
+
+TEST_F(ZQueryMySQLTest, DuplicateLabelsGetNumberedFieldNames) {
+  Open("SELECT id, id, name FROM ds_query_t");
+  EXPECT_EQ(Query->Fields()[0]->FieldName(), "id");
+  EXPECT_EQ(Query->Fields()[1]->FieldName(), "id_1");
+}
+
+TEST_F(ZQueryMySQLTest, ParametersBindByNameAndKeepTheirValuesAcrossSqlChanges) {
+  Query->SQL().SetText("SELECT name FROM ds_query_t WHERE id = :id OR name = :name");
+  ASSERT_EQ(Query->Params().Count(), 2);
+  Query->ParamByName("id").SetAsInteger(2);
+  Query->ParamByName("name").SetAsString("caio");
+  Query->Open();
+  EXPECT_EQ(Query->RecordCount(), 2);
+  Query->SQL().SetText("SELECT name FROM ds_query_t WHERE id = :id");
+  EXPECT_FALSE(Query->Active());  // a changed text closes the dataset
+  ASSERT_EQ(Query->Params().Count(), 1);
+  EXPECT_EQ(Query->ParamByName("id").AsInteger(), 2);
+  Query->Open();
+  EXPECT_EQ(Query->Fields()[0]->AsString(), "Bia");
+  EXPECT_THROW(Query->ParamByName("name"), EDatabaseError);
+}
+
+TEST_F(ZQueryMySQLTest, AParameterLoadedFromAFileIsWrittenAsALargeObject) {
+  const std::string Path = testing::TempDir() + "ds_query_blob.bin";
+  {
+    std::ofstream Out(Path, std::ios::binary);
+    for (int I = 0; I < 3000; ++I) Out.put(static_cast<char>(I % 256));
+  }
+  Query->SQL().SetText("UPDATE ds_query_t SET pic = :pic WHERE id = 2");
+  Query->ParamByName("pic").LoadFromFile(Path, ftBlob);
+  Query->ExecSQL();
+  EXPECT_EQ(Query->RowsAffected(), 1);
+  std::remove(Path.c_str());
+  Open("SELECT pic FROM ds_query_t WHERE id = 2");
+  const TBytes Pic = Query->Fields()[0]->AsBytes();
+  ASSERT_EQ(Pic.size(), 3000u);
+  EXPECT_EQ(Pic[255], 255);
+  EXPECT_EQ(Pic[256], 0);
+}
+
+TEST_F(ZQueryMySQLTest, LocateOnAnIntegerFieldWithATextOfDigits) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_TRUE(Query->Locate("id", Variant(std::string("3")), SetOf(loCaseInsensitive)));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "caio");
+  EXPECT_FALSE(Query->Locate("id", Variant(std::string("7")), SetOf(loCaseInsensitive)));
+  EXPECT_FALSE(Query->Locate("id", Variant(std::string("abc")), SetOf(loCaseInsensitive)));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "caio");  // a miss does not move
+  EXPECT_TRUE(Query->Locate("name", Variant(std::string("BIA")), SetOf(loCaseInsensitive)));
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  EXPECT_FALSE(Query->Locate("name", Variant(std::string("BIA")), 0));
+  EXPECT_TRUE(Query->Locate("name", Variant(std::string("ca")), SetOf(loPartialKey)));
+  EXPECT_THROW(Query->Locate("id;name", Variant(1), 0), EZDatabaseError);
+  EXPECT_EQ(Query->Lookup("id", Variant(1), "name").AsString(), "ana");
+  EXPECT_TRUE(Query->Lookup("id", Variant(9), "name").IsNull());
+}
+
+TEST_F(ZQueryMySQLTest, EditPostWritesAtOnceAndAFailedPostKeepsTheEdit) {
+  Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("beatriz");
+  Query->FieldByName("price")->SetAsString("9.75");
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "beatriz");
+  EXPECT_EQ(CountRows("name = 'beatriz' AND price = 9.75"), 1);
+
+  Query->Edit();
+  Query->FieldByName("id")->SetAsInteger(1);  // the key of another row
+  Query->FieldByName("name")->SetAsString("dup");
+  EXPECT_THROW(Query->Post(), EZDatabaseError);
+  EXPECT_EQ(Query->State(), dsEdit);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "dup");
+  Query->Cancel();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "beatriz");
+  EXPECT_EQ(CountRows("name = 'dup'"), 0);
+}
+
+TEST_F(ZQueryMySQLTest, EditingAnEmptyDatasetStartsAnInsert) {
+  Open("SELECT id, name FROM ds_query_t WHERE id > 100");
+  Query->Edit();
+  EXPECT_EQ(Query->State(), dsInsert);
+  Query->FieldByName("id")->SetAsInteger(101);
+  Query->FieldByName("name")->SetAsString("nova");
+  Query->Post();
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->RecordCount(), 1);
+  EXPECT_EQ(CountRows("id = 101 AND name = 'nova'"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, InsertAppendAndDeleteWriteAtOnce) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(4);
+  Query->FieldByName("name")->SetAsString("duda");
+  Query->Post();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio", "duda"}));
+  EXPECT_EQ(CountRows(), 4);
+  Query->First();
+  Query->Delete();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(CountRows(), 3);
+  EXPECT_EQ(CountRows("id = 1"), 0);
+}
+
+TEST_F(ZQueryMySQLTest, ExecSqlRunsStatementsWithoutRowsAndClosesAnOpenDataset) {
+  Open("SELECT * FROM ds_query_t");
+  Query->SQL().SetText("DELETE FROM ds_query_t WHERE id >= :min");
+  Query->ParamByName("min").SetAsInteger(2);
+  Query->ExecSQL();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->RowsAffected(), 2);
+  EXPECT_EQ(CountRows(), 1);
+}
+
+TEST_F(ZQueryMySQLTest, WithoutConnectionOrSqlOpeningFailsClearly) {
+  TZQuery Lone;
+  Lone.SQL().SetText("SELECT 1");
+  try {
+    Lone.Open();
+    FAIL();
+  } catch (const EZDatabaseError& E) {
+    EXPECT_STREQ(E.what(), "Database connection component is not assigned");
+  }
+  EXPECT_FALSE(Lone.Active());
+  Query->SQL().Clear();
+  EXPECT_THROW(Query->Open(), EZDatabaseError);
+}
+
+TEST_F(ZQueryMySQLTest, ADisconnectedConnectionIsConnectedOnOpenAndDisconnectClosesTheQuery) {
+  Connection->Disconnect();
+  Open("SELECT * FROM ds_query_t");
+  EXPECT_TRUE(Connection->Connected());
+  Connection->Disconnect();
+  EXPECT_FALSE(Query->Active());
+  Query->Open();
+  EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, FiltersHideRowsAndLocateSeesOnlyVisibleOnes) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->SetFilter("id >= 2");
+  Query->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bia", "caio"}));
+  EXPECT_FALSE(Query->Locate("id", Variant(1), 0));
+  EXPECT_TRUE(Query->Locate("id", Variant(3), 0));
+  EXPECT_EQ(Query->RecNo(), 2);
+  Query->SetFiltered(false);
+  EXPECT_EQ(Query->RecordCount(), 3);
+  int Calls = 0;
+  Query->OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+    ++Calls;
+    Accept = D->FieldByName("name")->AsString() != "ana";
+    if (D->FieldByName("id")->AsInteger() == 3) throw Exception("handler failed");
+  };
+  Query->SetFilter("");
+  Query->SetFiltered(true);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Bia", "caio"}));
+  EXPECT_EQ(Calls, 3);
+}
+
+TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder) {
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'bia' WHERE id = 2");
+  Connection->ExecuteDirect("INSERT INTO ds_query_t (id, name) VALUES (4, 'ana')");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->SetSortedFields("name desc, id asc");
+  EXPECT_EQ(Query->SortType(), stIgnored);
+  std::vector<int> Ids;
+  for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
+  EXPECT_EQ(Ids, (std::vector<int>{3, 2, 1, 4}));
+  Query->SetIndexFieldNames("name");
+  EXPECT_EQ(Query->IndexFieldNames(), "name Asc");
+  Query->SetReadOnly(true);
+  Query->Close();
+  Query->Open();
+  Query->SetSortedFields("id desc");
+  EXPECT_EQ(Query->Fields()[0]->AsInteger(), 1);  // the current row stays current
+  Query->First();
+  EXPECT_EQ(Query->Fields()[0]->AsInteger(), 4);
+  Query->SetSortedFields("");
+  Ids.clear();
+  for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
+  EXPECT_EQ(Ids, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES (1,1,'a1'),(2,1,'a2'),(3,2,'b1')");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  EXPECT_EQ(Detail.RecordCount(), 2);
+  Query->Next();
+  EXPECT_EQ(Detail.RecordCount(), 1);
+  EXPECT_EQ(Detail.FieldByName("item")->AsString(), "b1");
+  Query->Next();
+  EXPECT_EQ(Detail.RecordCount(), 0);
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWaitForApplyUpdatesAndAreDoneInAutoCommitMode) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("cached");
+  Query->Post();
+  EXPECT_TRUE(Query->UpdatesPending());
+  EXPECT_EQ(CountRows("name = 'cached'"), 0);
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'cached'"), 1);
+  // Written in auto-commit mode: nothing stays pending to be written twice.
+  EXPECT_FALSE(Query->UpdatesPending());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'changed meanwhile' WHERE id = 1");
+  Query->ApplyUpdates();
+  EXPECT_EQ(CountRows("name = 'changed meanwhile'"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, CachedUpdatesWrittenInATransactionStayPendingUntilCommitted) {
+  for (TZTransactIsolationLevel Level : {tiReadCommitted, tiSerializable, tiRepeatableRead}) {
+    Connection->Disconnect();
+    Connection->SetTransactIsolationLevel(Level);
+    Connection->Connect();
+    Query->SetCachedUpdates(true);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in auto-commit");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+
+    Connection->StartTransaction();
+    Query->Edit();
+    Query->FieldByName("name")->SetAsString("in transaction");
+    Query->Post();
+    Query->ApplyUpdates();
+    EXPECT_TRUE(Query->UpdatesPending()) << Level;
+    Connection->Rollback();
+    EXPECT_EQ(CountRows("name = 'in transaction'"), 0) << Level;
+    Query->CommitUpdates();
+    EXPECT_FALSE(Query->UpdatesPending()) << Level;
+    Query->Close();
+  }
+}
+
+TEST_F(ZQueryMySQLTest, CancelUpdatesRestoresEditedRowsAndDropsInsertedOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("edited");
+  Query->Post();
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(9);
+  Query->FieldByName("name")->SetAsString("inserted");
+  Query->Post();
+  EXPECT_EQ(Query->RecordCount(), 4);
+  Query->CancelUpdates();
+  EXPECT_FALSE(Query->UpdatesPending());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
+  EXPECT_EQ(CountRows(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, SwitchingCachedUpdatesOffWritesThePendingOnes) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Delete();
+  EXPECT_EQ(CountRows(), 3);
+  Query->SetCachedUpdates(false);
+  EXPECT_EQ(CountRows(), 2);
+  EXPECT_FALSE(Query->UpdatesPending());
+}
+
+TEST_F(ZQueryMySQLTest, OldValuesShowTheRowBeforeItsPendingChange) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("new");
+  Query->Post();
+  const TDataSetState Former = Query->SetTempState(dsOldValue);
+  const std::string Old = Query->FieldByName("name")->AsString();
+  Query->RestoreState(Former);
+  EXPECT_EQ(Old, "ana");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "new");
+  EXPECT_EQ(Query->UpdateStatus(), usModified);
+  Query->CancelUpdates();
+}
+
+TEST_F(ZQueryMySQLTest, ChangingUpdateModeClosesAndAReadOnlyQueryRefusesEdits) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->SetUpdateMode(umUpdateAll);
+  EXPECT_FALSE(Query->Active());
+  Query->SetReadOnly(true);
+  Query->Open();
+  EXPECT_THROW(Query->Edit(), EDatabaseError);
+  EXPECT_THROW(Query->FieldByName("name")->SetAsString("x"), EDatabaseError);
+}
+
+TEST_F(ZQueryMySQLTest, ASequenceThatCannotBeReachedFailsThePostInsteadOfWritingKeyZero) {
+  TZSequence Sequence;
+  Sequence.SetSequenceName("ds_query_seq");
+  Connection->Disconnect();  // MySQL has no sequence object: the component meets that at first use
+  Sequence.SetConnection(Connection.get());
+  Query->SetSequence(&Sequence);
+  Query->SetSequenceField("id");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Append();
+  Query->FieldByName("name")->SetAsString("no key");
+  EXPECT_ANY_THROW(Query->Post());
+  EXPECT_EQ(Query->State(), dsInsert);
+  Query->Cancel();
+  EXPECT_EQ(CountRows("id = 0"), 0);
+  // A key given by hand is kept without asking the sequence.
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(50);
+  Query->FieldByName("name")->SetAsString("manual");
+  Query->Post();
+  EXPECT_EQ(CountRows("id = 50"), 1);
+}
+
+TEST_F(ZQueryMySQLTest, SettingTheSameSqlKeepsTheQueryOpenAndRefreshKeepsTheRow) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->SQL().SetText(Query->SQL().Text());
+  EXPECT_TRUE(Query->Active());
+  Connection->ExecuteDirect("UPDATE ds_query_t SET price = 7 WHERE id = 3");
+  Query->Refresh();  // found again by all its data fields
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  // With a key named in the properties, a row whose other fields changed is found again.
+  Query->Properties().Add("KeyFields=id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'refreshed' WHERE id = 2");
+  Query->Refresh();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "refreshed");
+}
+
+TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_b");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_b (id INT PRIMARY KEY, big BIGINT UNSIGNED, u INT UNSIGNED)");
+  Connection->ExecuteDirect("INSERT INTO ds_query_b VALUES (1, 4294967295, 4294967295)");
+  Open("SELECT * FROM ds_query_b");
+  EXPECT_EQ(Query->FieldByName("big")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4294967295LL);
+  EXPECT_EQ(Query->FieldByName("u")->AsString(), "4294967295");
+  Query->Edit();
+  Query->FieldByName("u")->SetAsLargeInt(4000000000LL);
+  Query->Post();
+  EXPECT_EQ(CountRows(), 3);
+  Query->Close();
+  Query->Open();
+  EXPECT_EQ(Query->FieldByName("u")->AsLargeInt(), 4000000000LL);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
+TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->Close();
+  for (int I = 0; I < Query->FieldDefs().Count(); ++I)
+    Query->FieldDefs()[I].CreateField(Query.get(), Query.get());
+  auto* Twice = new TIntegerField(Query.get());
+  Twice->SetFieldName("twice");
+  Twice->SetFieldKind(fkCalculated);
+  Twice->SetDataSet(Query.get());
+  Query->OnCalcFields = [](TDataSet* D) {
+    D->FieldByName("twice")->SetAsInteger(D->FieldByName("id")->AsInteger() * 2);
+  };
+  Query->Open();
+  EXPECT_EQ(Twice->AsInteger(), 2);
+  EXPECT_TRUE(Query->Locate("twice", Variant(4), 0));
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->Lookup("twice", Variant(6), "name").AsString(), "caio");
+  Query->SetSortedFields("twice desc");
+  Query->First();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+  EXPECT_EQ(Twice->AsInteger(), 6);
+}
+
+TEST_F(ZQueryMySQLTest, LargeTextAndBinaryFieldsAreWrittenThroughTheirStreams) {
+  Open("SELECT id, note, pic FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("note")->SetAsString("resposta com acentuação");
+  Query->FieldByName("pic")->SetAsBytes(TBytes{9, 8, 7});
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("note")->AsString(), "resposta com acentuação");
+  EXPECT_EQ(CountRows("note = 'resposta com acentuação' AND pic = X'090807'"), 1);
+  Query->Edit();
+  Query->FieldByName("note")->Clear();
+  Query->Post();
+  EXPECT_EQ(CountRows("note IS NULL"), 2);
+  // A blob stream of a field that is not a large object is empty.
+  EXPECT_EQ(Query->CreateBlobStream(Query->FieldByName("id"), bmRead)->Size(), 0);
+}
+
+TEST_F(ZQueryMySQLTest, AnUpdateObjectWritesTheChangesInPlaceOfTheDriver) {
+  TZUpdateSQL Update(nullptr);
+  Update.ModifySQL()->SetText("UPDATE ds_query_t SET name = CONCAT(:name, '!') WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  EXPECT_EQ(Update.DataSet(), Query.get());
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("via update sql");
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'via update sql!'"), 1);
+  Query->SetUpdateObject(nullptr);
+  EXPECT_TRUE(Query->Active());
+}
+
+TEST_F(ZQueryMySQLTest, DestroyingTheUpdateObjectClosesTheQuery) {
+  auto Update = std::make_unique<TZUpdateSQL>(nullptr);
+  Query->SetUpdateObject(Update.get());
+  Open("SELECT id, name FROM ds_query_t");
+  Update.reset();
+  EXPECT_FALSE(Query->Active());
+  EXPECT_EQ(Query->UpdateObject(), nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, RefreshCurrentRowRereadsTheRowFromTheServer) {
+  TZUpdateSQL Update(nullptr);
+  Update.RefreshSQL()->SetText("SELECT id, name FROM ds_query_t WHERE id = :OLD_id");
+  Query->SetUpdateObject(&Update);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'from server' WHERE id = 1");
+  Query->RefreshCurrentRow(false);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "from server");
+  Query->Edit();
+  EXPECT_THROW(Query->RefreshCurrentRow(false), EZDatabaseError);
+  Query->Cancel();
+  Query->Close();
+  Query->SetUpdateObject(nullptr);
+}
+
+TEST_F(ZQueryMySQLTest, ADetailThatUpdatesItsMasterFirstWritesAfterTheMasterPost) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SetOptions(Detail.Options() | SetOf(doUpdateMasterFirst));
+  Detail.SQL().SetText("SELECT * FROM ds_query_d ORDER BY id");
+  Detail.SetMasterSource(&Source);
+  Detail.SetMasterFields("id");
+  Detail.SetLinkedFields("master_id");
+  Detail.Open();
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("master");
+  Detail.Append();
+  EXPECT_EQ(Detail.FieldByName("master_id")->AsInteger(), 1);  // a new detail takes the master's key
+  Detail.FieldByName("id")->SetAsInteger(10);
+  Detail.FieldByName("item")->SetAsString("d1");
+  Detail.Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 0);
+  TZQuery Count;
+  Count.SetConnection(Connection.get());
+  Count.SQL().SetText("SELECT COUNT(*) FROM ds_query_d");
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 0);  // kept until the master posts
+  Count.Close();
+  Query->Post();
+  EXPECT_EQ(CountRows("name = 'master'"), 1);
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsInteger(), 1);
+  EXPECT_FALSE(Detail.CachedUpdates());
+  Count.Close();
+  Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
+  Query->SQL().SetText("SELECT id, name FROM ds_query_t WHERE id > 1");
+  EXPECT_EQ(Query->PSGetTableName(), "ds_query_t");
+  EXPECT_EQ(Query->PSGetQuoteChar(), "`");
+  TParams Params;
+  Params.CreateParam(ftUnknown, "a", ptInput).SetAsString("ps");
+  Params.CreateParam(ftUnknown, "b", ptInput).SetAsInteger(3);
+  EXPECT_EQ(Query->PSExecuteStatement("UPDATE ds_query_t SET name = ? WHERE id = ?", &Params), 1);
+  EXPECT_EQ(CountRows("name = 'ps'"), 1);
+  EXPECT_FALSE(Query->PSInTransaction());
+  Query->PSStartTransaction();
+  EXPECT_FALSE(Connection->AutoCommit());
+  Query->PSExecuteStatement("DELETE FROM ds_query_t", nullptr);
+  Query->PSEndTransaction(false);
+  EXPECT_TRUE(Connection->AutoCommit());
+  EXPECT_EQ(CountRows(), 3);
+  Query->PSStartTransaction();
+  Query->PSExecuteStatement("DELETE FROM ds_query_t WHERE id = 3", nullptr);
+  Query->PSEndTransaction(true);
+  EXPECT_EQ(CountRows(), 2);
+  const EUpdateError Error = Query->PSGetUpdateException(EZSQLException(1062, "duplicate"), nullptr);
+  EXPECT_EQ(Error.ErrorCode(), 1062);
+  EXPECT_EQ(Error.PreviousError(), 0);
+  EXPECT_EQ(Query->PSGetUpdateException(Exception("other"), nullptr).ErrorCode(), -1);
+  Query->SQL().SetText("SELECT * FROM ds_query_t a JOIN ds_query_t b ON a.id = b.id");
+  EXPECT_EQ(Query->PSGetTableName(), "");
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,289 @@
+#include "tests/drivers/conformance/ConformanceTest.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "src/core/ZEncoding.h"
+#include "src/dbc/ZDbcResultSet.h"
+
+namespace tmx::test {
+
+namespace {
+
+UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+std::string U8(const UnicodeString& S) {
+  return ZConvertStringToUTF8(S, zCP_UTF8);
+}
+
+constexpr TDateTime Date20240229 = 45351;  // 2024-02-29
+constexpr TDateTime Time133007 = (13 * 3600 + 30 * 60 + 7) / 86400.0;
+
+// A text with two-, three- and four-byte characters, long enough to leave
+// any small-buffer path.
+UnicodeString LongText() {
+  UnicodeString Text;
+  for (int i = 0; i < 5000; ++i) Text += u"ä€😀 line " + U16(std::to_string(i)) + u"\n";
+  return Text;
+}
+
+TBytes LongBytes() {
+  TBytes Bytes(70000);
+  for (std::size_t i = 0; i < Bytes.size(); ++i) Bytes[i] = static_cast<std::uint8_t>(i * 7 % 256);
+  return Bytes;
+}
+
+}  // namespace
+
+void ConformanceTest::SetUp() {
+  Context().RegisterDriver();
+  ASSERT_TRUE(Context().ServerUrl(Url));
+  Table = "conf_types_" + std::to_string(getpid());
+  Connection = Connect();
+  CreateTypeTable(Connection.get());
+}
+
+void ConformanceTest::TearDown() {
+  if (Connection && !Connection->IsClosed()) Exec(Connection.get(), Context().DropTypeTableSQL);
+  Connection.reset();
+  DriverManager()->ClearGarbageCollector();
+}
+
+Ref<IZConnection> ConformanceTest::Connect(const std::string& Properties) {
+  const std::string Full = Properties.empty() ? Url : Url + ";" + Properties;
+  Ref<IZConnection> Result = DriverManager()->GetConnection(U16(Full));
+  Result->Open();
+  return Result;
+}
+
+std::string ConformanceTest::Sql(std::string SQL) const {
+  static const std::string Placeholder = "conf_types";
+  for (std::size_t At = SQL.find(Placeholder); At != std::string::npos;
+       At = SQL.find(Placeholder, At + Table.size()))
+    SQL.replace(At, Placeholder.size(), Table);
+  return SQL;
+}
+
+void ConformanceTest::Exec(IZConnection* Connection, const std::string& SQL) const {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(U16(Sql(SQL)));
+  Statement->Close();
+}
+
+Ref<IZResultSet> ConformanceTest::Select(IZConnection* Connection, const std::string& SQL) const {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  return Statement->ExecuteQuery(U16(Sql(SQL)));
+}
+
+Ref<IZPreparedStatement> ConformanceTest::Prepare(IZConnection* Connection, const std::string& SQL,
+                                                  TStrings* Info) const {
+  return Connection->PrepareStatementWithParams(U16(Sql(SQL)), Info);
+}
+
+int ConformanceTest::CountRows(IZConnection* Connection, const std::string& Where) const {
+  Ref<IZResultSet> RS = Select(Connection, "SELECT COUNT(*) FROM conf_types WHERE " + Where);
+  return RS->Next() ? RS->GetInt(1) : -1;
+}
+
+void ConformanceTest::CreateTypeTable(IZConnection* C) {
+  Exec(C, Context().DropTypeTableSQL);
+  Exec(C, Context().TypeTableDDL);
+}
+
+TEST_P(ConformanceTest, ConnectsAndCloses) {
+  EXPECT_FALSE(Connection->IsClosed());
+  Ref<IZConnection> Other = Connect();
+  Other->Close();
+  EXPECT_TRUE(Other->IsClosed());
+  Other->Open();
+  EXPECT_FALSE(Other->IsClosed());
+}
+
+TEST_P(ConformanceTest, ServerErrorsRaiseAndTheConnectionStaysUsable) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  EXPECT_THROW(Statement->ExecuteUpdate(U16(Context().InvalidSQL)), EZSQLException);
+  Ref<IZPreparedStatement> Prepared = Prepare(Connection.get(), Context().InvalidSQL);
+  EXPECT_THROW(Prepared->ExecuteUpdatePrepared(), EZSQLException);
+  EXPECT_EQ(CountRows(Connection.get(), "1=1"), 0);
+}
+
+// Every type family written through parameters and read back through a
+// plain and a prepared statement; then every column NULL.
+TEST_P(ConformanceTest, TypeFamiliesRoundTripAndNulls) {
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    SCOPED_TRACE(*Props ? Props : "text");
+    CreateTypeTable(Connection.get());
+    TStringList Info;
+    if (*Props) Info.Add(Props);
+    Ref<IZPreparedStatement> Insert = Prepare(
+        Connection.get(),
+        "INSERT INTO conf_types (id, c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, "
+        "c_blob, c_clob) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+        &Info);
+    Insert->SetInt(1, 1);
+    Insert->SetInt(2, -2147483647 - 1);
+    Insert->SetLong(3, 9223372036854775807LL);
+    Insert->SetDouble(4, -1.25e300);
+    Insert->SetBigDecimal(5, 12345678.91L);
+    Insert->SetString(6, u"ünï'cödé 😀");
+    Insert->SetDate(7, Date20240229);
+    Insert->SetTime(8, Time133007);
+    Insert->SetTimestamp(9, Date20240229 + Time133007);
+    Insert->SetBoolean(10, true);
+    Insert->SetBlob(11, stBinaryStream, TZAbstractBlob::CreateWithData(LongBytes().data(), 70000));
+    const UnicodeString Text = LongText();
+    Insert->SetBlob(12, stUnicodeStream, TZAbstractCLob::CreateWithData(Text.data(), Text.size(), nullptr));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+    for (int i = 1; i <= 12; ++i) Insert->SetNull(i, stUnknown);
+    Insert->SetInt(1, 2);
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+
+    Ref<IZPreparedStatement> Read =
+        Prepare(Connection.get(),
+                "SELECT c_int, c_big, c_dbl, c_dec, c_str, c_date, c_time, c_ts, c_bool, c_blob, c_clob FROM "
+                "conf_types WHERE id = ?",
+                &Info);
+    Read->SetInt(1, 1);
+    Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), -2147483647 - 1);
+    EXPECT_EQ(RS->GetLong(2), 9223372036854775807LL);
+    EXPECT_DOUBLE_EQ(RS->GetDouble(3), -1.25e300);
+    EXPECT_EQ(RS->GetCurrency(4).Scaled, 123456789100LL);
+    EXPECT_EQ(RS->GetString(5), UnicodeString(u"ünï'cödé 😀"));
+    EXPECT_EQ(RS->GetDate(6), Date20240229);
+    EXPECT_NEAR(RS->GetTime(7), Time133007, 1e-9);
+    EXPECT_NEAR(RS->GetTimestamp(8), Date20240229 + Time133007, 1e-9);
+    EXPECT_TRUE(RS->GetBoolean(9));
+    Ref<IZBlob> Blob = RS->GetBlob(10);
+    ASSERT_TRUE(Blob);
+    EXPECT_EQ(Blob->GetBytes(), LongBytes());
+    Ref<IZBlob> Clob = RS->GetBlob(11);
+    ASSERT_TRUE(Clob);
+    EXPECT_EQ(Clob->GetUnicodeString(), Text);
+    for (int i = 1; i <= 11; ++i) EXPECT_FALSE(RS->IsNull(i)) << i;
+    RS->Close();
+
+    Read->SetInt(1, 2);
+    RS = Read->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    for (int i = 1; i <= 11; ++i) {
+      EXPECT_TRUE(RS->IsNull(i)) << i;
+      EXPECT_EQ(RS->GetLong(i), 0) << i;
+      EXPECT_TRUE(RS->WasNull()) << i;
+    }
+    EXPECT_FALSE(RS->GetBlob(10) && !RS->GetBlob(10)->IsEmpty());
+    RS->Close();
+  }
+}
+
+TEST_P(ConformanceTest, PreparedStatementRunsAgainWithNewParameters) {
+  Ref<IZPreparedStatement> Insert =
+      Prepare(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
+  for (int i = 1; i <= 3; ++i) {
+    Insert->SetInt(1, i);
+    Insert->SetString(2, U16("row " + std::to_string(i)));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  }
+  Ref<IZPreparedStatement> Query = Prepare(Connection.get(), "SELECT c_str FROM conf_types WHERE id = ?");
+  for (int i : {3, 1}) {
+    Query->SetInt(1, i);
+    Ref<IZResultSet> RS = Query->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(U8(RS->GetString(1)), "row " + std::to_string(i));
+    EXPECT_FALSE(RS->Next());
+  }
+}
+
+TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
+  if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
+  Connection->SetAutoCommit(false);
+  Exec(Connection.get(), "INSERT INTO conf_types (id) VALUES (1)");
+  Connection->Rollback();
+  EXPECT_EQ(CountRows(Connection.get(), "id = 1"), 0);
+  Exec(Connection.get(), "INSERT INTO conf_types (id) VALUES (2)");
+  Connection->Commit();
+  Connection->SetAutoCommit(true);
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(CountRows(Other.get(), "id = 2"), 1);
+}
+
+TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
+  if (!Context().Supports(TDriverFeature::SeveralResults)) GTEST_SKIP() << "one result per call";
+  Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);
+  Exec(Multi.get(), "INSERT INTO conf_types (id, c_int) VALUES (1, 10)");
+  Ref<IZStatement> Statement = Multi->CreateStatement();
+  EXPECT_FALSE(Statement->Execute(U16(Sql(Context().SeveralResultsSQL))));
+  EXPECT_EQ(Statement->GetUpdateCount(), 1);
+  ASSERT_TRUE(Statement->GetMoreResults());
+  Ref<IZResultSet> RS = Statement->GetResultSet();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 11);
+  EXPECT_FALSE(Statement->GetMoreResults());
+  Statement->Close();
+}
+
+// Updates, inserts and deletes posted through an updatable result set reach
+// the table. The catalog tells which columns can be written.
+TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
+  if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
+  Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one'), (2, 2, 'two')");
+  Ref<IZPreparedStatement> Statement =
+      Prepare(Connection.get(), "SELECT id, c_int, c_str FROM conf_types ORDER BY id");
+  Statement->SetResultSetConcurrency(rcUpdatable);
+  Statement->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  ASSERT_EQ(RS->GetConcurrency(), rcUpdatable);
+  ASSERT_TRUE(RS->Next());
+  RS->UpdateString(3, u"uno");
+  RS->UpdateRow();
+  ASSERT_TRUE(RS->Next());
+  RS->DeleteRow();
+  RS->MoveToInsertRow();
+  RS->UpdateInt(1, 3);
+  RS->UpdateInt(2, 3);
+  RS->UpdateString(3, u"tres");
+  RS->InsertRow();
+  RS->Close();
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(CountRows(Other.get(), "id = 1 AND c_str = 'uno'"), 1);
+  EXPECT_EQ(CountRows(Other.get(), "id = 2"), 0);
+  EXPECT_EQ(CountRows(Other.get(), "id = 3 AND c_str = 'tres'"), 1);
+}
+
+TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
+  if (!Context().Supports(TDriverFeature::AutoIncrementFill)) GTEST_SKIP() << "no generated keys";
+  Exec(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (100, 'seed')");
+  Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), "SELECT id, c_str FROM conf_types");
+  Statement->SetResultSetConcurrency(rcUpdatable);
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  RS->MoveToInsertRow();
+  RS->UpdateString(2, u"generated");
+  RS->InsertRow();
+  EXPECT_GT(RS->GetInt(1), 100);
+  const int Id = RS->GetInt(1);
+  RS->Close();
+  EXPECT_EQ(CountRows(Connection.get(), "c_str = 'generated' AND id = " + std::to_string(Id)), 1);
+}
+
+TEST_P(ConformanceTest, CatalogKnowsTheTypeTable) {
+  if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
+  Ref<IZDatabaseMetadata> Metadata = Connection->GetMetadata();
+  Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", U16(TypeTable()), {});
+  ASSERT_TRUE(Tables->Next());
+  EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), TypeTable());
+  Ref<IZResultSet> Columns = Metadata->GetColumns(u"", u"", U16(TypeTable()), u"");
+  std::vector<std::string> Names;
+  while (Columns->Next()) Names.push_back(U8(Columns->GetStringByName(u"COLUMN_NAME")));
+  EXPECT_EQ(Names, (std::vector<std::string>{"id", "c_int", "c_big", "c_dbl", "c_dec", "c_str", "c_date",
+                                             "c_time", "c_ts", "c_bool", "c_blob", "c_clob"}));
+  Ref<IZResultSet> Keys = Metadata->GetPrimaryKeys(u"", u"", U16(TypeTable()));
+  ASSERT_TRUE(Keys->Next());
+  EXPECT_EQ(U8(Keys->GetStringByName(u"COLUMN_NAME")), "id");
+}
+
+}  // namespace tmx::test

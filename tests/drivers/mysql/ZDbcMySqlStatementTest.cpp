@@ -1,0 +1,296 @@
+// The text-protocol statements and result sets against the real server:
+// parameter literals, several results, re-execution, cursor moves, value
+// conversions, streamed results and errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "drivers/mysql/ZDbcMySqlResultSet.h"
+#include "drivers/mysql/ZDbcMySqlStatement.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class MySqlStatementTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    Connection = Connect();
+  }
+  Ref<IZResultSet> Query(const std::string& SQL) {
+    Statement = Connection->CreateStatement();
+    return Statement->ExecuteQuery(U16(SQL));
+  }
+  Ref<IZPreparedStatement> Prepare(const std::string& SQL, const std::string& Props = std::string()) {
+    TStringList Info;
+    if (!Props.empty()) Info.Add(Props);
+    return Connection->PrepareStatementWithParams(U16(SQL), &Info);
+  }
+
+  Ref<IZConnection> Connection;
+  Ref<IZStatement> Statement;
+};
+
+TEST_F(MySqlStatementTest, ExecuteUpdateOfASelectCountsItsRowsAndLeavesNothingPending) {
+  Ref<IZStatement> S = Connection->CreateStatement();
+  EXPECT_EQ(S->ExecuteUpdate(UnicodeString(u"SELECT 1 UNION SELECT 2")), 2);
+  Ref<IZResultSet> RS = Query("SELECT 7");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 7);
+}
+
+TEST_F(MySqlStatementTest, SeveralResultsOfOneCall) {
+  Ref<IZConnection> Multi = Connect("CLIENT_MULTI_STATEMENTS=TRUE");
+  Exec(Multi, "CREATE TEMPORARY TABLE st_multi (id INT)");
+  Ref<IZStatement> S = Multi->CreateStatement();
+  // The UPDATE gives no rows: ExecuteQuery goes on to the SELECT.
+  Ref<IZResultSet> RS =
+      S->ExecuteQuery(UnicodeString(u"INSERT INTO st_multi VALUES (1),(2); SELECT id FROM st_multi"));
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 1);
+  RS->Close();
+  // Execute walks SELECT, UPDATE, SELECT.
+  ASSERT_TRUE(
+      S->Execute(UnicodeString(u"SELECT 'a'; UPDATE st_multi SET id=id+10; SELECT SUM(id) FROM st_multi")));
+  Ref<IZResultSet> First = S->GetResultSet();
+  ASSERT_TRUE(First->Next());
+  EXPECT_EQ(U8(First->GetString(1)), "a");
+  EXPECT_FALSE(S->GetMoreResults());
+  EXPECT_EQ(S->GetUpdateCount(), 2);
+  EXPECT_TRUE(S->GetMoreResults());
+  Ref<IZResultSet> Last = S->GetResultSet();
+  ASSERT_TRUE(Last->Next());
+  EXPECT_EQ(Last->GetInt(1), 23);
+  EXPECT_FALSE(S->GetMoreResults());
+  S->Close();
+}
+
+TEST_F(MySqlStatementTest, ExecuteQueryOfAnUpdateRaises) {
+  Exec(Connection, "CREATE TEMPORARY TABLE st_upd (id INT)");
+  Ref<IZStatement> S = Connection->CreateStatement();
+  try {
+    S->ExecuteQuery(UnicodeString(u"UPDATE st_upd SET id=1"));
+    FAIL();
+  } catch (const EZSQLException& E) {
+    EXPECT_STREQ(E.what(), "Can not open a Resultset");
+  }
+}
+
+TEST_F(MySqlStatementTest, ServerErrorsRaiseWithCode) {
+  Ref<IZStatement> S = Connection->CreateStatement();
+  try {
+    S->ExecuteUpdate(UnicodeString(u"SELEKT 1"));
+    FAIL();
+  } catch (const EZSQLException& E) {
+    EXPECT_EQ(E.ErrorCode(), 1064);
+    EXPECT_EQ(std::string(E.what()).rfind("SQL Error: You have an error in your SQL syntax", 0), 0u);
+  }
+  // The connection stays usable.
+  Ref<IZResultSet> RS = Query("SELECT 1");
+  EXPECT_TRUE(RS->Next());
+}
+
+TEST_F(MySqlStatementTest, ParametersOfEveryKindRoundTrip) {
+  Exec(Connection,
+       "CREATE TEMPORARY TABLE st_params (i BIGINT, u BIGINT UNSIGNED, d DOUBLE, s VARCHAR(50), b "
+       "VARBINARY(10), "
+       "dt DATE, ts DATETIME(3), t TIME, bo ENUM('Y','N'), n INT)");
+  Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO st_params VALUES (?,?,?,?,?,?,?,?,?,?)");
+  Insert->SetLong(1, -9223372036854775807LL);
+  Insert->SetULong(2, 18446744073709551615ULL);
+  Insert->SetDouble(3, 1.5e-7);
+  Insert->SetString(4, UnicodeString(u"it's \"q\" \\ 😀"));
+  Insert->SetBytes(5, TBytes{0x00, 0x27, 0x5C, 0xFF});
+  Insert->SetDate(6, 45000);  // 2023-03-15
+  Insert->SetTimestamp(7, 45000.5 + 0.123 / 86400);
+  Insert->SetTime(8, 0.25);
+  Insert->SetBoolean(9, true);
+  Insert->SetNull(10, stInteger);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Ref<IZResultSet> RS = Query("SELECT i, u, d, s, b, dt, ts, t, bo, n FROM st_params");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), -9223372036854775807LL);
+  EXPECT_EQ(RS->GetULong(2), 18446744073709551615ULL);
+  EXPECT_DOUBLE_EQ(RS->GetDouble(3), 1.5e-7);
+  EXPECT_EQ(RS->GetString(4), UnicodeString(u"it's \"q\" \\ 😀"));
+  EXPECT_EQ(RS->GetBytes(5), (TBytes{0x00, 0x27, 0x5C, 0xFF}));
+  EXPECT_EQ(U8(RS->GetString(6)), "2023-03-15");
+  EXPECT_EQ(U8(RS->GetString(7)), "2023-03-15 12:00:00.123");
+  EXPECT_EQ(U8(RS->GetString(8)), "06:00:00");
+  EXPECT_TRUE(RS->GetBoolean(9));
+  EXPECT_TRUE(RS->IsNull(10));
+}
+
+TEST_F(MySqlStatementTest, MissingParameterAndDefaults) {
+  Ref<IZPreparedStatement> Two = Prepare("SELECT ?, ?");
+  Two->SetInt(1, 1);
+  EXPECT_THROW(Two->ExecuteQueryPrepared(), EZSQLException);
+
+  Exec(Connection, "CREATE TEMPORARY TABLE st_def (id INT, ts DATETIME)");
+  for (const char* Defaults : {"defaults=true", "defaults=false"}) {
+    Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO st_def VALUES (?, ?)", Defaults);
+    Insert->SetInt(1, Defaults[9] == 't' ? 1 : 2);
+    Insert->SetNull(2, stTimestamp);
+    Insert->SetDefaultValue(2, UnicodeString(u"CURRENT_TIMESTAMP"));
+    Insert->ExecuteUpdatePrepared();
+  }
+  Ref<IZResultSet> RS = Query("SELECT id, ts IS NULL FROM st_def ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_FALSE(RS->GetBoolean(2)) << "with defaults the default expression is sent";
+  ASSERT_TRUE(RS->Next());
+  EXPECT_TRUE(RS->GetBoolean(2)) << "without defaults NULL is sent";
+}
+
+TEST_F(MySqlStatementTest, ReExecutionHandsBackTheSameResultSetReset) {
+  Ref<IZPreparedStatement> S = Prepare("SELECT ? + 1");
+  S->SetInt(1, 1);
+  Ref<IZResultSet> First = S->ExecuteQueryPrepared();
+  ASSERT_TRUE(First->Next());
+  EXPECT_EQ(First->GetInt(1), 2);
+  S->SetInt(1, 10);
+  Ref<IZResultSet> Second = S->ExecuteQueryPrepared();
+  EXPECT_EQ(First.get(), Second.get());
+  ASSERT_TRUE(Second->Next());
+  EXPECT_EQ(Second->GetInt(1), 11);
+}
+
+TEST_F(MySqlStatementTest, StoredCursorMoves) {
+  Ref<IZResultSet> Empty = Query("SELECT 1 FROM DUAL WHERE 1=0");
+  EXPECT_FALSE(Empty->Next());
+  Ref<IZResultSet> RS = Query("SELECT 1 UNION SELECT 2 UNION SELECT 3");
+  const struct {
+    int Move;
+    bool Result;
+    int Row;
+  } Cases[] = {{-1, true, 3}, {-3, true, 1}, {-5, false, 0}, {4, false, 4}, {2, true, 2}, {7, true, 2}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Move);
+    EXPECT_EQ(RS->MoveAbsolute(Case.Move), Case.Result);
+    EXPECT_EQ(RS->GetRow(), Case.Row);
+    if (Case.Result) EXPECT_EQ(RS->GetInt(1), Case.Row);
+  }
+}
+
+TEST_F(MySqlStatementTest, RowLimitStopsTheCursor) {
+  Ref<IZStatement> S = Connection->CreateStatement();
+  S->SetMaxRows(2);
+  Ref<IZResultSet> RS = S->ExecuteQuery(UnicodeString(u"SELECT 1 UNION SELECT 2 UNION SELECT 3"));
+  EXPECT_TRUE(RS->Next());
+  EXPECT_TRUE(RS->Next());
+  EXPECT_FALSE(RS->Next());
+}
+
+TEST_F(MySqlStatementTest, DateAndTimeValues) {
+  Exec(Connection, "SET SESSION sql_mode=''");
+  Exec(Connection, "CREATE TEMPORARY TABLE st_dt (d DATE, dt DATETIME, t TIME)");
+  Exec(Connection,
+       "INSERT INTO st_dt VALUES ('0000-00-00', '2024-02-29 13:14:15', '00:00:00'), (NULL, NULL, "
+       "'100:00:00'), "
+       "(NULL, NULL, '-01:30:00'), (NULL, NULL, '838:59:59')");
+  Ref<IZResultSet> RS = Query("SELECT d, dt, t FROM st_dt");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetDate(1), 0);
+  EXPECT_TRUE(RS->WasNull()) << "the zero date reads as NULL";
+  RS->GetTimestamp(1);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetTime(3), 0);
+  EXPECT_FALSE(RS->WasNull()) << "a zero time is a value";
+  const TDateTime Stamp = RS->GetTimestamp(2);
+  EXPECT_EQ(RS->GetDate(2), std::trunc(Stamp));
+  EXPECT_NEAR(RS->GetTime(2), (13 * 3600 + 14 * 60 + 15) / 86400.0, 1e-9);
+  const double Hours[] = {100, -1.5, 838 + 59 / 60.0 + 59 / 3600.0};
+  for (double H : Hours) {
+    ASSERT_TRUE(RS->Next());
+    EXPECT_NEAR(RS->GetTime(3), H / 24.0, 1e-9) << H;
+    EXPECT_NEAR(RS->GetTimestamp(3), H / 24.0, 1e-9) << H;
+  }
+}
+
+TEST_F(MySqlStatementTest, BitAndBooleanTexts) {
+  Exec(Connection, "CREATE TEMPORARY TABLE st_bits (b1 BIT(1), b16 BIT(16), c VARCHAR(5))");
+  Exec(Connection,
+       "INSERT INTO st_bits VALUES (1, b'0000000100000000', 'T'), (0, 0, 'on'), (0, 0, '2'), (0, 0, 'N'), "
+       "(0, 0, '0'), (0, 0, 'x')");
+  Ref<IZResultSet> RS = Query("SELECT b1, b16, c FROM st_bits");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_TRUE(RS->GetBoolean(1));
+  EXPECT_EQ(RS->GetInt(1), 1);
+  EXPECT_EQ(RS->GetInt(2), 256);
+  const bool Expected[] = {true, true, true, false, false, false};
+  for (int i = 0; i < 6; ++i) {
+    if (i > 0) ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetBoolean(3), Expected[i]) << U8(RS->GetString(3));
+  }
+}
+
+TEST_F(MySqlStatementTest, LobsAsBlobsAndClobs) {
+  Ref<IZResultSet> RS = Query("SELECT CAST('tëxt' AS CHAR), CAST(x'00FF' AS BINARY(2))");
+  ASSERT_TRUE(RS->Next());
+  Ref<IZBlob> Text = RS->GetBlob(1);
+  ASSERT_TRUE(Text);
+  EXPECT_TRUE(Text->IsClob());
+  EXPECT_EQ(Text->GetUnicodeString(), UnicodeString(u"tëxt"));
+  Ref<IZBlob> Bytes = RS->GetBlob(2);
+  EXPECT_FALSE(Bytes->IsClob());
+  EXPECT_EQ(Bytes->GetBytes(), (TBytes{0x00, 0xFF}));
+}
+
+TEST_F(MySqlStatementTest, StreamedResultsAreForwardOnlyAndFreeTheConnectionWhenClosed) {
+  Ref<IZPreparedStatement> S = Prepare("SELECT seq FROM seq_1_to_1000", "useresult=true");
+  S->SetResultSetType(rtForwardOnly);
+  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+  EXPECT_NE(dynamic_cast<TZMySQL_Use_ResultSet*>(RS.get()), nullptr);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_THROW(RS->BeforeFirst(), EZSQLException);
+  RS->Close();
+  Ref<IZResultSet> Next = Query("SELECT 5");
+  ASSERT_TRUE(Next->Next());
+  EXPECT_EQ(Next->GetInt(1), 5);
+  // A scroll-insensitive request gets every row at once in a row cache.
+  Ref<IZPreparedStatement> Scroll = Prepare("SELECT seq FROM seq_1_to_10", "useresult=true");
+  Scroll->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> Cached = Scroll->ExecuteQueryPrepared();
+  EXPECT_NE(dynamic_cast<TZCachedResultSet*>(Cached.get()), nullptr);
+  ASSERT_TRUE(Cached->Last());
+  EXPECT_EQ(Cached->GetInt(1), 10);
+}
+
+TEST_F(MySqlStatementTest, AFetchErrorInAStreamedResultRaises) {
+  Ref<IZConnection> Victim = Connect("useresult=true");
+  Ref<IZStatement> S = Victim->CreateStatement();
+  S->SetResultSetType(rtForwardOnly);
+  Ref<IZResultSet> Big =
+      S->ExecuteQuery(UnicodeString(u"SELECT seq, REPEAT('x', 200) FROM seq_1_to_2000000"));
+  ASSERT_TRUE(Big->Next());
+  const auto ThreadId =
+      dynamic_cast<IZMySQLConnection*>(Victim.get())
+          ->GetPlainDriver()
+          ->GetThreadId(dynamic_cast<IZMySQLConnection*>(Victim.get())->GetConnectionHandle());
+  Exec(Connection, "KILL CONNECTION " + std::to_string(ThreadId));
+  bool Raised = false;
+  try {
+    while (Big->Next()) {
+    }
+  } catch (const EZSQLException&) {
+    Raised = true;
+  }
+  EXPECT_TRUE(Raised) << "a lost connection must not read as the end of the rows";
+}
+
+TEST_F(MySqlStatementTest, UpdatableRequestGetsARowCacheWithAResolver) {
+  Ref<IZPreparedStatement> Plain = Prepare("SELECT 1 AS a");
+  Ref<IZResultSet> Native = Plain->ExecuteQueryPrepared();
+  EXPECT_NE(dynamic_cast<TZMySQL_Store_ResultSet*>(Native.get()), nullptr);
+  Ref<IZPreparedStatement> Editable = Prepare("SELECT 1 AS a");
+  Editable->SetResultSetConcurrency(rcUpdatable);
+  Ref<IZResultSet> Cached = Editable->ExecuteQueryPrepared();
+  auto* Cache = dynamic_cast<TZCachedResultSet*>(Cached.get());
+  ASSERT_NE(Cache, nullptr);
+  EXPECT_TRUE(Cache->GetResolver());
+  EXPECT_EQ(Cached->GetConcurrency(), rcUpdatable);
+}
+
+}  // namespace
+}  // namespace tmx::test
