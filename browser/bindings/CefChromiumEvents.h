@@ -157,6 +157,34 @@ class IChromiumEvents {
   virtual bool doOnFileDialog(const Ref<ICefBrowser>& browser, std::uint32_t mode, const std::string& title,
                               const std::string& defaultFilePath, TStrings* acceptFilters,
                               const Ref<ICefFileDialogCallback>& callback) = 0;
+  virtual void doOnGetAccessibilityHandler(Ref<ICefAccessibilityHandler>& aAccessibilityHandler) = 0;
+  virtual bool doOnGetRootScreenRect(const Ref<ICefBrowser>& browser, TCefRect& rect) = 0;
+  virtual void doOnGetViewRect(const Ref<ICefBrowser>& browser, TCefRect& rect) = 0;
+  virtual bool doOnGetScreenPoint(const Ref<ICefBrowser>& browser, int viewX, int viewY, int& screenX,
+                                  int& screenY) = 0;
+  virtual bool doOnGetScreenInfo(const Ref<ICefBrowser>& browser, TCefScreenInfo& screenInfo) = 0;
+  virtual void doOnPopupShow(const Ref<ICefBrowser>& browser, bool show) = 0;
+  virtual void doOnPopupSize(const Ref<ICefBrowser>& browser, PCefRect rect) = 0;
+  virtual void doOnPaint(const Ref<ICefBrowser>& browser, TCefPaintElementType type_,
+                         std::size_t dirtyRectsCount, PCefRectArray dirtyRects, const void* buffer, int width,
+                         int height) = 0;
+  virtual void doOnAcceleratedPaint(const Ref<ICefBrowser>& browser, TCefPaintElementType type_,
+                                    std::size_t dirtyRectsCount, PCefRectArray dirtyRects,
+                                    void* shared_handle) = 0;
+  virtual void doGetTouchHandleSize(const Ref<ICefBrowser>& browser, TCefHorizontalAlignment orientation,
+                                    TCefSize& size) = 0;
+  virtual void doOnTouchHandleStateChanged(const Ref<ICefBrowser>& browser,
+                                           const TCefTouchHandleState& state) = 0;
+  virtual bool doOnStartDragging(const Ref<ICefBrowser>& browser, const Ref<ICefDragData>& dragData,
+                                 std::uint32_t allowedOps, int x, int y) = 0;
+  virtual void doOnUpdateDragCursor(const Ref<ICefBrowser>& browser, std::uint32_t operation) = 0;
+  virtual void doOnScrollOffsetChanged(const Ref<ICefBrowser>& browser, double x, double y) = 0;
+  virtual void doOnIMECompositionRangeChanged(const Ref<ICefBrowser>& browser, PCefRange selected_range,
+                                              std::size_t character_boundsCount,
+                                              PCefRect character_bounds) = 0;
+  virtual void doOnTextSelectionChanged(const Ref<ICefBrowser>& browser, const std::string& selected_text,
+                                        PCefRange selected_range) = 0;
+  virtual void doOnVirtualKeyboardRequested(const Ref<ICefBrowser>& browser, TCefTextInpuMode input_mode) = 0;
   virtual bool doOnDragEnter(const Ref<ICefBrowser>& browser, const Ref<ICefDragData>& dragData,
                              std::uint32_t mask) = 0;
   virtual void doOnDraggableRegionsChanged(const Ref<ICefBrowser>& browser, const Ref<ICefFrame>& frame,
@@ -168,6 +196,11 @@ class IChromiumEvents {
       const Ref<ICefBrowser>& browser, const Ref<ICefFrame>& frame, const Ref<ICefRequest>& request,
       bool is_navigation, bool is_download, const std::string& request_initiator,
       bool& disable_default_handling, Ref<ICefResourceRequestHandler>& aResourceRequestHandler) = 0;
+  virtual void doOnSinks(const TCefMediaSinkArray& sinks) = 0;
+  virtual void doOnRoutes(const TCefMediaRouteArray& routes) = 0;
+  virtual void doOnRouteStateChanged(const Ref<ICefMediaRoute>& route,
+                                     TCefMediaRouteConnectionState state) = 0;
+  virtual void doOnRouteMessageReceived(const Ref<ICefMediaRoute>& route, const std::string& message_) = 0;
   virtual bool doOnGetAudioParameters(const Ref<ICefBrowser>& browser, TCefAudioParameters& params) = 0;
   virtual void doOnAudioStreamStarted(const Ref<ICefBrowser>& browser, const TCefAudioParameters& params,
                                       int channels) = 0;
@@ -175,6 +208,35 @@ class IChromiumEvents {
                                      std::int64_t pts) = 0;
   virtual void doOnAudioStreamStopped(const Ref<ICefBrowser>& browser) = 0;
   virtual void doOnAudioStreamError(const Ref<ICefBrowser>& browser, const std::string& message) = 0;
+  // DevTools messages come as the observer hands them: raw JSON bytes.
+  virtual bool doOnDevToolsMessage(const Ref<ICefBrowser>& browser, const void* message_,
+                                   std::size_t message_size) = 0;
+  virtual void doOnDevToolsMethodResult(const Ref<ICefBrowser>& browser, int message_id, bool success,
+                                        const void* result, std::size_t result_size) = 0;
+  virtual void doOnDevToolsEvent(const Ref<ICefBrowser>& browser, const std::string& method,
+                                 const void* params, std::size_t params_size) = 0;
+  virtual void doOnDevToolsAgentAttached(const Ref<ICefBrowser>& browser) = 0;
+  virtual void doOnDevToolsAgentDetached(const Ref<ICefBrowser>& browser) = 0;
+  virtual void doOnExtensionLoadFailed(int result) = 0;
+  virtual void doOnExtensionLoaded(const Ref<ICefExtension>& extension) = 0;
+  virtual void doOnExtensionUnloaded(const Ref<ICefExtension>& extension) = 0;
+  virtual bool doOnExtensionBeforeBackgroundBrowser(const Ref<ICefExtension>& extension,
+                                                    const std::string& url, Ref<ICefClient>& client,
+                                                    TCefBrowserSettings& settings) = 0;
+  virtual bool doOnExtensionBeforeBrowser(const Ref<ICefExtension>& extension,
+                                          const Ref<ICefBrowser>& browser,
+                                          const Ref<ICefBrowser>& active_browser, int index,
+                                          const std::string& url, bool active, TCefWindowInfo& windowInfo,
+                                          Ref<ICefClient>& client, TCefBrowserSettings& settings) = 0;
+  virtual void doOnExtensionGetActiveBrowser(const Ref<ICefExtension>& extension,
+                                             const Ref<ICefBrowser>& browser, bool include_incognito,
+                                             Ref<ICefBrowser>& aRsltBrowser) = 0;
+  virtual bool doOnExtensionCanAccessBrowser(const Ref<ICefExtension>& extension,
+                                             const Ref<ICefBrowser>& browser, bool include_incognito,
+                                             const Ref<ICefBrowser>& target_browser) = 0;
+  virtual bool doOnExtensionGetExtensionResource(const Ref<ICefExtension>& extension,
+                                                 const Ref<ICefBrowser>& browser, const std::string& file_,
+                                                 const Ref<ICefGetExtensionResourceCallback>& callback) = 0;
   virtual void doOnPrintStart(const Ref<ICefBrowser>& browser) = 0;
   virtual void doOnPrintSettings(const Ref<ICefBrowser>& browser, const Ref<ICefPrintSettings>& settings,
                                  bool getDefaults) = 0;
@@ -233,6 +295,10 @@ class IChromiumEvents {
   virtual void doSetZoomPct(double aValue) = 0;
   virtual void doSetZoomStep(std::uint8_t aValue) = 0;
   virtual void doReadZoom() = 0;
+  virtual void doMediaRouteCreateFinished(int result, const std::string& error,
+                                          const Ref<ICefMediaRoute>& route) = 0;
+  virtual void doOnMediaSinkDeviceInfo(const std::string& ip_address, int port,
+                                       const std::string& model_name) = 0;
   virtual void doBrowserNavigation(TCefBrowserNavigation aTask) = 0;
   virtual void doSetAudioMuted(bool aValue) = 0;
   virtual void doToggleAudioMuted() = 0;

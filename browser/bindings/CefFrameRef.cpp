@@ -4,6 +4,7 @@
 #include "browser/bindings/CefDomVisitor.h"
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/bindings/CefPassThroughRef.h"
+#include "browser/bindings/CefRequestRef.h"
 #include "browser/bindings/CefStringVisitor.h"
 #include "browser/host/CefBindingHelpers.h"
 

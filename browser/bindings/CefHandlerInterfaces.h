@@ -59,6 +59,13 @@ using TCefSslContentStatus = cef_ssl_content_status_t;
 using TCefCertStatus = cef_cert_status_t;
 using TCefRangeArray = std::vector<TCefRange>;
 using PPSingle = const float**;
+using TCefScreenInfo = cef_screen_info_t;
+using PCefRectArray = const cef_rect_t*;
+using PCefRange = const cef_range_t*;
+using TCefHorizontalAlignment = cef_horizontal_alignment_t;
+using TCefTouchHandleState = cef_touch_handle_state_t;
+using TCefTextInpuMode = cef_text_input_mode_t;
+using TCefMediaRouteConnectionState = cef_media_route_connection_state_t;
 
 // What the browser component decides when the engine asks to close a browser.
 enum TCefCloseBrowserAction { cbaClose, cbaDelay, cbaCancel };
@@ -136,9 +143,54 @@ class ICefResponse : public virtual ICefBaseRefCounted {
   virtual void SetURL(const std::string& aUrl) = 0;
 };
 
+class ICefUrlRequest : public virtual ICefBaseRefCounted {
+ public:
+  virtual Ref<ICefRequest> GetRequest() = 0;
+  virtual TCefUrlRequestStatus GetRequestStatus() = 0;
+  virtual int GetRequestError() = 0;
+  virtual Ref<ICefResponse> GetResponse() = 0;
+  virtual bool GetResponseWasCached() = 0;
+  virtual void Cancel() = 0;
+};
+
+class ICefCallback;
+
+// Continuations of a resource handler's skip and read; handed on only.
+class ICefResourceSkipCallback : public virtual ICefBaseRefCounted {};
+class ICefResourceReadCallback : public virtual ICefBaseRefCounted {};
+
+class ICefResourceHandler : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool open(const Ref<ICefRequest>& aRequest, bool& aHandleRequest,
+                    const Ref<ICefCallback>& aCallback) = 0;
+  virtual bool ProcessRequest(const Ref<ICefRequest>& aRequest, const Ref<ICefCallback>& aCallback) = 0;
+  virtual void GetResponseHeaders(const Ref<ICefResponse>& aResponse, std::int64_t& aResponseLength,
+                                  std::string& aRedirectUrl) = 0;
+  virtual bool skip(std::int64_t aBytesToSkip, std::int64_t& aBytesSkipped,
+                    const Ref<ICefResourceSkipCallback>& aCallback) = 0;
+  virtual bool read(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                    const Ref<ICefResourceReadCallback>& aCallback) = 0;
+  virtual bool ReadResponse(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                            const Ref<ICefCallback>& aCallback) = 0;
+  virtual void Cancel() = 0;
+};
+
+using TCefResponseFilterStatus = cef_response_filter_status_t;
+
+class ICefResponseFilter : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool InitFilter() = 0;
+  virtual TCefResponseFilterStatus Filter(void* aDataIn, std::size_t aDataInSize, std::size_t& aDataInRead,
+                                          void* aDataOut, std::size_t aDataOutSize,
+                                          std::size_t& aDataOutWritten) = 0;
+};
+
 // Engine objects the program only hands on.
-class ICefResourceHandler : public virtual ICefBaseRefCounted {};
-class ICefResponseFilter : public virtual ICefBaseRefCounted {};
+class ICefMediaRoute : public virtual ICefBaseRefCounted {};
+class ICefMediaSink : public virtual ICefBaseRefCounted {};
+using TCefMediaRouteArray = std::vector<Ref<ICefMediaRoute>>;
+using TCefMediaSinkArray = std::vector<Ref<ICefMediaSink>>;
+class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {};
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
 class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {};
 
@@ -176,6 +228,15 @@ class ICefX509Certificate : public virtual ICefBaseRefCounted {
 };
 using TCefX509CertificateArray = std::vector<Ref<ICefX509Certificate>>;
 
+class ICefSSLStatus : public virtual ICefBaseRefCounted {
+ public:
+  virtual bool IsSecureConnection() = 0;
+  virtual TCefCertStatus GetCertStatus() = 0;
+  virtual TCefSslVersion GetSSLVersion() = 0;
+  virtual TCefSslContentStatus GetContentStatus() = 0;
+  virtual Ref<ICefX509Certificate> GetX509Certificate() = 0;
+};
+
 class ICefSslInfo : public virtual ICefBaseRefCounted {
  public:
   virtual TCefCertStatus GetCertStatus() = 0;
@@ -205,6 +266,9 @@ class ICefPermissionPromptCallback : public virtual ICefBaseRefCounted {
 };
 
 // ---- Menus
+
+// The program's delegate of a menu model it creates; handed on only.
+class ICefMenuModelDelegate : public virtual ICefBaseRefCounted {};
 
 class ICefMenuModel : public virtual ICefBaseRefCounted {
  public:

@@ -5,6 +5,7 @@
 #include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefHandlerSupport.h"
 #include "browser/bindings/CefValueRef.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefErrorReporting.h"
 
 namespace tmx {
@@ -195,6 +196,36 @@ void TCustomLoadHandler::OnLoadError(const Ref<ICefBrowser>& aBrowser, const Ref
                                      int aErrorCode, const std::string& aErrorText,
                                      const std::string& aFailedUrl) {
   if (FEvents != nullptr) FEvents->doOnLoadError(aBrowser, aFrame, aErrorCode, aErrorText, aFailedUrl);
+}
+
+// ---- TCustomRenderLoadHandler
+
+void TCustomRenderLoadHandler::OnLoadingStateChange(const Ref<ICefBrowser>& aBrowser, bool aIsLoading,
+                                                    bool aCanGoBack, bool aCanGoForward) {
+  if (FCefApp != nullptr)
+    GuardedReport("TCustomRenderLoadHandler.OnLoadingStateChange", [&] {
+      FCefApp->Internal_OnLoadingStateChange(aBrowser, aIsLoading, aCanGoBack, aCanGoForward);
+    });
+}
+void TCustomRenderLoadHandler::OnLoadStart(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
+                                           std::uint32_t aTransitionType) {
+  if (FCefApp != nullptr)
+    GuardedReport("TCustomRenderLoadHandler.OnLoadStart",
+                  [&] { FCefApp->Internal_OnLoadStart(aBrowser, aFrame, aTransitionType); });
+}
+void TCustomRenderLoadHandler::OnLoadEnd(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
+                                         int aHttpStatusCode) {
+  if (FCefApp != nullptr)
+    GuardedReport("TCustomRenderLoadHandler.OnLoadEnd",
+                  [&] { FCefApp->Internal_OnLoadEnd(aBrowser, aFrame, aHttpStatusCode); });
+}
+void TCustomRenderLoadHandler::OnLoadError(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
+                                           int aErrorCode, const std::string& aErrorText,
+                                           const std::string& aFailedUrl) {
+  if (FCefApp != nullptr)
+    GuardedReport("TCustomRenderLoadHandler.OnLoadError", [&] {
+      FCefApp->Internal_OnLoadError(aBrowser, aFrame, aErrorCode, aErrorText, aFailedUrl);
+    });
 }
 
 }  // namespace tmx

@@ -84,6 +84,30 @@ class TCustomLoadHandler : public TCefLoadHandlerOwn {
   IChromiumEvents* FEvents;  // uncounted: the browser component
 };
 
+class TCefApplicationCore;
+
+// The load handler of a render process: it reports to the application
+// object's render-process load events, each call under the binding's guard.
+class TCustomRenderLoadHandler : public TCefLoadHandlerOwn {
+ public:
+  explicit TCustomRenderLoadHandler(TCefApplicationCore* aCefApp) : FCefApp(aCefApp) {}
+  void OnLoadingStateChange(const Ref<ICefBrowser>& aBrowser, bool aIsLoading, bool aCanGoBack,
+                            bool aCanGoForward) override;
+  void OnLoadStart(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
+                   std::uint32_t aTransitionType) override;
+  void OnLoadEnd(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
+                 int aHttpStatusCode) override;
+  void OnLoadError(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, int aErrorCode,
+                   const std::string& aErrorText, const std::string& aFailedUrl) override;
+  void RemoveReferences() override { FCefApp = nullptr; }
+
+ protected:
+  ~TCustomRenderLoadHandler() override { RemoveReferences(); }
+
+ private:
+  TCefApplicationCore* FCefApp;  // uncounted: the application object
+};
+
 // The engine's callbacks of every TCefLifeSpanHandlerOwn and TCefLoadHandlerOwn.
 int CEF_CALLBACK cef_life_span_handler_on_before_popup(
     cef_life_span_handler_t* self, cef_browser_t* browser, cef_frame_t* frame, const cef_string_t* target_url,

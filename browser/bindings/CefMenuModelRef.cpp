@@ -1,6 +1,7 @@
 #include "browser/bindings/CefMenuModelRef.h"
 
 #include "browser/bindings/CefStringList.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/host/CefLibFunctions.h"
 #include "platform/classes/Classes.h"
@@ -28,6 +29,12 @@ struct TAcceleratorFlags {
 
 Ref<ICefMenuModel> TCefMenuModelRef::UnWrap(void* aData) {
   return CefUnWrapAs<TCefMenuModelRef, ICefMenuModel>(aData);
+}
+
+Ref<ICefMenuModel> TCefMenuModelRef::New(const Ref<ICefMenuModelDelegate>& aDelegate) {
+  if (!CefLibLoaded()) return nullptr;
+  return UnWrap(
+      cef_menu_model_create(static_cast<struct _cef_menu_model_delegate_t*>(CefGetData(aDelegate))));
 }
 
 bool TCefMenuModelRef::IsSubMenu() {

@@ -12,6 +12,9 @@ class TCefMenuModelRef : public TCefBaseRefCountedRef, public ICefMenuModel {
  public:
   explicit TCefMenuModelRef(void* aData) : TCefBaseRefCountedRef(aData) {}
   static Ref<ICefMenuModel> UnWrap(void* aData);
+  // A new menu model of the engine with the delegate (or none); nil when the
+  // library is not loaded.
+  static Ref<ICefMenuModel> New(const Ref<ICefMenuModelDelegate>& aDelegate);
 
   bool IsSubMenu() override;
   bool Clear() override;

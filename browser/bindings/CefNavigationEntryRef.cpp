@@ -1,6 +1,7 @@
 #include "browser/bindings/CefNavigationEntryRef.h"
 
 #include "browser/bindings/CefPassThroughRef.h"
+#include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefBindingHelpers.h"
 
 namespace tmx {

@@ -21,9 +21,7 @@ using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
 using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
 using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
 using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
-using TCefUrlRequestRef = TCefPassThroughRef<ICefUrlRequest>;
 using TCefMediaRouterRef = TCefPassThroughRef<ICefMediaRouter>;
-using TCefSSLStatusRef = TCefPassThroughRef<ICefSSLStatus>;
 using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
 using TCefSharedMemoryRegionRef = TCefPassThroughRef<ICefSharedMemoryRegion>;
 

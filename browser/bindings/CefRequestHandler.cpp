@@ -185,10 +185,10 @@ cef_return_value_t CEF_CALLBACK cef_resource_request_handler_on_before_resource_
   });
 }
 
-struct _cef_resource_handler_t* CEF_CALLBACK cef_resource_request_handler_get_resource_handler(
+cef_resource_handler_t* CEF_CALLBACK cef_resource_request_handler_get_resource_handler(
     cef_resource_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame,
     cef_request_t* request) {
-  using Answer = struct _cef_resource_handler_t*;
+  using Answer = cef_resource_handler_t*;
   return GuardEngineCallback("cef_resource_request_handler_get_resource_handler", Answer{nullptr},
                              [&]() -> Answer {
                                const auto b = CefBrowserArg(browser);
@@ -232,10 +232,10 @@ int CEF_CALLBACK cef_resource_request_handler_on_resource_response(cef_resource_
   });
 }
 
-struct _cef_response_filter_t* CEF_CALLBACK cef_resource_request_handler_get_resource_response_filter(
+cef_response_filter_t* CEF_CALLBACK cef_resource_request_handler_get_resource_response_filter(
     cef_resource_request_handler_t* self, cef_browser_t* browser, cef_frame_t* frame, cef_request_t* request,
     cef_response_t* response) {
-  using Answer = struct _cef_response_filter_t*;
+  using Answer = cef_response_filter_t*;
   return GuardEngineCallback("cef_resource_request_handler_get_resource_response_filter", Answer{nullptr},
                              [&]() -> Answer {
                                const auto b = CefBrowserArg(browser);
@@ -569,7 +569,7 @@ void TCefResourceRequestHandlerRef::GetResourceHandler(const Ref<ICefBrowser>& a
                                                        const Ref<ICefFrame>& aFrame,
                                                        const Ref<ICefRequest>& aRequest,
                                                        Ref<ICefResourceHandler>& aResourceHandler) {
-  aResourceHandler = TCefPassThroughRef<ICefResourceHandler>::UnWrap(
+  aResourceHandler = TCefResourceHandlerRef::UnWrap(
       S()->get_resource_handler(S(), CefDataAs<cef_browser_t>(aBrowser), CefDataAs<cef_frame_t>(aFrame),
                                 CefDataAs<cef_request_t>(aRequest)));
 }
@@ -600,7 +600,7 @@ void TCefResourceRequestHandlerRef::GetResourceResponseFilter(const Ref<ICefBrow
                                                               const Ref<ICefRequest>& aRequest,
                                                               const Ref<ICefResponse>& aResponse,
                                                               Ref<ICefResponseFilter>& aResponseFilter) {
-  aResponseFilter = TCefPassThroughRef<ICefResponseFilter>::UnWrap(S()->get_resource_response_filter(
+  aResponseFilter = TCefResponseFilterRef::UnWrap(S()->get_resource_response_filter(
       S(), CefDataAs<cef_browser_t>(aBrowser), CefDataAs<cef_frame_t>(aFrame),
       CefDataAs<cef_request_t>(aRequest), CefDataAs<cef_response_t>(aResponse)));
 }

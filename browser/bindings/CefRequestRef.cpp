@@ -223,4 +223,98 @@ void TCefResponseRef::SetURL(const std::string& aUrl) {
   S()->set_url(S(), CefStringView(aUrl));
 }
 
+Ref<ICefUrlRequest> TCefUrlRequestRef::UnWrap(void* aData) {
+  return CefUnWrapAs<TCefUrlRequestRef, ICefUrlRequest>(aData);
+}
+Ref<ICefUrlRequest> TCefUrlRequestRef::New(const Ref<ICefRequest>& aRequest,
+                                           const Ref<ICefUrlrequestClient>& aClient,
+                                           const Ref<ICefRequestContext>& aRequestContext) {
+  if (!CefLibLoaded()) return nullptr;
+  return UnWrap(cef_urlrequest_create(static_cast<cef_request_t*>(CefGetData(aRequest)),
+                                      static_cast<struct _cef_urlrequest_client_t*>(CefGetData(aClient)),
+                                      static_cast<cef_request_context_t*>(CefGetData(aRequestContext))));
+}
+Ref<ICefRequest> TCefUrlRequestRef::GetRequest() {
+  return TCefRequestRef::UnWrap(S()->get_request(S()));
+}
+TCefUrlRequestStatus TCefUrlRequestRef::GetRequestStatus() {
+  return S()->get_request_status(S());
+}
+int TCefUrlRequestRef::GetRequestError() {
+  return static_cast<int>(S()->get_request_error(S()));
+}
+Ref<ICefResponse> TCefUrlRequestRef::GetResponse() {
+  return TCefResponseRef::UnWrap(S()->get_response(S()));
+}
+bool TCefUrlRequestRef::GetResponseWasCached() {
+  return S()->response_was_cached(S()) != 0;
+}
+void TCefUrlRequestRef::Cancel() {
+  S()->cancel(S());
+}
+
+// ---- TCefResourceHandlerRef
+
+Ref<ICefResourceHandler> TCefResourceHandlerRef::UnWrap(void* aData) {
+  return CefUnWrapAs<TCefResourceHandlerRef, ICefResourceHandler>(aData);
+}
+bool TCefResourceHandlerRef::open(const Ref<ICefRequest>& aRequest, bool& aHandleRequest,
+                                  const Ref<ICefCallback>& aCallback) {
+  int handle = 0;
+  const bool result = S()->open(S(), static_cast<cef_request_t*>(CefGetData(aRequest)), &handle,
+                                static_cast<cef_callback_t*>(CefGetData(aCallback))) != 0;
+  aHandleRequest = handle != 0;
+  return result;
+}
+bool TCefResourceHandlerRef::ProcessRequest(const Ref<ICefRequest>& aRequest,
+                                            const Ref<ICefCallback>& aCallback) {
+  return S()->process_request(S(), static_cast<cef_request_t*>(CefGetData(aRequest)),
+                              static_cast<cef_callback_t*>(CefGetData(aCallback))) != 0;
+}
+void TCefResourceHandlerRef::GetResponseHeaders(const Ref<ICefResponse>& aResponse,
+                                                std::int64_t& aResponseLength, std::string& aRedirectUrl) {
+  cef_string_t redirect{};
+  int64 length = aResponseLength;
+  S()->get_response_headers(S(), static_cast<cef_response_t*>(CefGetData(aResponse)), &length, &redirect);
+  aResponseLength = length;
+  aRedirectUrl = CefString(&redirect);
+  if (redirect.dtor != nullptr) CefStringFree(&redirect);
+}
+bool TCefResourceHandlerRef::skip(std::int64_t aBytesToSkip, std::int64_t& aBytesSkipped,
+                                  const Ref<ICefResourceSkipCallback>& aCallback) {
+  int64 skipped = aBytesSkipped;
+  const bool result = S()->skip(S(), aBytesToSkip, &skipped,
+                                static_cast<cef_resource_skip_callback_t*>(CefGetData(aCallback))) != 0;
+  aBytesSkipped = skipped;
+  return result;
+}
+bool TCefResourceHandlerRef::read(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                                  const Ref<ICefResourceReadCallback>& aCallback) {
+  return S()->read(S(), aDataOut, aBytesToRead, &aBytesRead,
+                   static_cast<cef_resource_read_callback_t*>(CefGetData(aCallback))) != 0;
+}
+bool TCefResourceHandlerRef::ReadResponse(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                                          const Ref<ICefCallback>& aCallback) {
+  return S()->read_response(S(), aDataOut, aBytesToRead, &aBytesRead,
+                            static_cast<cef_callback_t*>(CefGetData(aCallback))) != 0;
+}
+void TCefResourceHandlerRef::Cancel() {
+  S()->cancel(S());
+}
+
+// ---- TCefResponseFilterRef
+
+Ref<ICefResponseFilter> TCefResponseFilterRef::UnWrap(void* aData) {
+  return CefUnWrapAs<TCefResponseFilterRef, ICefResponseFilter>(aData);
+}
+bool TCefResponseFilterRef::InitFilter() {
+  return S()->init_filter(S()) != 0;
+}
+TCefResponseFilterStatus TCefResponseFilterRef::Filter(void* aDataIn, std::size_t aDataInSize,
+                                                       std::size_t& aDataInRead, void* aDataOut,
+                                                       std::size_t aDataOutSize,
+                                                       std::size_t& aDataOutWritten) {
+  return S()->filter(S(), aDataIn, aDataInSize, &aDataInRead, aDataOut, aDataOutSize, &aDataOutWritten);
+}
+
 }  // namespace tmx

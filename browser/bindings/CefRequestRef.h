@@ -122,4 +122,68 @@ class TCefResponseRef : public TCefBaseRefCountedRef, public ICefResponse {
   cef_response_t* S() const { return DataAs<cef_response_t>(); }
 };
 
+class TCefUrlRequestRef : public TCefBaseRefCountedRef, public ICefUrlRequest {
+ public:
+  explicit TCefUrlRequestRef(void* aData) : TCefBaseRefCountedRef(aData) {}
+  static Ref<ICefUrlRequest> UnWrap(void* aData);
+  // Starts a request of the engine; nil when the library is not loaded or
+  // the engine starts none.
+  static Ref<ICefUrlRequest> New(const Ref<ICefRequest>& aRequest, const Ref<ICefUrlrequestClient>& aClient,
+                                 const Ref<ICefRequestContext>& aRequestContext);
+  Ref<ICefRequest> GetRequest() override;
+  TCefUrlRequestStatus GetRequestStatus() override;
+  int GetRequestError() override;
+  Ref<ICefResponse> GetResponse() override;
+  bool GetResponseWasCached() override;
+  void Cancel() override;
+
+ protected:
+  ~TCefUrlRequestRef() override = default;
+
+ private:
+  cef_urlrequest_t* S() const { return DataAs<cef_urlrequest_t>(); }
+};
+
+// A resource handler the engine implements and hands out.
+class TCefResourceHandlerRef : public TCefBaseRefCountedRef, public ICefResourceHandler {
+ public:
+  explicit TCefResourceHandlerRef(void* aData) : TCefBaseRefCountedRef(aData) {}
+  static Ref<ICefResourceHandler> UnWrap(void* aData);
+  // aHandleRequest is set from the engine's flag (which starts at 0).
+  bool open(const Ref<ICefRequest>& aRequest, bool& aHandleRequest,
+            const Ref<ICefCallback>& aCallback) override;
+  bool ProcessRequest(const Ref<ICefRequest>& aRequest, const Ref<ICefCallback>& aCallback) override;
+  void GetResponseHeaders(const Ref<ICefResponse>& aResponse, std::int64_t& aResponseLength,
+                          std::string& aRedirectUrl) override;
+  bool skip(std::int64_t aBytesToSkip, std::int64_t& aBytesSkipped,
+            const Ref<ICefResourceSkipCallback>& aCallback) override;
+  bool read(void* aDataOut, int aBytesToRead, int& aBytesRead,
+            const Ref<ICefResourceReadCallback>& aCallback) override;
+  bool ReadResponse(void* aDataOut, int aBytesToRead, int& aBytesRead,
+                    const Ref<ICefCallback>& aCallback) override;
+  void Cancel() override;
+
+ protected:
+  ~TCefResourceHandlerRef() override = default;
+
+ private:
+  cef_resource_handler_t* S() const { return DataAs<cef_resource_handler_t>(); }
+};
+
+class TCefResponseFilterRef : public TCefBaseRefCountedRef, public ICefResponseFilter {
+ public:
+  explicit TCefResponseFilterRef(void* aData) : TCefBaseRefCountedRef(aData) {}
+  static Ref<ICefResponseFilter> UnWrap(void* aData);
+  bool InitFilter() override;
+  TCefResponseFilterStatus Filter(void* aDataIn, std::size_t aDataInSize, std::size_t& aDataInRead,
+                                  void* aDataOut, std::size_t aDataOutSize,
+                                  std::size_t& aDataOutWritten) override;
+
+ protected:
+  ~TCefResponseFilterRef() override = default;
+
+ private:
+  cef_response_filter_t* S() const { return DataAs<cef_response_filter_t>(); }
+};
+
 }  // namespace tmx

@@ -167,4 +167,23 @@ void TCefPermissionPromptCallbackRef::cont(TCefPermissionRequestResult aResult) 
   S()->cont(S(), aResult);
 }
 
+Ref<ICefSSLStatus> TCefSSLStatusRef::UnWrap(void* aData) {
+  return CefUnWrapAs<TCefSSLStatusRef, ICefSSLStatus>(aData);
+}
+bool TCefSSLStatusRef::IsSecureConnection() {
+  return S()->is_secure_connection(S()) != 0;
+}
+TCefCertStatus TCefSSLStatusRef::GetCertStatus() {
+  return S()->get_cert_status(S());
+}
+TCefSslVersion TCefSSLStatusRef::GetSSLVersion() {
+  return S()->get_sslversion(S());
+}
+TCefSslContentStatus TCefSSLStatusRef::GetContentStatus() {
+  return S()->get_content_status(S());
+}
+Ref<ICefX509Certificate> TCefSSLStatusRef::GetX509Certificate() {
+  return TCEFX509CertificateRef::UnWrap(S()->get_x509certificate(S()));
+}
+
 }  // namespace tmx

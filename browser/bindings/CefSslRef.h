@@ -53,6 +53,23 @@ class TCEFX509CertificateRef : public TCefBaseRefCountedRef, public ICefX509Cert
   cef_x509certificate_t* S() const { return DataAs<cef_x509certificate_t>(); }
 };
 
+class TCefSSLStatusRef : public TCefBaseRefCountedRef, public ICefSSLStatus {
+ public:
+  explicit TCefSSLStatusRef(void* aData) : TCefBaseRefCountedRef(aData) {}
+  static Ref<ICefSSLStatus> UnWrap(void* aData);
+  bool IsSecureConnection() override;
+  TCefCertStatus GetCertStatus() override;
+  TCefSslVersion GetSSLVersion() override;
+  TCefSslContentStatus GetContentStatus() override;
+  Ref<ICefX509Certificate> GetX509Certificate() override;
+
+ protected:
+  ~TCefSSLStatusRef() override = default;
+
+ private:
+  cef_sslstatus_t* S() const { return DataAs<cef_sslstatus_t>(); }
+};
+
 class TCefSslInfoRef : public TCefBaseRefCountedRef, public ICefSslInfo {
  public:
   explicit TCefSslInfoRef(void* aData) : TCefBaseRefCountedRef(aData) {}

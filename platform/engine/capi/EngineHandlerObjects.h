@@ -87,6 +87,52 @@ typedef enum {
   RESPONSE_FILTER_ERROR,
 } cef_response_filter_status_t;
 
+typedef enum {
+  CEF_HORIZONTAL_ALIGNMENT_LEFT,
+  CEF_HORIZONTAL_ALIGNMENT_CENTER,
+  CEF_HORIZONTAL_ALIGNMENT_RIGHT,
+} cef_horizontal_alignment_t;
+
+typedef enum {
+  CEF_THS_FLAG_NONE = 0,
+  CEF_THS_FLAG_ENABLED = 1 << 0,
+  CEF_THS_FLAG_ORIENTATION = 1 << 1,
+  CEF_THS_FLAG_ORIGIN = 1 << 2,
+  CEF_THS_FLAG_ALPHA = 1 << 3,
+} cef_touch_handle_state_flags_t;
+
+typedef struct _cef_touch_handle_state_t {
+  int touch_handle_id;
+  uint32 flags;
+  int enabled;
+  cef_horizontal_alignment_t orientation;
+  int mirror_vertical;
+  int mirror_horizontal;
+  cef_point_t origin;
+  float alpha;
+} cef_touch_handle_state_t;
+
+typedef enum {
+  CEF_TEXT_INPUT_MODE_DEFAULT,
+  CEF_TEXT_INPUT_MODE_NONE,
+  CEF_TEXT_INPUT_MODE_TEXT,
+  CEF_TEXT_INPUT_MODE_TEL,
+  CEF_TEXT_INPUT_MODE_URL,
+  CEF_TEXT_INPUT_MODE_EMAIL,
+  CEF_TEXT_INPUT_MODE_NUMERIC,
+  CEF_TEXT_INPUT_MODE_DECIMAL,
+  CEF_TEXT_INPUT_MODE_SEARCH,
+  CEF_TEXT_INPUT_MODE_MAX = CEF_TEXT_INPUT_MODE_SEARCH,
+} cef_text_input_mode_t;
+
+typedef enum {
+  CEF_MRCS_UNKNOWN,
+  CEF_MRCS_CONNECTING,
+  CEF_MRCS_CONNECTED,
+  CEF_MRCS_CLOSED,
+  CEF_MRCS_TERMINATED,
+} cef_media_route_connection_state_t;
+
 /* ---- Responses and request bodies ---- */
 
 typedef struct _cef_response_t {
@@ -135,6 +181,53 @@ typedef struct _cef_post_data_t {
   int(CEF_CALLBACK* add_element)(struct _cef_post_data_t* self, cef_post_data_element_t* element);
   void(CEF_CALLBACK* remove_elements)(struct _cef_post_data_t* self);
 } cef_post_data_t;
+
+typedef struct _cef_resource_skip_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_resource_skip_callback_t* self, int64 bytes_skipped);
+} cef_resource_skip_callback_t;
+
+typedef struct _cef_resource_read_callback_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* cont)(struct _cef_resource_read_callback_t* self, int bytes_read);
+} cef_resource_read_callback_t;
+
+typedef struct _cef_resource_handler_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* open)(struct _cef_resource_handler_t* self, cef_request_t* request, int* handle_request,
+                          cef_callback_t* callback);
+  int(CEF_CALLBACK* process_request)(struct _cef_resource_handler_t* self, cef_request_t* request,
+                                     cef_callback_t* callback);
+  void(CEF_CALLBACK* get_response_headers)(struct _cef_resource_handler_t* self, cef_response_t* response,
+                                           int64* response_length, cef_string_t* redirectUrl);
+  int(CEF_CALLBACK* skip)(struct _cef_resource_handler_t* self, int64 bytes_to_skip, int64* bytes_skipped,
+                          cef_resource_skip_callback_t* callback);
+  int(CEF_CALLBACK* read)(struct _cef_resource_handler_t* self, void* data_out, int bytes_to_read,
+                          int* bytes_read, cef_resource_read_callback_t* callback);
+  int(CEF_CALLBACK* read_response)(struct _cef_resource_handler_t* self, void* data_out, int bytes_to_read,
+                                   int* bytes_read, cef_callback_t* callback);
+  void(CEF_CALLBACK* cancel)(struct _cef_resource_handler_t* self);
+} cef_resource_handler_t;
+
+typedef struct _cef_response_filter_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* init_filter)(struct _cef_response_filter_t* self);
+  cef_response_filter_status_t(CEF_CALLBACK* filter)(struct _cef_response_filter_t* self, void* data_in,
+                                                     size_t data_in_size, size_t* data_in_read,
+                                                     void* data_out, size_t data_out_size,
+                                                     size_t* data_out_written);
+} cef_response_filter_t;
+
+typedef struct _cef_urlrequest_t {
+  cef_base_ref_counted_t base;
+  cef_request_t*(CEF_CALLBACK* get_request)(struct _cef_urlrequest_t* self);
+  struct _cef_urlrequest_client_t*(CEF_CALLBACK* get_client)(struct _cef_urlrequest_t* self);
+  cef_urlrequest_status_t(CEF_CALLBACK* get_request_status)(struct _cef_urlrequest_t* self);
+  cef_errorcode_t(CEF_CALLBACK* get_request_error)(struct _cef_urlrequest_t* self);
+  cef_response_t*(CEF_CALLBACK* get_response)(struct _cef_urlrequest_t* self);
+  int(CEF_CALLBACK* response_was_cached)(struct _cef_urlrequest_t* self);
+  void(CEF_CALLBACK* cancel)(struct _cef_urlrequest_t* self);
+} cef_urlrequest_t;
 
 /* ---- Certificates, SSL state and continuations ---- */
 
@@ -426,9 +519,15 @@ typedef struct _cef_download_image_callback_t {
 
 static_assert(sizeof(cef_audio_parameters_t) == 12);
 static_assert(sizeof(cef_draggable_region_t) == sizeof(cef_rect_t) + sizeof(int));
+static_assert(sizeof(cef_touch_handle_state_t) == 36);
 static_assert(sizeof(cef_response_t) == TMX_CEF_SLOTS_SIZE(17));
 static_assert(sizeof(cef_post_data_element_t) == TMX_CEF_SLOTS_SIZE(8));
 static_assert(sizeof(cef_post_data_t) == TMX_CEF_SLOTS_SIZE(7));
+static_assert(sizeof(cef_resource_skip_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_resource_read_callback_t) == TMX_CEF_SLOTS_SIZE(1));
+static_assert(sizeof(cef_resource_handler_t) == TMX_CEF_SLOTS_SIZE(7));
+static_assert(sizeof(cef_response_filter_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_urlrequest_t) == TMX_CEF_SLOTS_SIZE(7));
 static_assert(sizeof(cef_x509cert_principal_t) == TMX_CEF_SLOTS_SIZE(9));
 static_assert(sizeof(cef_x509certificate_t) == TMX_CEF_SLOTS_SIZE(10));
 static_assert(sizeof(cef_sslinfo_t) == TMX_CEF_SLOTS_SIZE(2));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "browser/bindings/CefCompletionCallback.h"
@@ -17,6 +18,7 @@
 #include "browser/bindings/CefPdfPrintCallback.h"
 #include "browser/bindings/CefResultCallbacks.h"
 #include "browser/bindings/CefStringVisitor.h"
+#include "platform/classes/Classes.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
 
@@ -101,6 +103,88 @@ TEST(CefCallbackLinkTest, ACookieVisitReportsEachCookieAndItsEnd) {
   EngineRelease(empty);
   EXPECT_EQ(quiet.Log(), (std::vector<std::string>{"doOnCookieVisitorDestroyed"}))
       << "a visit of no cookie ends too";
+}
+
+TEST(CefCallbackLinkTest, ClosureFormsHandTheirResultToTheClosure) {
+  int completed = 0, deletedCount = -1;
+  bool setOk = false;
+  std::string visited;
+  auto* done =
+      HandToEngine<cef_completion_callback_t>(MakeRef<TCefFastCompletionCallback>([&] { ++completed; }));
+  done->on_complete(done);
+  EngineRelease(done);
+  auto* deleted = HandToEngine<cef_delete_cookies_callback_t>(
+      MakeRef<TCefFastDeleteCookiesCallback>([&](int n) { deletedCount = n; }));
+  deleted->on_complete(deleted, 4);
+  EngineRelease(deleted);
+  auto* silent = HandToEngine<cef_delete_cookies_callback_t>(MakeRef<TCefFastDeleteCookiesCallback>(nullptr));
+  silent->on_complete(silent, 1);
+  EngineRelease(silent);
+  auto* set = HandToEngine<cef_set_cookie_callback_t>(
+      MakeRef<TCefFastSetCookieCallback>([&](bool ok) { setOk = ok; }));
+  set->on_complete(set, 2);
+  EngineRelease(set);
+  auto* visitor = HandToEngine<cef_cookie_visitor_t>(MakeRef<TCefFastCookieVisitor>(
+      [&](const std::string& aName, const std::string&, const std::string&, const std::string&, bool, bool,
+          bool, TDateTime, TDateTime, TDateTime, int, int, TCefCookieSameSite, int, bool& aDelete) {
+        visited = aName;
+        aDelete = true;
+        return false;
+      }));
+  const std::u16string name = u"sid";
+  cef_cookie_t cookie{};
+  cookie.name = CefString(name);
+  int deleteIt = 0;
+  EXPECT_EQ(visitor->visit(visitor, &cookie, 0, 1, &deleteIt), 0);
+  EngineRelease(visitor);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(deletedCount, 4);
+  EXPECT_TRUE(setOk);
+  EXPECT_EQ(visited, "sid");
+  EXPECT_EQ(deleteIt, 1);
+}
+
+TEST(CefCallbackLinkTest, AResolvedHostWithoutAddressesReportsAnEmptyList) {
+  struct Resolved : RecordingChromiumEvents {
+    void doResolvedHostAvailable(int result, TStrings* resolvedIps) override {
+      Enter("doResolvedHostAvailable");
+      Result = result;
+      HadList = resolvedIps != nullptr && resolvedIps->Count() == 0;
+    }
+    int Result = 0;
+    bool HadList = false;
+  } events;
+  auto* resolved = HandToEngine<cef_resolve_callback_t>(MakeRef<TCefCustomResolveCallback>(&events));
+  resolved->on_resolve_completed(resolved, ERR_NAME_NOT_RESOLVED, nullptr);
+  EngineRelease(resolved);
+  EXPECT_EQ(events.Result, static_cast<int>(ERR_NAME_NOT_RESOLVED));
+  EXPECT_TRUE(events.HadList);
+}
+
+// A report that raises is spent all the same, and nothing it raises
+// reaches the engine.
+TEST(CefCallbackLinkTest, ARaisingReportIsSpentAndStopsAtTheEngine) {
+  for (bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "program exception" : "foreign exception");
+    RecordingChromiumEvents events;
+    events.Hook = [ours](const std::string& aEntry) {
+      if (ours) throw Exception(aEntry + " failed");
+      throw std::runtime_error(aEntry + " failed");
+    };
+    auto* text = HandToEngine<cef_string_visitor_t>(MakeRef<TCustomCefStringVisitor>(&events));
+    const cef_string_t source{};
+    text->visit(text, &source);
+    text->visit(text, &source);
+    EngineRelease(text);
+    auto* history =
+        HandToEngine<cef_navigation_entry_visitor_t>(MakeRef<TCustomCefNavigationEntryVisitor>(&events));
+    test::TestEngineObject<cef_navigation_entry_t> entry;
+    EXPECT_EQ(history->visit(history, entry.HandOver(), 0, 0, 1), 0);
+    EngineRelease(history);
+    EXPECT_EQ(events.Log(),
+              (std::vector<std::string>{"doTextResultAvailable", "doNavigationVisitorResultAvailable"}));
+    EXPECT_EQ(entry.refs, 1);
+  }
 }
 
 // The engine answers after the browser component is gone: nothing reaches it.

@@ -11,12 +11,18 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/bindings/CefDisplayHandler.h"
+#include "browser/bindings/CefDownloadRef.h"
+#include "browser/bindings/CefMenuModelRef.h"
 #include "browser/bindings/CefRequestHandler.h"
+#include "browser/bindings/CefRequestRef.h"
+#include "browser/bindings/CefSslRef.h"
 #include "browser/bindings/CefTask.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/host/CefLibFunctions.h"
+#include "platform/classes/Classes.h"
 #include "tests/browser/bindings/FakeEngine.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
+#include "tests/browser/bindings/TestEngineObject.h"
 
 namespace tmx {
 namespace {
@@ -203,6 +209,53 @@ TEST_F(CefHandlerEngineTest, ClosingRunsTheLifeSpanInOrder) {
     client.reset();
     RunOnUi([&] { browser.reset(); });
   }
+}
+
+// A menu model of the engine, made and filled by the program: labels come
+// back as copies whose engine strings are freed, submenus as wrappers.
+TEST_F(CefHandlerEngineTest, AMenuModelMadeByTheProgram) {
+  Ref<ICefMenuModel> menu = TCefMenuModelRef::New(nullptr);
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(menu->AddItem(1, "Responder"));
+  EXPECT_TRUE(menu->AddSeparator());
+  Ref<ICefMenuModel> sub = menu->AddSubMenu(2, "Mais");
+  ASSERT_TRUE(sub);
+  EXPECT_TRUE(sub->AddCheckItem(3, "Fixar"));
+  EXPECT_EQ(menu->GetCount(), 3u);
+  EXPECT_EQ(menu->GetLabel(1), "Responder");
+  EXPECT_EQ(menu->GetLabelAt(2), "Mais");
+  EXPECT_TRUE(menu->GetSubMenu(2)->IsSubMenu());
+  EXPECT_TRUE(menu->Clear());
+  EXPECT_EQ(menu->GetCount(), 0u);
+  EXPECT_FALSE(TCefRequestRef::New()) << "the engine makes no request objects of the program's";
+  sub.reset();
+  menu.reset();
+}
+
+// Lists the engine fills are appended to the caller's list, and the engine's
+// list is freed.
+TEST_F(CefHandlerEngineTest, EngineListsAreAppendedToTheCallersList) {
+  test::TestEngineObject<cef_x509cert_principal_t> principal;
+  principal.s.get_organization_names = [](cef_x509cert_principal_t*, cef_string_list_t names) {
+    const CefStringView name("Tramontix");
+    tmx::cef_string_list_append(names, name);
+  };
+  test::TestEngineObject<cef_drag_data_t> drag;
+  drag.s.get_file_names = [](cef_drag_data_t*, cef_string_list_t names) {
+    const CefStringView a("a.txt");
+    const CefStringView b("b.txt");
+    tmx::cef_string_list_append(names, a);
+    tmx::cef_string_list_append(names, b);
+    return 1;
+  };
+  TStringList list;
+  list.Add("before");
+  TCefX509CertPrincipalRef::UnWrap(principal.HandOver())->GetOrganizationNames(&list);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Strings(1), "Tramontix");
+  EXPECT_EQ(TCefDragDataRef::UnWrap(drag.HandOver())->GetFileNames(&list), 4)
+      << "the count includes what the list held before";
+  EXPECT_EQ(principal.refs + drag.refs, 2);
 }
 
 // In/out texts go back to the engine as fresh engine strings, whatever the

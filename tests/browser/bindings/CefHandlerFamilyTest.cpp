@@ -14,6 +14,7 @@
 #include "browser/bindings/CefDisplayHandler.h"
 #include "browser/bindings/CefLifeSpanHandler.h"
 #include "browser/bindings/CefRequestHandler.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
@@ -289,6 +290,30 @@ TEST(CefHandlerFamilyTest, AStructureOfAnotherKindGetsTheDefaults) {
   EXPECT_EQ(
       d->can_download(static_cast<cef_download_handler_t*>(foreign), browser.HandOver(), &empty, &empty), 1);
   EXPECT_TRUE(events.Log().empty()) << "no program code ran";
+  EXPECT_EQ(browser.refs, 1);
+}
+
+TEST(CefHandlerFamilyTest, TheRenderLoadHandlerReportsToTheApplicationObjectUntilCutOff) {
+  TCefApplicationCore app;
+  int ends = 0;
+  std::string error;
+  app.OnLoadEnd = [&](const Ref<ICefBrowser>&, const Ref<ICefFrame>&, int aStatus) { ends += aStatus; };
+  app.OnLoadError = [&](const Ref<ICefBrowser>&, const Ref<ICefFrame>&, int, const std::string& aText,
+                        const std::string&) {
+    error = aText;
+    throw Exception("event failed");
+  };
+  const Ref<ICefLoadHandler> handler = MakeRef<TCustomRenderLoadHandler>(&app);
+  auto* s = Structure<cef_load_handler_t>(handler);
+  TestEngineObject<cef_browser_t> browser;
+  s->on_load_end(s, browser.HandOver(), nullptr, 200);
+  const cef_string_t none{};
+  s->on_load_error(s, browser.HandOver(), nullptr, ERR_FAILED, nullptr, &none);
+  EXPECT_EQ(ends, 200);
+  EXPECT_EQ(error, "") << "a nil error text arrives empty; the event's exception stops at the guard";
+  handler->RemoveReferences();
+  s->on_load_end(s, browser.HandOver(), nullptr, 404);
+  EXPECT_EQ(ends, 200) << "ignored once the application object is cut off";
   EXPECT_EQ(browser.refs, 1);
 }
 

@@ -46,7 +46,6 @@ class RecordingChromiumEvents : public IChromiumEvents {
     FLog.clear();
   }
   Ref<TChromiumEventsHandle> EventsHandle() override { return FHandle; }
-
   void GetSettings(TCefBrowserSettings& aSettings) override { Enter("GetSettings"); }
   bool doOnProcessMessageReceived(const Ref<ICefBrowser>& browser, const Ref<ICefFrame>& frame,
                                   TCefProcessId sourceProcess,
@@ -273,6 +272,60 @@ class RecordingChromiumEvents : public IChromiumEvents {
                       const Ref<ICefFileDialogCallback>& callback) override {
     return Enter("doOnFileDialog", false);
   }
+  void doOnGetAccessibilityHandler(Ref<ICefAccessibilityHandler>& aAccessibilityHandler) override {
+    Enter("doOnGetAccessibilityHandler");
+  }
+  bool doOnGetRootScreenRect(const Ref<ICefBrowser>& browser, TCefRect& rect) override {
+    return Enter("doOnGetRootScreenRect", false);
+  }
+  void doOnGetViewRect(const Ref<ICefBrowser>& browser, TCefRect& rect) override { Enter("doOnGetViewRect"); }
+  bool doOnGetScreenPoint(const Ref<ICefBrowser>& browser, int viewX, int viewY, int& screenX,
+                          int& screenY) override {
+    return Enter("doOnGetScreenPoint", false);
+  }
+  bool doOnGetScreenInfo(const Ref<ICefBrowser>& browser, TCefScreenInfo& screenInfo) override {
+    return Enter("doOnGetScreenInfo", false);
+  }
+  void doOnPopupShow(const Ref<ICefBrowser>& browser, bool show) override { Enter("doOnPopupShow"); }
+  void doOnPopupSize(const Ref<ICefBrowser>& browser, PCefRect rect) override { Enter("doOnPopupSize"); }
+  void doOnPaint(const Ref<ICefBrowser>& browser, TCefPaintElementType type_, std::size_t dirtyRectsCount,
+                 PCefRectArray dirtyRects, const void* buffer, int width, int height) override {
+    Enter("doOnPaint");
+  }
+  void doOnAcceleratedPaint(const Ref<ICefBrowser>& browser, TCefPaintElementType type_,
+                            std::size_t dirtyRectsCount, PCefRectArray dirtyRects,
+                            void* shared_handle) override {
+    Enter("doOnAcceleratedPaint");
+  }
+  void doGetTouchHandleSize(const Ref<ICefBrowser>& browser, TCefHorizontalAlignment orientation,
+                            TCefSize& size) override {
+    Enter("doGetTouchHandleSize");
+  }
+  void doOnTouchHandleStateChanged(const Ref<ICefBrowser>& browser,
+                                   const TCefTouchHandleState& state) override {
+    Enter("doOnTouchHandleStateChanged");
+  }
+  bool doOnStartDragging(const Ref<ICefBrowser>& browser, const Ref<ICefDragData>& dragData,
+                         std::uint32_t allowedOps, int x, int y) override {
+    return Enter("doOnStartDragging", false);
+  }
+  void doOnUpdateDragCursor(const Ref<ICefBrowser>& browser, std::uint32_t operation) override {
+    Enter("doOnUpdateDragCursor");
+  }
+  void doOnScrollOffsetChanged(const Ref<ICefBrowser>& browser, double x, double y) override {
+    Enter("doOnScrollOffsetChanged");
+  }
+  void doOnIMECompositionRangeChanged(const Ref<ICefBrowser>& browser, PCefRange selected_range,
+                                      std::size_t character_boundsCount, PCefRect character_bounds) override {
+    Enter("doOnIMECompositionRangeChanged");
+  }
+  void doOnTextSelectionChanged(const Ref<ICefBrowser>& browser, const std::string& selected_text,
+                                PCefRange selected_range) override {
+    Enter("doOnTextSelectionChanged");
+  }
+  void doOnVirtualKeyboardRequested(const Ref<ICefBrowser>& browser, TCefTextInpuMode input_mode) override {
+    Enter("doOnVirtualKeyboardRequested");
+  }
   bool doOnDragEnter(const Ref<ICefBrowser>& browser, const Ref<ICefDragData>& dragData,
                      std::uint32_t mask) override {
     return Enter("doOnDragEnter", false);
@@ -294,6 +347,14 @@ class RecordingChromiumEvents : public IChromiumEvents {
       bool& disable_default_handling, Ref<ICefResourceRequestHandler>& aResourceRequestHandler) override {
     Enter("doGetResourceRequestHandler_ReqCtxHdlr");
   }
+  void doOnSinks(const TCefMediaSinkArray& sinks) override { Enter("doOnSinks"); }
+  void doOnRoutes(const TCefMediaRouteArray& routes) override { Enter("doOnRoutes"); }
+  void doOnRouteStateChanged(const Ref<ICefMediaRoute>& route, TCefMediaRouteConnectionState state) override {
+    Enter("doOnRouteStateChanged");
+  }
+  void doOnRouteMessageReceived(const Ref<ICefMediaRoute>& route, const std::string& message_) override {
+    Enter("doOnRouteMessageReceived");
+  }
   bool doOnGetAudioParameters(const Ref<ICefBrowser>& browser, TCefAudioParameters& params) override {
     return Enter("doOnGetAudioParameters", false);
   }
@@ -308,6 +369,51 @@ class RecordingChromiumEvents : public IChromiumEvents {
   void doOnAudioStreamStopped(const Ref<ICefBrowser>& browser) override { Enter("doOnAudioStreamStopped"); }
   void doOnAudioStreamError(const Ref<ICefBrowser>& browser, const std::string& message) override {
     Enter("doOnAudioStreamError");
+  }
+  bool doOnDevToolsMessage(const Ref<ICefBrowser>& browser, const void* message_,
+                           std::size_t message_size) override {
+    return Enter("doOnDevToolsMessage", false);
+  }
+  void doOnDevToolsMethodResult(const Ref<ICefBrowser>& browser, int message_id, bool success,
+                                const void* result, std::size_t result_size) override {
+    Enter("doOnDevToolsMethodResult");
+  }
+  void doOnDevToolsEvent(const Ref<ICefBrowser>& browser, const std::string& method, const void* params,
+                         std::size_t params_size) override {
+    Enter("doOnDevToolsEvent");
+  }
+  void doOnDevToolsAgentAttached(const Ref<ICefBrowser>& browser) override {
+    Enter("doOnDevToolsAgentAttached");
+  }
+  void doOnDevToolsAgentDetached(const Ref<ICefBrowser>& browser) override {
+    Enter("doOnDevToolsAgentDetached");
+  }
+  void doOnExtensionLoadFailed(int result) override { Enter("doOnExtensionLoadFailed"); }
+  void doOnExtensionLoaded(const Ref<ICefExtension>& extension) override { Enter("doOnExtensionLoaded"); }
+  void doOnExtensionUnloaded(const Ref<ICefExtension>& extension) override { Enter("doOnExtensionUnloaded"); }
+  bool doOnExtensionBeforeBackgroundBrowser(const Ref<ICefExtension>& extension, const std::string& url,
+                                            Ref<ICefClient>& client, TCefBrowserSettings& settings) override {
+    return Enter("doOnExtensionBeforeBackgroundBrowser", false);
+  }
+  bool doOnExtensionBeforeBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                  const Ref<ICefBrowser>& active_browser, int index, const std::string& url,
+                                  bool active, TCefWindowInfo& windowInfo, Ref<ICefClient>& client,
+                                  TCefBrowserSettings& settings) override {
+    return Enter("doOnExtensionBeforeBrowser", false);
+  }
+  void doOnExtensionGetActiveBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                     bool include_incognito, Ref<ICefBrowser>& aRsltBrowser) override {
+    Enter("doOnExtensionGetActiveBrowser");
+  }
+  bool doOnExtensionCanAccessBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                     bool include_incognito,
+                                     const Ref<ICefBrowser>& target_browser) override {
+    return Enter("doOnExtensionCanAccessBrowser", false);
+  }
+  bool doOnExtensionGetExtensionResource(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                         const std::string& file_,
+                                         const Ref<ICefGetExtensionResourceCallback>& callback) override {
+    return Enter("doOnExtensionGetExtensionResource", false);
   }
   void doOnPrintStart(const Ref<ICefBrowser>& browser) override { Enter("doOnPrintStart"); }
   void doOnPrintSettings(const Ref<ICefBrowser>& browser, const Ref<ICefPrintSettings>& settings,
@@ -396,6 +502,14 @@ class RecordingChromiumEvents : public IChromiumEvents {
   void doSetZoomPct(double aValue) override { Enter("doSetZoomPct"); }
   void doSetZoomStep(std::uint8_t aValue) override { Enter("doSetZoomStep"); }
   void doReadZoom() override { Enter("doReadZoom"); }
+  void doMediaRouteCreateFinished(int result, const std::string& error,
+                                  const Ref<ICefMediaRoute>& route) override {
+    Enter("doMediaRouteCreateFinished");
+  }
+  void doOnMediaSinkDeviceInfo(const std::string& ip_address, int port,
+                               const std::string& model_name) override {
+    Enter("doOnMediaSinkDeviceInfo");
+  }
   void doBrowserNavigation(TCefBrowserNavigation aTask) override { Enter("doBrowserNavigation"); }
   void doSetAudioMuted(bool aValue) override { Enter("doSetAudioMuted"); }
   void doToggleAudioMuted() override { Enter("doToggleAudioMuted"); }
