@@ -186,10 +186,7 @@ Ref<TChromiumEventsHandle> TChromiumCore::EventsHandle() {
 
 // Each handler is first cut off the component, then released.
 void TChromiumCore::DestroyAllHandlersAndObservers() {
-  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
-    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
-    FResourceRequestHandler = nullptr;
-  });
+  DestroyResourceRequestHandler();
   CefGuarded("TChromiumCore.DestroyReqContextHandler", [&] {
     if (FReqContextHandler) FReqContextHandler->RemoveReferences();
     FReqContextHandler = nullptr;
@@ -197,20 +194,18 @@ void TChromiumCore::DestroyAllHandlersAndObservers() {
   DestroyClientHandler();
 }
 
+void TChromiumCore::DestroyResourceRequestHandler() {
+  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
+    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
+    FResourceRequestHandler = nullptr;
+  });
+}
+
 void TChromiumCore::DestroyClientHandler() {
   CefGuarded("TChromiumCore.DestroyClientHandler", [&] {
     if (FHandler) FHandler->RemoveReferences();
     FHandler = nullptr;
   });
-}
-
-// The handlers made for one creation; the request-context handler stays.
-void TChromiumCore::DestroyBrowserHandlers() {
-  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
-    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
-    FResourceRequestHandler = nullptr;
-  });
-  DestroyClientHandler();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,7 +334,10 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
   });
   // A creation the engine refused leaves no client behind, so that a later
   // attempt can succeed.
-  if (handlerMade && !result && BrowserCount() == 0) DestroyBrowserHandlers();
+  if (handlerMade && !result && BrowserCount() == 0) {
+    DestroyResourceRequestHandler();
+    DestroyClientHandler();
+  }
   return result;
 }
 

@@ -22,6 +22,7 @@
 #include "browser/host/ChromiumOptions.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/Component.h"
+#include "platform/classes/Streams.h"
 
 class QObject;
 class QPixmap;
@@ -165,8 +166,25 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void RetrieveHTML(const std::string& aFrameName = "");
   void RetrieveText(const std::string& aFrameName = "");
   void StartDownload(const std::string& aURL);
+  void LoadResource(TCustomMemoryStream* aStream, const std::string& aMimeType, const std::string& aCharset,
+                    const std::string& aFrameName = "");
+  void DownloadImage(const std::string& imageUrl, bool isFavicon, std::uint32_t maxImageSize,
+                     bool bypassCache);
+  void Print();
+  void PrintToPDF(const std::string& aFilePath, const std::string& aTitle, const std::string& aURL);
+  void Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext);
+  void StopFinding(bool aClearSelection);
+  void ReplaceMisspelling(const std::string& aWord);
+  void AddWordToDictionary(const std::string& aWord);
+  void GetNavigationEntries(bool currentOnly);
+  bool GetFrameNames(TStrings* aFrameNames);
+  bool GetFrameIdentifiers(std::size_t& aFrameCount, TCefFrameIdentifierArray& aFrameIdentifierArray);
+  Ref<ICefRegistration> AddDevToolsMessageObserver(const Ref<ICefDevToolsMessageObserver>& aObserver);
+  void Invalidate(TCefPaintElementType aType = PET_VIEW);
   bool ExecuteTaskOnCefThread(TCefThreadId aCefThreadId, std::uint32_t aTaskID, std::int64_t aDelayMs = 0);
   bool IsSameBrowser(const Ref<ICefBrowser>& aBrowser) const;
+  // Moves the browser's view into another host widget.
+  bool SetNewBrowserParent(TCefWindowHandle aNewParentHwnd);
 
   // Edit commands on the focused frame, or the main frame.
   void ClipboardCopy();
@@ -186,6 +204,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool HasView() const;
   bool HasDevTools() const;
   TCefWindowHandle WindowHandle() const;
+  TCefWindowHandle OpenerWindowHandle() const;
+  Ref<ICefNavigationEntry> VisibleNavigationEntry() const;
+  bool RequestContextIsGlobal() const;
+  std::string RequestContextCache() const;
+  int WindowlessFrameRate() const;
+  void SetWindowlessFrameRate(int aValue);
   bool FrameIsFocused() const;
   bool HasValidMainFrame() const;
   std::string DocumentURL() const;
@@ -897,7 +921,7 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void PrefsAvailableMsg(bool aResultOK);
   void DestroyAllHandlersAndObservers();
   void DestroyClientHandler();
-  void DestroyBrowserHandlers();
+  void DestroyResourceRequestHandler();
   void DestroyAllBrowsers();
 
   // The frame an operation acts on, or nil when it does not exist or is not
@@ -1015,6 +1039,9 @@ class TChromium : public TChromiumCore {
   void ResizeFormHeightTo(int y);
   // A copy of the browser's view; false for a windowless browser or without one.
   bool TakeSnapshot(QPixmap* aBitmap) const;
+  // The view as a Windows bitmap file (32 bits, bottom-up) from the stream's
+  // start; false without a windowed browser or a stream.
+  bool SaveAsBitmapStream(TStream* aStream) const;
 
  private:
   QWidget* BrowserWidget() const;

@@ -142,6 +142,17 @@ TEST(ChromiumQtEngine, BrowserInWindowParentLoadsRunsScriptAndReports) {
     ASSERT_TRUE(PumpUntil([&] { return Contains(lines, "title:Depois"); }));
     EXPECT_TRUE(PumpUntil([&] { return Contains(lines, "console:from test ção"); }));
 
+    // Zoom through the table: 110 % is found again through the engine's level.
+    chromium.SetZoomPct(110);
+    EXPECT_TRUE(PumpUntil([&] { return chromium.ZoomStep() == 7; }));
+    chromium.DecZoomStep();
+    EXPECT_TRUE(PumpUntil([&] { return chromium.ZoomStep() == 6; }));
+
+    TMemoryStream bitmap;
+    ASSERT_TRUE(chromium.SaveAsBitmapStream(&bitmap));
+    EXPECT_EQ(bitmap.Size(), 54 + 640 * 480 * 4);
+    EXPECT_EQ(bitmap.Position(), 0);
+
     ASSERT_FALSE(server.Requests().empty());
     EXPECT_NE(server.Requests().front().find("X-Tmx: sim\r\n"), std::string::npos)
         << server.Requests().front();
