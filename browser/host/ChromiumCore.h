@@ -19,7 +19,7 @@
 #include "browser/bindings/CefChromiumEvents.h"
 #include "browser/bindings/CefInterfaces.h"
 #include "browser/host/CefBindingHelpers.h"
-#include "browser/host/ChromiumOptions.h"
+#include "browser/host/CefChromiumOptions.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/Component.h"
 #include "platform/classes/Streams.h"

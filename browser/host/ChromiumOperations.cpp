@@ -123,18 +123,18 @@ void TChromiumCore::PrintToPDF(const std::string& aFilePath, const std::string& 
   TCefPdfPrintSettings settings{};
   settings.header_footer_title = CefString(title);
   settings.header_footer_url = CefString(url);
-  settings.page_width = options.PageWidth();
-  settings.page_height = options.PageHeight();
-  settings.scale_factor = options.ScaleFactor();
-  settings.margin_top = options.MarginTop();
-  settings.margin_right = options.MarginRight();
-  settings.margin_bottom = options.MarginBottom();
-  settings.margin_left = options.MarginLeft();
-  settings.margin_type = options.MarginType();
-  settings.header_footer_enabled = options.HeaderFooterEnabled() ? 1 : 0;
-  settings.selection_only = options.SelectionOnly() ? 1 : 0;
-  settings.landscape = options.Landscape() ? 1 : 0;
-  settings.backgrounds_enabled = options.BackgroundsEnabled() ? 1 : 0;
+  settings.page_width = options.page_width();
+  settings.page_height = options.page_height();
+  settings.scale_factor = options.scale_factor();
+  settings.margin_top = options.margin_top();
+  settings.margin_right = options.margin_right();
+  settings.margin_bottom = options.margin_bottom();
+  settings.margin_left = options.margin_left();
+  settings.margin_type = options.margin_type();
+  settings.header_footer_enabled = options.header_footer_enabled() ? 1 : 0;
+  settings.selection_only = options.selection_only() ? 1 : 0;
+  settings.landscape = options.landscape() ? 1 : 0;
+  settings.backgrounds_enabled = options.backgrounds_enabled() ? 1 : 0;
   host->PrintToPdf(aFilePath, &settings, MakeRef<TCefCustomPDFPrintCallBack>(this));
 }
 

@@ -511,6 +511,18 @@ class TestClient {
   cef_browser_t* browser_ = nullptr;
 };
 
+// Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
+// of the test's reference; false when the close never came.
+inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
+                            const std::function<void()>& pump = nullptr) {
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  const bool closed = client.WaitFor("before_close", pump);
+  Release(host);
+  Release(browser);
+  return closed;
+}
+
 // The settings of every test's engine: no sandbox, the engine's own threads, no log.
 inline cef_settings_t TestSettings() {
   cef_settings_t settings{};
