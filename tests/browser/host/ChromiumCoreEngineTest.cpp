@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefApplicationCore.h"
+#include "browser/host/CefBindingHelpers.h"
 #include "browser/host/ChromiumCore.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
+#include "tests/browser/bindings/TestEngineObject.h"
 
 namespace tmx {
 namespace {
@@ -331,6 +335,70 @@ TEST_F(ChromiumCoreTest, EntriesAnswerTheirPresetsWithoutEvents) {
   EXPECT_FALSE(chromium_->doOnJsdialog(none, "x", JSDIALOGTYPE_ALERT, "m", "", nullptr, suppress));
   EXPECT_TRUE(suppress) << "no dialog for a browser that is not initialized";
   EXPECT_FALSE(raised);
+}
+
+// A fixed proxy's credentials are the component's own; a server's request
+// goes to the event.
+TEST_F(ChromiumCoreTest, FixedProxyCredentialsAreAnsweredByTheComponent) {
+  static std::string given;
+  test::TestEngineObject<cef_auth_callback_t> engineCallback;
+  engineCallback.s.cont = [](cef_auth_callback_t*, const cef_string_t* aUser, const cef_string_t* aPassword) {
+    given = CefString(aUser) + "/" + CefString(aPassword);
+  };
+  engineCallback.refs = 2;  // one for the test's storage, one the wrapper takes over
+  Ref<ICefAuthCallback> callback = TCefAuthCallbackRef::UnWrap(&engineCallback.s);
+  int raised = 0;
+  chromium_->OnGetAuthCredentials = [&](TObject*, const Ref<ICefBrowser>&, const std::string&, bool,
+                                        const std::string&, int, const std::string&, const std::string&,
+                                        const Ref<ICefAuthCallback>&, bool& aResult) {
+    ++raised;
+    aResult = true;
+  };
+  chromium_->SetProxyType(3);
+  chromium_->SetProxyUsername("operador");
+  chromium_->SetProxyPassword("segredo");
+  EXPECT_TRUE(
+      chromium_->doOnGetAuthCredentials(nullptr, "http://x", true, "proxy", 3128, "r", "basic", callback));
+  EXPECT_EQ(given, "operador/segredo");
+  EXPECT_EQ(raised, 0);
+  EXPECT_TRUE(chromium_->doOnGetAuthCredentials(nullptr, "http://x", false, "x", 80, "r", "basic", callback));
+  EXPECT_EQ(raised, 1) << "a server's request goes to the event";
+  chromium_->SetProxyType(2);
+  EXPECT_TRUE(
+      chromium_->doOnGetAuthCredentials(nullptr, "http://x", true, "proxy", 3128, "r", "basic", callback));
+  EXPECT_EQ(raised, 2) << "only a fixed proxy is answered by the component";
+  callback = nullptr;
+  EXPECT_EQ(engineCallback.refs, 1);
+}
+
+// The raw event, when assigned, takes the bytes as they came; otherwise the
+// parsed event gets a value, nil for bytes that are not JSON.
+TEST_F(ChromiumCoreTest, DevToolsMessagesGoRawOrParsed) {
+  const std::string json = R"({"id": 3, "result": {}})";
+  int parsed = 0;
+  int raw = 0;
+  Ref<ICefValue> last;
+  chromium_->OnDevToolsMessage = [&](TObject*, const Ref<ICefBrowser>&, const Ref<ICefValue>& aValue,
+                                     bool& aHandled) {
+    ++parsed;
+    last = aValue;
+    aHandled = true;
+  };
+  EXPECT_TRUE(chromium_->doOnDevToolsMessage(nullptr, json.data(), json.size()));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->GetDictionary()->GetInt("id"), 3);
+  EXPECT_TRUE(chromium_->doOnDevToolsMessage(nullptr, "{oops", 5));
+  EXPECT_FALSE(last);
+  last = nullptr;
+
+  chromium_->OnDevToolsRawMessage = [&](TObject*, const Ref<ICefBrowser>&, const void* aBytes,
+                                        std::size_t aSize, bool&) {
+    ++raw;
+    EXPECT_EQ(std::string(static_cast<const char*>(aBytes), aSize), json);
+  };
+  EXPECT_FALSE(chromium_->doOnDevToolsMessage(nullptr, json.data(), json.size()));
+  EXPECT_EQ(raw, 1);
+  EXPECT_EQ(parsed, 2) << "with the raw event assigned only it is raised";
 }
 
 }  // namespace
