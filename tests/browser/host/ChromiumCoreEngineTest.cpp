@@ -5,6 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -399,6 +405,40 @@ TEST_F(ChromiumCoreTest, DevToolsMessagesGoRawOrParsed) {
   EXPECT_FALSE(chromium_->doOnDevToolsMessage(nullptr, json.data(), json.size()));
   EXPECT_EQ(raw, 1);
   EXPECT_EQ(parsed, 2) << "with the raw event assigned only it is raised";
+}
+
+// The preferences go to a UTF-8 JSON file on the engine's thread; the result
+// comes back as OnPrefsAvailable on the thread that made the component.
+TEST_F(ChromiumCoreTest, SavedPreferencesAreReportedOnTheComponentsThread) {
+  static int argc = 1;
+  static char program[] = "chromium-core-test";
+  static char* argv[] = {program, nullptr};
+  static QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.path().toStdString() + "/prefs.json";
+  std::vector<bool> results;
+  const auto creator = std::this_thread::get_id();
+  chromium_->OnPrefsAvailable = [&](TObject*, bool aResultOK) {
+    EXPECT_EQ(std::this_thread::get_id(), creator);
+    results.push_back(aResultOK);
+  };
+  chromium_->SavePreferences(file);
+  EXPECT_TRUE(results.empty()) << "no browser: nothing is saved";
+  CreateBrowser();
+  chromium_->SetAcceptLanguageList("pt-BR,pt");
+  chromium_->UpdatePreferences();
+  chromium_->SavePreferences(file);
+  FakeFlush();
+  for (int i = 0; i < 200 && results.empty(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  ASSERT_EQ(results, std::vector<bool>{true});
+  std::ifstream saved(file);
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("pt-BR,pt"), std::string::npos) << text;
 }
 
 }  // namespace
