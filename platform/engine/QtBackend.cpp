@@ -1058,6 +1058,15 @@ void QtCore::Connect() {
                                });
                              });
   });
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+                   [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     auto s = weak.lock();
+                     if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
+                     events::RenderProcessTerminated(
+                         *s, status == QWebEnginePage::CrashedTerminationStatus  ? TS_PROCESS_CRASHED
+                             : status == QWebEnginePage::KilledTerminationStatus ? TS_PROCESS_WAS_KILLED
+                                                                                 : TS_ABNORMAL_TERMINATION);
+                   });
   QObject::connect(
       page_, &QWebEnginePage::featurePermissionRequested,
       [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
@@ -1312,6 +1321,9 @@ CEF_EXPORT int tmx_fake_certificate_error(int, int, const char*) {
   return 0;
 }
 CEF_EXPORT int tmx_fake_key_event(int, int, uint32) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_terminate_renderer(int, int) {
   return 0;
 }
 }

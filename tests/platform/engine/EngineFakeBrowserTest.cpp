@@ -597,8 +597,16 @@ TEST_F(FakeEngine, HandlerFamiliesWithoutAHandlerGetTheUnattendedAnswer) {
   EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE, 1), 0);
   EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_PERMISSION_TYPE_NOTIFICATIONS, 0), 0);
   EXPECT_EQ(tmx_fake_certificate_error(id, ERR_CERT_DATE_INVALID, "https://web.test"), 0);
-  EXPECT_EQ(tmx_fake_key_event(id, 0x41, EVENTFLAG_CONTROL_DOWN), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'A', EVENTFLAG_CONTROL_DOWN), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'K', EVENTFLAG_NONE), 1) << "the keyboard handler consumed it";
   EXPECT_EQ(tmx_fake_js_dialog(id + 100, JSDIALOGTYPE_ALERT, "x", "", nullptr, 0), -1) << "no such browser";
+  // A crashed renderer reaches the request handler.
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_FALSE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)))
+      << "no request handler";
+  client.SetRequestMode(TestClient::kWatchRequests);
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_TRUE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)));
   ASSERT_TRUE(CloseAndRelease(client, client.TakeBrowser()));
 }
 

@@ -1,8 +1,9 @@
 // The handler families through the real Qt WebEngine back end (label engine): a page served over
 // loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
 // opened, and the request handler sees every resource the page loads and changes the headers the
-// server receives, and a browser made in a request context of its own keeps its cookies there. Runs
-// offscreen, without sandbox and GPU, in a process of its own.
+// server receives, a browser made in a request context of its own keeps its cookies there, keys reach
+// the keyboard handler before the page, and a crashed renderer is reported. Runs offscreen, without
+// sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWidget>
@@ -110,6 +112,15 @@ std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
   };
   manager->visit_all_cookies(manager, &visitor->api);
   for (int i = 0; i < 10; ++i) Pump();
+  return names;
+}
+
+// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
+// is what the manager holds, within a generous bound.
+std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
+                                        const std::vector<std::string>& wanted) {
+  std::vector<std::string> names = CookieNames(manager);
+  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
   return names;
 }
 
@@ -217,10 +228,28 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     Release(own_host);
     cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
     cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
-    EXPECT_EQ(CookieNames(own_cookies), std::vector<std::string>{"ctx"});
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
     EXPECT_TRUE(CookieNames(global_cookies).empty());
     Release(own_cookies);
     Release(global_cookies);
+    // Keys pressed in the page reach the keyboard handler first.
+    cef_browser_host_t* key_host = own_browser->get_host(own_browser);
+    auto* own_view = reinterpret_cast<QWidget*>(key_host->get_window_handle(key_host));
+    Release(key_host);
+    ASSERT_NE(own_view, nullptr);
+    QWidget* input = own_view->focusProxy() ? own_view->focusProxy() : own_view;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+    QApplication::sendEvent(input, &press);
+    EXPECT_TRUE(in_own.WaitFor("key:" + std::to_string('K'), Pump));
+
+    // A renderer that crashes is noticed through the request handler.
+    in_own.SetRequestMode(TestClient::kWatchRequests);
+    cef_frame_t* own_frame = own_browser->get_main_frame(own_browser);
+    U16 crash("chrome://crash");
+    cef_string_t crash_v = crash.View();
+    own_frame->load_url(own_frame, &crash_v);
+    EXPECT_TRUE(in_own.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+    Release(own_frame);
     ASSERT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
     Release(own);
     delete host;
