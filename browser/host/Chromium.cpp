@@ -26,12 +26,6 @@ QRect VirtualDesktop() {
   return screen != nullptr ? screen->virtualGeometry() : QRect();
 }
 
-QWidget* WidgetOfHandle(TCefWindowHandle aHandle) {
-  if (aHandle == 0) return nullptr;
-  auto* candidate = reinterpret_cast<QWidget*>(aHandle);
-  return QApplication::allWidgets().contains(candidate) ? candidate : nullptr;
-}
-
 void PutLE(std::vector<unsigned char>& aOut, std::uint32_t aValue, int aBytes) {
   for (int i = 0; i < aBytes; ++i) aOut.push_back(static_cast<unsigned char>(aValue >> (8 * i)));
 }

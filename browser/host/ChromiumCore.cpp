@@ -133,6 +133,7 @@ TChromiumCore::~TChromiumCore() {
     // Late reports of callbacks and visitors reach nothing from here on.
     if (FEventsHandle) FEventsHandle->Invalidate();
     DestroyAllHandlersAndObservers();
+    RestoreOldCompWndProc();
     FCompHandle.reset();
     DestroyAllBrowsers();
     FFontOptions.reset();
@@ -453,6 +454,9 @@ void TChromiumCore::CloseAllBrowsers() {
 
 void TChromiumCore::doOnAfterCreated(const Ref<ICefBrowser>& browser) {
   AddBrowser(browser);
+  // The engine's windows exist from here on; this platform's engine may not
+  // report a render view of its own.
+  LocateEngineWindows(browser);
   doUpdatePreferences(browser);
   if (OnAfterCreated) OnAfterCreated(this, browser);
 }

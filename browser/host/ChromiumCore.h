@@ -24,6 +24,7 @@
 #include "platform/classes/Component.h"
 #include "platform/classes/Streams.h"
 
+class QEvent;
 class QObject;
 class QPixmap;
 class QWidget;
@@ -264,7 +265,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void UpdateProxyPrefs(const Ref<ICefBrowser>& aBrowser);
   bool SendCompMessage(unsigned aMsg, std::uintptr_t aWParam = 0, std::intptr_t aLParam = 0);
   void NotifyMoveOrResizeStarted();
+  // The engine's windows of the selected browser: its view (browser) and the
+  // view's input widget (widget); this platform has no separate render
+  // window, so RenderHandle stays 0.
   TCefWindowHandle BrowserHandle() const { return FBrowserCompHWND; }
+  TCefWindowHandle WidgetHandle() const { return FWidgetCompHWND; }
+  TCefWindowHandle RenderHandle() const { return FRenderCompHWND; }
 
 #define TMX_CHROMIUM_PREF(type, name)  \
   type name() const {                  \
@@ -619,6 +625,11 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   TNotifyEvent OnPrefsUpdated;
   std::function<void(TObject*, bool)> OnPrefsAvailable;
   std::function<void(TObject*, double)> OnZoomPctAvailable;
+  // The Qt events of the engine's windows, before the window sees them; a
+  // handler that sets aHandled keeps the event from the window.
+  std::function<void(TObject*, QEvent*, bool&)> OnBrowserCompMsg;
+  std::function<void(TObject*, QEvent*, bool&)> OnWidgetCompMsg;
+  std::function<void(TObject*, QEvent*, bool&)> OnRenderCompMsg;
 
   // IChromiumEvents.
   void GetSettings(TCefBrowserSettings& aSettings) override;
@@ -920,6 +931,11 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   virtual void WndProc(unsigned aMsg, std::uintptr_t aWParam, std::intptr_t aLParam);
   void PrefsAvailableMsg(bool aResultOK);
   void DestroyAllHandlersAndObservers();
+  // Finds the engine's windows of the selected browser and hooks those whose
+  // event is assigned; RestoreOldCompWndProc takes every hook off.
+  void LocateEngineWindows(const Ref<ICefBrowser>& aBrowser);
+  void RestoreOldCompWndProc();
+  static QWidget* WidgetOfHandle(TCefWindowHandle aHandle);
   void DestroyClientHandler();
   void DestroyResourceRequestHandler();
   void DestroyAllBrowsers();
@@ -1008,6 +1024,10 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool FJavascriptEnabled = true;
   bool FLoadImagesAutomatically = true;
   TCefWindowHandle FBrowserCompHWND = 0;
+  TCefWindowHandle FWidgetCompHWND = 0;
+  TCefWindowHandle FRenderCompHWND = 0;
+  std::unique_ptr<QObject> FBrowserCompStub;  // event filters on the engine's windows
+  std::unique_ptr<QObject> FWidgetCompStub;
 };
 
 // The component with the parts that need widgets: creation inside a host

@@ -124,6 +124,14 @@ TEST(ChromiumQtEngine, BrowserInWindowParentLoadsRunsScriptAndReports) {
       aAction = cbaClose;
     };
     chromium.OnBeforeClose = [&](TObject*, const Ref<ICefBrowser>&) { closed = true; };
+    // The view's events reach the component first; one kind is kept from it.
+    const auto kept = static_cast<QEvent::Type>(QEvent::User + 1);
+    int seen = 0;
+    chromium.OnBrowserCompMsg = [&](TObject*, QEvent* aEvent, bool& aHandled) {
+      if (aEvent->type() < QEvent::User) return;
+      ++seen;
+      aHandled = aEvent->type() == kept;
+    };
 
     ASSERT_TRUE(chromium.CreateBrowser(parent));
     ASSERT_TRUE(PumpUntil([&] { return created && chromium.Initialized(); }));
@@ -133,6 +141,12 @@ TEST(ChromiumQtEngine, BrowserInWindowParentLoadsRunsScriptAndReports) {
     parent->resize(640, 480);
     auto* view = reinterpret_cast<QWidget*>(parent->ChildWindowHandle());
     EXPECT_EQ(view->geometry(), QRect(0, 0, 640, 480));
+    EXPECT_EQ(chromium.BrowserHandle(), chromium.WindowHandle());
+    QEvent passed(QEvent::User);
+    QEvent stopped(kept);
+    QCoreApplication::sendEvent(view, &passed);
+    EXPECT_TRUE(QCoreApplication::sendEvent(view, &stopped));
+    EXPECT_EQ(seen, 2);
 
     ASSERT_TRUE(PumpUntil([&] { return Contains(lines, "console:second line"); }));
     EXPECT_TRUE(Contains(lines, "console:page ready"));
