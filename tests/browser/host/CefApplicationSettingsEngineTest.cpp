@@ -142,21 +142,29 @@ class TFailingCefApp : public TCustomCefApp {
 };
 
 class TFailingApplication : public TCefApplicationCore {
+ public:
+  explicit TFailingApplication(TCefProcessType aType) { SetProcessType(aType); }
+
  protected:
   Ref<ICefApp> CreateAppHandler() override { return MakeRef<TFailingCefApp>(this); }
 };
 
 TEST(CefApplicationStartTest, FailedProcessRunNeverGoesOnToInitialiseTheEngine) {
-  TFailingApplication app;
-  app.SetShowMessageDlg(false);
-  app.SetCheckCEFFiles(false);
-  app.SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(app.StartMainProcess());
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app.Status(), asErrorExecutingProcess);
-  EXPECT_NE(report.find("TCefApplicationCore.ExecuteProcess error : no structure"), std::string::npos);
-  EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised";
+  // A sub-process whose run failed must end, and so must a browser process.
+  for (TCefProcessType type : {ptRenderer, ptBrowser}) {
+    TFailingApplication app(type);
+    app.SetShowMessageDlg(false);
+    app.SetCheckCEFFiles(false);
+    app.SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.StartMainProcess()) << type;
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.Status(), asErrorExecutingProcess) << type;
+    EXPECT_EQ(app.ProcessExitCode(), -1) << type;
+    EXPECT_NE(report.find("TCefApplicationCore.ExecuteProcess error : no structure"), std::string::npos)
+        << type;
+    EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised in process type " << type;
+  }
 }
 
 // The merge into an engine command line, case by case: the engine's line,
