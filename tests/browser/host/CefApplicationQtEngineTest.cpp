@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefLibFunctions.h"
@@ -19,7 +22,9 @@ TEST(CefApplicationQtEngine, ProgramStartsTheEngineAndPagesSeeAPlainChromium) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // As in the program, the engine starts before any window exists: the toolkit's application object
   // is the engine's.
-  const std::string cache = ::testing::TempDir() + "tmx_qt_start_cache";
+  // A folder of this process's own: Chromium locks its cache folder, and other test runs may start the
+  // engine at the same time.
+  const std::string cache = ::testing::TempDir() + "tmx_qt_start_cache_" + std::to_string(::getpid());
   {
     TCefApplicationCore app;
     app.SetShowMessageDlg(false);
@@ -44,6 +49,9 @@ TEST(CefApplicationQtEngine, ProgramStartsTheEngineAndPagesSeeAPlainChromium) {
     ASSERT_EQ(cef_browser_host_create_browser(&window, client.Share(), &address_v, nullptr, nullptr, nullptr),
               1);
     ASSERT_TRUE(client.WaitFor("after_created", Pump));
+    // The agent text is applied when a navigation commits; a script run in the browser's initial empty
+    // document, before about:blank has loaded, would still see the engine's built-in text.
+    ASSERT_TRUE(client.WaitFor("load_end:200", Pump));
     cef_browser_t* browser = client.TakeBrowser();
     cef_frame_t* frame = browser->get_main_frame(browser);
     U16 code("console.log(navigator.userAgent); alert('unattended'); console.log('went on');");
