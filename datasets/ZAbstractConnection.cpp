@@ -74,12 +74,10 @@ void TZAbstractConnection::Loaded() {
   }
 }
 
-bool TZAbstractConnection::AskLogin(std::string& User, std::string& Password) {
-  if (OnLogin) {
-    OnLogin(this, User, Password);
-    return true;
-  }
-  throw Exception(SLoginPromptFailure);
+// The platform has no login dialog: OnLogin alone can answer.
+void TZAbstractConnection::AskLogin(std::string& User, std::string& Password) {
+  if (!OnLogin) throw Exception(SLoginPromptFailure);
+  OnLogin(this, User, Password);
 }
 
 void TZAbstractConnection::Connect() {
@@ -87,7 +85,7 @@ void TZAbstractConnection::Connect() {
   DoEvent(BeforeConnect, this);
   std::string User = FURL->UserName();
   std::string Password = FURL->Password();
-  if (FLoginPrompt && !AskLogin(User, Password)) return;
+  if (FLoginPrompt) AskLogin(User, Password);
   WithHourGlass([&] {
     FConnection =
         DriverManager()->GetConnectionWithParams(U16(ConstructURL(User, Password)), FURL->Properties());

@@ -344,6 +344,8 @@ void TZAbstractDataset::RefreshCurrentRow(bool RefreshDetails) {
 void TZAbstractDataset::EmptyDataSet() {
   if (!Active()) return;
   CancelUpdates();
+  // Every row is fetched first, so that no row comes back with a later fetch.
+  FetchRows(0);
   FCurrentRows.clear();
   FCurrentRow = 0;
   Resync(0);

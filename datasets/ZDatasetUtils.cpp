@@ -22,20 +22,6 @@ UnicodeString U16(const std::string& S) {
   return ZConvertUTF8ToString(S, zCP_UTF8);
 }
 
-std::string FormatInt(const char* Format, int Value) {
-  std::string Result(Format);
-  const std::size_t Pos = Result.find("%d");
-  if (Pos != std::string::npos) Result.replace(Pos, 2, std::to_string(Value));
-  return Result;
-}
-
-std::string FormatStr(const char* Format, const std::string& Value) {
-  std::string Result(Format);
-  const std::size_t Pos = Result.find("%s");
-  if (Pos != std::string::npos) Result.replace(Pos, 2, Value);
-  return Result;
-}
-
 bool IsIntegerType(TZSQLType Type) {
   return Type >= stByte && Type <= stLong;
 }
@@ -408,7 +394,7 @@ void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& Field
 namespace {
 
 [[noreturn]] void RaiseIncorrectSymbol(const UnicodeString& Symbol) {
-  throw EZDatabaseError(FormatStr(SIncorrectSymbol, U8(Symbol)));
+  throw EZDatabaseError(FormatMessage(SIncorrectSymbol, U8(Symbol)));
 }
 
 bool IsFieldNameToken(TZTokenType Type) {
@@ -419,7 +405,8 @@ bool IsFieldNameToken(TZTokenType Type) {
 TField* FieldOfToken(TDataSet* DataSet, const TZToken& Token) {
   if (Token.TokenType == ttNumber) {
     const int Index = static_cast<int>(SoftVarManager()->GetAsInteger(EncodeString(Token.Value)));
-    if (Index < 0 || Index >= DataSet->FieldCount()) throw EZDatabaseError(FormatInt(SFieldNotFound2, Index));
+    if (Index < 0 || Index >= DataSet->FieldCount())
+      throw EZDatabaseError(FormatMessage(SFieldNotFound2, std::to_string(Index)));
     return DataSet->Fields()[Index];
   }
   if (IsFieldNameToken(Token.TokenType)) return DataSet->FieldByName(U8(Token.Value));

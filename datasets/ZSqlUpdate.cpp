@@ -149,24 +149,18 @@ bool TZUpdateSQL::RowChanged(TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRo
 void TZUpdateSQL::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
                               TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
   if (UpdateType == utDeleted && OldRowAccessor->RowBuffer()->UpdateType == utInserted) return;
-  TZSQLStrings* Text = nullptr;
-  const TNotifyEvent* Before = nullptr;
-  const TNotifyEvent* After = nullptr;
-  switch (UpdateType) {
-    case utModified:
-      if (!RowChanged(OldRowAccessor, NewRowAccessor)) return;
-      Text = FModifySQL.get(), Before = &BeforeModifySQL, After = &AfterModifySQL;
-      break;
-    case utInserted:
-      Text = FInsertSQL.get(), Before = &BeforeInsertSQL, After = &AfterInsertSQL;
-      break;
-    case utDeleted:
-      Text = FDeleteSQL.get(), Before = &BeforeDeleteSQL, After = &AfterDeleteSQL;
-      break;
-    default:
-      return;
-  }
-  Raise(*Before, this);
+  if (UpdateType != utModified && UpdateType != utInserted && UpdateType != utDeleted) return;
+  if (UpdateType == utModified && !RowChanged(OldRowAccessor, NewRowAccessor)) return;
+  TZSQLStrings* Text = UpdateType == utModified   ? FModifySQL.get()
+                       : UpdateType == utInserted ? FInsertSQL.get()
+                                                  : FDeleteSQL.get();
+  const TNotifyEvent& Before = UpdateType == utModified   ? BeforeModifySQL
+                               : UpdateType == utInserted ? BeforeInsertSQL
+                                                          : BeforeDeleteSQL;
+  const TNotifyEvent& After = UpdateType == utModified   ? AfterModifySQL
+                              : UpdateType == utInserted ? AfterInsertSQL
+                                                         : AfterDeleteSQL;
+  Raise(Before, this);
   datasets::TZAbstractConnection* Connection = nullptr;
   if (auto* Query = dynamic_cast<datasets::IZConnectedDataSet*>(FDataSet)) Connection = Query->Connection();
   if (Connection) Connection->ShowSQLHourGlass();
@@ -180,7 +174,7 @@ void TZUpdateSQL::PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateT
     throw;
   }
   if (Connection) Connection->HideSQLHourGlass();
-  Raise(*After, this);
+  Raise(After, this);
 }
 
 void TZUpdateSQL::ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows) {
@@ -197,9 +191,7 @@ void TZUpdateSQL::ExecuteStatements(TZSQLStrings& SQL, TRowImages& Rows) {
     if (!Execute) continue;
     const int Count = Statement->ExecuteUpdatePrepared();
     if (ValidateCount && Count != 1) {
-      std::string Message(SInvalidUpdateCount);
-      Message.replace(Message.find("%d"), 2, std::to_string(Count));
-      throw EZSQLException(Message);
+      throw EZSQLException(FormatMessage(SInvalidUpdateCount, std::to_string(Count)));
     }
     if (Rows.UpdateType == utInserted) {
       bool UpdateAutoIncFields = false;

@@ -3,7 +3,9 @@
 //   (a) the raw client library in a plain loop,
 //   (b) our text-protocol result set,
 //   (c) our server-prepared result set ("preferprepared"),
-// printing rows per second and the ratios b/a and c/a. Needs the private
+//   (d) the query dataset TZQuery (Open, then First/Next over every row
+//       reading every field), as the program uses it,
+// printing rows per second and the ratios b/a, c/a and d/a. Needs the private
 // server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -15,6 +17,8 @@
 #include <map>
 #include <string>
 
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZEncoding.h"
 
@@ -164,9 +168,44 @@ void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
+void BM_D_Query(benchmark::State& State) {
+  TServer S;
+  tmx::RegisterMySQLDriver();
+  tmx::TZConnection Connection;
+  Connection.SetProtocol("mysql-5");
+  Connection.SetHostName(S.Host);
+  Connection.SetPort(static_cast<int>(S.Port));
+  Connection.SetDatabase(S.Database);
+  Connection.SetUser(S.User);
+  Connection.SetPassword(S.Password);
+  Connection.Connect();
+  tmx::TZQuery Dataset;
+  Dataset.SetConnection(&Connection);
+  Dataset.SQL().SetText(Query);
+  long Rows = 0;
+  TRow Row;
+  for (auto _ : State) {
+    Dataset.Open();
+    tmx::TField* Fields[] = {Dataset.Fields()[0], Dataset.Fields()[1], Dataset.Fields()[2],
+                             Dataset.Fields()[3], Dataset.Fields()[4]};
+    for (Dataset.First(); !Dataset.Eof(); Dataset.Next()) {
+      Row.Id = Fields[0]->AsInteger();
+      Row.Name = Fields[1]->AsString();
+      Row.Created = Fields[2]->AsDateTime();
+      Row.Amount = Fields[3]->AsFloat();
+      Row.Ratio = Fields[4]->AsFloat();
+      benchmark::DoNotOptimize(Row);
+      ++Rows;
+    }
+    Dataset.Close();
+  }
+  Record(State, Rows);
+}
+
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Collects the rows/s counter of each run for the closing ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
@@ -197,9 +236,13 @@ int main(int argc, char** argv) {
       if (Name.rfind(Prefix, 0) == 0) return Value;
     return 0.0;
   };
-  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_");
-  std::printf("\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f\n", A, B, C);
-  if (A > 0) std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)\n", B / A, C / A);
+  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_"), D = Rate("BM_D_");
+  std::printf(
+      "\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f  (d) query %.0f\n", A,
+      B, C, D);
+  if (A > 0)
+    std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)  d/a = %.2f  (goal: at least 0.50)\n",
+                B / A, C / A, D / A);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
+#include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -14,9 +15,11 @@ namespace {
 
 class ZConnectionMySQLTest : public MySqlTest {
  protected:
+  std::unique_ptr<TServerLock> Lock;  // first in, last out
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
+    Lock = std::make_unique<TServerLock>(Connect(), "ds_conn");
     Connection = std::make_unique<TZConnection>();
     Configure(*Connection);
   }

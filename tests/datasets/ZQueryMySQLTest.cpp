@@ -623,5 +623,49 @@ TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
   EXPECT_EQ(Query->PSGetTableName(), "");
 }
 
+TEST_F(ZQueryMySQLTest, APostedRecordOfASortedQueryMovesToItsPlaceAndStaysCurrent) {
+  Open("SELECT id, name FROM ds_query_t");
+  Query->SetSortedFields("name");
+  ASSERT_TRUE(Query->Locate("id", Variant(1), 0));
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("zz");
+  Query->Post();
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(Query->RecNo(), 3);
+}
+
+TEST_F(ZQueryMySQLTest, ParametersFollowTheCurrentRowOfTheDataSource) {
+  Open("SELECT id AS ref FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SQL().SetText("SELECT name FROM ds_query_t WHERE id = :ref");
+  Detail.SetDataSource(&Source);
+  Detail.Open();
+  EXPECT_EQ(Detail.Fields()[0]->AsString(), "ana");
+  Query->Next();
+  EXPECT_EQ(Detail.Fields()[0]->AsString(), "Bia");
+  EXPECT_THROW(Query->SetDataSource(&Source), EZDatabaseError);  // it would follow itself
+  Detail.Close();
+}
+
+TEST_F(ZQueryMySQLTest, RevertRecordAndEmptyDataSetTouchOnlyTheCache) {
+  Query->SetCachedUpdates(true);
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("reverted");
+  Query->Post();
+  Query->RevertRecord();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "ana");
+  EXPECT_FALSE(Query->UpdatesPending());
+  Query->EmptyDataSet();
+  EXPECT_TRUE(Query->IsEmpty());
+  Query->Next();
+  EXPECT_TRUE(Query->Eof());
+  EXPECT_EQ(Query->RecordCount(), 0);
+  EXPECT_EQ(CountRows(), 3);
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -8,6 +8,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSqlProcessor.h"
+#include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -15,9 +16,11 @@ namespace {
 
 class ZSqlProcessorMySQLTest : public MySqlTest {
  protected:
+  std::unique_ptr<TServerLock> Lock;  // first in, last out
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
+    Lock = std::make_unique<TServerLock>(Connect(), "ds_proc");
     Connection = std::make_unique<TZConnection>();
     Connection->SetProtocol("mysql-5");
     Connection->SetHostName(Server.host);

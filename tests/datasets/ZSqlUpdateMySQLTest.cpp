@@ -12,6 +12,7 @@
 #include "datasets/ZSequence.h"
 #include "datasets/ZSqlUpdate.h"
 #include "tests/datasets/DatasetsFixture.h"
+#include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -19,9 +20,11 @@ namespace {
 
 class ZSqlUpdateMySQLTest : public MySqlTest {
  protected:
+  std::unique_ptr<TServerLock> Lock;  // first in, last out
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
+    Lock = std::make_unique<TServerLock>(Connect(), "ds_upd");
     Connection = Connect();
     Exec(Connection, "DROP TABLE IF EXISTS ds_upd_t");
     Exec(Connection,
