@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -173,6 +174,34 @@ TEST_F(DateEditTest, DialogStyleTakesTheDialogsDate) {
   };
   QTest::mouseClick(edit->Button(), Qt::LeftButton);
   EXPECT_EQ(edit->Date(), EncodeDate(2030, 1, 15));
+}
+
+TEST_F(DateEditTest, ReadOnlyAndDirectInput) {
+  edit->SetReadOnly(true);
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_FALSE(edit->PopupVisible());
+  edit->SetReadOnly(false);
+  edit->SetDirectInput(false);
+  QTest::keyClicks(edit, "25082024");
+  EXPECT_EQ(edit->Text(), "  /  /    ");
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  ASSERT_TRUE(edit->PopupVisible());
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->Date(), Today());
+}
+
+TEST_F(DateEditTest, PopupOpensAboveAnEditNearTheBottomOfTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  window->move(screen.width() - 150, screen.height() - 60);
+  edit->move(150 - edit->width(), 0);
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  ASSERT_TRUE(edit->PopupVisible());
+  const QRect popup = edit->Popup()->geometry();
+  const QPoint origin = edit->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(popup.bottom() + 1, origin.y());
+  EXPECT_LE(popup.right(), screen.width() - 1);
+  EXPECT_GE(popup.left(), 0);
 }
 
 TEST(TmxCalendar, LayoutBoundsAndStepping) {
