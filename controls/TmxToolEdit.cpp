@@ -260,10 +260,22 @@ void TCustomComboEdit::PopupDropDown(bool DisableEdit) {
 
 void TCustomComboEdit::ShowPopup(QPoint Origin) {
   FPopup->Show(Origin);
+  qApp->installEventFilter(this);
 }
 
 void TCustomComboEdit::HidePopup() {
+  qApp->removeEventFilter(this);
   FPopup->Hide();
+}
+
+bool TCustomComboEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && FPopupVisible) {
+    auto* widget = dynamic_cast<QWidget*>(watched);
+    const bool ours = widget && (widget == this || widget == FPopup || widget == FButton ||
+                                 widget == FBtnControl || FPopup->isAncestorOf(widget));
+    if (widget && !ours) PopupCloseUp(FPopup, false);
+  }
+  return QLineEdit::eventFilter(watched, event);
 }
 
 void TCustomComboEdit::PopupCloseUp(TPopupWindow*, bool Accept) {

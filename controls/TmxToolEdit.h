@@ -124,6 +124,9 @@ class TCustomComboEdit : public QLineEdit {
 
   void keyPressEvent(QKeyEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  // While the popup is open: a mouse press anywhere but on the edit, its
+  // button or its popup closes the popup without taking its value.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent*) override;
   void focusOutEvent(QFocusEvent*) override;
   void resizeEvent(QResizeEvent*) override;

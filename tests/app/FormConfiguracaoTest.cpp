@@ -160,6 +160,19 @@ TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
+TEST_F(FormConfiguracaoTest, EscapeInAnyControlClosesWithoutSaving) {
+  QTest::keyClicks(form_->Edit2, "X");
+  QTest::keyClick(form_->DateEdit1, Qt::Key_Escape);
+  EXPECT_FALSE(form_->isVisible());
+  form_->show();
+  form_->PageControl1->setCurrentIndex(1);
+  form_->arquivo->setText("outro.pdf");
+  QTest::keyClick(form_->arquivo, Qt::Key_Escape);
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
+  EXPECT_EQ(TIniFile(dir_.File("ERP.INI")).ReadString("TRAMONTIX", "ARQUIVO", ""), "antigo.pdf");
+}
+
 TEST_F(FormConfiguracaoTest, SettingsTabShowsTheIniAndNameOfAnEmptyTableIsInserted) {
   db_->Exec("DELETE FROM " + db_->Table("configuracao"));
   form_->hide();

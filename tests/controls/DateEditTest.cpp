@@ -204,6 +204,38 @@ TEST_F(DateEditTest, PopupOpensAboveAnEditNearTheBottomOfTheScreen) {
   EXPECT_GE(popup.left(), 0);
 }
 
+TEST_F(DateEditTest, APressElsewhereClosesThePopupWithoutItsDate) {
+  edit->SetDate(EncodeDate(2024, 8, 5));
+  QTest::mouseClick(edit->Button(), Qt::LeftButton);
+  ASSERT_TRUE(edit->PopupVisible());
+  QTest::keyClick(edit, Qt::Key_Right);
+  QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(250, 90));
+  EXPECT_FALSE(edit->PopupVisible());
+  EXPECT_EQ(edit->Date(), EncodeDate(2024, 8, 5));
+}
+
+TEST(TmxDateDialog, EnterAndDoubleClickAcceptEscapeCancels) {
+  App();
+  TSelectDateDlg dlg;
+  dlg.SetDate(EncodeDate(2024, 8, 5));
+  EXPECT_EQ(dlg.size(), QSize(222, 158));
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_PageDown);
+  EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 5));
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Return);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  dlg.setResult(0);
+  dlg.show();
+  TTmxCalendar* cal = dlg.Calendar;
+  const QPoint day = cal->CellRect((20 - cal->MonthOffset()) % 7, (20 - cal->MonthOffset()) / 7 + 1).center();
+  QTest::mouseDClick(cal, Qt::LeftButton, {}, day);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 20));
+}
+
 TEST(TmxCalendar, LayoutBoundsAndStepping) {
   App();
   TTmxCalendar cal;
