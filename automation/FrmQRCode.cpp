@@ -91,6 +91,8 @@ void InstallQrCodeProcessing() {
 TFrmQRCode::TFrmQRCode(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+  // From the first QR-code window on, every QR-code message is processed.
+  InstallQrCodeProcessing();
   setWindowTitle("RAzaver - Carregando QRCode...");
   resize(311, 304);
   auto* layout = new QVBoxLayout(this);

@@ -26,7 +26,8 @@ void ClearLastQrcodeCtr();
 void ProcessQRCodeImage(TResultQRCodeClass& result);
 // The picture of the decoded bytes; false for none or an unreadable one.
 bool CreateImage(const TResultQRCodeClass& result, QImage& picture);
-// Lets every QR-code console message run ProcessQRCodeImage.
+// Lets every QR-code console message run ProcessQRCodeImage (done by the
+// first QR-code window).
 void InstallQrCodeProcessing();
 
 class TFrmQRCode : public QDialog {

@@ -83,6 +83,16 @@ TEST_F(FrmQRCodeTest, EachDistinctCodeIsDecodedAndShownOnce) {
   EXPECT_EQ(shown_.size(), 3u);
 }
 
+TEST_F(FrmQRCodeTest, QrCodeMessagesAreProcessedOnceAWindowExists) {
+  const std::string line = R"({"name":"getQrCode","result":{"AQrCode":")" + PngDataUrl(4) + R"("}})";
+  TQrCodeClass qr(line);
+  EXPECT_TRUE(qr.HasTag(TQR_Data));
+  ASSERT_TRUE(qr.FResult);
+  EXPECT_TRUE(qr.FResult->AQrCodeQuestion());
+  Show(std::move(qr));
+  EXPECT_EQ(shown_, std::vector<bool>{true});
+}
+
 TEST_F(FrmQRCodeTest, ASmallOrBrokenCodeCountsAsChangedButIsNotDecoded) {
   TQrCodeClass small = QrMessage("data:image/png;base64,iVBORw0KGgo=");
   EXPECT_TRUE(small.FResult->FAImageDif);
