@@ -206,7 +206,7 @@ void TTmxButtonGlyph::CalcButtonLayout(QPainter& canvas, const QRect& client, QS
   caption = MinimizeCaption(canvas, caption, tw).left(255);
   QRect text;
   if (!caption.isEmpty()) {
-    const int flags = (FWordWrap ? Qt::TextWordWrap : 0) | Qt::AlignCenter | textFlags;
+    const int flags = (FWordWrap ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic | Qt::AlignCenter | textFlags;
     text = canvas.boundingRect(QRect(0, 0, tw, 0), flags, caption);
     text.setTopLeft(QPoint(0, 0));
     text.setHeight(std::min(text.height(), th));
@@ -266,7 +266,7 @@ QSize TTmxButtonGlyph::DrawButtonGlyph(QPainter& canvas, QPoint at, TTmxButtonSt
 void TTmxButtonGlyph::DrawButtonText(QPainter& canvas, const QString& caption, QRect textBounds,
                                      TTmxButtonState state, int textFlags) {
   if (caption.isEmpty()) return;
-  const int flags = (FWordWrap ? Qt::TextWordWrap : 0) | Qt::AlignVCenter | textFlags;
+  const int flags = (FWordWrap ? Qt::TextWordWrap : 0) | Qt::TextShowMnemonic | Qt::AlignVCenter | textFlags;
   canvas.save();
   if (state == rbsDisabled) {
     canvas.setPen(SysColor(TSysColor::BtnHighlight));
@@ -470,7 +470,17 @@ void TTmxSpeedButton::SetThemedStyle(bool value) {
   FThemedStyle = value, update();
 }
 void TTmxSpeedButton::SetCaption(const std::string& value) {
-  FCaption = value, update();
+  FCaption = value;
+  // The caption's accelerator clicks an enabled button.
+  const QKeySequence key = QKeySequence::mnemonic(QString::fromStdString(value));
+  FAccelerator.reset();
+  if (!key.isEmpty()) {
+    FAccelerator = std::make_unique<QShortcut>(key, this);
+    QObject::connect(FAccelerator.get(), &QShortcut::activated, [this] {
+      if (isEnabled()) Click();
+    });
+  }
+  update();
 }
 
 // Tells the siblings of the same group that this one went down.

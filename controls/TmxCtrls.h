@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -220,6 +221,7 @@ class TTmxSpeedButton : public QWidget {
   TTmxButtonState FState = rbsUp;
   bool FFlatStandard = false;
   std::string FCaption;
+  std::unique_ptr<QShortcut> FAccelerator;  // the caption's "&" letter
 };
 
 // An owner-drawn push button in its own back, text and hover colours.

@@ -236,6 +236,25 @@ TEST(TmxDateDialog, EnterAndDoubleClickAcceptEscapeCancels) {
   EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 20));
 }
 
+TEST_F(DateEditTest, OnAcceptDateMayChangeOrVetoThePickedDate) {
+  edit->SetDate(EncodeDate(2024, 8, 5));
+  bool allow = false;
+  edit->OnAcceptDate = [&](TCustomDateEdit*, TDateTime& date, bool& action) {
+    action = allow;
+    date += 10;
+  };
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->Date(), EncodeDate(2024, 8, 5));
+  allow = true;
+  int changes = 0;
+  edit->OnChange = [&](TCustomComboEdit*) { ++changes; };
+  QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->Date(), EncodeDate(2024, 8, 15));
+  EXPECT_GE(changes, 1);
+}
+
 TEST(TmxCalendar, LayoutBoundsAndStepping) {
   App();
   TTmxCalendar cal;

@@ -79,6 +79,17 @@ TEST_F(SpeedButtonTest, HeldTimerButtonRepeatsItsClick) {
   EXPECT_EQ(clicks, afterRelease);  // the release stopped the repeats
 }
 
+TEST_F(SpeedButtonTest, CaptionAcceleratorClicksAnEnabledButton) {
+  a->SetCaption("&Hoje");
+  parent->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(parent.get()));
+  QTest::keyClick(parent.get(), Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(clicksA, 1);
+  a->setEnabled(false);
+  QTest::keyClick(parent.get(), Qt::Key_H, Qt::AltModifier);
+  EXPECT_EQ(clicksA, 1);
+}
+
 TEST(ButtonGlyph, PictureIsCutIntoStateImagesSharedBySize) {
   test::QtTestApp();
   {
