@@ -188,10 +188,12 @@ QString TTmxButtonGlyph::MinimizeCaption(QPainter& canvas, const QString& captio
 
 void TTmxButtonGlyph::CalcButtonLayout(QPainter& canvas, const QRect& client, QString& caption,
                                        TButtonLayout layout, int margin, int spacing, bool popupMark,
-                                       int textFlags, QPoint& glyphPos, QRect& textBounds) {
+                                       int textFlags, QPoint& glyphPos, QRect& textBounds, QSize imageSize) {
   const int cw = client.width(), ch = client.height();
   int gw = 0, gh = 0;
-  if (!FOriginal.isNull() && FOriginal.width() > 0)
+  if (imageSize.isValid() && !imageSize.isEmpty())
+    gw = imageSize.width(), gh = imageSize.height();
+  else if (!FOriginal.isNull() && FOriginal.width() > 0)
     gw = FOriginal.width() / FNumGlyphs, gh = FOriginal.height();
   const bool horizontal = layout == blGlyphLeft || layout == blGlyphRight;
   int tw, th;
@@ -298,11 +300,46 @@ void TTmxButtonGlyph::DrawPopupMark(QPainter& canvas, int x, int y, bool disable
 QRect TTmxButtonGlyph::Draw(QPainter& canvas, const QRect& client, const std::string& caption,
                             TButtonLayout layout, int margin, int spacing, bool popupMark,
                             TTmxButtonState state, int textFlags) {
+  return DrawEx(canvas, client, caption, layout, margin, spacing, popupMark, state, textFlags, nullptr, -1);
+}
+
+QSize TTmxButtonGlyph::DrawButtonImage(QPainter& canvas, QPoint at, TGlyphList& images, int index,
+                                       TTmxButtonState state) {
+  const QPixmap& image = images.Image(index);
+  if (state == rbsDisabled) {
+    ImageListDrawDisabled(image, canvas, at.x(), at.y(), SysColor(TSysColor::BtnHighlight),
+                          SysColor(TSysColor::BtnShadow), true);
+  } else if (state == rbsInactive) {
+    // The gray copy is made once per image and kept with the shared images.
+    auto found = FGrayImages.find({&images, index});
+    if (found == FGrayImages.end()) {
+      QImage gray = image.toImage().convertToFormat(QImage::Format_ARGB32);
+      for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x) {
+          const QRgb p = gray.pixel(x, y);
+          const QRgb g = MapColor(p, FTransparentColor);
+          gray.setPixel(x, y, qRgba(qRed(g), qGreen(g), qBlue(g), qAlpha(p)));
+        }
+      found = FGrayImages.emplace(std::make_pair(&images, index), QPixmap::fromImage(gray)).first;
+    }
+    canvas.drawPixmap(at, found->second);
+  } else {
+    canvas.drawPixmap(at, image);
+  }
+  return image.size();
+}
+
+QRect TTmxButtonGlyph::DrawEx(QPainter& canvas, const QRect& client, const std::string& caption,
+                              TButtonLayout layout, int margin, int spacing, bool popupMark,
+                              TTmxButtonState state, int textFlags, TGlyphList* images, int index) {
+  const bool useImages = images && images->Width() > 0 && index >= 0 && index < images->Capacity();
   QString text = QString::fromStdString(caption);
   QPoint glyphPos;
   QRect textBounds;
-  CalcButtonLayout(canvas, client, text, layout, margin, spacing, popupMark, textFlags, glyphPos, textBounds);
-  const QSize drawn = DrawButtonGlyph(canvas, glyphPos, state);
+  CalcButtonLayout(canvas, client, text, layout, margin, spacing, popupMark, textFlags, glyphPos, textBounds,
+                   useImages ? QSize(images->Width(), images->Height()) : QSize());
+  const QSize drawn = useImages ? DrawButtonImage(canvas, glyphPos, *images, index, state)
+                                : DrawButtonGlyph(canvas, glyphPos, state);
   DrawButtonText(canvas, text, textBounds, state, textFlags);
   if (popupMark) {
     if (layout != blGlyphLeft && drawn.width() > 0)

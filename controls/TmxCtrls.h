@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class TGlyphList {
   int AddMasked(const QPixmap& image, QColor maskColour);
   void Delete(int index);
   const QPixmap& Image(int index) const { return FImages[std::size_t(index)]; }
+  int Capacity() const { return int(FImages.size()); }
   int Count() const { return FCount; }
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
@@ -84,13 +86,17 @@ class TTmxButtonGlyph {
   int CreateButtonGlyph(TTmxButtonState state);
   const TGlyphList* GlyphList() const { return FGlyphList; }
 
-  // Lays out and draws into `client`; answers the text rectangle.
+  // Lays out and draws into `client`; answers the text rectangle. DrawEx
+  // draws image `index` of `images` in place of the picture when given.
+  QRect DrawEx(QPainter& canvas, const QRect& client, const std::string& caption, TButtonLayout layout,
+               int margin, int spacing, bool popupMark, TTmxButtonState state, int textFlags,
+               TGlyphList* images, int index);
   QRect Draw(QPainter& canvas, const QRect& client, const std::string& caption, TButtonLayout layout,
              int margin, int spacing, bool popupMark, TTmxButtonState state, int textFlags);
   // The layout alone: glyph point and text rectangle.
   void CalcButtonLayout(QPainter& canvas, const QRect& client, QString& caption, TButtonLayout layout,
                         int margin, int spacing, bool popupMark, int textFlags, QPoint& glyphPos,
-                        QRect& textBounds);
+                        QRect& textBounds, QSize imageSize = QSize());
 
   static QRgb MapColor(QRgb colour, QRgb transparent);
   static void DrawPopupMark(QPainter& canvas, int x, int y, bool disabled);
@@ -98,6 +104,7 @@ class TTmxButtonGlyph {
  private:
   void GlyphChanged();
   QSize DrawButtonGlyph(QPainter& canvas, QPoint at, TTmxButtonState state);
+  QSize DrawButtonImage(QPainter& canvas, QPoint at, TGlyphList& images, int index, TTmxButtonState state);
   void DrawButtonText(QPainter& canvas, const QString& caption, QRect textBounds, TTmxButtonState state,
                       int textFlags);
   QString MinimizeCaption(QPainter& canvas, const QString& caption, int width) const;
@@ -109,6 +116,7 @@ class TTmxButtonGlyph {
   int FNumGlyphs = 1;
   bool FWordWrap = false;
   Qt::Alignment FAlignment = Qt::AlignHCenter;
+  std::map<std::pair<const TGlyphList*, int>, QPixmap> FGrayImages;  // inactive copies of list images
 };
 
 // Returns the rectangle inside a 3-D button frame drawn by pressed state,

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "controls/TmxCtlUtils.h"
 #include "controls/TmxCtrls.h"
 #include "controls/TmxPickDate.h"
 #include "tests/support/QtTestApp.h"
@@ -122,6 +123,26 @@ TEST(ButtonGlyph, PictureIsCutIntoStateImagesSharedBySize) {
     EXPECT_EQ(qRed(pixel), qGreen(pixel));
   }
   EXPECT_EQ(TGlyphCache::Instance(false), nullptr);  // the last glyph freed the cache
+}
+
+TEST(ButtonGlyph, ImagesOfAListAreDrawnEmbossedOrGrayedByState) {
+  test::QtTestApp();
+  TTmxButtonGlyph g;
+  TGlyphList images(8, 8);
+  QPixmap red(8, 8);
+  red.fill(QColor(200, 0, 0));
+  const int index = images.Add(red);
+  QImage target(40, 20, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  {
+    QPainter canvas(&target);
+    g.DrawEx(canvas, QRect(0, 0, 20, 20), "", blGlyphLeft, 0, 0, false, rbsInactive, 0, &images, index);
+    g.DrawEx(canvas, QRect(20, 0, 20, 20), "", blGlyphLeft, 0, 0, false, rbsDisabled, 0, &images, index);
+  }
+  const QRgb grayed = target.pixel(3, 10);
+  EXPECT_EQ(qRed(grayed), (77 * 200) >> 8);
+  EXPECT_EQ(qRed(grayed), qBlue(grayed));
+  EXPECT_EQ(target.pixel(23, 10), SysColor(TSysColor::BtnShadow).rgb());
 }
 
 TEST(ButtonGlyph, LayoutSpacesGlyphAndCaptionInThirdsAndShortensCaptions) {
