@@ -160,6 +160,15 @@ TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
+TEST_F(FormConfiguracaoTest, ADatabaseErrorIsShownAndTheWindowStays) {
+  db_->Exec("DROP TABLE " + db_->Table("registros"));
+  Periodo("01082024", "31082024");
+  form_->Button3->click();
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_NE(mensagens_[0].find("registros"), std::string::npos) << mensagens_[0];
+  EXPECT_TRUE(form_->isVisible());
+}
+
 TEST_F(FormConfiguracaoTest, EscapeInAnyControlClosesWithoutSaving) {
   QTest::keyClicks(form_->Edit2, "X");
   QTest::keyClick(form_->DateEdit1, Qt::Key_Escape);
