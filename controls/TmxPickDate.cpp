@@ -669,6 +669,14 @@ int ScreenDpi() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? int(s->logicalDotsPerInch()) : 96;
 }
+// The first four non-empty hint lines become the navigation buttons' hints;
+// an empty line leaves that button's hint.
+template <typename ButtonAt>
+void ApplyHints(const QStringList* hints, ButtonAt button) {
+  if (!hints) return;
+  for (int i = 0; i < std::min<int>(int(hints->size()), 4); ++i)
+    if (!hints->at(i).isEmpty()) button(i)->setToolTip(hints->at(i));
+}
 QRect ScreenRect() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry() : QRect(0, 0, 1024, 768);
@@ -701,9 +709,7 @@ void SetupPopupCalendar(TPopupWindow* APopupCalendar, TDayOfWeekName AStartOfWee
   popup->Calendar()->SetStartOfWeek(AStartOfWeek);
   popup->Calendar()->SetWeekendColor(AWeekendColor);
   popup->Calendar()->SetWeekends(AWeekends);
-  if (BtnHints)
-    for (int i = 0; i < std::min<int>(int(BtnHints->size()), 4); ++i)
-      if (!BtnHints->at(i).isEmpty()) popup->Button(i)->setToolTip(BtnHints->at(i));
+  ApplyHints(BtnHints, [popup](int i) { return popup->Button(i); });
 }
 
 TSelectDateDlg* CreateDateDialog(const std::string& DlgCaption, TDateTime MinDate, TDateTime MaxDate) {
@@ -747,9 +753,7 @@ bool SelectDate(QWidget* Sender, TDateTime& Date, const std::string& DlgCaption,
   dlg->Calendar->SetStartOfWeek(AStartOfWeek);
   dlg->Calendar->SetWeekends(AWeekends);
   dlg->Calendar->SetWeekendColor(AWeekendColor);
-  if (BtnHints)
-    for (int i = 0; i < std::min<int>(int(BtnHints->size()), 4); ++i)
-      if (!BtnHints->at(i).isEmpty()) dlg->Button(i)->setToolTip(BtnHints->at(i));
+  ApplyHints(BtnHints, [&dlg](int i) { return dlg->Button(i); });
   if (ExecDateDialog(*dlg) != QDialog::Accepted) return false;
   Date = dlg->Date();
   return true;
