@@ -2,6 +2,7 @@
 // auto-repeat, picture cutting, layout and the shared image lists.
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QPainter>
 #include <QTest>
 #include <memory>
@@ -89,6 +90,43 @@ TEST_F(SpeedButtonTest, CaptionAcceleratorClicksAnEnabledButton) {
   a->setEnabled(false);
   QTest::keyClick(parent.get(), Qt::Key_H, Qt::AltModifier);
   EXPECT_EQ(clicksA, 1);
+}
+
+// A parent that paints itself green.
+class GreenParent : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::green); }
+};
+
+TEST(TransparentButton, ShowsItsParentsPaintingBehindIt) {
+  test::QtTestApp();
+  GreenParent parent;
+  parent.resize(100, 50);
+  TTmxSpeedButton button(&parent);
+  button.SetFlat(true);
+  button.SetTransparent(true);
+  parent.show();
+  const QImage image = button.grab().toImage();
+  EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::green));
+  button.SetTransparent(false);
+  EXPECT_EQ(button.grab().toImage().pixelColor(12, 12), SysColor(TSysColor::BtnFace));
+}
+
+TEST(ColorButton, FillsWithItsBackColourAndItsHoverColourUnderTheMouse) {
+  test::QtTestApp();
+  TTmxColorButton button;
+  button.resize(80, 30);
+  button.SetBackColor(Qt::yellow);
+  button.SetHoverColor(Qt::cyan);
+  button.show();
+  EXPECT_EQ(button.grab().toImage().pixelColor(40, 15), QColor(Qt::yellow));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(&button, &enter);
+  EXPECT_FALSE(button.ShowBackColor());
+  EXPECT_EQ(button.grab().toImage().pixelColor(40, 15), QColor(Qt::cyan));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&button, &leave);
+  EXPECT_TRUE(button.ShowBackColor());
 }
 
 TEST(ButtonGlyph, PictureIsCutIntoStateImagesSharedBySize) {
