@@ -40,6 +40,17 @@ TBotConfiguracao LerERPIni(const std::string& arquivo) {
   return cfg;
 }
 
+void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg) {
+  TIniFile ini(arquivo);
+  ini.WriteString(kSecao, "HOST", cfg.HOST);
+  ini.WriteString(kSecao, "PORT", cfg.PORT);
+  ini.WriteString(kSecao, "DATABASE", cfg.DATABASE);
+  ini.WriteString(kSecao, "USER", cfg.USER);
+  ini.WriteString(kSecao, "PASSWORD", cfg.PASSWORD);
+  ini.WriteString(kSecao, "ARQUIVO", cfg.ARQUIVO);
+  ini.UpdateFile();
+}
+
 int PortaDaConfiguracao(const std::string& texto) {
   int porta = 0;
   const char* end = texto.data() + texto.size();

@@ -29,6 +29,10 @@ std::string ArquivoERPIni();
 // whole file is missing).
 TBotConfiguracao LerERPIni(const std::string& arquivo);
 
+// Writes the six keys of the section "TRAMONTIX" (the file is written at
+// once).
+void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg);
+
 // The decimal port; raises "'abc' is not a valid integer value" otherwise.
 int PortaDaConfiguracao(const std::string& texto);
 

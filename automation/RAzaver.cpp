@@ -672,8 +672,9 @@ bool RAzaver::AcceptsContent(const std::string& content, const std::string& info
   return false;
 }
 
-void RAzaver::ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step) {
-  FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, info, step = std::move(step)] {
+void RAzaver::ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step,
+                           bool randomDelay) {
+  FSendQueue->Schedule(randomDelay ? FInjectConfig->AutoDelay() : 0, [this, info, step = std::move(step)] {
     IConsoleWindow* console = FrmConsole();
     if (console == nullptr) return;
     try {
@@ -829,6 +830,173 @@ void RAzaver::ReadMessages(const std::string& vID) {
 void RAzaver::deleteConversation(const std::string& PNumberPhone) {
   if (ApplicationTerminating()) return;
   if (IConsoleWindow* console = FrmConsole()) console->ReadMessagesAndDelete(PNumberPhone);
+}
+
+// ---- queries, groups and profile ----
+
+void RAzaver::CheckDelivered() {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  ScheduleStep({}, [](IConsoleWindow& console) { console.CheckDelivered(); });
+}
+
+void RAzaver::GetUnReadMessages() {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  ScheduleStep({}, [](IConsoleWindow& console) { console.GetUnreadMessages(); });
+}
+
+void RAzaver::createGroup(const std::string& PGroupName, const std::string& PParticipantNumber) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PParticipantNumber);
+  if (!AcceptsDestination(number) || !AcceptsContent(PGroupName, number)) return;
+  ScheduleStep(number,
+               [PGroupName, number](IConsoleWindow& console) { console.CreateGroup(PGroupName, number); });
+}
+
+void RAzaver::ScheduleParticipantStep(const std::string& PNumber,
+                                      std::function<void(IConsoleWindow&, const std::string& number)> step) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumber);
+  if (!AcceptsDestination(number)) return;
+  ScheduleStep(
+      number, [number, step = std::move(step)](IConsoleWindow& console) { step(console, number); }, false);
+}
+
+void RAzaver::ScheduleGroupStep(const std::string& PIDGroup, std::function<void(IConsoleWindow&)> step) {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (!AcceptsContent(PIDGroup, PIDGroup)) return;
+  ScheduleStep(PIDGroup, std::move(step), false);
+}
+
+void RAzaver::CheckIsValidNumber(const std::string& PNumberPhone) {
+  ScheduleParticipantStep(
+      PNumberPhone, [](IConsoleWindow& console, const std::string& n) { console.CheckIsValidNumber(n); });
+}
+
+void RAzaver::NewCheckIsValidNumber(const std::string& PNumberPhone) {
+  ScheduleParticipantStep(
+      PNumberPhone, [](IConsoleWindow& console, const std::string& n) { console.NewCheckIsValidNumber(n); });
+}
+
+void RAzaver::GroupAddParticipant(const std::string& PIDGroup, const std::string& PNumber) {
+  ScheduleParticipantStep(PNumber, [PIDGroup](IConsoleWindow& console, const std::string& n) {
+    console.GroupAddParticipant(PIDGroup, n);
+  });
+}
+
+void RAzaver::GroupRemoveParticipant(const std::string& PIDGroup, const std::string& PNumber) {
+  ScheduleParticipantStep(PNumber, [PIDGroup](IConsoleWindow& console, const std::string& n) {
+    console.GroupRemoveParticipant(PIDGroup, n);
+  });
+}
+
+void RAzaver::GroupPromoteParticipant(const std::string& PIDGroup, const std::string& PNumber) {
+  ScheduleParticipantStep(PNumber, [PIDGroup](IConsoleWindow& console, const std::string& n) {
+    console.GroupPromoteParticipant(PIDGroup, n);
+  });
+}
+
+void RAzaver::GroupDemoteParticipant(const std::string& PIDGroup, const std::string& PNumber) {
+  ScheduleParticipantStep(PNumber, [PIDGroup](IConsoleWindow& console, const std::string& n) {
+    console.GroupDemoteParticipant(PIDGroup, n);
+  });
+}
+
+void RAzaver::GroupDelete(const std::string& PIDGroup) {
+  ScheduleGroupStep(PIDGroup, [PIDGroup](IConsoleWindow& console) { console.GroupDelete(PIDGroup); });
+}
+
+void RAzaver::GroupLeave(const std::string& PIDGroup) {
+  ScheduleGroupStep(PIDGroup, [PIDGroup](IConsoleWindow& console) { console.GroupLeave(PIDGroup); });
+}
+
+void RAzaver::GroupRemoveInviteLink(const std::string& PIDGroup) {
+  ScheduleGroupStep(PIDGroup,
+                    [PIDGroup](IConsoleWindow& console) { console.revokeGroupInviteLink(PIDGroup); });
+}
+
+void RAzaver::GroupJoinViaLink(const std::string& PLinkGroup) {
+  ScheduleGroupStep(PLinkGroup,
+                    [PLinkGroup](IConsoleWindow& console) { console.GroupJoinViaLink(PLinkGroup); });
+}
+
+void RAzaver::listGroupContacts(const std::string& PIDGroup) {
+  ScheduleGroupStep(PIDGroup, [PIDGroup](IConsoleWindow& console) {
+    console.listGroupContacts(PIDGroup);
+    console.listGroupAdmins(PIDGroup);
+  });
+}
+
+void RAzaver::Logtout() {
+  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  ScheduleStep(
+      {}, [](IConsoleWindow& console) { console.Logout(); }, false);
+}
+
+IConsoleWindow* RAzaver::SyncConsole() const {
+  return ApplicationTerminating() ? nullptr : FrmConsole();
+}
+
+void RAzaver::GetStatusContact(const std::string& PNumber) {
+  IConsoleWindow* console = SyncConsole();
+  if (console == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumber);
+  if (AcceptsDestination(number)) console->getStatus(number);
+}
+
+void RAzaver::CleanALLChat(const std::string& PNumber) {
+  IConsoleWindow* console = SyncConsole();
+  if (console == nullptr) return;
+  const std::string number = FAdjustNumber->FormatIn(PNumber);
+  if (AcceptsDestination(number)) console->CleanChat(number);
+}
+
+void RAzaver::GetGroupInviteLink(const std::string& PIDGroup) {
+  IConsoleWindow* console = SyncConsole();
+  if (console != nullptr && AcceptsContent(PIDGroup, PIDGroup)) console->getGroupInviteLink(PIDGroup);
+}
+
+void RAzaver::SetProfileName(const std::string& vName) {
+  if (IConsoleWindow* console = SyncConsole()) console->setNewName(vName);
+}
+
+void RAzaver::SetStatus(const std::string& vStatus) {
+  if (IConsoleWindow* console = SyncConsole()) console->setNewStatus(vStatus);
+}
+
+void RAzaver::GetMe() {
+  if (IConsoleWindow* console = SyncConsole()) console->fGetMe();
+}
+
+void RAzaver::GetAllContacts() {
+  if (IConsoleWindow* console = FrmConsole()) console->GetAllContacts(false);
+}
+
+void RAzaver::GetAllGroups() {
+  if (IConsoleWindow* console = FrmConsole()) console->GetAllGroups(false);
+}
+
+void RAzaver::GetAllChats() {
+  if (IConsoleWindow* console = FrmConsole()) console->GetAllChats();
+}
+
+void RAzaver::GetBatteryStatus() {
+  if (IConsoleWindow* console = FrmConsole()) console->GetBatteryLevel();
+}
+
+void RAzaver::CheckIsConnected() {
+  if (IConsoleWindow* console = FrmConsole()) console->CheckIsConnected();
+}
+
+void RAzaver::getProfilePicThumb(const std::string& AProfilePicThumbURL) {
+  if (IConsoleWindow* console = FrmConsole()) console->GetProfilePicThumbURL(AProfilePicThumbURL);
+}
+
+TChatClass* RAzaver::GetChat(int Pindex) {
+  IConsoleWindow* console = FrmConsole();
+  if (console == nullptr || !console->FChatList) return nullptr;
+  auto& chats = console->FChatList->FResult;
+  if (Pindex < 0 || std::size_t(Pindex) >= chats.size()) return nullptr;
+  return chats[std::size_t(Pindex)].get();
 }
 
 }  // namespace tmx

@@ -143,6 +143,45 @@ class RAzaver : public TComponent {
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
 
+  // ---- queries, groups and profile ----
+  // Asynchronous, after the random delay (as the messaging operations).
+  void CheckDelivered();
+  void GetUnReadMessages();
+  void createGroup(const std::string& PGroupName, const std::string& PParticipantNumber);
+  // Asynchronous, without delay.
+  void CheckIsValidNumber(const std::string& PNumberPhone);
+  void NewCheckIsValidNumber(const std::string& PNumberPhone);
+  void GroupAddParticipant(const std::string& PIDGroup, const std::string& PNumber);
+  void GroupRemoveParticipant(const std::string& PIDGroup, const std::string& PNumber);
+  void GroupPromoteParticipant(const std::string& PIDGroup, const std::string& PNumber);
+  void GroupDemoteParticipant(const std::string& PIDGroup, const std::string& PNumber);
+  void GroupDelete(const std::string& PIDGroup);
+  void GroupLeave(const std::string& PIDGroup);
+  void GroupRemoveInviteLink(const std::string& PIDGroup);
+  void GroupJoinViaLink(const std::string& PLinkGroup);
+  void listGroupContacts(const std::string& PIDGroup);
+  void Logtout();
+  // Synchronous: the script call runs at once on the caller's (GUI) thread.
+  void GetStatusContact(const std::string& PNumber);
+  void CleanALLChat(const std::string& PNumber);
+  void GetGroupInviteLink(const std::string& PIDGroup);
+  void SetProfileName(const std::string& vName);
+  void SetStatus(const std::string& vStatus);
+  void GetMe();
+  void GetAllContacts();
+  void GetAllGroups();
+  void GetAllChats();
+  void GetBatteryStatus();
+  void CheckIsConnected();
+  void getProfilePicThumb(const std::string& AProfilePicThumbURL);
+  // Item Pindex of the console window's last list of all chats; null without
+  // a window, a list or such an item. The chat belongs to that list.
+  TChatClass* GetChat(int Pindex);
+  TContactClass* GetContact(int Pindex) {
+    (void)Pindex;
+    return nullptr;
+  }
+
   // ---- events ----
   TNotifyEvent OnDisconnectedBrute;
   TGetUnReadMessages OnGetUnReadMessages;
@@ -195,7 +234,17 @@ class RAzaver : public TComponent {
   bool AcceptsContent(const std::string& content, const std::string& info);
   // Runs `step` on the GUI thread after the random delay, when a console
   // window still exists then; an exception of the step is reported.
-  void ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step);
+  void ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step,
+                    bool randomDelay = true);
+  // The operations on a group and a participant number (adjusted, "@"
+  // required), without delay.
+  void ScheduleParticipantStep(const std::string& PNumber,
+                               std::function<void(IConsoleWindow&, const std::string& number)> step);
+  // The operations on a group or link that must not be empty, without delay.
+  void ScheduleGroupStep(const std::string& PIDGroup, std::function<void(IConsoleWindow&)> step);
+  // The console window of a synchronous operation: null while terminating or
+  // without a window.
+  IConsoleWindow* SyncConsole() const;
 
   std::unique_ptr<RAzaverConfig> FInjectConfig;
   std::unique_ptr<IRAzaverJS> FInjectJS;

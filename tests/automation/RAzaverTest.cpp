@@ -615,5 +615,100 @@ TEST_F(RAzaverTest, SynchronousReadAndDelete) {
                                }));
 }
 
+TEST_F(RAzaverTest, QueryAndGroupOperationsBuildTheirCallsOnTheGuiThread) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->Config().SetAutoDelay(3);
+  razaver_->CheckDelivered();
+  razaver_->GetUnReadMessages();
+  razaver_->createGroup("Equipe \"A\"", "81900000000");
+  razaver_->CheckIsValidNumber("81900000000");
+  razaver_->NewCheckIsValidNumber("81900000000");
+  razaver_->GroupAddParticipant("120363@g.us", "8190000000");  // ten digits gain the country code
+  razaver_->GroupRemoveParticipant("120363@g.us", "81900000000");
+  razaver_->GroupPromoteParticipant("120363@g.us", "81900000000");
+  razaver_->GroupDemoteParticipant("120363@g.us", "81900000000");
+  razaver_->GroupDelete("120363@g.us");
+  razaver_->GroupLeave("120363@g.us");
+  razaver_->GroupRemoveInviteLink("120363@g.us");
+  razaver_->GroupJoinViaLink("https://chat.whatsapp.com/AbC");
+  razaver_->listGroupContacts("120363@g.us");
+  razaver_->Logtout();
+  EXPECT_TRUE(console.runs.empty()) << "the steps run after the operations have returned";
+  RunPendingSteps(16);
+  ASSERT_EQ(console.runs.size(), 16u);
+  EXPECT_EQ(std::count(console.onGuiThread.begin(), console.onGuiThread.end(), true), 16);
+  const std::vector<std::string> scripts = console.Scripts();
+  auto has = [&](const std::string& needle) {
+    return std::any_of(scripts.begin(), scripts.end(),
+                       [&](const std::string& s) { return s.find(needle) != std::string::npos; });
+  };
+  for (const char* text : {"5581900000000@c.us", "558190000000@c.us", "120363@g.us", "Equipe \\\"A\\\"",
+                           "https://chat.whatsapp.com/AbC"})
+    EXPECT_TRUE(has(text)) << text;
+  EXPECT_TRUE(refusals_.empty());
+  ExpectValidJavaScript(scripts);
+}
+
+TEST_F(RAzaverTest, QueryAndGroupOperationsRefuseEmptyValuesAndBareNumbers) {
+  StartSession();
+  razaver_->GroupDelete("   ");
+  razaver_->GroupJoinViaLink("");
+  razaver_->createGroup(" ", "81900000000");
+  razaver_->CheckIsValidNumber("5581900000000");
+  razaver_->GetStatusContact("5581900000000");
+  razaver_->GetGroupInviteLink(" ");
+  EXPECT_EQ(refusals_,
+            (std::vector<std::string>{"Não existe nenhum conteúdo a ser enviado na mensagem|   ",
+                                      "Não existe nenhum conteúdo a ser enviado na mensagem|",
+                                      "Não existe nenhum conteúdo a ser enviado na mensagem|"
+                                      "5581900000000@c.us",
+                                      "Número inválido|5581900000000", "Número inválido|5581900000000",
+                                      "Não existe nenhum conteúdo a ser enviado na mensagem| "}));
+  EXPECT_THROW(razaver_->GroupAddParticipant("120363@g.us", "900000000"), Exception);
+  SleepNoFreeze(20);
+  EXPECT_TRUE(console_->runs.empty());
+}
+
+TEST_F(RAzaverTest, SynchronousQueriesRunAtOnceAndSilentWhileTerminating) {
+  FakeConsoleWindow& console = StartSession();
+  razaver_->GetStatusContact("81900000000");
+  razaver_->CleanALLChat("81900000000");
+  razaver_->GetGroupInviteLink("120363@g.us");
+  razaver_->SetProfileName("Loja \"Nova\"");
+  razaver_->SetStatus("Aberto\nhoje");
+  razaver_->GetMe();
+  razaver_->GetAllContacts();
+  razaver_->GetAllGroups();
+  razaver_->GetAllChats();
+  razaver_->GetBatteryStatus();
+  razaver_->CheckIsConnected();
+  razaver_->getProfilePicThumb("https://pps.whatsapp.net/v/t61?a=1&b=2");
+  ASSERT_GE(console.runs.size(), 12u);
+  ExpectValidJavaScript(console.Scripts());
+  const std::size_t before = console.runs.size();
+  SetApplicationTerminating(true);
+  razaver_->GetStatusContact("81900000000");
+  razaver_->CleanALLChat("81900000000");
+  razaver_->GetGroupInviteLink("120363@g.us");
+  razaver_->SetProfileName("x");
+  razaver_->SetStatus("x");
+  razaver_->GetMe();
+  SetApplicationTerminating(false);
+  EXPECT_EQ(console.runs.size(), before);
+  EXPECT_TRUE(refusals_.empty());
+}
+
+TEST_F(RAzaverTest, GetChatReadsTheLastListOfAllChats) {
+  EXPECT_EQ(razaver_->GetChat(0), nullptr);  // no window
+  FakeConsoleWindow& console = StartSession();
+  EXPECT_EQ(razaver_->GetChat(0), nullptr);  // no list yet
+  console.FChatList = std::make_unique<TChatList>(R"({"result":[{"id":"a@c.us"},{"id":"b@c.us"}]})");
+  ASSERT_NE(razaver_->GetChat(1), nullptr);
+  EXPECT_EQ(razaver_->GetChat(1)->FId, "b@c.us");
+  EXPECT_EQ(razaver_->GetChat(2), nullptr);
+  EXPECT_EQ(razaver_->GetChat(-1), nullptr);
+  EXPECT_EQ(razaver_->GetContact(0), nullptr);
+}
+
 }  // namespace
 }  // namespace tmx::test
