@@ -336,14 +336,17 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
   return Result;
 }
 
+bool TZAbstractMySQLResultSet::ReadDuration(int ColumnIndex, const char* P, std::size_t Len,
+                                            TDateTime& Result) const {
+  return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result);
+}
+
 TDateTime TZAbstractMySQLResultSet::GetTime(int ColumnIndex) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
   TDateTime Result = 0;
-  // TIME columns hold durations: hours beyond 23 and negative values.
-  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
-    return Result;
+  if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
@@ -356,8 +359,7 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
   TDateTime Result = 0;
-  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
-    return Result;
+  if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':')
