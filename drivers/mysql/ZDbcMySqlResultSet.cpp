@@ -332,7 +332,9 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
   else
     Result = std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
-  LastWasNull = Result == 0;
+  // The zero date (and any text no date can be made of) reads as NULL; the
+  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  LastWasNull = Failed && Result == 0;
   return Result;
 }
 
@@ -368,7 +370,9 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
     Result = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   else
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
-  LastWasNull = Result == 0;
+  // The zero date (and any text no date can be made of) reads as NULL; the
+  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  LastWasNull = Failed && Result == 0;
   return Result;
 }
 
