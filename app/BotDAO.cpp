@@ -89,14 +89,26 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
   return resultado;
 }
 
+// The new catalogue replaces the active one, or nothing changes: its file is
+// read before the first statement, and both statements commit together.
 void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
   GarantirConexao(*con);
   qaux->Close();
-  qaux->SQL().SetText("update catalogo set ativo = \"N\"");
-  qaux->ExecSQL();
   qaux->SQL().SetText("INSERT INTO catalogo (data, catalogo, ativo) VALUES(current_date, :file, \"S\") ");
   qaux->ParamByName("file").LoadFromFile(Arquivo, ftBlob);
-  qaux->ExecSQL();
+  con->StartTransaction();
+  try {
+    con->ExecuteDirect("update catalogo set ativo = \"N\"");
+    qaux->ExecSQL();
+    con->Commit();
+  } catch (...) {
+    try {
+      con->Rollback();
+    } catch (...) {
+      // the first error is the one reported
+    }
+    throw;
+  }
 }
 
 std::unique_ptr<TMemoryStream> TBotDAO::MostrarCatalogo() {

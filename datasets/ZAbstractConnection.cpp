@@ -16,13 +16,6 @@ namespace {
 
 int gSqlHourGlassLock = 0;
 
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-
 // The transaction id of two-phase commit as the driver connection takes it.
 UnicodeString TransactionIdText(const std::string& Id) {
   return U16(Id);

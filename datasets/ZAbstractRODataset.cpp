@@ -21,13 +21,6 @@ namespace {
 
 constexpr int StringBound = 8192;
 
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-
 // A record buffer of its own for reading rows with their calculated fields
 // (only when asked for); the accessor's former buffer comes back when it goes.
 class TScratchBuffer {
@@ -1387,8 +1380,9 @@ std::string TZAbstractRODataset::IndexFieldNames() const {
 
 void TZAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
   std::string SortText = Trim(Value);
-  SortText.erase(std::remove_if(SortText.begin(), SortText.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
-             SortText.end());
+  SortText.erase(
+      std::remove_if(SortText.begin(), SortText.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
+      SortText.end());
   FIndexFieldNames = SortText;
   FSortType = SortTypeOf(SortText);
   FSortedFields = FSortType == stIgnored ? SortText : RemoveDirections(SortText);

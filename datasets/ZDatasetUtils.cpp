@@ -15,13 +15,6 @@ namespace tmx {
 
 namespace {
 
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-
 bool IsIntegerType(TZSQLType Type) {
   return Type >= stByte && Type <= stLong;
 }

@@ -14,6 +14,7 @@
 #include "platform/dataset/Fields.h"
 #include "platform/dataset/Params.h"
 #include "src/core/ZClasses.h"
+#include "src/core/ZEncoding.h"
 #include "src/core/ZExpression.h"
 #include "src/core/ZSelectSchema.h"
 #include "src/core/ZTokenizer.h"
@@ -23,6 +24,14 @@
 #include "src/dbc/ZDbcResultSetMetadata.h"
 
 namespace tmx {
+
+// The components' UTF-8 text as the database library's UTF-16, and back.
+inline UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+inline std::string U8(const UnicodeString& S) {
+  return ZConvertStringToUTF8(S, zCP_UTF8);
+}
 
 // The dataset components' exception: raised with a message of the library's
 // message table, or made from a connectivity-layer exception whose message

@@ -39,8 +39,7 @@ void TZSequence::Notification(TComponent* AComponent, TOperation Operation) {
 
 const Ref<IZSequence>& TZSequence::Sequence() {
   if (!FSequence && FConnection && FConnection->DbcConnection())
-    FSequence = FConnection->DbcConnection()->CreateSequence(ZConvertUTF8ToString(FSequenceName, zCP_UTF8),
-                                                             FBlockSize);
+    FSequence = FConnection->DbcConnection()->CreateSequence(U16(FSequenceName), FBlockSize);
   return FSequence;
 }
 
@@ -59,12 +58,12 @@ std::int64_t TZSequence::GetCurrentValue() {
 
 std::string TZSequence::GetNextValueSQL() {
   if (!Sequence()) return "IMPLEMENT";
-  return ZConvertStringToUTF8(FSequence->GetNextValueSQL(), zCP_UTF8);
+  return U8(FSequence->GetNextValueSQL());
 }
 
 std::string TZSequence::GetCurrentValueSQL() {
   if (!Sequence()) return "IMPLEMENT";
-  return ZConvertStringToUTF8(FSequence->GetCurrentValueSQL(), zCP_UTF8);
+  return U8(FSequence->GetCurrentValueSQL());
 }
 
 void TZSequence::CloseSequence() {
@@ -73,7 +72,7 @@ void TZSequence::CloseSequence() {
 
 void TZSequence::SetSequenceName(const std::string& Value) {
   FSequenceName = Value;
-  if (FSequence) FSequence->SetName(ZConvertUTF8ToString(Value, zCP_UTF8));
+  if (FSequence) FSequence->SetName(U16(Value));
 }
 
 void TZSequence::SetBlockSize(int Value) {

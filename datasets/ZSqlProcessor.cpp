@@ -84,11 +84,11 @@ void TZSQLProcessor::SetDelimiterType(TZDelimiterType Value) {
 }
 
 std::string TZSQLProcessor::Delimiter() const {
-  return ZConvertStringToUTF8(FScriptParser.Delimiter(), zCP_UTF8);
+  return U8(FScriptParser.Delimiter());
 }
 
 void TZSQLProcessor::SetDelimiter(const std::string& Value) {
-  SetDelimiter(ZConvertUTF8ToString(Value, zCP_UTF8));
+  SetDelimiter(U16(Value));
 }
 
 void TZSQLProcessor::SetDelimiter(const UnicodeString& Value) {
@@ -118,7 +118,7 @@ int TZSQLProcessor::StatementCount() const {
 }
 
 std::string TZSQLProcessor::Statements(int Index) const {
-  return ZConvertStringToUTF8(StatementText(Index), zCP_UTF8);
+  return U8(StatementText(Index));
 }
 
 const UnicodeString& TZSQLProcessor::StatementText(int Index) const {
@@ -136,7 +136,7 @@ void TZSQLProcessor::Parse() {
   FConnection->Connect();
   FScriptParser.SetTokenizer(FConnection->DbcDriver()->GetTokenizer());
   FScriptParser.ClearUncompleted();
-  FScriptParser.ParseText(ZConvertUTF8ToString(FScript->Text(), zCP_UTF8));
+  FScriptParser.ParseText(U16(FScript->Text()));
 }
 
 Ref<IZPreparedStatement> TZSQLProcessor::CreateStatement(const UnicodeString& SQL, TStrings* Properties) {

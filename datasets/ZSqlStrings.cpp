@@ -75,8 +75,7 @@ void TZSQLStrings::SetParamChar(char16_t Value) {
   if (Value == FParamChar) return;
   Ref<IZTokenizer> Tokenizer = GetTokenizer();
   if (Tokenizer->GetCharacterState(Value) != Tokenizer->GetSymbolState())
-    throw EZDatabaseError(std::string(SIncorrectParamChar) + " : " +
-                          ZConvertStringToUTF8(UnicodeString(1, Value), zCP_UTF8));
+    throw EZDatabaseError(std::string(SIncorrectParamChar) + " : " + U8(UnicodeString(1, Value)));
   FParamChar = Value;
   RebuildAll();
 }
@@ -121,7 +120,7 @@ void TZSQLStrings::RebuildAll() {
   if (!FParams) return;
   FParams->Clear();
   FStatements.clear();
-  const UnicodeString Text = ZConvertUTF8ToString(this->Text(), zCP_UTF8);
+  const UnicodeString Text = U16(this->Text());
   if (TrimSQL(Text).empty()) return;
   const bool HasParamChar = Text.find(FParamChar) != UnicodeString::npos;
   const bool HasSemicolon = Text.find(u';') != UnicodeString::npos;
@@ -146,7 +145,7 @@ void TZSQLStrings::RebuildAll() {
         UnicodeString Name = Next;
         if (!Name.empty() && (Name[0] == u'\'' || Name[0] == u'"' || Name[0] == u'`' || Name[0] == u'['))
           Name = Tokenizer->GetQuoteState()->DecodeString(Name, Name[0]);
-        const std::string Utf8Name = ZConvertStringToUTF8(Name, zCP_UTF8);
+        const std::string Utf8Name = U8(Name);
         int Index = FindParam(Utf8Name);
         if (Index < 0) Index = FParams->Add(Utf8Name);
         ParamIndices.push_back(Index);

@@ -8,18 +8,12 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariables.h"
+#include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
 namespace {
-
-std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
 
 bool HasPrefix(const std::string& Name, const char* Prefix) {
   const std::size_t Len = std::char_traits<char>::length(Prefix);
@@ -231,75 +225,7 @@ void TZUpdateSQL::FillStatement(IZPreparedStatement* Statement, const TZSQLState
     TZRowAccessor* Row = OldValue ? Rows.Old : Rows.New;
     if (ApplyDefaults && Row->IsNull(Column))
       Statement->SetDefaultValue(Index, Metadata->GetDefaultValue(Column));
-    const TZSQLType Type = Metadata->GetColumnType(Column);
-    bool IsNull = false;
-    switch (Type) {
-      case stBoolean:
-        Statement->SetBoolean(Index, Row->GetBoolean(Column, IsNull));
-        break;
-      case stByte:
-        Statement->SetByte(Index, Row->GetByte(Column, IsNull));
-        break;
-      case stShort:
-        Statement->SetShort(Index, Row->GetShort(Column, IsNull));
-        break;
-      case stWord:
-        Statement->SetWord(Index, Row->GetWord(Column, IsNull));
-        break;
-      case stSmall:
-        Statement->SetSmall(Index, Row->GetSmall(Column, IsNull));
-        break;
-      case stLongWord:
-        Statement->SetUInt(Index, Row->GetUInt(Column, IsNull));
-        break;
-      case stInteger:
-        Statement->SetInt(Index, Row->GetInt(Column, IsNull));
-        break;
-      case stULong:
-        Statement->SetULong(Index, Row->GetULong(Column, IsNull));
-        break;
-      case stLong:
-        Statement->SetLong(Index, Row->GetLong(Column, IsNull));
-        break;
-      case stFloat:
-        Statement->SetFloat(Index, Row->GetFloat(Column, IsNull));
-        break;
-      case stDouble:
-        Statement->SetDouble(Index, Row->GetDouble(Column, IsNull));
-        break;
-      case stCurrency:
-        Statement->SetCurrency(Index, Row->GetCurrency(Column, IsNull));
-        break;
-      case stBigDecimal:
-        Statement->SetBigDecimal(Index, Row->GetBigDecimal(Column, IsNull));
-        break;
-      case stString:
-      case stUnicodeString:
-        Statement->SetCharRec(Index, Row->GetCharRec(Column, IsNull));
-        break;
-      case stBytes:
-        Statement->SetBytes(Index, Row->GetBytes(Column, IsNull));
-        break;
-      case stDate:
-        Statement->SetDate(Index, Row->GetDate(Column, IsNull));
-        break;
-      case stTime:
-        Statement->SetTime(Index, Row->GetTime(Column, IsNull));
-        break;
-      case stTimestamp:
-        Statement->SetTimestamp(Index, Row->GetTimestamp(Column, IsNull));
-        break;
-      case stAsciiStream:
-      case stUnicodeStream:
-      case stBinaryStream: {
-        Ref<IZBlob> Blob = Row->GetBlob(Column, IsNull);
-        if (!IsNull) Statement->SetBlob(Index, Type, Blob);
-        break;
-      }
-      default:
-        continue;
-    }
-    if (IsNull) Statement->SetNull(Index, Type);
+    SetStatementParamFromRow(Statement, Index, Metadata->GetColumnType(Column), Row, Column);
   }
 }
 

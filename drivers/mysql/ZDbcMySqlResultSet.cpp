@@ -332,8 +332,15 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
   else
     Result = std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
-  LastWasNull = Result == 0;
+  // The zero date (and any text no date can be made of) reads as NULL; the
+  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  LastWasNull = Failed && Result == 0;
   return Result;
+}
+
+bool TZAbstractMySQLResultSet::ReadDuration(int ColumnIndex, const char* P, std::size_t Len,
+                                            TDateTime& Result) const {
+  return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result);
 }
 
 TDateTime TZAbstractMySQLResultSet::GetTime(int ColumnIndex) {
@@ -341,9 +348,7 @@ TDateTime TZAbstractMySQLResultSet::GetTime(int ColumnIndex) {
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
   TDateTime Result = 0;
-  // TIME columns hold durations: hours beyond 23 and negative values.
-  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
-    return Result;
+  if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
@@ -356,8 +361,7 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
   TDateTime Result = 0;
-  if (FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_TIME && MySQLTimeTextToDateTime(P, Len, Result))
-    return Result;
+  if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':')
@@ -366,7 +370,9 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
     Result = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   else
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
-  LastWasNull = Result == 0;
+  // The zero date (and any text no date can be made of) reads as NULL; the
+  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  LastWasNull = Failed && Result == 0;
   return Result;
 }
 

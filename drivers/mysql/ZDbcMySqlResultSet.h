@@ -74,6 +74,9 @@ class TZAbstractMySQLResultSet : public TZAbstractResultSet {
   void CheckFetchError();
   bool IsBitColumn(int ColumnIndex) const { return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_BIT; }
   std::uint64_t BitValue(const char* P, std::size_t Len) const;
+  // A TIME column's text read as a duration: TIME columns hold hours beyond
+  // 23 and negative values, which no time of day can.
+  bool ReadDuration(int ColumnIndex, const char* P, std::size_t Len, TDateTime& Result) const;
   // A BIT column's number, or Convert of the value's text; 0 for NULL.
   template <class T, class FromText>
   T IntegerValue(int ColumnIndex, FromText Convert);

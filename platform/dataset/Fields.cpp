@@ -58,6 +58,17 @@ std::string FloatText(long double value, int digits) {
   return text;
 }
 
+// The value rounded half away from zero; one that T cannot hold (or no
+// number at all) is refused instead of wrapping into another number.
+template <class T>
+T RoundedToInteger(long double value, const TField& field) {
+  const long double rounded = std::round(value);
+  if (!std::isfinite(rounded) || rounded < static_cast<long double>(std::numeric_limits<T>::min()) ||
+      rounded > static_cast<long double>(std::numeric_limits<T>::max()))
+    InvalidValue(FloatText(value, 15), field);
+  return static_cast<T>(rounded);
+}
+
 }  // namespace
 
 // --- TField ---------------------------------------------------------------
@@ -493,10 +504,10 @@ void TFloatField::SetAsCurrency(Currency value) {
 }
 
 std::int32_t TFloatField::AsInteger() const {
-  return static_cast<std::int32_t>(std::llround(AsFloat()));
+  return RoundedToInteger<std::int32_t>(AsFloat(), *this);
 }
 std::int64_t TFloatField::AsLargeInt() const {
-  return std::llround(AsExtended());
+  return RoundedToInteger<std::int64_t>(AsExtended(), *this);
 }
 
 std::string TFloatField::AsString() const {

@@ -325,6 +325,88 @@ Ref<IZPreparedStatement> TZGenericCachedResolver::StatementFor(const UnicodeStri
   return Result;
 }
 
+void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLType Type, TZRowAccessor* Row,
+                              int Column) {
+  bool IsNull = false;
+  switch (Type) {
+    case stBoolean:
+      Statement->SetBoolean(Index, Row->GetBoolean(Column, IsNull));
+      break;
+    case stByte:
+      Statement->SetByte(Index, Row->GetByte(Column, IsNull));
+      break;
+    case stShort:
+      Statement->SetShort(Index, Row->GetShort(Column, IsNull));
+      break;
+    case stWord:
+      Statement->SetWord(Index, Row->GetWord(Column, IsNull));
+      break;
+    case stSmall:
+      Statement->SetSmall(Index, Row->GetSmall(Column, IsNull));
+      break;
+    case stLongWord:
+      Statement->SetUInt(Index, Row->GetUInt(Column, IsNull));
+      break;
+    case stInteger:
+      Statement->SetInt(Index, Row->GetInt(Column, IsNull));
+      break;
+    case stULong:
+      Statement->SetULong(Index, Row->GetULong(Column, IsNull));
+      break;
+    case stLong:
+      Statement->SetLong(Index, Row->GetLong(Column, IsNull));
+      break;
+    case stFloat:
+      Statement->SetFloat(Index, Row->GetFloat(Column, IsNull));
+      break;
+    case stDouble:
+      Statement->SetDouble(Index, Row->GetDouble(Column, IsNull));
+      break;
+    case stCurrency:
+      Statement->SetCurrency(Index, Row->GetCurrency(Column, IsNull));
+      break;
+    case stBigDecimal:
+      Statement->SetBigDecimal(Index, Row->GetBigDecimal(Column, IsNull));
+      break;
+    case stString:
+    case stUnicodeString:
+      Statement->SetCharRec(Index, Row->GetCharRec(Column, IsNull));
+      break;
+    case stBytes:
+      Statement->SetBytes(Index, Row->GetBytes(Column, IsNull));
+      break;
+    case stGUID: {
+      const TBytes Bytes = Row->GetBytes(Column, IsNull);
+      if (IsNull) break;
+      if (Bytes.size() != 16)
+        throw EZSQLException("The rowaccessor did not return 16 bytes while trying to set a GUID.");
+      TGUID Guid;
+      std::memcpy(&Guid, Bytes.data(), 16);
+      Statement->SetGUID(Index, Guid);
+      break;
+    }
+    case stDate:
+      Statement->SetDate(Index, Row->GetDate(Column, IsNull));
+      break;
+    case stTime:
+      Statement->SetTime(Index, Row->GetTime(Column, IsNull));
+      break;
+    case stTimestamp:
+      Statement->SetTimestamp(Index, Row->GetTimestamp(Column, IsNull));
+      break;
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream: {
+      Ref<IZBlob> Blob = Row->GetBlob(Column, IsNull);
+      if (!IsNull) Statement->SetBlob(Index, Type, Blob);
+      break;
+    }
+    default:
+      return;
+  }
+  if (IsNull) Statement->SetNull(Index, Type);
+}
+
 void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
                                             const TZResolverParameters& Params, TZRowAccessor* OldRowAccessor,
                                             TZRowAccessor* NewRowAccessor) {
@@ -338,80 +420,7 @@ void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
       Statement->SetNull(N, Type);
       continue;
     }
-    bool IsNull = false;
-    switch (Type) {
-      case stBoolean:
-        Statement->SetBoolean(N, A->GetBoolean(C, IsNull));
-        break;
-      case stByte:
-        Statement->SetByte(N, A->GetByte(C, IsNull));
-        break;
-      case stShort:
-        Statement->SetShort(N, A->GetShort(C, IsNull));
-        break;
-      case stWord:
-        Statement->SetWord(N, A->GetWord(C, IsNull));
-        break;
-      case stSmall:
-        Statement->SetSmall(N, A->GetSmall(C, IsNull));
-        break;
-      case stLongWord:
-        Statement->SetUInt(N, A->GetUInt(C, IsNull));
-        break;
-      case stInteger:
-        Statement->SetInt(N, A->GetInt(C, IsNull));
-        break;
-      case stULong:
-        Statement->SetULong(N, A->GetULong(C, IsNull));
-        break;
-      case stLong:
-        Statement->SetLong(N, A->GetLong(C, IsNull));
-        break;
-      case stFloat:
-        Statement->SetFloat(N, A->GetFloat(C, IsNull));
-        break;
-      case stDouble:
-        Statement->SetDouble(N, A->GetDouble(C, IsNull));
-        break;
-      case stCurrency:
-        Statement->SetCurrency(N, A->GetCurrency(C, IsNull));
-        break;
-      case stBigDecimal:
-        Statement->SetBigDecimal(N, A->GetBigDecimal(C, IsNull));
-        break;
-      case stString:
-      case stUnicodeString:
-        Statement->SetCharRec(N, A->GetCharRec(C, IsNull));
-        break;
-      case stBytes:
-        Statement->SetBytes(N, A->GetBytes(C, IsNull));
-        break;
-      case stGUID: {
-        const TBytes Bytes = A->GetBytes(C, IsNull);
-        if (Bytes.size() != 16)
-          throw EZSQLException("The rowaccessor did not return 16 bytes while trying to set a GUID.");
-        TGUID Guid;
-        std::memcpy(&Guid, Bytes.data(), 16);
-        Statement->SetGUID(N, Guid);
-        break;
-      }
-      case stDate:
-        Statement->SetDate(N, A->GetDate(C, IsNull));
-        break;
-      case stTime:
-        Statement->SetTime(N, A->GetTime(C, IsNull));
-        break;
-      case stTimestamp:
-        Statement->SetTimestamp(N, A->GetTimestamp(C, IsNull));
-        break;
-      case stAsciiStream:
-      case stUnicodeStream:
-      case stBinaryStream:
-        Statement->SetBlob(N, Type, A->GetBlob(C, IsNull));
-        break;
-      default:
-        break;
-    }
+    SetStatementParamFromRow(Statement, N, Type, A, C);
   }
 }
 

@@ -22,6 +22,12 @@ struct TZResolverParameter {
 };
 using TZResolverParameters = std::vector<TZResolverParameter>;
 
+// Binds the value of a row's column to a statement parameter of the column's
+// type, or NULL when the row holds none. A type no parameter takes leaves
+// the parameter as it was.
+void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLType Type, TZRowAccessor* Row,
+                              int Column);
+
 class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolver {
  public:
   TZGenericCachedResolver(const Ref<IZStatement>& Statement, const Ref<IZResultSetMetadata>& Metadata);

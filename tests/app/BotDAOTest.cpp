@@ -132,5 +132,20 @@ TEST_F(BotDAOTest, CatalogueKeepsOnlyTheLastPictureActive) {
   EXPECT_EQ(std::string(static_cast<const char*>(picture->Memory()), 7), std::string("\x89PNG\0\x02\xFF", 7));
 }
 
+// A new catalogue that cannot be stored (its file unreadable, or the insert
+// refused) leaves the catalogue that was active as it was.
+TEST_F(BotDAOTest, ACatalogueThatCannotBeStoredKeepsTheActiveOne) {
+  Start();
+  const std::string first = dir_.File("a.png");
+  std::ofstream(first, std::ios::binary) << std::string("\x89PNG\0\x01", 6);
+  dao_->RegistrarCatalogo(first);
+  EXPECT_ANY_THROW(dao_->RegistrarCatalogo(dir_.File("missing.png")));
+  EXPECT_EQ(db_->Rows("SELECT ativo FROM " + db_->Table("catalogo")), std::vector<std::string>{"S"});
+  db_->Exec("ALTER TABLE " + db_->Table("catalogo") + " DROP COLUMN `data`");
+  EXPECT_ANY_THROW(dao_->RegistrarCatalogo(first));
+  EXPECT_EQ(db_->Rows("SELECT ativo FROM " + db_->Table("catalogo")), std::vector<std::string>{"S"});
+  EXPECT_EQ(dao_->MostrarCatalogo()->Size(), 6);
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -7,13 +7,18 @@
 
 namespace tmx::test {
 
-inline void ConfigureChatbotConnection(TZConnection& C, const ServerAddress& Server) {
+// Only the server's address and account, no settings of the program.
+inline void ConfigureServerConnection(TZConnection& C, const ServerAddress& Server) {
   C.SetProtocol("mysql-5");
   C.SetHostName(Server.host);
   C.SetPort(static_cast<int>(Server.port));
   C.SetDatabase(Server.database);
   C.SetUser(Server.user);
   C.SetPassword(Server.password);
+}
+
+inline void ConfigureChatbotConnection(TZConnection& C, const ServerAddress& Server) {
+  ConfigureServerConnection(C, Server);
   C.SetControlsCodePage(cGET_ACP);
   TStringList Properties;
   Properties.Add("controls_cp=GET_ACP");

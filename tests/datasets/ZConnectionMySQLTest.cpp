@@ -7,6 +7,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -30,19 +31,7 @@ class ZConnectionMySQLTest : public MySqlTest {
   }
 
   // As the chatbot's data module sets it up.
-  void Configure(TZConnection& C) const {
-    C.SetProtocol("mysql-5");
-    C.SetHostName(Server.host);
-    C.SetPort(static_cast<int>(Server.port));
-    C.SetDatabase(Server.database);
-    C.SetUser(Server.user);
-    C.SetPassword(Server.password);
-    C.SetControlsCodePage(cGET_ACP);
-    TStringList Properties;
-    Properties.Add("controls_cp=GET_ACP");
-    Properties.Add("AutoEncodeStrings=ON");
-    C.SetProperties(&Properties);
-  }
+  void Configure(TZConnection& C) const { ConfigureChatbotConnection(C, Server); }
 
   int CountRows() {
     Ref<IZStatement> Statement = Connection->DbcConnection()->CreateStatement();

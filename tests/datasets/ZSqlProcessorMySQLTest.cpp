@@ -8,6 +8,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSqlProcessor.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -22,12 +23,7 @@ class ZSqlProcessorMySQLTest : public MySqlTest {
     if (HasFatalFailure()) return;
     Lock = std::make_unique<TServerLock>(Connect(), "ds_proc");
     Connection = std::make_unique<TZConnection>();
-    Connection->SetProtocol("mysql-5");
-    Connection->SetHostName(Server.host);
-    Connection->SetPort(static_cast<int>(Server.port));
-    Connection->SetDatabase(Server.database);
-    Connection->SetUser(Server.user);
-    Connection->SetPassword(Server.password);
+    ConfigureServerConnection(*Connection, Server);
     Processor = std::make_unique<TZSQLProcessor>();
     Processor->SetConnection(Connection.get());
     Connection->Connect();

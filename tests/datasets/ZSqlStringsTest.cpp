@@ -7,14 +7,9 @@
 #include <vector>
 
 #include "datasets/ZDatasetUtils.h"
-#include "src/core/ZEncoding.h"
 
 namespace tmx {
 namespace {
-
-std::string U8(const UnicodeString& s) {
-  return ZConvertStringToUTF8(s, zCP_UTF8);
-}
 
 std::vector<std::string> Names(const TZSQLStrings& SQL) {
   std::vector<std::string> Result;

@@ -11,6 +11,7 @@
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSequence.h"
 #include "datasets/ZSqlUpdate.h"
+#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DatasetsFixture.h"
 #include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
@@ -186,12 +187,7 @@ TEST_F(ZSqlUpdateMySQLTest, RefreshReadsTheRowBack) {
 // edits, inserts and deletes through the component's statements.
 TEST_F(ZSqlUpdateMySQLTest, AQueryWritesThroughItsUpdateObject) {
   TZConnection QueryConnection;
-  QueryConnection.SetProtocol("mysql-5");
-  QueryConnection.SetHostName(Server.host);
-  QueryConnection.SetPort(static_cast<int>(Server.port));
-  QueryConnection.SetDatabase(Server.database);
-  QueryConnection.SetUser(Server.user);
-  QueryConnection.SetPassword(Server.password);
+  ConfigureServerConnection(QueryConnection, Server);
   Update->ModifySQL()->SetText("UPDATE ds_upd_t SET nome = UPPER(:nome) WHERE id = :OLD_id");
   Update->RefreshSQL()->SetText("SELECT nome FROM ds_upd_t WHERE id = :id");
   TZQuery Query;

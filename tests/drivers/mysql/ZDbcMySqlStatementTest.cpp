@@ -210,6 +210,19 @@ TEST_F(MySqlStatementTest, DateAndTimeValues) {
   }
 }
 
+// The day that TDateTime counts from is a date like any other: it reads as
+// 0, not as NULL (only the zero date reads as NULL).
+TEST_F(MySqlStatementTest, TheFirstDayOfTheCalendarIsAValue) {
+  Ref<IZResultSet> RS = Query("SELECT CAST('1899-12-30' AS DATE), CAST('1899-12-30 00:00:00' AS DATETIME)");
+  ASSERT_TRUE(RS->Next());
+  for (int Column : {1, 2}) {
+    EXPECT_EQ(RS->GetDate(Column), 0);
+    EXPECT_FALSE(RS->WasNull()) << Column;
+    EXPECT_EQ(RS->GetTimestamp(Column), 0);
+    EXPECT_FALSE(RS->WasNull()) << Column;
+  }
+}
+
 TEST_F(MySqlStatementTest, BitAndBooleanTexts) {
   Exec(Connection, "CREATE TEMPORARY TABLE st_bits (b1 BIT(1), b16 BIT(16), c VARCHAR(5))");
   Exec(Connection,

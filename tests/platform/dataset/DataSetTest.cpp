@@ -352,6 +352,25 @@ TEST(DataSetTest, MasterLinkReportsMasterRecordChangesAndRefusesCircles) {
   EXPECT_THROW(self.SetDataSet(&linked), EDatabaseError);
 }
 
+// A float read as an integer is rounded; one no integer of the asked width
+// holds is refused, never wrapped into another number.
+TEST(DataSetTest, FloatFieldReadAsIntegerRoundsOrRefuses) {
+  const double huge = 1e30;
+  TMemoryDataSet ds({{"v", ftFloat}}, {{Variant(2.5)}, {Variant(-2.5)}, {Variant(3e9)}, {Variant(huge)}});
+  ds.Open();
+  TField* v = ds.FieldByName("v");
+  EXPECT_EQ(v->AsInteger(), 3);
+  ds.Next();
+  EXPECT_EQ(v->AsInteger(), -3);
+  EXPECT_EQ(v->AsLargeInt(), -3);
+  ds.Next();
+  EXPECT_THROW(v->AsInteger(), EDatabaseError);
+  EXPECT_EQ(v->AsLargeInt(), 3000000000LL);
+  ds.Next();
+  EXPECT_THROW(v->AsInteger(), EDatabaseError);
+  EXPECT_THROW(v->AsLargeInt(), EDatabaseError);
+}
+
 TEST(DataSetTest, FieldValuesOfSeveralFieldsAreAnArray) {
   auto ds = People();
   ds->Open();
