@@ -1,10 +1,12 @@
 #include "drivers/sqlite/ZDbcSqLiteResultSet.h"
 
 #include <cstring>
+#include <utility>
 
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "drivers/sqlite/ZDbcSqLiteStatement.h"
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
+#include "platform/classes/DateUtils.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
@@ -30,6 +32,38 @@ const char* NativeSQLite3Type(int LibraryType, bool UndefinedLengthIsZero) {
     default:
       return "";
   }
+}
+
+// The entry points every getter calls, checked once: the getters call them
+// without a test.
+const TZSQLiteApi& RequireValueReaders(const TZSQLiteApi& Api) {
+  const std::pair<const void*, const char*> Needed[] = {
+      {reinterpret_cast<const void*>(Api.sqlite3_column_value), "sqlite3_column_value"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_type), "sqlite3_value_type"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_int), "sqlite3_value_int"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_int64), "sqlite3_value_int64"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_double), "sqlite3_value_double"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_text), "sqlite3_value_text"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_blob), "sqlite3_value_blob"},
+      {reinterpret_cast<const void*>(Api.sqlite3_value_bytes), "sqlite3_value_bytes"}};
+  for (const auto& [Entry, Name] : Needed)
+    if (Entry == nullptr) throw Exception(std::string("The SQLite library does not export ") + Name);
+  return Api;
+}
+
+// "YYYY-MM-DD" read directly (the default date format); false for any other
+// text.
+bool TryReadIsoDate(const char* P, std::size_t Len, TDateTime& Result) {
+  if (Len != 10 || P[4] != '-' || P[7] != '-') return false;
+  int Digits[8];
+  const int At[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+  for (int i = 0; i < 8; ++i) {
+    const char C = P[At[i]];
+    if (C < '0' || C > '9') return false;
+    Digits[i] = C - '0';
+  }
+  const int Year = Digits[0] * 1000 + Digits[1] * 100 + Digits[2] * 10 + Digits[3];
+  return TryEncodeDate(Year, Digits[4] * 10 + Digits[5], Digits[6] * 10 + Digits[7], Result);
 }
 
 UnicodeString FromUtf8(const char* P) {
@@ -98,6 +132,7 @@ TZSQLiteResultSet::TZSQLiteResultSet(const Ref<IZSQLitePlainDriver>& PlainDriver
                                      sqlite3* Handle, sqlite3_stmt* StmtHandle,
                                      int UndefinedVarcharAsStringLength, bool ExtendedErrorMessage)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
+      FApi(RequireValueReaders(PlainDriver->GetApi())),
       FHandle(Handle),
       FStmtHandle(StmtHandle),
       FPlainDriver(PlainDriver),
@@ -168,6 +203,7 @@ void TZSQLiteResultSet::Open() {
     Column->Nullable = ntNullable;
     FColumnsInfo.push_back(std::move(Column));
   }
+  FIsoDateFormat = FConSettings && FConSettings->ReadFormatSettings.DateFormat == u"YYYY-MM-DD";
   TZAbstractResultSet::Open();
 }
 
@@ -214,34 +250,35 @@ void TZSQLiteResultSet::ResetCursor() {
   TZAbstractResultSet::ResetCursor();
 }
 
-int TZSQLiteResultSet::ValueType(int ColumnIndex) {
+const char* TZSQLiteResultSet::TextOf(sqlite3_value* Value) {
+  return reinterpret_cast<const char*>(FApi.sqlite3_value_text(Value));
+}
+
+sqlite3_value* TZSQLiteResultSet::ColumnValue(int ColumnIndex, int& Type) {
   if (FStmtHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo)
     throw EZSQLException("Cannot retrieve Resultset data");
-  const int Type = FPlainDriver->column_type(FStmtHandle, ColumnIndex - 1);
+  sqlite3_value* Value = FApi.sqlite3_column_value(FStmtHandle, ColumnIndex - 1);
+  Type = FApi.sqlite3_value_type(Value);
   LastWasNull = Type == SQLITE_NULL;
-  return Type;
+  return Value;
 }
 
 bool TZSQLiteResultSet::IsNull(int ColumnIndex) {
-  return ValueType(ColumnIndex) == SQLITE_NULL;
+  int Type;
+  ColumnValue(ColumnIndex, Type);
+  return Type == SQLITE_NULL;
 }
 
 const char* TZSQLiteResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
-  switch (ValueType(ColumnIndex)) {
-    case SQLITE_NULL:
-      Len = 0;
-      return nullptr;
-    case SQLITE_BLOB: {
-      const auto* P = static_cast<const char*>(FPlainDriver->column_blob(FStmtHandle, ColumnIndex - 1));
-      Len = static_cast<std::size_t>(FPlainDriver->column_bytes(FStmtHandle, ColumnIndex - 1));
-      return P;
-    }
-    default: {
-      const char* P = FPlainDriver->column_text(FStmtHandle, ColumnIndex - 1);
-      Len = static_cast<std::size_t>(FPlainDriver->column_bytes(FStmtHandle, ColumnIndex - 1));
-      return P;
-    }
-  }
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  const char* P = nullptr;
+  if (Type == SQLITE_BLOB)
+    P = static_cast<const char*>(FApi.sqlite3_value_blob(Value));
+  else if (Type != SQLITE_NULL)
+    P = TextOf(Value);
+  Len = P ? static_cast<std::size_t>(FApi.sqlite3_value_bytes(Value)) : 0;
+  return P;
 }
 
 const char* TZSQLiteResultSet::GetPAnsiChar(int ColumnIndex) {
@@ -263,64 +300,69 @@ UTF8String TZSQLiteResultSet::GetUTF8String(int ColumnIndex) {
 }
 
 bool TZSQLiteResultSet::GetBoolean(int ColumnIndex) {
-  const int Col = ColumnIndex - 1;
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_INTEGER:
-      return FPlainDriver->column_int(FStmtHandle, Col) != 0;
+      return FApi.sqlite3_value_int(Value) != 0;
     case SQLITE_FLOAT:
-      return FPlainDriver->column_double(FStmtHandle, Col) != 0;
+      return FApi.sqlite3_value_double(Value) != 0;
     case SQLITE_TEXT:
-      return StrToBoolEx(FPlainDriver->column_text(FStmtHandle, Col), true, false);
+      return StrToBoolEx(TextOf(Value), true, false);
     default:
       return false;
   }
 }
 
 std::int64_t TZSQLiteResultSet::GetLong(int ColumnIndex) {
-  const int Col = ColumnIndex - 1;
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_INTEGER:
-      return FPlainDriver->column_int64(FStmtHandle, Col);
+      return FApi.sqlite3_value_int64(Value);
     case SQLITE_FLOAT:
-      return Trunc(FPlainDriver->column_double(FStmtHandle, Col));
+      return Trunc(FApi.sqlite3_value_double(Value));
     case SQLITE_TEXT:
-      return RawToInt64Def(FPlainDriver->column_text(FStmtHandle, Col), 0);
+      return RawToInt64Def(TextOf(Value), 0);
     default:
       return 0;
   }
 }
 
 std::int32_t TZSQLiteResultSet::GetInt(int ColumnIndex) {
-  const int Col = ColumnIndex - 1;
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_INTEGER:
-      return FPlainDriver->column_int(FStmtHandle, Col);
+      return FApi.sqlite3_value_int(Value);
     case SQLITE_FLOAT:
-      return static_cast<std::int32_t>(Trunc(FPlainDriver->column_double(FStmtHandle, Col)));
+      return static_cast<std::int32_t>(Trunc(FApi.sqlite3_value_double(Value)));
     case SQLITE_TEXT:
-      return RawToIntDef(FPlainDriver->column_text(FStmtHandle, Col), 0);
+      return RawToIntDef(TextOf(Value), 0);
     default:
       return 0;
   }
 }
 
 std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
-  const int Col = ColumnIndex - 1;
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_INTEGER:
-      return static_cast<std::uint64_t>(FPlainDriver->column_int64(FStmtHandle, Col));
+      return static_cast<std::uint64_t>(FApi.sqlite3_value_int64(Value));
     case SQLITE_FLOAT:
-      return static_cast<std::uint64_t>(Trunc(FPlainDriver->column_double(FStmtHandle, Col)));
+      return static_cast<std::uint64_t>(Trunc(FApi.sqlite3_value_double(Value)));
     case SQLITE_TEXT:
-      return RawToUInt64Def(FPlainDriver->column_text(FStmtHandle, Col), 0);
+      return RawToUInt64Def(TextOf(Value), 0);
     default:
       return 0;
   }
 }
 
 double TZSQLiteResultSet::GetDouble(int ColumnIndex) {
-  if (ValueType(ColumnIndex) == SQLITE_NULL) return 0;
-  return FPlainDriver->column_double(FStmtHandle, ColumnIndex - 1);
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  return Type == SQLITE_NULL ? 0 : FApi.sqlite3_value_double(Value);
 }
 
 float TZSQLiteResultSet::GetFloat(int ColumnIndex) {
@@ -332,19 +374,23 @@ Extended TZSQLiteResultSet::GetBigDecimal(int ColumnIndex) {
 }
 
 TBytes TZSQLiteResultSet::GetBytes(int ColumnIndex) {
-  if (ValueType(ColumnIndex) == SQLITE_NULL) return TBytes();
-  const auto* P = static_cast<const std::uint8_t*>(FPlainDriver->column_blob(FStmtHandle, ColumnIndex - 1));
-  const auto Len = static_cast<std::size_t>(FPlainDriver->column_bytes(FStmtHandle, ColumnIndex - 1));
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_NULL) return TBytes();
+  const auto* P = static_cast<const std::uint8_t*>(FApi.sqlite3_value_blob(Value));
+  const auto Len = static_cast<std::size_t>(FApi.sqlite3_value_bytes(Value));
   return P ? TBytes(P, P + Len) : TBytes();
 }
 
-TDateTime TZSQLiteResultSet::TextDateTime(int ColumnIndex, int Kind) {
-  std::size_t Len = 0;
-  const char* P = GetPAnsiChar(ColumnIndex, Len);
+TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
+  const char* P = TextOf(Value);
+  const auto Len = static_cast<std::size_t>(FApi.sqlite3_value_bytes(Value));
   const TZFormatSettings& Read = FConSettings->ReadFormatSettings;
   bool Failed = false;
   TDateTime Result = 0;
-  if (Kind == 0) {
+  if (Kind == 0 && FIsoDateFormat && TryReadIsoDate(P, Len, Result)) {
+    // The default format read without the general format reader.
+  } else if (Kind == 0) {
     Result =
         Len == Read.DateFormatLen
             ? RawSQLDateToDateTime(P, Len, Read, Failed)
@@ -365,14 +411,16 @@ TDateTime TZSQLiteResultSet::TextDateTime(int ColumnIndex, int Kind) {
 }
 
 TDateTime TZSQLiteResultSet::DateTimeValue(int ColumnIndex, int Kind) {
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_NULL:
       return 0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-      return FPlainDriver->column_double(FStmtHandle, ColumnIndex - 1) - JulianDayOfDateZero;
+      return FApi.sqlite3_value_double(Value) - JulianDayOfDateZero;
     default:
-      return TextDateTime(ColumnIndex, Kind);
+      return TextDateTime(Value, Kind);
   }
 }
 
@@ -389,16 +437,17 @@ TDateTime TZSQLiteResultSet::GetTimestamp(int ColumnIndex) {
 }
 
 Ref<IZBlob> TZSQLiteResultSet::GetBlob(int ColumnIndex) {
-  const int Col = ColumnIndex - 1;
-  switch (ValueType(ColumnIndex)) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  switch (Type) {
     case SQLITE_NULL:
       return Ref<IZBlob>(TZAbstractBlob::CreateWithData(nullptr, -1));
     case SQLITE_BLOB:
-      return Ref<IZBlob>(TZAbstractBlob::CreateWithData(FPlainDriver->column_blob(FStmtHandle, Col),
-                                                        FPlainDriver->column_bytes(FStmtHandle, Col)));
+      return Ref<IZBlob>(
+          TZAbstractBlob::CreateWithData(FApi.sqlite3_value_blob(Value), FApi.sqlite3_value_bytes(Value)));
     default: {
-      const char* P = FPlainDriver->column_text(FStmtHandle, Col);
-      const auto Len = static_cast<std::uint32_t>(FPlainDriver->column_bytes(FStmtHandle, Col));
+      const char* P = TextOf(Value);
+      const auto Len = static_cast<std::uint32_t>(FApi.sqlite3_value_bytes(Value));
       return Ref<IZBlob>(TZAbstractCLob::CreateWithData(P, Len, zCP_UTF8, FConSettings));
     }
   }

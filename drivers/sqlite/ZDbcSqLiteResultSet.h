@@ -59,15 +59,19 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   Ref<IZBlob> GetBlob(int ColumnIndex) override;
 
  private:
-  // The library's type of the column's current value (1-based index); sets
-  // the null flag.
-  int ValueType(int ColumnIndex);
+  // The current row's value of the column (1-based) and its library type;
+  // sets the null flag. One locked call of the library per getter: the value
+  // object answers the rest (it is read on this connection's thread only).
+  sqlite3_value* ColumnValue(int ColumnIndex, int& Type);
   void CheckError(int ErrorCode, const RawByteString& LogText);
   // Date (Kind 0), time (1) or timestamp (2) of a text value.
-  TDateTime TextDateTime(int ColumnIndex, int Kind);
+  TDateTime TextDateTime(sqlite3_value* Value, int Kind);
+  const char* TextOf(sqlite3_value* Value);
   TDateTime DateTimeValue(int ColumnIndex, int Kind);
 
   int FErrorCode = SQLITE_OK;
+  // The library's value readers, checked once at construction.
+  const TZSQLiteApi& FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
   int FColumnCount = 0;
@@ -75,6 +79,7 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   bool FFirstRow = true;
   int FUndefinedVarcharAsStringLength;
   bool FExtendedErrorMessage;
+  bool FIsoDateFormat = false;  // the read date format is "YYYY-MM-DD"
 };
 
 class TZSQLiteCachedResolver : public TZGenericCachedResolver {

@@ -395,4 +395,32 @@ int TZSQLiteBaseDriver::backup_pagecount(sqlite3_backup* Backup) {
   return TMX_CALL(sqlite3_backup_pagecount)(Backup);
 }
 
+int TZSQLiteBaseDriver::value_type(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_type)(Value);
+}
+
+int TZSQLiteBaseDriver::value_int(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_int)(Value);
+}
+
+std::int64_t TZSQLiteBaseDriver::value_int64(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_int64)(Value);
+}
+
+double TZSQLiteBaseDriver::value_double(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_double)(Value);
+}
+
+const char* TZSQLiteBaseDriver::value_text(sqlite3_value* Value) {
+  return reinterpret_cast<const char*>(TMX_CALL(sqlite3_value_text)(Value));
+}
+
+const void* TZSQLiteBaseDriver::value_blob(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_blob)(Value);
+}
+
+int TZSQLiteBaseDriver::value_bytes(sqlite3_value* Value) {
+  return TMX_CALL(sqlite3_value_bytes)(Value);
+}
+
 }  // namespace tmx

@@ -106,6 +106,18 @@ class IZSQLitePlainDriver : public virtual IZPlainDriver {
   // Whether the loaded library exports the key entry point (an encrypted
   // database can be opened only then).
   virtual bool HasKey() = 0;
+  // Readers of a column's value object: one call of column_value (which
+  // takes the connection's lock) serves every question about the value.
+  virtual int value_type(sqlite3_value* Value) = 0;
+  virtual int value_int(sqlite3_value* Value) = 0;
+  virtual std::int64_t value_int64(sqlite3_value* Value) = 0;
+  virtual double value_double(sqlite3_value* Value) = 0;
+  virtual const char* value_text(sqlite3_value* Value) = 0;
+  virtual const void* value_blob(sqlite3_value* Value) = 0;
+  virtual int value_bytes(sqlite3_value* Value) = 0;
+  // The bound entry points themselves, for the result set's per-value reads
+  // (a call per value through this interface costs a fifth of the reading).
+  virtual const struct TZSQLiteApi& GetApi() = 0;
 };
 
 // The entry points in binding order; the key calls exist only in builds of
@@ -113,32 +125,38 @@ class IZSQLitePlainDriver : public virtual IZPlainDriver {
 #define TMX_SQLITE_ENTRY_POINTS(X)                                                                           \
   X(sqlite3_open)                                                                                            \
   X(sqlite3_close)                                                                                           \
-  X(sqlite3_prepare) X(sqlite3_prepare_v2) X(sqlite3_prepare16) X(sqlite3_prepare16_v2) X(                   \
-      sqlite3_bind_parameter_count) X(sqlite3_bind_parameter_name) X(sqlite3_bind_parameter_index)           \
-      X(sqlite3_clear_bindings) X(sqlite3_column_count) X(sqlite3_column_bytes) X(sqlite3_column_bytes16) X( \
-          sqlite3_column_blob) X(sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64)        \
-          X(sqlite3_column_text) X(sqlite3_column_text16) X(sqlite3_column_type) X(sqlite3_column_value) X(  \
-              sqlite3_column_name) X(sqlite3_column_name16) X(sqlite3_column_database_name)                  \
-              X(sqlite3_column_database_name16) X(sqlite3_column_table_name) X(                              \
-                  sqlite3_column_table_name16) X(sqlite3_column_origin_name) X(sqlite3_column_origin_name16) \
-                  X(sqlite3_column_decltype) X(sqlite3_column_decltype16) X(sqlite3_step) X(                 \
-                      sqlite3_data_count) X(sqlite3_bind_blob) X(sqlite3_bind_double) X(sqlite3_bind_int)    \
-                      X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text) X(sqlite3_bind_text16) \
-                          X(sqlite3_bind_value) X(sqlite3_bind_zeroblob) X(sqlite3_finalize)                 \
-                              X(sqlite3_reset) X(sqlite3_enable_load_extension) X(sqlite3_exec)              \
-                                  X(sqlite3_last_insert_rowid) X(sqlite3_changes) X(sqlite3_errmsg)          \
-                                      X(sqlite3_errstr) X(sqlite3_extended_errcode) X(sqlite3_interrupt) X(  \
-                                          sqlite3_complete) X(sqlite3_busy_handler) X(sqlite3_busy_timeout)  \
-                                          X(sqlite3_free) X(sqlite3_libversion) X(sqlite3_result_text)       \
-                                              X(sqlite3_result_int) X(sqlite3_result_double)                 \
-                                                  X(sqlite3_result_error) X(sqlite3_user_data) X(            \
-                                                      sqlite3_aggregate_context) X(sqlite3_aggregate_count)  \
-                                                      X(sqlite3_set_authorizer) X(sqlite3_trace)             \
-                                                          X(sqlite3_progress_handler) X(sqlite3_commit_hook) \
-                                                              X(sqlite3_backup_init) X(sqlite3_backup_step)  \
-                                                                  X(sqlite3_backup_finish)                   \
-                                                                      X(sqlite3_backup_remaining)            \
-                                                                          X(sqlite3_backup_pagecount)
+  X(sqlite3_prepare)                                                                                         \
+  X(sqlite3_prepare_v2)                                                                                      \
+  X(sqlite3_prepare16) X(sqlite3_prepare16_v2) X(sqlite3_bind_parameter_count) X(                            \
+      sqlite3_bind_parameter_name) X(sqlite3_bind_parameter_index) X(sqlite3_clear_bindings)                 \
+      X(sqlite3_column_count) X(sqlite3_column_bytes) X(sqlite3_column_bytes16) X(sqlite3_column_blob) X(    \
+          sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64) X(sqlite3_column_text)        \
+          X(sqlite3_column_text16) X(sqlite3_column_type) X(sqlite3_column_value) X(sqlite3_column_name) X(  \
+              sqlite3_column_name16) X(sqlite3_column_database_name) X(sqlite3_column_database_name16)       \
+              X(sqlite3_column_table_name) X(sqlite3_column_table_name16) X(sqlite3_column_origin_name) X(   \
+                  sqlite3_column_origin_name16) X(sqlite3_column_decltype) X(sqlite3_column_decltype16)      \
+                  X(sqlite3_step) X(sqlite3_data_count) X(sqlite3_bind_blob) X(sqlite3_bind_double) X(       \
+                      sqlite3_bind_int) X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text)      \
+                      X(sqlite3_bind_text16) X(sqlite3_bind_value) X(sqlite3_bind_zeroblob) X(               \
+                          sqlite3_finalize) X(sqlite3_reset) X(sqlite3_enable_load_extension)                \
+                          X(sqlite3_exec) X(sqlite3_last_insert_rowid) X(sqlite3_changes) X(sqlite3_errmsg)  \
+                              X(sqlite3_errstr) X(sqlite3_extended_errcode) X(sqlite3_interrupt)             \
+                                  X(sqlite3_complete) X(sqlite3_busy_handler) X(sqlite3_busy_timeout) X(     \
+                                      sqlite3_free) X(sqlite3_libversion) X(sqlite3_result_text)             \
+                                      X(sqlite3_result_int) X(sqlite3_result_double) X(sqlite3_result_error) \
+                                          X(sqlite3_user_data) X(sqlite3_aggregate_context)                  \
+                                              X(sqlite3_aggregate_count) X(sqlite3_set_authorizer)           \
+                                                  X(sqlite3_trace) X(sqlite3_progress_handler)               \
+                                                      X(sqlite3_commit_hook) X(sqlite3_backup_init)          \
+                                                          X(sqlite3_backup_step) X(sqlite3_backup_finish)    \
+                                                              X(sqlite3_backup_remaining) X(                 \
+                                                                  sqlite3_backup_pagecount)                  \
+                                                                  X(sqlite3_value_type) X(sqlite3_value_int) \
+                                                                      X(sqlite3_value_int64)                 \
+                                                                          X(sqlite3_value_double)            \
+                                                                              X(sqlite3_value_text)          \
+                                                                                  X(sqlite3_value_blob)      \
+                                                                                      X(sqlite3_value_bytes)
 
 // One slot per entry point; an empty slot means the library lacks the name.
 struct TZSQLiteApi {
@@ -232,8 +250,15 @@ class TZSQLiteBaseDriver : public TZAbstractPlainDriver, public virtual IZSQLite
   int backup_remaining(sqlite3_backup* Backup) override;
   int backup_pagecount(sqlite3_backup* Backup) override;
   bool HasKey() override { return FApi.sqlite3_key != nullptr; }
+  int value_type(sqlite3_value* Value) override;
+  int value_int(sqlite3_value* Value) override;
+  std::int64_t value_int64(sqlite3_value* Value) override;
+  double value_double(sqlite3_value* Value) override;
+  const char* value_text(sqlite3_value* Value) override;
+  const void* value_blob(sqlite3_value* Value) override;
+  int value_bytes(sqlite3_value* Value) override;
 
-  const TZSQLiteApi& Api() const { return FApi; }
+  const TZSQLiteApi& GetApi() override { return FApi; }
 
  protected:
   // The loader with the unversioned name as the last resort.
