@@ -107,6 +107,12 @@ int RowIdColumn(const std::vector<TZTableColumn>& Columns) {
   return KeyColumns == 1 ? Found : -1;
 }
 
+// The indexes the library makes for keys and unique constraints: named
+// "(table autoindex n)" by old libraries, "sqlite_autoindex_table_n" now.
+bool IsAutomaticIndex(const UnicodeString& Name) {
+  return Name.find(u" autoindex ") != UnicodeString::npos || Name.rfind(u"sqlite_autoindex_", 0) == 0;
+}
+
 }  // namespace
 
 UnicodeString SQLiteQuotedName(const UnicodeString& Name) {
@@ -283,7 +289,7 @@ Ref<IZResultSet> TZSQLiteDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStr
     Ref<IZResultSet> List = Pragma(Database, u"index_list", Table);
     while (List && List->Next()) {
       const TIndex Index{List->GetString(2), List->GetInt(3) != 0};
-      if (Index.Name.find(u" autoindex ") != UnicodeString::npos) continue;
+      if (IsAutomaticIndex(Index.Name)) continue;
       if (Unique && !Index.Unique) continue;
       Indexes.push_back(Index);
     }
