@@ -13,11 +13,9 @@
 #include "drivers/mysql/ZMySqlAnalyser.h"
 #include "drivers/mysql/ZMySqlToken.h"
 #include "src/core/ZFastCode.h"
-#include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
-#include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcMetadata.h"
 
 namespace tmx {
@@ -129,9 +127,8 @@ const char* const MySQLSessionTransactionIsolation[5] = {
     "SET SESSION TRANSACTION ISOLATION LEVEL SERIALIZABLE"};
 
 // ---------------------------------------------------------------------------
-// The objects other parts of the driver provide. Each creation point is one
-// function, so that the driver's own classes take the place of the
-// framework's generic ones here.
+// The objects the other parts of the driver provide, each created in one
+// place.
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -250,53 +250,6 @@ Ref<IZResultSet> TZMySQLCallableStatement::GetResultSet() {
   return Count > 0 ? Supports<IZResultSet>(FResultSets->Get(Count - 1)) : nullptr;
 }
 
-int TZMySQLCallableStatement::Release() noexcept {
-  if (!FLastResultSet && !FCollectingKept && FResultSets && FResultSets->GetCount() > 0)
-    CollectIfUnreachable(1, nullptr, 0);
-  return TZAbstractCallableStatement::Release();
-}
-
-void TZMySQLCallableStatement::CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
-                                                    int ResultSetPending) noexcept {
-  const int Count = FResultSets ? FResultSets->GetCount() : 0;
-  if (FCollectingKept) return;
-  if (Count == 0) {
-    TZAbstractCallableStatement::CollectIfUnreachable(StatementPending, Caller, ResultSetPending);
-    return;
-  }
-  // Each kept or last result set with the references this statement holds on it.
-  std::vector<std::pair<TZAbstractResultSet*, int>> Held;
-  const auto Hold = [&Held](IInterface* Item) {
-    auto* ResultSet = dynamic_cast<TZAbstractResultSet*>(Item);
-    if (ResultSet == nullptr) return false;
-    for (auto& Entry : Held)
-      if (Entry.first == ResultSet) return ++Entry.second, true;
-    Held.emplace_back(ResultSet, 1);
-    return true;
-  };
-  for (int i = 0; i < Count; ++i)
-    if (!Hold(FResultSets->Get(i).get())) return;
-  if (FLastResultSet && !Hold(FLastResultSet.get())) return;
-  bool CallerHeld = Caller == nullptr;
-  int StatementReferences = 0;
-  for (const auto& [ResultSet, Internal] : Held) {
-    const bool IsCaller = static_cast<const IZResultSet*>(ResultSet) == Caller;
-    CallerHeld = CallerHeld || IsCaller;
-    if (ResultSet->RefCount() - (IsCaller ? ResultSetPending : 0) != Internal) return;
-    StatementReferences += ResultSet->StatementReferences(static_cast<IZStatement*>(this));
-  }
-  if (!CallerHeld || RefCount() - StatementPending != StatementReferences) return;
-  FCollectingKept = true;
-  AddRef();  // this statement lives until its result sets are apart
-  try {
-    ClearResultSets();
-  } catch (...) {
-    // Unreachable objects have nobody to report to.
-  }
-  FCollectingKept = false;
-  RefCounted::Release();
-}
-
 void TZMySQLCallableStatement::AssignOutParams(const Ref<IZResultSet>& ResultSet) {
   if (ResultSet)
     AssignOutParamValuesFromResultSet(ResultSet.get(), FOutParamValues, FOutParamCount, FDBParamTypes);

@@ -43,12 +43,6 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   Ref<IZResultSet> GetResultSetByIndex(int Index) override;
   int GetResultSetCount() override;
 
-  // The kept result sets count this statement and it counts them: when every
-  // reference left is one of theirs, all of them are taken apart.
-  int Release() noexcept override;
-  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
-                            int ResultSetPending) noexcept override;
-
   // ParameterIndex is 0-based.
   void RegisterParamTypeAndName(int ParameterIndex, const UnicodeString& ParamTypeName,
                                 const UnicodeString& ParamName, int ColumnSize, int Precision) override;
@@ -90,7 +84,6 @@ class TZMySQLCallableStatement : public TZAbstractCallableStatement,
   std::vector<RawByteString> FParamNames;
   std::vector<RawByteString> FParamTypeNames;
   bool FUseDefaults = true;
-  bool FCollectingKept = false;
 };
 
 }  // namespace tmx

@@ -115,6 +115,13 @@ constexpr TZMySQLTypeInfoRow MySQLTypeInfo[] = {
     {u"TIMESTAMP", stTimestamp, -1},
 };
 
+// A filled answer: rewound and read-only.
+Ref<IZResultSet> Finished(const Ref<IZVirtualResultSet>& Result) {
+  Result->BeforeFirst();
+  Result->SetConcurrency(rcReadOnly);
+  return Ref<IZResultSet>(Result);
+}
+
 // Enters the thread's silent mode for MySQL errors for its lifetime.
 class TSilentMySQLErrors {
  public:
@@ -567,9 +574,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTables(const UnicodeString&
     } catch (const EZSQLException&) {
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetCatalogs() {
@@ -582,9 +587,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTableTypes() {
   Result->MoveToInsertRow();
   Result->UpdateString(1, u"TABLE");
   Result->InsertRow();
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Columns ----
@@ -693,9 +696,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumns(const UnicodeString
                             u" LIKE " + EscapeString(ColumnPattern));
     FillColumnRows(*Result, Query, LCatalog, Table, DependsOnBit1);
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  Ref<IZResultSet> Answer(Result);
+  Ref<IZResultSet> Answer = Finished(Result);
   if (DependsOnBit1) FBoolCachedResultSets.push_back(Answer);
   return Answer;
 }
@@ -739,9 +740,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTablePrivileges(const Unico
       Result->InsertRow();
     });
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumnPrivileges(
@@ -770,9 +769,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetColumnPrivileges(
       Result->InsertRow();
     });
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Keys and indexes ----
@@ -793,14 +790,12 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeSt
     Result->MoveToInsertRow();
     Result->UpdateString(1, LCatalog);
     Result->UpdateString(2, UnicodeString());
-    Result->UpdateString(3, Table);
+    Result->UpdateString(3, LTable);
     Result->UpdateString(4, Query.String(ColumnName));
     Result->UpdateSmall(5, static_cast<std::int16_t>(Query.Long(SeqInIndex)));
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::ForeignKeys(const UnicodeString& Conditions,
@@ -833,9 +828,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::ForeignKeys(const UnicodeString& Condi
     Result->UpdateSmall(14, ikNotDeferrable);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
@@ -908,9 +901,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStri
     Result->UpdateInt(12, 0);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Types, version columns, character sets, collations ----
@@ -935,9 +926,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetTypeInfo() {
     Result->UpdateInt(18, 10);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString&,
@@ -1000,9 +989,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::UncachedGetCollationAndCharSet(const U
     while (Query.Next()) {
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 // ---- Stored routines ----
@@ -1115,9 +1102,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromProcTable(
       Result->InsertRow();
     }
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromInformationSchema(
@@ -1161,9 +1146,7 @@ Ref<IZResultSet> TZMySQLDatabaseMetadata::GetProcedureColumnsFromInformationSche
     Result->UpdateSmall(12, ntNullableUnknown);
     Result->InsertRow();
   }
-  Result->BeforeFirst();
-  Result->SetConcurrency(rcReadOnly);
-  return Ref<IZResultSet>(Result);
+  return Finished(Result);
 }
 
 }  // namespace tmx

@@ -1,6 +1,7 @@
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "drivers/mysql/ZDbcMySql.h"
@@ -474,6 +475,32 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
     default:
       RaiseUnsupportedParameterTypeException(InParamType);
   }
+}
+
+const TMYSQL_FIELDOFFSETS& GetFieldOffsets(unsigned long ClientVersion) {
+  static constexpr TMYSQL_FIELDOFFSETS Header = {
+      offsetof(MYSQL_FIELD, name),      offsetof(MYSQL_FIELD, name_length),
+      offsetof(MYSQL_FIELD, org_table), offsetof(MYSQL_FIELD, org_table_length),
+      offsetof(MYSQL_FIELD, org_name),  offsetof(MYSQL_FIELD, org_name_length),
+      offsetof(MYSQL_FIELD, db),        offsetof(MYSQL_FIELD, db_length),
+      offsetof(MYSQL_FIELD, charsetnr), offsetof(MYSQL_FIELD, type),
+      offsetof(MYSQL_FIELD, flags),     offsetof(MYSQL_FIELD, length),
+      offsetof(MYSQL_FIELD, decimals)};
+  static constexpr TMYSQL_FIELDOFFSETS BeforeFourOne = {
+      Header.name,    -1, -1, -1, -1, -1, -1, -1, -1, Header._type, Header.flags, Header.length,
+      Header.decimals};
+  return ClientVersion >= 40100 ? Header : BeforeFourOne;
+}
+
+TMYSQL_BINDOFFSETS GetBindOffsets(bool IsMariaDBDriver, unsigned long ClientVersion) {
+  if (!IsMariaDBDriver && ClientVersion < 40101) return {0, 0, 0, 0, 0, 0, 0};
+  return {offsetof(MYSQL_BIND, buffer_type),
+          offsetof(MYSQL_BIND, buffer_length),
+          offsetof(MYSQL_BIND, is_unsigned),
+          offsetof(MYSQL_BIND, buffer),
+          offsetof(MYSQL_BIND, length),
+          offsetof(MYSQL_BIND, is_null),
+          static_cast<std::uint16_t>(sizeof(MYSQL_BIND))};
 }
 
 unsigned long getMySQLFieldSize(enum_field_types FieldType, unsigned long FieldSize) {

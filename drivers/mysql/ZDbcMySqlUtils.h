@@ -65,6 +65,25 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
                                        const UnicodeString& DefaultValue,
                                        IZClientVariantManager* ClientVarManager, TZSQLType InParamType,
                                        bool UseDefaults, PZConSettings ConSettings);
+// Byte offsets of the members of the client's field record (-1: no such
+// member), taken from the loaded library's own header.
+struct TMYSQL_FIELDOFFSETS {
+  int name, name_length, org_table, org_table_length, org_name, org_name_length, db, db_length, charsetnr,
+      _type, flags, length, decimals;
+};
+// Byte offsets of the client's bind record's members and its size; a
+// buffer_type offset of 0 with size 0 means the client has no prepared
+// statements (before 4.1.1).
+struct TMYSQL_BINDOFFSETS {
+  unsigned buffer_type, buffer_length, is_unsigned, buffer, length, is_null;
+  std::uint16_t size;
+};
+// The field layout for a client version: the header's (every client this
+// header describes has it); below 4.1 the records of this platform are not
+// known, and the answer has only the members every version had.
+const TMYSQL_FIELDOFFSETS& GetFieldOffsets(unsigned long ClientVersion);
+TMYSQL_BINDOFFSETS GetBindOffsets(bool IsMariaDBDriver, unsigned long ClientVersion);
+
 // The buffer size of one value of a client field type.
 unsigned long getMySQLFieldSize(enum_field_types FieldType, unsigned long FieldSize);
 

@@ -86,7 +86,8 @@ RawByteString TZAbstractResultSet::InternalGetString(int) {
 }
 
 int TZAbstractResultSet::Release() noexcept {
-  if (RefCount() == 2 && FStatement)
+  // Held by its statement (once or twice) and by the reference going now.
+  if (RefCount() <= 3 && FStatement)
     if (auto* Statement = dynamic_cast<TZAbstractStatement*>(FStatement.get()))
       Statement->CollectIfUnreachable(0, FWeakIntfPtrOfSelf, 1);
   return RefCounted::Release();

@@ -273,27 +273,50 @@ void TZAbstractStatement::SetLastResultSet(const Ref<IZResultSet>& ResultSet) {
 }
 
 int TZAbstractStatement::Release() noexcept {
-  if (FLastResultSet && !FCollecting) CollectIfUnreachable(1, nullptr, 0);
+  if (!FCollecting && HasKeptResultSets()) CollectIfUnreachable(1, nullptr, 0);
   return RefCounted::Release();
+}
+
+void TZAbstractStatement::KeptResultSets(std::vector<IZResultSet*>& ResultSets) const {
+  if (FLastResultSet) ResultSets.push_back(FLastResultSet.get());
+}
+
+void TZAbstractStatement::DropKeptResultSets() {
+  Ref<IZResultSet> Dropped = std::move(FLastResultSet);
+  if (!Dropped) return;
+  if (FOpenResultSet == Dropped.get()) FOpenResultSet = nullptr;
+  Dropped->Close();
 }
 
 void TZAbstractStatement::CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
                                                int ResultSetPending) noexcept {
-  if (FCollecting || !FLastResultSet) return;
-  if (Caller != nullptr && Caller != FLastResultSet.get()) return;
-  auto* Last = dynamic_cast<TZAbstractResultSet*>(FLastResultSet.get());
-  if (Last == nullptr || Last->RefCount() - ResultSetPending != 1) return;
-  if (RefCount() - StatementPending != Last->StatementReferences(static_cast<IZStatement*>(this))) return;
+  if (FCollecting) return;
+  std::vector<IZResultSet*> Kept;
+  KeptResultSets(Kept);
+  if (Kept.empty()) return;
+  if (Caller != nullptr && std::find(Kept.begin(), Kept.end(), Caller) == Kept.end()) return;
+  // Every kept result set is held by this statement alone, and every
+  // reference to this statement comes from them.
+  int Internal = 0;
+  std::vector<IZResultSet*> Seen;
+  for (IZResultSet* ResultSet : Kept) {
+    if (std::find(Seen.begin(), Seen.end(), ResultSet) != Seen.end()) continue;
+    Seen.push_back(ResultSet);
+    auto* Kept1 = dynamic_cast<TZAbstractResultSet*>(ResultSet);
+    if (Kept1 == nullptr) return;
+    const int HeldHere = static_cast<int>(std::count(Kept.begin(), Kept.end(), ResultSet));
+    const int Pending = ResultSet == Caller ? ResultSetPending : 0;
+    if (Kept1->RefCount() - Pending != HeldHere) return;
+    Internal += Kept1->StatementReferences(static_cast<IZStatement*>(this));
+  }
+  if (RefCount() - StatementPending != Internal) return;
   FCollecting = true;
-  AddRef();  // this statement lives until the pair is apart
-  Ref<IZResultSet> Dropped = std::move(FLastResultSet);
-  if (FOpenResultSet == Dropped.get()) FOpenResultSet = nullptr;
+  AddRef();  // this statement lives until the group is apart
   try {
-    Dropped->Close();
+    DropKeptResultSets();
   } catch (...) {
     // Unreachable objects have nobody to report to.
   }
-  Dropped.reset();
   FCollecting = false;
   RefCounted::Release();
 }
@@ -920,6 +943,22 @@ void TZAbstractCallableStatement::ClearResultSets() {
     if (Ref<IZResultSet> ResultSet = Supports<IZResultSet>(FResultSets->Get(i))) ResultSet->Close();
   FResultSets->Clear();
   SetLastResultSet(nullptr);
+}
+
+bool TZAbstractCallableStatement::HasKeptResultSets() const {
+  return TZAbstractPreparedStatement::HasKeptResultSets() || FResultSets->GetCount() > 0;
+}
+
+void TZAbstractCallableStatement::KeptResultSets(std::vector<IZResultSet*>& ResultSets) const {
+  TZAbstractPreparedStatement::KeptResultSets(ResultSets);
+  for (int i = 0; i < FResultSets->GetCount(); ++i)
+    if (auto* ResultSet = dynamic_cast<IZResultSet*>(FResultSets->Get(i).get()))
+      ResultSets.push_back(ResultSet);
+}
+
+void TZAbstractCallableStatement::DropKeptResultSets() {
+  ClearResultSets();
+  TZAbstractPreparedStatement::DropKeptResultSets();
 }
 
 void TZAbstractCallableStatement::BeforeClose() {

@@ -66,16 +66,14 @@ class TZAbstractStatement : public TZCodePagedObject,
 
   TZLoggingEventPtr CreateLogEvent(TZLoggingCategory Category) override;
 
-  // The statement and its last result set count each other. Each release
-  // asks whether every remaining reference belongs to that pair; then the
-  // pair is unreachable and is taken apart, so that nothing leaks when a
-  // caller lets every reference go without Close.
+  // The statement and the result sets it keeps count each other. Each
+  // release asks whether every remaining reference belongs to that group;
+  // then the group is unreachable and is taken apart, so that nothing leaks
+  // when a caller lets every reference go without Close.
   int Release() noexcept override;
   // StatementPending and ResultSetPending references are about to go (the
-  // release in progress); Caller, when given, must be the last result set.
-  // Statements that keep more result sets extend the check to them.
-  virtual void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller,
-                                    int ResultSetPending) noexcept;
+  // release in progress); Caller, when given, must be a kept result set.
+  void CollectIfUnreachable(int StatementPending, const IZResultSet* Caller, int ResultSetPending) noexcept;
 
   std::int32_t StatementId() const { return FStatementId; }
   bool IsClosedStatement() const { return FClosed; }
@@ -93,6 +91,11 @@ class TZAbstractStatement : public TZCodePagedObject,
   virtual void AfterClose() {}
   virtual RawByteString GetRawEncodedSQL(const UnicodeString& SQL);
   virtual UnicodeString GetUnicodeEncodedSQL(const UnicodeString& SQL);
+  // The result sets this statement holds counted, once per reference.
+  virtual bool HasKeptResultSets() const { return static_cast<bool>(FLastResultSet); }
+  virtual void KeptResultSets(std::vector<IZResultSet*>& ResultSets) const;
+  // Closes and lets go of every kept result set.
+  virtual void DropKeptResultSets();
 
   void SetLastResultSet(const Ref<IZResultSet>& ResultSet);
   static std::int32_t GetNextStatementId();
@@ -306,6 +309,9 @@ class TZAbstractCallableStatement : public TZAbstractPreparedStatement, public v
 
  protected:
   void BeforeClose() override;
+  bool HasKeptResultSets() const override;
+  void KeptResultSets(std::vector<IZResultSet*>& ResultSets) const override;
+  void DropKeptResultSets() override;
   virtual void ClearResultSets();
   virtual void TrimInParameters();
   virtual void SetOutParamCount(int NewParamCount);

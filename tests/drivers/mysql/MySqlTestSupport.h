@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZEncoding.h"
@@ -27,6 +28,21 @@ inline std::string MySqlUrl(const ServerAddress& Server, const std::string& Prot
   if (!Properties.empty()) Url += ";" + Properties;
   return Url;
 }
+
+// Keeps every logged event as "category|message|code".
+class TRecordingListener : public RefCounted, public IZLoggingListener {
+ public:
+  void LogEvent(TZLoggingEvent* Event) override {
+    Lines.push_back(std::to_string(Event->Category()) + "|" + Event->Message() + "|" +
+                    std::to_string(Event->ErrorCode()));
+  }
+  int Count(const std::string& Part) const {
+    int N = 0;
+    for (const std::string& Line : Lines) N += Line.find(Part) != std::string::npos;
+    return N;
+  }
+  std::vector<std::string> Lines;
+};
 
 class MySqlTest : public ::testing::Test {
  protected:

@@ -87,6 +87,32 @@ TEST_F(MySqlConnectionTest, ClientFlagsFromProperties) {
   Exec(Changed, "DROP TABLE conn_flags");
 }
 
+// What the client library holds for an open connection, asked of the same
+// library this program links.
+TEST_F(MySqlConnectionTest, TimeoutAndSslSettingsReachTheClient) {
+  auto ConnectTimeout = [this](const std::string& Properties) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    unsigned int Value = 0;
+    mysql_get_optionv(dynamic_cast<IZMySQLConnection*>(Connection.get())->GetConnectionHandle(),
+                      MYSQL_OPT_CONNECT_TIMEOUT, &Value);
+    return Value;
+  };
+  EXPECT_EQ(ConnectTimeout("timeout=30"), 30u);
+  EXPECT_EQ(ConnectTimeout("timeout=-5"), 0u) << "a negative timeout is ignored";
+  EXPECT_EQ(ConnectTimeout("timeout=30;MYSQL_OPT_CONNECT_TIMEOUT=7"), 7u) << "the explicit option wins";
+
+  auto SslCa = [this](const std::string& Properties) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    const char* Value = nullptr;
+    mysql_get_optionv(dynamic_cast<IZMySQLConnection*>(Connection.get())->GetConnectionHandle(),
+                      MYSQL_OPT_SSL_CA, &Value);
+    return std::string(Value ? Value : "<none>");
+  };
+  // The server runs without TLS; the client falls back to a plain session.
+  EXPECT_EQ(SslCa("MYSQL_SSL=true;MYSQL_SSL_CA=/etc/tmx/ca.pem"), "/etc/tmx/ca.pem");
+  EXPECT_EQ(SslCa("MYSQL_SSL=false;MYSQL_SSL_CA=/etc/tmx/ca.pem"), "<none>");
+}
+
 TEST_F(MySqlConnectionTest, DblessStillSelectsTheDatabase) {
   Ref<IZConnection> Connection = Connect("dbless=true");
   EXPECT_EQ(QueryOne(Connection, "SELECT DATABASE()"), Server.database);
@@ -186,6 +212,63 @@ TEST_F(MySqlConnectionTest, DatabaseNameAndPing) {
   auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
   EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
   EXPECT_EQ(Connection->PingServer(), 0);
+}
+
+class MySqlLoggingTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    Listener = MakeRef<TRecordingListener>();
+    DriverManager()->AddLoggingListener(Listener);
+  }
+  void TearDown() override {
+    DriverManager()->RemoveLoggingListener(Listener);
+    MySqlTest::TearDown();
+  }
+  Ref<TRecordingListener> Listener;
+};
+
+TEST_F(MySqlLoggingTest, ConnectDisconnectAndErrorsAreLogged) {
+  Ref<IZConnection> Connection = Connect();
+  EXPECT_EQ(Listener->Count(std::to_string(lcConnect) + "|CONNECT TO \"" + Server.database + "\" AS USER \"" +
+                            Server.user + "\""),
+            1);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  EXPECT_THROW(Statement->ExecuteUpdate(UnicodeString(u"SELEKT 1")), EZSQLException);
+  EXPECT_EQ(Listener->Count("|SELEKT 1|1064"), 1) << "the failed statement is logged with its code";
+  Connection->Close();
+  EXPECT_EQ(Listener->Count(std::to_string(lcDisconnect) + "|DISCONNECT FROM \"" + Server.database + "\""),
+            1);
+}
+
+TEST_F(MySqlLoggingTest, DatabaseNameIsAskedOncePerConnection) {
+  Ref<IZConnection> Connection = Connect();
+  auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
+  // Open asked already (for the catalog); later questions use the answer.
+  EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
+  EXPECT_EQ(U8(MySQL->GetDatabaseName()), Server.database);
+  EXPECT_EQ(Listener->Count("select database()"), 1);
+}
+
+TEST_F(MySqlLoggingTest, SilentModeRaisesUnloggedAborts) {
+  Ref<IZConnection> Connection = Connect();
+  auto* MySQL = dynamic_cast<IZMySQLConnection*>(Connection.get());
+  MYSQL* Handle = MySQL->GetConnectionHandle();
+  ASSERT_NE(MySQL->GetPlainDriver()->ExecQuery(Handle, "SELEKT 2"), 0);
+  const std::size_t Logged = Listener->Lines.size();
+  EnterSilentMySQLError();
+  try {
+    CheckMySQLError(MySQL->GetPlainDriver().get(), Handle, lcExecute, "SELEKT 2",
+                    Connection->GetConSettings());
+    ADD_FAILURE() << "no error raised";
+  } catch (const EZMySQLSilentException& E) {
+    EXPECT_EQ(std::string(E.what()).rfind("SQL Error: You have an error", 0), 0u);
+  }
+  LeaveSilentMySQLError();
+  EXPECT_EQ(Listener->Lines.size(), Logged);
+  EXPECT_THROW(CheckMySQLError(MySQL->GetPlainDriver().get(), Handle, lcExecute, "SELEKT 2",
+                               Connection->GetConSettings()),
+               EZSQLException);
 }
 
 }  // namespace

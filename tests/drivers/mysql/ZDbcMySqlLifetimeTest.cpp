@@ -4,8 +4,10 @@
 // resolver outliving its result set refuses clearly instead of reading freed
 // memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "src/dbc/ZDbcCachedResultSet.h"
@@ -44,7 +46,7 @@ class MySqlLifetimeTest : public MySqlTest {
   // Objects built on a new connection, every reference let go at the end.
   struct TScenario {
     const char* Name;
-    void (*Use)(const Ref<IZConnection>&);
+    std::function<void(const Ref<IZConnection>&)> Use;
   };
   template <std::size_t N>
   void ExpectEachFreesItsConnection(const TScenario (&Scenarios)[N]) {
@@ -64,6 +66,12 @@ class MySqlLifetimeTest : public MySqlTest {
 
 // Each scenario builds the objects and lets every reference go out of scope.
 TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets) {
+  const std::string Procedure = "lt_results_" + std::to_string(getpid());
+  {
+    Ref<IZConnection> Admin = Connect();
+    Exec(Admin, "DROP PROCEDURE IF EXISTS " + Procedure);
+    Exec(Admin, "CREATE PROCEDURE " + Procedure + "() BEGIN SELECT 1 AS a; SELECT 2 AS b; END");
+  }
   const TScenario Scenarios[] = {
       {"Execute keeps the last result set",
        [](const Ref<IZConnection>& C) {
@@ -98,6 +106,24 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
          Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
          RS->Next();
        }},
+      {"callable statement keeping every result set of a call",
+       [&Procedure](const Ref<IZConnection>& C) {
+         Ref<IZCallableStatement> S = C->PrepareCall(U16(Procedure));
+         S->ExecuteQueryPrepared();
+         Ref<IZResultSet> First = S->GetFirstResultSet();
+         ASSERT_TRUE(First);
+         First->Next();
+       }},
+      {"catalog answers and an edited row cache",
+       [](const Ref<IZConnection>& C) {
+         Ref<IZResultSet> Tables = C->GetMetadata()->GetTables(u"", u"", u"%", {});
+         Tables->Next();
+         Ref<IZPreparedStatement> S = C->PrepareStatement(UnicodeString(u"SELECT 1 AS a"));
+         S->SetResultSetConcurrency(rcUpdatable);
+         Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+         RS->Next();
+         RS->GetMetaData()->IsWritable(1);
+       }},
       {"an exception unwinds past the references",
        [](const Ref<IZConnection>& C) {
          try {
@@ -110,6 +136,8 @@ TEST_F(MySqlLifetimeTest, DroppedReferencesFreeConnectionStatementsAndResultSets
        }},
   };
   ExpectEachFreesItsConnection(Scenarios);
+  Ref<IZConnection> Admin = Connect();
+  Exec(Admin, "DROP PROCEDURE IF EXISTS " + Procedure);
 }
 
 TEST_F(MySqlLifetimeTest, AResolverKeptAfterItsResultSetRefusesClearly) {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
+#include "src/dbc/ZDbcConnection.h"
 #include "tests/drivers/mysql/PrivateDatabase.h"
 
 namespace tmx::test {
@@ -303,6 +304,41 @@ TEST_F(MySqlMetadataTest, TypesVersionColumnsCharacterSetsAndCollations) {
   EXPECT_EQ(Row["COLLATION_NAME"], "latin1_swedish_ci");
   EXPECT_EQ(Row["CHARACTER_SET_NAME"], "latin1");
   EXPECT_EQ(Row["CHARACTER_SET_SIZE"], "1");
+}
+
+// The INFORMATION_SCHEMA road of the routine questions, which MySQL 8 takes;
+// MariaDB has the same tables, so it can be asked here too.
+class InformationSchemaMetadata : public TZMySQLDatabaseMetadata {
+ public:
+  using TZMySQLDatabaseMetadata::GetProcedureColumnsFromInformationSchema;
+  using TZMySQLDatabaseMetadata::GetProceduresFromInformationSchema;
+  using TZMySQLDatabaseMetadata::TZMySQLDatabaseMetadata;
+};
+
+TEST_F(MySqlMetadataTest, RoutinesFromInformationSchema) {
+  auto* Owner = dynamic_cast<TZAbstractConnection*>(Connection.get());
+  ASSERT_NE(Owner, nullptr);
+  std::unique_ptr<InformationSchemaMetadata> Own(
+      TZAbstractDatabaseMetadata::CreateMetadata<InformationSchemaMetadata>(Owner, &Owner->URL()));
+  Own->SetDataBaseName(U16(Server.database));
+  Ref<IZResultSet> Procedures = Own->GetProceduresFromInformationSchema(u"", u"", u"meta_%");
+  Strings Names;
+  while (Procedures->Next()) Names.push_back(U8(Procedures->GetString(3)));
+  Procedures->Close();
+  EXPECT_EQ(Names, (Strings{"meta_f1", "meta_p1", "meta_p2"}));
+
+  Ref<IZResultSet> Params = Own->GetProcedureColumnsFromInformationSchema(u"", u"", u"meta_%");
+  auto B = RowWhere(Params, u"COLUMN_NAME", "b");
+  EXPECT_EQ(B["PROCEDURE_NAME"], "meta_p1");
+  EXPECT_EQ(B["COLUMN_TYPE"], std::to_string(pctOut));
+  EXPECT_EQ(B["DATA_TYPE"], std::to_string(stDouble));
+  EXPECT_EQ(B["PRECISION"], "10");
+  EXPECT_EQ(B["SCALE"], "2");
+  auto Return = RowWhere(Params, u"COLUMN_NAME", "ReturnValue");
+  EXPECT_EQ(Return["PROCEDURE_NAME"], "meta_f1");
+  EXPECT_EQ(Return["COLUMN_TYPE"], std::to_string(pctReturn));
+  EXPECT_EQ(Return["DATA_TYPE"], std::to_string(stInteger));
+  EXPECT_EQ(RowWhere(Params, u"COLUMN_NAME", "my x")["PRECISION"], "10");
 }
 
 TEST(MySqlParamDeclarations, ListsAreCutAtTopLevelCommas) {

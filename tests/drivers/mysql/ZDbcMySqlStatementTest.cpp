@@ -2,9 +2,11 @@
 // parameter literals, several results, re-execution, cursor moves, value
 // conversions, streamed results and errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 
+#include "drivers/mysql/ZDbcMySqlResolver.h"
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
 #include "drivers/mysql/ZDbcMySqlStatement.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
@@ -288,8 +290,32 @@ TEST_F(MySqlStatementTest, UpdatableRequestGetsARowCacheWithAResolver) {
   Ref<IZResultSet> Cached = Editable->ExecuteQueryPrepared();
   auto* Cache = dynamic_cast<TZCachedResultSet*>(Cached.get());
   ASSERT_NE(Cache, nullptr);
-  EXPECT_TRUE(Cache->GetResolver());
+  EXPECT_NE(dynamic_cast<TZMySQLCachedResolver*>(Cache->GetResolver().get()), nullptr);
   EXPECT_EQ(Cached->GetConcurrency(), rcUpdatable);
+}
+
+// Table facts come from the catalog once, and only for the questions that
+// need them.
+TEST_F(MySqlStatementTest, ColumnFactsLoadFromTheCatalogOnceOnDemand) {
+  Exec(Connection, "CREATE TABLE IF NOT EXISTS st_facts_" + std::to_string(getpid()) +
+                       " (id INT PRIMARY KEY AUTO_INCREMENT, name VARCHAR(10) DEFAULT 'x')");
+  Ref<TRecordingListener> Listener = MakeRef<TRecordingListener>();
+  DriverManager()->AddLoggingListener(Listener);
+  Ref<IZResultSet> RS = Query("SELECT id, name FROM st_facts_" + std::to_string(getpid()));
+  Ref<IZResultSetMetadata> Metadata = RS->GetMetaData();
+  const std::size_t AfterQuery = Listener->Lines.size();
+  EXPECT_EQ(U8(Metadata->GetSchemaName(1)), "");
+  EXPECT_TRUE(Metadata->IsAutoIncrement(1));
+  EXPECT_EQ(U8(Metadata->GetTableName(2)), "st_facts_" + std::to_string(getpid()));
+  EXPECT_EQ(Listener->Lines.size(), AfterQuery) << "answered from the field descriptions";
+  EXPECT_TRUE(Metadata->IsWritable(2));
+  const std::size_t AfterLoad = Listener->Lines.size();
+  EXPECT_GT(AfterLoad, AfterQuery) << "the catalog was asked";
+  EXPECT_TRUE(Metadata->IsWritable(1));
+  EXPECT_EQ(U8(Metadata->GetDefaultValue(2)), "'x'");
+  EXPECT_EQ(Listener->Lines.size(), AfterLoad) << "loaded once";
+  DriverManager()->RemoveLoggingListener(Listener);
+  Exec(Connection, "DROP TABLE st_facts_" + std::to_string(getpid()));
 }
 
 }  // namespace

@@ -135,6 +135,22 @@ TEST(MySqlTypeMapping, ShowColumnsTypeTexts) {
   }
 }
 
+// The layouts come from the header: 64-bit pointers and lengths, not the
+// 32-bit offsets of old Windows builds.
+TEST(MySqlTypeMapping, RecordLayoutsOfThisPlatform) {
+  MYSQL_FIELD F = Field(MYSQL_TYPE_LONG, 11, 0, UNSIGNED_FLAG);
+  const TMYSQL_FIELDOFFSETS& Offsets = GetFieldOffsets(100000);
+  const char* Base = reinterpret_cast<const char*>(&F);
+  EXPECT_EQ(*reinterpret_cast<const enum_field_types*>(Base + Offsets._type), MYSQL_TYPE_LONG);
+  EXPECT_EQ(*reinterpret_cast<const unsigned long*>(Base + Offsets.length), 11u);
+  EXPECT_EQ(*reinterpret_cast<const unsigned int*>(Base + Offsets.flags), unsigned(UNSIGNED_FLAG));
+  EXPECT_EQ(GetFieldOffsets(32300).org_table, -1);
+  const TMYSQL_BINDOFFSETS Bind = GetBindOffsets(true, 30320);
+  EXPECT_EQ(Bind.size, sizeof(MYSQL_BIND));
+  EXPECT_NE(Bind.buffer_type, 0u);
+  EXPECT_EQ(GetBindOffsets(false, 40100).buffer_type, 0u) << "no prepared statements before 4.1.1";
+}
+
 TEST(MySqlTypeMapping, VersionsAndBitBytes) {
   EXPECT_EQ(ConvertMySQLVersionToSQLVersion(50710), 5007010);
   EXPECT_EQ(ConvertMySQLVersionToSQLVersion(101119), 10011019);
