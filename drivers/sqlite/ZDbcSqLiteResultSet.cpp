@@ -34,10 +34,11 @@ const char* NativeSQLite3Type(int LibraryType, bool UndefinedLengthIsZero) {
   }
 }
 
-// The entry points every getter calls, checked once: the getters call them
-// without a test.
+// The entry points every step and getter calls, checked once: they are
+// called without a test.
 const TZSQLiteApi& RequireValueReaders(const TZSQLiteApi& Api) {
   const std::pair<const void*, const char*> Needed[] = {
+      {reinterpret_cast<const void*>(Api.sqlite3_step), "sqlite3_step"},
       {reinterpret_cast<const void*>(Api.sqlite3_column_value), "sqlite3_column_value"},
       {reinterpret_cast<const void*>(Api.sqlite3_value_type), "sqlite3_value_type"},
       {reinterpret_cast<const void*>(Api.sqlite3_value_int), "sqlite3_value_int"},
@@ -223,8 +224,8 @@ bool TZSQLiteResultSet::Next() {
         return true;
       }
     } else {
-      FErrorCode = FPlainDriver->Step(FStmtHandle);
-      CheckError(FErrorCode, "FETCH");
+      FErrorCode = FApi.sqlite3_step(FStmtHandle);
+      if (FErrorCode != SQLITE_ROW && FErrorCode != SQLITE_DONE) CheckError(FErrorCode, "FETCH");
       if (FErrorCode == SQLITE_ROW) {
         ++FRowNo;
         if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;

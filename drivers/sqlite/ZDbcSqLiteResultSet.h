@@ -70,7 +70,7 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   TDateTime DateTimeValue(int ColumnIndex, int Kind);
 
   int FErrorCode = SQLITE_OK;
-  // The library's value readers, checked once at construction.
+  // The library's step and value readers, checked once at construction.
   const TZSQLiteApi& FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
