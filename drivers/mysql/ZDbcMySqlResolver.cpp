@@ -48,10 +48,7 @@ void TZMySQLCachedResolver::UpdateAutoIncrementFields(IZCachedResultSet*, TZRowU
                                                       TZRowAccessor* OldRowAccessor,
                                                       TZRowAccessor* NewRowAccessor, IZCachedResolver*) {
   if (FAutoColumnIndex == 0) return;
-  bool IsNull = false;
-  const bool LeftOpen =
-      OldRowAccessor->IsNull(FAutoColumnIndex) || OldRowAccessor->GetLong(FAutoColumnIndex, IsNull) == 0;
-  if (!LeftOpen) return;
+  if (!GeneratedValueLeftOpen(OldRowAccessor, FAutoColumnIndex)) return;
   NewRowAccessor->SetULong(FAutoColumnIndex, FPlainDriver->GetLastInsertID(CurrentHandle()));
 }
 

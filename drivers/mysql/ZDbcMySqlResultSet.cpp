@@ -101,41 +101,13 @@ UnicodeString TZMySQLResultSetMetadata::GetCatalogName(int ColumnIndex) {
   return ColumnInfo(ColumnIndex).CatalogName;
 }
 
-void TZMySQLResultSetMetadata::FillFromCatalog(TZColumnInfo& Column) {
-  const UnicodeString TablePattern =
-      FMetadata->AddEscapeCharToWildcards(FIdentifierConvertor->Quote(Column.TableName));
-  Ref<IZResultSet> TableColumns =
-      FMetadata->GetColumns(Column.CatalogName, Column.SchemaName, TablePattern, UnicodeString());
-  if (!TableColumns) return;
-  TableColumns->BeforeFirst();
-  while (TableColumns->Next())
-    if (TableColumns->GetString(4) == Column.ColumnName) {
-      FillColumInfoFromGetColumnsRS(Column, TableColumns.get(), Column.ColumnName);
-      break;
-    }
-}
-
 void TZMySQLResultSetMetadata::LoadColumns() {
   if (!FHas_ExtendedColumnInfos) {
     TZAbstractResultSetMetadata::LoadColumns();
     FLoaded = true;
     return;
   }
-  if (FMetadata) {
-    Ref<IZConnection> Connection = FMetadata->GetConnection();
-    Ref<IZDriver> Driver = Connection->GetDriver();
-    Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
-    Ref<IZStatementAnalyser> Analyser = Driver->GetStatementAnalyser();
-    Ref<IZSelectSchema> SelectSchema = Analyser->DefineSelectSchemaFromQuery(*Tokenizer, FSQL);
-    if (SelectSchema) {
-      for (int i = 1; i <= GetColumnCount(); ++i) {
-        TZColumnInfo& Column = ColumnInfo(i);
-        ClearColumn(Column);
-        if (!Column.TableName.empty()) FillFromCatalog(Column);
-      }
-    }
-  }
-  FLoaded = true;
+  LoadColumnsFromCatalog();
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,6 @@ class TZMySQLResultSetMetadata : public TZAbstractResultSetMetadata {
 
  private:
   void LoadIfNotExtended();
-  void FillFromCatalog(TZColumnInfo& Column);
 
   bool FHas_ExtendedColumnInfos = false;
 };

@@ -599,4 +599,9 @@ void TZGenericCachedResolver::RefreshCurrentRow(IZCachedResultSet*, TZRowAccesso
   throw EZSQLException(SRefreshRowOnlySupportedWithUpdateObject);
 }
 
+bool TZGenericCachedResolver::GeneratedValueLeftOpen(TZRowAccessor* OldRowAccessor, int ColumnIndex) {
+  bool IsNull = false;
+  return OldRowAccessor->IsNull(ColumnIndex) || OldRowAccessor->GetLong(ColumnIndex, IsNull) == 0;
+}
+
 }  // namespace tmx

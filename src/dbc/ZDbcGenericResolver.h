@@ -52,6 +52,9 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // later calls refuse instead of reading freed memory.
   void MetadataGone(const IZResultSetMetadata* Metadata);
   bool WhereAll() const { return FWhereAll; }
+  // Whether an inserted row left its generated column open (NULL or 0), so
+  // that the database's new id belongs in it.
+  static bool GeneratedValueLeftOpen(TZRowAccessor* OldRowAccessor, int ColumnIndex);
   bool UpdateAll() const { return FUpdateAll; }
 
  protected:

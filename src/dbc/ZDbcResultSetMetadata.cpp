@@ -370,4 +370,35 @@ void TZAbstractResultSetMetadata::LoadColumns() {
   FLoaded = true;
 }
 
+void TZAbstractResultSetMetadata::FillColumnFromCatalog(TZColumnInfo& Column) {
+  const UnicodeString TablePattern =
+      FMetadata->AddEscapeCharToWildcards(FIdentifierConvertor->Quote(Column.TableName));
+  Ref<IZResultSet> TableColumns =
+      FMetadata->GetColumns(Column.CatalogName, Column.SchemaName, TablePattern, UnicodeString());
+  if (!TableColumns) return;
+  TableColumns->BeforeFirst();
+  while (TableColumns->Next())
+    if (TableColumns->GetString(4) == Column.ColumnName) {
+      FillColumInfoFromGetColumnsRS(Column, TableColumns.get(), Column.ColumnName);
+      break;
+    }
+}
+
+void TZAbstractResultSetMetadata::LoadColumnsFromCatalog() {
+  Ref<IZConnection> Connection = FMetadata ? FMetadata->GetConnection() : Ref<IZConnection>();
+  Ref<IZDriver> Driver = Connection ? Connection->GetDriver() : Ref<IZDriver>();
+  if (Driver) {
+    Ref<IZTokenizer> Tokenizer = Driver->GetTokenizer();
+    Ref<IZStatementAnalyser> Analyser = Driver->GetStatementAnalyser();
+    if (Analyser->DefineSelectSchemaFromQuery(*Tokenizer, FSQL)) {
+      for (int i = 1; i <= GetColumnCount(); ++i) {
+        TZColumnInfo& Column = ColumnInfo(i);
+        ClearColumn(Column);
+        if (!Column.TableName.empty()) FillColumnFromCatalog(Column);
+      }
+    }
+  }
+  FLoaded = true;
+}
+
 }  // namespace tmx

@@ -106,6 +106,11 @@ class TZAbstractResultSetMetadata : public AggregatedObject, public virtual IZRe
   virtual void SetWritableFromGetColumnsRS(TZColumnInfo& ColumnInfo, IZResultSet* TableColumns);
   virtual void LoadColumn(int ColumnIndex, TZColumnInfo& ColumnInfo, IZSelectSchema* SelectSchema);
   virtual void ClearColumn(TZColumnInfo& ColumnInfo);
+  // For drivers whose columns already name their table and origin: when the
+  // driver's analyser reads the SQL as a SELECT, every column is cleared and
+  // filled from the catalog's row of its table and name.
+  void LoadColumnsFromCatalog();
+  void FillColumnFromCatalog(TZColumnInfo& Column);
 
   void SetMetadata(const Ref<IZDatabaseMetadata>& Value);
   Ref<IZResultSet> GetTableColumns(TZTableRef* TableRef);

@@ -276,7 +276,9 @@ TEST_P(ConformanceTest, CatalogKnowsTheTypeTable) {
   Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", U16(TypeTable()), {});
   ASSERT_TRUE(Tables->Next());
   EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), TypeTable());
-  Ref<IZResultSet> Columns = Metadata->GetColumns(u"", u"", U16(TypeTable()), u"");
+  // A table pattern: the name's wildcard characters ("_") escaped.
+  Ref<IZResultSet> Columns =
+      Metadata->GetColumns(u"", u"", Metadata->AddEscapeCharToWildcards(U16(TypeTable())), u"");
   std::vector<std::string> Names;
   while (Columns->Next()) Names.push_back(U8(Columns->GetStringByName(u"COLUMN_NAME")));
   EXPECT_EQ(Names, (std::vector<std::string>{"id", "c_int", "c_big", "c_dbl", "c_dec", "c_str", "c_date",

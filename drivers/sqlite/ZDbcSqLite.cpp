@@ -1,0 +1,305 @@
+#include "drivers/sqlite/ZDbcSqLite.h"
+
+#include <mutex>
+
+#include "drivers/sqlite/ZDbcSqLiteMetadata.h"
+#include "drivers/sqlite/ZDbcSqLiteStatement.h"
+#include "drivers/sqlite/ZDbcSqLiteUtils.h"
+#include "drivers/sqlite/ZSqLiteAnalyser.h"
+#include "drivers/sqlite/ZSqLiteToken.h"
+#include "src/core/ZEncoding.h"
+#include "src/core/ZFastCode.h"
+#include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcLogging.h"
+
+namespace tmx {
+
+namespace {
+
+UnicodeString FromUtf8(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+
+// The property's value as 8-bit text, keeping the low byte of each character.
+RawByteString LowBytes(const UnicodeString& S) {
+  RawByteString R;
+  R.reserve(S.size());
+  for (char16_t C : S) R += static_cast<char>(C & 0xFF);
+  return R;
+}
+
+const char* const TransactionTexts[3] = {"BEGIN TRANSACTION", "COMMIT TRANSACTION", "ROLLBACK TRANSACTION"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TZSQLiteDriver
+// ---------------------------------------------------------------------------
+
+TZSQLiteDriver::TZSQLiteDriver() {
+  AddSupportedProtocol(AddPlainDriverToCache(MakeRef<TZSQLite3PlainDriver>(), u"sqlite"));
+  AddSupportedProtocol(AddPlainDriverToCache(MakeRef<TZSQLite3PlainDriver>()));
+}
+
+Ref<IZConnection> TZSQLiteDriver::Connect(const TZURL& Url) {
+  return TZAbstractConnection::CreateConnection<TZSQLiteConnection>(&Url);
+}
+
+Ref<IZTokenizer> TZSQLiteDriver::GetTokenizer() {
+  return MakeRef<TZSQLiteTokenizer>();
+}
+
+Ref<IZStatementAnalyser> TZSQLiteDriver::GetStatementAnalyser() {
+  return MakeRef<TZSQLiteStatementAnalyser>();
+}
+
+// ---------------------------------------------------------------------------
+// TZSQLiteConnection
+// ---------------------------------------------------------------------------
+
+TZSQLiteConnection::TZSQLiteConnection(const TZURL* Url) : TZAbstractConnection(Url) {}
+
+TZSQLiteConnection::~TZSQLiteConnection() {
+  try {
+    if (!FClosed) Close();
+  } catch (...) {
+    // A destructor reports nothing.
+  }
+  CloseHandle();
+}
+
+void TZSQLiteConnection::InternalCreate() {
+  SetMetadataObject(TZAbstractDatabaseMetadata::CreateMetadata<TZSQLiteDatabaseMetadata>(this, &URL()));
+  TZAbstractConnection::SetTransactionIsolation(tiSerializable);
+  // The library speaks UTF-8 whatever the "codepage" property says.
+  CheckCharEncoding(u"UTF-8");
+  FUndefinedVarcharAsStringLength =
+      static_cast<int>(RawToIntDef(Property("Undefined_Varchar_AsString_Length").c_str(), 0));
+  FExtendedErrorMessage = StrToBoolEx(FromUtf8(Property("ExtendedErrorMessage")), true);
+  for (int A = traBegin; A <= traRollBack; ++A) {
+    FTransactionStmts[A].SQL = TransactionTexts[A];
+    FTransactionStmts[A].nBytes = static_cast<int>(FTransactionStmts[A].SQL.size());
+  }
+}
+
+Ref<IZSQLitePlainDriver> TZSQLiteConnection::GetPlainDriver() {
+  if (!FPlainDriver) FPlainDriver = Supports<IZSQLitePlainDriver>(FIZPlainDriver);
+  return FPlainDriver;
+}
+
+std::string TZSQLiteConnection::Property(const char* Name) const {
+  return URL().Properties()->Values(Name);
+}
+
+bool TZSQLiteConnection::HasProperty(const char* Name) const {
+  return URL().Properties()->IndexOfName(Name) >= 0;
+}
+
+void TZSQLiteConnection::CheckError(int ErrorCode, TZLoggingCategory Category, const RawByteString& LogText) {
+  CheckSQLiteError(GetPlainDriver().get(), FHandle, ErrorCode, Category, LogText, FConSettings,
+                   FExtendedErrorMessage);
+}
+
+void TZSQLiteConnection::CloseHandle() {
+  if (FHandle == nullptr) return;
+  for (TSQLite3TransactionStmt& T : FTransactionStmts)
+    if (T.Stmt != nullptr) {
+      GetPlainDriver()->finalize(T.Stmt);
+      T.Stmt = nullptr;
+    }
+  GetPlainDriver()->Close(FHandle);
+  FHandle = nullptr;
+}
+
+void TZSQLiteConnection::OpenHandle(const RawByteString& LogText) {
+  const int Code = GetPlainDriver()->Open(URL().Database().c_str(), FHandle);
+  if (Code != SQLITE_OK) {
+    // The library hands out a handle even when the open fails: its message
+    // is read, then the handle is closed.
+    try {
+      CheckError(Code, lcConnect, LogText);
+    } catch (...) {
+      CloseHandle();
+      throw;
+    }
+  }
+  if (FHandle == nullptr) CheckError(SQLITE_CANTOPEN, lcConnect, LogText);
+}
+
+void TZSQLiteConnection::ApplyKey() {
+  // Without the key entry point the database would be written in clear.
+  if (!GetPlainDriver()->HasKey())
+    throw EZSQLException(
+        "SQL Error: the SQLite library cannot open an encrypted database (it exports no sqlite3_key)");
+  const RawByteString Key = URL().Password();
+  CheckError(GetPlainDriver()->Key(FHandle, Key.data(), static_cast<int>(Key.size())), lcConnect,
+             "SQLite.Key");
+}
+
+void TZSQLiteConnection::ExecuteSetting(IZStatement* Statement, const RawByteString& SQL) {
+  Statement->ExecuteUpdate(SQL);
+}
+
+void TZSQLiteConnection::RunSettingStatements() {
+  TStringList Info;
+  Info.Assign(*URL().Properties());
+  Ref<IZStatement> Statement =
+      MakeRef<TZSQLiteStatement>(GetPlainDriver(), Ref<IZConnection>(this), &Info, FHandle);
+  const int CacheSize = static_cast<int>(RawToIntDef(Property("cache_size").c_str(), 10000));
+  ExecuteSetting(Statement.get(), "PRAGMA cache_size = " + std::to_string(CacheSize));
+  if (HasProperty("synchronous"))
+    ExecuteSetting(Statement.get(), "PRAGMA synchronous = " + LowBytes(FromUtf8(Property("synchronous"))));
+  if (HasProperty("locking_mode"))
+    ExecuteSetting(Statement.get(), "PRAGMA locking_mode = " + LowBytes(FromUtf8(Property("locking_mode"))));
+  ExecuteSetting(Statement.get(), "PRAGMA show_datatypes = ON");
+  if (HasProperty("foreign_keys"))
+    ExecuteSetting(Statement.get(), RawByteString("PRAGMA foreign_keys = ") +
+                                        (StrToBoolEx(FromUtf8(Property("foreign_keys"))) ? "1" : "0"));
+  Statement->Close();
+}
+
+void TZSQLiteConnection::Open() {
+  if (!FClosed) return;
+  const RawByteString LogText =
+      "CONNECT TO \"" + FConSettings->Database + "\" AS USER \"" + FConSettings->User + "\"";
+  OpenHandle(LogText);
+  DriverManager()->LogMessage(lcConnect, FConSettings->Protocol, LogText);
+  try {
+    if (StrToBoolEx(FromUtf8(Property("encrypted")))) ApplyKey();
+    const std::string BusyTimeout = Property("busytimeout");
+    const int Timeout = static_cast<int>(RawToIntDef(BusyTimeout.c_str(), -1));
+    if (!BusyTimeout.empty() && Timeout >= 0) GetPlainDriver()->BusyTimeout(FHandle, Timeout);
+    RunSettingStatements();
+    if (!FAutoCommit) ExecuteTransactionStmt(traBegin);
+  } catch (...) {
+    CloseHandle();
+    throw;
+  }
+  TZAbstractConnection::Open();
+}
+
+void TZSQLiteConnection::ExecuteTransactionStmt(TSQLite3TransactionAction Action) {
+  TSQLite3TransactionStmt& T = FTransactionStmts[Action];
+  IZSQLitePlainDriver* PD = GetPlainDriver().get();
+  if (T.Stmt == nullptr)
+    CheckError(PD->Prepare(FHandle, T.SQL.data(), T.nBytes, T.Stmt, nullptr), lcExecute, T.SQL);
+  const auto Finish = [&] {
+    if (DriverManager()->HasLoggingListener())
+      DriverManager()->LogMessage(lcTransaction, FConSettings->Protocol, T.SQL);
+    PD->reset(T.Stmt);
+  };
+  try {
+    CheckError(PD->Step(T.Stmt), lcExecute, T.SQL);
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+}
+
+void TZSQLiteConnection::Commit() {
+  if (FClosed) return;
+  if (FAutoCommit) throw Exception("Invalid operation in AutoCommit mode");
+  ExecuteTransactionStmt(traCommit);
+  ExecuteTransactionStmt(traBegin);
+}
+
+void TZSQLiteConnection::Rollback() {
+  if (FClosed) return;
+  if (FAutoCommit) throw Exception("Invalid operation in AutoCommit mode");
+  ExecuteTransactionStmt(traRollBack);
+  ExecuteTransactionStmt(traBegin);
+}
+
+void TZSQLiteConnection::SetAutoCommit(bool Value) {
+  if (Value == FAutoCommit) return;
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traRollBack);
+  TZAbstractConnection::SetAutoCommit(Value);
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
+}
+
+void TZSQLiteConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
+  if (Level == FTransactIsolationLevel) return;
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traRollBack);
+  TZAbstractConnection::SetTransactionIsolation(Level);
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
+}
+
+void TZSQLiteConnection::InternalClose() {
+  if (FHandle == nullptr || !FIZPlainDriver) return;
+  const RawByteString LogText = "DISCONNECT FROM \"" + FConSettings->Database + "\"";
+  for (TSQLite3TransactionStmt& T : FTransactionStmts)
+    if (T.Stmt != nullptr) {
+      GetPlainDriver()->finalize(T.Stmt);
+      T.Stmt = nullptr;
+    }
+  const int Code = GetPlainDriver()->Close(FHandle);
+  FHandle = nullptr;
+  CheckError(Code, lcOther, LogText);
+  if (DriverManager()->HasLoggingListener())
+    DriverManager()->LogMessage(lcDisconnect, FConSettings->Protocol, LogText);
+}
+
+Ref<IZStatement> TZSQLiteConnection::CreateRegularStatement(TStrings* Info) {
+  if (FClosed) Open();
+  return MakeRef<TZSQLiteStatement>(GetPlainDriver(), Ref<IZConnection>(this), Info, FHandle);
+}
+
+Ref<IZPreparedStatement> TZSQLiteConnection::CreatePreparedStatement(const UnicodeString& SQL,
+                                                                     TStrings* Info) {
+  if (FClosed) Open();
+  return MakeRef<TZSQLiteCAPIPreparedStatement>(GetPlainDriver(), Ref<IZConnection>(this), SQL, Info,
+                                                FHandle);
+}
+
+int TZSQLiteConnection::GetClientVersion() {
+  return ConvertSQLiteVersionToSQLVersion(GetPlainDriver()->LibVersion());
+}
+
+int TZSQLiteConnection::GetHostVersion() {
+  return GetClientVersion();
+}
+
+int TZSQLiteConnection::Key(const UnicodeString& KeyText) {
+  const RawByteString Bytes = ZConvertStringToUTF8(KeyText, zCP_UTF8);
+  return GetPlainDriver()->Key(FHandle, Bytes.data(), static_cast<int>(Bytes.size()));
+}
+
+int TZSQLiteConnection::ReKey(const UnicodeString& KeyText) {
+  const RawByteString Bytes = ZConvertStringToUTF8(KeyText, zCP_UTF8);
+  return GetPlainDriver()->ReKey(FHandle, Bytes.data(), static_cast<int>(Bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex& SQLiteRegistrationLock() {
+  static std::mutex M;
+  return M;
+}
+
+Ref<IZDriver>& SQLiteDriverInstance() {
+  static Ref<IZDriver> Driver;
+  return Driver;
+}
+
+}  // namespace
+
+void RegisterSQLiteDriver() {
+  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
+  if (SQLiteDriverInstance()) return;
+  SQLiteDriverInstance() = MakeRef<TZSQLiteDriver>();
+  DriverManager()->RegisterDriver(SQLiteDriverInstance());
+}
+
+void UnregisterSQLiteDriver() {
+  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
+  if (!SQLiteDriverInstance()) return;
+  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(SQLiteDriverInstance());
+  SQLiteDriverInstance().reset();
+}
+
+}  // namespace tmx

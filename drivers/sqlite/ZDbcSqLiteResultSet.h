@@ -1,0 +1,107 @@
+// The forward cursor over a stepped SQLite statement with its typed getters,
+// the description of its columns from the declared types, and the resolver
+// that writes edited rows back and gives inserted rows their row id.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "drivers/sqlite/ZPlainSqLiteDriver.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcGenericResolver.h"
+
+namespace tmx {
+
+class TZSQLiteResultSetMetadata : public TZAbstractResultSetMetadata {
+ public:
+  TZSQLiteResultSetMetadata(const Ref<IZDatabaseMetadata>& Metadata, const UnicodeString& SQL,
+                            TZAbstractResultSet* ParentResultSet);
+
+  TZColumnNullableType IsNullable(int ColumnIndex) override;
+  UnicodeString GetColumnName(int ColumnIndex) override;
+  UnicodeString GetSchemaName(int ColumnIndex) override;
+  UnicodeString GetTableName(int ColumnIndex) override;
+  UnicodeString GetCatalogName(int ColumnIndex) override;
+  void LoadColumns() override;
+
+ protected:
+  void ClearColumn(TZColumnInfo& ColumnInfo) override;
+
+ private:
+  bool FHas_ExtendedColumnInfos = false;
+};
+
+class TZSQLiteResultSet : public TZAbstractResultSet {
+ public:
+  TZSQLiteResultSet(const Ref<IZSQLitePlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
+                    const UnicodeString& SQL, sqlite3* Handle, sqlite3_stmt* StmtHandle,
+                    int UndefinedVarcharAsStringLength, bool ExtendedErrorMessage);
+  ~TZSQLiteResultSet() override;
+
+  RawByteString InternalGetString(int ColumnIndex) override;
+  void Open() override;
+  bool Next() override;
+  void ResetCursor() override;
+  bool IsNull(int ColumnIndex) override;
+  const char* GetPAnsiChar(int ColumnIndex) override;
+  const char* GetPAnsiChar(int ColumnIndex, std::size_t& Len) override;
+  UTF8String GetUTF8String(int ColumnIndex) override;
+  bool GetBoolean(int ColumnIndex) override;
+  std::int32_t GetInt(int ColumnIndex) override;
+  std::uint64_t GetULong(int ColumnIndex) override;
+  std::int64_t GetLong(int ColumnIndex) override;
+  float GetFloat(int ColumnIndex) override;
+  double GetDouble(int ColumnIndex) override;
+  Extended GetBigDecimal(int ColumnIndex) override;
+  TBytes GetBytes(int ColumnIndex) override;
+  TDateTime GetDate(int ColumnIndex) override;
+  TDateTime GetTime(int ColumnIndex) override;
+  TDateTime GetTimestamp(int ColumnIndex) override;
+  Ref<IZBlob> GetBlob(int ColumnIndex) override;
+
+ private:
+  // The current row's value of the column (1-based) and its library type;
+  // sets the null flag. One locked call of the library per getter: the value
+  // object answers the rest (it is read on this connection's thread only).
+  sqlite3_value* ColumnValue(int ColumnIndex, int& Type);
+  void CheckError(int ErrorCode, const RawByteString& LogText);
+  // Date (Kind 0), time (1) or timestamp (2) of a text value.
+  TDateTime TextDateTime(sqlite3_value* Value, int Kind);
+  const char* TextOf(sqlite3_value* Value);
+  TDateTime DateTimeValue(int ColumnIndex, int Kind);
+
+  int FErrorCode = SQLITE_OK;
+  // The library's step and value readers, checked once at construction.
+  const TZSQLiteApi& FApi;
+  sqlite3* FHandle;
+  sqlite3_stmt* FStmtHandle;
+  int FColumnCount = 0;
+  Ref<IZSQLitePlainDriver> FPlainDriver;
+  bool FFirstRow = true;
+  int FUndefinedVarcharAsStringLength;
+  bool FExtendedErrorMessage;
+  bool FIsoDateFormat = false;  // the read date format is "YYYY-MM-DD"
+};
+
+class TZSQLiteCachedResolver : public TZGenericCachedResolver {
+ public:
+  TZSQLiteCachedResolver(IZSQLitePlainDriver* PlainDriver, sqlite3* Handle, const Ref<IZStatement>& Statement,
+                         const Ref<IZResultSetMetadata>& Metadata);
+
+  void PostUpdates(IZCachedResultSet* Sender, TZRowUpdateType UpdateType, TZRowAccessor* OldRowAccessor,
+                   TZRowAccessor* NewRowAccessor) override;
+  void UpdateAutoIncrementFields(IZCachedResultSet* Sender, TZRowUpdateType UpdateType,
+                                 TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor,
+                                 IZCachedResolver* Resolver) override;
+
+  int AutoColumnIndex() const { return FAutoColumnIndex; }
+
+ protected:
+  bool CheckKeyColumn(int ColumnIndex) override;
+
+ private:
+  sqlite3* FHandle;
+  Ref<IZSQLitePlainDriver> FPlainDriver;
+  int FAutoColumnIndex = 0;
+};
+
+}  // namespace tmx

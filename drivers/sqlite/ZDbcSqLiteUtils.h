@@ -1,0 +1,31 @@
+// What the SQLite connection, statements, result sets and metadata share:
+// the result-code check that raises every library error, the mapping of
+// free-form declared column types, and the library version as a number.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "drivers/sqlite/ZPlainSqLiteDriver.h"
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx {
+
+// The offset of the date value 0 (1899-12-30) on the Julian day scale.
+inline constexpr double JulianDayOfDateZero = 2415018.5;
+
+// Returns for SQLITE_OK, SQLITE_ROW and SQLITE_DONE; otherwise logs the error
+// and raises EZSQLException with the code and "SQL Error: " + the text (with
+// ExtendedMessage, the library's message for the handle as well).
+void CheckSQLiteError(IZSQLitePlainDriver* PlainDriver, sqlite3* Handle, int ErrorCode,
+                      TZLoggingCategory LogCategory, const RawByteString& LogMessage,
+                      PZConSettings ConSettings, bool ExtendedMessage);
+
+// The column type of a declared type name. TypeName is upper-cased and cut
+// before a well-formed "(precision[,scale])"; Precision and Decimals are set.
+TZSQLType ConvertSQLiteTypeToSQLType(RawByteString& TypeName, int UndefinedVarcharAsStringLength,
+                                     int& Precision, int& Decimals, TZControlsCodePage CtrlsCPType);
+
+// "3.39.4" as EncodeSQLVersioning(3, 39, 4).
+int ConvertSQLiteVersionToSQLVersion(const char* Version);
+
+}  // namespace tmx
