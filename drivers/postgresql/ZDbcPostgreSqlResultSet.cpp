@@ -42,6 +42,29 @@ TBytes HexByteaToBytes(const char* P, std::size_t Len) {
   return Result;
 }
 
+// A money text as the server formats it ("-$1,234.56", "1.234,56 EUR"):
+// sign, digits and one decimal separator, which is the last "." or ","
+// followed by digits alone. The separator found is remembered in DecimalSep.
+RawByteString PlainMoneyText(const char* P, std::size_t Len, char& DecimalSep) {
+  std::size_t End = Len;
+  while (End > 0 && !(P[End - 1] >= '0' && P[End - 1] <= '9')) --End;
+  std::size_t Sep = End;
+  for (std::size_t i = End; i-- > 0;) {
+    if (P[i] == '.' || P[i] == ',') {
+      if (End - i - 1 <= 2) Sep = i;
+      break;
+    }
+  }
+  if (Sep < End) DecimalSep = P[Sep];
+  RawByteString Result;
+  for (std::size_t i = 0; i < End; ++i) {
+    if (P[i] == '-' && Result.empty()) Result += '-';
+    if (P[i] >= '0' && P[i] <= '9') Result += P[i];
+    if (i == Sep) Result += '.';
+  }
+  return Result;
+}
+
 const char* SystemColumnName(int ColNo) {
   static const char* const Names[] = {"ctid", "oid", "xmin", "cmin", "xmax", "cmax", "tableoid"};
   return ColNo <= -1 && ColNo >= -7 ? Names[-ColNo - 1] : nullptr;
@@ -379,6 +402,9 @@ float TZPostgreSQLResultSet::GetFloat(int ColumnIndex) {
 }
 
 double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
+  // Money texts carry a currency sign and thousands groups.
+  if (TypeOid(ColumnIndex) == MoneyOid)
+    return static_cast<double>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   return P ? pgSQLStrToFloatDef(P, Len) : 0;
@@ -392,9 +418,14 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return Currency();
-  char& Sep = FDecimalSeps[TypeOid(ColumnIndex) == MoneyOid ? 0 : 1];
   Currency Result{};
-  SQLStrToFloatDef(P, Currency{}, Sep, Result, static_cast<std::int32_t>(Len));
+  if (TypeOid(ColumnIndex) == MoneyOid) {
+    const RawByteString Plain = PlainMoneyText(P, Len, FDecimalSeps[0]);
+    char Point = '.';
+    SQLStrToFloatDef(Plain.c_str(), Currency{}, Point, Result, static_cast<std::int32_t>(Plain.size()));
+    return Result;
+  }
+  SQLStrToFloatDef(P, Currency{}, FDecimalSeps[1], Result, static_cast<std::int32_t>(Len));
   return Result;
 }
 

@@ -23,7 +23,8 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
       "c_blob BYTEA, c_clob TEXT)";
   // One PQexec result per call: libpq keeps only the last of several. The
   // catalog questions and generated keys wait for the catalog metadata.
-  C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill, TDriverFeature::Catalog};
+  C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill,
+                   TDriverFeature::Catalog};
   return C;
 }
 
