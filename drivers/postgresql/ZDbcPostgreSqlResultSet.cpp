@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
 #include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
 #include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
 #include "src/core/ZDateTimeText.h"
@@ -139,24 +140,28 @@ void TZPostgresResultSetMetadata::ClearColumn(TZColumnInfo& ColumnInfo) {
   ColumnInfo.TableName.clear();
 }
 
-// Source tables and columns come from the result's field data: the table's
-// OID and attribute number, named through the connection's table cache.
+// Source tables and columns come from the result's field data (the table's
+// OID and attribute number); their facts from the catalog's column rows of
+// that table, read once per table.
 void TZPostgresResultSetMetadata::LoadColumns() {
-  Ref<IZPostgreSQLConnection> Connection = Supports<IZPostgreSQLConnection>(FMetadata->GetConnection());
+  auto* Catalog = dynamic_cast<IZPGDatabaseMetadata*>(FMetadata.get());
   for (auto& Info : FResultSet->ColumnsInfo()) {
     auto* Column = dynamic_cast<TZPGColumnInfo*>(Info.get());
     if (Column == nullptr) continue;
     ClearColumn(*Column);
-    if (!Connection || Column->TableOID == 0 || Column->TableColNo <= 0) continue;
-    const TZPGTableInfo* Table = Connection->GetTableInfo(Column->TableOID);
-    if (Table == nullptr || static_cast<std::size_t>(Column->TableColNo) > Table->ColNames.size()) continue;
-    Column->TableName = Table->Name;
-    Column->SchemaName = Table->Schema;
-    Column->ColumnName = Table->ColNames[static_cast<std::size_t>(Column->TableColNo - 1)];
-    Column->Searchable = true;
-    Column->ReadOnly = false;
-    Column->Writable = true;
-    Column->DefinitelyWritable = true;
+    if (Catalog == nullptr || Column->TableOID == 0 || Column->TableColNo <= 0) continue;
+    Ref<IZResultSet> TableColumns = Catalog->GetColumnsByTableOID(Column->TableOID);
+    TableColumns->BeforeFirst();
+    while (TableColumns->Next()) {
+      const int Position = TableColumns->GetInt(17);
+      if (Position > Column->TableColNo) break;
+      if (Position == Column->TableColNo) {
+        const TZSQLType NativeType = Column->ColumnType;
+        FillColumInfoFromGetColumnsRS(*Column, TableColumns.get(), TableColumns->GetString(4));
+        Column->ColumnType = NativeType;  // the result's own type decides how cells are read
+        break;
+      }
+    }
   }
   FLoaded = true;
 }

@@ -21,10 +21,9 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
       "CREATE TABLE conf_types (id SERIAL PRIMARY KEY, c_int INTEGER, c_big BIGINT, c_dbl DOUBLE PRECISION, "
       "c_dec NUMERIC(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts TIMESTAMP, c_bool BOOLEAN, "
       "c_blob BYTEA, c_clob TEXT)";
-  // One PQexec result per call: libpq keeps only the last of several. The
-  // catalog questions and generated keys wait for the catalog metadata.
-  C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill,
-                   TDriverFeature::Catalog};
+  // One PQexec result per call: libpq keeps only the last of several; the
+  // resolver does not read generated keys back.
+  C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
   return C;
 }
 
