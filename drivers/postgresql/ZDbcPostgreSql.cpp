@@ -628,8 +628,10 @@ Ref<IZPreparedStatement> TZPostgreSQLConnection::CreatePreparedStatement(const U
   return CreatePostgreSQLPreparedStatement(this, SQL, Info);
 }
 
-Ref<IZCallableStatement> TZPostgreSQLConnection::CreateCallableStatement(const UnicodeString&, TStrings*) {
-  RaiseUnsupportedException();
+Ref<IZCallableStatement> TZPostgreSQLConnection::CreateCallableStatement(const UnicodeString& SQL,
+                                                                         TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZPostgreSQLCallableStatement>(Ref<IZPostgreSQLConnection>(this), SQL, Info);
 }
 
 Ref<IZSequence> TZPostgreSQLConnection::CreateSequence(const UnicodeString& Sequence, int BlockSize) {

@@ -767,6 +767,113 @@ Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetProcedures(
   return CopyToVirtualResultSet(Query(SQL), ConstructVirtualResultSet(ProceduresColumnsDynArray()));
 }
 
+namespace {
+
+// The argument type OIDs of proargtypes ("23 25") or proallargtypes ("{23,25}").
+std::vector<UnicodeString> ArgumentTypes(IZResultSet* RS) {
+  if (!RS->IsNull(6)) return ParseACLArray(RS->GetString(6));
+  std::vector<UnicodeString> Types;
+  UnicodeString Item;
+  for (char16_t C : RS->GetString(4) + u" ") {
+    if (C == u' ' || C == u'\t' || C == u'\n' || C == u'\r') {
+      if (!Item.empty()) Types.push_back(Item);
+      Item.clear();
+    } else {
+      Item += C;
+    }
+  }
+  return Types;
+}
+
+TZProcedureColumnType ArgumentKind(const std::vector<UnicodeString>& Modes, std::size_t i) {
+  if (i >= Modes.size() || Modes[i].empty()) return pctIn;
+  const char16_t M = Modes[i][0];
+  const bool In = M == u'b' || M == u'i' || M == u'v';
+  const bool Out = M == u'b' || M == u'o' || M == u't';
+  return In && Out ? pctInOut : In ? pctIn : Out ? pctOut : pctUnknown;
+}
+
+}  // namespace
+
+Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetProcedureColumns(
+    const UnicodeString&, const UnicodeString& SchemaPattern, const UnicodeString& ProcedureNamePattern,
+    const UnicodeString&) {
+  const UnicodeString Conditions = AndCondition(ConstructNameCondition(SchemaPattern, u"n.nspname")) +
+                                   AndCondition(ConstructNameCondition(ProcedureNamePattern, u"p.proname"));
+  UnicodeString SQL;
+  if (ServerAtLeast(8, 0))
+    SQL =
+        u"SELECT n.nspname,p.proname,p.prorettype,p.proargtypes,t.typtype,p.proallargtypes,p.proargnames,"
+        u"p.proargmodes,t.typrelid FROM pg_catalog.pg_proc p, pg_catalog.pg_namespace n, pg_catalog.pg_type "
+        u"t "
+        u"WHERE p.pronamespace=n.oid AND p.prorettype=t.oid" +
+        Conditions + u" ORDER BY n.nspname, p.proname";
+  else if (ServerAtLeast(7, 3))
+    SQL =
+        u"SELECT n.nspname,p.proname,p.prorettype,p.proargtypes,t.typtype,NULL AS proallargtypes,NULL AS "
+        u"proargnames,NULL AS proargmodes,t.typrelid FROM pg_catalog.pg_proc p, pg_catalog.pg_namespace n, "
+        u"pg_catalog.pg_type t WHERE p.pronamespace=n.oid AND p.prorettype=t.oid" +
+        Conditions + u" ORDER BY n.nspname, p.proname";
+  else
+    SQL =
+        u"SELECT NULL AS nspname,p.proname,p.prorettype,p.proargtypes, NULL AS proallargtypes,NULL AS "
+        u"proargnames,NULL AS proargmodes,t.typtype,t.typrelid FROM pg_proc p, pg_type t WHERE "
+        u"p.prorettype=t.oid" +
+        AndCondition(ConstructNameCondition(ProcedureNamePattern, u"p.proname")) + u" ORDER BY p.proname";
+  IZPostgreSQLConnection* Connection = PGConnection();
+  PZConSettings CS = GetConnection()->GetConSettings();
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColColumnsDynArray());
+  auto AddRow = [&](const UnicodeString& Schema, const UnicodeString& Proc, const UnicodeString& Name,
+                    TZProcedureColumnType Kind, std::uint32_t TypeOid) {
+    const UnicodeString TypeName = Connection->GetTypeNameByOid(TypeOid);
+    Result->MoveToInsertRow();
+    Result->UpdateString(2, Schema);
+    Result->UpdateString(3, Proc);
+    Result->UpdateString(4, Name);
+    Result->UpdateSmall(5, static_cast<std::int16_t>(Kind));
+    Result->UpdateSmall(
+        6, static_cast<std::int16_t>(PostgreSQLToSQLType(CS, Connection->IsOidAsBlob(), TypeName)));
+    Result->UpdateString(7, TypeName);
+    Result->UpdateSmall(12, static_cast<std::int16_t>(ntNullableUnknown));
+    Result->InsertRow();
+  };
+  Ref<IZResultSet> RS = Query(SQL);
+  // The typtype and typrelid columns sit at 5 and 9 (7.x texts put typtype at 8).
+  const int TypTypeColumn = ServerAtLeast(7, 3) ? 5 : 8;
+  while (RS->Next()) {
+    const UnicodeString Schema = RS->GetString(1), Proc = RS->GetString(2);
+    const std::vector<UnicodeString> Types = ArgumentTypes(RS.get());
+    const std::vector<UnicodeString> Names =
+        RS->IsNull(7) ? std::vector<UnicodeString>() : ParseACLArray(RS->GetString(7));
+    const std::vector<UnicodeString> Modes =
+        RS->IsNull(8) || TypTypeColumn == 8 ? std::vector<UnicodeString>() : ParseACLArray(RS->GetString(8));
+    bool HasOut = false;
+    for (std::size_t i = 0; i < Types.size(); ++i) {
+      const TZProcedureColumnType Kind = ArgumentKind(Modes, i);
+      HasOut = HasOut || Kind == pctOut || Kind == pctInOut;
+      const UnicodeString Name = i < Names.size() && !Names[i].empty()
+                                     ? Names[i]
+                                     : u"$" + ZRawToUnicode(IntToRaw(std::uint64_t(i + 1)), zCP_us_ascii);
+      AddRow(Schema, Proc, Name, Kind, static_cast<std::uint32_t>(UnicodeToIntDef(Types[i], 0)));
+    }
+    if (HasOut) continue;
+    const UnicodeString TypType = RS->GetString(TypTypeColumn);
+    if (TypType == u"c") {
+      Ref<IZResultSet> Attributes = GetStatement()->ExecuteQuery(
+          u"SELECT a.attname,a.atttypid FROM pg_catalog.pg_attribute a WHERE a.attrelid=" + RS->GetString(9) +
+          u" ORDER BY a.attnum");
+      while (Attributes->Next())
+        AddRow(Schema, Proc, Attributes->GetString(1), pctResultSet,
+               static_cast<std::uint32_t>(Attributes->GetLong(2)));
+      Attributes->Close();
+    } else if (TypType != u"p") {
+      AddRow(Schema, Proc, u"returnValue", pctReturn, static_cast<std::uint32_t>(RS->GetLong(3)));
+    }
+  }
+  RS->Close();
+  return Finished(Result);
+}
+
 Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString&,
                                                                          const UnicodeString&,
                                                                          const UnicodeString&) {

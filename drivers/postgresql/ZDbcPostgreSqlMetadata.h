@@ -177,6 +177,10 @@ class TZPostgreSQLDatabaseMetadata : public TZAbstractDatabaseMetadata, public v
   Ref<IZResultSet> UncachedGetCharacterSets() override;
   Ref<IZResultSet> UncachedGetProcedures(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                          const UnicodeString& ProcedureNamePattern) override;
+  Ref<IZResultSet> UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                               const UnicodeString& SchemaPattern,
+                                               const UnicodeString& ProcedureNamePattern,
+                                               const UnicodeString& ColumnNamePattern) override;
   Ref<IZResultSet> UncachedGetVersionColumns(const UnicodeString& Catalog, const UnicodeString& Schema,
                                              const UnicodeString& Table) override;
   Ref<IZResultSet> UncachedGetTypeInfo() override;

@@ -444,6 +444,66 @@ void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL
 }
 
 // ---------------------------------------------------------------------------
+// Callable statement
+// ---------------------------------------------------------------------------
+
+TZPostgreSQLCallableStatement::TZPostgreSQLCallableStatement(const Ref<IZPostgreSQLConnection>& Connection,
+                                                             const UnicodeString& SQL, TStrings* Info)
+    : TZAbstractCallableStatement(Connection, SQL, Info),
+      FPostgreSQLConnection(Connection),
+      FPlainDriver(Connection->GetPlainDriver()) {
+  SetResultSetType(rtScrollInsensitive);
+  const UnicodeString OidAsBlob = DefineStatementParameter(this, u"oidasblob", u"");
+  FOidAsBlob = OidAsBlob.empty() ? Connection->IsOidAsBlob() : StrToBoolEx(OidAsBlob);
+  FUndefinedVarcharAsStringLength = static_cast<int>(
+      UnicodeToIntDef(DefineStatementParameter(this, u"Undefined_Varchar_AsString_Length", u"0"), 0));
+}
+
+RawByteString TZPostgreSQLCallableStatement::CallSQL() {
+  RawByteString Result = "SELECT * FROM " + ZUnicodeToRaw(FSQL, ClientCPOf(FConSettings)) + "(";
+  for (int i = 0; i < FInParamCount; ++i) {
+    if (i > 0) Result += ',';
+    Result +=
+        PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
+                              GetChunkSize(), FInParamTypes[i], FOidAsBlob, true, false, FConSettings);
+  }
+  return Result + ")";
+}
+
+Ref<IZResultSet> TZPostgreSQLCallableStatement::RunCall(int& AffectedRows) {
+  TrimInParameters();
+  const RawByteString SQL = CallSQL();
+  SetASQL(SQL);
+  PGconn* Handle = FPostgreSQLConnection->GetConnectionHandle();
+  PGresult* Result = FPlainDriver->ExecuteQuery(Handle, SQL.c_str());
+  CheckPostgreSQLError(FConnection.get(), FPlainDriver.get(), Handle, lcExecute, SQL, Result);
+  if (DriverManager()->HasLoggingListener())
+    DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, SQL);
+  AffectedRows = -1;
+  if (Result == nullptr) return nullptr;
+  AffectedRows = static_cast<int>(RawToIntDef(FPlainDriver->GetCommandTuples(Result), 0));
+  Ref<IZResultSet> RS = MakeRef<TZPostgreSQLResultSet>(
+      FPlainDriver, Ref<IZStatement>(static_cast<IZStatement*>(this)), FWSQL, Handle, Result, FCachedLob,
+      GetChunkSize(), FUndefinedVarcharAsStringLength);
+  AssignOutParamValuesFromResultSet(RS.get(), FOutParamValues, FOutParamCount, FDBParamTypes);
+  RS->BeforeFirst();
+  return RS;
+}
+
+Ref<IZResultSet> TZPostgreSQLCallableStatement::ExecuteQueryPrepared() {
+  int Affected;
+  return RunCall(Affected);
+}
+
+int TZPostgreSQLCallableStatement::ExecuteUpdatePrepared() {
+  int Affected;
+  Ref<IZResultSet> RS = RunCall(Affected);
+  if (RS) RS->Close();
+  FLastUpdateCount = Affected;
+  return Affected;
+}
+
+// ---------------------------------------------------------------------------
 // Resolver and factory
 // ---------------------------------------------------------------------------
 

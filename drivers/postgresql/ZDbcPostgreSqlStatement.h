@@ -113,6 +113,27 @@ class TZPostgreSQLCAPIPreparedStatement : public TZPostgreSQLPreparedStatement {
   std::vector<RawByteString> FParamTexts;  // keeps the texts alive until the execution
 };
 
+// A server function run as "SELECT * FROM name(literals)"; its output
+// parameters are read from the first row of the result.
+class TZPostgreSQLCallableStatement : public TZAbstractCallableStatement {
+ public:
+  TZPostgreSQLCallableStatement(const Ref<IZPostgreSQLConnection>& Connection, const UnicodeString& SQL,
+                                TStrings* Info);
+
+  Ref<IZResultSet> ExecuteQueryPrepared() override;
+  int ExecuteUpdatePrepared() override;
+  // The text of the call for the current input parameters.
+  RawByteString CallSQL();
+
+ private:
+  Ref<IZResultSet> RunCall(int& AffectedRows);
+
+  Ref<IZPostgreSQLConnection> FPostgreSQLConnection;
+  Ref<IZPostgreSQLPlainDriver> FPlainDriver;
+  bool FOidAsBlob = false;
+  int FUndefinedVarcharAsStringLength = 0;
+};
+
 // Decides which columns of an edited result may serve as keys.
 class TZPostgreSQLCachedResolver : public TZGenericCachedResolver {
  public:

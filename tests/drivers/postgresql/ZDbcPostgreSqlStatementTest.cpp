@@ -150,5 +150,32 @@ TEST_F(PostgreSqlStatementTest, UpdateCountsAndTypeNames) {
   EXPECT_EQ(U8(PG->GetTypeNameByOid(1043)), "varchar");
 }
 
+TEST_F(PostgreSqlStatementTest, CallableStatementReadsOutputParameters) {
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection,
+       "CREATE OR REPLACE FUNCTION pg_call_f(a int, b text, OUT c text) AS $$ SELECT b || (a * 2) "
+       "$$ LANGUAGE sql");
+  Ref<IZCallableStatement> Call = Connection->PrepareCall(u"pg_call_f");
+  Call->RegisterParamType(1, pctIn);
+  Call->RegisterParamType(2, pctIn);
+  Call->RegisterParamType(3, pctOut);
+  Call->RegisterOutParameter(3, stString);
+  Call->SetInt(1, 21);
+  Call->SetString(2, u"it's ");
+  Call->ExecuteUpdatePrepared();
+  EXPECT_EQ(dynamic_cast<TZPostgreSQLCallableStatement*>(Call.get())->CallSQL(),
+            "SELECT * FROM pg_call_f(21,'it''s ')");
+  EXPECT_EQ(U8(Call->GetString(3)), "it's 42");
+  Call->Close();
+  // The catalog describes the function's parameters.
+  Ref<IZResultSet> Columns = Connection->GetMetadata()->GetProcedureColumns(u"", u"", u"pg_call_f", u"");
+  std::vector<std::string> Rows;
+  while (Columns->Next())
+    Rows.push_back(U8(Columns->GetString(4)) + ":" + std::to_string(Columns->GetInt(5)) + ":" +
+                   U8(Columns->GetString(7)));
+  EXPECT_EQ(Rows, (std::vector<std::string>{"a:1:int4", "b:1:text", "c:3:text"}));
+  Exec(Connection, "DROP FUNCTION pg_call_f(int, text)");
+}
+
 }  // namespace
 }  // namespace tmx::test
