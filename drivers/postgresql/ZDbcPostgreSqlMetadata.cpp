@@ -479,6 +479,7 @@ UnicodeString NameIs(TZPostgreSQLDatabaseMetadata& Metadata, const UnicodeString
 Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
                                                                        const UnicodeString& Schema,
                                                                        const UnicodeString& Table) {
+  if (!ServerAtLeast(7, 4)) return TriggerForeignKeys(UnicodeString(), UnicodeString(), Schema, Table);
   return ForeignKeys(NameIs(*this, u"fk.table_catalog", Catalog) + NameIs(*this, u"fk.table_schema", Schema) +
                          NameIs(*this, u"fk.table_name", Table),
                      u" order by pk.table_name, fk.constraint_name, fk.ordinal_position");
@@ -487,6 +488,7 @@ Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetImportedKeys(const Uni
 Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
                                                                        const UnicodeString& Schema,
                                                                        const UnicodeString& Table) {
+  if (!ServerAtLeast(7, 4)) return TriggerForeignKeys(Schema, Table, UnicodeString(), UnicodeString());
   return ForeignKeys(NameIs(*this, u"pk.table_catalog", Catalog) + NameIs(*this, u"pk.table_schema", Schema) +
                          NameIs(*this, u"pk.table_name", Table),
                      u" order by fk.table_name, fk.constraint_name, fk.ordinal_position");
@@ -503,6 +505,97 @@ Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetCrossReference(const U
           NameIs(*this, u"pk.table_name", PrimaryTable) + NameIs(*this, u"fk.table_catalog", ForeignCatalog) +
           NameIs(*this, u"fk.table_schema", ForeignSchema) + NameIs(*this, u"fk.table_name", ForeignTable),
       u" order by fk.table_name, fk.constraint_name, fk.ordinal_position");
+}
+
+namespace {
+
+// The referential action of a trigger function named RI_FKey_<action>_upd/_del.
+int TriggerRule(const UnicodeString& Function) {
+  if (Function.size() <= 12) return 3;
+  const UnicodeString Action = Function.substr(8, Function.size() - 12);
+  if (Action == u"cascade") return 0;
+  if (Action == u"setnull") return 2;
+  if (Action == u"setdefault") return 4;
+  if (Action == u"restrict") return 1;
+  return 3;
+}
+
+// The trigger arguments, separated by backslash and "000".
+std::vector<UnicodeString> TriggerArguments(const UnicodeString& Args) {
+  std::vector<UnicodeString> Result;
+  std::size_t Start = 0, Found;
+  while ((Found = Args.find(u"\\000", Start)) != UnicodeString::npos) {
+    Result.push_back(Args.substr(Start, Found - Start));
+    Start = Found + 4;
+  }
+  Result.push_back(Args.substr(Start));
+  return Result;
+}
+
+}  // namespace
+
+Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::TriggerForeignKeys(const UnicodeString& PrimarySchema,
+                                                                  const UnicodeString& PrimaryTable,
+                                                                  const UnicodeString& ForeignSchema,
+                                                                  const UnicodeString& ForeignTable) {
+  const bool UseNamespace = ServerAtLeast(7, 3);
+  UnicodeString SQL = UseNamespace ? u"SELECT DISTINCT n1.nspname as pnspname,n2.nspname as fnspname,"
+                                   : u"SELECT DISTINCT NULL::text as pnspname, NULL::text as fnspname,";
+  SQL +=
+      u" c1.relname as prelname, c2.relname as frelname, t1.tgconstrname, a.attnum as keyseq, ic.relname as "
+      u"fkeyname, t1.tgdeferrable, t1.tginitdeferred, t1.tgnargs,t1.tgargs, p1.proname as updaterule, "
+      u"p2.proname as deleterule";
+  SQL += UseNamespace
+             ? u" FROM pg_catalog.pg_namespace n1 JOIN pg_catalog.pg_class c1 ON (c1.relnamespace = n1.oid) "
+               u"JOIN "
+               u"pg_catalog.pg_index i ON (c1.oid=i.indrelid) JOIN pg_catalog.pg_class ic ON "
+               u"(i.indexrelid=ic.oid) "
+               u"JOIN pg_catalog.pg_attribute a ON (ic.oid=a.attrelid), pg_catalog.pg_namespace n2 JOIN "
+               u"pg_catalog.pg_class c2 ON (c2.relnamespace=n2.oid), pg_catalog.pg_trigger t1 JOIN "
+               u"pg_catalog.pg_proc p1 ON (t1.tgfoid=p1.oid), pg_catalog.pg_trigger t2 JOIN "
+               u"pg_catalog.pg_proc p2 "
+               u"ON (t2.tgfoid=p2.oid)"
+             : u" FROM pg_class c1 JOIN pg_index i ON (c1.oid=i.indrelid) JOIN pg_class ic ON "
+               u"(i.indexrelid=ic.oid) "
+               u"JOIN pg_attribute a ON (ic.oid=a.attrelid), pg_class c2, pg_trigger t1 JOIN pg_proc p1 ON "
+               u"(t1.tgfoid=p1.oid), pg_trigger t2 JOIN pg_proc p2 ON (t2.tgfoid=p2.oid)";
+  SQL += u" WHERE (t1.tgrelid=c1.oid AND t1.tgisconstraint AND t1.tgconstrrelid=c2.oid AND p1.proname LIKE " +
+         EscapeString(u"RI\\_FKey\\_%\\_upd") +
+         u") AND (t2.tgrelid=c1.oid AND t2.tgisconstraint AND t2.tgconstrrelid=c2.oid  AND p2.proname LIKE " +
+         EscapeString(u"RI\\_FKey\\_%\\_del") + u") AND i.indisprimary";
+  if (UseNamespace && !PrimarySchema.empty()) SQL += u" AND n1.nspname = " + EscapeString(PrimarySchema);
+  if (UseNamespace && !ForeignSchema.empty()) SQL += u" AND n2.nspname = " + EscapeString(ForeignSchema);
+  if (!PrimaryTable.empty()) SQL += u" AND c1.relname=" + EscapeString(PrimaryTable);
+  if (!ForeignTable.empty()) SQL += u" AND c2.relname=" + EscapeString(ForeignTable);
+  SQL += u" ORDER BY ";
+  if (!PrimaryTable.empty())
+    SQL += UseNamespace ? u"fnspname, frelname" : u"frelname";
+  else
+    SQL += UseNamespace ? u"pnspname, prelname" : u"prelname";
+  SQL += u", keyseq";
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(CrossRefColumnsDynArray());
+  Ref<IZResultSet> RS = Query(SQL);
+  while (RS->Next()) {
+    const int KeySeq = RS->GetInt(6);
+    const std::vector<UnicodeString> Args = TriggerArguments(RS->GetString(11));
+    auto Arg = [&Args](std::size_t i) { return i < Args.size() ? Args[i] : UnicodeString(); };
+    Result->MoveToInsertRow();
+    Result->UpdateString(2, RS->GetString(1));
+    Result->UpdateString(3, RS->GetString(3));
+    Result->UpdateString(4, Arg(2 * KeySeq + 3));
+    Result->UpdateString(6, RS->GetString(2));
+    Result->UpdateString(7, RS->GetString(4));
+    Result->UpdateString(8, Arg(2 * KeySeq + 2));
+    Result->UpdateSmall(9, static_cast<std::int16_t>(KeySeq));
+    Result->UpdateSmall(10, static_cast<std::int16_t>(TriggerRule(RS->GetString(12))));
+    Result->UpdateSmall(11, static_cast<std::int16_t>(TriggerRule(RS->GetString(13))));
+    Result->UpdateString(12, Arg(0) == u"<unnamed>" ? RS->GetString(11) : Arg(0));
+    Result->UpdateString(13, RS->GetString(7));
+    Result->UpdateSmall(14, static_cast<std::int16_t>(!RS->GetBoolean(8) ? 7 : RS->GetBoolean(9) ? 5 : 6));
+    Result->InsertRow();
+  }
+  RS->Close();
+  return Finished(Result);
 }
 
 Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString&,

@@ -197,6 +197,9 @@ class TZPostgreSQLDatabaseMetadata : public TZAbstractDatabaseMetadata, public v
   // Foreign keys from information_schema, each referencing column paired
   // with the referenced column of the same position.
   Ref<IZResultSet> ForeignKeys(const UnicodeString& Conditions, const UnicodeString& OrderBy);
+  // Servers before 7.4: the keys read from the referential-integrity triggers.
+  Ref<IZResultSet> TriggerForeignKeys(const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
+                                      const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable);
   IZPostgreSQLConnection* PGConnection();
 
   struct TZPGTableOID {

@@ -47,6 +47,14 @@ void TZPostgreSQLQuoteState::GetQuotedString(TTokenizerStream& stream, char16_t 
   FlushBuf(value);
 }
 
+TZToken TZPostgreSQLQuoteState::EscapeStringConstant(TTokenizerStream& stream, char16_t prefix) {
+  TZToken result;
+  result.TokenType = ttQuoted;
+  GetQuotedString(stream, u'\'', true, result.Value);
+  result.Value.insert(result.Value.begin(), prefix);
+  return result;
+}
+
 // ---- Comment state ----
 
 void TZPostgreSQLCommentState::GetMultiLineComment(TTokenizerStream& stream, UnicodeString& value) {
@@ -122,6 +130,18 @@ TZPostgreSQLWordState::TZPostgreSQLWordState() {
   SetWordChars('_', '_', true);
   SetWordChars('$', '$', true);
   SetWordChars(192, 65535, true);
+}
+
+TZToken TZPostgreSQLWordState::NextToken(TTokenizerStream& stream, char16_t firstChar,
+                                         TZTokenizer& tokenizer) {
+  char16_t next;
+  if ((firstChar == u'E' || firstChar == u'e') && stream.Read(next)) {
+    if (next == u'\'')
+      return static_cast<TZPostgreSQLQuoteState*>(tokenizer.GetQuoteState())
+          ->EscapeStringConstant(stream, firstChar);
+    stream.Back(1);
+  }
+  return TZGenericSQLWordState::NextToken(stream, firstChar, tokenizer);
 }
 
 // ---- Tokenizer ----

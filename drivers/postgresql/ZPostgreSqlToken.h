@@ -25,6 +25,9 @@ class TZPostgreSQLQuoteState : public TZMySQLQuoteState {
  public:
   TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
   void SetStandardConformingStrings(bool Value) { FStandardConformingStrings = Value; }
+  // Reads an escape-string constant (E'...') whose prefix and quote were
+  // read: backslash escapes count whatever the flag says.
+  TZToken EscapeStringConstant(TTokenizerStream& stream, char16_t prefix);
 
  protected:
   // Reads the rest of a quoted token (quotes kept, nothing unescaped).
@@ -49,10 +52,12 @@ class TZPostgreSQLSymbolState : public TZSymbolState {
   TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
 };
 
-// Letters, digits, "_", "$" and every character from 192.
+// Letters, digits, "_", "$" and every character from 192. An "E" directly
+// followed by a quote opens an escape-string constant instead.
 class TZPostgreSQLWordState : public TZGenericSQLWordState {
  public:
   TZPostgreSQLWordState();
+  TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
 };
 
 class TZPostgreSQLTokenizer : public TZTokenizer, public virtual IZPostgreSQLTokenizer {

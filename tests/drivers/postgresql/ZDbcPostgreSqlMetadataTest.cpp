@@ -171,6 +171,16 @@ TEST_F(PostgreSqlMetadataTest, OlderServersGetTheirOwnCatalogTexts) {
             std::string::npos);
   MD->GetTypeInfo();
   EXPECT_EQ(U8(MD->LastQuery()), " SELECT typname FROM pg_type ");
+  // Before 7.4 keys come from the referential-integrity triggers, whose
+  // columns this server no longer has: only the text is checked.
+  PG->SetServerVersion(7, 3, 0);
+  EXPECT_THROW(MD->GetImportedKeys(u"", u"s'1", u"tmxmd_child"), EZSQLException);
+  const std::string Keys = U8(MD->LastQuery());
+  EXPECT_NE(Keys.find("p1.proname LIKE 'RI\\\\_FKey\\\\_%\\\\_upd'"), std::string::npos) << Keys;
+  EXPECT_NE(
+      Keys.find(" AND n2.nspname = 's\\'1' AND c2.relname='tmxmd_child' ORDER BY pnspname, prelname, keyseq"),
+      std::string::npos)
+      << Keys;
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ TEST(PostgreSqlTokenizer, StringLiteralsFollowTheFlag) {
   EXPECT_EQ(Tokens(u"'It''s' ?", true), (Texts{"'It''s'", "?"}));
   EXPECT_EQ(Tokens(u"'It''s' ?", false), (Texts{"'It''s'", "?"}));
   EXPECT_EQ(Tokens(u"\"a\"\"b\\\" ?", false), (Texts{"\"a\"\"b\\\"", "?"}));
+  // An escape-string constant takes backslash escapes under either setting.
+  EXPECT_EQ(Tokens(u"E'it\\'s ?', ?", true), (Texts{"E'it\\'s ?'", ",", "?"}));
+  EXPECT_EQ(Tokens(u"e'x' else", true), (Texts{"e'x'", "else"}));
 }
 
 TEST(PostgreSqlTokenizer, DollarQuotesCommentsAndSymbols) {
