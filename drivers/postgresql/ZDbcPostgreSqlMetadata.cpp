@@ -70,6 +70,44 @@ UnicodeString TZPostgreSQLDatabaseInfo::GetServerVersion() {
                        zCP_us_ascii);
 }
 
+UnicodeString TZPostgreSQLDatabaseInfo::GetSQLKeywords() {
+  return u"abort,absolute,access,action,add,admin,after,aggregate,all,also,alter,always,analyse,analyze,and,"
+         u"any,array,asc,assertion,assignment,asymmetric,at,authorization,backward,before,begin,between,"
+         u"bigint,"
+         u"binary,bit,boolean,both,cache,called,cascade,cascaded,case,cast,catalog,chain,character,"
+         u"characteristics,check,checkpoint,class,close,cluster,coalesce,collate,column,comment,commit,"
+         u"committed,concurrently,configuration,connect,connection,constraint,constraints,content,continue,"
+         u"conversion,convert,copy,cost,createdb,createrole,createuser,cross,csv,current,current_catalog,"
+         u"current_date,current_role,current_schema,current_time,current_timestamp,current_user,cursor,cycle,"
+         u"data,database,day,deallocate,dec,decimal,declare,default,defaults,deferrable,deferred,definer,"
+         u"delimiter,delimiters,desc,dictionary,disable,discard,distinct,do,document,domain,double,each,else,"
+         u"enable,encoding,encrypted,end,end-exec,enum,escape,except,excluding,exclusive,exec,execute,exists,"
+         u"explain,external,extract,false,family,fetch,first,float,following,for,force,foreign,forward,"
+         u"freeze,"
+         u"full,function,global,grant,granted,greatest,handler,header,hold,hour,identity,if,ilike,immediate,"
+         u"immutable,implicit,in,including,increment,indexes,inherit,inherits,initially,inner,inout,input,"
+         u"insensitive,instead,int,intersect,interval,invoker,isnull,isolation,join,lancompiler,language,"
+         u"large,"
+         u"last,lc_collate,lc_ctype,leading,least,left,level,like,limit,listen,load,local,localtime,"
+         u"localtimestamp,location,lock,login,mapping,match,maxvalue,minute,minvalue,mode,month,move,name,"
+         u"names,national,natural,nchar,new,next,no,nocreatedb,nocreaterole,nocreateuser,noinherit,nologin,"
+         u"none,nosuperuser,not,nothing,notify,notnull,nowait,nullif,nulls,numeric,object,of,off,offset,oids,"
+         u"old,only,operator,option,options,or,out,outer,over,overlaps,overlay,owned,owner,parser,partial,"
+         u"partition,password,placing,plans,position,preceding,precision,prepare,prepared,preserve,prior,"
+         u"privileges,procedural,procedure,quote,range,read,real,reassign,recheck,recursive,references,"
+         u"reindex,"
+         u"relative,release,rename,repeatable,replace,replica,reset,restart,restrict,return,returning,"
+         u"returns,"
+         u"revoke,right,role,rollback,row,rows,rule,savepoint,schema,scroll,search,second,security,sequence,"
+         u"serializable,server,session,session_user,setof,share,show,similar,simple,smallint,some,stable,"
+         u"standalone,start,statement,statistics,stdin,stdout,storage,strict,strip,substring,superuser,"
+         u"symmetric,sysid,system,tablespace,temp,template,temporary,text,then,time,timestamp,to,trailing,"
+         u"transaction,treat,trigger,trim,true,truncate,trusted,type,unbounded,uncommitted,unencrypted,union,"
+         u"unique,unknown,unlisten,until,user,using,vacuum,valid,validator,value,variadic,varying,verbose,"
+         u"version,view,volatile,when,whitespace,window,with,without,work,wrapper,write,xml,xmlattributes,"
+         u"xmlconcat,xmlelement,xmlforest,xmlparse,xmlpi,xmlroot,xmlserialize,year,yes,zone";
+}
+
 int TZPostgreSQLDatabaseInfo::FirstIntOf(const UnicodeString& SQL) {
   Ref<IZStatement> Statement = FMetadata->GetConnection()->CreateStatement();
   Ref<IZResultSet> RS = Statement->ExecuteQuery(SQL);

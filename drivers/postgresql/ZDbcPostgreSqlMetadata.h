@@ -115,6 +115,7 @@ class TZPostgreSQLDatabaseInfo : public TZAbstractDatabaseInfo, public virtual I
   UnicodeString GetStringFunctions() override { return UnicodeString(); }
   UnicodeString GetSystemFunctions() override { return UnicodeString(); }
   UnicodeString GetTimeDateFunctions() override { return UnicodeString(); }
+  UnicodeString GetSQLKeywords() override;
   UnicodeString GetSearchStringEscape() override { return u"\\"; }
   UnicodeString GetExtraNameCharacters() override { return UnicodeString(); }
 

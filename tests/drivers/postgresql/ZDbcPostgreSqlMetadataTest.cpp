@@ -139,6 +139,10 @@ TEST_F(PostgreSqlMetadataTest, DatabaseInformationFollowsTheServerVersion) {
   EXPECT_GT(Info->GetMaxColumnsInIndex(), 0);
   EXPECT_TRUE(Info->SupportsUnionAll());
   EXPECT_FALSE(Info->SupportsTransactionIsolationLevel(tiRepeatableRead));
+  const std::string Keywords = U8(Info->GetSQLKeywords());
+  EXPECT_EQ(std::count(Keywords.begin(), Keywords.end(), ','), 370);
+  EXPECT_EQ(Keywords.rfind("abort,absolute,", 0), 0u);
+  EXPECT_EQ(Keywords.substr(Keywords.size() - 8), "yes,zone");
   auto* PG = dynamic_cast<TZPostgreSQLConnection*>(Connection.get());
   PG->SetServerVersion(7, 0, 0);
   EXPECT_FALSE(Info->SupportsSchemasInTableDefinitions());
