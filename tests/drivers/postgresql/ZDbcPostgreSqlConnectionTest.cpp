@@ -63,6 +63,21 @@ TEST_F(PostgreSqlConnectionTest, WrongPasswordRaisesTheServerMessage) {
   EXPECT_TRUE(Connection->IsClosed());
 }
 
+TEST_F(PostgreSqlConnectionTest, EveryProtocolConnectsAndReadsText) {
+  for (const char* Protocol : {"postgresql", "postgresql-7", "postgresql-8", "postgresql-9"}) {
+    Ref<IZConnection> Connection = Connect("", Protocol);
+    EXPECT_EQ(Scalar(Connection, "select 'caf\u00e9'"), "caf\u00e9") << Protocol;
+    Connection->Close();
+  }
+}
+
+TEST_F(PostgreSqlConnectionTest, RequestedClientEncodingReachesTheServer) {
+  Ref<IZConnection> Connection = Connect("codepage=LATIN1");
+  EXPECT_EQ(Scalar(Connection, "show client_encoding"), "LATIN1");
+  EXPECT_EQ(Scalar(Connection, "select 'caf\u00e9'"), "caf\u00e9");
+  EXPECT_TRUE(Supports<IZPostgreSQLConnection>(Connection)->ClientSettingsChanged());
+}
+
 TEST_F(PostgreSqlConnectionTest, ServerVersionAndPing) {
   Ref<IZConnection> Connection = Connect();
   EXPECT_GE(Connection->GetHostVersion(), 15000000);
