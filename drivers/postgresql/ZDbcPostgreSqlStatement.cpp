@@ -243,8 +243,15 @@ Ref<IZResultSet> TZPostgreSQLPreparedStatement::ExecuteQueryPrepared() {
   PrepareOpenResultSetForReUse();
   Execute();
   Ref<IZResultSet> Result;
-  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK)
-    Result = CreateResultSet(QueryHandle);
+  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK) {
+    if (dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet) != nullptr) {
+      // The set kept for reuse takes the new rows on its first move.
+      Result = Ref<IZResultSet>(FOpenResultSet);
+    } else {
+      if (IZResultSet* Open = std::exchange(FOpenResultSet, nullptr)) Open->Close();
+      Result = CreateResultSet(QueryHandle);
+    }
+  }
   TZAbstractPreparedStatement::ExecuteQueryPrepared();
   return Result;
 }

@@ -10,6 +10,8 @@
 
 #include <libpq-fe.h>
 
+#include <utility>
+
 #include "drivers/postgresql/ZDbcPostgreSql.h"
 #include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcStatement.h"
@@ -19,7 +21,8 @@ namespace tmx {
 class IZPGSQLPreparedStatement : public virtual IInterface {
  public:
   static constexpr TGUID IID = MakeGuid("A9C4B2E1-5D3F-4E8A-B7C6-1F2E3D4C5B6A");
-  // The libpq result of the last execution.
+  // The libpq result of the last execution, handed over to the caller (a
+  // result set kept for reuse takes its new rows this way).
   virtual PGresult* GetLastQueryHandle() = 0;
 };
 
@@ -41,7 +44,7 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   bool ExecutePrepared() override;
   void Prepare() override;
   void Unprepare() override;
-  PGresult* GetLastQueryHandle() override { return QueryHandle; }
+  PGresult* GetLastQueryHandle() override { return std::exchange(QueryHandle, nullptr); }
 
   // The state tests look at: the plan name, whether this statement runs
   // with literals, and the text it prepared on the server.

@@ -48,6 +48,24 @@ TEST_F(PostgreSqlStatementTest, PreparesOnTheServerOrEmulates) {
   }
 }
 
+TEST_F(PostgreSqlStatementTest, AnOpenResultSetIsReusedWithTheNewRows) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select generate_series(1, ?)");
+    Statement->SetInt(1, 2);
+    Ref<IZResultSet> First = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(First->Next());
+    Statement->SetInt(1, 3);
+    Ref<IZResultSet> Second = Statement->ExecuteQueryPrepared();
+    EXPECT_EQ(First.get(), Second.get()) << Properties;
+    int Rows = 0;
+    while (Second->Next()) ++Rows;
+    EXPECT_EQ(Rows, 3) << Properties;
+    Second->Close();
+    Statement->Close();
+  }
+}
+
 TEST_F(PostgreSqlStatementTest, IndeterminateParameterTypeFallsBackToLiterals) {
   Ref<IZConnection> Connection = Connect();
   Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select ? is null");
