@@ -70,6 +70,12 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
     iniWrites.push_back(section + "|" + key + "|" + value);
   }
   void FreeEngine() override { freed = true; }
+  std::string PathJS() const override { return pathJS; }
+  std::string ScriptUrl() const override { return scriptUrl; }
+  std::string WebClientUrl() const override { return webClientUrl; }
+  bool PathJsOverdue() const override { return overdue; }
+  void UpdateDateIniFile() override { ++stamps; }
+  void SetError() override { errorInt = true; }
 
   bool hasSettingsFile = true;
   bool errorInt = false;
@@ -77,6 +83,9 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
   bool logActive = false;
   bool freed = false;
   std::vector<std::string> iniWrites;
+  std::string pathJS, scriptUrl, webClientUrl;
+  bool overdue = false;
+  int stamps = 0;
 };
 
 // Registers a fake engine configuration for the scope of a test.
@@ -166,7 +175,9 @@ class FakeScriptHolder : public IRAzaverJS {
  public:
   void UpdateNow() override {}
   bool Ready() const override { return ready; }
+  std::string ScriptText() const override { return script; }
   bool ready = true;
+  std::string script;
 };
 
 class FakeDialogs : public IRAzaverDialogs {
