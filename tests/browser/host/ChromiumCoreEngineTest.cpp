@@ -1,0 +1,337 @@
+// The browser component over the engine library's fake back end: creation
+// and the browser list, the close sequence, the handlers the client makes
+// for the assigned events, and the operations on a created browser
+// (script, zoom, custom header and referrer).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/bindings/CefClientHandler.h"
+#include "browser/host/CefApplicationCore.h"
+#include "browser/host/ChromiumCore.h"
+
+namespace tmx {
+namespace {
+
+void* FakeLibrary() {
+  static void* library =
+      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return library;
+}
+
+template <class Fn>
+Fn FakeFunction(const char* aName) {
+  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), aName));
+}
+
+void FakeFlush() {
+  ASSERT_EQ(FakeFunction<int (*)()>("tmx_fake_flush")(), 1);
+}
+
+// The engine runs once per test program: started here, shut down at the end.
+class FakeEngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto* app = new TCefApplicationCore();
+    app->SetShowMessageDlg(false);
+    app->SetCheckCEFFiles(false);
+    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
+    ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
+    FakeFlush();
+    ASSERT_TRUE(app->GlobalContextInitialized());
+    const char* lines[] = {"0|page.html|1|ready"};
+    FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(
+        "tmx://fixture/page.html", "Fixture", lines, 1);
+    App() = app;
+  }
+  void TearDown() override {
+    App()->ShutDown();
+    delete App();
+    App() = nullptr;
+  }
+  static TCefApplicationCore*& App() {
+    static TCefApplicationCore* app = nullptr;
+    return app;
+  }
+};
+
+const ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new FakeEngineEnvironment);
+
+class ChromiumCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chromium_ = std::make_unique<TChromiumCore>(nullptr);
+    chromium_->SetDefaultUrl("  tmx://fixture/page.html \n");
+    chromium_->OnAfterCreated = [this](TObject*, const Ref<ICefBrowser>&) { ++created_; };
+    chromium_->OnBeforeClose = [this](TObject*, const Ref<ICefBrowser>&) { ++closed_; };
+  }
+  void TearDown() override {
+    if (chromium_->BrowserCount() > 0) {
+      chromium_->OnClose = nullptr;
+      chromium_->CloseAllBrowsers();
+      FakeFlush();
+    }
+    EXPECT_EQ(chromium_->BrowserCount(), 0);
+    chromium_.reset();
+  }
+
+  // A windowless browser (no host window in the fake engine), reported.
+  void CreateBrowser() {
+    ASSERT_TRUE(chromium_->CreateBrowser(0, TRect{}));
+    FakeFlush();
+    ASSERT_TRUE(chromium_->Initialized());
+  }
+
+  void CloseBrowser() {
+    chromium_->CloseBrowser(true);
+    FakeFlush();
+  }
+
+  int FakeResourceRequest(const std::vector<const char*>& aHeaders, std::string& aRequest) {
+    char buffer[4096] = {};
+    using Fn = int (*)(int, const char*, int, const char* const*, size_t, char*, size_t);
+    const int result = FakeFunction<Fn>("tmx_fake_resource_request")(
+        chromium_->BrowserId(), "http://127.0.0.1/x", RT_SUB_RESOURCE, aHeaders.data(), aHeaders.size(),
+        buffer, sizeof buffer);
+    aRequest = buffer;
+    return result;
+  }
+
+  std::unique_ptr<TChromiumCore> chromium_;
+  std::atomic<int> created_{0};
+  std::atomic<int> closed_{0};
+};
+
+TEST_F(ChromiumCoreTest, CreatesOneBrowserAndAnotherOnlyAfterTheLastClosed) {
+  EXPECT_EQ(chromium_->DefaultUrl(), "tmx://fixture/page.html");
+  EXPECT_FALSE(chromium_->Initialized());
+  CreateBrowser();
+  EXPECT_EQ(created_, 1);
+  EXPECT_TRUE(chromium_->IsOSR()) << "no parent window: windowless";
+  EXPECT_EQ(chromium_->BrowserCount(), 1);
+  EXPECT_NE(chromium_->BrowserId(), 0);
+  EXPECT_EQ(chromium_->GetBrowserIdByIndex(0), chromium_->BrowserId());
+  EXPECT_EQ(chromium_->GetBrowserIdByIndex(-1), 0);
+  EXPECT_EQ(chromium_->GetBrowserIdByIndex(1), 0);
+  EXPECT_FALSE(chromium_->SelectBrowser(chromium_->BrowserId())) << "only in multi-browser mode";
+  chromium_->SetMultiBrowserMode(true);
+  EXPECT_FALSE(chromium_->MultiBrowserMode()) << "not while a browser is initialized";
+
+  EXPECT_FALSE(chromium_->CreateBrowser(0, TRect{})) << "a browser is already selected";
+  EXPECT_TRUE(chromium_->HasClientHandler());
+
+  CloseBrowser();
+  EXPECT_EQ(closed_, 1);
+  EXPECT_FALSE(chromium_->Initialized());
+  EXPECT_EQ(chromium_->BrowserId(), 0);
+  EXPECT_FALSE(chromium_->HasClientHandler()) << "handlers go with the last browser";
+
+  CreateBrowser();
+  EXPECT_EQ(created_, 2);
+}
+
+TEST_F(ChromiumCoreTest, FailedCreationLeavesNoClientBehind) {
+  // Without the multi-threaded loop the engine creates only on its own UI
+  // thread: from here the creation fails.
+  FakeEngineEnvironment::App()->SetMultiThreadedMessageLoop(false);
+  const bool created = chromium_->CreateBrowser(0, TRect{});
+  FakeEngineEnvironment::App()->SetMultiThreadedMessageLoop(true);
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(chromium_->HasClientHandler());
+  CreateBrowser();
+}
+
+TEST_F(ChromiumCoreTest, CloseActionDecidesWhetherTheBrowserStaysUsable) {
+  struct Case {
+    TCefCloseBrowserAction action;
+    bool answer;
+    bool initializedAfter;
+  };
+  for (const Case c :
+       {Case{cbaCancel, true, true}, Case{cbaDelay, true, false}, Case{cbaClose, false, false}}) {
+    SCOPED_TRACE(c.action);
+    if (!chromium_->Initialized()) {
+      chromium_ = std::make_unique<TChromiumCore>(nullptr);
+      CreateBrowser();
+    }
+    chromium_->OnClose = [&](TObject*, const Ref<ICefBrowser>&, TCefCloseBrowserAction& aAction) {
+      EXPECT_EQ(aAction, cbaClose);
+      aAction = c.action;
+    };
+    EXPECT_EQ(chromium_->doOnClose(chromium_->Browser()), c.answer);
+    EXPECT_EQ(chromium_->Initialized(), c.initializedAfter);
+    EXPECT_EQ(chromium_->BrowserCount(), 1) << "the browser leaves the list only before it closes";
+  }
+}
+
+TEST_F(ChromiumCoreTest, ClientCreatesOnlyTheHandlersOfAssignedEvents) {
+  chromium_->OnTitleChange = [](TObject*, const Ref<ICefBrowser>&, const std::string&) {};
+  chromium_->OnConsoleMessage = [](TObject*, const Ref<ICefBrowser>&, std::uint32_t, const std::string&,
+                                   const std::string&, int, bool&) {};
+  CreateBrowser();
+  Ref<ICefClient> client = chromium_->CefClient();
+  ASSERT_TRUE(client);
+  Ref<ICefDisplayHandler> display;
+  Ref<ICefLoadHandler> load;
+  Ref<ICefLifeSpanHandler> lifeSpan;
+  Ref<ICefRequestHandler> request;
+  client->GetDisplayHandler(display);
+  client->GetLoadHandler(load);
+  client->GetLifeSpanHandler(lifeSpan);
+  client->GetRequestHandler(request);
+  EXPECT_TRUE(display);
+  EXPECT_FALSE(load);
+  EXPECT_TRUE(lifeSpan);
+  EXPECT_TRUE(request);
+  EXPECT_FALSE(chromium_->ResourceRequestHandler());
+
+  // Assigned later, an event has no handler.
+  chromium_->OnLoadEnd = [](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>&, int) {};
+  client->GetLoadHandler(load);
+  EXPECT_FALSE(load);
+}
+
+TEST_F(ChromiumCoreTest, ConsoleLinesAndTitlesReachTheEvents) {
+  std::vector<std::string> lines;
+  std::mutex lock;
+  chromium_->OnConsoleMessage = [&](TObject* aSender, const Ref<ICefBrowser>&, std::uint32_t,
+                                    const std::string& aText, const std::string&, int, bool& aResult) {
+    EXPECT_EQ(aSender, chromium_.get());
+    EXPECT_FALSE(aResult);
+    std::lock_guard guard(lock);
+    lines.push_back("console:" + aText);
+  };
+  chromium_->OnTitleChange = [&](TObject*, const Ref<ICefBrowser>&, const std::string& aTitle) {
+    std::lock_guard guard(lock);
+    lines.push_back("title:" + aTitle);
+  };
+  CreateBrowser();
+  ASSERT_EQ(FakeFunction<int (*)(int, int, const char*, const char*, int)>("tmx_fake_emit_console")(
+                chromium_->BrowserId(), 0, "{\"name\":\"x\"} ção", "page.html", 3),
+            1);
+  ASSERT_EQ(FakeFunction<int (*)(int, const char*)>("tmx_fake_emit_title")(chromium_->BrowserId(), "Outro"),
+            1);
+  FakeFlush();
+  std::lock_guard guard(lock);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "console:{\"name\":\"x\"} ção"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "title:Outro"), lines.end());
+}
+
+TEST_F(ChromiumCoreTest, ScriptRunsOnlyInAnInitializedBrowser) {
+  auto executed = FakeFunction<size_t (*)()>("tmx_fake_executed_script_count");
+  const size_t before = executed();
+  chromium_->ExecuteJavaScript("console.log('early')", "about:blank");
+  EXPECT_EQ(executed(), before);
+  CreateBrowser();
+  chromium_->ExecuteJavaScript("console.log('now')", "about:blank");
+  chromium_->ExecuteJavaScript("console.log('nowhere')", "about:blank", "no-such-frame");
+  FakeFlush();
+  EXPECT_EQ(executed(), before + 1);
+}
+
+// Percentages come back through a power of 1.2: every table entry must be
+// found again, 110 % among them.
+TEST_F(ChromiumCoreTest, ZoomPercentagesFindTheirTableStep) {
+  std::vector<double> reported;
+  chromium_->OnZoomPctAvailable = [&](TObject*, double aPct) { reported.push_back(aPct); };
+  CreateBrowser();
+  for (std::uint8_t step = 0; step < 16; ++step) {
+    SCOPED_TRACE(ZoomStepValues[step]);
+    chromium_->SetZoomPct(ZoomStepValues[step]);
+    FakeFlush();
+    EXPECT_EQ(chromium_->ZoomStep(), step);
+    EXPECT_NEAR(chromium_->ZoomPct(), ZoomStepValues[step], 1e-6);
+  }
+  chromium_->SetZoomPct(600);
+  chromium_->SetZoomPct(20);
+  FakeFlush();
+  EXPECT_EQ(chromium_->ZoomStep(), 15) << "out of range: nothing changes";
+
+  chromium_->SetZoomPct(80);
+  FakeFlush();
+  EXPECT_EQ(chromium_->ZoomStep(), ZOOM_STEP_UNK);
+  chromium_->IncZoomStep();
+  FakeFlush();
+  EXPECT_EQ(chromium_->ZoomStep(), 5);
+  EXPECT_NEAR(chromium_->ZoomPct(), 90, 1e-6);
+  chromium_->ResetZoomStep();
+  chromium_->DecZoomStep();
+  FakeFlush();
+  EXPECT_EQ(chromium_->ZoomStep(), 5);
+
+  chromium_->ResetZoomStep();
+  chromium_->IncZoomPct();
+  FakeFlush();
+  EXPECT_EQ(chromium_->ZoomStep(), ZOOM_STEP_UNK);
+  EXPECT_NEAR(reported.back(), 105, 1e-6);
+}
+
+TEST_F(ChromiumCoreTest, CustomHeaderNeedsNoResourceEvent) {
+  chromium_->SetCustomHeaderName("X-Tmx");
+  EXPECT_FALSE(chromium_->AddCustomHeader()) << "a name alone adds nothing";
+  chromium_->SetCustomHeaderValue("sim");
+  CreateBrowser();
+  EXPECT_TRUE(chromium_->ResourceRequestHandler());
+  std::string request;
+  ASSERT_EQ(FakeResourceRequest({"X-Tmx: antes", "Accept: */*"}, request), 1);
+  EXPECT_NE(request.find("X-Tmx: antes\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("X-Tmx: sim\n"), std::string::npos) << "the request's own header stays: " << request;
+  EXPECT_NE(request.find("Accept: */*\n"), std::string::npos) << request;
+}
+
+TEST_F(ChromiumCoreTest, ReferrerSettingAloneMakesTheResourceRequestHandler) {
+  chromium_->SetSendReferrer(false);
+  CreateBrowser();
+  EXPECT_TRUE(chromium_->ResourceRequestHandler());
+}
+
+TEST_F(ChromiumCoreTest, NoResourceRequestHandlerWithoutItsReasons) {
+  CreateBrowser();
+  EXPECT_FALSE(chromium_->ResourceRequestHandler());
+  std::string request;
+  ASSERT_EQ(FakeResourceRequest({"Accept: */*"}, request), 1);
+  EXPECT_EQ(request, "http://127.0.0.1/x\nAccept: */*\n");
+}
+
+TEST_F(ChromiumCoreTest, PreferenceWritersKeepTheirRules) {
+  chromium_->SetMaxConnectionsPerProxy(6);
+  chromium_->SetMaxConnectionsPerProxy(100);
+  EXPECT_EQ(chromium_->MaxConnectionsPerProxy(), 32);
+  chromium_->SetMaxConnectionsPerProxy(7);
+  EXPECT_EQ(chromium_->MaxConnectionsPerProxy(), 7);
+  chromium_->SetDefaultUrl(" \t");
+  EXPECT_EQ(chromium_->DefaultUrl(), "about:blank");
+
+  int updated = 0;
+  chromium_->OnPrefsUpdated = [&](TObject*) { ++updated; };
+  CreateBrowser();
+  EXPECT_EQ(updated, 1) << "preferences are written when the browser is created";
+  chromium_->UpdatePreferences();
+  FakeFlush();
+  EXPECT_EQ(updated, 2);
+}
+
+TEST_F(ChromiumCoreTest, EntriesAnswerTheirPresetsWithoutEvents) {
+  Ref<ICefBrowser> none;
+  EXPECT_TRUE(chromium_->doOnCanDownload(none, "http://x", "GET"));
+  EXPECT_TRUE(chromium_->doCanSendCookie(none, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(chromium_->doCanSaveCookie(none, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(chromium_->doOnBeforeResourceLoad(none, nullptr, nullptr, nullptr), RV_CONTINUE);
+  EXPECT_FALSE(chromium_->doOnConsoleMessage(none, 0, "x", "y", 1));
+  bool suppress = false;
+  bool raised = false;
+  chromium_->OnJsdialog = [&](TObject*, const Ref<ICefBrowser>&, const std::string&, TCefJsDialogType,
+                              const std::string&, const std::string&, const Ref<ICefJsDialogCallback>&, bool&,
+                              bool&) { raised = true; };
+  EXPECT_FALSE(chromium_->doOnJsdialog(none, "x", JSDIALOGTYPE_ALERT, "m", "", nullptr, suppress));
+  EXPECT_TRUE(suppress) << "no dialog for a browser that is not initialized";
+  EXPECT_FALSE(raised);
+}
+
+}  // namespace
+}  // namespace tmx
