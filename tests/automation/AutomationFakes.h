@@ -35,6 +35,16 @@ inline QCoreApplication& App() {
   return *QCoreApplication::instance();
 }
 
+// An empty folder of the current test, under the temporary folder.
+inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // Runs pending events until `done` holds or `rounds` passes have run.
 template <class Pred>
 bool PumpUntil(Pred done, int rounds = 4000) {

@@ -61,10 +61,7 @@ class ScriptFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    dir_ = fs::temp_directory_path() / ("razaverjs_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshTestFolder("razaverjs");
     engine_.config.pathJS = (dir_ / "js.abr").string();
     engine_.config.overdue = false;
     SetRAzaverDialogs(&dialogs_);
