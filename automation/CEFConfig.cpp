@@ -73,12 +73,13 @@ std::string TCEFConfig::WebClientUrl() const {
   return EnvOr("TRAMONTIX_WEB_URL", kDefaultWebClientUrl);
 }
 
+// The component's shut-down lets the engine go: the automation component no
+// longer reaches it. The engine itself is shut down and freed by the entry
+// point once the window message loop has ended: tearing it down from inside
+// the nested waits of the shut-down would pull the browser's objects from
+// under the events still being dispatched.
 void TCEFConfig::FreeEngine() {
   if (EngineConfig() == this) SetEngineConfig(nullptr);
-  if (GlobalCEFApp == this) {
-    ShutDown();
-    delete this;
-  }
 }
 
 bool TCEFConfig::StartMainProcess() {

@@ -93,6 +93,14 @@ std::vector<SentMessage> FakeWhatsAppServer::SentTo(const std::string& phone) co
   return out;
 }
 
+int FakeWhatsAppServer::Unread(const std::string& phone) const {
+  int count = 0;
+  for (const Chat& chat : chats_)
+    if (chat.phone == phone)
+      for (const Message& message : chat.messages) count += message.read ? 0 : 1;
+  return count;
+}
+
 int FakeWhatsAppServer::UnreadChats() const {
   int count = 0;
   for (const Chat& chat : chats_)
@@ -172,6 +180,7 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
                                 const std::string& body) {
   const std::string route = path.substr(0, path.find('?'));
   if (method == "GET" && (route == "/" || route == "/index.html")) {
+    ++pageLoads_;
     Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/index.html"));
   } else if (method == "GET" && route == "/js.abr") {
     ++scriptDownloads_;
@@ -180,6 +189,7 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     ++statePolls_;
     Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}}.dump());
   } else if (method == "GET" && route == "/unread") {
+    ++unreadPolls_;
     Reply(socket, 200, "application/json", ChatsJson(true));
   } else if (method == "GET" && route == "/chats") {
     Reply(socket, 200, "application/json", ChatsJson(false));

@@ -50,12 +50,17 @@ class FakeWhatsAppServer : public QObject {
   void ReloadPage();
   // Number of requests the page made for its state (to see that it lives).
   int StatePolls() const { return statePolls_; }
+  // Number of times the page was loaded, and the monitor asked for unread chats.
+  int PageLoads() const { return pageLoads_; }
+  int UnreadPolls() const { return unreadPolls_; }
   // Number of times the script was downloaded.
   int ScriptDownloads() const { return scriptDownloads_; }
 
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
   int UnreadChats() const;
+  // Unread messages in a contact's chat.
+  int Unread(const std::string& phone) const;
 
  private:
   struct Message {
@@ -82,6 +87,8 @@ class FakeWhatsAppServer : public QObject {
   int reload_ = 0;
   int statePolls_ = 0;
   int scriptDownloads_ = 0;
+  int pageLoads_ = 0;
+  int unreadPolls_ = 0;
   long long clock_ = 1700000000;  // message timestamps, strictly increasing
   std::vector<Chat> chats_;
   std::vector<SentMessage> sent_;
