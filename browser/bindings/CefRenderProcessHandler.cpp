@@ -3,6 +3,7 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefDomRef.h"
 #include "browser/bindings/CefFrameRef.h"
+#include "browser/bindings/CefLifeSpanHandler.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefProcessMessageRef.h"
 #include "browser/bindings/CefValueRef.h"
@@ -44,12 +45,12 @@ void CEF_CALLBACK cef_render_process_handler_on_browser_destroyed(cef_render_pro
 
 cef_load_handler_t* CEF_CALLBACK
 cef_render_process_handler_get_load_handler(cef_render_process_handler_t* self) {
-  return GuardEngineCallback("cef_render_process_handler_get_load_handler",
-                             static_cast<cef_load_handler_t*>(nullptr), [&]() -> cef_load_handler_t* {
-                               auto* handler = HandlerOf(self);
-                               return handler ? static_cast<cef_load_handler_t*>(handler->GetLoadHandler())
-                                              : nullptr;
-                             });
+  return GuardEngineCallback(
+      "cef_render_process_handler_get_load_handler", static_cast<cef_load_handler_t*>(nullptr),
+      [&]() -> cef_load_handler_t* {
+        auto* handler = HandlerOf(self);
+        return handler ? static_cast<cef_load_handler_t*>(CefGetData(handler->GetLoadHandler())) : nullptr;
+      });
 }
 
 void CEF_CALLBACK cef_render_process_handler_on_context_created(cef_render_process_handler_t* self,
@@ -134,6 +135,18 @@ TCefRenderProcessHandlerOwn::TCefRenderProcessHandlerOwn()
 bool TCefRenderProcessHandlerOwn::OnProcessMessageReceived(const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
                                                            TCefProcessId, const Ref<ICefProcessMessage>&) {
   return false;
+}
+
+TCefCustomRenderProcessHandler::TCefCustomRenderProcessHandler(TCefApplicationCore* aCefApp)
+    : FCefApp(aCefApp) {
+  if (FCefApp != nullptr && FCefApp->GetMustCreateLoadHandler())
+    FLoadHandler = MakeRef<TCustomRenderLoadHandler>(FCefApp);
+}
+
+void TCefCustomRenderProcessHandler::RemoveReferences() {
+  if (FLoadHandler) FLoadHandler->RemoveReferences();
+  FCefApp = nullptr;
+  FLoadHandler = nullptr;
 }
 
 void TCefCustomRenderProcessHandler::OnWebKitInitialized() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
+#include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CefErrorReporting.h"
 
 namespace tmx {
@@ -17,9 +18,8 @@ class ICefRenderProcessHandler : public virtual ICefBaseRefCounted {
   virtual void OnBrowserCreated(const Ref<ICefBrowser>& aBrowser,
                                 const Ref<ICefDictionaryValue>& aExtraInfo) = 0;
   virtual void OnBrowserDestroyed(const Ref<ICefBrowser>& aBrowser) = 0;
-  // The render-side load handler's structure with a reference for the
-  // engine, or null.
-  virtual void* GetLoadHandler() = 0;
+  // The render-side load handler, or null.
+  virtual Ref<ICefLoadHandler> GetLoadHandler() = 0;
   virtual void OnContextCreated(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                 const Ref<ICefv8Context>& aContext) = 0;
   virtual void OnContextReleased(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
@@ -37,7 +37,7 @@ class ICefRenderProcessHandler : public virtual ICefBaseRefCounted {
 
 class TCefRenderProcessHandlerOwn : public TCefBaseRefCountedOwn, public ICefRenderProcessHandler {
  public:
-  void* GetLoadHandler() override { return nullptr; }
+  Ref<ICefLoadHandler> GetLoadHandler() override { return nullptr; }
   bool OnProcessMessageReceived(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                 TCefProcessId aSourceProcess,
                                 const Ref<ICefProcessMessage>& aMessage) override;
@@ -49,7 +49,8 @@ class TCefRenderProcessHandlerOwn : public TCefBaseRefCountedOwn, public ICefRen
 
 class TCefCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
  public:
-  explicit TCefCustomRenderProcessHandler(TCefApplicationCore* aCefApp) : FCefApp(aCefApp) {}
+  // With the render-side load handler when the application object asks for one.
+  explicit TCefCustomRenderProcessHandler(TCefApplicationCore* aCefApp);
 
   void OnWebKitInitialized() override;
   void OnBrowserCreated(const Ref<ICefBrowser>& aBrowser,
@@ -67,7 +68,8 @@ class TCefCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
   bool OnProcessMessageReceived(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                 TCefProcessId aSourceProcess,
                                 const Ref<ICefProcessMessage>& aMessage) override;
-  void RemoveReferences() override { FCefApp = nullptr; }
+  Ref<ICefLoadHandler> GetLoadHandler() override { return FLoadHandler; }
+  void RemoveReferences() override;
 
  protected:
   ~TCefCustomRenderProcessHandler() override { RemoveReferences(); }
@@ -82,6 +84,7 @@ class TCefCustomRenderProcessHandler : public TCefRenderProcessHandlerOwn {
   }
 
   TCefApplicationCore* FCefApp;
+  Ref<ICefLoadHandler> FLoadHandler;
 };
 
 }  // namespace tmx

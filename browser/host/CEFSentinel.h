@@ -25,7 +25,7 @@ class TCEFSentinel : public TComponent {
   // nothing.
   virtual void Start();
   TSentinelStatus Status() const;
-  int ChildProcCount() const;
+  virtual int ChildProcCount() const;
 
   std::uint32_t DelayPerProcMs() const { return FDelayPerProcMs; }
   void SetDelayPerProcMs(std::uint32_t aValue) { FDelayPerProcMs = aValue; }

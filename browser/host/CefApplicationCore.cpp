@@ -149,6 +149,24 @@ std::string TCefApplicationCore::LibCefVersion() const {
   return FileVersionInfoToString(version);
 }
 
+// The library's own report of its Chromium version (not one of the entry
+// points the program needs; a library without it keeps the default).
+void TCefApplicationCore::ReadChromeVersion() {
+  auto versionInfo = reinterpret_cast<decltype(&::cef_version_info)>(::dlsym(FLibHandle, "cef_version_info"));
+  if (versionInfo == nullptr || versionInfo(CEF_VERSION_INFO_CHROME_MAJOR) <= 0) return;
+  for (int i = 0; i < 4; ++i)
+    FChromeVersion[i] = static_cast<std::uint16_t>(versionInfo(CEF_VERSION_INFO_CHROME_MAJOR + i));
+}
+
+std::string TCefApplicationCore::ChromeVersion() const {
+  TFileVersionInfo version;
+  version.MajorVer = FChromeVersion[0];
+  version.MinorVer = FChromeVersion[1];
+  version.Release = FChromeVersion[2];
+  version.Build = FChromeVersion[3];
+  return FileVersionInfoToString(version);
+}
+
 void TCefApplicationCore::SetKioskPrinting(bool aValue) {
   if (FKioskPrinting == aValue) return;
   FKioskPrinting = aValue;
@@ -227,17 +245,36 @@ void TCefApplicationCore::ReleaseAppHandler(const Ref<ICefApp>& aApp) {
   if (aApp) aApp->RemoveReferences();
 }
 
+namespace {
+
+// Works in another folder for its lifetime and then returns to the one before, also when the work
+// raised. A folder that cannot be entered raises (an input/output error of the caller's).
+class WorkingFolder {
+ public:
+  WorkingFolder(bool aChange, const std::string& aFolder) {
+    if (!aChange) return;
+    FPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(aFolder);
+    FChanged = true;
+  }
+  ~WorkingFolder() {
+    std::error_code ec;
+    if (FChanged) std::filesystem::current_path(FPrevious, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path FPrevious;
+  bool FChanged = false;
+};
+
+}  // namespace
+
 bool TCefApplicationCore::CheckCEFLibrary() {
   if (!FCheckCEFFiles || FProcessType != ptBrowser) return true;
-  std::error_code ec;
-  std::filesystem::path previous;
-  if (FSetCurrentDir) {
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(GetModulePath());
-  }
-  const bool result = CheckCEFResources() && CheckCEFDLL();
-  if (FSetCurrentDir) std::filesystem::current_path(previous);
-  return result;
+  const WorkingFolder folder(FSetCurrentDir, GetModulePath());
+  return CheckCEFResources() && CheckCEFDLL();
 }
 
 bool TCefApplicationCore::CheckCEFResources() {
@@ -287,11 +324,11 @@ bool TCefApplicationCore::CheckCEFDLL() {
 
 cef_main_args_t& TCefApplicationCore::MainArgs() {
   if (FArgv.empty()) {
-    FArguments = ProgramArguments();
-    FArguments.insert(FArguments.begin(), GetModulePath() + "tramontix");
+    // The engine's command line starts with the program, as the process's own does.
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) FArguments.front() = exe.string();
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    FArguments = ProgramArguments();
+    FArguments.insert(FArguments.begin(), ec ? std::string("tramontix") : exe.string());
     for (std::string& argument : FArguments) FArgv.push_back(argument.data());
     FArgv.push_back(nullptr);
     FMainArgs.argc = static_cast<int>(FArguments.size());
@@ -402,6 +439,7 @@ bool TCefApplicationCore::LoadCEFlibrary() {
 
   FStatus = asLoaded;
   FLibLoaded = true;
+  if (FProcessType == ptBrowser) ReadChromeVersion();
   if (FLogProcessInfo) CefDebugLog("Process started", CEF_LOG_SEVERITY_INFO);
   if (FEnableHighDPISupport) cef_enable_highdpi_support();
   return true;

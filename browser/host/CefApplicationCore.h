@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include "browser/bindings/CefInterfaces.h"
 #include "browser/host/CefEntryPoints.h"
+#include "browser/host/CefProperty.h"
 #include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx {
@@ -126,32 +128,6 @@ using TOnRenderLoadEnd =
 using TOnRenderLoadError =
     std::function<void(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, int aErrorCode,
                        const std::string& aErrorText, const std::string& aFailedUrl)>;
-
-// One option of the application object: a getter Name(), a setter SetName(v)
-// and its field.
-#define TMX_CEF_OPTION(type, name, initial) \
- public:                                    \
-  type name() const {                       \
-    return F##name;                         \
-  }                                         \
-  void Set##name(type aValue) {             \
-    F##name = aValue;                       \
-  }                                         \
-                                            \
- private:                                   \
-  type F##name = initial;
-
-#define TMX_CEF_TEXT_OPTION(name)             \
- public:                                      \
-  const std::string& name() const {           \
-    return F##name;                           \
-  }                                           \
-  void Set##name(const std::string& aValue) { \
-    F##name = aValue;                         \
-  }                                           \
-                                              \
- private:                                     \
-  std::string F##name;
 
 class TCefApplicationCore {
  public:
@@ -319,6 +295,10 @@ class TCefApplicationCore {
   void SetBrowserSubprocessPath(const std::string& aValue);
   const std::string& MissingLibFiles() const { return FMissingLibFiles; }
   std::string LibCefVersion() const;
+  // The Chromium version under the engine, four numbers joined by ".":
+  // 106.0.5249.119 until the browser process has loaded the library, then
+  // the one the library reports.
+  std::string ChromeVersion() const;
   float DeviceScaleFactor() const { return FDeviceScaleFactor; }
   bool KioskPrinting() const { return FKioskPrinting; }
   void SetKioskPrinting(bool aValue);
@@ -341,97 +321,97 @@ class TCefApplicationCore {
   void SetLogSeverity(int aValue) { FLogSeverity = aValue; }
 
   // Start options.
-  TMX_CEF_OPTION(bool, CheckCEFFiles, true)
-  TMX_CEF_OPTION(bool, SetCurrentDir, false)
-  TMX_CEF_TEXT_OPTION(LocalesRequired)
-  TMX_CEF_OPTION(bool, DeleteCache, false)
-  TMX_CEF_OPTION(bool, DeleteCookies, false)
-  TMX_CEF_OPTION(void*, WindowsSandboxInfo, nullptr)
+  TMX_CEF_PROPERTY(bool, CheckCEFFiles, true)
+  TMX_CEF_PROPERTY(bool, SetCurrentDir, false)
+  TMX_CEF_PROPERTY(std::string, LocalesRequired, {})
+  TMX_CEF_PROPERTY(bool, DeleteCache, false)
+  TMX_CEF_PROPERTY(bool, DeleteCookies, false)
+  TMX_CEF_PROPERTY(void*, WindowsSandboxInfo, nullptr)
   // Options of the settings record.
-  TMX_CEF_OPTION(bool, NoSandbox, true)
-  TMX_CEF_TEXT_OPTION(MainBundlePath)
-  TMX_CEF_OPTION(bool, ChromeRuntime, false)
-  TMX_CEF_OPTION(bool, MultiThreadedMessageLoop, true)
-  TMX_CEF_OPTION(bool, ExternalMessagePump, false)
-  TMX_CEF_OPTION(bool, WindowlessRenderingEnabled, false)
-  TMX_CEF_OPTION(bool, CommandLineArgsDisabled, false)
-  TMX_CEF_OPTION(bool, PersistSessionCookies, false)
-  TMX_CEF_OPTION(bool, PersistUserPreferences, false)
-  TMX_CEF_TEXT_OPTION(UserAgent)
-  TMX_CEF_TEXT_OPTION(UserAgentProduct)
-  TMX_CEF_TEXT_OPTION(Locale)
-  TMX_CEF_TEXT_OPTION(JavaScriptFlags)
-  TMX_CEF_OPTION(bool, PackLoadingDisabled, false)
-  TMX_CEF_OPTION(int, RemoteDebuggingPort, 0)
-  TMX_CEF_OPTION(int, UncaughtExceptionStackSize, 0)
-  TMX_CEF_OPTION(std::uint32_t, BackgroundColor, 0)
-  TMX_CEF_TEXT_OPTION(AcceptLanguageList)
-  TMX_CEF_TEXT_OPTION(CookieableSchemesList)
-  TMX_CEF_OPTION(bool, CookieableSchemesExcludeDefaults, false)
+  TMX_CEF_PROPERTY(bool, NoSandbox, true)
+  TMX_CEF_PROPERTY(std::string, MainBundlePath, {})
+  TMX_CEF_PROPERTY(bool, ChromeRuntime, false)
+  TMX_CEF_PROPERTY(bool, MultiThreadedMessageLoop, true)
+  TMX_CEF_PROPERTY(bool, ExternalMessagePump, false)
+  TMX_CEF_PROPERTY(bool, WindowlessRenderingEnabled, false)
+  TMX_CEF_PROPERTY(bool, CommandLineArgsDisabled, false)
+  TMX_CEF_PROPERTY(bool, PersistSessionCookies, false)
+  TMX_CEF_PROPERTY(bool, PersistUserPreferences, false)
+  TMX_CEF_PROPERTY(std::string, UserAgent, {})
+  TMX_CEF_PROPERTY(std::string, UserAgentProduct, {})
+  TMX_CEF_PROPERTY(std::string, Locale, {})
+  TMX_CEF_PROPERTY(std::string, JavaScriptFlags, {})
+  TMX_CEF_PROPERTY(bool, PackLoadingDisabled, false)
+  TMX_CEF_PROPERTY(int, RemoteDebuggingPort, 0)
+  TMX_CEF_PROPERTY(int, UncaughtExceptionStackSize, 0)
+  TMX_CEF_PROPERTY(std::uint32_t, BackgroundColor, 0)
+  TMX_CEF_PROPERTY(std::string, AcceptLanguageList, {})
+  TMX_CEF_PROPERTY(std::string, CookieableSchemesList, {})
+  TMX_CEF_PROPERTY(bool, CookieableSchemesExcludeDefaults, false)
   // Options that become command-line switches of the browser process.
-  TMX_CEF_OPTION(bool, SingleProcess, false)
-  TMX_CEF_OPTION(bool, EnableMediaStream, false)
-  TMX_CEF_OPTION(bool, EnableSpeechInput, false)
-  TMX_CEF_OPTION(bool, UseFakeUIForMediaStream, false)
-  TMX_CEF_OPTION(bool, EnableUsermediaScreenCapturing, false)
-  TMX_CEF_OPTION(bool, EnableGPU, false)
-  TMX_CEF_TEXT_OPTION(EnableFeatures)
-  TMX_CEF_TEXT_OPTION(DisableFeatures)
-  TMX_CEF_TEXT_OPTION(EnableBlinkFeatures)
-  TMX_CEF_TEXT_OPTION(DisableBlinkFeatures)
-  TMX_CEF_TEXT_OPTION(BlinkSettings)
-  TMX_CEF_TEXT_OPTION(ForceFieldTrials)
-  TMX_CEF_TEXT_OPTION(ForceFieldTrialParams)
-  TMX_CEF_OPTION(TCefState, SmoothScrolling, STATE_DEFAULT)
-  TMX_CEF_OPTION(bool, FastUnload, false)
-  TMX_CEF_OPTION(bool, DisableSafeBrowsing, false)
-  TMX_CEF_OPTION(bool, MuteAudio, false)
-  TMX_CEF_OPTION(bool, SitePerProcess, false)
-  TMX_CEF_OPTION(bool, DisableWebSecurity, false)
-  TMX_CEF_OPTION(bool, DisablePDFExtension, false)
-  TMX_CEF_OPTION(bool, DisableSiteIsolationTrials, false)
-  TMX_CEF_OPTION(bool, DisableChromeLoginPrompt, false)
-  TMX_CEF_OPTION(bool, DisableExtensions, false)
-  TMX_CEF_OPTION(TCefAutoplayPolicy, AutoplayPolicy, appDefault)
-  TMX_CEF_OPTION(bool, DisableBackgroundNetworking, false)
-  TMX_CEF_OPTION(bool, MetricsRecordingOnly, false)
-  TMX_CEF_OPTION(bool, AllowFileAccessFromFiles, false)
-  TMX_CEF_OPTION(bool, AllowRunningInsecureContent, false)
-  TMX_CEF_OPTION(bool, EnablePrintPreview, false)
-  TMX_CEF_TEXT_OPTION(DefaultEncoding)
-  TMX_CEF_OPTION(bool, DisableJavascript, false)
-  TMX_CEF_OPTION(bool, DisableJavascriptCloseWindows, false)
-  TMX_CEF_OPTION(bool, DisableJavascriptAccessClipboard, false)
-  TMX_CEF_OPTION(bool, DisableJavascriptDomPaste, false)
-  TMX_CEF_OPTION(bool, AllowUniversalAccessFromFileUrls, false)
-  TMX_CEF_OPTION(bool, DisableImageLoading, false)
-  TMX_CEF_OPTION(bool, ImageShrinkStandaloneToFit, false)
-  TMX_CEF_OPTION(bool, DisableTextAreaResize, false)
-  TMX_CEF_OPTION(bool, DisableTabToLinks, false)
-  TMX_CEF_OPTION(bool, EnableProfanityFilter, false)
-  TMX_CEF_OPTION(bool, DisableSpellChecking, false)
-  TMX_CEF_TEXT_OPTION(OverrideSpellCheckLang)
-  TMX_CEF_OPTION(TCefState, TouchEvents, STATE_DEFAULT)
-  TMX_CEF_OPTION(bool, DisableReadingFromCanvas, false)
-  TMX_CEF_OPTION(bool, HyperlinkAuditing, true)
-  TMX_CEF_OPTION(bool, DisableNewBrowserInfoTimeout, false)
-  TMX_CEF_TEXT_OPTION(DevToolsProtocolLogFile)
-  TMX_CEF_OPTION(float, ForcedDeviceScaleFactor, 0.0f)
-  TMX_CEF_OPTION(bool, DisableZygote, false)
-  TMX_CEF_OPTION(bool, UseMockKeyChain, false)
-  TMX_CEF_OPTION(bool, DisableRequestHandlingForTesting, false)
-  TMX_CEF_OPTION(bool, DisablePopupBlocking, false)
-  TMX_CEF_OPTION(bool, DisableBackForwardCache, false)
-  TMX_CEF_OPTION(bool, DisableComponentUpdate, false)
-  TMX_CEF_OPTION(bool, AllowInsecureLocalhost, false)
-  TMX_CEF_TEXT_OPTION(TreatInsecureOriginAsSecure)
-  TMX_CEF_OPTION(bool, IgnoreCertificateErrors, false)
-  TMX_CEF_OPTION(bool, DisableGPUCache, true)
+  TMX_CEF_PROPERTY(bool, SingleProcess, false)
+  TMX_CEF_PROPERTY(bool, EnableMediaStream, false)
+  TMX_CEF_PROPERTY(bool, EnableSpeechInput, false)
+  TMX_CEF_PROPERTY(bool, UseFakeUIForMediaStream, false)
+  TMX_CEF_PROPERTY(bool, EnableUsermediaScreenCapturing, false)
+  TMX_CEF_PROPERTY(bool, EnableGPU, false)
+  TMX_CEF_PROPERTY(std::string, EnableFeatures, {})
+  TMX_CEF_PROPERTY(std::string, DisableFeatures, {})
+  TMX_CEF_PROPERTY(std::string, EnableBlinkFeatures, {})
+  TMX_CEF_PROPERTY(std::string, DisableBlinkFeatures, {})
+  TMX_CEF_PROPERTY(std::string, BlinkSettings, {})
+  TMX_CEF_PROPERTY(std::string, ForceFieldTrials, {})
+  TMX_CEF_PROPERTY(std::string, ForceFieldTrialParams, {})
+  TMX_CEF_PROPERTY(TCefState, SmoothScrolling, STATE_DEFAULT)
+  TMX_CEF_PROPERTY(bool, FastUnload, false)
+  TMX_CEF_PROPERTY(bool, DisableSafeBrowsing, false)
+  TMX_CEF_PROPERTY(bool, MuteAudio, false)
+  TMX_CEF_PROPERTY(bool, SitePerProcess, false)
+  TMX_CEF_PROPERTY(bool, DisableWebSecurity, false)
+  TMX_CEF_PROPERTY(bool, DisablePDFExtension, false)
+  TMX_CEF_PROPERTY(bool, DisableSiteIsolationTrials, false)
+  TMX_CEF_PROPERTY(bool, DisableChromeLoginPrompt, false)
+  TMX_CEF_PROPERTY(bool, DisableExtensions, false)
+  TMX_CEF_PROPERTY(TCefAutoplayPolicy, AutoplayPolicy, appDefault)
+  TMX_CEF_PROPERTY(bool, DisableBackgroundNetworking, false)
+  TMX_CEF_PROPERTY(bool, MetricsRecordingOnly, false)
+  TMX_CEF_PROPERTY(bool, AllowFileAccessFromFiles, false)
+  TMX_CEF_PROPERTY(bool, AllowRunningInsecureContent, false)
+  TMX_CEF_PROPERTY(bool, EnablePrintPreview, false)
+  TMX_CEF_PROPERTY(std::string, DefaultEncoding, {})
+  TMX_CEF_PROPERTY(bool, DisableJavascript, false)
+  TMX_CEF_PROPERTY(bool, DisableJavascriptCloseWindows, false)
+  TMX_CEF_PROPERTY(bool, DisableJavascriptAccessClipboard, false)
+  TMX_CEF_PROPERTY(bool, DisableJavascriptDomPaste, false)
+  TMX_CEF_PROPERTY(bool, AllowUniversalAccessFromFileUrls, false)
+  TMX_CEF_PROPERTY(bool, DisableImageLoading, false)
+  TMX_CEF_PROPERTY(bool, ImageShrinkStandaloneToFit, false)
+  TMX_CEF_PROPERTY(bool, DisableTextAreaResize, false)
+  TMX_CEF_PROPERTY(bool, DisableTabToLinks, false)
+  TMX_CEF_PROPERTY(bool, EnableProfanityFilter, false)
+  TMX_CEF_PROPERTY(bool, DisableSpellChecking, false)
+  TMX_CEF_PROPERTY(std::string, OverrideSpellCheckLang, {})
+  TMX_CEF_PROPERTY(TCefState, TouchEvents, STATE_DEFAULT)
+  TMX_CEF_PROPERTY(bool, DisableReadingFromCanvas, false)
+  TMX_CEF_PROPERTY(bool, HyperlinkAuditing, true)
+  TMX_CEF_PROPERTY(bool, DisableNewBrowserInfoTimeout, false)
+  TMX_CEF_PROPERTY(std::string, DevToolsProtocolLogFile, {})
+  TMX_CEF_PROPERTY(float, ForcedDeviceScaleFactor, 0.0f)
+  TMX_CEF_PROPERTY(bool, DisableZygote, false)
+  TMX_CEF_PROPERTY(bool, UseMockKeyChain, false)
+  TMX_CEF_PROPERTY(bool, DisableRequestHandlingForTesting, false)
+  TMX_CEF_PROPERTY(bool, DisablePopupBlocking, false)
+  TMX_CEF_PROPERTY(bool, DisableBackForwardCache, false)
+  TMX_CEF_PROPERTY(bool, DisableComponentUpdate, false)
+  TMX_CEF_PROPERTY(bool, AllowInsecureLocalhost, false)
+  TMX_CEF_PROPERTY(std::string, TreatInsecureOriginAsSecure, {})
+  TMX_CEF_PROPERTY(bool, IgnoreCertificateErrors, false)
+  TMX_CEF_PROPERTY(bool, DisableGPUCache, true)
   // Handler-creation switches.
-  TMX_CEF_OPTION(bool, MustCreateBrowserProcessHandler, true)
-  TMX_CEF_OPTION(bool, MustCreateRenderProcessHandler, true)
-  TMX_CEF_OPTION(bool, MustCreateResourceBundleHandler, false)
-  TMX_CEF_OPTION(bool, MustCreateLoadHandler, false)
+  TMX_CEF_PROPERTY(bool, MustCreateBrowserProcessHandler, true)
+  TMX_CEF_PROPERTY(bool, MustCreateRenderProcessHandler, true)
+  TMX_CEF_PROPERTY(bool, MustCreateResourceBundleHandler, false)
+  TMX_CEF_PROPERTY(bool, MustCreateLoadHandler, false)
 
  public:
   // The engine's API hashes (empty unless the library is loaded).
@@ -467,6 +447,7 @@ class TCefApplicationCore {
   void DeleteCacheBeforeStart();
   void ReleaseAppHandler(const Ref<ICefApp>& aApp);
   cef_main_args_t& MainArgs();
+  void ReadChromeVersion();
 
   TCefAplicationStatus FStatus = asLoading;
   TCefProcessType FProcessType = ptBrowser;
@@ -490,8 +471,10 @@ class TCefApplicationCore {
   std::string FBrowserSubprocessPath;
   std::string FMissingLibFiles;
   float FDeviceScaleFactor = 1.0f;
+  std::array<std::uint16_t, 4> FChromeVersion = {106, 0, 5249, 119};
   bool FKioskPrinting = false;
-  bool FGlobalContextInitialized = false;
+  // Written once on the engine's UI thread, read on the main thread.
+  std::atomic<bool> FGlobalContextInitialized{false};
   int FProcessExitCode = -1;
   TCefSettings FAppSettings{};
   // The texts the settings record points at (views), kept until the engine
@@ -504,9 +487,6 @@ class TCefApplicationCore {
   std::vector<char*> FArgv;
   cef_main_args_t FMainArgs{};
 };
-
-#undef TMX_CEF_OPTION
-#undef TMX_CEF_TEXT_OPTION
 
 // The process's application object, or null. Set by the first object that is
 // constructed and cleared by its destructor.

@@ -1,10 +1,13 @@
 // TChromium: the browser component with the parts that need widgets.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "browser/host/ChromiumCore.h"
 
@@ -21,6 +24,29 @@ TRect ClientRectOf(const QWidget* aWidget) {
 QRect VirtualDesktop() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->virtualGeometry() : QRect();
+}
+
+void PutLE(std::vector<unsigned char>& aOut, std::uint32_t aValue, int aBytes) {
+  for (int i = 0; i < aBytes; ++i) aOut.push_back(static_cast<unsigned char>(aValue >> (8 * i)));
+}
+
+// File header (14 bytes) and info header (40 bytes) of a 32-bit bottom-up
+// bitmap without compression.
+std::vector<unsigned char> BitmapHeaders(int aWidth, int aHeight) {
+  const std::uint32_t pixels = static_cast<std::uint32_t>(aWidth) * static_cast<std::uint32_t>(aHeight) * 4;
+  std::vector<unsigned char> out{'B', 'M'};
+  PutLE(out, 54 + pixels, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 54, 4);
+  PutLE(out, 40, 4);
+  PutLE(out, static_cast<std::uint32_t>(aWidth), 4);
+  PutLE(out, static_cast<std::uint32_t>(aHeight), 4);
+  PutLE(out, 1, 2);
+  PutLE(out, 32, 2);
+  PutLE(out, 0, 4);
+  PutLE(out, pixels, 4);
+  out.resize(out.size() + 16, 0);  // resolution and palette: none
+  return out;
 }
 
 // A coordinate clamped to the desktop: never below its start (nor below 0)
@@ -116,11 +142,31 @@ void TChromium::ResizeFormHeightTo(int y) {
 }
 
 QWidget* TChromium::BrowserWidget() const {
-  if (IsOSR()) return nullptr;
-  const TCefWindowHandle handle = WindowHandle();
-  if (handle == 0) return nullptr;
-  auto* candidate = reinterpret_cast<QWidget*>(handle);
-  return QApplication::allWidgets().contains(candidate) ? candidate : nullptr;
+  return IsOSR() ? nullptr : WidgetOfHandle(WindowHandle());
+}
+
+bool TChromiumCore::SetNewBrowserParent(TCefWindowHandle aNewParentHwnd) {
+  QWidget* view = WidgetOfHandle(WindowHandle());
+  QWidget* parent = WidgetOfHandle(aNewParentHwnd);
+  if (view == nullptr || parent == nullptr) return false;
+  view->setParent(parent);
+  view->setGeometry(parent->rect());
+  view->show();
+  return view->parentWidget() == parent;
+}
+
+bool TChromium::SaveAsBitmapStream(TStream* aStream) const {
+  QWidget* view = BrowserWidget();
+  if (aStream == nullptr || view == nullptr || view->width() <= 0 || view->height() <= 0) return false;
+  const QImage image = view->grab(view->rect()).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull()) return false;
+  const std::vector<unsigned char> headers = BitmapHeaders(image.width(), image.height());
+  aStream->SetPosition(0);
+  aStream->WriteBuffer(headers.data(), static_cast<std::int64_t>(headers.size()));
+  for (int y = image.height() - 1; y >= 0; --y)
+    aStream->WriteBuffer(image.constScanLine(y), image.width() * 4);
+  aStream->SetPosition(0);
+  return true;
 }
 
 bool TChromium::TakeSnapshot(QPixmap* aBitmap) const {

@@ -133,6 +133,7 @@ TChromiumCore::~TChromiumCore() {
     // Late reports of callbacks and visitors reach nothing from here on.
     if (FEventsHandle) FEventsHandle->Invalidate();
     DestroyAllHandlersAndObservers();
+    RestoreOldCompWndProc();
     FCompHandle.reset();
     DestroyAllBrowsers();
     FFontOptions.reset();
@@ -186,10 +187,7 @@ Ref<TChromiumEventsHandle> TChromiumCore::EventsHandle() {
 
 // Each handler is first cut off the component, then released.
 void TChromiumCore::DestroyAllHandlersAndObservers() {
-  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
-    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
-    FResourceRequestHandler = nullptr;
-  });
+  DestroyResourceRequestHandler();
   CefGuarded("TChromiumCore.DestroyReqContextHandler", [&] {
     if (FReqContextHandler) FReqContextHandler->RemoveReferences();
     FReqContextHandler = nullptr;
@@ -197,20 +195,18 @@ void TChromiumCore::DestroyAllHandlersAndObservers() {
   DestroyClientHandler();
 }
 
+void TChromiumCore::DestroyResourceRequestHandler() {
+  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
+    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
+    FResourceRequestHandler = nullptr;
+  });
+}
+
 void TChromiumCore::DestroyClientHandler() {
   CefGuarded("TChromiumCore.DestroyClientHandler", [&] {
     if (FHandler) FHandler->RemoveReferences();
     FHandler = nullptr;
   });
-}
-
-// The handlers made for one creation; the request-context handler stays.
-void TChromiumCore::DestroyBrowserHandlers() {
-  CefGuarded("TChromiumCore.DestroyResourceRequestHandler", [&] {
-    if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
-    FResourceRequestHandler = nullptr;
-  });
-  DestroyClientHandler();
 }
 
 // ---------------------------------------------------------------------------
@@ -339,7 +335,10 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
   });
   // A creation the engine refused leaves no client behind, so that a later
   // attempt can succeed.
-  if (handlerMade && !result && BrowserCount() == 0) DestroyBrowserHandlers();
+  if (handlerMade && !result && BrowserCount() == 0) {
+    DestroyResourceRequestHandler();
+    DestroyClientHandler();
+  }
   return result;
 }
 
@@ -455,6 +454,9 @@ void TChromiumCore::CloseAllBrowsers() {
 
 void TChromiumCore::doOnAfterCreated(const Ref<ICefBrowser>& browser) {
   AddBrowser(browser);
+  // The engine's windows exist from here on; this platform's engine may not
+  // report a render view of its own.
+  LocateEngineWindows(browser);
   doUpdatePreferences(browser);
   if (OnAfterCreated) OnAfterCreated(this, browser);
 }

@@ -19,10 +19,12 @@
 #include "browser/bindings/CefChromiumEvents.h"
 #include "browser/bindings/CefInterfaces.h"
 #include "browser/host/CefBindingHelpers.h"
-#include "browser/host/ChromiumOptions.h"
+#include "browser/host/CefChromiumOptions.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/Component.h"
+#include "platform/classes/Streams.h"
 
+class QEvent;
 class QObject;
 class QPixmap;
 class QWidget;
@@ -165,8 +167,25 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void RetrieveHTML(const std::string& aFrameName = "");
   void RetrieveText(const std::string& aFrameName = "");
   void StartDownload(const std::string& aURL);
+  void LoadResource(TCustomMemoryStream* aStream, const std::string& aMimeType, const std::string& aCharset,
+                    const std::string& aFrameName = "");
+  void DownloadImage(const std::string& imageUrl, bool isFavicon, std::uint32_t maxImageSize,
+                     bool bypassCache);
+  void Print();
+  void PrintToPDF(const std::string& aFilePath, const std::string& aTitle, const std::string& aURL);
+  void Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext);
+  void StopFinding(bool aClearSelection);
+  void ReplaceMisspelling(const std::string& aWord);
+  void AddWordToDictionary(const std::string& aWord);
+  void GetNavigationEntries(bool currentOnly);
+  bool GetFrameNames(TStrings* aFrameNames);
+  bool GetFrameIdentifiers(std::size_t& aFrameCount, TCefFrameIdentifierArray& aFrameIdentifierArray);
+  Ref<ICefRegistration> AddDevToolsMessageObserver(const Ref<ICefDevToolsMessageObserver>& aObserver);
+  void Invalidate(TCefPaintElementType aType = PET_VIEW);
   bool ExecuteTaskOnCefThread(TCefThreadId aCefThreadId, std::uint32_t aTaskID, std::int64_t aDelayMs = 0);
   bool IsSameBrowser(const Ref<ICefBrowser>& aBrowser) const;
+  // Moves the browser's view into another host widget.
+  bool SetNewBrowserParent(TCefWindowHandle aNewParentHwnd);
 
   // Edit commands on the focused frame, or the main frame.
   void ClipboardCopy();
@@ -186,6 +205,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool HasView() const;
   bool HasDevTools() const;
   TCefWindowHandle WindowHandle() const;
+  TCefWindowHandle OpenerWindowHandle() const;
+  Ref<ICefNavigationEntry> VisibleNavigationEntry() const;
+  bool RequestContextIsGlobal() const;
+  std::string RequestContextCache() const;
+  int WindowlessFrameRate() const;
+  void SetWindowlessFrameRate(int aValue);
   bool FrameIsFocused() const;
   bool HasValidMainFrame() const;
   std::string DocumentURL() const;
@@ -240,7 +265,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void UpdateProxyPrefs(const Ref<ICefBrowser>& aBrowser);
   bool SendCompMessage(unsigned aMsg, std::uintptr_t aWParam = 0, std::intptr_t aLParam = 0);
   void NotifyMoveOrResizeStarted();
+  // The engine's windows of the selected browser: its view (browser) and the
+  // view's input widget (widget); this platform has no separate render
+  // window, so RenderHandle stays 0.
   TCefWindowHandle BrowserHandle() const { return FBrowserCompHWND; }
+  TCefWindowHandle WidgetHandle() const { return FWidgetCompHWND; }
+  TCefWindowHandle RenderHandle() const { return FRenderCompHWND; }
 
 #define TMX_CHROMIUM_PREF(type, name)  \
   type name() const {                  \
@@ -595,6 +625,11 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   TNotifyEvent OnPrefsUpdated;
   std::function<void(TObject*, bool)> OnPrefsAvailable;
   std::function<void(TObject*, double)> OnZoomPctAvailable;
+  // The Qt events of the engine's windows, before the window sees them; a
+  // handler that sets aHandled keeps the event from the window.
+  std::function<void(TObject*, QEvent*, bool&)> OnBrowserCompMsg;
+  std::function<void(TObject*, QEvent*, bool&)> OnWidgetCompMsg;
+  std::function<void(TObject*, QEvent*, bool&)> OnRenderCompMsg;
 
   // IChromiumEvents.
   void GetSettings(TCefBrowserSettings& aSettings) override;
@@ -896,8 +931,13 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   virtual void WndProc(unsigned aMsg, std::uintptr_t aWParam, std::intptr_t aLParam);
   void PrefsAvailableMsg(bool aResultOK);
   void DestroyAllHandlersAndObservers();
+  // Finds the engine's windows of the selected browser and hooks those whose
+  // event is assigned; RestoreOldCompWndProc takes every hook off.
+  void LocateEngineWindows(const Ref<ICefBrowser>& aBrowser);
+  void RestoreOldCompWndProc();
+  static QWidget* WidgetOfHandle(TCefWindowHandle aHandle);
   void DestroyClientHandler();
-  void DestroyBrowserHandlers();
+  void DestroyResourceRequestHandler();
   void DestroyAllBrowsers();
 
   // The frame an operation acts on, or nil when it does not exist or is not
@@ -984,6 +1024,10 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool FJavascriptEnabled = true;
   bool FLoadImagesAutomatically = true;
   TCefWindowHandle FBrowserCompHWND = 0;
+  TCefWindowHandle FWidgetCompHWND = 0;
+  TCefWindowHandle FRenderCompHWND = 0;
+  std::unique_ptr<QObject> FBrowserCompStub;  // event filters on the engine's windows
+  std::unique_ptr<QObject> FWidgetCompStub;
 };
 
 // The component with the parts that need widgets: creation inside a host
@@ -1015,6 +1059,9 @@ class TChromium : public TChromiumCore {
   void ResizeFormHeightTo(int y);
   // A copy of the browser's view; false for a windowless browser or without one.
   bool TakeSnapshot(QPixmap* aBitmap) const;
+  // The view as a Windows bitmap file (32 bits, bottom-up) from the stream's
+  // start; false without a windowed browser or a stream.
+  bool SaveAsBitmapStream(TStream* aStream) const;
 
  private:
   QWidget* BrowserWidget() const;

@@ -61,12 +61,8 @@ bool TChromiumCore::doOnGetAuthCredentials(const Ref<ICefBrowser>& browser, cons
   return result;
 }
 
-// The engine's windows of the selected browser: on this platform only the
-// browser's own view exists; it is found anew each time.
 void TChromiumCore::doOnRenderViewReady(const Ref<ICefBrowser>& browser) {
-  if (browser && browser->GetIdentifier() == BrowserId()) {
-    if (Ref<ICefBrowserHost> host = browser->GetHost()) FBrowserCompHWND = host->GetWindowHandle();
-  }
+  LocateEngineWindows(browser);
   if (OnRenderViewReady) OnRenderViewReady(this, browser);
 }
 

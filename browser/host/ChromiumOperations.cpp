@@ -5,9 +5,13 @@
 #include <string>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefNavigationEntryVisitor.h"
+#include "browser/bindings/CefPdfPrintCallback.h"
+#include "browser/bindings/CefResultCallbacks.h"
 #include "browser/bindings/CefStringVisitor.h"
 #include "browser/bindings/CefTask.h"
 #include "browser/bindings/CefValueRef.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefErrorReporting.h"
 #include "browser/host/CefFileChecks.h"
 #include "browser/host/ChromiumCore.h"
@@ -88,6 +92,94 @@ void TChromiumCore::LoadString(const std::string& aHTML, const std::string& aFra
 
 void TChromiumCore::LoadRequest(const Ref<ICefRequest>& aRequest) {
   if (Ref<ICefFrame> frame = FrameByName("")) frame->LoadRequest(aRequest);
+}
+
+void TChromiumCore::LoadResource(TCustomMemoryStream* aStream, const std::string& aMimeType,
+                                 const std::string& aCharset, const std::string& aFrameName) {
+  if (aStream == nullptr || aStream->Size() <= 0) return;
+  if (Ref<ICefFrame> frame = FrameByName(aFrameName))
+    frame->LoadUrl(
+        CefGetDataURI(aStream->Memory(), static_cast<std::size_t>(aStream->Size()), aMimeType, aCharset));
+}
+
+void TChromiumCore::DownloadImage(const std::string& imageUrl, bool isFavicon, std::uint32_t maxImageSize,
+                                  bool bypassCache) {
+  if (Ref<ICefBrowserHost> host = Host())
+    host->DownloadImage(imageUrl, isFavicon, maxImageSize, bypassCache,
+                        MakeRef<TCefCustomDownloadImageCallback>(this));
+}
+
+void TChromiumCore::Print() {
+  if (Ref<ICefBrowserHost> host = Host()) host->Print();
+}
+
+void TChromiumCore::PrintToPDF(const std::string& aFilePath, const std::string& aTitle,
+                               const std::string& aURL) {
+  Ref<ICefBrowserHost> host = Host();
+  if (!host || !FPDFPrintOptions) return;
+  const std::u16string title = Utf8ToUtf16(aTitle);
+  const std::u16string url = Utf8ToUtf16(aURL);
+  const TPDFPrintOptions& options = *FPDFPrintOptions;
+  TCefPdfPrintSettings settings{};
+  settings.header_footer_title = CefString(title);
+  settings.header_footer_url = CefString(url);
+  settings.page_width = options.page_width();
+  settings.page_height = options.page_height();
+  settings.scale_factor = options.scale_factor();
+  settings.margin_top = options.margin_top();
+  settings.margin_right = options.margin_right();
+  settings.margin_bottom = options.margin_bottom();
+  settings.margin_left = options.margin_left();
+  settings.margin_type = options.margin_type();
+  settings.header_footer_enabled = options.header_footer_enabled() ? 1 : 0;
+  settings.selection_only = options.selection_only() ? 1 : 0;
+  settings.landscape = options.landscape() ? 1 : 0;
+  settings.backgrounds_enabled = options.backgrounds_enabled() ? 1 : 0;
+  host->PrintToPdf(aFilePath, &settings, MakeRef<TCefCustomPDFPrintCallBack>(this));
+}
+
+void TChromiumCore::Find(const std::string& aSearchText, bool aForward, bool aMatchCase, bool aFindNext) {
+  if (Ref<ICefBrowserHost> host = Host()) host->Find(aSearchText, aForward, aMatchCase, aFindNext);
+}
+
+void TChromiumCore::StopFinding(bool aClearSelection) {
+  if (Ref<ICefBrowserHost> host = Host()) host->StopFinding(aClearSelection);
+}
+
+void TChromiumCore::ReplaceMisspelling(const std::string& aWord) {
+  if (Ref<ICefBrowserHost> host = Host()) host->ReplaceMisspelling(aWord);
+}
+
+void TChromiumCore::AddWordToDictionary(const std::string& aWord) {
+  if (Ref<ICefBrowserHost> host = Host()) host->AddWordToDictionary(aWord);
+}
+
+void TChromiumCore::GetNavigationEntries(bool currentOnly) {
+  if (Ref<ICefBrowserHost> host = Host())
+    host->GetNavigationEntries(MakeRef<TCustomCefNavigationEntryVisitor>(this), currentOnly);
+}
+
+bool TChromiumCore::GetFrameNames(TStrings* aFrameNames) {
+  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  return browser && aFrameNames != nullptr && browser->GetFrameNames(aFrameNames);
+}
+
+bool TChromiumCore::GetFrameIdentifiers(std::size_t& aFrameCount,
+                                        TCefFrameIdentifierArray& aFrameIdentifierArray) {
+  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  return browser && browser->GetFrameIdentifiers(aFrameCount, aFrameIdentifierArray);
+}
+
+Ref<ICefRegistration> TChromiumCore::AddDevToolsMessageObserver(
+    const Ref<ICefDevToolsMessageObserver>& aObserver) {
+  Ref<ICefBrowserHost> host = Host();
+  return host ? host->AddDevToolsMessageObserver(aObserver) : nullptr;
+}
+
+// Windowless browsers repaint through the engine; a windowed one repaints
+// its own view.
+void TChromiumCore::Invalidate(TCefPaintElementType aType) {
+  if (Ref<ICefBrowserHost> host = Host()) host->Invalidate(aType);
 }
 
 void TChromiumCore::StartDownload(const std::string& aURL) {
@@ -254,6 +346,32 @@ bool TChromiumCore::HasDevTools() const {
 TCefWindowHandle TChromiumCore::WindowHandle() const {
   Ref<ICefBrowserHost> host = Host();
   return host ? host->GetWindowHandle() : 0;
+}
+TCefWindowHandle TChromiumCore::OpenerWindowHandle() const {
+  Ref<ICefBrowserHost> host = Host();
+  return host ? host->GetOpenerWindowHandle() : 0;
+}
+Ref<ICefNavigationEntry> TChromiumCore::VisibleNavigationEntry() const {
+  Ref<ICefBrowserHost> host = Host();
+  return host ? host->GetVisibleNavigationEntry() : nullptr;
+}
+bool TChromiumCore::RequestContextIsGlobal() const {
+  Ref<ICefBrowserHost> host = Host();
+  Ref<ICefRequestContext> context = host ? host->GetRequestContext() : nullptr;
+  return context && context->IsGlobal();
+}
+std::string TChromiumCore::RequestContextCache() const {
+  Ref<ICefBrowserHost> host = Host();
+  if (!host) return GlobalCEFApp != nullptr ? GlobalCEFApp->Cache() : std::string();
+  Ref<ICefRequestContext> context = host->GetRequestContext();
+  return context ? context->GetCachePath() : std::string();
+}
+int TChromiumCore::WindowlessFrameRate() const {
+  Ref<ICefBrowserHost> host = Host();
+  return host ? host->GetWindowlessFrameRate() : 0;
+}
+void TChromiumCore::SetWindowlessFrameRate(int aValue) {
+  if (Ref<ICefBrowserHost> host = Host()) host->SetWindowlessFrameRate(aValue);
 }
 bool TChromiumCore::FrameIsFocused() const {
   Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;

@@ -297,7 +297,11 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       return me && me->state_->phase() != BrowserState::Phase::kClosed ? Share(me->state_->client())
                                                                        : nullptr;
     });
-    a->get_request_context = Catching([](H*) -> cef_request_context_t* { return NewGlobalRequestContext(); });
+    a->get_request_context = Catching([](H* self) -> cef_request_context_t* {
+      auto* me = Me(self);
+      return me && me->state_->context() ? NewRequestContext(me->state_->context())
+                                         : NewGlobalRequestContext();
+    });
     a->get_zoom_level = Catching([](H* self) -> double {
       auto* me = Me(self);
       return me ? me->state_->page().zoom_level : 0;
@@ -510,9 +514,10 @@ void BrowserState::Dispose() {
 
 std::shared_ptr<BrowserState> CreateBrowserOnUi(
     const cef_window_info_t& window, cef_client_t* client, const std::u16string& url, bool popup,
-    cef_window_handle_t opener,
+    cef_window_handle_t opener, const std::shared_ptr<ContextInfo>& context,
     const std::function<std::unique_ptr<BrowserCore>(const std::shared_ptr<BrowserState>&)>& make_core) {
   auto state = std::make_shared<BrowserState>(client, popup, opener);
+  state->SetContext(context);
   Backend* backend = Runtime::Get().backend();
   std::unique_ptr<BrowserCore> core;
   if (make_core) {
@@ -871,8 +876,13 @@ CEF_EXPORT int cef_browser_host_create_browser(const cef_window_info_t* windowIn
     // The client goes to the browser when the creation runs; a creation dropped unrun (the engine
     // stopping first) releases it with the closure.
     auto held = std::make_shared<Adopt<cef_client_t>>(client_ref.Take());
+    auto context = ContextOf(request_context);
     auto posted = Runtime::Get().Post(
-        TID_UI, [window, held, address] { CreateBrowserOnUi(window, held->Take(), address, false, 0); }, 0);
+        TID_UI,
+        [window, held, address, context] {
+          CreateBrowserOnUi(window, held->Take(), address, false, 0, context);
+        },
+        0);
     return posted ? 1 : 0;
   });
 }
@@ -883,15 +893,17 @@ CEF_EXPORT cef_browser_t* cef_browser_host_create_browser_sync(const cef_window_
                                                                const cef_browser_settings_t*,
                                                                cef_dictionary_value_t* extra_info,
                                                                cef_request_context_t* request_context) {
-  return Guarded(
-      "cef_browser_host_create_browser_sync", static_cast<cef_browser_t*>(nullptr), [&]() -> cef_browser_t* {
-        Adopt<cef_client_t> client_ref(client);
-        Adopt<cef_dictionary_value_t> extra_ref(extra_info);
-        Adopt<cef_request_context_t> context_ref(request_context);
-        if (!Runtime::Get().Initialized() || !windowInfo || !Runtime::Get().OnUiThread()) return nullptr;
-        auto state = CreateBrowserOnUi(CopyWindowInfo(windowInfo), client_ref.Take(), ToU16(url), false, 0);
-        return state ? state->BrowserOut() : nullptr;
-      });
+  return Guarded("cef_browser_host_create_browser_sync", static_cast<cef_browser_t*>(nullptr),
+                 [&]() -> cef_browser_t* {
+                   Adopt<cef_client_t> client_ref(client);
+                   Adopt<cef_dictionary_value_t> extra_ref(extra_info);
+                   Adopt<cef_request_context_t> context_ref(request_context);
+                   if (!Runtime::Get().Initialized() || !windowInfo || !Runtime::Get().OnUiThread())
+                     return nullptr;
+                   auto state = CreateBrowserOnUi(CopyWindowInfo(windowInfo), client_ref.Take(), ToU16(url),
+                                                  false, 0, ContextOf(request_context));
+                   return state ? state->BrowserOut() : nullptr;
+                 });
 }
 
 }  // extern "C"

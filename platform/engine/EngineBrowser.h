@@ -20,6 +20,7 @@
 namespace tmx::engine {
 
 class BrowserState;
+class ContextInfo;
 
 // One entry of a browser's navigation history as the back end knows it.
 struct NavigationEntryData {
@@ -95,6 +96,9 @@ class BrowserState : public std::enable_shared_from_this<BrowserState> {
   cef_window_handle_t opener() const { return opener_; }
   cef_client_t* client() const { return client_; }  // no reference added
   BrowserCore* core() { return core_.get(); }       // UI thread only
+  // The request context the browser was made in; null: the global one.
+  const std::shared_ptr<ContextInfo>& context() const { return context_; }
+  void SetContext(std::shared_ptr<ContextInfo> context) { context_ = std::move(context); }
   void SetCore(std::unique_ptr<BrowserCore> core) { core_ = std::move(core); }
 
   // Structures with one reference for the receiver; null once closed.
@@ -133,6 +137,7 @@ class BrowserState : public std::enable_shared_from_this<BrowserState> {
   const cef_window_handle_t opener_;
   cef_client_t* client_;
   std::unique_ptr<BrowserCore> core_;
+  std::shared_ptr<ContextInfo> context_;
   mutable std::mutex mutex_;
   Page page_;
   Phase phase_ = Phase::kOpen;
@@ -142,11 +147,12 @@ class BrowserState : public std::enable_shared_from_this<BrowserState> {
   cef_frame_t* frame_api_ = nullptr;
 };
 
-// On the UI thread: makes a browser, reports on_after_created and loads `url`. `make_core` (optional)
-// builds the back end's side instead of Backend::CreateCore. Takes over the reference to `client`.
+// On the UI thread: makes a browser in `context` (null: the global one), reports on_after_created and
+// loads `url`. `make_core` (optional) builds the back end's side instead of Backend::CreateCore. Takes
+// over the reference to `client`.
 std::shared_ptr<BrowserState> CreateBrowserOnUi(
     const cef_window_info_t& window, cef_client_t* client, const std::u16string& url, bool popup,
-    cef_window_handle_t opener,
+    cef_window_handle_t opener, const std::shared_ptr<ContextInfo>& context = nullptr,
     const std::function<std::unique_ptr<BrowserCore>(const std::shared_ptr<BrowserState>&)>& make_core =
         nullptr);
 

@@ -493,6 +493,14 @@ void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16strin
   if (!handled) answer->Give(false);
 }
 
+void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {
+  GuardedVoid("cef_request_handler_t.on_render_process_terminated", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (handler && handler->on_render_process_terminated)
+      handler->on_render_process_terminated(handler.get(), s.BrowserOut(), status);
+  });
+}
+
 bool PreKeyEvent(BrowserState& s, const cef_key_event_t& event) {
   return Guarded("cef_keyboard_handler_t.on_pre_key_event", false, [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_keyboard_handler);

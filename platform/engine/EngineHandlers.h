@@ -7,14 +7,13 @@
 // What the Qt back end cannot carry (Qt WebEngine has no hook for it), so its handlers are never
 // called there:
 //  - request handler: on_open_urlfrom_tab, get_auth_credentials, on_quota_request,
-//    on_select_client_certificate, on_render_view_ready, on_render_process_terminated,
-//    on_document_available_in_main_frame;
+//    on_select_client_certificate, on_render_view_ready, on_document_available_in_main_frame;
 //  - resource-request handler: get_cookie_access_filter, get_resource_handler, on_resource_redirect,
 //    on_resource_response, get_resource_response_filter, on_resource_load_complete,
 //    on_protocol_execution; a resource's headers are the ones the engine itself sets (User-Agent,
 //    Accept-Language), the rest of the request's headers are not visible, and headers can be added
 //    or changed but not removed; post data is not carried;
-//  - JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state;
+//  - JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state, on_dialog_closed;
 //  - keyboard handler: on_key_event (whether the page used a key is not known); focus handler:
 //    on_take_focus, on_set_focus;
 //  - the audio, command, drag, find, frame, print and render handlers.
@@ -87,6 +86,9 @@ void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 perm
 // An invalid certificate; `done` gets whether the load goes on. Without a handler it does not.
 void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
                       std::function<void(bool)> done);
+
+// The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).
+void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);
 
 // A key before the page sees it; true when the program consumed it.
 bool PreKeyEvent(BrowserState& s, const cef_key_event_t& event);

@@ -221,8 +221,11 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
 // program's own, each with an identity of its own and a storage it may share with others.
 class RequestContextImpl : public ApiObject<cef_request_context_t> {
  public:
-  RequestContextImpl(Storage storage, int identity, struct _cef_request_context_handler_t* handler)
-      : storage_(std::move(storage)), identity_(identity), handler_(handler) {
+  explicit RequestContextImpl(std::shared_ptr<ContextInfo> info)
+      : info_(std::move(info)),
+        storage_(info_->storage),
+        identity_(info_->identity),
+        handler_(info_->handler) {
     using R = cef_request_context_t;
     R* a = Api();
     a->is_same = Catching([](R* self, R* other) -> int {
@@ -342,8 +345,8 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
         });
   }
 
-  ~RequestContextImpl() override { ReleaseStruct(BaseOf(handler_)); }
   const Storage& storage() const { return storage_; }
+  const std::shared_ptr<ContextInfo>& info() const { return info_; }
 
  private:
   static std::shared_ptr<Node> PreferencesOf(cef_request_context_t* self) {
@@ -351,9 +354,10 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
     return me ? me->storage_->preferences() : nullptr;
   }
 
+  std::shared_ptr<ContextInfo> info_;
   Storage storage_;
   const int identity_;
-  struct _cef_request_context_handler_t* handler_;  // one reference, given back by the destructor
+  struct _cef_request_context_handler_t* handler_;  // held by the context's information
 };
 
 std::atomic<int> next_context_identity{1};
@@ -369,10 +373,14 @@ void ReleaseHandler(struct _cef_request_context_handler_t* handler) {
 
 }  // namespace
 
+ContextInfo::~ContextInfo() {
+  ReleaseHandler(handler);
+}
+
 cef_request_context_t* NewGlobalRequestContext() {
   Storage storage = Runtime::Get().global_storage();
   if (!Runtime::Get().Initialized() || !storage) return nullptr;
-  return (new RequestContextImpl(storage, 0, nullptr))->Api();
+  return NewRequestContext(std::make_shared<ContextInfo>(storage, 0, nullptr));
 }
 
 cef_request_context_t* NewOwnRequestContext(const Storage& storage,
@@ -381,7 +389,17 @@ cef_request_context_t* NewOwnRequestContext(const Storage& storage,
     ReleaseHandler(handler);
     return nullptr;
   }
-  return (new RequestContextImpl(storage, next_context_identity.fetch_add(1), handler))->Api();
+  return NewRequestContext(
+      std::make_shared<ContextInfo>(storage, next_context_identity.fetch_add(1), handler));
+}
+
+std::shared_ptr<ContextInfo> ContextOf(cef_request_context_t* context) {
+  auto* impl = ApiObject<cef_request_context_t>::From<RequestContextImpl>(context);
+  return impl ? impl->info() : nullptr;
+}
+
+cef_request_context_t* NewRequestContext(const std::shared_ptr<ContextInfo>& info) {
+  return info ? (new RequestContextImpl(info))->Api() : nullptr;
 }
 
 }  // namespace tmx::engine

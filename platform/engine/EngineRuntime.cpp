@@ -1,5 +1,6 @@
 #include "platform/engine/EngineRuntime.h"
 
+#include <cstdlib>
 #include <future>
 
 #include "platform/engine/EngineBrowser.h"
@@ -447,6 +448,13 @@ class TaskRunnerImpl : public ApiObject<cef_task_runner_t> {
   cef_thread_id_t thread_;
 };
 
+int SubProcessExitCode() {
+#if defined(TMX_ENGINE_FAKE)
+  if (const char* code = std::getenv("TMX_FAKE_SUBPROCESS_EXIT_CODE")) return std::atoi(code);
+#endif
+  return 0;
+}
+
 bool ValidThread(cef_thread_id_t thread) {
   return thread >= TID_UI && thread <= TID_IO;
 }
@@ -462,12 +470,13 @@ extern "C" {
 // ---- cef_app_capi ----
 
 // Every browser of this library lives in the program's process: a process started with a "type"
-// switch has nothing to do and ends at once; the browser process goes on (-1).
+// switch has nothing to do and ends at once (the fake's exit code can be set by tests through
+// TMX_FAKE_SUBPROCESS_EXIT_CODE); the browser process goes on (-1).
 CEF_EXPORT int cef_execute_process(const cef_main_args_t* args, cef_app_t* application, void*) {
   return Guarded("cef_execute_process", -1, [&] {
     Adopt<cef_app_t> app(application);
     for (int i = 1; args && args->argv && i < args->argc; ++i) {
-      if (args->argv[i] && std::strncmp(args->argv[i], "--type=", 7) == 0) return 0;
+      if (args->argv[i] && std::strncmp(args->argv[i], "--type=", 7) == 0) return SubProcessExitCode();
     }
     return -1;
   });

@@ -129,11 +129,30 @@ class Backend {
   virtual std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) = 0;
 };
 
+// A request context as the engine knows it: its storage, its identity (0 for the global context, which
+// every structure for it shares) and the program's handler, whose one reference it holds.
+class ContextInfo {
+ public:
+  ContextInfo(std::shared_ptr<ContextStorage> storage, int identity,
+              struct _cef_request_context_handler_t* handler)
+      : storage(std::move(storage)), identity(identity), handler(handler) {}
+  ~ContextInfo();
+  ContextInfo(const ContextInfo&) = delete;
+  ContextInfo& operator=(const ContextInfo&) = delete;
+
+  const std::shared_ptr<ContextStorage> storage;
+  const int identity;
+  struct _cef_request_context_handler_t* const handler;
+};
+
 // A structure for the global request context (null before initialisation).
 cef_request_context_t* NewGlobalRequestContext();
 // A structure for a context of its own over `storage`; takes over the reference to `handler`.
 cef_request_context_t* NewOwnRequestContext(const std::shared_ptr<ContextStorage>& storage,
                                             struct _cef_request_context_handler_t* handler);
+// The context behind a structure of this library (null for none or another's), and a new structure for it.
+std::shared_ptr<ContextInfo> ContextOf(cef_request_context_t* context);
+cef_request_context_t* NewRequestContext(const std::shared_ptr<ContextInfo>& info);
 
 // Made by the back end linked into this build.
 std::unique_ptr<Backend> MakeBackend();

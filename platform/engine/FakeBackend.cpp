@@ -595,6 +595,18 @@ CEF_EXPORT int tmx_fake_key_event(int browser_id, int windows_key_code, uint32 m
   });
 }
 
+CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status) {
+  return Guarded("tmx_fake_terminate_renderer", -1, [&] {
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          events::RenderProcessTerminated(s, static_cast<cef_termination_status_t>(status));
+          done(true);
+        },
+        [](const bool&) { return 1; });
+  });
+}
+
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   std::lock_guard lock(Script().mutex);
   return Script().executed_scripts;

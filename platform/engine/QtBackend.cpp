@@ -65,6 +65,12 @@ void PrepareChromiumEnvironment(const cef_settings_t& settings) {
   add("--no-sandbox");
   add("--disable-gpu");
   add("--disable-gpu-compositing");
+  // The engine's command line, as the program completed it before initialisation, goes to Chromium.
+  // The flags are split at blanks: a value holding one cannot be passed.
+  for (const auto& [name, value] : GlobalSwitches()) {
+    if (value.find(' ') != std::string::npos) continue;
+    add(QString::fromStdString(value.empty() ? "--" + name : "--" + name + "=" + value));
+  }
   if (settings.remote_debugging_port > 0)
     add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
   QString locale = SettingText(settings.locale);
@@ -506,10 +512,10 @@ class QtCookies : public CookieBackend {
 };
 
 // The cookies of a request context of its own: a profile of their own, kept in the context's cache
-// folder or, without one, in memory.
+// folder or, without one, in memory. It presents itself as the engine's main profile does.
 class OwnProfileCookies : public QtCookies {
  public:
-  explicit OwnProfileCookies(const QString& cache_path)
+  OwnProfileCookies(const QString& cache_path, const QWebEngineProfile& main)
       : profile_(cache_path.isEmpty()
                      ? new QWebEngineProfile()
                      : new QWebEngineProfile(QStringLiteral("context-") + QString::number(next_++))) {
@@ -517,12 +523,17 @@ class OwnProfileCookies : public QtCookies {
       profile_->setPersistentStoragePath(cache_path);
       profile_->setCachePath(cache_path + "/Cache");
     }
+    profile_->setHttpUserAgent(main.httpUserAgent());
+    profile_->setHttpAcceptLanguage(main.httpAcceptLanguage());
     Attach(profile_->cookieStore());
   }
   ~OwnProfileCookies() override {
     Detach();
+    // Views deleted later must go before their profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete profile_;
   }
+  QWebEngineProfile* profile() const { return profile_; }
 
  private:
   static inline int next_ = 1;
@@ -960,7 +971,20 @@ class QtBackend : public Backend {
   QWebEngineProfile* profile() { return profile_; }
   CookieBackend& Cookies() override { return cookies_; }
   std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) override {
-    return std::make_unique<OwnProfileCookies>(QStr(cache_path));
+    if (!profile_) return nullptr;
+    auto store = std::make_unique<OwnProfileCookies>(QStr(cache_path), *profile_);
+    QObject::connect(store->profile(), &QWebEngineProfile::downloadRequested,
+                     [this](QWebEngineDownloadRequest* request) { OnDownloadRequested(request); });
+    return store;
+  }
+
+  // The profile of the browser's request context: its own one, or the engine's main profile.
+  QWebEngineProfile* ProfileFor(const std::shared_ptr<BrowserState>& state) {
+    if (state && state->context() && state->context()->storage) {
+      if (auto* own = dynamic_cast<OwnProfileCookies*>(state->context()->storage->Cookies()))
+        return own->profile();
+    }
+    return profile_;
   }
   void AddCore(QtCore* core) { cores_.push_back(core); }
   void RemoveCore(QtCore* core) { std::erase(cores_, core); }
@@ -996,9 +1020,10 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
   backend.AddCore(this);
   QWidget* parent = WidgetOf(window.parent_window);
   view_ = new EngineView(parent, state);
-  page_ = new EnginePage(backend.profile(), view_, state);
+  QWebEngineProfile* profile = backend.ProfileFor(state);
+  page_ = new EnginePage(profile, view_, state);
   view_->setPage(page_);
-  page_->setUrlRequestInterceptor(new EngineInterceptor(backend.profile(), page_, state));
+  page_->setUrlRequestInterceptor(new EngineInterceptor(profile, page_, state));
   if (window.bounds.width > 0 && window.bounds.height > 0) {
     view_->setGeometry(window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height);
   } else if (parent) {
@@ -1042,6 +1067,15 @@ void QtCore::Connect() {
                                });
                              });
   });
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+                   [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                     auto s = weak.lock();
+                     if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
+                     events::RenderProcessTerminated(
+                         *s, status == QWebEnginePage::CrashedTerminationStatus  ? TS_PROCESS_CRASHED
+                             : status == QWebEnginePage::KilledTerminationStatus ? TS_PROCESS_WAS_KILLED
+                                                                                 : TS_ABNORMAL_TERMINATION);
+                   });
   QObject::connect(
       page_, &QWebEnginePage::featurePermissionRequested,
       [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
@@ -1168,7 +1202,7 @@ void QtCore::OnNewWindow(QWebEngineNewWindowRequest& request) {
   }
   QWebEnginePage* popup_page = nullptr;
   auto popup =
-      CreateBrowserOnUi(window, client, u"", true, WindowHandle(),
+      CreateBrowserOnUi(window, client, u"", true, WindowHandle(), opener->context(),
                         [&](const std::shared_ptr<BrowserState>& st) -> std::unique_ptr<BrowserCore> {
                           auto core = std::make_unique<QtCore>(backend_, st, window);
                           popup_page = core->page();
@@ -1306,6 +1340,9 @@ CEF_EXPORT int tmx_fake_certificate_error(int, int, const char*) {
   return 0;
 }
 CEF_EXPORT int tmx_fake_key_event(int, int, uint32) {
+  return 0;
+}
+CEF_EXPORT int tmx_fake_terminate_renderer(int, int) {
   return 0;
 }
 }

@@ -453,6 +453,8 @@ CEF_EXPORT int tmx_fake_permission(int browser_id, const char* origin, uint32 pe
 CEF_EXPORT int tmx_fake_certificate_error(int browser_id, int code, const char* url);
 /* A key pressed in the page (Windows key code and EVENTFLAG_* bits): 1 when the program consumed it. */
 CEF_EXPORT int tmx_fake_key_event(int browser_id, int windows_key_code, uint32 modifiers);
+/* The page's renderer process ends (a cef_termination_status_t): the request handler hears of it. */
+CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 /* Waits until every task queued on the fake's UI thread so far has run; 1 on success. */
 CEF_EXPORT int tmx_fake_flush(void);
 /* Number of JavaScript snippets run in main frames so far. */

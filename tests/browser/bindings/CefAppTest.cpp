@@ -186,6 +186,25 @@ TEST(CefApplicationHandlerTest, ProcessMessageWithoutAnEventIsNotHandled) {
   handler->RemoveReferences();
 }
 
+TEST(CefApplicationHandlerTest, RenderSideLoadHandlerReachesTheApplicationsLoadEvents) {
+  TProcessApplication app(ptRenderer);
+  int loadEnds = 0;
+  app.OnLoadEnd = [&](const Ref<ICefBrowser>&, const Ref<ICefFrame>&, int aStatus) { loadEnds += aStatus; };
+  const Ref<TCustomCefApp> handler = MakeRef<TCustomCefApp>(&app);
+  cef_app_t* structure = Structure(handler);
+  cef_render_process_handler_t* render = structure->get_render_process_handler(structure);
+  ASSERT_NE(render, nullptr);
+  cef_load_handler_t* load = render->get_load_handler(render);
+  ASSERT_NE(load, nullptr);
+  load->on_load_end(load, nullptr, nullptr, 200);
+  EXPECT_EQ(loadEnds, 200);
+  handler->RemoveReferences();
+  load->on_load_end(load, nullptr, nullptr, 200);
+  EXPECT_EQ(loadEnds, 200) << "cut off with the application handler";
+  load->base.release(&load->base);
+  render->base.release(&render->base);
+}
+
 TEST(CefApplicationHandlerTest, EventErrorsAreReportedUnderTheHandlersName) {
   TProcessApplication app(ptBrowser);
   app.OnContextInitialized = [] { throw Exception("boom"); };

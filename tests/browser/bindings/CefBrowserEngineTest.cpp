@@ -21,14 +21,7 @@ const ::testing::Environment* const kFakeEngine =
 constexpr const char* kPage = "tmx://fixture/page.html";
 
 // Runs a closure on the engine's UI thread.
-class ClosureTask : public TCefTaskOwn {
- public:
-  explicit ClosureTask(std::function<void()> aBody) : FBody(std::move(aBody)) {}
-  void Execute() override { FBody(); }
-
- private:
-  std::function<void()> FBody;
-};
+using test::ClosureTask;
 
 template <class Fn>
 Fn FakeFunction(const char* aName) {

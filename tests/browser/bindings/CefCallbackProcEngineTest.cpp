@@ -30,14 +30,7 @@ const ::testing::Environment* const kFakeEngine =
 constexpr const char* kFirstPage = "tmx://fixture/first.html";
 constexpr const char* kSecondPage = "tmx://fixture/second.html";
 
-class ClosureTask : public TCefTaskOwn {
- public:
-  explicit ClosureTask(std::function<void()> aBody) : FBody(std::move(aBody)) {}
-  void Execute() override { FBody(); }
-
- private:
-  std::function<void()> FBody;
-};
+using test::ClosureTask;
 
 template <class Fn>
 Fn FakeFunction(const char* aName) {

@@ -43,14 +43,7 @@ void FlushUi() {
   EXPECT_EQ(flush(), 1);
 }
 
-class ClosureTask : public TCefTaskOwn {
- public:
-  explicit ClosureTask(std::function<void()> aBody) : FBody(std::move(aBody)) {}
-  void Execute() override { FBody(); }
-
- private:
-  std::function<void()> FBody;
-};
+using test::ClosureTask;
 
 void RunOnUi(std::function<void()> aBody) {
   ASSERT_TRUE(CefPostTask(TID_UI, MakeRef<ClosureTask>(std::move(aBody))));

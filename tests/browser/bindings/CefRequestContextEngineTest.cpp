@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefCookieManager.h"
 #include "browser/bindings/CefValueRef.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -145,6 +146,35 @@ TEST_F(CefRequestContextEngineTest, CookieWithoutExpiryPassesNone) {
   const auto [hasExpires, expires] = answer.get();
   EXPECT_FALSE(hasExpires);
   EXPECT_EQ(expires, 0.0) << "no expiry is carried, whatever time was given";
+}
+
+TEST_F(CefRequestContextEngineTest, BrowserMadeInAContextReportsIt) {
+  const Ref<ICefRequestContext> own = TCefRequestContextRef::New("", "", "", false, false, false, nullptr);
+  Ref<ICefBrowser> inOwn;
+  Ref<ICefBrowser> inGlobal;
+  // The engine makes browsers synchronously only on its own thread, and the last references go there.
+  test::RunOnEngineUi([&] {
+    const std::u16string name = u"test";
+    TCefWindowInfo info{};
+    WindowInfoAsWindowless(info, 0, name);
+    const CefStringView url("about:blank");
+    inOwn = TCefBrowserRef::UnWrap(cef_browser_host_create_browser_sync(
+        &info, nullptr, url, nullptr, nullptr, static_cast<cef_request_context_t*>(CefGetData(own))));
+    inGlobal = TCefBrowserRef::UnWrap(
+        cef_browser_host_create_browser_sync(&info, nullptr, url, nullptr, nullptr, nullptr));
+  });
+  ASSERT_TRUE(inOwn && inGlobal);
+  EXPECT_TRUE(inOwn->GetHost()->GetRequestContext()->IsSame(own));
+  EXPECT_FALSE(inOwn->GetHost()->GetRequestContext()->IsGlobal());
+  EXPECT_TRUE(inGlobal->GetHost()->GetRequestContext()->IsGlobal());
+  test::RunOnEngineUi([&] {
+    inOwn->GetHost()->CloseBrowser(true);
+    inGlobal->GetHost()->CloseBrowser(true);
+  });
+  test::RunOnEngineUi([&] {
+    inOwn = nullptr;
+    inGlobal = nullptr;
+  });
 }
 
 TEST(CefRequestContextUnloadedTest, CreatorsAnswerNilWithoutTheLibrary) {

@@ -5,10 +5,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
+#include "browser/bindings/CefTask.h"
 #include "browser/host/CefApplicationCore.h"
+#include "browser/host/CefBindingHelpers.h"
 #include "platform/engine/capi/EngineCApi.h"
 
 namespace tmx::test {
@@ -34,6 +38,28 @@ class FakeEngineEnvironment : public ::testing::Environment {
     FakeEngineApp() = nullptr;
   }
 };
+
+// A task that runs a closure (posted to the engine's threads by tests).
+class ClosureTask : public TCefTaskOwn {
+ public:
+  explicit ClosureTask(std::function<void()> aBody) : FBody(std::move(aBody)) {}
+  void Execute() override { FBody(); }
+
+ private:
+  std::function<void()> FBody;
+};
+
+// Runs the closure on the engine's UI thread and waits for it.
+inline void RunOnEngineUi(std::function<void()> aBody) {
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  if (!CefPostTask(TID_UI, MakeRef<ClosureTask>([&aBody, done] {
+                     aBody();
+                     done->set_value();
+                   })))
+    return;
+  finished.wait();
+}
 
 // Starts the fake engine with its own threads and the given cache folder.
 inline bool InitializeFakeEngine(const std::u16string& aCachePath = u"") {

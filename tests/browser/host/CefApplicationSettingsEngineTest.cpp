@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -105,6 +106,7 @@ TEST(CefApplicationStartTest, BrowserProcessStartsWithTheSettingsAndSwitchesOfIt
 
 TEST(CefApplicationStartTest, EngineReportsItsContextThroughTheBrowserProcessHandler) {
   auto app = MakeApp();
+  EXPECT_EQ(app->ChromeVersion(), "106.0.5249.119");
   bool raised = false;
   app->OnContextInitialized = [&] { raised = true; };
   EXPECT_FALSE(app->GlobalContextInitialized());
@@ -112,6 +114,23 @@ TEST(CefApplicationStartTest, EngineReportsItsContextThroughTheBrowserProcessHan
   FakeFlush();
   EXPECT_TRUE(app->GlobalContextInitialized());
   EXPECT_TRUE(raised);
+}
+
+TEST(CefApplicationStartTest, FailedFileCheckListsTheMissingFilesAndKeepsTheWorkingFolder) {
+  auto app = MakeApp();
+  app->SetCheckCEFFiles(true);
+  app->SetSetCurrentDir(true);
+  const std::filesystem::path before = std::filesystem::current_path();
+  ::testing::internal::CaptureStderr();
+  // The fake's folder holds the library but none of the engine's resource files.
+  EXPECT_FALSE(app->StartMainProcess());
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  EXPECT_EQ(app->Status(), asErrorMissingFiles);
+  EXPECT_EQ(app->LastErrorMessage().rfind("CEF binaries missing !\r\n\r\nThe missing files are :\r\n", 0), 0u)
+      << app->LastErrorMessage();
+  EXPECT_NE(app->LastErrorMessage().find("qtwebengine_resources.pak"), std::string::npos);
+  EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised";
 }
 
 // A handler whose structure cannot be handed over: the engine's process run
@@ -123,21 +142,29 @@ class TFailingCefApp : public TCustomCefApp {
 };
 
 class TFailingApplication : public TCefApplicationCore {
+ public:
+  explicit TFailingApplication(TCefProcessType aType) { SetProcessType(aType); }
+
  protected:
   Ref<ICefApp> CreateAppHandler() override { return MakeRef<TFailingCefApp>(this); }
 };
 
 TEST(CefApplicationStartTest, FailedProcessRunNeverGoesOnToInitialiseTheEngine) {
-  TFailingApplication app;
-  app.SetShowMessageDlg(false);
-  app.SetCheckCEFFiles(false);
-  app.SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(app.StartMainProcess());
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app.Status(), asErrorExecutingProcess);
-  EXPECT_NE(report.find("TCefApplicationCore.ExecuteProcess error : no structure"), std::string::npos);
-  EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised";
+  // A sub-process whose run failed must end, and so must a browser process.
+  for (TCefProcessType type : {ptRenderer, ptBrowser}) {
+    TFailingApplication app(type);
+    app.SetShowMessageDlg(false);
+    app.SetCheckCEFFiles(false);
+    app.SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.StartMainProcess()) << type;
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.Status(), asErrorExecutingProcess) << type;
+    EXPECT_EQ(app.ProcessExitCode(), -1) << type;
+    EXPECT_NE(report.find("TCefApplicationCore.ExecuteProcess error : no structure"), std::string::npos)
+        << type;
+    EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised in process type " << type;
+  }
 }
 
 // The merge into an engine command line, case by case: the engine's line,

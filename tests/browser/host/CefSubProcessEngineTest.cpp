@@ -18,9 +18,12 @@ struct ProbeRun {
   std::string output;
 };
 
-ProbeRun RunProbe(const std::string& aArguments) {
+// Runs the probe with the arguments, the environment settings (a prefix of "NAME=value " pairs)
+// given, and standard error joined to its output.
+ProbeRun RunProbe(const std::string& aArguments, const std::string& aEnvironment = "") {
   ProbeRun run;
-  FILE* pipe = ::popen((std::string(TMX_SUBPROCESS_PROBE) + " " + aArguments + " 2>&1").c_str(), "r");
+  const std::string command = aEnvironment + TMX_SUBPROCESS_PROBE + " " + aArguments + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
@@ -37,6 +40,12 @@ TEST(CefSubProcessTest, RendererRunsToItsEndWithoutInitialisingTheEngine) {
   const ProbeRun run = RunProbe("--type=renderer --lang=pt-BR");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(StatusLine(asLoaded, ptRenderer)), std::string::npos) << run.output;
+}
+
+TEST(CefSubProcessTest, SubProcessEndsWithTheEnginesExitCode) {
+  const ProbeRun run = RunProbe("--type=gpu-process", "TMX_FAKE_SUBPROCESS_EXIT_CODE=7 ");
+  EXPECT_EQ(run.exitCode, 7) << run.output;
+  EXPECT_NE(run.output.find(StatusLine(asLoaded, ptGPU)), std::string::npos) << run.output;
 }
 
 TEST(CefSubProcessTest, UnknownProcessTypeAlsoEndsWithTheEngine) {

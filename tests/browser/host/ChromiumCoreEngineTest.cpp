@@ -5,6 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <fstream>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -12,8 +18,12 @@
 #include <vector>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefApplicationCore.h"
+#include "browser/host/CefBindingHelpers.h"
 #include "browser/host/ChromiumCore.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
+#include "tests/browser/bindings/TestEngineObject.h"
 
 namespace tmx {
 namespace {
@@ -331,6 +341,104 @@ TEST_F(ChromiumCoreTest, EntriesAnswerTheirPresetsWithoutEvents) {
   EXPECT_FALSE(chromium_->doOnJsdialog(none, "x", JSDIALOGTYPE_ALERT, "m", "", nullptr, suppress));
   EXPECT_TRUE(suppress) << "no dialog for a browser that is not initialized";
   EXPECT_FALSE(raised);
+}
+
+// A fixed proxy's credentials are the component's own; a server's request
+// goes to the event.
+TEST_F(ChromiumCoreTest, FixedProxyCredentialsAreAnsweredByTheComponent) {
+  static std::string given;
+  test::TestEngineObject<cef_auth_callback_t> engineCallback;
+  engineCallback.s.cont = [](cef_auth_callback_t*, const cef_string_t* aUser, const cef_string_t* aPassword) {
+    given = CefString(aUser) + "/" + CefString(aPassword);
+  };
+  engineCallback.refs = 2;  // one for the test's storage, one the wrapper takes over
+  Ref<ICefAuthCallback> callback = TCefAuthCallbackRef::UnWrap(&engineCallback.s);
+  int raised = 0;
+  chromium_->OnGetAuthCredentials = [&](TObject*, const Ref<ICefBrowser>&, const std::string&, bool,
+                                        const std::string&, int, const std::string&, const std::string&,
+                                        const Ref<ICefAuthCallback>&, bool& aResult) {
+    ++raised;
+    aResult = true;
+  };
+  chromium_->SetProxyType(3);
+  chromium_->SetProxyUsername("operador");
+  chromium_->SetProxyPassword("segredo");
+  EXPECT_TRUE(
+      chromium_->doOnGetAuthCredentials(nullptr, "http://x", true, "proxy", 3128, "r", "basic", callback));
+  EXPECT_EQ(given, "operador/segredo");
+  EXPECT_EQ(raised, 0);
+  EXPECT_TRUE(chromium_->doOnGetAuthCredentials(nullptr, "http://x", false, "x", 80, "r", "basic", callback));
+  EXPECT_EQ(raised, 1) << "a server's request goes to the event";
+  chromium_->SetProxyType(2);
+  EXPECT_TRUE(
+      chromium_->doOnGetAuthCredentials(nullptr, "http://x", true, "proxy", 3128, "r", "basic", callback));
+  EXPECT_EQ(raised, 2) << "only a fixed proxy is answered by the component";
+  callback = nullptr;
+  EXPECT_EQ(engineCallback.refs, 1);
+}
+
+// The raw event, when assigned, takes the bytes as they came; otherwise the
+// parsed event gets a value, nil for bytes that are not JSON.
+TEST_F(ChromiumCoreTest, DevToolsMessagesGoRawOrParsed) {
+  const std::string json = R"({"id": 3, "result": {}})";
+  int parsed = 0;
+  int raw = 0;
+  Ref<ICefValue> last;
+  chromium_->OnDevToolsMessage = [&](TObject*, const Ref<ICefBrowser>&, const Ref<ICefValue>& aValue,
+                                     bool& aHandled) {
+    ++parsed;
+    last = aValue;
+    aHandled = true;
+  };
+  EXPECT_TRUE(chromium_->doOnDevToolsMessage(nullptr, json.data(), json.size()));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->GetDictionary()->GetInt("id"), 3);
+  EXPECT_TRUE(chromium_->doOnDevToolsMessage(nullptr, "{oops", 5));
+  EXPECT_FALSE(last);
+  last = nullptr;
+
+  chromium_->OnDevToolsRawMessage = [&](TObject*, const Ref<ICefBrowser>&, const void* aBytes,
+                                        std::size_t aSize, bool&) {
+    ++raw;
+    EXPECT_EQ(std::string(static_cast<const char*>(aBytes), aSize), json);
+  };
+  EXPECT_FALSE(chromium_->doOnDevToolsMessage(nullptr, json.data(), json.size()));
+  EXPECT_EQ(raw, 1);
+  EXPECT_EQ(parsed, 2) << "with the raw event assigned only it is raised";
+}
+
+// The preferences go to a UTF-8 JSON file on the engine's thread; the result
+// comes back as OnPrefsAvailable on the thread that made the component.
+TEST_F(ChromiumCoreTest, SavedPreferencesAreReportedOnTheComponentsThread) {
+  static int argc = 1;
+  static char program[] = "chromium-core-test";
+  static char* argv[] = {program, nullptr};
+  static QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.path().toStdString() + "/prefs.json";
+  std::vector<bool> results;
+  const auto creator = std::this_thread::get_id();
+  chromium_->OnPrefsAvailable = [&](TObject*, bool aResultOK) {
+    EXPECT_EQ(std::this_thread::get_id(), creator);
+    results.push_back(aResultOK);
+  };
+  chromium_->SavePreferences(file);
+  EXPECT_TRUE(results.empty()) << "no browser: nothing is saved";
+  CreateBrowser();
+  chromium_->SetAcceptLanguageList("pt-BR,pt");
+  chromium_->UpdatePreferences();
+  chromium_->SavePreferences(file);
+  FakeFlush();
+  for (int i = 0; i < 200 && results.empty(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  ASSERT_EQ(results, std::vector<bool>{true});
+  std::ifstream saved(file);
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("pt-BR,pt"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -506,16 +506,6 @@ TEST_F(FakeEngine, ShutdownWithAnOpenBrowserLetsGoOfTheClient) {
 namespace tmx::test {
 namespace {
 
-// Closes the browser (the one kept from on_after_created unless given) and lets go of it.
-void CloseAndRelease(TestClient& client, cef_browser_t* browser = nullptr) {
-  if (browser == nullptr) browser = client.TakeBrowser();
-  cef_browser_host_t* host = browser->get_host(browser);
-  host->close_browser(host, 1);
-  ASSERT_TRUE(client.WaitFor("before_close"));
-  Release(host);
-  Release(browser);
-}
-
 // Page dialogs never stop the page: with no handler, or a handler that leaves them to the engine, the
 // engine answers at once without a window (alert accepted, confirm and prompt declined).
 TEST_F(FakeEngine, PageDialogsGoToTheHandlerOrAreAnsweredWithoutAWindow) {
@@ -556,7 +546,7 @@ TEST_F(FakeEngine, PageDialogsGoToTheHandlerOrAreAnsweredWithoutAWindow) {
   frame->execute_java_script(frame, &code_v, &url_v, 1);
   ASSERT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":after"));
   Release(frame);
-  CloseAndRelease(client, browser);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
 }
 
 TEST_F(FakeEngine, RequestHandlerSeesAndChangesEachResource) {
@@ -595,7 +585,7 @@ TEST_F(FakeEngine, RequestHandlerSeesAndChangesEachResource) {
   frame->load_url(frame, &next_v);
   ASSERT_TRUE(client.WaitFor("load_error:" + std::to_string(ERR_ABORTED) + ":https://web.test/next"));
   Release(frame);
-  CloseAndRelease(client, browser);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
 }
 
 TEST_F(FakeEngine, HandlerFamiliesWithoutAHandlerGetTheUnattendedAnswer) {
@@ -607,9 +597,17 @@ TEST_F(FakeEngine, HandlerFamiliesWithoutAHandlerGetTheUnattendedAnswer) {
   EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE, 1), 0);
   EXPECT_EQ(tmx_fake_permission(id, "https://web.test", CEF_PERMISSION_TYPE_NOTIFICATIONS, 0), 0);
   EXPECT_EQ(tmx_fake_certificate_error(id, ERR_CERT_DATE_INVALID, "https://web.test"), 0);
-  EXPECT_EQ(tmx_fake_key_event(id, 0x41, EVENTFLAG_CONTROL_DOWN), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'A', EVENTFLAG_CONTROL_DOWN), 0);
+  EXPECT_EQ(tmx_fake_key_event(id, 'K', EVENTFLAG_NONE), 1) << "the keyboard handler consumed it";
   EXPECT_EQ(tmx_fake_js_dialog(id + 100, JSDIALOGTYPE_ALERT, "x", "", nullptr, 0), -1) << "no such browser";
-  CloseAndRelease(client);
+  // A crashed renderer reaches the request handler.
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_FALSE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)))
+      << "no request handler";
+  client.SetRequestMode(TestClient::kWatchRequests);
+  EXPECT_EQ(tmx_fake_terminate_renderer(id, TS_PROCESS_CRASHED), 1);
+  EXPECT_TRUE(client.Has("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED)));
+  ASSERT_TRUE(CloseAndRelease(client, client.TakeBrowser()));
 }
 
 }  // namespace

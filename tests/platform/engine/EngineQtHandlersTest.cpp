@@ -1,7 +1,9 @@
 // The handler families through the real Qt WebEngine back end (label engine): a page served over
 // loopback HTTP calls alert, confirm and prompt and goes on writing console lines with no window
 // opened, and the request handler sees every resource the page loads and changes the headers the
-// server receives. Runs offscreen, without sandbox and GPU, in a process of its own.
+// server receives, a browser made in a request context of its own keeps its cookies there, keys reach
+// the keyboard handler before the page, and a crashed renderer is reported. Runs offscreen, without
+// sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWidget>
@@ -80,6 +83,9 @@ class PageServer {
     QByteArray type = "text/html; charset=utf-8";
     if (path == "/") {
       body = kPage;
+    } else if (path == "/cookie") {
+      body =
+          "<!DOCTYPE html><script>document.cookie = 'ctx=own; path=/'; console.log('cookie set');</script>";
     } else if (path == "/app.js") {
       body = "console.log('script ran');";
       type = "application/javascript";
@@ -95,6 +101,29 @@ class PageServer {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> requests_;
 };
 
+// The names of the cookies a manager holds, once its visit has run on the GUI thread.
+std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
+  static std::vector<std::string> names;
+  names.clear();
+  auto* visitor = Counted<cef_cookie_visitor_t>::Make(nullptr);
+  visitor->api.visit = [](cef_cookie_visitor_t*, const cef_cookie_t* cookie, int, int, int*) -> int {
+    names.push_back(Utf8(&cookie->name));
+    return 1;
+  };
+  manager->visit_all_cookies(manager, &visitor->api);
+  for (int i = 0; i < 10; ++i) Pump();
+  return names;
+}
+
+// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
+// is what the manager holds, within a generous bound.
+std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
+                                        const std::vector<std::string>& wanted) {
+  std::vector<std::string> names = CookieNames(manager);
+  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
+  return names;
+}
+
 bool AnyDialogWindow() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (qobject_cast<QDialog*>(w) && w->isVisible()) return true;
@@ -102,7 +131,7 @@ bool AnyDialogWindow() {
   return false;
 }
 
-TEST(QtEngineHandlers, PageDialogsNeverStopThePageAndRequestsPassTheHandler) {
+TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsKeepTheirCookies) {
   static char program[] = "engine-qt-handlers-test";
   static char* argv[] = {program, nullptr};
   static int argc = 1;
@@ -176,12 +205,53 @@ TEST(QtEngineHandlers, PageDialogsNeverStopThePageAndRequestsPassTheHandler) {
     for (int i = 0; i < 20; ++i) Pump();
     EXPECT_FALSE(server.Saw("/cancelled"));
 
-    cef_browser_host_t* bhost = browser->get_host(browser);
-    bhost->close_browser(bhost, 1);
-    ASSERT_TRUE(client.WaitFor("before_close", Pump));
     Release(frame);
-    Release(bhost);
-    Release(browser);
+    ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
+
+    // A browser in a request context of the program's own keeps its cookies there.
+    cef_request_context_settings_t context_settings{};
+    context_settings.size = sizeof context_settings;
+    cef_request_context_t* own = cef_request_context_create_context(&context_settings, nullptr);
+    ASSERT_NE(own, nullptr);
+    TestClient in_own;
+    U16 cookie_page(server.Url("/cookie"));
+    cef_string_t cookie_v = cookie_page.View();
+    own->base.add_ref(&own->base);
+    ASSERT_EQ(cef_browser_host_create_browser(&window, in_own.Share(), &cookie_v, nullptr, nullptr, own), 1);
+    ASSERT_TRUE(in_own.WaitFor(info + "cookie set", Pump));
+    cef_browser_t* own_browser = in_own.TakeBrowser();
+    cef_browser_host_t* own_host = own_browser->get_host(own_browser);
+    cef_request_context_t* reported = own_host->get_request_context(own_host);
+    own->base.add_ref(&own->base);
+    EXPECT_EQ(reported->is_same(reported, own), 1);
+    Release(reported);
+    Release(own_host);
+    cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
+    cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
+    EXPECT_TRUE(CookieNames(global_cookies).empty());
+    Release(own_cookies);
+    Release(global_cookies);
+    // Keys pressed in the page reach the keyboard handler first.
+    cef_browser_host_t* key_host = own_browser->get_host(own_browser);
+    auto* own_view = reinterpret_cast<QWidget*>(key_host->get_window_handle(key_host));
+    Release(key_host);
+    ASSERT_NE(own_view, nullptr);
+    QWidget* input = own_view->focusProxy() ? own_view->focusProxy() : own_view;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
+    QApplication::sendEvent(input, &press);
+    EXPECT_TRUE(in_own.WaitFor("key:" + std::to_string('K'), Pump));
+
+    // A renderer that crashes is noticed through the request handler.
+    in_own.SetRequestMode(TestClient::kWatchRequests);
+    cef_frame_t* own_frame = own_browser->get_main_frame(own_browser);
+    U16 crash("chrome://crash");
+    cef_string_t crash_v = crash.View();
+    own_frame->load_url(own_frame, &crash_v);
+    EXPECT_TRUE(in_own.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+    Release(own_frame);
+    ASSERT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
+    Release(own);
     delete host;
     cef_shutdown();
   }

@@ -103,6 +103,7 @@ class TestClient {
   using DialogS = Counted<cef_jsdialog_handler_t>;
   using RequestS = Counted<cef_request_handler_t>;
   using ResourceS = Counted<cef_resource_request_handler_t>;
+  using KeyboardS = Counted<cef_keyboard_handler_t>;
 
   TestClient() {
     client_ = ClientS::Make(this);
@@ -114,6 +115,7 @@ class TestClient {
     dialog_ = DialogS::Make(this);
     request_ = RequestS::Make(this);
     resource_ = ResourceS::Make(this);
+    keyboard_ = KeyboardS::Make(this);
     SetUpDialogsAndRequests();
     client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
       TestClient* me = Me(c);
@@ -258,6 +260,7 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(&keyboard_->api);
     Release(&resource_->api);
     Release(&request_->api);
     Release(&dialog_->api);
@@ -383,6 +386,19 @@ class TestClient {
 
  private:
   void SetUpDialogsAndRequests() {
+    // Keys: each one before the page is recorded; the letter K is consumed.
+    client_->api.get_keyboard_handler = [](cef_client_t* c) -> cef_keyboard_handler_t* {
+      return Me(c)->keyboard_->Share();
+    };
+    keyboard_->api.on_pre_key_event = [](cef_keyboard_handler_t* h, cef_browser_t* b,
+                                         const cef_key_event_t* event, cef_event_handle_t, int*) -> int {
+      const int code = event->windows_key_code;
+      if (event->type == KEYEVENT_RAWKEYDOWN)
+        Me(h)->Record(b, "key:" + std::to_string(code));
+      else
+        Release(b);
+      return code == 'K' ? 1 : 0;
+    };
     client_->api.get_jsdialog_handler = [](cef_client_t* c) -> cef_jsdialog_handler_t* {
       TestClient* me = Me(c);
       return me->dialog_mode_.load() == kNoDialogHandler ? nullptr : me->dialog_->Share();
@@ -412,6 +428,10 @@ class TestClient {
       Release(f);
       Me(h)->Record(b, "browse:" + url);
       return 0;
+    };
+    request_->api.on_render_process_terminated = [](cef_request_handler_t* h, cef_browser_t* b,
+                                                    cef_termination_status_t status) {
+      Me(h)->Record(b, "renderer_terminated:" + std::to_string(status));
     };
     request_->api.get_resource_request_handler =
         [](cef_request_handler_t* h, cef_browser_t* b, cef_frame_t* f, cef_request_t* request, int, int,
@@ -491,6 +511,7 @@ class TestClient {
   DialogS* dialog_;
   RequestS* request_;
   ResourceS* resource_;
+  KeyboardS* keyboard_;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
   std::string referrer_ = "https://referrer.test/";
@@ -510,6 +531,18 @@ class TestClient {
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
 };
+
+// Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
+// of the test's reference; false when the close never came.
+inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
+                            const std::function<void()>& pump = nullptr) {
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  const bool closed = client.WaitFor("before_close", pump);
+  Release(host);
+  Release(browser);
+  return closed;
+}
 
 // The settings of every test's engine: no sandbox, the engine's own threads, no log.
 inline cef_settings_t TestSettings() {
