@@ -362,14 +362,6 @@ bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture
   });
 }
 
-void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {
-  GuardedVoid("cef_request_handler_t.on_render_process_terminated", [&] {
-    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
-    if (!handler || !handler->on_render_process_terminated) return;
-    handler->on_render_process_terminated(handler.get(), s.BrowserOut(), status);
-  });
-}
-
 bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,
                         const std::u16string& initiator) {
   return Guarded("cef_resource_request_handler_t.on_before_resource_load", true, [&] {

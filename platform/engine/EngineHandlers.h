@@ -56,8 +56,6 @@ namespace events {
 
 // A navigation is about to start; true when the request handler cancels it.
 bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture, bool is_redirect);
-// The page's renderer process ended (crashed, was killed or ran out of memory).
-void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);
 // A resource is about to be loaded; the program may change `request` (address, referrer, headers).
 // False when it cancels the load.
 bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,

@@ -1081,16 +1081,6 @@ void QtCore::Connect() {
       [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
   QObject::connect(page_, &QWebEnginePage::newWindowRequested,
                    [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
-  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
-                   [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                     auto s = weak.lock();
-                     if (!s) return;
-                     cef_termination_status_t engine = TS_ABNORMAL_TERMINATION;
-                     if (status == QWebEnginePage::CrashedTerminationStatus) engine = TS_PROCESS_CRASHED;
-                     if (status == QWebEnginePage::KilledTerminationStatus) engine = TS_PROCESS_WAS_KILLED;
-                     if (status == QWebEnginePage::NormalTerminationStatus) return;  // the page went normally
-                     events::RenderProcessTerminated(*s, engine);
-                   });
   QObject::connect(page_, &QWebEnginePage::windowCloseRequested, [weak] {
     // The page asked to close itself (window.close()): the engine's usual order follows.
     if (auto s = weak.lock())
