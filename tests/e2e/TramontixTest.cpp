@@ -165,6 +165,11 @@ class TramontixTest : public ::testing::Test {
       if (m.kind == "text") texts.push_back(m.body);
     return texts;
   }
+  int ImagesTo(const std::string& phone) const {
+    int images = 0;
+    for (const SentMessage& m : web_.SentTo(phone)) images += m.kind == "image" ? 1 : 0;
+    return images;
+  }
   int MenusTo(const std::string& phone) const {
     int menus = 0;
     for (const std::string& text : TextsTo(phone))
@@ -207,20 +212,15 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
   EXPECT_NE(TextsTo(ana).front().find("Pizzaria Bella"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 30)) << "no registros row for the menu";
 
-  // The contact reads the menu (the chat is marked seen) and picks option 1.
+  // Every reply carries the configured attachment after its text.
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 1; }, 60)) << "no attachment with the menu";
+  // The contact has the whole menu, read (the chat is marked seen), and picks option 1.
   ASSERT_TRUE(WaitFor([&] { return web_.Unread(ana) == 0; }, 30));
   web_.Write(ana, "Ana", "1");
   ASSERT_TRUE(WaitFor([&] { return TextsTo(ana).size() >= 2; }, 60))
       << "no answer; sent: " << web_.SentTo(ana).size() << ", unread: " << web_.Unread(ana);
   EXPECT_NE(TextsTo(ana)[1].find("Pizzas e massas."), std::string::npos);
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        for (const SentMessage& m : web_.SentTo(ana))
-          if (m.kind == "image") return true;
-        return false;
-      },
-      60))
-      << "no attachment";
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 2; }, 60)) << "no attachment with the answer";
   for (const SentMessage& m : web_.SentTo(ana))
     if (m.kind == "image") EXPECT_EQ(m.fileName, "cardapio.png");
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 2; }, 30)) << "no registros row for the answer";
