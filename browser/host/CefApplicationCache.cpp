@@ -2,11 +2,14 @@
 // sub-processes (read from /proc).
 #include "browser/host/CefApplicationCache.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -216,6 +219,26 @@ void TCefApplicationCore::MoveCookiesDB(const std::string& aSrcDirectory, const 
 
 // ---- Sub-processes and memory ----
 
+namespace {}  // namespace
+
+std::string ReadProcFile(const std::string& aFile) {
+  std::string text;
+  const int fd = ::open(aFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      if (n < 0) text.clear();  // the process ended under the read: nothing to trust
+      break;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
 namespace {
 
 struct ProcessInfo {
@@ -228,15 +251,13 @@ std::string ExeNameOf(int aPid) {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/" + std::to_string(aPid) + "/exe", ec);
   if (!ec) return exe.filename().string();
-  std::ifstream comm("/proc/" + std::to_string(aPid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
+  std::string name = ReadProcFile("/proc/" + std::to_string(aPid) + "/comm");
+  name.erase(std::min(name.find('\n'), name.size()));
   return name;
 }
 
 int ParentOf(int aPid) {
-  std::ifstream stat("/proc/" + std::to_string(aPid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = ReadProcFile("/proc/" + std::to_string(aPid) + "/stat");
   // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return -1;
@@ -268,7 +289,7 @@ std::vector<int> EngineProcesses(const std::string& aSubprocessPath, bool aWithS
 
 // A "Name:   <n> kB" line of a /proc status file, in bytes; 0 when missing.
 std::uint64_t KilobyteField(const std::string& aFile, const std::string& aName) {
-  std::ifstream in(aFile);
+  std::istringstream in(ReadProcFile(aFile));
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind(aName + ":", 0) == 0)

@@ -25,6 +25,11 @@ bool DeleteFileList(const std::vector<std::string>& aFiles);
 bool MoveFileList(const std::vector<std::string>& aNames, const std::string& aSrcDirectory,
                   const std::string& aDstDirectory);
 
+// The whole text of a /proc file (or any small file); empty when it cannot be
+// opened or read, as when its process ends under the read. Never throws: the
+// sub-process count runs in timer and engine callbacks.
+std::string ReadProcFile(const std::string& aFile);
+
 // Deletes a folder tree on a thread of its own, which frees itself when done.
 // With aKeepCookies the cookie files (and the folders holding them) stay.
 class TCEFDirectoryDeleterThread {

@@ -29,6 +29,11 @@ const char* StorageTypesText(TCefClearDataStorageTypes aTypes) {
   return kTexts[aTypes];
 }
 
+// The component's browser once it is initialised; null before and after.
+Ref<ICefBrowser> LiveBrowser(const TChromiumCore& aCore) {
+  return aCore.Initialized() ? aCore.Browser() : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -160,13 +165,13 @@ void TChromiumCore::GetNavigationEntries(bool currentOnly) {
 }
 
 bool TChromiumCore::GetFrameNames(TStrings* aFrameNames) {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && aFrameNames != nullptr && browser->GetFrameNames(aFrameNames);
 }
 
 bool TChromiumCore::GetFrameIdentifiers(std::size_t& aFrameCount,
                                         TCefFrameIdentifierArray& aFrameIdentifierArray) {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->GetFrameIdentifiers(aFrameCount, aFrameIdentifierArray);
 }
 
@@ -312,27 +317,27 @@ void TChromiumCore::SelectAll() {
 // State
 
 bool TChromiumCore::IsLoading() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->IsLoading();
 }
 bool TChromiumCore::HasDocument() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->HasDocument();
 }
 bool TChromiumCore::CanGoBack() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->CanGoBack();
 }
 bool TChromiumCore::CanGoForward() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->CanGoForward();
 }
 bool TChromiumCore::IsPopUp() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->IsPopup();
 }
 int TChromiumCore::FrameCount() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser ? static_cast<int>(browser->GetFrameCount()) : 0;
 }
 bool TChromiumCore::HasView() const {
@@ -374,7 +379,7 @@ void TChromiumCore::SetWindowlessFrameRate(int aValue) {
   if (Ref<ICefBrowserHost> host = Host()) host->SetWindowlessFrameRate(aValue);
 }
 bool TChromiumCore::FrameIsFocused() const {
-  Ref<ICefBrowser> browser = Initialized() ? Browser() : nullptr;
+  Ref<ICefBrowser> browser = LiveBrowser(*this);
   return browser && browser->GetFocusedFrame();
 }
 bool TChromiumCore::HasValidMainFrame() const {

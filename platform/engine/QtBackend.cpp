@@ -33,6 +33,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/engine/EngineBrowser.h"
@@ -833,23 +834,7 @@ class QtCore : public BrowserCore {
     return h;
   }
 
-  void Destroy() override {
-    if (dev_view_) delete dev_view_.data();
-    if (view_) {
-      QObject::disconnect(view_, nullptr, nullptr, nullptr);
-      if (page_) QObject::disconnect(page_, nullptr, nullptr, nullptr);
-      view_->hide();
-      // Deleted from the event loop: the page may be inside one of its own signals right now.
-      // A page that is still printing must outlive the print (the renderer aborts when its page
-      // goes away mid-print), so its view waits for the last print, or for a bound.
-      if (page_ && PendingPrints(page_) > 0)
-        DeleteAfterPrints(view_, page_);
-      else
-        view_->deleteLater();
-    }
-    view_ = nullptr;
-    page_ = nullptr;
-  }
+  void Destroy() override;
 
  private:
   void Trigger(QWebEnginePage::WebAction action) {
@@ -913,8 +898,10 @@ class QtBackend : public Backend {
   }
 
   void Stop() override {
-    // Views deleted later must go before their profile.
+    // Views deleted later, and views still waiting for a print, must go before their profile.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LetParkedPrintsFinish();
+    parking_.reset();
     cookies_.Detach();
     delete profile_;
     profile_ = nullptr;
@@ -987,6 +974,24 @@ class QtBackend : public Backend {
     return profile_;
   }
   void AddCore(QtCore* core) { cores_.push_back(core); }
+  // A print still running when the engine stops is let finish, within a bound: its page deleted
+  // mid-print brings the process down.
+  void LetParkedPrintsFinish() {
+    const auto printing = [this] {
+      if (!parking_) return false;
+      for (auto* view : parking_->findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly))
+        if (view->page() && PendingPrints(view->page()) > 0) return true;
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (printing() && std::chrono::steady_clock::now() < deadline)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  // The hidden widget that holds closed browsers' views until their prints end.
+  QWidget* Parking() {
+    if (!parking_) parking_ = std::make_unique<QWidget>();
+    return parking_.get();
+  }
   void RemoveCore(QtCore* core) { std::erase(cores_, core); }
 
   // The browser whose page asked for a download.
@@ -1003,6 +1008,7 @@ class QtBackend : public Backend {
   QtCookies cookies_;
   std::vector<QtCore*> cores_;
   std::unique_ptr<QApplication> own_app_;
+  std::unique_ptr<QWidget> parking_;  // after own_app_: goes first
   int argc_ = 0;
   char** own_argv_ = nullptr;
   char* fallback_argv_[2] = {nullptr, nullptr};
@@ -1012,6 +1018,27 @@ class QtBackend : public Backend {
 QtCore::~QtCore() {
   Destroy();
   backend_.RemoveCore(this);
+}
+
+void QtCore::Destroy() {
+  if (dev_view_) delete dev_view_.data();
+  if (view_) {
+    QObject::disconnect(view_, nullptr, nullptr, nullptr);
+    if (page_) QObject::disconnect(page_, nullptr, nullptr, nullptr);
+    view_->hide();
+    // Deleted from the event loop: the page may be inside one of its own signals right now.
+    // A page that is still printing must outlive the print (the renderer aborts when its page
+    // goes away mid-print), so its view waits for the last print, or for a bound, away from the
+    // program's window: a window the program deletes meanwhile must not take the page with it.
+    if (page_ && PendingPrints(page_) > 0) {
+      view_->setParent(backend_.Parking());
+      DeleteAfterPrints(view_, page_);
+    } else {
+      view_->deleteLater();
+    }
+  }
+  view_ = nullptr;
+  page_ = nullptr;
 }
 
 QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,

@@ -23,21 +23,9 @@ constexpr const char* kPage = "tmx://fixture/page.html";
 // Runs a closure on the engine's UI thread.
 using test::ClosureTask;
 
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(test::FakeEngineApp()->LibHandle(), aName));
-}
-
-void FlushUi() {
-  auto flush = FakeFunction<int (*)()>("tmx_fake_flush");
-  ASSERT_NE(flush, nullptr);
-  EXPECT_EQ(flush(), 1);
-}
-
-void RunOnUi(std::function<void()> aBody) {
-  ASSERT_TRUE(CefPostTask(TID_UI, MakeRef<ClosureTask>(std::move(aBody))));
-  FlushUi();
-}
+using test::FakeFunction;
+using test::FlushUi;
+using test::RunOnUi;
 
 class CefBrowserEngineTest : public test::FakeEngineTest {
  protected:

@@ -32,21 +32,9 @@ constexpr const char* kSecondPage = "tmx://fixture/second.html";
 
 using test::ClosureTask;
 
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(test::FakeEngineApp()->LibHandle(), aName));
-}
-
-void FlushUi() {
-  auto flush = FakeFunction<int (*)()>("tmx_fake_flush");
-  ASSERT_NE(flush, nullptr);
-  EXPECT_EQ(flush(), 1);
-}
-
-void RunOnUi(std::function<void()> aBody) {
-  ASSERT_TRUE(CefPostTask(TID_UI, MakeRef<ClosureTask>(std::move(aBody))));
-  FlushUi();
-}
+using test::FakeFunction;
+using test::FlushUi;
+using test::RunOnUi;
 
 void AddPage(const char* aUrl, const char* aTitle) {
   FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(

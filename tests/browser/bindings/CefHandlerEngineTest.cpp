@@ -32,23 +32,10 @@ const ::testing::Environment* const kFakeEngine =
 
 constexpr const char* kPage = "tmx://fixture/handlers.html";
 
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(test::FakeEngineApp()->LibHandle(), aName));
-}
-
-void FlushUi() {
-  auto flush = FakeFunction<int (*)()>("tmx_fake_flush");
-  ASSERT_NE(flush, nullptr);
-  EXPECT_EQ(flush(), 1);
-}
-
 using test::ClosureTask;
-
-void RunOnUi(std::function<void()> aBody) {
-  ASSERT_TRUE(CefPostTask(TID_UI, MakeRef<ClosureTask>(std::move(aBody))));
-  FlushUi();
-}
+using test::FakeFunction;
+using test::FlushUi;
+using test::RunOnUi;
 
 // The console window's component: its events, a close that may be delayed,
 // an emptied context menu, downloads saved where it says.

@@ -61,6 +61,25 @@ inline void RunOnEngineUi(std::function<void()> aBody) {
   finished.wait();
 }
 
+// An entry point of the fake library that only tests call.
+template <class Fn>
+Fn FakeFunction(const char* aName) {
+  return reinterpret_cast<Fn>(::dlsym(FakeEngineApp()->LibHandle(), aName));
+}
+
+// Waits until the fake engine's UI thread has run every task posted so far.
+inline void FlushUi() {
+  auto flush = FakeFunction<int (*)()>("tmx_fake_flush");
+  ASSERT_NE(flush, nullptr);
+  EXPECT_EQ(flush(), 1);
+}
+
+// Posts the closure to the engine's UI thread and flushes it.
+inline void RunOnUi(std::function<void()> aBody) {
+  ASSERT_TRUE(CefPostTask(TID_UI, MakeRef<ClosureTask>(std::move(aBody))));
+  FlushUi();
+}
+
 // Starts the fake engine with its own threads and the given cache folder.
 inline bool InitializeFakeEngine(const std::u16string& aCachePath = u"") {
   cef_settings_t settings{};

@@ -136,6 +136,17 @@ TEST_F(CefCacheCleanupTest, MoveFileListNeedsEveryName) {
   EXPECT_FALSE(MoveFileList({"one"}, (root_ / "missing").string(), target));
 }
 
+// A read error (a process that ends while its /proc file is read gives ESRCH;
+// a folder gives EISDIR) is an empty text, not an exception that would cross
+// the sentinel's timer or an engine callback.
+TEST(CefChildProcessesTest, AFileThatFailsUnderTheReadIsEmptyAndNeverThrows) {
+  std::string text = "unread";
+  EXPECT_NO_THROW(text = ReadProcFile("/proc"));
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(ReadProcFile("/proc/no-such-entry/stat"), "");
+  EXPECT_EQ(ReadProcFile("/proc/self/stat").rfind(std::to_string(::getpid()) + " (", 0), 0u);
+}
+
 TEST(CefChildProcessesTest, OnlyDirectChildrenRunningThisExecutableCount) {
   TCefApplicationCore app;
   const int before = app.ChildProcessesCount();

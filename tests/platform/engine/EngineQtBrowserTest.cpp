@@ -199,6 +199,10 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
     // Closing in the engine's order.
     bhost->close_browser(bhost, 0);
     ASSERT_TRUE(client.WaitFor("before_close", Pump));
+    // The closed browser's view, still printing or not, has left the program's window: deleting
+    // the window (below) must not take a page in the middle of its print.
+    Pump();
+    EXPECT_TRUE(host->findChildren<QWebEngineView*>(Qt::FindDirectChildrenOnly).isEmpty());
     const auto late_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (late_answers.load() == 0 && std::chrono::steady_clock::now() < late_deadline) Pump();
     Pump();
