@@ -21,6 +21,22 @@ std::function<void(const std::string&)> TmxShowMessage = [](const std::string& t
                        QString::fromStdString(text));
 };
 
+namespace {
+
+// Qt's event loop cannot carry an exception: a failure inside an event
+// handler (a bound, a handler of the program) is shown the way the controls
+// show errors, and the event ends there.
+template <class F>
+void ReportingFailure(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    TmxShowMessage(error.what());
+  }
+}
+
+}  // namespace
+
 // ---- TPopupWindow -------------------------------------------------------------
 
 TPopupWindow::TPopupWindow(TCustomComboEdit* editor)
@@ -44,7 +60,8 @@ void TPopupWindow::Hide() {
 }
 
 void TPopupWindow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) CloseUp(rect().contains(e->position().toPoint()));
+  if (e->button() == Qt::LeftButton)
+    ReportingFailure([&] { CloseUp(rect().contains(e->position().toPoint())); });
 }
 
 // ---- TEditButton ---------------------------------------------------------------
@@ -57,7 +74,7 @@ void TEditButton::mousePressEvent(QMouseEvent* e) {
     FNoAction = FEditor->FPopup && FEditor->PopupVisible();
     if (!FEditor->PopupVisible() && FEditor->focusPolicy() != Qt::NoFocus && !FEditor->hasFocus())
       FEditor->setFocus(Qt::MouseFocusReason);
-    if (FEditor->PopupVisible()) FEditor->PopupCloseUp(FEditor->FPopup, FStandart);
+    if (FEditor->PopupVisible()) ReportingFailure([&] { FEditor->PopupCloseUp(FEditor->FPopup, FStandart); });
   }
   TTmxSpeedButton::mousePressEvent(e);
 }
@@ -67,7 +84,7 @@ void TEditButton::Click() {
     FNoAction = false;
     return;
   }
-  TTmxSpeedButton::Click();
+  ReportingFailure([&] { TTmxSpeedButton::Click(); });
 }
 
 void TEditButton::paintEvent(QPaintEvent* e) {
@@ -273,7 +290,7 @@ bool TCustomComboEdit::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = dynamic_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || widget == FPopup || widget == FButton ||
                                  widget == FBtnControl || FPopup->isAncestorOf(widget));
-    if (widget && !ours) PopupCloseUp(FPopup, false);
+    if (widget && !ours) ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   }
   return QLineEdit::eventFilter(watched, event);
 }
@@ -343,6 +360,10 @@ void TCustomComboEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
 void TCustomComboEdit::KeyPress(QChar&) {}
 
 void TCustomComboEdit::keyPressEvent(QKeyEvent* e) {
+  ReportingFailure([&] { HandleKeyPress(e); });
+}
+
+void TCustomComboEdit::HandleKeyPress(QKeyEvent* e) {
   const int key0 = e->key();
   // Ctrl+Tab and Ctrl+Enter belong to the window.
   if ((e->modifiers() & Qt::ControlModifier) &&
@@ -380,7 +401,7 @@ void TCustomComboEdit::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && FPopup) {
     if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
     if (!hasFocus()) return;
-    if (FPopupVisible) PopupCloseUp(FPopup, false);
+    if (FPopupVisible) ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   }
   QLineEdit::mousePressEvent(e);
 }
@@ -394,7 +415,8 @@ void TCustomComboEdit::focusInEvent(QFocusEvent* e) {
 void TCustomComboEdit::focusOutEvent(QFocusEvent* e) {
   FFocused = false;
   // Showing the popup never takes the focus; any other loss closes it.
-  if (!(FPopup && QApplication::activeWindow() == FPopup)) PopupCloseUp(FPopup, false);
+  if (!(FPopup && QApplication::activeWindow() == FPopup))
+    ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   QLineEdit::focusOutEvent(e);
 }
 
@@ -682,11 +704,7 @@ void TCustomDateEdit::focusOutEvent(QFocusEvent* e) {
   // check are the same check). A failure to raise cannot leave an event
   // handler, so it is reported like the application reports errors.
   if (PopupVisible()) return;
-  try {
-    CheckValidDate();
-  } catch (const std::exception& error) {
-    TmxShowMessage(error.what());
-  }
+  ReportingFailure([&] { CheckValidDate(); });
 }
 
 void TCustomDateEdit::changeEvent(QEvent* e) {

@@ -136,6 +136,7 @@ class TCustomComboEdit : public QLineEdit {
 
  private:
   void UpdateBtnBounds();
+  void HandleKeyPress(QKeyEvent* e);
   void ApplyReadOnly() { QLineEdit::setReadOnly(FReadOnly || !FDirectInput); }
 
   TEditButton* FButton = nullptr;

@@ -124,6 +124,19 @@ TEST_F(DateEditTest, BoundsClampOrRaise) {
   EXPECT_EQ(edit->Text(), "  /  /    ");
 }
 
+// A key whose date lies outside the bounds cannot raise out of the key
+// handler into Qt's event loop: the failure is shown and the date stays.
+TEST_F(DateEditTest, KeyOutsideTheBoundsIsReportedNotRaised) {
+  edit->SetDateAutoBetween(false);
+  edit->SetMaxDate(Today() - 10);
+  edit->SetDate(Today() - 10);
+  EXPECT_NO_THROW(QTest::keyClick(edit, Qt::Key_T));
+  EXPECT_NO_THROW(QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier));
+  EXPECT_EQ(edit->Date(), Today() - 10);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("invalid date"), std::string::npos) << messages[0];
+}
+
 TEST_F(DateEditTest, PickingADayFromTheDropDownCalendar) {
   edit->SetDate(EncodeDate(2024, 8, 5));
   QTest::mouseClick(edit->Button(), Qt::LeftButton);
