@@ -2,6 +2,7 @@
 
 #include "platform/classes/DateUtils.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
 
 namespace tmx {
@@ -67,7 +68,11 @@ bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value
 
 void TDataSetTableModel::Gravar(const QModelIndex& index, const QVariant& value) {
   // Moving to another row posts the row being edited there.
-  if (FDataSet.RecNo() != index.row() + 1) FDataSet.SetRecNo(index.row() + 1);
+  const int linha = index.row() + 1;
+  if (FDataSet.RecNo() != linha) FDataSet.SetRecNo(linha);
+  // A dataset that lost rows since the grid read it stops at its last row:
+  // that row is not the one edited.
+  if (FDataSet.RecNo() != linha) DatabaseError(SRecordNotFound, &FDataSet);
   if (FDataSet.State() != dsEdit && FDataSet.State() != dsInsert) FDataSet.Edit();
   TField* field = FDataSet.FieldByName(FColunas[std::size_t(index.column())].campo);
   field->SetAsString(value.toString().toStdString());

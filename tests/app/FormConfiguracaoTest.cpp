@@ -163,6 +163,21 @@ TEST_F(FormConfiguracaoTest, ARefusedGridEditIsShownAndTheCellStays) {
   EXPECT_FALSE(modelo->headerData(-1, Qt::Horizontal).isValid());
 }
 
+// A grid read before the dataset lost rows: an edit of a row the dataset no
+// longer has is refused, never written into the last row it does have.
+TEST_F(FormConfiguracaoTest, AnEditPastTheDatasetsRowsIsRefused) {
+  db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
+  dao_->filtros->Close();
+  dao_->filtros->Open();
+  QAbstractItemModel* modelo = form_->DBGrid2->model();
+  ASSERT_EQ(modelo->rowCount(), 2);
+  EXPECT_FALSE(modelo->setData(modelo->index(1, 1), "Outra"));
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_EQ(mensagens_[0], "Record not found");
+  form_->Button1Click();
+  EXPECT_EQ(db_->Rows("SELECT filtro FROM " + db_->Table("filtros")), std::vector<std::string>{"Horários"});
+}
+
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   QTableView* grade = form_->DBGrid2;
   grade->model()->setData(grade->model()->index(0, 1), "Outra");
