@@ -235,6 +235,11 @@ TEST(TmxDateDialog, EnterAndDoubleClickAcceptEscapeCancels) {
   dlg.show();
   QTest::keyClick(&dlg, Qt::Key_PageDown);
   EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 5));
+  QTest::keyClick(&dlg, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(dlg.Date(), EncodeDate(2023, 9, 5));
+  QTest::mouseClick(dlg.Button(3), Qt::LeftButton);  // next year
+  EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 5));
+  EXPECT_EQ(dlg.Button(2)->geometry(), QRect(188, 3, 16, 16));
   QTest::keyClick(&dlg, Qt::Key_Escape);
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   dlg.show();
