@@ -93,6 +93,8 @@ int TTmxCalendar::DaysThisMonth() const {
 }
 
 void TTmxCalendar::SetCalendarDate(TDateTime Value) {
+  // A step past 31/12/9999 or before 01/01/0001 stays where it is.
+  if (!ValidDate(Value)) return;
   if (FMinDate != NullDate && FMinDate > Value)
     Value = FMinDate;
   else if (FMaxDate != NullDate && FMaxDate < Value)
@@ -152,6 +154,7 @@ void TTmxCalendar::SetDateElement(int Index, int Value) {
   if (FMaxDate != NullDate) Decode(FMaxDate, xY, xM, xD);
   switch (Index) {
     case 1:
+      if (Value > 9999) return;
       if (FMinDate != NullDate) {
         Value = std::max(Value, mY);
         if (Value == mY && m < mM) m = mM;
@@ -200,6 +203,7 @@ void TTmxCalendar::ChangeMonth(int Delta) {
   edge += Delta;
   int ny, nm, nd;
   Decode(edge, ny, nm, nd);
+  if (!IsValidDate(ny, nm, nd)) return;
   SetCalendarDate(EncodeDate(ny, nm, std::min(d, DaysPerMonth(ny, nm))));
 }
 

@@ -300,6 +300,29 @@ TEST(TmxCalendar, LayoutBoundsAndStepping) {
   EXPECT_EQ(cal.CalendarDate(), EncodeDate(2024, 3, 1));
 }
 
+// Stepping past the first or the last day a date can hold stays on it: the
+// steps come from keys, buttons and their repeat timer, where nothing may
+// raise.
+TEST(TmxCalendar, SteppingStopsAtTheEndsOfTheCalendar) {
+  App();
+  TTmxCalendar cal;
+  cal.SetUseCurrentDate(false);
+  const TDateTime Last = EncodeDate(9999, 12, 31), First = EncodeDate(1, 1, 1);
+  cal.SetCalendarDate(Last);
+  EXPECT_NO_THROW(cal.NextYear());
+  EXPECT_NO_THROW(cal.NextMonth());
+  EXPECT_NO_THROW(cal.KeyDown(Qt::Key_Right, {}));
+  EXPECT_EQ(cal.CalendarDate(), Last);
+  cal.SetCalendarDate(EncodeDate(9999, 6, 15));
+  EXPECT_NO_THROW(cal.NextYear());
+  EXPECT_EQ(cal.CalendarDate(), EncodeDate(9999, 6, 15));
+  cal.SetCalendarDate(First);
+  EXPECT_NO_THROW(cal.PrevYear());
+  EXPECT_NO_THROW(cal.PrevMonth());
+  EXPECT_NO_THROW(cal.KeyDown(Qt::Key_Left, {}));
+  EXPECT_EQ(cal.CalendarDate(), First);
+}
+
 TEST(TmxPopupCalendar, NavigationButtonsFollowTheBounds) {
   App();
   TDateEdit edit;
