@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -15,27 +14,6 @@
 #include "platform/classes/Exception.h"
 
 namespace tmx {
-
-std::function<void(const std::string&)> TmxShowMessage = [](const std::string& text) {
-  QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
-                       QString::fromStdString(text));
-};
-
-namespace {
-
-// Qt's event loop cannot carry an exception: a failure inside an event
-// handler (a bound, a handler of the program) is shown the way the controls
-// show errors, and the event ends there.
-template <class F>
-void ReportingFailure(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    TmxShowMessage(error.what());
-  }
-}
-
-}  // namespace
 
 // ---- TPopupWindow -------------------------------------------------------------
 

@@ -58,9 +58,6 @@ class TEditButton : public TTmxSpeedButton {
   bool FStandart = true;
 };
 
-// Where the controls show a message box; tests replace it.
-extern std::function<void(const std::string&)> TmxShowMessage;
-
 class TCustomComboEdit : public QLineEdit {
  public:
   explicit TCustomComboEdit(QWidget* parent = nullptr);
