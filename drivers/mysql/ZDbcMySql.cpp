@@ -16,7 +16,6 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
-#include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcMetadata.h"
 
 namespace tmx {
@@ -626,23 +625,35 @@ Ref<IZCallableStatement> TZMySQLConnection::CreateCallableStatement(const Unicod
 
 namespace {
 
-TZDriverRegistration& MySQLRegistration() {
-  static TZDriverRegistration Registration;
-  return Registration;
+std::mutex& RegistrationMutex() {
+  static std::mutex M;
+  return M;
+}
+
+Ref<IZDriver>& RegisteredDriver() {
+  static Ref<IZDriver> Driver;
+  return Driver;
 }
 
 }  // namespace
 
 void RegisterMySQLDriver() {
-  MySQLRegistration().Register<TZMySQLDriver>();
+  std::lock_guard<std::mutex> Lock(RegistrationMutex());
+  if (RegisteredDriver()) return;
+  RegisteredDriver() = MakeRef<TZMySQLDriver>();
+  DriverManager()->RegisterDriver(RegisteredDriver());
 }
 
 void UnregisterMySQLDriver() {
-  MySQLRegistration().Unregister();
+  std::lock_guard<std::mutex> Lock(RegistrationMutex());
+  if (!RegisteredDriver()) return;
+  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(RegisteredDriver());
+  RegisteredDriver().reset();
 }
 
 Ref<IZDriver> MySQLDriver() {
-  return MySQLRegistration().Driver();
+  std::lock_guard<std::mutex> Lock(RegistrationMutex());
+  return RegisteredDriver();
 }
 
 }  // namespace tmx

@@ -1,5 +1,7 @@
 #include "drivers/sqlite/ZDbcSqLite.h"
 
+#include <mutex>
+
 #include "drivers/sqlite/ZDbcSqLiteMetadata.h"
 #include "drivers/sqlite/ZDbcSqLiteStatement.h"
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
@@ -8,7 +10,6 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
-#include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcLogging.h"
 
 namespace tmx {
@@ -275,19 +276,30 @@ int TZSQLiteConnection::ReKey(const UnicodeString& KeyText) {
 
 namespace {
 
-TZDriverRegistration& SQLiteRegistration() {
-  static TZDriverRegistration Registration;
-  return Registration;
+std::mutex& SQLiteRegistrationLock() {
+  static std::mutex M;
+  return M;
+}
+
+Ref<IZDriver>& SQLiteDriverInstance() {
+  static Ref<IZDriver> Driver;
+  return Driver;
 }
 
 }  // namespace
 
 void RegisterSQLiteDriver() {
-  SQLiteRegistration().Register<TZSQLiteDriver>();
+  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
+  if (SQLiteDriverInstance()) return;
+  SQLiteDriverInstance() = MakeRef<TZSQLiteDriver>();
+  DriverManager()->RegisterDriver(SQLiteDriverInstance());
 }
 
 void UnregisterSQLiteDriver() {
-  SQLiteRegistration().Unregister();
+  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
+  if (!SQLiteDriverInstance()) return;
+  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(SQLiteDriverInstance());
+  SQLiteDriverInstance().reset();
 }
 
 }  // namespace tmx
