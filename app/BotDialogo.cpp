@@ -37,6 +37,9 @@ TBotDialogo::~TBotDialogo() {
 }
 
 TBotManager* TBotDialogo::IniciarGestor() {
+  // One manager for the program's life: a second start of the service must
+  // not leave an older manager answering the same contacts with its timers.
+  if (Fgestor != nullptr) return Fgestor;
   auto* manager = new TBotManager(this);
   manager->FOnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->FSimultaneos = kSimultaneos;

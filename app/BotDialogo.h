@@ -45,9 +45,8 @@ class TBotDialogo : public TComponent {
   TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, IBotLog& log);
   ~TBotDialogo() override;
 
-  // The start of the service: a new conversation manager, owned by this
-  // object, becomes `gestor` (an earlier one stays alive with its
-  // conversations).
+  // The start of the service: the conversation manager, owned by this
+  // object, is created on the first start and reused on every later one.
   TBotManager* IniciarGestor();
   TBotManager* gestor() const { return Fgestor; }
   TBotConversa* conversaAtual() const { return FconversaAtual; }

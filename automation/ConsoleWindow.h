@@ -57,6 +57,8 @@ class IRAzaverJS {
   // Loads the script, downloads it when due and validates it.
   virtual void UpdateNow() = 0;
   virtual bool Ready() const = 0;
+  // The accepted script's whole text (empty while none is accepted).
+  virtual std::string ScriptText() const = 0;
 };
 
 // Factories of the parts that live outside this library: the console window

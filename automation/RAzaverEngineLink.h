@@ -24,6 +24,17 @@ class IRAzaverEngineConfig {
   // Writes one value to the settings file at once.
   virtual void UpdateIniFile(const std::string& section, const std::string& key,
                              const std::string& value) = 0;
+  // The local automation script: "js.abr" beside the executable.
+  virtual std::string PathJS() const = 0;
+  // The address the script is refreshed from, and the web client's address.
+  virtual std::string ScriptUrl() const = 0;
+  virtual std::string WebClientUrl() const = 0;
+  // More than 50 whole minutes since the last accepted script load.
+  virtual bool PathJsOverdue() const = 0;
+  // Stamps the last accepted script load with now.
+  virtual void UpdateDateIniFile() = 0;
+  // Records that an incompatible script was found.
+  virtual void SetError() = 0;
   // Frees the engine configuration object (the component's shut-down); it
   // unregisters itself from here.
   virtual void FreeEngine() = 0;

@@ -21,6 +21,12 @@ struct TAutomationIntervals {
   int DisconnectBoundMs = 10000;      // the disconnect wait ends here at the latest
   int DestroyTimerMs = 4000;          // console window forgotten after a disconnect
   int ShutDownPauseMs = 5000;         // each of the two pauses of ShutDown
+  // The console window.
+  int ConnectTimerMs = 1000;         // the connect timer (script injection)
+  int MonitorTimerMs = 10000;        // the monitor timer (login check)
+  int BrowserCreateBoundMs = 15000;  // the browser must be initialised by then
+  int CloseWaitBoundMs = 8000;       // the close request waits this long for the browser's end
+  int ReloadAfterCrashMs = 500;      // pause before reloading a page whose renderer ended
 };
 TAutomationIntervals& AutomationIntervals();
 

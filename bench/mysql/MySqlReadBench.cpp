@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "drivers/mysql/ZDbcMySql.h"
@@ -28,13 +29,10 @@
 
 namespace {
 
+using namespace tmx::bench;
+
 constexpr int RowCount = 1000000;
 constexpr const char* Query = "SELECT id, name, created, amount, ratio FROM bench_rows";
-
-std::string Env(const char* Name) {
-  const char* Value = std::getenv(Name);
-  return Value ? Value : "";
-}
 
 struct TServer {
   std::string Host = Env("TMX_MYSQL_HOST"), User = Env("TMX_MYSQL_USER"),
@@ -93,36 +91,6 @@ void EnsureLobTable(const TServer& S) {
   mysql_close(Handle);
 }
 
-// "yyyy-mm-dd hh:nn:ss" as days since 1899-12-30, as the driver gives it.
-double ParseDateTime(const char* P) {
-  auto Num = [](const char* Q, int N) {
-    int V = 0;
-    for (int i = 0; i < N; ++i) V = V * 10 + (Q[i] - '0');
-    return V;
-  };
-  int Y = Num(P, 4), M = Num(P + 5, 2), D = Num(P + 8, 2);
-  // Days from civil (proleptic Gregorian), shifted to the 1899-12-30 epoch.
-  Y -= M <= 2;
-  const int Era = (Y >= 0 ? Y : Y - 399) / 400;
-  const int Yoe = Y - Era * 400;
-  const int Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-  const long Days = Era * 146097L + Doe - 719468L + 25569L;
-  return static_cast<double>(Days) + (Num(P + 11, 2) * 3600 + Num(P + 14, 2) * 60 + Num(P + 17, 2)) / 86400.0;
-}
-
-struct TRow {
-  int Id;
-  std::string Name;
-  double Created, Amount, Ratio;
-};
-
-std::map<std::string, double> BestRowsPerSecond;
-
-void Record(benchmark::State& State, long Rows) {
-  State.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows), benchmark::Counter::kIsRate);
-}
-
 void BM_A_RawClientLoop(benchmark::State& State) {
   TServer S;
   MYSQL* Handle = RawConnect(S);
@@ -163,23 +131,7 @@ void ReadThroughDriver(benchmark::State& State, const char* Properties) {
   Info.Add(Properties);
   tmx::Ref<tmx::IZPreparedStatement> Statement = Connection->PrepareStatementWithParams(
       u"SELECT id, name, created, amount, ratio FROM bench_rows", &Info);
-  Statement->SetResultSetType(tmx::rtForwardOnly);
-  long Rows = 0;
-  TRow Row;
-  for (auto _ : State) {
-    tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
-    while (RS->Next()) {
-      Row.Id = RS->GetInt(1);
-      Row.Name = RS->GetRawByteString(2);
-      Row.Created = RS->GetTimestamp(3);
-      Row.Amount = RS->GetDouble(4);
-      Row.Ratio = RS->GetDouble(5);
-      benchmark::DoNotOptimize(Row);
-      ++Rows;
-    }
-    RS->Close();
-  }
-  Record(State, Rows);
+  ReadRowsThroughDriver(State, Statement);
   Statement->Close();
   Connection->Close();
 }
@@ -289,18 +241,6 @@ BENCHMARK(BM_D_UpdateWithLobPrepared)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_E_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// Collects the rows/s counter of each run for the closing ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& R : Runs) {
-      auto It = R.counters.find("rows/s");
-      if (It != R.counters.end()) BestRowsPerSecond[R.benchmark_name()] = It->second.value;
-    }
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,11 +253,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
-  auto Rate = [](const char* Prefix) {
-    for (const auto& [Name, Value] : BestRowsPerSecond)
-      if (Name.rfind(Prefix, 0) == 0) return Value;
-    return 0.0;
-  };
   const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_");
   std::printf("\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f\n", A, B, C);
   if (A > 0) std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)\n", B / A, C / A);

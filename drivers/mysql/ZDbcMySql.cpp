@@ -16,6 +16,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcMetadata.h"
 
 namespace tmx {
@@ -625,35 +626,23 @@ Ref<IZCallableStatement> TZMySQLConnection::CreateCallableStatement(const Unicod
 
 namespace {
 
-std::mutex& RegistrationMutex() {
-  static std::mutex M;
-  return M;
-}
-
-Ref<IZDriver>& RegisteredDriver() {
-  static Ref<IZDriver> Driver;
-  return Driver;
+TZDriverRegistration& MySQLRegistration() {
+  static TZDriverRegistration Registration([] { return Ref<IZDriver>(MakeRef<TZMySQLDriver>()); });
+  return Registration;
 }
 
 }  // namespace
 
 void RegisterMySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  if (RegisteredDriver()) return;
-  RegisteredDriver() = MakeRef<TZMySQLDriver>();
-  DriverManager()->RegisterDriver(RegisteredDriver());
+  MySQLRegistration().Register();
 }
 
 void UnregisterMySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  if (!RegisteredDriver()) return;
-  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(RegisteredDriver());
-  RegisteredDriver().reset();
+  MySQLRegistration().Unregister();
 }
 
 Ref<IZDriver> MySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  return RegisteredDriver();
+  return MySQLRegistration().Driver();
 }
 
 }  // namespace tmx

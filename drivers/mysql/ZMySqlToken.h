@@ -9,22 +9,10 @@
 #pragma once
 
 #include "src/core/ZGenericSqlToken.h"
+#include "src/core/ZMySqlQuoteState.h"
 #include "src/core/ZTokenizer.h"
 
 namespace tmx {
-
-// Quoted texts with backslash escapes and doubled quotes. Also the parent of
-// the PostgreSQL quote state, which keeps its EncodeString and DecodeString.
-class TZMySQLQuoteState : public TZQuoteState {
- public:
-  TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
-  // The value quoted with the server's backslash escapes; a quote character
-  // other than ", ' or ` gives the value unchanged.
-  UnicodeString EncodeString(const UnicodeString& value, char16_t quoteChar) override;
-  // The text of a quoted token: outer quotes removed, doubled quotes
-  // collapsed and backslash escapes resolved as the server does.
-  UnicodeString DecodeString(const UnicodeString& value, char16_t quoteChar) override;
-};
 
 // "#" and "-- " line comments, "/* */" block comments; "/*!" opens a
 // version comment, returned whole as a symbol.

@@ -75,6 +75,15 @@ void PrepareChromiumEnvironment(const cef_settings_t& settings) {
     add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
   QString locale = SettingText(settings.locale);
   if (!locale.isEmpty()) add("--lang=" + locale);
+  // The switches the program added to the command line reach Chromium as a
+  // real engine would pass them (e.g. keeping a hidden page's timers at full rate).
+  for (const auto& [name, value] : GlobalSwitches()) {
+    QString bare = QString::fromStdString(name);
+    while (bare.startsWith('-')) bare.remove(0, 1);
+    if (bare.isEmpty()) continue;
+    const QString flag = "--" + bare;
+    add(value.empty() ? flag : flag + "=" + QString::fromStdString(value));
+  }
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' ').toLocal8Bit());
   // Resource and locale folders the program names are used when they hold Qt WebEngine's files.
   QString resources = SettingText(settings.resources_dir_path);

@@ -107,8 +107,10 @@ class TZAbstractStatement : public TZCodePagedObject,
   void ToBuff(const UnicodeString& Value, UnicodeString& Result);
   void FlushBuff(RawByteString& Result);
   void FlushBuff(UnicodeString& Result);
-  // The tokenizer of the connection's driver (the generic one without driver).
-  Ref<IZTokenizer> GetTokenizer();
+  // The tokenizer that splits this statement's SQL: the connection driver's
+  // (the generic one without driver), unless a driver's statements follow a
+  // setting of their connection.
+  virtual Ref<IZTokenizer> GetTokenizer();
   // "Statement <n>" or "Statement <n> : <Msg>".
   RawByteString StatementMessage(const RawByteString& Msg) const;
   void LogStatement(TZLoggingCategory Category);

@@ -2,6 +2,10 @@
 
 namespace tmx {
 
+void RaiseMissingEntryPoint(const char* Name) {
+  throw Exception(std::string("The client library does not export ") + Name);
+}
+
 namespace {
 
 bool SameTextAscii(const UnicodeString& A, const UnicodeString& B) {

@@ -11,6 +11,16 @@
 
 namespace tmx {
 
+// Raised when an operation needs an entry point the loaded library lacks.
+[[noreturn]] void RaiseMissingEntryPoint(const char* Name);
+
+// The bound entry point Slot, or the exception above when it is empty.
+template <class F>
+F NeedEntryPoint(F Slot, const char* Name) {
+  if (Slot == nullptr) RaiseMissingEntryPoint(Name);
+  return Slot;
+}
+
 class IZPlainDriver : public virtual IInterface {
  public:
   virtual UnicodeString GetProtocol() = 0;

@@ -90,6 +90,16 @@ class BotDialogoTest : public ::testing::Test {
   std::unique_ptr<TBotDialogo> dialogo_;
 };
 
+// Pressing "Iniciar serviço" again must not leave a second manager live with
+// its own conversations and timers.
+TEST_F(BotDialogoTest, EveryStartOfTheServiceReusesTheOneManager) {
+  TBotManager* first = dialogo_->gestor();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(dialogo_->IniciarGestor(), first);
+  EXPECT_EQ(dialogo_->IniciarGestor(), first);
+  EXPECT_EQ(dialogo_->gestor(), first);
+}
+
 TEST_F(BotDialogoTest, RepliesChooseBetweenMenuAnswerAndSilence) {
   struct Row {
     bool served;  // the menu was sent before

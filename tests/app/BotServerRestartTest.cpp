@@ -40,8 +40,8 @@ class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    Services("start");
-    const std::string env = Services("env");
+    Services("start mysql");
+    const std::string env = Services("env mysql");
     server_.host = EnvValue(env, "TMX_MYSQL_HOST");
     server_.port = static_cast<unsigned>(std::stoul(EnvValue(env, "TMX_MYSQL_PORT")));
     server_.user = EnvValue(env, "TMX_MYSQL_USER");
@@ -52,9 +52,9 @@ class BotServerRestartTest : public ::testing::Test {
   }
   void TearDown() override {
     canal_.reset();
-    Services("start");  // also after a failure in the middle
+    Services("start mysql");  // also after a failure in the middle
     db_.reset();
-    Services("stop");
+    Services("stop mysql");
   }
 
   ServerAddress server_;
@@ -69,7 +69,7 @@ TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAr
   ASSERT_EQ(canal_->LerMenu().nome, "Loja");
   canal_->RegistrarAtendimento("1@c.us", "1");
 
-  Services("stop");
+  Services("stop mysql");
   for (int i = 2; i <= 4; ++i) {
     const TBotMenu menu = canal_->LerMenu();  // the menu already read
     EXPECT_EQ(menu.nome, "Loja");
@@ -82,7 +82,7 @@ TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAr
   ASSERT_EQ(log_.size(), 1u) << "the failure is logged once";
   EXPECT_EQ(log_[0].rfind("Banco de dados indisponível: ", 0), 0u) << log_[0];
 
-  Services("start");
+  Services("start mysql");
   // The retry writes the waiting rows without a new contact.
   ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 20000));
   canal_->RegistrarAtendimento("5@c.us", "5");
@@ -110,7 +110,7 @@ TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRo
   session.Report({{ContactId(1), "oi", 1}});
   ASSERT_TRUE(PumpUntil([&] { return answers() == 1; }));
 
-  Services("stop");
+  Services("stop mysql");
   session.Report({{ContactId(1), "1", 2}});
   session.Report({{ContactId(2), "oi", 1}});
   ASSERT_TRUE(PumpUntil([&] { return answers() == 3; }));
@@ -119,7 +119,7 @@ TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRo
   EXPECT_NE(sent[2].find("Bem vindo ao atendimento da Loja"), std::string::npos) << sent[2];
   EXPECT_EQ(dao.Canal().Pendentes(), 2u);
 
-  Services("start");
+  Services("start mysql");
   ASSERT_TRUE(PumpUntil([&] { return dao.Canal().Pendentes() == 0; }, 20000));
   const std::string one = ContactId(1) + "|81900000001", two = ContactId(2) + "|81900000002";
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{one, one, two}));

@@ -35,6 +35,16 @@ inline QCoreApplication& App() {
   return *QCoreApplication::instance();
 }
 
+// An empty folder of the current test, under the temporary folder.
+inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 // Runs pending events until `done` holds or `rounds` passes have run.
 template <class Pred>
 bool PumpUntil(Pred done, int rounds = 4000) {
@@ -70,6 +80,12 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
     iniWrites.push_back(section + "|" + key + "|" + value);
   }
   void FreeEngine() override { freed = true; }
+  std::string PathJS() const override { return pathJS; }
+  std::string ScriptUrl() const override { return scriptUrl; }
+  std::string WebClientUrl() const override { return webClientUrl; }
+  bool PathJsOverdue() const override { return overdue; }
+  void UpdateDateIniFile() override { ++stamps; }
+  void SetError() override { errorInt = true; }
 
   bool hasSettingsFile = true;
   bool errorInt = false;
@@ -77,6 +93,9 @@ class FakeEngineConfig : public IRAzaverEngineConfig {
   bool logActive = false;
   bool freed = false;
   std::vector<std::string> iniWrites;
+  std::string pathJS, scriptUrl, webClientUrl;
+  bool overdue = false;
+  int stamps = 0;
 };
 
 // Registers a fake engine configuration for the scope of a test.
@@ -166,7 +185,9 @@ class FakeScriptHolder : public IRAzaverJS {
  public:
   void UpdateNow() override {}
   bool Ready() const override { return ready; }
+  std::string ScriptText() const override { return script; }
   bool ready = true;
+  std::string script;
 };
 
 class FakeDialogs : public IRAzaverDialogs {

@@ -15,20 +15,35 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value && *value ? std::string(value) : fallback;
 }
 
-bool RequireMySql(ServerAddress& out) {
-  out.host = EnvOr("TMX_MYSQL_HOST");
-  const std::string port = EnvOr("TMX_MYSQL_PORT");
+namespace {
+
+// Reads <prefix>_HOST, _PORT, _USER, _PASSWORD and _DATABASE into out.
+bool RequireServer(const std::string& prefix, ServerAddress& out) {
+  out.host = EnvOr((prefix + "_HOST").c_str());
+  const std::string port = EnvOr((prefix + "_PORT").c_str());
   if (out.host.empty() || port.empty()) {
-    ADD_FAILURE() << "TMX_MYSQL_HOST/TMX_MYSQL_PORT are not set: start the test servers with "
+    ADD_FAILURE() << prefix << "_HOST/" << prefix
+                  << "_PORT are not set: start the test servers with "
                      "'scripts/services start' and load 'scripts/services env' (scripts/test does both)";
     return false;
   }
   out.port = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
-  out.user = EnvOr("TMX_MYSQL_USER");
-  out.password = EnvOr("TMX_MYSQL_PASSWORD");
-  out.database = EnvOr("TMX_MYSQL_DATABASE", "tramontix_test");
+  out.user = EnvOr((prefix + "_USER").c_str());
+  out.password = EnvOr((prefix + "_PASSWORD").c_str());
+  out.database = EnvOr((prefix + "_DATABASE").c_str(), "tramontix_test");
+  return true;
+}
+
+}  // namespace
+
+bool RequireMySql(ServerAddress& out) {
+  if (!RequireServer("TMX_MYSQL", out)) return false;
   out.socket = EnvOr("TMX_MYSQL_SOCKET");
   return true;
+}
+
+bool RequirePostgreSql(ServerAddress& out) {
+  return RequireServer("TMX_PG", out);
 }
 
 std::string FixturesDir() {

@@ -25,6 +25,9 @@ std::string EnvOr(const char* name, const std::string& fallback = {});
 // (and returns false) when the variables are not set.
 bool RequireMySql(ServerAddress& out);
 
+// The PostgreSQL server of the tests, from TMX_PG_*; fails the same way.
+bool RequirePostgreSql(ServerAddress& out);
+
 // Folder with the test fixtures (tests/fixtures in the source tree).
 std::string FixturesDir();
 

@@ -5,44 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZEncoding.h"
+#include "tests/support/DriverTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
 
-inline UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-inline std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
-
 // "zdbc:<protocol>://host:port/db?username=..;password=..[;Properties]".
 inline std::string MySqlUrl(const ServerAddress& Server, const std::string& Protocol = "mysql",
                             const std::string& Properties = std::string()) {
-  std::string Url = "zdbc:" + Protocol + "://" + Server.host + ":" + std::to_string(Server.port) + "/" +
-                    Server.database + "?username=" + Server.user + ";password=" + Server.password;
-  if (!Properties.empty()) Url += ";" + Properties;
-  return Url;
+  return ServerUrl(Server, Protocol, Properties);
 }
-
-// Keeps every logged event as "category|message|code".
-class TRecordingListener : public RefCounted, public IZLoggingListener {
- public:
-  void LogEvent(TZLoggingEvent* Event) override {
-    Lines.push_back(std::to_string(Event->Category()) + "|" + Event->Message() + "|" +
-                    std::to_string(Event->ErrorCode()));
-  }
-  int Count(const std::string& Part) const {
-    int N = 0;
-    for (const std::string& Line : Lines) N += Line.find(Part) != std::string::npos;
-    return N;
-  }
-  std::vector<std::string> Lines;
-};
 
 class MySqlTest : public ::testing::Test {
  protected:

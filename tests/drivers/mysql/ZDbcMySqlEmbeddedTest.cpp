@@ -46,7 +46,11 @@ class MySqlEmbeddedTest : public ::testing::TestWithParam<const char*> {
     const std::string Url =
         std::string("zdbc:") + GetParam() +
         "://localhost/tmx_embedded?ServerArgument1=--datadir=" + DataFolder() +
-        ";ServerArgument2=--default-storage-engine=Aria;ServerArgument3=--skip-grant-tables";
+        ";ServerArgument2=--default-storage-engine=Aria;ServerArgument3=--skip-grant-tables"
+        // A server removes every "#sql" file of its temporary folder when it starts: the shared /tmp
+        // would lose the temporary tables of the other servers on this machine.
+        ";ServerArgument4=--tmpdir=" +
+        DataFolder();
     Ref<IZConnection> Connection = DriverManager()->GetConnection(U16(Url));
     Connection->Open();
     return Connection;

@@ -1,0 +1,172 @@
+#include "app/FrmPrincipal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/BotDAO.h"
+#include "automation/RAzaver.h"
+#include "automation/RAzaverJS.h"
+#include "automation/RAzaverUtils.h"
+#include "platform/classes/Exception.h"
+
+namespace tmx {
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+class TQtDialogs : public IRAzaverDialogs {
+ public:
+  void Warning(const std::string& text) override {
+    QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+  }
+  void Error(const std::string& caption, const std::string& text) override {
+    QMessageBox::critical(QApplication::activeWindow(), Q(caption), Q(text));
+  }
+  bool Confirm(const std::string& question) override {
+    return QMessageBox::question(QApplication::activeWindow(), Q(ApplicationTitle()), Q(question),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+  void ShowWaitWindow(const std::string& caption, const std::string& text) override {
+    wait_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    wait_->setWindowTitle(Q(caption));
+    auto* layout = new QVBoxLayout(wait_.get());
+    auto* busy = new QProgressBar(wait_.get());
+    busy->setRange(0, 0);  // an animated activity indicator
+    layout->addWidget(busy);
+    layout->addWidget(new QLabel(Q(text), wait_.get()));
+    wait_->show();
+  }
+  void CloseWaitWindow() override { wait_.reset(); }
+  std::string ApplicationTitle() override { return QApplication::applicationDisplayName().toStdString(); }
+
+ private:
+  std::unique_ptr<QWidget> wait_;
+};
+
+}  // namespace
+
+std::unique_ptr<IRAzaverDialogs> CreateQtDialogs() {
+  return std::make_unique<TQtDialogs>();
+}
+
+TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent), FDao(dao) {
+  setWindowTitle("Chatbot Velquor ++ TRAMONTIX");
+  resize(920, 454);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  SpeedButton1 = new QPushButton("Iniciar serviço", central);
+  SpeedButton1->setFlat(true);
+  layout->addWidget(SpeedButton1);
+  layout->addWidget(new QLabel("Log atendimentos", central));
+  Memo1 = new QPlainTextEdit(central);
+  Memo1->setReadOnly(true);
+  layout->addWidget(Memo1, 1);
+  lblStatus = new QLabel("OFFLINE", central);
+  layout->addWidget(lblStatus);
+  setCentralWidget(central);
+
+  QMenu* menu = menuBar()->addMenu("Menu");
+  QAction* Impressora1 = menu->addAction("Configuração");
+  QAction* Sai1 = menu->addAction("Sair");
+  QObject::connect(Impressora1, &QAction::triggered, this, [this] { Impressora1Click(); });
+  QObject::connect(Sai1, &QAction::triggered, this, [this] { Sai1Click(); });
+  QObject::connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+    try {
+      SpeedButton1Click();
+    } catch (const std::exception& e) {
+      QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(e.what()));
+    }
+  });
+
+  // The component with the settings the main window stores for it.
+  FInject1 = std::make_unique<RAzaver>(nullptr);
+  if (auto* holder = dynamic_cast<RAzaverJS*>(FInject1->InjectJS())) holder->SetAutoUpdateTimeOut(10);
+  FInject1->Config().SetAutoDelay(0);
+  FInject1->AjustNumber().SetLengthPhone(8);
+  FInject1->AjustNumber().SetDDIDefault(55);
+  FInject1->SetQrCodeStyle(Ft_Http);
+  FDialogo = std::make_unique<TBotDialogo>(nullptr, *FInject1, FDao, *this);
+  FormCreate();
+}
+
+TfrmPrincipal::~TfrmPrincipal() {
+  FDialogo.reset();
+  FInject1.reset();
+}
+
+// The creation script; its errors are ignored (the data module has written
+// them to the log).
+void TfrmPrincipal::FormCreate() {
+  try {
+    FDao.CriarBanco();
+  } catch (...) {
+  }
+}
+
+void TfrmPrincipal::SpeedButton1Click() {
+  FDialogo->IniciarGestor();
+  if (!FInject1->Auth(false)) {
+    FInject1->SetQrCodeStyle(Ft_Http);
+    FInject1->FormQrCodeStart(true);
+  }
+  if (!FInject1->FormQrCodeShowing()) FInject1->SetFormQrCodeShowing(true);
+}
+
+// The settings and report window belongs to the chatbot's own work; the
+// menu item is kept without it.
+void TfrmPrincipal::Impressora1Click() {
+  QMessageBox::information(this, QApplication::applicationDisplayName(),
+                           "A janela de configuração não está disponível nesta versão.");
+}
+
+void TfrmPrincipal::AdicionarLinha(const std::string& linha) {
+  Memo1->appendPlainText(Q(linha));
+}
+
+void TfrmPrincipal::SubstituirTexto(const std::string& texto) {
+  Memo1->setPlainText(Q(texto));
+}
+
+void TfrmPrincipal::MostrarStatus(const std::string& status) {
+  lblStatus->setText(Q(status));
+}
+
+void TfrmPrincipal::FinalizarSemPergunta() {
+  if (FFinalizando) return;
+  FFinalizando = true;
+  try {
+    FInject1->ShutDown(false);
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR FinalizarSemPergunta");
+    QApplication::exit(0);
+  }
+}
+
+void TfrmPrincipal::closeEvent(QCloseEvent* event) {
+  if (FFinalizando) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  try {
+    FFinalizando = true;
+    FInject1->ShutDown(true);  // asks, shows the wait window, ends the session and the engine
+  } catch (const EAbort&) {
+    FFinalizando = false;  // the operator said No: the service goes on
+  } catch (const std::exception& e) {
+    FFinalizando = false;
+    LogAdd(e.what(), "ERROR FormClose");
+  }
+}
+
+}  // namespace tmx

@@ -1,0 +1,66 @@
+// TfrmPrincipal: the program's main window. It owns the automation
+// component and the dialogue rules, shows the log of attended contacts and
+// the session state, runs the creation script when it is created, starts the
+// WhatsApp service on "Iniciar serviço" and shuts everything down in order
+// when it closes (after the operator confirms).
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "app/BotDialogo.h"
+#include "automation/RAzaverUtils.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tmx {
+
+class RAzaver;
+class TBotDAO;
+
+class TfrmPrincipal : public QMainWindow, public IBotLog {
+ public:
+  TfrmPrincipal(TBotDAO& dao, QWidget* parent = nullptr);
+  ~TfrmPrincipal() override;
+
+  // "Iniciar serviço": the conversation manager (created once) and the
+  // session's QR-code login; the console window is shown.
+  void SpeedButton1Click();
+  // Menu "Sair": closes the window, which asks and shuts down.
+  void Sai1Click() { close(); }
+  // The same shut-down without the question: the system asked the program
+  // to end (SIGTERM), nobody is there to answer.
+  void FinalizarSemPergunta();
+
+  RAzaver& Inject1() { return *FInject1; }
+  TBotDialogo& Dialogo() { return *FDialogo; }
+
+  // IBotLog: the log memo and the status label.
+  void AdicionarLinha(const std::string& linha) override;
+  void SubstituirTexto(const std::string& texto) override;
+  void MostrarStatus(const std::string& status) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void Impressora1Click();
+
+  TBotDAO& FDao;
+  std::unique_ptr<RAzaver> FInject1;
+  std::unique_ptr<TBotDialogo> FDialogo;
+  QPushButton* SpeedButton1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QLabel* lblStatus = nullptr;
+  bool FFinalizando = false;
+};
+
+// The operator dialogs of the automation component over Qt: message boxes,
+// the confirmation question and the wait window of the shut-down.
+std::unique_ptr<IRAzaverDialogs> CreateQtDialogs();
+
+}  // namespace tmx

@@ -1,0 +1,126 @@
+// The tramontix executable: the browser process with the program's windows,
+// and every sub-process the engine starts from the same executable.
+//
+// Order: the engine first (its configuration object reads the settings file
+// and starts the engine; in a sub-process the call runs it to its end and the
+// process ends), then the data module, then the main window.
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/BotConfiguracao.h"
+#include "app/BotDAO.h"
+#include "app/FrmPrincipal.h"
+#include "automation/CEFConfig.h"
+#include "automation/RAzaverParts.h"
+#include "automation/RAzaverUtils.h"
+#include "drivers/mysql/ZDbcMySql.h"
+
+namespace {
+
+bool HasDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && *platform != '\0' && std::string(platform).rfind("xcb", 0) != 0) return true;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+int g_termPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
+}
+
+bool IsSubProcess(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--type=", 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tmx;
+  if (!IsSubProcess(argc, argv) && !HasDisplay()) {
+    std::fprintf(stderr,
+                 "tramontix: no display to show its windows on (DISPLAY is not set); start it on a desktop, "
+                 "or under Xvfb, or with QT_QPA_PLATFORM=offscreen\n");
+    return 2;
+  }
+
+  auto* engine = new TCEFConfig();  // the engine's application object (GlobalCEFApp)
+  bool started = false;
+  try {
+    started = engine->StartMainProcess();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tramontix: %s\n", e.what());
+  }
+  if (!started) {
+    const int code = engine->ProcessExitCode();
+    delete engine;
+    return code >= 0 ? code : 1;
+  }
+
+  int code = 0;
+  {
+    // The engine's Qt back end made the toolkit's application object when it
+    // started (the engine starts first); the program uses that one.
+    std::unique_ptr<QApplication> ownApp;
+    if (QApplication::instance() == nullptr) ownApp = std::make_unique<QApplication>(argc, argv);
+    QApplication& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+    QApplication::setApplicationDisplayName("Tramontix Velquor");
+    std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+    SetRAzaverDialogs(dialogs.get());
+    InstallRAzaverParts();
+    RegisterMySQLDriver();
+
+    TBotDAO dao(nullptr, ArquivoERPIni(),
+                [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    {
+      TfrmPrincipal window(dao);
+      window.show();
+      // SIGTERM (a service manager, the session's end) shuts down in order,
+      // without the question.
+      std::unique_ptr<QSocketNotifier> termNotifier;
+      if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_termPipe) == 0) {
+        termNotifier = std::make_unique<QSocketNotifier>(g_termPipe[0], QSocketNotifier::Read);
+        QObject::connect(termNotifier.get(), &QSocketNotifier::activated, &window, [&window, &termNotifier] {
+          char byte = 0;
+          [[maybe_unused]] const ssize_t got = ::read(g_termPipe[0], &byte, 1);
+          termNotifier->setEnabled(false);
+          window.FinalizarSemPergunta();
+        });
+        std::signal(SIGTERM, OnTerminate);
+      }
+      // TRAMONTIX_AUTOSTART=1: the service starts with the program (an
+      // unattended machine that restarts), as if "Iniciar serviço" were pressed.
+      if (const char* autostart = std::getenv("TRAMONTIX_AUTOSTART");
+          autostart != nullptr && std::string(autostart) == "1")
+        QTimer::singleShot(0, &window, [&window] {
+          try {
+            window.SpeedButton1Click();
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "tramontix: %s\n", e.what());
+          }
+        });
+      code = app.exec();
+      std::signal(SIGTERM, SIG_DFL);
+    }
+    SetRAzaverDialogs(nullptr);
+    // The engine goes after the windows and before the toolkit's
+    // application object, which its browser objects need to the end.
+    if (GlobalCEFApp != nullptr) {
+      GlobalCEFApp->ShutDown();
+      delete GlobalCEFApp;
+    }
+  }
+  return code;
+}

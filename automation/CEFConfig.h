@@ -1,0 +1,101 @@
+// TCEFConfig: the program's one application object of the browser engine
+// host. Before the engine starts it reads and rewrites the component's
+// settings file "ConfRAzaver.ini", applies the folders and switches found
+// there, keeps the time of the last accepted script load and the folder of
+// the console log. It is the engine configuration the automation component
+// sees (IRAzaverEngineConfig).
+//
+// The page of the web client must keep its timers at full rate while its
+// window is hidden or minimised (the unread-message monitor runs on them),
+// so the engine is started with background timer throttling, renderer
+// backgrounding and occluded-window backgrounding switched off.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "automation/RAzaverEngineLink.h"
+#include "browser/host/CefApplication.h"
+#include "platform/classes/IniFiles.h"
+#include "platform/classes/Types.h"
+
+namespace tmx {
+
+class TChromium;
+
+class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
+ public:
+  static constexpr const char* kIniName = "ConfRAzaver.ini";
+  static constexpr const char* kDefaultWebClientUrl = "https://web.whatsapp.com/";
+  static constexpr const char* kDefaultScriptUrl = "https://razaver.com.br/downloads/js.abr";
+
+  TCEFConfig();
+  ~TCEFConfig() override;
+
+  // Reads and completes the settings file and starts the engine: true only
+  // in the browser process with the engine initialised.
+  bool StartMainProcess();
+
+  void UpdateIniFile(const std::string& section, const std::string& key, const std::string& value) override;
+  void UpdateDateIniFile() override;
+  bool PathJsOverdue() const override;
+  void SetError() override { FErrorInt = true; }
+  bool ErrorInt() const override { return FErrorInt; }
+  bool HasSettingsFile() const override { return FIniFIle != nullptr; }
+  std::string LogConsole() const override { return FLogConsole; }
+  bool LogConsoleActive() const override { return FLogConsoleActive; }
+  std::string PathJS() const override { return FPathJS; }
+  // The configuration values: the environment's TRAMONTIX_WEB_URL and
+  // TRAMONTIX_JS_URL when set, else the public addresses.
+  std::string ScriptUrl() const override;
+  std::string WebClientUrl() const override;
+  void FreeEngine() override;
+
+  void SetChromium(TChromium* chromium);
+  TChromium* Chromium() const { return FChromium; }
+
+  // Folder of the settings file; empty means the executable's folder.
+  const std::string& DirIni() const { return FDirIni; }
+  void SetDirIni(const std::string& folder) { FDirIni = folder; }
+  TDateTime PathJsUpdate() const { return FPathJsUpdate; }
+  bool Alterado() const { return Falterdo; }
+
+  void SetPathFrameworkDirPath(const std::string& value);
+  void SetPathResourcesDirPath(const std::string& value);
+  void SetPathLocalesDirPath(const std::string& value);
+  void SetPathCache(const std::string& value);
+  void SetPathUserDataPath(const std::string& value);
+  void SetPathLogFile(const std::string& value);
+  void SetLogConsole(const std::string& value);
+  void SetLogConsoleActive(bool value);
+
+ private:
+  void SetDefault();
+  void ApplyToEngine();
+  void WriteCurrentValues();
+  // The common checks of the path setters; false when nothing changes.
+  bool AcceptPath(const std::string& current, const std::string& value);
+
+  TChromium* FChromium = nullptr;
+  std::unique_ptr<TIniFile> FIniFIle;
+  bool Falterdo = false;
+  std::string FPathFrameworkDirPath, FPathResourcesDirPath, FPathLocalesDirPath, FPathCache,
+      FPathUserDataPath, FPathLogFile;
+  std::string FPathJS;
+  unsigned FStartTimeOut = 5000;
+  bool FErrorInt = false;
+  TDateTime FPathJsUpdate = 0;
+  std::string FLogConsole;
+  bool FInDesigner = true;
+  bool FLogConsoleActive = false;
+  std::string FDirIni;
+  bool SetEnableGPU = true;
+  std::string SetDisableFeatures;
+  bool SetLogSeverity = false;
+};
+
+// Parses "dd/mm/yy hh:nn:ss" (or with a four-digit year); false when the
+// text is not such a date-time.
+bool ParseIniDateTime(const std::string& text, TDateTime& out);
+
+}  // namespace tmx

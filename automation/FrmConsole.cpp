@@ -1,0 +1,527 @@
+#include "automation/FrmConsole.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "automation/CEFConfig.h"
+#include "automation/RAzaver.h"
+#include "automation/RAzaverTranslator.h"
+#include "automation/RAzaverUtils.h"
+#include "browser/bindings/CefHandlerInterfaces.h"
+#include "browser/host/CEFSentinel.h"
+#include "browser/host/CEFWinControl.h"
+#include "browser/host/ChromiumCore.h"
+#include "platform/classes/Exception.h"
+
+namespace tmx {
+namespace {
+
+constexpr int kMonitorIntervalSeconds = 10;
+
+bool OpensNewWindow(TCefWindowOpenDisposition disposition) {
+  return disposition == WOD_NEW_FOREGROUND_TAB || disposition == WOD_NEW_BACKGROUND_TAB ||
+         disposition == WOD_NEW_POPUP || disposition == WOD_NEW_WINDOW;
+}
+
+bool OnGuiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app == nullptr || QThread::currentThread() == app->thread();
+}
+
+}  // namespace
+
+TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_shared<bool>(true)) {
+  setWindowTitle("RAzaver component");
+  resize(873, 516);
+
+  // Client panel with the window host, and the bottom bar.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  Pnl_Geral = new QWidget(this);
+  auto* panelLayout = new QVBoxLayout(Pnl_Geral);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  CEFWindowParent1 = new TCEFWindowParent(Pnl_Geral);
+  panelLayout->addWidget(CEFWindowParent1);
+  layout->addWidget(Pnl_Geral, 1);
+  auto* Pnl_Top = new QWidget(this);
+  auto* barLayout = new QHBoxLayout(Pnl_Top);
+  Lbl_Caption = new QLabel(Pnl_Top);
+  lbl_Versao = new QLabel(Pnl_Top);
+  barLayout->addWidget(Lbl_Caption, 1);
+  barLayout->addWidget(lbl_Versao);
+  layout->addWidget(Pnl_Top);
+  Lbl_Caption->setText(QString::fromStdString(MsgText(MSG_ComponentName)));
+  lbl_Versao->setText("V. 4.0.2.0");
+
+  FChromium = std::make_unique<TChromium>(nullptr);
+  FChromium->SetParentForm(this);
+  FSentinel = std::make_unique<TCEFSentinel>(nullptr);
+  FSentinel->OnClose = [this, alive = std::weak_ptr<bool>(FAlive)](TObject*) {
+    if (alive.lock()) OnGui([this] { close(); });
+  };
+  if (IRAzaverEngineConfig* engine = EngineConfig()) {
+    if (auto* config = dynamic_cast<TCEFConfig*>(engine)) config->SetChromium(FChromium.get());
+    FChromium->SetDefaultUrl(engine->WebClientUrl());
+  }
+  BindBrowserEvents();
+
+  const TAutomationIntervals& intervals = AutomationIntervals();
+  FTimerMonitoring = new QTimer(this);
+  FTimerMonitoring->setInterval(intervals.MonitorTimerMs);
+  QObject::connect(FTimerMonitoring, &QTimer::timeout, this, [this] { OnTimerMonitoring(); });
+  FTimerConnect = new QTimer(this);
+  FTimerConnect->setInterval(intervals.ConnectTimerMs);
+  QObject::connect(FTimerConnect, &QTimer::timeout, this, [this] { OnTimerConnect(); });
+  FCountBatteryMax = (60 / kMonitorIntervalSeconds) * 3;
+}
+
+TFrmConsole::~TFrmConsole() {
+  *FAlive = false;
+  FormDestroy();
+  FChromium->OnClose = nullptr;
+  FChromium->OnBeforeClose = nullptr;
+  ResetEvents();
+  if (FChromium->HasBrowser()) FChromium->CloseBrowser(true);
+  FSentinel->OnClose = nullptr;
+}
+
+void TFrmConsole::OnGui(std::function<void()> work) {
+  if (OnGuiThread()) {
+    work();
+    return;
+  }
+  std::weak_ptr<bool> alive = FAlive;
+  QMetaObject::invokeMethod(
+      this,
+      [alive, work = std::move(work)] {
+        if (alive.lock() && *alive.lock()) work();
+      },
+      Qt::QueuedConnection);
+}
+
+// ---- browser events ----
+
+void TFrmConsole::BindBrowserEvents() {
+  TChromium& chromium = *FChromium;
+  chromium.OnBeforeContextMenu = [](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
+                                    const Ref<ICefContextMenuParams>&, const Ref<ICefMenuModel>& model) {
+    if (model) model->Clear();  // the page shows no context menu
+  };
+  chromium.OnBeforeDownload = [](TObject*, const Ref<ICefBrowser>&, const Ref<ICefDownloadItem>&,
+                                 const std::string&, const Ref<ICefBeforeDownloadCallback>&) {};
+  chromium.OnDownloadUpdated = [](TObject*, const Ref<ICefBrowser>&, const Ref<ICefDownloadItem>&,
+                                  const Ref<ICefDownloadItemCallback>&) {};
+  chromium.OnBeforePopup = [this](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
+                                  const std::string& url, const std::string&,
+                                  TCefWindowOpenDisposition disposition, bool, const TCefPopupFeatures&,
+                                  TCefWindowInfo&, Ref<ICefClient>&, TCefBrowserSettings&,
+                                  Ref<ICefDictionaryValue>&, bool&, bool& cancel) {
+    // Only web links leave for the desktop's browser: a page must not make
+    // the program open files or other handlers.
+    if (OpensExternally(url)) OnGui([url] { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); });
+    cancel = OpensNewWindow(disposition);
+  };
+  chromium.OnAfterCreated = [this](TObject*, const Ref<ICefBrowser>&) {
+    OnGui([this] { Chromium1AfterCreated(); });
+  };
+  chromium.OnBeforeClose = [this](TObject*, const Ref<ICefBrowser>&) { FSentinel->Start(); };
+  chromium.OnClose = [this](TObject*, const Ref<ICefBrowser>&, TCefCloseBrowserAction& action) {
+    ShutdownDragAndDrop();
+    PostBrowserDestroy();
+    action = cbaDelay;
+  };
+  chromium.OnRenderProcessTerminated = [this](TObject*, const Ref<ICefBrowser>&, TCefTerminationStatus) {
+    OnGui([this] { Chromium1RenderProcessTerminated(); });
+  };
+  BindConnectionEvents();
+}
+
+void TFrmConsole::BindConnectionEvents() {
+  TChromium& chromium = *FChromium;
+  chromium.OnConsoleMessage = [this](TObject*, const Ref<ICefBrowser>&, std::uint32_t,
+                                     const std::string& message, const std::string&, int,
+                                     bool&) { Chromium1ConsoleMessage(message); };
+  chromium.OnOpenUrlFromTab = [](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>&, const std::string&,
+                                 TCefWindowOpenDisposition disposition, bool,
+                                 bool& cancel) { cancel = OpensNewWindow(disposition); };
+  chromium.OnTitleChange = [this](TObject*, const Ref<ICefBrowser>&, const std::string& title) {
+    OnGui([this, title] { Chromium1TitleChange(title); });
+  };
+  chromium.OnLoadEnd = [this](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>& frame, int) {
+    const bool main = frame && frame->IsMain();
+    OnGui([this, main] { Chromium1LoadEnd(main); });
+  };
+}
+
+void TFrmConsole::ResetEvents() {
+  TChromium& chromium = *FChromium;
+  chromium.OnBeforeDownload = nullptr;
+  chromium.OnConsoleMessage = nullptr;
+  chromium.OnDownloadUpdated = nullptr;
+  chromium.OnLoadEnd = nullptr;
+  chromium.OnOpenUrlFromTab = nullptr;
+  chromium.OnTitleChange = nullptr;
+  chromium.OnRenderProcessTerminated = nullptr;
+}
+
+bool TFrmConsole::OpensExternally(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url));
+  const QString scheme = parsed.scheme().toLower();
+  return parsed.isValid() && (scheme == "http" || scheme == "https");
+}
+
+void TFrmConsole::Chromium1AfterCreated() {
+  FTimerConnect->start();
+}
+
+void TFrmConsole::Chromium1TitleChange(const std::string& /*title*/) {
+  ++FLPaginaId;
+  if (FLPaginaId > 3 && FLPaginaId < 10) {
+    Form_Normal();
+    if (FOnNotificationCenter) SendNotificationCenterDirect(Th_Connected, nullptr);
+  }
+  if (FLPaginaId <= 3 && FFormType == Ft_Http) SetZoom(-2);
+}
+
+// A new page in the main frame after the script was injected: the old
+// page's script is gone with it.
+void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
+  if (!mainFrame || !FInjected || !FConectado || FClosing) return;
+  LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
+  InjectScript();
+}
+
+void TFrmConsole::Chromium1RenderProcessTerminated() {
+  if (!FConectado || FClosing) return;
+  LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
+  std::weak_ptr<bool> alive = FAlive;
+  QTimer::singleShot(AutomationIntervals().ReloadAfterCrashMs, this, [this, alive] {
+    if (alive.lock() && FConectado && !FClosing) FChromium->ReloadIgnoreCache();
+  });
+}
+
+// ---- connection ----
+
+void TFrmConsole::SetOwner(RAzaver* owner) {
+  if (owner == FOwner) return;
+  if (owner != nullptr &&
+      (EngineConfig() == nullptr || owner->InjectJS() == nullptr || !owner->InjectJS()->Ready()))
+    throw Exception(MsgText(MSG_ExceptGlobalCEF));
+  FOwner = owner;
+}
+
+void TFrmConsole::Form_Start() {
+  FLPaginaId = 0;
+  resize(1000, 605);
+  Pnl_Geral->setEnabled(true);
+}
+
+void TFrmConsole::Form_Normal() {
+  if (FOwner != nullptr) SetZoom(FOwner->Config().Zoom());
+  Pnl_Geral->setEnabled(true);
+  resize(1000, 605);
+  FLPaginaId = 20;
+}
+
+void TFrmConsole::Connect() {
+  if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt()) return;
+  if (!FConectado) {
+    Form_Start();
+    SendNotificationCenterDirect(Th_Connecting, nullptr);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto bound = std::chrono::milliseconds(AutomationIntervals().BrowserCreateBoundMs);
+    FConectado = FChromium->CreateBrowser(CEFWindowParent1);
+    while (FConectado && !FChromium->Initialized()) {
+      if (Clock::now() - start >= bound) {
+        FConectado = false;
+        break;
+      }
+      SleepNoFreeze(10);
+    }
+    if (FConectado) FConectado = FChromium->Initialized();
+  }
+  if (FConectado)
+    FTimerMonitoring->start();
+  else
+    FTimerMonitoring->stop();
+  if (!FConectado) {
+    SendNotificationCenterDirect(Th_Disconnected, nullptr);
+    throw Exception(MsgText(MSG_ExceptErrorCreateBrowser));
+  }
+  BindConnectionEvents();
+}
+
+void TFrmConsole::SetZoom(int value) {
+  if (value == Fzoom) return;
+  Fzoom = value;
+  FChromium->ResetZoomStep();
+  for (int step = value; step < 0; ++step) FChromium->DecZoomStep();
+}
+
+bool TFrmConsole::ConnectTimerActive() const {
+  return FTimerConnect->isActive();
+}
+
+bool TFrmConsole::MonitorTimerActive() const {
+  return FTimerMonitoring->isActive();
+}
+
+void TFrmConsole::InjectScript() {
+  if (FOwner == nullptr || FOwner->InjectJS() == nullptr) return;
+  ExecuteJSDir(FOwner->InjectJS()->ScriptText(), "about:blank", 0);
+  ++FInjections;
+  FInjected = true;
+  SleepNoFreeze(40);
+  if (FOwner != nullptr && FOwner->OnAfterInjectJs) FOwner->OnAfterInjectJs(FOwner);
+  if (FOwner != nullptr) StartMonitor(FOwner->Config().SecondsMonitor());
+  SleepNoFreeze(40);
+}
+
+void TFrmConsole::OnTimerConnect() {
+  FTimerConnect->stop();
+  if (FOwner == nullptr || FOwner->Status() != Server_Connected) {
+    FTimerConnect->start();
+    return;
+  }
+  InjectScript();
+  SendNotificationCenterDirect(Th_Initializing, nullptr);
+}
+
+void TFrmConsole::StartMonitor(int seconds) {
+  ExecuteJSDir(FillTemplate("startMonitor(intervalSeconds=<#TEMPO#>)", {{"TEMPO", std::to_string(seconds)}}),
+               "about:blank", 0);
+}
+
+bool TFrmConsole::GetAutoBatteryLeveL() {
+  if (!FConectado) return false;
+  if (++FCountBattery <= FCountBatteryMax) return false;
+  FCountBattery = 0;
+  return true;
+}
+
+void TFrmConsole::OnTimerMonitoring() {
+  if (ApplicationTerminating()) return;
+  FTimerMonitoring->stop();
+  try {
+    if (FOwner != nullptr && FOwner->Status() == Inject_Initialized) {
+      if (FMonitorLowBattry && GetAutoBatteryLeveL()) GetBatteryLevel();
+      ISLoggedin();
+    }
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR OnTimerMonitoring");
+  }
+  if (FConectado) FTimerMonitoring->start();
+}
+
+void TFrmConsole::StopConnectAndMonitorTimers() {
+  FTimerConnect->stop();
+  FTimerMonitoring->stop();
+}
+
+// ---- QR-code login ----
+
+void TFrmConsole::QRCodeWeb_Start() {
+  ExecuteJS(
+      R"(try {let AQrCode = document.getElementsByTagName("canvas")[0].toDataURL("image/png");console.log(JSON.stringify({"name":"getQrCodeWEB","result":{AQrCode}}));}catch(e){console.log("carregando qrcode...")})",
+      false);
+}
+
+void TFrmConsole::StartQrCode(TFormQrCodeType type, bool viewForm) {
+  FFormType = type;
+  if (type == Ft_Http) {
+    SendNotificationCenterDirect(Th_ConnectingFt_HTTP, nullptr);
+    QRCodeWeb_Start();
+    if (viewForm) ShowConsole();
+    return;
+  }
+  SleepNoFreeze(AutomationIntervals().QrCodeStartPauseMs);
+  if (type == Ft_None && (FOwner == nullptr || !FOwner->OnGetQrCode))
+    throw Exception(MsgText(MSG_ExceptOnGetQrCode));
+  SendNotificationCenterDirect(Th_ConnectingFt_Desktop, nullptr);
+  ShowQrCodeForm(type);
+}
+
+// The separate QR-code window is not part of this program: the operator
+// scans the code on the web client's own page in this window.
+void TFrmConsole::ShowQrCodeForm(TFormQrCodeType /*type*/) {
+  ShowConsole();
+}
+
+void TFrmConsole::StopQrCodeTimer() {}
+
+void TFrmConsole::StopQrCode(TFormQrCodeType type) {
+  if (type == Ft_Http) DisConnect();
+}
+
+void TFrmConsole::ShowConsole() {
+  show();
+  raise();
+}
+
+void TFrmConsole::StopWebBrowser() {
+  FLPaginaId = 0;
+  try {
+    StopMonitor();
+  } catch (...) {
+  }
+  StopConnectAndMonitorTimers();
+  FChromium->StopLoad();
+  FInjected = false;
+  SendNotificationCenterDirect(Th_Abort, nullptr);
+  FLPaginaId = 0;
+}
+
+void TFrmConsole::ReloaderWeb() {
+  if (!FConectado) return;
+  FChromium->StopLoad();
+  FChromium->ReloadIgnoreCache();
+}
+
+bool TFrmConsole::RunInMainFrame(const std::string& script, bool direct, const std::string& url,
+                                 int startLine) {
+  if (!FChromium->HasBrowser()) return false;
+  if (direct) {
+    FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
+    return true;
+  }
+  // Handed over to the GUI thread; the caller does not wait.
+  std::weak_ptr<bool> alive = FAlive;
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive, script, url, startLine] {
+        if (alive.lock() && FChromium->HasBrowser())
+          FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
+      },
+      Qt::QueuedConnection);
+  return true;
+}
+
+// ---- shut-down ----
+
+void TFrmConsole::PostRequestClose() {
+  std::weak_ptr<bool> alive = FAlive;
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive] {
+        if (alive.lock()) RequestCloseRAzaver();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFrmConsole::RequestCloseRAzaver() {
+  const TBusyScope busy(FBusy);  // the component must not free the window meanwhile
+  FCanClose = false;
+  FClosing = true;
+  SendNotificationCenterDirect(Th_Disconnecting, nullptr);
+  ResetEvents();
+  if (GlobalCEFApp != nullptr) GlobalCEFApp->QuitMessageLoop();
+  hide();
+  DisConnect();
+  // The browser's end is awaited, but not forever: an engine that never
+  // reports the browser closed must not hold the program.
+  using Clock = std::chrono::steady_clock;
+  const auto bound = Clock::now() + std::chrono::milliseconds(AutomationIntervals().CloseWaitBoundMs);
+  while (FHeaderAtual != Th_Destroying && Clock::now() < bound) SleepNoFreeze(20);
+  if (FHeaderAtual != Th_Destroying) {
+    LogAdd("O navegador não terminou a tempo: encerrado à força", "CONSOLE");
+    BrowserDestroyMsg();
+  }
+  SleepNoFreeze(200);
+  FCanClose = true;
+  close();
+}
+
+void TFrmConsole::DisConnect() {
+  if (!FConectado) return;
+  try {
+    StopQrCodeTimer();
+    StopConnectAndMonitorTimers();
+    try {
+      if (GlobalCEFApp != nullptr) GlobalCEFApp->QuitMessageLoop();
+      StopMonitor();
+    } catch (...) {
+    }
+    FChromium->StopLoad();
+    FChromium->CloseBrowser(true);
+    SleepNoFreeze(200);
+    FLPaginaId = 0;
+  } catch (...) {
+  }
+  FInjected = false;
+  FConectado = false;
+}
+
+void TFrmConsole::StartSentinel() {
+  FSentinel->Start();
+}
+
+// The browser window registers no drag-and-drop target of its own here
+// (the toolkit handles drops): nothing to shut down.
+void TFrmConsole::ShutdownDragAndDrop() {}
+
+void TFrmConsole::PostBrowserDestroy() {
+  std::weak_ptr<bool> alive = FAlive;
+  QMetaObject::invokeMethod(
+      this,
+      [this, alive] {
+        if (alive.lock()) BrowserDestroyMsg();
+      },
+      Qt::QueuedConnection);
+}
+
+void TFrmConsole::BrowserDestroyMsg() {
+  if (FHeaderAtual == Th_Destroying || FDestroyed) return;
+  const TBusyScope busy(FBusy);
+  delete CEFWindowParent1;
+  CEFWindowParent1 = nullptr;
+  SleepNoFreeze(10);
+  SendNotificationCenterDirect(Th_Disconnected, nullptr);
+  SleepNoFreeze(150);
+  SendNotificationCenterDirect(Th_Destroying, nullptr);
+  SleepNoFreeze(10);
+}
+
+void TFrmConsole::closeEvent(QCloseEvent* event) {
+  if (!FCanClose) {
+    event->ignore();
+    hide();
+    return;
+  }
+  event->accept();
+  FormDestroy();
+}
+
+// The window has closed: its timers stop and the component hears
+// Th_Destroy. The component frees the window.
+void TFrmConsole::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  StopConnectAndMonitorTimers();
+  if (*FAlive) SendNotificationCenterDirect(Th_Destroy, nullptr);
+}
+
+void TFrmConsole::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    // Minimising hides the window; the page goes on (its timers are not throttled).
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    QTimer::singleShot(0, this, [this] { hide(); });
+  }
+}
+
+void TFrmConsole::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (FChromium) FChromium->NotifyMoveOrResizeStarted();
+}
+
+}  // namespace tmx

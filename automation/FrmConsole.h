@@ -1,0 +1,130 @@
+// TFrmConsole: the console window that hosts the web client in a browser
+// component inside its window host. It creates the browser, counts the
+// page's title changes to see the linked session, injects the automation
+// script and starts its monitor, keeps the connect and monitor timers,
+// drives the web QR-code login, runs the script commands and carries out the
+// ordered shut-down of the browser.
+//
+// The web client reloads itself (new version, network drop, logout) and its
+// renderer process may end: the script goes with the old page. On every new
+// load of the page in the main frame after the first injection, and after
+// the renderer ended (the page is reloaded first), the script is injected
+// again and the monitor restarted, so no contact waits on a deaf page.
+//
+// Browser events may arrive on an engine thread; they are handed over to the
+// GUI thread, where every field of the window is used.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "automation/ConsoleWindow.h"
+#include "browser/bindings/CefInterfaces.h"
+
+class QLabel;
+class QTimer;
+
+namespace tmx {
+
+class TChromium;
+class TCEFWindowParent;
+class TCEFSentinel;
+
+class TFrmConsole : public QWidget, public IConsoleWindow {
+ public:
+  explicit TFrmConsole(QWidget* parent = nullptr);
+  ~TFrmConsole() override;
+
+  // ---- IConsoleWindow ----
+  void Connect() override;
+  void DisConnect() override;
+  void StartQrCode(TFormQrCodeType type, bool viewForm) override;
+  void StopQrCode(TFormQrCodeType type) override;
+  void StopWebBrowser() override;
+  void ReloaderWeb() override;
+  void SetZoom(int value) override;
+  void SetOwner(RAzaver* owner) override;
+  void SetMonitorLowBattery(bool monitor) override { FMonitorLowBattry = monitor; }
+  void StopQrCodeTimer() override;
+  void PostRequestClose() override;
+  void StartSentinel() override;
+  void ShutdownDragAndDrop() override;
+  void PostBrowserDestroy() override;
+  bool Showing() const override { return isVisible(); }
+  void ShowConsole() override;
+  bool QrCodeFormShowing() const override { return false; }
+  void ShowQrCodeForm(TFormQrCodeType type) override;
+  bool Conectado() const override { return FConectado; }
+
+  // The monitor's command: the script's startMonitor with the interval.
+  void StartMonitor(int seconds);
+
+  TChromium* Chromium1() const { return FChromium.get(); }
+  int LPaginaId() const { return FLPaginaId; }
+  int Zoom() const { return Fzoom; }
+  bool ConnectTimerActive() const;
+  bool MonitorTimerActive() const;
+  // Number of times the script has been injected into a page.
+  int Injections() const { return FInjections; }
+
+  // Browser event handlers (public for the engine's road and for tests).
+  void Chromium1TitleChange(const std::string& title);
+  void Chromium1AfterCreated();
+  void Chromium1LoadEnd(bool mainFrame);
+  void Chromium1RenderProcessTerminated();
+  // Whether a popup's address may be opened with the desktop's handler.
+  static bool OpensExternally(const std::string& url);
+
+ protected:
+  bool RunInMainFrame(const std::string& script, bool direct, const std::string& url, int startLine) override;
+  void StopConnectAndMonitorTimers() override;
+  void ResetEvents() override;
+
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void BindBrowserEvents();
+  void BindConnectionEvents();
+  void OnTimerConnect();
+  void OnTimerMonitoring();
+  bool GetAutoBatteryLeveL();
+  void InjectScript();
+  void Form_Start();
+  void Form_Normal();
+  void QRCodeWeb_Start();
+  void RequestCloseRAzaver();
+  void BrowserDestroyMsg();
+  void FormDestroy();
+  // Runs `work` on the GUI thread: at once there, else queued to it.
+  void OnGui(std::function<void()> work);
+
+  std::unique_ptr<TChromium> FChromium;
+  std::unique_ptr<TCEFSentinel> FSentinel;
+  QWidget* Pnl_Geral = nullptr;
+  TCEFWindowParent* CEFWindowParent1 = nullptr;  // owned by Pnl_Geral until the browser's end frees it
+  QLabel* Lbl_Caption = nullptr;
+  QLabel* lbl_Versao = nullptr;
+  QTimer* FTimerConnect = nullptr;
+  QTimer* FTimerMonitoring = nullptr;
+
+  int FLPaginaId = 0;
+  int Fzoom = 1;
+  bool FCanClose = false;
+  bool FConectado = false;
+  bool FClosing = false;
+  bool FDestroyed = false;
+  int FCountBattery = 0;
+  int FCountBatteryMax = 18;
+  bool FMonitorLowBattry = false;
+  TFormQrCodeType FFormType = Ft_Http;
+  // The script was injected into the current connection's page: a new load
+  // of the page needs it again.
+  bool FInjected = false;
+  int FInjections = 0;
+  std::shared_ptr<bool> FAlive;  // lets queued work see that the window went
+};
+
+}  // namespace tmx

@@ -1,0 +1,347 @@
+#include "automation/RAzaverJS.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "automation/RAzaverEngineLink.h"
+#include "automation/RAzaverTranslator.h"
+#include "automation/RAzaverUtils.h"
+#include "platform/classes/SysUtils.h"
+
+namespace tmx {
+namespace {
+
+// Splits at the separator, skipping blanks before a value; a quoted part
+// (double or single quotes) is one value without its quotes. Empty parts are
+// dropped unless `keepEmpty` (a values line keeps its positions).
+std::vector<std::string> ExtractStrings(const std::string& line, char separator, bool keepEmpty) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::string part;
+    if (i < line.size() && (line[i] == '"' || line[i] == '\'')) {
+      const char quote = line[i++];
+      while (i < line.size() && line[i] != quote) part += line[i++];
+      if (i < line.size()) ++i;
+      while (i < line.size() && line[i] != separator) ++i;
+    } else {
+      while (i < line.size() && line[i] != separator) part += line[i++];
+    }
+    const bool atSeparator = i < line.size();
+    if (atSeparator) ++i;
+    if (!part.empty() || keepEmpty) parts.push_back(part);
+    if (keepEmpty && atSeparator && i == line.size()) parts.emplace_back();  // a trailing empty value
+  }
+  return parts;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Version parts as numbers: "," counts as ".", empty parts are dropped and a
+// part that is not a number counts as 0.
+std::vector<unsigned long long> VersionParts(std::string text) {
+  for (char& c : text)
+    if (c == ',') c = '.';
+  std::vector<unsigned long long> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('.', start), text.size());
+    const std::string part = Trim(text.substr(start, end - start));
+    if (!part.empty()) {
+      unsigned long long value = 0;
+      try {
+        std::size_t used = 0;
+        value = std::stoull(part, &used);
+        if (used != part.size()) value = 0;
+      } catch (...) {
+        value = 0;
+      }
+      parts.push_back(value);
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Fills the "%s" of a message-table text in order.
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string> values) {
+  std::size_t from = 0;
+  for (const std::string& value : values) {
+    const std::size_t at = text.find("%s", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    from = at + value.size();
+  }
+  return text;
+}
+
+bool ContainsUpper(const std::string& upperText, const char* marker) {
+  return upperText.find(marker) != std::string::npos;
+}
+
+// Writes the lines to `path` as UTF-8, replacing the file in one step.
+bool SaveAtomically(const std::vector<std::string>& lines, const std::string& path) {
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const std::string text = JoinLines(lines);
+  if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace
+
+bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  lines = SplitLines(text.str());
+  return true;
+}
+
+// ---- TCSVImport ----
+
+void TCSVImport::ZerarTudo() {
+  FStringList.clear();
+  FCampos.clear();
+  FRegistros.clear();
+}
+
+bool TCSVImport::ImportarCSV_viaTexto(const std::string& text) {
+  ZerarTudo();
+  FStringList = SplitLines(text);
+  return Importar();
+}
+
+bool TCSVImport::ImportarCSV_viaArquivo(const std::string& fileName) {
+  ZerarTudo();
+  if (!ReadTextLines(fileName, FStringList)) FStringList.clear();
+  return Importar();
+}
+
+bool TCSVImport::Importar() {
+  if (FStringList.empty()) return false;
+  if (!CriarCampos(FStringList.front())) return false;
+  for (std::size_t i = 1; i < FStringList.size(); ++i) {
+    if (!CriarValor(FStringList[i])) {
+      ZerarTudo();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TCSVImport::CriarCampos(const std::string& line) {
+  FCampos = ExtractStrings(line, FSeparador, false);
+  for (std::string& name : FCampos)
+    if (name.size() > 100) name.resize(100);
+  return !FCampos.empty();
+}
+
+bool TCSVImport::CriarValor(const std::string& line) {
+  // Empty values keep their place, so every value lands in its own field.
+  const std::vector<std::string> values = ExtractStrings(line, FSeparador, true);
+  std::vector<std::string> row(FCampos.size());
+  for (std::size_t i = 0; i < values.size() && i < row.size(); ++i) row[i] = Trim(values[i]);
+  FRegistros.push_back(std::move(row));
+  return true;
+}
+
+std::string TCSVImport::Valor(std::size_t row, const std::string& field) const {
+  if (row >= FRegistros.size()) return {};
+  for (std::size_t i = 0; i < FCampos.size(); ++i)
+    if (SameText(FCampos[i], field)) return FRegistros[row][i];
+  return {};
+}
+
+// ---- version comparison ----
+
+bool VerificaCompatibilidadeVersao(std::string required, std::string local) {
+  std::vector<unsigned long long> need = VersionParts(std::move(required));
+  std::vector<unsigned long long> have = VersionParts(std::move(local));
+  const std::size_t size = std::max(need.size(), have.size());
+  need.resize(size, 0);
+  have.resize(size, 0);
+  return have >= need;  // lexicographic over numbers: part by part
+}
+
+// ---- RAzaverJS ----
+
+RAzaverJS::RAzaverJS() {
+  if (IRAzaverEngineConfig* engine = EngineConfig()) FJSURL = engine->ScriptUrl();
+  AtualizarAgora();
+}
+
+RAzaverJS::~RAzaverJS() {
+  std::remove(TempFile().c_str());
+}
+
+std::string RAzaverJS::TempFile() {
+  const QByteArray temp = qgetenv("Temp");
+  const QString folder = temp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(temp);
+  return QDir(folder).filePath("GetRAzaver.tmp").toStdString();
+}
+
+std::string RAzaverJS::ScriptText() const {
+  return JoinLines(FJSScript);
+}
+
+bool RAzaverJS::AtualizarAgora() {
+  bool result = false;
+  IRAzaverEngineConfig* engine = EngineConfig();
+  const std::string local = engine != nullptr ? engine->PathJS() : std::string();
+  const bool localExists = !local.empty() && QFile::exists(QString::fromStdString(local));
+  if (!FAutoUpdate) {
+    result = AtualizarInternamente(TFonte::Local);
+  } else if (engine != nullptr && !engine->PathJsOverdue() && localExists) {
+    result = AtualizarInternamente(TFonte::Local);
+  } else {
+    result = AtualizarInternamente(TFonte::Web);
+    if (!result) result = AtualizarInternamente(TFonte::Local);
+  }
+  FReady = static_cast<int>(FJSScript.size()) >= kMinLines;
+  return result;
+}
+
+bool RAzaverJS::ReadValid(const std::string& fileName, std::vector<std::string>& lines) {
+  if (fileName.empty() || !ReadTextLines(fileName, lines)) return false;
+  if (!ValidaJs(lines)) return false;
+  return !FInjectJSDefine.FVersion_JS.empty();
+}
+
+void RAzaverJS::Accept(std::vector<std::string> lines, bool notify) {
+  const bool changed = lines != FJSScript;
+  FJSScript = std::move(lines);
+  FJSVersion = FInjectJSDefine.FVersion_JS;
+  if (IRAzaverEngineConfig* engine = EngineConfig()) engine->UpdateDateIniFile();
+  if (notify && changed && FOnUpdateJS) FOnUpdateJS(this);
+}
+
+bool RAzaverJS::AtualizarInternamente(TFonte source) {
+  IRAzaverEngineConfig* engine = EngineConfig();
+  const std::string local = engine != nullptr ? engine->PathJS() : std::string();
+  std::vector<std::string> lines;
+  if (source == TFonte::Local) {
+    if (ReadValid(local, lines)) {
+      Accept(std::move(lines), true);
+      return true;
+    }
+  } else {
+    // A refresh replaces the local script only with a checked download; a
+    // failed or rejected download leaves the local script as it was.
+    const std::string downloaded = Download();
+    const bool valid = ReadValid(downloaded, lines);
+    std::remove(TempFile().c_str());
+    if (valid && (local.empty() || SaveAtomically(lines, local))) {
+      Accept(std::move(lines), true);
+      return true;
+    }
+  }
+  FJSScript.clear();
+  FJSVersion.clear();
+  return false;
+}
+
+std::string RAzaverJS::Download() {
+  const std::string target = TempFile();
+  std::remove(target.c_str());
+  if (FJSURL.empty() || QCoreApplication::instance() == nullptr) return {};
+  QNetworkAccessManager manager;
+  QNetworkRequest request{QUrl(QString::fromStdString(FJSURL))};
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setTransferTimeout(std::max(1, FAutoUpdateTimeOut) * 1000);
+  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  QEventLoop loop;
+  QTimer bound;  // the whole download, not only a stalled transfer, is bounded
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  bound.start(std::max(1, FAutoUpdateTimeOut) * 1000);
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
+    LogAdd(FJSURL + ": " + reply->errorString().toStdString(), MsgText(MSG_ExceptUpdateJSWeb));
+    return {};
+  }
+  const QByteArray body = reply->readAll();
+  QFile file(QString::fromStdString(target));
+  if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) return {};
+  return target;
+}
+
+bool RAzaverJS::ReadCSV(const std::string& headerLine, const std::string& valuesLine) {
+  try {
+    const std::string header = headerLine.size() > 2 ? headerLine.substr(2, 5000) : std::string();
+    const std::string values = valuesLine.size() > 2 ? valuesLine.substr(2, 5000) : std::string();
+    TCSVImport csv(';');
+    if (!csv.ImportarCSV_viaTexto(header + "\r\n" + values) || csv.RecordCount() < 1) return false;
+    FInjectJSDefine.FVersion_JS = csv.Valor(0, "Version_JS");
+    FInjectJSDefine.FVersion_RAzaverMin = csv.Valor(0, "Version_RAzaverMin");
+    FInjectJSDefine.FVersion_CEFMin = csv.Valor(0, "Version_CEFMin");
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RAzaverJS::ReportIncompatible(const std::string& text) {
+  if (IRAzaverEngineConfig* engine = EngineConfig()) engine->SetError();
+  if (!FOnErrorInternal) return;
+  if (IRAzaverDialogs* dialogs = RAzaverDialogs()) dialogs->Error(dialogs->ApplicationTitle(), text);
+}
+
+bool RAzaverJS::ValidaJs(const std::vector<std::string>& lines) {
+  if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt()) return false;
+  if (static_cast<int>(lines.size()) < kMinLines) return false;
+  if (lines[0].find(';') == std::string::npos) return false;
+  if (!ReadCSV(lines[0], lines[1])) return false;
+  const std::string upper = AnsiUpperCase(JoinLines(lines));
+  if (!ContainsUpper(upper, "!WINDOW.STORE") || !ContainsUpper(upper, "WINDOW.WAPI") ||
+      !ContainsUpper(upper, "WINDOW.STORE.CHAT."))
+    return false;
+  if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_RAzaverMin, kRAzaverVersion)) {
+    ReportIncompatible(MsgText(MSG_ExceptUpdateJS));
+    return false;
+  }
+  if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_CEFMin, kCefVersion)) {
+    ReportIncompatible(
+        FillPlaceholders(MsgText(MSG_ExceptCEFVersion), {FInjectJSDefine.FVersion_CEFMin, kCefVersion}));
+    return false;
+  }
+  LogAdd(std::string("Versao RAzaver: ") + kRAzaverVersion);
+  LogAdd("Versao  JS.ABR: " + FInjectJSDefine.FVersion_JS);
+  LogAdd(std::string("Versao     CEF: ") + kCefVersion);
+  LogAdd(" ");
+  return true;
+}
+
+}  // namespace tmx

@@ -1,0 +1,118 @@
+// The automation script file: the holder that loads "js.abr", refreshes it
+// from the configured address when due, and accepts only a complete and
+// compatible script; and the reader of the script's CSV version header.
+//
+// A refresh downloads to a temporary file within the configured time-out,
+// checks the download like a local load and only then replaces the local
+// script, atomically; OnUpdateJS is raised only when a script other than the
+// one held is accepted.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "automation/ConsoleWindow.h"
+#include "automation/RAzaverTypes.h"
+#include "platform/classes/Object.h"
+
+namespace tmx {
+
+// Reads CSV text into a small in-memory table: the first line names the
+// fields, each further line is one row.
+class TCSVImport {
+ public:
+  explicit TCSVImport(char separator = ';') : FSeparador(separator) {}
+
+  bool ImportarCSV_viaTexto(const std::string& text);
+  bool ImportarCSV_viaArquivo(const std::string& fileName);
+
+  const std::vector<std::string>& Campos() const { return FCampos; }
+  std::size_t RecordCount() const { return FRegistros.size(); }
+  // The value of a field in a row; empty for an unknown field.
+  std::string Valor(std::size_t row, const std::string& field) const;
+
+ private:
+  void ZerarTudo();
+  bool Importar();
+  bool CriarCampos(const std::string& line);
+  bool CriarValor(const std::string& line);
+
+  char FSeparador;
+  std::vector<std::string> FStringList;
+  std::vector<std::string> FCampos;
+  std::vector<std::vector<std::string>> FRegistros;
+};
+
+// The header of a script: its version and the minimum versions it needs.
+struct RAzaverJSDefine {
+  std::string FVersion_JS;
+  std::string FVersion_RAzaverMin;
+  std::string FVersion_CEFMin;
+};
+
+// True when `local` is at least `required`, both dotted (or comma-separated)
+// versions compared part by part as numbers; a missing part counts as 0.
+bool VerificaCompatibilidadeVersao(std::string required, std::string local);
+
+class RAzaverJS : public TObject, public IRAzaverJS {
+ public:
+  enum class TFonte { Local, Web };
+
+  static constexpr int kMinLines = 1400;
+  static constexpr const char* kRAzaverVersion = "4.0.2.0";
+  static constexpr const char* kCefVersion = "78.3.0";
+
+  // Sets the defaults and loads at once (before any event is bound).
+  RAzaverJS();
+  ~RAzaverJS() override;
+
+  void UpdateNow() override { AtualizarAgora(); }
+  bool Ready() const override { return FReady; }
+  std::string ScriptText() const override;
+
+  // The load with its result: that of the last load attempt.
+  bool AtualizarAgora();
+  bool AtualizarInternamente(TFonte source);
+  bool ValidaJs(const std::vector<std::string>& lines);
+  bool ReadCSV(const std::string& headerLine, const std::string& valuesLine);
+
+  bool AutoUpdate() const { return FAutoUpdate; }
+  void SetAutoUpdate(bool value) { FAutoUpdate = value; }
+  int AutoUpdateTimeOut() const { return FAutoUpdateTimeOut; }
+  void SetAutoUpdateTimeOut(int seconds) { FAutoUpdateTimeOut = seconds; }
+  const std::string& JSURL() const { return FJSURL; }
+  void SetJSURL(const std::string& url) { FJSURL = url; }
+  const std::vector<std::string>& JSScript() const { return FJSScript; }
+  void SetJSScript(const std::vector<std::string>& lines) { FJSScript = lines; }
+  const std::string& JSVersion() const { return FJSVersion; }
+  const RAzaverJSDefine& InjectJSDefine() const { return FInjectJSDefine; }
+
+  // The temporary file of the refresh ("GetRAzaver.tmp" in the temporary folder).
+  static std::string TempFile();
+
+  TNotifyEvent FOnUpdateJS;
+  TOnErroInternal FOnErrorInternal;
+
+ private:
+  // Downloads the script address to the temporary file within the time-out;
+  // the file name on success, empty otherwise.
+  std::string Download();
+  // Reads and checks a file: the lines when they form a valid script.
+  bool ReadValid(const std::string& fileName, std::vector<std::string>& lines);
+  void ReportIncompatible(const std::string& text);
+  void Accept(std::vector<std::string> lines, bool notify);
+
+  bool FAutoUpdate = true;
+  int FAutoUpdateTimeOut = 10;
+  std::vector<std::string> FJSScript;
+  std::string FJSURL;
+  std::string FJSVersion;
+  bool FReady = false;
+  RAzaverJSDefine FInjectJSDefine;
+};
+
+// Reads a text file as lines (CR LF or LF); false when it cannot be read.
+bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines);
+
+}  // namespace tmx

@@ -1,0 +1,95 @@
+// What the read benchmarks share: environment, the timestamp parse the raw
+// loops use, the rows/s counter and a reporter that keeps each run's rate.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx::bench {
+
+inline std::string Env(const char* Name) {
+  const char* Value = std::getenv(Name);
+  return Value ? Value : "";
+}
+
+// "yyyy-mm-dd hh:nn:ss" as days since 1899-12-30, as the drivers give it.
+inline double ParseDateTime(const char* P) {
+  auto Num = [](const char* Q, int N) {
+    int V = 0;
+    for (int i = 0; i < N; ++i) V = V * 10 + (Q[i] - '0');
+    return V;
+  };
+  int Y = Num(P, 4), M = Num(P + 5, 2), D = Num(P + 8, 2);
+  // Days from civil (proleptic Gregorian), shifted to the 1899-12-30 epoch.
+  Y -= M <= 2;
+  const int Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const int Yoe = Y - Era * 400;
+  const int Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+  const int Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
+  const long Days = Era * 146097L + Doe - 719468L + 25569L;
+  return static_cast<double>(Days) + (Num(P + 11, 2) * 3600 + Num(P + 14, 2) * 60 + Num(P + 17, 2)) / 86400.0;
+}
+
+// The best rows/s of each benchmark, by name.
+inline std::map<std::string, double> BestRowsPerSecond;
+
+inline void Record(benchmark::State& State, long Rows) {
+  State.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows), benchmark::Counter::kIsRate);
+}
+
+// The row every read benchmark fills, the same C++ types on every road.
+struct TRow {
+  int Id;
+  std::string Name;
+  double Created, Amount, Ratio;
+};
+
+// Runs Statement once per iteration and reads every row into a TRow through
+// the driver's result set; records rows/s.
+inline void ReadRowsThroughDriver(benchmark::State& State,
+                                  const tmx::Ref<tmx::IZPreparedStatement>& Statement) {
+  Statement->SetResultSetType(tmx::rtForwardOnly);
+  long Rows = 0;
+  TRow Row;
+  for (auto _ : State) {
+    tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    while (RS->Next()) {
+      Row.Id = RS->GetInt(1);
+      Row.Name = RS->GetRawByteString(2);
+      Row.Created = RS->GetTimestamp(3);
+      Row.Amount = RS->GetDouble(4);
+      Row.Ratio = RS->GetDouble(5);
+      benchmark::DoNotOptimize(Row);
+      ++Rows;
+    }
+    RS->Close();
+  }
+  Record(State, Rows);
+}
+
+// Collects the rows/s counter of each run for the closing ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    ConsoleReporter::ReportRuns(Runs);
+    for (const Run& R : Runs) {
+      auto It = R.counters.find("rows/s");
+      if (It != R.counters.end()) BestRowsPerSecond[R.benchmark_name()] = It->second.value;
+    }
+  }
+};
+
+// The recorded rate of the first benchmark whose name begins with Prefix.
+inline double Rate(const char* Prefix) {
+  for (const auto& [Name, Value] : BestRowsPerSecond)
+    if (Name.rfind(Prefix, 0) == 0) return Value;
+  return 0.0;
+}
+
+}  // namespace tmx::bench

@@ -1,0 +1,599 @@
+#include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
+#include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
+#include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
+#include "src/core/ZDateTimeText.h"
+#include "src/core/ZFastCode.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
+
+namespace tmx {
+
+namespace {
+
+constexpr std::uint32_t ByteaOid = 17;
+constexpr std::uint32_t OidOid = 26;
+constexpr std::uint32_t UuidOid = 2950;
+constexpr std::uint32_t MoneyOid = 790;
+constexpr int InvReadMode = 0x40000;
+constexpr int InvWriteMode = 0x20000;
+
+int HexValue(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return 0;
+}
+
+// The bytes of a bytea value in hex form ("\x" then two digits per byte).
+TBytes HexByteaToBytes(const char* P, std::size_t Len) {
+  TBytes Result;
+  if (Len < 2) return Result;
+  const std::size_t Count = (Len - 2) / 2;
+  Result.resize(Count);
+  for (std::size_t i = 0; i < Count; ++i)
+    Result[i] = static_cast<std::uint8_t>(HexValue(P[2 + 2 * i]) << 4 | HexValue(P[3 + 2 * i]));
+  return Result;
+}
+
+// A money text as the server formats it ("-$1,234.56", "1.234,56 EUR"):
+// sign, digits and one decimal separator, which is the last "." or ","
+// followed by digits alone. The separator found is remembered in DecimalSep.
+RawByteString PlainMoneyText(const char* P, std::size_t Len, char& DecimalSep) {
+  std::size_t End = Len;
+  while (End > 0 && !(P[End - 1] >= '0' && P[End - 1] <= '9')) --End;
+  std::size_t Sep = End;
+  for (std::size_t i = End; i-- > 0;) {
+    if (P[i] == '.' || P[i] == ',') {
+      if (End - i - 1 <= 2) Sep = i;
+      break;
+    }
+  }
+  if (Sep < End) DecimalSep = P[Sep];
+  RawByteString Result;
+  for (std::size_t i = 0; i < End; ++i) {
+    if (P[i] == '-' && Result.empty()) Result += '-';
+    if (P[i] >= '0' && P[i] <= '9') Result += P[i];
+    if (i == Sep) Result += '.';
+  }
+  return Result;
+}
+
+const char* SystemColumnName(int ColNo) {
+  static const char* const Names[] = {"ctid", "oid", "xmin", "cmin", "xmax", "cmax", "tableoid"};
+  return ColNo <= -1 && ColNo >= -7 ? Names[-ColNo - 1] : nullptr;
+}
+
+// Runs large-object work inside a transaction: the connection's own when
+// auto-commit is off, else one opened and ended here.
+class TZLargeObjectTransaction {
+ public:
+  explicit TZLargeObjectTransaction(IZPostgreSQLConnection* Connection)
+      : FConnection(Connection), FOwn(Connection->GetAutoCommit()) {
+    if (FOwn) Run("BEGIN");
+  }
+  ~TZLargeObjectTransaction() {
+    if (!FOwn || FDone) return;
+    try {
+      Run("ROLLBACK");
+    } catch (...) {
+      // The failure that ended the work is the one reported.
+    }
+  }
+  void Commit() {
+    if (FOwn) Run("COMMIT");
+    FDone = true;
+  }
+
+ private:
+  void Run(const char* SQL) {
+    IZPostgreSQLPlainDriver* PD = FConnection->GetPlainDriver().get();
+    PGconn* Handle = FConnection->GetConnectionHandle();
+    PGresult* Res = PD->ExecuteQuery(Handle, SQL);
+    CheckPostgreSQLError(FConnection, PD, Handle, lcTransaction, SQL, Res);
+    if (Res) PD->PQclear(Res);
+  }
+
+  IZPostgreSQLConnection* FConnection;
+  bool FOwn;
+  bool FDone = false;
+};
+
+// Raises when a large-object call failed: the server's message, or the
+// step's name when libpq left none.
+void CheckLargeObjectCall(bool Failed, IZPostgreSQLConnection* Connection, const char* Step) {
+  if (!Failed) return;
+  CheckPostgreSQLError(Connection, Connection->GetPlainDriver().get(), Connection->GetConnectionHandle(),
+                       lcOther, Step, nullptr);
+  throw EZSQLException(UnicodeString(u"SQL Error: ") + ZRawToUnicode(Step, zCP_us_ascii) + u" failed");
+}
+
+}  // namespace
+
+double pgSQLStrToFloatDef(const char* Text, std::size_t Len) {
+  const std::string_view S(Text, Len);
+  if (S == "Infinity") return std::numeric_limits<double>::infinity();
+  if (S == "-Infinity") return -std::numeric_limits<double>::infinity();
+  if (S == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  double Result = 0;
+  SQLStrToFloatDef(Text, 0.0, Result, static_cast<std::int32_t>(Len));
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Column metadata
+// ---------------------------------------------------------------------------
+
+void TZPostgresResultSetMetadata::ClearColumn(TZColumnInfo& ColumnInfo) {
+  ColumnInfo.ReadOnly = true;
+  ColumnInfo.Writable = false;
+  ColumnInfo.DefinitelyWritable = false;
+  ColumnInfo.CatalogName.clear();
+  ColumnInfo.SchemaName.clear();
+  ColumnInfo.TableName.clear();
+}
+
+// Source tables and columns come from the result's field data (the table's
+// OID and attribute number); their facts from the catalog's column rows of
+// that table, read once per table.
+void TZPostgresResultSetMetadata::LoadColumns() {
+  auto* Catalog = dynamic_cast<IZPGDatabaseMetadata*>(FMetadata.get());
+  for (auto& Info : FResultSet->ColumnsInfo()) {
+    auto* Column = dynamic_cast<TZPGColumnInfo*>(Info.get());
+    if (Column == nullptr) continue;
+    ClearColumn(*Column);
+    if (Catalog == nullptr || Column->TableOID == 0 || Column->TableColNo <= 0) continue;
+    Ref<IZResultSet> TableColumns = Catalog->GetColumnsByTableOID(Column->TableOID);
+    TableColumns->BeforeFirst();
+    while (TableColumns->Next()) {
+      const int Position = TableColumns->GetInt(17);
+      if (Position > Column->TableColNo) break;
+      if (Position == Column->TableColNo) {
+        const TZSQLType NativeType = Column->ColumnType;
+        FillColumInfoFromGetColumnsRS(*Column, TableColumns.get(), TableColumns->GetString(4));
+        Column->ColumnType = NativeType;  // the result's own type decides how cells are read
+        break;
+      }
+    }
+  }
+  FLoaded = true;
+}
+
+// ---------------------------------------------------------------------------
+// TZPostgreSQLResultSet
+// ---------------------------------------------------------------------------
+
+TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>& PlainDriver,
+                                             const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+                                             PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
+                                             int ChunkSize, int UndefinedVarcharAsStringLength)
+    : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
+      FHandle(Handle),
+      FQueryHandle(QueryHandle),
+      FPlainDriver(PlainDriver),
+      FConnection(Supports<IZPostgreSQLConnection>(Statement->GetConnection())),
+      FChunk_Size(ChunkSize),
+      FUndefinedVarcharAsStringLength(UndefinedVarcharAsStringLength),
+      FCachedLob(CachedLob) {
+  FMetadata =
+      std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
+  SetConcurrency(rcReadOnly);
+  FIs_bytea_output_hex = FConnection && FConnection->Is_bytea_output_hex();
+  Open();
+}
+
+TZPostgreSQLResultSet::~TZPostgreSQLResultSet() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing.
+  }
+  ReleaseResult();
+}
+
+void TZPostgreSQLResultSet::ReleaseResult() {
+  if (FQueryHandle != nullptr) FPlainDriver->PQclear(FQueryHandle);
+  FQueryHandle = nullptr;
+}
+
+void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t Oid) {
+  switch (Oid) {
+    case ByteaOid:
+      if (FConnection && FConnection->IsOidAsBlob()) Column.Precision = 256;
+      break;
+    case 19:
+      Column.Precision =
+          FConnection &&
+                  (FConnection->GetServerMajorVersion() < 7 ||
+                   (FConnection->GetServerMajorVersion() == 7 && FConnection->GetServerMinorVersion() < 3))
+              ? 32
+              : 64;
+      break;
+    case 24:
+      Column.Precision = 64;
+      break;
+    case 650:
+    case 869:
+      Column.Precision = 100;
+      break;
+    case MoneyOid:
+      Column.Currency = true;
+      break;
+    case 829:
+      Column.Precision = 17;
+      break;
+    case 1186:
+      Column.Precision = 32;
+      break;
+    default:
+      break;
+  }
+  Column.ColumnType = PostgreSQLToSQLType(FConSettings, FConnection && FConnection->IsOidAsBlob(), Oid);
+  if (Column.ColumnType == stUnknown) {
+    Column.ColumnType = stString;
+    Column.Precision = 255;
+    Column.ReadOnly = true;
+  }
+}
+
+void TZPostgreSQLResultSet::Open() {
+  if (FResultSetConcurrency == rcUpdatable)
+    throw EZSQLException(ZRawToUnicode(SLiveResultSetsAreNotSupported, zCP_UTF8));
+  if (FQueryHandle == nullptr) throw EZSQLException(ZRawToUnicode(SCanNotRetrieveResultSetData, zCP_UTF8));
+  FLastRowNo = FPlainDriver->GetRowCount(FQueryHandle);
+  FColumnsInfo.clear();
+  const int Count = FPlainDriver->GetFieldCount(FQueryHandle);
+  FpgOIDTypes.assign(static_cast<std::size_t>(Count), 0);
+  const std::uint16_t ClientCP = FConSettings->ClientCodePage ? FConSettings->ClientCodePage->CP : zCP_NONE;
+  const std::uint16_t TextCP = ClientCP == zCP_NONE ? zCP_UTF8 : ClientCP;
+  for (int i = 0; i < Count; ++i) {
+    auto Column = std::make_unique<TZPGColumnInfo>();
+    Column->TableOID = FPlainDriver->PQftable(FQueryHandle, i);
+    Column->TableColNo = FPlainDriver->PQftablecol(FQueryHandle, i);
+    if (const char* SystemName = SystemColumnName(Column->TableColNo))
+      Column->ColumnName = ZRawToUnicode(SystemName, zCP_us_ascii);
+    Column->ColumnLabel = ZRawToUnicode(FPlainDriver->PQfname(FQueryHandle, i), TextCP);
+    Column->ColumnDisplaySize = 0;
+    Column->Scale = 0;
+    Column->Precision = 0;
+    Column->AutoIncrement = false;
+    Column->Signed = false;
+    Column->Nullable = ntNullable;
+    std::uint32_t Oid = FPlainDriver->PQftype(FQueryHandle, i);
+    const int Size = FPlainDriver->PQfsize(FQueryHandle, i);
+    const int Mod = FPlainDriver->GetFieldMode(FQueryHandle, i);
+    DefinePostgreSQLToSQLType(*Column, Oid);
+    if (Column->Precision == 0) Column->Precision = std::max(std::max(Size, Mod - 4), 0);
+    if (Column->ColumnType == stString || Column->ColumnType == stUnicodeString) {
+      if (Oid == 1043 && Mod == -1 && Size == -1) {
+        if (FUndefinedVarcharAsStringLength > 0) {
+          Column->Precision = FUndefinedVarcharAsStringLength;
+        } else {
+          Oid = 25;  // no declared length: a text
+          DefinePostgreSQLToSQLType(*Column, Oid);
+        }
+      } else if (Column->ColumnLabel == u"expr" || Column->Precision == 0) {
+        Column->Precision = 255;
+      }
+    }
+    if (Column->ColumnType == stString) {
+      const int MaxBytes = FConSettings->ClientCodePage ? FConSettings->ClientCodePage->CharWidth : 1;
+      Column->CharOctedLength = Column->Precision * MaxBytes;
+      Column->ColumnDisplaySize = Column->Precision;
+    } else if (Column->ColumnType == stUnicodeString) {
+      Column->CharOctedLength = 2 * Column->Precision;
+      Column->ColumnDisplaySize = Column->Precision;
+    }
+    const bool Textual = Column->ColumnType == stString || Column->ColumnType == stUnicodeString ||
+                         Column->ColumnType == stAsciiStream || Column->ColumnType == stUnicodeStream;
+    Column->ColumnCodePage = Textual ? ClientCP : zCP_NONE;
+    FpgOIDTypes[static_cast<std::size_t>(i)] = Oid;
+    FColumnsInfo.push_back(std::move(Column));
+  }
+  TZAbstractResultSet::Open();
+}
+
+void TZPostgreSQLResultSet::ResetCursor() {
+  if (FClosed) return;
+  ReleaseResult();
+  TZAbstractResultSet::ResetCursor();
+}
+
+void TZPostgreSQLResultSet::AfterClose() {
+  ReleaseResult();
+  TZAbstractResultSet::AfterClose();
+}
+
+bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
+  if (FQueryHandle == nullptr && !FClosed && FRowNo == 0) {
+    // Re-executed statement: take its newest result.
+    if (auto* Statement = dynamic_cast<IZPGSQLPreparedStatement*>(FStatement.get())) {
+      FQueryHandle = Statement->GetLastQueryHandle();
+      if (FQueryHandle != nullptr) FLastRowNo = FPlainDriver->GetRowCount(FQueryHandle);
+    }
+  }
+  if (FMaxRows > 0 && Row > FMaxRows) {
+    if (FResultSetType == rtForwardOnly) ReleaseResult();
+    return false;
+  }
+  if (Row < 0) Row = std::max(FLastRowNo + Row + 1, 0);
+  if (FResultSetType == rtForwardOnly && Row < FRowNo) RaiseForwardOnlyException();
+  bool Moved = false;
+  if (Row <= FLastRowNo + 1) {
+    FRowNo = Row;
+    Moved = Row >= 1 && Row <= FLastRowNo;
+  }
+  if (!Moved && FResultSetType == rtForwardOnly) ReleaseResult();
+  return Moved;
+}
+
+const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
+  Len = 0;
+  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo ||
+      FPlainDriver->GetIsNull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0) {
+    LastWasNull = true;
+    return nullptr;
+  }
+  LastWasNull = false;
+  const char* P = FPlainDriver->GetValue(FQueryHandle, FRowNo - 1, ColumnIndex - 1);
+  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, FRowNo - 1, ColumnIndex - 1));
+  if (IsCharColumn(ColumnIndex))
+    while (Len > 0 && P[Len - 1] == ' ') --Len;
+  return P;
+}
+
+bool TZPostgreSQLResultSet::IsNull(int ColumnIndex) {
+  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return true;
+  return FPlainDriver->GetIsNull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
+}
+
+const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
+  return Cell(ColumnIndex, Len);
+}
+
+const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex) {
+  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return "";
+  return FPlainDriver->GetValue(FQueryHandle, FRowNo - 1, ColumnIndex - 1);
+}
+
+RawByteString TZPostgreSQLResultSet::InternalGetString(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P ? RawByteString(P, Len) : RawByteString();
+}
+
+UTF8String TZPostgreSQLResultSet::GetUTF8String(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return UTF8String();
+  const std::uint16_t CP = FConSettings->ClientCodePage ? FConSettings->ClientCodePage->CP : zCP_UTF8;
+  if (CP == zCP_UTF8 || TypeOid(ColumnIndex) == ByteaOid) return UTF8String(P, Len);
+  return ZUnicodeToRaw(PRawToUnicode(P, Len, CP), zCP_UTF8);
+}
+
+bool TZPostgreSQLResultSet::GetBoolean(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P != nullptr && StrToBoolEx(RawByteString(P, Len), true);
+}
+
+std::int32_t TZPostgreSQLResultSet::GetInt(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P ? RawToIntDef(RawByteString(P, Len), 0) : 0;
+}
+
+std::uint64_t TZPostgreSQLResultSet::GetULong(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P ? RawToUInt64Def(RawByteString(P, Len), 0) : 0;
+}
+
+std::int64_t TZPostgreSQLResultSet::GetLong(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P ? RawToInt64Def(RawByteString(P, Len), 0) : 0;
+}
+
+float TZPostgreSQLResultSet::GetFloat(int ColumnIndex) {
+  return static_cast<float>(GetDouble(ColumnIndex));
+}
+
+double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
+  // Money texts carry a currency sign and thousands groups.
+  if (TypeOid(ColumnIndex) == MoneyOid)
+    return static_cast<double>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  return P ? pgSQLStrToFloatDef(P, Len) : 0;
+}
+
+Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
+  return GetDouble(ColumnIndex);
+}
+
+Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return Currency();
+  Currency Result{};
+  if (TypeOid(ColumnIndex) == MoneyOid) {
+    const RawByteString Plain = PlainMoneyText(P, Len, FDecimalSeps[0]);
+    char Point = '.';
+    SQLStrToFloatDef(Plain.c_str(), Currency{}, Point, Result, static_cast<std::int32_t>(Plain.size()));
+    return Result;
+  }
+  SQLStrToFloatDef(P, Currency{}, FDecimalSeps[1], Result, static_cast<std::int32_t>(Len));
+  return Result;
+}
+
+TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
+  bool Failed = false;
+  if (Len == Format.DateFormatLen) return RawSQLDateToDateTime(P, Len, Format, Failed);
+  return std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
+}
+
+TDateTime TZPostgreSQLResultSet::GetTime(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
+  bool Failed = false;
+  if (Len + 4 >= Format.TimeFormatLen && Len <= Format.TimeFormatLen)
+    return RawSQLTimeToDateTime(P, Len, Format, Failed);
+  const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+  return std::fabs(Stamp - std::trunc(Stamp));
+}
+
+TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  bool Failed = false;
+  return RawSQLTimeStampToDateTime(P, Len, FConSettings->ReadFormatSettings, Failed);
+}
+
+TBytes TZPostgreSQLResultSet::GetBytes(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return TBytes();
+  switch (TypeOid(ColumnIndex)) {
+    case ByteaOid: {
+      if (Len >= 2 && P[0] == '\\' && P[1] == 'x') return HexByteaToBytes(P, Len);
+      if (FPlainDriver->SupportsDecodeBYTEA()) {
+        std::size_t OutLen = 0;
+        unsigned char* Bytes =
+            FPlainDriver->UnescapeBytea(reinterpret_cast<const unsigned char*>(P), &OutLen);
+        TBytes Result(Bytes, Bytes + (Bytes ? OutLen : 0));
+        if (Bytes) FPlainDriver->FreeMem(Bytes);
+        return Result;
+      }
+      return TBytes(P, P + Len);
+    }
+    case UuidOid: {
+      TBytes Result(16);
+      ValidGUIDToBinary(RawByteString(P, Len).c_str(), Result.data());
+      return Result;
+    }
+    case OidOid: {
+      Ref<TZPostgreSQLOidBlob> Blob = MakeRef<TZPostgreSQLOidBlob>(
+          FConnection, nullptr, 0, static_cast<std::uint32_t>(RawToInt64Def(RawByteString(P, Len), 0)),
+          FChunk_Size);
+      return Blob->GetBytes();
+    }
+    default: {
+      const RawByteString Decoded = DecodeString(RawByteString(P, Len));
+      return TBytes(Decoded.begin(), Decoded.end());
+    }
+  }
+}
+
+Ref<IZBlob> TZPostgreSQLResultSet::GetBlob(int ColumnIndex) {
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  const std::uint32_t Oid = TypeOid(ColumnIndex);
+  if (Oid == OidOid && FConnection && FConnection->IsOidAsBlob()) {
+    const auto BlobOid = P ? static_cast<std::uint32_t>(RawToInt64Def(RawByteString(P, Len), 0)) : 0u;
+    return MakeRef<TZPostgreSQLOidBlob>(FConnection, nullptr, 0, BlobOid, FChunk_Size);
+  }
+  if (P == nullptr) return nullptr;
+  if (Oid == ByteaOid) {
+    const TBytes Bytes = GetBytes(ColumnIndex);
+    return TZAbstractBlob::CreateWithData(Bytes.data(), static_cast<std::int32_t>(Bytes.size()));
+  }
+  const std::uint16_t CP = FConSettings->ClientCodePage ? FConSettings->ClientCodePage->CP : zCP_NONE;
+  return TZAbstractCLob::CreateWithData(P, static_cast<std::uint32_t>(Len), CP, FConSettings);
+}
+
+// ---------------------------------------------------------------------------
+// Large objects
+// ---------------------------------------------------------------------------
+
+TZPostgreSQLOidBlob::TZPostgreSQLOidBlob(const Ref<IZPostgreSQLConnection>& Connection, const void* Data,
+                                         std::int32_t Size, std::uint32_t BlobOid, int ChunkSize)
+    : TZAbstractUnCachedBlob(Data, Size), FConnection(Connection), FBlobOid(BlobOid), FChunk_Size(ChunkSize) {
+  if (FChunk_Size <= 0) FChunk_Size = 4096;
+}
+
+void TZPostgreSQLOidBlob::ReadLob() {
+  if (FLoaded || FUpdated || FBlobOid == 0) {
+    TZAbstractUnCachedBlob::ReadLob();
+    return;
+  }
+  IZPostgreSQLPlainDriver* PD = FConnection->GetPlainDriver().get();
+  PGconn* Handle = FConnection->GetConnectionHandle();
+  TZLargeObjectTransaction Transaction(FConnection.get());
+  const int Fd = PD->OpenLargeObject(Handle, FBlobOid, InvReadMode);
+  CheckLargeObjectCall(Fd < 0, FConnection.get(), "Read Large Object");
+  RawByteString Data;
+  std::vector<char> Buffer(static_cast<std::size_t>(FChunk_Size) + 1);
+  for (;;) {
+    const int Read = PD->ReadLargeObject(Handle, Fd, Buffer.data(), static_cast<std::size_t>(FChunk_Size));
+    if (Read < 0) {
+      PD->CloseLargeObject(Handle, Fd);
+      CheckLargeObjectCall(true, FConnection.get(), "Read Large Object");
+    }
+    Data.append(Buffer.data(), static_cast<std::size_t>(Read));
+    if (Read < FChunk_Size) break;
+  }
+  CheckLargeObjectCall(PD->CloseLargeObject(Handle, Fd) < 0, FConnection.get(), "Close Large Object");
+  Transaction.Commit();
+  StoreCopy(Data.data(), static_cast<std::int64_t>(Data.size()));
+  TZAbstractUnCachedBlob::ReadLob();
+}
+
+std::uint32_t TZPostgreSQLOidBlob::WriteBuffer(const void* Buffer, std::int32_t Len) {
+  if (Len < 0) {
+    FBlobOid = 0;
+    return 0;
+  }
+  IZPostgreSQLPlainDriver* PD = FConnection->GetPlainDriver().get();
+  PGconn* Handle = FConnection->GetConnectionHandle();
+  TZLargeObjectTransaction Transaction(FConnection.get());
+  if (FBlobOid == 0) {
+    FBlobOid = PD->CreateLargeObject(Handle, InvReadMode | InvWriteMode);
+    CheckLargeObjectCall(FBlobOid == 0, FConnection.get(), "Create Large Object");
+  }
+  const int Fd = PD->OpenLargeObject(Handle, FBlobOid, InvWriteMode);
+  CheckLargeObjectCall(Fd < 0, FConnection.get(), "Open Large Object");
+  const char* P = static_cast<const char*>(Buffer);
+  for (std::int32_t Done = 0; Done < Len;) {
+    const int Piece = std::min(FChunk_Size, Len - Done);
+    const int Written = PD->WriteLargeObject(Handle, Fd, P + Done, static_cast<std::size_t>(Piece));
+    if (Written != Piece) PD->CloseLargeObject(Handle, Fd);
+    CheckLargeObjectCall(Written != Piece, FConnection.get(), "Write Large Object");
+    Done += Piece;
+  }
+  CheckLargeObjectCall(PD->CloseLargeObject(Handle, Fd) < 0, FConnection.get(), "Close Large Object");
+  Transaction.Commit();
+  return FBlobOid;
+}
+
+void TZPostgreSQLOidBlob::WriteLob() {
+  WriteBuffer(FBlobData, FBlobSize);
+}
+
+Ref<IZBlob> TZPostgreSQLOidBlob::Clone(bool Empty) {
+  if (!Empty) LoadIfNeeded();
+  return MakeRef<TZPostgreSQLOidBlob>(FConnection, Empty ? nullptr : FBlobData, Empty ? 0 : FBlobSize,
+                                      FBlobOid, FChunk_Size);
+}
+
+std::uint32_t WriteLargeObject(IZPostgreSQLConnection* Connection, IZBlob* Lob, int ChunkSize) {
+  Ref<TZPostgreSQLOidBlob> Blob =
+      MakeRef<TZPostgreSQLOidBlob>(Ref<IZPostgreSQLConnection>(Connection), nullptr, 0, 0u, ChunkSize);
+  return Blob->WriteBuffer(Lob->GetBuffer(), Lob->Length());
+}
+
+}  // namespace tmx

@@ -1,0 +1,532 @@
+#include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
+
+#include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
+#include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
+#include "src/core/ZDateTimeText.h"
+#include "src/core/ZFastCode.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcUtils.h"
+
+namespace tmx {
+
+namespace {
+
+std::uint16_t ClientCPOf(PZConSettings ConSettings) {
+  return ConSettings->ClientCodePage && ConSettings->ClientCodePage->CP != zCP_NONE
+             ? ConSettings->ClientCodePage->CP
+             : zCP_UTF8;
+}
+
+Ref<IZBlob> BlobOf(IZClientVariantManager* ClientVarManager, TZVariant& Value) {
+  return Ref<IZBlob>(dynamic_cast<IZBlob*>(ClientVarManager->GetAsInterface(Value).get()));
+}
+
+// The text of a character large object in the client code page.
+RawByteString ClobText(IZBlob* Lob, PZConSettings ConSettings) {
+  if (Lob->IsClob()) return RawByteString(Lob->GetPAnsiChar(ClientCPOf(ConSettings)));
+  return GetValidatedAnsiStringFromBuffer(Lob->GetBuffer(), static_cast<std::uint32_t>(Lob->Length()),
+                                          ConSettings);
+}
+
+RawByteString GuidText(IZClientVariantManager* ClientVarManager, TZVariant& Value) {
+  if (Value.VType == vtBytes) return GUIDToRaw(Value.VBytes);
+  return ClientVarManager->GetAsRawByteString(Value);
+}
+
+// stByte to stBigDecimal: the numbers, written as their decimal text.
+bool IsNumberType(TZSQLType Type) {
+  return Type >= stByte && Type <= stBigDecimal;
+}
+
+// A number's decimal text (an unsigned 64-bit value travels in the signed slot).
+RawByteString NumberText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type) {
+  if (Type == stULong && Value.VType == vtInteger)
+    return IntToRaw(static_cast<std::uint64_t>(Value.VInteger));
+  return ClientVarManager->GetAsRawByteString(Value);
+}
+
+[[noreturn]] void RaiseParameterCount() {
+  throw EZSQLException(ZRawToUnicode(SInvalidInputParameterCount, zCP_UTF8));
+}
+
+}  // namespace
+
+RawByteString PGPrepareAnsiSQLParam(TZVariant& Value, IZClientVariantManager* ClientVarManager,
+                                    IZPostgreSQLConnection* Connection, int ChunkSize, TZSQLType InParamType,
+                                    bool OidAsBlob, bool DateTimePrefix, bool QuotedNumbers,
+                                    PZConSettings ConSettings) {
+  if (ClientVarManager->IsNull(Value)) return "NULL";
+  const TZFormatSettings& Format = ConSettings->WriteFormatSettings;
+  if (IsNumberType(InParamType)) {
+    const RawByteString Number = NumberText(ClientVarManager, Value, InParamType);
+    return QuotedNumbers ? "'" + Number + "'" : Number;
+  }
+  switch (InParamType) {
+    case stBoolean:
+      return ClientVarManager->GetAsBoolean(Value) ? "TRUE" : "FALSE";
+    case stString:
+    case stUnicodeString:
+      return Connection->EscapeString(ClientVarManager->GetAsRawByteString(Value, ClientCPOf(ConSettings)));
+    case stBytes:
+      return Connection->EncodeBinary(ClientVarManager->GetAsBytes(Value), true);
+    case stGUID:
+      return "'" + GuidText(ClientVarManager, Value) + "'";
+    case stDate:
+      return DateTimeToRawSQLDate(ClientVarManager->GetAsDateTime(Value), Format, true,
+                                  DateTimePrefix ? "::date" : "");
+    case stTime:
+      return DateTimeToRawSQLTime(ClientVarManager->GetAsDateTime(Value), Format, true,
+                                  DateTimePrefix ? "::time" : "");
+    case stTimestamp:
+      return DateTimeToRawSQLTimeStamp(ClientVarManager->GetAsDateTime(Value), Format, true,
+                                       DateTimePrefix ? "::timestamp" : "");
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream: {
+      Ref<IZBlob> Lob = BlobOf(ClientVarManager, Value);
+      if (!Lob || Lob->IsEmpty()) return "NULL";
+      if (InParamType != stBinaryStream) return Connection->EscapeString(ClobText(Lob.get(), ConSettings));
+      if (OidAsBlob || Connection->IsOidAsBlob())
+        return IntToRaw(std::uint64_t(WriteLargeObject(Connection, Lob.get(), ChunkSize)));
+      return Connection->EncodeBinary(static_cast<const char*>(Lob->GetBuffer()),
+                                      static_cast<std::size_t>(Lob->Length()), true);
+    }
+    default:
+      RaiseUnsupportedParameterTypeException(InParamType);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TZPostgreSQLPreparedStatement
+// ---------------------------------------------------------------------------
+
+TZPostgreSQLPreparedStatement::TZPostgreSQLPreparedStatement(const Ref<IZPostgreSQLConnection>& Connection,
+                                                             const UnicodeString& SQL, TStrings* Info)
+    : TZAbstractPreparedStatement(Connection, SQL, Info),
+      FPostgreSQLConnection(Connection),
+      FPlainDriver(Connection->GetPlainDriver()),
+      FConnectionHandle(Connection->GetConnectionHandle()) {
+  const UnicodeString OidAsBlob = DefineStatementParameter(this, u"oidasblob", u"");
+  FOidAsBlob = OidAsBlob.empty() ? Connection->IsOidAsBlob() : StrToBoolEx(OidAsBlob);
+  FUndefinedVarcharAsStringLength = static_cast<int>(
+      UnicodeToIntDef(DefineStatementParameter(this, u"Undefined_Varchar_AsString_Length", u"0"), 0));
+  FUseEmulatedStmtsOnly = StrToBoolEx(DefineStatementParameter(this, u"EMULATE_PREPARES", u"FALSE"));
+  // The base split the SQL before this class was complete: split it again
+  // with this connection's tokenizer and the preparable first words.
+  RefreshCachedQuery();
+}
+
+TZPostgreSQLPreparedStatement::~TZPostgreSQLPreparedStatement() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor reports nothing.
+  }
+  ClearQueryHandle();
+}
+
+TPreparablePrefixTokens TZPostgreSQLPreparedStatement::GetCompareFirstKeywordStrings() {
+  return {{u"SELECT", {}}, {u"INSERT", {}}, {u"UPDATE", {}}, {u"DELETE", {}}, {u"VALUES", {}}};
+}
+
+Ref<IZTokenizer> TZPostgreSQLPreparedStatement::GetTokenizer() {
+  // May run from the base constructor, before the connection field is set.
+  if (auto* Connection = dynamic_cast<IZPostgreSQLConnection*>(FConnection.get()))
+    return Connection->GetTokenizer();
+  return TZAbstractPreparedStatement::GetTokenizer();
+}
+
+void TZPostgreSQLPreparedStatement::ClearQueryHandle() {
+  if (QueryHandle != nullptr && FPlainDriver) FPlainDriver->PQclear(QueryHandle);
+  QueryHandle = nullptr;
+}
+
+void TZPostgreSQLPreparedStatement::CheckError(const RawByteString& LogMessage, TZLoggingCategory Category,
+                                               PGresult* Result, RawByteString* SQLState) {
+  // The check releases the result of a failed call: forget it first.
+  const char* Error = FPlainDriver->GetErrorMessage(FConnectionHandle);
+  if (Error != nullptr && *Error != 0 && Result == QueryHandle) QueryHandle = nullptr;
+  const RawByteString State = CheckPostgreSQLError(FConnection.get(), FPlainDriver.get(), FConnectionHandle,
+                                                   Category, LogMessage, Result);
+  if (SQLState) *SQLState = State;
+}
+
+void TZPostgreSQLPreparedStatement::Prepare() {
+  if (FPrepared) return;
+  ++fPrepareCnt;
+  FRawPlanName = IntToRaw(std::int64_t(FStatementId)) +
+                 IntToRaw(std::uint64_t(reinterpret_cast<std::uintptr_t>(FConnectionHandle))) +
+                 IntToRaw(std::int64_t(fPrepareCnt));
+  FPreparedSQL = GetPrepareSQLPrefix();
+  int ParamNo = 0;
+  for (std::size_t i = 0; i < FCachedQueryRaw.size(); ++i)
+    FPreparedSQL += FIsParamIndex[i] ? "$" + IntToRaw(std::int64_t(++ParamNo)) : FCachedQueryRaw[i];
+  Findeterminate_datatype = FUseEmulatedStmtsOnly || !FIsPraparable;
+  if (!Findeterminate_datatype) {
+    try {
+      ExecuteInternal(FPreparedSQL, TExecKind::Prepare);
+    } catch (...) {
+      Unprepare();
+      throw;
+    }
+  }
+  TZAbstractPreparedStatement::Prepare();
+}
+
+void TZPostgreSQLPreparedStatement::Unprepare() {
+  if (FPrepared && !Findeterminate_datatype && FPostgreSQLConnection &&
+      FPostgreSQLConnection->GetConnectionHandle() != nullptr)
+    FPostgreSQLConnection->UnregisterPreparedStmtName(FRawPlanName);
+  ClearQueryHandle();
+  TZAbstractPreparedStatement::Unprepare();
+}
+
+RawByteString TZPostgreSQLPreparedStatement::PrepareAnsiSQLQuery() {
+  RawByteString Result;
+  int ParamIndex = 0;
+  for (std::size_t i = 0; i < FCachedQueryRaw.size(); ++i) {
+    if (!FIsParamIndex[i]) {
+      Result += FCachedQueryRaw[i];
+      continue;
+    }
+    if (ParamIndex >= FInParamCount) RaiseParameterCount();
+    Result += PGPrepareAnsiSQLParam(FInParamValues[ParamIndex], FClientVariantManger.get(),
+                                    FPostgreSQLConnection.get(), GetChunkSize(), FInParamTypes[ParamIndex],
+                                    FOidAsBlob, true, false, FConSettings);
+    ++ParamIndex;
+  }
+  return Result;
+}
+
+void TZPostgreSQLPreparedStatement::Execute() {
+  Prepare();
+  ClearQueryHandle();
+  if (Findeterminate_datatype) {
+    ExecuteInternal(FCachedQueryRaw.empty() ? FaSQL : PrepareAnsiSQLQuery(), TExecKind::Execute);
+  } else {
+    BindInParameters();
+    ExecuteInternal(FaSQL, TExecKind::ExecutePrepared);
+  }
+}
+
+int TZPostgreSQLPreparedStatement::AffectedRows() {
+  if (QueryHandle == nullptr) return -1;
+  const int Count = static_cast<int>(RawToIntDef(FPlainDriver->GetCommandTuples(QueryHandle), 0));
+  ClearQueryHandle();
+  return Count;
+}
+
+Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result) {
+  const Ref<IZStatement> Self(static_cast<IZStatement*>(this));
+  Ref<IZResultSet> Native =
+      MakeRef<TZPostgreSQLResultSet>(FPlainDriver, Self, FWSQL, FConnectionHandle, Result, FCachedLob,
+                                     GetChunkSize(), FUndefinedVarcharAsStringLength);
+  // The result set owns the libpq result from here on.
+  if (Result == QueryHandle) QueryHandle = nullptr;
+  Ref<IZResultSet> ResultSet = Native;
+  if (GetResultSetConcurrency() == rcUpdatable) {
+    auto* NativeSet = dynamic_cast<TZAbstractResultSet*>(Native.get());
+    Ref<IZCachedResolver> Resolver = MakeRef<TZPostgreSQLCachedResolver>(Self, Native->GetMetaData());
+    Ref<TZCachedResultSet> Cached =
+        MakeRef<TZCachedResultSet>(NativeSet->ColumnsInfo(), Native, FWSQL, Resolver, FConSettings);
+    Cached->SetConcurrency(rcUpdatable);
+    ResultSet = Cached;
+  }
+  FOpenResultSet = ResultSet.get();
+  return ResultSet;
+}
+
+Ref<IZResultSet> TZPostgreSQLPreparedStatement::ExecuteQueryPrepared() {
+  PrepareOpenResultSetForReUse();
+  Execute();
+  Ref<IZResultSet> Result;
+  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK) {
+    if (dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet) != nullptr) {
+      // The set kept for reuse takes the new rows on its first move.
+      Result = Ref<IZResultSet>(FOpenResultSet);
+    } else {
+      if (IZResultSet* Open = std::exchange(FOpenResultSet, nullptr)) Open->Close();
+      Result = CreateResultSet(QueryHandle);
+    }
+  }
+  TZAbstractPreparedStatement::ExecuteQueryPrepared();
+  return Result;
+}
+
+int TZPostgreSQLPreparedStatement::ExecuteUpdatePrepared() {
+  Execute();
+  FLastUpdateCount = AffectedRows();
+  TZAbstractPreparedStatement::ExecuteUpdatePrepared();
+  return FLastUpdateCount;
+}
+
+bool TZPostgreSQLPreparedStatement::ExecutePrepared() {
+  PrepareLastResultSetForReUse();
+  Execute();
+  bool HasResultSet = false;
+  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK) {
+    SetLastResultSet(CreateResultSet(QueryHandle));
+    HasResultSet = true;
+  } else {
+    FLastUpdateCount = AffectedRows();
+  }
+  TZAbstractPreparedStatement::ExecutePrepared();
+  return HasResultSet;
+}
+
+// ---------------------------------------------------------------------------
+// Classic kind
+// ---------------------------------------------------------------------------
+
+RawByteString TZPostgreSQLClassicPreparedStatement::GetPrepareSQLPrefix() {
+  return "PREPARE \"" + FRawPlanName + "\" AS ";
+}
+
+void TZPostgreSQLClassicPreparedStatement::BindInParameters() {
+  int ParamCount = 0;
+  for (bool IsParam : FIsParamIndex) ParamCount += IsParam ? 1 : 0;
+  if (ParamCount == 0) {
+    FExecSQL = FaSQL;
+  } else {
+    if (ParamCount > FInParamCount) RaiseParameterCount();
+    FExecSQL = "EXECUTE \"" + FRawPlanName + "\"(";
+    for (int i = 0; i < ParamCount; ++i) {
+      if (i > 0) FExecSQL += ',';
+      FExecSQL +=
+          PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
+                                GetChunkSize(), FInParamTypes[i], FOidAsBlob, false, true, FConSettings);
+    }
+    FExecSQL += ");";
+  }
+  TZAbstractPreparedStatement::BindInParameters();
+}
+
+void TZPostgreSQLClassicPreparedStatement::ExecuteInternal(const RawByteString& SQL, TExecKind Kind) {
+  const RawByteString& Text = Kind == TExecKind::ExecutePrepared ? FExecSQL : SQL;
+  QueryHandle = FPlainDriver->ExecuteQuery(FConnectionHandle, Text.c_str());
+  switch (Kind) {
+    case TExecKind::Prepare: {
+      RawByteString State;
+      CheckError(FaSQL, lcPrepStmt, QueryHandle, &State);
+      if (State == "42P18") {
+        Findeterminate_datatype = true;
+      } else {
+        ClearQueryHandle();
+        FPostgreSQLConnection->RegisterPreparedStmtName(FRawPlanName);
+      }
+      break;
+    }
+    case TExecKind::ExecutePrepared:
+      CheckError(FaSQL, lcExecPrepStmt, QueryHandle);
+      break;
+    case TExecKind::Unprepare:
+      CheckError(FaSQL, lcUnprepStmt, QueryHandle);
+      break;
+    case TExecKind::Execute:
+      CheckError(FaSQL, lcExecute, QueryHandle);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// libpq kind
+// ---------------------------------------------------------------------------
+
+void TZPostgreSQLCAPIPreparedStatement::PrepareInParameters() {
+  if (Findeterminate_datatype) return;
+  FPQparamValues.assign(static_cast<std::size_t>(FInParamCount), nullptr);
+  FPQparamLengths.assign(static_cast<std::size_t>(FInParamCount), 0);
+  FPQparamFormats.assign(static_cast<std::size_t>(FInParamCount), 0);
+  FParamTexts.assign(static_cast<std::size_t>(FInParamCount), RawByteString());
+}
+
+void TZPostgreSQLCAPIPreparedStatement::UnPrepareInParameters() {
+  FPQparamValues.clear();
+  FPQparamLengths.clear();
+  FPQparamFormats.clear();
+  FParamTexts.clear();
+}
+
+void TZPostgreSQLCAPIPreparedStatement::BindInParameters() {
+  int ParamCount = 0;
+  for (bool IsParam : FIsParamIndex) ParamCount += IsParam ? 1 : 0;
+  if (ParamCount > FInParamCount) RaiseParameterCount();
+  const auto Count = static_cast<std::size_t>(ParamCount);
+  FPQparamValues.assign(Count, nullptr);
+  FPQparamLengths.assign(Count, 0);
+  FPQparamFormats.assign(Count, 0);
+  FParamTexts.assign(Count, RawByteString());
+  const TZFormatSettings& Format = FConSettings->WriteFormatSettings;
+  for (std::size_t i = 0; i < Count; ++i) {
+    TZVariant& Value = FInParamValues[i];
+    if (FClientVariantManger->IsNull(Value)) continue;
+    RawByteString& Text = FParamTexts[i];
+    bool IsNull = false;
+    switch (IsNumberType(FInParamTypes[i]) ? stLong : FInParamTypes[i]) {
+      case stLong:
+        Text = NumberText(FClientVariantManger.get(), Value, FInParamTypes[i]);
+        break;
+      case stBoolean:
+        Text = FClientVariantManger->GetAsBoolean(Value) ? "t" : "f";
+        break;
+      case stString:
+      case stUnicodeString:
+        Text = FClientVariantManger->GetAsRawByteString(Value, ClientCPOf(FConSettings));
+        break;
+      case stBytes: {
+        const TBytes Bytes = FClientVariantManger->GetAsBytes(Value);
+        Text.assign(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+        FPQparamFormats[i] = 1;
+        break;
+      }
+      case stGUID:
+        Text = GuidText(FClientVariantManger.get(), Value);
+        break;
+      case stDate:
+        Text = DateTimeToRawSQLDate(FClientVariantManger->GetAsDateTime(Value), Format, false);
+        break;
+      case stTime:
+        Text = DateTimeToRawSQLTime(FClientVariantManger->GetAsDateTime(Value), Format, false);
+        break;
+      case stTimestamp:
+        Text = DateTimeToRawSQLTimeStamp(FClientVariantManger->GetAsDateTime(Value), Format, false);
+        break;
+      case stAsciiStream:
+      case stUnicodeStream:
+      case stBinaryStream: {
+        Ref<IZBlob> Lob = BlobOf(FClientVariantManger.get(), Value);
+        if (!Lob || Lob->IsEmpty()) {
+          IsNull = true;
+        } else if (FInParamTypes[i] != stBinaryStream) {
+          Text = ClobText(Lob.get(), FConSettings);
+        } else if (FOidAsBlob) {
+          Text = IntToRaw(
+              std::uint64_t(WriteLargeObject(FPostgreSQLConnection.get(), Lob.get(), GetChunkSize())));
+        } else {
+          Text.assign(static_cast<const char*>(Lob->GetBuffer()), static_cast<std::size_t>(Lob->Length()));
+          FPQparamFormats[i] = 1;
+        }
+        break;
+      }
+      default:
+        RaiseUnsupportedParameterTypeException(FInParamTypes[i]);
+    }
+    if (IsNull) continue;
+    FPQparamValues[i] = Text.c_str();
+    FPQparamLengths[i] = static_cast<int>(Text.size());
+  }
+  TZAbstractPreparedStatement::BindInParameters();
+}
+
+void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL, TExecKind Kind) {
+  switch (Kind) {
+    case TExecKind::Prepare: {
+      QueryHandle = FPlainDriver->Prepare(FConnectionHandle, FRawPlanName.c_str(), SQL.c_str(),
+                                          static_cast<int>(FPQparamValues.size()), nullptr);
+      RawByteString State;
+      CheckError(FaSQL, lcPrepStmt, QueryHandle, &State);
+      if (State == "42P18") {
+        Findeterminate_datatype = true;
+      } else {
+        ClearQueryHandle();
+        FPostgreSQLConnection->RegisterPreparedStmtName(FRawPlanName);
+      }
+      break;
+    }
+    case TExecKind::ExecutePrepared:
+      QueryHandle = FPlainDriver->ExecPrepared(FConnectionHandle, FRawPlanName.c_str(),
+                                               static_cast<int>(FPQparamValues.size()), FPQparamValues.data(),
+                                               FPQparamLengths.data(), FPQparamFormats.data(), 0);
+      CheckError(FaSQL, lcExecPrepStmt, QueryHandle);
+      break;
+    case TExecKind::Unprepare:
+    case TExecKind::Execute:
+      QueryHandle = FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str());
+      CheckError(FaSQL, Kind == TExecKind::Execute ? lcExecute : lcUnprepStmt, QueryHandle);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Callable statement
+// ---------------------------------------------------------------------------
+
+TZPostgreSQLCallableStatement::TZPostgreSQLCallableStatement(const Ref<IZPostgreSQLConnection>& Connection,
+                                                             const UnicodeString& SQL, TStrings* Info)
+    : TZAbstractCallableStatement(Connection, SQL, Info),
+      FPostgreSQLConnection(Connection),
+      FPlainDriver(Connection->GetPlainDriver()) {
+  SetResultSetType(rtScrollInsensitive);
+  const UnicodeString OidAsBlob = DefineStatementParameter(this, u"oidasblob", u"");
+  FOidAsBlob = OidAsBlob.empty() ? Connection->IsOidAsBlob() : StrToBoolEx(OidAsBlob);
+  FUndefinedVarcharAsStringLength = static_cast<int>(
+      UnicodeToIntDef(DefineStatementParameter(this, u"Undefined_Varchar_AsString_Length", u"0"), 0));
+}
+
+RawByteString TZPostgreSQLCallableStatement::CallSQL() {
+  RawByteString Result = "SELECT * FROM " + ZUnicodeToRaw(FSQL, ClientCPOf(FConSettings)) + "(";
+  for (int i = 0; i < FInParamCount; ++i) {
+    if (i > 0) Result += ',';
+    Result +=
+        PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
+                              GetChunkSize(), FInParamTypes[i], FOidAsBlob, true, false, FConSettings);
+  }
+  return Result + ")";
+}
+
+Ref<IZResultSet> TZPostgreSQLCallableStatement::RunCall(int& AffectedRows) {
+  TrimInParameters();
+  const RawByteString SQL = CallSQL();
+  SetASQL(SQL);
+  PGconn* Handle = FPostgreSQLConnection->GetConnectionHandle();
+  PGresult* Result = FPlainDriver->ExecuteQuery(Handle, SQL.c_str());
+  CheckPostgreSQLError(FConnection.get(), FPlainDriver.get(), Handle, lcExecute, SQL, Result);
+  if (DriverManager()->HasLoggingListener())
+    DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, SQL);
+  AffectedRows = -1;
+  if (Result == nullptr) return nullptr;
+  AffectedRows = static_cast<int>(RawToIntDef(FPlainDriver->GetCommandTuples(Result), 0));
+  Ref<IZResultSet> RS = MakeRef<TZPostgreSQLResultSet>(
+      FPlainDriver, Ref<IZStatement>(static_cast<IZStatement*>(this)), FWSQL, Handle, Result, FCachedLob,
+      GetChunkSize(), FUndefinedVarcharAsStringLength);
+  AssignOutParamValuesFromResultSet(RS.get(), FOutParamValues, FOutParamCount, FDBParamTypes);
+  RS->BeforeFirst();
+  return RS;
+}
+
+Ref<IZResultSet> TZPostgreSQLCallableStatement::ExecuteQueryPrepared() {
+  int Affected;
+  return RunCall(Affected);
+}
+
+int TZPostgreSQLCallableStatement::ExecuteUpdatePrepared() {
+  int Affected;
+  Ref<IZResultSet> RS = RunCall(Affected);
+  if (RS) RS->Close();
+  FLastUpdateCount = Affected;
+  return Affected;
+}
+
+// ---------------------------------------------------------------------------
+// Resolver and factory
+// ---------------------------------------------------------------------------
+
+bool TZPostgreSQLCachedResolver::CheckKeyColumn(int ColumnIndex) {
+  IZResultSetMetadata* Metadata = FMetadata;
+  const TZSQLType Type = Metadata->GetColumnType(ColumnIndex);
+  return !Metadata->GetTableName(ColumnIndex).empty() && !Metadata->GetColumnName(ColumnIndex).empty() &&
+         Metadata->IsSearchable(ColumnIndex) && Type != stUnknown && Type != stBinaryStream;
+}
+
+Ref<IZPreparedStatement> CreatePostgreSQLPreparedStatement(TZPostgreSQLConnection* Connection,
+                                                           const UnicodeString& SQL, TStrings* Info) {
+  const Ref<IZPostgreSQLConnection> PGConnection(Connection);
+  if (Connection->GetServerMajorVersion() < 8)
+    return MakeRef<TZPostgreSQLClassicPreparedStatement>(PGConnection, SQL, Info);
+  return MakeRef<TZPostgreSQLCAPIPreparedStatement>(PGConnection, SQL, Info);
+}
+
+}  // namespace tmx

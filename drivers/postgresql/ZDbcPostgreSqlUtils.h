@@ -1,0 +1,48 @@
+// What the PostgreSQL connection, statements, result sets and catalog share:
+// type mapping, the multibyte scanner, the fallback escapers and their
+// decoder, the one error check and version parsing.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+
+#include "drivers/postgresql/ZPlainPostgreSqlDriver.h"
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx {
+
+class IZPostgreSQLConnection;
+
+// The column type of a server type name (lower-cased first).
+TZSQLType PostgreSQLToSQLType(PZConSettings ConSettings, bool OIDAsBlob, const UnicodeString& TypeName);
+// The column type of a built-in type OID.
+TZSQLType PostgreSQLToSQLType(PZConSettings ConSettings, bool OIDAsBlob, std::uint32_t TypeOid);
+
+// The multibyte scanner: the state after byte C in character set Id.
+int pg_CS_stat(int Stat, unsigned char C, int Id);
+
+// The client-side string escape for libraries without one. With
+// standard_conforming_strings on, a quoted result carries the E prefix so
+// that the server reads its backslash escapes; unquoted, the result is the
+// standard form (quotes doubled, backslashes as they are).
+RawByteString PGEscapeString(const char* Source, std::size_t Length, PZConSettings ConSettings, bool Quoted,
+                             bool StandardConformingStrings);
+// The bytea escape form for libraries without an escaper, chosen the same way.
+RawByteString EncodeBinaryString(const char* Source, std::size_t Length, bool Quoted,
+                                 bool StandardConformingStrings);
+// Decodes the bytea escape form: backslash-backslash, backslash-quote and
+// backslash with three octal digits; any other backslash is taken literally.
+RawByteString DecodeString(const RawByteString& Value);
+
+// The one error check: returns the SQLSTATE (empty when the connection has
+// no error) and raises EZSQLException "SQL Error: ..." except for 42P18 and
+// for a lost connection while unpreparing. A given result is released.
+RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDriver* PlainDriver,
+                                   PGconn* Handle, TZLoggingCategory LogCategory,
+                                   const RawByteString& LogMessage, PGresult* ResultHandle);
+
+// The run of digits at the start of Value (0 when none): "4beta2" gives 4.
+std::uint16_t GetMinorVersion(const UnicodeString& Value);
+
+}  // namespace tmx

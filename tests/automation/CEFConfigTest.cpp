@@ -1,0 +1,130 @@
+#include "automation/CEFConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "AutomationFakes.h"
+#include "automation/RAzaverUtils.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/DateUtils.h"
+#include "platform/classes/IniFiles.h"
+
+namespace tmx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The configuration object over a settings folder of its own. The engine
+// library is not beside the test program, so the engine's own start fails:
+// what is tested is everything the object does before it.
+class CEFConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    dir_ = FreshTestFolder("cefconfig");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Ini() const { return (dir_ / TCEFConfig::kIniName).string(); }
+
+  // Starts a configuration object and keeps it for the checks.
+  TCEFConfig& Start() {
+    config_.reset();
+    config_ = std::make_unique<TCEFConfig>();
+    config_->SetDirIni(dir_.string());
+    config_->SetShowMessageDlg(false);
+    config_->SetCheckCEFFiles(false);
+    EXPECT_FALSE(config_->StartMainProcess());
+    return *config_;
+  }
+
+  void WriteStampMinutesAgo(double minutes) {
+    TIniFile ini(Ini());
+    ini.WriteString("Razaver Comp", "Ultima interação",
+                    FormatDateTime("dd/mm/yy hh:nn:ss", Now() - minutes / (24.0 * 60.0)));
+  }
+
+  fs::path dir_;
+  std::unique_ptr<TCEFConfig> config_;
+};
+
+TEST_F(CEFConfigTest, FirstStartWritesEveryKeyAndStampsTheFile) {
+  TCEFConfig& config = Start();
+  EXPECT_TRUE(config.Alterado());
+  TIniFile ini(Ini());
+  const char* pathKeys[] = {"FrameWork", "Binary",      "Locales", "Cache",        "Data User",
+                            "Log File",  "Log Console", "GPU",     "Log Severity", "Log Console Active"};
+  for (const char* key : pathKeys) EXPECT_TRUE(ini.ValueExists("Path Defines", key)) << key;
+  const char* compKeys[] = {"Ultima interação", "RAzaver Versão", "Caminho JS",
+                            "CEF Versão",       "CHROME Versão",  "Dlls"};
+  for (const char* key : compKeys) EXPECT_TRUE(ini.ValueExists("Razaver Comp", key)) << key;
+  EXPECT_EQ(ini.ReadString("Razaver Comp", "RAzaver Versão", ""), "4.0.2.0");
+  EXPECT_EQ(ini.ReadString("Razaver Comp", "CHROME Versão", ""), "106.0.5249.119");
+  EXPECT_EQ(ini.ReadString("Path Defines", "GPU", ""), "1");
+  EXPECT_TRUE(ini.ValueExists("Informacao", "Aplicativo vinculado"));
+  EXPECT_LT((Now() - config.PathJsUpdate()) * 24 * 60, 1.0);  // stamped now
+  EXPECT_FALSE(config.PathJsOverdue());
+  EXPECT_TRUE(fs::is_directory(ExecutableFolder() + "LogRazaver"));
+  EXPECT_EQ(config.LogConsole(), ExecutableFolder() + "LogRazaver/");
+  EXPECT_EQ(config.PathJS(), ExecutableFolder() + "js.abr");
+}
+
+TEST_F(CEFConfigTest, ASecondStartWithAnUnchangedFileKeepsTheStamp) {
+  Start();
+  WriteStampMinutesAgo(120);
+  TCEFConfig& config = Start();
+  EXPECT_FALSE(config.Alterado());
+  EXPECT_TRUE(config.PathJsOverdue());
+}
+
+TEST_F(CEFConfigTest, OverdueAfterMoreThanFiftyWholeMinutes) {
+  const struct {
+    double minutesAgo;
+    bool overdue;
+  } cases[] = {{50.2, false}, {51.2, true}, {0, false}};
+  Start();
+  for (const auto& c : cases) {
+    WriteStampMinutesAgo(c.minutesAgo);
+    EXPECT_EQ(Start().PathJsOverdue(), c.overdue) << c.minutesAgo;
+  }
+}
+
+TEST_F(CEFConfigTest, LogConsoleKeepsOnlyTheFolderPart) {
+  {
+    TIniFile ini(Ini());
+    ini.WriteString("Path Defines", "Log Console", (dir_ / "logs" / "console").string());
+  }
+  EXPECT_EQ(Start().LogConsole(), (dir_ / "logs").string() + "/");
+  EXPECT_TRUE(fs::is_directory(dir_ / "logs"));
+}
+
+TEST_F(CEFConfigTest, AFolderThatDoesNotExistIsRefused) {
+  {
+    TIniFile ini(Ini());
+    ini.WriteString("Path Defines", "FrameWork", (dir_ / "missing" / "engine").string());
+  }
+  config_ = std::make_unique<TCEFConfig>();
+  config_->SetDirIni(dir_.string());
+  try {
+    config_->StartMainProcess();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "O caminho " + (dir_ / "missing").string() + " é inválido");
+  }
+}
+
+// The page's timers keep their rate while the console window is hidden or
+// minimised: the engine gets the three switches that stop the throttling.
+TEST_F(CEFConfigTest, TheEngineKeepsHiddenPagesAtFullRate) {
+  TCEFConfig& config = Start();
+  TStringList keys, values;
+  config.AddCustomCommandLineSwitches(keys, values);
+  for (const char* name : {"--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                           "--disable-backgrounding-occluded-windows"})
+    EXPECT_GE(keys.IndexOf(name), 0) << name;
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,201 @@
+// The console window over the engine library's fake back end: the connect
+// and monitor timers from the browser's creation to the monitored session,
+// the injection again after a new page load, and the order of the shut-down
+// (also when the engine never reports the browser's end).
+#include "automation/FrmConsole.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "AutomationFakes.h"
+#include "automation/RAzaver.h"
+#include "browser/host/CefApplicationCore.h"
+#include "browser/host/ChromiumCore.h"
+
+namespace tmx::test {
+namespace {
+
+constexpr const char* kPage = "tmx://fixture/whatsapp.html";
+
+void* FakeLibrary() {
+  static void* library =
+      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return library;
+}
+
+template <class Fn>
+Fn FakeFunction(const char* name) {
+  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), name));
+}
+
+void FakeFlush() {
+  FakeFunction<int (*)()>("tmx_fake_flush")();
+}
+
+size_t ExecutedScripts() {
+  return FakeFunction<size_t (*)()>("tmx_fake_executed_script_count")();
+}
+
+// A widget application and the fake engine, once per test program.
+class FakeEngineEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "console_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // lives for the process
+    app_ = new TCefApplicationCore();
+    app_->SetShowMessageDlg(false);
+    app_->SetCheckCEFFiles(false);
+    app_->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
+    ASSERT_TRUE(app_->StartMainProcess()) << app_->LastErrorMessage();
+    FakeFlush();
+    FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(
+        kPage, "WhatsApp", nullptr, 0);
+  }
+  void TearDown() override {
+    app_->ShutDown();
+    delete app_;
+  }
+
+ private:
+  TCefApplicationCore* app_ = nullptr;
+};
+
+const ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new FakeEngineEnvironment);
+
+class FrmConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAutomationIntervals& intervals = AutomationIntervals();
+    saved_ = intervals;
+    intervals.ConnectTimerMs = 20;
+    intervals.MonitorTimerMs = 30;
+    intervals.InitializingPauseMs = 0;
+    intervals.QrCodeStartPauseMs = 0;
+    intervals.DisconnectPollMs = 5;
+    intervals.DestroyTimerMs = 1;
+    engine_.config.webClientUrl = kPage;
+    SetRAzaverDialogs(&dialogs_);
+    RAzaverParts().CreateConsole = [this] {
+      auto console = std::make_unique<TFrmConsole>();
+      console_ = console.get();
+      return std::unique_ptr<IConsoleWindow>(std::move(console));
+    };
+    RAzaverParts().CreateScriptHolder = [](std::function<void()>, TOnErroInternal) {
+      auto holder = std::make_unique<FakeScriptHolder>();
+      holder->script = "window.WAPI = {};";
+      return std::unique_ptr<IRAzaverJS>(std::move(holder));
+    };
+    razaver_ = std::make_unique<RAzaver>(nullptr);
+    razaver_->FormQrCodeStart(false);
+    ASSERT_NE(console_, nullptr);
+    // Every notification of the window, in order, on its way to the component.
+    TNotificationCenter component = console_->FOnNotificationCenter;
+    console_->FOnNotificationCenter = [this, component](TTypeHeader kind, const std::string& value,
+                                                        TRAzaverObject* result) {
+      seen_.push_back(kind);
+      component(kind, value, result);
+    };
+  }
+  void TearDown() override {
+    razaver_.reset();
+    RAzaverParts() = TRAzaverParts();
+    SetRAzaverDialogs(nullptr);
+    AutomationIntervals() = saved_;
+  }
+
+  // The page changes its title `count` times. The engine's thread hands
+  // console lines over to this thread and waits, so the test pumps events
+  // rather than waiting for the engine's thread.
+  void Titles(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string title = "WhatsApp " + std::to_string(++titles_);
+      FakeFunction<int (*)(int, const char*)>("tmx_fake_emit_title")(console_->Chromium1()->BrowserId(),
+                                                                     title.c_str());
+      ASSERT_TRUE(PumpUntil([this] { return ++seenTitles_ > 0 && console_->LPaginaId() != lastPagina_; }));
+      lastPagina_ = console_->LPaginaId();
+    }
+  }
+
+  void ConnectSession() {
+    ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); })) << "no connect timer";
+    // The page's own load counts too: titles until the logged-in page is seen.
+    for (int i = 0; i < 10 && Count(Th_Connected) == 0; ++i) Titles(1);
+    EXPECT_EQ(console_->Zoom(), razaver_->Config().Zoom());  // the normal layout
+    ASSERT_TRUE(PumpUntil([this] { return razaver_->Status() == Inject_Initialized; }))
+        << "never initialised";
+  }
+
+  int Count(TTypeHeader kind) const { return static_cast<int>(std::count(seen_.begin(), seen_.end(), kind)); }
+
+  TAutomationIntervals saved_;
+  ScopedEngine engine_;
+  FakeDialogs dialogs_;
+  std::unique_ptr<RAzaver> razaver_;
+  TFrmConsole* console_ = nullptr;
+  std::vector<TTypeHeader> seen_;
+  int titles_ = 0, seenTitles_ = 0, lastPagina_ = 0;
+};
+
+TEST_F(FrmConsoleTest, TimersCarryTheSessionFromTheBrowserToTheMonitor) {
+  EXPECT_TRUE(console_->Conectado());
+  EXPECT_TRUE(console_->MonitorTimerActive());
+  const size_t before = ExecutedScripts();
+  ConnectSession();
+  EXPECT_EQ(Count(Th_Connected), 1);
+  EXPECT_EQ(Count(Th_Initializing), 1);
+  EXPECT_EQ(console_->Injections(), 1);
+  EXPECT_FALSE(console_->ConnectTimerActive());  // its work is done
+  EXPECT_TRUE(console_->MonitorTimerActive());
+  // The monitor keeps sending its login check.
+  const size_t injected = ExecutedScripts();
+  EXPECT_GT(injected, before);
+  EXPECT_TRUE(PumpUntil([&] { return ExecutedScripts() >= injected + 2; }));
+  Titles(5);  // later title changes connect nothing again
+  EXPECT_GT(console_->LPaginaId(), 20);
+  EXPECT_EQ(Count(Th_Connected), 1);
+}
+
+TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {
+  ConnectSession();
+  console_->Chromium1()->ReloadIgnoreCache();
+  EXPECT_TRUE(PumpUntil([this] { return console_->Injections() == 2; })) << console_->Injections();
+  EXPECT_EQ(razaver_->Status(), Inject_Initialized);
+  EXPECT_EQ(Count(Th_Initializing), 1);  // the session goes on: nothing starts over
+}
+
+TEST_F(FrmConsoleTest, ShutDownRunsInOrder) {
+  ConnectSession();
+  seen_.clear();
+  razaver_->Disconnect();
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  EXPECT_EQ(seen_, (std::vector<TTypeHeader>{Th_Disconnecting, Th_Disconnected, Th_Destroying, Th_Destroy}));
+}
+
+TEST_F(FrmConsoleTest, TheWaitForTheBrowsersEndIsBounded) {
+  ConnectSession();
+  AutomationIntervals().CloseWaitBoundMs = 100;
+  AutomationIntervals().DisconnectForceAfterMs = 600000;  // the component never forces
+  AutomationIntervals().DisconnectBoundMs = 600000;
+  console_->Chromium1()->OnClose = nullptr;  // the engine's close report never reaches the window
+  seen_.clear();
+  razaver_->Disconnect();
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  EXPECT_EQ(seen_, (std::vector<TTypeHeader>{Th_Disconnecting, Th_Disconnected, Th_Destroying, Th_Destroy}));
+}
+
+TEST(FrmConsolePopups, OnlyWebLinksOpenOutside) {
+  const struct {
+    const char* url;
+    bool opens;
+  } cases[] = {{"https://example.com/a", true}, {"http://example.com", true}, {"file:///etc/passwd", false},
+               {"javascript:alert(1)", false},  {"mailto:a@b.c", false},      {"", false},
+               {"HTTPS://EXAMPLE.COM", true},   {"smb://host/share", false}};
+  for (const auto& c : cases) EXPECT_EQ(TFrmConsole::OpensExternally(c.url), c.opens) << c.url;
+}
+
+}  // namespace
+}  // namespace tmx::test

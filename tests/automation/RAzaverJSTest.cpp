@@ -1,0 +1,227 @@
+#include "automation/RAzaverJS.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <filesystem>
+#include <fstream>
+
+#include "AutomationFakes.h"
+#include "tests/support/FakeWhatsAppServer.h"
+#include "tests/support/TestEnv.h"
+
+namespace tmx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> FixtureScript() {
+  std::vector<std::string> lines;
+  EXPECT_TRUE(ReadTextLines(FixturesDir() + "/whatsapp/js.abr", lines));
+  return lines;
+}
+
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+struct VersionCase {
+  const char* required;
+  const char* local;
+  bool accepted;
+};
+
+TEST(VersionComparison, ComparesPartByPartAsNumbers) {
+  const VersionCase cases[] = {
+      {"4.0.2.0", "4.0.2.0", true},  {"4.1", "4.0.2.0", false},  // padding on the right made this pass
+      {"4,0,3,0", "4.0.2.0", false}, {"4.0.0.0", "4.0.2.0", true},    {"4.0.2", "4.0.2.0", true},
+      {"4.0.10", "4.0.9", false},    {"4.0.9", "4.0.10", true},       {"78.0.0", "78.3.0", true},
+      {"79", "78.3.0", false},       {"106.0.5249", "78.3.0", false}, {"", "4.0.2.0", true},
+      {"x.1", "0.1", true},  // a part that is no number counts as 0
+  };
+  for (const VersionCase& c : cases)
+    EXPECT_EQ(VerificaCompatibilidadeVersao(c.required, c.local), c.accepted)
+        << c.required << " against " << c.local;
+}
+
+TEST(CsvImport, ReadsHeaderAndKeepsEmptyValues) {
+  TCSVImport csv;
+  ASSERT_TRUE(csv.ImportarCSV_viaTexto("a; b;c\r\n1;;3\r\n'x;y';2"));
+  ASSERT_EQ(csv.RecordCount(), 2u);
+  EXPECT_EQ(csv.Valor(0, "a"), "1");
+  EXPECT_EQ(csv.Valor(0, "b"), "");
+  EXPECT_EQ(csv.Valor(0, "c"), "3");
+  EXPECT_EQ(csv.Valor(1, "A"), "x;y");
+  EXPECT_EQ(csv.Valor(1, "b"), "2");
+  EXPECT_FALSE(csv.ImportarCSV_viaTexto(""));
+}
+
+class ScriptFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    dir_ = FreshTestFolder("razaverjs");
+    engine_.config.pathJS = (dir_ / "js.abr").string();
+    engine_.config.overdue = false;
+    SetRAzaverDialogs(&dialogs_);
+  }
+  void TearDown() override {
+    SetRAzaverDialogs(nullptr);
+    fs::remove_all(dir_);
+  }
+
+  fs::path dir_;
+  ScopedEngine engine_;
+  FakeDialogs dialogs_;
+};
+
+struct ScriptCase {
+  const char* name;
+  std::function<void(std::vector<std::string>&)> change;
+  bool accepted;
+  bool engineError;  // the engine configuration records an incompatible script
+};
+
+TEST_F(ScriptFileTest, ChecksEveryRuleOfAScript) {
+  const ScriptCase cases[] = {
+      {"the fixture script", [](auto&) {}, true, false},
+      {"1399 lines", [](auto& l) { l.resize(1399); }, false, false},
+      {"1400 lines", [](auto& l) { l.resize(1400); }, true, false},
+      {"header without separator", [](auto& l) { l[0] = "//Version_JS"; }, false, false},
+      {"no values line", [](auto& l) { l[1] = "//"; }, false, false},
+      {"no !window.Store",
+       [](auto& l) {
+         for (auto& s : l)
+           if (s.find("!window.Store") != std::string::npos) s = "//";
+       },
+       false, false},
+      {"no window.Store.Chat.",
+       [](auto& l) {
+         for (auto& s : l)
+           if (s.find("window.Store.Chat.") != std::string::npos) s = "//";
+       },
+       false, false},
+      {"markers in other case", [](auto& l) { l.push_back("// WINDOW.WAPI"); }, true, false},
+      {"needs a newer component", [](auto& l) { l[1] = "//4.9.0;4.1;78.0.0"; }, false, true},
+      {"needs a newer engine", [](auto& l) { l[1] = "//4.9.0;4.0.0.0;78.3.1"; }, false, true},
+      {"no script version", [](auto& l) { l[1] = "//;4.0.0.0;78.0.0"; }, false, false},
+  };
+  for (const ScriptCase& c : cases) {
+    engine_.config.errorInt = false;
+    std::vector<std::string> lines = FixtureScript();
+    c.change(lines);
+    WriteLines(engine_.config.pathJS, lines);
+    RAzaverJS holder;
+    holder.SetAutoUpdate(false);
+    EXPECT_EQ(holder.AtualizarAgora(), c.accepted) << c.name;
+    EXPECT_EQ(holder.Ready(), c.accepted) << c.name;
+    EXPECT_EQ(holder.JSScript().empty(), !c.accepted) << c.name;
+    EXPECT_EQ(engine_.config.errorInt, c.engineError) << c.name;
+  }
+}
+
+TEST_F(ScriptFileTest, HeaderGivesTheThreeVersions) {
+  WriteLines(engine_.config.pathJS, FixtureScript());
+  RAzaverJS holder;
+  EXPECT_TRUE(holder.Ready());
+  EXPECT_EQ(holder.InjectJSDefine().FVersion_JS, "4.9.0");
+  EXPECT_EQ(holder.InjectJSDefine().FVersion_RAzaverMin, "4.0.0.0");
+  EXPECT_EQ(holder.InjectJSDefine().FVersion_CEFMin, "78.0.0");
+  EXPECT_EQ(holder.JSVersion(), "4.9.0");
+  EXPECT_EQ(engine_.config.stamps, 1);  // an accepted load stamps the settings file
+}
+
+TEST_F(ScriptFileTest, IncompatibleScriptShowsTheErrorOnlyWithAnErrorHandler) {
+  std::vector<std::string> lines = FixtureScript();
+  lines[1] = "//4.9.0;4.1;78.0.0";
+  WriteLines(engine_.config.pathJS, lines);
+  RAzaverJS holder;  // the construction-time load has no handler yet
+  EXPECT_TRUE(dialogs_.shown.empty());
+  engine_.config.errorInt = false;
+  holder.FOnErrorInternal = [](TObject*, const std::string&, const std::string&) {};
+  holder.SetAutoUpdate(false);
+  holder.AtualizarAgora();
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_NE(dialogs_.shown[0].find("não é compatível com o novo JavaScript"), std::string::npos);
+}
+
+class ScriptRefreshTest : public ScriptFileTest {
+ protected:
+  void SetUp() override {
+    ScriptFileTest::SetUp();
+    ASSERT_TRUE(server_.Start());
+    engine_.config.overdue = true;
+    engine_.config.scriptUrl = server_.BaseUrl() + "js.abr";
+  }
+  FakeWhatsAppServer server_{FixturesDir() + "/whatsapp"};
+};
+
+TEST_F(ScriptRefreshTest, ADueRefreshReplacesTheLocalScriptAndReportsOnlyANewOne) {
+  std::vector<std::string> old = FixtureScript();
+  old[1] = "//4.8.0;4.0.0.0;78.0.0";
+  WriteLines(engine_.config.pathJS, old);
+  RAzaverJS holder;
+  EXPECT_EQ(server_.ScriptDownloads(), 1);
+  EXPECT_EQ(holder.JSVersion(), "4.9.0");
+  std::vector<std::string> onDisk;
+  ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
+  EXPECT_EQ(onDisk, FixtureScript());
+  EXPECT_FALSE(fs::exists(RAzaverJS::TempFile()));
+
+  int updates = 0;
+  holder.FOnUpdateJS = [&updates](TObject*) { ++updates; };
+  EXPECT_TRUE(holder.AtualizarAgora());  // the same script again: no update
+  EXPECT_EQ(server_.ScriptDownloads(), 2);
+  EXPECT_EQ(updates, 0);
+
+  WriteLines(engine_.config.pathJS, old);
+  engine_.config.overdue = false;
+  EXPECT_TRUE(holder.AtualizarAgora());  // a different local script is new
+  EXPECT_EQ(holder.JSVersion(), "4.8.0");
+  EXPECT_EQ(updates, 1);
+}
+
+TEST_F(ScriptRefreshTest, AFailedOrRejectedDownloadKeepsTheLocalScript) {
+  std::vector<std::string> local = FixtureScript();
+  local[1] = "//4.8.0;4.0.0.0;78.0.0";
+  WriteLines(engine_.config.pathJS, local);
+  const char* addresses[] = {"missing.abr", "index.html"};  // not found, and not a script
+  for (const char* address : addresses) {
+    engine_.config.scriptUrl = server_.BaseUrl() + address;
+    RAzaverJS holder;
+    EXPECT_TRUE(holder.Ready()) << address;
+    EXPECT_EQ(holder.JSVersion(), "4.8.0") << address;
+    std::vector<std::string> onDisk;
+    ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
+    EXPECT_EQ(onDisk, local) << address;
+  }
+}
+
+TEST_F(ScriptRefreshTest, ADownloadThatNeverAnswersIsBoundedByTheTimeOut) {
+  WriteLines(engine_.config.pathJS, FixtureScript());
+  QTcpServer silent;  // accepts the connection and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  engine_.config.scriptUrl = "http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/js.abr";
+  engine_.config.overdue = false;
+  RAzaverJS holder;
+  engine_.config.overdue = true;
+  holder.SetAutoUpdateTimeOut(1);
+  EXPECT_TRUE(holder.AtualizarAgora());  // falls back to the local script
+  EXPECT_TRUE(holder.Ready());
+}
+
+TEST_F(ScriptRefreshTest, WithoutAutomaticRefreshOnlyTheLocalFileIsRead) {
+  WriteLines(engine_.config.pathJS, FixtureScript());
+  engine_.config.overdue = false;
+  RAzaverJS holder;
+  engine_.config.overdue = true;
+  holder.SetAutoUpdate(false);
+  const int stamps = engine_.config.stamps;
+  EXPECT_TRUE(holder.AtualizarAgora());
+  EXPECT_EQ(server_.ScriptDownloads(), 0);
+  EXPECT_EQ(engine_.config.stamps, stamps + 1);
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,173 @@
+// The PostgreSQL result set against the private server: one round trip per
+// type family in both statement modes, bytea in both output forms, special
+// floating values, arrays as text, cursor moves and large objects.
+#include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/dbc/ZDbcResultSet.h"
+#include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class PostgreSqlResultSetTest : public PostgreSqlTest {
+ protected:
+  Ref<IZResultSet> Query(const Ref<IZConnection>& Connection, const std::string& SQL) {
+    Statement = Connection->CreateStatement();
+    Statement->SetResultSetType(rtScrollInsensitive);
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(U16(SQL));
+    EXPECT_TRUE(RS && RS->Next()) << SQL;
+    return RS;
+  }
+  Ref<IZStatement> Statement;
+};
+
+TEST_F(PostgreSqlResultSetTest, ReadsEveryTypeFamily) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZResultSet> RS =
+      Query(Connection,
+            "select 42::int2, 70000::int4, 9000000000::int8, 1.5::float8, 'Infinity'::float8, "
+            "'-Infinity'::float8, 'NaN'::float8, 12.34::numeric(10,2), '$1,234.56'::money, "
+            "true, 'ab   '::char(5), 'x'::varchar(10), '2024-02-29'::date, '13:14:15'::time, "
+            "'2024-02-29 13:14:15'::timestamp, '\\x48656c6c6f'::bytea, "
+            "'6f1c3a0e-2b4d-4c8e-9f10-112233445566'::uuid, array[1,2,3], null::int");
+  EXPECT_EQ(RS->GetShort(1), 42);
+  EXPECT_EQ(RS->GetInt(2), 70000);
+  EXPECT_EQ(RS->GetLong(3), 9000000000LL);
+  EXPECT_DOUBLE_EQ(RS->GetDouble(4), 1.5);
+  EXPECT_TRUE(std::isinf(RS->GetDouble(5)) && RS->GetDouble(5) > 0);
+  EXPECT_TRUE(std::isinf(RS->GetDouble(6)) && RS->GetDouble(6) < 0);
+  EXPECT_TRUE(std::isnan(RS->GetDouble(7)));
+  EXPECT_DOUBLE_EQ(RS->GetDouble(8), 12.34);
+  EXPECT_EQ(RS->GetCurrency(9).Scaled, 12345600);
+  EXPECT_DOUBLE_EQ(RS->GetDouble(9), 1234.56);
+  EXPECT_TRUE(RS->GetBoolean(10));
+  EXPECT_EQ(U8(RS->GetString(11)), "ab");
+  EXPECT_EQ(U8(RS->GetString(12)), "x");
+  EXPECT_DOUBLE_EQ(RS->GetDate(13), 45351.0);
+  EXPECT_NEAR(RS->GetTime(14), (13 * 3600 + 14 * 60 + 15) / 86400.0, 1e-9);
+  EXPECT_NEAR(RS->GetTimestamp(15), 45351.0 + (13 * 3600 + 14 * 60 + 15) / 86400.0, 1e-9);
+  const TBytes Hello = RS->GetBytes(16);
+  EXPECT_EQ(std::string(Hello.begin(), Hello.end()), "Hello");
+  EXPECT_EQ(RS->GetBlob(16)->GetString(), "Hello");
+  const TBytes Guid = RS->GetBytes(17);
+  ASSERT_EQ(Guid.size(), 16u);
+  EXPECT_EQ(U8(RS->GetString(18)), "{1,2,3}");
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(18), stUnicodeStream);
+  EXPECT_EQ(RS->GetInt(19), 0);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(9), stCurrency);
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(17), stGUID);
+  RS->Close();
+}
+
+TEST_F(PostgreSqlResultSetTest, ByteaInEscapeForm) {
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection, "set bytea_output = escape");
+  Ref<IZResultSet> RS = Query(Connection, "select '\\x00415c27ff'::bytea");
+  const TBytes Bytes = RS->GetBytes(1);
+  EXPECT_EQ(Bytes, (TBytes{0x00, 0x41, 0x5c, 0x27, 0xff}));
+  EXPECT_EQ(RS->GetBlob(1)->GetBytes(), Bytes);
+  RS->Close();
+}
+
+TEST_F(PostgreSqlResultSetTest, ParametersOfEveryTypeRoundTrip) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    Exec(Connection, "DROP TABLE IF EXISTS pg_params");
+    Exec(Connection,
+         "CREATE TABLE pg_params (b boolean, i int, l bigint, d float8, s varchar(20), y bytea, g uuid, "
+         "dt date, ts timestamp, t text)");
+    Ref<IZPreparedStatement> Insert =
+        Connection->PrepareStatement(u"insert into pg_params values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Insert->SetBoolean(1, true);
+    Insert->SetInt(2, -7);
+    Insert->SetLong(3, 1LL << 40);
+    Insert->SetDouble(4, 0.25);
+    Insert->SetString(5, u"a'b\\c");
+    Insert->SetBytes(6, TBytes{0, 1, 0x27, 0x5c, 0xff});
+    TGUID Guid{};
+    for (int i = 0; i < 16; ++i) reinterpret_cast<std::uint8_t*>(&Guid)[i] = static_cast<std::uint8_t>(i);
+    Insert->SetGUID(7, Guid);
+    Insert->SetDate(8, 45351.0);
+    Insert->SetTimestamp(9, 45351.5);
+    Insert->SetBlob(10, stAsciiStream, TZAbstractCLob::CreateWithData("long text", 9, zCP_UTF8, nullptr));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1) << Properties;
+    Ref<IZResultSet> RS = Query(Connection, "select b, i, l, d, s, y, g::text, dt, ts, t from pg_params");
+    EXPECT_TRUE(RS->GetBoolean(1));
+    EXPECT_EQ(RS->GetInt(2), -7);
+    EXPECT_EQ(RS->GetLong(3), 1LL << 40);
+    EXPECT_DOUBLE_EQ(RS->GetDouble(4), 0.25);
+    EXPECT_EQ(U8(RS->GetString(5)), "a'b\\c") << Properties;
+    EXPECT_EQ(RS->GetBytes(6), (TBytes{0, 1, 0x27, 0x5c, 0xff})) << Properties;
+    EXPECT_FALSE(RS->GetString(7).empty());
+    EXPECT_DOUBLE_EQ(RS->GetDate(8), 45351.0);
+    EXPECT_NEAR(RS->GetTimestamp(9), 45351.5, 1e-9);
+    EXPECT_EQ(U8(RS->GetString(10)), "long text");
+    RS->Close();
+    Exec(Connection, "DROP TABLE pg_params");
+  }
+}
+
+TEST_F(PostgreSqlResultSetTest, MovesByAbsoluteRowNumbers) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZResultSet> RS = Query(Connection, "select generate_series(1, 3)");
+  EXPECT_TRUE(RS->MoveAbsolute(-1));
+  EXPECT_EQ(RS->GetInt(1), 3);
+  EXPECT_FALSE(RS->MoveAbsolute(-4));
+  EXPECT_TRUE(RS->IsBeforeFirst());
+  EXPECT_TRUE(RS->MoveAbsolute(2));
+  EXPECT_EQ(RS->GetInt(1), 2);
+  RS->Close();
+}
+
+TEST_F(PostgreSqlResultSetTest, VarcharWithoutLength) {
+  Ref<IZConnection> Text = Connect();
+  Ref<IZResultSet> RS = Query(Text, "select 'abc'::varchar");
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stUnicodeStream);
+  RS->Close();
+  Ref<IZConnection> Sized = Connect("Undefined_Varchar_AsString_Length=100");
+  RS = Query(Sized, "select 'abc'::varchar");
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stUnicodeString);
+  EXPECT_EQ(RS->GetMetaData()->GetPrecision(1), 100);
+  RS->Close();
+}
+
+TEST_F(PostgreSqlResultSetTest, LargeObjectsWriteAndReadInAutoCommitAndInTransactions) {
+  Ref<IZConnection> Connection = Connect("oidasblob=TRUE");
+  Exec(Connection, "DROP TABLE IF EXISTS pg_lob");
+  Exec(Connection, "CREATE TABLE pg_lob (id int, data oid)");
+  std::string Content(10000, '\0');
+  for (std::size_t i = 0; i < Content.size(); ++i) Content[i] = static_cast<char>(i * 7);
+  for (bool AutoCommit : {true, false}) {
+    Connection->SetAutoCommit(AutoCommit);
+    Ref<IZPreparedStatement> Insert = Connection->PrepareStatement(u"insert into pg_lob values (?, ?)");
+    Insert->SetInt(1, AutoCommit ? 1 : 2);
+    Insert->SetBlob(2, stBinaryStream, TZAbstractBlob::CreateWithData(Content.data(), int(Content.size())));
+    Insert->ExecuteUpdatePrepared();
+    Insert->Close();
+    if (!AutoCommit) Connection->Commit();
+    Ref<IZResultSet> RS =
+        Query(Connection, "select data from pg_lob where id = " + std::string(AutoCommit ? "1" : "2"));
+    EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stBinaryStream);
+    Ref<IZBlob> Blob = RS->GetBlob(1);
+    ASSERT_TRUE(Blob);
+    EXPECT_EQ(Blob->GetString(), Content) << "auto-commit " << AutoCommit;
+    EXPECT_EQ(RS->GetBytes(1).size(), Content.size());
+    RS->Close();
+    if (!AutoCommit) Connection->Commit();
+  }
+  Connection->SetAutoCommit(true);
+  // A missing object is an error, not an empty value.
+  Ref<IZResultSet> RS = Query(Connection, "select 4000000000::oid");
+  EXPECT_THROW(RS->GetBlob(1)->GetString(), EZSQLException);
+  RS->Close();
+  Exec(Connection, "select lo_unlink(data) from pg_lob");
+  Exec(Connection, "DROP TABLE pg_lob");
+}
+
+}  // namespace
+}  // namespace tmx::test

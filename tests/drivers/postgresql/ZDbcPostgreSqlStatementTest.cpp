@@ -1,0 +1,199 @@
+// PostgreSQL statements against the private server: server preparation and
+// emulation, the 42P18 fallback, placeholders after literals with
+// backslashes, the release of server-prepared statements, and the classic
+// PREPARE/EXECUTE kind of servers before version 8 (by the SQL it sends,
+// which this server still runs).
+#include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class PostgreSqlStatementTest : public PostgreSqlTest {
+ protected:
+  static TZPostgreSQLPreparedStatement* PG(const Ref<IZPreparedStatement>& Statement) {
+    return dynamic_cast<TZPostgreSQLPreparedStatement*>(Statement.get());
+  }
+  // The number of statements this session holds prepared on the server (the
+  // question itself, prepared too, not counted).
+  static std::string ServerPlans(const Ref<IZConnection>& Connection) {
+    return Scalar(
+        Connection,
+        "select count(*) from pg_prepared_statements where statement not like '%pg_prepared_statements%'");
+  }
+};
+
+TEST_F(PostgreSqlStatementTest, PreparesOnTheServerOrEmulates) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    const bool Emulated = *Properties != 0;
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement =
+        Connection->PrepareStatement(u"select n from generate_series(1, 9) n where n = ?");
+    Statement->SetInt(1, 5);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 5);
+    EXPECT_FALSE(RS->Next());
+    RS->Close();
+    EXPECT_EQ(PG(Statement)->IsEmulated(), Emulated) << Properties;
+    EXPECT_EQ(PG(Statement)->PreparedSQL(), "select n from generate_series(1, 9) n where n = $1");
+    EXPECT_EQ(ServerPlans(Connection), Emulated ? "0" : "1") << Properties;
+    if (Emulated)
+      EXPECT_EQ(PG(Statement)->PrepareAnsiSQLQuery(), "select n from generate_series(1, 9) n where n = 5");
+    Statement->Close();
+    EXPECT_EQ(ServerPlans(Connection), "0") << Properties;  // released at once in auto-commit mode
+  }
+}
+
+TEST_F(PostgreSqlStatementTest, AnOpenResultSetIsReusedWithTheNewRows) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select generate_series(1, ?)");
+    Statement->SetInt(1, 2);
+    Ref<IZResultSet> First = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(First->Next());
+    Statement->SetInt(1, 3);
+    Ref<IZResultSet> Second = Statement->ExecuteQueryPrepared();
+    EXPECT_EQ(First.get(), Second.get()) << Properties;
+    int Rows = 0;
+    while (Second->Next()) ++Rows;
+    EXPECT_EQ(Rows, 3) << Properties;
+    Second->Close();
+    Statement->Close();
+  }
+}
+
+TEST_F(PostgreSqlStatementTest, IndeterminateParameterTypeFallsBackToLiterals) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select ? is null");
+  Statement->SetNull(1, stString);
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_TRUE(RS->GetBoolean(1));
+  RS->Close();
+  EXPECT_TRUE(PG(Statement)->IsEmulated());
+  EXPECT_EQ(ServerPlans(Connection), "0");
+}
+
+TEST_F(PostgreSqlStatementTest, PlaceholderAfterALiteralEndingInABackslash) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select 'C:\\', ?");
+    Statement->SetInt(1, 5);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next()) << Properties;
+    EXPECT_EQ(U8(RS->GetString(1)), "C:\\") << Properties;
+    EXPECT_EQ(RS->GetInt(2), 5) << Properties;
+    RS->Close();
+  }
+  // With the setting off the server reads backslash escapes, and so does the split.
+  Ref<IZConnection> Connection = Connect("standard_conforming_strings=off");
+  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select 'C:\\\\', 'it\\'s ?', ?");
+  Statement->SetInt(1, 7);
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "C:\\");
+  EXPECT_EQ(U8(RS->GetString(2)), "it's ?");
+  EXPECT_EQ(RS->GetInt(3), 7);
+  RS->Close();
+}
+
+TEST_F(PostgreSqlStatementTest, OnlyTheFiveStatementKindsArePreparedOnTheServer) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZPreparedStatement> With =
+      Connection->PrepareStatement(u"with a as (select ?::int as v) select v from a");
+  With->SetInt(1, 3);
+  Ref<IZResultSet> RS = With->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 3);
+  RS->Close();
+  EXPECT_TRUE(PG(With)->IsEmulated());
+  EXPECT_EQ(ServerPlans(Connection), "0");
+}
+
+TEST_F(PostgreSqlStatementTest, PlansAreReleasedAfterTheTransactionEndsInManualMode) {
+  Ref<IZConnection> Connection = Connect();
+  Connection->SetAutoCommit(false);
+  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"select ?::int");
+  Statement->SetInt(1, 1);
+  Statement->ExecuteQueryPrepared()->Close();
+  Statement->Close();
+  EXPECT_EQ(ServerPlans(Connection), "1");  // waiting in the trash bin
+  Connection->Commit();
+  EXPECT_EQ(ServerPlans(Connection), "0");
+  Connection->SetAutoCommit(true);
+}
+
+TEST_F(PostgreSqlStatementTest, ClassicKindForServersBeforeVersion8) {
+  Ref<IZConnection> Connection = Connect();
+  auto* PGConnection = dynamic_cast<TZPostgreSQLConnection*>(Connection.get());
+  PGConnection->SetServerVersion(7, 4, 0);
+  Ref<IZPreparedStatement> Statement =
+      Connection->PrepareStatement(u"select n from generate_series(1, 9) n where n = ? and ? < now()");
+  auto* Classic = dynamic_cast<TZPostgreSQLClassicPreparedStatement*>(Statement.get());
+  ASSERT_NE(Classic, nullptr);
+  Statement->SetInt(1, 4);
+  Statement->SetDate(2, 36526.0);  // 2000-01-01
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 4);
+  RS->Close();
+  const std::string Plan = Classic->PlanName();
+  EXPECT_EQ(Classic->PreparedSQL(),
+            "PREPARE \"" + Plan + "\" AS select n from generate_series(1, 9) n where n = $1 and $2 < now()");
+  // Numbers quoted, dates without a type suffix.
+  EXPECT_EQ(Classic->ExecSQL(), "EXECUTE \"" + Plan + "\"('4','2000-01-01');");
+  Statement->Close();
+  EXPECT_EQ(ServerPlans(Connection), "0");
+}
+
+TEST_F(PostgreSqlStatementTest, UpdateCountsAndTypeNames) {
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection, "DROP TABLE IF EXISTS pg_upd");
+  Exec(Connection, "CREATE TABLE pg_upd (id int)");
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatement(u"insert into pg_upd select generate_series(1, ?)");
+  Insert->SetInt(1, 3);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 3);
+  Ref<IZStatement> Update = Connection->CreateStatement();
+  EXPECT_EQ(Update->ExecuteUpdate(u"update pg_upd set id = id + 1 where id > 1"), 2);
+  EXPECT_FALSE(Update->Execute(u"delete from pg_upd"));
+  EXPECT_EQ(Update->GetUpdateCount(), 3);
+  Exec(Connection, "DROP TABLE pg_upd");
+  Ref<IZPostgreSQLConnection> PG = Supports<IZPostgreSQLConnection>(Connection);
+  EXPECT_EQ(U8(PG->GetTypeNameByOid(23)), "int4");
+  EXPECT_EQ(U8(PG->GetTypeNameByOid(1043)), "varchar");
+}
+
+TEST_F(PostgreSqlStatementTest, CallableStatementReadsOutputParameters) {
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection,
+       "CREATE OR REPLACE FUNCTION pg_call_f(a int, b text, OUT c text) AS $$ SELECT b || (a * 2) "
+       "$$ LANGUAGE sql");
+  Ref<IZCallableStatement> Call = Connection->PrepareCall(u"pg_call_f");
+  Call->RegisterParamType(1, pctIn);
+  Call->RegisterParamType(2, pctIn);
+  Call->RegisterParamType(3, pctOut);
+  Call->RegisterOutParameter(3, stString);
+  Call->SetInt(1, 21);
+  Call->SetString(2, u"it's ");
+  Call->ExecuteUpdatePrepared();
+  EXPECT_EQ(dynamic_cast<TZPostgreSQLCallableStatement*>(Call.get())->CallSQL(),
+            "SELECT * FROM pg_call_f(21,'it''s ')");
+  EXPECT_EQ(U8(Call->GetString(3)), "it's 42");
+  Call->Close();
+  // The catalog describes the function's parameters.
+  Ref<IZResultSet> Columns = Connection->GetMetadata()->GetProcedureColumns(u"", u"", u"pg_call_f", u"");
+  std::vector<std::string> Rows;
+  while (Columns->Next())
+    Rows.push_back(U8(Columns->GetString(4)) + ":" + std::to_string(Columns->GetInt(5)) + ":" +
+                   U8(Columns->GetString(7)));
+  EXPECT_EQ(Rows, (std::vector<std::string>{"a:1:int4", "b:1:text", "c:3:text"}));
+  Exec(Connection, "DROP FUNCTION pg_call_f(int, text)");
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,276 @@
+// The whole road of a message, from the program's start to a `registros` row
+// and the answer the fake web client recorded: the real tramontix
+// executable under the offscreen platform, the real browser (the engine
+// library's Qt WebEngine back end), the fixture page and script, and the
+// private MariaDB of the tests. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "tests/app/AppDatabase.h"
+#include "tests/support/FakeWhatsAppServer.h"
+#include "tests/support/TestEnv.h"
+
+namespace tmx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "e2e_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+  return *QCoreApplication::instance();
+}
+
+// Runs the test's event loop (the fixture server lives in it) until `done`
+// holds or `seconds` have passed.
+bool WaitFor(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > seconds * 1000LL) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+std::string CommandLine(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+// The direct children of a process.
+std::vector<int> ChildPids(int parent) {
+  std::vector<int> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// The renderer processes of the program: the processes its engine's zygotes
+// forked (they keep the zygote's command line).
+std::vector<int> RendererPids(int program) {
+  std::vector<int> found;
+  for (int zygote : ChildPids(program)) {
+    if (CommandLine(zygote).find("--type=zygote") == std::string::npos) continue;
+    for (int renderer : ChildPids(zygote)) found.push_back(renderer);
+  }
+  return found;
+}
+
+class TramontixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(RequireMySql(server_));
+    database_ = std::make_unique<ChatbotDatabase>(server_);
+    database_->CreateSchema();
+    database_->Fill(
+        {"Pizzaria Bella", {{1, "Cardápio", "Pizzas e massas."}, {2, "Horário", "Abrimos às 18h"}}});
+    ASSERT_TRUE(web_.Start());
+
+    bin_ = fs::path(TMX_TRAMONTIX).parent_path();
+    work_ = fs::temp_directory_path() / ("tramontix_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    attachment_ = work_ / "cardapio.png";
+    std::ofstream(attachment_, std::ios::binary) << "\x89PNG\r\n\x1a\n fixture picture";
+    WriteSettings();
+  }
+
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(10000);
+    }
+    if (!HasFailure()) fs::remove_all(work_);  // the console log stays for a failure
+  }
+
+  // "ERP.INI", "ConfRAzaver.ini" and "js.abr" beside the executable; the
+  // browser's cache and profile in the test's own folder.
+  void WriteSettings() {
+    std::ofstream erp(bin_ / "ERP.INI", std::ios::trunc);
+    erp << "[TRAMONTIX]\nHOST=" << server_.host << "\nPORT=" << server_.port
+        << "\nDATABASE=" << database_->cfg.DATABASE << "\nUSER=" << server_.user
+        << "\nPASSWORD=" << server_.password << "\nARQUIVO=" << attachment_.string() << "\n";
+    std::ofstream conf(bin_ / "ConfRAzaver.ini", std::ios::trunc);
+    conf << "[Path Defines]\nCache=" << (work_ / "cache").string()
+         << "\nData User=" << (work_ / "profile").string()
+         << "\nLog Console=" << (work_ / "log" / "x").string() << "\nLog Console Active=1\n";
+    fs::copy_file(FixturesDir() + "/whatsapp/js.abr", bin_ / "js.abr", fs::copy_options::overwrite_existing);
+  }
+
+  void StartProgram() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TRAMONTIX_AUTOSTART", "1");
+    env.insert("TRAMONTIX_WEB_URL", QString::fromStdString(web_.BaseUrl()));
+    env.insert("TRAMONTIX_JS_URL", QString::fromStdString(web_.BaseUrl() + "js.abr"));
+    // Qt WebEngine frees some of its own objects with a mismatched size; that
+    // one check is off in the program (as in the engine's own tests), and
+    // leaks of third-party code are suppressed by the tests' file.
+    env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0");
+    env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + std::string(TMX_SOURCE_DIR) +
+                                                      "/tests/lsan.supp:print_suppressions=0"));
+    program_.setProcessEnvironment(env);
+    program_.setProcessChannelMode(QProcess::ForwardedChannels);
+    program_.setWorkingDirectory(QString::fromStdString(bin_.string()));
+    program_.start(TMX_TRAMONTIX, {});
+    ASSERT_TRUE(program_.waitForStarted(10000));
+  }
+
+  // From start to the monitored session: the page shows the QR code, the
+  // phone links, the script is injected and its monitor polls.
+  void StartLinkedSession() {
+    StartProgram();
+    ASSERT_TRUE(
+        WaitFor([&] { return web_.StatePolls() > 0 || program_.state() == QProcess::NotRunning; }, 120))
+        << "the page never loaded";
+    ASSERT_EQ(program_.state(), QProcess::Running);
+    web_.Link();
+    ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
+  }
+
+  std::vector<std::string> TextsTo(const std::string& phone) const {
+    std::vector<std::string> texts;
+    for (const SentMessage& m : web_.SentTo(phone))
+      if (m.kind == "text") texts.push_back(m.body);
+    return texts;
+  }
+  int ImagesTo(const std::string& phone) const {
+    int images = 0;
+    for (const SentMessage& m : web_.SentTo(phone)) images += m.kind == "image" ? 1 : 0;
+    return images;
+  }
+  int MenusTo(const std::string& phone) const {
+    int menus = 0;
+    for (const std::string& text : TextsTo(phone))
+      if (text.find("Bem vindo") != std::string::npos) ++menus;
+    return menus;
+  }
+  int Registros(const std::string& phone) {
+    return static_cast<int>(database_
+                                ->Rows("SELECT codigo FROM " + database_->Table("registros") +
+                                       " WHERE telefone LIKE '%" + phone.substr(2) + "%'")
+                                .size());
+  }
+
+  // A contact writes and waits for `count` menus in all.
+  void ExpectMenu(const std::string& phone, const std::string& name, int count = 1) {
+    web_.Write(phone, name, "oi");
+    EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
+  }
+
+  void ShutDown() {
+    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
+        << "the program did not end";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+  }
+
+  ServerAddress server_;
+  std::unique_ptr<ChatbotDatabase> database_;
+  FakeWhatsAppServer web_{FixturesDir() + "/whatsapp"};
+  fs::path bin_, work_, attachment_;
+  QProcess program_;
+};
+
+TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
+  StartLinkedSession();
+
+  const std::string ana = "5511911110001";
+  ExpectMenu(ana, "Ana");
+  EXPECT_NE(TextsTo(ana).front().find("Pizzaria Bella"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 30)) << "no registros row for the menu";
+
+  // Every reply carries the configured attachment after its text.
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 1; }, 60)) << "no attachment with the menu";
+  // The contact has the whole menu, read (the chat is marked seen), and picks option 1.
+  ASSERT_TRUE(WaitFor([&] { return web_.Unread(ana) == 0; }, 30));
+  web_.Write(ana, "Ana", "1");
+  ASSERT_TRUE(WaitFor([&] { return TextsTo(ana).size() >= 2; }, 60))
+      << "no answer; sent: " << web_.SentTo(ana).size() << ", unread: " << web_.Unread(ana);
+  EXPECT_NE(TextsTo(ana)[1].find("Pizzas e massas."), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 2; }, 60)) << "no attachment with the answer";
+  for (const SentMessage& m : web_.SentTo(ana))
+    if (m.kind == "image") EXPECT_EQ(m.fileName, "cardapio.png");
+  EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 2; }, 30)) << "no registros row for the answer";
+
+  std::vector<std::string> ten;
+  for (int i = 0; i < 10; ++i) {
+    ten.push_back("55119222200" + std::to_string(10 + i));
+    web_.Write(ten.back(), "Contato " + std::to_string(i), "oi");
+  }
+  for (const std::string& phone : ten) {
+    EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= 1; }, 90)) << phone;
+    EXPECT_TRUE(WaitFor([&] { return Registros(phone) >= 1; }, 30)) << phone;
+  }
+  // Nobody is answered twice: a few more monitor rounds change nothing.
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+  for (const std::string& phone : ten) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  EXPECT_EQ(MenusTo(ana), 1);
+  ShutDown();
+}
+
+TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled) {
+  StartLinkedSession();
+  const std::string before = "5511933330001";
+  ExpectMenu(before, "Antes");
+
+  // The web client reloads itself mid-service; a contact writes meanwhile.
+  const int loads = web_.PageLoads();
+  web_.ReloadPage();
+  const std::string during = "5511933330002";
+  web_.Write(during, "Durante", "oi");
+  ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page did not reload";
+  EXPECT_TRUE(WaitFor([&] { return MenusTo(during) >= 1; }, 60)) << "deaf after the reload";
+  const std::string after = "5511933330003";
+  ExpectMenu(after, "Depois");
+
+  // The renderer process is killed.
+  const std::vector<int> renderers = RendererPids(static_cast<int>(program_.processId()));
+  ASSERT_FALSE(renderers.empty()) << "no renderer process found";
+  const int loadsBeforeKill = web_.PageLoads();
+  for (int pid : renderers) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loadsBeforeKill; }, 60)) << "the page was not reloaded";
+  const std::string afterKill = "5511933330004";
+  ExpectMenu(afterKill, "Depois do fim");
+
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+  for (const std::string& phone : {before, during, after, afterKill}) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  ShutDown();
+}
+
+}  // namespace
+}  // namespace tmx::test

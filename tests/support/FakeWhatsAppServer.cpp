@@ -1,0 +1,213 @@
+#include "tests/support/FakeWhatsAppServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace tmx::test {
+namespace {
+
+using json = nlohmann::json;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Reply(QTcpSocket* socket, int status, const std::string& type, const std::string& body) {
+  std::ostringstream head;
+  head << "HTTP/1.1 " << status << (status == 200 ? " OK" : " Not Found") << "\r\n"
+       << "Content-Type: " << type << "\r\nContent-Length: " << body.size()
+       << "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+  const std::string whole = head.str() + body;
+  socket->write(whole.data(), static_cast<qint64>(whole.size()));
+  socket->disconnectFromHost();
+}
+
+json ParseBody(const std::string& body) {
+  const json parsed = json::parse(body, nullptr, false);
+  return parsed.is_object() ? parsed : json::object();
+}
+
+}  // namespace
+
+std::string ChatId(const std::string& phone) {
+  return phone + "@c.us";
+}
+
+FakeWhatsAppServer::FakeWhatsAppServer(std::string fixtureDir)
+    : fixtureDir_(std::move(fixtureDir)), server_(std::make_unique<QTcpServer>()) {}
+
+FakeWhatsAppServer::~FakeWhatsAppServer() = default;
+
+bool FakeWhatsAppServer::Start() {
+  QObject::connect(server_.get(), &QTcpServer::newConnection, this, [this] { Accept(); });
+  return server_->listen(QHostAddress::LocalHost, 0);
+}
+
+unsigned FakeWhatsAppServer::Port() const {
+  return server_->serverPort();
+}
+
+std::string FakeWhatsAppServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(Port()) + "/";
+}
+
+void FakeWhatsAppServer::Link() {
+  linked_ = true;
+}
+
+void FakeWhatsAppServer::ReloadPage() {
+  ++reload_;
+}
+
+FakeWhatsAppServer::Chat& FakeWhatsAppServer::ChatOf(const std::string& phone) {
+  for (Chat& chat : chats_)
+    if (chat.phone == phone) return chat;
+  chats_.push_back(Chat{phone, {}, {}});
+  return chats_.back();
+}
+
+void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name, const std::string& body) {
+  Chat& chat = ChatOf(phone);
+  chat.name = name;
+  ++clock_;
+  chat.messages.push_back(Message{"m" + std::to_string(clock_), body, clock_, false});
+}
+
+void FakeWhatsAppServer::MarkSeen(const std::string& chatId) {
+  for (Chat& chat : chats_)
+    if (ChatId(chat.phone) == chatId)
+      for (Message& message : chat.messages) message.read = true;
+}
+
+std::vector<SentMessage> FakeWhatsAppServer::SentTo(const std::string& phone) const {
+  std::vector<SentMessage> out;
+  for (const SentMessage& message : sent_)
+    if (message.to == ChatId(phone)) out.push_back(message);
+  return out;
+}
+
+int FakeWhatsAppServer::Unread(const std::string& phone) const {
+  int count = 0;
+  for (const Chat& chat : chats_)
+    if (chat.phone == phone)
+      for (const Message& message : chat.messages) count += message.read ? 0 : 1;
+  return count;
+}
+
+int FakeWhatsAppServer::UnreadChats() const {
+  int count = 0;
+  for (const Chat& chat : chats_)
+    for (const Message& message : chat.messages)
+      if (!message.read) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
+// The chats as the web client's store gives them: each with its contact and
+// its (unread) messages, oldest first.
+std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
+  json chats = json::array();
+  for (const Chat& chat : chats_) {
+    const std::string id = ChatId(chat.phone);
+    const json sender = {{"id", id},       {"pushname", chat.name}, {"formattedName", "+" + chat.phone},
+                         {"isUser", true}, {"isMyContact", false},  {"isWAContact", true}};
+    json messages = json::array();
+    int unread = 0;
+    for (const Message& message : chat.messages) {
+      if (!message.read) ++unread;
+      if (unreadOnly && message.read) continue;
+      messages.push_back({{"id", message.id},
+                          {"body", message.body},
+                          {"type", "chat"},
+                          {"t", message.t},
+                          {"from", id},
+                          {"to", "5511900000000@c.us"},
+                          {"fromMe", false},
+                          {"isNewMsg", true},
+                          {"sender", sender}});
+    }
+    if (unreadOnly && unread == 0) continue;
+    chats.push_back({{"id", id},
+                     {"isGroup", false},
+                     {"kind", "chat"},
+                     {"unreadCount", unread},
+                     {"contact", sender},
+                     {"messages", messages}});
+  }
+  return chats.dump();
+}
+
+void FakeWhatsAppServer::Accept() {
+  while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    socket->setParent(this);
+    QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  }
+}
+
+// Reads one request (head and body, by its Content-Length) and answers it.
+void FakeWhatsAppServer::Read(QTcpSocket* socket) {
+  QByteArray buffer = socket->property("request").toByteArray() + socket->readAll();
+  socket->setProperty("request", buffer);
+  const int headEnd = buffer.indexOf("\r\n\r\n");
+  if (headEnd < 0) return;
+  const std::string head = buffer.left(headEnd).toStdString();
+  std::size_t length = 0;
+  std::istringstream lines(head);
+  std::string method, path, line;
+  lines >> method >> path;
+  while (std::getline(lines, line)) {
+    if (line.size() > 15 &&
+        QString::fromStdString(line.substr(0, 15)).compare("Content-Length:", Qt::CaseInsensitive) == 0)
+      length = std::stoul(line.substr(15));
+  }
+  if (static_cast<std::size_t>(buffer.size() - headEnd - 4) < length) return;
+  const std::string body = buffer.mid(headEnd + 4, static_cast<qsizetype>(length)).toStdString();
+  socket->setProperty("request", QByteArray());
+  Answer(socket, method, path, body);
+}
+
+void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, const std::string& path,
+                                const std::string& body) {
+  const std::string route = path.substr(0, path.find('?'));
+  if (method == "GET" && (route == "/" || route == "/index.html")) {
+    ++pageLoads_;
+    Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/index.html"));
+  } else if (method == "GET" && route == "/js.abr") {
+    ++scriptDownloads_;
+    Reply(socket, 200, "application/javascript; charset=utf-8", ReadFile(fixtureDir_ + "/js.abr"));
+  } else if (method == "GET" && route == "/state") {
+    ++statePolls_;
+    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}}.dump());
+  } else if (method == "GET" && route == "/unread") {
+    ++unreadPolls_;
+    Reply(socket, 200, "application/json", ChatsJson(true));
+  } else if (method == "GET" && route == "/chats") {
+    Reply(socket, 200, "application/json", ChatsJson(false));
+  } else if (method == "POST" && route == "/link") {
+    Link();
+    Reply(socket, 200, "application/json", "{}");
+  } else if (method == "POST" && route == "/seen") {
+    MarkSeen(ParseBody(body).value("id", ""));
+    Reply(socket, 200, "application/json", "{}");
+  } else if (method == "POST" && route == "/send") {
+    const json sent = ParseBody(body);
+    sent_.push_back(SentMessage{sent.value("kind", ""), sent.value("to", ""), sent.value("body", ""),
+                                sent.value("fileName", ""), sent.value("caption", ""),
+                                sent.value("size", 0LL)});
+    Reply(socket, 200, "application/json", "{}");
+  } else {
+    Reply(socket, 404, "text/plain", "not found");
+  }
+}
+
+}  // namespace tmx::test

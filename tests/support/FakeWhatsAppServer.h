@@ -1,0 +1,100 @@
+// The fixture server that stands in for WhatsApp in the tests: a loopback
+// HTTP server that serves the fake web client page (tests/fixtures/whatsapp)
+// and its automation script, and keeps the account's state outside the
+// browser so that it survives a reload of the page or the end of its
+// renderer: whether the phone is linked, the chats with their unread
+// messages, and every message the page was asked to send.
+//
+// It runs in the test's Qt event loop; a test drives it directly (Link,
+// Write, ReloadPage) and reads what was sent (Sent).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tmx::test {
+
+// One message the page was asked to send.
+struct SentMessage {
+  std::string kind;  // "text", "image", "buttons", ...
+  std::string to;    // chat id, "5511...@c.us"
+  std::string body;  // text, or the detail of other kinds
+  std::string fileName, caption;
+  long long size = 0;  // base64 length of an image
+};
+
+class FakeWhatsAppServer : public QObject {
+ public:
+  // Serves the files of `fixtureDir` (index.html and js.abr).
+  explicit FakeWhatsAppServer(std::string fixtureDir);
+  ~FakeWhatsAppServer() override;
+
+  // Listens on 127.0.0.1 at a free port; false when it cannot.
+  bool Start();
+  unsigned Port() const;
+  std::string BaseUrl() const;  // "http://127.0.0.1:<port>/"
+
+  // The phone scans the QR code: the page opens the linked session.
+  void Link();
+  bool Linked() const { return linked_; }
+  // A contact writes: one unread message in the contact's chat.
+  void Write(const std::string& phone, const std::string& name, const std::string& body);
+  // The page reloads itself at its next poll (as the web client does on a
+  // new version or a network drop).
+  void ReloadPage();
+  // Number of requests the page made for its state (to see that it lives).
+  int StatePolls() const { return statePolls_; }
+  // Number of times the page was loaded, and the monitor asked for unread chats.
+  int PageLoads() const { return pageLoads_; }
+  int UnreadPolls() const { return unreadPolls_; }
+  // Number of times the script was downloaded.
+  int ScriptDownloads() const { return scriptDownloads_; }
+
+  const std::vector<SentMessage>& Sent() const { return sent_; }
+  std::vector<SentMessage> SentTo(const std::string& phone) const;
+  int UnreadChats() const;
+  // Unread messages in a contact's chat.
+  int Unread(const std::string& phone) const;
+
+ private:
+  struct Message {
+    std::string id, body;
+    long long t = 0;
+    bool read = false;
+  };
+  struct Chat {
+    std::string phone, name;
+    std::vector<Message> messages;
+  };
+
+  void Accept();
+  void Read(QTcpSocket* socket);
+  void Answer(QTcpSocket* socket, const std::string& method, const std::string& path,
+              const std::string& body);
+  std::string ChatsJson(bool unreadOnly) const;
+  Chat& ChatOf(const std::string& phone);
+  void MarkSeen(const std::string& chatId);
+
+  std::string fixtureDir_;
+  std::unique_ptr<QTcpServer> server_;
+  bool linked_ = false;
+  int reload_ = 0;
+  int statePolls_ = 0;
+  int scriptDownloads_ = 0;
+  int pageLoads_ = 0;
+  int unreadPolls_ = 0;
+  long long clock_ = 1700000000;  // message timestamps, strictly increasing
+  std::vector<Chat> chats_;
+  std::vector<SentMessage> sent_;
+};
+
+// Chat id of a phone number: "<digits>@c.us".
+std::string ChatId(const std::string& phone);
+
+}  // namespace tmx::test
