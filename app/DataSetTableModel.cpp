@@ -2,6 +2,7 @@
 
 #include "platform/classes/DateUtils.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
 
 namespace tmx {
@@ -55,20 +56,34 @@ QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
 
 bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!FEditavel || !index.isValid() || role != Qt::EditRole) return false;
+  try {
+    Gravar(index, value);
+  } catch (const std::exception& e) {
+    if (Falha) Falha(e.what());
+    return false;
+  }
+  emit dataChanged(index, index);
+  return true;
+}
+
+void TDataSetTableModel::Gravar(const QModelIndex& index, const QVariant& value) {
   // Moving to another row posts the row being edited there.
-  if (FDataSet.RecNo() != index.row() + 1) FDataSet.SetRecNo(index.row() + 1);
+  const int linha = index.row() + 1;
+  if (FDataSet.RecNo() != linha) FDataSet.SetRecNo(linha);
+  // A dataset that lost rows since the grid read it stops at its last row:
+  // that row is not the one edited.
+  if (FDataSet.RecNo() != linha) DatabaseError(SRecordNotFound, &FDataSet);
   if (FDataSet.State() != dsEdit && FDataSet.State() != dsInsert) FDataSet.Edit();
   TField* field = FDataSet.FieldByName(FColunas[std::size_t(index.column())].campo);
   field->SetAsString(value.toString().toStdString());
   FLinhas[std::size_t(index.row())][std::size_t(index.column())] =
       QString::fromStdString(TextoDoCampo(*field));
-  emit dataChanged(index, index);
-  return true;
 }
 
 QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
+  if (section < 0 || std::size_t(section) >= FColunas.size()) return {};
   return QString::fromStdString(FColunas[std::size_t(section)].titulo);
 }
 

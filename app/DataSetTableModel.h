@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class TDataSetTableModel : public QAbstractTableModel {
   TDataSetTableModel(TDataSet& dataset, std::vector<TColuna> colunas, bool editavel,
                      QObject* parent = nullptr);
 
+  // Where an edit the dataset refuses is shown (the view's editor cannot
+  // carry an exception); the edit is refused either way.
+  std::function<void(const std::string& erro)> Falha;
+
   // Reads the rows of the dataset again (after Open, Post or Cancel).
   void Recarregar();
   const std::vector<TColuna>& Colunas() const { return FColunas; }
@@ -40,6 +45,8 @@ class TDataSetTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  void Gravar(const QModelIndex& index, const QVariant& value);
+
   TDataSet& FDataSet;
   std::vector<TColuna> FColunas;
   bool FEditavel;

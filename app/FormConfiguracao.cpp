@@ -138,6 +138,7 @@ QWidget* TForm_configuracao::CriarConfiguracoes() {
   menu->setGeometry(10, 156, 857, 256);
   Grid2Model = new TDataSetTableModel(
       *FDM.filtros, {{"numero", "Número"}, {"filtro", "Opção", 423}, {"resposta", "Resposta"}}, true, this);
+  Grid2Model->Falha = [this](const std::string& erro) { Mensagem(erro, "Erro"); };
   DBGrid2 = Grade(menu, Grid2Model, false);
   DBGrid2->setGeometry(8, 22, 841, 226);
   Button2 = Botao("Cancelar", aba, 677, 420);

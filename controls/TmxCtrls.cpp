@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -13,6 +14,11 @@
 #include "controls/TmxCtlUtils.h"
 
 namespace tmx {
+
+std::function<void(const std::string&)> TmxShowMessage = [](const std::string& text) {
+  QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
+                       QString::fromStdString(text));
+};
 
 // ---- TGlyphList -----------------------------------------------------------
 
@@ -641,11 +647,12 @@ void TTmxSpeedButton::mouseDoubleClickEvent(QMouseEvent* e) {
 void TTmxSpeedButton::TimerExpired() {
   FRepeatTimer->setInterval(FRepeatPause);
   if (FState == rbsDown && QWidget::mouseGrabber() == this) {
+    // A failed click is shown once: the repeats stop with it.
     try {
       Click();
-    } catch (...) {
+    } catch (const std::exception& error) {
       FRepeatTimer->stop();
-      throw;
+      TmxShowMessage(error.what());
     }
   }
 }

@@ -21,6 +21,21 @@
 
 namespace tmx {
 
+// Where the controls show a message box; tests replace it.
+extern std::function<void(const std::string&)> TmxShowMessage;
+
+// Qt's event loop cannot carry an exception: a failure inside an event
+// handler or a timer (a bound, a handler of the program) is shown the way the
+// controls show errors, and the event ends there.
+template <class F>
+void ReportingFailure(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    TmxShowMessage(error.what());
+  }
+}
+
 enum TTmxButtonState { rbsUp, rbsDisabled, rbsDown, rbsExclusive, rbsInactive };
 enum TTmxDropDownMenuPos { dmpBottom, dmpRight };
 enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };

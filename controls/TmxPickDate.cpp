@@ -93,6 +93,8 @@ int TTmxCalendar::DaysThisMonth() const {
 }
 
 void TTmxCalendar::SetCalendarDate(TDateTime Value) {
+  // A step past 31/12/9999 or before 01/01/0001 stays where it is.
+  if (!ValidDate(Value)) return;
   if (FMinDate != NullDate && FMinDate > Value)
     Value = FMinDate;
   else if (FMaxDate != NullDate && FMaxDate < Value)
@@ -152,6 +154,7 @@ void TTmxCalendar::SetDateElement(int Index, int Value) {
   if (FMaxDate != NullDate) Decode(FMaxDate, xY, xM, xD);
   switch (Index) {
     case 1:
+      if (Value > 9999) return;
       if (FMinDate != NullDate) {
         Value = std::max(Value, mY);
         if (Value == mY && m < mM) m = mM;
@@ -200,6 +203,7 @@ void TTmxCalendar::ChangeMonth(int Delta) {
   edge += Delta;
   int ny, nm, nd;
   Decode(edge, ny, nm, nd);
+  if (!IsValidDate(ny, nm, nd)) return;
   SetCalendarDate(EncodeDate(ny, nm, std::min(d, DaysPerMonth(ny, nm))));
 }
 
@@ -465,6 +469,38 @@ QString Hint(int message) {
   return QString::fromStdString(TmxLoadStr(message));
 }
 
+// The four stepping buttons of a calendar window (previous year, previous
+// month, next month, next year), square, at the x positions given.
+std::array<TTmxTimerSpeedButton*, 4> NavigationButtons(QWidget* parent, const int (&xs)[4], int y, int side,
+                                                       TTmxCalendar* cal) {
+  static constexpr int Hints[] = {SPrevYear, SPrevMonth, SNextMonth, SNextYear};
+  std::array<TTmxTimerSpeedButton*, 4> btns{};
+  for (int i = 0; i < 4; ++i) {
+    auto* b = new TTmxTimerSpeedButton(parent);
+    b->setGeometry(xs[i], y, side, side);
+    b->SetGlyph(NavigationGlyph(i));
+    b->setToolTip(Hint(Hints[i]));
+    btns[std::size_t(i)] = b;
+  }
+  btns[0]->OnClick = [cal](TTmxSpeedButton*) { cal->PrevYear(); };
+  btns[1]->OnClick = [cal](TTmxSpeedButton*) { cal->PrevMonth(); };
+  btns[2]->OnClick = [cal](TTmxSpeedButton*) { cal->NextMonth(); };
+  btns[3]->OnClick = [cal](TTmxSpeedButton*) { cal->NextYear(); };
+  return btns;
+}
+
+// Page Up and Page Down step a month, a year with Ctrl; false for any other
+// key.
+bool StepByPageKey(TTmxCalendar& cal, int key, bool ctrl) {
+  if (key == Qt::Key_PageUp)
+    ctrl ? cal.PrevYear() : cal.PrevMonth();
+  else if (key == Qt::Key_PageDown)
+    ctrl ? cal.NextYear() : cal.NextMonth();
+  else
+    return false;
+  return true;
+}
+
 }  // namespace
 
 // ---- TPopupCalendar -------------------------------------------------------------
@@ -486,19 +522,7 @@ TPopupCalendar::TPopupCalendar(QWidget* owner) : TPopupWindow(dynamic_cast<TCust
   FCalendar->OnMouseUp = [this](TTmxCalendar*, Qt::MouseButton b, Qt::KeyboardModifiers s, QPoint p) {
     CalendarMouseUp(b, s, p);
   };
-  static constexpr int Hints[] = {SPrevYear, SPrevMonth, SNextMonth, SNextYear};
-  const int xs[] = {-1, 12, tw - 26, tw - 13};
-  for (int i = 0; i < 4; ++i) {
-    auto* b = new TTmxTimerSpeedButton(top);
-    b->setGeometry(xs[i], -1, 14, 14);
-    b->SetGlyph(NavigationGlyph(i));
-    b->setToolTip(Hint(Hints[i]));
-    FBtns[std::size_t(i)] = b;
-  }
-  FBtns[0]->OnClick = [this](TTmxSpeedButton*) { FCalendar->PrevYear(); };
-  FBtns[1]->OnClick = [this](TTmxSpeedButton*) { FCalendar->PrevMonth(); };
-  FBtns[2]->OnClick = [this](TTmxSpeedButton*) { FCalendar->NextMonth(); };
-  FBtns[3]->OnClick = [this](TTmxSpeedButton*) { FCalendar->NextYear(); };
+  FBtns = NavigationButtons(top, {-1, 12, tw - 26, tw - 13}, -1, 14, FCalendar);
   auto* title = new TTitleLabel(top);
   title->setGeometry(29, 1, tw - 58, 14);
   title->setAlignment(Qt::AlignCenter);
@@ -525,13 +549,7 @@ void TPopupCalendar::CalendarMouseUp(Qt::MouseButton button, Qt::KeyboardModifie
 }
 
 void TPopupCalendar::KeyDown(int Key, Qt::KeyboardModifiers Shift) {
-  const bool ctrl = Shift & Qt::ControlModifier;
-  if (Key == Qt::Key_PageUp)
-    ctrl ? FCalendar->PrevYear() : FCalendar->PrevMonth();
-  else if (Key == Qt::Key_PageDown)
-    ctrl ? FCalendar->NextYear() : FCalendar->NextMonth();
-  else
-    FCalendar->KeyDown(Key, Shift);
+  if (!StepByPageKey(*FCalendar, Key, Shift & Qt::ControlModifier)) FCalendar->KeyDown(Key, Shift);
 }
 
 void TPopupCalendar::KeyPress(QChar Key) {
@@ -578,15 +596,6 @@ TSelectDateDlg::TSelectDateDlg(QWidget* owner) : QDialog(owner) {
   title->setPalette(p);
   title->OnDblClick = [this] { SetDate(Today()); };
   TitleLabel = title;
-  static constexpr int Hints[] = {SPrevYear, SPrevMonth, SNextMonth, SNextYear};
-  const int xs[] = {3, 18, 188, 203};
-  for (int i = 0; i < 4; ++i) {
-    auto* b = new TTmxTimerSpeedButton(top);
-    b->setGeometry(xs[i], 3, 16, 16);
-    b->SetGlyph(NavigationGlyph(i));
-    b->setToolTip(Hint(Hints[i]));
-    FBtns[std::size_t(i)] = b;
-  }
   auto* middle = new QWidget(this);
   middle->setGeometry(0, 22, 222, 111);
   Calendar = new TTmxCalendar(middle);
@@ -598,10 +607,7 @@ TSelectDateDlg::TSelectDateDlg(QWidget* owner) : QDialog(owner) {
   Calendar->SetUseCurrentDate(false);
   Calendar->OnChange = [this](TTmxCalendar*) { CalendarChange(); };
   Calendar->OnDblClick = [this](TTmxCalendar*) { accept(); };
-  FBtns[0]->OnClick = [this](TTmxSpeedButton*) { Calendar->PrevYear(); };
-  FBtns[1]->OnClick = [this](TTmxSpeedButton*) { Calendar->PrevMonth(); };
-  FBtns[2]->OnClick = [this](TTmxSpeedButton*) { Calendar->NextMonth(); };
-  FBtns[3]->OnClick = [this](TTmxSpeedButton*) { Calendar->NextYear(); };
+  FBtns = NavigationButtons(top, {3, 18, 188, 203}, 3, 16, Calendar);
   auto* ok = new QPushButton(tr("OK"), this);
   ok->setGeometry(0, 133, 111, 25);
   auto* cancel = new QPushButton(tr("Cancel"), this);
@@ -632,7 +638,6 @@ void TSelectDateDlg::CalendarChange() {
 }
 
 void TSelectDateDlg::keyPressEvent(QKeyEvent* e) {
-  const bool ctrl = e->modifiers() & Qt::ControlModifier;
   switch (e->key()) {
     case Qt::Key_Tab:
       Calendar->NextMonth();
@@ -641,10 +646,8 @@ void TSelectDateDlg::keyPressEvent(QKeyEvent* e) {
       Calendar->PrevMonth();
       break;
     case Qt::Key_PageUp:
-      ctrl ? Calendar->PrevYear() : Calendar->PrevMonth();
-      break;
     case Qt::Key_PageDown:
-      ctrl ? Calendar->NextYear() : Calendar->NextMonth();
+      StepByPageKey(*Calendar, e->key(), e->modifiers() & Qt::ControlModifier);
       break;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -15,11 +14,6 @@
 #include "platform/classes/Exception.h"
 
 namespace tmx {
-
-std::function<void(const std::string&)> TmxShowMessage = [](const std::string& text) {
-  QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
-                       QString::fromStdString(text));
-};
 
 // ---- TPopupWindow -------------------------------------------------------------
 
@@ -44,7 +38,8 @@ void TPopupWindow::Hide() {
 }
 
 void TPopupWindow::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) CloseUp(rect().contains(e->position().toPoint()));
+  if (e->button() == Qt::LeftButton)
+    ReportingFailure([&] { CloseUp(rect().contains(e->position().toPoint())); });
 }
 
 // ---- TEditButton ---------------------------------------------------------------
@@ -57,7 +52,7 @@ void TEditButton::mousePressEvent(QMouseEvent* e) {
     FNoAction = FEditor->FPopup && FEditor->PopupVisible();
     if (!FEditor->PopupVisible() && FEditor->focusPolicy() != Qt::NoFocus && !FEditor->hasFocus())
       FEditor->setFocus(Qt::MouseFocusReason);
-    if (FEditor->PopupVisible()) FEditor->PopupCloseUp(FEditor->FPopup, FStandart);
+    if (FEditor->PopupVisible()) ReportingFailure([&] { FEditor->PopupCloseUp(FEditor->FPopup, FStandart); });
   }
   TTmxSpeedButton::mousePressEvent(e);
 }
@@ -67,7 +62,7 @@ void TEditButton::Click() {
     FNoAction = false;
     return;
   }
-  TTmxSpeedButton::Click();
+  ReportingFailure([&] { TTmxSpeedButton::Click(); });
 }
 
 void TEditButton::paintEvent(QPaintEvent* e) {
@@ -273,7 +268,7 @@ bool TCustomComboEdit::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = dynamic_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || widget == FPopup || widget == FButton ||
                                  widget == FBtnControl || FPopup->isAncestorOf(widget));
-    if (widget && !ours) PopupCloseUp(FPopup, false);
+    if (widget && !ours) ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   }
   return QLineEdit::eventFilter(watched, event);
 }
@@ -343,6 +338,10 @@ void TCustomComboEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
 void TCustomComboEdit::KeyPress(QChar&) {}
 
 void TCustomComboEdit::keyPressEvent(QKeyEvent* e) {
+  ReportingFailure([&] { HandleKeyPress(e); });
+}
+
+void TCustomComboEdit::HandleKeyPress(QKeyEvent* e) {
   const int key0 = e->key();
   // Ctrl+Tab and Ctrl+Enter belong to the window.
   if ((e->modifiers() & Qt::ControlModifier) &&
@@ -380,7 +379,7 @@ void TCustomComboEdit::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && FPopup) {
     if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
     if (!hasFocus()) return;
-    if (FPopupVisible) PopupCloseUp(FPopup, false);
+    if (FPopupVisible) ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   }
   QLineEdit::mousePressEvent(e);
 }
@@ -394,7 +393,8 @@ void TCustomComboEdit::focusInEvent(QFocusEvent* e) {
 void TCustomComboEdit::focusOutEvent(QFocusEvent* e) {
   FFocused = false;
   // Showing the popup never takes the focus; any other loss closes it.
-  if (!(FPopup && QApplication::activeWindow() == FPopup)) PopupCloseUp(FPopup, false);
+  if (!(FPopup && QApplication::activeWindow() == FPopup))
+    ReportingFailure([&] { PopupCloseUp(FPopup, false); });
   QLineEdit::focusOutEvent(e);
 }
 
@@ -682,11 +682,7 @@ void TCustomDateEdit::focusOutEvent(QFocusEvent* e) {
   // check are the same check). A failure to raise cannot leave an event
   // handler, so it is reported like the application reports errors.
   if (PopupVisible()) return;
-  try {
-    CheckValidDate();
-  } catch (const std::exception& error) {
-    TmxShowMessage(error.what());
-  }
+  ReportingFailure([&] { CheckValidDate(); });
 }
 
 void TCustomDateEdit::changeEvent(QEvent* e) {

@@ -58,9 +58,6 @@ class TEditButton : public TTmxSpeedButton {
   bool FStandart = true;
 };
 
-// Where the controls show a message box; tests replace it.
-extern std::function<void(const std::string&)> TmxShowMessage;
-
 class TCustomComboEdit : public QLineEdit {
  public:
   explicit TCustomComboEdit(QWidget* parent = nullptr);
@@ -136,6 +133,7 @@ class TCustomComboEdit : public QLineEdit {
 
  private:
   void UpdateBtnBounds();
+  void HandleKeyPress(QKeyEvent* e);
   void ApplyReadOnly() { QLineEdit::setReadOnly(FReadOnly || !FDirectInput); }
 
   TEditButton* FButton = nullptr;

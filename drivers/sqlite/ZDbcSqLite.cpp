@@ -1,7 +1,5 @@
 #include "drivers/sqlite/ZDbcSqLite.h"
 
-#include <mutex>
-
 #include "drivers/sqlite/ZDbcSqLiteMetadata.h"
 #include "drivers/sqlite/ZDbcSqLiteStatement.h"
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
@@ -10,6 +8,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcLogging.h"
 
 namespace tmx {
@@ -276,30 +275,19 @@ int TZSQLiteConnection::ReKey(const UnicodeString& KeyText) {
 
 namespace {
 
-std::mutex& SQLiteRegistrationLock() {
-  static std::mutex M;
-  return M;
-}
-
-Ref<IZDriver>& SQLiteDriverInstance() {
-  static Ref<IZDriver> Driver;
-  return Driver;
+TZDriverRegistration& SQLiteRegistration() {
+  static TZDriverRegistration Registration([] { return Ref<IZDriver>(MakeRef<TZSQLiteDriver>()); });
+  return Registration;
 }
 
 }  // namespace
 
 void RegisterSQLiteDriver() {
-  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
-  if (SQLiteDriverInstance()) return;
-  SQLiteDriverInstance() = MakeRef<TZSQLiteDriver>();
-  DriverManager()->RegisterDriver(SQLiteDriverInstance());
+  SQLiteRegistration().Register();
 }
 
 void UnregisterSQLiteDriver() {
-  std::lock_guard<std::mutex> Lock(SQLiteRegistrationLock());
-  if (!SQLiteDriverInstance()) return;
-  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(SQLiteDriverInstance());
-  SQLiteDriverInstance().reset();
+  SQLiteRegistration().Unregister();
 }
 
 }  // namespace tmx

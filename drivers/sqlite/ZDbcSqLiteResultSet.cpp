@@ -48,7 +48,7 @@ const TZSQLiteApi& RequireValueReaders(const TZSQLiteApi& Api) {
       {reinterpret_cast<const void*>(Api.sqlite3_value_blob), "sqlite3_value_blob"},
       {reinterpret_cast<const void*>(Api.sqlite3_value_bytes), "sqlite3_value_bytes"}};
   for (const auto& [Entry, Name] : Needed)
-    if (Entry == nullptr) throw Exception(std::string("The SQLite library does not export ") + Name);
+    if (Entry == nullptr) RaiseMissingEntryPoint(Name);
   return Api;
 }
 

@@ -6,13 +6,6 @@ namespace tmx {
 
 namespace {
 
-// Raised when an operation needs an entry point the loaded library lacks.
-template <class F>
-F Need(F Slot, const char* Name) {
-  if (Slot == nullptr) throw Exception(std::string("The SQLite library does not export ") + Name);
-  return Slot;
-}
-
 // Leading and trailing blanks and control characters removed.
 RawByteString TrimmedText(const char* P) {
   if (P == nullptr) return RawByteString();
@@ -25,7 +18,7 @@ RawByteString TrimmedText(const char* P) {
 
 }  // namespace
 
-#define TMX_CALL(name) Need(FApi.name, #name)
+#define TMX_CALL(name) NeedEntryPoint(FApi.name, #name)
 
 RawByteString SQLiteFixedErrorText(int Code) {
   static const char* const Texts[27] = {"not an error",

@@ -148,6 +148,36 @@ TEST_F(FormConfiguracaoTest, MenuAndNameEditsArePostedByGravar) {
   EXPECT_EQ(ini.ReadString("TRAMONTIX", "PASSWORD", ""), db_->cfg.PASSWORD);
 }
 
+// A grid edit the dataset refuses (text in a number column) cannot raise out
+// of the view's editor into Qt's event loop: it is refused and shown, and
+// the cell keeps its value. A header past the columns is no header.
+TEST_F(FormConfiguracaoTest, ARefusedGridEditIsShownAndTheCellStays) {
+  QAbstractItemModel* modelo = form_->DBGrid2->model();
+  bool aceito = true;
+  EXPECT_NO_THROW(aceito = modelo->setData(modelo->index(0, 0), "um"));
+  EXPECT_FALSE(aceito);
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_NE(mensagens_[0].find("um"), std::string::npos) << mensagens_[0];
+  EXPECT_EQ(Celula(form_->DBGrid2, 0, 0), "1");
+  EXPECT_FALSE(modelo->headerData(3, Qt::Horizontal).isValid());
+  EXPECT_FALSE(modelo->headerData(-1, Qt::Horizontal).isValid());
+}
+
+// A grid read before the dataset lost rows: an edit of a row the dataset no
+// longer has is refused, never written into the last row it does have.
+TEST_F(FormConfiguracaoTest, AnEditPastTheDatasetsRowsIsRefused) {
+  db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
+  dao_->filtros->Close();
+  dao_->filtros->Open();
+  QAbstractItemModel* modelo = form_->DBGrid2->model();
+  ASSERT_EQ(modelo->rowCount(), 2);
+  EXPECT_FALSE(modelo->setData(modelo->index(1, 1), "Outra"));
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_EQ(mensagens_[0], "Record not found");
+  form_->Button1Click();
+  EXPECT_EQ(db_->Rows("SELECT filtro FROM " + db_->Table("filtros")), std::vector<std::string>{"Horários"});
+}
+
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   QTableView* grade = form_->DBGrid2;
   grade->model()->setData(grade->model()->index(0, 1), "Outra");

@@ -124,6 +124,19 @@ TEST_F(DateEditTest, BoundsClampOrRaise) {
   EXPECT_EQ(edit->Text(), "  /  /    ");
 }
 
+// A key whose date lies outside the bounds cannot raise out of the key
+// handler into Qt's event loop: the failure is shown and the date stays.
+TEST_F(DateEditTest, KeyOutsideTheBoundsIsReportedNotRaised) {
+  edit->SetDateAutoBetween(false);
+  edit->SetMaxDate(Today() - 10);
+  edit->SetDate(Today() - 10);
+  EXPECT_NO_THROW(QTest::keyClick(edit, Qt::Key_T));
+  EXPECT_NO_THROW(QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier));
+  EXPECT_EQ(edit->Date(), Today() - 10);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("invalid date"), std::string::npos) << messages[0];
+}
+
 TEST_F(DateEditTest, PickingADayFromTheDropDownCalendar) {
   edit->SetDate(EncodeDate(2024, 8, 5));
   QTest::mouseClick(edit->Button(), Qt::LeftButton);
@@ -222,6 +235,11 @@ TEST(TmxDateDialog, EnterAndDoubleClickAcceptEscapeCancels) {
   dlg.show();
   QTest::keyClick(&dlg, Qt::Key_PageDown);
   EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 5));
+  QTest::keyClick(&dlg, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(dlg.Date(), EncodeDate(2023, 9, 5));
+  QTest::mouseClick(dlg.Button(3), Qt::LeftButton);  // next year
+  EXPECT_EQ(dlg.Date(), EncodeDate(2024, 9, 5));
+  EXPECT_EQ(dlg.Button(2)->geometry(), QRect(188, 3, 16, 16));
   QTest::keyClick(&dlg, Qt::Key_Escape);
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   dlg.show();
@@ -280,6 +298,29 @@ TEST(TmxCalendar, LayoutBoundsAndStepping) {
   EXPECT_EQ(cal.CalendarDate(), EncodeDate(2024, 2, 29));
   cal.KeyDown(Qt::Key_Right, {});
   EXPECT_EQ(cal.CalendarDate(), EncodeDate(2024, 3, 1));
+}
+
+// Stepping past the first or the last day a date can hold stays on it: the
+// steps come from keys, buttons and their repeat timer, where nothing may
+// raise.
+TEST(TmxCalendar, SteppingStopsAtTheEndsOfTheCalendar) {
+  App();
+  TTmxCalendar cal;
+  cal.SetUseCurrentDate(false);
+  const TDateTime Last = EncodeDate(9999, 12, 31), First = EncodeDate(1, 1, 1);
+  cal.SetCalendarDate(Last);
+  EXPECT_NO_THROW(cal.NextYear());
+  EXPECT_NO_THROW(cal.NextMonth());
+  EXPECT_NO_THROW(cal.KeyDown(Qt::Key_Right, {}));
+  EXPECT_EQ(cal.CalendarDate(), Last);
+  cal.SetCalendarDate(EncodeDate(9999, 6, 15));
+  EXPECT_NO_THROW(cal.NextYear());
+  EXPECT_EQ(cal.CalendarDate(), EncodeDate(9999, 6, 15));
+  cal.SetCalendarDate(First);
+  EXPECT_NO_THROW(cal.PrevYear());
+  EXPECT_NO_THROW(cal.PrevMonth());
+  EXPECT_NO_THROW(cal.KeyDown(Qt::Key_Left, {}));
+  EXPECT_EQ(cal.CalendarDate(), First);
 }
 
 TEST(TmxPopupCalendar, NavigationButtonsFollowTheBounds) {

@@ -6,10 +6,14 @@
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "controls/TmxCtlUtils.h"
 #include "controls/TmxCtrls.h"
 #include "controls/TmxPickDate.h"
+#include "controls/TmxToolEdit.h"
+#include "platform/classes/Exception.h"
 #include "tests/support/QtTestApp.h"
 
 using namespace tmx;
@@ -79,6 +83,29 @@ TEST_F(SpeedButtonTest, HeldTimerButtonRepeatsItsClick) {
   const int afterRelease = clicks;
   QTest::qWait(30);
   EXPECT_EQ(clicks, afterRelease);  // the release stopped the repeats
+}
+
+// A click of the repeat timer that fails cannot raise into Qt's event loop:
+// the failure is shown once and the repeats stop.
+TEST_F(SpeedButtonTest, AFailingRepeatedClickIsShownAndStopsTheRepeats) {
+  std::vector<std::string> messages;
+  TmxShowMessage = [&](const std::string& m) { messages.push_back(m); };
+  TTmxTimerSpeedButton repeat(parent.get());
+  repeat.SetInitPause(10);
+  repeat.SetRepeatInterval(5);
+  int clicks = 0;
+  repeat.OnClick = [&](TTmxSpeedButton*) {
+    ++clicks;
+    throw Exception("no step");
+  };
+  repeat.show();
+  QTest::mousePress(&repeat, Qt::LeftButton, {}, QPoint(3, 3));
+  repeat.grabMouse();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
+  QTest::qWait(30);
+  repeat.releaseMouse();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{"no step"});
 }
 
 TEST_F(SpeedButtonTest, CaptionAcceleratorClicksAnEnabledButton) {
