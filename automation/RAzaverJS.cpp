@@ -208,7 +208,11 @@ RAzaverJS::~RAzaverJS() {
 std::string RAzaverJS::TempFile() {
   const QByteArray temp = qgetenv("Temp");
   const QString folder = temp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(temp);
-  return QDir(folder).filePath("GetRAzaver.tmp").toStdString();
+  // One file per process: two programs (or test runs) refreshing at once would
+  // otherwise overwrite and remove each other's download.
+  return QDir(folder)
+      .filePath(QString("GetRAzaver-%1.tmp").arg(QCoreApplication::applicationPid()))
+      .toStdString();
 }
 
 std::string RAzaverJS::ScriptText() const {

@@ -88,7 +88,7 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   const std::string& JSVersion() const { return FJSVersion; }
   const RAzaverJSDefine& InjectJSDefine() const { return FInjectJSDefine; }
 
-  // The temporary file of the refresh ("GetRAzaver.tmp" in the temporary folder).
+  // The temporary file of the refresh ("GetRAzaver-<process id>.tmp" in the temporary folder).
   static std::string TempFile();
 
   TNotifyEvent FOnUpdateJS;
