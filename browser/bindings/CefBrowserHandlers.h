@@ -3,7 +3,8 @@
 // and print. Each kind has its base implementation (TCef<Kind>HandlerOwn),
 // which fills the engine structure and answers the neutral defaults, and the
 // browser component's class (TCustom<Kind>Handler), which forwards every
-// callback to one entry of IChromiumEvents until RemoveReferences cuts it off.
+// callback to one entry of IChromiumEvents through the component's events
+// link until RemoveReferences cuts it off or the component ends.
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
