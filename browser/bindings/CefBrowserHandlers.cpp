@@ -720,92 +720,110 @@ void TCustomContextMenuHandler::OnBeforeContextMenu(const Ref<ICefBrowser>& aBro
                                                     const Ref<ICefFrame>& aFrame,
                                                     const Ref<ICefContextMenuParams>& aParams,
                                                     const Ref<ICefMenuModel>& aModel) {
-  if (FEvents != nullptr) FEvents->doOnBeforeContextMenu(aBrowser, aFrame, aParams, aModel);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnBeforeContextMenu(aBrowser, aFrame, aParams, aModel); });
 }
 bool TCustomContextMenuHandler::RunContextMenu(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                                const Ref<ICefContextMenuParams>& aParams,
                                                const Ref<ICefMenuModel>& aModel,
                                                const Ref<ICefRunContextMenuCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doRunContextMenu(aBrowser, aFrame, aParams, aModel, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doRunContextMenu(aBrowser, aFrame, aParams, aModel, aCallback);
+  });
 }
 bool TCustomContextMenuHandler::OnContextMenuCommand(const Ref<ICefBrowser>& aBrowser,
                                                      const Ref<ICefFrame>& aFrame,
                                                      const Ref<ICefContextMenuParams>& aParams,
                                                      int aCommandId, std::uint32_t aEventFlags) {
-  return FEvents != nullptr &&
-         FEvents->doOnContextMenuCommand(aBrowser, aFrame, aParams, aCommandId, aEventFlags);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnContextMenuCommand(aBrowser, aFrame, aParams, aCommandId, aEventFlags);
+  });
 }
 void TCustomContextMenuHandler::OnContextMenuDismissed(const Ref<ICefBrowser>& aBrowser,
                                                        const Ref<ICefFrame>& aFrame) {
-  if (FEvents != nullptr) FEvents->doOnContextMenuDismissed(aBrowser, aFrame);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnContextMenuDismissed(aBrowser, aFrame); });
 }
 bool TCustomContextMenuHandler::RunQuickMenu(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                              const TCefPoint* aLocation, const TCefSize* aSize,
                                              int aEditStateFlags,
                                              const Ref<ICefRunQuickMenuCallback>& aCallback) {
-  if (FEvents == nullptr) return false;
-  return FEvents->doRunQuickMenu(aBrowser, aFrame, aLocation != nullptr ? *aLocation : TCefPoint{},
-                                 aSize != nullptr ? *aSize : TCefSize{},
-                                 static_cast<TCefQuickMenuEditStateFlags>(aEditStateFlags), aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doRunQuickMenu(aBrowser, aFrame, aLocation != nullptr ? *aLocation : TCefPoint{},
+                                  aSize != nullptr ? *aSize : TCefSize{},
+                                  static_cast<TCefQuickMenuEditStateFlags>(aEditStateFlags), aCallback);
+  });
 }
 bool TCustomContextMenuHandler::OnQuickMenuCommand(const Ref<ICefBrowser>& aBrowser,
                                                    const Ref<ICefFrame>& aFrame, int aCommandId,
                                                    std::uint32_t aEventFlags) {
-  return FEvents != nullptr && FEvents->doOnQuickMenuCommand(aBrowser, aFrame, aCommandId, aEventFlags);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnQuickMenuCommand(aBrowser, aFrame, aCommandId, aEventFlags);
+  });
 }
 void TCustomContextMenuHandler::OnQuickMenuDismissed(const Ref<ICefBrowser>& aBrowser,
                                                      const Ref<ICefFrame>& aFrame) {
-  if (FEvents != nullptr) FEvents->doOnQuickMenuDismissed(aBrowser, aFrame);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnQuickMenuDismissed(aBrowser, aFrame); });
 }
 
 bool TCustomDialogHandler::OnFileDialog(const Ref<ICefBrowser>& aBrowser, std::uint32_t aMode,
                                         const std::string& aTitle, const std::string& aDefaultFilePath,
                                         TStrings* aAcceptFilters,
                                         const Ref<ICefFileDialogCallback>& aCallback) {
-  return FEvents != nullptr &&
-         FEvents->doOnFileDialog(aBrowser, aMode, aTitle, aDefaultFilePath, aAcceptFilters, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnFileDialog(aBrowser, aMode, aTitle, aDefaultFilePath, aAcceptFilters, aCallback);
+  });
 }
 
 bool TCustomDownloadHandler::CanDownload(const Ref<ICefBrowser>& aBrowser, const std::string& aUrl,
                                          const std::string& aRequestMethod) {
-  return FEvents == nullptr || FEvents->doOnCanDownload(aBrowser, aUrl, aRequestMethod);
+  return FEvents.Ask(true, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnCanDownload(aBrowser, aUrl, aRequestMethod);
+  });
 }
 void TCustomDownloadHandler::OnBeforeDownload(const Ref<ICefBrowser>& aBrowser,
                                               const Ref<ICefDownloadItem>& aDownloadItem,
                                               const std::string& aSuggestedName,
                                               const Ref<ICefBeforeDownloadCallback>& aCallback) {
-  if (FEvents != nullptr) FEvents->doOnBeforeDownload(aBrowser, aDownloadItem, aSuggestedName, aCallback);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnBeforeDownload(aBrowser, aDownloadItem, aSuggestedName, aCallback);
+  });
 }
 void TCustomDownloadHandler::OnDownloadUpdated(const Ref<ICefBrowser>& aBrowser,
                                                const Ref<ICefDownloadItem>& aDownloadItem,
                                                const Ref<ICefDownloadItemCallback>& aCallback) {
-  if (FEvents != nullptr) FEvents->doOnDownloadUpdated(aBrowser, aDownloadItem, aCallback);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnDownloadUpdated(aBrowser, aDownloadItem, aCallback); });
 }
 
 bool TCustomDragHandler::OnDragEnter(const Ref<ICefBrowser>& aBrowser, const Ref<ICefDragData>& aDragData,
                                      std::uint32_t aMask) {
-  return FEvents != nullptr && FEvents->doOnDragEnter(aBrowser, aDragData, aMask);
+  return FEvents.Ask(
+      false, [&](IChromiumEvents& aEvents) { return aEvents.doOnDragEnter(aBrowser, aDragData, aMask); });
 }
 void TCustomDragHandler::OnDraggableRegionsChanged(const Ref<ICefBrowser>& aBrowser,
                                                    const Ref<ICefFrame>& aFrame, std::size_t aRegionsCount,
                                                    PCefDraggableRegionArray aRegions) {
-  if (FEvents != nullptr) FEvents->doOnDraggableRegionsChanged(aBrowser, aFrame, aRegionsCount, aRegions);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnDraggableRegionsChanged(aBrowser, aFrame, aRegionsCount, aRegions);
+  });
 }
 
 void TCustomFindHandler::OnFindResult(const Ref<ICefBrowser>& aBrowser, int aIdentifier, int aCount,
                                       PCefRect aSelectionRect, int aActiveMatchOrdinal, bool aFinalUpdate) {
-  if (FEvents != nullptr)
-    FEvents->doOnFindResult(aBrowser, aIdentifier, aCount, aSelectionRect, aActiveMatchOrdinal, aFinalUpdate);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnFindResult(aBrowser, aIdentifier, aCount, aSelectionRect, aActiveMatchOrdinal, aFinalUpdate);
+  });
 }
 
 void TCustomFocusHandler::OnTakeFocus(const Ref<ICefBrowser>& aBrowser, bool aNext) {
-  if (FEvents != nullptr) FEvents->doOnTakeFocus(aBrowser, aNext);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnTakeFocus(aBrowser, aNext); });
 }
 bool TCustomFocusHandler::OnSetFocus(const Ref<ICefBrowser>& aBrowser, TCefFocusSource aSource) {
-  return FEvents != nullptr && FEvents->doOnSetFocus(aBrowser, aSource);
+  return FEvents.Ask(false,
+                     [&](IChromiumEvents& aEvents) { return aEvents.doOnSetFocus(aBrowser, aSource); });
 }
 void TCustomFocusHandler::OnGotFocus(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnGotFocus(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnGotFocus(aBrowser); });
 }
 
 bool TCustomJsDialogHandler::OnJsdialog(const Ref<ICefBrowser>& aBrowser, const std::string& aOriginUrl,
@@ -813,28 +831,35 @@ bool TCustomJsDialogHandler::OnJsdialog(const Ref<ICefBrowser>& aBrowser, const 
                                         const std::string& aDefaultPromptText,
                                         const Ref<ICefJsDialogCallback>& aCallback, bool& aSuppressMessage) {
   aSuppressMessage = false;
-  return FEvents != nullptr && FEvents->doOnJsdialog(aBrowser, aOriginUrl, aDialogType, aMessageText,
-                                                     aDefaultPromptText, aCallback, aSuppressMessage);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnJsdialog(aBrowser, aOriginUrl, aDialogType, aMessageText, aDefaultPromptText,
+                                aCallback, aSuppressMessage);
+  });
 }
 bool TCustomJsDialogHandler::OnBeforeUnloadDialog(const Ref<ICefBrowser>& aBrowser,
                                                   const std::string& aMessageText, bool aIsReload,
                                                   const Ref<ICefJsDialogCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doOnBeforeUnloadDialog(aBrowser, aMessageText, aIsReload, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnBeforeUnloadDialog(aBrowser, aMessageText, aIsReload, aCallback);
+  });
 }
 void TCustomJsDialogHandler::OnResetDialogState(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnResetDialogState(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnResetDialogState(aBrowser); });
 }
 void TCustomJsDialogHandler::OnDialogClosed(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnDialogClosed(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnDialogClosed(aBrowser); });
 }
 
 bool TCustomKeyboardHandler::OnPreKeyEvent(const Ref<ICefBrowser>& aBrowser, PCefKeyEvent aEvent,
                                            TCefEventHandle aOsEvent, bool& aIsKeyboardShortcut) {
-  return FEvents != nullptr && FEvents->doOnPreKeyEvent(aBrowser, aEvent, aOsEvent, aIsKeyboardShortcut);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnPreKeyEvent(aBrowser, aEvent, aOsEvent, aIsKeyboardShortcut);
+  });
 }
 bool TCustomKeyboardHandler::OnKeyEvent(const Ref<ICefBrowser>& aBrowser, PCefKeyEvent aEvent,
                                         TCefEventHandle aOsEvent) {
-  return FEvents != nullptr && FEvents->doOnKeyEvent(aBrowser, aEvent, aOsEvent);
+  return FEvents.Ask(
+      false, [&](IChromiumEvents& aEvents) { return aEvents.doOnKeyEvent(aBrowser, aEvent, aOsEvent); });
 }
 
 bool TCustomPermissionHandler::OnRequestMediaAccessPermission(const Ref<ICefBrowser>& aBrowser,
@@ -842,84 +867,102 @@ bool TCustomPermissionHandler::OnRequestMediaAccessPermission(const Ref<ICefBrow
                                                               const std::string& aRequestingOrigin,
                                                               std::uint32_t aRequestedPermissions,
                                                               const Ref<ICefMediaAccessCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doOnRequestMediaAccessPermission(aBrowser, aFrame, aRequestingOrigin,
-                                                                         aRequestedPermissions, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnRequestMediaAccessPermission(aBrowser, aFrame, aRequestingOrigin,
+                                                    aRequestedPermissions, aCallback);
+  });
 }
 bool TCustomPermissionHandler::OnShowPermissionPrompt(const Ref<ICefBrowser>& aBrowser,
                                                       std::uint64_t aPromptId,
                                                       const std::string& aRequestingOrigin,
                                                       std::uint32_t aRequestedPermissions,
                                                       const Ref<ICefPermissionPromptCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doOnShowPermissionPrompt(aBrowser, aPromptId, aRequestingOrigin,
-                                                                 aRequestedPermissions, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnShowPermissionPrompt(aBrowser, aPromptId, aRequestingOrigin, aRequestedPermissions,
+                                            aCallback);
+  });
 }
 void TCustomPermissionHandler::OnDismissPermissionPrompt(const Ref<ICefBrowser>& aBrowser,
                                                          std::uint64_t aPromptId,
                                                          TCefPermissionRequestResult aResult) {
-  if (FEvents != nullptr) FEvents->doOnDismissPermissionPrompt(aBrowser, aPromptId, aResult);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnDismissPermissionPrompt(aBrowser, aPromptId, aResult); });
 }
 
 bool TCustomCommandHandler::OnChromeCommand(const Ref<ICefBrowser>& aBrowser, int aCommandId,
                                             TCefWindowOpenDisposition aDisposition) {
-  return FEvents != nullptr && FEvents->doOnChromeCommand(aBrowser, aCommandId, aDisposition);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnChromeCommand(aBrowser, aCommandId, aDisposition);
+  });
 }
 
 void TCustomAudioHandler::OnGetAudioParameters(const Ref<ICefBrowser>& aBrowser, TCefAudioParameters& aParams,
                                                bool& aResult) {
-  if (FEvents != nullptr) aResult = FEvents->doOnGetAudioParameters(aBrowser, aParams);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aResult = aEvents.doOnGetAudioParameters(aBrowser, aParams); });
 }
 void TCustomAudioHandler::OnAudioStreamStarted(const Ref<ICefBrowser>& aBrowser,
                                                const TCefAudioParameters& aParams, int aChannels) {
-  if (FEvents != nullptr) FEvents->doOnAudioStreamStarted(aBrowser, aParams, aChannels);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnAudioStreamStarted(aBrowser, aParams, aChannels); });
 }
 void TCustomAudioHandler::OnAudioStreamPacket(const Ref<ICefBrowser>& aBrowser, PPSingle aData, int aFrames,
                                               std::int64_t aPts) {
-  if (FEvents != nullptr) FEvents->doOnAudioStreamPacket(aBrowser, aData, aFrames, aPts);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnAudioStreamPacket(aBrowser, aData, aFrames, aPts); });
 }
 void TCustomAudioHandler::OnAudioStreamStopped(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnAudioStreamStopped(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnAudioStreamStopped(aBrowser); });
 }
 void TCustomAudioHandler::OnAudioStreamError(const Ref<ICefBrowser>& aBrowser, const std::string& aMessage) {
-  if (FEvents != nullptr) FEvents->doOnAudioStreamError(aBrowser, aMessage);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnAudioStreamError(aBrowser, aMessage); });
 }
 
 void TCustomFrameHandler::OnFrameCreated(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame) {
-  if (FEvents != nullptr) FEvents->doOnFrameCreated(aBrowser, aFrame);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnFrameCreated(aBrowser, aFrame); });
 }
 void TCustomFrameHandler::OnFrameAttached(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                           bool aReattached) {
-  if (FEvents != nullptr) FEvents->doOnFrameAttached(aBrowser, aFrame, aReattached);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnFrameAttached(aBrowser, aFrame, aReattached); });
 }
 void TCustomFrameHandler::OnFrameDetached(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame) {
-  if (FEvents != nullptr) FEvents->doOnFrameDetached(aBrowser, aFrame);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnFrameDetached(aBrowser, aFrame); });
 }
 void TCustomFrameHandler::OnMainFrameChanged(const Ref<ICefBrowser>& aBrowser,
                                              const Ref<ICefFrame>& aOldFrame,
                                              const Ref<ICefFrame>& aNewFrame) {
-  if (FEvents != nullptr) FEvents->doOnMainFrameChanged(aBrowser, aOldFrame, aNewFrame);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnMainFrameChanged(aBrowser, aOldFrame, aNewFrame); });
 }
 
 void TCustomPrintHandler::OnPrintStart(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnPrintStart(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnPrintStart(aBrowser); });
 }
 void TCustomPrintHandler::OnPrintSettings(const Ref<ICefBrowser>& aBrowser,
                                           const Ref<ICefPrintSettings>& aSettings, bool aGetDefaults) {
-  if (FEvents != nullptr) FEvents->doOnPrintSettings(aBrowser, aSettings, aGetDefaults);
+  FEvents.Tell(
+      [&](IChromiumEvents& aEvents) { aEvents.doOnPrintSettings(aBrowser, aSettings, aGetDefaults); });
 }
 void TCustomPrintHandler::OnPrintDialog(const Ref<ICefBrowser>& aBrowser, bool aHasSelection,
                                         const Ref<ICefPrintDialogCallback>& aCallback, bool& aResult) {
-  aResult = FEvents != nullptr && FEvents->doOnPrintDialog(aBrowser, aHasSelection, aCallback);
+  aResult = FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnPrintDialog(aBrowser, aHasSelection, aCallback);
+  });
 }
 void TCustomPrintHandler::OnPrintJob(const Ref<ICefBrowser>& aBrowser, const std::string& aDocumentName,
                                      const std::string& aPDFFilePath,
                                      const Ref<ICefPrintJobCallback>& aCallback, bool& aResult) {
-  aResult = FEvents != nullptr && FEvents->doOnPrintJob(aBrowser, aDocumentName, aPDFFilePath, aCallback);
+  aResult = FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnPrintJob(aBrowser, aDocumentName, aPDFFilePath, aCallback);
+  });
 }
 void TCustomPrintHandler::OnPrintReset(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnPrintReset(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnPrintReset(aBrowser); });
 }
 TCefSize TCustomPrintHandler::GetPDFPaperSize(const Ref<ICefBrowser>& aBrowser, int aDeviceUnitsPerInch) {
-  return FEvents != nullptr ? FEvents->doOnGetPDFPaperSize(aBrowser, aDeviceUnitsPerInch) : TCefSize{};
+  return FEvents.Ask(TCefSize{}, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnGetPDFPaperSize(aBrowser, aDeviceUnitsPerInch);
+  });
 }
 
 }  // namespace tmx

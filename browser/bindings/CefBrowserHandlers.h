@@ -3,11 +3,12 @@
 // and print. Each kind has its base implementation (TCef<Kind>HandlerOwn),
 // which fills the engine structure and answers the neutral defaults, and the
 // browser component's class (TCustom<Kind>Handler), which forwards every
-// callback to one entry of IChromiumEvents until RemoveReferences cuts it off.
+// callback to one entry of IChromiumEvents through the component's events
+// link until RemoveReferences cuts it off or the component ends.
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -55,13 +56,13 @@ class TCustomContextMenuHandler : public TCefContextMenuHandlerOwn {
   bool OnQuickMenuCommand(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, int aCommandId,
                           std::uint32_t aEventFlags) override;
   void OnQuickMenuDismissed(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomContextMenuHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefDialogHandlerOwn : public TCefBaseRefCountedOwn, public ICefDialogHandler {
@@ -82,13 +83,13 @@ class TCustomDialogHandler : public TCefDialogHandlerOwn {
   bool OnFileDialog(const Ref<ICefBrowser>& aBrowser, std::uint32_t aMode, const std::string& aTitle,
                     const std::string& aDefaultFilePath, TStrings* aAcceptFilters,
                     const Ref<ICefFileDialogCallback>& aCallback) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomDialogHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefDownloadHandlerOwn : public TCefBaseRefCountedOwn, public ICefDownloadHandler {
@@ -117,13 +118,13 @@ class TCustomDownloadHandler : public TCefDownloadHandlerOwn {
                         const Ref<ICefBeforeDownloadCallback>& aCallback) override;
   void OnDownloadUpdated(const Ref<ICefBrowser>& aBrowser, const Ref<ICefDownloadItem>& aDownloadItem,
                          const Ref<ICefDownloadItemCallback>& aCallback) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomDownloadHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefDragHandlerOwn : public TCefBaseRefCountedOwn, public ICefDragHandler {
@@ -146,13 +147,13 @@ class TCustomDragHandler : public TCefDragHandlerOwn {
                    std::uint32_t aMask) override;
   void OnDraggableRegionsChanged(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                  std::size_t aRegionsCount, PCefDraggableRegionArray aRegions) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomDragHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefFindHandlerOwn : public TCefBaseRefCountedOwn, public ICefFindHandler {
@@ -171,13 +172,13 @@ class TCustomFindHandler : public TCefFindHandlerOwn {
   explicit TCustomFindHandler(IChromiumEvents* aEvents) : FEvents(aEvents) {}
   void OnFindResult(const Ref<ICefBrowser>& aBrowser, int aIdentifier, int aCount, PCefRect aSelectionRect,
                     int aActiveMatchOrdinal, bool aFinalUpdate) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomFindHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefFocusHandlerOwn : public TCefBaseRefCountedOwn, public ICefFocusHandler {
@@ -198,13 +199,13 @@ class TCustomFocusHandler : public TCefFocusHandlerOwn {
   void OnTakeFocus(const Ref<ICefBrowser>& aBrowser, bool aNext) override;
   bool OnSetFocus(const Ref<ICefBrowser>& aBrowser, TCefFocusSource aSource) override;
   void OnGotFocus(const Ref<ICefBrowser>& aBrowser) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomFocusHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefJsDialogHandlerOwn : public TCefBaseRefCountedOwn, public ICefJsDialogHandler {
@@ -235,13 +236,13 @@ class TCustomJsDialogHandler : public TCefJsDialogHandlerOwn {
                             const Ref<ICefJsDialogCallback>& aCallback) override;
   void OnResetDialogState(const Ref<ICefBrowser>& aBrowser) override;
   void OnDialogClosed(const Ref<ICefBrowser>& aBrowser) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomJsDialogHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefKeyboardHandlerOwn : public TCefBaseRefCountedOwn, public ICefKeyboardHandler {
@@ -262,13 +263,13 @@ class TCustomKeyboardHandler : public TCefKeyboardHandlerOwn {
   bool OnPreKeyEvent(const Ref<ICefBrowser>& aBrowser, PCefKeyEvent aEvent, TCefEventHandle aOsEvent,
                      bool& aIsKeyboardShortcut) override;
   bool OnKeyEvent(const Ref<ICefBrowser>& aBrowser, PCefKeyEvent aEvent, TCefEventHandle aOsEvent) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomKeyboardHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefPermissionHandlerOwn : public TCefBaseRefCountedOwn, public ICefPermissionHandler {
@@ -301,13 +302,13 @@ class TCustomPermissionHandler : public TCefPermissionHandlerOwn {
                               const Ref<ICefPermissionPromptCallback>& aCallback) override;
   void OnDismissPermissionPrompt(const Ref<ICefBrowser>& aBrowser, std::uint64_t aPromptId,
                                  TCefPermissionRequestResult aResult) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomPermissionHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefCommandHandlerOwn : public TCefBaseRefCountedOwn, public ICefCommandHandler {
@@ -326,13 +327,13 @@ class TCustomCommandHandler : public TCefCommandHandlerOwn {
   explicit TCustomCommandHandler(IChromiumEvents* aEvents) : FEvents(aEvents) {}
   bool OnChromeCommand(const Ref<ICefBrowser>& aBrowser, int aCommandId,
                        TCefWindowOpenDisposition aDisposition) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomCommandHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefAudioHandlerOwn : public TCefBaseRefCountedOwn, public ICefAudioHandler {
@@ -363,13 +364,13 @@ class TCustomAudioHandler : public TCefAudioHandlerOwn {
                            std::int64_t aPts) override;
   void OnAudioStreamStopped(const Ref<ICefBrowser>& aBrowser) override;
   void OnAudioStreamError(const Ref<ICefBrowser>& aBrowser, const std::string& aMessage) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomAudioHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefFrameHandlerOwn : public TCefBaseRefCountedOwn, public ICefFrameHandler {
@@ -396,13 +397,13 @@ class TCustomFrameHandler : public TCefFrameHandlerOwn {
   void OnFrameDetached(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame) override;
   void OnMainFrameChanged(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aOldFrame,
                           const Ref<ICefFrame>& aNewFrame) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomFrameHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefPrintHandlerOwn : public TCefBaseRefCountedOwn, public ICefPrintHandler {
@@ -437,13 +438,13 @@ class TCustomPrintHandler : public TCefPrintHandlerOwn {
                   bool& aResult) override;
   void OnPrintReset(const Ref<ICefBrowser>& aBrowser) override;
   TCefSize GetPDFPaperSize(const Ref<ICefBrowser>& aBrowser, int aDeviceUnitsPerInch) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomPrintHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 }  // namespace tmx

@@ -15,6 +15,9 @@ void TChromiumEventsHandle::Exit() {
   FIdle.notify_all();
 }
 
+// The wait has no bound on purpose: the component is freed once this
+// returns, so giving up on a report still running in it on another thread
+// would free the component under that report.
 void TChromiumEventsHandle::Invalidate() {
   std::unique_lock<std::mutex> lock(FLock);
   FEvents = nullptr;

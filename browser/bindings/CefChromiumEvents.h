@@ -4,10 +4,10 @@
 // component's asynchronous requests, and the queries that decide which
 // handlers the client creates.
 //
-// Handlers hold the component uncounted and are cut off by RemoveReferences.
-// Callbacks and visitors may report long after the request that made them,
-// so they hold the component through a TChromiumEventsHandle, which the
-// component invalidates when it goes: a late report then reaches nothing.
+// Handlers, callbacks and visitors may be called on the engine's threads, and
+// long after the request that made them, so they hold the component through
+// a TChromiumEventsHandle, which the component invalidates when it goes: a
+// late report then reaches nothing. RemoveReferences cuts a handler off.
 #pragma once
 
 #include <condition_variable>

@@ -146,19 +146,20 @@ void TCustomClientHandler::CreateHandlers(IChromiumEvents& aEvents) {
 }
 
 TCustomClientHandler::~TCustomClientHandler() {
-  FEvents = nullptr;
+  FEvents.Clear();
 }
 
 bool TCustomClientHandler::OnProcessMessageReceived(const Ref<ICefBrowser>& aBrowser,
                                                     const Ref<ICefFrame>& aFrame,
                                                     TCefProcessId aSourceProcess,
                                                     const Ref<ICefProcessMessage>& aMessage) {
-  return FEvents != nullptr &&
-         FEvents->doOnProcessMessageReceived(aBrowser, aFrame, aSourceProcess, aMessage);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnProcessMessageReceived(aBrowser, aFrame, aSourceProcess, aMessage);
+  });
 }
 
 void TCustomClientHandler::RemoveReferences() {
-  FEvents = nullptr;
+  FEvents.Clear();
   CutOff(FAudioHandler);
   CutOff(FCommandHandler);
   CutOff(FLoadHandler);

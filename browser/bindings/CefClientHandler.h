@@ -5,7 +5,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -76,7 +76,7 @@ class TCustomClientHandler : public TCefClientOwn {
  private:
   void CreateHandlers(IChromiumEvents& aEvents);
 
-  IChromiumEvents* FEvents = nullptr;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
   Ref<ICefAudioHandler> FAudioHandler;
   Ref<ICefCommandHandler> FCommandHandler;
   Ref<ICefLoadHandler> FLoadHandler;

@@ -88,12 +88,16 @@ bool TCefCookieAccessFilterOwn::CanSaveCookie(const Ref<ICefBrowser>&, const Ref
 
 bool TCustomCookieAccessFilter::CanSendCookie(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                               const Ref<ICefRequest>& aRequest, PCefCookie aCookie) {
-  return FEvents == nullptr || FEvents->doCanSendCookie(aBrowser, aFrame, aRequest, aCookie);
+  return FEvents.Ask(true, [&](IChromiumEvents& aEvents) {
+    return aEvents.doCanSendCookie(aBrowser, aFrame, aRequest, aCookie);
+  });
 }
 bool TCustomCookieAccessFilter::CanSaveCookie(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                               const Ref<ICefRequest>& aRequest,
                                               const Ref<ICefResponse>& aResponse, PCefCookie aCookie) {
-  return FEvents == nullptr || FEvents->doCanSaveCookie(aBrowser, aFrame, aRequest, aResponse, aCookie);
+  return FEvents.Ask(true, [&](IChromiumEvents& aEvents) {
+    return aEvents.doCanSaveCookie(aBrowser, aFrame, aRequest, aResponse, aCookie);
+  });
 }
 
 Ref<ICefCookieAccessFilter> TCefCookieAccessFilterRef::UnWrap(void* aData) {
@@ -128,20 +132,19 @@ void TCefRequestContextHandlerOwn::GetResourceRequestHandler(const Ref<ICefBrows
 
 void TCustomRequestContextHandler::OnRequestContextInitialized(
     const Ref<ICefRequestContext>& aRequestContext) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomRequestContextHandler.OnRequestContextInitialized",
-                  [&] { FEvents->doOnRequestContextInitialized(aRequestContext); });
+  FEvents.Report("TCustomRequestContextHandler.OnRequestContextInitialized", false,
+                 [&](IChromiumEvents& aEvents) { aEvents.doOnRequestContextInitialized(aRequestContext); });
 }
 void TCustomRequestContextHandler::GetResourceRequestHandler(
     const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, const Ref<ICefRequest>& aRequest,
     bool aIsNavigation, bool aIsDownload, const std::string& aRequestInitiator, bool& aDisableDefaultHandling,
     Ref<ICefResourceRequestHandler>& aResourceRequestHandler) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomRequestContextHandler.GetResourceRequestHandler", [&] {
-      FEvents->doGetResourceRequestHandler_ReqCtxHdlr(aBrowser, aFrame, aRequest, aIsNavigation, aIsDownload,
-                                                      aRequestInitiator, aDisableDefaultHandling,
-                                                      aResourceRequestHandler);
-    });
+  FEvents.Report(
+      "TCustomRequestContextHandler.GetResourceRequestHandler", false, [&](IChromiumEvents& aEvents) {
+        aEvents.doGetResourceRequestHandler_ReqCtxHdlr(aBrowser, aFrame, aRequest, aIsNavigation, aIsDownload,
+                                                       aRequestInitiator, aDisableDefaultHandling,
+                                                       aResourceRequestHandler);
+      });
 }
 
 Ref<ICefRequestContextHandler> TCefRequestContextHandlerRef::UnWrap(void* aData) {

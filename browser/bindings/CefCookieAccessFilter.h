@@ -6,7 +6,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -32,13 +32,13 @@ class TCustomCookieAccessFilter : public TCefCookieAccessFilterOwn {
   bool CanSaveCookie(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                      const Ref<ICefRequest>& aRequest, const Ref<ICefResponse>& aResponse,
                      PCefCookie aCookie) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomCookieAccessFilter() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefCookieAccessFilterRef : public TCefBaseRefCountedRef, public ICefCookieAccessFilter {
@@ -81,13 +81,13 @@ class TCustomRequestContextHandler : public TCefRequestContextHandlerOwn {
                                  const Ref<ICefRequest>& aRequest, bool aIsNavigation, bool aIsDownload,
                                  const std::string& aRequestInitiator, bool& aDisableDefaultHandling,
                                  Ref<ICefResourceRequestHandler>& aResourceRequestHandler) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomRequestContextHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefRequestContextHandlerRef : public TCefBaseRefCountedRef, public ICefRequestContextHandler {

@@ -181,46 +181,54 @@ void TCefDisplayHandlerOwn::OnMediaAccessChange(const Ref<ICefBrowser>&, bool, b
 
 void TCustomDisplayHandler::OnAddressChange(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                             const std::string& aUrl) {
-  if (FEvents != nullptr) FEvents->doOnAddressChange(aBrowser, aFrame, aUrl);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnAddressChange(aBrowser, aFrame, aUrl); });
 }
 void TCustomDisplayHandler::OnTitleChange(const Ref<ICefBrowser>& aBrowser, const std::string& aTitle) {
-  if (FEvents != nullptr) FEvents->doOnTitleChange(aBrowser, aTitle);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnTitleChange(aBrowser, aTitle); });
 }
 void TCustomDisplayHandler::OnFaviconUrlChange(const Ref<ICefBrowser>& aBrowser, TStrings* aIconUrls) {
-  if (FEvents != nullptr) FEvents->doOnFaviconUrlChange(aBrowser, aIconUrls);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnFaviconUrlChange(aBrowser, aIconUrls); });
 }
 void TCustomDisplayHandler::OnFullScreenModeChange(const Ref<ICefBrowser>& aBrowser, bool aFullscreen) {
-  if (FEvents != nullptr) FEvents->doOnFullScreenModeChange(aBrowser, aFullscreen);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnFullScreenModeChange(aBrowser, aFullscreen); });
 }
 bool TCustomDisplayHandler::OnTooltip(const Ref<ICefBrowser>& aBrowser, std::string& aText) {
-  return FEvents != nullptr ? FEvents->doOnTooltip(aBrowser, aText)
-                            : TCefDisplayHandlerOwn::OnTooltip(aBrowser, aText);
+  bool answer = false;
+  const bool reached =
+      FEvents.Tell([&](IChromiumEvents& aEvents) { answer = aEvents.doOnTooltip(aBrowser, aText); });
+  return reached ? answer : TCefDisplayHandlerOwn::OnTooltip(aBrowser, aText);
 }
 void TCustomDisplayHandler::OnStatusMessage(const Ref<ICefBrowser>& aBrowser, const std::string& aValue) {
-  if (FEvents != nullptr) FEvents->doOnStatusMessage(aBrowser, aValue);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnStatusMessage(aBrowser, aValue); });
 }
 bool TCustomDisplayHandler::OnConsoleMessage(const Ref<ICefBrowser>& aBrowser, std::uint32_t aLevel,
                                              const std::string& aMessage, const std::string& aSource,
                                              int aLine) {
-  return FEvents != nullptr && FEvents->doOnConsoleMessage(aBrowser, aLevel, aMessage, aSource, aLine);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnConsoleMessage(aBrowser, aLevel, aMessage, aSource, aLine);
+  });
 }
 bool TCustomDisplayHandler::OnAutoResize(const Ref<ICefBrowser>& aBrowser, PCefSize aNewSize) {
-  return FEvents != nullptr && FEvents->doOnAutoResize(aBrowser, aNewSize);
+  return FEvents.Ask(false,
+                     [&](IChromiumEvents& aEvents) { return aEvents.doOnAutoResize(aBrowser, aNewSize); });
 }
 void TCustomDisplayHandler::OnLoadingProgressChange(const Ref<ICefBrowser>& aBrowser, double aProgress) {
-  if (FEvents != nullptr) FEvents->doOnLoadingProgressChange(aBrowser, aProgress);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnLoadingProgressChange(aBrowser, aProgress); });
 }
 void TCustomDisplayHandler::OnCursorChange(const Ref<ICefBrowser>& aBrowser, TCefCursorHandle aCursor,
                                            TCefCursorType aCursorType, PCefCursorInfo aCustomCursorInfo,
                                            bool& aResult) {
-  if (FEvents != nullptr)
-    FEvents->doOnCursorChange(aBrowser, aCursor, aCursorType, aCustomCursorInfo, aResult);
-  else
+  const bool reached = FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnCursorChange(aBrowser, aCursor, aCursorType, aCustomCursorInfo, aResult);
+  });
+  if (!reached)
     TCefDisplayHandlerOwn::OnCursorChange(aBrowser, aCursor, aCursorType, aCustomCursorInfo, aResult);
 }
 void TCustomDisplayHandler::OnMediaAccessChange(const Ref<ICefBrowser>& aBrowser, bool aHasVideoAccess,
                                                 bool aHasAudioAccess) {
-  if (FEvents != nullptr) FEvents->doOnMediaAccessChange(aBrowser, aHasVideoAccess, aHasAudioAccess);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnMediaAccessChange(aBrowser, aHasVideoAccess, aHasAudioAccess);
+  });
 }
 
 }  // namespace tmx

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -51,13 +51,13 @@ class TCustomDisplayHandler : public TCefDisplayHandlerOwn {
                       PCefCursorInfo aCustomCursorInfo, bool& aResult) override;
   void OnMediaAccessChange(const Ref<ICefBrowser>& aBrowser, bool aHasVideoAccess,
                            bool aHasAudioAccess) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomDisplayHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 // The engine's callbacks of every TCefDisplayHandlerOwn.

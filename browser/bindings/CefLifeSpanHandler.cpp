@@ -147,19 +147,20 @@ bool TCustomLifeSpanHandler::OnBeforePopup(const Ref<ICefBrowser>& aBrowser, con
                                            TCefWindowInfo& aWindowInfo, Ref<ICefClient>& aClient,
                                            TCefBrowserSettings& aSettings,
                                            Ref<ICefDictionaryValue>& aExtraInfo, bool& aNoJavascriptAccess) {
-  return FEvents != nullptr &&
-         FEvents->doOnBeforePopup(aBrowser, aFrame, aTargetUrl, aTargetFrameName, aTargetDisposition,
-                                  aUserGesture, aPopupFeatures, aWindowInfo, aClient, aSettings, aExtraInfo,
-                                  aNoJavascriptAccess);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnBeforePopup(aBrowser, aFrame, aTargetUrl, aTargetFrameName, aTargetDisposition,
+                                   aUserGesture, aPopupFeatures, aWindowInfo, aClient, aSettings, aExtraInfo,
+                                   aNoJavascriptAccess);
+  });
 }
 void TCustomLifeSpanHandler::OnAfterCreated(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnAfterCreated(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnAfterCreated(aBrowser); });
 }
 bool TCustomLifeSpanHandler::DoClose(const Ref<ICefBrowser>& aBrowser) {
-  return FEvents != nullptr && FEvents->doOnClose(aBrowser);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) { return aEvents.doOnClose(aBrowser); });
 }
 void TCustomLifeSpanHandler::OnBeforeClose(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnBeforeClose(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnBeforeClose(aBrowser); });
 }
 
 // ---- TCefLoadHandlerOwn
@@ -182,20 +183,24 @@ void TCefLoadHandlerOwn::OnLoadError(const Ref<ICefBrowser>&, const Ref<ICefFram
 
 void TCustomLoadHandler::OnLoadingStateChange(const Ref<ICefBrowser>& aBrowser, bool aIsLoading,
                                               bool aCanGoBack, bool aCanGoForward) {
-  if (FEvents != nullptr) FEvents->doOnLoadingStateChange(aBrowser, aIsLoading, aCanGoBack, aCanGoForward);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnLoadingStateChange(aBrowser, aIsLoading, aCanGoBack, aCanGoForward);
+  });
 }
 void TCustomLoadHandler::OnLoadStart(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                      std::uint32_t aTransitionType) {
-  if (FEvents != nullptr) FEvents->doOnLoadStart(aBrowser, aFrame, aTransitionType);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnLoadStart(aBrowser, aFrame, aTransitionType); });
 }
 void TCustomLoadHandler::OnLoadEnd(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                    int aHttpStatusCode) {
-  if (FEvents != nullptr) FEvents->doOnLoadEnd(aBrowser, aFrame, aHttpStatusCode);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnLoadEnd(aBrowser, aFrame, aHttpStatusCode); });
 }
 void TCustomLoadHandler::OnLoadError(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                      int aErrorCode, const std::string& aErrorText,
                                      const std::string& aFailedUrl) {
-  if (FEvents != nullptr) FEvents->doOnLoadError(aBrowser, aFrame, aErrorCode, aErrorText, aFailedUrl);
+  FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doOnLoadError(aBrowser, aFrame, aErrorCode, aErrorText, aFailedUrl);
+  });
 }
 
 // ---- TCustomRenderLoadHandler

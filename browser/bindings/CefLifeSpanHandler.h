@@ -4,7 +4,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -38,13 +38,13 @@ class TCustomLifeSpanHandler : public TCefLifeSpanHandlerOwn {
   void OnAfterCreated(const Ref<ICefBrowser>& aBrowser) override;
   bool DoClose(const Ref<ICefBrowser>& aBrowser) override;
   void OnBeforeClose(const Ref<ICefBrowser>& aBrowser) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomLifeSpanHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefLoadHandlerOwn : public TCefBaseRefCountedOwn, public ICefLoadHandler {
@@ -75,13 +75,13 @@ class TCustomLoadHandler : public TCefLoadHandlerOwn {
                  int aHttpStatusCode) override;
   void OnLoadError(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, int aErrorCode,
                    const std::string& aErrorText, const std::string& aFailedUrl) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomLoadHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefApplicationCore;

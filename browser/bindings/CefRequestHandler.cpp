@@ -336,25 +336,28 @@ void TCefRequestHandlerOwn::OnDocumentAvailableInMainFrame(const Ref<ICefBrowser
 bool TCustomRequestHandler::OnBeforeBrowse(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                            const Ref<ICefRequest>& aRequest, bool aUserGesture,
                                            bool aIsRedirect) {
-  return FEvents != nullptr &&
-         FEvents->doOnBeforeBrowse(aBrowser, aFrame, aRequest, aUserGesture, aIsRedirect);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnBeforeBrowse(aBrowser, aFrame, aRequest, aUserGesture, aIsRedirect);
+  });
 }
 bool TCustomRequestHandler::OnOpenUrlFromTab(const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame,
                                              const std::string& aTargetUrl,
                                              TCefWindowOpenDisposition aTargetDisposition,
                                              bool aUserGesture) {
-  return FEvents != nullptr &&
-         FEvents->doOnOpenUrlFromTab(aBrowser, aFrame, aTargetUrl, aTargetDisposition, aUserGesture);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnOpenUrlFromTab(aBrowser, aFrame, aTargetUrl, aTargetDisposition, aUserGesture);
+  });
 }
 void TCustomRequestHandler::GetResourceRequestHandler(
     const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, const Ref<ICefRequest>& aRequest,
     bool aIsNavigation, bool aIsDownload, const std::string& aRequestInitiator, bool& aDisableDefaultHandling,
     Ref<ICefResourceRequestHandler>& aResourceRequestHandler) {
-  if (FEvents != nullptr)
-    FEvents->doGetResourceRequestHandler_ReqHdlr(aBrowser, aFrame, aRequest, aIsNavigation, aIsDownload,
-                                                 aRequestInitiator, aDisableDefaultHandling,
-                                                 aResourceRequestHandler);
-  else
+  const bool reached = FEvents.Tell([&](IChromiumEvents& aEvents) {
+    aEvents.doGetResourceRequestHandler_ReqHdlr(aBrowser, aFrame, aRequest, aIsNavigation, aIsDownload,
+                                                aRequestInitiator, aDisableDefaultHandling,
+                                                aResourceRequestHandler);
+  });
+  if (!reached)
     TCefRequestHandlerOwn::GetResourceRequestHandler(aBrowser, aFrame, aRequest, aIsNavigation, aIsDownload,
                                                      aRequestInitiator, aDisableDefaultHandling,
                                                      aResourceRequestHandler);
@@ -364,37 +367,43 @@ bool TCustomRequestHandler::GetAuthCredentials(const Ref<ICefBrowser>& aBrowser,
                                                const std::string& aHost, int aPort, const std::string& aRealm,
                                                const std::string& aScheme,
                                                const Ref<ICefAuthCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doOnGetAuthCredentials(aBrowser, aOriginUrl, aIsProxy, aHost, aPort,
-                                                               aRealm, aScheme, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnGetAuthCredentials(aBrowser, aOriginUrl, aIsProxy, aHost, aPort, aRealm, aScheme,
+                                          aCallback);
+  });
 }
 bool TCustomRequestHandler::OnQuotaRequest(const Ref<ICefBrowser>& aBrowser, const std::string& aOriginUrl,
                                            std::int64_t aNewSize, const Ref<ICefCallback>& aCallback) {
-  return FEvents != nullptr && FEvents->doOnQuotaRequest(aBrowser, aOriginUrl, aNewSize, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnQuotaRequest(aBrowser, aOriginUrl, aNewSize, aCallback);
+  });
 }
 bool TCustomRequestHandler::OnCertificateError(const Ref<ICefBrowser>& aBrowser, int aCertError,
                                                const std::string& aRequestUrl,
                                                const Ref<ICefSslInfo>& aSslInfo,
                                                const Ref<ICefCallback>& aCallback) {
-  return FEvents != nullptr &&
-         FEvents->doOnCertificateError(aBrowser, aCertError, aRequestUrl, aSslInfo, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnCertificateError(aBrowser, aCertError, aRequestUrl, aSslInfo, aCallback);
+  });
 }
 bool TCustomRequestHandler::OnSelectClientCertificate(
     const Ref<ICefBrowser>& aBrowser, bool aIsProxy, const std::string& aHost, int aPort,
     std::size_t aCertificatesCount, const TCefX509CertificateArray& aCertificates,
     const Ref<ICefSelectClientCertificateCallback>& aCallback) {
-  return FEvents != nullptr &&
-         FEvents->doOnSelectClientCertificate(aBrowser, aIsProxy, aHost, aPort, aCertificatesCount,
-                                              aCertificates, aCallback);
+  return FEvents.Ask(false, [&](IChromiumEvents& aEvents) {
+    return aEvents.doOnSelectClientCertificate(aBrowser, aIsProxy, aHost, aPort, aCertificatesCount,
+                                               aCertificates, aCallback);
+  });
 }
 void TCustomRequestHandler::OnRenderViewReady(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnRenderViewReady(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnRenderViewReady(aBrowser); });
 }
 void TCustomRequestHandler::OnRenderProcessTerminated(const Ref<ICefBrowser>& aBrowser,
                                                       TCefTerminationStatus aStatus) {
-  if (FEvents != nullptr) FEvents->doOnRenderProcessTerminated(aBrowser, aStatus);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnRenderProcessTerminated(aBrowser, aStatus); });
 }
 void TCustomRequestHandler::OnDocumentAvailableInMainFrame(const Ref<ICefBrowser>& aBrowser) {
-  if (FEvents != nullptr) FEvents->doOnDocumentAvailableInMainFrame(aBrowser);
+  FEvents.Tell([&](IChromiumEvents& aEvents) { aEvents.doOnDocumentAvailableInMainFrame(aBrowser); });
 }
 
 // ---- TCefResourceRequestHandlerOwn
@@ -456,7 +465,6 @@ TCustomResourceRequestHandler::TCustomResourceRequestHandler(IChromiumEvents* aE
 
 TCustomResourceRequestHandler::~TCustomResourceRequestHandler() {
   FCookieAccessFilter = nullptr;
-  FEvents = nullptr;
 }
 
 void TCustomResourceRequestHandler::GetCookieAccessFilter(const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
@@ -470,9 +478,9 @@ TCefReturnValue TCustomResourceRequestHandler::OnBeforeResourceLoad(const Ref<IC
                                                                     const Ref<ICefRequest>& aRequest,
                                                                     const Ref<ICefCallback>& aCallback) {
   TCefReturnValue result = RV_CONTINUE;
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.OnBeforeResourceLoad",
-                  [&] { result = FEvents->doOnBeforeResourceLoad(aBrowser, aFrame, aRequest, aCallback); });
+  FEvents.Report("TCustomResourceRequestHandler.OnBeforeResourceLoad", false, [&](IChromiumEvents& aEvents) {
+    result = aEvents.doOnBeforeResourceLoad(aBrowser, aFrame, aRequest, aCallback);
+  });
   return result;
 }
 
@@ -480,9 +488,9 @@ void TCustomResourceRequestHandler::GetResourceHandler(const Ref<ICefBrowser>& a
                                                        const Ref<ICefFrame>& aFrame,
                                                        const Ref<ICefRequest>& aRequest,
                                                        Ref<ICefResourceHandler>& aResourceHandler) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.GetResourceHandler",
-                  [&] { FEvents->doOnGetResourceHandler(aBrowser, aFrame, aRequest, aResourceHandler); });
+  FEvents.Report("TCustomResourceRequestHandler.GetResourceHandler", false, [&](IChromiumEvents& aEvents) {
+    aEvents.doOnGetResourceHandler(aBrowser, aFrame, aRequest, aResourceHandler);
+  });
 }
 
 void TCustomResourceRequestHandler::OnResourceRedirect(const Ref<ICefBrowser>& aBrowser,
@@ -490,9 +498,9 @@ void TCustomResourceRequestHandler::OnResourceRedirect(const Ref<ICefBrowser>& a
                                                        const Ref<ICefRequest>& aRequest,
                                                        const Ref<ICefResponse>& aResponse,
                                                        std::string& aNewUrl) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.OnResourceRedirect",
-                  [&] { FEvents->doOnResourceRedirect(aBrowser, aFrame, aRequest, aResponse, aNewUrl); });
+  FEvents.Report("TCustomResourceRequestHandler.OnResourceRedirect", false, [&](IChromiumEvents& aEvents) {
+    aEvents.doOnResourceRedirect(aBrowser, aFrame, aRequest, aResponse, aNewUrl);
+  });
 }
 
 bool TCustomResourceRequestHandler::OnResourceResponse(const Ref<ICefBrowser>& aBrowser,
@@ -500,9 +508,9 @@ bool TCustomResourceRequestHandler::OnResourceResponse(const Ref<ICefBrowser>& a
                                                        const Ref<ICefRequest>& aRequest,
                                                        const Ref<ICefResponse>& aResponse) {
   bool result = false;
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.OnResourceResponse",
-                  [&] { result = FEvents->doOnResourceResponse(aBrowser, aFrame, aRequest, aResponse); });
+  FEvents.Report("TCustomResourceRequestHandler.OnResourceResponse", false, [&](IChromiumEvents& aEvents) {
+    result = aEvents.doOnResourceResponse(aBrowser, aFrame, aRequest, aResponse);
+  });
   return result;
 }
 
@@ -511,33 +519,33 @@ void TCustomResourceRequestHandler::GetResourceResponseFilter(const Ref<ICefBrow
                                                               const Ref<ICefRequest>& aRequest,
                                                               const Ref<ICefResponse>& aResponse,
                                                               Ref<ICefResponseFilter>& aResponseFilter) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.GetResourceResponseFilter", [&] {
-      FEvents->doOnGetResourceResponseFilter(aBrowser, aFrame, aRequest, aResponse, aResponseFilter);
-    });
+  FEvents.Report(
+      "TCustomResourceRequestHandler.GetResourceResponseFilter", false, [&](IChromiumEvents& aEvents) {
+        aEvents.doOnGetResourceResponseFilter(aBrowser, aFrame, aRequest, aResponse, aResponseFilter);
+      });
 }
 
 void TCustomResourceRequestHandler::OnResourceLoadComplete(
     const Ref<ICefBrowser>& aBrowser, const Ref<ICefFrame>& aFrame, const Ref<ICefRequest>& aRequest,
     const Ref<ICefResponse>& aResponse, TCefUrlRequestStatus aStatus, std::int64_t aReceivedContentLength) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.OnResourceLoadComplete", [&] {
-      FEvents->doOnResourceLoadComplete(aBrowser, aFrame, aRequest, aResponse, aStatus,
-                                        aReceivedContentLength);
-    });
+  FEvents.Report("TCustomResourceRequestHandler.OnResourceLoadComplete", false,
+                 [&](IChromiumEvents& aEvents) {
+                   aEvents.doOnResourceLoadComplete(aBrowser, aFrame, aRequest, aResponse, aStatus,
+                                                    aReceivedContentLength);
+                 });
 }
 
 void TCustomResourceRequestHandler::OnProtocolExecution(const Ref<ICefBrowser>& aBrowser,
                                                         const Ref<ICefFrame>& aFrame,
                                                         const Ref<ICefRequest>& aRequest,
                                                         bool& aAllowOsExecution) {
-  if (FEvents != nullptr)
-    GuardedReport("TCustomResourceRequestHandler.OnProtocolExecution",
-                  [&] { FEvents->doOnProtocolExecution(aBrowser, aFrame, aRequest, aAllowOsExecution); });
+  FEvents.Report("TCustomResourceRequestHandler.OnProtocolExecution", false, [&](IChromiumEvents& aEvents) {
+    aEvents.doOnProtocolExecution(aBrowser, aFrame, aRequest, aAllowOsExecution);
+  });
 }
 
 void TCustomResourceRequestHandler::RemoveReferences() {
-  FEvents = nullptr;
+  FEvents.Clear();
   if (FCookieAccessFilter) FCookieAccessFilter->RemoveReferences();
 }
 

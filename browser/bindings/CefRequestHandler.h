@@ -6,7 +6,7 @@
 #pragma once
 
 #include "browser/bindings/CefBaseRefCounted.h"
-#include "browser/bindings/CefChromiumEvents.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 
 namespace tmx {
 
@@ -68,13 +68,13 @@ class TCustomRequestHandler : public TCefRequestHandlerOwn {
   void OnRenderViewReady(const Ref<ICefBrowser>& aBrowser) override;
   void OnRenderProcessTerminated(const Ref<ICefBrowser>& aBrowser, TCefTerminationStatus aStatus) override;
   void OnDocumentAvailableInMainFrame(const Ref<ICefBrowser>& aBrowser) override;
-  void RemoveReferences() override { FEvents = nullptr; }
+  void RemoveReferences() override { FEvents.Clear(); }
 
  protected:
   ~TCustomRequestHandler() override { RemoveReferences(); }
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
 };
 
 class TCefResourceRequestHandlerOwn : public TCefBaseRefCountedOwn, public ICefResourceRequestHandler {
@@ -140,7 +140,7 @@ class TCustomResourceRequestHandler : public TCefResourceRequestHandlerOwn {
   ~TCustomResourceRequestHandler() override;
 
  private:
-  IChromiumEvents* FEvents;  // uncounted: the browser component
+  TChromiumEventsLink FEvents;  // the browser component
   Ref<ICefCookieAccessFilter> FCookieAccessFilter;
 };
 

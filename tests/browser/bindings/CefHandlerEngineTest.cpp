@@ -1,12 +1,17 @@
 // A browser of the engine library's fake back end created with the browser
 // component's client: the engine reaches the component's entries through the
 // handlers the client hands out (creation, console lines, titles, context
-// menus, downloads, closing) in the engine's order, and every reference the
+// menus, downloads, closing) in the engine's order, a report running on the
+// engine's thread holds off the component's end, and every reference the
 // engine and the program took is given back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefClientHandler.h"
@@ -157,6 +162,49 @@ TEST_F(CefHandlerEngineTest, ConsoleLinesTitlesMenusAndDownloadsReachTheComponen
   browser->GetHost()->CloseBrowser(true);
   FlushUi();
   client->RemoveReferences();
+  client.reset();
+  RunOnUi([&] { browser.reset(); });
+}
+
+// A title reaches the component on the engine's UI thread and stays in it
+// while the test thread cuts the client off and ends the component; the
+// report then reads the component again. The end must wait for it.
+TEST_F(CefHandlerEngineTest, TheComponentEndsOnlyAfterTheReportRunningOnTheEngineThread) {
+  auto* events = new test::RecordingChromiumEvents;
+  events->Assigned = {"OnTitleChange"};
+  std::atomic<bool> armed{false};
+  std::promise<void> entered, ending;
+  std::shared_future<void> endingSeen = ending.get_future().share();
+  std::atomic<bool> reportEnded{false};
+  events->Hook = [&, events](const std::string& aEntry) {
+    if (aEntry != "doOnTitleChange" || !armed.exchange(false)) return;
+    entered.set_value();
+    endingSeen.wait();
+    // Long enough for an end that does not wait to have freed the component.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(events->Log().empty());
+    reportEnded = true;
+  };
+  Ref<ICefClient> client = MakeRef<TCustomClientHandler>(events, false);
+  Ref<ICefBrowser> browser = CreateBrowser(client);
+  ASSERT_TRUE(browser);
+  const int id = browser->GetIdentifier();
+  auto emitTitle = FakeFunction<int (*)(int, const char*)>("tmx_fake_emit_title");
+
+  armed = true;
+  ASSERT_EQ(emitTitle(id, "WhatsApp"), 1);
+  entered.get_future().wait();
+  client->RemoveReferences();
+  ending.set_value();
+  delete events;
+  EXPECT_TRUE(reportEnded) << "the component ended under a running report";
+
+  // After the cut and the end, titles reach nothing.
+  ASSERT_EQ(emitTitle(id, "later"), 1);
+  FlushUi();
+
+  browser->GetHost()->CloseBrowser(true);
+  FlushUi();
   client.reset();
   RunOnUi([&] { browser.reset(); });
 }
