@@ -60,6 +60,8 @@ QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo, bool somenteLeitura)
 
 }  // namespace
 
+TForm_configuracao* Form_configuracao = nullptr;
+
 TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string arquivoIni)
     : QDialog(owner), FDM(dm), FArquivoIni(std::move(arquivoIni)) {
   setWindowTitle(QString::fromUtf8("Relatórios / Configurações"));
