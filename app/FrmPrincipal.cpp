@@ -15,6 +15,7 @@
 #include "automation/RAzaver.h"
 #include "automation/RAzaverJS.h"
 #include "automation/RAzaverUtils.h"
+#include "automation/WindowPlacement.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -62,6 +63,7 @@ std::unique_ptr<IRAzaverDialogs> CreateQtDialogs() {
 TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent), FDao(dao) {
   setWindowTitle("Chatbot Velquor ++ TRAMONTIX");
   resize(920, 454);
+  CentreOnOwner(*this, nullptr);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

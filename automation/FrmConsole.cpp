@@ -1,5 +1,6 @@
 #include "automation/FrmConsole.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -16,6 +17,7 @@
 #include "automation/RAzaver.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
+#include "automation/WindowPlacement.h"
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CEFSentinel.h"
 #include "browser/host/CEFWinControl.h"
@@ -460,6 +462,12 @@ bool TFrmConsole::ConfigureNetWork() {
 }
 
 void TFrmConsole::ShowConsole() {
+  if (!FPlaced) {
+    // The first time over the window the operator works in (the main window).
+    QWidget* owner = QApplication::activeWindow();
+    CentreOnOwner(*this, owner != this ? owner : nullptr);
+    FPlaced = true;
+  }
   show();
   raise();
 }

@@ -132,6 +132,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   bool FCanClose = false;
   bool FConectado = false;
   bool FClosing = false;
+  bool FPlaced = false;  // placed over its owner on its first showing
   bool FDestroyed = false;
   int FCountBattery = 0;
   int FCountBatteryMax = 18;
