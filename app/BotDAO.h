@@ -54,6 +54,8 @@ class TBotDAO : public TComponent, public IBotDados {
   // The start-up message ("Instale o MYSQL SERVER ..."), empty when the
   // connection succeeded.
   const std::string& MensagemInicial() const { return FMensagemInicial; }
+  // The settings file it was started with ("ERP.INI").
+  const std::string& ArquivoIni() const { return FArquivoIni; }
 
   TZConnection* con = nullptr;
   TZQuery* qaux = nullptr;

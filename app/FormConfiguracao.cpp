@@ -53,12 +53,15 @@ QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo, bool somenteLeitura)
   g->setModel(modelo);
   if (somenteLeitura) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->horizontalHeader()->setStretchLastSection(true);  // long answers and phone numbers stay readable
   for (std::size_t i = 0; i < modelo->Colunas().size(); ++i)
     if (modelo->Colunas()[i].largura > 0) g->setColumnWidth(int(i), modelo->Colunas()[i].largura);
   return g;
 }
 
 }  // namespace
+
+TForm_configuracao* Form_configuracao = nullptr;
 
 TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string arquivoIni)
     : QDialog(owner), FDM(dm), FArquivoIni(std::move(arquivoIni)) {

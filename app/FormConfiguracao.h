@@ -75,4 +75,7 @@ class TForm_configuracao : public QDialog {
   std::string FUltimaPlanilha;
 };
 
+// The settings window while the main window shows it modally; null otherwise.
+extern TForm_configuracao* Form_configuracao;
+
 }  // namespace tmx

@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/BotDAO.h"
+#include "app/FormConfiguracao.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverJS.h"
 #include "automation/RAzaverUtils.h"
+#include "automation/WindowPlacement.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -61,6 +63,7 @@ std::unique_ptr<IRAzaverDialogs> CreateQtDialogs() {
 TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent), FDao(dao) {
   setWindowTitle("Chatbot Velquor ++ TRAMONTIX");
   resize(920, 454);
+  CentreOnOwner(*this, nullptr);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -78,15 +81,11 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   QMenu* menu = menuBar()->addMenu("Menu");
   QAction* Impressora1 = menu->addAction("Configuração");
   QAction* Sai1 = menu->addAction("Sair");
-  QObject::connect(Impressora1, &QAction::triggered, this, [this] { Impressora1Click(); });
+  QObject::connect(Impressora1, &QAction::triggered, this,
+                   [this] { ShowingErrors([this] { Impressora1Click(); }); });
   QObject::connect(Sai1, &QAction::triggered, this, [this] { Sai1Click(); });
-  QObject::connect(SpeedButton1, &QPushButton::clicked, this, [this] {
-    try {
-      SpeedButton1Click();
-    } catch (const std::exception& e) {
-      QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(e.what()));
-    }
-  });
+  QObject::connect(SpeedButton1, &QPushButton::clicked, this,
+                   [this] { ShowingErrors([this] { SpeedButton1Click(); }); });
 
   // The component with the settings the main window stores for it.
   FInject1 = std::make_unique<RAzaver>(nullptr);
@@ -122,11 +121,23 @@ void TfrmPrincipal::SpeedButton1Click() {
   if (!FInject1->FormQrCodeShowing()) FInject1->SetFormQrCodeShowing(true);
 }
 
-// The settings and report window belongs to the chatbot's own work; the
-// menu item is kept without it.
+// A menu or button handler whose failure the operator sees in the standard
+// error box; no exception leaves into the event loop.
+void TfrmPrincipal::ShowingErrors(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(e.what()));
+  }
+}
+
 void TfrmPrincipal::Impressora1Click() {
-  QMessageBox::information(this, QApplication::applicationDisplayName(),
-                           "A janela de configuração não está disponível nesta versão.");
+  auto form = std::make_unique<TForm_configuracao>(FDao, this, FDao.ArquivoIni());
+  Form_configuracao = form.get();
+  struct TClearGlobal {
+    ~TClearGlobal() { Form_configuracao = nullptr; }
+  } clear;
+  form->exec();
 }
 
 void TfrmPrincipal::AdicionarLinha(const std::string& linha) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   // "Iniciar serviço": the conversation manager (created once) and the
   // session's QR-code login; the console window is shown.
   void SpeedButton1Click();
+  // Menu "Configuração": the settings and report window, modal, over the
+  // data module's settings file.
+  void Impressora1Click();
   // Menu "Sair": closes the window, which asks and shuts down.
   void Sai1Click() { close(); }
   // The same shut-down without the question: the system asked the program
@@ -48,7 +52,7 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
 
  private:
   void FormCreate();
-  void Impressora1Click();
+  void ShowingErrors(const std::function<void()>& handler);
 
   TBotDAO& FDao;
   std::unique_ptr<RAzaver> FInject1;

@@ -1,5 +1,6 @@
 #include "automation/FrmConsole.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -12,9 +13,11 @@
 #include <chrono>
 
 #include "automation/CEFConfig.h"
+#include "automation/FrmQRCode.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
+#include "automation/WindowPlacement.h"
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CEFSentinel.h"
 #include "browser/host/CEFWinControl.h"
@@ -29,6 +32,14 @@ constexpr int kMonitorIntervalSeconds = 10;
 bool OpensNewWindow(TCefWindowOpenDisposition disposition) {
   return disposition == WOD_NEW_FOREGROUND_TAB || disposition == WOD_NEW_BACKGROUND_TAB ||
          disposition == WOD_NEW_POPUP || disposition == WOD_NEW_WINDOW;
+}
+
+// The snippet that reports the page's QR canvas as a PNG data URL in a
+// console line named `name`, or writes `loading` while there is none.
+std::string QrCodeCapture(const std::string& name, const std::string& loading) {
+  return R"(try {let AQrCode = document.getElementsByTagName("canvas")[0].toDataURL("image/png");)"
+         R"(console.log(JSON.stringify({"name":")" +
+         name + R"(","result":{AQrCode}}));}catch(e){console.log(")" + loading + R"(")})";
 }
 
 bool OnGuiThread() {
@@ -64,6 +75,12 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
 
   FChromium = std::make_unique<TChromium>(nullptr);
   FChromium->SetParentForm(this);
+  // The QR-code window of the desktop presentation, hidden until a login
+  // asks for it.
+  FFrmQRCode = new TFrmQRCode(this);
+  FFrmQRCode->FCLoseForm = [this](TFrmQRCode*) { Int_FrmQRCodeClose(); };
+  FFrmQRCode->OnTimerGetQrCode = [this] { OnTimerGetQrCode(); };
+  FFrmQRCode->hide();
   FSentinel = std::make_unique<TCEFSentinel>(nullptr);
   FSentinel->OnClose = [this, alive = std::weak_ptr<bool>(FAlive)](TObject*) {
     if (alive.lock()) OnGui([this] { close(); });
@@ -331,14 +348,17 @@ void TFrmConsole::StopConnectAndMonitorTimers() {
 // ---- QR-code login ----
 
 void TFrmConsole::QRCodeWeb_Start() {
-  ExecuteJS(
-      R"(try {let AQrCode = document.getElementsByTagName("canvas")[0].toDataURL("image/png");console.log(JSON.stringify({"name":"getQrCodeWEB","result":{AQrCode}}));}catch(e){console.log("carregando qrcode...")})",
-      false);
+  ExecuteJS(QrCodeCapture("getQrCodeWEB", "carregando qrcode..."), false);
+}
+
+void TFrmConsole::QRCodeForm_Start() {
+  ExecuteJS(QrCodeCapture("getQrCode", "Carregando qrcode web"), false);
 }
 
 void TFrmConsole::StartQrCode(TFormQrCodeType type, bool viewForm) {
   FFormType = type;
   if (type == Ft_Http) {
+    FFrmQRCode->hide();
     SendNotificationCenterDirect(Th_ConnectingFt_HTTP, nullptr);
     QRCodeWeb_Start();
     if (viewForm) ShowConsole();
@@ -351,19 +371,103 @@ void TFrmConsole::StartQrCode(TFormQrCodeType type, bool viewForm) {
   ShowQrCodeForm(type);
 }
 
-// The separate QR-code window is not part of this program: the operator
-// scans the code on the web client's own page in this window.
-void TFrmConsole::ShowQrCodeForm(TFormQrCodeType /*type*/) {
-  ShowConsole();
+// The QR-code window's capture timer: one capture of the page's canvas, the
+// timer running again whatever the capture met.
+void TFrmConsole::OnTimerGetQrCode() {
+  QTimer* timer = FFrmQRCode->Timer();
+  timer->stop();
+  try {
+    if (FFormType == Ft_Http)
+      QRCodeWeb_Start();
+    else
+      QRCodeForm_Start();
+  } catch (...) {
+  }
+  timer->start();
 }
 
-void TFrmConsole::StopQrCodeTimer() {}
+// The operator closed the QR-code window and confirmed: a desktop login
+// is given up.
+void TFrmConsole::Int_FrmQRCodeClose() {
+  if (FFormType == Ft_Desktop) StopWebBrowser();
+}
+
+bool TFrmConsole::QrCodeFormShowing() const {
+  return FFrmQRCode->isVisible();
+}
+
+void TFrmConsole::ShowQrCodeForm(TFormQrCodeType type) {
+  if (!FFrmQRCode->isVisible()) FFrmQRCode->ShowForm(type);
+}
+
+void TFrmConsole::HideQrCodeWindow() {
+  FFrmQRCode->hide();
+}
+
+void TFrmConsole::ProcessQrCode(TQrCodeClass& qrCode) {
+  FFrmQRCode->ProcessQrCode(qrCode, [this](const TResultQRCodeClass& result) {
+    if (FOwner != nullptr && FOwner->OnGetQrCode) FOwner->OnGetQrCode(this, result);
+  });
+}
+
+void TFrmConsole::StopQrCodeTimer() {
+  FFrmQRCode->Timer()->stop();
+}
 
 void TFrmConsole::StopQrCode(TFormQrCodeType type) {
+  FFrmQRCode->hide();
   if (type == Ft_Http) DisConnect();
 }
 
+// ---- network settings ----
+
+TNetworkSettings TFrmConsole::Network() const {
+  const TChromium& c = *FChromium;
+  TNetworkSettings s;
+  s.ProxyType = c.ProxyType();
+  s.ProxyServer = c.ProxyServer();
+  s.ProxyPort = c.ProxyPort();
+  s.ProxyUsername = c.ProxyUsername();
+  s.ProxyPassword = c.ProxyPassword();
+  s.ProxyScriptURL = c.ProxyScriptURL();
+  s.ProxyByPassList = c.ProxyByPassList();
+  s.CustomHeaderName = c.CustomHeaderName();
+  s.CustomHeaderValue = c.CustomHeaderValue();
+  s.MaxConnectionsPerProxy = c.MaxConnectionsPerProxy();
+  s.ProxyScheme = c.ProxyScheme() == psSOCKS4 ? 1 : c.ProxyScheme() == psSOCKS5 ? 2 : 0;
+  return s;
+}
+
+void TFrmConsole::ApplyNetwork(const TNetworkSettings& s) {
+  TChromium& c = *FChromium;
+  c.SetProxyType(s.ProxyType);
+  c.SetProxyServer(s.ProxyServer);
+  c.SetProxyPort(s.ProxyPort);
+  c.SetProxyUsername(s.ProxyUsername);
+  c.SetProxyPassword(s.ProxyPassword);
+  c.SetProxyScriptURL(s.ProxyScriptURL);
+  c.SetProxyByPassList(s.ProxyByPassList);
+  c.SetCustomHeaderName(s.CustomHeaderName);
+  c.SetCustomHeaderValue(s.CustomHeaderValue);
+  c.SetMaxConnectionsPerProxy(s.MaxConnectionsPerProxy);
+  c.SetProxyScheme(s.ProxyScheme == 1 ? psSOCKS4 : s.ProxyScheme == 2 ? psSOCKS5 : psHTTP);
+}
+
+void TFrmConsole::UpdatePreferences() {
+  FChromium->UpdatePreferences();
+}
+
+bool TFrmConsole::ConfigureNetWork() {
+  return tmx::ConfigureNetWork(*this);
+}
+
 void TFrmConsole::ShowConsole() {
+  if (!FPlaced) {
+    // The first time over the window the operator works in (the main window).
+    QWidget* owner = QApplication::activeWindow();
+    CentreOnOwner(*this, owner != this ? owner : nullptr);
+    FPlaced = true;
+  }
   show();
   raise();
 }
@@ -451,6 +555,7 @@ void TFrmConsole::DisConnect() {
       StopMonitor();
     } catch (...) {
     }
+    ClearLastQrcodeCtr();
     FChromium->StopLoad();
     FChromium->CloseBrowser(true);
     SleepNoFreeze(200);
@@ -506,6 +611,8 @@ void TFrmConsole::closeEvent(QCloseEvent* event) {
 void TFrmConsole::FormDestroy() {
   if (FDestroyed) return;
   FDestroyed = true;
+  FFrmQRCode->FPodeFechar = true;
+  StopQrCodeTimer();
   StopConnectAndMonitorTimers();
   if (*FAlive) SendNotificationCenterDirect(Th_Destroy, nullptr);
 }

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "automation/ConsoleWindow.h"
+#include "automation/FrmConfigNetWork.h"
 #include "browser/bindings/CefInterfaces.h"
 
 class QLabel;
@@ -30,8 +31,9 @@ namespace tmx {
 class TChromium;
 class TCEFWindowParent;
 class TCEFSentinel;
+class TFrmQRCode;
 
-class TFrmConsole : public QWidget, public IConsoleWindow {
+class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowser {
  public:
   explicit TFrmConsole(QWidget* parent = nullptr);
   ~TFrmConsole() override;
@@ -53,14 +55,23 @@ class TFrmConsole : public QWidget, public IConsoleWindow {
   void PostBrowserDestroy() override;
   bool Showing() const override { return isVisible(); }
   void ShowConsole() override;
-  bool QrCodeFormShowing() const override { return false; }
+  bool QrCodeFormShowing() const override;
   void ShowQrCodeForm(TFormQrCodeType type) override;
   bool Conectado() const override { return FConectado; }
+
+  // ---- INetworkBrowser: the proxy and custom header of the browser ----
+  TNetworkSettings Network() const override;
+  void ApplyNetwork(const TNetworkSettings& settings) override;
+  void UpdatePreferences() override;
+  // The network settings window over this window's browser; true unless
+  // applying the values failed.
+  bool ConfigureNetWork();
 
   // The monitor's command: the script's startMonitor with the interval.
   void StartMonitor(int seconds);
 
   TChromium* Chromium1() const { return FChromium.get(); }
+  TFrmQRCode* FrmQRCode() const { return FFrmQRCode; }
   int LPaginaId() const { return FLPaginaId; }
   int Zoom() const { return Fzoom; }
   bool ConnectTimerActive() const;
@@ -80,6 +91,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow {
   bool RunInMainFrame(const std::string& script, bool direct, const std::string& url, int startLine) override;
   void StopConnectAndMonitorTimers() override;
   void ResetEvents() override;
+  void HideQrCodeWindow() override;
+  void ProcessQrCode(TQrCodeClass& qrCode) override;
 
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -95,6 +108,9 @@ class TFrmConsole : public QWidget, public IConsoleWindow {
   void Form_Start();
   void Form_Normal();
   void QRCodeWeb_Start();
+  void QRCodeForm_Start();
+  void OnTimerGetQrCode();
+  void Int_FrmQRCodeClose();
   void RequestCloseRAzaver();
   void BrowserDestroyMsg();
   void FormDestroy();
@@ -109,12 +125,14 @@ class TFrmConsole : public QWidget, public IConsoleWindow {
   QLabel* lbl_Versao = nullptr;
   QTimer* FTimerConnect = nullptr;
   QTimer* FTimerMonitoring = nullptr;
+  TFrmQRCode* FFrmQRCode = nullptr;  // a child window: freed with this one
 
   int FLPaginaId = 0;
   int Fzoom = 1;
   bool FCanClose = false;
   bool FConectado = false;
   bool FClosing = false;
+  bool FPlaced = false;  // placed over its owner on its first showing
   bool FDestroyed = false;
   int FCountBattery = 0;
   int FCountBatteryMax = 18;

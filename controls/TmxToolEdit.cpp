@@ -435,6 +435,7 @@ TDateTime Today() {
 TCustomDateEdit::TCustomDateEdit(QWidget* parent) : TCustomComboEdit(parent) {
   FTitle = TmxLoadStr(SDateDlgTitle);
   FPopupColor = SysColor(TSysColor::BtnFace);
+  SetDefNumGlyphs(2);  // the date bitmap holds the normal and the disabled glyph
   UpdateFormat();
   CreateCalendarPopup();
   SetGlyphKind(gkDefault);

@@ -99,6 +99,8 @@ class TCustomComboEdit : public QLineEdit {
 
  protected:
   virtual QPixmap GetDefaultBitmap() { return {}; }
+  // The number of glyphs in the default bitmap (a descendant's picture may hold several).
+  void SetDefNumGlyphs(int value) { FDefNumGlyphs = value; }
   virtual void PopupDropDown(bool DisableEdit);
   virtual void ShowPopup(QPoint Origin);
   virtual void HidePopup();

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +212,19 @@ class FakeDialogs : public IRAzaverDialogs {
   bool answer = true;
   std::vector<std::string> shown;
 };
+
+// A PNG data URL of a noisy picture (its Base64 part is well over 3000 bytes).
+inline std::string PngDataUrl(int seed) {
+  QImage image(120, 120, QImage::Format_RGB32);
+  QRandomGenerator random(seed);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xFF000000);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return "data:image/png;base64," + png.toBase64().toStdString();
+}
 
 // Runs `node --check` on a script; fails the test when node is missing.
 inline bool IsValidJavaScript(const std::string& script, std::string* diagnostics = nullptr) {

@@ -1,15 +1,22 @@
 // The console window over the engine library's fake back end: the connect
 // and monitor timers from the browser's creation to the monitored session,
 // the injection again after a new page load, and the order of the shut-down
-// (also when the engine never reports the browser's end).
+// (also when the engine never reports the browser's end); the QR code in its
+// own window for the desktop login, and the network settings applied to the
+// window's browser.
 #include "automation/FrmConsole.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 
 #include "AutomationFakes.h"
+#include "automation/FrmConfigNetWork.h"
+#include "automation/FrmQRCode.h"
 #include "automation/RAzaver.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
@@ -137,6 +144,7 @@ class FrmConsoleTest : public ::testing::Test {
   std::unique_ptr<RAzaver> razaver_;
   TFrmConsole* console_ = nullptr;
   std::vector<TTypeHeader> seen_;
+  std::vector<bool> qrCodes_;
   int titles_ = 0, seenTitles_ = 0, lastPagina_ = 0;
 };
 
@@ -185,6 +193,76 @@ TEST_F(FrmConsoleTest, TheWaitForTheBrowsersEndIsBounded) {
   razaver_->Disconnect();
   EXPECT_EQ(razaver_->Status(), Inject_Destroy);
   EXPECT_EQ(seen_, (std::vector<TTypeHeader>{Th_Disconnecting, Th_Disconnected, Th_Destroying, Th_Destroy}));
+}
+
+TEST_F(FrmConsoleTest, TheDesktopLoginShowsEachNewQrCodeInItsOwnWindow) {
+  // OnGetQrCode from the console window, with whether the picture was
+  // decoded (the component itself raises it with an empty code on its own
+  // changes of state).
+  razaver_->OnGetQrCode = [this](TObject* sender, const TResultQRCodeClass& qr) {
+    if (sender == static_cast<TObject*>(console_)) qrCodes_.push_back(qr.FAQrCodeSucess);
+  };
+  TFrmQRCode& window = *console_->FrmQRCode();
+  const size_t before = ExecutedScripts();
+  console_->StartQrCode(Ft_Desktop, false);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(console_->QrCodeFormShowing());
+  EXPECT_FALSE(console_->Showing());  // the console window stays out of the way
+  EXPECT_TRUE(window.Timer()->isActive());
+  // The first capture of the page's canvas runs at once.
+  EXPECT_TRUE(PumpUntil([&] { return ExecutedScripts() > before; }));
+
+  const std::string line = R"({"name":"getQrCode","result":{"AQrCode":")" + PngDataUrl(7) + R"("}})";
+  console_->Chromium1ConsoleMessage(line);
+  console_->Chromium1ConsoleMessage(line);  // the same code again: nothing new
+  EXPECT_EQ(qrCodes_, std::vector<bool>{true});
+  EXPECT_EQ(window.Timg_QrCode->pixmap().size(), QSize(120, 120));
+  EXPECT_EQ(window.windowTitle(), "Aponte seu celular agora!");
+
+  console_->StopQrCodeTimer();
+  EXPECT_FALSE(window.Timer()->isActive());
+
+  // The operator closes the QR-code window and confirms: the login is given up.
+  seen_.clear();
+  dialogs_.answer = true;
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(Count(Th_Abort), 1);
+  EXPECT_FALSE(console_->ConnectTimerActive());
+}
+
+TEST_F(FrmConsoleTest, TheNetworkSettingsWindowReachesTheBrowser) {
+  TChromium& browser = *console_->Chromium1();
+  browser.SetProxyServer("antigo");
+  browser.SetProxyScheme(psSOCKS5);
+  std::string shownServer, shownScheme;
+  ExecNetWorkDialog = [&](TFrmConfigNetWork& form) {
+    shownServer = form.ProxyServerEdt->text().toStdString();
+    shownScheme = form.ProxySchemeCb->currentText().toStdString();
+    form.ProxyTypeCbx->setCurrentIndex(3);
+    form.ProxyServerEdt->setText("10.0.0.1");
+    form.ProxyPortEdt->setText("3128");
+    form.ProxySchemeCb->setCurrentIndex(1);
+    form.HeaderNameEdt->setText("X-Loja");
+    form.HeaderValueEdt->setText("7");
+    form.BntOkClick();
+    return form.result();
+  };
+  const bool applied = console_->ConfigureNetWork();
+  ExecNetWorkDialog = [](TFrmConfigNetWork& form) { return form.exec(); };
+
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(shownServer, "antigo");
+  EXPECT_EQ(shownScheme, "SOCKS5");
+  EXPECT_EQ(browser.ProxyType(), 3);
+  EXPECT_EQ(browser.ProxyServer(), "10.0.0.1");
+  EXPECT_EQ(browser.ProxyPort(), 3128);
+  EXPECT_EQ(browser.ProxyScheme(), psSOCKS4);
+  EXPECT_EQ(browser.CustomHeaderName(), "X-Loja");
+  EXPECT_EQ(browser.CustomHeaderValue(), "7");
+  EXPECT_TRUE(browser.AddCustomHeader());  // the header goes out with every request
+  const auto& writes = engine_.config.iniWrites;
+  EXPECT_NE(std::find(writes.begin(), writes.end(), "Config NetWork|ProxyServer|10.0.0.1"), writes.end());
 }
 
 TEST(FrmConsolePopups, OnlyWebLinksOpenOutside) {

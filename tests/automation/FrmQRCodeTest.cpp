@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRandomGenerator>
 #include <QSpinBox>
 
 #include "automation/FrmConfigNetWork.h"
@@ -19,19 +17,6 @@
 
 namespace tmx::test {
 namespace {
-
-// A PNG data URL of a noisy picture (its Base64 part is well over 3000 bytes).
-std::string PngDataUrl(int seed) {
-  QImage image(120, 120, QImage::Format_RGB32);
-  QRandomGenerator random(seed);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, random.generate() | 0xFF000000);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return "data:image/png;base64," + png.toBase64().toStdString();
-}
 
 TQrCodeClass QrMessage(const std::string& url, unsigned tags = 0) {
   TQrCodeClass qr;

@@ -69,6 +69,13 @@ TEST_F(DateEditTest, EmptyFieldShowsTheBlankMaskAndReadsAsNoDate) {
   EXPECT_EQ(edit->Date(), Today());
 }
 
+// The button's picture holds the normal and the disabled glyph: the button
+// shows one of them, never both side by side.
+TEST_F(DateEditTest, TheButtonShowsOneGlyphOfTheDateBitmap) {
+  EXPECT_EQ(edit->NumGlyphs(), 2);
+  EXPECT_EQ(edit->Glyph().width(), 28);
+}
+
 TEST_F(DateEditTest, TypedDateIsReadBack) {
   QTest::keyClicks(edit, "25082024");
   EXPECT_EQ(edit->Text(), "25/08/2024");
