@@ -77,7 +77,7 @@ void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& Field
 // "," or ";".
 TZFieldRefs DefineFields(TDataSet* DataSet, const std::string& FieldNames, bool& OnlyDataFields,
                          IZTokenizer* Tokenizer);
-// A sort specification: fields, each optionally followed by ASC or DESC.
+// A sort order: fields, each optionally followed by ASC or DESC.
 void DefineSortedFields(TDataSet* DataSet, const std::string& IndexFieldNames, TZFieldRefs& FieldRefs,
                         TComparisonKindArray& CompareKinds, bool& OnlyDataFields);
 // For each variable of the filter expression, its field or null.

@@ -61,7 +61,7 @@ TEST_F(FieldListTest, NamesAndNumbersSeparatedByCommaOrSemicolon) {
   }
 }
 
-TEST_F(FieldListTest, SortSpecificationWithDirections) {
+TEST_F(FieldListTest, SortOrderWithDirections) {
   TZFieldRefs Fields;
   TComparisonKindArray Kinds;
   bool OnlyData = false;
