@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #ifndef TMX_SOURCE_DIR
 #define TMX_SOURCE_DIR "."
@@ -28,6 +29,26 @@ bool RequireMySql(ServerAddress& out) {
   out.password = EnvOr("TMX_MYSQL_PASSWORD");
   out.database = EnvOr("TMX_MYSQL_DATABASE", "tramontix_test");
   out.socket = EnvOr("TMX_MYSQL_SOCKET");
+  return true;
+}
+
+bool RequireFirebird(ServerAddress& out) {
+  out.host = EnvOr("TMX_FB_HOST");
+  const std::string port = EnvOr("TMX_FB_PORT");
+  const std::string passwordFile = EnvOr("TMX_FB_PASSWORD_FILE");
+  if (out.host.empty() || port.empty() || passwordFile.empty()) {
+    ADD_FAILURE() << "TMX_FB_HOST/TMX_FB_PORT/TMX_FB_PASSWORD_FILE are not set: start the test servers with "
+                     "'scripts/services start' and load 'scripts/services env' (scripts/test does both)";
+    return false;
+  }
+  std::ifstream in(passwordFile);
+  if (!in || !std::getline(in, out.password) || out.password.empty()) {
+    ADD_FAILURE() << "the Firebird password file " << passwordFile << " cannot be read";
+    return false;
+  }
+  out.port = static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
+  out.user = EnvOr("TMX_FB_USER", "SYSDBA");
+  out.database = EnvOr("TMX_FB_DATABASE");
   return true;
 }
 

@@ -25,6 +25,11 @@ std::string EnvOr(const char* name, const std::string& fallback = {});
 // (and returns false) when the variables are not set.
 bool RequireMySql(ServerAddress& out);
 
+// The Firebird server of the tests, from TMX_FB_*: host, port, user, the
+// database file on the server and the SYSDBA password read from the private
+// password file. Raises a gtest failure (and returns false) when missing.
+bool RequireFirebird(ServerAddress& out);
+
 // Folder with the test fixtures (tests/fixtures in the source tree).
 std::string FixturesDir();
 
