@@ -17,17 +17,6 @@ namespace {
 const char* ServerGroups[] = {"embedded", "server", nullptr};
 constexpr const char* DefaultDataDirArgument = "--datadir=./data/";
 
-// Raised when an operation needs an entry point the loaded library lacks.
-[[noreturn]] void RaiseMissingEntryPoint(const char* Name) {
-  throw Exception(std::string("The client library does not export ") + Name);
-}
-
-template <class F>
-F Need(F Slot, const char* Name) {
-  if (Slot == nullptr) RaiseMissingEntryPoint(Name);
-  return Slot;
-}
-
 // The running executable's path, for the embedded server's argument vector.
 std::string ExecutablePath() {
   char Buf[PATH_MAX];
@@ -67,7 +56,7 @@ bool LeaveLibrary(void* Handle) {
 
 }  // namespace
 
-#define TMX_CALL(name) Need(FApi.name, #name)
+#define TMX_CALL(name) NeedEntryPoint(FApi.name, #name)
 
 // ---------------------------------------------------------------------------
 // Construction and loading
@@ -100,9 +89,7 @@ void TZMySQLPlainDriver::UseLibraries(std::initializer_list<const char16_t*> Nam
 
 void TZMySQLPlainDriver::LoadApi() {
   FApi = TZMySQLApi();
-  auto Bind = [this](auto& Slot, const char* Name) {
-    Slot = reinterpret_cast<std::remove_reference_t<decltype(Slot)>>(FLoader->GetAddress(Name));
-  };
+  auto Bind = [this](auto& Slot, const char* Name) { BindEntryPoint(*FLoader, Slot, Name); };
 #define TMX_BIND(name) Bind(FApi.name, #name)
   TMX_BIND(mysql_affected_rows);
   TMX_BIND(mysql_character_set_name);

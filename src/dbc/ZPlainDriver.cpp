@@ -17,6 +17,10 @@ bool SameTextAscii(const UnicodeString& A, const UnicodeString& B) {
 
 }  // namespace
 
+void RaiseMissingEntryPoint(const char* Name) {
+  throw Exception(std::string("The client library does not export ") + Name);
+}
+
 TZAbstractPlainDriver::~TZAbstractPlainDriver() {
   FCodePages.clear();
   FLoader.reset();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "src/core/ZEncoding.h"
@@ -69,5 +70,21 @@ class TZAbstractPlainDriver : public RefCounted, public virtual IZPlainDriver {
                     std::uint16_t CP, const UnicodeString& ZAlias, int CharWidth, bool ConsistentCP);
   PZCodePage Arrange(PZCodePage Found, bool DoArrange);
 };
+
+// Raised when an operation needs an entry point the loaded library lacks.
+[[noreturn]] void RaiseMissingEntryPoint(const char* Name);
+
+// The bound entry point Slot, or the error naming it when it is empty.
+template <class F>
+F NeedEntryPoint(F Slot, const char* Name) {
+  if (Slot == nullptr) RaiseMissingEntryPoint(Name);
+  return Slot;
+}
+
+// Binds Slot to the loaded library's entry point Name; empty when absent.
+template <class F>
+void BindEntryPoint(const TZNativeLibraryLoader& Loader, F& Slot, const char* Name) {
+  Slot = reinterpret_cast<F>(Loader.GetAddress(Name));
+}
 
 }  // namespace tmx
