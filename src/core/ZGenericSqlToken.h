@@ -38,6 +38,10 @@ class TZGenericSQLWordState : public TZWordState {
  public:
   TZGenericSQLWordState();
   TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
+
+ protected:
+  // For dialects whose words continue over other characters (a shared table).
+  explicit TZGenericSQLWordState(const TZCharFlags::Table& shared) : TZWordState(shared) {}
 };
 
 // Quoted text with doubled quotes; double-quoted text is a word. Quoted
