@@ -625,35 +625,23 @@ Ref<IZCallableStatement> TZMySQLConnection::CreateCallableStatement(const Unicod
 
 namespace {
 
-std::mutex& RegistrationMutex() {
-  static std::mutex M;
-  return M;
-}
-
-Ref<IZDriver>& RegisteredDriver() {
-  static Ref<IZDriver> Driver;
-  return Driver;
+TZDriverRegistration& Registration() {
+  static TZDriverRegistration Instance([] { return Ref<IZDriver>(MakeRef<TZMySQLDriver>()); });
+  return Instance;
 }
 
 }  // namespace
 
 void RegisterMySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  if (RegisteredDriver()) return;
-  RegisteredDriver() = MakeRef<TZMySQLDriver>();
-  DriverManager()->RegisterDriver(RegisteredDriver());
+  Registration().Register();
 }
 
 void UnregisterMySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  if (!RegisteredDriver()) return;
-  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(RegisteredDriver());
-  RegisteredDriver().reset();
+  Registration().Unregister();
 }
 
 Ref<IZDriver> MySQLDriver() {
-  std::lock_guard<std::mutex> Lock(RegistrationMutex());
-  return RegisteredDriver();
+  return Registration().Driver();
 }
 
 }  // namespace tmx

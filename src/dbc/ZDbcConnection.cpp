@@ -230,6 +230,10 @@ void TZAbstractConnection::ResetCurrentClientCodePage(const UnicodeString& Name,
   RefreshConversions();
 }
 
+void TZAbstractConnection::SetCurrentClientCodePageID(int ID) {
+  if (FOwnCodePage && FConSettings->ClientCodePage == FOwnCodePage.get()) FOwnCodePage->ID = ID;
+}
+
 void TZAbstractConnection::OnPropertiesChange(TObject*) {}
 
 RawByteString TZAbstractConnection::ToClientRaw(const UnicodeString& Value) const {
@@ -545,5 +549,24 @@ UnicodeString TZAbstractConnection::GetDescription() {
 TZAbstractSequence::TZAbstractSequence(const Ref<IZConnection>& Connection, const UnicodeString& Name,
                                        int BlockSize)
     : FName(Name), FBlockSize(BlockSize), FConnection(Connection) {}
+
+void TZDriverRegistration::Register() {
+  std::lock_guard<std::mutex> Lock(FMutex);
+  if (FDriver) return;
+  FDriver = FFactory();
+  DriverManager()->RegisterDriver(FDriver);
+}
+
+void TZDriverRegistration::Unregister() {
+  std::lock_guard<std::mutex> Lock(FMutex);
+  if (!FDriver) return;
+  if (IZDriverManager* Manager = DriverManager()) Manager->DeregisterDriver(FDriver);
+  FDriver.reset();
+}
+
+Ref<IZDriver> TZDriverRegistration::Driver() {
+  std::lock_guard<std::mutex> Lock(FMutex);
+  return FDriver;
+}
 
 }  // namespace tmx

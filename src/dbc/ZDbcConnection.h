@@ -1,7 +1,9 @@
 // The bases of every driver, connection and sequence.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,9 @@ class TZAbstractConnection : public TZCodePagedObject, public virtual IZConnecti
   UnicodeString GetDescription();
   void CheckCharEncoding(const UnicodeString& CharSet, bool DoArrange = false);
   void ResetCurrentClientCodePage(const UnicodeString& Name, bool IsStringFieldCPConsistent);
+  // Gives the code page that ResetCurrentClientCodePage made another ID (a
+  // driver whose server reports text of an unnamed character set).
+  void SetCurrentClientCodePageID(int ID);
   void SetDateTimeFormatProperties(bool DetermineFromInfo = true);
   void CloseRegisteredStatements();
   // The number of statements registered (newest last).
@@ -200,6 +205,24 @@ class TZAbstractSequence : public RefCounted, public virtual IZSequence {
   UnicodeString FName;
   int FBlockSize;
   Ref<IZConnection> FConnection;
+};
+
+// One process-wide driver of a kind, created and registered with the driver
+// manager on the first Register and released by Unregister; each driver's
+// explicit registration calls go through one of these.
+class TZDriverRegistration {
+ public:
+  explicit TZDriverRegistration(std::function<Ref<IZDriver>()> Factory) : FFactory(std::move(Factory)) {}
+
+  void Register();
+  void Unregister();
+  // The registered driver (nullptr before Register).
+  Ref<IZDriver> Driver();
+
+ private:
+  std::mutex FMutex;
+  Ref<IZDriver> FDriver;
+  std::function<Ref<IZDriver>()> FFactory;
 };
 
 }  // namespace tmx
