@@ -6,7 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/firebird/ZDbcFirebirdMetadata.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
+#include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMessages.h"
@@ -222,6 +224,14 @@ Ref<IZPlainDriver> TZInterbase6Driver::GetPlainDriver(const TZURL& Url, bool Ini
   return Result;
 }
 
+Ref<IZTokenizer> TZInterbase6Driver::GetTokenizer() {
+  return MakeRef<TZInterbaseTokenizer>();
+}
+
+Ref<IZStatementAnalyser> TZInterbase6Driver::GetStatementAnalyser() {
+  return MakeRef<TZInterbaseStatementAnalyser>();
+}
+
 // ---------------------------------------------------------------------------
 // Connection: creation, properties, client kind
 // ---------------------------------------------------------------------------
@@ -246,6 +256,8 @@ void TZInterbase6Connection::InternalCreate() {
   FHardCommit = StrToBoolEx(FromUtf8(Property("hard_commit")));
   FXSQLDAMaxSize = 65536;
   FHandle = 0;
+  FIBMetadata = TZAbstractDatabaseMetadata::CreateMetadata<TZInterbase6DatabaseMetadata>(this, &URL());
+  SetMetadataObject(FIBMetadata);
 }
 
 std::string TZInterbase6Connection::Property(const char* Name) const {
@@ -500,6 +512,7 @@ bool TZInterbase6Connection::SettleCharacterSet() {
   ResetCurrentClientCodePage(ClientPage, false);
   // Text of every column is then raw bytes in that code page.
   SetCurrentClientCodePageID(0);
+  FIBMetadata->SetUTF8CodePageInfo();
   if (FClientCodePage == u"NONE") return false;
   URL().Properties()->SetValue("isc_dpb_lc_ctype", "NONE");
   return true;
@@ -516,6 +529,7 @@ void TZInterbase6Connection::Open() {
     Attach();
     TZAbstractConnection::Open();
     ReadServerInformation();
+    FIBMetadata->InterbaseInfo()->CollectServerInformations();
     FDatabaseCharacterSet = ReadDatabaseCharacterSet();
     if (SettleCharacterSet()) {
       InternalClose();

@@ -17,6 +17,7 @@ namespace tmx {
 
 class TZIBTransactionManager;
 class TZInterbase6Connection;
+class TZInterbase6DatabaseMetadata;
 
 // One server transaction with the cursors and on-demand blobs that still
 // read through it.
@@ -107,6 +108,8 @@ class TZInterbase6Driver : public TZAbstractDriver {
   using TZAbstractDriver::Connect;
   Ref<IZConnection> Connect(const TZURL& Url) override;
   Ref<IZPlainDriver> GetPlainDriver(const TZURL& Url, bool InitDriver) override;
+  Ref<IZTokenizer> GetTokenizer() override;
+  Ref<IZStatementAnalyser> GetStatementAnalyser() override;
   int GetMajorVersion() override { return 1; }
   int GetMinorVersion() override { return 0; }
 };
@@ -181,6 +184,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   std::array<bool, 20> FTPBReady{};
   Ref<TZIBTransactionManager> FTransactionManager;
   std::string FDatabaseCharacterSet;
+  TZInterbase6DatabaseMetadata* FIBMetadata = nullptr;  // owned through the connection's metadata
 };
 
 // Creates the process's Firebird driver and registers it with the driver

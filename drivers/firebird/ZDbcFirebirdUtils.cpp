@@ -1,5 +1,6 @@
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,33 @@ int GetDBSQLDialect(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, 
   CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
   if (Reply[0] != isc_info_db_sql_dialect) return 1;
   return ReadInterbase6Number(PlainDriver, Reply + 1);
+}
+
+UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, int InfoItem,
+                                PZConSettings ConSettings) {
+  ISC_STATUS_ARRAY Status{};
+  const char Item = static_cast<char>(InfoItem);
+  char Reply[1024] = {};
+  PlainDriver->isc_database_info(Status, Handle, 1, &Item, sizeof(Reply), Reply);
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
+  // Item, 2-byte length, count of texts, then the first text's length and bytes.
+  if (Reply[0] != Item) return UnicodeString();
+  const std::size_t Length = std::min<std::size_t>(static_cast<unsigned char>(Reply[4]), sizeof(Reply) - 5);
+  return PRawToUnicode(Reply + 5, Length, ClientCP(ConSettings));
+}
+
+bool IsCharacterFieldType(int FieldType) {
+  switch (FieldType) {
+    case 14:
+    case 15:
+    case 37:
+    case 38:
+    case 40:
+    case 41:
+      return true;
+    default:
+      return false;
+  }
 }
 
 int ParseFirebirdVersionText(const std::string& Text) {

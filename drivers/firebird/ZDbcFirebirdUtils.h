@@ -51,6 +51,12 @@ int ReadInterbase6Number(IZInterbasePlainDriver* PlainDriver, const char* Positi
 // The database's SQL dialect; 1 when the server does not tell.
 int GetDBSQLDialect(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, PZConSettings ConSettings);
 
+// A text item of the database information (isc_info_version and the like):
+// its first text, decoded with the client code page; empty when the reply
+// does not carry the item.
+UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, int InfoItem,
+                                PZConSettings ConSettings);
+
 // A version text of the library or the server ("LI-V3.0.11.33637 Firebird
 // 3.0") as major * 1000000 + minor * 1000 + release; -1 when the text does
 // not name Firebird.
@@ -60,6 +66,10 @@ int ParseFirebirdVersionText(const std::string& Text);
 // port and database and the "fb_protocol" property.
 std::string ConstructConnectionString(const std::string& Host, int Port, const std::string& Database,
                                       const std::string& FbProtocol, bool IsFirebirdLib, int ClientVersion);
+
+// True for the catalogue's character type codes (CHAR, VARCHAR, CSTRING and
+// their variants), whose subtype field holds no character set.
+bool IsCharacterFieldType(int FieldType);
 
 // "SQL_VARYING" and the like; "Unknown" for other codes.
 const char* GetNameSqlType(int SqlType);
