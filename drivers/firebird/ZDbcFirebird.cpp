@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZFastCode.h"
@@ -603,10 +604,41 @@ int TZInterbase6Connection::PingServer() {
   return 0;
 }
 
-bool TZInterbase6Connection::StoredProcedureIsSelectable(const UnicodeString&) {
-  // Answered from the catalogue through a statement of this connection,
-  // which this driver does not offer yet.
-  RaiseUnsupportedException();
+bool TZInterbase6Connection::StoredProcedureIsSelectable(const UnicodeString& ProcName) {
+  const std::string Name = ToUtf8(ProcName);
+  const int Cached = FProcedureTypesCache.IndexOf(Name);
+  if (Cached >= 0) return FProcedureTypesCache.Objects(Cached) != nullptr;
+  std::string Quoted;
+  for (char C : Name) Quoted += C == '\'' ? std::string("''") : std::string(1, C);
+  Ref<IZStatement> Statement = CreateRegularStatement(nullptr);
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(
+      FromUtf8("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '" + Quoted + "'"));
+  if (!RS->Next()) {
+    RS->Close();
+    Statement->Close();
+    RaiseUnsupportedException();
+  }
+  const bool Selectable = RS->GetShort(1) == 1;
+  RS->Close();
+  Statement->Close();
+  // The flag object only marks the name; it is never dereferenced.
+  FProcedureTypesCache.AddObject(Name, Selectable ? this : nullptr);
+  return Selectable;
+}
+
+// ---------------------------------------------------------------------------
+// Statement factories: every statement is prepared on the server.
+// ---------------------------------------------------------------------------
+
+Ref<IZStatement> TZInterbase6Connection::CreateRegularStatement(TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), UnicodeString(), Info);
+}
+
+Ref<IZPreparedStatement> TZInterbase6Connection::CreatePreparedStatement(const UnicodeString& SQL,
+                                                                         TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), SQL, Info);
 }
 
 // ---------------------------------------------------------------------------

@@ -149,6 +149,8 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void InternalCreate() override;
   void InternalClose() override;
   void OnPropertiesChange(TObject* Sender) override;
+  Ref<IZStatement> CreateRegularStatement(TStrings* Info) override;
+  Ref<IZPreparedStatement> CreatePreparedStatement(const UnicodeString& SQL, TStrings* Info) override;
 
  private:
   void DetermineClientTypeAndVersion();
