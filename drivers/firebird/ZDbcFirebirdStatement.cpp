@@ -95,14 +95,6 @@ TZInterbase6PreparedStatement::~TZInterbase6PreparedStatement() {
   }
 }
 
-void TZInterbase6PreparedStatement::CloseOpenResultSet() {
-  if (const Ref<IZResultSet> Last = FLastResultSet) Last->Close();
-  if (IZResultSet* Open = FOpenResultSet) {
-    FOpenResultSet = nullptr;
-    Open->Close();
-  }
-}
-
 void TZInterbase6PreparedStatement::Prepare() {
   if (FPrepared) return;
   PZConSettings CS = FConnection->GetConSettings();

@@ -38,7 +38,6 @@ class TZInterbase6PreparedStatement : public TZAbstractPreparedStatement {
   void BindBlob(int Index, const RawByteString& Data);
   int AffectedRows();
   void CommitUnderAutoCommit();
-  void CloseOpenResultSet();
 
   IZInterbase6Connection* FIbConnection;  // uncounted: the base holds the connection
   Ref<IZInterbasePlainDriver> FPlainDriver;
