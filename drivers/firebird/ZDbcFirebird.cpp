@@ -86,16 +86,16 @@ isc_tr_handle* TZIBTransaction::GetTrHandle() {
 }
 
 bool TZIBTransaction::TestCachedResultsAndForceFetchAll() {
-  for (const Ref<IZResultSet>& Cursor : FOpenCursors)
+  for (IZResultSet* Cursor : FOpenCursors)
     if (Cursor->GetType() == rtForwardOnly) return false;
   while (!FOpenCursors.empty()) {
     const std::size_t Before = FOpenCursors.size();
-    Ref<IZResultSet> Cursor = FOpenCursors.back();
+    Ref<IZResultSet> Cursor(FOpenCursors.back());
     const int Row = Cursor->GetRow();
     Cursor->Last();  // fetches every row; the cursor deregisters itself
     Cursor->MoveAbsolute(Row);
     // A cursor that did not let go would keep this loop going for ever.
-    if (FOpenCursors.size() == Before && FOpenCursors.back() == Cursor) FOpenCursors.pop_back();
+    if (FOpenCursors.size() == Before && FOpenCursors.back() == Cursor.get()) FOpenCursors.pop_back();
   }
   return true;
 }
@@ -148,7 +148,7 @@ void TZIBTransaction::CloseTransaction() {
     Rollback();
 }
 
-void TZIBTransaction::RegisterOpencursor(const Ref<IZResultSet>& CursorRS) {
+void TZIBTransaction::RegisterOpencursor(IZResultSet* CursorRS) {
   FOpenCursors.push_back(CursorRS);
 }
 
@@ -156,7 +156,7 @@ void TZIBTransaction::RegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) {
   FOpenUncachedLobs.push_back(Lob);
 }
 
-void TZIBTransaction::DeRegisterOpenCursor(const Ref<IZResultSet>& CursorRS) {
+void TZIBTransaction::DeRegisterOpenCursor(IZResultSet* CursorRS) {
   auto It = std::find(FOpenCursors.begin(), FOpenCursors.end(), CursorRS);
   if (It == FOpenCursors.end()) throw Exception("Wrong DeRegisterOpenCursor beahvior");
   FOpenCursors.erase(It);

@@ -79,7 +79,7 @@ void TZInterbase6XSQLDAResultSet::Open() {
     FColumnsInfo.push_back(std::move(Info));
   }
   FCursorOpen = true;
-  FTransaction->RegisterOpencursor(Ref<IZResultSet>(this));
+  FTransaction->RegisterOpencursor(static_cast<IZResultSet*>(this));
   TZAbstractResultSet::Open();
 }
 
@@ -88,8 +88,9 @@ void TZInterbase6XSQLDAResultSet::EndCursor() {
   FCursorOpen = false;
   ISC_STATUS_ARRAY Status{};
   FPlainDriver->isc_dsql_free_statement(Status, FStmtHandle, DSQL_close);
+  // No counted reference to this: it may be on its way out.
   Ref<IZIBTransaction> Transaction = FTransaction;
-  Transaction->DeRegisterOpenCursor(Ref<IZResultSet>(this));
+  Transaction->DeRegisterOpenCursor(static_cast<IZResultSet*>(this));
 }
 
 bool TZInterbase6XSQLDAResultSet::Next() {
