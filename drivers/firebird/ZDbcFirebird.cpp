@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "drivers/firebird/ZDbcFirebirdMetadata.h"
+#include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/SysUtils.h"
@@ -87,16 +88,16 @@ isc_tr_handle* TZIBTransaction::GetTrHandle() {
 }
 
 bool TZIBTransaction::TestCachedResultsAndForceFetchAll() {
-  for (const Ref<IZResultSet>& Cursor : FOpenCursors)
+  for (IZResultSet* Cursor : FOpenCursors)
     if (Cursor->GetType() == rtForwardOnly) return false;
   while (!FOpenCursors.empty()) {
     const std::size_t Before = FOpenCursors.size();
-    Ref<IZResultSet> Cursor = FOpenCursors.back();
+    Ref<IZResultSet> Cursor(FOpenCursors.back());
     const int Row = Cursor->GetRow();
     Cursor->Last();  // fetches every row; the cursor deregisters itself
     Cursor->MoveAbsolute(Row);
     // A cursor that did not let go would keep this loop going for ever.
-    if (FOpenCursors.size() == Before && FOpenCursors.back() == Cursor) FOpenCursors.pop_back();
+    if (FOpenCursors.size() == Before && FOpenCursors.back() == Cursor.get()) FOpenCursors.pop_back();
   }
   return true;
 }
@@ -149,7 +150,7 @@ void TZIBTransaction::CloseTransaction() {
     Rollback();
 }
 
-void TZIBTransaction::RegisterOpencursor(const Ref<IZResultSet>& CursorRS) {
+void TZIBTransaction::RegisterOpencursor(IZResultSet* CursorRS) {
   FOpenCursors.push_back(CursorRS);
 }
 
@@ -157,7 +158,7 @@ void TZIBTransaction::RegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) {
   FOpenUncachedLobs.push_back(Lob);
 }
 
-void TZIBTransaction::DeRegisterOpenCursor(const Ref<IZResultSet>& CursorRS) {
+void TZIBTransaction::DeRegisterOpenCursor(IZResultSet* CursorRS) {
   auto It = std::find(FOpenCursors.begin(), FOpenCursors.end(), CursorRS);
   if (It == FOpenCursors.end()) throw Exception("Wrong DeRegisterOpenCursor beahvior");
   FOpenCursors.erase(It);
@@ -617,10 +618,41 @@ int TZInterbase6Connection::PingServer() {
   return 0;
 }
 
-bool TZInterbase6Connection::StoredProcedureIsSelectable(const UnicodeString&) {
-  // Answered from the catalogue through a statement of this connection,
-  // which this driver does not offer yet.
-  RaiseUnsupportedException();
+bool TZInterbase6Connection::StoredProcedureIsSelectable(const UnicodeString& ProcName) {
+  const std::string Name = ToUtf8(ProcName);
+  const int Cached = FProcedureTypesCache.IndexOf(Name);
+  if (Cached >= 0) return FProcedureTypesCache.Objects(Cached) != nullptr;
+  std::string Quoted;
+  for (char C : Name) Quoted += C == '\'' ? std::string("''") : std::string(1, C);
+  Ref<IZStatement> Statement = CreateRegularStatement(nullptr);
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(
+      FromUtf8("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = '" + Quoted + "'"));
+  if (!RS->Next()) {
+    RS->Close();
+    Statement->Close();
+    RaiseUnsupportedException();
+  }
+  const bool Selectable = RS->GetShort(1) == 1;
+  RS->Close();
+  Statement->Close();
+  // The flag object only marks the name; it is never dereferenced.
+  FProcedureTypesCache.AddObject(Name, Selectable ? this : nullptr);
+  return Selectable;
+}
+
+// ---------------------------------------------------------------------------
+// Statement factories: every statement is prepared on the server.
+// ---------------------------------------------------------------------------
+
+Ref<IZStatement> TZInterbase6Connection::CreateRegularStatement(TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), UnicodeString(), Info);
+}
+
+Ref<IZPreparedStatement> TZInterbase6Connection::CreatePreparedStatement(const UnicodeString& SQL,
+                                                                         TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), SQL, Info);
 }
 
 // ---------------------------------------------------------------------------

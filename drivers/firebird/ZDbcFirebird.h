@@ -30,9 +30,9 @@ class IZIBTransaction : public virtual IInterface {
   virtual void CloseTransaction() = 0;
   virtual int StartTransaction() = 0;
   virtual isc_tr_handle* GetTrHandle() = 0;
-  virtual void RegisterOpencursor(const Ref<IZResultSet>& CursorRS) = 0;
+  virtual void RegisterOpencursor(IZResultSet* CursorRS) = 0;
   virtual void RegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) = 0;
-  virtual void DeRegisterOpenCursor(const Ref<IZResultSet>& CursorRS) = 0;
+  virtual void DeRegisterOpenCursor(IZResultSet* CursorRS) = 0;
   virtual void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) = 0;
   virtual int GetExplicitTransactionCount() = 0;
   virtual int GetOpenCursorCount() = 0;
@@ -62,9 +62,9 @@ class TZIBTransaction : public TZCodePagedObject, public virtual IZIBTransaction
   void CloseTransaction() override;
   int StartTransaction() override;
   isc_tr_handle* GetTrHandle() override;
-  void RegisterOpencursor(const Ref<IZResultSet>& CursorRS) override;
+  void RegisterOpencursor(IZResultSet* CursorRS) override;
   void RegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) override;
-  void DeRegisterOpenCursor(const Ref<IZResultSet>& CursorRS) override;
+  void DeRegisterOpenCursor(IZResultSet* CursorRS) override;
   void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) override;
   int GetExplicitTransactionCount() override { return FExplicitTransactionCounter; }
   int GetOpenCursorCount() override { return static_cast<int>(FOpenCursors.size()); }
@@ -80,7 +80,9 @@ class TZIBTransaction : public TZCodePagedObject, public virtual IZIBTransaction
   TZIBTransactionManager* FOwner;  // uncounted; the manager outlives its members' use
   bool fDoCommit = false;
   bool fDoLog = true;
-  std::vector<Ref<IZResultSet>> FOpenCursors;
+  // Uncounted: a cursor deregisters itself when it reaches its end or
+  // closes, so a result set the caller lets go of is not kept alive here.
+  std::vector<IZResultSet*> FOpenCursors;
   std::vector<Ref<IZBlob>> FOpenUncachedLobs;
   isc_tr_handle FTrHandle = 0;
   int FExplicitTransactionCounter = 0;
@@ -152,6 +154,8 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void InternalCreate() override;
   void InternalClose() override;
   void OnPropertiesChange(TObject* Sender) override;
+  Ref<IZStatement> CreateRegularStatement(TStrings* Info) override;
+  Ref<IZPreparedStatement> CreatePreparedStatement(const UnicodeString& SQL, TStrings* Info) override;
 
  private:
   void DetermineClientTypeAndVersion();

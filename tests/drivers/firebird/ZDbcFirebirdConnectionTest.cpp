@@ -119,14 +119,14 @@ TEST_F(FirebirdConnectionTest, CommitWithAnOpenForwardCursorKeepsItsTransaction)
   Ref<IZIBTransaction> First = Native(Connection).GetActiveTransaction();
   const isc_tr_handle Handle = *First->GetTrHandle();
   Ref<IZResultSet> Cursor = FakeCursor(rtForwardOnly);
-  First->RegisterOpencursor(Cursor);
+  First->RegisterOpencursor(Cursor.get());
   Connection->Commit();
   // The cursor's transaction lives on, retained; new work gets a new one.
   EXPECT_EQ(*First->GetTrHandle(), Handle);
   Ref<IZIBTransaction> Second = Native(Connection).GetActiveTransaction();
   EXPECT_NE(Second.get(), First.get());
   EXPECT_NE(*Second->GetTrHandle(), Handle);
-  First->DeRegisterOpenCursor(Cursor);
+  First->DeRegisterOpenCursor(Cursor.get());
   First.reset();  // the last reference commits it for real
   EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = " +
                                      std::to_string(Handle)),
@@ -138,7 +138,8 @@ TEST_F(FirebirdConnectionTest, CommitWithOnlyScrollableCursorsIsHard) {
   Connection->SetAutoCommit(false);
   Ref<IZIBTransaction> First = Native(Connection).GetActiveTransaction();
   First->GetTrHandle();
-  First->RegisterOpencursor(FakeCursor(rtScrollInsensitive));
+  Ref<IZResultSet> Scrollable = FakeCursor(rtScrollInsensitive);
+  First->RegisterOpencursor(Scrollable.get());
   Connection->Commit();
   EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), First.get())
       << "the transaction object is reused";
