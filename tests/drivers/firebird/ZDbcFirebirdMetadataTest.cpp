@@ -11,6 +11,7 @@
 #include "drivers/firebird/ZDbcFirebirdMetadata.h"
 #include "drivers/firebird/ZFirebirdToken.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
+#include "tests/support/CatalogRows.h"
 
 namespace tmx::test {
 namespace {
@@ -79,34 +80,6 @@ TEST_F(FirebirdMetadataTest, NoneDatabaseGivesTheMetadataUtf8Settings) {
   ISC_STATUS_ARRAY Status{};
   EXPECT_EQ(Ib.GetPlainDriver()->isc_drop_database(Status, Ib.GetDBHandle()), 0);
   *Ib.GetDBHandle() = 0;
-}
-
-// The values of one column of every row, "<null>" for null.
-std::vector<std::string> ColumnValues(const Ref<IZResultSet>& RS, const char16_t* Name) {
-  std::vector<std::string> Values;
-  RS->BeforeFirst();
-  const int Column = RS->FindColumn(Name);
-  EXPECT_GT(Column, 0) << U8(Name);
-  while (RS->Next()) Values.push_back(RS->IsNull(Column) ? "<null>" : U8(RS->GetString(Column)));
-  RS->BeforeFirst();
-  return Values;
-}
-
-// The row whose column Key holds Value, as column label -> text.
-std::map<std::string, std::string> RowWhere(const Ref<IZResultSet>& RS, const char16_t* Key,
-                                            const std::string& Value) {
-  std::map<std::string, std::string> Row;
-  RS->BeforeFirst();
-  const int KeyColumn = RS->FindColumn(Key);
-  Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
-  while (RS->Next()) {
-    if (U8(RS->GetString(KeyColumn)) != Value) continue;
-    for (int I = 1; I <= Meta->GetColumnCount(); ++I)
-      Row[U8(Meta->GetColumnLabel(I))] = RS->IsNull(I) ? "<null>" : U8(RS->GetString(I));
-    break;
-  }
-  RS->BeforeFirst();
-  return Row;
 }
 
 // The schema lives in a database of its own: DDL of other test programs on
