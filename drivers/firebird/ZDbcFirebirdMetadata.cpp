@@ -369,8 +369,6 @@ void TZInterbase6DatabaseMetadata::FillColumnRow(IZVirtualResultSet& Result, TQu
 Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetTablePrivileges(
     const UnicodeString&, const UnicodeString&, const UnicodeString& TableNamePattern) {
   const UnicodeString TableCond = ConstructNameCondition(TableNamePattern, u"a.RDB$RELATION_NAME");
-  // The type names are those of the object-type list only: other lists of
-  // RDB$TYPES name the same numbers and would repeat every row.
   const UnicodeString SQL =
       u"SELECT NULL AS TABLE_CAT, NULL AS TABLE_SCHEM,  a.RDB$RELATION_NAME as TABLE_NAME, a.RDB$GRANTOR AS "
       u"GRANTOR,  "
@@ -378,7 +376,7 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetTablePrivileges(
       u"ELSE "
       u"'NO' END AS IS_GRANTABLE FROM RDB$USER_PRIVILEGES a, RDB$TYPES b WHERE a.RDB$OBJECT_TYPE = "
       u"b.RDB$TYPE AND "
-      u"b.RDB$FIELD_NAME = 'RDB$OBJECT_TYPE' AND  b.RDB$TYPE_NAME IN ('RELATION', 'VIEW', 'COMPUTED_FIELD', "
+      u" b.RDB$TYPE_NAME IN ('RELATION', 'VIEW', 'COMPUTED_FIELD', "
       u"'FIELD' "
       u") AND a.RDB$FIELD_NAME IS NULL " +
       AppendCondition(TableCond) + u" ORDER BY a.RDB$RELATION_NAME, a.RDB$PRIVILEGE";
