@@ -160,6 +160,9 @@ TEST_F(FirebirdCatalogTest, TablesAndColumns) {
   Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", u"FBM%", {});
   EXPECT_EQ(ColumnValues(Tables, u"TABLE_NAME"), (std::vector<std::string>{"FBM_CHILD", "FBM_PARENT"}));
   EXPECT_EQ(ColumnValues(Tables, u"TABLE_TYPE"), (std::vector<std::string>{"TABLE", "TABLE"}));
+  // An escaped wildcard matches itself only: the server needs the ESCAPE clause.
+  EXPECT_EQ(ColumnValues(Metadata->GetTables(u"", u"", u"FBM\\_P%", {}), u"TABLE_NAME"),
+            (std::vector<std::string>{"FBM_PARENT"}));
   EXPECT_EQ(RowWhere(Metadata->GetTables(u"", u"", u"RDB$RELATIONS", {}), u"TABLE_NAME",
                      "RDB$RELATIONS")["TABLE_TYPE"],
             "SYSTEM TABLE");
