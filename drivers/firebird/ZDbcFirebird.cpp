@@ -8,6 +8,7 @@
 
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
+#include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMessages.h"
@@ -221,6 +222,14 @@ Ref<IZPlainDriver> TZInterbase6Driver::GetPlainDriver(const TZURL& Url, bool Ini
     Result->Initialize(FromUtf8(Url.LibLocation()));
   }
   return Result;
+}
+
+Ref<IZTokenizer> TZInterbase6Driver::GetTokenizer() {
+  return MakeRef<TZInterbaseTokenizer>();
+}
+
+Ref<IZStatementAnalyser> TZInterbase6Driver::GetStatementAnalyser() {
+  return MakeRef<TZInterbaseStatementAnalyser>();
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,8 @@ class TZInterbase6Driver : public TZAbstractDriver {
   Ref<IZPlainDriver> GetPlainDriver(const TZURL& Url, bool InitDriver) override;
   int GetMajorVersion() override { return 1; }
   int GetMinorVersion() override { return 0; }
+  Ref<IZTokenizer> GetTokenizer() override;
+  Ref<IZStatementAnalyser> GetStatementAnalyser() override;
 };
 
 class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInterbase6Connection {
