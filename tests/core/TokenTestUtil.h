@@ -39,4 +39,12 @@ inline std::vector<Tok> Tokens(IZTokenizer& tokenizer, const std::u16string& tex
   return r;
 }
 
+// One row of a table of tokenizer cases: a name, the input and the tokens.
+struct TokenCase {
+  const char* name;
+  std::u16string text;
+  std::vector<Tok> expected;
+  friend void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+};
+
 }  // namespace tmx::test
