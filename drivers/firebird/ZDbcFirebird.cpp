@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "drivers/firebird/ZDbcFirebirdMetadata.h"
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "drivers/firebird/ZFirebirdToken.h"
@@ -256,6 +257,7 @@ void TZInterbase6Connection::InternalCreate() {
   FHardCommit = StrToBoolEx(FromUtf8(Property("hard_commit")));
   FXSQLDAMaxSize = 65536;
   FHandle = 0;
+  SetMetadataObject(TZAbstractDatabaseMetadata::CreateMetadata<TZInterbase6DatabaseMetadata>(this, &URL()));
 }
 
 std::string TZInterbase6Connection::Property(const char* Name) const {
@@ -444,6 +446,7 @@ void TZInterbase6Connection::ReadServerInformation() {
     const auto Length = static_cast<unsigned char>(Reply[4]);
     const int Version = ParseFirebirdVersionText(std::string(Reply + 5, std::min<std::size_t>(Length, 1000)));
     FHostVersion = Version < 0 ? 0 : Version;
+    FHostIsFirebird = Version >= 0;
   }
   FXSQLDAMaxSize = FHostVersion >= Firebird30 ? Firebird3DescriptorMaxSize : 65536;
 }

@@ -140,6 +140,8 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
 
   void StartTransaction();
   bool IsFirebirdLib();
+  // The server names itself Firebird (not InterBase) in its version text.
+  bool HostIsFirebird() const { return FHostIsFirebird; }
   bool IsInterbaseLib();
   bool HardCommit() const { return FHardCommit; }
   ISC_STATUS* StatusVector() { return FStatusVector; }
@@ -176,6 +178,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   ISC_STATUS_ARRAY FStatusVector{};
   bool FHardCommit = false;
   int FHostVersion = 0;
+  bool FHostIsFirebird = false;
   int FClientVersion = -1;
   bool FIsFirebirdLib = false;
   bool FIsInterbaseLib = false;
