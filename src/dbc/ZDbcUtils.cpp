@@ -249,7 +249,7 @@ std::size_t ZDynArrayLength(const void* Value, TZSQLType SQLType, TZVariantType 
 namespace {
 
 template <class T>
-const T& ElementOf(const void* Array, std::size_t Index) {
+T ElementOf(const void* Array, std::size_t Index) {
   return static_cast<const std::vector<T>*>(Array)->at(Index);
 }
 
