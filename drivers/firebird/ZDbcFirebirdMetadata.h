@@ -42,6 +42,10 @@ class TZInterbase6DatabaseMetadata : public TZAbstractDatabaseMetadata {
 
  protected:
   Ref<IZDatabaseInfo> CreateDatabaseInfo() override;
+  // Every row has the pseudo-column RDB$DB_KEY, which changes when the row
+  // is rewritten: the one answer, whatever the table.
+  Ref<IZResultSet> UncachedGetVersionColumns(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                             const UnicodeString& Table) override;
 };
 
 }  // namespace tmx

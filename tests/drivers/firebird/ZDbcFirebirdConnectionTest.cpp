@@ -188,3 +188,26 @@ TEST_F(FirebirdConnectionTest, WrongPasswordRaisesTheServerMessage) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+TEST_F(FirebirdConnectionTest, DatabaseInformationAndVersionColumns) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZDatabaseInfo> Info = Connection->GetMetadata()->GetDatabaseInfo();
+  EXPECT_EQ(U8(Info->GetDatabaseProductName()), "Firebird");
+  EXPECT_EQ(U8(Info->GetDatabaseProductVersion()).rfind("3.0.", 0), 0u)
+      << U8(Info->GetDatabaseProductVersion());
+  EXPECT_EQ(U8(Info->GetDriverName()), "Tramontix Database Connectivity Driver for Interbase and Firebird");
+  EXPECT_TRUE(Info->SupportsArrayBindings());
+  EXPECT_TRUE(Info->StoresUpperCaseIdentifiers());
+  // The row key Firebird really has, not another server's pseudo-column.
+  Ref<IZResultSet> RS = Connection->GetMetadata()->GetVersionColumns(u"", u"", u"ANY_TABLE");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(2)), "RDB$DB_KEY");
+  EXPECT_EQ(RS->GetInt(8), 2);
+  EXPECT_FALSE(RS->Next());
+}
+
+}  // namespace
+}  // namespace tmx::test
