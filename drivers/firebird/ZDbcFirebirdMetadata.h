@@ -30,6 +30,7 @@ class TZInterbase6DatabaseInfo : public TZAbstractDatabaseInfo {
   bool SupportsTransactions() override { return true; }
   bool SupportsStoredProcedures() override { return true; }
   bool SupportsArrayBindings() override { return true; }
+  UnicodeString GetSearchStringEscape() override { return u"\\"; }
 
  private:
   TZInterbase6Connection* FirebirdConnection() const;
@@ -44,6 +45,11 @@ class TZInterbase6DatabaseMetadata : public TZAbstractDatabaseMetadata {
   Ref<IZDatabaseInfo> CreateDatabaseInfo() override;
   // Every row has the pseudo-column RDB$DB_KEY, which changes when the row
   // is rewritten: the one answer, whatever the table.
+  // Table-wide grants spread over the table's columns, and grants of single
+  // columns, matched on the granted column's name.
+  Ref<IZResultSet> UncachedGetColumnPrivileges(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                               const UnicodeString& Table,
+                                               const UnicodeString& ColumnNamePattern) override;
   Ref<IZResultSet> UncachedGetVersionColumns(const UnicodeString& Catalog, const UnicodeString& Schema,
                                              const UnicodeString& Table) override;
 };

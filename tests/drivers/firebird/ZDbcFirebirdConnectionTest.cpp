@@ -211,3 +211,29 @@ TEST_F(FirebirdConnectionTest, DatabaseInformationAndVersionColumns) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// Table-wide grants reach every column; a grant of one column is listed too.
+TEST_F(FirebirdConnectionTest, ColumnPrivilegesIncludeColumnGrants) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(u"RECREATE TABLE T_PRIV (A INTEGER, B INTEGER)");
+  Statement->ExecuteUpdate(u"GRANT SELECT ON T_PRIV TO USER_ONE");
+  Statement->ExecuteUpdate(u"GRANT UPDATE (B) ON T_PRIV TO USER_TWO");
+  Statement->Close();
+  auto Rows = [&](const char16_t* Pattern) {
+    std::vector<std::string> Result;
+    Ref<IZResultSet> RS = Connection->GetMetadata()->GetColumnPrivileges(u"", u"", u"T_PRIV", Pattern);
+    while (RS->Next())
+      if (U8(RS->GetString(6)) != "SYSDBA")  // not the owner's own grants
+        Result.push_back(U8(RS->GetString(4)) + " " + U8(RS->GetString(6)) + " " + U8(RS->GetString(7)));
+    return Result;
+  };
+  EXPECT_EQ(Rows(u"B"), (std::vector<std::string>{"B USER_ONE SELECT", "B USER_TWO UPDATE"}));
+  EXPECT_EQ(Rows(u"A"), (std::vector<std::string>{"A USER_ONE SELECT"}));
+}
+
+}  // namespace
+}  // namespace tmx::test
