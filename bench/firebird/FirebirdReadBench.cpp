@@ -12,21 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "drivers/firebird/ZDbcFirebird.h"
 #include "src/core/ZEncoding.h"
 
 namespace {
 
+using namespace tmx::bench;
+
 constexpr int RowCount = 1000000;
 constexpr const char* Query = "SELECT ID, NAME, CREATED, AMOUNT, RATIO FROM BENCH_ROWS";
-
-std::string Env(const char* Name) {
-  const char* Value = std::getenv(Name);
-  return Value ? Value : "";
-}
 
 struct TServer {
   std::string Host = Env("TMX_FB_HOST"), Port = Env("TMX_FB_PORT"), User = Env("TMX_FB_USER"),
@@ -88,18 +85,6 @@ void EnsureTable(const TServer& S) {
       ":I / 7.0); I = I + 1; END END END");
   ISC_STATUS_ARRAY Status{};
   isc_detach_database(Status, &Db);
-}
-
-struct TRow {
-  int Id;
-  std::string Name;
-  double Created, Amount, Ratio;
-};
-
-std::map<std::string, double> BestRowsPerSecond;
-
-void Record(benchmark::State& State, long Rows) {
-  State.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows), benchmark::Counter::kIsRate);
 }
 
 // Days since 1899-12-30 of an ISC_TIMESTAMP (its date counts from 1858-11-17).
@@ -165,40 +150,13 @@ void BM_B_ResultSet(benchmark::State& State) {
   Connection->Open();
   tmx::Ref<tmx::IZPreparedStatement> Statement =
       Connection->PrepareStatement(tmx::ZConvertUTF8ToString(Query, tmx::zCP_UTF8));
-  long Rows = 0;
-  TRow Row;
-  for (auto _ : State) {
-    tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
-    while (RS->Next()) {
-      Row.Id = RS->GetInt(1);
-      Row.Name = RS->GetRawByteString(2);
-      Row.Created = RS->GetTimestamp(3);
-      Row.Amount = RS->GetDouble(4);
-      Row.Ratio = RS->GetDouble(5);
-      benchmark::DoNotOptimize(Row);
-      ++Rows;
-    }
-    RS->Close();
-  }
-  Record(State, Rows);
+  ReadRowsThroughDriver(State, Statement);
   Statement->Close();
   Connection->Close();
 }
 
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_ResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-// Collects the rows/s counter of each run for the closing ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run& R : Runs) {
-      auto It = R.counters.find("rows/s");
-      if (It != R.counters.end()) BestRowsPerSecond[R.benchmark_name()] = It->second.value;
-    }
-  }
-};
 
 }  // namespace
 
@@ -212,11 +170,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
-  auto Rate = [](const char* Prefix) {
-    for (const auto& [Name, Value] : BestRowsPerSecond)
-      if (Name.rfind(Prefix, 0) == 0) return Value;
-    return 0.0;
-  };
   const double A = Rate("BM_A_"), B = Rate("BM_B_");
   std::printf("\nrows/s: (a) raw %.0f  (b) result set %.0f\n", A, B);
   if (A > 0) std::printf("ratio b/a = %.2f  (goal: at least 0.80)\n", B / A);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "drivers/firebird/ZDbcFirebirdMetadata.h"
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
@@ -217,12 +216,8 @@ Ref<IZConnection> TZInterbase6Driver::Connect(const TZURL& Url) {
 }
 
 Ref<IZPlainDriver> TZInterbase6Driver::GetPlainDriver(const TZURL& Url, bool InitDriver) {
-  Ref<IZPlainDriver> Result = TZAbstractDriver::GetPlainDriver(Url, false);
+  Ref<IZPlainDriver> Result = TZAbstractDriver::GetPlainDriver(Url, InitDriver);
   if (!Result) throw Exception("Can't receive Plaindriver!");
-  if (InitDriver) {
-    std::lock_guard<std::recursive_mutex> Lock(GlobalCriticalSection());
-    Result->Initialize(FromUtf8(Url.LibLocation()));
-  }
   return Result;
 }
 

@@ -10,8 +10,10 @@ namespace {
 
 constexpr int SqlBooleanInterbase = 590;
 constexpr int SqlBooleanFirebird = 32764;
-// Statements other than INSERT are cut after this many rows.
-constexpr int MaxNonInsertRows = 257;
+// The server allows 256 contexts of one table in a block: an INSERT takes
+// one per row, an UPDATE or DELETE two (the old and the new record).
+constexpr int MaxInsertRowsPerBlock = 255;
+constexpr int MaxOtherRowsPerBlock = 127;
 
 int Digits(int Value) {
   int Count = 1;
@@ -104,8 +106,9 @@ std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>
           1 + std::min<int>(
                   XSQLDAMaxSize / std::max(1, Plan.MemPerRow),
                   static_cast<int>(MaxExecuteBlockLength / std::max<std::size_t>(1, Header + Statement)));
-    const bool RowLimit = Rows >= Plan.MaxRowsPerBatch ||
-                          (StatementType != TZIbSqlStatementType::stInsert && Rows >= MaxNonInsertRows);
+    const int MaxRows =
+        StatementType == TZIbSqlStatementType::stInsert ? MaxInsertRowsPerBlock : MaxOtherRowsPerBlock;
+    const bool RowLimit = Rows >= Plan.MaxRowsPerBatch || Rows >= MaxRows;
     if (Rows > 0 && (RowLimit || Total + Header + Statement > MaxExecuteBlockLength)) break;
     Total += Header + Statement;
     ++Rows;

@@ -409,6 +409,8 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetColumnPrivileges(
       u"WHERE b.RDB$FIELD_NAME='RDB$OBJECT_TYPE'" +
       AppendCondition(TableCond) + AppendCondition(ColumnCond) +
       u" and b.RDB$TYPE_NAME IN ('RELATION', 'VIEW', 'COMPUTED_FIELD', 'FIELD' ) AND"
+      // Only the privileges that name a column operation (not EXECUTE or a role's membership).
+      u" a.RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R') AND"
       // A column-level grant counts as it stands; a table-level one for every
       // column that the same grantee does not hold the same privilege on by
       // a grant of its own.

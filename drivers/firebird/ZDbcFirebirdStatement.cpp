@@ -6,8 +6,10 @@
 #include <limits>
 
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
+#include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZMessages.h"
+#include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
@@ -155,6 +157,8 @@ void TZInterbase6PreparedStatement::Unprepare() {
   }
   FResultSqlda.reset();
   FParamSqlda.reset();
+  FBatchStmts.clear();
+  FBatchPlan = TZExecuteBlockPlan();
 }
 
 void TZInterbase6PreparedStatement::AfterClose() {
@@ -366,6 +370,11 @@ void TZInterbase6PreparedStatement::Execute() {
   CloseOpenResultSet();
   if (!FPrepared) Prepare();
   BindInParameters();
+  ExecuteBound();
+}
+
+void TZInterbase6PreparedStatement::ExecuteBound() {
+  if (!FPrepared) Prepare();
   PZConSettings CS = FConnection->GetConSettings();
   FPlainDriver->isc_dsql_execute(FStatus, FIbConnection->GetTrHandle(), &FStmtHandle,
                                  static_cast<unsigned short>(FIbConnection->GetDialect()),
@@ -427,6 +436,7 @@ Ref<IZResultSet> TZInterbase6PreparedStatement::ExecuteQueryPrepared() {
 }
 
 int TZInterbase6PreparedStatement::ExecuteUpdatePrepared() {
+  if (FInitialArrayCount > 0) return ExecuteArrayBatch();
   Execute();
   FLastUpdateCount = AffectedRows();
   if (FResultSqlda->GetFieldCount() > 0 && FStatementType == TZIbSqlStatementType::stSelect) {
@@ -439,6 +449,10 @@ int TZInterbase6PreparedStatement::ExecuteUpdatePrepared() {
 }
 
 bool TZInterbase6PreparedStatement::ExecutePrepared() {
+  if (FInitialArrayCount > 0) {
+    ExecuteArrayBatch();
+    return false;
+  }
   if (!FPrepared) Prepare();
   if (FStatementType == TZIbSqlStatementType::stSelect ||
       FStatementType == TZIbSqlStatementType::stSelectForUpdate) {
@@ -447,6 +461,90 @@ bool TZInterbase6PreparedStatement::ExecutePrepared() {
   }
   ExecuteUpdatePrepared();
   return false;
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+// ---------------------------------------------------------------------------
+
+Ref<TZInterbase6PreparedStatement> TZInterbase6PreparedStatement::BlockStatement(const std::string& Text,
+                                                                                 int Rows) {
+  for (auto& [Held, Statement] : FBatchStmts)
+    if (Held == Rows) return Statement;
+  PZConSettings CS = FConnection->GetConSettings();
+  const std::uint16_t CP =
+      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
+  auto Statement = MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(FIbConnection),
+                                                          ZRawToUnicode(Text, CP), nullptr);
+  Statement->Prepare();
+  // A full chunk and a remainder: the older of two others makes room.
+  if (FBatchStmts.size() >= 2) FBatchStmts.erase(FBatchStmts.begin());
+  FBatchStmts.emplace_back(Rows, Statement);
+  return Statement;
+}
+
+int TZInterbase6PreparedStatement::ExecuteArrayBatch() {
+  CloseOpenResultSet();
+  if (!FPrepared) Prepare();
+  PZConSettings CS = FConnection->GetConSettings();
+  const std::uint16_t CP =
+      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
+  // The statement's text cut at its parameter markers.
+  std::vector<std::string> Tokens;
+  std::vector<bool> IsParam;
+  std::u16string Piece;
+  Ref<TZInterbaseTokenizer> Tokenizer = MakeRef<TZInterbaseTokenizer>();
+  for (const TZToken& Token : Tokenizer->TokenizeBuffer(FWSQL, TZTokenOptions{toSkipEOF})) {
+    if (Token.TokenType == ttSymbol && Token.Value == u"?") {
+      Tokens.push_back(ZUnicodeToRaw(Piece, CP));
+      IsParam.push_back(false);
+      Tokens.push_back("?");
+      IsParam.push_back(true);
+      Piece.clear();
+    } else {
+      Piece += Token.Value;
+    }
+  }
+  Tokens.push_back(ZUnicodeToRaw(Piece, CP));
+  IsParam.push_back(false);
+
+  const int Rows = FInitialArrayCount;
+  const int ParamCount = FParamSqlda->GetFieldCount();
+  const bool WasAutoCommit = FConnection->GetAutoCommit();
+  if (WasAutoCommit) FConnection->SetAutoCommit(false);
+  try {
+    for (int Offset = 0; Offset < Rows;) {
+      const std::string Text =
+          GetExecuteBlockString(*FParamSqlda, IsParam, ParamCount, Rows - Offset, Tokens, FPlainDriver.get(),
+                                FBatchPlan, FStatementType, FIbConnection->GetXSQLDAMaxSize());
+      const int BlockRows = FBatchPlan.RowsInBlock;
+      Ref<TZInterbase6PreparedStatement> Block = BlockStatement(Text, BlockRows);
+      for (int r = 0; r < BlockRows; ++r)
+        for (int j = 0; j < ParamCount; ++j) {
+          const TZVariant& Value = FInParamValues[static_cast<std::size_t>(j)];
+          Block->BindValue(r * ParamCount + j,
+                           Value.VType == vtArray
+                               ? ZArrayElement(Value.VArray, static_cast<std::size_t>(Offset + r))
+                               : Value);
+        }
+      Block->ExecuteBound();
+      Offset += BlockRows;
+    }
+    if (WasAutoCommit) FConnection->Commit();
+  } catch (...) {
+    if (WasAutoCommit) {
+      try {
+        FConnection->Rollback();
+      } catch (...) {
+        // The batch's own failure is the one to report.
+      }
+      FConnection->SetAutoCommit(true);
+    }
+    throw;
+  }
+  if (WasAutoCommit) FConnection->SetAutoCommit(true);
+  FLastUpdateCount = Rows;
+  return Rows;
 }
 
 }  // namespace tmx

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "drivers/firebird/ZDbcFirebird.h"
+#include "drivers/firebird/ZDbcFirebirdExecuteBlock.h"
 #include "drivers/firebird/ZDbcFirebirdSqlda.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "src/dbc/ZDbcStatement.h"
@@ -27,6 +28,10 @@ class TZInterbase6PreparedStatement : public TZAbstractPreparedStatement {
   void Unprepare() override;
 
   TZIbSqlStatementType StatementType() const { return FStatementType; }
+  // A block statement of a batch: its rows' values go straight into the
+  // input descriptor, then it runs without binding its own values.
+  void BindValue(int Index, const TZVariant& Value) { BindParameter(Index, Value); }
+  void ExecuteBound();
 
  protected:
   void BindInParameters() override;
@@ -34,6 +39,10 @@ class TZInterbase6PreparedStatement : public TZAbstractPreparedStatement {
 
  private:
   void Execute();
+  // Runs the array-bound parameters as EXECUTE BLOCK statements in full
+  // chunks and a remainder, all in one transaction.
+  int ExecuteArrayBatch();
+  Ref<TZInterbase6PreparedStatement> BlockStatement(const std::string& Text, int Rows);
   void BindParameter(int Index, const TZVariant& Value);
   void BindBlob(int Index, const RawByteString& Data);
   int AffectedRows();
@@ -46,6 +55,9 @@ class TZInterbase6PreparedStatement : public TZAbstractPreparedStatement {
   std::unique_ptr<TZSQLDA> FParamSqlda;
   std::unique_ptr<TZSQLDA> FResultSqlda;
   ISC_STATUS_ARRAY FStatus{};
+  TZExecuteBlockPlan FBatchPlan;
+  // The block statements of the full chunk and of the remainder, by rows.
+  std::vector<std::pair<int, Ref<TZInterbase6PreparedStatement>>> FBatchStmts;
 };
 
 }  // namespace tmx

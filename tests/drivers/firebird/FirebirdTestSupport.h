@@ -14,16 +14,10 @@
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "src/core/ZEncoding.h"
 #include "src/dbc/ZPlainLoader.h"
+#include "tests/support/DriverTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
-
-inline UnicodeString U16(const std::string& S) {
-  return ZConvertUTF8ToString(S, zCP_UTF8);
-}
-inline std::string U8(const UnicodeString& S) {
-  return ZConvertStringToUTF8(S, zCP_UTF8);
-}
 
 inline std::vector<std::string> LibraryNames(const TZNativeLibraryLoader& Loader) {
   std::vector<std::string> Result;
@@ -31,14 +25,12 @@ inline std::vector<std::string> LibraryNames(const TZNativeLibraryLoader& Loader
   return Result;
 }
 
-// "zdbc:<protocol>://host:port/<database file>?username=..;password=..".
-inline std::string FirebirdUrl(const ServerAddress& Server, const std::string& Database,
+// The URL of the test server with another database file on it.
+inline std::string FirebirdUrl(ServerAddress Server, const std::string& Database,
                                const std::string& Protocol = "firebird",
                                const std::string& Properties = std::string()) {
-  std::string Url = "zdbc:" + Protocol + "://" + Server.host + ":" + std::to_string(Server.port) + "/" +
-                    Database + "?username=" + Server.user + ";password=" + Server.password;
-  if (!Properties.empty()) Url += ";" + Properties;
-  return Url;
+  Server.database = Database;
+  return ServerUrl(Server, Protocol, Properties);
 }
 
 inline IZInterbase6Connection& Native(const Ref<IZConnection>& Connection) {

@@ -188,3 +188,49 @@ TEST_F(FirebirdConnectionTest, WrongPasswordRaisesTheServerMessage) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+TEST_F(FirebirdConnectionTest, DatabaseInformationAndVersionColumns) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZDatabaseInfo> Info = Connection->GetMetadata()->GetDatabaseInfo();
+  EXPECT_EQ(U8(Info->GetDatabaseProductName()), "Firebird");
+  // The product version is the server's own words after its name, taken
+  // from the version text the server reports.
+  EXPECT_EQ(U8(Info->GetDatabaseProductVersion()), "3.0");
+  EXPECT_NE(U8(Info->GetServerVersion()).find("Firebird 3.0"), std::string::npos)
+      << U8(Info->GetServerVersion());
+  EXPECT_EQ(U8(Info->GetDriverName()), "Tramontix Database Connectivity Driver for Interbase and Firebird");
+  EXPECT_TRUE(Info->SupportsArrayBindings());
+  EXPECT_TRUE(Info->StoresUpperCaseIdentifiers());
+  // The row key Firebird really has, not another server's pseudo-column.
+  Ref<IZResultSet> RS = Connection->GetMetadata()->GetVersionColumns(u"", u"", u"ANY_TABLE");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(2)), "RDB$DB_KEY");
+  EXPECT_EQ(RS->GetInt(8), 2);
+  EXPECT_FALSE(RS->Next());
+}
+
+// Table-wide grants reach every column; a grant of one column is listed too.
+TEST_F(FirebirdConnectionTest, ColumnPrivilegesIncludeColumnGrants) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(u"RECREATE TABLE T_PRIV (A INTEGER, B INTEGER)");
+  Statement->ExecuteUpdate(u"GRANT SELECT ON T_PRIV TO USER_ONE");
+  Statement->ExecuteUpdate(u"GRANT UPDATE (B) ON T_PRIV TO USER_TWO");
+  Statement->Close();
+  auto Rows = [&](const char16_t* Pattern) {
+    std::vector<std::string> Result;
+    Ref<IZResultSet> RS = Connection->GetMetadata()->GetColumnPrivileges(u"", u"", u"T_PRIV", Pattern);
+    while (RS->Next())
+      if (U8(RS->GetString(6)) != "SYSDBA")  // not the owner's own grants
+        Result.push_back(U8(RS->GetString(4)) + " " + U8(RS->GetString(6)) + " " + U8(RS->GetString(7)));
+    return Result;
+  };
+  EXPECT_EQ(Rows(u"B"), (std::vector<std::string>{"B USER_ONE SELECT", "B USER_TWO UPDATE"}));
+  EXPECT_EQ(Rows(u"A"), (std::vector<std::string>{"A USER_ONE SELECT"}));
+}
+
+}  // namespace
+}  // namespace tmx::test

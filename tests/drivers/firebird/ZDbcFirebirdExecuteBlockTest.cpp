@@ -76,14 +76,15 @@ TEST_F(FirebirdExecuteBlockTest, TypeTokensFollowTheDescribedTypes) {
                                       " DECIMAL(4,1)=?", " BLOB SUB_TYPE TEXT=?", " BOOLEAN=?", " DATE=?"}));
 }
 
-TEST_F(FirebirdExecuteBlockTest, OtherStatementsStopAfter257Rows) {
+// The server refuses a block that names one table more than 256 times.
+TEST_F(FirebirdExecuteBlockTest, BlocksStayWithinTheServersContexts) {
   Describe({{SQL_LONG, 4}});
   TZExecuteBlockPlan Plan;
   Block({"UPDATE T SET A = A + 1 WHERE ID = ", "?"}, 300, TZIbSqlStatementType::stUpdate, Plan);
-  EXPECT_EQ(Plan.RowsInBlock, 257);
+  EXPECT_EQ(Plan.RowsInBlock, 127);
   TZExecuteBlockPlan InsertPlan;
   Block({"INSERT INTO T VALUES (", "?", ")"}, 300, TZIbSqlStatementType::stInsert, InsertPlan);
-  EXPECT_EQ(InsertPlan.RowsInBlock, 300);
+  EXPECT_EQ(InsertPlan.RowsInBlock, 255);
 }
 
 TEST_F(FirebirdExecuteBlockTest, BlocksNeverGrowPastTheLimit) {

@@ -217,6 +217,37 @@ TEST_F(FirebirdStatementTest, GetIntOfAWideValueRaises) {
   RS->Close();
 }
 
+// A commit while a forward-only cursor is open keeps the cursor's
+// transaction (commit retaining): the cursor reads on, new work runs in a
+// new transaction, and the old one ends with the cursor.
+TEST_F(FirebirdStatementTest, CommitKeepsAnOpenCursorReading) {
+  Ref<IZPreparedStatement> Ins = Insert("ID, C_VAR", 2);
+  for (int Id = 1; Id <= 5; ++Id) {
+    Ins->SetInt(1, Id);
+    Ins->SetString(2, U16("v" + std::to_string(Id)));
+    Ins->ExecuteUpdatePrepared();
+  }
+  Connection->SetAutoCommit(false);
+  Ref<IZStatement> Reader = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Reader->ExecuteQuery(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 1);
+  Ref<IZIBTransaction> CursorTransaction = Native(Connection).GetActiveTransaction();
+  EXPECT_EQ(CursorTransaction->GetOpenCursorCount(), 1);
+  Exec("UPDATE T_TYPES SET C_VAR = 'changed' WHERE ID = 5");
+  Connection->Commit();
+  EXPECT_NE(Native(Connection).GetActiveTransaction().get(), CursorTransaction.get());
+  int Read = 1;
+  while (RS->Next()) ++Read;
+  EXPECT_EQ(Read, 5) << "the cursor read on after the commit";
+  EXPECT_EQ(CursorTransaction->GetOpenCursorCount(), 0) << "the cursor let go of its transaction at its end";
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_TYPES WHERE C_VAR = 'changed'"), 1)
+      << "the commit took effect";
+  RS->Close();
+  Reader->Close();
+}
+
 TEST_F(FirebirdStatementTest, ServerErrorsCarryTheirCode) {
   Ref<IZStatement> Statement = Connection->CreateStatement();
   try {
