@@ -36,11 +36,11 @@ function(tmx_add_library name)
   endif()
 endfunction()
 
-# tmx_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...])
+# tmx_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENV ...] [LOCK name])
 # One GoogleTest executable linked with the shared test main; every test in it
 # is registered with CTest under the given labels (unit by default).
 function(tmx_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;LOCK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT ARG_LABELS OR ARG_LABELS STREQUAL "")
     set(ARG_LABELS unit)
   endif()
@@ -52,11 +52,14 @@ function(tmx_add_gtest name)
   target_link_libraries(${name} PRIVATE tmx_test_main ${ARG_LIBS})
   # CTest runs every test case in a process of its own, in parallel. Cases of
   # one executable that talk to a server share that file's tables, so they take
-  # turns; different executables still run side by side.
+  # turns; different executables still run side by side, unless they name one
+  # LOCK (a server whose schema changes conflict across connections).
   set(lock)
   set(server_labels ${ARG_LABELS})
   list(REMOVE_ITEM server_labels unit engine gui)
-  if(server_labels)
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  elseif(server_labels)
     set(lock RESOURCE_LOCK ${name})
   endif()
   # An empty ENVIRONMENT would take the next property name as its value.
@@ -69,15 +72,16 @@ function(tmx_add_gtest name)
   endif()
 endfunction()
 
-# tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...]): one test executable per
-# *Test.cpp file of the current folder, named PREFIX_<file>, so that a module's
-# test files build and fail independently.
+# tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...] [LOCK name]): one test
+# executable per *Test.cpp file of the current folder, named PREFIX_<file>, so
+# that a module's test files build and fail independently.
 function(tmx_add_gtest_dir prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS;LABELS;ENV" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(src IN LISTS test_sources)
     get_filename_component(stem ${src} NAME_WE)
-    tmx_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ENV ${ARG_ENV})
+    tmx_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS} ENV ${ARG_ENV}
+                  LOCK ${ARG_LOCK})
   endforeach()
 endfunction()
 

@@ -419,36 +419,17 @@ void MysqlTypeToTramontix(const UnicodeString& TypeName, std::int64_t NumericPre
 // ---------------------------------------------------------------------------
 
 // One catalog statement and its result; the statement closes with it.
-class TZMySQLDatabaseMetadata::TQuery {
+class TZMySQLDatabaseMetadata::TQuery : public TZCatalogQuery {
  public:
   TQuery(TZMySQLDatabaseMetadata& Owner, const UnicodeString& SQL)
-      : FStatement(Owner.GetConnection()->CreateStatementWithParams(&Owner.FInfo)),
-        FResultSet(FStatement->ExecuteQuery(SQL)) {}
-  ~TQuery() {
-    try {
-      FStatement->Close();
-    } catch (...) {
-      // The rows were read; a failing close loses nothing.
-    }
-  }
-  TQuery(const TQuery&) = delete;
-  TQuery& operator=(const TQuery&) = delete;
+      : TZCatalogQuery(Owner.GetConnection()->CreateStatementWithParams(&Owner.FInfo), SQL) {}
 
-  bool Next() { return FResultSet && FResultSet->Next(); }
-  bool IsNull(int Column) { return FResultSet->IsNull(Column); }
-  UnicodeString String(int Column) { return FResultSet->GetString(Column); }
-  std::int64_t Long(int Column) { return FResultSet->GetLong(Column); }
   // The column of that label; raises when the server gave none.
   int Column(const char16_t* Name) {
-    const int Index = FResultSet->FindColumn(Name);
+    const int Index = ResultSet()->FindColumn(Name);
     if (Index < 1) throw EZSQLException("Column with name \"" + ToUtf8(Name) + "\" was not found");
     return Index;
   }
-  const Ref<IZResultSet>& ResultSet() const { return FResultSet; }
-
- private:
-  Ref<IZStatement> FStatement;
-  Ref<IZResultSet> FResultSet;
 };
 
 TZMySQLDatabaseMetadata::TZMySQLDatabaseMetadata(TZAbstractConnection* Connection, const TZURL* Url)

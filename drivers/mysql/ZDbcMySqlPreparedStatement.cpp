@@ -373,14 +373,6 @@ void TZMySQLPreparedStatement::Prepare() {
   TZAbstractPreparedStatement::Prepare();
 }
 
-void TZMySQLPreparedStatement::CloseOpenResultSet() {
-  if (const Ref<IZResultSet> Last = FLastResultSet) Last->Close();
-  if (IZResultSet* Open = FOpenResultSet) {
-    FOpenResultSet = nullptr;
-    Open->Close();
-  }
-}
-
 void TZMySQLPreparedStatement::Unprepare() {
   // The result sets read the statement handle: they go before it does.
   CloseOpenResultSet();

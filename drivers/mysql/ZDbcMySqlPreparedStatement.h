@@ -118,7 +118,6 @@ class TZMySQLPreparedStatement : public TZAbstractPreparedStatement {
   void FlushPendingResults();
   void ExecuteOnServer();
   void CheckStmtError(TZLoggingCategory Category, const RawByteString& LogMessage);
-  void CloseOpenResultSet();
   // Stores parameter i's value in its record; true when the value goes as
   // long data (the record's client buffer cleared).
   bool StoreParam(int i, TDOBindRecord2& Record);

@@ -89,9 +89,7 @@ void TZMySQLPlainDriver::UseLibraries(std::initializer_list<const char16_t*> Nam
 
 void TZMySQLPlainDriver::LoadApi() {
   FApi = TZMySQLApi();
-  auto Bind = [this](auto& Slot, const char* Name) {
-    Slot = reinterpret_cast<std::remove_reference_t<decltype(Slot)>>(FLoader->GetAddress(Name));
-  };
+  auto Bind = [this](auto& Slot, const char* Name) { BindEntryPoint(*FLoader, Slot, Name); };
 #define TMX_BIND(name) Bind(FApi.name, #name)
   TMX_BIND(mysql_affected_rows);
   TMX_BIND(mysql_character_set_name);

@@ -230,6 +230,10 @@ void TZAbstractConnection::ResetCurrentClientCodePage(const UnicodeString& Name,
   RefreshConversions();
 }
 
+void TZAbstractConnection::SetCurrentClientCodePageID(int ID) {
+  if (FOwnCodePage && FConSettings->ClientCodePage == FOwnCodePage.get()) FOwnCodePage->ID = ID;
+}
+
 void TZAbstractConnection::OnPropertiesChange(TObject*) {}
 
 RawByteString TZAbstractConnection::ToClientRaw(const UnicodeString& Value) const {

@@ -122,6 +122,9 @@ class TZAbstractConnection : public TZCodePagedObject, public virtual IZConnecti
   UnicodeString GetDescription();
   void CheckCharEncoding(const UnicodeString& CharSet, bool DoArrange = false);
   void ResetCurrentClientCodePage(const UnicodeString& Name, bool IsStringFieldCPConsistent);
+  // Gives the code page that ResetCurrentClientCodePage made another ID (a
+  // driver whose server reports text of an unnamed character set).
+  void SetCurrentClientCodePageID(int ID);
   void SetDateTimeFormatProperties(bool DetermineFromInfo = true);
   void CloseRegisteredStatements();
   // The number of statements registered (newest last).

@@ -314,6 +314,21 @@ TStringList* TZAbstractDatabaseInfo::GetIdentifierQuoteKeywordsSorted() {
 }
 
 // ---------------------------------------------------------------------------
+// Catalog queries
+// ---------------------------------------------------------------------------
+
+TZCatalogQuery::TZCatalogQuery(const Ref<IZStatement>& Statement, const UnicodeString& SQL)
+    : FStatement(Statement), FResultSet(FStatement->ExecuteQuery(SQL)) {}
+
+TZCatalogQuery::~TZCatalogQuery() {
+  try {
+    FStatement->Close();
+  } catch (...) {
+    // The rows were read; a failing close loses nothing.
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Database metadata: construction and plain access
 // ---------------------------------------------------------------------------
 

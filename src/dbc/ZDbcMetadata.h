@@ -89,6 +89,28 @@ class TZUnCloseableResultSet : public TZVirtualResultSet {
   bool fDoClose = false;
 };
 
+// One catalog query of a driver's metadata on a statement of its own; the
+// statement (and with it the query result) closes when the reader goes.
+class TZCatalogQuery {
+ public:
+  TZCatalogQuery(const Ref<IZStatement>& Statement, const UnicodeString& SQL);
+  ~TZCatalogQuery();
+  TZCatalogQuery(const TZCatalogQuery&) = delete;
+  TZCatalogQuery& operator=(const TZCatalogQuery&) = delete;
+
+  bool Next() { return FResultSet && FResultSet->Next(); }
+  bool IsNull(int Column) { return FResultSet->IsNull(Column); }
+  UnicodeString String(int Column) { return FResultSet->GetString(Column); }
+  RawByteString Raw(int Column) { return FResultSet->GetRawByteString(Column); }
+  std::int32_t Int(int Column) { return FResultSet->GetInt(Column); }
+  std::int64_t Long(int Column) { return FResultSet->GetLong(Column); }
+  const Ref<IZResultSet>& ResultSet() const { return FResultSet; }
+
+ private:
+  Ref<IZStatement> FStatement;
+  Ref<IZResultSet> FResultSet;
+};
+
 // ---------------------------------------------------------------------------
 // Identifier convertor
 // ---------------------------------------------------------------------------

@@ -559,6 +559,14 @@ void TZAbstractPreparedStatement::SetResultSetType(TZResultSetType Value) {
   FResultSetType = Value;
 }
 
+void TZAbstractPreparedStatement::CloseOpenResultSet() {
+  if (const Ref<IZResultSet> Last = FLastResultSet) Last->Close();
+  if (IZResultSet* Open = FOpenResultSet) {
+    FOpenResultSet = nullptr;
+    Open->Close();
+  }
+}
+
 void TZAbstractPreparedStatement::Prepare() {
   LogStatement(lcPrepStmt);
   PrepareInParameters();

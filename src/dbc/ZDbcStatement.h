@@ -239,6 +239,9 @@ class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual I
   virtual TPreparablePrefixTokens GetCompareFirstKeywordStrings() { return {}; }
 
   void LogPrepStmtMessage(TZLoggingCategory Category, const RawByteString& Msg = RawByteString());
+  // Closes the last and the open result set before the statement runs again
+  // (their buffers belong to the previous execution).
+  void CloseOpenResultSet();
   RawByteString GetInParamLogValue(const TZVariant& Value);
   void DropCachedQuery();
   // Splits the current SQL again with this class's hooks; drivers whose

@@ -246,6 +246,95 @@ std::size_t ZDynArrayLength(const void* Value, TZSQLType SQLType, TZVariantType 
   }
 }
 
+namespace {
+
+template <class T>
+T ElementOf(const void* Array, std::size_t Index) {
+  return static_cast<const std::vector<T>*>(Array)->at(Index);
+}
+
+TZVariant IntegerVariant(std::int64_t Value) {
+  TZVariant Result;
+  Result.VType = vtInteger;
+  Result.VInteger = Value;
+  return Result;
+}
+
+}  // namespace
+
+TZVariant ZArrayElement(const TZArray& Array, std::size_t Index) {
+  TZVariant Result;
+  if (Array.VArray == nullptr) return Result;
+  if (Array.VIsNullArray != nullptr && Array.VIsNullArrayType == stBoolean &&
+      ElementOf<bool>(Array.VIsNullArray, Index))
+    return Result;
+  const void* A = Array.VArray;
+  switch (static_cast<TZSQLType>(Array.VArrayType)) {
+    case stBoolean:
+      Result.VType = vtBoolean;
+      Result.VBoolean = ElementOf<bool>(A, Index);
+      return Result;
+    case stByte:
+      return IntegerVariant(static_cast<const TByteDynArray*>(A)->at(Index));
+    case stShort:
+      return IntegerVariant(static_cast<const TShortIntDynArray*>(A)->at(Index));
+    case stWord:
+      return IntegerVariant(static_cast<const TWordDynArray*>(A)->at(Index));
+    case stSmall:
+      return IntegerVariant(static_cast<const TSmallIntDynArray*>(A)->at(Index));
+    case stLongWord:
+      return IntegerVariant(static_cast<const TLongWordDynArray*>(A)->at(Index));
+    case stInteger:
+      return IntegerVariant(static_cast<const TIntegerDynArray*>(A)->at(Index));
+    case stLong:
+      return IntegerVariant(static_cast<const TInt64DynArray*>(A)->at(Index));
+    case stULong:
+      Result.VType = vtUInteger;
+      Result.VUInteger = static_cast<const TUInt64DynArray*>(A)->at(Index);
+      return Result;
+    case stFloat:
+    case stDouble:
+    case stCurrency:
+    case stBigDecimal:
+      Result.VType = vtFloat;
+      if (Array.VArrayType == stFloat) Result.VFloat = static_cast<const TSingleDynArray*>(A)->at(Index);
+      if (Array.VArrayType == stDouble) Result.VFloat = static_cast<const TDoubleDynArray*>(A)->at(Index);
+      if (Array.VArrayType == stCurrency)
+        Result.VFloat =
+            static_cast<Extended>(static_cast<const TCurrencyDynArray*>(A)->at(Index).Scaled) / 10000;
+      if (Array.VArrayType == stBigDecimal)
+        Result.VFloat = static_cast<const TExtendedDynArray*>(A)->at(Index);
+      return Result;
+    case stString:
+    case stUnicodeString:
+      if (Array.VArrayVariantType == vtString || Array.VArrayVariantType == vtUnicodeString) {
+        Result.VType = vtUnicodeString;
+        Result.VUnicodeString = static_cast<const TStringDynArray*>(A)->at(Index);
+      } else if (Array.VArrayVariantType != vtCharRec) {
+        Result.VType = Array.VArrayVariantType;
+        const RawByteString& Text = static_cast<const TRawByteStringDynArray*>(A)->at(Index);
+        (Array.VArrayVariantType == vtUTF8String   ? Result.VUTF8String
+         : Array.VArrayVariantType == vtAnsiString ? Result.VAnsiString
+                                                   : Result.VRawByteString) = Text;
+      } else {
+        throw Exception("Unsupported String Variant");
+      }
+      return Result;
+    case stBytes:
+      Result.VType = vtBytes;
+      Result.VBytes = static_cast<const TBytesDynArray*>(A)->at(Index);
+      return Result;
+    case stDate:
+    case stTime:
+    case stTimestamp:
+      Result.VType = vtDateTime;
+      Result.VDateTime = static_cast<const TDateTimeDynArray*>(A)->at(Index);
+      return Result;
+    default:
+      throw EZSQLException("Unsupported parameter type");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Properties and literals
 // ---------------------------------------------------------------------------

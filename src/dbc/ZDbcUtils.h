@@ -73,6 +73,10 @@ int ZSQLTypeToBuffSize(TZSQLType SQLType);
 [[noreturn]] void RaiseUnsupportedParameterTypeException(TZSQLType ParamType);
 // Number of elements of the dynamic array at Value (see SetDataArray).
 std::size_t ZDynArrayLength(const void* Value, TZSQLType SQLType, TZVariantType VariantType);
+// Element Index of an array-bound parameter as a single value (vtNull when
+// its Boolean null-indicator array marks it NULL); drivers that run arrays
+// row by row bind it like a scalar parameter.
+TZVariant ZArrayElement(const TZArray& Array, std::size_t Index);
 
 // Splits SQL at its "?" placeholders. SQL is rebuilt from the token texts;
 // IsParamIndex and IsNCharIndex get one flag per fragment; Preparable tells

@@ -80,4 +80,10 @@ class TZAbstractPlainDriver : public RefCounted, public virtual IZPlainDriver {
   PZCodePage Arrange(PZCodePage Found, bool DoArrange);
 };
 
+// Binds Slot to the loaded library's entry point Name; empty when absent.
+template <class F>
+void BindEntryPoint(const TZNativeLibraryLoader& Loader, F& Slot, const char* Name) {
+  Slot = reinterpret_cast<F>(Loader.GetAddress(Name));
+}
+
 }  // namespace tmx

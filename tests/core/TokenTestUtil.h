@@ -33,6 +33,14 @@ struct Tok {
   }
 };
 
+// One row of a table of tokenizer cases: a name, a text and its tokens.
+struct TokenCase {
+  const char* name;
+  std::u16string text;
+  std::vector<Tok> expected;
+  friend void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+};
+
 inline std::vector<Tok> Tokens(IZTokenizer& tokenizer, const std::u16string& text, TZTokenOptions options) {
   std::vector<Tok> r;
   for (const TZToken& t : tokenizer.TokenizeBuffer(text, options)) r.push_back({t.Value, t.TokenType});

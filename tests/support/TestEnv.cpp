@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #ifndef TMX_SOURCE_DIR
 #define TMX_SOURCE_DIR "."
@@ -44,6 +45,20 @@ bool RequireMySql(ServerAddress& out) {
 
 bool RequirePostgreSql(ServerAddress& out) {
   return RequireServer("TMX_PG", out);
+}
+
+bool RequireFirebird(ServerAddress& out) {
+  if (!RequireServer("TMX_FB", out)) return false;
+  const std::string passwordFile = EnvOr("TMX_FB_PASSWORD_FILE");
+  std::ifstream in(passwordFile);
+  if (passwordFile.empty() || !in || !std::getline(in, out.password) || out.password.empty()) {
+    ADD_FAILURE() << "the Firebird password file '" << passwordFile
+                  << "' (TMX_FB_PASSWORD_FILE) cannot be read: load 'scripts/services env'";
+    return false;
+  }
+  if (out.user.empty()) out.user = "SYSDBA";
+  out.database = EnvOr("TMX_FB_DATABASE");
+  return true;
 }
 
 std::string FixturesDir() {

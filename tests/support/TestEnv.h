@@ -28,6 +28,11 @@ bool RequireMySql(ServerAddress& out);
 // The PostgreSQL server of the tests, from TMX_PG_*; fails the same way.
 bool RequirePostgreSql(ServerAddress& out);
 
+// The Firebird server of the tests, from TMX_FB_*: host, port, user, the
+// database file on the server and the SYSDBA password read from the private
+// password file. Raises a gtest failure (and returns false) when missing.
+bool RequireFirebird(ServerAddress& out);
+
 // Folder with the test fixtures (tests/fixtures in the source tree).
 std::string FixturesDir();
 

@@ -8,39 +8,12 @@
 #include "drivers/mysql/ZDbcMySqlMetadata.h"
 #include "src/dbc/ZDbcConnection.h"
 #include "tests/drivers/mysql/PrivateDatabase.h"
+#include "tests/support/CatalogRows.h"
 
 namespace tmx::test {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-// The values of one column of every row, "<null>" for null.
-Strings ColumnValues(const Ref<IZResultSet>& RS, const char16_t* Name) {
-  Strings Values;
-  RS->BeforeFirst();
-  const int Column = RS->FindColumn(Name);
-  EXPECT_GT(Column, 0) << U8(Name);
-  while (RS->Next()) Values.push_back(RS->IsNull(Column) ? "<null>" : U8(RS->GetString(Column)));
-  RS->BeforeFirst();
-  return Values;
-}
-
-// The row whose column Key holds Value, as column label -> text.
-std::map<std::string, std::string> RowWhere(const Ref<IZResultSet>& RS, const char16_t* Key,
-                                            const std::string& Value) {
-  std::map<std::string, std::string> Row;
-  RS->BeforeFirst();
-  const int KeyColumn = RS->FindColumn(Key);
-  Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
-  while (RS->Next()) {
-    if (U8(RS->GetString(KeyColumn)) != Value) continue;
-    for (int I = 1; I <= Meta->GetColumnCount(); ++I)
-      Row[U8(Meta->GetColumnLabel(I))] = RS->IsNull(I) ? "<null>" : U8(RS->GetString(I));
-    break;
-  }
-  RS->BeforeFirst();
-  return Row;
-}
 
 class MySqlMetadataTest : public PrivateDatabaseTest {
  protected:

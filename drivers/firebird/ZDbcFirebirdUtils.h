@@ -1,0 +1,82 @@
+// Shared helpers of the Firebird driver: the status-vector check, the
+// library's information items, version texts, connect strings and the
+// mapping of the library's type codes.
+#pragma once
+
+#include <ibase.h>
+
+#include <string>
+
+#include "drivers/firebird/ZPlainFirebirdDriver.h"
+#include "src/dbc/ZDbcIntfs.h"
+#include "src/dbc/ZDbcLogging.h"
+
+namespace tmx {
+
+// The statement kinds the server reports (the library's codes); scoped, as
+// their names meet those of TZSQLType.
+enum class TZIbSqlStatementType {
+  stUnknown = 0,
+  stSelect,
+  stInsert,
+  stUpdate,
+  stDelete,
+  stDDL,
+  stGetSegment,
+  stPutSegment,
+  stExecProc,
+  stStartTrans,
+  stCommit,
+  stRollback,
+  stSelectForUpdate,
+  stSetGenerator,
+  stDisconnect
+};
+
+// False exactly when the vector reports an error (1 followed by a code).
+bool StatusSucceeded(const ISC_STATUS* StatusVector);
+
+// Raises EZSQLException (logged first) for a failed status vector: the
+// library's messages, its SQL code and message, and the SQL text when given.
+// A failure whose messages are all empty still raises, with a generic text.
+int CheckInterbase6Error(IZInterbasePlainDriver* PlainDriver, const ISC_STATUS* StatusVector,
+                         PZConSettings ConSettings, TZLoggingCategory LogCategory = lcOther,
+                         const RawByteString& SQL = RawByteString());
+
+// An information item's value: a 2-byte length, then that many bytes, both
+// in the library's portable byte order. The first form moves Position past.
+int ReadInterbase6NumberWithInc(IZInterbasePlainDriver* PlainDriver, const char*& Position);
+int ReadInterbase6Number(IZInterbasePlainDriver* PlainDriver, const char* Position);
+
+// The database's SQL dialect; 1 when the server does not tell.
+int GetDBSQLDialect(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, PZConSettings ConSettings);
+
+// A text item of the database information (isc_info_version and the like):
+// its first text, decoded with the client code page; empty when the reply
+// does not carry the item.
+UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, int InfoItem,
+                                PZConSettings ConSettings);
+
+// A version text of the library or the server ("LI-V3.0.11.33637 Firebird
+// 3.0") as major * 1000000 + minor * 1000 + release; -1 when the text does
+// not name Firebird.
+int ParseFirebirdVersionText(const std::string& Text);
+
+// The database name the client library attaches to, from the URL's host,
+// port and database and the "fb_protocol" property.
+std::string ConstructConnectionString(const std::string& Host, int Port, const std::string& Database,
+                                      const std::string& FbProtocol, bool IsFirebirdLib, int ClientVersion);
+
+// True for the catalogue's character type codes (CHAR, VARCHAR, CSTRING and
+// their variants), whose subtype field holds no character set.
+bool IsCharacterFieldType(int FieldType);
+
+// "SQL_VARYING" and the like; "Unknown" for other codes.
+const char* GetNameSqlType(int SqlType);
+
+// The column type of a described entry (type code with or without the NULL
+// bit) and of a catalogue type code (RDB$FIELD_TYPE).
+TZSQLType ConvertSqlDaTypeToSqlType(int SqlType, int SubType, int Scale, TZControlsCodePage CtrlsCPType);
+TZSQLType ConvertInterbase6ToSqlType(int FieldType, int SubType, int Scale, TZControlsCodePage CtrlsCPType);
+
+}  // namespace tmx

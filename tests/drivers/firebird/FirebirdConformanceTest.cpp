@@ -1,0 +1,39 @@
+// The shared driver conformance suite run against the Firebird driver and
+// the private Firebird server.
+#include "tests/drivers/conformance/ConformanceTest.h"
+#include "tests/drivers/firebird/FirebirdTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+const DriverTestContext& FirebirdContext() {
+  static const DriverTestContext Context = [] {
+    DriverTestContext C;
+    C.Name = "firebird";
+    C.RegisterDriver = [] { RegisterFirebirdDriver(); };
+    C.ServerUrl = [](std::string& Url) {
+      ServerAddress Server;
+      if (!RequireFirebird(Server)) return false;
+      Url = FirebirdUrl(Server, Server.database);
+      return true;
+    };
+    C.TypeTableDDL =
+        "CREATE TABLE conf_types (id INTEGER NOT NULL PRIMARY KEY, c_int INTEGER, c_big BIGINT, "
+        "c_dbl DOUBLE PRECISION, c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, "
+        "c_ts TIMESTAMP, c_bool BOOLEAN, c_blob BLOB SUB_TYPE 0, c_clob BLOB SUB_TYPE 1)";
+    // Firebird 3 has no DROP TABLE IF EXISTS.
+    C.DropTypeTableSQL =
+        "EXECUTE BLOCK AS BEGIN IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+        "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
+    C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::Catalog,
+                     TDriverFeature::AutoIncrementFill};
+    return C;
+  }();
+  return Context;
+}
+
+INSTANTIATE_TEST_SUITE_P(Firebird, ConformanceTest, ::testing::Values(&FirebirdContext()),
+                         ConformanceTestName);
+
+}  // namespace
+}  // namespace tmx::test

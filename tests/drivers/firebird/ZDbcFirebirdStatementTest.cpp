@@ -1,0 +1,263 @@
+// Statements and result sets against the private server: one round trip
+// per type family, update counts, NULLs, and numeric values that do not fit
+// their column raising instead of wrapping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/classes/DateUtils.h"
+#include "src/dbc/ZDbcResultSet.h"
+#include "tests/drivers/firebird/FirebirdTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class FirebirdStatementTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection = Connect();
+    Exec(
+        "RECREATE TABLE T_TYPES (ID INTEGER NOT NULL PRIMARY KEY, C_SMALL SMALLINT, C_INT INTEGER, "
+        "C_BIG BIGINT, C_NUM4 NUMERIC(4,2), C_NUM9 NUMERIC(9,2), C_NUM18 NUMERIC(18,4), C_DBL DOUBLE "
+        "PRECISION, "
+        "C_FLT FLOAT, C_CHAR CHAR(5), C_VAR VARCHAR(50), C_OCT CHAR(4) CHARACTER SET OCTETS, C_BOOL BOOLEAN, "
+        "C_DATE DATE, C_TIME TIME, C_TS TIMESTAMP, C_BLOB BLOB SUB_TYPE 0, C_TEXT BLOB SUB_TYPE 1)");
+  }
+  void TearDown() override {
+    Connection.reset();
+    FirebirdTest::TearDown();
+  }
+  void Exec(const std::string& SQL) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Statement->ExecuteUpdate(U16(SQL));
+    Statement->Close();
+  }
+  Ref<IZPreparedStatement> Insert(const std::string& Columns, int Count) {
+    std::string Marks;
+    for (int i = 0; i < Count; ++i) Marks += i ? ", ?" : "?";
+    return Connection->PrepareStatement(U16("INSERT INTO T_TYPES (" + Columns + ") VALUES (" + Marks + ")"));
+  }
+  Ref<IZResultSet> Select(const std::string& SQL) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(U16(SQL));
+    EXPECT_TRUE(RS->Next()) << SQL;
+    return RS;
+  }
+
+  Ref<IZConnection> Connection;
+};
+
+TEST_F(FirebirdStatementTest, EveryTypeFamilyRoundTrips) {
+  Ref<IZPreparedStatement> Ins = Insert(
+      "ID, C_SMALL, C_INT, C_BIG, C_NUM9, C_NUM18, C_DBL, C_FLT, C_CHAR, C_VAR, C_OCT, C_BOOL, C_DATE, "
+      "C_TIME, C_TS, C_BLOB, C_TEXT",
+      17);
+  const TDateTime Date = EncodeDate(2024, 2, 29);
+  const TDateTime Time = EncodeTime(13, 45, 30, 250);
+  Ins->SetInt(1, 1);
+  Ins->SetSmall(2, -32768);
+  Ins->SetInt(3, 2147483647);
+  Ins->SetLong(4, -9000000000000000000LL);
+  Ins->SetDouble(5, 1234.56);
+  Ins->SetString(6, u"-12345678901234.5678");
+  Ins->SetDouble(7, 2.5e-300);
+  Ins->SetFloat(8, 1.5f);
+  Ins->SetString(9, u"ab");
+  Ins->SetString(10, u"Jos\u00e9 \u20ac");
+  Ins->SetBytes(11, TBytes{0, 1, 2, 255});
+  Ins->SetBoolean(12, true);
+  Ins->SetDate(13, Date);
+  Ins->SetTime(14, Time);
+  Ins->SetTimestamp(15, Date + Time);
+  TBytes Big(100000);
+  for (std::size_t i = 0; i < Big.size(); ++i) Big[i] = static_cast<std::uint8_t>(i * 7);
+  Ins->SetBytes(16, Big);
+  Ins->SetString(17, u"long text \u00e9");
+  EXPECT_EQ(Ins->ExecuteUpdatePrepared(), 1);
+
+  Ref<IZResultSet> RS = Select(
+      "SELECT C_SMALL, C_INT, C_BIG, C_NUM9, C_NUM18, C_DBL, C_FLT, C_CHAR, C_VAR, C_OCT, C_BOOL, C_DATE, "
+      "C_TIME, "
+      "C_TS, C_BLOB, C_TEXT FROM T_TYPES WHERE ID = 1");
+  EXPECT_EQ(RS->GetSmall(1), -32768);
+  EXPECT_EQ(RS->GetInt(2), 2147483647);
+  EXPECT_EQ(RS->GetLong(3), -9000000000000000000LL);
+  EXPECT_DOUBLE_EQ(RS->GetDouble(4), 1234.56);
+  EXPECT_EQ(RS->GetInt(4), 1234);
+  EXPECT_EQ(U8(RS->GetString(4)), "1234.56");
+  EXPECT_EQ(U8(RS->GetString(5)), "-12345678901234.5678");
+  EXPECT_DOUBLE_EQ(RS->GetDouble(6), 2.5e-300);
+  EXPECT_FLOAT_EQ(RS->GetFloat(7), 1.5f);
+  EXPECT_EQ(U8(RS->GetString(8)), "ab") << "CHAR padding is not part of the value";
+  EXPECT_EQ(U8(RS->GetString(9)), "Jos\u00e9 \u20ac");
+  EXPECT_EQ(RS->GetBytes(10), (TBytes{0, 1, 2, 255}));
+  EXPECT_TRUE(RS->GetBoolean(11));
+  EXPECT_DOUBLE_EQ(RS->GetDate(12), Date);
+  EXPECT_NEAR(RS->GetTime(13), Time, 1e-9);
+  EXPECT_NEAR(RS->GetTimestamp(14), Date + Time, 1e-9);
+  EXPECT_EQ(RS->GetBytes(15), Big);
+  Ref<IZBlob> Text = RS->GetBlob(16);
+  EXPECT_TRUE(Text->IsClob());
+  EXPECT_EQ(U8(Text->GetUnicodeString()), "long text \u00e9");
+  EXPECT_FALSE(RS->Next());
+  RS->Close();
+}
+
+TEST_F(FirebirdStatementTest, NullsAndUpdateCounts) {
+  Ref<IZPreparedStatement> Ins = Insert("ID, C_INT, C_VAR", 3);
+  for (int Id = 1; Id <= 3; ++Id) {
+    Ins->SetInt(1, Id);
+    Ins->SetNull(2, stInteger);
+    Ins->SetNull(3, stString);
+    EXPECT_EQ(Ins->ExecuteUpdatePrepared(), 1);
+  }
+  Ref<IZResultSet> RS = Select("SELECT C_INT, C_VAR FROM T_TYPES WHERE ID = 2");
+  EXPECT_EQ(RS->GetInt(1), 0);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_TRUE(RS->IsNull(2));
+  RS->Close();
+  Ref<IZStatement> Update = Connection->CreateStatement();
+  EXPECT_EQ(Update->ExecuteUpdate(u"UPDATE T_TYPES SET C_INT = 5 WHERE ID >= 2"), 2);
+  EXPECT_EQ(Update->ExecuteUpdate(u"DELETE FROM T_TYPES"), 3);
+}
+
+TEST_F(FirebirdStatementTest, AutoCommitMakesEachStatementVisible) {
+  Ref<IZPreparedStatement> Ins = Insert("ID", 1);
+  Ins->SetInt(1, 9);
+  Ins->ExecuteUpdatePrepared();
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_TYPES WHERE ID = 9"), 1);
+}
+
+TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
+  struct Case {
+    const char* Column;
+    TZVariant Value;
+  };
+  auto Int = [](std::int64_t V) {
+    TZVariant R;
+    R.VType = vtInteger;
+    R.VInteger = V;
+    return R;
+  };
+  auto Text = [](const char* V) {
+    TZVariant R;
+    R.VType = vtUnicodeString;
+    R.VUnicodeString = U16(V);
+    return R;
+  };
+  auto Float = [](double V) {
+    TZVariant R;
+    R.VType = vtFloat;
+    R.VFloat = V;
+    return R;
+  };
+  const Case Refused[] = {
+      {"C_SMALL", Int(70000)},
+      {"C_SMALL", Int(-32769)},
+      {"C_INT", Int(1LL << 31)},
+      {"C_NUM4", Int(400)},
+      {"C_NUM4", Float(327.68)},
+      {"C_NUM4", Text("-327.685")},
+      {"C_NUM9", Text("12,34x")},
+      {"C_NUM9", Text("abc")},
+      {"C_NUM9", Text("")},
+      {"C_SMALL", Text("1.5.2")},
+      {"C_BIG", Text("99999999999999999999")},
+  };
+  int Id = 100;
+  for (const Case& C : Refused) {
+    Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + C.Column, 2);
+    Ins->SetInt(1, ++Id);
+    Ins->SetValue(2, C.Value);
+    EXPECT_THROW(Ins->ExecuteUpdatePrepared(), EZSQLException) << C.Column << " " << Id;
+  }
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_TYPES"), 0) << "nothing wrapped was stored";
+
+  // Text into a scaled column is a decimal number with the column's scale.
+  struct Accepted {
+    const char* Column;
+    TZVariant Value;
+    const char* Stored;
+  };
+  const Accepted Stored[] = {
+      {"C_NUM9", Text("12.34"), "12.34"},
+      {"C_NUM9", Text("-0.005"), "-0.01"},
+      {"C_NUM9", Text(" 7 "), "7.00"},
+      {"C_NUM4", Text("99.994"), "99.99"},
+      {"C_NUM4", Float(-99.99), "-99.99"},
+      {"C_SMALL", Text("32767"), "32767"},
+      {"C_NUM18", Int(123), "123.0000"},
+      // NUMERIC(4,2) is stored in 16 bits: the server keeps what they hold.
+      {"C_NUM4", Text("327.67"), "327.67"},
+      {"C_NUM9", Text("1234567.891"), "1234567.89"},
+  };
+  for (const Accepted& A : Stored) {
+    Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + A.Column, 2);
+    Ins->SetInt(1, ++Id);
+    Ins->SetValue(2, A.Value);
+    ASSERT_EQ(Ins->ExecuteUpdatePrepared(), 1) << A.Column;
+    Ref<IZResultSet> RS =
+        Select(std::string("SELECT ") + A.Column + " FROM T_TYPES WHERE ID = " + std::to_string(Id));
+    EXPECT_EQ(U8(RS->GetString(1)), A.Stored) << A.Column;
+    RS->Close();
+  }
+}
+
+TEST_F(FirebirdStatementTest, GetIntOfAWideValueRaises) {
+  Ref<IZPreparedStatement> Ins = Insert("ID, C_BIG", 2);
+  Ins->SetInt(1, 1);
+  Ins->SetLong(2, 5000000000LL);
+  Ins->ExecuteUpdatePrepared();
+  Ref<IZResultSet> RS = Select("SELECT C_BIG FROM T_TYPES");
+  EXPECT_EQ(RS->GetLong(1), 5000000000LL);
+  EXPECT_THROW(RS->GetInt(1), EZSQLException);
+  RS->Close();
+}
+
+// A commit while a forward-only cursor is open keeps the cursor's
+// transaction (commit retaining): the cursor reads on, new work runs in a
+// new transaction, and the old one ends with the cursor.
+TEST_F(FirebirdStatementTest, CommitKeepsAnOpenCursorReading) {
+  Ref<IZPreparedStatement> Ins = Insert("ID, C_VAR", 2);
+  for (int Id = 1; Id <= 5; ++Id) {
+    Ins->SetInt(1, Id);
+    Ins->SetString(2, U16("v" + std::to_string(Id)));
+    Ins->ExecuteUpdatePrepared();
+  }
+  Connection->SetAutoCommit(false);
+  Ref<IZStatement> Reader = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Reader->ExecuteQuery(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 1);
+  Ref<IZIBTransaction> CursorTransaction = Native(Connection).GetActiveTransaction();
+  EXPECT_EQ(CursorTransaction->GetOpenCursorCount(), 1);
+  Exec("UPDATE T_TYPES SET C_VAR = 'changed' WHERE ID = 5");
+  Connection->Commit();
+  EXPECT_NE(Native(Connection).GetActiveTransaction().get(), CursorTransaction.get());
+  int Read = 1;
+  while (RS->Next()) ++Read;
+  EXPECT_EQ(Read, 5) << "the cursor read on after the commit";
+  EXPECT_EQ(CursorTransaction->GetOpenCursorCount(), 0) << "the cursor let go of its transaction at its end";
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_TYPES WHERE C_VAR = 'changed'"), 1)
+      << "the commit took effect";
+  RS->Close();
+  Reader->Close();
+}
+
+TEST_F(FirebirdStatementTest, ServerErrorsCarryTheirCode) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  try {
+    Statement->ExecuteQuery(u"SELEKT 1 FROM RDB$DATABASE");
+    FAIL() << "the server refuses the statement";
+  } catch (const EZSQLException& E) {
+    EXPECT_EQ(E.ErrorCode(), -104);
+    EXPECT_NE(std::string(E.what()).find("SELEKT"), std::string::npos) << E.what();
+  }
+}
+
+}  // namespace
+}  // namespace tmx::test
