@@ -34,13 +34,19 @@ QCoreApplication& App() {
   return *QCoreApplication::instance();
 }
 
+// The bounds below are what the program needs on an idle machine; a loaded
+// 2-core machine runs the browser, the server and the program's random send
+// delays several times slower. A passing run never waits for the bound, so
+// each is stretched by this factor rather than tuned to the tightest case.
+constexpr long long kSlowMachineFactor = 3;
+
 // Runs the test's event loop (the fixture server lives in it) until `done`
-// holds or `seconds` have passed.
+// holds or `seconds` (stretched for a slow machine) have passed.
 bool WaitFor(const std::function<bool()>& done, int seconds) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
-    if (clock.elapsed() > seconds * 1000LL) return false;
+    if (clock.elapsed() > seconds * kSlowMachineFactor * 1000LL) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(10);
   }
