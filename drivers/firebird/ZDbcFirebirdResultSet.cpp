@@ -44,13 +44,15 @@ TZInterbase6XSQLDAResultSet::TZInterbase6XSQLDAResultSet(const Ref<IZStatement>&
                                                          const UnicodeString& SQL,
                                                          IZInterbase6Connection* Connection,
                                                          isc_stmt_handle* StmtHandle, TZSQLDA* Sqlda,
-                                                         const Ref<IZIBTransaction>& Transaction)
+                                                         bool CachedLob, TZIbSqlStatementType StmtType)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FConnection(Connection),
       FPlainDriver(Connection->GetPlainDriver()),
       FStmtHandle(StmtHandle),
       FSqlda(Sqlda),
-      FTransaction(Transaction) {
+      FTransactionResultSet(this),
+      FCachedBlob(CachedLob),
+      FStmtType(StmtType) {
   SetConcurrency(rcReadOnly);
 }
 
@@ -79,18 +81,23 @@ void TZInterbase6XSQLDAResultSet::Open() {
     FColumnsInfo.push_back(std::move(Info));
   }
   FCursorOpen = true;
-  FTransaction->RegisterOpencursor(static_cast<IZResultSet*>(this));
+  // An EXECUTE PROCEDURE opens no server cursor: its row is in the descriptor.
+  if (FStmtType != TZIbSqlStatementType::stExecProc) {
+    FTransaction = FConnection->GetActiveTransaction();
+    FTransaction->RegisterOpencursor(FTransactionResultSet);
+  }
   TZAbstractResultSet::Open();
 }
 
 void TZInterbase6XSQLDAResultSet::EndCursor() {
   if (!FCursorOpen) return;
   FCursorOpen = false;
+  if (!FTransaction) return;
   ISC_STATUS_ARRAY Status{};
   FPlainDriver->isc_dsql_free_statement(Status, FStmtHandle, DSQL_close);
   // No counted reference to this: it may be on its way out.
   Ref<IZIBTransaction> Transaction = FTransaction;
-  Transaction->DeRegisterOpenCursor(static_cast<IZResultSet*>(this));
+  Transaction->DeRegisterOpenCursor(FTransactionResultSet);
 }
 
 bool TZInterbase6XSQLDAResultSet::Next() {
@@ -98,6 +105,15 @@ bool TZInterbase6XSQLDAResultSet::Next() {
   if (FMaxRows > 0 && FRowNo >= FMaxRows) {
     EndCursor();
     return false;
+  }
+  if (FStmtType == TZIbSqlStatementType::stExecProc) {
+    if (FRowNo > 0) {
+      ++FRowNo;
+      EndCursor();
+      return false;
+    }
+    FRowNo = FLastRowNo = 1;
+    return true;
   }
   const ISC_STATUS Result = FPlainDriver->isc_dsql_fetch(FStatus, FStmtHandle, 1, FSqlda->GetData());
   if (Result == EndOfCursor) {
@@ -183,7 +199,8 @@ RawByteString TZInterbase6XSQLDAResultSet::BlobBytes(int Index) {
   std::memcpy(&Id, V.sqldata, sizeof(Id));
   ISC_STATUS_ARRAY Status{};
   isc_blob_handle Blob = 0;
-  FPlainDriver->isc_open_blob2(Status, FConnection->GetDBHandle(), FTransaction->GetTrHandle(), &Blob, &Id, 0,
+  FPlainDriver->isc_open_blob2(Status, FConnection->GetDBHandle(), (FTransaction ? FTransaction : FConnection->GetActiveTransaction())->GetTrHandle(),
+                               &Blob, &Id, 0,
                                nullptr);
   CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther);
   RawByteString Result;

@@ -7,6 +7,7 @@
 
 #include "drivers/firebird/ZDbcFirebird.h"
 #include "drivers/firebird/ZDbcFirebirdSqlda.h"
+#include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 
 namespace tmx {
@@ -14,11 +15,13 @@ namespace tmx {
 class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
  public:
   // The statement handle and descriptor belong to the statement, which
-  // outlives its open result set; the cursor is registered with Transaction
-  // until the last row or Close.
+  // outlives its open result set; the cursor is registered with the
+  // connection's active transaction until the last row or Close. CachedLob
+  // reads blobs whole with their row; an EXECUTE PROCEDURE (StmtType
+  // stExecProc) has its one row in the descriptor already.
   TZInterbase6XSQLDAResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
                               IZInterbase6Connection* Connection, isc_stmt_handle* StmtHandle, TZSQLDA* Sqlda,
-                              const Ref<IZIBTransaction>& Transaction);
+                              bool CachedLob, TZIbSqlStatementType StmtType);
   ~TZInterbase6XSQLDAResultSet() override;
 
   void Open() override;
@@ -40,6 +43,10 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
   TDateTime GetTimestamp(int ColumnIndex) override;
   Ref<IZBlob> GetBlob(int ColumnIndex) override;
 
+  // The result set the caller holds (this one, or a row cache over it): the
+  // object that is registered with the transaction as its open cursor.
+  void SetTransactionResultSet(IZResultSet* Holder) { FTransactionResultSet = Holder; }
+
  private:
   // The column's descriptor index after the null check (LastWasNull set).
   int Column(int ColumnIndex);
@@ -55,6 +62,9 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
   isc_stmt_handle* FStmtHandle;
   TZSQLDA* FSqlda;
   Ref<IZIBTransaction> FTransaction;
+  IZResultSet* FTransactionResultSet;
+  bool FCachedBlob;
+  TZIbSqlStatementType FStmtType;
   bool FCursorOpen = false;
   ISC_STATUS_ARRAY FStatus{};
 };

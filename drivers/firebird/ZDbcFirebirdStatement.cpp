@@ -427,7 +427,7 @@ Ref<IZResultSet> TZInterbase6PreparedStatement::ExecuteQueryPrepared() {
   if (FResultSqlda->GetFieldCount() == 0) throw EZSQLException(SCanNotOpenResultSet);
   auto Native =
       MakeRef<TZInterbase6XSQLDAResultSet>(Ref<IZStatement>(this), FWSQL, FIbConnection, &FStmtHandle,
-                                           FResultSqlda.get(), FIbConnection->GetActiveTransaction());
+                                           FResultSqlda.get(), false, FStatementType);
   Native->Open();
   Ref<IZResultSet> Result(static_cast<IZResultSet*>(Native.get()));
   FOpenResultSet = Result.get();
