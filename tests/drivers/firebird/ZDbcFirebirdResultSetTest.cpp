@@ -25,11 +25,11 @@ class FirebirdResultSetTest : public FirebirdTest {
         "C_OCT CHAR(5) CHARACTER SET OCTETS, C_NUM NUMERIC(9,2), C_HALF NUMERIC(9,2), C_DBL DOUBLE "
         "PRECISION, "
         "C_DATE DATE, C_TIME TIME, C_TS TIMESTAMP, C_OLD TIMESTAMP, C_BOOL BOOLEAN, C_TEXT BLOB SUB_TYPE 1, "
-        "C_BIN BLOB SUB_TYPE 0, C_NULL INTEGER, C_BIG BIGINT, C_DTEXT VARCHAR(30))");
+        "C_BIN BLOB SUB_TYPE 0, C_NULL INTEGER, C_BIG BIGINT, C_DTEXT VARCHAR(30), C_DEC NUMERIC(10,2))");
     Exec(
         "INSERT INTO T_RS VALUES (1, 'ab', '   ', 'ab', 1234.56, 0.50, 2.5, '2024-02-29', '13:45:30.250', "
         "'2024-02-29 13:45:30', '1899-12-29 06:00:00', TRUE, 'text blob', x'00FF10', NULL, 5000000000, "
-        "'2024-02-29')");
+        "'2024-02-29', 12.5)");
   }
   void TearDown() override {
     Connection.reset();
@@ -254,6 +254,13 @@ TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsFirstRowToItsEnd) {
   }
   EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "the last row ends the cursor";
   RS->Close();
+
+  RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  RS->ResetCursor();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "a reset ends the cursor";
+  EXPECT_EQ(RS->GetRow(), 0);
+  RS->Close();
 }
 
 // A cursor opened on a statement handle of the test's own, so that the test
@@ -394,9 +401,11 @@ TEST_F(FirebirdResultSetTest, CachedLobsAreReadWholeAtGetBlob) {
 TEST_F(FirebirdResultSetTest, MetadataTellsWhichColumnsAreWritable) {
   Ref<IZStatement> Statement = Connection->CreateStatement();
   Ref<IZResultSet> RS =
-      Statement->ExecuteQuery(u"SELECT ID, C_CHAR, RDB$DB_KEY, ID + 1 AS NEXT_ID FROM T_RS");
+      Statement->ExecuteQuery(u"SELECT ID, C_CHAR, RDB$DB_KEY, ID + 1 AS NEXT_ID, C_DEC FROM T_RS");
   Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
-  ASSERT_EQ(Meta->GetColumnCount(), 4);
+  ASSERT_EQ(Meta->GetColumnCount(), 5);
+  EXPECT_EQ(Meta->GetColumnType(5), stBigDecimal);
+  EXPECT_EQ(Meta->GetPrecision(5), 18) << "a 64-bit numeric before the catalog is asked";
   EXPECT_EQ(U8(Meta->GetTableName(1)), "T_RS");
   EXPECT_EQ(U8(Meta->GetColumnName(2)), "C_CHAR");
   EXPECT_EQ(U8(Meta->GetColumnLabel(4)), "NEXT_ID");
@@ -408,6 +417,8 @@ TEST_F(FirebirdResultSetTest, MetadataTellsWhichColumnsAreWritable) {
   EXPECT_FALSE(Meta->IsWritable(3));
   EXPECT_TRUE(Meta->IsReadOnly(4)) << "an expression";
   EXPECT_EQ(Meta->GetColumnCodePage(1), zCP_NONE) << "no code page for numbers";
+  EXPECT_EQ(Meta->GetPrecision(5), 10) << "the declared precision from the catalog";
+  EXPECT_EQ(Meta->GetScale(5), 2);
   RS->Close();
 }
 
