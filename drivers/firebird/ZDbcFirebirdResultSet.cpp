@@ -329,6 +329,12 @@ bool TZInterbase6XSQLDAResultSet::Next() {
 }
 
 void TZInterbase6XSQLDAResultSet::ResetCursor() {
+  // A result set reset and handed out again over a new run of its statement
+  // owns that run's cursor before it reads a row (closing one that is not
+  // open is quiet).
+  if (!FClosed && FStmtHandle == 0 && FRowNo == 0 && FStmtType != TZIbSqlStatementType::stExecProc &&
+      FStmtHandleAddr != nullptr)
+    FStmtHandle = *FStmtHandleAddr;
   if (!FClosed && FStmtHandle != 0) {
     if (FStmtType == TZIbSqlStatementType::stExecProc) {
       FStmtHandle = 0;

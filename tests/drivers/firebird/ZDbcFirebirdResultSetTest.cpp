@@ -305,11 +305,8 @@ class NativeCursor {
     PD->isc_dsql_describe(FStatus, &FServerHandle, 1, FSqlda.GetData());
     CheckInterbase6Error(PD, FStatus, CS);
     FSqlda.InitFields(false);
-    if (Type == TZIbSqlStatementType::stExecProc)
-      PD->isc_dsql_execute2(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr, FSqlda.GetData());
-    else
-      PD->isc_dsql_execute(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr);
-    CheckInterbase6Error(PD, FStatus, CS, lcExecute, SQL);
+    FType = Type;
+    Execute();
     Handle = FServerHandle;
     FStatement = Connection->CreateStatement();
     RS = MakeRef<TZInterbase6XSQLDAResultSet>(FStatement, U16(SQL), &FIb, &Handle, &FSqlda, CachedLob, Type);
@@ -322,10 +319,22 @@ class NativeCursor {
     FIb.GetPlainDriver()->isc_dsql_free_statement(FStatus, &FServerHandle, DSQL_drop);
   }
 
+  // Runs the statement (again).
+  void Execute() {
+    IZInterbasePlainDriver* PD = FIb.GetPlainDriver().get();
+    const auto Dialect = static_cast<unsigned short>(FIb.GetDialect());
+    if (FType == TZIbSqlStatementType::stExecProc)
+      PD->isc_dsql_execute2(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr, FSqlda.GetData());
+    else
+      PD->isc_dsql_execute(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr);
+    CheckInterbase6Error(PD, FStatus, FConnection->GetConSettings(), lcExecute);
+  }
+
   isc_stmt_handle Handle = 0;  // what the result set sees
   Ref<TZInterbase6XSQLDAResultSet> RS;
 
  private:
+  TZIbSqlStatementType FType = TZIbSqlStatementType::stSelect;
   Ref<IZConnection> FConnection;
   IZInterbase6Connection& FIb;
   TZSQLDA FSqlda;
@@ -340,6 +349,20 @@ TEST_F(FirebirdResultSetTest, ADroppedStatementHandleEndsTheRows) {
   ASSERT_TRUE(Cursor.RS->Next());
   Cursor.Handle = 0;
   EXPECT_FALSE(Cursor.RS->Next()) << "no fetch on a statement without handle";
+}
+
+// A statement run again hands out its reset result set over the new rows;
+// closed unread, it still closes that run's cursor.
+TEST_F(FirebirdResultSetTest, AResetResultSetClosesTheCursorOfTheNextRun) {
+  InsertBlobRows(2);
+  NativeCursor Cursor(Connection, "SELECT ID FROM T_RS ORDER BY ID", false);
+  ASSERT_TRUE(Cursor.RS->Next());
+  Cursor.RS->ResetCursor();
+  Cursor.Execute();
+  Cursor.RS->ResetCursor();  // unread: the new run's cursor is closed
+  ASSERT_NO_THROW(Cursor.Execute()) << "no cursor left open";
+  ASSERT_TRUE(Cursor.RS->Next());
+  EXPECT_EQ(Cursor.RS->GetInt(1), 1);
 }
 
 TEST_F(FirebirdResultSetTest, OpenWithoutStatementHandleRaises) {
