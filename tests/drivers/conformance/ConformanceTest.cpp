@@ -232,7 +232,9 @@ TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
 TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
   if (!Context().Supports(TDriverFeature::UpdatableResults)) GTEST_SKIP() << "no updatable results";
-  Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one'), (2, 2, 'two')");
+  // One row per statement: not every server takes several rows in VALUES.
+  Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one')");
+  Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (2, 2, 'two')");
   Ref<IZPreparedStatement> Statement =
       Prepare(Connection.get(), "SELECT id, c_int, c_str FROM conf_types ORDER BY id");
   Statement->SetResultSetConcurrency(rcUpdatable);
