@@ -12,6 +12,7 @@
 #include "drivers/firebird/ZDbcFirebirdParamBlocks.h"
 #include "drivers/firebird/ZPlainFirebirdDriver.h"
 #include "src/dbc/ZDbcConnection.h"
+#include "src/dbc/ZDbcGenericResolver.h"
 
 namespace tmx {
 
@@ -36,6 +37,10 @@ class IZIBTransaction : public virtual IInterface {
   virtual void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) = 0;
   virtual int GetExplicitTransactionCount() = 0;
   virtual int GetOpenCursorCount() = 0;
+  // A registered cursor is now held through another result set (a row
+  // cache over it): the registration moves to that one. Nothing happens
+  // when From is not registered.
+  virtual void HandOverOpenCursor(IZResultSet* From, IZResultSet* To) = 0;
 };
 
 // What statements, result sets and metadata need of their connection.
@@ -68,6 +73,7 @@ class TZIBTransaction : public TZCodePagedObject, public virtual IZIBTransaction
   void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) override;
   int GetExplicitTransactionCount() override { return FExplicitTransactionCounter; }
   int GetOpenCursorCount() override { return static_cast<int>(FOpenCursors.size()); }
+  void HandOverOpenCursor(IZResultSet* From, IZResultSet* To) override;
 
  private:
   // The commit or rollback call: hard ends the handle, soft keeps it.
@@ -130,6 +136,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   int GetHostVersion() override { return FHostVersion; }
   void SetReadOnly(bool Value) override;
   void SetTransactionIsolation(TZTransactIsolationLevel Level) override;
+  Ref<IZSequence> CreateSequence(const UnicodeString& Sequence, int BlockSize) override;
 
   isc_db_handle* GetDBHandle() override { return &FHandle; }
   isc_tr_handle* GetTrHandle() override;
@@ -156,6 +163,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void OnPropertiesChange(TObject* Sender) override;
   Ref<IZStatement> CreateRegularStatement(TStrings* Info) override;
   Ref<IZPreparedStatement> CreatePreparedStatement(const UnicodeString& SQL, TStrings* Info) override;
+  Ref<IZCallableStatement> CreateCallableStatement(const UnicodeString& SQL, TStrings* Info) override;
 
  private:
   void DetermineClientTypeAndVersion();
@@ -189,6 +197,30 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   Ref<TZIBTransactionManager> FTransactionManager;
   std::string FDatabaseCharacterSet;
   TZInterbase6DatabaseMetadata* FIBMetadata = nullptr;  // owned through the connection's metadata
+};
+
+// A generator read through "SELECT ... FROM RDB$DATABASE".
+class TZInterbase6Sequence : public TZAbstractSequence {
+ public:
+  using TZAbstractSequence::TZAbstractSequence;
+
+  std::int64_t GetCurrentValue() override;
+  std::int64_t GetNextValue() override;
+  UnicodeString GetCurrentValueSQL() override;
+  UnicodeString GetNextValueSQL() override;
+
+ private:
+  std::int64_t SelectValue(const UnicodeString& Expression);
+};
+
+// The resolver of Firebird row caches: default values are calculated in a
+// SELECT from the one-row system table.
+class TZInterbase6CachedResolver : public TZGenericCachedResolver {
+ public:
+  using TZGenericCachedResolver::TZGenericCachedResolver;
+
+ protected:
+  UnicodeString FormCalculateStatement(const TZResolverParameters& Columns) override;
 };
 
 // Creates the process's Firebird driver and registers it with the driver
