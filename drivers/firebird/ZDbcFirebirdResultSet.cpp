@@ -5,11 +5,13 @@
 #include <cstring>
 #include <limits>
 
-#include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "platform/classes/DateUtils.h"
+#include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
+#include "src/core/ZMatchPattern.h"
+#include "src/core/ZMessages.h"
+#include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
-#include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
 
@@ -18,16 +20,44 @@ namespace {
 constexpr int SqlBooleanInterbase = 590;
 constexpr int SqlBooleanFirebird = 32764;
 constexpr ISC_STATUS EndOfCursor = 100;
-constexpr double MSecsPerDay = 86400000.0;
+constexpr int NoneCharacterSet = 0;
 
-std::int64_t PowerOfTen(int Exponent) {
-  std::int64_t Result = 1;
-  for (int i = 0; i < Exponent; ++i) Result *= 10;
-  return Result;
+using Int128 = __int128;
+
+// IBScaleDivisor: 10^Scale for the scales 0 to 18 a column can have.
+std::int64_t ScaleDivisor(int Scale) {
+  static constexpr std::int64_t Divisors[19] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000};
+  return Divisors[std::clamp(Scale, 0, 18)];
 }
 
-bool IsIntegerType(int Type) {
-  return Type == SQL_SHORT || Type == SQL_LONG || Type == SQL_INT64;
+bool IsIntegerBase(int Type) {
+  return Type == SQL_SHORT || Type == SQL_LONG || Type == SQL_INT64 || Type == SQL_QUAD;
+}
+
+bool IsFloatBase(int Type) {
+  return Type == SQL_FLOAT || Type == SQL_D_FLOAT || Type == SQL_DOUBLE;
+}
+
+bool IsBooleanBase(int Type) {
+  return Type == SqlBooleanInterbase || Type == SqlBooleanFirebird;
 }
 
 TDateTime TimeOfDay(const tm& T, ISC_TIME Raw) {
@@ -38,7 +68,99 @@ TDateTime DateOf(const tm& T) {
   return EncodeDate(T.tm_year + 1900, T.tm_mon + 1, T.tm_mday);
 }
 
+// The exact decimal text of Value / 10^Scale ("-12.50" for -1250, scale 2).
+std::size_t ScaledText(std::int64_t Value, int Scale, char* Buf, std::size_t Size) {
+  if (Scale == 0)
+    return static_cast<std::size_t>(std::snprintf(Buf, Size, "%lld", static_cast<long long>(Value)));
+  const std::uint64_t Magnitude =
+      Value < 0 ? static_cast<std::uint64_t>(-(Value + 1)) + 1 : static_cast<std::uint64_t>(Value);
+  const auto Divisor = static_cast<std::uint64_t>(ScaleDivisor(Scale));
+  return static_cast<std::size_t>(std::snprintf(Buf, Size, "%s%llu.%0*llu", Value < 0 ? "-" : "",
+                                                static_cast<unsigned long long>(Magnitude / Divisor), Scale,
+                                                static_cast<unsigned long long>(Magnitude % Divisor)));
+}
+
+// Text read as a date, time or timestamp with the connection's read formats.
+TDateTime TextToDate(const char* P, std::size_t Len, const TZFormatSettings& Format) {
+  bool Failed = false;
+  if (Len == Format.DateFormatLen) return RawSQLDateToDateTime(P, Len, Format, Failed);
+  return std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
+}
+
+TDateTime TextToTime(const char* P, std::size_t Len, const TZFormatSettings& Format) {
+  bool Failed = false;
+  if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
+  const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+  return std::fabs(Stamp - std::trunc(Stamp));
+}
+
+TDateTime TextToTimestamp(const char* P, std::size_t Len, const TZFormatSettings& Format) {
+  bool Failed = false;
+  const std::size_t Full = Format.DateTimeFormatLen;
+  const bool StampLength = Len + 4 >= Full && Len <= Full;
+  if ((Len > 2 && P[2] == ':') || !StampLength) return RawSQLTimeToDateTime(P, Len, Format, Failed);
+  return RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Column metadata
+// ---------------------------------------------------------------------------
+
+void TZInterbaseResultSetMetadata::ClearColumn(TZColumnInfo& ColumnInfo) {
+  ColumnInfo.ReadOnly = true;
+  ColumnInfo.Writable = false;
+  ColumnInfo.DefinitelyWritable = false;
+}
+
+// The catalog's row completes what the descriptor said; the descriptor's
+// type stays, as it decides how the values are read. Columns of a SELECT the
+// analyser cannot read are left read-only: nothing tells where they belong.
+void TZInterbaseResultSetMetadata::LoadColumns() {
+  Ref<IZConnection> Connection = FMetadata ? FMetadata->GetConnection() : Ref<IZConnection>();
+  Ref<IZDriver> Driver = Connection ? Connection->GetDriver() : Ref<IZDriver>();
+  Ref<IZTokenizer> Tokenizer = Driver ? Driver->GetTokenizer() : Ref<IZTokenizer>();
+  Ref<IZStatementAnalyser> Analyser = Driver ? Driver->GetStatementAnalyser() : Ref<IZStatementAnalyser>();
+  const bool Understood = Tokenizer && Analyser && Analyser->DefineSelectSchemaFromQuery(*Tokenizer, FSQL);
+  for (int i = 1; i <= GetColumnCount(); ++i) {
+    TZColumnInfo& Column = ColumnInfo(i);
+    ClearColumn(Column);
+    if (!Understood || Column.TableName.empty()) continue;
+    const TZSQLType NativeType = Column.ColumnType;
+    FillColumnFromCatalog(Column);
+    Column.ColumnType = NativeType;
+  }
+  FLoaded = true;
+}
+
+void TZInterbaseResultSetMetadata::SetColumnPrecisionFromGetColumnsRS(TZColumnInfo& ColumnInfo,
+                                                                      IZResultSet* TableColumns) {
+  constexpr int ColumnSize = 7;
+  if ((ColumnInfo.ColumnType == stCurrency || ColumnInfo.ColumnType == stBigDecimal) &&
+      !TableColumns->IsNull(ColumnSize))
+    ColumnInfo.Precision = TableColumns->GetInt(ColumnSize);
+}
+
+bool TZInterbaseResultSetMetadata::IsAutoIncrement(int) {
+  return false;
+}
+UnicodeString TZInterbaseResultSetMetadata::GetColumnName(int ColumnIndex) {
+  return ColumnInfo(ColumnIndex).ColumnName;
+}
+UnicodeString TZInterbaseResultSetMetadata::GetTableName(int ColumnIndex) {
+  return ColumnInfo(ColumnIndex).TableName;
+}
+UnicodeString TZInterbaseResultSetMetadata::GetSchemaName(int) {
+  return UnicodeString();
+}
+UnicodeString TZInterbaseResultSetMetadata::GetCatalogName(int) {
+  return UnicodeString();
+}
+
+// ---------------------------------------------------------------------------
+// Opening, fetching and closing
+// ---------------------------------------------------------------------------
 
 TZInterbase6XSQLDAResultSet::TZInterbase6XSQLDAResultSet(const Ref<IZStatement>& Statement,
                                                          const UnicodeString& SQL,
@@ -46,14 +168,22 @@ TZInterbase6XSQLDAResultSet::TZInterbase6XSQLDAResultSet(const Ref<IZStatement>&
                                                          isc_stmt_handle* StmtHandle, TZSQLDA* Sqlda,
                                                          bool CachedLob, TZIbSqlStatementType StmtType)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
-      FConnection(Connection),
+      FIBConnection(Connection),
       FPlainDriver(Connection->GetPlainDriver()),
-      FStmtHandle(StmtHandle),
+      FStmtHandleAddr(StmtHandle),
       FSqlda(Sqlda),
       FTransactionResultSet(this),
       FCachedBlob(CachedLob),
       FStmtType(StmtType) {
+  FMetadata =
+      std::make_unique<TZInterbaseResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
+  SetType(rtForwardOnly);
   SetConcurrency(rcReadOnly);
+  const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
+  FClientCP = Client != nullptr && Client->CP != zCP_NONE ? Client->CP : zCP_UTF8;
+  FCodePageArray = FPlainDriver->GetCodePageArray();
+  if (Client != nullptr && Client->ID >= 0 && Client->ID < FirebirdCharacterSetCount)
+    FCodePageArray[static_cast<std::size_t>(Client->ID)] = FClientCP;
 }
 
 TZInterbase6XSQLDAResultSet::~TZInterbase6XSQLDAResultSet() {
@@ -62,304 +192,428 @@ TZInterbase6XSQLDAResultSet::~TZInterbase6XSQLDAResultSet() {
   } catch (...) {
     // Nothing leaves a destructor.
   }
+  // A close that failed half-way must not leave this registered.
+  if (FIBTransaction) {
+    try {
+      DeRegisterCursor();
+    } catch (...) {
+    }
+  }
 }
 
 void TZInterbase6XSQLDAResultSet::Open() {
+  if (FStmtHandleAddr == nullptr || *FStmtHandleAddr == 0) throw EZSQLException(SCanNotRetrieveResultSetData);
   FColumnsInfo.clear();
+  const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
   for (int i = 0; i < FSqlda->GetFieldCount(); ++i) {
     auto Info = std::make_unique<TZColumnInfo>();
-    const XSQLVAR& V = FSqlda->Var(i);
-    Info->ColumnLabel = ZRawToUnicode(FSqlda->GetFieldAliasName(i), zCP_UTF8);
-    Info->ColumnName = ZRawToUnicode(FSqlda->GetFieldSqlName(i), zCP_UTF8);
+    const int Base = BaseType(i);
     Info->TableName = ZRawToUnicode(FSqlda->GetFieldRelationName(i), zCP_UTF8);
+    if (!Info->TableName.empty()) Info->ColumnName = ZRawToUnicode(FSqlda->GetFieldSqlName(i), zCP_UTF8);
+    Info->ColumnLabel = ZRawToUnicode(FSqlda->GetFieldAliasName(i), zCP_UTF8);
     Info->ColumnType = FSqlda->GetFieldSqlType(i);
-    Info->Scale = FSqlda->GetFieldScale(i);
-    Info->Precision = V.sqllen;
+    Info->ColumnCodePage = zCP_NONE;
+    switch (Info->ColumnType) {
+      case stString:
+      case stUnicodeString: {
+        const PZCodePage CharSet = FPlainDriver->ValidateCharEncoding(FSqlda->GetIbSqlSubType(i) & 0xFF);
+        const int Width = CharSet != nullptr && CharSet->CharWidth > 0 ? CharSet->CharWidth : 1;
+        Info->ColumnCodePage = TextCodePage(i);
+        Info->Precision = FSqlda->GetIbSqlLen(i) / Width;
+        const int ClientWidth = Client != nullptr && Client->CharWidth > 0 ? Client->CharWidth : 1;
+        Info->CharOctedLength =
+            Info->ColumnType == stString ? Info->Precision * ClientWidth : Info->Precision * 2;
+        Info->ColumnDisplaySize = Info->Precision;
+        break;
+      }
+      case stAsciiStream:
+      case stUnicodeStream:
+        Info->ColumnCodePage = FClientCP;
+        break;
+      case stShort:
+      case stSmall:
+      case stInteger:
+      case stLong:
+        Info->Signed = true;
+        break;
+      case stCurrency:
+      case stBigDecimal:
+        Info->Signed = true;
+        Info->Precision = Base == SQL_SHORT ? 4 : Base == SQL_LONG ? 9 : 18;
+        break;
+      case stBytes:
+        Info->Precision = FSqlda->GetIbSqlLen(i);
+        break;
+      default:
+        break;
+    }
+    // Scaled SHORT and LONG columns are read as doubles; they are signed too.
+    if (IsIntegerBase(Base) || IsFloatBase(Base)) Info->Signed = true;
+    Info->ReadOnly = Info->TableName.empty() || Info->ColumnName.empty() ||
+                     Info->ColumnName == u"RDB$DB_KEY" || Info->ColumnType == stUnknown;
+    Info->Writable = !Info->ReadOnly;
     Info->Nullable = FSqlda->IsNullable(i) ? ntNullable : ntNoNulls;
-    Info->Signed = IsIntegerType(FSqlda->GetIbSqlType(i)) || Info->ColumnType == stDouble;
-    Info->ColumnCodePage = TextCodePage(i);
+    Info->Scale = FSqlda->GetFieldScale(i);
+    Info->CaseSensitive = Info->ColumnName != LocaleUpperCase(Info->ColumnName);
     FColumnsInfo.push_back(std::move(Info));
-  }
-  FCursorOpen = true;
-  // An EXECUTE PROCEDURE opens no server cursor: its row is in the descriptor.
-  if (FStmtType != TZIbSqlStatementType::stExecProc) {
-    FTransaction = FConnection->GetActiveTransaction();
-    FTransaction->RegisterOpencursor(FTransactionResultSet);
   }
   TZAbstractResultSet::Open();
 }
 
-void TZInterbase6XSQLDAResultSet::EndCursor() {
-  if (!FCursorOpen) return;
-  FCursorOpen = false;
-  if (!FTransaction) return;
-  ISC_STATUS_ARRAY Status{};
-  FPlainDriver->isc_dsql_free_statement(Status, FStmtHandle, DSQL_close);
-  // No counted reference to this: it may be on its way out.
-  Ref<IZIBTransaction> Transaction = FTransaction;
-  Transaction->DeRegisterOpenCursor(FTransactionResultSet);
+void TZInterbase6XSQLDAResultSet::RegisterCursor() {
+  FIBTransaction = FIBConnection->GetActiveTransaction();
+  FIBTransaction->RegisterOpencursor(FTransactionResultSet);
+}
+
+void TZInterbase6XSQLDAResultSet::DeRegisterCursor() {
+  // The transaction may be held by nothing else: keep it until it is told.
+  Ref<IZIBTransaction> Transaction = std::move(FIBTransaction);
+  if (Transaction) Transaction->DeRegisterOpenCursor(FTransactionResultSet);
+}
+
+bool TZInterbase6XSQLDAResultSet::CloseCursor(ISC_STATUS* Status) {
+  if (FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_close) != 0) return false;
+  FStmtHandle = 0;
+  DeRegisterCursor();
+  return true;
 }
 
 bool TZInterbase6XSQLDAResultSet::Next() {
-  if (FClosed || !FCursorOpen) return false;
-  if (FMaxRows > 0 && FRowNo >= FMaxRows) {
-    EndCursor();
+  if (FClosed || FRowNo > FLastRowNo) return false;
+  if (FStmtHandleAddr == nullptr || *FStmtHandleAddr == 0) return false;
+  if (FMaxRows > 0 && FLastRowNo >= FMaxRows) {
+    // The rows past the maximum are not read: the cursor ends here.
+    ++FRowNo;
+    if (FStmtHandle != 0 && FStmtType != TZIbSqlStatementType::stExecProc && !CloseCursor(FStatus))
+      CheckInterbase6Error(FPlainDriver.get(), FStatus, FConSettings, lcOther);
+    FStmtHandle = 0;
     return false;
   }
   if (FStmtType == TZIbSqlStatementType::stExecProc) {
     if (FRowNo > 0) {
       ++FRowNo;
-      EndCursor();
       return false;
     }
     FRowNo = FLastRowNo = 1;
     return true;
   }
-  const ISC_STATUS Result = FPlainDriver->isc_dsql_fetch(FStatus, FStmtHandle, 1, FSqlda->GetData());
+  if (FRowNo == 0) FStmtHandle = *FStmtHandleAddr;
+  const ISC_STATUS Result = FPlainDriver->isc_dsql_fetch(
+      FStatus, &FStmtHandle, static_cast<unsigned short>(FIBConnection->GetDialect()), FSqlda->GetData());
+  if (Result == 0) {
+    if (!FIBTransaction) RegisterCursor();
+    ++FRowNo;
+    FLastRowNo = FRowNo;
+    return true;
+  }
   if (Result == EndOfCursor) {
     ++FRowNo;  // after the last row
-    EndCursor();
-    return false;
+    if (CloseCursor(FStatus)) return false;
+    --FRowNo;
   }
-  CheckInterbase6Error(FPlainDriver.get(), FStatus, FConSettings, lcExecute);
-  ++FRowNo;
-  FLastRowNo = FRowNo;
-  return true;
+  CheckInterbase6Error(FPlainDriver.get(), FStatus, FConSettings, lcOther);
+  return false;
+}
+
+void TZInterbase6XSQLDAResultSet::ResetCursor() {
+  if (!FClosed && FStmtHandle != 0) {
+    if (FStmtType == TZIbSqlStatementType::stExecProc) {
+      FStmtHandle = 0;
+    } else {
+      ISC_STATUS_ARRAY Status{};
+      if (!CloseCursor(Status))
+        CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther, "isc_dsql_free_statement");
+    }
+  }
+  TZAbstractResultSet::ResetCursor();
 }
 
 void TZInterbase6XSQLDAResultSet::AfterClose() {
-  EndCursor();
-  FTransaction.reset();
+  FSqlda = nullptr;
+  FStmtHandle = 0;
+  DeRegisterCursor();
   TZAbstractResultSet::AfterClose();
 }
 
+// ---------------------------------------------------------------------------
+// Raw values
+// ---------------------------------------------------------------------------
+
 int TZInterbase6XSQLDAResultSet::Column(int ColumnIndex) {
-  CheckClosed();
-  const int Index = ColumnIndex - 1;
-  LastWasNull = FSqlda->IsNull(Index);
-  return Index;
+  LastWasNull = IsNull(ColumnIndex);
+  return ColumnIndex - 1;
 }
 
 bool TZInterbase6XSQLDAResultSet::IsNull(int ColumnIndex) {
   CheckClosed();
+  if (ColumnIndex < 1 || ColumnIndex > FSqlda->GetFieldCount())
+    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
   return FSqlda->IsNull(ColumnIndex - 1);
 }
 
-void TZInterbase6XSQLDAResultSet::RaiseConversion(int Index, const char* Target) const {
-  throw EZSQLException(std::string("Unsupported conversion from ") +
-                       GetNameSqlType(FSqlda->Var(Index).sqltype) + " to " + Target);
+EZIBConvertError TZInterbase6XSQLDAResultSet::CreateIBConvertError(int ColumnIndex, int DataType) const {
+  return EZIBConvertError(FormatSQLMessage(
+      SErrorConvertionField, FSqlda->GetFieldAliasName(ColumnIndex - 1).c_str(), GetNameSqlType(DataType)));
 }
 
-std::int64_t TZInterbase6XSQLDAResultSet::ScaledValue(int Index) const {
-  const XSQLVAR& V = FSqlda->Var(Index);
-  switch (V.sqltype & ~1) {
+void TZInterbase6XSQLDAResultSet::RaiseConversion(int Index) const {
+  throw CreateIBConvertError(Index + 1, BaseType(Index));
+}
+
+ISC_QUAD TZInterbase6XSQLDAResultSet::GetQuad(int ColumnIndex) {
+  const int Index = Column(ColumnIndex);
+  if (LastWasNull) throw EZIBConvertError("Invalid State.");
+  const int Type = BaseType(Index);
+  if (Type != SQL_DOUBLE && Type != SQL_BLOB && Type != SQL_ARRAY && Type != SQL_QUAD && Type != SQL_INT64)
+    throw EZIBConvertError("Unsupported data type " + std::to_string(Type));
+  ISC_QUAD Quad;
+  std::memcpy(&Quad, FSqlda->Var(Index).sqldata, sizeof(Quad));
+  return Quad;
+}
+
+bool TZInterbase6XSQLDAResultSet::IsScaledInteger(int Index) const {
+  return FSqlda->GetFieldScale(Index) != 0 && IsIntegerBase(BaseType(Index));
+}
+
+std::int64_t TZInterbase6XSQLDAResultSet::StoredInteger(int Index) const {
+  const char* Data = FSqlda->Var(Index).sqldata;
+  switch (BaseType(Index)) {
     case SQL_SHORT: {
       std::int16_t S;
-      std::memcpy(&S, V.sqldata, sizeof(S));
+      std::memcpy(&S, Data, sizeof(S));
       return S;
     }
     case SQL_LONG: {
       std::int32_t L;
-      std::memcpy(&L, V.sqldata, sizeof(L));
+      std::memcpy(&L, Data, sizeof(L));
       return L;
     }
     default: {
       std::int64_t I;
-      std::memcpy(&I, V.sqldata, sizeof(I));
+      std::memcpy(&I, Data, sizeof(I));
       return I;
     }
   }
 }
 
-std::uint16_t TZInterbase6XSQLDAResultSet::TextCodePage(int Index) const {
-  const PZCodePage Client = FConSettings->ClientCodePage;
-  if (Client != nullptr && Client->ID != 0) return Client->CP == zCP_NONE ? zCP_UTF8 : Client->CP;
-  const int CharSet = FSqlda->Var(Index).sqlsubtype & 0xFF;
-  const std::uint16_t CP = FPlainDriver->GetCodePageArray()[static_cast<std::size_t>(CharSet)];
-  if (CharSet == 0 && Client != nullptr) return Client->CP;  // NONE: raw bytes in the client's code page
-  return CP == 0 ? zCP_UTF8 : CP;
+bool TZInterbase6XSQLDAResultSet::IsNumeric(int Index) const {
+  const int Type = BaseType(Index);
+  if (Type == SQL_QUAD) return FSqlda->GetFieldScale(Index) != 0;
+  // A negative scale is meaningful on integers and on dialect 1's doubles.
+  if (FSqlda->GetFieldScale(Index) != 0 && !IsIntegerBase(Type) && Type != SQL_DOUBLE) return false;
+  return IsIntegerBase(Type) || IsFloatBase(Type) || IsBooleanBase(Type);
 }
 
-RawByteString TZInterbase6XSQLDAResultSet::TextBytes(int Index) const {
+Extended TZInterbase6XSQLDAResultSet::NumericValue(int Index) const {
+  const char* Data = FSqlda->Var(Index).sqldata;
+  switch (BaseType(Index)) {
+    case SQL_FLOAT:
+    case SQL_D_FLOAT: {
+      float F;
+      std::memcpy(&F, Data, sizeof(F));
+      return F;
+    }
+    case SQL_DOUBLE: {
+      double D;
+      std::memcpy(&D, Data, sizeof(D));
+      return D;
+    }
+    case SqlBooleanFirebird:
+      return Data[0] != 0 ? 1 : 0;
+    case SqlBooleanInterbase: {
+      std::int16_t B;
+      std::memcpy(&B, Data, sizeof(B));
+      return B;
+    }
+    default:
+      return static_cast<Extended>(StoredInteger(Index)) /
+             static_cast<Extended>(ScaleDivisor(FSqlda->GetFieldScale(Index)));
+  }
+}
+
+bool TZInterbase6XSQLDAResultSet::IsText(int Index) const {
+  return BaseType(Index) == SQL_TEXT || BaseType(Index) == SQL_VARYING;
+}
+
+const char* TZInterbase6XSQLDAResultSet::TextBytes(int Index, std::size_t& Len) const {
   const XSQLVAR& V = FSqlda->Var(Index);
-  if ((V.sqltype & ~1) == SQL_VARYING) {
+  if (BaseType(Index) == SQL_VARYING) {
     std::uint16_t Length = 0;
     std::memcpy(&Length, V.sqldata, 2);
-    return RawByteString(V.sqldata + 2, std::min<std::size_t>(Length, static_cast<std::size_t>(V.sqllen)));
+    Len = std::min<std::size_t>(Length, static_cast<std::size_t>(V.sqllen));
+    return V.sqldata + 2;
   }
   // CHAR is padded with blanks to its length; the value is without them.
-  std::size_t Length = static_cast<std::size_t>(V.sqllen);
-  while (Length > 0 && V.sqldata[Length - 1] == ' ') --Length;
-  return RawByteString(V.sqldata, Length);
+  Len = static_cast<std::size_t>(V.sqllen);
+  while (Len > 0 && V.sqldata[Len - 1] == ' ') --Len;
+  return V.sqldata;
 }
 
-RawByteString TZInterbase6XSQLDAResultSet::BlobBytes(int Index) {
-  const XSQLVAR& V = FSqlda->Var(Index);
-  ISC_QUAD Id;
-  std::memcpy(&Id, V.sqldata, sizeof(Id));
-  ISC_STATUS_ARRAY Status{};
-  isc_blob_handle Blob = 0;
-  FPlainDriver->isc_open_blob2(Status, FConnection->GetDBHandle(), (FTransaction ? FTransaction : FConnection->GetActiveTransaction())->GetTrHandle(),
-                               &Blob, &Id, 0,
-                               nullptr);
-  CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther);
-  RawByteString Result;
-  char Segment[32768];
-  for (;;) {
-    unsigned short Got = 0;
-    const ISC_STATUS Rc = FPlainDriver->isc_get_segment(Status, &Blob, &Got, sizeof(Segment), Segment);
-    if (Rc != 0 && Status[1] != isc_segment) {
-      if (Status[1] == isc_segstr_eof) break;
-      ISC_STATUS_ARRAY CloseStatus{};
-      FPlainDriver->isc_close_blob(CloseStatus, &Blob);
-      CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther);
-      break;
-    }
-    Result.append(Segment, Got);
+std::uint16_t TZInterbase6XSQLDAResultSet::ClientCP() const {
+  return FClientCP;
+}
+
+std::uint16_t TZInterbase6XSQLDAResultSet::TextCodePage(int Index) const {
+  const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
+  if (Client != nullptr && Client->ID != NoneCharacterSet) return FClientCP;
+  const std::uint16_t CP =
+      FCodePageArray[static_cast<std::size_t>(FSqlda->GetIbSqlSubType(Index) & 0xFF) % FCodePageArray.size()];
+  return CP == 0 || CP == zCP_NONE ? FClientCP : CP;
+}
+
+RawByteString TZInterbase6XSQLDAResultSet::TextBlob(int Index) {
+  Ref<IZBlob> Blob = GetBlob(Index + 1);
+  if (!Blob || Blob->IsEmpty()) return RawByteString();
+  return Blob->IsClob() ? Blob->GetRawByteString() : Blob->GetString();
+}
+
+const char* TZInterbase6XSQLDAResultSet::ConvertedBytes(int Index, std::size_t& Len) {
+  const int Type = BaseType(Index);
+  char Buf[64];
+  if (IsBooleanBase(Type)) {
+    FRawTemp = NumericValue(Index) != 0 ? "True" : "False";
+  } else if (IsScaledInteger(Index)) {
+    // Exact digits: a NUMERIC(18,4) has more than a double can hold.
+    FRawTemp.assign(Buf, ScaledText(StoredInteger(Index), FSqlda->GetFieldScale(Index), Buf, sizeof(Buf)));
+  } else if (IsIntegerBase(Type) && Type != SQL_QUAD) {
+    FRawTemp = IntToRaw(StoredInteger(Index));
+  } else if (IsNumeric(Index)) {
+    FRawTemp.assign(Buf, static_cast<std::size_t>(FloatToSqlRaw(NumericValue(Index), Buf)));
+  } else if (Type == SQL_BLOB) {
+    FRawTemp = TextBlob(Index);
+  } else {
+    RaiseConversion(Index);
   }
-  FPlainDriver->isc_close_blob(Status, &Blob);
-  CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther);
-  return Result;
+  Len = FRawTemp.size();
+  return FRawTemp.c_str();
 }
 
-RawByteString TZInterbase6XSQLDAResultSet::InternalGetString(int ColumnIndex) {
-  std::size_t Len = 0;
-  const char* Text = GetPAnsiChar(ColumnIndex, Len);
-  return Text == nullptr ? RawByteString() : RawByteString(Text, Len);
-}
+// ---------------------------------------------------------------------------
+// Text getters
+// ---------------------------------------------------------------------------
 
 const char* TZInterbase6XSQLDAResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
   const int Index = Column(ColumnIndex);
   Len = 0;
   if (LastWasNull) return nullptr;
-  const XSQLVAR& V = FSqlda->Var(Index);
-  const int Type = V.sqltype & ~1;
-  char Buf[64];
-  switch (Type) {
-    case SQL_VARYING:
-    case SQL_TEXT:
-      FRawTemp = TextBytes(Index);
-      break;
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64: {
-      const std::int64_t Value = ScaledValue(Index);
-      const int Scale = FSqlda->GetFieldScale(Index);
-      if (Scale == 0) {
-        FRawTemp = std::to_string(Value);
-      } else {
-        const std::uint64_t Magnitude =
-            Value < 0 ? static_cast<std::uint64_t>(-(Value + 1)) + 1 : static_cast<std::uint64_t>(Value);
-        const auto Divisor = static_cast<std::uint64_t>(PowerOfTen(Scale));
-        std::snprintf(Buf, sizeof(Buf), "%s%llu.%0*llu", Value < 0 ? "-" : "",
-                      static_cast<unsigned long long>(Magnitude / Divisor), Scale,
-                      static_cast<unsigned long long>(Magnitude % Divisor));
-        FRawTemp = Buf;
-      }
-      break;
-    }
-    case SQL_FLOAT:
-    case SQL_D_FLOAT:
-    case SQL_DOUBLE:
-      std::snprintf(Buf, sizeof(Buf), "%.*g", Type == SQL_DOUBLE ? 15 : 7, GetDouble(ColumnIndex));
-      FRawTemp = Buf;
-      break;
-    case SqlBooleanInterbase:
-    case SqlBooleanFirebird:
-      FRawTemp = GetBoolean(ColumnIndex) ? "True" : "False";
-      break;
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-    case SQL_TIMESTAMP: {
-      tm T{};
-      ISC_TIME Raw = 0;
-      if (Type == SQL_TYPE_DATE) {
-        FPlainDriver->isc_decode_sql_date(reinterpret_cast<ISC_DATE*>(V.sqldata), &T);
-      } else if (Type == SQL_TYPE_TIME) {
-        std::memcpy(&Raw, V.sqldata, sizeof(Raw));
-        FPlainDriver->isc_decode_sql_time(&Raw, &T);
-      } else {
-        std::memcpy(&Raw, V.sqldata + sizeof(ISC_DATE), sizeof(Raw));
-        FPlainDriver->isc_decode_timestamp(reinterpret_cast<ISC_TIMESTAMP*>(V.sqldata), &T);
-      }
-      const int Millis = static_cast<int>((Raw % 10000) / 10);
-      int N = 0;
-      if (Type != SQL_TYPE_TIME)
-        N = std::snprintf(Buf, sizeof(Buf), "%04d-%02d-%02d", T.tm_year + 1900, T.tm_mon + 1, T.tm_mday);
-      if (Type == SQL_TIMESTAMP) Buf[N++] = ' ';
-      if (Type != SQL_TYPE_DATE) {
-        N += std::snprintf(Buf + N, sizeof(Buf) - N, "%02d:%02d:%02d", T.tm_hour, T.tm_min, T.tm_sec);
-        if (Millis != 0) std::snprintf(Buf + N, sizeof(Buf) - N, ".%03d", Millis);
-      }
-      FRawTemp = Buf;
-      break;
-    }
-    case SQL_BLOB:
-      FRawTemp = BlobBytes(Index);
-      break;
-    default:
-      RaiseConversion(Index, "text");
-  }
-  Len = FRawTemp.size();
-  return FRawTemp.data();
+  if (IsText(Index)) return TextBytes(Index, Len);
+  return ConvertedBytes(Index, Len);
 }
+
+const char* TZInterbase6XSQLDAResultSet::GetPAnsiChar(int ColumnIndex) {
+  std::size_t Len = 0;
+  const char* P = GetPAnsiChar(ColumnIndex, Len);
+  if (P == nullptr) return nullptr;
+  // Text in the descriptor has no terminator: hand out a terminated copy.
+  if (P != FRawTemp.c_str()) FRawTemp.assign(P, Len);
+  return FRawTemp.c_str();
+}
+
+RawByteString TZInterbase6XSQLDAResultSet::InternalGetString(int ColumnIndex) {
+  std::size_t Len = 0;
+  const char* P = GetPAnsiChar(ColumnIndex, Len);
+  return P == nullptr ? RawByteString() : RawByteString(P, Len);
+}
+
+UnicodeString TZInterbase6XSQLDAResultSet::DecodeText(int Index) {
+  std::size_t Len = 0;
+  const char* P = TextBytes(Index, Len);
+  return PRawToUnicode(P, Len, TextCodePage(Index));
+}
+
+UnicodeString TZInterbase6XSQLDAResultSet::GetString(int ColumnIndex) {
+  const int Index = Column(ColumnIndex);
+  if (LastWasNull) return UnicodeString();
+  if (IsText(Index)) return DecodeText(Index);
+  if (BaseType(Index) == SQL_BLOB) {
+    Ref<IZBlob> Blob = GetBlob(ColumnIndex);
+    if (!Blob || Blob->IsEmpty()) return UnicodeString();
+    return Blob->IsClob() ? Blob->GetUnicodeString() : ASCII7ToUnicodeString(Blob->GetString());
+  }
+  std::size_t Len = 0;
+  const char* P = ConvertedBytes(Index, Len);
+  return USASCII7ToUnicodeString(P, Len);
+}
+
+UnicodeString TZInterbase6XSQLDAResultSet::GetUnicodeString(int ColumnIndex) {
+  const int Index = Column(ColumnIndex);
+  if (LastWasNull) return UnicodeString();
+  if (IsText(Index)) return DecodeText(Index);
+  if (BaseType(Index) == SQL_BLOB) {
+    Ref<IZBlob> Blob = GetBlob(ColumnIndex);
+    if (Blob && Blob->IsClob()) return Blob->IsEmpty() ? UnicodeString() : Blob->GetUnicodeString();
+  }
+  std::size_t Len = 0;
+  const char* P = ConvertedBytes(Index, Len);
+  return USASCII7ToUnicodeString(P, Len);
+}
+
+RawByteString TZInterbase6XSQLDAResultSet::TextInCodePage(int ColumnIndex, std::uint16_t CodePage) {
+  const int Index = Column(ColumnIndex);
+  if (LastWasNull) return RawByteString();
+  if (IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    const std::uint16_t CP = TextCodePage(Index);
+    if (CP == CodePage) return RawByteString(P, Len);
+    return ZUnicodeToRaw(PRawToUnicode(P, Len, CP), CodePage);
+  }
+  if (BaseType(Index) == SQL_BLOB) {
+    Ref<IZBlob> Blob = GetBlob(ColumnIndex);
+    if (!Blob || Blob->IsEmpty()) return RawByteString();
+    return Blob->IsClob() ? ZUnicodeToRaw(Blob->GetUnicodeString(), CodePage) : Blob->GetString();
+  }
+  std::size_t Len = 0;
+  const char* P = ConvertedBytes(Index, Len);
+  return RawByteString(P, Len);
+}
+
+AnsiString TZInterbase6XSQLDAResultSet::GetAnsiString(int ColumnIndex) {
+  return TextInCodePage(ColumnIndex, ZOSCodePage);
+}
+
+UTF8String TZInterbase6XSQLDAResultSet::GetUTF8String(int ColumnIndex) {
+  return TextInCodePage(ColumnIndex, zCP_UTF8);
+}
+
+// ---------------------------------------------------------------------------
+// Numeric getters
+// ---------------------------------------------------------------------------
 
 bool TZInterbase6XSQLDAResultSet::GetBoolean(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return false;
-  const XSQLVAR& V = FSqlda->Var(Index);
-  switch (V.sqltype & ~1) {
-    case SqlBooleanFirebird:
-      return V.sqldata[0] != 0;
-    case SqlBooleanInterbase: {
-      std::int16_t B;
-      std::memcpy(&B, V.sqldata, sizeof(B));
-      return B != 0;
-    }
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-      return ScaledValue(Index) / PowerOfTen(FSqlda->GetFieldScale(Index)) != 0;
-    case SQL_FLOAT:
-    case SQL_D_FLOAT:
-    case SQL_DOUBLE:
-      return std::trunc(GetDouble(ColumnIndex)) != 0;
-    case SQL_TEXT:
-    case SQL_VARYING:
-      return StrToBoolEx(TextBytes(Index));
-    case SQL_BLOB:
-      if (V.sqlsubtype == 1) return StrToBoolEx(BlobBytes(Index));
-      [[fallthrough]];
-    default:
-      RaiseConversion(Index, "Boolean");
+  const int Type = BaseType(Index);
+  if (IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    return StrToBoolEx(RawByteString(P, Len));
   }
+  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text)
+    return StrToBoolEx(TextBlob(Index));
+  if (!IsNumeric(Index)) RaiseConversion(Index);
+  if (IsIntegerBase(Type)) return StoredInteger(Index) / ScaleDivisor(FSqlda->GetFieldScale(Index)) != 0;
+  return std::trunc(NumericValue(Index)) != 0;
 }
 
 std::int64_t TZInterbase6XSQLDAResultSet::GetLong(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
-  const XSQLVAR& V = FSqlda->Var(Index);
-  switch (V.sqltype & ~1) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-      return ScaledValue(Index) / PowerOfTen(FSqlda->GetFieldScale(Index));
-    case SQL_FLOAT:
-    case SQL_D_FLOAT:
-    case SQL_DOUBLE:
-      return Trunc(static_cast<double>(GetDouble(ColumnIndex)));
-    case SQL_TEXT:
-    case SQL_VARYING:
-      return RawToInt64Def(TextBytes(Index), 0);
-    case SqlBooleanInterbase:
-    case SqlBooleanFirebird:
-      return GetBoolean(ColumnIndex) ? 1 : 0;
-    case SQL_BLOB:
-      if (V.sqlsubtype == 1) return RawToInt64Def(BlobBytes(Index), 0);
-      [[fallthrough]];
-    default:
-      RaiseConversion(Index, "Int64");
+  const int Type = BaseType(Index);
+  if (IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    return RawToInt64Def(RawByteString(P, Len), 0);
   }
+  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text)
+    return RawToInt64Def(TextBlob(Index), 0);
+  if (!IsNumeric(Index)) RaiseConversion(Index);
+  if (IsIntegerBase(Type)) return StoredInteger(Index) / ScaleDivisor(FSqlda->GetFieldScale(Index));
+  const Extended Value = NumericValue(Index);
+  if (!(Value >= -9223372036854775808.0L && Value < 9223372036854775808.0L))
+    throw EZSQLException("Value of column " + std::to_string(ColumnIndex) +
+                         " is out of the range of a 64-bit integer");
+  return Trunc(Value);
 }
 
 // A value that does not fit 32 bits raises rather than losing its high bits.
@@ -373,10 +627,26 @@ std::int32_t TZInterbase6XSQLDAResultSet::GetInt(int ColumnIndex) {
 
 std::uint64_t TZInterbase6XSQLDAResultSet::GetULong(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
-  if (!LastWasNull &&
-      ((FSqlda->Var(Index).sqltype & ~1) == SQL_TEXT || (FSqlda->Var(Index).sqltype & ~1) == SQL_VARYING))
-    return RawToUInt64Def(TextBytes(Index), 0);
+  if (!LastWasNull && IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    return RawToUInt64Def(RawByteString(P, Len), 0);
+  }
   return static_cast<std::uint64_t>(GetLong(ColumnIndex));
+}
+
+Extended TZInterbase6XSQLDAResultSet::GetBigDecimal(int ColumnIndex) {
+  const int Index = Column(ColumnIndex);
+  if (LastWasNull) return 0;
+  if (IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    Extended Result = 0;
+    SQLStrToFloatDef(RawByteString(P, Len).c_str(), 0, Result, static_cast<std::int32_t>(Len));
+    return Result;
+  }
+  if (!IsNumeric(Index)) RaiseConversion(Index);
+  return NumericValue(Index);
 }
 
 double TZInterbase6XSQLDAResultSet::GetDouble(int ColumnIndex) {
@@ -387,64 +657,74 @@ float TZInterbase6XSQLDAResultSet::GetFloat(int ColumnIndex) {
   return static_cast<float>(GetBigDecimal(ColumnIndex));
 }
 
-Extended TZInterbase6XSQLDAResultSet::GetBigDecimal(int ColumnIndex) {
+Currency TZInterbase6XSQLDAResultSet::GetCurrency(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
-  if (LastWasNull) return 0;
-  const XSQLVAR& V = FSqlda->Var(Index);
-  switch (V.sqltype & ~1) {
-    case SQL_SHORT:
-    case SQL_LONG:
-    case SQL_INT64:
-      return static_cast<Extended>(ScaledValue(Index)) /
-             static_cast<Extended>(PowerOfTen(FSqlda->GetFieldScale(Index)));
-    case SQL_FLOAT:
-    case SQL_D_FLOAT: {
-      float F;
-      std::memcpy(&F, V.sqldata, sizeof(F));
-      return F;
-    }
-    case SQL_DOUBLE: {
-      double D;
-      std::memcpy(&D, V.sqldata, sizeof(D));
-      return D;
-    }
-    case SQL_TEXT:
-    case SQL_VARYING: {
-      const RawByteString Text = TextBytes(Index);
-      Extended Result = 0;
-      SQLStrToFloatDef(Text.data(), 0, Result, static_cast<std::int32_t>(Text.size()));
-      return Result;
-    }
-    case SqlBooleanInterbase:
-    case SqlBooleanFirebird:
-      return GetBoolean(ColumnIndex) ? 1 : 0;
-    default:
-      RaiseConversion(Index, "Double");
+  if (LastWasNull) return Currency{};
+  if (IsText(Index)) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    Currency Result{};
+    SQLStrToFloatDef(RawByteString(P, Len).c_str(), Currency{}, Result, static_cast<std::int32_t>(Len));
+    return Result;
   }
+  if (!IsNumeric(Index)) RaiseConversion(Index);
+  constexpr Int128 Min = std::numeric_limits<std::int64_t>::min(),
+                   Max = std::numeric_limits<std::int64_t>::max();
+  Int128 Scaled = 0;
+  if (IsIntegerBase(BaseType(Index))) {
+    // Exact: v * 10^(4 - scale), rounded half away from zero below 4 places.
+    const int Scale = FSqlda->GetFieldScale(Index);
+    const Int128 Value = StoredInteger(Index);
+    if (Scale <= 4) {
+      Scaled = Value * ScaleDivisor(4 - Scale);
+    } else {
+      const Int128 Divisor = ScaleDivisor(Scale - 4);
+      Scaled = Value / Divisor;
+      const Int128 Rest = Value % Divisor;
+      if (Rest * 2 >= Divisor) ++Scaled;
+      if (Rest * 2 <= -Divisor) --Scaled;
+    }
+  } else {
+    const Extended Value = std::roundl(NumericValue(Index) * 10000.0L);
+    if (!(Value >= -9223372036854775808.0L && Value < 9223372036854775808.0L))
+      Scaled = Max + 1;
+    else
+      Scaled = static_cast<std::int64_t>(Value);
+  }
+  if (Scaled < Min || Scaled > Max)
+    throw EZSQLException("Value of column " + std::to_string(ColumnIndex) +
+                         " is out of the range of a currency");
+  return Currency::FromScaled(static_cast<std::int64_t>(Scaled));
 }
 
 TBytes TZInterbase6XSQLDAResultSet::GetBytes(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return TBytes();
   const XSQLVAR& V = FSqlda->Var(Index);
-  RawByteString Raw;
-  if ((V.sqltype & ~1) == SQL_TEXT)
-    Raw.assign(V.sqldata, static_cast<std::size_t>(V.sqllen));  // OCTETS keep every byte
-  else if ((V.sqltype & ~1) == SQL_VARYING)
-    Raw = TextBytes(Index);
-  else if ((V.sqltype & ~1) == SQL_BLOB)
-    Raw = BlobBytes(Index);
-  else
-    Raw = InternalGetString(ColumnIndex);
-  return TBytes(Raw.begin(), Raw.end());
+  if (BaseType(Index) == SQL_TEXT)  // OCTETS keep every byte, padding included
+    return TBytes(V.sqldata, V.sqldata + V.sqllen);
+  if (BaseType(Index) == SQL_VARYING) {
+    std::size_t Len = 0;
+    const char* P = TextBytes(Index, Len);
+    return TBytes(P, P + Len);
+  }
+  if (BaseType(Index) == SQL_BLOB) {
+    Ref<IZBlob> Blob = GetBlob(ColumnIndex);
+    return Blob && !Blob->IsEmpty() ? Blob->GetBytes() : TBytes();
+  }
+  RaiseConversion(Index);
 }
+
+// ---------------------------------------------------------------------------
+// Dates and times
+// ---------------------------------------------------------------------------
 
 TDateTime TZInterbase6XSQLDAResultSet::GetTimestamp(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
   const XSQLVAR& V = FSqlda->Var(Index);
   tm T{};
-  switch (V.sqltype & ~1) {
+  switch (BaseType(Index)) {
     case SQL_TYPE_DATE:
       FPlainDriver->isc_decode_sql_date(reinterpret_cast<ISC_DATE*>(V.sqldata), &T);
       return DateOf(T);
@@ -460,7 +740,14 @@ TDateTime TZInterbase6XSQLDAResultSet::GetTimestamp(int ColumnIndex) {
       FPlainDriver->isc_decode_timestamp(&Stamp, &T);
       const TDateTime Date = DateOf(T);
       const TDateTime Time = TimeOfDay(T, Stamp.timestamp_time);
+      // Before 1899-12-30 the time counts away from zero as well.
       return Date >= 0 ? Date + Time : Date - Time;
+    }
+    case SQL_TEXT:
+    case SQL_VARYING: {
+      std::size_t Len = 0;
+      const char* P = TextBytes(Index, Len);
+      return TextToTimestamp(P, Len, FConSettings->ReadFormatSettings);
     }
     default:
       return GetDouble(ColumnIndex);
@@ -470,36 +757,128 @@ TDateTime TZInterbase6XSQLDAResultSet::GetTimestamp(int ColumnIndex) {
 TDateTime TZInterbase6XSQLDAResultSet::GetDate(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
-  if ((FSqlda->Var(Index).sqltype & ~1) == SQL_TYPE_TIME) return 0;
-  return std::trunc(GetTimestamp(ColumnIndex));
+  switch (BaseType(Index)) {
+    case SQL_TYPE_TIME:
+      return 0;
+    case SQL_TEXT:
+    case SQL_VARYING: {
+      std::size_t Len = 0;
+      const char* P = TextBytes(Index, Len);
+      const TDateTime Result = TextToDate(P, Len, FConSettings->ReadFormatSettings);
+      LastWasNull = Result == 0;
+      return Result;
+    }
+    default:
+      return std::trunc(GetTimestamp(ColumnIndex));
+  }
 }
 
 TDateTime TZInterbase6XSQLDAResultSet::GetTime(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
-  if ((FSqlda->Var(Index).sqltype & ~1) == SQL_TYPE_DATE) return 0;
-  const TDateTime Value = GetTimestamp(ColumnIndex);
-  return std::fabs(Value - std::trunc(Value));
+  switch (BaseType(Index)) {
+    case SQL_TYPE_DATE:
+      return 0;
+    case SQL_TEXT:
+    case SQL_VARYING: {
+      std::size_t Len = 0;
+      const char* P = TextBytes(Index, Len);
+      return TextToTime(P, Len, FConSettings->ReadFormatSettings);
+    }
+    default: {
+      const TDateTime Value = GetTimestamp(ColumnIndex);
+      return std::fabs(Value - std::trunc(Value));
+    }
+  }
 }
+
+// ---------------------------------------------------------------------------
+// Blobs
+// ---------------------------------------------------------------------------
 
 Ref<IZBlob> TZInterbase6XSQLDAResultSet::GetBlob(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return Ref<IZBlob>(TZAbstractBlob::CreateWithData(nullptr, -1).get());
-  const XSQLVAR& V = FSqlda->Var(Index);
-  RawByteString Data;
-  if ((V.sqltype & ~1) == SQL_BLOB)
-    Data = BlobBytes(Index);
-  else
-    Data = InternalGetString(ColumnIndex);
-  const bool IsText =
-      ((V.sqltype & ~1) == SQL_BLOB && V.sqlsubtype == 1) ||
-      (((V.sqltype & ~1) == SQL_TEXT || (V.sqltype & ~1) == SQL_VARYING) && (V.sqlsubtype & 0xFF) != 1);
-  if (IsText)
-    return Ref<IZBlob>(TZAbstractCLob::CreateWithData(Data.data(), static_cast<std::uint32_t>(Data.size()),
-                                                      TextCodePage(Index), FConSettings)
-                           .get());
-  return Ref<IZBlob>(
-      TZAbstractBlob::CreateWithData(Data.data(), static_cast<std::int32_t>(Data.size())).get());
+  const TZSQLType Type = FColumnsInfo[static_cast<std::size_t>(Index)]->ColumnType;
+  const bool Text = Type == stAsciiStream || Type == stUnicodeStream;
+  if (!Text && Type != stBinaryStream) return nullptr;
+  const ISC_QUAD Id = GetQuad(ColumnIndex);
+  if (FCachedBlob) {
+    const RawByteString Data = ReadBlobBufer(FPlainDriver.get(), FIBConnection->GetDBHandle(),
+                                             FIBConnection->GetTrHandle(), Id, FConSettings);
+    if (Text)
+      return Ref<IZBlob>(TZAbstractCLob::CreateWithData(Data.data(), static_cast<std::uint32_t>(Data.size()),
+                                                        FClientCP, FConSettings)
+                             .get());
+    return Ref<IZBlob>(
+        TZAbstractBlob::CreateWithData(Data.data(), static_cast<std::int32_t>(Data.size())).get());
+  }
+  Ref<IZInterbase6Connection> Connection(FIBConnection);
+  Ref<IZIBTransaction> Transaction = FIBConnection->GetActiveTransaction();
+  if (Text)
+    return Ref<IZBlob>(MakeRef<TZInterbase6UnCachedClob>(FPlainDriver, Connection, Transaction, Id).get());
+  return Ref<IZBlob>(MakeRef<TZInterbase6UnCachedBlob>(FPlainDriver, Connection, Transaction, Id).get());
+}
+
+// ---------------------------------------------------------------------------
+// Uncached blobs
+// ---------------------------------------------------------------------------
+
+TZIBBlobSource::TZIBBlobSource(const Ref<IZInterbasePlainDriver>& PlainDriver,
+                               const Ref<IZInterbase6Connection>& Connection,
+                               const Ref<IZIBTransaction>& Transaction, const ISC_QUAD& BlobId)
+    : FBlobId(BlobId),
+      FPlainDriver(PlainDriver),
+      FIBConnection(Connection),
+      FTransaction(Transaction),
+      FToken(MakeRef<TZAbstractBlob>()) {
+  FTransaction->RegisterOpenUnCachedLob(FToken);
+}
+
+TZIBBlobSource::~TZIBBlobSource() {
+  try {
+    FTransaction->DeRegisterOpenUnCachedLob(FToken);
+  } catch (...) {
+    // Nothing leaves a destructor.
+  }
+}
+
+RawByteString TZIBBlobSource::Read() const {
+  return ReadBlobBufer(FPlainDriver.get(), FIBConnection->GetDBHandle(), FTransaction->GetTrHandle(), FBlobId,
+                       FIBConnection->GetConSettings());
+}
+
+TZInterbase6UnCachedBlob::TZInterbase6UnCachedBlob(const Ref<IZInterbasePlainDriver>& PlainDriver,
+                                                   const Ref<IZInterbase6Connection>& Connection,
+                                                   const Ref<IZIBTransaction>& Transaction,
+                                                   const ISC_QUAD& BlobId)
+    : FSource(PlainDriver, Connection, Transaction, BlobId) {}
+
+void TZInterbase6UnCachedBlob::ReadLob() {
+  InternalClear();
+  const RawByteString Data = FSource.Read();
+  StoreCopy(Data.data(), static_cast<std::int64_t>(Data.size()));
+  TZAbstractUnCachedBlob::ReadLob();
+}
+
+TZInterbase6UnCachedClob::TZInterbase6UnCachedClob(const Ref<IZInterbasePlainDriver>& PlainDriver,
+                                                   const Ref<IZInterbase6Connection>& Connection,
+                                                   const Ref<IZIBTransaction>& Transaction,
+                                                   const ISC_QUAD& BlobId)
+    : TZAbstractUnCachedCLob(Connection->GetConSettings()),
+      FSource(PlainDriver, Connection, Transaction, BlobId) {
+  const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
+  FClientCP = Client != nullptr && Client->CP != zCP_NONE ? Client->CP : zCP_UTF8;
+  FCurrentCodePage = FClientCP;
+}
+
+void TZInterbase6UnCachedClob::ReadLob() {
+  InternalClear();
+  const RawByteString Data = FSource.Read();
+  // The text with its terminating zero byte, in the client's code page.
+  StoreCopy(Data.data(), static_cast<std::int64_t>(Data.size()), 1);
+  FCurrentCodePage = FClientCP;
+  TZAbstractUnCachedCLob::ReadLob();
 }
 
 }  // namespace tmx

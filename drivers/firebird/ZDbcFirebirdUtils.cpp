@@ -104,6 +104,69 @@ UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_hand
   return PRawToUnicode(Reply + 5, Length, ClientCP(ConSettings));
 }
 
+namespace {
+
+// The sizes a blob reports of itself: its total length and largest segment.
+struct TBlobSizes {
+  std::int64_t TotalSize = 0;
+  int MaxSegmentSize = 0;
+};
+
+TBlobSizes ReadBlobSizes(IZInterbasePlainDriver* PlainDriver, const char* Reply, std::size_t ReplySize) {
+  TBlobSizes Sizes;
+  const char* P = Reply;
+  // Each item: its code, a 2-byte length and a value of up to 4 bytes.
+  while (P + 7 <= Reply + ReplySize && *P != isc_info_end) {
+    const char Code = *P++;
+    const int Value = ReadInterbase6NumberWithInc(PlainDriver, P);
+    if (Code == isc_info_blob_max_segment)
+      Sizes.MaxSegmentSize = Value;
+    else if (Code == isc_info_blob_total_length)
+      Sizes.TotalSize = static_cast<unsigned int>(Value);
+    else
+      break;
+  }
+  return Sizes;
+}
+
+}  // namespace
+
+RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle,
+                            isc_tr_handle* TransactionHandle, const ISC_QUAD& BlobId,
+                            PZConSettings ConSettings) {
+  ISC_STATUS_ARRAY Status{};
+  isc_blob_handle Blob = 0;
+  ISC_QUAD Id = BlobId;
+  PlainDriver->isc_open_blob2(Status, Handle, TransactionHandle, &Blob, &Id, 0, nullptr);
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
+  auto CloseAndRaise = [&](const ISC_STATUS* Failed) {
+    ISC_STATUS_ARRAY CloseStatus{};
+    PlainDriver->isc_close_blob(CloseStatus, &Blob);
+    CheckInterbase6Error(PlainDriver, Failed, ConSettings, lcOther);
+  };
+  ISC_STATUS_ARRAY InfoStatus{};
+  const char Items[] = {isc_info_blob_max_segment, isc_info_blob_total_length};
+  char Reply[100] = {};
+  if (PlainDriver->isc_blob_info(InfoStatus, &Blob, sizeof(Items), Items, sizeof(Reply), Reply) != 0)
+    CloseAndRaise(InfoStatus);
+  const TBlobSizes Sizes = ReadBlobSizes(PlainDriver, Reply, sizeof(Reply));
+  RawByteString Result(static_cast<std::size_t>(Sizes.TotalSize), '\0');
+  const auto SegmentSize = static_cast<std::size_t>(std::clamp(Sizes.MaxSegmentSize, 1, 65535));
+  std::size_t Read = 0;
+  while (Read < Result.size()) {
+    const auto Wanted = static_cast<unsigned short>(std::min(SegmentSize, Result.size() - Read));
+    unsigned short Got = 0;
+    const ISC_STATUS Rc = PlainDriver->isc_get_segment(Status, &Blob, &Got, Wanted, Result.data() + Read);
+    // A short segment reports isc_segment; any other code (the end of the
+    // stream before the reported length included) is a failure.
+    if (Rc != 0 && Status[1] != isc_segment) CloseAndRaise(Status);
+    Read += Got;
+  }
+  PlainDriver->isc_close_blob(Status, &Blob);
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
+  return Result;
+}
+
 bool IsCharacterFieldType(int FieldType) {
   switch (FieldType) {
     case 14:

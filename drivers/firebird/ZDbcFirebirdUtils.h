@@ -59,6 +59,13 @@ int GetDBSQLDialect(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, 
 UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, int InfoItem,
                                 PZConSettings ConSettings);
 
+// The whole content of a blob, read in the given transaction. A failure of
+// the server raises (the blob is closed first); a blob that ends before the
+// length it reported raises too.
+RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle,
+                            isc_tr_handle* TransactionHandle, const ISC_QUAD& BlobId,
+                            PZConSettings ConSettings);
+
 // A version text of the library or the server ("LI-V3.0.11.33637 Firebird
 // 3.0") as major * 1000000 + minor * 1000 + release; -1 when the text does
 // not name Firebird.

@@ -231,6 +231,7 @@ TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
 // the table. The catalog tells which columns can be written.
 TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
+  if (!Context().Supports(TDriverFeature::UpdatableResults)) GTEST_SKIP() << "no updatable results";
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one'), (2, 2, 'two')");
   Ref<IZPreparedStatement> Statement =
       Prepare(Connection.get(), "SELECT id, c_int, c_str FROM conf_types ORDER BY id");
@@ -270,22 +271,29 @@ TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
   EXPECT_EQ(CountRows(Connection.get(), "c_str = 'generated' AND id = " + std::to_string(Id)), 1);
 }
 
+// Names are asked for and compared as the database stores the unquoted
+// names of the DDL (upper case on some servers), through the metadata's own
+// normalisation, as a user of the library does.
 TEST_P(ConformanceTest, CatalogKnowsTheTypeTable) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
   Ref<IZDatabaseMetadata> Metadata = Connection->GetMetadata();
+  auto Stored = [&](const std::string& Name) { return U8(Metadata->NormalizePatternCase(U16(Name))); };
   Ref<IZResultSet> Tables = Metadata->GetTables(u"", u"", U16(TypeTable()), {});
   ASSERT_TRUE(Tables->Next());
-  EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), TypeTable());
+  EXPECT_EQ(U8(Tables->GetStringByName(u"TABLE_NAME")), Stored(TypeTable()));
   // A table pattern: the name's wildcard characters ("_") escaped.
   Ref<IZResultSet> Columns =
-      Metadata->GetColumns(u"", u"", Metadata->AddEscapeCharToWildcards(U16(TypeTable())), u"");
+      Metadata->GetColumns(u"", u"", Metadata->AddEscapeCharToWildcards(U16(Stored(TypeTable()))), u"");
   std::vector<std::string> Names;
   while (Columns->Next()) Names.push_back(U8(Columns->GetStringByName(u"COLUMN_NAME")));
-  EXPECT_EQ(Names, (std::vector<std::string>{"id", "c_int", "c_big", "c_dbl", "c_dec", "c_str", "c_date",
-                                             "c_time", "c_ts", "c_bool", "c_blob", "c_clob"}));
-  Ref<IZResultSet> Keys = Metadata->GetPrimaryKeys(u"", u"", U16(TypeTable()));
+  std::vector<std::string> Expected;
+  for (const char* Name : {"id", "c_int", "c_big", "c_dbl", "c_dec", "c_str", "c_date", "c_time", "c_ts",
+                           "c_bool", "c_blob", "c_clob"})
+    Expected.push_back(Stored(Name));
+  EXPECT_EQ(Names, Expected);
+  Ref<IZResultSet> Keys = Metadata->GetPrimaryKeys(u"", u"", U16(Stored(TypeTable())));
   ASSERT_TRUE(Keys->Next());
-  EXPECT_EQ(U8(Keys->GetStringByName(u"COLUMN_NAME")), "id");
+  EXPECT_EQ(U8(Keys->GetStringByName(u"COLUMN_NAME")), Stored("id"));
 }
 
 }  // namespace tmx::test

@@ -25,7 +25,8 @@ const DriverTestContext& FirebirdContext() {
     C.DropTypeTableSQL =
         "EXECUTE BLOCK AS BEGIN IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
         "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
-    C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::Catalog,
+    // The statements hand out only forward-only read-only result sets yet.
+    C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::UpdatableResults,
                      TDriverFeature::AutoIncrementFill};
     return C;
   }();

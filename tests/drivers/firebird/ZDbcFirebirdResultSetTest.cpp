@@ -1,0 +1,444 @@
+// The Firebird result set against the private server: every getter over one
+// row of many column types (conversions and their errors), the row limit,
+// the cursor's registration with its transaction, blobs read on demand or
+// whole, and the column metadata a row cache relies on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "drivers/firebird/ZDbcFirebirdResultSet.h"
+#include "platform/classes/DateUtils.h"
+#include "tests/drivers/firebird/FirebirdTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class FirebirdResultSetTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection = Connect();
+    Exec(
+        "RECREATE TABLE T_RS (ID INTEGER NOT NULL PRIMARY KEY, C_CHAR CHAR(5), C_SPACE CHAR(3), "
+        "C_OCT CHAR(5) CHARACTER SET OCTETS, C_NUM NUMERIC(9,2), C_HALF NUMERIC(9,2), C_DBL DOUBLE "
+        "PRECISION, "
+        "C_DATE DATE, C_TIME TIME, C_TS TIMESTAMP, C_OLD TIMESTAMP, C_BOOL BOOLEAN, C_TEXT BLOB SUB_TYPE 1, "
+        "C_BIN BLOB SUB_TYPE 0, C_NULL INTEGER, C_BIG BIGINT, C_DTEXT VARCHAR(30), C_DEC NUMERIC(10,2))");
+    Exec(
+        "INSERT INTO T_RS VALUES (1, 'ab', '   ', 'ab', 1234.56, 0.50, 2.5, '2024-02-29', '13:45:30.250', "
+        "'2024-02-29 13:45:30', '1899-12-29 06:00:00', TRUE, 'text blob', x'00FF10', NULL, 5000000000, "
+        "'2024-02-29', 12.5)");
+  }
+  void TearDown() override {
+    Connection.reset();
+    FirebirdTest::TearDown();
+  }
+  void Exec(const std::string& SQL) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Statement->ExecuteUpdate(U16(SQL));
+    Statement->Close();
+  }
+  // The one row of T_RS, positioned.
+  Ref<IZResultSet> Row() {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(
+        u"SELECT ID, C_CHAR, C_SPACE, C_OCT, C_NUM, C_HALF, C_DBL, C_DATE, C_TIME, C_TS, C_OLD, C_BOOL, "
+        u"C_TEXT, "
+        u"C_BIN, C_NULL, C_BIG, C_DTEXT FROM T_RS WHERE ID = 1");
+    EXPECT_TRUE(RS->Next());
+    return RS;
+  }
+  // Rows 2 .. Count + 1 with a text and a binary blob each.
+  void InsertBlobRows(int Count) {
+    for (int Id = 2; Id < Count + 2; ++Id)
+      Exec("INSERT INTO T_RS (ID, C_TEXT, C_BIN) VALUES (" + std::to_string(Id) + ", 'text " +
+           std::to_string(Id) + "', x'0" + std::to_string(Id % 10) + "')");
+  }
+  // Open transactions of an attachment, seen from a fresh connection (the
+  // monitoring tables are a snapshot per transaction).
+  std::int64_t OpenTransactions(std::int64_t Attachment) {
+    Ref<IZConnection> Observer = Connect();
+    return QueryInt(Observer, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = " +
+                                  std::to_string(Attachment));
+  }
+
+  Ref<IZConnection> Connection;
+};
+
+enum Col {
+  cId = 1,
+  cChar,
+  cSpace,
+  cOct,
+  cNum,
+  cHalf,
+  cDbl,
+  cDate,
+  cTime,
+  cTs,
+  cOld,
+  cBool,
+  cText,
+  cBin,
+  cNull,
+  cBig,
+  cDText
+};
+
+TEST_F(FirebirdResultSetTest, TextGettersFollowTheColumnType) {
+  struct Case {
+    int Column;
+    const char* Bytes;    // GetPAnsiChar, GetRawByteString, GetUTF8String
+    const char* Unicode;  // GetUnicodeString
+    const char* String;   // GetString
+  };
+  const Case Cases[] = {
+      {cChar, "ab", "ab", "ab"},
+      {cSpace, "", "", ""},
+      {cNum, "1234.56", "1234.56", "1234.56"},
+      {cHalf, "0.50", "0.50", "0.50"},
+      {cDbl, "2.5", "2.5", "2.5"},
+      {cBool, "True", "True", "True"},
+      {cBig, "5000000000", "5000000000", "5000000000"},
+      {cText, "text blob", "text blob", "text blob"},
+  };
+  Ref<IZResultSet> RS = Row();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Column);
+    std::size_t Len = 99;
+    const char* P = RS->GetPAnsiChar(C.Column, Len);
+    EXPECT_EQ(std::string(P, Len), C.Bytes);
+    EXPECT_STREQ(RS->GetPAnsiChar(C.Column), C.Bytes);
+    EXPECT_EQ(RS->GetRawByteString(C.Column), C.Bytes);
+    EXPECT_EQ(RS->GetUTF8String(C.Column), C.Bytes);
+    EXPECT_EQ(U8(RS->GetUnicodeString(C.Column)), C.Unicode);
+    EXPECT_EQ(U8(RS->GetString(C.Column)), C.String);
+    EXPECT_FALSE(RS->WasNull());
+  }
+  EXPECT_EQ(RS->GetPAnsiChar(cNull), nullptr);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetString(cNull), UnicodeString());
+}
+
+TEST_F(FirebirdResultSetTest, NumericGettersFollowTheConversionTable) {
+  struct Case {
+    int Column;
+    std::int64_t Long;
+    double Double;
+    std::int64_t Currency;  // scaled by 10,000
+    bool Boolean;
+  };
+  const Case Cases[] = {
+      {cNum, 1234, 1234.56, 12345600, true},
+      {cHalf, 0, 0.5, 5000, false},  // 0.50 divided down to 0
+      {cDbl, 2, 2.5, 25000, true},
+      {cBool, 1, 1, 10000, true},
+      {cBig, 5000000000, 5e9, 50000000000000, true},
+      {cChar, 0, 0, 0, false},  // text that is no number
+  };
+  Ref<IZResultSet> RS = Row();
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Column);
+    EXPECT_EQ(RS->GetLong(C.Column), C.Long);
+    EXPECT_DOUBLE_EQ(RS->GetDouble(C.Column), C.Double);
+    EXPECT_EQ(RS->GetCurrency(C.Column).Scaled, C.Currency);
+    EXPECT_EQ(RS->GetBoolean(C.Column), C.Boolean);
+    if (C.Long <= 0x7fffffff) {
+      EXPECT_EQ(RS->GetInt(C.Column), C.Long);
+    }
+  }
+  EXPECT_THROW(RS->GetInt(cBig), EZSQLException) << "a BIGINT beyond 32 bits raises";
+  EXPECT_EQ(RS->GetLong(cNull), 0);
+  EXPECT_TRUE(RS->WasNull());
+}
+
+TEST_F(FirebirdResultSetTest, ImpossibleConversionsNameFieldAndType) {
+  struct Case {
+    const char* Getter;
+    std::function<void(IZResultSet&)> Call;
+    const char* Message;
+  };
+  const Case Cases[] = {
+      {"GetString(DATE)", [](IZResultSet& RS) { RS.GetString(cDate); },
+       "Conversion error for field \"C_DATE\" to SQLType \"SQL_TYPE_DATE\""},
+      {"GetPAnsiChar(TIME)", [](IZResultSet& RS) { RS.GetPAnsiChar(cTime); },
+       "Conversion error for field \"C_TIME\" to SQLType \"SQL_TYPE_TIME\""},
+      {"GetLong(TIMESTAMP)", [](IZResultSet& RS) { RS.GetLong(cTs); },
+       "Conversion error for field \"C_TS\" to SQLType \"SQL_TIMESTAMP\""},
+      {"GetDouble(BLOB)", [](IZResultSet& RS) { RS.GetDouble(cBin); },
+       "Conversion error for field \"C_BIN\" to SQLType \"SQL_BLOB\""},
+      {"GetBoolean(binary BLOB)", [](IZResultSet& RS) { RS.GetBoolean(cBin); },
+       "Conversion error for field \"C_BIN\" to SQLType \"SQL_BLOB\""},
+      {"GetBytes(NUMERIC)", [](IZResultSet& RS) { RS.GetBytes(cNum); },
+       "Conversion error for field \"C_NUM\" to SQLType \"SQL_LONG\""},
+  };
+  Ref<IZResultSet> RS = Row();
+  for (const Case& C : Cases) {
+    try {
+      C.Call(*RS);
+      ADD_FAILURE() << C.Getter << " converted";
+    } catch (const EZIBConvertError& E) {
+      EXPECT_EQ(std::string(E.what()), C.Message) << C.Getter;
+    }
+  }
+  auto* Native = dynamic_cast<TZInterbase6XSQLDAResultSet*>(RS.get());
+  ASSERT_NE(Native, nullptr);
+  try {
+    Native->GetQuad(cNull);
+    ADD_FAILURE() << "GetQuad of NULL";
+  } catch (const EZIBConvertError& E) {
+    EXPECT_STREQ(E.what(), "Invalid State.");
+  }
+  try {
+    Native->GetQuad(cChar);
+    ADD_FAILURE() << "GetQuad of CHAR";
+  } catch (const EZIBConvertError& E) {
+    EXPECT_STREQ(E.what(), "Unsupported data type 452");
+  }
+  EXPECT_THROW(RS->GetInt(99), EZSQLException) << "no such column";
+}
+
+TEST_F(FirebirdResultSetTest, DatesTimesAndPadding) {
+  Ref<IZResultSet> RS = Row();
+  const TDateTime Day = EncodeDate(2024, 2, 29);
+  const TDateTime Time = EncodeTime(13, 45, 30, 250);
+  EXPECT_EQ(RS->GetDate(cDate), Day);
+  EXPECT_EQ(RS->GetTime(cDate), 0);
+  EXPECT_EQ(RS->GetDate(cTime), 0);
+  EXPECT_NEAR(RS->GetTime(cTime), Time, 1e-9);
+  EXPECT_NEAR(RS->GetTimestamp(cTs), Day + EncodeTime(13, 45, 30, 0), 1e-9);
+  EXPECT_EQ(RS->GetDate(cTs), Day);
+  // 1899-12-29 06:00 is -1.25: the time counts away from day 0 too.
+  EXPECT_NEAR(RS->GetTimestamp(cOld), -1.25, 1e-9);
+  EXPECT_EQ(RS->GetDate(cOld), -1);
+  EXPECT_NEAR(RS->GetTime(cOld), 0.25, 1e-9);
+  EXPECT_EQ(RS->GetDate(cDText), Day) << "text read with the read date format";
+  EXPECT_EQ(RS->GetDate(cChar), 0);
+  EXPECT_TRUE(RS->WasNull()) << "text that is no date reads as null";
+  const TBytes Octets = RS->GetBytes(cOct);
+  ASSERT_EQ(Octets.size(), 5u) << "OCTETS keep their padding";
+  EXPECT_EQ(Octets[0], 'a');
+  EXPECT_EQ(Octets[1], 'b');
+  EXPECT_FALSE(RS->GetBlob(cChar)) << "a text column gives no blob";
+}
+
+TEST_F(FirebirdResultSetTest, MaxRowsEndsTheCursor) {
+  InsertBlobRows(14);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->SetMaxRows(10);
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
+  int Rows = 0;
+  while (RS->Next()) ++Rows;
+  EXPECT_EQ(Rows, 10);
+  EXPECT_FALSE(RS->Next());
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0)
+      << "the cursor ended at the limit";
+  RS->Close();
+}
+
+TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsFirstRowToItsEnd) {
+  InsertBlobRows(2);
+  Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "no row fetched yet";
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 1);
+  RS->Close();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "closing ends the cursor";
+
+  RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
+  while (RS->Next()) {
+  }
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "the last row ends the cursor";
+  RS->Close();
+
+  RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  RS->ResetCursor();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "a reset ends the cursor";
+  EXPECT_EQ(RS->GetRow(), 0);
+  RS->Close();
+}
+
+// A cursor opened on a statement handle of the test's own, so that the test
+// can drop the handle and choose the cached-LOB mode. An stExecProc
+// statement runs with its one row returned at once.
+class NativeCursor {
+ public:
+  NativeCursor(const Ref<IZConnection>& Connection, const std::string& SQL, bool CachedLob,
+               TZIbSqlStatementType Type = TZIbSqlStatementType::stSelect)
+      : FConnection(Connection), FIb(Native(Connection)), FSqlda(Connection->GetConSettings()) {
+    IZInterbasePlainDriver* PD = FIb.GetPlainDriver().get();
+    PZConSettings CS = Connection->GetConSettings();
+    PD->isc_dsql_allocate_statement(FStatus, FIb.GetDBHandle(), &FServerHandle);
+    CheckInterbase6Error(PD, FStatus, CS);
+    const auto Dialect = static_cast<unsigned short>(FIb.GetDialect());
+    PD->isc_dsql_prepare(FStatus, FIb.GetTrHandle(), &FServerHandle, 0, SQL.c_str(), Dialect, nullptr);
+    CheckInterbase6Error(PD, FStatus, CS, lcPrepStmt, SQL);
+    PD->isc_dsql_describe(FStatus, &FServerHandle, 1, FSqlda.GetData());
+    FSqlda.AllocateSQLDA();
+    PD->isc_dsql_describe(FStatus, &FServerHandle, 1, FSqlda.GetData());
+    CheckInterbase6Error(PD, FStatus, CS);
+    FSqlda.InitFields(false);
+    if (Type == TZIbSqlStatementType::stExecProc)
+      PD->isc_dsql_execute2(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr, FSqlda.GetData());
+    else
+      PD->isc_dsql_execute(FStatus, FIb.GetTrHandle(), &FServerHandle, Dialect, nullptr);
+    CheckInterbase6Error(PD, FStatus, CS, lcExecute, SQL);
+    Handle = FServerHandle;
+    FStatement = Connection->CreateStatement();
+    RS = MakeRef<TZInterbase6XSQLDAResultSet>(FStatement, U16(SQL), &FIb, &Handle, &FSqlda, CachedLob, Type);
+    RS->Open();
+  }
+  ~NativeCursor() {
+    RS->Close();
+    RS.reset();
+    FStatement->Close();
+    FIb.GetPlainDriver()->isc_dsql_free_statement(FStatus, &FServerHandle, DSQL_drop);
+  }
+
+  isc_stmt_handle Handle = 0;  // what the result set sees
+  Ref<TZInterbase6XSQLDAResultSet> RS;
+
+ private:
+  Ref<IZConnection> FConnection;
+  IZInterbase6Connection& FIb;
+  TZSQLDA FSqlda;
+  isc_stmt_handle FServerHandle = 0;
+  Ref<IZStatement> FStatement;
+  ISC_STATUS_ARRAY FStatus{};
+};
+
+TEST_F(FirebirdResultSetTest, ADroppedStatementHandleEndsTheRows) {
+  InsertBlobRows(3);
+  NativeCursor Cursor(Connection, "SELECT ID FROM T_RS ORDER BY ID", false);
+  ASSERT_TRUE(Cursor.RS->Next());
+  Cursor.Handle = 0;
+  EXPECT_FALSE(Cursor.RS->Next()) << "no fetch on a statement without handle";
+}
+
+TEST_F(FirebirdResultSetTest, OpenWithoutStatementHandleRaises) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  TZSQLDA Sqlda(Connection->GetConSettings());
+  isc_stmt_handle Handle = 0;
+  auto RS =
+      MakeRef<TZInterbase6XSQLDAResultSet>(Statement, u"SELECT 1 FROM RDB$DATABASE", &Native(Connection),
+                                           &Handle, &Sqlda, false, TZIbSqlStatementType::stSelect);
+  try {
+    RS->Open();
+    FAIL() << "opened without a statement";
+  } catch (const EZSQLException& E) {
+    EXPECT_STREQ(E.what(), "Cannot retrieve Resultset data");
+  }
+}
+
+TEST_F(FirebirdResultSetTest, UncachedBlobsReadAfterTheRowMovedOn) {
+  InsertBlobRows(2);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT C_TEXT, C_BIN FROM T_RS WHERE ID > 1 ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  Ref<IZBlob> Text = RS->GetBlob(1);
+  Ref<IZBlob> Binary = RS->GetBlob(2);
+  ASSERT_TRUE(Supports<IZUnCachedLob>(Text.get())) << "read on first use";
+  ASSERT_TRUE(Supports<IZUnCachedLob>(Binary.get()));
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(Text->GetUnicodeString()), "text 2");
+  EXPECT_EQ(Binary->GetBytes(), (TBytes{0x02}));
+  EXPECT_EQ(U8(RS->GetBlob(1)->GetUnicodeString()), "text 3");
+  RS->Close();
+}
+
+// A commit while an uncached blob lives keeps the transaction's context
+// (commit retaining); the retained transaction ends when the blob goes.
+TEST_F(FirebirdResultSetTest, ALiveUncachedBlobKeepsItsTransactionAcrossACommit) {
+  InsertBlobRows(1);
+  const std::int64_t Attachment = QueryInt(Connection, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+  Connection->SetAutoCommit(false);
+  Ref<IZIBTransaction> Before = Native(Connection).GetActiveTransaction();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT C_TEXT FROM T_RS WHERE ID = 2");
+  ASSERT_TRUE(RS->Next());
+  Ref<IZBlob> Text = RS->GetBlob(1);
+  RS->Close();
+  Statement->Close();
+  Exec("UPDATE T_RS SET C_CHAR = 'xy' WHERE ID = 1");
+  Connection->Commit();
+  EXPECT_NE(Native(Connection).GetActiveTransaction().get(), Before.get()) << "a soft commit";
+  Before.reset();
+  EXPECT_EQ(U8(Text->GetUnicodeString()), "text 2") << "the blob reads in its retained transaction";
+  Native(Connection).GetTrHandle();  // the connection's next transaction
+  EXPECT_EQ(OpenTransactions(Attachment), 2);
+  Text.reset();
+  EXPECT_EQ(OpenTransactions(Attachment), 1) << "the retained transaction ended with its blob";
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_RS WHERE C_CHAR = 'xy'"), 1) << "the commit took effect";
+}
+
+TEST_F(FirebirdResultSetTest, CachedLobsAreReadWholeAtGetBlob) {
+  InsertBlobRows(1);
+  Connection->SetAutoCommit(false);
+  Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
+  NativeCursor Cursor(Connection, "SELECT C_TEXT, C_BIN, C_CHAR FROM T_RS WHERE ID >= 1 ORDER BY ID", true);
+  ASSERT_TRUE(Cursor.RS->Next());
+  EXPECT_EQ(U8(Cursor.RS->GetString(1)), "text blob");
+  EXPECT_FALSE(Cursor.RS->GetBlob(3)) << "a text column gives no blob";
+  ASSERT_TRUE(Cursor.RS->Next());
+  Ref<IZBlob> Text = Cursor.RS->GetBlob(1);
+  Ref<IZBlob> Binary = Cursor.RS->GetBlob(2);
+  EXPECT_FALSE(Supports<IZUnCachedLob>(Text.get()));
+  EXPECT_TRUE(Text->IsClob());
+  EXPECT_EQ(U8(Text->GetUnicodeString()), "text 2");
+  EXPECT_EQ(Binary->GetBytes(), (TBytes{0x02}));
+  Cursor.RS->Close();
+  Connection->Commit();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), Transaction.get())
+      << "cached LOBs do not keep the transaction: a hard commit";
+}
+
+TEST_F(FirebirdResultSetTest, MetadataTellsWhichColumnsAreWritable) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS =
+      Statement->ExecuteQuery(u"SELECT ID, C_CHAR, RDB$DB_KEY, ID + 1 AS NEXT_ID, C_DEC FROM T_RS");
+  Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
+  ASSERT_EQ(Meta->GetColumnCount(), 5);
+  EXPECT_EQ(Meta->GetColumnType(5), stBigDecimal);
+  EXPECT_EQ(Meta->GetPrecision(5), 18) << "a 64-bit numeric before the catalog is asked";
+  EXPECT_EQ(U8(Meta->GetTableName(1)), "T_RS");
+  EXPECT_EQ(U8(Meta->GetColumnName(2)), "C_CHAR");
+  EXPECT_EQ(U8(Meta->GetColumnLabel(4)), "NEXT_ID");
+  EXPECT_TRUE(Meta->IsWritable(1));
+  EXPECT_FALSE(Meta->IsReadOnly(2));
+  EXPECT_EQ(Meta->GetPrecision(2), 5);
+  EXPECT_EQ(Meta->IsNullable(1), ntNoNulls);
+  EXPECT_TRUE(Meta->IsReadOnly(3)) << "the record key";
+  EXPECT_FALSE(Meta->IsWritable(3));
+  EXPECT_TRUE(Meta->IsReadOnly(4)) << "an expression";
+  EXPECT_EQ(Meta->GetColumnCodePage(1), zCP_NONE) << "no code page for numbers";
+  EXPECT_EQ(Meta->GetPrecision(5), 10) << "the declared precision from the catalog";
+  EXPECT_EQ(Meta->GetScale(5), 2);
+  RS->Close();
+}
+
+// An UPDATE ... RETURNING row names its table and columns, but it is no
+// SELECT a row cache could write back through.
+TEST_F(FirebirdResultSetTest, ReturnedRowsAreOneRowAndReadOnly) {
+  Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
+  NativeCursor Cursor(Connection, "UPDATE T_RS SET C_CHAR = 'cd' WHERE ID = 1 RETURNING ID, C_CHAR", false,
+                      TZIbSqlStatementType::stExecProc);
+  Ref<IZResultSetMetadata> Meta = Cursor.RS->GetMetaData();
+  EXPECT_EQ(U8(Meta->GetTableName(2)), "T_RS");
+  EXPECT_TRUE(Meta->IsReadOnly(1));
+  EXPECT_TRUE(Meta->IsReadOnly(2));
+  EXPECT_FALSE(Meta->IsWritable(2));
+  ASSERT_TRUE(Cursor.RS->Next());
+  EXPECT_EQ(U8(Cursor.RS->GetString(2)), "cd");
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "no server cursor to register";
+  EXPECT_FALSE(Cursor.RS->Next());
+  EXPECT_FALSE(Cursor.RS->Next());
+}
+
+}  // namespace
+}  // namespace tmx::test
