@@ -165,10 +165,6 @@ void TZIBTransaction::DeRegisterOpenCursor(IZResultSet* CursorRS) {
   FOpenCursors.erase(It);
 }
 
-void TZIBTransaction::HandOverOpenCursor(IZResultSet* From, IZResultSet* To) {
-  std::replace(FOpenCursors.begin(), FOpenCursors.end(), From, To);
-}
-
 void TZIBTransaction::DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) {
   auto It = std::find(FOpenUncachedLobs.begin(), FOpenUncachedLobs.end(), Lob);
   if (It == FOpenUncachedLobs.end()) throw Exception("Wrong DeRegisterOpenUnCachedLob beahvior");

@@ -37,10 +37,6 @@ class IZIBTransaction : public virtual IInterface {
   virtual void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) = 0;
   virtual int GetExplicitTransactionCount() = 0;
   virtual int GetOpenCursorCount() = 0;
-  // A registered cursor is now held through another result set (a row
-  // cache over it): the registration moves to that one. Nothing happens
-  // when From is not registered.
-  virtual void HandOverOpenCursor(IZResultSet* From, IZResultSet* To) = 0;
 };
 
 // What statements, result sets and metadata need of their connection.
@@ -73,7 +69,6 @@ class TZIBTransaction : public TZCodePagedObject, public virtual IZIBTransaction
   void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) override;
   int GetExplicitTransactionCount() override { return FExplicitTransactionCounter; }
   int GetOpenCursorCount() override { return static_cast<int>(FOpenCursors.size()); }
-  void HandOverOpenCursor(IZResultSet* From, IZResultSet* To) override;
 
  private:
   // The commit or rollback call: hard ends the handle, soft keeps it.

@@ -95,19 +95,9 @@ int TZInterbase6CallableStatement::ExecuteInternal() {
 }
 
 Ref<IZResultSet> TZInterbase6CallableStatement::CreateResultSet() {
-  // The cursor reads forward only; the result set takes its type from the
-  // statement, whose own type is scrollable.
-  const TZResultSetType Type = FResultSetType;
-  FResultSetType = rtForwardOnly;
-  Ref<TZInterbase6XSQLDAResultSet> Native;
-  try {
-    Native = MakeRef<TZInterbase6XSQLDAResultSet>(Ref<IZStatement>(this), FWSQL, FIbConnection, &FStmtHandle,
-                                                  FResultSqlda.get(), FCachedLob, FStatementType);
-  } catch (...) {
-    FResultSetType = Type;
-    throw;
-  }
-  FResultSetType = Type;
+  auto Native =
+      MakeRef<TZInterbase6XSQLDAResultSet>(Ref<IZStatement>(this), FWSQL, FIbConnection, &FStmtHandle,
+                                           FResultSqlda.get(), FCachedLob, FStatementType);
   Native->Open();
   return Ref<IZResultSet>(static_cast<IZResultSet*>(Native.get()));
 }

@@ -399,9 +399,6 @@ Ref<IZResultSet> CreateIBResultSet(const Ref<IZStatement>& Statement, const Unic
                                              Statement->GetConnection()->GetConSettings());
     Cached->SetConcurrency(Concurrency);
     Result = Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get()));
-    // A cursor that registered itself on opening is held through the cache.
-    if (Ref<IZInterbase6Connection> Connection = Supports<IZInterbase6Connection>(Statement->GetConnection()))
-      Connection->GetActiveTransaction()->HandOverOpenCursor(Native.get(), Result.get());
   }
   NativeResultSet->SetTransactionResultSet(Result.get());
   return Result;

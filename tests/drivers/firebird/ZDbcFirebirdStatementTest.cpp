@@ -457,5 +457,30 @@ TEST_F(FirebirdStatementTest, NoneCharacterSetSendsQuotedNamesInUtf8) {
   *Ib6.GetDBHandle() = 0;
 }
 
+// A query run again while its result set is still held hands out that
+// result set again, over the new rows.
+TEST_F(FirebirdStatementTest, QueryRunAgainReusesTheHeldResultSet) {
+  Exec(
+      "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+      "SELECT 3 FROM RDB$DATABASE");
+  Ref<IZPreparedStatement> Select =
+      Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID >= ? ORDER BY ID");
+  Select->SetInt(1, 1);
+  Ref<IZResultSet> First = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(First->Next());
+  EXPECT_EQ(First->GetInt(1), 1);
+  for (int From : {2, 3}) {
+    Select->SetInt(1, From);  // the first cursor was left half read
+    Ref<IZResultSet> Again = Select->ExecuteQueryPrepared();
+    EXPECT_EQ(Again.get(), First.get());
+    std::vector<int> Ids;
+    while (Again->Next()) Ids.push_back(Again->GetInt(1));
+    EXPECT_EQ(Ids.size(), static_cast<std::size_t>(4 - From));
+    EXPECT_EQ(Ids.empty() ? 0 : Ids.front(), From);
+  }
+  First->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+}
+
 }  // namespace
 }  // namespace tmx::test
