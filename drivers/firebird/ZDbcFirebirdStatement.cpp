@@ -626,9 +626,18 @@ Ref<IZResultSet> TZInterbase6PreparedStatement::CreateResultSet() {
   return CreateIBResultSet(Ref<IZStatement>(this), FWSQL, Native);
 }
 
+void TZInterbase6PreparedStatement::CloseResultSetsBut(IZResultSet* Kept) {
+  if (FLastResultSet && FLastResultSet.get() != Kept) SetLastResultSet(nullptr);
+  if (IZResultSet* Open = FOpenResultSet; Open != nullptr && Open != Kept) {
+    FOpenResultSet = nullptr;
+    Open->Close();
+  }
+}
+
 bool TZInterbase6PreparedStatement::ExecutePrepared() {
   Prepare();
   PrepareLastResultSetForReUse();
+  CloseResultSetsBut(FLastResultSet.get());
   BindInParameters();
   ExecuteInternal();
   if (FInitialArrayCount == 0 && ReturnsRows(FStatementType) && HasOutputColumns()) {
@@ -643,6 +652,7 @@ bool TZInterbase6PreparedStatement::ExecutePrepared() {
 Ref<IZResultSet> TZInterbase6PreparedStatement::ExecuteQueryPrepared() {
   Prepare();
   PrepareOpenResultSetForReUse();
+  CloseResultSetsBut(FOpenResultSet);
   BindInParameters();
   ExecuteInternal();
   Ref<IZResultSet> Result;
@@ -697,6 +707,10 @@ void TZInterbase6PreparedStatement::PlanBatch() {
   // A text set as raw bytes (or an unprepare) leaves no chunks: cut again.
   if (FCachedQueryRaw.empty()) GetRawEncodedSQL(FWSQL);
   const int N = FInitialArrayCount;
+  // The blocks declare the types the server described; a single-value run
+  // before may have bound text at its own length.
+  if (FChunkRows == 0)
+    PrepareParamSqlData(FPlainDriver.get(), FaSQL, FStmtHandle, *FParamSqlda, FInParamCount, FConSettings);
   if (FChunkRows == 0)
     FChunkRows = GetExecuteBlockRows(*FParamSqlda, FIsParamIndex, FInParamCount,
                                      std::numeric_limits<int>::max(), FCachedQueryRaw, FPlainDriver.get(),

@@ -172,5 +172,22 @@ TEST_F(FirebirdBatchTest, FailureInALaterChunkLeavesNoRowOfTheEarlierOnes) {
   Connection->Rollback();
 }
 
+// A statement run once with single values and then with arrays declares
+// its block parameters as the server described them, not as the last
+// single value was sent.
+TEST_F(FirebirdBatchTest, ArraysAfterSingleValuesKeepTheDescribedTypes) {
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatement(u"INSERT INTO T_BATCH (ID, NAME) VALUES (?, ?)");
+  Insert->SetInt(1, 1);
+  Insert->SetString(2, u"ab");
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  TIntegerDynArray Ids{2, 3};
+  TStringDynArray Names{u"a longer name", u"the longest name of all"};
+  Insert->SetDataArray(1, &Ids, stInteger);
+  Insert->SetDataArray(2, &Names, stUnicodeString, vtUnicodeString);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 2);
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_BATCH WHERE NAME = 'the longest name of all'"), 1);
+}
+
 }  // namespace
 }  // namespace tmx::test

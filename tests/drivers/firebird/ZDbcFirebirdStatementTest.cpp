@@ -482,5 +482,26 @@ TEST_F(FirebirdStatementTest, QueryRunAgainReusesTheHeldResultSet) {
   EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
 }
 
+// Execute and ExecuteQuery on one statement: each ends the cursor the other
+// left half read before running again.
+TEST_F(FirebirdStatementTest, ExecuteAndQueryTakeTurnsOnOneStatement) {
+  Exec("INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE");
+  Ref<IZPreparedStatement> Select = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  Ref<IZResultSet> Query = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(Query->Next());
+  ASSERT_TRUE(Select->ExecutePrepared());
+  Ref<IZResultSet> Last = Select->GetResultSet();
+  ASSERT_TRUE(Last);
+  ASSERT_TRUE(Last->Next());
+  EXPECT_EQ(Last->GetInt(1), 1) << "the rows start again";
+  Ref<IZResultSet> Again = Select->ExecuteQueryPrepared();
+  int Rows = 0;
+  while (Again->Next()) ++Rows;
+  EXPECT_EQ(Rows, 2);
+  Again->Close();
+  Select->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+}
+
 }  // namespace
 }  // namespace tmx::test
