@@ -634,12 +634,20 @@ void TZInterbase6PreparedStatement::CloseResultSetsBut(IZResultSet* Kept) {
   }
 }
 
+// A SELECT ... FOR UPDATE opens a cursor but hands out no result set: the
+// cursor is closed at once, so that the statement can run again.
+void TZInterbase6PreparedStatement::CloseCursorWithoutResultSet() {
+  if (FStatementType == TZIbSqlStatementType::stSelectForUpdate)
+    FreeStatement(FPlainDriver.get(), FStmtHandle, DSQL_close);
+}
+
 bool TZInterbase6PreparedStatement::ExecutePrepared() {
   Prepare();
   PrepareLastResultSetForReUse();
   CloseResultSetsBut(FLastResultSet.get());
   BindInParameters();
   ExecuteInternal();
+  CloseCursorWithoutResultSet();
   if (FInitialArrayCount == 0 && ReturnsRows(FStatementType) && HasOutputColumns()) {
     if (!FLastResultSet) SetLastResultSet(CreateResultSet());
   } else {
@@ -655,6 +663,7 @@ Ref<IZResultSet> TZInterbase6PreparedStatement::ExecuteQueryPrepared() {
   CloseResultSetsBut(FOpenResultSet);
   BindInParameters();
   ExecuteInternal();
+  CloseCursorWithoutResultSet();
   Ref<IZResultSet> Result;
   if (FInitialArrayCount == 0 && ReturnsRows(FStatementType) && HasOutputColumns()) {
     if (FOpenResultSet != nullptr) {

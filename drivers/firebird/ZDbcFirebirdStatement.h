@@ -118,6 +118,7 @@ class TZInterbase6PreparedStatement : public TZAbstractPreparedStatement {
   // A result set of the other execute form still reads this handle's
   // cursor: closed before the statement runs again.
   void CloseResultSetsBut(IZResultSet* Kept);
+  void CloseCursorWithoutResultSet();
   TZIBParamContext ParamContext();
   // Fixes the block statements for FInitialArrayCount rows: full chunks
   // and a remainder, each prepared again only when its row count changed.

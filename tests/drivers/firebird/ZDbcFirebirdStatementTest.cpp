@@ -334,6 +334,13 @@ TEST_F(FirebirdStatementTest, ExecuteAnswersByStatementKind) {
     }
     Statement->Close();
   }
+  // A locking select hands out no rows, and can run again.
+  Ref<IZPreparedStatement> Lock = Connection->PrepareStatement(u"SELECT C_INT FROM T_TYPES FOR UPDATE");
+  for (int Run = 0; Run < 2; ++Run) {
+    EXPECT_FALSE(Lock->ExecutePrepared());
+    EXPECT_FALSE(Lock->ExecuteQueryPrepared());
+  }
+  Lock->Close();
 }
 
 TEST_F(FirebirdStatementTest, ExecuteUpdateOnSelectCountsAndClosesTheCursor) {
