@@ -510,5 +510,26 @@ TEST_F(FirebirdStatementTest, ExecuteAndQueryTakeTurnsOnOneStatement) {
   EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
 }
 
+// The statement's "cachedlob" setting decides whether its rows' blobs are
+// read whole or on first use.
+TEST_F(FirebirdStatementTest, CachedLobSettingReachesTheRows) {
+  Exec("INSERT INTO T_TYPES (ID, C_TEXT) VALUES (1, 'text')");
+  for (const char* Setting : {"true", "false"}) {
+    TStringList Info;
+    Info.SetValue("cachedlob", Setting);
+    Ref<IZPreparedStatement> Statement =
+        Connection->PrepareStatementWithParams(u"SELECT C_TEXT FROM T_TYPES", &Info);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    Ref<IZBlob> Text = RS->GetBlob(1);
+    EXPECT_EQ(static_cast<bool>(Supports<IZUnCachedLob>(Text.get())), std::string(Setting) == "false")
+        << Setting;
+    EXPECT_EQ(U8(Text->GetUnicodeString()), "text");
+    Text.reset();
+    RS->Close();
+    Statement->Close();
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
