@@ -92,6 +92,10 @@ TEST_F(FirebirdCallableTest, ExecutableProcedureFillsItsOutputParameters) {
   for (int Id : {1, 2}) {
     Statement->SetInt(1, Id);
     Statement->SetString(2, U16("note " + std::to_string(Id)));
+    // Callers that bind every parameter by position give the outputs a
+    // value too; the call has no "?" for them.
+    Statement->SetNull(3, stInteger);
+    Statement->SetNull(4, stString);
     Statement->ExecuteUpdatePrepared();
     EXPECT_EQ(Statement->GetInt(3), Id);
     EXPECT_EQ(U8(Statement->GetString(4)), "got note " + std::to_string(Id));
