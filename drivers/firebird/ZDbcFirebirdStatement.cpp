@@ -122,6 +122,18 @@ void BindBlob(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const 
   std::memcpy(Sqlda.Buffer(Index), &Id, sizeof(Id));
 }
 
+// The code page of a text parameter: the client's; with the NONE character
+// set the server converts nothing, so the text goes in the parameter's own
+// character set.
+std::uint16_t TextParamCodePage(IZInterbasePlainDriver& PlainDriver, PZConSettings CS, const XSQLVAR& V) {
+  const std::uint16_t ClientCP = ClientRawCodePage(CS);
+  if (CS->ClientCodePage == nullptr || CS->ClientCodePage->ID != 0) return ClientCP;
+  const int CharacterSet = V.sqlsubtype & 0xFF;
+  if (CharacterSet < 2 || CharacterSet >= FirebirdCharacterSetCount) return ClientCP;  // NONE, OCTETS
+  const std::uint16_t CP = PlainDriver.GetCodePageArray()[static_cast<std::size_t>(CharacterSet)];
+  return CP == 0 || CP == zCP_NONE ? ClientCP : CP;
+}
+
 }  // namespace
 
 void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const TZVariant& Value) {
@@ -138,8 +150,7 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
                       Value.VType == vtRawByteString || Value.VType == vtUnicodeString ||
                       Value.VType == vtCharRec;
   PZConSettings CS = Context.ConSettings;
-  const std::uint16_t ClientCP =
-      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
+  const std::uint16_t ClientCP = ClientRawCodePage(CS);
   switch (Type) {
     case SQL_SHORT:
     case SQL_LONG:
@@ -270,7 +281,7 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
       else if (Value.VType == vtBoolean)
         Data = Value.VBoolean ? "TRUE" : "FALSE";
       else
-        Data = Context.VariantManager->GetAsRawByteString(Value, ClientCP);
+        Data = Context.VariantManager->GetAsRawByteString(Value, TextParamCodePage(*PlainDriver, CS, V));
       const short SubType = V.sqlsubtype;
       Sqlda.SetFieldType(Index, static_cast<int>(std::max<std::size_t>(Data.size(), 1)), 0, SQL_TEXT | 1);
       Sqlda.Var(Index).sqlsubtype = SubType;

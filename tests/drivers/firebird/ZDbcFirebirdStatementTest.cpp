@@ -433,18 +433,40 @@ TEST_F(FirebirdStatementTest, TextIsCachedAsChunksAroundTheMarkers) {
   }
 }
 
-// On a database of character set NONE the server takes names as UTF-8,
-// while literals follow the connection's own code page.
-TEST_F(FirebirdStatementTest, NoneCharacterSetSendsQuotedNamesInUtf8) {
-  const std::string Path = EnvOr("TMX_FB_DATA_DIR") + "/stmt_none_" + std::to_string(::getpid()) + ".fdb";
-  Ref<IZConnection> Created = DriverManager()->GetConnection(
-      U16(FirebirdUrl(Server, Path, "firebird", "createNewDatabase=" + Path + ";hard_commit=true")));
-  Created->Open();
-  Created->Close();
-  Ref<IZConnection> Latin =
-      DriverManager()->GetConnection(U16(FirebirdUrl(Server, Path, "firebird", "ResetCodePage=1")));
-  Latin->Open();
-  ASSERT_EQ(Latin->GetConSettings()->ClientCodePage->ID, 0);
+// A database of character set NONE, attached with the client code page
+// WIN1252 (and so again with character set NONE); dropped at the end.
+class FirebirdNoneDatabaseTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string Path = EnvOr("TMX_FB_DATA_DIR") + "/stmt_none_" + std::to_string(::getpid()) + ".fdb";
+    Ref<IZConnection> Created = DriverManager()->GetConnection(
+        U16(FirebirdUrl(Server, Path, "firebird", "createNewDatabase=" + Path + ";hard_commit=true")));
+    Created->Open();
+    Created->Close();
+    Latin = DriverManager()->GetConnection(U16(FirebirdUrl(Server, Path, "firebird", "ResetCodePage=1")));
+    Latin->Open();
+    ASSERT_EQ(Latin->GetConSettings()->ClientCodePage->ID, 0);
+  }
+  void TearDown() override {
+    if (Latin) {
+      Latin->SetAutoCommit(false);
+      Native(Latin).GetActiveTransaction()->CloseTransaction();
+      IZInterbase6Connection& Ib = Native(Latin);
+      ISC_STATUS_ARRAY Status{};
+      EXPECT_EQ(Ib.GetPlainDriver()->isc_drop_database(Status, Ib.GetDBHandle()), 0);
+      *Ib.GetDBHandle() = 0;
+      Latin.reset();
+    }
+    FirebirdTest::TearDown();
+  }
+  Ref<IZConnection> Latin;
+};
+
+// The server takes names as UTF-8, while literals follow the connection's
+// own code page.
+TEST_F(FirebirdNoneDatabaseTest, QuotedNamesAreSentInUtf8) {
   Ref<IZPreparedStatement> Statement =
       Latin->PrepareStatement(u"SELECT '\u00e9' AS \"\u00e9\" FROM RDB$DATABASE");
   auto& Ib = dynamic_cast<TZInterbase6PreparedStatement&>(*Statement);
@@ -456,16 +478,34 @@ TEST_F(FirebirdStatementTest, NoneCharacterSetSendsQuotedNamesInUtf8) {
   EXPECT_EQ(RS->GetMetaData()->GetColumnCount(), 1);
   RS->Close();
   Statement->Close();
-  Latin->SetAutoCommit(false);
-  Native(Latin).GetActiveTransaction()->CloseTransaction();
-  IZInterbase6Connection& Ib6 = Native(Latin);
-  ISC_STATUS_ARRAY Status{};
-  EXPECT_EQ(Ib6.GetPlainDriver()->isc_drop_database(Status, Ib6.GetDBHandle()), 0);
-  *Ib6.GetDBHandle() = 0;
 }
 
-// A query run again while its result set is still held hands out that
-// result set again, over the new rows.
+// Nothing is converted by the server: a text parameter goes in its
+// column's character set.
+TEST_F(FirebirdNoneDatabaseTest, TextParametersTakeTheirColumnsCharacterSet) {
+  Ref<IZStatement> Ddl = Latin->CreateStatement();
+  Ddl->ExecuteUpdate(
+      u"CREATE TABLE T_NONE (ID INTEGER, C_UTF8 VARCHAR(10) CHARACTER SET UTF8, C_RAW VARCHAR(10))");
+  Ddl->Close();
+  Ref<IZPreparedStatement> Insert =
+      Latin->PrepareStatement(u"INSERT INTO T_NONE (ID, C_UTF8, C_RAW) VALUES (?, ?, ?)");
+  Insert->SetInt(1, 1);
+  Insert->SetString(2, u"caf\u00e9");
+  Insert->SetString(3, u"caf\u00e9");
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Insert->Close();
+  EXPECT_EQ(QueryInt(Latin, "SELECT OCTET_LENGTH(C_UTF8) FROM T_NONE"), 5) << "UTF-8 in the UTF8 column";
+  EXPECT_EQ(QueryInt(Latin, "SELECT OCTET_LENGTH(C_RAW) FROM T_NONE"), 4)
+      << "the client's bytes in a NONE column";
+  Ref<IZStatement> Select = Latin->CreateStatement();
+  Ref<IZResultSet> RS = Select->ExecuteQuery(u"SELECT C_UTF8, C_RAW FROM T_NONE");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "caf\u00e9");
+  EXPECT_EQ(U8(RS->GetString(2)), "caf\u00e9");
+  RS->Close();
+  Select->Close();
+}
+
 TEST_F(FirebirdStatementTest, QueryRunAgainReusesTheHeldResultSet) {
   Exec(
       "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
