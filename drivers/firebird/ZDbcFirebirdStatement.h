@@ -19,8 +19,8 @@
 namespace tmx {
 
 // What binding a parameter needs besides the value: blobs are written
-// through the connection's current transaction; text goes in the client's
-// code page.
+// through the connection's current transaction, text is converted with the
+// connection's settings.
 struct TZIBParamContext {
   IZInterbase6Connection* Connection;
   IZClientVariantManager* VariantManager;
@@ -28,8 +28,8 @@ struct TZIBParamContext {
 };
 
 // Writes one parameter value into entry Index of the input descriptor:
-// numbers range-checked and scaled, text in the client code page, blobs
-// created on the server.
+// numbers range-checked and scaled, text in the client code page (with the
+// NONE character set in the parameter's own), blobs created on the server.
 void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const TZVariant& Value);
 // The scalar form: each of the first ParamCount values into its entry.
 void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZVariant>& Values,
