@@ -129,15 +129,22 @@ bool TZInterbase6CallableStatement::ExecutePrepared() {
 }
 
 Ref<IZResultSet> TZInterbase6CallableStatement::ExecuteQueryPrepared() {
-  CloseOpenResultSet();
   Prepare(true);
+  // A held result set of the last query reads the new rows; the row of an
+  // Execute would hold the cursor.
+  PrepareOpenResultSetForReUse();
+  if (FLastResultSet && FLastResultSet.get() != FOpenResultSet) SetLastResultSet(nullptr);
   BindInParameters();
   LogCall();
   ExecuteInternal();
   Ref<IZResultSet> Result;
   if (ReturnsRows(FStatementType) && HasOutputColumns()) {
-    Result = CreateResultSet();
-    FOpenResultSet = Result.get();
+    if (FOpenResultSet != nullptr) {
+      Result = Ref<IZResultSet>(FOpenResultSet);
+    } else {
+      Result = CreateResultSet();
+      FOpenResultSet = Result.get();
+    }
   }
   return Result;
 }

@@ -65,20 +65,31 @@ TEST_F(FirebirdCallableTest, CallTextFollowsTheProcedureKind) {
 
 TEST_F(FirebirdCallableTest, SelectableProcedureGivesItsRows) {
   Ref<IZCallableStatement> Statement = Call("P_RANGE");
-  for (auto [From, To] : {std::pair{2, 5}, std::pair{7, 8}}) {
+  Ref<IZResultSet> Held;
+  for (auto [From, To] : {std::pair{2, 5}, std::pair{7, 8}, std::pair{1, 1}}) {
     Statement->SetInt(1, From);
     Statement->SetInt(2, To);
     Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
     ASSERT_TRUE(RS);
+    if (Held) EXPECT_EQ(RS.get(), Held.get()) << "the held result set reads the new rows";
+    Held = RS;
     for (int N = From; N <= To; ++N) {
       ASSERT_TRUE(RS->Next()) << N;
       EXPECT_EQ(RS->GetInt(1), N);
       EXPECT_EQ(RS->GetLong(2), std::int64_t{N} * N);
     }
+    if (From == 1) continue;  // left half read: the next call must end the cursor itself
     EXPECT_FALSE(RS->Next());
-    RS->Close();
   }
+  Statement->SetInt(1, 3);
+  Statement->SetInt(2, 4);
+  Ref<IZResultSet> Last = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(Last->Next());
+  EXPECT_EQ(Last->GetInt(1), 3);
+  Held.reset();
+  Last->Close();
   Statement->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
 }
 
 TEST_F(FirebirdCallableTest, ExecutableProcedureFillsItsOutputParameters) {
