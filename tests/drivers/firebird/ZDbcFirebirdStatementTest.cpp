@@ -409,6 +409,33 @@ TEST_F(FirebirdStatementTest, QueriesGiveTheResultSetTheStatementAsksFor) {
   EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_TYPES"), 2);
 }
 
+// A scrollable result set is registered with the transaction as the open
+// cursor: a commit reads it to its end, keeps its position and commits hard.
+TEST_F(FirebirdStatementTest, CommitReadsAScrollableResultSetToItsEnd) {
+  Exec(
+      "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+      "SELECT 3 FROM RDB$DATABASE");
+  Connection->SetAutoCommit(false);
+  Ref<IZPreparedStatement> Select = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  Select->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> RS = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  ASSERT_TRUE(RS->Next());
+  Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 1);
+  Connection->Commit();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), Transaction.get()) << "a hard commit";
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0);
+  EXPECT_EQ(RS->GetRow(), 2);
+  EXPECT_EQ(RS->GetInt(1), 2);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 3);
+  EXPECT_TRUE(RS->First());
+  EXPECT_EQ(RS->GetInt(1), 1);
+  RS->Close();
+  Select->Close();
+}
+
 // The text is converted once and kept as chunks with the markers apart.
 TEST_F(FirebirdStatementTest, TextIsCachedAsChunksAroundTheMarkers) {
   struct Case {
