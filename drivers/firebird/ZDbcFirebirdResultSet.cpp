@@ -24,6 +24,13 @@ constexpr int NoneCharacterSet = 0;
 
 using Int128 = __int128;
 
+// Whether a failed status vector carries Code among its error codes.
+bool StatusHasCode(const ISC_STATUS* Status, ISC_STATUS Code) {
+  for (const ISC_STATUS* P = Status; *P != isc_arg_end; P += (*P == isc_arg_cstring ? 3 : 2))
+    if (*P == isc_arg_gds && P[1] == Code) return true;
+  return false;
+}
+
 // IBScaleDivisor: 10^Scale for the scales 0 to 18 a column can have.
 std::int64_t ScaleDivisor(int Scale) {
   static constexpr std::int64_t Divisors[19] = {1,
@@ -177,6 +184,8 @@ TZInterbase6XSQLDAResultSet::TZInterbase6XSQLDAResultSet(const Ref<IZStatement>&
       FStmtType(StmtType) {
   FMetadata =
       std::make_unique<TZInterbaseResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
+  // The executed statement's cursor is this result set's to close, fetched or not.
+  if (StmtHandle != nullptr) FStmtHandle = *StmtHandle;
   SetType(rtForwardOnly);
   SetConcurrency(rcReadOnly);
   const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
@@ -271,8 +280,12 @@ void TZInterbase6XSQLDAResultSet::DeRegisterCursor() {
   if (Transaction) Transaction->DeRegisterOpenCursor(FTransactionResultSet);
 }
 
+// A cursor the server closed already (its transaction ended before a row
+// was fetched and registered it) counts as closed.
 bool TZInterbase6XSQLDAResultSet::CloseCursor(ISC_STATUS* Status) {
-  if (FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_close) != 0) return false;
+  if (FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_close) != 0 &&
+      !StatusHasCode(Status, isc_dsql_cursor_close_err))
+    return false;
   FStmtHandle = 0;
   DeRegisterCursor();
   return true;

@@ -263,6 +263,28 @@ TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsFirstRowToItsEnd) {
   RS->Close();
 }
 
+TEST_F(FirebirdResultSetTest, AnUnreadResultClosesItsCursorForTheNextExecution) {
+  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT ID FROM T_RS");
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  RS->Close();
+  RS = Statement->ExecuteQueryPrepared();
+  EXPECT_TRUE(RS->Next());
+  RS->Close();
+}
+
+// An unread cursor is not registered yet, so a commit ends its transaction
+// for real and the server closes the cursor; closing the result set then
+// must not fail, nor keep the statement from running again.
+TEST_F(FirebirdResultSetTest, ACursorTheServerClosedClosesQuietly) {
+  Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT ID FROM T_RS");
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  Exec("UPDATE T_RS SET C_CHAR = 'ef' WHERE ID = 1");  // commits under auto-commit
+  EXPECT_NO_THROW(RS->Close());
+  RS = Statement->ExecuteQueryPrepared();
+  EXPECT_TRUE(RS->Next());
+  RS->Close();
+}
+
 // A cursor opened on a statement handle of the test's own, so that the test
 // can drop the handle and choose the cached-LOB mode. An stExecProc
 // statement runs with its one row returned at once.
