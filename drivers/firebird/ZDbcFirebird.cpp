@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drivers/firebird/ZDbcFirebirdCallableStatement.h"
 #include "drivers/firebird/ZDbcFirebirdMetadata.h"
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
@@ -642,13 +643,85 @@ bool TZInterbase6Connection::StoredProcedureIsSelectable(const UnicodeString& Pr
 
 Ref<IZStatement> TZInterbase6Connection::CreateRegularStatement(TStrings* Info) {
   if (IsClosed()) Open();
-  return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), UnicodeString(), Info);
+  return MakeRef<TZInterbase6Statement>(Ref<IZInterbase6Connection>(this), Info);
 }
 
 Ref<IZPreparedStatement> TZInterbase6Connection::CreatePreparedStatement(const UnicodeString& SQL,
                                                                          TStrings* Info) {
   if (IsClosed()) Open();
   return MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(this), SQL, Info);
+}
+
+Ref<IZCallableStatement> TZInterbase6Connection::CreateCallableStatement(const UnicodeString& SQL,
+                                                                         TStrings* Info) {
+  if (IsClosed()) Open();
+  return MakeRef<TZInterbase6CallableStatement>(Ref<IZInterbase6Connection>(this), SQL, Info);
+}
+
+Ref<IZSequence> TZInterbase6Connection::CreateSequence(const UnicodeString& Sequence, int BlockSize) {
+  return MakeRef<TZInterbase6Sequence>(Ref<IZConnection>(this), Sequence, BlockSize);
+}
+
+// ---------------------------------------------------------------------------
+// Generators
+// ---------------------------------------------------------------------------
+
+namespace {
+
+UnicodeString QuotedName(const Ref<IZConnection>& Connection, const UnicodeString& Name) {
+  return Connection->GetMetadata()->GetIdentifierConvertor()->Quote(Name);
+}
+
+}  // namespace
+
+UnicodeString TZInterbase6Sequence::GetCurrentValueSQL() {
+  return u" GEN_ID(" + QuotedName(FConnection, FName) + u", 0) ";
+}
+
+UnicodeString TZInterbase6Sequence::GetNextValueSQL() {
+  Ref<IZInterbaseDatabaseInfo> Info =
+      Supports<IZInterbaseDatabaseInfo>(FConnection->GetMetadata()->GetDatabaseInfo());
+  if (Info && Info->SupportsNextValueFor() && FBlockSize == 1)
+    return u" NEXT VALUE FOR " + QuotedName(FConnection, FName) + u" ";
+  return u" GEN_ID(" + QuotedName(FConnection, FName) + u", " + FromUtf8(std::to_string(FBlockSize)) + u") ";
+}
+
+std::int64_t TZInterbase6Sequence::SelectValue(const UnicodeString& Expression) {
+  Ref<IZStatement> Statement = FConnection->CreateStatement();
+  Ref<IZResultSet> RS;
+  std::int64_t Result = 0;
+  try {
+    RS = Statement->ExecuteQuery(u"SELECT" + Expression + u"FROM RDB$DATABASE");
+    if (RS && RS->Next()) Result = RS->GetLong(1);
+  } catch (...) {
+    if (RS) RS->Close();
+    Statement->Close();
+    throw;
+  }
+  if (RS) RS->Close();
+  Statement->Close();
+  return Result;
+}
+
+std::int64_t TZInterbase6Sequence::GetCurrentValue() {
+  return SelectValue(GetCurrentValueSQL());
+}
+
+std::int64_t TZInterbase6Sequence::GetNextValue() {
+  return SelectValue(GetNextValueSQL());
+}
+
+// ---------------------------------------------------------------------------
+// Resolver
+// ---------------------------------------------------------------------------
+
+// The base's SELECT of default expressions, from the one-row system table.
+// Its text has no FROM of its own, so a FROM belongs to a default's text
+// (a literal like 'FROM X') and must not be cut.
+UnicodeString TZInterbase6CachedResolver::FormCalculateStatement(const TZResolverParameters& Columns) {
+  UnicodeString Result = TZGenericCachedResolver::FormCalculateStatement(Columns);
+  if (!Result.empty()) Result += u" FROM RDB$DATABASE";
+  return Result;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "drivers/firebird/ZDbcFirebirdParamBlocks.h"
 #include "drivers/firebird/ZPlainFirebirdDriver.h"
 #include "src/dbc/ZDbcConnection.h"
+#include "src/dbc/ZDbcGenericResolver.h"
 
 namespace tmx {
 
@@ -130,6 +131,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   int GetHostVersion() override { return FHostVersion; }
   void SetReadOnly(bool Value) override;
   void SetTransactionIsolation(TZTransactIsolationLevel Level) override;
+  Ref<IZSequence> CreateSequence(const UnicodeString& Sequence, int BlockSize) override;
 
   isc_db_handle* GetDBHandle() override { return &FHandle; }
   isc_tr_handle* GetTrHandle() override;
@@ -156,6 +158,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void OnPropertiesChange(TObject* Sender) override;
   Ref<IZStatement> CreateRegularStatement(TStrings* Info) override;
   Ref<IZPreparedStatement> CreatePreparedStatement(const UnicodeString& SQL, TStrings* Info) override;
+  Ref<IZCallableStatement> CreateCallableStatement(const UnicodeString& SQL, TStrings* Info) override;
 
  private:
   void DetermineClientTypeAndVersion();
@@ -189,6 +192,30 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   Ref<TZIBTransactionManager> FTransactionManager;
   std::string FDatabaseCharacterSet;
   TZInterbase6DatabaseMetadata* FIBMetadata = nullptr;  // owned through the connection's metadata
+};
+
+// A generator read through "SELECT ... FROM RDB$DATABASE".
+class TZInterbase6Sequence : public TZAbstractSequence {
+ public:
+  using TZAbstractSequence::TZAbstractSequence;
+
+  std::int64_t GetCurrentValue() override;
+  std::int64_t GetNextValue() override;
+  UnicodeString GetCurrentValueSQL() override;
+  UnicodeString GetNextValueSQL() override;
+
+ private:
+  std::int64_t SelectValue(const UnicodeString& Expression);
+};
+
+// The resolver of Firebird row caches: default values are calculated in a
+// SELECT from the one-row system table.
+class TZInterbase6CachedResolver : public TZGenericCachedResolver {
+ public:
+  using TZGenericCachedResolver::TZGenericCachedResolver;
+
+ protected:
+  UnicodeString FormCalculateStatement(const TZResolverParameters& Columns) override;
 };
 
 // Creates the process's Firebird driver and registers it with the driver

@@ -69,10 +69,30 @@ std::string TypeToken(const XSQLVAR& V, IZInterbasePlainDriver* PlainDriver) {
 
 }  // namespace
 
-std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex,
-                                  int ParamCount, int RemainingRows, const std::vector<std::string>& Tokens,
-                                  IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
-                                  TZIbSqlStatementType StatementType, int XSQLDAMaxSize) {
+namespace {
+
+// The statement's own text length (without its markers) and whether it
+// returns values (RETURNING), which makes the block SUSPEND.
+struct TStatementShape {
+  std::size_t Text = 0;
+  bool Returning = false;
+};
+
+TStatementShape ShapeOf(const std::vector<bool>& IsParamIndex, const std::vector<std::string>& Tokens) {
+  TStatementShape Shape;
+  for (std::size_t t = 0; t < Tokens.size(); ++t)
+    if (!IsParamIndex[t]) {
+      Shape.Text += Tokens[t].size();
+      if (!Shape.Returning && strcasecmp(Tokens[t].c_str(), "RETURNING") == 0) Shape.Returning = true;
+    }
+  return Shape;
+}
+
+// The rows whose declarations and statements fit the limits, with the
+// block's text length in Total.
+int SizeBlock(const TZSQLDA& Params, int ParamCount, int RemainingRows, const TStatementShape& Shape,
+              IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
+              TZIbSqlStatementType StatementType, int XSQLDAMaxSize, std::size_t& Total) {
   if (Plan.TypeTokens.empty()) {
     if (ParamCount != Params.GetFieldCount()) throw Exception("ParamCount missmatch");
     Plan.MemPerRow = static_cast<int>(XSQLDA_LENGTH(ParamCount));
@@ -82,20 +102,13 @@ std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>
       Plan.MemPerRow += V.sqllen + ((V.sqltype & ~1) == SQL_VARYING ? 2 : 0);
     }
   }
-  std::size_t StatementText = 0;
-  bool Returning = false;
-  for (std::size_t t = 0; t < Tokens.size(); ++t)
-    if (!IsParamIndex[t]) {
-      StatementText += Tokens[t].size();
-      if (!Returning && strcasecmp(Tokens[t].c_str(), "RETURNING") == 0) Returning = true;
-    }
-  // Sizing: the rows whose declarations and statements fit the limits.
   const std::size_t Fixed = std::string("EXECUTE BLOCK(").size() + std::string(")AS BEGIN\r\n").size() +
-                            std::string("end").size() + (Returning ? std::string("SUSPEND;\r\n").size() : 0);
-  std::size_t Total = Fixed;
+                            std::string("end").size() +
+                            (Shape.Returning ? std::string("SUSPEND;\r\n").size() : 0);
+  Total = Fixed;
   int Rows = 0;
   for (int i = 0; i < RemainingRows; ++i) {
-    std::size_t Header = 0, Statement = StatementText + 3;
+    std::size_t Header = 0, Statement = Shape.Text + 3;
     for (int j = 0; j < ParamCount; ++j) {
       Header += Plan.TypeTokens[static_cast<std::size_t>(j)].size() + Digits(j) + Digits(i) + 2 +
                 ((i == 0 && j == 0) ? 0 : 1);
@@ -118,6 +131,29 @@ std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>
     throw EZSQLException("One row of the batch needs " + std::to_string(Total) +
                          " bytes of EXECUTE BLOCK text; at most " + std::to_string(MaxExecuteBlockLength) +
                          " fit");
+  return Rows;
+}
+
+}  // namespace
+
+int GetExecuteBlockRows(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex, int ParamCount,
+                        int RemainingRows, const std::vector<std::string>& Tokens,
+                        IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
+                        TZIbSqlStatementType StatementType, int XSQLDAMaxSize) {
+  std::size_t Total = 0;
+  return SizeBlock(Params, ParamCount, RemainingRows, ShapeOf(IsParamIndex, Tokens), PlainDriver, Plan,
+                   StatementType, XSQLDAMaxSize, Total);
+}
+
+std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex,
+                                  int ParamCount, int RemainingRows, const std::vector<std::string>& Tokens,
+                                  IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
+                                  TZIbSqlStatementType StatementType, int XSQLDAMaxSize) {
+  const TStatementShape Shape = ShapeOf(IsParamIndex, Tokens);
+  const bool Returning = Shape.Returning;
+  std::size_t Total = 0;
+  const int Rows = SizeBlock(Params, ParamCount, RemainingRows, Shape, PlainDriver, Plan, StatementType,
+                             XSQLDAMaxSize, Total);
   std::string Result;
   Result.reserve(Total);
   Result += "EXECUTE BLOCK(";

@@ -24,6 +24,13 @@ struct TZExecuteBlockPlan {
 // The longest block text the server takes in one statement.
 inline constexpr std::size_t MaxExecuteBlockLength = 32740;
 
+// The rows one block holds when RemainingRows are asked for, without the
+// text; the first call fixes the plan's type tokens and limits.
+int GetExecuteBlockRows(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex, int ParamCount,
+                        int RemainingRows, const std::vector<std::string>& Tokens,
+                        IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
+                        TZIbSqlStatementType StatementType, int XSQLDAMaxSize);
+
 // Builds the block for up to RemainingRows rows of the statement whose SQL
 // pieces are Tokens (IsParamIndex marks the "?" pieces). Plan.RowsInBlock
 // tells how many rows it holds. A single row whose block would not fit the

@@ -9,6 +9,7 @@
 #include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZMessages.h"
+#include "src/core/ZMiscUtils.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -81,132 +82,63 @@ std::string Int128Text(Int128 Value) {
   return Negative ? "-" + Digits : Digits;
 }
 
-}  // namespace
-
-TZInterbase6PreparedStatement::TZInterbase6PreparedStatement(const Ref<IZInterbase6Connection>& Connection,
-                                                             const UnicodeString& SQL, TStrings* Info)
-    : TZAbstractPreparedStatement(Ref<IZConnection>(Connection), SQL, Info),
-      FIbConnection(Connection.get()),
-      FPlainDriver(Connection->GetPlainDriver()) {}
-
-TZInterbase6PreparedStatement::~TZInterbase6PreparedStatement() {
-  try {
-    Close();
-  } catch (...) {
-    // Nothing leaves a destructor.
-  }
+// The code page text is sent in: the client's, UTF-8 when it has none.
+std::uint16_t ClientRawCodePage(PZConSettings CS) {
+  return CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP
+                                                                             : zCP_UTF8;
 }
 
-void TZInterbase6PreparedStatement::Prepare() {
-  if (FPrepared) return;
-  PZConSettings CS = FConnection->GetConSettings();
-  IZInterbasePlainDriver* PD = FPlainDriver.get();
-  PD->isc_dsql_allocate_statement(FStatus, FIbConnection->GetDBHandle(), &FStmtHandle);
-  CheckInterbase6Error(PD, FStatus, CS, lcOther, FaSQL);
-  FResultSqlda = std::make_unique<TZSQLDA>(CS);
-  FParamSqlda = std::make_unique<TZSQLDA>(CS);
-  const auto Dialect = static_cast<unsigned short>(FIbConnection->GetDialect());
-  PD->isc_dsql_prepare(FStatus, FIbConnection->GetTrHandle(), &FStmtHandle, 0, FaSQL.c_str(), Dialect,
-                       nullptr);
-  CheckInterbase6Error(PD, FStatus, CS, lcPrepStmt, FaSQL);
-  // The statement kind.
-  const char Item = isc_info_sql_stmt_type;
-  char Reply[8] = {};
-  PD->isc_dsql_sql_info(FStatus, &FStmtHandle, 1, &Item, sizeof(Reply), Reply);
-  CheckInterbase6Error(PD, FStatus, CS, lcOther, FaSQL);
-  FStatementType = Reply[0] == isc_info_sql_stmt_type
-                       ? static_cast<TZIbSqlStatementType>(ReadInterbase6Number(PD, Reply + 1))
-                       : TZIbSqlStatementType::stUnknown;
-  switch (FStatementType) {
-    case TZIbSqlStatementType::stUnknown:
-    case TZIbSqlStatementType::stGetSegment:
-    case TZIbSqlStatementType::stPutSegment:
-    case TZIbSqlStatementType::stStartTrans:
-      PD->isc_dsql_free_statement(FStatus, &FStmtHandle, DSQL_drop);
-      FStmtHandle = 0;
-      throw EZSQLException(SStatementIsNotAllowed);
-    default:
-      break;
-  }
-  // Output and input descriptors, each described again when it was too small.
-  for (auto [Sqlda, Describe] :
-       {std::pair{FResultSqlda.get(), &IZInterbasePlainDriver::isc_dsql_describe},
-        std::pair{FParamSqlda.get(), &IZInterbasePlainDriver::isc_dsql_describe_bind}}) {
-    (PD->*Describe)(FStatus, &FStmtHandle, 1, Sqlda->GetData());
-    CheckInterbase6Error(PD, FStatus, CS, lcExecute, FaSQL);
-    if (Sqlda->GetData()->sqld > Sqlda->GetData()->sqln) {
-      Sqlda->AllocateSQLDA();
-      (PD->*Describe)(FStatus, &FStmtHandle, 1, Sqlda->GetData());
-      CheckInterbase6Error(PD, FStatus, CS, lcExecute, FaSQL);
-    } else {
-      Sqlda->AllocateSQLDA();
-    }
-    Sqlda->InitFields(Sqlda == FParamSqlda.get());
-  }
-  SetInParamCount(FParamSqlda->GetFieldCount());
-  TZAbstractPreparedStatement::Prepare();
+// Text of the statement in the client code page, through the connection's
+// conversion routine.
+RawByteString ToClientText(PZConSettings CS, const UnicodeString& Text, std::uint16_t CodePage) {
+  if (CS->ConvFuncs.ZStringToRaw != nullptr) return CS->ConvFuncs.ZStringToRaw(Text, CS->CTRL_CP, CodePage);
+  return ZUnicodeToRaw(Text, CodePage);
 }
 
-void TZInterbase6PreparedStatement::Unprepare() {
-  CloseOpenResultSet();
-  TZAbstractPreparedStatement::Unprepare();
-  if (FStmtHandle != 0) {
-    ISC_STATUS_ARRAY Status{};
-    FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_drop);
-    FStmtHandle = 0;
-  }
-  FResultSqlda.reset();
-  FParamSqlda.reset();
-  FBatchStmts.clear();
-  FBatchPlan = TZExecuteBlockPlan();
+bool IsSelectKind(TZIbSqlStatementType Type) {
+  return Type == TZIbSqlStatementType::stSelect || Type == TZIbSqlStatementType::stSelectForUpdate;
 }
 
-void TZInterbase6PreparedStatement::AfterClose() {
-  if (FStmtHandle != 0) {
-    ISC_STATUS_ARRAY Status{};
-    FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_drop);
-    FStmtHandle = 0;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Binding
-// ---------------------------------------------------------------------------
-
-void TZInterbase6PreparedStatement::BindInParameters() {
-  if (FInParamValues.size() < static_cast<std::size_t>(FParamSqlda->GetFieldCount()))
-    throw EZSQLException("Not all parameters are set: " + std::to_string(FParamSqlda->GetFieldCount()) +
-                         " expected");
-  for (int i = 0; i < FParamSqlda->GetFieldCount(); ++i)
-    BindParameter(i, FInParamValues[static_cast<std::size_t>(i)]);
-  TZAbstractPreparedStatement::BindInParameters();
-}
-
-void TZInterbase6PreparedStatement::BindBlob(int Index, const RawByteString& Data) {
+void BindBlob(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const RawByteString& Data) {
+  const Ref<IZInterbasePlainDriver> PlainDriver = Context.Connection->GetPlainDriver();
   ISC_STATUS_ARRAY Status{};
   isc_blob_handle Blob = 0;
   ISC_QUAD Id{};
-  PZConSettings CS = FConnection->GetConSettings();
-  FPlainDriver->isc_create_blob2(Status, FIbConnection->GetDBHandle(), FIbConnection->GetTrHandle(), &Blob,
-                                 &Id, 0, nullptr);
-  CheckInterbase6Error(FPlainDriver.get(), Status, CS, lcOther);
+  PZConSettings CS = Context.ConSettings;
+  PlainDriver->isc_create_blob2(Status, Context.Connection->GetDBHandle(), Context.Connection->GetTrHandle(),
+                                &Blob, &Id, 0, nullptr);
+  CheckInterbase6Error(PlainDriver.get(), Status, CS, lcOther);
   for (std::size_t Offset = 0; Offset < Data.size(); Offset += MaxSegment) {
     const auto Length = static_cast<unsigned short>(std::min(MaxSegment, Data.size() - Offset));
-    FPlainDriver->isc_put_segment(Status, &Blob, Length, Data.data() + Offset);
+    PlainDriver->isc_put_segment(Status, &Blob, Length, Data.data() + Offset);
     if (!StatusSucceeded(Status)) {
       ISC_STATUS_ARRAY CancelStatus{};
-      FPlainDriver->isc_cancel_blob(CancelStatus, &Blob);
-      CheckInterbase6Error(FPlainDriver.get(), Status, CS, lcOther);
+      PlainDriver->isc_cancel_blob(CancelStatus, &Blob);
+      CheckInterbase6Error(PlainDriver.get(), Status, CS, lcOther);
     }
   }
-  FPlainDriver->isc_close_blob(Status, &Blob);
-  CheckInterbase6Error(FPlainDriver.get(), Status, CS, lcOther);
-  std::memcpy(FParamSqlda->Buffer(Index), &Id, sizeof(Id));
+  PlainDriver->isc_close_blob(Status, &Blob);
+  CheckInterbase6Error(PlainDriver.get(), Status, CS, lcOther);
+  std::memcpy(Sqlda.Buffer(Index), &Id, sizeof(Id));
 }
 
-void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Value) {
+// The code page of a text parameter: the client's; with the NONE character
+// set the server converts nothing, so the text goes in the parameter's own
+// character set.
+std::uint16_t TextParamCodePage(IZInterbasePlainDriver& PlainDriver, PZConSettings CS, const XSQLVAR& V) {
+  const std::uint16_t ClientCP = ClientRawCodePage(CS);
+  if (CS->ClientCodePage == nullptr || CS->ClientCodePage->ID != 0) return ClientCP;
+  const int CharacterSet = V.sqlsubtype & 0xFF;
+  if (CharacterSet < 2 || CharacterSet >= FirebirdCharacterSetCount) return ClientCP;  // NONE, OCTETS
+  const std::uint16_t CP = PlainDriver.GetCodePageArray()[static_cast<std::size_t>(CharacterSet)];
+  return CP == 0 || CP == zCP_NONE ? ClientCP : CP;
+}
+
+}  // namespace
+
+void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const TZVariant& Value) {
+  const Ref<IZInterbasePlainDriver> PlainDriver = Context.Connection->GetPlainDriver();
   const int ParameterIndex = Index + 1;
-  TZSQLDA& Sqlda = *FParamSqlda;
   if (Value.VType == vtNull) {
     Sqlda.SetNull(Index, true);
     return;
@@ -217,9 +149,8 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
   const bool IsText = Value.VType == vtString || Value.VType == vtAnsiString || Value.VType == vtUTF8String ||
                       Value.VType == vtRawByteString || Value.VType == vtUnicodeString ||
                       Value.VType == vtCharRec;
-  PZConSettings CS = FConnection->GetConSettings();
-  const std::uint16_t ClientCP =
-      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
+  PZConSettings CS = Context.ConSettings;
+  const std::uint16_t ClientCP = ClientRawCodePage(CS);
   switch (Type) {
     case SQL_SHORT:
     case SQL_LONG:
@@ -228,20 +159,21 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
       Int128 Scaled = 0;
       std::string Shown;
       if (IsText) {
-        const std::string Text = FClientVariantManger->GetAsRawByteString(Value, zCP_UTF8);
+        const std::string Text = Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8);
         Scaled = ScaledFromText(Text, Scale, ParameterIndex);
         Shown = "\"" + Text + "\"";
       } else if (Value.VType == vtFloat || Value.VType == vtDateTime) {
-        const Extended F = FClientVariantManger->GetAsFloat(Value) * static_cast<Extended>(PowerOfTen(Scale));
+        const Extended F =
+            Context.VariantManager->GetAsFloat(Value) * static_cast<Extended>(PowerOfTen(Scale));
         if (!std::isfinite(static_cast<double>(F)) || std::fabs(static_cast<double>(F)) > 1e37)
           RaiseOutOfRange(ParameterIndex, std::to_string(static_cast<double>(F)), GetNameSqlType(Type));
         Scaled = static_cast<Int128>(std::llroundl(F));
-        Shown = std::to_string(static_cast<double>(FClientVariantManger->GetAsFloat(Value)));
+        Shown = std::to_string(static_cast<double>(Context.VariantManager->GetAsFloat(Value)));
       } else if (Value.VType == vtUInteger) {
         Scaled = static_cast<Int128>(Value.VUInteger) * PowerOfTen(Scale);
         Shown = std::to_string(Value.VUInteger);
       } else {
-        const std::int64_t I = FClientVariantManger->GetAsInteger(Value);
+        const std::int64_t I = Context.VariantManager->GetAsInteger(Value);
         Scaled = static_cast<Int128>(I) * PowerOfTen(Scale);
         Shown = std::to_string(I);
       }
@@ -267,21 +199,21 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
     case SQL_FLOAT:
     case SQL_D_FLOAT: {
       const auto F = static_cast<float>(
-          IsText ? std::strtod(FClientVariantManger->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
-                 : static_cast<double>(FClientVariantManger->GetAsFloat(Value)));
+          IsText ? std::strtod(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
+                 : static_cast<double>(Context.VariantManager->GetAsFloat(Value)));
       std::memcpy(V.sqldata, &F, sizeof(F));
       return;
     }
     case SQL_DOUBLE: {
       const auto D =
-          IsText ? std::strtod(FClientVariantManger->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
-                 : static_cast<double>(FClientVariantManger->GetAsFloat(Value));
+          IsText ? std::strtod(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
+                 : static_cast<double>(Context.VariantManager->GetAsFloat(Value));
       std::memcpy(V.sqldata, &D, sizeof(D));
       return;
     }
     case SqlBooleanFirebird:
     case SqlBooleanInterbase: {
-      const bool B = FClientVariantManger->GetAsBoolean(Value);
+      const bool B = Context.VariantManager->GetAsBoolean(Value);
       if (Type == SqlBooleanFirebird) {
         V.sqldata[0] = B ? 1 : 0;
       } else {
@@ -293,8 +225,8 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
     case SQL_TIMESTAMP: {
-      const TDateTime DT = IsText ? StrToDateTime(FClientVariantManger->GetAsRawByteString(Value, zCP_UTF8))
-                                  : FClientVariantManger->GetAsDateTime(Value);
+      const TDateTime DT = IsText ? StrToDateTime(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8))
+                                  : Context.VariantManager->GetAsDateTime(Value);
       int Year, Month, Day, Hour, Min, Sec, MSec;
       DecodeDateTime(DT, Year, Month, Day, Hour, Min, Sec, MSec);
       tm T{};
@@ -306,15 +238,15 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
       T.tm_sec = Sec;
       const auto Fraction = static_cast<ISC_TIME>(MSec * 10);
       if (Type == SQL_TYPE_DATE) {
-        FPlainDriver->isc_encode_sql_date(&T, reinterpret_cast<ISC_DATE*>(V.sqldata));
+        PlainDriver->isc_encode_sql_date(&T, reinterpret_cast<ISC_DATE*>(V.sqldata));
       } else if (Type == SQL_TYPE_TIME) {
         ISC_TIME Time;
-        FPlainDriver->isc_encode_sql_time(&T, &Time);
+        PlainDriver->isc_encode_sql_time(&T, &Time);
         Time += Fraction;
         std::memcpy(V.sqldata, &Time, sizeof(Time));
       } else {
         ISC_TIMESTAMP Stamp;
-        FPlainDriver->isc_encode_timestamp(&T, &Stamp);
+        PlainDriver->isc_encode_timestamp(&T, &Stamp);
         Stamp.timestamp_time += Fraction;
         std::memcpy(V.sqldata, &Stamp, sizeof(Stamp));
       }
@@ -337,8 +269,8 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
           Data.assign(Bytes.begin(), Bytes.end());
         }
       } else
-        Data = FClientVariantManger->GetAsRawByteString(Value, ClientCP);
-      BindBlob(Index, Data);
+        Data = Context.VariantManager->GetAsRawByteString(Value, ClientCP);
+      BindBlob(Context, Sqlda, Index, Data);
       return;
     }
     default: {
@@ -349,7 +281,7 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
       else if (Value.VType == vtBoolean)
         Data = Value.VBoolean ? "TRUE" : "FALSE";
       else
-        Data = FClientVariantManger->GetAsRawByteString(Value, ClientCP);
+        Data = Context.VariantManager->GetAsRawByteString(Value, TextParamCodePage(*PlainDriver, CS, V));
       const short SubType = V.sqlsubtype;
       Sqlda.SetFieldType(Index, static_cast<int>(std::max<std::size_t>(Data.size(), 1)), 0, SQL_TEXT | 1);
       Sqlda.Var(Index).sqlsubtype = SubType;
@@ -362,44 +294,128 @@ void TZInterbase6PreparedStatement::BindParameter(int Index, const TZVariant& Va
   }
 }
 
-// ---------------------------------------------------------------------------
-// Execution
-// ---------------------------------------------------------------------------
-
-void TZInterbase6PreparedStatement::Execute() {
-  CloseOpenResultSet();
-  if (!FPrepared) Prepare();
-  BindInParameters();
-  ExecuteBound();
+void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZVariant>& Values,
+                           int ParamCount, TZSQLDA& Sqlda) {
+  if (static_cast<int>(Values.size()) < Sqlda.GetFieldCount() || ParamCount < Sqlda.GetFieldCount())
+    throw EZSQLException("Not all parameters are set: " + std::to_string(Sqlda.GetFieldCount()) +
+                         " expected");
+  for (int i = 0; i < Sqlda.GetFieldCount(); ++i)
+    BindSQLDAParameter(Context, Sqlda, i, Values[static_cast<std::size_t>(i)]);
 }
 
-void TZInterbase6PreparedStatement::ExecuteBound() {
-  if (!FPrepared) Prepare();
-  PZConSettings CS = FConnection->GetConSettings();
-  FPlainDriver->isc_dsql_execute(FStatus, FIbConnection->GetTrHandle(), &FStmtHandle,
-                                 static_cast<unsigned short>(FIbConnection->GetDialect()),
-                                 FParamSqlda->GetFieldCount() > 0 ? FParamSqlda->GetData() : nullptr);
-  CheckInterbase6Error(FPlainDriver.get(), FStatus, CS, lcExecute, FaSQL);
+void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZVariant>& Values,
+                           int ParamCount, TZSQLDA& Sqlda, int Rows, int Offset) {
+  if (static_cast<int>(Values.size()) < ParamCount || Sqlda.GetFieldCount() < ParamCount * Rows)
+    throw EZSQLException("Not all parameters are set: " + std::to_string(ParamCount) + " expected");
+  for (int r = 0; r < Rows; ++r)
+    for (int j = 0; j < ParamCount; ++j) {
+      const TZVariant& Value = Values[static_cast<std::size_t>(j)];
+      BindSQLDAParameter(
+          Context, Sqlda, r * ParamCount + j,
+          Value.VType == vtArray ? ZArrayElement(Value.VArray, static_cast<std::size_t>(Offset + r)) : Value);
+    }
 }
 
-int TZInterbase6PreparedStatement::AffectedRows() {
+// ---------------------------------------------------------------------------
+// Preparation and execution helpers
+// ---------------------------------------------------------------------------
+
+TZIbSqlStatementType PrepareStatement(IZInterbasePlainDriver* PlainDriver, isc_db_handle* DBHandle,
+                                      isc_tr_handle* TrHandle, int Dialect, const RawByteString& SQL,
+                                      PZConSettings ConSettings, isc_stmt_handle& StmtHandle) {
+  ISC_STATUS_ARRAY Status{};
+  if (StmtHandle == 0) {
+    PlainDriver->isc_dsql_allocate_statement(Status, DBHandle, &StmtHandle);
+    CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther, SQL);
+  }
+  PlainDriver->isc_dsql_prepare(Status, TrHandle, &StmtHandle, 0, SQL.c_str(),
+                                static_cast<unsigned short>(Dialect), nullptr);
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcPrepStmt, SQL);
+  const char Item = isc_info_sql_stmt_type;
+  char Reply[8] = {};
+  PlainDriver->isc_dsql_sql_info(Status, &StmtHandle, 1, &Item, sizeof(Reply), Reply);
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther, SQL);
+  const auto Type = Reply[0] == isc_info_sql_stmt_type
+                        ? static_cast<TZIbSqlStatementType>(ReadInterbase6Number(PlainDriver, Reply + 1))
+                        : TZIbSqlStatementType::stUnknown;
+  switch (Type) {
+    case TZIbSqlStatementType::stUnknown:
+    case TZIbSqlStatementType::stGetSegment:
+    case TZIbSqlStatementType::stPutSegment:
+    case TZIbSqlStatementType::stStartTrans:
+      FreeStatement(PlainDriver, StmtHandle, DSQL_drop);
+      throw EZSQLException(SStatementIsNotAllowed);
+    default:
+      return Type;
+  }
+}
+
+namespace {
+
+// Describes into Sqlda with Describe; a second call when the server has
+// more entries than the area holds.
+void Describe(IZInterbasePlainDriver* PlainDriver, const RawByteString& SQL, isc_stmt_handle& StmtHandle,
+              TZSQLDA& Sqlda, PZConSettings ConSettings,
+              ISC_STATUS (IZInterbasePlainDriver::*Call)(ISC_STATUS*, isc_stmt_handle*, unsigned short,
+                                                         XSQLDA*)) {
+  ISC_STATUS_ARRAY Status{};
+  // The descriptor's layout version goes where the declaration names the
+  // dialect.
+  const unsigned short D = SQLDA_VERSION1;
+  (PlainDriver->*Call)(Status, &StmtHandle, D, Sqlda.GetData());
+  CheckInterbase6Error(PlainDriver, Status, ConSettings, lcExecute, SQL);
+  if (Sqlda.GetData()->sqld > Sqlda.GetData()->sqln) {
+    Sqlda.AllocateSQLDA();
+    (PlainDriver->*Call)(Status, &StmtHandle, D, Sqlda.GetData());
+    CheckInterbase6Error(PlainDriver, Status, ConSettings, lcExecute, SQL);
+  }
+}
+
+}  // namespace
+
+void PrepareResultSqlData(IZInterbasePlainDriver* PlainDriver, const RawByteString& SQL,
+                          isc_stmt_handle& StmtHandle, TZSQLDA& Sqlda, PZConSettings ConSettings) {
+  Describe(PlainDriver, SQL, StmtHandle, Sqlda, ConSettings, &IZInterbasePlainDriver::isc_dsql_describe);
+  Sqlda.InitFields(false);
+}
+
+void PrepareParamSqlData(IZInterbasePlainDriver* PlainDriver, const RawByteString& SQL,
+                         isc_stmt_handle& StmtHandle, TZSQLDA& Sqlda, int Capacity,
+                         PZConSettings ConSettings) {
+  if (Sqlda.GetData()->sqln < Capacity) {
+    Sqlda.GetData()->sqld = static_cast<ISC_SHORT>(Capacity);
+    Sqlda.AllocateSQLDA();
+  }
+  Describe(PlainDriver, SQL, StmtHandle, Sqlda, ConSettings, &IZInterbasePlainDriver::isc_dsql_describe_bind);
+  Sqlda.InitFields(true);
+}
+
+void FreeStatement(IZInterbasePlainDriver* PlainDriver, isc_stmt_handle& StmtHandle, unsigned short Option) {
+  if (StmtHandle == 0) return;
+  ISC_STATUS_ARRAY Status{};
+  PlainDriver->isc_dsql_free_statement(Status, &StmtHandle, Option);
+  if (Option == DSQL_drop) StmtHandle = 0;
+}
+
+int GetAffectedRows(IZInterbasePlainDriver* PlainDriver, isc_stmt_handle& StmtHandle,
+                    TZIbSqlStatementType StatementType) {
   const char Item = isc_info_sql_records;
   char Reply[256] = {};
   ISC_STATUS_ARRAY Status{};
-  if (FPlainDriver->isc_dsql_sql_info(Status, &FStmtHandle, 1, &Item, sizeof(Reply), Reply) != 0) return -1;
+  if (PlainDriver->isc_dsql_sql_info(Status, &StmtHandle, 1, &Item, sizeof(Reply), Reply) != 0) return -1;
   if (Reply[0] != isc_info_sql_records) return -1;
-  const int Length = static_cast<int>(FPlainDriver->isc_vax_integer(Reply + 1, 2));
+  const int Length = static_cast<int>(PlainDriver->isc_vax_integer(Reply + 1, 2));
   int Counts[4] = {0, 0, 0, 0};  // select, insert, update, delete
   const char* P = Reply + 3;
   while (P < Reply + 3 + Length && P < Reply + sizeof(Reply) - 3 && *P != isc_info_end) {
     const char Code = *P++;
-    const int Value = ReadInterbase6NumberWithInc(FPlainDriver.get(), P);
+    const int Value = ReadInterbase6NumberWithInc(PlainDriver, P);
     if (Code >= isc_info_req_select_count && Code <= isc_info_req_delete_count)
       Counts[Code - isc_info_req_select_count] = Value;
     else
       throw EZSQLException("Internal error");
   }
-  switch (FStatementType) {
+  switch (StatementType) {
     case TZIbSqlStatementType::stInsert:
       return Counts[1];
     case TZIbSqlStatementType::stUpdate:
@@ -418,117 +434,350 @@ int TZInterbase6PreparedStatement::AffectedRows() {
   }
 }
 
-void TZInterbase6PreparedStatement::CommitUnderAutoCommit() {
-  if (FConnection->GetAutoCommit()) FIbConnection->GetActiveTransaction()->Commit();
+bool ReturnsRows(TZIbSqlStatementType StatementType) {
+  return StatementType == TZIbSqlStatementType::stSelect || StatementType == TZIbSqlStatementType::stExecProc;
+}
+
+bool ExecuteResult(TZIbSqlStatementType StatementType) {
+  switch (StatementType) {
+    case TZIbSqlStatementType::stInsert:
+    case TZIbSqlStatementType::stUpdate:
+    case TZIbSqlStatementType::stDelete:
+    case TZIbSqlStatementType::stSelectForUpdate:
+      return false;
+    default:
+      return true;
+  }
+}
+
+int ExecuteStatement(IZInterbase6Connection* Connection, isc_stmt_handle& StmtHandle,
+                     TZIbSqlStatementType StatementType, TZSQLDA* In, TZSQLDA* Out, PZConSettings ConSettings,
+                     const RawByteString& SQL) {
+  const Ref<IZInterbasePlainDriver> PlainDriver = Connection->GetPlainDriver();
+  XSQLDA* InArea = In != nullptr && In->GetFieldCount() > 0 ? In->GetData() : nullptr;
+  const auto Dialect = static_cast<unsigned short>(Connection->GetDialect());
+  ISC_STATUS_ARRAY Status{};
+  if (StatementType == TZIbSqlStatementType::stExecProc)
+    PlainDriver->isc_dsql_execute2(Status, Connection->GetTrHandle(), &StmtHandle, Dialect, InArea,
+                                   Out != nullptr && Out->GetFieldCount() > 0 ? Out->GetData() : nullptr);
+  else
+    PlainDriver->isc_dsql_execute(Status, Connection->GetTrHandle(), &StmtHandle, Dialect, InArea);
+  CheckInterbase6Error(PlainDriver.get(), Status, ConSettings, lcExecute, SQL);
+  const int Affected = GetAffectedRows(PlainDriver.get(), StmtHandle, StatementType);
+  // A select's cursor reads on in the transaction; other work is done.
+  if (!IsSelectKind(StatementType) && Connection->GetAutoCommit())
+    Connection->GetActiveTransaction()->Commit();
+  return Affected;
+}
+
+// ---------------------------------------------------------------------------
+// TZInterbase6PreparedStatement
+// ---------------------------------------------------------------------------
+
+TZInterbase6PreparedStatement::TZInterbase6PreparedStatement(const Ref<IZInterbase6Connection>& Connection,
+                                                             const UnicodeString& SQL, TStrings* Info)
+    : TZAbstractPreparedStatement(Ref<IZConnection>(Connection), UnicodeString(), Info),
+      FIbConnection(Connection.get()),
+      FPlainDriver(Connection->GetPlainDriver()) {
+  // The text is encoded once the driver's members exist, so that this
+  // class's chunk cache is the one filled.
+  if (!SQL.empty()) SetWSQL(SQL);
+}
+
+TZInterbase6PreparedStatement::TZInterbase6PreparedStatement(const Ref<IZInterbase6Connection>& Connection,
+                                                             TStrings* Info)
+    : TZInterbase6PreparedStatement(Connection, UnicodeString(), Info) {}
+
+TZInterbase6PreparedStatement::~TZInterbase6PreparedStatement() {
+  try {
+    Close();
+  } catch (...) {
+    // Nothing leaves a destructor.
+  }
+}
+
+TZIBParamContext TZInterbase6PreparedStatement::ParamContext() {
+  return TZIBParamContext{FIbConnection, FClientVariantManger.get(), FConSettings};
+}
+
+void TZInterbase6PreparedStatement::AddChunk(const RawByteString& Chunk, bool IsParam,
+                                             RawByteString& Result) {
+  FCachedQueryRaw.push_back(Chunk);
+  FIsParamIndex.push_back(IsParam);
+  ToBuff(Chunk, Result);
+}
+
+// The text in the client character set, kept as chunks with the "?"
+// markers apart, so that neither a re-execution nor a batch block converts
+// it again. With the NONE character set the server takes names as UTF-8.
+RawByteString TZInterbase6PreparedStatement::GetRawEncodedSQL(const UnicodeString& SQL) {
+  FWSQL = SQL;
+  RawByteString Result;
+  if (!FCachedQueryRaw.empty()) {
+    for (const RawByteString& Chunk : FCachedQueryRaw) Result += Chunk;
+    return Result;
+  }
+  PZConSettings CS = FConSettings;
+  const std::uint16_t ClientCP = ClientRawCodePage(CS);
+  const bool HasParams = SQL.find(u'?') != UnicodeString::npos;
+  const bool NoneCharset = CS->ClientCodePage != nullptr && CS->ClientCodePage->ID == 0;
+  if (!HasParams && !NoneCharset) {
+    AddChunk(ToClientText(CS, SQL, ClientCP), false, Result);
+    FlushBuff(Result);
+    return Result;
+  }
+  Ref<IZTokenizer> Tokenizer = GetTokenizer();
+  RawByteString Pending;
+  for (const TZToken& Token : Tokenizer->TokenizeBuffer(SQL, TZTokenOptions{toSkipEOF})) {
+    switch (Token.TokenType) {
+      case ttSymbol:
+        if (HasParams && Token.Value == u"?") {
+          AddChunk(Pending, false, Result);
+          AddChunk("?", true, Result);
+          Pending.clear();
+        } else {
+          Pending += UnicodeStringToASCII7(Token.Value);
+        }
+        break;
+      case ttQuoted:
+      case ttQuotedIdentifier:
+      case ttWord:
+      case ttKeyword:
+      case ttComment: {
+        const bool Name = Token.TokenType == ttQuotedIdentifier ||
+                          (Token.TokenType == ttWord && !Token.Value.empty() && Token.Value[0] == u'"');
+        Pending += NoneCharset && Name ? ZUnicodeToRaw(Token.Value, zCP_UTF8)
+                                       : ToClientText(CS, Token.Value, ClientCP);
+        break;
+      }
+      default:
+        Pending += UnicodeStringToASCII7(Token.Value);
+    }
+  }
+  if (!Pending.empty()) AddChunk(Pending, false, Result);
+  FlushBuff(Result);
+  return Result;
+}
+
+bool TZInterbase6PreparedStatement::HasOutputColumns() const {
+  return FResultSqlda && FResultSqlda->GetFieldCount() > 0;
+}
+
+void TZInterbase6PreparedStatement::Prepare() {
+  if (!FPrepared) {
+    PZConSettings CS = FConSettings;
+    const int Dialect = FIbConnection->GetDialect();
+    FStatementType = PrepareStatement(FPlainDriver.get(), FIbConnection->GetDBHandle(),
+                                      FIbConnection->GetTrHandle(), Dialect, FaSQL, CS, FStmtHandle);
+    if (ReturnsRows(FStatementType) || FStatementType == TZIbSqlStatementType::stSelectForUpdate) {
+      FResultSqlda = std::make_unique<TZSQLDA>(CS);
+      PrepareResultSqlData(FPlainDriver.get(), FaSQL, FStmtHandle, *FResultSqlda, CS);
+    }
+    TZAbstractPreparedStatement::Prepare();
+  }
+  if (FInitialArrayCount > 0) PlanBatch();
+}
+
+void TZInterbase6PreparedStatement::PrepareInParameters() {
+  FParamSqlda = std::make_unique<TZSQLDA>(FConSettings);
+  PrepareParamSqlData(FPlainDriver.get(), FaSQL, FStmtHandle, *FParamSqlda, FInParamCount, FConSettings);
+  // Parameters the caller has not set yet are bound as NULL.
+  if (FInParamCount < FParamSqlda->GetFieldCount()) SetInParamCount(FParamSqlda->GetFieldCount());
+}
+
+void TZInterbase6PreparedStatement::BindInParameters() {
+  if (FInitialArrayCount > 0) return;  // each batch block binds its own rows
+  BindSQLDAInParameters(ParamContext(), FInParamValues, FInParamCount, *FParamSqlda);
+  TZAbstractPreparedStatement::BindInParameters();
+}
+
+void TZInterbase6PreparedStatement::UnPrepareInParameters() {
+  FParamSqlda.reset();
+}
+
+void TZInterbase6PreparedStatement::ReleaseArrayStmt(TZIBStmt& Slot) {
+  if (Slot.Statement) {
+    Slot.Statement->SetInParamCount(0);
+    Slot.Statement->Close();
+  }
+  Slot.Statement.reset();
+  Slot.PreparedRowsOfArray = 0;
+}
+
+void TZInterbase6PreparedStatement::Unprepare() {
+  for (TZIBStmt& Slot : FBatchStmts) ReleaseArrayStmt(Slot);
+  FChunkRows = 0;
+  FBatchPlan = TZExecuteBlockPlan();
+  FResultSqlda.reset();
+  TZAbstractPreparedStatement::Unprepare();
+  // Keeps the handle allocated for the next prepare.
+  FreeStatement(FPlainDriver.get(), FStmtHandle, DSQL_unprepare);
+}
+
+void TZInterbase6PreparedStatement::AfterClose() {
+  FreeStatement(FPlainDriver.get(), FStmtHandle, DSQL_drop);
+}
+
+// ---------------------------------------------------------------------------
+// Execution
+// ---------------------------------------------------------------------------
+
+int TZInterbase6PreparedStatement::ExecuteInternal() {
+  if (FInitialArrayCount > 0) return ExecuteArrayBatch();
+  FLastUpdateCount = ExecuteStatement(FIbConnection, FStmtHandle, FStatementType, FParamSqlda.get(),
+                                      FResultSqlda.get(), FConSettings, FaSQL);
+  return 0;
+}
+
+Ref<IZResultSet> TZInterbase6PreparedStatement::CreateResultSet() {
+  auto Native =
+      MakeRef<TZInterbase6XSQLDAResultSet>(Ref<IZStatement>(this), FWSQL, FIbConnection, &FStmtHandle,
+                                           FResultSqlda.get(), FCachedLob, FStatementType);
+  Native->Open();
+  return CreateIBResultSet(Ref<IZStatement>(this), FWSQL, Native);
+}
+
+void TZInterbase6PreparedStatement::CloseResultSetsBut(IZResultSet* Kept) {
+  if (FLastResultSet && FLastResultSet.get() != Kept) SetLastResultSet(nullptr);
+  if (IZResultSet* Open = FOpenResultSet; Open != nullptr && Open != Kept) {
+    FOpenResultSet = nullptr;
+    Open->Close();
+  }
+}
+
+// A SELECT ... FOR UPDATE opens a cursor but hands out no result set: the
+// cursor is closed at once, so that the statement can run again.
+void TZInterbase6PreparedStatement::CloseCursorWithoutResultSet() {
+  if (FStatementType == TZIbSqlStatementType::stSelectForUpdate)
+    FreeStatement(FPlainDriver.get(), FStmtHandle, DSQL_close);
+}
+
+bool TZInterbase6PreparedStatement::ExecutePrepared() {
+  Prepare();
+  PrepareLastResultSetForReUse();
+  CloseResultSetsBut(FLastResultSet.get());
+  BindInParameters();
+  ExecuteInternal();
+  CloseCursorWithoutResultSet();
+  if (FInitialArrayCount == 0 && ReturnsRows(FStatementType) && HasOutputColumns()) {
+    if (!FLastResultSet) SetLastResultSet(CreateResultSet());
+  } else {
+    SetLastResultSet(nullptr);
+  }
+  TZAbstractPreparedStatement::ExecutePrepared();
+  return ExecuteResult(FStatementType);
 }
 
 Ref<IZResultSet> TZInterbase6PreparedStatement::ExecuteQueryPrepared() {
-  Execute();
-  if (FResultSqlda->GetFieldCount() == 0) throw EZSQLException(SCanNotOpenResultSet);
-  auto Native =
-      MakeRef<TZInterbase6XSQLDAResultSet>(Ref<IZStatement>(this), FWSQL, FIbConnection, &FStmtHandle,
-                                           FResultSqlda.get(), false, FStatementType);
-  Native->Open();
-  Ref<IZResultSet> Result(static_cast<IZResultSet*>(Native.get()));
-  FOpenResultSet = Result.get();
+  Prepare();
+  PrepareOpenResultSetForReUse();
+  CloseResultSetsBut(FOpenResultSet);
+  BindInParameters();
+  ExecuteInternal();
+  CloseCursorWithoutResultSet();
+  Ref<IZResultSet> Result;
+  if (FInitialArrayCount == 0 && ReturnsRows(FStatementType) && HasOutputColumns()) {
+    if (FOpenResultSet != nullptr) {
+      Result = Ref<IZResultSet>(FOpenResultSet);
+    } else {
+      Result = CreateResultSet();
+      FOpenResultSet = Result.get();
+    }
+  }
   TZAbstractPreparedStatement::ExecuteQueryPrepared();
   return Result;
 }
 
 int TZInterbase6PreparedStatement::ExecuteUpdatePrepared() {
-  if (FInitialArrayCount > 0) return ExecuteArrayBatch();
-  Execute();
-  FLastUpdateCount = AffectedRows();
-  if (FResultSqlda->GetFieldCount() > 0 && FStatementType == TZIbSqlStatementType::stSelect) {
-    ISC_STATUS_ARRAY Status{};
-    FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_close);
+  // Result sets of an earlier execution would hold this handle's cursor
+  // open, which the server refuses to open again.
+  CloseOpenResultSet();
+  Prepare();
+  BindInParameters();
+  ExecuteInternal();
+  int Result = FLastUpdateCount;
+  if (FInitialArrayCount == 0) {
+    switch (FStatementType) {
+      case TZIbSqlStatementType::stUnknown:
+      case TZIbSqlStatementType::stCommit:
+      case TZIbSqlStatementType::stRollback:
+        Result = -1;
+        break;
+      case TZIbSqlStatementType::stSelect:
+      case TZIbSqlStatementType::stSelectForUpdate:
+        FreeStatement(FPlainDriver.get(), FStmtHandle, DSQL_close);
+        break;
+      case TZIbSqlStatementType::stExecProc:
+        // The procedure's returned values, for the caller to read.
+        if (HasOutputColumns()) SetLastResultSet(CreateResultSet());
+        break;
+      default:
+        break;
+    }
   }
-  CommitUnderAutoCommit();
   TZAbstractPreparedStatement::ExecuteUpdatePrepared();
-  return FLastUpdateCount;
-}
-
-bool TZInterbase6PreparedStatement::ExecutePrepared() {
-  if (FInitialArrayCount > 0) {
-    ExecuteArrayBatch();
-    return false;
-  }
-  if (!FPrepared) Prepare();
-  if (FStatementType == TZIbSqlStatementType::stSelect ||
-      FStatementType == TZIbSqlStatementType::stSelectForUpdate) {
-    SetLastResultSet(ExecuteQueryPrepared());
-    return true;
-  }
-  ExecuteUpdatePrepared();
-  return false;
+  return Result;
 }
 
 // ---------------------------------------------------------------------------
 // Batches
 // ---------------------------------------------------------------------------
 
-Ref<TZInterbase6PreparedStatement> TZInterbase6PreparedStatement::BlockStatement(const std::string& Text,
-                                                                                 int Rows) {
-  for (auto& [Held, Statement] : FBatchStmts)
-    if (Held == Rows) return Statement;
-  PZConSettings CS = FConnection->GetConSettings();
-  const std::uint16_t CP =
-      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
-  auto Statement = MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(FIbConnection),
-                                                          ZRawToUnicode(Text, CP), nullptr);
-  Statement->Prepare();
-  // A full chunk and a remainder: the older of two others makes room.
-  if (FBatchStmts.size() >= 2) FBatchStmts.erase(FBatchStmts.begin());
-  FBatchStmts.emplace_back(Rows, Statement);
-  return Statement;
+void TZInterbase6PreparedStatement::PlanBatch() {
+  // A text set as raw bytes (or an unprepare) leaves no chunks: cut again.
+  if (FCachedQueryRaw.empty()) GetRawEncodedSQL(FWSQL);
+  const int N = FInitialArrayCount;
+  // The blocks declare the types the server described; a single-value run
+  // before may have bound text at its own length.
+  if (FChunkRows == 0)
+    PrepareParamSqlData(FPlainDriver.get(), FaSQL, FStmtHandle, *FParamSqlda, FInParamCount, FConSettings);
+  if (FChunkRows == 0)
+    FChunkRows = GetExecuteBlockRows(*FParamSqlda, FIsParamIndex, FInParamCount,
+                                     std::numeric_limits<int>::max(), FCachedQueryRaw, FPlainDriver.get(),
+                                     FBatchPlan, FStatementType, FIbConnection->GetXSQLDAMaxSize());
+  const int C = FChunkRows;
+  if (N >= C) PrepareArrayStmt(FBatchStmts[true], C);
+  const int Remainder = N >= C ? N % C : N;
+  if (Remainder > 0) PrepareArrayStmt(FBatchStmts[false], Remainder);
+}
+
+void TZInterbase6PreparedStatement::PrepareArrayStmt(TZIBStmt& Slot, int Rows) {
+  if (Slot.Statement && Slot.PreparedRowsOfArray == Rows) return;
+  ReleaseArrayStmt(Slot);
+  const std::string Text = GetExecuteBlockString(*FParamSqlda, FIsParamIndex, FInParamCount, Rows,
+                                                 FCachedQueryRaw, FPlainDriver.get(), FBatchPlan,
+                                                 FStatementType, FIbConnection->GetXSQLDAMaxSize());
+  if (FBatchPlan.RowsInBlock != Rows)
+    throw EZSQLException("Internal error: the batch block holds fewer rows");
+  auto Block = MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(FIbConnection), &FInfo);
+  Block->FaSQL = Text;
+  Block->SetInParamCount(FInParamCount * Rows);
+  Slot.Statement = Block;
+  Slot.PreparedRowsOfArray = Rows;
+  Block->Prepare();
 }
 
 int TZInterbase6PreparedStatement::ExecuteArrayBatch() {
-  CloseOpenResultSet();
-  if (!FPrepared) Prepare();
-  PZConSettings CS = FConnection->GetConSettings();
-  const std::uint16_t CP =
-      CS->ClientCodePage != nullptr && CS->ClientCodePage->CP != zCP_NONE ? CS->ClientCodePage->CP : zCP_UTF8;
-  // The statement's text cut at its parameter markers.
-  std::vector<std::string> Tokens;
-  std::vector<bool> IsParam;
-  std::u16string Piece;
-  Ref<TZInterbaseTokenizer> Tokenizer = MakeRef<TZInterbaseTokenizer>();
-  for (const TZToken& Token : Tokenizer->TokenizeBuffer(FWSQL, TZTokenOptions{toSkipEOF})) {
-    if (Token.TokenType == ttSymbol && Token.Value == u"?") {
-      Tokens.push_back(ZUnicodeToRaw(Piece, CP));
-      IsParam.push_back(false);
-      Tokens.push_back("?");
-      IsParam.push_back(true);
-      Piece.clear();
-    } else {
-      Piece += Token.Value;
-    }
-  }
-  Tokens.push_back(ZUnicodeToRaw(Piece, CP));
-  IsParam.push_back(false);
-
-  const int Rows = FInitialArrayCount;
-  const int ParamCount = FParamSqlda->GetFieldCount();
+  const int N = FInitialArrayCount;
   const bool WasAutoCommit = FConnection->GetAutoCommit();
   if (WasAutoCommit) FConnection->SetAutoCommit(false);
+  int Result = 0;
   try {
-    for (int Offset = 0; Offset < Rows;) {
-      const std::string Text =
-          GetExecuteBlockString(*FParamSqlda, IsParam, ParamCount, Rows - Offset, Tokens, FPlainDriver.get(),
-                                FBatchPlan, FStatementType, FIbConnection->GetXSQLDAMaxSize());
-      const int BlockRows = FBatchPlan.RowsInBlock;
-      Ref<TZInterbase6PreparedStatement> Block = BlockStatement(Text, BlockRows);
-      for (int r = 0; r < BlockRows; ++r)
-        for (int j = 0; j < ParamCount; ++j) {
-          const TZVariant& Value = FInParamValues[static_cast<std::size_t>(j)];
-          Block->BindValue(r * ParamCount + j,
-                           Value.VType == vtArray
-                               ? ZArrayElement(Value.VArray, static_cast<std::size_t>(Offset + r))
-                               : Value);
-        }
-      Block->ExecuteBound();
-      Offset += BlockRows;
+    FIbConnection->GetTrHandle();
+    const TZIBParamContext Context = ParamContext();
+    int Offset = 0;
+    const TZIBStmt& Full = FBatchStmts[true];
+    if (Full.Statement && N >= Full.PreparedRowsOfArray)
+      for (; Offset + Full.PreparedRowsOfArray <= N; Offset += Full.PreparedRowsOfArray) {
+        BindSQLDAInParameters(Context, FInParamValues, FInParamCount, *Full.Statement->FParamSqlda,
+                              Full.PreparedRowsOfArray, Offset);
+        Result = Full.Statement->ExecuteInternal();
+      }
+    const TZIBStmt& Rest = FBatchStmts[false];
+    if (Rest.Statement && Offset < N) {
+      BindSQLDAInParameters(Context, FInParamValues, FInParamCount, *Rest.Statement->FParamSqlda,
+                            Rest.PreparedRowsOfArray, Offset);
+      Result = Rest.Statement->ExecuteInternal();
     }
     if (WasAutoCommit) FConnection->Commit();
   } catch (...) {
@@ -543,8 +792,8 @@ int TZInterbase6PreparedStatement::ExecuteArrayBatch() {
     throw;
   }
   if (WasAutoCommit) FConnection->SetAutoCommit(true);
-  FLastUpdateCount = Rows;
-  return Rows;
+  FLastUpdateCount = N;
+  return Result;
 }
 
 }  // namespace tmx

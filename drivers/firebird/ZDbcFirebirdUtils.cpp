@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drivers/firebird/ZDbcFirebird.h"
+#include "drivers/firebird/ZDbcFirebirdResultSet.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
 
 namespace tmx {
 
@@ -383,6 +386,22 @@ TZSQLType ConvertInterbase6ToSqlType(int FieldType, int SubType, int Scale, TZCo
       break;
   }
   return ForControlsCodePage(Result, CtrlsCPType);
+}
+
+Ref<IZResultSet> CreateIBResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+                                   const Ref<TZInterbase6XSQLDAResultSet>& NativeResultSet) {
+  Ref<IZResultSet> Native(static_cast<IZResultSet*>(NativeResultSet.get()));
+  Ref<IZResultSet> Result = Native;
+  const TZResultSetConcurrency Concurrency = Statement->GetResultSetConcurrency();
+  if (Concurrency != rcReadOnly || Statement->GetResultSetType() != rtForwardOnly) {
+    Ref<IZCachedResolver> Resolver = MakeRef<TZInterbase6CachedResolver>(Statement, Native->GetMetaData());
+    auto Cached = MakeRef<TZCachedResultSet>(NativeResultSet->ColumnsInfo(), Native, SQL, Resolver,
+                                             Statement->GetConnection()->GetConSettings());
+    Cached->SetConcurrency(Concurrency);
+    Result = Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get()));
+  }
+  NativeResultSet->SetTransactionResultSet(Result.get());
+  return Result;
 }
 
 }  // namespace tmx

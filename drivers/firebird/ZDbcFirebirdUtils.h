@@ -13,6 +13,8 @@
 
 namespace tmx {
 
+class TZInterbase6XSQLDAResultSet;
+
 // The statement kinds the server reports (the library's codes); scoped, as
 // their names meet those of TZSQLType.
 enum class TZIbSqlStatementType {
@@ -85,5 +87,12 @@ const char* GetNameSqlType(int SqlType);
 // bit) and of a catalogue type code (RDB$FIELD_TYPE).
 TZSQLType ConvertSqlDaTypeToSqlType(int SqlType, int SubType, int Scale, TZControlsCodePage CtrlsCPType);
 TZSQLType ConvertInterbase6ToSqlType(int FieldType, int SubType, int Scale, TZControlsCodePage CtrlsCPType);
+
+// The result set a statement hands out over its native cursor: the cursor
+// itself when the statement asks for read-only forward-only rows, otherwise
+// a row cache over it with the Firebird resolver and the statement's
+// concurrency. The cursor registers the returned set with its transaction.
+Ref<IZResultSet> CreateIBResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+                                   const Ref<TZInterbase6XSQLDAResultSet>& NativeResultSet);
 
 }  // namespace tmx

@@ -3,9 +3,13 @@
 // their column raising instead of wrapping.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
+#include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "platform/classes/DateUtils.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
@@ -256,6 +260,341 @@ TEST_F(FirebirdStatementTest, ServerErrorsCarryTheirCode) {
   } catch (const EZSQLException& E) {
     EXPECT_EQ(E.ErrorCode(), -104);
     EXPECT_NE(std::string(E.what()).find("SELEKT"), std::string::npos) << E.what();
+  }
+}
+
+// Counts the statement preparations the driver manager is told of.
+class PrepareCounter : public RefCounted, public IZLoggingListener {
+ public:
+  void LogEvent(TZLoggingEvent* Event) override {
+    if (Event->Category() == lcPrepStmt) ++Prepares;
+  }
+  int Prepares = 0;
+};
+
+// The plain statement prepares each new text, and the same text again runs
+// on the preparation it has.
+TEST_F(FirebirdStatementTest, PlainStatementPreparesEachNewTextOnce) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  ASSERT_NE(dynamic_cast<TZInterbase6Statement*>(Statement.get()), nullptr);
+  auto Counter = MakeRef<PrepareCounter>();
+  DriverManager()->AddLoggingListener(Counter);
+  struct Step {
+    const char* SQL;
+    int Updated;
+    int Prepares;  // after the step
+  };
+  const Step Steps[] = {
+      {"INSERT INTO T_TYPES (ID, C_INT) VALUES (1, 10)", 1, 1},
+      {"INSERT INTO T_TYPES (ID, C_INT) VALUES (2, 20)", 1, 2},
+      {"UPDATE T_TYPES SET C_INT = C_INT + 1", 2, 3},
+      {"UPDATE T_TYPES SET C_INT = C_INT + 1", 2, 3},
+      {"DELETE FROM T_TYPES WHERE ID = 2", 1, 4},
+  };
+  for (const Step& S : Steps) {
+    EXPECT_EQ(Statement->ExecuteUpdate(U16(S.SQL)), S.Updated) << S.SQL;
+    EXPECT_EQ(Counter->Prepares, S.Prepares) << S.SQL;
+  }
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT C_INT FROM T_TYPES");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 12);
+  EXPECT_FALSE(RS->Next());
+  RS->Close();
+  DriverManager()->RemoveLoggingListener(Counter);
+  Statement->Close();
+}
+
+// What Execute answers, and whether a result set follows, by kind.
+TEST_F(FirebirdStatementTest, ExecuteAnswersByStatementKind) {
+  Exec("CREATE OR ALTER PROCEDURE P_TWICE (A INTEGER) RETURNS (R INTEGER) AS BEGIN R = A * 2; END");
+  Exec("INSERT INTO T_TYPES (ID, C_INT) VALUES (1, 1)");
+  struct Case {
+    const char* SQL;
+    bool Answer;
+    bool ResultSet;
+  };
+  const Case Cases[] = {
+      {"INSERT INTO T_TYPES (ID) VALUES (2)", false, false},
+      {"UPDATE T_TYPES SET C_INT = 3 WHERE ID = 2", false, false},
+      {"DELETE FROM T_TYPES WHERE ID = 2", false, false},
+      {"SELECT C_INT FROM T_TYPES WHERE ID = 1 FOR UPDATE", false, false},
+      {"SELECT C_INT FROM T_TYPES", true, true},
+      {"EXECUTE PROCEDURE P_TWICE(21)", true, true},
+      {"RECREATE TABLE T_KIND_DDL (X INTEGER)", true, false},
+  };
+  for (const Case& C : Cases) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    EXPECT_EQ(Statement->Execute(U16(C.SQL)), C.Answer) << C.SQL;
+    Ref<IZResultSet> RS = Statement->GetResultSet();
+    EXPECT_EQ(static_cast<bool>(RS), C.ResultSet) << C.SQL;
+    if (RS) {
+      ASSERT_TRUE(RS->Next()) << C.SQL;
+      EXPECT_EQ(RS->GetInt(1), std::string(C.SQL).find("P_TWICE") != std::string::npos ? 42 : 1) << C.SQL;
+      RS->Close();
+    }
+    Statement->Close();
+  }
+  // A locking select hands out no rows, and can run again.
+  Ref<IZPreparedStatement> Lock = Connection->PrepareStatement(u"SELECT C_INT FROM T_TYPES FOR UPDATE");
+  for (int Run = 0; Run < 2; ++Run) {
+    EXPECT_FALSE(Lock->ExecutePrepared());
+    EXPECT_FALSE(Lock->ExecuteQueryPrepared());
+  }
+  Lock->Close();
+}
+
+TEST_F(FirebirdStatementTest, ExecuteUpdateOnSelectCountsAndClosesTheCursor) {
+  Exec(
+      "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+      "SELECT 3 FROM RDB$DATABASE");
+  Connection->SetAutoCommit(false);
+  Ref<IZPreparedStatement> Select = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID >= ?");
+  for (int From : {1, 3, 2}) {
+    Select->SetInt(1, From);
+    EXPECT_EQ(Select->ExecuteUpdatePrepared(), 0) << "no row was fetched, so none counted";
+    EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+  }
+  // The cursor is closed: the same statement opens it again for a query.
+  Select->SetInt(1, 2);
+  Ref<IZResultSet> RS = Select->ExecuteQueryPrepared();
+  int Rows = 0;
+  while (RS->Next()) ++Rows;
+  EXPECT_EQ(Rows, 2);
+  RS->Close();
+  Connection->Commit();
+}
+
+TEST_F(FirebirdStatementTest, ExecuteUpdateOfCommitAndRollbackAnswersMinusOne) {
+  Connection->SetAutoCommit(false);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(u"INSERT INTO T_TYPES (ID) VALUES (1)");
+  EXPECT_EQ(Statement->ExecuteUpdate(u"COMMIT"), -1);
+  Statement->ExecuteUpdate(u"INSERT INTO T_TYPES (ID) VALUES (2)");
+  EXPECT_EQ(Statement->ExecuteUpdate(u"ROLLBACK"), -1);
+  Statement->Close();
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_TYPES WHERE ID = 1"), 1)
+      << "COMMIT ended the transaction";
+  EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_TYPES WHERE ID = 2"), 0) << "ROLLBACK undid the insert";
+}
+
+// Read-only forward-only rows come from the cursor itself; asked for
+// scrolling or edits, the statement hands out a row cache over it.
+TEST_F(FirebirdStatementTest, QueriesGiveTheResultSetTheStatementAsksFor) {
+  Exec("INSERT INTO T_TYPES (ID, C_INT) VALUES (1, 5)");
+  struct Case {
+    TZResultSetType Type;
+    TZResultSetConcurrency Concurrency;
+    bool Cached;
+  };
+  const Case Cases[] = {{rtForwardOnly, rcReadOnly, false},
+                        {rtScrollInsensitive, rcReadOnly, true},
+                        {rtForwardOnly, rcUpdatable, true}};
+  for (const Case& C : Cases) {
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT ID, C_INT FROM T_TYPES");
+    Statement->SetResultSetType(C.Type);
+    Statement->SetResultSetConcurrency(C.Concurrency);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS);
+    EXPECT_EQ(dynamic_cast<TZCachedResultSet*>(RS.get()) != nullptr, C.Cached);
+    EXPECT_EQ(RS->GetConcurrency(), C.Concurrency);
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(2), 5);
+    EXPECT_FALSE(RS->Next());
+    RS->Close();
+    Statement->Close();
+  }
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  EXPECT_FALSE(Statement->ExecuteQuery(u"INSERT INTO T_TYPES (ID) VALUES (2)")) << "an insert gives no rows";
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_TYPES"), 2);
+}
+
+// A scrollable result set is registered with the transaction as the open
+// cursor: a commit reads it to its end, keeps its position and commits hard.
+TEST_F(FirebirdStatementTest, CommitReadsAScrollableResultSetToItsEnd) {
+  Exec(
+      "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+      "SELECT 3 FROM RDB$DATABASE");
+  Connection->SetAutoCommit(false);
+  Ref<IZPreparedStatement> Select = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  Select->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> RS = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  ASSERT_TRUE(RS->Next());
+  Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 1);
+  Connection->Commit();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), Transaction.get()) << "a hard commit";
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0);
+  EXPECT_EQ(RS->GetRow(), 2);
+  EXPECT_EQ(RS->GetInt(1), 2);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 3);
+  EXPECT_TRUE(RS->First());
+  EXPECT_EQ(RS->GetInt(1), 1);
+  RS->Close();
+  Select->Close();
+}
+
+// The text is converted once and kept as chunks with the markers apart.
+TEST_F(FirebirdStatementTest, TextIsCachedAsChunksAroundTheMarkers) {
+  struct Case {
+    const char* SQL;
+    std::vector<std::string> Chunks;
+  };
+  const Case Cases[] = {
+      {"SELECT 1 FROM RDB$DATABASE", {"SELECT 1 FROM RDB$DATABASE"}},
+      {"SELECT ? FROM RDB$DATABASE", {"SELECT ", "?", " FROM RDB$DATABASE"}},
+      {"UPDATE T_TYPES SET C_VAR = '?' WHERE ID = ?", {"UPDATE T_TYPES SET C_VAR = '?' WHERE ID = ", "?"}},
+      {"INSERT INTO T_TYPES (ID, C_VAR) VALUES (?,?) /* ? */",
+       {"INSERT INTO T_TYPES (ID, C_VAR) VALUES (", "?", ",", "?", ") /* ? */"}},
+  };
+  for (const Case& C : Cases) {
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(U16(C.SQL));
+    auto& Ib = dynamic_cast<TZInterbase6PreparedStatement&>(*Statement);
+    const std::vector<std::string> Chunks(Ib.CachedQueryRaw().begin(), Ib.CachedQueryRaw().end());
+    EXPECT_EQ(Chunks, C.Chunks) << C.SQL;
+    for (std::size_t i = 0; i < Ib.CachedQueryRaw().size(); ++i)
+      EXPECT_EQ(Ib.IsParamIndex()[i], Ib.CachedQueryRaw()[i] == "?") << C.SQL << " chunk " << i;
+    Statement->Close();
+  }
+}
+
+// A database of character set NONE, attached with the client code page
+// WIN1252 (and so again with character set NONE); dropped at the end.
+class FirebirdNoneDatabaseTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string Path = EnvOr("TMX_FB_DATA_DIR") + "/stmt_none_" + std::to_string(::getpid()) + ".fdb";
+    Ref<IZConnection> Created = DriverManager()->GetConnection(
+        U16(FirebirdUrl(Server, Path, "firebird", "createNewDatabase=" + Path + ";hard_commit=true")));
+    Created->Open();
+    Created->Close();
+    Latin = DriverManager()->GetConnection(U16(FirebirdUrl(Server, Path, "firebird", "ResetCodePage=1")));
+    Latin->Open();
+    ASSERT_EQ(Latin->GetConSettings()->ClientCodePage->ID, 0);
+  }
+  void TearDown() override {
+    if (Latin) {
+      Latin->SetAutoCommit(false);
+      Native(Latin).GetActiveTransaction()->CloseTransaction();
+      IZInterbase6Connection& Ib = Native(Latin);
+      ISC_STATUS_ARRAY Status{};
+      EXPECT_EQ(Ib.GetPlainDriver()->isc_drop_database(Status, Ib.GetDBHandle()), 0);
+      *Ib.GetDBHandle() = 0;
+      Latin.reset();
+    }
+    FirebirdTest::TearDown();
+  }
+  Ref<IZConnection> Latin;
+};
+
+// The server takes names as UTF-8, while literals follow the connection's
+// own code page.
+TEST_F(FirebirdNoneDatabaseTest, QuotedNamesAreSentInUtf8) {
+  Ref<IZPreparedStatement> Statement =
+      Latin->PrepareStatement(u"SELECT '\u00e9' AS \"\u00e9\" FROM RDB$DATABASE");
+  auto& Ib = dynamic_cast<TZInterbase6PreparedStatement&>(*Statement);
+  std::string Text;
+  for (const RawByteString& Chunk : Ib.CachedQueryRaw()) Text += Chunk;
+  EXPECT_EQ(Text, "SELECT '\xe9' AS \"\xc3\xa9\" FROM RDB$DATABASE");
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetMetaData()->GetColumnCount(), 1);
+  RS->Close();
+  Statement->Close();
+}
+
+// Nothing is converted by the server: a text parameter goes in its
+// column's character set.
+TEST_F(FirebirdNoneDatabaseTest, TextParametersTakeTheirColumnsCharacterSet) {
+  Ref<IZStatement> Ddl = Latin->CreateStatement();
+  Ddl->ExecuteUpdate(
+      u"CREATE TABLE T_NONE (ID INTEGER, C_UTF8 VARCHAR(10) CHARACTER SET UTF8, C_RAW VARCHAR(10))");
+  Ddl->Close();
+  Ref<IZPreparedStatement> Insert =
+      Latin->PrepareStatement(u"INSERT INTO T_NONE (ID, C_UTF8, C_RAW) VALUES (?, ?, ?)");
+  Insert->SetInt(1, 1);
+  Insert->SetString(2, u"caf\u00e9");
+  Insert->SetString(3, u"caf\u00e9");
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Insert->Close();
+  EXPECT_EQ(QueryInt(Latin, "SELECT OCTET_LENGTH(C_UTF8) FROM T_NONE"), 5) << "UTF-8 in the UTF8 column";
+  EXPECT_EQ(QueryInt(Latin, "SELECT OCTET_LENGTH(C_RAW) FROM T_NONE"), 4)
+      << "the client's bytes in a NONE column";
+  Ref<IZStatement> Select = Latin->CreateStatement();
+  Ref<IZResultSet> RS = Select->ExecuteQuery(u"SELECT C_UTF8, C_RAW FROM T_NONE");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "caf\u00e9");
+  EXPECT_EQ(U8(RS->GetString(2)), "caf\u00e9");
+  RS->Close();
+  Select->Close();
+}
+
+TEST_F(FirebirdStatementTest, QueryRunAgainReusesTheHeldResultSet) {
+  Exec(
+      "INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL "
+      "SELECT 3 FROM RDB$DATABASE");
+  Ref<IZPreparedStatement> Select =
+      Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID >= ? ORDER BY ID");
+  Select->SetInt(1, 1);
+  Ref<IZResultSet> First = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(First->Next());
+  EXPECT_EQ(First->GetInt(1), 1);
+  for (int From : {2, 3}) {
+    Select->SetInt(1, From);  // the first cursor was left half read
+    Ref<IZResultSet> Again = Select->ExecuteQueryPrepared();
+    EXPECT_EQ(Again.get(), First.get());
+    std::vector<int> Ids;
+    while (Again->Next()) Ids.push_back(Again->GetInt(1));
+    EXPECT_EQ(Ids.size(), static_cast<std::size_t>(4 - From));
+    EXPECT_EQ(Ids.empty() ? 0 : Ids.front(), From);
+  }
+  First->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+}
+
+// Execute and ExecuteQuery on one statement: each ends the cursor the other
+// left half read before running again.
+TEST_F(FirebirdStatementTest, ExecuteAndQueryTakeTurnsOnOneStatement) {
+  Exec("INSERT INTO T_TYPES (ID) SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE");
+  Ref<IZPreparedStatement> Select = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  Ref<IZResultSet> Query = Select->ExecuteQueryPrepared();
+  ASSERT_TRUE(Query->Next());
+  ASSERT_TRUE(Select->ExecutePrepared());
+  Ref<IZResultSet> Last = Select->GetResultSet();
+  ASSERT_TRUE(Last);
+  ASSERT_TRUE(Last->Next());
+  EXPECT_EQ(Last->GetInt(1), 1) << "the rows start again";
+  Ref<IZResultSet> Again = Select->ExecuteQueryPrepared();
+  int Rows = 0;
+  while (Again->Next()) ++Rows;
+  EXPECT_EQ(Rows, 2);
+  Again->Close();
+  Select->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+}
+
+// The statement's "cachedlob" setting decides whether its rows' blobs are
+// read whole or on first use.
+TEST_F(FirebirdStatementTest, CachedLobSettingReachesTheRows) {
+  Exec("INSERT INTO T_TYPES (ID, C_TEXT) VALUES (1, 'text')");
+  for (const char* Setting : {"true", "false"}) {
+    TStringList Info;
+    Info.SetValue("cachedlob", Setting);
+    Ref<IZPreparedStatement> Statement =
+        Connection->PrepareStatementWithParams(u"SELECT C_TEXT FROM T_TYPES", &Info);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    Ref<IZBlob> Text = RS->GetBlob(1);
+    EXPECT_EQ(static_cast<bool>(Supports<IZUnCachedLob>(Text.get())), std::string(Setting) == "false")
+        << Setting;
+    EXPECT_EQ(U8(Text->GetUnicodeString()), "text");
+    Text.reset();
+    RS->Close();
+    Statement->Close();
   }
 }
 
