@@ -55,6 +55,7 @@ TZIBTransaction::TZIBTransaction(TZIBTransactionManager* Owner) : FOwner(Owner) 
 TZIBTransaction::~TZIBTransaction() {
   FOpenCursors.clear();
   FOpenUncachedLobs.clear();
+  FOwner->RemoveRetained(this);
   if (FTrHandle == 0) return;
   // A soft-committed transaction ends for real with its last cursor.
   ISC_STATUS_ARRAY Status{};
@@ -129,6 +130,7 @@ void TZIBTransaction::EndTransaction(bool DoCommit) {
     else
       PD->isc_rollback_retaining(Conn.StatusVector(), &FTrHandle);
     FOwner->RemoveTransactionFromList(this);
+    FOwner->AddRetained(this);
   }
   FExplicitTransactionCounter = 0;
   CheckInterbase6Error(PD, Conn.StatusVector(), FConSettings, lcTransaction);
@@ -149,6 +151,17 @@ void TZIBTransaction::CloseTransaction() {
     Commit();
   else
     Rollback();
+}
+
+void TZIBTransaction::EndRetained() {
+  if (FTrHandle == 0) return;
+  TZInterbase6Connection& Conn = Connection();
+  IZInterbasePlainDriver* PD = Conn.GetPlainDriver().get();
+  if (fDoCommit)
+    PD->isc_commit_transaction(Conn.StatusVector(), &FTrHandle);
+  else
+    PD->isc_rollback_transaction(Conn.StatusVector(), &FTrHandle);
+  CheckInterbase6Error(PD, Conn.StatusVector(), FConSettings, lcTransaction);
 }
 
 void TZIBTransaction::RegisterOpencursor(IZResultSet* CursorRS) {
@@ -182,6 +195,14 @@ TZIBTransactionManager::~TZIBTransactionManager() {
 Ref<IZIBTransaction> TZIBTransactionManager::GetActiveTransaction() {
   if (FTransactions.empty()) FTransactions.insert(FTransactions.begin(), MakeRef<TZIBTransaction>(this));
   return FTransactions.front();
+}
+
+void TZIBTransactionManager::RemoveRetained(TZIBTransaction* Transaction) {
+  FRetained.erase(std::remove(FRetained.begin(), FRetained.end(), Transaction), FRetained.end());
+}
+
+void TZIBTransactionManager::EndRetainedTransactions() {
+  for (TZIBTransaction* Transaction : FRetained) Transaction->EndRetained();
 }
 
 void TZIBTransactionManager::RemoveTransactionFromList(IZIBTransaction* Transaction) {
@@ -545,14 +566,20 @@ void TZInterbase6Connection::Open() {
 }
 
 void TZInterbase6Connection::InternalClose() {
-  if (FTransactionManager) FTransactionManager->GetActiveTransaction()->CloseTransaction();
+  if (FTransactionManager) {
+    FTransactionManager->GetActiveTransaction()->CloseTransaction();
+    // Blobs and cursors that outlive the connection's work keep a soft-ended
+    // transaction open, and the server refuses to detach while one is.
+    FTransactionManager->EndRetainedTransactions();
+  }
   if (FDriverManager->HasLoggingListener())
     FDriverManager->LogMessage(lcConnect, FConSettings->Protocol,
                                "DISCONNECT FROM \"" + ToUtf8(GetDatabase()) + "\"");
   if (FHandle != 0) {
+    // The handle is kept when the detach fails, so a later close can retry.
     FPlainDriver->isc_detach_database(FStatusVector, &FHandle);
-    FHandle = 0;
     CheckInterbase6Error(FPlainDriver.get(), FStatusVector, FConSettings, lcDisconnect);
+    FHandle = 0;
   }
 }
 

@@ -69,6 +69,9 @@ class TZIBTransaction : public TZCodePagedObject, public virtual IZIBTransaction
   void DeRegisterOpenUnCachedLob(const Ref<IZBlob>& Lob) override;
   int GetExplicitTransactionCount() override { return FExplicitTransactionCounter; }
   int GetOpenCursorCount() override { return static_cast<int>(FOpenCursors.size()); }
+  // Ends a soft-ended transaction for real (its work is already committed or
+  // rolled back); the connection does this before it detaches.
+  void EndRetained();
 
  private:
   // The commit or rollback call: hard ends the handle, soft keeps it.
@@ -97,11 +100,17 @@ class TZIBTransactionManager : public TZCodePagedObject {
   Ref<IZIBTransaction> GetActiveTransaction();
   isc_tr_handle* GetTrHandle() { return GetActiveTransaction()->GetTrHandle(); }
   void RemoveTransactionFromList(IZIBTransaction* Transaction);
+  // Soft-ended transactions still held by cursors or blobs: uncounted, each
+  // leaves the list when it goes.
+  void AddRetained(TZIBTransaction* Transaction) { FRetained.push_back(Transaction); }
+  void RemoveRetained(TZIBTransaction* Transaction);
+  void EndRetainedTransactions();
   TZInterbase6Connection* Owner() const { return FOwner; }
 
  private:
   TZInterbase6Connection* FOwner;                   // uncounted: the connection owns the manager
   std::vector<Ref<IZIBTransaction>> FTransactions;  // the active one first
+  std::vector<TZIBTransaction*> FRetained;
 };
 
 class TZInterbase6Driver : public TZAbstractDriver {

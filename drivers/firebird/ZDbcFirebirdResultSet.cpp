@@ -551,7 +551,12 @@ UnicodeString TZInterbase6XSQLDAResultSet::GetString(int ColumnIndex) {
   }
   std::size_t Len = 0;
   const char* P = ConvertedBytes(Index, Len);
-  return USASCII7ToUnicodeString(P, Len);
+  UnicodeString Result = USASCII7ToUnicodeString(P, Len);
+  // Fractional numbers are shown with the program's decimal separator.
+  if (IsScaledInteger(Index) || IsFloatBase(BaseType(Index)))
+    for (char16_t& C : Result)
+      if (C == u'.') C = static_cast<char16_t>(TFormatSettings::Default().DecimalSeparator);
+  return Result;
 }
 
 UnicodeString TZInterbase6XSQLDAResultSet::GetUnicodeString(int ColumnIndex) {

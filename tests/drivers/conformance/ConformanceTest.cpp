@@ -231,7 +231,6 @@ TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
 // the table. The catalog tells which columns can be written.
 TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   if (!Context().Supports(TDriverFeature::Catalog)) GTEST_SKIP() << "no catalog";
-  if (!Context().Supports(TDriverFeature::UpdatableResults)) GTEST_SKIP() << "no updatable results";
   // One row per statement: not every server takes several rows in VALUES.
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (1, 1, 'one')");
   Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_str) VALUES (2, 2, 'two')");

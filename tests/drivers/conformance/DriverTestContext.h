@@ -18,7 +18,6 @@ enum class TDriverFeature {
   SeveralResults,     // one call runs several statements and yields several results
   Transactions,       // commit and rollback
   Catalog,            // tables, columns and primary keys from the catalog
-  UpdatableResults,   // edits posted through an updatable result set (row cache and resolver)
   AutoIncrementFill,  // an inserted row gets its generated key through the resolver
   ServerPrepared,     // statements prepared on the server ("preferprepared")
 };

@@ -25,9 +25,7 @@ const DriverTestContext& FirebirdContext() {
     C.DropTypeTableSQL =
         "EXECUTE BLOCK AS BEGIN IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
         "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
-    // The statements hand out only forward-only read-only result sets yet.
-    C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::UpdatableResults,
-                     TDriverFeature::AutoIncrementFill};
+    C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
     return C;
   }();
   return Context;

@@ -71,7 +71,9 @@ TEST_F(FirebirdCallableTest, SelectableProcedureGivesItsRows) {
     Statement->SetInt(2, To);
     Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
     ASSERT_TRUE(RS);
-    if (Held) EXPECT_EQ(RS.get(), Held.get()) << "the held result set reads the new rows";
+    if (Held) {
+      EXPECT_EQ(RS.get(), Held.get()) << "the held result set reads the new rows";
+    }
     Held = RS;
     for (int N = From; N <= To; ++N) {
       ASSERT_TRUE(RS->Next()) << N;

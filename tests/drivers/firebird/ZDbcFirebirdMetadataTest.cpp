@@ -239,7 +239,9 @@ TEST_F(FirebirdCatalogTest, PrivilegesOfTablesAndColumns) {
   const std::vector<std::string> Columns = ColumnValues(All, u"COLUMN_NAME");
   const std::vector<std::string> Users = ColumnValues(All, u"GRANTEE");
   for (std::size_t I = 0; I < Users.size(); ++I)
-    if (Users[I] == "BOB") EXPECT_EQ(Columns[I], "AMOUNT");
+    if (Users[I] == "BOB") {
+      EXPECT_EQ(Columns[I], "AMOUNT");
+    }
   EXPECT_EQ(std::count(Users.begin(), Users.end(), "ALICE"), 6);  // SELECT on each column
 }
 

@@ -92,14 +92,14 @@ TEST_F(FirebirdResultSetTest, TextGettersFollowTheColumnType) {
     int Column;
     const char* Bytes;    // GetPAnsiChar, GetRawByteString, GetUTF8String
     const char* Unicode;  // GetUnicodeString
-    const char* String;   // GetString
+    const char* String;   // GetString (the program's decimal separator)
   };
   const Case Cases[] = {
       {cChar, "ab", "ab", "ab"},
       {cSpace, "", "", ""},
-      {cNum, "1234.56", "1234.56", "1234.56"},
-      {cHalf, "0.50", "0.50", "0.50"},
-      {cDbl, "2.5", "2.5", "2.5"},
+      {cNum, "1234.56", "1234.56", "1234,56"},
+      {cHalf, "0.50", "0.50", "0,50"},
+      {cDbl, "2.5", "2.5", "2,5"},
       {cBool, "True", "True", "True"},
       {cBig, "5000000000", "5000000000", "5000000000"},
       {cText, "text blob", "text blob", "text blob"},
@@ -420,6 +420,25 @@ TEST_F(FirebirdResultSetTest, ALiveUncachedBlobKeepsItsTransactionAcrossACommit)
   EXPECT_EQ(OpenTransactions(Attachment), 1) << "the retained transaction ended with its blob";
   Ref<IZConnection> Other = Connect();
   EXPECT_EQ(QueryInt(Other, "SELECT COUNT(*) FROM T_RS WHERE C_CHAR = 'xy'"), 1) << "the commit took effect";
+}
+
+// A blob that outlives its connection raises when read, and lets go of
+// everything when it goes.
+TEST_F(FirebirdResultSetTest, ABlobOutlivingItsConnectionRaisesWhenRead) {
+  InsertBlobRows(1);
+  Ref<IZBlob> Text;
+  {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT C_TEXT FROM T_RS WHERE ID = 2");
+    ASSERT_TRUE(RS->Next());
+    Text = RS->GetBlob(1);
+    RS->Close();
+    Statement->Close();
+  }
+  Connection->Close();
+  Connection.reset();
+  EXPECT_THROW(Text->GetUnicodeString(), EZSQLException);
+  Text.reset();
 }
 
 TEST_F(FirebirdResultSetTest, CachedLobsAreReadWholeAtGetBlob) {

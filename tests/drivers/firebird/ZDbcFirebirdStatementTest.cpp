@@ -90,8 +90,8 @@ TEST_F(FirebirdStatementTest, EveryTypeFamilyRoundTrips) {
   EXPECT_EQ(RS->GetLong(3), -9000000000000000000LL);
   EXPECT_DOUBLE_EQ(RS->GetDouble(4), 1234.56);
   EXPECT_EQ(RS->GetInt(4), 1234);
-  EXPECT_EQ(U8(RS->GetString(4)), "1234.56");
-  EXPECT_EQ(U8(RS->GetString(5)), "-12345678901234.5678");
+  EXPECT_EQ(U8(RS->GetUnicodeString(4)), "1234.56");
+  EXPECT_EQ(U8(RS->GetUnicodeString(5)), "-12345678901234.5678");
   EXPECT_DOUBLE_EQ(RS->GetDouble(6), 2.5e-300);
   EXPECT_FLOAT_EQ(RS->GetFloat(7), 1.5f);
   EXPECT_EQ(U8(RS->GetString(8)), "ab") << "CHAR padding is not part of the value";
@@ -205,7 +205,7 @@ TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
     ASSERT_EQ(Ins->ExecuteUpdatePrepared(), 1) << A.Column;
     Ref<IZResultSet> RS =
         Select(std::string("SELECT ") + A.Column + " FROM T_TYPES WHERE ID = " + std::to_string(Id));
-    EXPECT_EQ(U8(RS->GetString(1)), A.Stored) << A.Column;
+    EXPECT_EQ(U8(RS->GetUnicodeString(1)), A.Stored) << A.Column;
     RS->Close();
   }
 }
