@@ -160,6 +160,9 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   // The database's default character set, as the server names it.
   const std::string& DatabaseCharacterSet() const { return FDatabaseCharacterSet; }
   void LogTransaction(const RawByteString& Message);
+  // Runs a complete CREATE DATABASE statement without an attachment and
+  // detaches from the new database: how clients older than 2.5 create one.
+  void CreateNewDatabase(const RawByteString& SQL);
 
  protected:
   void InternalCreate() override;
@@ -175,7 +178,6 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void AssignISC_Parameters();
   RawByteString PrepareDPB(RawByteString& DatabaseName);
   void CreateDatabase();
-  void CreateNewDatabase(const RawByteString& SQL);
   void Attach();
   void ReadServerInformation();
   std::string ReadDatabaseCharacterSet();

@@ -173,6 +173,32 @@ TEST_F(FirebirdConnectionTest, CreatesADatabaseAndReattachesForCharacterSetNone)
   *Ib.GetDBHandle() = 0;
 }
 
+// Clients older than 2.5 create a database with a CREATE DATABASE statement
+// run without an attachment; the statement road works against this server
+// too, and a bad statement raises the server's error.
+TEST_F(FirebirdConnectionTest, CreatesADatabaseThroughACreateStatement) {
+  const std::string Path = EnvOr("TMX_FB_DATA_DIR") + "/conn_stmt_" + std::to_string(::getpid()) + ".fdb";
+  const std::string Remote = Server.host + "/" + std::to_string(Server.port) + ":" + Path;
+  Ref<IZConnection> Creator = DriverManager()->GetConnection(U16(FirebirdUrl(Server, Path)));
+  auto& Ib = dynamic_cast<TZInterbase6Connection&>(*Creator);
+  Ib.CreateNewDatabase("CREATE DATABASE '" + Remote + "' USER '" + Server.user + "' PASSWORD '" +
+                       Server.password + "' DEFAULT CHARACTER SET UTF8");
+  EXPECT_EQ(*Ib.GetDBHandle(), 0u) << "the creation detaches again";
+  EXPECT_THROW(Ib.CreateNewDatabase("CREATE DATABASE '" + Remote + "' USER '" + Server.user + "' PASSWORD '" +
+                                    Server.password + "'"),
+               EZSQLException)
+      << "the file exists already";
+
+  Ref<IZConnection> Created = DriverManager()->GetConnection(U16(FirebirdUrl(Server, Path)));
+  Created->Open();
+  EXPECT_EQ(dynamic_cast<TZInterbase6Connection&>(*Created).DatabaseCharacterSet(), "UTF8");
+  Created->SetAutoCommit(false);
+  Native(Created).GetActiveTransaction()->CloseTransaction();
+  ISC_STATUS_ARRAY Status{};
+  EXPECT_EQ(Native(Created).GetPlainDriver()->isc_drop_database(Status, Native(Created).GetDBHandle()), 0);
+  *Native(Created).GetDBHandle() = 0;
+}
+
 TEST_F(FirebirdConnectionTest, WrongPasswordRaisesTheServerMessage) {
   ServerAddress Wrong = Server;
   Wrong.password += "x";
