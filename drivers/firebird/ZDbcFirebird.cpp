@@ -32,7 +32,6 @@ std::string ToUtf8(const UnicodeString& S) {
 constexpr int Firebird25 = 2005000;
 constexpr int Firebird30 = 3000000;
 constexpr std::size_t MaxDatabaseNameLength = 512;
-constexpr int Firebird3DescriptorMaxSize = 10 * 1024 * 1024;
 // The network error codes isc_database_info reports for a lost connection.
 constexpr ISC_STATUS FirstNetworkError = 335544721;
 constexpr ISC_STATUS LastNetworkError = 335544727;
@@ -454,19 +453,14 @@ void TZInterbase6Connection::Attach() {
 
 // The server's version from its version text; Firebird 3 and later describe
 // statements of up to 10 MiB.
+// The server's version and the descriptor size it takes, as the database
+// information reads them from the server's version text (Firebird and
+// InterBase servers both answer it).
 void TZInterbase6Connection::ReadServerInformation() {
-  const char Item = isc_info_firebird_version;
-  char Reply[1024] = {};
-  ISC_STATUS_ARRAY Status{};
-  FPlainDriver->isc_database_info(Status, &FHandle, 1, &Item, sizeof(Reply), Reply);
-  CheckInterbase6Error(FPlainDriver.get(), Status, FConSettings, lcOther);
-  // Item, 2-byte length, count of texts, then the first text's length and bytes.
-  if (Reply[0] == isc_info_firebird_version) {
-    const auto Length = static_cast<unsigned char>(Reply[4]);
-    const int Version = ParseFirebirdVersionText(std::string(Reply + 5, std::min<std::size_t>(Length, 1000)));
-    FHostVersion = Version < 0 ? 0 : Version;
-  }
-  FXSQLDAMaxSize = FHostVersion >= Firebird30 ? Firebird3DescriptorMaxSize : 65536;
+  Ref<IZInterbaseDatabaseInfo> Info = Supports<IZInterbaseDatabaseInfo>(GetMetadata()->GetDatabaseInfo());
+  Info->CollectServerInformations();
+  FHostVersion = Info->GetHostVersion();
+  FXSQLDAMaxSize = Info->GetMaxSQLDASize();
 }
 
 // The database's default character set, read straight from the catalogue.
@@ -548,7 +542,9 @@ void TZInterbase6Connection::Open() {
     Attach();
     TZAbstractConnection::Open();
     ReadServerInformation();
-    FIBMetadata->InterbaseInfo()->CollectServerInformations();
+    // The first transaction started before the server's version was known;
+    // later ones build their parameter blocks for this server.
+    ClearTransactionBlocks();
     FDatabaseCharacterSet = ReadDatabaseCharacterSet();
     if (SettleCharacterSet()) {
       InternalClose();
@@ -581,6 +577,23 @@ void TZInterbase6Connection::InternalClose() {
     CheckInterbase6Error(FPlainDriver.get(), FStatusVector, FConSettings, lcDisconnect);
     FHandle = 0;
   }
+}
+
+UnicodeString TZInterbase6Connection::GetBinaryEscapeString(const RawByteString& Value) {
+  return BinaryLiteral(Value.data(), Value.size());
+}
+
+UnicodeString TZInterbase6Connection::GetBinaryEscapeString(const TBytes& Value) {
+  return BinaryLiteral(Value.data(), Value.size());
+}
+
+UnicodeString TZInterbase6Connection::BinaryLiteral(const void* Data, std::size_t Length) {
+  Ref<IZInterbaseDatabaseInfo> Info = Supports<IZInterbaseDatabaseInfo>(GetMetadata()->GetDatabaseInfo());
+  if (Info && !Info->SupportsBinaryInSQL())
+    throw Exception("Your Firebird-Version does't support Binary-Data in SQL-Statements! Use parameters!");
+  // A statement's literal holds at most 32767 bytes: X'', two digits a byte.
+  if (Length * 2 + 3 >= 32768) throw Exception("Binary data out of range! Use parameters!");
+  return GetSQLHexWideString(Data, static_cast<std::int32_t>(Length), false);
 }
 
 // ---------------------------------------------------------------------------

@@ -135,6 +135,10 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
   void Commit() override;
   void Rollback() override;
   int PingServer() override;
+  // A hexadecimal literal, refused by servers that take no binary data in
+  // SQL text and for data too long for a statement.
+  UnicodeString GetBinaryEscapeString(const RawByteString& Value) override;
+  UnicodeString GetBinaryEscapeString(const TBytes& Value) override;
   void Open() override;
   int GetClientVersion() override;
   int GetHostVersion() override { return FHostVersion; }
@@ -174,6 +178,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
 
  private:
   void DetermineClientTypeAndVersion();
+  UnicodeString BinaryLiteral(const void* Data, std::size_t Length);
   std::string ConnectString();
   void AssignISC_Parameters();
   RawByteString PrepareDPB(RawByteString& DatabaseName);

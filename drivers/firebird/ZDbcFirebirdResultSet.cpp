@@ -214,12 +214,15 @@ void TZInterbase6XSQLDAResultSet::Open() {
   if (FStmtHandleAddr == nullptr || *FStmtHandleAddr == 0) throw EZSQLException(SCanNotRetrieveResultSetData);
   FColumnsInfo.clear();
   const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
+  // The server sends names in the attachment's character set; under NONE it
+  // converts nothing, and the catalogue keeps them in UTF-8.
+  const std::uint16_t NamesCP = Client != nullptr && Client->ID == 0 ? zCP_UTF8 : FClientCP;
   for (int i = 0; i < FSqlda->GetFieldCount(); ++i) {
     auto Info = std::make_unique<TZColumnInfo>();
     const int Base = BaseType(i);
-    Info->TableName = ZRawToUnicode(FSqlda->GetFieldRelationName(i), zCP_UTF8);
-    if (!Info->TableName.empty()) Info->ColumnName = ZRawToUnicode(FSqlda->GetFieldSqlName(i), zCP_UTF8);
-    Info->ColumnLabel = ZRawToUnicode(FSqlda->GetFieldAliasName(i), zCP_UTF8);
+    Info->TableName = ZRawToUnicode(FSqlda->GetFieldRelationName(i), NamesCP);
+    if (!Info->TableName.empty()) Info->ColumnName = ZRawToUnicode(FSqlda->GetFieldSqlName(i), NamesCP);
+    Info->ColumnLabel = ZRawToUnicode(FSqlda->GetFieldAliasName(i), NamesCP);
     Info->ColumnType = FSqlda->GetFieldSqlType(i);
     Info->ColumnCodePage = zCP_NONE;
     switch (Info->ColumnType) {

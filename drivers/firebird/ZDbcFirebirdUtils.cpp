@@ -104,32 +104,42 @@ UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_hand
   return PRawToUnicode(Reply + 5, Length, ClientCP(ConSettings));
 }
 
-namespace {
-
-// The sizes a blob reports of itself: its total length and largest segment.
-struct TBlobSizes {
-  std::int64_t TotalSize = 0;
-  int MaxSegmentSize = 0;
-};
-
-TBlobSizes ReadBlobSizes(IZInterbasePlainDriver* PlainDriver, const char* Reply, std::size_t ReplySize) {
-  TBlobSizes Sizes;
+void GetBlobInfo(IZInterbasePlainDriver* PlainDriver, isc_blob_handle* Blob, TIbBlobInfo& Info,
+                 PZConSettings ConSettings) {
+  const char Items[] = {isc_info_blob_num_segments, isc_info_blob_max_segment, isc_info_blob_total_length,
+                        isc_info_blob_type};
+  char Reply[100] = {};
+  ISC_STATUS_ARRAY Status{};
+  if (PlainDriver->isc_blob_info(Status, Blob, sizeof(Items), Items, sizeof(Reply), Reply) > 0)
+    CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
+  Info = TIbBlobInfo();
   const char* P = Reply;
-  // Each item: its code, a 2-byte length and a value of up to 4 bytes.
-  while (P + 7 <= Reply + ReplySize && *P != isc_info_end) {
+  const char* const End = Reply + sizeof(Reply);
+  // Each item: its code, a 2-byte length and a value of up to 4 bytes; a
+  // truncated or garbled reply ends the walk.
+  while (P + 3 <= End && *P != isc_info_end && *P != isc_info_truncated && *P != isc_info_error) {
     const char Code = *P++;
+    const auto Length = PlainDriver->isc_vax_integer(P, 2);
+    if (Length < 0 || Length > 4 || P + 2 + Length > End) break;
     const int Value = ReadInterbase6NumberWithInc(PlainDriver, P);
-    if (Code == isc_info_blob_max_segment)
-      Sizes.MaxSegmentSize = Value;
-    else if (Code == isc_info_blob_total_length)
-      Sizes.TotalSize = static_cast<unsigned int>(Value);
-    else
-      break;
+    switch (Code) {
+      case isc_info_blob_num_segments:
+        Info.NumSegments = static_cast<std::uint16_t>(Value);
+        break;
+      case isc_info_blob_max_segment:
+        Info.MaxSegmentSize = static_cast<std::uint16_t>(Value);
+        break;
+      case isc_info_blob_total_length:
+        Info.TotalSize = static_cast<std::uint32_t>(Value);
+        break;
+      case isc_info_blob_type:
+        Info.BlobType = static_cast<std::uint16_t>(Value);
+        break;
+      default:
+        break;
+    }
   }
-  return Sizes;
 }
-
-}  // namespace
 
 RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle,
                             isc_tr_handle* TransactionHandle, const ISC_QUAD& BlobId,
@@ -144,14 +154,16 @@ RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* 
     PlainDriver->isc_close_blob(CloseStatus, &Blob);
     CheckInterbase6Error(PlainDriver, Failed, ConSettings, lcOther);
   };
-  ISC_STATUS_ARRAY InfoStatus{};
-  const char Items[] = {isc_info_blob_max_segment, isc_info_blob_total_length};
-  char Reply[100] = {};
-  if (PlainDriver->isc_blob_info(InfoStatus, &Blob, sizeof(Items), Items, sizeof(Reply), Reply) != 0)
-    CloseAndRaise(InfoStatus);
-  const TBlobSizes Sizes = ReadBlobSizes(PlainDriver, Reply, sizeof(Reply));
-  RawByteString Result(static_cast<std::size_t>(Sizes.TotalSize), '\0');
-  const auto SegmentSize = static_cast<std::size_t>(std::clamp(Sizes.MaxSegmentSize, 1, 65535));
+  TIbBlobInfo Info;
+  try {
+    GetBlobInfo(PlainDriver, &Blob, Info, ConSettings);
+  } catch (...) {
+    ISC_STATUS_ARRAY CloseStatus{};
+    PlainDriver->isc_close_blob(CloseStatus, &Blob);
+    throw;
+  }
+  RawByteString Result(static_cast<std::size_t>(Info.TotalSize), '\0');
+  const auto SegmentSize = static_cast<std::size_t>(std::max<int>(Info.MaxSegmentSize, 1));
   std::size_t Read = 0;
   while (Read < Result.size()) {
     const auto Wanted = static_cast<unsigned short>(std::min(SegmentSize, Result.size() - Read));

@@ -59,6 +59,18 @@ int GetDBSQLDialect(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, 
 UnicodeString GetISC_StringInfo(IZInterbasePlainDriver* PlainDriver, isc_db_handle* Handle, int InfoItem,
                                 PZConSettings ConSettings);
 
+// What a blob reports of itself.
+struct TIbBlobInfo {
+  std::uint16_t NumSegments = 0;
+  std::uint16_t MaxSegmentSize = 0;
+  std::uint16_t BlobType = 0;  // 0 segmented, 1 stream
+  std::uint32_t TotalSize = 0;
+};
+
+// Fills Info from the open blob's information; a refused request raises.
+void GetBlobInfo(IZInterbasePlainDriver* PlainDriver, isc_blob_handle* Blob, TIbBlobInfo& Info,
+                 PZConSettings ConSettings);
+
 // The whole content of a blob, read in the given transaction. A failure of
 // the server raises (the blob is closed first); a blob that ends before the
 // length it reported raises too.

@@ -199,6 +199,22 @@ TEST_F(FirebirdConnectionTest, CreatesADatabaseThroughACreateStatement) {
   *Native(Created).GetDBHandle() = 0;
 }
 
+// Binary literals run on the server; a literal longer than a statement can
+// hold is refused with advice to use parameters.
+TEST_F(FirebirdConnectionTest, BinaryLiteralsRunOnTheServerAndLongOnesAreRefused) {
+  Ref<IZConnection> Connection = Connect();
+  const TBytes Bytes = {0x00, 0x41, 0xFF, 0x27};
+  const UnicodeString Literal = Connection->GetBinaryEscapeString(Bytes);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT " + Literal + u" FROM RDB$DATABASE");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetBytes(1), Bytes);
+  RS->Close();
+  EXPECT_NO_THROW(Connection->GetBinaryEscapeString(TBytes(16382)));  // 32767 characters
+  EXPECT_THROW(Connection->GetBinaryEscapeString(TBytes(16383)), Exception);
+  EXPECT_THROW(Connection->GetBinaryEscapeString(RawByteString(20000, 'x')), Exception);
+}
+
 TEST_F(FirebirdConnectionTest, WrongPasswordRaisesTheServerMessage) {
   ServerAddress Wrong = Server;
   Wrong.password += "x";

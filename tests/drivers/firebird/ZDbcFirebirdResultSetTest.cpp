@@ -506,3 +506,57 @@ TEST_F(FirebirdResultSetTest, ReturnedRowsAreOneRowAndReadOnly) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// A blob written in segments reports its size, its segments and its kind.
+TEST_F(FirebirdResultSetTest, BlobInformationDescribesTheStoredBlob) {
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatement(u"UPDATE T_RS SET C_BIN = ? WHERE ID = 1");
+  TBytes Data(100000);
+  for (std::size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<std::uint8_t>(i * 7);
+  Insert->SetBytes(1, Data);
+  ASSERT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Insert->Close();
+
+  Connection->SetAutoCommit(false);
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT C_BIN FROM T_RS WHERE ID = 1");
+  ASSERT_TRUE(RS->Next());
+  ISC_QUAD Id = dynamic_cast<TZInterbase6XSQLDAResultSet&>(*RS).GetQuad(1);
+  IZInterbase6Connection& Ib = Native(Connection);
+  ISC_STATUS_ARRAY Status{};
+  isc_blob_handle Blob = 0;
+  ASSERT_EQ(Ib.GetPlainDriver()->isc_open_blob2(Status, Ib.GetDBHandle(), Ib.GetTrHandle(), &Blob, &Id, 0,
+                                                nullptr),
+            0);
+  TIbBlobInfo Info;
+  GetBlobInfo(Ib.GetPlainDriver().get(), &Blob, Info, Connection->GetConSettings());
+  Ib.GetPlainDriver()->isc_close_blob(Status, &Blob);
+  EXPECT_EQ(Info.TotalSize, 100000u);
+  EXPECT_GE(Info.NumSegments, 2) << "written in segments of at most 32767 bytes";
+  EXPECT_LE(Info.MaxSegmentSize, 32767);
+  EXPECT_GT(Info.MaxSegmentSize, 0);
+  EXPECT_EQ(Info.BlobType, 0) << "segmented";
+  EXPECT_EQ(RS->GetBlob(1)->GetBytes(), Data);
+  RS->Close();
+  Connection->Rollback();
+}
+
+// Column names and labels come in the attachment's character set, and in
+// UTF-8 when the attachment converts nothing (NONE).
+TEST_F(FirebirdResultSetTest, ColumnNamesAreDecodedInTheClientCharacterSet) {
+  for (const char* CodePage : {"UTF8", "NONE"}) {
+    SCOPED_TRACE(CodePage);
+    Ref<IZConnection> Other = Connect(std::string("codepage=") + CodePage);
+    Ref<IZStatement> Statement = Other->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID AS \"Ação\" FROM T_RS");
+    EXPECT_EQ(U8(RS->GetMetaData()->GetColumnLabel(1)), "Ação");
+    RS->Close();
+    Other->Close();
+  }
+}
+
+}  // namespace
+}  // namespace tmx::test
