@@ -24,6 +24,7 @@ constexpr int FbTimestamp = 35;
 constexpr int FbVarchar = 37;
 
 constexpr int Firebird20 = 2000000;
+constexpr int Firebird21 = 2001000;
 constexpr int Firebird25 = 2005000;
 constexpr int Firebird30 = 3000000;
 
@@ -188,6 +189,11 @@ Ref<IZDatabaseInfo> TZInterbase6DatabaseMetadata::CreateDatabaseInfo() {
 
 Ref<IZInterbaseDatabaseInfo> TZInterbase6DatabaseMetadata::InterbaseInfo() {
   return Supports<IZInterbaseDatabaseInfo>(GetDatabaseInfo());
+}
+
+bool TZInterbase6DatabaseMetadata::HasParameterNullFlag() {
+  Ref<IZInterbaseDatabaseInfo> Info = InterbaseInfo();
+  return Info->HostIsFireBird() && Info->GetHostVersion() >= Firebird21;
 }
 
 bool TZInterbase6DatabaseMetadata::IsInterbase5() {
@@ -571,10 +577,14 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetProcedureColumns(
         u"RDB$PROCEDURE_PARAMETERS PP ON P.RDB$PROCEDURE_NAME=PP.RDB$PROCEDURE_NAME JOIN RDB$FIELDS F ON "
         u"PP.RDB$FIELD_SOURCE=F.RDB$FIELD_NAME  WHERE 1=1 ";
   else
+    // A parameter declared NOT NULL itself (rather than by its domain) has
+    // the flag in the parameter's row, which Firebird keeps from 2.1 on.
     SQL =
         u" SELECT P.RDB$PROCEDURE_NAME, PP.RDB$PARAMETER_NAME, PP.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, "
         u"F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_SCALE, F.RDB$FIELD_LENGTH, F.RDB$NULL_FLAG, PP.RDB$DESCRIPTION, "
-        u"F.RDB$FIELD_PRECISION, F.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID  FROM RDB$PROCEDURES P JOIN "
+        u"F.RDB$FIELD_PRECISION, " +
+        UnicodeString(HasParameterNullFlag() ? u"PP" : u"F") +
+        u".RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID  FROM RDB$PROCEDURES P JOIN "
         u"RDB$PROCEDURE_PARAMETERS PP ON P.RDB$PROCEDURE_NAME = PP.RDB$PROCEDURE_NAME  JOIN RDB$FIELDS F ON "
         u"PP.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  WHERE 1=1 ";
   SQL += AppendCondition(ProcCond) + AppendCondition(ParamCond) + u" ORDER BY  P.RDB$PROCEDURE_NAME," +
@@ -599,7 +609,7 @@ void TZInterbase6DatabaseMetadata::FillProcedureColumnRow(IZVirtualResultSet& Re
   Result.UpdateInt(8, Query.Int(10));
   Result.UpdateSmall(10, static_cast<std::int16_t>(Query.Int(6)));
   Result.UpdateSmall(11, 10);
-  Result.UpdateSmall(12, Query.Int(8) != 0 ? ntNoNulls : ntNullable);
+  Result.UpdateSmall(12, Query.Int(8) != 0 || Query.Int(11) != 0 ? ntNoNulls : ntNullable);
   if (!Query.IsNull(9)) Result.UpdateRawByteString(13, Query.Raw(9));
   Result.InsertRow();
 }

@@ -214,6 +214,23 @@ TEST_F(FirebirdMetadataSql, OnlyInterbase5TakesItsShortCatalogQueries) {
   }
 }
 
+TEST_F(FirebirdMetadataSql, ParameterNullFlagOfServersThatKeepIt) {
+  const std::pair<const char16_t*, bool> Cases[] = {
+      {u"LI-V3.0.11.33703 Firebird 3.0", true}, {u"WI-V2.1.7.18553 Firebird 2.1", true},
+      {u"WI-V2.0.7.13318 Firebird 2.0", false}, {u"WI-V1.5.6.5026 Firebird 1.5", false},
+      {u"WI-V7.5.1.80 Interbase 7.5", false},
+  };
+  for (const auto& [Text, Kept] : Cases) {
+    SCOPED_TRACE(Utf8(Text));
+    SetVersion(Text);
+    Catalog->GetProcedureColumns(u"", u"", u"P", u"");
+    EXPECT_EQ(LastQueryHas("F.RDB$FIELD_PRECISION, PP.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID"), Kept)
+        << LastQuery();
+    EXPECT_EQ(LastQueryHas("F.RDB$FIELD_PRECISION, F.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID"), !Kept)
+        << LastQuery();
+  }
+}
+
 TEST_F(FirebirdMetadataSql, IndexPagesAreCountedForTheIndexRelationOnly) {
   Catalog->GetIndexInfo(u"", u"", u"MY_T", true, false);
   EXPECT_TRUE(

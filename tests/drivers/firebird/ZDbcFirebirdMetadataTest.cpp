@@ -164,8 +164,9 @@ class FirebirdCatalogTest : public FirebirdTest {
           "CREATE TABLE FBN_NOTES (ID BIGINT, QTY FBN_COUNT, SPARE FBN_COUNT, "
           "RAW_TEXT VARCHAR(10) CHARACTER SET NONE, NOTE VARCHAR(10) NOT NULL)",
           "COMMENT ON COLUMN FBN_NOTES.ID IS 'the key'", "COMMENT ON COLUMN FBN_NOTES.QTY IS 'items ordered'",
-          // An executable procedure: no outputs, a parameter on the NOT NULL domain.
-          "CREATE PROCEDURE FBN_EXEC (N FBN_COUNT) AS BEGIN END"})
+          // An executable procedure: no outputs; parameters NOT NULL by their
+          // domain, NOT NULL themselves, and nullable.
+          "CREATE PROCEDURE FBN_EXEC (N FBN_COUNT, M INTEGER NOT NULL, K INTEGER) AS BEGIN END"})
       Exec(SQL);
     Metadata = Connection->GetMetadata();
     Metadata->ClearCache();
@@ -351,11 +352,11 @@ TEST_F(FirebirdCatalogTest, ProceduresWithAndWithoutOutputs) {
   EXPECT_EQ(RowWhere(Procedures, u"PROCEDURE_NAME", "FBM_PROC")["PROCEDURE_TYPE"], "2");
   EXPECT_EQ(RowWhere(Procedures, u"PROCEDURE_NAME", "FBN_EXEC")["PROCEDURE_TYPE"], "1");
 
-  // NULLABLE follows the parameter's domain.
+  // NOT NULL by the parameter's domain or on the parameter itself.
   Ref<IZResultSet> Exec = Metadata->GetProcedureColumns(u"", u"", u"FBN_EXEC", u"");
-  EXPECT_EQ(ColumnValues(Exec, u"COLUMN_NAME"), (std::vector<std::string>{"N"}));
-  EXPECT_EQ(ColumnValues(Exec, u"NULLABLE"), (std::vector<std::string>{"0"}));
-  EXPECT_EQ(ColumnValues(Exec, u"DATA_TYPE"), (std::vector<std::string>{std::to_string(stInteger)}));
+  EXPECT_EQ(ColumnValues(Exec, u"COLUMN_NAME"), (std::vector<std::string>{"N", "M", "K"}));
+  EXPECT_EQ(ColumnValues(Exec, u"NULLABLE"), (std::vector<std::string>{"0", "0", "1"}));
+  EXPECT_EQ(ColumnValues(Exec, u"DATA_TYPE"), (std::vector<std::string>(3, std::to_string(stInteger))));
   EXPECT_EQ(ColumnValues(Metadata->GetProcedureColumns(u"", u"", u"FBM_PROC", u"A"), u"NULLABLE"),
             (std::vector<std::string>{"1"}));
 }
