@@ -24,6 +24,7 @@ constexpr int FbTimestamp = 35;
 constexpr int FbVarchar = 37;
 
 constexpr int Firebird20 = 2000000;
+constexpr int Firebird21 = 2001000;
 constexpr int Firebird25 = 2005000;
 constexpr int Firebird30 = 3000000;
 
@@ -190,9 +191,17 @@ Ref<IZInterbaseDatabaseInfo> TZInterbase6DatabaseMetadata::InterbaseInfo() {
   return Supports<IZInterbaseDatabaseInfo>(GetDatabaseInfo());
 }
 
+bool TZInterbase6DatabaseMetadata::HasParameterNullFlag() {
+  Ref<IZInterbaseDatabaseInfo> Info = InterbaseInfo();
+  return Info->HostIsFireBird() && Info->GetHostVersion() >= Firebird21;
+}
+
 bool TZInterbase6DatabaseMetadata::IsInterbase5() {
   const UnicodeString Version = GetDatabaseInfo()->GetServerVersion();
-  return Contains(Version, u"Interbase 5") || Contains(Version, u"V5.");
+  if (Contains(Version, u"Interbase 5")) return true;
+  // Firebird 5 reports "V5." as well ("LI-V5.0.1.1469 Firebird 5.0"); its
+  // catalog is the full one.
+  return Contains(Version, u"V5.") && !InterbaseInfo()->HostIsFireBird();
 }
 
 TZControlsCodePage TZInterbase6DatabaseMetadata::ControlsCodePage() const {
@@ -276,29 +285,28 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetColumns(const UnicodeS
                                                                   const UnicodeString& ColumnNamePattern) {
   const UnicodeString TableCond = ConstructNameCondition(TableNamePattern, u"a.RDB$RELATION_NAME");
   const UnicodeString ColumnCond = ConstructNameCondition(ColumnNamePattern, u"a.RDB$FIELD_NAME");
+  // Columns 18 and 19, the column's own description and its domain's null
+  // flag, come after the catalog's usual 17: a comment on the column and a
+  // NOT NULL domain show through them.
   UnicodeString SQL;
   if (IsInterbase5())
     SQL =
         u"SELECT a.RDB$RELATION_NAME, a.RDB$FIELD_NAME, a.RDB$FIELD_POSITION, a.RDB$NULL_FLAG,  null as "
         u"RDB$DEFAULT_VALUE, b.RDB$FIELD_LENGTH, b.RDB$FIELD_SCALE,c.RDB$TYPE_NAME, b.RDB$FIELD_TYPE, "
         u"b.RDB$FIELD_SUB_TYPE, b.RDB$DESCRIPTION, b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_SCALE as "
-        u"RDB$FIELD_PRECISION, "
-        u"a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE as RDB$DEFAULT_SOURCE_DOMAIN, b.RDB$COMPUTED_SOURCE , "
-        u"b.RDB$CHARACTER_SET_ID FROM RDB$RELATION_FIELDS a JOIN RDB$FIELDS b ON (b.RDB$FIELD_NAME = "
-        u"a.RDB$FIELD_SOURCE) LEFT JOIN RDB$TYPES c ON b.RDB$FIELD_TYPE = c.RDB$TYPE and c.RDB$FIELD_NAME = "
-        u"'RDB$FIELD_TYPE' WHERE 1=1 ";
+        u"RDB$FIELD_PRECISION, a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE as RDB$DEFAULT_SOURCE_DOMAIN, "
+        u"b.RDB$COMPUTED_SOURCE , b.RDB$CHARACTER_SET_ID, a.RDB$DESCRIPTION, b.RDB$NULL_FLAG FROM "
+        u"RDB$RELATION_FIELDS a JOIN RDB$FIELDS b ON (b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE) LEFT JOIN "
+        u"RDB$TYPES c ON b.RDB$FIELD_TYPE = c.RDB$TYPE and c.RDB$FIELD_NAME = 'RDB$FIELD_TYPE' WHERE 1=1 ";
   else
     SQL =
         u" SELECT a.RDB$RELATION_NAME, a.RDB$FIELD_NAME, a.RDB$FIELD_POSITION, a.RDB$NULL_FLAG, "
-        u"a.RDB$DEFAULT_VALUE, "
-        u"b.RDB$FIELD_LENGTH, b.RDB$FIELD_SCALE, c.RDB$TYPE_NAME, b.RDB$FIELD_TYPE, b.RDB$FIELD_SUB_TYPE, "
-        u"b.RDB$DESCRIPTION, b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_PRECISION, a.RDB$DEFAULT_SOURCE, "
-        u"b.RDB$DEFAULT_SOURCE "
-        u"as RDB$DEFAULT_SOURCE_DOMAIN,b.RDB$COMPUTED_SOURCE , b.RDB$CHARACTER_SET_ID FROM "
-        u"RDB$RELATION_FIELDS a JOIN "
+        u"a.RDB$DEFAULT_VALUE, b.RDB$FIELD_LENGTH, b.RDB$FIELD_SCALE, c.RDB$TYPE_NAME, b.RDB$FIELD_TYPE, "
+        u"b.RDB$FIELD_SUB_TYPE, b.RDB$DESCRIPTION, b.RDB$CHARACTER_LENGTH, b.RDB$FIELD_PRECISION, "
+        u"a.RDB$DEFAULT_SOURCE, b.RDB$DEFAULT_SOURCE as RDB$DEFAULT_SOURCE_DOMAIN,b.RDB$COMPUTED_SOURCE , "
+        u"b.RDB$CHARACTER_SET_ID, a.RDB$DESCRIPTION, b.RDB$NULL_FLAG FROM RDB$RELATION_FIELDS a JOIN "
         u"RDB$FIELDS b ON (b.RDB$FIELD_NAME = a.RDB$FIELD_SOURCE) LEFT JOIN RDB$TYPES c ON (b.RDB$FIELD_TYPE "
-        u"= "
-        u"c.RDB$TYPE and c.RDB$FIELD_NAME = 'RDB$FIELD_TYPE') WHERE 1=1 ";
+        u"= c.RDB$TYPE and c.RDB$FIELD_NAME = 'RDB$FIELD_TYPE') WHERE 1=1 ";
   SQL += AppendCondition(TableCond) + AppendCondition(ColumnCond) +
          u" ORDER BY a.RDB$RELATION_NAME, a.RDB$FIELD_POSITION";
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
@@ -315,7 +323,8 @@ void TZInterbase6DatabaseMetadata::FillColumnRow(IZVirtualResultSet& Result, TQu
   // A computed BIGINT with a scale counts as NUMERIC.
   if (Computed && FieldType == FbBigint && Scale < 0) SubType = 1;
   const UnicodeString ColumnName = Query.String(2);
-  const bool NotNull = Query.Int(4) != 0;
+  // NOT NULL on the column itself or on its domain.
+  const bool NotNull = Query.Int(4) != 0 || Query.Int(19) != 0;
 
   Result.MoveToInsertRow();
   Result.UpdateString(3, Query.String(1));
@@ -341,10 +350,13 @@ void TZInterbase6DatabaseMetadata::FillColumnRow(IZVirtualResultSet& Result, TQu
   Result.UpdateString(6, TypeName);
   Result.UpdateInt(10, 10);
   Result.UpdateSmall(11, NotNull ? ntNoNulls : ntNullable);
-  if (!Query.IsNull(11)) {
+  // A comment on the column itself (the relation field's description) wins
+  // over the one of its domain.
+  const int RemarkColumn = !Query.IsNull(18) && !Query.Raw(18).empty() ? 18 : 11;
+  if (!Query.IsNull(RemarkColumn)) {
     const bool Utf8 = FConSettings != nullptr && FConSettings->ClientCodePage != nullptr &&
                       FConSettings->ClientCodePage->Encoding == ceUTF8;
-    Result.UpdateRawByteString(12, ShortRemark(Query.Raw(11), Utf8));
+    Result.UpdateRawByteString(12, ShortRemark(Query.Raw(RemarkColumn), Utf8));
   }
   const int DefaultColumn = !Query.IsNull(14) && !Query.Raw(14).empty() ? 14 : 15;
   if (!Query.IsNull(DefaultColumn) && !Query.Raw(DefaultColumn).empty())
@@ -543,8 +555,8 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetProcedures(
   const UnicodeString SQL =
       u"SELECT NULL AS PROCEDURE_CAT, NULL AS PROCEDURE_SCHEM, RDB$PROCEDURE_NAME AS PROCEDURE_NAME, NULL AS "
       u"PROCEDURE_OVERLOAD, NULL AS RESERVED1, NULL AS RESERVED2, RDB$DESCRIPTION AS REMARKS, "
-      u"IIF(RDB$PROCEDURE_OUTPUTS "
-      u"IS NULL, " +
+      // The server keeps 0 (older ones NULL) for a procedure without outputs.
+      u"IIF(COALESCE(RDB$PROCEDURE_OUTPUTS, 0) = 0, " +
       IntToUnicode(1) + u", " + IntToUnicode(2) + u") AS PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE 1=1" +
       AppendCondition(ProcCond);
   return CopiedAnswer(SQL, ProceduresColumnsDynArray());
@@ -565,10 +577,14 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetProcedureColumns(
         u"RDB$PROCEDURE_PARAMETERS PP ON P.RDB$PROCEDURE_NAME=PP.RDB$PROCEDURE_NAME JOIN RDB$FIELDS F ON "
         u"PP.RDB$FIELD_SOURCE=F.RDB$FIELD_NAME  WHERE 1=1 ";
   else
+    // A parameter declared NOT NULL itself (rather than by its domain) has
+    // the flag in the parameter's row, which Firebird keeps from 2.1 on.
     SQL =
         u" SELECT P.RDB$PROCEDURE_NAME, PP.RDB$PARAMETER_NAME, PP.RDB$PARAMETER_TYPE, F.RDB$FIELD_TYPE, "
         u"F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_SCALE, F.RDB$FIELD_LENGTH, F.RDB$NULL_FLAG, PP.RDB$DESCRIPTION, "
-        u"F.RDB$FIELD_PRECISION, F.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID  FROM RDB$PROCEDURES P JOIN "
+        u"F.RDB$FIELD_PRECISION, " +
+        UnicodeString(HasParameterNullFlag() ? u"PP" : u"F") +
+        u".RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID  FROM RDB$PROCEDURES P JOIN "
         u"RDB$PROCEDURE_PARAMETERS PP ON P.RDB$PROCEDURE_NAME = PP.RDB$PROCEDURE_NAME  JOIN RDB$FIELDS F ON "
         u"PP.RDB$FIELD_SOURCE = F.RDB$FIELD_NAME  WHERE 1=1 ";
   SQL += AppendCondition(ProcCond) + AppendCondition(ParamCond) + u" ORDER BY  P.RDB$PROCEDURE_NAME," +
@@ -593,7 +609,7 @@ void TZInterbase6DatabaseMetadata::FillProcedureColumnRow(IZVirtualResultSet& Re
   Result.UpdateInt(8, Query.Int(10));
   Result.UpdateSmall(10, static_cast<std::int16_t>(Query.Int(6)));
   Result.UpdateSmall(11, 10);
-  Result.UpdateSmall(12, Query.Int(8) != 0 ? ntNoNulls : ntNullable);
+  Result.UpdateSmall(12, Query.Int(8) != 0 || Query.Int(11) != 0 ? ntNoNulls : ntNullable);
   if (!Query.IsNull(9)) Result.UpdateRawByteString(13, Query.Raw(9));
   Result.InsertRow();
 }
@@ -630,8 +646,9 @@ Ref<IZResultSet> TZInterbase6DatabaseMetadata::UncachedGetTypeInfo() {
   while (Query.Next()) {
     Result->MoveToInsertRow();
     Result->UpdateRawByteString(1, Query.Raw(2));
+    // Scale 0: the integer types are integers here, not scaled numbers.
     Result->UpdateSmall(
-        2, static_cast<std::int16_t>(ConvertInterbase6ToSqlType(Query.Int(1), 0, 10, ControlsCodePage())));
+        2, static_cast<std::int16_t>(ConvertInterbase6ToSqlType(Query.Int(1), 0, 0, ControlsCodePage())));
     Result->UpdateInt(3, 9);
     Result->UpdateSmall(7, 0);
     Result->UpdateBoolean(8, false);

@@ -178,6 +178,8 @@ class TZInterbase6DatabaseMetadata : public TZAbstractDatabaseMetadata {
   // The server's version text names InterBase 5, whose catalog lacks
   // default values and precision.
   bool IsInterbase5();
+  // The server keeps a null flag of each procedure parameter's own.
+  bool HasParameterNullFlag();
   // Every row of the query, copied into an answer of that layout.
   Ref<IZResultSet> CopiedAnswer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout);
   TZControlsCodePage ControlsCodePage() const;

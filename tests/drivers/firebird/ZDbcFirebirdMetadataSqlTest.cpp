@@ -194,6 +194,43 @@ TEST_F(FirebirdMetadataSql, ColumnsAndProcedureParametersOfInterbase5) {
       << LastQuery();
 }
 
+TEST_F(FirebirdMetadataSql, OnlyInterbase5TakesItsShortCatalogQueries) {
+  const std::pair<const char16_t*, bool> Cases[] = {
+      {u"WI-V5.6 Interbase 5.6", true},
+      {u"WI-V5.5.0.742", true},  // the bare version text of an old server
+      {u"LI-V5.0.1.1469 Firebird 5.0", false},
+      {u"WI-V5.0.0.1306 Firebird 5.0", false},
+      {u"LI-V4.0.5.3140 Firebird 4.0", false},
+      {u"LI-V3.0.11.33703 Firebird 3.0", false},
+      {u"WI-V6.5.0.28 Interbase 6.5", false},
+  };
+  for (const auto& [Text, Interbase5] : Cases) {
+    SCOPED_TRACE(Utf8(Text));
+    SetVersion(Text);
+    Catalog->GetColumns(u"", u"", u"T", u"");
+    EXPECT_EQ(LastQueryHas("null as RDB$DEFAULT_VALUE"), Interbase5) << LastQuery();
+    Catalog->GetProcedureColumns(u"", u"", u"P", u"");
+    EXPECT_EQ(LastQueryHas("F.RDB$FIELD_SCALE as RDB$FIELD_PRECISION"), Interbase5) << LastQuery();
+  }
+}
+
+TEST_F(FirebirdMetadataSql, ParameterNullFlagOfServersThatKeepIt) {
+  const std::pair<const char16_t*, bool> Cases[] = {
+      {u"LI-V3.0.11.33703 Firebird 3.0", true}, {u"WI-V2.1.7.18553 Firebird 2.1", true},
+      {u"WI-V2.0.7.13318 Firebird 2.0", false}, {u"WI-V1.5.6.5026 Firebird 1.5", false},
+      {u"WI-V7.5.1.80 Interbase 7.5", false},
+  };
+  for (const auto& [Text, Kept] : Cases) {
+    SCOPED_TRACE(Utf8(Text));
+    SetVersion(Text);
+    Catalog->GetProcedureColumns(u"", u"", u"P", u"");
+    EXPECT_EQ(LastQueryHas("F.RDB$FIELD_PRECISION, PP.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID"), Kept)
+        << LastQuery();
+    EXPECT_EQ(LastQueryHas("F.RDB$FIELD_PRECISION, F.RDB$NULL_FLAG,  F.RDB$CHARACTER_SET_ID"), !Kept)
+        << LastQuery();
+  }
+}
+
 TEST_F(FirebirdMetadataSql, IndexPagesAreCountedForTheIndexRelationOnly) {
   Catalog->GetIndexInfo(u"", u"", u"MY_T", true, false);
   EXPECT_TRUE(
@@ -216,8 +253,8 @@ TEST_F(FirebirdMetadataSql, ColumnPrivilegesMatchColumnLevelGrants) {
 TEST_F(FirebirdMetadataSql, ProceduresKeepTheirPatternWhole) {
   Catalog->GetProcedures(u"", u"", u"P%D");
   EXPECT_TRUE(
-      LastQueryHas("IIF(RDB$PROCEDURE_OUTPUTS IS NULL, 1, 2) AS PROCEDURE_TYPE FROM RDB$PROCEDURES WHERE "
-                   "1=1 AND trim(RDB$PROCEDURE_NAME) like 'P%D'"))
+      LastQueryHas("IIF(COALESCE(RDB$PROCEDURE_OUTPUTS, 0) = 0, 1, 2) AS PROCEDURE_TYPE FROM RDB$PROCEDURES "
+                   "WHERE 1=1 AND trim(RDB$PROCEDURE_NAME) like 'P%D'"))
       << LastQuery();
   Catalog->GetSequences(u"", u"", u"");
   EXPECT_TRUE(LastQueryHas("WHERE (RDB$SYSTEM_FLAG IS NULL OR RDB$SYSTEM_FLAG = 0)")) << LastQuery();
@@ -241,7 +278,7 @@ TEST_F(FirebirdMetadataSql, AnswersWithoutAQuery) {
 // Catalog rows of GetColumns: relation, field, position, null flag, default
 // value, length, scale, type name, type, subtype, description, character
 // length, precision, default source, domain default source, computed
-// source, character set.
+// source, character set, the column's own description, the domain's null flag.
 TZVariant Int(std::int64_t Value) {
   return EncodeInteger(Value);
 }
@@ -250,14 +287,16 @@ TZVariant Text(const std::string& Value) {
 }
 std::vector<TZVariant> ColumnRow(const char* Name, int Type, int SubType, int Scale, const char* TypeName,
                                  TZVariant NullFlag = EncodeNull(), TZVariant DefaultSource = EncodeNull(),
-                                 TZVariant Computed = EncodeNull(), TZVariant Description = EncodeNull()) {
-  return {Text("T"),  Text(Name),     Int(0),       NullFlag,     EncodeNull(), Int(20),
-          Int(Scale), Text(TypeName), Int(Type),    Int(SubType), Description,  Int(20),
-          Int(18),    DefaultSource,  EncodeNull(), Computed,     Int(4)};
+                                 TZVariant Computed = EncodeNull(), TZVariant Description = EncodeNull(),
+                                 TZVariant OwnDescription = EncodeNull(),
+                                 TZVariant DomainNullFlag = EncodeNull()) {
+  return {Text("T"),      Text(Name), Int(0),       NullFlag,       EncodeNull(),  Int(20), Int(Scale),
+          Text(TypeName), Int(Type),  Int(SubType), Description,    Int(20),       Int(18), DefaultSource,
+          EncodeNull(),   Computed,   Int(4),       OwnDescription, DomainNullFlag};
 }
 
 TEST_F(FirebirdMetadataSql, ColumnRowsFromTheCatalog) {
-  std::vector<TZSQLType> Types(17, stString);
+  std::vector<TZSQLType> Types(19, stString);
   const std::string LongRemark(300, 'r');
   Connection->Recorder.DefaultsTable = TMemTable{
       Types,
@@ -265,7 +304,12 @@ TEST_F(FirebirdMetadataSql, ColumnRowsFromTheCatalog) {
        ColumnRow("CREATED", 35, 0, 0, "TIMESTAMP", Int(1), Text("DEFAULT 'NOW'")),
        ColumnRow("N", 8, 0, 0, "LONG", EncodeNull(), Text("DEFAULT 0"), EncodeNull(), Text(LongRemark)),
        ColumnRow("WORD", 37, 0, 0, "VARYING", Int(0), Text("default \"now\"")),
-       ColumnRow("RDB$DB_KEY", 14, 1, 0, "TEXT")}};
+       ColumnRow("RDB$DB_KEY", 14, 1, 0, "TEXT"),
+       // The column's own comment before its domain's; a NOT NULL domain.
+       ColumnRow("QTY", 8, 0, 0, "LONG", EncodeNull(), EncodeNull(), EncodeNull(), Text("a count"),
+                 Text("items ordered"), Int(1)),
+       ColumnRow("SPARE", 8, 0, 0, "LONG", Int(0), EncodeNull(), EncodeNull(), Text("a count"), Text(""),
+                 Int(1))}};
   Ref<IZResultSet> RS = Catalog->GetColumns(u"", u"", u"T", u"");
   ASSERT_TRUE(RS->Next());  // a computed BIGINT with a scale is NUMERIC
   EXPECT_EQ(Utf8(RS->GetString(6)), "NUMERIC");
@@ -296,6 +340,13 @@ TEST_F(FirebirdMetadataSql, ColumnRowsFromTheCatalog) {
   ASSERT_TRUE(RS->Next());
   EXPECT_TRUE(RS->GetBoolean(24));
   EXPECT_FALSE(RS->GetBoolean(23));
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(Utf8(RS->GetString(12)), "items ordered");
+  EXPECT_EQ(RS->GetSmall(11), ntNoNulls);
+  EXPECT_EQ(Utf8(RS->GetString(18)), "NO");
+  ASSERT_TRUE(RS->Next());  // an empty comment of its own shows the domain's
+  EXPECT_EQ(Utf8(RS->GetString(12)), "a count");
+  EXPECT_EQ(RS->GetSmall(11), ntNoNulls);
   EXPECT_FALSE(RS->Next());
 }
 

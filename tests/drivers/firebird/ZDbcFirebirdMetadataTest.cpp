@@ -82,6 +82,18 @@ TEST_F(FirebirdMetadataTest, NoneDatabaseGivesTheMetadataUtf8Settings) {
   *Ib.GetDBHandle() = 0;
 }
 
+// Checks a table of rows: the first of Columns finds each row by its value,
+// the others must hold the listed texts ("<null>" for null).
+void ExpectRows(const Ref<IZResultSet>& RS, const std::vector<std::string>& Columns,
+                const std::vector<std::vector<std::string>>& Rows) {
+  for (const std::vector<std::string>& Expected : Rows) {
+    SCOPED_TRACE(Expected.front());
+    auto Row = RowWhere(RS, U16(Columns.front()).c_str(), Expected.front());
+    ASSERT_FALSE(Row.empty()) << "no row";
+    for (std::size_t I = 1; I < Columns.size(); ++I) EXPECT_EQ(Row[Columns[I]], Expected[I]) << Columns[I];
+  }
+}
+
 // The schema lives in a database of its own: DDL of other test programs on
 // the shared database would conflict with it.
 class FirebirdCatalogTest : public FirebirdTest {
@@ -122,8 +134,9 @@ class FirebirdCatalogTest : public FirebirdTest {
     }
     Connection = DriverManager()->GetConnection(U16(FirebirdUrl(Server, DatabasePath())));
     Connection->Open();
-    for (const char* SQL : {"DROP PROCEDURE FBM_PROC", "DROP TABLE FBM_CHILD", "DROP TABLE FBM_PARENT",
-                            "DROP SEQUENCE FBM_SEQ"})
+    for (const char* SQL :
+         {"DROP PROCEDURE FBM_PROC", "DROP PROCEDURE FBN_EXEC", "DROP TABLE FBM_CHILD",
+          "DROP TABLE FBM_PARENT", "DROP TABLE FBN_NOTES", "DROP DOMAIN FBN_COUNT", "DROP SEQUENCE FBM_SEQ"})
       try {
         Exec(SQL);
       } catch (const EZSQLException&) {
@@ -140,7 +153,20 @@ class FirebirdCatalogTest : public FirebirdTest {
           "GRANT UPDATE (AMOUNT) ON FBM_CHILD TO BOB",
           "CREATE PROCEDURE FBM_PROC (A INTEGER, B VARCHAR(10)) RETURNS (R INTEGER) AS BEGIN R = A; "
           "SUSPEND; END",
-          "CREATE SEQUENCE FBM_SEQ"})
+          "CREATE SEQUENCE FBM_SEQ",
+          // Triggers of two tables, one of them inactive.
+          "CREATE TRIGGER FBM_CHILD_BI FOR FBM_CHILD ACTIVE BEFORE INSERT AS BEGIN END",
+          "CREATE TRIGGER FBM_CHILD_AU FOR FBM_CHILD INACTIVE AFTER UPDATE AS BEGIN END",
+          "CREATE TRIGGER FBM_PARENT_BD FOR FBM_PARENT ACTIVE BEFORE DELETE AS BEGIN END",
+          // A NOT NULL domain with a default and a comment; columns that take
+          // it with and without a comment of their own.
+          "CREATE DOMAIN FBN_COUNT AS INTEGER DEFAULT 7 NOT NULL", "COMMENT ON DOMAIN FBN_COUNT IS 'a count'",
+          "CREATE TABLE FBN_NOTES (ID BIGINT, QTY FBN_COUNT, SPARE FBN_COUNT, "
+          "RAW_TEXT VARCHAR(10) CHARACTER SET NONE, NOTE VARCHAR(10) NOT NULL)",
+          "COMMENT ON COLUMN FBN_NOTES.ID IS 'the key'", "COMMENT ON COLUMN FBN_NOTES.QTY IS 'items ordered'",
+          // An executable procedure: no outputs; parameters NOT NULL by their
+          // domain, NOT NULL themselves, and nullable.
+          "CREATE PROCEDURE FBN_EXEC (N FBN_COUNT, M INTEGER NOT NULL, K INTEGER) AS BEGIN END"})
       Exec(SQL);
     Metadata = Connection->GetMetadata();
     Metadata->ClearCache();
@@ -277,6 +303,106 @@ TEST_F(FirebirdCatalogTest, CharacterSetsOfTheDatabaseAndOfAColumn) {
   const std::vector<std::string> Sets = ColumnValues(Metadata->GetCharacterSets(), u"CHARACTER_SET_NAME");
   EXPECT_NE(std::find(Sets.begin(), Sets.end(), "UTF8"), Sets.end());
   EXPECT_FALSE(ColumnValues(Metadata->GetTypeInfo(), u"TYPE_NAME").empty());
+}
+
+TEST_F(FirebirdCatalogTest, ColumnsTakeWhatTheirDomainGives) {
+  Ref<IZResultSet> Columns = Metadata->GetColumns(u"", u"", u"FBN_NOTES", u"");
+  // The column's own comment comes before the domain's; the domain's default
+  // and NOT NULL hold for every column that takes it.
+  ExpectRows(Columns, {"COLUMN_NAME", "TYPE_NAME", "COLUMN_DEF", "NULLABLE", "IS_NULLABLE", "REMARKS"},
+             {
+                 {"ID", "INT64", "<null>", "1", "YES", "the key"},
+                 {"QTY", "INTEGER", "7", "0", "NO", "items ordered"},
+                 {"SPARE", "INTEGER", "7", "0", "NO", "a count"},
+                 {"RAW_TEXT", "VARCHAR", "<null>", "1", "YES", "<null>"},
+                 {"NOTE", "VARCHAR", "<null>", "0", "NO", "<null>"},
+             });
+  EXPECT_EQ(RowWhere(Columns, u"COLUMN_NAME", "ID")["DATA_TYPE"], std::to_string(stLong));
+}
+
+TEST_F(FirebirdCatalogTest, TriggersByTableAndName) {
+  const auto Names = [&](const char16_t* Table, const char16_t* Trigger) {
+    std::vector<std::string> Found =
+        ColumnValues(Metadata->GetTriggers(u"", u"", Table, Trigger), u"TRIGGER_NAME");
+    std::sort(Found.begin(), Found.end());
+    return Found;
+  };
+  using Names_t = std::vector<std::string>;
+  EXPECT_EQ(Names(u"FBM_CHILD", u""), (Names_t{"FBM_CHILD_AU", "FBM_CHILD_BI"}));
+  EXPECT_EQ(Names(u"", u"FBM_CHILD_B%"), (Names_t{"FBM_CHILD_BI"}));
+  EXPECT_EQ(Names(u"FBM%", u"FBM\\_%"), (Names_t{"FBM_CHILD_AU", "FBM_CHILD_BI", "FBM_PARENT_BD"}));
+  // Both conditions hold at once.
+  EXPECT_EQ(Names(u"FBM_PARENT", u"FBM_CHILD%"), Names_t{});
+
+  // TRIGGER_TYPE is the server's own code: 1 before insert, 4 after update,
+  // 5 before delete.
+  Ref<IZResultSet> Triggers = Metadata->GetTriggers(u"", u"", u"FBM%", u"FBM%");
+  ExpectRows(Triggers, {"TRIGGER_NAME", "TRIGGER_RELATION", "TRIGGER_TYPE", "TRIGGER_INACTIVE"},
+             {
+                 {"FBM_CHILD_BI", "FBM_CHILD", "1", "0"},
+                 {"FBM_CHILD_AU", "FBM_CHILD", "4", "1"},
+                 {"FBM_PARENT_BD", "FBM_PARENT", "5", "0"},
+             });
+  for (const std::string& Source : ColumnValues(Triggers, u"TRIGGER_SOURCE"))
+    EXPECT_NE(Source.find("BEGIN END"), std::string::npos) << Source;
+}
+
+TEST_F(FirebirdCatalogTest, ProceduresWithAndWithoutOutputs) {
+  Ref<IZResultSet> Procedures = Metadata->GetProcedures(u"", u"", u"FB%");
+  EXPECT_EQ(RowWhere(Procedures, u"PROCEDURE_NAME", "FBM_PROC")["PROCEDURE_TYPE"], "2");
+  EXPECT_EQ(RowWhere(Procedures, u"PROCEDURE_NAME", "FBN_EXEC")["PROCEDURE_TYPE"], "1");
+
+  // NOT NULL by the parameter's domain or on the parameter itself.
+  Ref<IZResultSet> Exec = Metadata->GetProcedureColumns(u"", u"", u"FBN_EXEC", u"");
+  EXPECT_EQ(ColumnValues(Exec, u"COLUMN_NAME"), (std::vector<std::string>{"N", "M", "K"}));
+  EXPECT_EQ(ColumnValues(Exec, u"NULLABLE"), (std::vector<std::string>{"0", "0", "1"}));
+  EXPECT_EQ(ColumnValues(Exec, u"DATA_TYPE"), (std::vector<std::string>(3, std::to_string(stInteger))));
+  EXPECT_EQ(ColumnValues(Metadata->GetProcedureColumns(u"", u"", u"FBM_PROC", u"A"), u"NULLABLE"),
+            (std::vector<std::string>{"1"}));
+}
+
+TEST_F(FirebirdCatalogTest, CharacterSetFallsBackToTheDatabase) {
+  // All arguments empty: one row for the database, named after it.
+  Ref<IZResultSet> Database = Metadata->GetCollationAndCharSet(u"", u"", u"", u"");
+  EXPECT_EQ(ColumnValues(Database, u"CHARACTER_SET_NAME"), (std::vector<std::string>{"UTF8"}));
+  EXPECT_EQ(ColumnValues(Database, u"COLLATION_CATALOG"), (std::vector<std::string>{DatabasePath()}));
+  EXPECT_EQ(ColumnValues(Database, u"COLLATION_SCHEMA"), (std::vector<std::string>{DatabasePath()}));
+  EXPECT_EQ(ColumnValues(Database, u"COLLATION_TABLE"), (std::vector<std::string>{""}));
+  EXPECT_EQ(ColumnValues(Database, u"COLLATION_COLUMN"), (std::vector<std::string>{"<null>"}));
+
+  // A column without a character set of its own, or one that does not exist,
+  // gives the database's row under the table asked for.
+  const std::pair<const char16_t*, const char16_t*> DatabaseCases[] = {
+      {u"FBN_NOTES", u"RAW_TEXT"},  // character set NONE
+      {u"FBN_NOTES", u"ID"},        // not a text at all
+      {u"FBN_NO_SUCH_TABLE", u"X"},
+  };
+  for (const auto& [Table, Column] : DatabaseCases) {
+    SCOPED_TRACE(U8(Column));
+    Ref<IZResultSet> RS = Metadata->GetCollationAndCharSet(u"db", u"", Table, Column);
+    EXPECT_EQ(ColumnValues(RS, u"COLLATION_TABLE"), (std::vector<std::string>{U8(Table)}));
+    EXPECT_EQ(ColumnValues(RS, u"COLLATION_CATALOG"), (std::vector<std::string>{"db"}));
+    EXPECT_EQ(ColumnValues(RS, u"COLLATION_COLUMN"), (std::vector<std::string>{"<null>"}));
+    EXPECT_EQ(ColumnValues(RS, u"CHARACTER_SET_NAME"), (std::vector<std::string>{"UTF8"}));
+  }
+  Ref<IZResultSet> Note = Metadata->GetCollationAndCharSet(u"db", u"", u"FBN_NOTES", u"NOTE");
+  EXPECT_EQ(ColumnValues(Note, u"COLLATION_COLUMN"), (std::vector<std::string>{"NOTE"}));
+  EXPECT_EQ(ColumnValues(Note, u"COLLATION_CATALOG"), (std::vector<std::string>{"<null>"}));
+}
+
+TEST_F(FirebirdCatalogTest, TypeInfoKeepsIntegersIntegers) {
+  Ref<IZResultSet> Types = Metadata->GetTypeInfo();
+  const std::pair<const char*, TZSQLType> Cases[] = {
+      {"SHORT", stSmall}, {"LONG", stInteger},        {"INT64", stLong},      {"DOUBLE", stDouble},
+      {"FLOAT", stFloat}, {"TIMESTAMP", stTimestamp}, {"BOOLEAN", stBoolean},
+  };
+  for (const auto& [Name, Type] : Cases) {
+    SCOPED_TRACE(Name);
+    auto Row = RowWhere(Types, u"TYPE_NAME", Name);
+    EXPECT_EQ(Row["DATA_TYPE"], std::to_string(Type));
+  }
+  for (const std::string& Precision : ColumnValues(Types, u"PRECISION")) EXPECT_EQ(Precision, "9");
+  for (const std::string& Radix : ColumnValues(Types, u"NUM_PREC_RADIX")) EXPECT_EQ(Radix, "10");
 }
 
 }  // namespace
