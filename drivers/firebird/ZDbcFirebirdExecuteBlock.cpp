@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace tmx {
 
@@ -71,26 +73,62 @@ std::string TypeToken(const XSQLVAR& V, IZInterbasePlainDriver* PlainDriver) {
 
 namespace {
 
-// The statement's own text length (without its markers) and whether it
-// returns values (RETURNING), which makes the block SUSPEND.
-struct TStatementShape {
-  std::size_t Text = 0;
-  bool Returning = false;
-};
+bool IsWordChar(char C) {
+  const auto U = static_cast<unsigned char>(C);
+  return std::isalnum(U) || C == '_' || C == '$' || U >= 0x80;
+}
 
-TStatementShape ShapeOf(const std::vector<bool>& IsParamIndex, const std::vector<std::string>& Tokens) {
-  TStatementShape Shape;
+// Whether a piece of the statement holds the word RETURNING outside its
+// quoted texts, quoted names and comments. A piece never cuts through one
+// of those: it ends only at a parameter marker.
+bool HasReturningWord(const std::string& Piece) {
+  const std::size_t N = Piece.size();
+  std::size_t i = 0;
+  auto SkipPast = [&](const char* Closer, std::size_t From) {
+    const std::size_t End = Piece.find(Closer, From);
+    return End == std::string::npos ? N : End + std::strlen(Closer);
+  };
+  while (i < N) {
+    const char C = Piece[i];
+    const char Next = i + 1 < N ? Piece[i + 1] : '\0';
+    if (C == '\'' || C == '"') {
+      i = SkipPast(C == '\'' ? "'" : "\"", i + 1);
+    } else if (C == '-' && Next == '-') {
+      i = SkipPast("\n", i + 2);
+    } else if (C == '/' && Next == '*') {
+      i = SkipPast("*/", i + 2);
+    } else if (IsWordChar(C)) {
+      std::size_t j = i;
+      while (j < N && IsWordChar(Piece[j])) ++j;
+      if (j - i == 9 && strncasecmp(Piece.data() + i, "RETURNING", 9) == 0) return true;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+// The statement's own text length (without its markers). A statement that
+// returns values (RETURNING) cannot run inside a block: PSQL wants its
+// values INTO variables, and the server refuses the block. It is refused
+// here, before any block is prepared.
+std::size_t StatementTextLength(const std::vector<bool>& IsParamIndex,
+                                const std::vector<std::string>& Tokens) {
+  std::size_t Text = 0;
   for (std::size_t t = 0; t < Tokens.size(); ++t)
     if (!IsParamIndex[t]) {
-      Shape.Text += Tokens[t].size();
-      if (!Shape.Returning && strcasecmp(Tokens[t].c_str(), "RETURNING") == 0) Shape.Returning = true;
+      Text += Tokens[t].size();
+      if (HasReturningWord(Tokens[t]))
+        throw EZSQLException(
+            "A statement with RETURNING cannot run as a batch of array parameters; run its rows one by one");
     }
-  return Shape;
+  return Text;
 }
 
 // The rows whose declarations and statements fit the limits, with the
 // block's text length in Total.
-int SizeBlock(const TZSQLDA& Params, int ParamCount, int RemainingRows, const TStatementShape& Shape,
+int SizeBlock(const TZSQLDA& Params, int ParamCount, int RemainingRows, std::size_t StatementText,
               IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
               TZIbSqlStatementType StatementType, int XSQLDAMaxSize, std::size_t& Total) {
   if (Plan.TypeTokens.empty()) {
@@ -102,13 +140,12 @@ int SizeBlock(const TZSQLDA& Params, int ParamCount, int RemainingRows, const TS
       Plan.MemPerRow += V.sqllen + ((V.sqltype & ~1) == SQL_VARYING ? 2 : 0);
     }
   }
-  const std::size_t Fixed = std::string("EXECUTE BLOCK(").size() + std::string(")AS BEGIN\r\n").size() +
-                            std::string("end").size() +
-                            (Shape.Returning ? std::string("SUSPEND;\r\n").size() : 0);
+  const std::size_t Fixed =
+      std::string("EXECUTE BLOCK(").size() + std::string(")AS BEGIN\r\n").size() + std::string("end").size();
   Total = Fixed;
   int Rows = 0;
   for (int i = 0; i < RemainingRows; ++i) {
-    std::size_t Header = 0, Statement = Shape.Text + 3;
+    std::size_t Header = 0, Statement = StatementText + 3;
     for (int j = 0; j < ParamCount; ++j) {
       Header += Plan.TypeTokens[static_cast<std::size_t>(j)].size() + Digits(j) + Digits(i) + 2 +
                 ((i == 0 && j == 0) ? 0 : 1);
@@ -141,19 +178,17 @@ int GetExecuteBlockRows(const TZSQLDA& Params, const std::vector<bool>& IsParamI
                         IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
                         TZIbSqlStatementType StatementType, int XSQLDAMaxSize) {
   std::size_t Total = 0;
-  return SizeBlock(Params, ParamCount, RemainingRows, ShapeOf(IsParamIndex, Tokens), PlainDriver, Plan,
-                   StatementType, XSQLDAMaxSize, Total);
+  return SizeBlock(Params, ParamCount, RemainingRows, StatementTextLength(IsParamIndex, Tokens), PlainDriver,
+                   Plan, StatementType, XSQLDAMaxSize, Total);
 }
 
 std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex,
                                   int ParamCount, int RemainingRows, const std::vector<std::string>& Tokens,
                                   IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,
                                   TZIbSqlStatementType StatementType, int XSQLDAMaxSize) {
-  const TStatementShape Shape = ShapeOf(IsParamIndex, Tokens);
-  const bool Returning = Shape.Returning;
   std::size_t Total = 0;
-  const int Rows = SizeBlock(Params, ParamCount, RemainingRows, Shape, PlainDriver, Plan, StatementType,
-                             XSQLDAMaxSize, Total);
+  const int Rows = SizeBlock(Params, ParamCount, RemainingRows, StatementTextLength(IsParamIndex, Tokens),
+                             PlainDriver, Plan, StatementType, XSQLDAMaxSize, Total);
   std::string Result;
   Result.reserve(Total);
   Result += "EXECUTE BLOCK(";
@@ -170,7 +205,6 @@ std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>
       Result += IsParamIndex[t] ? ":P" + std::to_string(j++) + '_' + std::to_string(i) : Tokens[t];
     Result += ";\r\n";
   }
-  if (Returning) Result += "SUSPEND;\r\n";
   Result += "end";
   Plan.RowsInBlock = Rows;
   return Result;

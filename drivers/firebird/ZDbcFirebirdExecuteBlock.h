@@ -35,6 +35,7 @@ int GetExecuteBlockRows(const TZSQLDA& Params, const std::vector<bool>& IsParamI
 // pieces are Tokens (IsParamIndex marks the "?" pieces). Plan.RowsInBlock
 // tells how many rows it holds. A single row whose block would not fit the
 // server's limit raises: a block never grows past what was sized for it.
+// Both raise for a statement with RETURNING, which no block can run.
 std::string GetExecuteBlockString(const TZSQLDA& Params, const std::vector<bool>& IsParamIndex,
                                   int ParamCount, int RemainingRows, const std::vector<std::string>& Tokens,
                                   IZInterbasePlainDriver* PlainDriver, TZExecuteBlockPlan& Plan,

@@ -1,6 +1,8 @@
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
 
+#include <bit>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,6 +10,7 @@
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
 #include "drivers/firebird/ZFirebirdToken.h"
 #include "platform/classes/DateUtils.h"
+#include "src/core/ZDateTimeText.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -18,6 +21,11 @@ namespace {
 
 constexpr int SqlBooleanInterbase = 590;
 constexpr int SqlBooleanFirebird = 32764;
+// The type the server describes for a parameter it only tests for NULL
+// ("? IS NULL"): it takes the null indicator and no value.
+constexpr int SqlNullParam = 32766;
+// OCTETS: a text parameter of raw bytes.
+constexpr int CharacterSetOctets = 1;
 constexpr std::size_t MaxSegment = 32767;
 
 using Int128 = __int128;
@@ -33,8 +41,18 @@ Int128 PowerOfTen(int Exponent) {
                        " is out of the range of " + TypeName);
 }
 
+[[noreturn]] void RaiseNotANumber(int ParameterIndex, const std::string& Raw) {
+  throw EZSQLException("Parameter " + std::to_string(ParameterIndex) + ": \"" + Raw + "\" is not a number");
+}
+
+[[noreturn]] void RaiseTooLarge(int ParameterIndex, const std::string& Raw) {
+  throw EZSQLException("Parameter " + std::to_string(ParameterIndex) + ": \"" + Raw + "\" is too large");
+}
+
 // Decimal text ("-12.345", "1e3" is refused) as an integer times 10^Scale,
-// rounded half away from zero; bad text raises.
+// rounded half away from zero; bad text raises. Scale is at most 18, so
+// the digits are capped at 10^19 (more than any 64-bit value): the 128-bit
+// result never overflows.
 Int128 ScaledFromText(const std::string& Raw, int Scale, int ParameterIndex) {
   std::string Text;
   for (char C : Raw)
@@ -59,15 +77,55 @@ Int128 ScaledFromText(const std::string& Raw, int Scale, int ParameterIndex) {
       continue;
     }
     if (Point) ++Fraction;
-    if (Value > PowerOfTen(30))
-      throw EZSQLException("Parameter " + std::to_string(ParameterIndex) + ": \"" + Raw + "\" is too large");
+    if (Value >= PowerOfTen(19)) RaiseTooLarge(ParameterIndex, Raw);
     Value = Value * 10 + (C - '0');
   }
-  if (Digits == 0 || Pos != Text.size())
-    throw EZSQLException("Parameter " + std::to_string(ParameterIndex) + ": \"" + Raw + "\" is not a number");
+  if (Digits == 0 || Pos != Text.size()) RaiseNotANumber(ParameterIndex, Raw);
   Value *= PowerOfTen(Scale - std::min(Fraction, Scale));
   if (RoundDigit >= 5) ++Value;
   return Negative ? -Value : Value;
+}
+
+// Text as a floating-point number with "." as the decimal separator,
+// whatever the locale; bad text and values beyond a double raise.
+double FloatFromText(const std::string& Raw, int ParameterIndex) {
+  const std::size_t First = Raw.find_first_not_of(" \t\r\n");
+  if (First == std::string::npos) RaiseNotANumber(ParameterIndex, Raw);
+  const char* Begin = Raw.data() + First;
+  const char* End = Raw.data() + Raw.find_last_not_of(" \t\r\n") + 1;
+  // A leading plus sign is allowed in SQL, not by from_chars.
+  if (*Begin == '+' && End - Begin > 1 && Begin[1] != '-') ++Begin;
+  double Result = 0;
+  const auto [Stop, Error] = std::from_chars(Begin, End, Result, std::chars_format::general);
+  if (Error == std::errc::result_out_of_range) RaiseTooLarge(ParameterIndex, Raw);
+  if (Error != std::errc() || Stop != End || !std::isfinite(Result)) RaiseNotANumber(ParameterIndex, Raw);
+  return Result;
+}
+
+// Text for a DATE, TIME or TIMESTAMP parameter, read with the connection's
+// write formats: a third character ":" makes a time, a text no longer than
+// the date format a date (so "2024-02-29"), anything longer a timestamp.
+// Bad text (also an empty one, or a time for a DATE) raises.
+TDateTime DateTimeFromText(const std::string& Text, int Type, const TZFormatSettings& Formats,
+                           int ParameterIndex) {
+  const bool IsTime = Text.size() > 2 && Text[2] == ':';
+  const bool IsDate = !IsTime && Text.size() <= Formats.DateFormatLen;
+  bool Failed = Text.empty() || (IsTime && Type == SQL_TYPE_DATE);
+  TDateTime Result = 0;
+  if (!Failed) {
+    if (IsTime)
+      Result = RawSQLTimeToDateTime(Text.data(), Text.size(), Formats, Failed);
+    else if (IsDate)
+      Result = RawSQLDateToDateTime(Text.data(), Text.size(), Formats, Failed);
+    else
+      Result = RawSQLTimeStampToDateTime(Text.data(), Text.size(), Formats, Failed);
+  }
+  if (Failed || !std::isfinite(Result)) {
+    const char* Kind = Type == SQL_TYPE_DATE ? "date" : Type == SQL_TYPE_TIME ? "time" : "timestamp";
+    throw EZSQLException("Parameter " + std::to_string(ParameterIndex) + ": \"" + Text +
+                         "\" is not a valid " + Kind);
+  }
+  return Result;
 }
 
 std::string Int128Text(Int128 Value) {
@@ -146,6 +204,7 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
   Sqlda.SetNull(Index, false);
   XSQLVAR& V = Sqlda.Var(Index);
   const int Type = V.sqltype & ~1;
+  if (Type == SqlNullParam) return;
   const bool IsText = Value.VType == vtString || Value.VType == vtAnsiString || Value.VType == vtUTF8String ||
                       Value.VType == vtRawByteString || Value.VType == vtUnicodeString ||
                       Value.VType == vtCharRec;
@@ -167,7 +226,9 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
             Context.VariantManager->GetAsFloat(Value) * static_cast<Extended>(PowerOfTen(Scale));
         if (!std::isfinite(static_cast<double>(F)) || std::fabs(static_cast<double>(F)) > 1e37)
           RaiseOutOfRange(ParameterIndex, std::to_string(static_cast<double>(F)), GetNameSqlType(Type));
-        Scaled = static_cast<Int128>(std::llroundl(F));
+        // Rounded half away from zero (1.15 * 100 is 114.999... and is
+        // meant as 115); |F| <= 1e37 fits 128 bits, the range check follows.
+        Scaled = static_cast<Int128>(std::roundl(F));
         Shown = std::to_string(static_cast<double>(Context.VariantManager->GetAsFloat(Value)));
       } else if (Value.VType == vtUInteger) {
         Scaled = static_cast<Int128>(Value.VUInteger) * PowerOfTen(Scale);
@@ -197,18 +258,19 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
       return;
     }
     case SQL_FLOAT:
+    case SQL_DOUBLE:
     case SQL_D_FLOAT: {
-      const auto F = static_cast<float>(
-          IsText ? std::strtod(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
-                 : static_cast<double>(Context.VariantManager->GetAsFloat(Value)));
-      std::memcpy(V.sqldata, &F, sizeof(F));
-      return;
-    }
-    case SQL_DOUBLE: {
-      const auto D =
-          IsText ? std::strtod(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8).c_str(), nullptr)
+      const double D =
+          IsText ? FloatFromText(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8), ParameterIndex)
                  : static_cast<double>(Context.VariantManager->GetAsFloat(Value));
-      std::memcpy(V.sqldata, &D, sizeof(D));
+      if (Type != SQL_FLOAT) {
+        std::memcpy(V.sqldata, &D, sizeof(D));
+        return;
+      }
+      if (std::isfinite(D) && std::fabs(D) > std::numeric_limits<float>::max())
+        RaiseOutOfRange(ParameterIndex, std::to_string(D), GetNameSqlType(Type));
+      const auto F = static_cast<float>(D);
+      std::memcpy(V.sqldata, &F, sizeof(F));
       return;
     }
     case SqlBooleanFirebird:
@@ -217,7 +279,7 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
       if (Type == SqlBooleanFirebird) {
         V.sqldata[0] = B ? 1 : 0;
       } else {
-        const std::int16_t S = B ? 1 : 0;
+        const std::int16_t S = B ? -1 : 0;
         std::memcpy(V.sqldata, &S, sizeof(S));
       }
       return;
@@ -225,8 +287,10 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME:
     case SQL_TIMESTAMP: {
-      const TDateTime DT = IsText ? StrToDateTime(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8))
-                                  : Context.VariantManager->GetAsDateTime(Value);
+      const TDateTime DT = IsText
+                               ? DateTimeFromText(Context.VariantManager->GetAsRawByteString(Value, zCP_UTF8),
+                                                  Type, CS->WriteFormatSettings, ParameterIndex)
+                               : Context.VariantManager->GetAsDateTime(Value);
       int Year, Month, Day, Hour, Min, Sec, MSec;
       DecodeDateTime(DT, Year, Month, Day, Hour, Min, Sec, MSec);
       tm T{};
@@ -262,7 +326,9 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
           Sqlda.SetNull(Index, true);
           return;
         }
-        if (V.sqlsubtype == 1 && Blob->IsClob())
+        // A text lob goes as its text in the client code page (its stored
+        // bytes end with a terminator that is no part of the value).
+        if (Blob->IsClob())
           Data = ZUnicodeToRaw(Blob->GetUnicodeString(), ClientCP);
         else {
           const TBytes Bytes = Blob->GetBytes();
@@ -279,7 +345,7 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
       if (Value.VType == vtBytes)
         Data.assign(Value.VBytes.begin(), Value.VBytes.end());
       else if (Value.VType == vtBoolean)
-        Data = Value.VBoolean ? "TRUE" : "FALSE";
+        Data = Value.VBoolean ? "1" : "0";
       else
         Data = Context.VariantManager->GetAsRawByteString(Value, TextParamCodePage(*PlainDriver, CS, V));
       const short SubType = V.sqlsubtype;
@@ -303,6 +369,59 @@ void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZ
     BindSQLDAParameter(Context, Sqlda, i, Values[static_cast<std::size_t>(i)]);
 }
 
+namespace {
+
+bool IsOctetsText(const XSQLVAR& V) {
+  const int Type = V.sqltype & ~1;
+  return (Type == SQL_VARYING || Type == SQL_TEXT) && (V.sqlsubtype & 0xFF) == CharacterSetOctets;
+}
+
+TZVariant BytesVariant(const void* Data, std::size_t Length) {
+  TZVariant Result;
+  Result.VType = vtBytes;
+  const auto* P = static_cast<const std::uint8_t*>(Data);
+  Result.VBytes.assign(P, P + Length);
+  return Result;
+}
+
+// Element Index of an array-bound parameter as the block entry V takes it.
+// An OCTETS text entry takes the bytes of byte strings and of character
+// records as they are, and a GUID's 16 bytes (its text would not fit a
+// CHAR(16) OCTETS column); text that exists only as characters (UTF-16,
+// or records of UTF-16 or US-ASCII text) raises "Unsupported String
+// Variant". Other entries take the element as a single value.
+TZVariant ArrayElementFor(const XSQLVAR& V, const TZArray& Array, std::size_t Index) {
+  TZVariant Element = ZArrayElement(Array, Index);
+  if (Element.VType == vtNull || !IsOctetsText(V)) return Element;
+  if (Array.VArrayType == stGUID) {
+    // The bytes in memory order (little-endian fields), as SetGUID sends one.
+    const TGUID& Guid = static_cast<const TGUIDDynArray*>(Array.VArray)->at(Index);
+    static_assert(sizeof(TGUID) == 16 && std::endian::native == std::endian::little);
+    return BytesVariant(&Guid, sizeof(Guid));
+  }
+  switch (Element.VType) {
+    case vtAnsiString:
+      return BytesVariant(Element.VAnsiString.data(), Element.VAnsiString.size());
+    case vtUTF8String:
+      return BytesVariant(Element.VUTF8String.data(), Element.VUTF8String.size());
+    case vtRawByteString:
+      return BytesVariant(Element.VRawByteString.data(), Element.VRawByteString.size());
+    case vtCharRec: {
+      const TZCharRec& Rec = Element.VCharRec;
+      const bool CharactersOnly = Rec.CP == zCP_UTF16 || Rec.CP == zCP_UTF16BE || Rec.CP == zCP_us_ascii;
+      if (CharactersOnly && Rec.Len > 0) throw Exception("Unsupported String Variant");
+      return BytesVariant(Rec.P, Rec.Len);
+    }
+    case vtString:
+    case vtUnicodeString:
+      throw Exception("Unsupported String Variant");
+    default:
+      return Element;
+  }
+}
+
+}  // namespace
+
 void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZVariant>& Values,
                            int ParamCount, TZSQLDA& Sqlda, int Rows, int Offset) {
   if (static_cast<int>(Values.size()) < ParamCount || Sqlda.GetFieldCount() < ParamCount * Rows)
@@ -310,9 +429,11 @@ void BindSQLDAInParameters(const TZIBParamContext& Context, const std::vector<TZ
   for (int r = 0; r < Rows; ++r)
     for (int j = 0; j < ParamCount; ++j) {
       const TZVariant& Value = Values[static_cast<std::size_t>(j)];
-      BindSQLDAParameter(
-          Context, Sqlda, r * ParamCount + j,
-          Value.VType == vtArray ? ZArrayElement(Value.VArray, static_cast<std::size_t>(Offset + r)) : Value);
+      const int Entry = r * ParamCount + j;
+      BindSQLDAParameter(Context, Sqlda, Entry,
+                         Value.VType == vtArray ? ArrayElementFor(Sqlda.Var(Entry), Value.VArray,
+                                                                  static_cast<std::size_t>(Offset + r))
+                                                : Value);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
+#include "src/core/ZVariantManager.h"
 
 namespace tmx {
 
@@ -262,12 +264,70 @@ TZVariant IntegerVariant(std::int64_t Value) {
 
 }  // namespace
 
+bool ZArrayElementIsNull(const TZArray& Array, std::size_t Index) {
+  const void* A = Array.VIsNullArray;
+  if (A == nullptr) return false;
+  switch (static_cast<TZSQLType>(Array.VIsNullArrayType)) {
+    case stBoolean:
+      return ElementOf<bool>(A, Index);
+    case stByte:
+      return ElementOf<std::uint8_t>(A, Index) != 0;
+    case stShort:
+      return ElementOf<std::int8_t>(A, Index) != 0;
+    case stWord:
+      return ElementOf<std::uint16_t>(A, Index) != 0;
+    case stSmall:
+      return ElementOf<std::int16_t>(A, Index) != 0;
+    case stLongWord:
+      return ElementOf<std::uint32_t>(A, Index) != 0;
+    case stInteger:
+      return ElementOf<std::int32_t>(A, Index) != 0;
+    case stULong:
+      return ElementOf<std::uint64_t>(A, Index) != 0;
+    case stLong:
+      return ElementOf<std::int64_t>(A, Index) != 0;
+    case stFloat:
+      return ElementOf<float>(A, Index) != 0;
+    case stDouble:
+    case stDate:
+    case stTime:
+    case stTimestamp:
+      return ElementOf<double>(A, Index) != 0;
+    case stCurrency:
+      return ElementOf<Currency>(A, Index).Scaled != 0;
+    case stBigDecimal:
+      return ElementOf<Extended>(A, Index) != 0;
+    case stString:
+    case stUnicodeString:
+      switch (Array.VIsNullArrayVariantType) {
+        case vtString:
+        case vtUnicodeString:
+          return StrToBoolEx(ElementOf<UnicodeString>(A, Index));
+        case vtCharRec:
+          return CharRecToBoolean(ElementOf<TZCharRec>(A, Index));
+        default:
+          return StrToBoolEx(ElementOf<RawByteString>(A, Index));
+      }
+    case stBytes:
+      return ElementOf<TBytes>(A, Index).empty();
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream: {
+      const Ref<IInterface> Element = ElementOf<Ref<IInterface>>(A, Index);
+      const Ref<IZBlob> Blob = Element ? Supports<IZBlob>(Element) : Ref<IZBlob>();
+      return !Blob || Blob->IsEmpty();
+    }
+    case stGUID:
+      // A GUID says nothing about NULL: the whole column is NULL.
+      return true;
+    default:
+      throw EZSQLException("Unsupported parameter type");
+  }
+}
+
 TZVariant ZArrayElement(const TZArray& Array, std::size_t Index) {
   TZVariant Result;
-  if (Array.VArray == nullptr) return Result;
-  if (Array.VIsNullArray != nullptr && Array.VIsNullArrayType == stBoolean &&
-      ElementOf<bool>(Array.VIsNullArray, Index))
-    return Result;
+  if (Array.VArray == nullptr || ZArrayElementIsNull(Array, Index)) return Result;
   const void* A = Array.VArray;
   switch (static_cast<TZSQLType>(Array.VArrayType)) {
     case stBoolean:
@@ -307,28 +367,50 @@ TZVariant ZArrayElement(const TZArray& Array, std::size_t Index) {
       return Result;
     case stString:
     case stUnicodeString:
-      if (Array.VArrayVariantType == vtString || Array.VArrayVariantType == vtUnicodeString) {
-        Result.VType = vtUnicodeString;
-        Result.VUnicodeString = static_cast<const TStringDynArray*>(A)->at(Index);
-      } else if (Array.VArrayVariantType != vtCharRec) {
-        Result.VType = Array.VArrayVariantType;
-        const RawByteString& Text = static_cast<const TRawByteStringDynArray*>(A)->at(Index);
-        (Array.VArrayVariantType == vtUTF8String   ? Result.VUTF8String
-         : Array.VArrayVariantType == vtAnsiString ? Result.VAnsiString
-                                                   : Result.VRawByteString) = Text;
-      } else {
-        throw Exception("Unsupported String Variant");
+      switch (Array.VArrayVariantType) {
+        case vtString:
+        case vtUnicodeString:
+          Result.VType = vtUnicodeString;
+          Result.VUnicodeString = static_cast<const TStringDynArray*>(A)->at(Index);
+          return Result;
+        case vtAnsiString:
+        case vtUTF8String:
+        case vtRawByteString: {
+          Result.VType = Array.VArrayVariantType;
+          const RawByteString& Text = static_cast<const TRawByteStringDynArray*>(A)->at(Index);
+          (Array.VArrayVariantType == vtUTF8String   ? Result.VUTF8String
+           : Array.VArrayVariantType == vtAnsiString ? Result.VAnsiString
+                                                     : Result.VRawByteString) = Text;
+          return Result;
+        }
+        case vtCharRec:
+          // The record points into the caller's buffer, which outlives the
+          // binding.
+          Result.VType = vtCharRec;
+          Result.VCharRec = static_cast<const TZCharRecDynArray*>(A)->at(Index);
+          return Result;
+        default:
+          throw Exception("Unsupported String Variant");
       }
-      return Result;
     case stBytes:
       Result.VType = vtBytes;
       Result.VBytes = static_cast<const TBytesDynArray*>(A)->at(Index);
+      return Result;
+    case stGUID:
+      Result.VType = vtRawByteString;
+      Result.VRawByteString = GUIDToRaw(static_cast<const TGUIDDynArray*>(A)->at(Index));
       return Result;
     case stDate:
     case stTime:
     case stTimestamp:
       Result.VType = vtDateTime;
       Result.VDateTime = static_cast<const TDateTimeDynArray*>(A)->at(Index);
+      return Result;
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream:
+      Result.VType = vtInterface;
+      Result.VInterface = static_cast<const TInterfaceDynArray*>(A)->at(Index);
       return Result;
     default:
       throw EZSQLException("Unsupported parameter type");

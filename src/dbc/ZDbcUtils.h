@@ -73,9 +73,16 @@ int ZSQLTypeToBuffSize(TZSQLType SQLType);
 [[noreturn]] void RaiseUnsupportedParameterTypeException(TZSQLType ParamType);
 // Number of elements of the dynamic array at Value (see SetDataArray).
 std::size_t ZDynArrayLength(const void* Value, TZSQLType SQLType, TZVariantType VariantType);
+// Whether the null-indicator array of an array-bound parameter marks element
+// Index NULL: Boolean, number and date elements when not 0 (false), text
+// when it reads as true, bytes and streams when empty; a GUID indicator
+// array marks every element. Other kinds raise "Unsupported parameter type".
+bool ZArrayElementIsNull(const TZArray& Array, std::size_t Index);
 // Element Index of an array-bound parameter as a single value (vtNull when
-// its Boolean null-indicator array marks it NULL); drivers that run arrays
-// row by row bind it like a scalar parameter.
+// its null-indicator array marks it NULL): character records as records
+// (pointing into the caller's buffers), GUIDs as their text, streams as
+// their interface. Drivers that run arrays row by row bind it like a scalar
+// parameter.
 TZVariant ZArrayElement(const TZArray& Array, std::size_t Index);
 
 // Splits SQL at its "?" placeholders. SQL is rebuilt from the token texts;

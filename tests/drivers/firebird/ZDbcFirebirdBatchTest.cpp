@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
+#include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcUtils.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
 namespace tmx::test {
@@ -82,6 +84,212 @@ TEST_F(FirebirdBatchTest, NullIndicatorsMakeNulls) {
   EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 3);
   EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_BATCH WHERE NAME IS NULL"), 1);
   EXPECT_EQ(QueryInt(Connection, "SELECT ID FROM T_BATCH WHERE NAME IS NULL"), 2);
+}
+
+// Every kind of null-indicator array: numbers mean NULL when not 0, text
+// when it reads as true, bytes and streams when empty, a GUID array marks
+// every row; a kind without a meaning raises before anything runs.
+TEST_F(FirebirdBatchTest, NullIndicatorsOfEveryKind) {
+  const TIntegerDynArray Ints{0, 7, 0};
+  const TByteDynArray Bytes8{1, 0, 0};
+  const TInt64DynArray Longs{0, 0, -1};
+  const TSingleDynArray Singles{1, 1, 0};
+  const TDoubleDynArray Doubles{0, 0.5, 0};
+  const TCurrencyDynArray Money{Currency{0}, Currency{0}, Currency{1}};
+  const TRawByteStringDynArray Raw{"true", "no", "1"};
+  const TStringDynArray Wide{u"FALSE", u"TRUE", u"0"};
+  const char* const Texts[] = {"TRUE", "false", ""};
+  const TZCharRecDynArray Records{TZCharRec{4, Texts[0], zCP_UTF8}, TZCharRec{5, Texts[1], zCP_UTF8},
+                                  TZCharRec{0, Texts[2], zCP_UTF8}};
+  const TBytesDynArray ByteArrays{TBytes{}, TBytes{1}, TBytes{}};
+  const std::uint8_t One = 1;
+  const TInterfaceDynArray Streams{Ref<IInterface>(TZAbstractBlob::CreateWithData(nullptr, -1)),
+                                   Ref<IInterface>(TZAbstractBlob::CreateWithData(&One, 1)),
+                                   Ref<IInterface>()};
+  const TGUIDDynArray Guids(3);
+  struct Case {
+    const void* Nulls;
+    TZSQLType Type;
+    TZVariantType VariantType;
+    const char* NullRows;  // one flag per row
+  };
+  const Case Cases[] = {
+      {&Ints, stInteger, vtNull, "010"},         {&Bytes8, stByte, vtNull, "100"},
+      {&Longs, stLong, vtNull, "001"},           {&Singles, stFloat, vtNull, "110"},
+      {&Doubles, stDouble, vtNull, "010"},       {&Money, stCurrency, vtNull, "001"},
+      {&Raw, stString, vtRawByteString, "101"},  {&Wide, stUnicodeString, vtUnicodeString, "010"},
+      {&Records, stString, vtCharRec, "100"},    {&ByteArrays, stBytes, vtNull, "101"},
+      {&Streams, stBinaryStream, vtNull, "101"}, {&Guids, stGUID, vtNull, "111"},
+  };
+  int From = 0;
+  for (const Case& C : Cases) {
+    TIntegerDynArray Ids{From + 1, From + 2, From + 3};
+    TStringDynArray Names{u"a", u"b", u"c"};
+    Ref<IZPreparedStatement> Insert =
+        Connection->PrepareStatement(u"INSERT INTO T_BATCH (ID, NAME) VALUES (?, ?)");
+    Insert->SetDataArray(1, &Ids, stInteger);
+    Insert->SetDataArray(2, &Names, stUnicodeString, vtUnicodeString);
+    Insert->SetNullArray(2, C.Type, C.Nulls, C.VariantType);
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 3) << SQLTypeEnumName(C.Type);
+    std::string NullRows;
+    for (int Id = From + 1; Id <= From + 3; ++Id)
+      NullRows += QueryInt(Connection, "SELECT COUNT(*) FROM T_BATCH WHERE NAME IS NULL AND ID = " +
+                                           std::to_string(Id)) == 1
+                      ? '1'
+                      : '0';
+    EXPECT_EQ(NullRows, C.NullRows) << SQLTypeEnumName(C.Type);
+    Insert->Close();
+    From += 3;
+  }
+  // An indicator array of data sets has no meaning: refused, nothing stored.
+  TIntegerDynArray Ids{1001, 1002};
+  TStringDynArray Names{u"a", u"b"};
+  const TInterfaceDynArray DataSets(2);
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatement(u"INSERT INTO T_BATCH (ID, NAME) VALUES (?, ?)");
+  Insert->SetDataArray(1, &Ids, stInteger);
+  Insert->SetDataArray(2, &Names, stUnicodeString, vtUnicodeString);
+  Insert->SetNullArray(2, stDataSet, &DataSets);
+  try {
+    Insert->ExecuteUpdatePrepared();
+    ADD_FAILURE() << "a data-set indicator array was taken";
+  } catch (const EZSQLException& E) {
+    EXPECT_STREQ(E.what(), "Unsupported parameter type");
+  }
+  EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_BATCH WHERE ID > 1000"), 0);
+}
+
+// Element kinds beyond numbers and program strings: streams into blobs,
+// GUIDs (text, or their 16 bytes in an OCTETS column, as a single GUID),
+// character records converted from their code page, and byte strings into
+// OCTETS columns as they are.
+class FirebirdBatchElementTest : public FirebirdBatchTest {
+ protected:
+  void SetUp() override {
+    FirebirdBatchTest::SetUp();
+    if (HasFatalFailure()) return;
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Statement->ExecuteUpdate(
+        u"RECREATE TABLE T_ELEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40) CHARACTER SET UTF8, "
+        u"OCT CHAR(16) CHARACTER SET OCTETS, VOCT VARCHAR(20) CHARACTER SET OCTETS, DATA BLOB SUB_TYPE 0, "
+        u"MEMO BLOB SUB_TYPE 1 CHARACTER SET UTF8)");
+    Statement->Close();
+  }
+  // Two rows (ids First and First + 1) of one array into Column.
+  void Run(const std::string& Column, int First, const void* Values, TZSQLType Type,
+           TZVariantType VariantType = vtNull) {
+    TIntegerDynArray Ids{First, First + 1};
+    Ref<IZPreparedStatement> Insert =
+        Connection->PrepareStatement(U16("INSERT INTO T_ELEMS (ID, " + Column + ") VALUES (?, ?)"));
+    Insert->SetDataArray(1, &Ids, stInteger);
+    Insert->SetDataArray(2, Values, Type, VariantType);
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 2) << Column;
+    Insert->Close();
+  }
+  TBytes Bytes(const std::string& Column, int Id) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Ref<IZResultSet> RS =
+        Statement->ExecuteQuery(U16("SELECT " + Column + " FROM T_ELEMS WHERE ID = " + std::to_string(Id)));
+    EXPECT_TRUE(RS->Next()) << Column << " " << Id;
+    TBytes Result = RS->GetBytes(1);
+    RS->Close();
+    return Result;
+  }
+  std::string Text(const std::string& Column, int Id) {
+    const TBytes B = Bytes(Column, Id);
+    return std::string(B.begin(), B.end());
+  }
+};
+
+TEST_F(FirebirdBatchElementTest, StreamsGuidsRecordsAndBytes) {
+  TBytes Big(20000);
+  for (std::size_t i = 0; i < Big.size(); ++i) Big[i] = static_cast<std::uint8_t>(i * 13);
+  const std::uint8_t Small[] = {0, 1, 2, 255};
+  const TInterfaceDynArray Binary{
+      Ref<IInterface>(TZAbstractBlob::CreateWithData(Small, 4)),
+      Ref<IInterface>(TZAbstractBlob::CreateWithData(Big.data(), static_cast<std::int32_t>(Big.size())))};
+  Run("DATA", 1, &Binary, stBinaryStream);
+  EXPECT_EQ(Bytes("DATA", 1), TBytes(Small, Small + 4));
+  EXPECT_EQ(Bytes("DATA", 2), Big);
+
+  const std::string Cafe = "caf\xc3\xa9";
+  const TInterfaceDynArray Memos{
+      Ref<IInterface>(TZAbstractCLob::CreateWithData(Cafe.data(), 5, zCP_UTF8, Connection->GetConSettings())),
+      Ref<IInterface>(TZAbstractCLob::CreateWithData(u"\u20ac 5", 3, Connection->GetConSettings()))};
+  Run("MEMO", 3, &Memos, stAsciiStream);
+  EXPECT_EQ(QueryInt(Connection, "SELECT OCTET_LENGTH(MEMO) FROM T_ELEMS WHERE ID = 3"), 5);
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_ELEMS WHERE ID = 3 AND MEMO = 'caf\xc3\xa9'"), 1);
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_ELEMS WHERE ID = 4 AND MEMO = '\xe2\x82\xac 5'"), 1);
+  // A text lob into a binary blob is its text, without the terminator
+  // the lob keeps after it.
+  Run("DATA", 19, &Memos, stAsciiStream);
+  EXPECT_EQ(QueryInt(Connection, "SELECT OCTET_LENGTH(DATA) FROM T_ELEMS WHERE ID = 19"), 5);
+
+  const TGUIDDynArray Guids{MakeGuid("01234567-89AB-CDEF-0123-456789ABCDEF"),
+                            MakeGuid("FEDCBA98-7654-3210-FEDC-BA9876543210")};
+  Run("NAME", 5, &Guids, stGUID);
+  EXPECT_EQ(Text("NAME", 5), "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  EXPECT_EQ(Text("NAME", 6), "{FEDCBA98-7654-3210-FEDC-BA9876543210}");
+  Run("OCT", 7, &Guids, stGUID);
+  Ref<IZPreparedStatement> Single =
+      Connection->PrepareStatement(u"INSERT INTO T_ELEMS (ID, OCT) VALUES (?, ?)");
+  Single->SetInt(1, 9);
+  Single->SetGUID(2, Guids[0]);
+  Single->ExecuteUpdatePrepared();
+  Single->Close();
+  EXPECT_EQ(Bytes("OCT", 7), Bytes("OCT", 9)) << "an array GUID is stored as a single one";
+  EXPECT_EQ(Bytes("OCT", 7).size(), 16u);
+
+  // Records of another code page are converted into UTF-8 text ...
+  const char Latin[] = "caf\xe9";
+  const TZCharRecDynArray Records{TZCharRec{4, Latin, 1252}, TZCharRec{5, Cafe.data(), zCP_UTF8}};
+  Run("NAME", 11, &Records, stString, vtCharRec);
+  EXPECT_EQ(Text("NAME", 11), Cafe);
+  EXPECT_EQ(Text("NAME", 12), Cafe);
+  // ... and go as their bytes into OCTETS, like raw and UTF-8 strings.
+  Run("VOCT", 13, &Records, stString, vtCharRec);
+  EXPECT_EQ(Text("VOCT", 13), "caf\xe9");
+  EXPECT_EQ(Text("VOCT", 14), Cafe);
+  const TRawByteStringDynArray Raw{std::string("\x01\x00\xff", 3), Cafe};
+  Run("VOCT", 15, &Raw, stString, vtRawByteString);
+  EXPECT_EQ(Text("VOCT", 15), std::string("\x01\x00\xff", 3));
+  Run("VOCT", 17, &Raw, stString, vtUTF8String);
+  EXPECT_EQ(Text("VOCT", 18), Cafe);
+}
+
+// OCTETS take bytes: text that exists only as characters is refused.
+TEST_F(FirebirdBatchElementTest, CharactersIntoOctetsAreRefused) {
+  const TStringDynArray Wide{u"a", u"b"};
+  const char16_t WideText[] = u"ab";
+  const TZCharRecDynArray Utf16{TZCharRec{2, WideText, zCP_UTF16}, TZCharRec{2, WideText, zCP_UTF16}};
+  const TZCharRecDynArray Ascii{TZCharRec{1, "a", zCP_us_ascii}, TZCharRec{1, "b", zCP_us_ascii}};
+  struct Case {
+    const void* Values;
+    TZSQLType Type;
+    TZVariantType VariantType;
+  };
+  const Case Cases[] = {{&Wide, stUnicodeString, vtUnicodeString},
+                        {&Wide, stString, vtString},
+                        {&Utf16, stUnicodeString, vtCharRec},
+                        {&Ascii, stString, vtCharRec}};
+  for (const Case& C : Cases) {
+    TIntegerDynArray Ids{1, 2};
+    Ref<IZPreparedStatement> Insert =
+        Connection->PrepareStatement(u"INSERT INTO T_ELEMS (ID, VOCT) VALUES (?, ?)");
+    Insert->SetDataArray(1, &Ids, stInteger);
+    Insert->SetDataArray(2, C.Values, C.Type, C.VariantType);
+    try {
+      Insert->ExecuteUpdatePrepared();
+      ADD_FAILURE() << "taken: variant type " << C.VariantType;
+    } catch (const Exception& E) {
+      EXPECT_STREQ(E.what(), "Unsupported String Variant");
+    }
+    Insert->Close();
+  }
+  EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_ELEMS"), 0);
+  // The same program strings go into a text column of a character set.
+  Run("NAME", 1, &Wide, stUnicodeString, vtUnicodeString);
+  EXPECT_EQ(Text("NAME", 2), "b");
 }
 
 // Ids From .. From + Count - 1 and their names, as bound arrays.
@@ -187,6 +395,22 @@ TEST_F(FirebirdBatchTest, ArraysAfterSingleValuesKeepTheDescribedTypes) {
   Insert->SetDataArray(2, &Names, stUnicodeString, vtUnicodeString);
   EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 2);
   EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_BATCH WHERE NAME = 'the longest name of all'"), 1);
+}
+
+// A statement with RETURNING cannot run inside an EXECUTE BLOCK: the batch
+// is refused before any row is written.
+TEST_F(FirebirdBatchTest, BatchOfAStatementWithReturningIsRefused) {
+  BatchRows Rows(1, 3);
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatement(u"INSERT INTO T_BATCH (ID, NAME) VALUES (?, ?) returning ID");
+  Rows.BindTo(*Insert);
+  try {
+    Insert->ExecuteUpdatePrepared();
+    ADD_FAILURE() << "the batch ran";
+  } catch (const EZSQLException& E) {
+    EXPECT_NE(std::string(E.what()).find("RETURNING"), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_BATCH"), 0);
 }
 
 }  // namespace

@@ -105,6 +105,35 @@ TEST_F(FirebirdExecuteBlockTest, BlocksNeverGrowPastTheLimit) {
       EZSQLException);
 }
 
+// A statement with RETURNING cannot run inside a block; the word counts
+// only where it is SQL, not in texts, quoted names or comments.
+TEST_F(FirebirdExecuteBlockTest, StatementsWithReturningAreRefused) {
+  Describe({{SQL_LONG, 4}});
+  struct Case {
+    std::vector<std::string> Tokens;
+    bool Refused;
+  };
+  const Case Cases[] = {
+      {{"INSERT INTO T VALUES (", "?", ") RETURNING ID"}, true},
+      {{"insert into t values (", "?", ")\nreturning id"}, true},
+      {{"UPDATE T SET A = 1 WHERE ID = ", "?", " Returning A"}, true},
+      {{"INSERT INTO T (RETURNING_AT) VALUES (", "?", ")"}, false},
+      {{"INSERT INTO T VALUES (", "?", ", 'RETURNING')"}, false},
+      {{"INSERT INTO T VALUES (", "?", ", 'it''s RETURNING')"}, false},
+      {{"INSERT INTO \"RETURNING\" VALUES (", "?", ")"}, false},
+      {{"INSERT INTO T VALUES (", "?", ") /* RETURNING */"}, false},
+      {{"INSERT INTO T VALUES (", "?", ") -- RETURNING\n"}, false},
+  };
+  for (const Case& C : Cases) {
+    TZExecuteBlockPlan Plan;
+    if (C.Refused)
+      EXPECT_THROW(Block(C.Tokens, 2, TZIbSqlStatementType::stInsert, Plan), EZSQLException) << C.Tokens[2];
+    else
+      EXPECT_EQ(Block(C.Tokens, 2, TZIbSqlStatementType::stInsert, Plan).find("SUSPEND"), std::string::npos)
+          << C.Tokens[2];
+  }
+}
+
 TEST_F(FirebirdExecuteBlockTest, BlockRunsOnTheServerInFullChunksAndARemainder) {
   ServerAddress Server;
   ASSERT_TRUE(RequireFirebird(Server));

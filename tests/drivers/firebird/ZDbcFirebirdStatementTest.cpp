@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
 #include "platform/classes/DateUtils.h"
@@ -15,6 +16,20 @@
 
 namespace tmx::test {
 namespace {
+
+TZVariant TextValue(const char* V) {
+  TZVariant R;
+  R.VType = vtUnicodeString;
+  R.VUnicodeString = U16(V);
+  return R;
+}
+
+// Text bound into a column and what it reads back as (NAN: refused).
+struct TextCase {
+  const char* Column;
+  const char* Text;
+  double Stored;
+};
 
 class FirebirdStatementTest : public FirebirdTest {
  protected:
@@ -48,6 +63,27 @@ class FirebirdStatementTest : public FirebirdTest {
     Ref<IZResultSet> RS = Statement->ExecuteQuery(U16(SQL));
     EXPECT_TRUE(RS->Next()) << SQL;
     return RS;
+  }
+
+  // Each text into its column in a row of its own: refused text raises,
+  // accepted text reads back (through Read) as the case says.
+  template <std::size_t N>
+  void ExpectTextStored(const TextCase (&Cases)[N], const std::function<double(IZResultSet&)>& Read) {
+    int Id = 0;
+    for (const TextCase& C : Cases) {
+      Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + C.Column, 2);
+      Ins->SetInt(1, ++Id);
+      Ins->SetValue(2, TextValue(C.Text));
+      if (std::isnan(C.Stored)) {
+        EXPECT_THROW(Ins->ExecuteUpdatePrepared(), EZSQLException) << C.Column << " \"" << C.Text << "\"";
+        continue;
+      }
+      ASSERT_EQ(Ins->ExecuteUpdatePrepared(), 1) << C.Column << " \"" << C.Text << "\"";
+      Ref<IZResultSet> RS =
+          Select(std::string("SELECT ") + C.Column + " FROM T_TYPES WHERE ID = " + std::to_string(Id));
+      EXPECT_NEAR(Read(*RS), C.Stored, 1e-9) << C.Column << " \"" << C.Text << "\"";
+      RS->Close();
+    }
   }
 
   Ref<IZConnection> Connection;
@@ -170,6 +206,16 @@ TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
       {"C_NUM9", Text("")},
       {"C_SMALL", Text("1.5.2")},
       {"C_BIG", Text("99999999999999999999")},
+      // Floats beyond 64 bits once scaled (they once became INT64_MIN).
+      {"C_BIG", Float(1e20)},
+      {"C_BIG", Float(-1e19)},
+      {"C_BIG", Float(9.3e18)},
+      {"C_NUM18", Float(1e19)},
+      {"C_NUM18", Float(1e36)},
+      // Digits past anything 128 bits hold once scaled.
+      {"C_NUM18", Text("123456789012345678901234567890123456789")},
+      {"C_NUM18", Text("99999999999999999999999999999999.5")},
+      {"C_SMALL", Text("1000000000000000000000000000000000000000000000000")},
   };
   int Id = 100;
   for (const Case& C : Refused) {
@@ -197,6 +243,14 @@ TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
       // NUMERIC(4,2) is stored in 16 bits: the server keeps what they hold.
       {"C_NUM4", Text("327.67"), "327.67"},
       {"C_NUM9", Text("1234567.891"), "1234567.89"},
+      {"C_NUM18", Text("0000000000000000000000000000000000001.5"), "1.5000"},
+      {"C_BIG", Float(9.0e18), "9000000000000000000"},
+      // Floats round half away from zero: 1.15 is 1.149999... and times 100
+      // 114.999..., which truncation would store as 1.14.
+      {"C_NUM9", Float(1.15), "1.15"},
+      {"C_NUM9", Float(-1.15), "-1.15"},
+      {"C_SMALL", Float(2.5), "3"},
+      {"C_SMALL", Float(-2.5), "-3"},
   };
   for (const Accepted& A : Stored) {
     Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + A.Column, 2);
@@ -207,6 +261,150 @@ TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
         Select(std::string("SELECT ") + A.Column + " FROM T_TYPES WHERE ID = " + std::to_string(Id));
     EXPECT_EQ(U8(RS->GetUnicodeString(1)), A.Stored) << A.Column;
     RS->Close();
+  }
+}
+
+// Text into floating-point columns reads "." as the decimal separator and
+// refuses what is no number, instead of storing 0.
+TEST_F(FirebirdStatementTest, TextIntoFloatColumnsIsParsedOrRefused) {
+  const TextCase Cases[] = {
+      {"C_DBL", "1.5", 1.5}, {"C_DBL", " -2.25e3 ", -2250}, {"C_DBL", "+7", 7},     {"C_FLT", "0.375", 0.375},
+      {"C_DBL", "1,5", NAN}, {"C_DBL", "abc", NAN},         {"C_DBL", "", NAN},     {"C_DBL", "1.5x", NAN},
+      {"C_DBL", "nan", NAN}, {"C_DBL", "1e999", NAN},       {"C_FLT", "1e39", NAN}, {"C_FLT", "two", NAN},
+  };
+  ExpectTextStored(Cases, [](IZResultSet& RS) { return RS.GetDouble(1); });
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_TYPES"), 4) << "no refused text was stored";
+}
+
+// Text into DATE, TIME and TIMESTAMP columns: a third character ":" makes a
+// time, a text of the date format's length a date, a longer one a
+// timestamp, all in the connection's write formats ("YYYY-MM-DD" and
+// "HH:NN:SS.ZZZ"); bad text raises.
+TEST_F(FirebirdStatementTest, TextIntoDateColumnsFollowsTheWriteFormats) {
+  const TDateTime Day = EncodeDate(2024, 2, 29);
+  const TDateTime Time = EncodeTime(13, 45, 30, 0);
+  const TextCase Cases[] = {
+      {"C_DATE", "2024-02-29", Day},
+      {"C_DATE", "2024-02-29 13:45:30", Day},
+      {"C_TS", "2024-02-29 13:45:30", Day + Time},
+      {"C_TS", "2024-02-29 13:45:30.250", Day + EncodeTime(13, 45, 30, 250)},
+      {"C_TS", "2024-02-29", Day},
+      {"C_TIME", "13:45:30", Time},
+      {"C_TIME", "13:45:30.5", EncodeTime(13, 45, 30, 500)},
+      {"C_TIME", "2024-02-29 13:45:30", Time},
+      {"C_DATE", "13:45:30", NAN},
+      {"C_DATE", "", NAN},
+      {"C_TS", "", NAN},
+      {"C_DATE", "tomorrow", NAN},
+      {"C_TS", "not a timestamp at all", NAN},
+      {"C_TIME", "ab:cd", NAN},
+  };
+  ExpectTextStored(Cases, [](IZResultSet& RS) { return RS.GetTimestamp(1); });
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_TYPES"), 8) << "no refused text was stored";
+}
+
+// A Boolean is 1 or 0 in text and number columns, and a BOOLEAN there.
+TEST_F(FirebirdStatementTest, BooleansInEveryKindOfColumn) {
+  struct Case {
+    const char* Column;
+    bool Value;
+    const char* Stored;
+  };
+  const Case Cases[] = {{"C_VAR", true, "1"},      {"C_VAR", false, "0"},    {"C_CHAR", true, "1    "},
+                        {"C_INT", true, "1"},      {"C_NUM9", true, "1.00"}, {"C_BOOL", true, "TRUE"},
+                        {"C_BOOL", false, "FALSE"}};
+  int Id = 0;
+  for (const Case& C : Cases) {
+    Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + C.Column, 2);
+    Ins->SetInt(1, ++Id);
+    Ins->SetBoolean(2, C.Value);
+    ASSERT_EQ(Ins->ExecuteUpdatePrepared(), 1) << C.Column;
+    Ref<IZResultSet> RS = Select(std::string("SELECT CAST(") + C.Column +
+                                 " AS VARCHAR(10)) FROM T_TYPES WHERE ID = " + std::to_string(Id));
+    EXPECT_EQ(U8(RS->GetString(1)), C.Stored) << C.Column << " " << C.Value;
+    RS->Close();
+  }
+}
+
+// "? IS NULL" describes its parameter as the NULL type: only the null
+// indicator goes, and the entry keeps that type for the next run.
+TEST_F(FirebirdStatementTest, ParameterOnlyTestedForNull) {
+  Ref<IZPreparedStatement> Test =
+      Connection->PrepareStatement(u"SELECT COUNT(*) FROM RDB$DATABASE WHERE ? IS NULL");
+  struct Step {
+    TZVariant Value;
+    int Count;
+  };
+  TZVariant Int;
+  Int.VType = vtInteger;
+  Int.VInteger = 5;
+  const Step Steps[] = {
+      {NullVariant, 1}, {Int, 0}, {TextValue("x"), 0}, {NullVariant, 1}, {TextValue(""), 0}};
+  for (const Step& S : Steps) {
+    Test->SetValue(1, S.Value);
+    Ref<IZResultSet> RS = Test->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), S.Count) << "value kind " << S.Value.VType;
+    RS->Close();
+  }
+  Test->Close();
+}
+
+// Types a Firebird 3 server never describes (D_FLOAT, the InterBase
+// BOOLEAN) are written in the client library's layout.
+TEST_F(FirebirdStatementTest, DescriptorLayoutsOfOlderTypes) {
+  struct Case {
+    int SqlType;
+    int Length;
+    TZVariant Value;
+    std::vector<std::uint8_t> Bytes;
+  };
+  TZVariant Double;
+  Double.VType = vtFloat;
+  Double.VFloat = 1.5;
+  auto Boolean = [](bool B) {
+    TZVariant R;
+    R.VType = vtBoolean;
+    R.VBoolean = B;
+    return R;
+  };
+  const double OneAndAHalf = 1.5;
+  std::vector<std::uint8_t> DoubleBytes(8);
+  std::memcpy(DoubleBytes.data(), &OneAndAHalf, 8);
+  const Case Cases[] = {
+      {SQL_D_FLOAT, 8, Double, DoubleBytes},
+      {590, 2, Boolean(true), {0xFF, 0xFF}},
+      {590, 2, Boolean(false), {0, 0}},
+      {32764, 1, Boolean(true), {1}},
+  };
+  IZInterbase6Connection& Ib = Native(Connection);
+  auto VariantManager = MakeRef<TZClientVariantManager>(Connection->GetConSettings());
+  const TZIBParamContext Context{&Ib, VariantManager.get(), Connection->GetConSettings()};
+  for (const Case& C : Cases) {
+    TZSQLDA Sqlda(Connection->GetConSettings());
+    Sqlda.GetData()->sqld = 1;
+    Sqlda.AllocateSQLDA();
+    Sqlda.Var(0).sqltype = static_cast<ISC_SHORT>(C.SqlType);
+    Sqlda.Var(0).sqllen = static_cast<ISC_SHORT>(C.Length);
+    Sqlda.InitFields(true);
+    BindSQLDAParameter(Context, Sqlda, 0, C.Value);
+    const auto* Data = reinterpret_cast<const std::uint8_t*>(Sqlda.Var(0).sqldata);
+    EXPECT_EQ(std::vector<std::uint8_t>(Data, Data + C.Bytes.size()), C.Bytes) << C.SqlType;
+    EXPECT_FALSE(Sqlda.IsNull(0));
+  }
+  // The NULL type of "? IS NULL" takes the indicator only: it stays that
+  // type, without data, whatever value comes.
+  TZSQLDA Sqlda(Connection->GetConSettings());
+  Sqlda.GetData()->sqld = 1;
+  Sqlda.AllocateSQLDA();
+  Sqlda.Var(0).sqltype = 32766;
+  Sqlda.Var(0).sqllen = 0;
+  Sqlda.InitFields(true);
+  for (const TZVariant& Value : {TextValue("some text"), Double, NullVariant, Boolean(true)}) {
+    BindSQLDAParameter(Context, Sqlda, 0, Value);
+    EXPECT_EQ(Sqlda.Var(0).sqltype, 32766 | 1) << Value.VType;
+    EXPECT_EQ(Sqlda.Var(0).sqllen, 0) << Value.VType;
+    EXPECT_EQ(Sqlda.IsNull(0), Value.VType == vtNull);
   }
 }
 
