@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
@@ -124,7 +125,15 @@ void TZAbstractResultSet::ResetCursor() {
 
 void TZAbstractResultSet::Close() {
   if (FClosed) return;
-  BeforeClose();
+  // A cursor that fails to end (a lost connection) still closes this
+  // object: its statement must not keep pointing at it. The first failure
+  // is reported once the closing is done.
+  std::exception_ptr Error;
+  try {
+    BeforeClose();
+  } catch (...) {
+    Error = std::current_exception();
+  }
   FClosed = true;
   bool ExtraReference = false;
   if (FStatement) {
@@ -137,11 +146,16 @@ void TZAbstractResultSet::Close() {
     FStatement->FreeOpenResultSetReference(FWeakIntfPtrOfSelf);
     FStatement.reset();
   }
-  AfterClose();
+  try {
+    AfterClose();
+  } catch (...) {
+    if (!Error) Error = std::current_exception();
+  }
   if (ExtraReference) {
     if (RefCount() == 1) DriverManager()->AddGarbage(Ref<IInterface>(FWeakIntfPtrOfSelf));
     Release();
   }
+  if (Error) std::rethrow_exception(Error);
 }
 
 // ---------------------------------------------------------------------------

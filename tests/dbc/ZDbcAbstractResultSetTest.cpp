@@ -75,6 +75,15 @@ class TTableResultSet : public TZAbstractResultSet {
   bool* FDestroyed;
 };
 
+// A result set whose cursor fails to end, as over a lost connection.
+class TFailingCursorResultSet : public TTableResultSet {
+ public:
+  using TTableResultSet::TTableResultSet;
+  void ResetCursor() override {
+    if (!FClosed) throw EZSQLException("connection lost");
+  }
+};
+
 class AbstractResultSet : public DbcTest {
  protected:
   Ref<TTableResultSet> Table(std::vector<std::pair<UnicodeString, TZSQLType>> Columns,
@@ -225,6 +234,25 @@ TEST_F(AbstractResultSet, ClosedByItsStatementItWaitsInTheGarbageList) {
   EXPECT_FALSE(Destroyed);
   DriverManager()->ClearGarbageCollector();
   EXPECT_TRUE(Destroyed);
+}
+
+// A cursor that fails to end still closes its result set: the failure is
+// reported, and the statement no longer points at the result set, which
+// would otherwise outlive it there.
+TEST_F(AbstractResultSet, AFailedCursorEndStillClosesAndLetsGoOfTheStatement) {
+  Ref<TFakeConnection> Connection = Connect();
+  Ref<TFakeStatement> Statement(dynamic_cast<TFakeStatement*>(Connection->CreateStatement().get()));
+  bool Destroyed = false;
+  Ref<TFailingCursorResultSet> RS = MakeRef<TFailingCursorResultSet>(
+      Ref<IZStatement>(Statement), std::vector<std::pair<UnicodeString, TZSQLType>>{{u"a", stInteger}},
+      std::vector<std::vector<TZVariant>>{}, false, CS->Get(), &Destroyed);
+  Statement->FOpenResultSet = static_cast<IZResultSet*>(RS.get());
+  EXPECT_THROW(RS->Close(), EZSQLException);
+  EXPECT_TRUE(RS->IsClosed());
+  EXPECT_EQ(Statement->FOpenResultSet, nullptr);
+  RS.reset();
+  EXPECT_TRUE(Destroyed);
+  Statement->Close();
 }
 
 // ---------------------------------------------------------------------------
