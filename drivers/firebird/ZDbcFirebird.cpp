@@ -119,20 +119,23 @@ void TZIBTransaction::EndTransaction(bool DoCommit) {
       PD->isc_commit_transaction(Conn.StatusVector(), &FTrHandle);
     else
       PD->isc_rollback_transaction(Conn.StatusVector(), &FTrHandle);
+    CheckInterbase6Error(PD, Conn.StatusVector(), FConSettings, lcTransaction);
   } else {
     // Open cursors and blobs keep reading: end the work but keep the handle,
     // and let the connection's next work start a new transaction.
-    fDoCommit = DoCommit;
-    fDoLog = false;
     if (DoCommit)
       PD->isc_commit_retaining(Conn.StatusVector(), &FTrHandle);
     else
       PD->isc_rollback_retaining(Conn.StatusVector(), &FTrHandle);
+    // A refused soft commit leaves the work pending in this transaction,
+    // which stays the active one for the caller to retry or roll back.
+    CheckInterbase6Error(PD, Conn.StatusVector(), FConSettings, lcTransaction);
+    fDoCommit = DoCommit;
+    fDoLog = false;
     FOwner->RemoveTransactionFromList(this);
     FOwner->AddRetained(this);
   }
   FExplicitTransactionCounter = 0;
-  CheckInterbase6Error(PD, Conn.StatusVector(), FConSettings, lcTransaction);
   if (fDoLog) Conn.LogTransaction(DoCommit ? "TRANSACTION COMMIT" : "TRANSACTION ROLLBACK");
 }
 

@@ -71,6 +71,8 @@ void TZInterbase6CallableStatement::UnPrepareInParameters() {
 }
 
 void TZInterbase6CallableStatement::Unprepare() {
+  // Result sets read through the output descriptor: closed before it goes.
+  CloseOpenResultSet();
   TZAbstractPreparedStatement::Unprepare();
   FResultSqlda.reset();
   FStatementType = TZIbSqlStatementType::stUnknown;

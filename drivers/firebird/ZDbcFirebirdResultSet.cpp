@@ -1,5 +1,6 @@
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,17 @@ constexpr ISC_STATUS EndOfCursor = 100;
 constexpr int NoneCharacterSet = 0;
 
 using Int128 = __int128;
+
+// A single-precision value as the decimal a user wrote: 1.1 stored in a
+// FLOAT is 1.10000002384186 as a double, but its shortest text that reads
+// back as the same float is "1.1".
+double SingleAsDecimal(float Value) {
+  char Text[32];
+  const auto Written = std::to_chars(Text, Text + sizeof Text, Value);
+  double Result = Value;
+  std::from_chars(Text, Written.ptr, Result);
+  return Result;
+}
 
 // Whether a failed status vector carries Code among its error codes.
 bool StatusHasCode(const ISC_STATUS* Status, ISC_STATUS Code) {
@@ -429,13 +441,13 @@ bool TZInterbase6XSQLDAResultSet::IsNumeric(int Index) const {
 Extended TZInterbase6XSQLDAResultSet::NumericValue(int Index) const {
   const char* Data = FSqlda->Var(Index).sqldata;
   switch (BaseType(Index)) {
-    case SQL_FLOAT:
-    case SQL_D_FLOAT: {
+    case SQL_FLOAT: {
       float F;
       std::memcpy(&F, Data, sizeof(F));
       return F;
     }
-    case SQL_DOUBLE: {
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {  // eight bytes, as the binding writes it
       double D;
       std::memcpy(&D, Data, sizeof(D));
       return D;
@@ -500,7 +512,9 @@ const char* TZInterbase6XSQLDAResultSet::ConvertedBytes(int Index, std::size_t& 
   } else if (IsIntegerBase(Type) && Type != SQL_QUAD) {
     FRawTemp = IntToRaw(StoredInteger(Index));
   } else if (IsNumeric(Index)) {
-    FRawTemp.assign(Buf, static_cast<std::size_t>(FloatToSqlRaw(NumericValue(Index), Buf)));
+    Extended Value = NumericValue(Index);
+    if (Type == SQL_FLOAT) Value = SingleAsDecimal(static_cast<float>(Value));
+    FRawTemp.assign(Buf, static_cast<std::size_t>(FloatToSqlRaw(Value, Buf)));
   } else if (Type == SQL_BLOB) {
     FRawTemp = TextBlob(Index);
   } else {

@@ -726,6 +726,9 @@ void TZInterbase6PreparedStatement::ReleaseArrayStmt(TZIBStmt& Slot) {
 }
 
 void TZInterbase6PreparedStatement::Unprepare() {
+  // Result sets read their rows through this statement's output descriptor:
+  // they are closed before it goes, also those a caller still holds.
+  CloseOpenResultSet();
   for (TZIBStmt& Slot : FBatchStmts) ReleaseArrayStmt(Slot);
   FChunkRows = 0;
   FBatchPlan = TZExecuteBlockPlan();
@@ -873,9 +876,11 @@ void TZInterbase6PreparedStatement::PrepareArrayStmt(TZIBStmt& Slot, int Rows) {
   auto Block = MakeRef<TZInterbase6PreparedStatement>(Ref<IZInterbase6Connection>(FIbConnection), &FInfo);
   Block->FaSQL = Text;
   Block->SetInParamCount(FInParamCount * Rows);
+  // Only a block the server took is kept: a failed one would otherwise be
+  // found in the slot by the next batch and run unprepared.
+  Block->Prepare();
   Slot.Statement = Block;
   Slot.PreparedRowsOfArray = Rows;
-  Block->Prepare();
 }
 
 int TZInterbase6PreparedStatement::ExecuteArrayBatch() {
@@ -908,7 +913,11 @@ int TZInterbase6PreparedStatement::ExecuteArrayBatch() {
       } catch (...) {
         // The batch's own failure is the one to report.
       }
-      FConnection->SetAutoCommit(true);
+      try {
+        FConnection->SetAutoCommit(true);
+      } catch (...) {
+        // As above: the batch's failure is the one the caller sees.
+      }
     }
     throw;
   }

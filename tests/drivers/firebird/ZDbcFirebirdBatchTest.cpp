@@ -413,5 +413,24 @@ TEST_F(FirebirdBatchTest, BatchOfAStatementWithReturningIsRefused) {
   EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_BATCH"), 0);
 }
 
+// A block the server refuses to prepare is not kept for the next batch of
+// the same size, which would otherwise run it unprepared.
+TEST_F(FirebirdBatchTest, ARefusedBlockIsNotKept) {
+  // A parameter only tested for NULL has no type a block could declare.
+  Ref<IZPreparedStatement> Update =
+      Connection->PrepareStatement(u"UPDATE T_BATCH SET NAME = 'x' WHERE ? IS NULL AND ID = ?");
+  auto& Ib = dynamic_cast<TZInterbase6PreparedStatement&>(*Update);
+  TIntegerDynArray Flags{1, 2, 3};
+  TIntegerDynArray Ids{1, 2, 3};
+  for (int Attempt = 0; Attempt < 2; ++Attempt) {
+    Update->SetDataArray(1, &Flags, stInteger);
+    Update->SetDataArray(2, &Ids, stInteger);
+    EXPECT_THROW(Update->ExecuteUpdatePrepared(), EZSQLException) << Attempt;
+    EXPECT_EQ(Ib.BatchStatement(false), nullptr) << Attempt;
+    EXPECT_EQ(Ib.PreparedRowsOfArray(false), 0) << Attempt;
+  }
+  EXPECT_TRUE(Connection->GetAutoCommit());
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -127,6 +127,24 @@ TEST_F(FirebirdCallableTest, ExecutableProcedureFillsItsOutputParameters) {
   EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_CALLS"), 3) << "the calls' inserts were committed";
 }
 
+// The row of an Execute that the caller still holds is closed when the
+// call is prepared again in the other form, before its descriptor goes.
+TEST_F(FirebirdCallableTest, HeldRowIsClosedWhenTheCallIsPreparedAgain) {
+  Ref<IZCallableStatement> Statement = Call("P_STORE");
+  Statement->SetInt(1, 1);
+  Statement->SetString(2, u"one");
+  ASSERT_TRUE(Statement->ExecutePrepared());
+  Ref<IZResultSet> Row = Statement->GetResultSet();
+  ASSERT_TRUE(Row && Row->Next());
+  Statement->SetInt(1, 2);
+  Statement->SetString(2, u"two");
+  Ref<IZResultSet> Query = Statement->ExecuteQueryPrepared();
+  EXPECT_THROW(Row->GetString(2), EZSQLException);
+  ASSERT_TRUE(Query && Query->Next());
+  EXPECT_EQ(U8(Query->GetString(2)), "got two");
+  Statement->Close();
+}
+
 TEST_F(FirebirdCallableTest, UnknownProcedureIsRefused) {
   Ref<IZCallableStatement> Statement = Call("P_MISSING");
   EXPECT_THROW(Statement->ExecuteUpdatePrepared(), EZSQLException);

@@ -145,6 +145,43 @@ TEST_F(FirebirdStatementTest, EveryTypeFamilyRoundTrips) {
   RS->Close();
 }
 
+// A result set the caller still holds is closed when its statement is
+// prepared anew: its rows came through the descriptors the new text
+// replaces, so reading it raises instead of reading freed memory.
+TEST_F(FirebirdStatementTest, HeldResultSetOfAnEarlierTextIsClosed) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  ASSERT_TRUE(Statement->Execute(u"SELECT 1, 'one' FROM RDB$DATABASE"));
+  Ref<IZResultSet> First = Statement->GetResultSet();
+  ASSERT_TRUE(First->Next());
+  ASSERT_TRUE(Statement->Execute(u"SELECT 2 FROM RDB$DATABASE"));
+  EXPECT_THROW(First->GetString(2), EZSQLException);
+  Ref<IZResultSet> Second = Statement->GetResultSet();
+  ASSERT_TRUE(Second->Next());
+  EXPECT_EQ(Second->GetInt(1), 2);
+  Statement->Close();
+  EXPECT_THROW(Second->GetInt(1), EZSQLException);
+}
+
+// Single-precision values read as text show the digits a float holds, not
+// the noise of their widening to double.
+TEST_F(FirebirdStatementTest, FloatTextShowsTheFloatsOwnDigits) {
+  const struct {
+    float Stored;
+    const char* Text;
+  } Cases[] = {{1.1f, "1.1"}, {-0.3f, "-0.3"}, {16777216.0f, "16777216"}, {3.4e38f, "3.4E38"}, {0.0f, "0"}};
+  int Id = 0;
+  for (const auto& C : Cases) {
+    Ref<IZPreparedStatement> Ins = Insert("ID, C_FLT", 2);
+    Ins->SetInt(1, ++Id);
+    Ins->SetFloat(2, C.Stored);
+    Ins->ExecuteUpdatePrepared();
+    Ref<IZResultSet> RS = Select("SELECT C_FLT FROM T_TYPES WHERE ID = " + std::to_string(Id));
+    EXPECT_EQ(U8(RS->GetUnicodeString(1)), C.Text) << C.Stored;
+    EXPECT_FLOAT_EQ(RS->GetFloat(1), C.Stored);
+    RS->Close();
+  }
+}
+
 TEST_F(FirebirdStatementTest, NullsAndUpdateCounts) {
   Ref<IZPreparedStatement> Ins = Insert("ID, C_INT, C_VAR", 3);
   for (int Id = 1; Id <= 3; ++Id) {
@@ -448,6 +485,43 @@ TEST_F(FirebirdStatementTest, CommitKeepsAnOpenCursorReading) {
       << "the commit took effect";
   RS->Close();
   Reader->Close();
+}
+
+// A soft commit the server refuses (here by a commit trigger) leaves the
+// work in the transaction that holds it: it stays the active one, so a
+// retry commits the work and new statements do not run apart from it.
+TEST_F(FirebirdStatementTest, RefusedCommitWithAnOpenCursorKeepsTheWork) {
+  Exec("CREATE OR ALTER EXCEPTION E_COMMIT_REFUSED 'commit refused'");
+  Exec("CREATE OR ALTER TRIGGER TR_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+       "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION E_COMMIT_REFUSED; END");
+  Ref<IZPreparedStatement> Ins = Insert("ID", 1);
+  for (int Id = 1; Id <= 3; ++Id) {
+    Ins->SetInt(1, Id);
+    Ins->ExecuteUpdatePrepared();
+  }
+  Connection->SetAutoCommit(false);
+  Ref<IZStatement> Reader = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Reader->ExecuteQuery(u"SELECT ID FROM T_TYPES ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  Ref<IZIBTransaction> Work = Native(Connection).GetActiveTransaction();
+  Exec("UPDATE T_TYPES SET C_VAR = 'pending' WHERE ID = 3");
+  EXPECT_EQ(QueryInt(Connection, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1') "
+                                 "FROM RDB$DATABASE"),
+            0);
+  EXPECT_THROW(Connection->Commit(), EZSQLException);
+  EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), Work.get()) << "the work is still pending here";
+  EXPECT_EQ(QueryInt(Connection, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '0') "
+                                 "FROM RDB$DATABASE"),
+            1);
+  Connection->Commit();
+  EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_TYPES WHERE C_VAR = 'pending'"), 1);
+  int Read = 1;
+  while (RS->Next()) ++Read;
+  EXPECT_EQ(Read, 3);
+  RS->Close();
+  Reader->Close();
+  Connection->SetAutoCommit(true);
+  Exec("DROP TRIGGER TR_REFUSE_COMMIT");
 }
 
 TEST_F(FirebirdStatementTest, ServerErrorsCarryTheirCode) {
