@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "drivers/firebird/ZDbcFirebirdCallableStatement.h"
 #include "drivers/firebird/ZDbcFirebirdMetadata.h"
@@ -564,22 +565,47 @@ void TZInterbase6Connection::Open() {
   }
 }
 
-void TZInterbase6Connection::InternalClose() {
-  if (FTransactionManager) {
-    FTransactionManager->GetActiveTransaction()->CloseTransaction();
-    // Blobs and cursors that outlive the connection's work keep a soft-ended
-    // transaction open, and the server refuses to detach while one is.
-    FTransactionManager->EndRetainedTransactions();
+// Ends the transactions before the detach. A commit the server refuses here
+// (a commit trigger, say) is reported, but its transaction is rolled back so
+// that the attachment is still let go of.
+void TZInterbase6Connection::EndTransactionsForClose(std::exception_ptr& Error) {
+  const Ref<IZIBTransaction> Active = FTransactionManager->GetActiveTransaction();
+  try {
+    Active->CloseTransaction();
+  } catch (...) {
+    Error = std::current_exception();
+    try {
+      Active->Rollback();
+    } catch (...) {
+      // The commit's failure is the one to report.
+    }
   }
+  // Blobs and cursors that outlive the connection's work keep a soft-ended
+  // transaction open, and the server refuses to detach while one is.
+  try {
+    FTransactionManager->EndRetainedTransactions();
+  } catch (...) {
+    if (!Error) Error = std::current_exception();
+  }
+}
+
+void TZInterbase6Connection::InternalClose() {
+  std::exception_ptr Error;
+  if (FTransactionManager) EndTransactionsForClose(Error);
   if (FDriverManager->HasLoggingListener())
     FDriverManager->LogMessage(lcConnect, FConSettings->Protocol,
                                "DISCONNECT FROM \"" + ToUtf8(GetDatabase()) + "\"");
   if (FHandle != 0) {
     // The handle is kept when the detach fails, so a later close can retry.
     FPlainDriver->isc_detach_database(FStatusVector, &FHandle);
-    CheckInterbase6Error(FPlainDriver.get(), FStatusVector, FConSettings, lcDisconnect);
-    FHandle = 0;
+    try {
+      CheckInterbase6Error(FPlainDriver.get(), FStatusVector, FConSettings, lcDisconnect);
+      FHandle = 0;
+    } catch (...) {
+      if (!Error) Error = std::current_exception();
+    }
   }
+  if (Error) std::rethrow_exception(Error);
 }
 
 UnicodeString TZInterbase6Connection::GetBinaryEscapeString(const RawByteString& Value) {

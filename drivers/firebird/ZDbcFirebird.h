@@ -7,6 +7,7 @@
 #include <ibase.h>
 
 #include <array>
+#include <exception>
 #include <vector>
 
 #include "drivers/firebird/ZDbcFirebirdParamBlocks.h"
@@ -171,6 +172,7 @@ class TZInterbase6Connection : public TZAbstractConnection, public virtual IZInt
  protected:
   void InternalCreate() override;
   void InternalClose() override;
+  void EndTransactionsForClose(std::exception_ptr& Error);
   void OnPropertiesChange(TObject* Sender) override;
   Ref<IZStatement> CreateRegularStatement(TStrings* Info) override;
   Ref<IZPreparedStatement> CreatePreparedStatement(const UnicodeString& SQL, TStrings* Info) override;

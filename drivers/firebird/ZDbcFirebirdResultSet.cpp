@@ -99,25 +99,23 @@ std::size_t ScaledText(std::int64_t Value, int Scale, char* Buf, std::size_t Siz
                                                 static_cast<unsigned long long>(Magnitude % Divisor)));
 }
 
-// Text read as a date, time or timestamp with the connection's read formats.
-TDateTime TextToDate(const char* P, std::size_t Len, const TZFormatSettings& Format) {
-  bool Failed = false;
+// Text read as a date, time or timestamp with the connection's read formats;
+// Failed is set for text none of them reads.
+TDateTime TextToDate(const char* P, std::size_t Len, const TZFormatSettings& Format, bool& Failed) {
   if (Len == Format.DateFormatLen) return RawSQLDateToDateTime(P, Len, Format, Failed);
   return std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
 }
 
-TDateTime TextToTime(const char* P, std::size_t Len, const TZFormatSettings& Format) {
-  bool Failed = false;
+TDateTime TextToTime(const char* P, std::size_t Len, const TZFormatSettings& Format, bool& Failed) {
   if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   return std::fabs(Stamp - std::trunc(Stamp));
 }
 
-TDateTime TextToTimestamp(const char* P, std::size_t Len, const TZFormatSettings& Format) {
-  bool Failed = false;
-  const std::size_t Full = Format.DateTimeFormatLen;
-  const bool StampLength = Len + 4 >= Full && Len <= Full;
-  if ((Len > 2 && P[2] == ':') || !StampLength) return RawSQLTimeToDateTime(P, Len, Format, Failed);
+TDateTime TextToTimestamp(const char* P, std::size_t Len, const TZFormatSettings& Format, bool& Failed) {
+  if (Len > 2 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Format, Failed);
+  // A date alone is that day's midnight.
+  if (Len == Format.DateFormatLen) return RawSQLDateToDateTime(P, Len, Format, Failed);
   return RawSQLTimeStampToDateTime(P, Len, Format, Failed);
 }
 
@@ -282,11 +280,22 @@ void TZInterbase6XSQLDAResultSet::Open() {
     FColumnsInfo.push_back(std::move(Info));
   }
   TZAbstractResultSet::Open();
+  // The cursor is open from the execution on, not from its first fetch: a
+  // commit in between must not end its transaction for good.
+  if (FStmtType != TZIbSqlStatementType::stExecProc && !FIBTransaction) RegisterCursor();
 }
 
 void TZInterbase6XSQLDAResultSet::RegisterCursor() {
   FIBTransaction = FIBConnection->GetActiveTransaction();
   FIBTransaction->RegisterOpencursor(FTransactionResultSet);
+}
+
+void TZInterbase6XSQLDAResultSet::SetTransactionResultSet(IZResultSet* Holder) {
+  if (FIBTransaction) {
+    FIBTransaction->DeRegisterOpenCursor(FTransactionResultSet);
+    FIBTransaction->RegisterOpencursor(Holder);
+  }
+  FTransactionResultSet = Holder;
 }
 
 void TZInterbase6XSQLDAResultSet::DeRegisterCursor() {
@@ -360,6 +369,15 @@ void TZInterbase6XSQLDAResultSet::ResetCursor() {
     }
   }
   TZAbstractResultSet::ResetCursor();
+  // Reset for a new run of the statement, whose cursor opens next in the
+  // active transaction.
+  if (!FClosing && !FClosed && FStmtType != TZIbSqlStatementType::stExecProc && !FIBTransaction)
+    RegisterCursor();
+}
+
+void TZInterbase6XSQLDAResultSet::BeforeClose() {
+  FClosing = true;
+  TZAbstractResultSet::BeforeClose();
 }
 
 void TZInterbase6XSQLDAResultSet::AfterClose() {
@@ -788,11 +806,20 @@ TDateTime TZInterbase6XSQLDAResultSet::GetTimestamp(int ColumnIndex) {
     case SQL_VARYING: {
       std::size_t Len = 0;
       const char* P = TextBytes(Index, Len);
-      return TextToTimestamp(P, Len, FConSettings->ReadFormatSettings);
+      return TextValue(TextToTimestamp, P, Len);
     }
     default:
       return GetDouble(ColumnIndex);
   }
+}
+
+// Text that reads as no date or time is NULL, not a made-up value.
+TDateTime TZInterbase6XSQLDAResultSet::TextValue(TextReader Read, const char* P, std::size_t Len) {
+  bool Failed = false;
+  const TDateTime Result = Read(P, Len, FConSettings->ReadFormatSettings, Failed);
+  if (!Failed) return Result;
+  LastWasNull = true;
+  return 0;
 }
 
 TDateTime TZInterbase6XSQLDAResultSet::GetDate(int ColumnIndex) {
@@ -805,7 +832,7 @@ TDateTime TZInterbase6XSQLDAResultSet::GetDate(int ColumnIndex) {
     case SQL_VARYING: {
       std::size_t Len = 0;
       const char* P = TextBytes(Index, Len);
-      const TDateTime Result = TextToDate(P, Len, FConSettings->ReadFormatSettings);
+      const TDateTime Result = TextValue(TextToDate, P, Len);
       LastWasNull = Result == 0;
       return Result;
     }
@@ -824,7 +851,7 @@ TDateTime TZInterbase6XSQLDAResultSet::GetTime(int ColumnIndex) {
     case SQL_VARYING: {
       std::size_t Len = 0;
       const char* P = TextBytes(Index, Len);
-      return TextToTime(P, Len, FConSettings->ReadFormatSettings);
+      return TextValue(TextToTime, P, Len);
     }
     default: {
       const TDateTime Value = GetTimestamp(ColumnIndex);

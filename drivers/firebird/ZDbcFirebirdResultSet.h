@@ -81,7 +81,7 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
 
   // The result set the caller holds (this one, or a row cache over it): the
   // object that is registered with the transaction as its open cursor.
-  void SetTransactionResultSet(IZResultSet* Holder) { FTransactionResultSet = Holder; }
+  void SetTransactionResultSet(IZResultSet* Holder);
 
  private:
   // The column's descriptor index after the null check (LastWasNull set).
@@ -104,8 +104,13 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
   UnicodeString DecodeText(int Index);
   // The byte text of a column in CodePage (GetAnsiString, GetUTF8String).
   RawByteString TextInCodePage(int ColumnIndex, std::uint16_t CodePage);
+  // Registers the open cursor with the transaction it runs in, so that a
+  // commit before its end keeps the transaction (commit retaining).
+  using TextReader = TDateTime (*)(const char*, std::size_t, const TZFormatSettings&, bool&);
+  TDateTime TextValue(TextReader Read, const char* P, std::size_t Len);
   void RegisterCursor();
   void DeRegisterCursor();
+  void BeforeClose() override;
   // Closes the server cursor; false when the server refused.
   bool CloseCursor(ISC_STATUS* Status);
   EZIBConvertError CreateIBConvertError(int ColumnIndex, int DataType) const;
@@ -120,6 +125,7 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
   IZResultSet* FTransactionResultSet;
   bool FCachedBlob;
   TZIbSqlStatementType FStmtType;
+  bool FClosing = false;
   std::uint16_t FClientCP;
   TZFirebirdCodePageArray FCodePageArray;
   ISC_STATUS_ARRAY FStatus{};

@@ -175,7 +175,11 @@ void BindBlob(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Index, const 
       CheckInterbase6Error(PlainDriver.get(), Status, CS, lcOther);
     }
   }
-  PlainDriver->isc_close_blob(Status, &Blob);
+  // A blob the server would not close is dropped, not left open.
+  if (PlainDriver->isc_close_blob(Status, &Blob) != 0 && Blob != 0) {
+    ISC_STATUS_ARRAY CancelStatus{};
+    PlainDriver->isc_cancel_blob(CancelStatus, &Blob);
+  }
   CheckInterbase6Error(PlainDriver.get(), Status, CS, lcOther);
   std::memcpy(Sqlda.Buffer(Index), &Id, sizeof(Id));
 }

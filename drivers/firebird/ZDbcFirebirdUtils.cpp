@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "drivers/firebird/ZDbcFirebird.h"
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
@@ -163,10 +164,13 @@ RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* 
     throw;
   }
   RawByteString Result(static_cast<std::size_t>(Info.TotalSize), '\0');
-  const auto SegmentSize = static_cast<std::size_t>(std::max<int>(Info.MaxSegmentSize, 1));
+  // Each call hands out at most one segment, whatever the room; the largest
+  // room a call takes reads every segment whole (the reported maximum
+  // segment size does not fit its 16-bit field for stream blobs).
+  const std::size_t Room = std::numeric_limits<unsigned short>::max();
   std::size_t Read = 0;
   while (Read < Result.size()) {
-    const auto Wanted = static_cast<unsigned short>(std::min(SegmentSize, Result.size() - Read));
+    const auto Wanted = static_cast<unsigned short>(std::min(Room, Result.size() - Read));
     unsigned short Got = 0;
     const ISC_STATUS Rc = PlainDriver->isc_get_segment(Status, &Blob, &Got, Wanted, Result.data() + Read);
     // A short segment reports isc_segment; any other code (the end of the
@@ -174,7 +178,11 @@ RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* 
     if (Rc != 0 && Status[1] != isc_segment) CloseAndRaise(Status);
     Read += Got;
   }
-  PlainDriver->isc_close_blob(Status, &Blob);
+  // A blob the server would not close is let go of all the same.
+  if (PlainDriver->isc_close_blob(Status, &Blob) != 0 && Blob != 0) {
+    ISC_STATUS_ARRAY CancelStatus{};
+    PlainDriver->isc_cancel_blob(CancelStatus, &Blob);
+  }
   CheckInterbase6Error(PlainDriver, Status, ConSettings, lcOther);
   return Result;
 }

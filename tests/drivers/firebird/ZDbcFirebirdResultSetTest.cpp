@@ -238,12 +238,12 @@ TEST_F(FirebirdResultSetTest, MaxRowsEndsTheCursor) {
   RS->Close();
 }
 
-TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsFirstRowToItsEnd) {
+TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsExecutionToItsEnd) {
   InsertBlobRows(2);
   Ref<IZIBTransaction> Transaction = Native(Connection).GetActiveTransaction();
   Ref<IZStatement> Statement = Connection->CreateStatement();
   Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
-  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "no row fetched yet";
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 1) << "open before its first row is fetched";
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(Transaction->GetOpenCursorCount(), 1);
   RS->Close();
@@ -257,10 +257,13 @@ TEST_F(FirebirdResultSetTest, CursorIsRegisteredFromItsFirstRowToItsEnd) {
 
   RS = Statement->ExecuteQuery(u"SELECT ID FROM T_RS ORDER BY ID");
   ASSERT_TRUE(RS->Next());
+  // A reset ends the cursor; the result set stays registered for its
+  // statement's next run, whose cursor opens in the same transaction.
   RS->ResetCursor();
-  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0) << "a reset ends the cursor";
   EXPECT_EQ(RS->GetRow(), 0);
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 1);
   RS->Close();
+  EXPECT_EQ(Transaction->GetOpenCursorCount(), 0);
 }
 
 TEST_F(FirebirdResultSetTest, AnUnreadResultClosesItsCursorForTheNextExecution) {

@@ -58,6 +58,19 @@ class FirebirdStatementTest : public FirebirdTest {
     for (int i = 0; i < Count; ++i) Marks += i ? ", ?" : "?";
     return Connection->PrepareStatement(U16("INSERT INTO T_TYPES (" + Columns + ") VALUES (" + Marks + ")"));
   }
+  // A commit trigger that refuses the commit of a transaction that asked
+  // for it (RefuseCommit); other transactions commit as before.
+  void CreateCommitRefusal() {
+    Exec("CREATE OR ALTER EXCEPTION E_COMMIT_REFUSED 'commit refused'");
+    Exec("CREATE OR ALTER TRIGGER TR_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION E_COMMIT_REFUSED; END");
+  }
+  void DropCommitRefusal() { Exec("DROP TRIGGER TR_REFUSE_COMMIT"); }
+  // The connection's current transaction refuses to commit (On) or not.
+  void RefuseCommit(const Ref<IZConnection>& In, bool On) {
+    QueryInt(In, std::string("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '") + (On ? "1" : "0") +
+                     "') FROM RDB$DATABASE");
+  }
   Ref<IZResultSet> Select(const std::string& SQL) {
     Ref<IZStatement> Statement = Connection->CreateStatement();
     Ref<IZResultSet> RS = Statement->ExecuteQuery(U16(SQL));
@@ -491,9 +504,7 @@ TEST_F(FirebirdStatementTest, CommitKeepsAnOpenCursorReading) {
 // work in the transaction that holds it: it stays the active one, so a
 // retry commits the work and new statements do not run apart from it.
 TEST_F(FirebirdStatementTest, RefusedCommitWithAnOpenCursorKeepsTheWork) {
-  Exec("CREATE OR ALTER EXCEPTION E_COMMIT_REFUSED 'commit refused'");
-  Exec("CREATE OR ALTER TRIGGER TR_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-       "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION E_COMMIT_REFUSED; END");
+  CreateCommitRefusal();
   Ref<IZPreparedStatement> Ins = Insert("ID", 1);
   for (int Id = 1; Id <= 3; ++Id) {
     Ins->SetInt(1, Id);
@@ -505,14 +516,10 @@ TEST_F(FirebirdStatementTest, RefusedCommitWithAnOpenCursorKeepsTheWork) {
   ASSERT_TRUE(RS->Next());
   Ref<IZIBTransaction> Work = Native(Connection).GetActiveTransaction();
   Exec("UPDATE T_TYPES SET C_VAR = 'pending' WHERE ID = 3");
-  EXPECT_EQ(QueryInt(Connection, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '1') "
-                                 "FROM RDB$DATABASE"),
-            0);
+  RefuseCommit(Connection, true);
   EXPECT_THROW(Connection->Commit(), EZSQLException);
   EXPECT_EQ(Native(Connection).GetActiveTransaction().get(), Work.get()) << "the work is still pending here";
-  EXPECT_EQ(QueryInt(Connection, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '0') "
-                                 "FROM RDB$DATABASE"),
-            1);
+  RefuseCommit(Connection, false);
   Connection->Commit();
   EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_TYPES WHERE C_VAR = 'pending'"), 1);
   int Read = 1;
@@ -521,7 +528,61 @@ TEST_F(FirebirdStatementTest, RefusedCommitWithAnOpenCursorKeepsTheWork) {
   RS->Close();
   Reader->Close();
   Connection->SetAutoCommit(true);
-  Exec("DROP TRIGGER TR_REFUSE_COMMIT");
+  DropCommitRefusal();
+}
+
+// A commit refused at close is reported, yet the connection is let go of:
+// its transaction is rolled back and the attachment detached, so opening
+// it again starts afresh rather than in the refused transaction.
+TEST_F(FirebirdStatementTest, CloseWithARefusedCommitStillDetaches) {
+  CreateCommitRefusal();
+  RefuseCommit(Connection, true);
+  EXPECT_THROW(Connection->Close(), EZSQLException);
+  EXPECT_TRUE(Connection->IsClosed());
+  EXPECT_EQ(*Native(Connection).GetDBHandle(), 0u) << "the attachment was let go of";
+  Connection->Open();
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM RDB$DATABASE "
+                                 "WHERE RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') IS NULL"),
+            1)
+      << "a new transaction";
+  DropCommitRefusal();
+}
+
+// Under auto-commit, a cursor executed but not yet read survives the commit
+// of other statements' work: it is registered with its transaction from the
+// execution on, also when a held result set is handed out again.
+TEST_F(FirebirdStatementTest, AnUnreadCursorSurvivesOtherStatementsCommits) {
+  for (int Id = 1; Id <= 3; ++Id) Exec("INSERT INTO T_TYPES (ID) VALUES (" + std::to_string(Id) + ")");
+  Ref<IZPreparedStatement> Query = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID <= ? ORDER BY ID");
+  for (int Run = 0; Run < 2; ++Run) {
+    Query->SetInt(1, 3);
+    Ref<IZResultSet> RS = Query->ExecuteQueryPrepared();
+    Exec("INSERT INTO T_TYPES (ID) VALUES (" + std::to_string(10 + Run) + ")");
+    int Read = 0;
+    while (RS->Next()) EXPECT_EQ(RS->GetInt(1), ++Read);
+    EXPECT_EQ(Read, 3) << Run;
+  }
+  Query->Close();
+  EXPECT_EQ(Native(Connection).GetActiveTransaction()->GetOpenCursorCount(), 0);
+}
+
+// Dates and times in text columns: a date alone is its midnight, text that
+// is no date reads as NULL rather than as a made-up value.
+TEST_F(FirebirdStatementTest, DatesReadFromTextColumns) {
+  Exec("INSERT INTO T_TYPES (ID, C_VAR) VALUES (1, '2024-02-29')");
+  Exec("INSERT INTO T_TYPES (ID, C_VAR) VALUES (2, 'no date')");
+  Ref<IZResultSet> RS = Select("SELECT C_VAR FROM T_TYPES WHERE ID = 1");
+  EXPECT_DOUBLE_EQ(RS->GetTimestamp(1), EncodeDate(2024, 2, 29));
+  EXPECT_DOUBLE_EQ(RS->GetDate(1), EncodeDate(2024, 2, 29));
+  RS->Close();
+  RS = Select("SELECT C_VAR FROM T_TYPES WHERE ID = 2");
+  EXPECT_EQ(RS->GetTimestamp(1), 0);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetDate(1), 0);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetTime(1), 0);
+  EXPECT_TRUE(RS->WasNull());
+  RS->Close();
 }
 
 TEST_F(FirebirdStatementTest, ServerErrorsCarryTheirCode) {
