@@ -153,6 +153,13 @@ RawByteString ToClientText(PZConSettings CS, const UnicodeString& Text, std::uin
   return ZUnicodeToRaw(Text, CodePage);
 }
 
+bool HasBlobColumn(TZSQLDA* Sqlda) {
+  if (Sqlda == nullptr) return false;
+  for (int i = 0; i < Sqlda->GetFieldCount(); ++i)
+    if (Sqlda->IsBlob(i)) return true;
+  return false;
+}
+
 bool IsSelectKind(TZIbSqlStatementType Type) {
   return Type == TZIbSqlStatementType::stSelect || Type == TZIbSqlStatementType::stSelectForUpdate;
 }
@@ -589,8 +596,12 @@ int ExecuteStatement(IZInterbase6Connection* Connection, isc_stmt_handle& StmtHa
     PlainDriver->isc_dsql_execute(Status, Connection->GetTrHandle(), &StmtHandle, Dialect, InArea);
   CheckInterbase6Error(PlainDriver.get(), Status, ConSettings, lcExecute, SQL);
   const int Affected = GetAffectedRows(PlainDriver.get(), StmtHandle, StatementType);
-  // A select's cursor reads on in the transaction; other work is done.
-  if (!IsSelectKind(StatementType) && Connection->GetAutoCommit())
+  // A select's cursor reads on in the transaction; other work is done. A
+  // procedure's blob outputs live only in the transaction that made them,
+  // which stays open for them; under auto-commit the server has committed
+  // the work itself already.
+  const bool KeepsBlobs = StatementType == TZIbSqlStatementType::stExecProc && HasBlobColumn(Out);
+  if (!IsSelectKind(StatementType) && !KeepsBlobs && Connection->GetAutoCommit())
     Connection->GetActiveTransaction()->Commit();
   return Affected;
 }

@@ -18,6 +18,7 @@ class FirebirdCallableTest : public FirebirdTest {
     for (const char* SQL : {
              // The procedure lets go of the table before the table is made again.
              "CREATE OR ALTER PROCEDURE P_STORE AS BEGIN END",
+             "CREATE OR ALTER PROCEDURE P_TEXT AS BEGIN END",
              "RECREATE TABLE T_CALLS (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(40))",
              "CREATE OR ALTER PROCEDURE P_RANGE (A INTEGER, B INTEGER) RETURNS (N INTEGER, SQUARE BIGINT) AS "
              "BEGIN N = A; WHILE (N <= B) DO BEGIN SQUARE = N * N; SUSPEND; N = N + 1; END END",
@@ -25,6 +26,8 @@ class FirebirdCallableTest : public FirebirdTest {
              "ECHO VARCHAR(40)) AS BEGIN INSERT INTO T_CALLS (ID, NOTE) VALUES (:ID, :NOTE); "
              "SELECT COUNT(*) FROM T_CALLS INTO :TOTAL; ECHO = 'got ' || NOTE; END",
              "CREATE OR ALTER PROCEDURE P_NOTHING AS BEGIN END",
+             "CREATE OR ALTER PROCEDURE P_TEXT (N INTEGER) RETURNS (T BLOB SUB_TYPE TEXT) AS "
+             "BEGIN INSERT INTO T_CALLS (ID, NOTE) VALUES (:N, 'text'); T = 'made ' || N || ' here'; END",
          }) {
       Ref<IZStatement> Statement = Connection->CreateStatement();
       Statement->ExecuteUpdate(U16(SQL));
@@ -142,6 +145,26 @@ TEST_F(FirebirdCallableTest, HeldRowIsClosedWhenTheCallIsPreparedAgain) {
   EXPECT_THROW(Row->GetString(2), EZSQLException);
   ASSERT_TRUE(Query && Query->Next());
   EXPECT_EQ(U8(Query->GetString(2)), "got two");
+  Statement->Close();
+}
+
+// A blob the procedure makes on the fly lives only in the call's
+// transaction: under auto-commit it is still readable from the returned row,
+// and the call's work is committed all the same.
+TEST_F(FirebirdCallableTest, BlobMadeByTheProcedureIsReadable) {
+  Ref<IZCallableStatement> Statement = Call("P_TEXT");
+  Statement->RegisterParamType(1, pctIn);
+  Statement->RegisterParamType(2, pctOut);
+  Statement->RegisterOutParameter(2, stAsciiStream);
+  Statement->SetInt(1, 7);
+  Statement->ExecuteUpdatePrepared();
+  EXPECT_EQ(U8(Statement->GetString(2)), "made 7 here");
+  EXPECT_EQ(QueryInt(Connect(), "SELECT COUNT(*) FROM T_CALLS WHERE ID = 7"), 1) << "committed";
+  Statement->SetInt(1, 8);
+  ASSERT_TRUE(Statement->ExecutePrepared());
+  Ref<IZResultSet> RS = Statement->GetResultSet();
+  ASSERT_TRUE(RS && RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "made 8 here");
   Statement->Close();
 }
 
