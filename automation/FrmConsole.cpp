@@ -494,7 +494,10 @@ void TFrmConsole::ReloaderWeb() {
 bool TFrmConsole::RunInMainFrame(const std::string& script, bool direct, const std::string& url,
                                  int startLine) {
   if (!FChromium->HasBrowser()) return false;
-  if (direct) {
+  // A script handed over from the GUI thread itself runs at once: queued, it
+  // would run after scripts the same caller runs next (a chat marked seen
+  // after the reply sent, taking the contact's newer messages with it).
+  if (direct || QThread::currentThread() == thread()) {
     FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
     return true;
   }
