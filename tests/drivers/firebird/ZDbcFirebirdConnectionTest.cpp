@@ -3,6 +3,17 @@
 // and access through the transaction blocks, creating a database and the
 // second attachment for a database of character set NONE.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "src/core/ZMessages.h"
 #include "src/dbc/ZDbcMetadata.h"
@@ -12,6 +23,99 @@ namespace tmx::test {
 namespace {
 
 using FirebirdConnectionTest = FirebirdTest;
+
+// A TCP relay on a loopback port of its own to the server's port: Cut drops
+// every relayed connection, as a server restart or a dropped network link
+// would, and later connections are relayed again.
+class TcpRelay {
+ public:
+  explicit TcpRelay(unsigned TargetPort) : FTargetPort(TargetPort) {
+    FListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    if (::bind(FListener, reinterpret_cast<sockaddr*>(&Address), Length) != 0 || ::listen(FListener, 8) != 0 ||
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&Address), &Length) != 0)
+      return;
+    FPort = ntohs(Address.sin_port);
+    FWorker = std::thread([this] { Run(); });
+  }
+  ~TcpRelay() {
+    FStop = true;
+    if (FWorker.joinable()) FWorker.join();
+    Cut();
+    ::close(FListener);
+  }
+  unsigned Port() const { return FPort; }
+  void Cut() {
+    std::lock_guard<std::mutex> Guard(FLock);
+    for (auto [Client, Server] : FPairs) {
+      ::close(Client);
+      ::close(Server);
+    }
+    FPairs.clear();
+  }
+
+ private:
+  int ConnectToTarget() const {
+    const int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Address.sin_port = htons(static_cast<std::uint16_t>(FTargetPort));
+    if (::connect(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) return Socket;
+    ::close(Socket);
+    return -1;
+  }
+  // Moves what one side sent to the other; false when the side is gone.
+  static bool Relay(int From, int To) {
+    char Buffer[65536];
+    const ssize_t Got = ::recv(From, Buffer, sizeof Buffer, 0);
+    return Got > 0 && ::send(To, Buffer, static_cast<std::size_t>(Got), MSG_NOSIGNAL) == Got;
+  }
+  void Run() {
+    while (!FStop) {
+      std::vector<pollfd> Watched{{FListener, POLLIN, 0}};
+      {
+        std::lock_guard<std::mutex> Guard(FLock);
+        for (auto [Client, Server] : FPairs) {
+          Watched.push_back({Client, POLLIN, 0});
+          Watched.push_back({Server, POLLIN, 0});
+        }
+      }
+      if (::poll(Watched.data(), Watched.size(), 50) <= 0) continue;
+      std::lock_guard<std::mutex> Guard(FLock);
+      if (Watched[0].revents & POLLIN) {
+        const int Client = ::accept(FListener, nullptr, nullptr);
+        const int Server = Client < 0 ? -1 : ConnectToTarget();
+        if (Server >= 0)
+          FPairs.emplace_back(Client, Server);
+        else if (Client >= 0)
+          ::close(Client);
+      }
+      for (std::size_t i = 1; i + 1 < Watched.size(); i += 2) {
+        const int Client = Watched[i].fd, Server = Watched[i + 1].fd;
+        const auto Pair = std::find(FPairs.begin(), FPairs.end(), std::make_pair(Client, Server));
+        if (Pair == FPairs.end()) continue;  // cut meanwhile
+        const bool Alive = (!(Watched[i].revents & (POLLIN | POLLHUP)) || Relay(Client, Server)) &&
+                           (!(Watched[i + 1].revents & (POLLIN | POLLHUP)) || Relay(Server, Client));
+        if (Alive) continue;
+        ::close(Client);
+        ::close(Server);
+        FPairs.erase(Pair);
+      }
+    }
+  }
+
+  unsigned FTargetPort;
+  int FListener = -1;
+  unsigned FPort = 0;
+  std::mutex FLock;
+  std::vector<std::pair<int, int>> FPairs;
+  std::atomic<bool> FStop{false};
+  std::thread FWorker;
+};
 
 TEST_F(FirebirdConnectionTest, AttachesAndReadsVersionsFromTheirTexts) {
   for (const char* Protocol : {"firebird", "firebird-3.0", "firebird-2.5"}) {
@@ -213,6 +317,31 @@ TEST_F(FirebirdConnectionTest, BinaryLiteralsRunOnTheServerAndLongOnesAreRefused
   EXPECT_NO_THROW(Connection->GetBinaryEscapeString(TBytes(16382)));  // 32767 characters
   EXPECT_THROW(Connection->GetBinaryEscapeString(TBytes(16383)), Exception);
   EXPECT_THROW(Connection->GetBinaryEscapeString(RawByteString(20000, 'x')), Exception);
+}
+
+// A connection whose server went away while a transaction was open closes
+// (reporting the failure or not) and opens again with a new attachment, not
+// on the handles of the lost one.
+TEST_F(FirebirdConnectionTest, ReopensAfterTheConnectionWasLost) {
+  TcpRelay Relay(Server.port);
+  ASSERT_NE(Relay.Port(), 0u);
+  ServerAddress ThroughRelay = Server;
+  ThroughRelay.port = Relay.Port();
+  Ref<IZConnection> Connection =
+      DriverManager()->GetConnection(U16(FirebirdUrl(ThroughRelay, Server.database, "firebird")));
+  Connection->Open();
+  EXPECT_EQ(QueryInt(Connection, "SELECT 1 FROM RDB$DATABASE"), 1);
+  Relay.Cut();
+  EXPECT_EQ(Connection->PingServer(), -1);
+  try {
+    Connection->Close();
+  } catch (const EZSQLException&) {
+    // The lost connection may report itself; it is closed all the same.
+  }
+  EXPECT_TRUE(Connection->IsClosed());
+  Connection->Open();
+  EXPECT_EQ(QueryInt(Connection, "SELECT 2 FROM RDB$DATABASE"), 2);
+  Connection->Close();
 }
 
 TEST_F(FirebirdConnectionTest, WrongPasswordRaisesTheServerMessage) {
