@@ -564,6 +564,9 @@ int TZAbstractRODataset::GetRecNo() {
 
 void TZAbstractRODataset::SetRecNoImpl(int Value) {
   CheckOpened();
+  // Like every other move, leaving the row posts (or cancels) its pending
+  // edit first; otherwise the edit would be dropped or land on the new row.
+  CheckBrowseMode();
   Value = std::max(1, Value);
   if (Value < FCurrentRow) CheckBiDirectional();
   DoBeforeScroll();

@@ -198,6 +198,29 @@ TEST_F(ZQueryMySQLTest, LocateOnAnIntegerFieldWithATextOfDigits) {
   EXPECT_TRUE(Query->Lookup("id", Variant(9), "name").IsNull());
 }
 
+// A data grid moves by record number or by a search: the row being edited
+// is posted before the move, never dropped or written into the next row.
+TEST_F(ZQueryMySQLTest, MovingByRecordNumberOrLocatePostsTheRowBeingEdited) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("first");
+  Query->SetRecNo(2);
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("second");
+  EXPECT_TRUE(Query->Locate("id", Variant(3), 0));
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "caio");
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(4);
+  Query->FieldByName("name")->SetAsString("fourth");
+  Query->SetRecNo(1);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "first");
+  EXPECT_EQ(CountRows("name IN ('first', 'second', 'caio', 'fourth')"), 4);
+  EXPECT_EQ(CountRows(), 4);
+}
+
 TEST_F(ZQueryMySQLTest, EditPostWritesAtOnceAndAFailedPostKeepsTheEdit) {
   Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
   Query->Next();
