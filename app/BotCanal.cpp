@@ -26,16 +26,7 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
       FLog(std::move(log)),
       FArquivo(cfg.ARQUIVO),
       FRetentativa(std::make_unique<QTimer>()) {
-  try {
-    ConfigurarConexao(*FConexao, cfg, true);
-    // Every wait on the server is bounded: a contact is never held up for
-    // longer than these seconds by a server that does not answer.
-    FConexao->Properties()->SetValue("timeout", "10");
-    FConexao->Properties()->SetValue("MYSQL_OPT_READ_TIMEOUT", "30");
-    FConexao->Properties()->SetValue("MYSQL_OPT_WRITE_TIMEOUT", "30");
-  } catch (const std::exception& e) {
-    FErroConfiguracao = e.what();
-  }
+  Configurar(cfg);
   FRetentativa->setInterval(30000);
   QObject::connect(FRetentativa.get(), &QTimer::timeout, [this] { GravarPendentes(); });
 }
@@ -46,6 +37,15 @@ TBotCanal::~TBotCanal() {
     FConexao->Disconnect();
   } catch (...) {
     // the server is gone already
+  }
+}
+
+void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
+  FErroConfiguracao.clear();
+  try {
+    ConfigurarConexao(*FConexao, cfg, true);
+  } catch (const std::exception& e) {
+    FErroConfiguracao = e.what();
   }
 }
 

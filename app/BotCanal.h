@@ -36,6 +36,9 @@ class TBotCanal : public IBotDados {
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
   std::string Arquivo() const override { return FArquivo; }
   void SetArquivo(const std::string& arquivo) { FArquivo = arquivo; }
+  // Settings for the next connection (the operator corrected them); the
+  // connection in use is closed.
+  void Configurar(const TBotConfiguracao& cfg);
 
   // Rows waiting for the server.
   std::size_t Pendentes() const { return FPendentes.size(); }
