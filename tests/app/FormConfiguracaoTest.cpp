@@ -18,21 +18,17 @@
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/IniFiles.h"
-#include "tests/app/AppDatabase.h"
-#include "tests/automation/AutomationFakes.h"
-#include "tests/support/QtTestApp.h"
+#include "tests/app/FormConfiguracaoFixture.h"
 
 namespace tmx::test {
 namespace {
 
-class FormConfiguracaoTest : public ::testing::Test {
+class FormConfiguracaoTest : public FormConfiguracaoFixture {
  protected:
   void SetUp() override {
-    QtTestApp();
-    ASSERT_TRUE(RequireMySql(server_));
-    db_ = std::make_unique<ChatbotDatabase>(server_);
-    db_->CreateSchema();
-    db_->Fill(TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
+    ServerAddress server;
+    ASSERT_TRUE(RequireMySql(server));
+    Criar(server, TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
     for (const char* row : {"('2024-07-31','10:00:00','a@c.us','5511000000001')",
                             "('2024-08-20','11:30:00','b@c.us','5511000000002')",
                             "('2024-08-01','09:15:00','c@c.us','5511000000003')",
@@ -43,29 +39,6 @@ class FormConfiguracaoTest : public ::testing::Test {
     cfg.ARQUIVO = "antigo.pdf";
     Abrir(cfg);
     ASSERT_EQ(dao_->MensagemInicial(), "");
-  }
-  void TearDown() override {
-    form_.reset();
-    dao_.reset();
-    db_.reset();
-  }
-
-  // The program started with an "ERP.INI" of `cfg`, and its settings window
-  // shown.
-  void Abrir(const TBotConfiguracao& cfg) {
-    form_.reset();
-    dao_.reset();
-    WriteErpIni(dir_.File("ERP.INI"), cfg);
-    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
-    form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
-    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
-    form_->Pergunta = [this](const std::string& pergunta) {
-      perguntas_.push_back(pergunta);
-      return resposta_;
-    };
-    form_->Planilha.Pasta = dir_.Path();
-    form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
-    form_->show();
   }
 
   void Periodo(const char* de, const char* ate) {
@@ -114,15 +87,6 @@ class FormConfiguracaoTest : public ::testing::Test {
     return unzip.readAllStandardOutput().toStdString();
   }
 
-  ServerAddress server_;
-  TempDir dir_;
-  std::unique_ptr<ChatbotDatabase> db_;
-  std::unique_ptr<TBotDAO> dao_;
-  std::unique_ptr<TForm_configuracao> form_;
-  std::vector<std::string> mensagens_;
-  std::vector<std::string> perguntas_;
-  bool resposta_ = true;
-  std::vector<std::string> abertos_;
 };
 
 TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
