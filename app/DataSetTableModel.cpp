@@ -23,7 +23,10 @@ std::string TextoDoCampo(const TField& field) {
 
 TDataSetTableModel::TDataSetTableModel(TDataSet& dataset, std::vector<TColuna> colunas, std::string chave,
                                        QObject* parent)
-    : QAbstractTableModel(parent), FDataSet(dataset), FColunas(std::move(colunas)), FChave(std::move(chave)) {}
+    : QAbstractTableModel(parent),
+      FDataSet(dataset),
+      FColunas(std::move(colunas)),
+      FChave(std::move(chave)) {}
 
 void TDataSetTableModel::Recarregar() {
   beginResetModel();
@@ -138,7 +141,8 @@ void TDataSetTableModel::Localizar(const Variant& chave) {
 
 void TDataSetTableModel::EscreverCampos(const TLinha& linha) {
   for (std::size_t c = 0; c < FColunas.size(); ++c)
-    if (linha.alterados[c]) FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
+    if (linha.alterados[c])
+      FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
 }
 
 void TDataSetTableModel::Gravar() {

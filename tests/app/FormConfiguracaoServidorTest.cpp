@@ -57,7 +57,8 @@ TEST_F(FormConfiguracaoServidorTest, AFrozenServerAnswersGravarWithAFailureWithi
   form_->Button1->click();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_EQ(db_->Rows("SELECT resposta FROM " + db_->Table("filtros")), std::vector<std::string>{"Das 9h às 17h"});
+  EXPECT_EQ(db_->Rows("SELECT resposta FROM " + db_->Table("filtros")),
+            std::vector<std::string>{"Das 9h às 17h"});
 }
 
 }  // namespace

@@ -86,7 +86,6 @@ class FormConfiguracaoTest : public FormConfiguracaoFixture {
     EXPECT_TRUE(unzip.waitForFinished(-1));
     return unzip.readAllStandardOutput().toStdString();
   }
-
 };
 
 TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
@@ -135,7 +134,8 @@ TEST_F(FormConfiguracaoTest, ReportOfAPeriodAndItsSpreadsheet) {
   // day, both in a date format.
   auto celula = [&](const std::string& ref) {
     const std::size_t inicio = sheet.find("<c r=\"" + ref + "\"");
-    return inicio == std::string::npos ? std::string() : sheet.substr(inicio, sheet.find("</c>", inicio) - inicio);
+    return inicio == std::string::npos ? std::string()
+                                       : sheet.substr(inicio, sheet.find("</c>", inicio) - inicio);
   };
   EXPECT_EQ(celula("A2").find("t=\"s\""), std::string::npos) << celula("A2");
   EXPECT_NE(celula("A2").find("<v>3</v>"), std::string::npos) << celula("A2");
@@ -231,8 +231,9 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
   for (const bool gravar : {true, false}) {
     SCOPED_TRACE(gravar ? "Gravar" : "Cancelar");
     db_->Exec("DELETE FROM " + db_->Table("filtros"));
-    db_->Exec("INSERT INTO " + db_->Table("filtros") +
-              " (numero, filtro, resposta) VALUES (1, 'Horários', 'Das 8 às 18'), (2, 'Endereço', 'Rua A, 10')");
+    db_->Exec(
+        "INSERT INTO " + db_->Table("filtros") +
+        " (numero, filtro, resposta) VALUES (1, 'Horários', 'Das 8 às 18'), (2, 'Endereço', 'Rua A, 10')");
     perguntas_.clear();
     form_->hide();
     form_->show();
@@ -257,7 +258,8 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
     EXPECT_EQ(grade->model()->rowCount(), 5) << "the operator said no";
     resposta_ = true;
     QTest::keyClick(grade, Qt::Key_Delete);
-    ASSERT_EQ(perguntas_, (std::vector<std::string>{"Excluir a opção selecionada?", "Excluir a opção selecionada?"}));
+    ASSERT_EQ(perguntas_,
+              (std::vector<std::string>{"Excluir a opção selecionada?", "Excluir a opção selecionada?"}));
     perguntas_.clear();
     ASSERT_EQ(grade->model()->rowCount(), 4);
     EXPECT_EQ(Celula(grade, 0, 1), QString::fromUtf8("Endereço"));
@@ -338,7 +340,8 @@ TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsAre
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
-  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Nova"});
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")),
+            std::vector<std::string>{"Loja Nova"});
 }
 
 // A wrong password at start: the window cannot read the tables. The password
@@ -358,8 +361,9 @@ TEST_F(FormConfiguracaoTest, ACorrectedPasswordIsUsedFromTheNextUseOnAndTheOpera
   EXPECT_EQ(form_->senha->text(), "errada");
   form_->senha->setText(QString::fromStdString(db_->cfg.PASSWORD));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  EXPECT_EQ(mensagens_, std::vector<std::string>{
-                            "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
+  EXPECT_EQ(mensagens_,
+            std::vector<std::string>{
+                "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(TIniFile(dir_.File("ERP.INI")).ReadString("TRAMONTIX", "PASSWORD", ""), db_->cfg.PASSWORD);
   EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2");
