@@ -344,6 +344,17 @@ TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsAre
             std::vector<std::string>{"Loja Nova"});
 }
 
+// The window opened long after start, when the server has dropped the data
+// module's idle session: the tables are read on a new session.
+TEST_F(FormConfiguracaoTest, AWindowOpenedAfterTheServerDroppedTheSessionReadsTheTables) {
+  form_->hide();
+  db_->Exec("KILL " + Sessao());
+  form_->show();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
+}
+
 // A wrong password at start: the window cannot read the tables. The password
 // corrected in the window is written to "ERP.INI" and used from the next use
 // of the connection on, by the window and by the dialogue; the operator is
