@@ -32,6 +32,8 @@ void TDataSetTableModel::Recarregar() {
   beginResetModel();
   FLinhas.clear();
   FExcluidas.clear();
+  // New rows can be added to a table that could be read.
+  FLinhaVazia = Editavel() && FDataSet.Active();
   if (FDataSet.Active()) {
     const int atual = FDataSet.IsEmpty() ? 0 : FDataSet.RecNo();
     const TField* chave = Editavel() ? FDataSet.FieldByName(FChave) : nullptr;
@@ -50,13 +52,9 @@ void TDataSetTableModel::Recarregar() {
   endResetModel();
 }
 
-bool TDataSetTableModel::TemLinhaVazia() const {
-  return Editavel() && FDataSet.Active();
-}
-
 int TDataSetTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(FLinhas.size()) + (TemLinhaVazia() ? 1 : 0);
+  return int(FLinhas.size()) + (FLinhaVazia ? 1 : 0);
 }
 
 int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
