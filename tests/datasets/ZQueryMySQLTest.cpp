@@ -11,6 +11,7 @@
 #include "datasets/ZDataset.h"
 #include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
+#include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
@@ -297,9 +298,85 @@ TEST_F(ZQueryMySQLTest, FiltersHideRowsAndLocateSeesOnlyVisibleOnes) {
     if (D->FieldByName("id")->AsInteger() == 3) throw Exception("handler failed");
   };
   Query->SetFilter("");
+  // Without a handler of the program the event's exception reaches the caller.
+  EXPECT_THROW(Query->SetFiltered(true), Exception);
+  Query->SetFiltered(false);
+  // With one, the handler gets it, and the row keeps the decision as it stood.
+  std::vector<std::string> Reported;
+  SetDataSetExceptionHandler([&](TDataSet* D, std::exception_ptr E) {
+    EXPECT_EQ(D, Query.get());
+    try {
+      std::rethrow_exception(E);
+    } catch (const std::exception& Error) {
+      Reported.push_back(Error.what());
+    }
+  });
+  Calls = 0;
   Query->SetFiltered(true);
+  SetDataSetExceptionHandler(nullptr);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Bia", "caio"}));
   EXPECT_EQ(Calls, 3);
+  EXPECT_EQ(Reported, std::vector<std::string>{"handler failed"});
+}
+
+// Forward-only reading, on a result the server streams (nothing can be read
+// again) and on one the client stores.
+TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
+  for (const char* UseResult : {"true", "false"}) {
+    SCOPED_TRACE(std::string("useresult=") + UseResult);
+    Query = std::make_unique<TZQuery>();
+    Query->SetConnection(Connection.get());
+    Query->Properties().Add(std::string("useresult=") + UseResult);
+    Query->SetUniDirectional(true);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    EXPECT_THROW(Query->SetUniDirectional(false), EDatabaseError);
+    // No row cache behind it, so nothing to edit.
+    EXPECT_EQ(Supports<IZCachedResultSet>(Query->DbcResultSet()), nullptr);
+    EXPECT_FALSE(Query->CanModify());
+    EXPECT_THROW(Query->Edit(), EDatabaseError);
+    // Not yet moved: First reads the first row again.
+    Query->First();
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "ana");
+    EXPECT_EQ(Query->RecordCount(), 1);  // only what was read
+    Query->Next();
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    // Moving back is refused, and the record stays.
+    for (auto Back : {+[](TZQuery& Q) { Q.Prior(); }, +[](TZQuery& Q) { Q.First(); }}) {
+      try {
+        Back(*Query);
+        ADD_FAILURE() << "no exception";
+      } catch (const EZDatabaseError& E) {
+        EXPECT_STREQ(E.what(), "Operation is not allowed in FORWARD ONLY mode");
+      }
+      EXPECT_FALSE(Query->IsEmpty());
+      EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    }
+    // Its old value is the value itself.
+    const TDataSetState Former = Query->SetTempState(dsOldValue);
+    const std::string Old = Query->FieldByName("name")->AsString();
+    Query->RestoreState(Former);
+    EXPECT_EQ(Old, "Bia");
+    std::vector<std::string> Rest;
+    for (Query->Next(); !Query->Eof(); Query->Next()) Rest.push_back(Query->FieldByName("name")->AsString());
+    EXPECT_EQ(Rest, std::vector<std::string>{"caio"});
+    Query->Next();
+    EXPECT_TRUE(Query->Eof());
+    Query->Close();
+
+    // A filter event reads each row once as it arrives.
+    std::vector<int> Seen;
+    Query->OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+      Seen.push_back(D->FieldByName("id")->AsInteger());
+      Accept = D->FieldByName("id")->AsInteger() != 2;
+    };
+    Query->SetFiltered(true);
+    Query->Open();
+    std::vector<std::string> Visible;
+    for (; !Query->Eof(); Query->Next()) Visible.push_back(Query->FieldByName("name")->AsString());
+    EXPECT_EQ(Visible, (std::vector<std::string>{"ana", "caio"}));
+    EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3}));
+    Query->Close();
+  }
 }
 
 TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder) {
