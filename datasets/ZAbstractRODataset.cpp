@@ -696,13 +696,26 @@ TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
 
 // --- refresh and posting --------------------------------------------------
 
+// The "KeyFields" property, else every data field that can serve as a key.
+TZFieldRefs TZAbstractRODataset::DefineKeyFieldRefs() {
+  std::string KeyList = FProperties->Values("KeyFields");
+  if (KeyList.empty()) {
+    CheckConnected();
+    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
+  }
+  bool OnlyData = true;
+  return KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
+}
+
+std::string TZAbstractRODataset::PSGetKeyFields() {
+  std::string Names;
+  for (TField* Field : DefineKeyFieldRefs()) Names += (Names.empty() ? "" : ";") + Field->FieldName();
+  return Names;
+}
+
 void TZAbstractRODataset::InternalRefresh() {
   if (!Active()) return;
-  std::string KeyList = FProperties->Values("KeyFields");
-  if (KeyList.empty())
-    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
-  bool OnlyData = true;
-  const TZFieldRefs KeyFields = KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
+  const TZFieldRefs KeyFields = DefineKeyFieldRefs();
   std::string Names;
   std::vector<Variant> Values;
   const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());

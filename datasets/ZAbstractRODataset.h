@@ -176,6 +176,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int PSExecuteStatement(const std::string& SQL, TParams* Params);
   // The provider applies the updates itself.
   virtual bool PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+  // The names of the fields that identify a row, separated by ";": the
+  // "KeyFields" property, else every data field that can serve as a key.
+  std::string PSGetKeyFields();
   EUpdateError PSGetUpdateException(const std::exception& E, const EUpdateError* Prev) const;
 
  protected:
@@ -245,6 +248,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Writes the accessor's current buffer into the result set's update row.
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
+  TZFieldRefs DefineKeyFieldRefs();
   // The accessor column of a field (its position + 1).
   int DefineFieldIndex(const TField* Field) const;
 

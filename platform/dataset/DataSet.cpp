@@ -113,6 +113,19 @@ void TDataSet::RestoreState(TDataSetState value) {
   --FDisableCount;
 }
 
+Variant TDataSet::GetStateFieldValue(TDataSetState state, const TField* field) {
+  const TDataSetState former = SetTempState(state);
+  Variant value;
+  try {
+    value = field->AsVariant();
+  } catch (...) {
+    RestoreState(former);
+    throw;
+  }
+  RestoreState(former);
+  return value;
+}
+
 TRecordBuffer TDataSet::ActiveBuffer() const {
   return FBuffers.empty() ? nullptr : FBuffers[0];
 }

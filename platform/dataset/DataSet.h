@@ -155,6 +155,8 @@ class TDataSet : public TComponent {
   // the former state for RestoreState.
   TDataSetState SetTempState(TDataSetState value);
   void RestoreState(TDataSetState value);
+  // The field's value in another state of the record (old, new, current).
+  virtual Variant GetStateFieldValue(TDataSetState state, const TField* field);
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
   int BufferCount() const noexcept { return 1; }

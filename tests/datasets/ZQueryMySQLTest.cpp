@@ -14,6 +14,7 @@
 #include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
+#include "tests/platform/dataset/MemoryDataSet.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -702,6 +703,83 @@ TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
   EXPECT_EQ(Query->PSGetUpdateException(Exception("other"), nullptr).ErrorCode(), -1);
   Query->SQL().SetText("SELECT * FROM ds_query_t a JOIN ds_query_t b ON a.id = b.id");
   EXPECT_EQ(Query->PSGetTableName(), "");
+}
+
+// A provider's delta of one row: the memory rows are its old values; its new
+// values are kept beside them, an empty Variant where none was assigned.
+class TDeltaDataSet : public TMemoryDataSet {
+ public:
+  TDeltaDataSet(std::vector<Variant> Old, std::vector<Variant> New)
+      : TMemoryDataSet({{"id", ftInteger}, {"name", ftString, 40}}, {std::move(Old)}), FNew(std::move(New)) {
+    Open();
+  }
+  Variant GetStateFieldValue(TDataSetState State, const TField* Field) override {
+    if (State == dsNewValue) return FNew[static_cast<std::size_t>(Field->Index())];
+    return Field->AsVariant();  // the record as browsed holds the old values
+  }
+
+ private:
+  std::vector<Variant> FNew;
+};
+
+std::vector<std::string> ServerRows(TZConnection& C) {
+  std::vector<std::string> Rows;
+  Ref<IZResultSet> RS =
+      C.DbcConnection()->CreateStatement()->ExecuteQuery(u"SELECT id, name FROM ds_query_t ORDER BY id");
+  while (RS->Next()) Rows.push_back(U8(RS->GetString(1)) + ":" + U8(RS->GetString(2)));
+  RS->Close();
+  return Rows;
+}
+
+TEST_F(ZQueryMySQLTest, ProviderUpdatesApplyADeltaThroughTheQuery) {
+  const Variant Empty, Null = Variant::Null();
+  struct Case {
+    const char* Name;
+    TUpdateKind Kind;
+    std::vector<Variant> Old, New;
+    bool Applied;
+    std::vector<std::string> Rows;
+  };
+  const std::vector<Case> Cases = {
+      {"a modified row is found by its old key and takes its new values",
+       ukModify, {Variant(2), Variant("Bia")}, {Empty, Variant("Bianca")}, true,
+       {"1:ana", "2:Bianca", "3:caio"}},
+      {"an inserted row is appended", ukInsert, {Null, Null}, {Variant(4), Variant("davi")}, true,
+       {"1:ana", "2:Bianca", "3:caio", "4:davi"}},
+      {"a deleted row is found and deleted", ukDelete, {Variant(1), Variant("ana")}, {Empty, Empty}, true,
+       {"2:Bianca", "3:caio", "4:davi"}},
+      {"a row that is not there is not applied", ukModify, {Variant(9), Variant("x")}, {Empty, Variant("y")},
+       false, {"2:Bianca", "3:caio", "4:davi"}},
+      {"a write the server refuses is not applied and leaves no edit", ukInsert, {Null, Null},
+       {Variant(2), Variant("twice")}, false, {"2:Bianca", "3:caio", "4:davi"}},
+  };
+  Query->Properties().Add("KeyFields=id");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->PSGetKeyFields(), "id");
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Query->Last();
+    const std::string Current = Query->FieldByName("name")->AsString();
+    TDeltaDataSet Delta(C.Old, C.New);
+    EXPECT_EQ(Query->PSUpdateRecord(C.Kind, &Delta), C.Applied);
+    EXPECT_EQ(ServerRows(*Connection), C.Rows);
+    EXPECT_EQ(Query->State(), dsBrowse);
+    // The query is back on the record it stood on (unless that one went).
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), Current);
+  }
+
+  // A closed read-only query is opened live for the update and left as it was.
+  Query->Close();
+  Query->Properties().Clear();
+  Query->SetReadOnly(true);
+  EXPECT_EQ(Query->PSGetKeyFields(), "");  // no fields while closed
+  TDeltaDataSet Delta({Variant(3), Variant("caio")}, {Empty, Variant("Caio")});
+  EXPECT_TRUE(Query->PSUpdateRecord(ukModify, &Delta));
+  EXPECT_EQ(ServerRows(*Connection), (std::vector<std::string>{"2:Bianca", "3:Caio", "4:davi"}));
+  EXPECT_FALSE(Query->Active());
+  EXPECT_TRUE(Query->ReadOnly());
+  Query->Open();
+  EXPECT_EQ(Query->PSGetKeyFields(), "id;name");
 }
 
 TEST_F(ZQueryMySQLTest, APostedRecordOfASortedQueryMovesToItsPlaceAndStaysCurrent) {
