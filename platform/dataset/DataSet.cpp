@@ -230,7 +230,10 @@ void TDataSet::DoAfterScroll() {
 void TDataSet::First() {
   MoveToEnd(false);
 }
+// The last record of a unidirectional dataset would be read by stepping back
+// from past its end.
 void TDataSet::Last() {
+  if (FIsUniDirectional) DatabaseError(SDataSetUnidirectional, this);
   MoveToEnd(true);
 }
 

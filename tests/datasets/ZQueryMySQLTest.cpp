@@ -352,6 +352,9 @@ TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
       EXPECT_FALSE(Query->IsEmpty());
       EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
     }
+    // The last record would be read by stepping back from past the end.
+    EXPECT_THROW(Query->Last(), EDatabaseError);
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
     // Its old value is the value itself.
     const TDataSetState Former = Query->SetTempState(dsOldValue);
     const std::string Old = Query->FieldByName("name")->AsString();
