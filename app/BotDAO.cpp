@@ -61,7 +61,14 @@ void TBotDAO::DataModuleCreate() {
 }
 
 bool TBotDAO::CriarBanco() {
-  return tmx::CriarBanco(*Processor, *conScript, FConfiguracao, FLog);
+  // The script runs at the data module's creation and again when the main
+  // window is created: the same failure is reported once.
+  std::string falha;
+  const bool criado =
+      tmx::CriarBanco(*Processor, *conScript, FConfiguracao, [&falha](const std::string& l) { falha = l; });
+  if (!falha.empty() && falha != FUltimaFalhaCriacao) Avisar(falha);
+  FUltimaFalhaCriacao = falha;
+  return criado;
 }
 
 std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {

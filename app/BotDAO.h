@@ -81,6 +81,7 @@ class TBotDAO : public TComponent, public IBotDados {
   TBotConfiguracao FConfiguracao;
   std::unique_ptr<TBotCanal> FCanal;
   std::string FMensagemInicial;
+  std::string FUltimaFalhaCriacao;
 };
 
 }  // namespace tmx
