@@ -1004,5 +1004,28 @@ TEST_F(ZQueryMySQLTest, WithSmartOpenAStatementWithoutRowsOpensNoCursor) {
   EXPECT_EQ(Query->RecordCount(), 3);
 }
 
+// Reconnect ends the session whose result sets the open datasets read: a
+// dataset left open says so on its next read or edit instead of reading the
+// closed result set, and opened again it reads the new session's rows.
+TEST_F(ZQueryMySQLTest, ADatasetLeftOpenOverAReconnectRefusesToReadUntilOpenedAgain) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  Connection->Reconnect();
+  ASSERT_TRUE(Connection->Connected());
+  EXPECT_THROW(Query->Next(), EZDatabaseError);
+  EXPECT_THROW(Query->Last(), EZDatabaseError);
+  EXPECT_THROW(
+      {
+        Query->Edit();
+        Query->FieldByName("name")->SetAsString("zz");
+        Query->Post();
+      },
+      std::exception);
+  EXPECT_NO_THROW(Query->Cancel());
+  EXPECT_NO_THROW(Query->Close());
+  Query->Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
+}
+
 }  // namespace
 }  // namespace tmx::test
