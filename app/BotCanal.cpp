@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "datasets/ZConnection.h"
 #include "platform/classes/DateUtils.h"
@@ -49,16 +50,10 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
       FLog(std::move(log)),
       FArquivo(cfg.ARQUIVO),
       FContexto(std::make_unique<QObject>()) {
-  try {
-    ConfigurarConexao(*FConexao, cfg, true);
-    // Every wait on the server is bounded, so that the worker comes back to
-    // its queue (and the program can end) while a server does not answer.
-    FConexao->Properties()->SetValue("timeout", "10");
-    FConexao->Properties()->SetValue("MYSQL_OPT_READ_TIMEOUT", "30");
-    FConexao->Properties()->SetValue("MYSQL_OPT_WRITE_TIMEOUT", "30");
-  } catch (const std::exception& e) {
-    FErroConfiguracao = e.what();
-  }
+  // Every wait on the server is bounded (ConfigurarConexao), so that the
+  // worker comes back to its queue (and the program can end) while a server
+  // does not answer.
+  AplicarConfiguracao(cfg);
   FWorker = std::thread([this] { Executar(); });
 }
 
@@ -74,6 +69,26 @@ TBotCanal::~TBotCanal() {
     FConexao->Disconnect();
   } catch (...) {
     // the server is gone already
+  }
+}
+
+void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FNovaConfiguracao = cfg;
+    // The operator corrected the settings: the next attempt comes at once.
+    FPausa = 0;
+    FProximaTentativa = Clock::time_point{};
+  }
+  FAcordar.notify_all();
+}
+
+void TBotCanal::AplicarConfiguracao(const TBotConfiguracao& cfg) {
+  FErroConfiguracao.clear();
+  try {
+    ConfigurarConexao(*FConexao, cfg, true);
+  } catch (const std::exception& e) {
+    FErroConfiguracao = e.what();
   }
 }
 
@@ -199,6 +214,12 @@ void TBotCanal::Trabalhar(bool lerMenu) {
 }
 
 void TBotCanal::GarantirConexao() {
+  std::optional<TBotConfiguracao> nova;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    nova.swap(FNovaConfiguracao);
+  }
+  if (nova) AplicarConfiguracao(*nova);
   if (!FErroConfiguracao.empty()) throw Exception(FErroConfiguracao);
   tmx::GarantirConexao(*FConexao);
 }

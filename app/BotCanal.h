@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -59,6 +60,10 @@ class TBotCanal : public IBotDados {
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
   std::string Arquivo() const override { return FArquivo; }
   void SetArquivo(const std::string& arquivo) { FArquivo = arquivo; }
+  // Settings for the next use of the connection (the operator corrected
+  // them): the worker closes the connection in use and opens it anew with
+  // them at its next step, which comes at once.
+  void Configurar(const TBotConfiguracao& cfg);
 
   // Rows waiting for the server (the one being written included).
   std::size_t Pendentes() const;
@@ -95,6 +100,9 @@ class TBotCanal : public IBotDados {
   void Trabalhar(bool lerMenu);
   // Connected and answering: a ping, and a new connection when it fails.
   void GarantirConexao();
+  // Sets the connection up from `cfg`; unusable settings are kept as the
+  // failure of the next use.
+  void AplicarConfiguracao(const TBotConfiguracao& cfg);
   TBotMenu LerMenuDoBanco();
   // Writes the waiting rows first to last; stops at the first row the server
   // refuses to write. Raises when the server is away.
@@ -121,6 +129,7 @@ class TBotCanal : public IBotDados {
   std::condition_variable FMenuPronto;
   TBotMenu FMenu;  // as last read
   std::deque<TRegistro> FPendentes;
+  std::optional<TBotConfiguracao> FNovaConfiguracao;  // for the worker to take
   TEstadoBanco FEstado = TEstadoBanco::Conectado;
   unsigned long long FMenuPedido = 0;
   unsigned long long FMenuLido = 0;

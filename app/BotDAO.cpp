@@ -96,6 +96,18 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
   return resultado;
 }
 
+bool TBotDAO::AplicarConfiguracao(const TBotConfiguracao& cfg) {
+  _ARQUIVO = cfg.ARQUIVO;
+  FCanal->SetArquivo(cfg.ARQUIVO);
+  const bool mudou = !MesmaConexao(FConfiguracao, cfg);
+  if (mudou) {
+    ConfigurarConexao(*con, cfg, true);
+    FCanal->Configurar(cfg);
+  }
+  FConfiguracao = cfg;
+  return mudou;
+}
+
 // The new catalogue replaces the active one, or nothing changes: its file is
 // read before the first statement, and both statements commit together.
 void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "automation/RAzaverParts.h"
 #include "automation/RAzaverUtils.h"
 #include "drivers/mysql/ZDbcMySql.h"
+#include "platform/dataset/DBHooks.h"
 
 namespace {
 
@@ -42,6 +44,21 @@ void OnTerminate(int) {
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
 }
+
+// The dataset components' screen: their SQL-wait cursor is Qt's wait cursor.
+class TQtDBScreen : public tmx::TDBScreen {
+ public:
+  tmx::TDBScreenCursor Cursor() const override { return cursor_; }
+  void SetCursor(tmx::TDBScreenCursor value) override {
+    if (IsWait(cursor_) && !IsWait(value)) QApplication::restoreOverrideCursor();
+    if (!IsWait(cursor_) && IsWait(value)) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    cursor_ = value;
+  }
+
+ private:
+  static bool IsWait(tmx::TDBScreenCursor c) { return c == tmx::dcrSQLWait || c == tmx::dcrHourGlass; }
+  tmx::TDBScreenCursor cursor_ = tmx::dcrDefault;
+};
 
 bool IsSubProcess(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -123,6 +140,8 @@ int main(int argc, char** argv) {
     SetRAzaverDialogs(dialogs.get());
     InstallRAzaverParts();
     RegisterMySQLDriver();
+    TQtDBScreen dbScreen;
+    SetDBScreen(&dbScreen);
 
     // Its faults wait for the main window's log, which shows them once it exists.
     TBotDAO dao(nullptr, ArquivoERPIni(), [](const std::string& line) { LogAtendimentos(line); });
@@ -155,6 +174,7 @@ int main(int argc, char** argv) {
       std::signal(SIGTERM, SIG_DFL);
     }
     SetRAzaverDialogs(nullptr);
+    SetDBScreen(nullptr);
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {
