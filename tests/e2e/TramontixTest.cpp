@@ -230,6 +230,13 @@ class TramontixTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
   }
 
+  // A few more monitor rounds answer nobody twice: each phone has one menu.
+  void ExpectOneMenuEach(const std::vector<std::string>& phones) {
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+    for (const std::string& phone : phones) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+
   void ShutDown() {
     ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
@@ -277,10 +284,8 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
     EXPECT_TRUE(WaitFor([&] { return Registros(phone) >= 1; }, 30)) << phone;
   }
   // Nobody is answered twice: a few more monitor rounds change nothing.
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : ten) EXPECT_EQ(MenusTo(phone), 1) << phone;
-  EXPECT_EQ(MenusTo(ana), 1);
+  ten.push_back(ana);
+  ExpectOneMenuEach(ten);
   ShutDown();
 }
 
@@ -308,9 +313,42 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   const std::string afterKill = "5511933330004";
   ExpectMenu(afterKill, "Depois do fim");
 
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : {before, during, after, afterKill}) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  ExpectOneMenuEach({before, during, after, afterKill});
+  ShutDown();
+}
+
+// The phone unlinks: the web client reports the session dropped. The program
+// closes that session's browser without ending, opens a new session by
+// itself (the page with its QR code again), and once the phone links again a
+// contact who wrote meanwhile is answered, once.
+TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhile) {
+  StartLinkedSession();
+  const std::string before = "5511944440001";
+  ExpectMenu(before, "Antes");
+
+  const int loads = web_.PageLoads();
+  web_.Unlink();
+  const std::string during = "5511944440002";
+  web_.Write(during, "Durante", "oi");
+  // The page drops its store and reloads (one load); the program sees the
+  // session dropped, closes its browser and opens a new one (another load).
+  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2 || program_.state() == QProcess::NotRunning; },
+                      120))
+      << "the session was not opened again";
+  // Long enough for a closed browser's remains to be used (the fault ended
+  // the program a few seconds after the drop).
+  const int polls = web_.StatePolls();
+  WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 8);
+  ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended after the session dropped";
+  EXPECT_GT(web_.StatePolls(), polls) << "no page polls after the drop";
+  EXPECT_EQ(MenusTo(during), 0) << "answered while the session was down";
+
+  web_.Link();
+  EXPECT_TRUE(WaitFor([&] { return MenusTo(during) >= 1; }, 90)) << "deaf after linking again";
+  const std::string after = "5511944440003";
+  ExpectMenu(after, "Depois");
+
+  ExpectOneMenuEach({before, during, after});
   ShutDown();
 }
 
