@@ -210,9 +210,10 @@ void TZSQLiteConnection::Rollback() {
   ExecuteTransactionStmt(traBegin);
 }
 
+// Leaving the manual mode commits its pending work, as every driver does.
 void TZSQLiteConnection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
-  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traRollBack);
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traCommit);
   TZAbstractConnection::SetAutoCommit(Value);
   if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
 }

@@ -393,6 +393,46 @@ TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
   EXPECT_EQ(CountRows(Other.get(), "id = 2"), 1);
 }
 
+// The one transaction contract: switching from manual mode to auto-commit
+// commits the pending work; closing a connection with pending work rolls it
+// back. Each case leaves a row pending, ends the manual mode its way and
+// tells whether another connection then sees the row.
+TEST_P(ConformanceTest, TheTransactionContract) {
+  if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
+  struct TCase {
+    const char* Name;
+    std::function<void(IZConnection*)> End;
+    bool Kept;
+  };
+  const std::vector<TCase> Cases = {
+      {"switching to auto-commit", [](IZConnection* C) { C->SetAutoCommit(true); }, true},
+      {"closing", [](IZConnection* C) { C->Close(); }, false},
+      {"commit then close", [](IZConnection* C) {
+         C->Commit();
+         C->Close();
+       },
+       true},
+      {"rollback then switching to auto-commit", [](IZConnection* C) {
+         C->Rollback();
+         C->SetAutoCommit(true);
+       },
+       false},
+  };
+  int Id = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ++Id;
+    Ref<IZConnection> Worker = Connect();
+    Worker->SetAutoCommit(false);
+    Exec(Worker.get(), "INSERT INTO conf_types (id) VALUES (" + std::to_string(Id) + ")");
+    Case.End(Worker.get());
+    Worker.reset();
+    // A new connection: its view starts after the worker ended.
+    Ref<IZConnection> Observer = Connect();
+    EXPECT_EQ(CountRows(Observer.get(), "id = " + std::to_string(Id)), Case.Kept ? 1 : 0);
+  }
+}
+
 TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
   if (!Context().Supports(TDriverFeature::SeveralResults)) GTEST_SKIP() << "one result per call";
   Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);

@@ -83,17 +83,17 @@ TEST_F(SQLiteConnectionTest, ManualTransactionsAreSeenFromASecondConnectionOnlyA
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (3)");
   Writer->Rollback();
   EXPECT_EQ(Count(Reader.get()), 1);
-  // Leaving manual mode discards what is pending.
+  // Leaving manual mode commits what is pending.
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (4)");
   Writer->SetAutoCommit(true);
-  EXPECT_EQ(Count(Reader.get()), 1);
+  EXPECT_EQ(Count(Reader.get()), 2);
   EXPECT_THROW(Writer->Commit(), Exception);
   // A new isolation level in manual mode discards and begins anew.
   Writer->SetAutoCommit(false);
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (5)");
   Writer->SetTransactionIsolation(tiReadUncommitted);
   Writer->Commit();
-  EXPECT_EQ(Count(Reader.get()), 1);
+  EXPECT_EQ(Count(Reader.get()), 2);
 }
 
 // With a busy timeout the second writer waits for the lock instead of
