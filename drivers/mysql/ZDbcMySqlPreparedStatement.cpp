@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "drivers/mysql/ZDbcMySqlPreparedResultSet.h"
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
@@ -330,13 +331,15 @@ void TZMySQLPreparedStatement::ReleaseConnection() {
 void TZMySQLPreparedStatement::FlushPendingResults() {
   // Only an executed statement can have results pending.
   if (FMYSQL_STMT == nullptr || !FExecuted) return;
-  while (FPlainDriver->stmt_next_result(FMYSQL_STMT) == 0) {
+  int Status;
+  while ((Status = FPlainDriver->stmt_next_result(FMYSQL_STMT)) == 0) {
     if (FPlainDriver->stmt_field_count(FMYSQL_STMT) > 0) {
       FPlainDriver->stmt_store_result(FMYSQL_STMT);
       FPlainDriver->stmt_free_result(FMYSQL_STMT);
       ++FResultsCount;
     }
   }
+  if (Status > 0) CheckStmtError(lcExecute, FaSQL);
 }
 
 void TZMySQLPreparedStatement::Prepare() {
@@ -378,13 +381,19 @@ void TZMySQLPreparedStatement::Unprepare() {
   // The result sets read the statement handle: they go before it does.
   CloseOpenResultSet();
   TZAbstractPreparedStatement::Unprepare();
+  std::exception_ptr PendingError;
   if (FMYSQL_STMT != nullptr) {
-    FlushPendingResults();
+    try {
+      FlushPendingResults();
+    } catch (...) {
+      PendingError = std::current_exception();  // raised once the handle is closed
+    }
     FPlainDriver->stmt_close(FMYSQL_STMT);
     FMYSQL_STMT = nullptr;
   }
   FExecuted = false;
   FResultsCount = 0;
+  if (PendingError) std::rethrow_exception(PendingError);
 }
 
 void TZMySQLPreparedStatement::AfterClose() {

@@ -115,6 +115,8 @@ class TZMySQLPreparedStatement : public TZAbstractPreparedStatement {
 
  private:
   Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL);
+  // Reads and frees the results still pending; an error among them is
+  // raised (it would be lost otherwise).
   void FlushPendingResults();
   void ExecuteOnServer();
   void CheckStmtError(TZLoggingCategory Category, const RawByteString& LogMessage);

@@ -433,6 +433,28 @@ TEST_P(ConformanceTest, TheTransactionContract) {
   }
 }
 
+// A statement the caller gave is run or refused, never skipped: a text of
+// two statements runs both or raises, and the error of the second is raised.
+TEST_P(ConformanceTest, EveryStatementOfATextRunsOrTheCallRaises) {
+  Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);
+  Ref<IZStatement> Statement = Multi->CreateStatement();
+  bool Raised = false;
+  try {
+    Statement->ExecuteUpdate(
+        U16(Sql("INSERT INTO conf_types (id) VALUES (1); INSERT INTO conf_types (id) VALUES (2)")));
+  } catch (const EZSQLException&) {
+    Raised = true;
+  }
+  const int Rows = CountRows(Multi.get(), "id IN (1, 2)");
+  EXPECT_TRUE(Rows == 2 || (Raised && Rows < 2)) << Rows << " rows, raised " << Raised;
+  EXPECT_THROW(Statement->ExecuteUpdate(U16(Sql("INSERT INTO conf_types (id) VALUES (3); " +
+                                                Context().InvalidSQL))),
+               EZSQLException);
+  Statement->Close();
+  // The connection goes on working after the refused text.
+  EXPECT_GE(CountRows(Multi.get(), "1=1"), 0);
+}
+
 TEST_P(ConformanceTest, SeveralResultsOfOneCall) {
   if (!Context().Supports(TDriverFeature::SeveralResults)) GTEST_SKIP() << "one result per call";
   Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);

@@ -127,6 +127,15 @@ TEST_F(SQLiteConnectionTest, EncryptedWithoutKeyEntryPointRefusesAndWritesNothin
   EXPECT_EQ(Size, 0u);
 }
 
+// Key and ReKey on a library without them raise instead of answering done.
+TEST_F(SQLiteConnectionTest, KeyAndReKeyWithoutTheEntryPointsRaise) {
+  Ref<IZConnection> Connection = OpenSQLite(Url());
+  auto* SQLite = dynamic_cast<TZSQLiteConnection*>(Connection.get());
+  ASSERT_NE(SQLite, nullptr);
+  EXPECT_THROW(SQLite->Key(u"secret"), EZSQLException);
+  EXPECT_THROW(SQLite->ReKey(u"secret"), EZSQLException);
+}
+
 TEST_F(SQLiteConnectionTest, AFailedOpenRaisesAndLeavesTheConnectionClosed) {
   RegisterSQLiteDriver();
   Ref<IZConnection> Connection =
