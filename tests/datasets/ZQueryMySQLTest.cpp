@@ -166,6 +166,24 @@ TEST_F(ZQueryMySQLTest, ParametersBindByNameAndKeepTheirValuesAcrossSqlChanges) 
   EXPECT_THROW(Query->ParamByName("name"), EDatabaseError);
 }
 
+// A small-integer parameter whose value does not fit raises instead of
+// sending its low bits (70000 as 4464), and changes no row.
+TEST_F(ZQueryMySQLTest, ASmallIntegerParameterOutOfRangeRaises) {
+  Query->SQL().SetText("UPDATE ds_query_t SET flag = 0 WHERE id = :id");
+  TParam& Id = Query->ParamByName("id");
+  // The value first: setting it chooses the integer type.
+  const auto Run = [&](int Value, TFieldType Type) {
+    Id.SetAsInteger(Value);
+    Id.SetDataType(Type);
+    Query->ExecSQL();
+  };
+  EXPECT_THROW(Run(70000, ftSmallint), Exception);
+  EXPECT_THROW(Run(-1, ftWord), Exception);
+  EXPECT_THROW(Run(-32769, ftSmallint), Exception);
+  Run(1, ftSmallint);
+  EXPECT_EQ(Query->RowsAffected(), 1);
+}
+
 TEST_F(ZQueryMySQLTest, AParameterLoadedFromAFileIsWrittenAsALargeObject) {
   const std::string Path = testing::TempDir() + "ds_query_blob.bin";
   {
