@@ -137,11 +137,13 @@ bool TZOracleConnection::TryOpen() {
   PD->HandleAlloc(FHandle, AsVoid(FServerHandle), OCI_HTYPE_SERVER, 0, nullptr);
   PD->HandleAlloc(FHandle, AsVoid(FContextHandle), OCI_HTYPE_SVCCTX, 0, nullptr);
   PD->HandleAlloc(FHandle, AsVoid(FDescibeHandle), OCI_HTYPE_DESCRIBE, 0, nullptr);
+  bool Attached = false;
   try {
     const RawByteString& Database = FConSettings->Database;
     Check(PD->ServerAttach(FServerHandle, FErrorHandle, reinterpret_cast<const OraText*>(Database.data()),
                            static_cast<sb4>(Database.size()), OCI_DEFAULT),
           lcConnect, LogMessage);
+    Attached = true;
     if (CharsetId == 0) {
       ub2 EnvCharset = 0;
       PD->AttrGet(FHandle, OCI_HTYPE_ENV, &EnvCharset, nullptr, OCI_ATTR_ENV_CHARSET_ID, FErrorHandle);
@@ -152,6 +154,7 @@ bool TZOracleConnection::TryOpen() {
         throw EZSQLException("The client character set id " + std::to_string(EnvCharset) +
                              " that the environment reports is not supported");
       CheckCharEncoding(Page->Name);
+      PD->ServerDetach(FServerHandle, FErrorHandle, OCI_DEFAULT);
       FreeAttachHandles();
       return false;
     }
@@ -162,6 +165,8 @@ bool TZOracleConnection::TryOpen() {
       const_cast<TZCodePage*>(FConSettings->ClientCodePage)->CharWidth = Width;
     BeginSession(LogMessage);
   } catch (...) {
+    // A session that did not begin leaves no attachment behind.
+    if (Attached && FSessionHandle == nullptr) PD->ServerDetach(FServerHandle, FErrorHandle, OCI_DEFAULT);
     FreeHandle(AsVoid(FSessionHandle), OCI_HTYPE_SESSION);
     FreeAttachHandles();
     throw;
@@ -183,8 +188,13 @@ void TZOracleConnection::BeginSession(const RawByteString& LogMessage) {
   ub4 LobPrefetch = static_cast<ub4>(FBlobPrefetchSize);
   PD->AttrSet(FSessionHandle, OCI_HTYPE_SESSION, &LobPrefetch, sizeof(LobPrefetch),
               OCI_ATTR_DEFAULT_LOBPREFETCH_SIZE, FErrorHandle);
-  Check(PD->SessionBegin(FContextHandle, FErrorHandle, FSessionHandle, OCI_CRED_RDBMS, OCI_DEFAULT), lcConnect,
-        LogMessage);
+  try {
+    Check(PD->SessionBegin(FContextHandle, FErrorHandle, FSessionHandle, OCI_CRED_RDBMS, OCI_DEFAULT), lcConnect,
+          LogMessage);
+  } catch (...) {
+    PD->ServerDetach(FServerHandle, FErrorHandle, OCI_DEFAULT);
+    throw;
+  }
   PD->AttrSet(FContextHandle, OCI_HTYPE_SVCCTX, FSessionHandle, 0, OCI_ATTR_SESSION, FErrorHandle);
   DriverManager()->LogMessage(lcConnect, FConSettings->Protocol, LogMessage);
   try {
