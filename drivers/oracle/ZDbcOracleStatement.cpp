@@ -52,6 +52,13 @@ int StatementOption(IZStatement* Statement, const char16_t* Name) {
   return UnicodeToIntDef(DefineStatementParameter(Statement, Name, u"131072"), 131072);
 }
 
+// The bind name of an entry: its registered name, or for an entry nobody
+// named "p" or "pOut" and its number (a bare ":" is no bind variable).
+UnicodeString BindName(const TZOracleParam& P) {
+  if (!P.pName.empty()) return P.pName;
+  return (P.pType >= pctInOut ? u"pOut" : u"p") + ZRawToUnicode(std::to_string(P.pParamIndex), zCP_UTF8);
+}
+
 RawByteString LowBytes(const UnicodeString& S) {
   RawByteString R;
   R.reserve(S.size());
@@ -402,10 +409,10 @@ UnicodeString TZOracleCallableStatement::GetProcedureSql() {
     for (std::size_t i = 0; i < Count; ++i) {
       const TZOracleParam& P = FOracleParams[i];
       if (P.pType == pctReturn) {
-        Prefix = u" :" + P.pName + u" := ";
+        Prefix = u" :" + BindName(P) + u" := ";
       } else {
         if (!Args.empty()) Args += u",";
-        Args += u":" + P.pName;
+        Args += u":" + BindName(P);
       }
     }
     return u"BEGIN " + Prefix + FSQL + u"(" + Args + u"); END;";
@@ -416,7 +423,7 @@ UnicodeString TZOracleCallableStatement::GetProcedureSql() {
   for (std::size_t m = 0; m < PackageIncludedList.size(); ++m) {
     UnicodeString Prefix, Args;
     while (Next < Count && FOracleParams[Next].pProcIndex == static_cast<int>(m)) {
-      UnicodeString Name = FOracleParams[Next].pName;
+      UnicodeString Name = BindName(FOracleParams[Next]);
       Name.erase(std::remove(Name.begin(), Name.end(), u'.'), Name.end());
       if (FOracleParams[Next].pType == pctReturn)
         Prefix = u" :" + Name + u" := ";
