@@ -14,6 +14,7 @@
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 
 namespace tmx {
 
@@ -155,7 +156,9 @@ const char* TZOracleAbstractResultSet::TextOf(int ColumnIndex, std::size_t& Len,
     case SQLT_FLT: {
       double D;
       std::memcpy(&D, P, 8);
-      Temp = FloatToSqlRaw(D);
+      // The shortest text that reads back as the same double.
+      static const TZNonFiniteFloatTexts OracleNonFinite{"Nan", "Inf", "-Inf"};
+      Temp = FloatToSQLText(D, OracleNonFinite);
       break;
     }
     case SQLT_STR:

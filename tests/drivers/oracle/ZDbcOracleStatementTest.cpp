@@ -218,6 +218,9 @@ TEST_F(OracleStatementTest, CharColumnsLoseTheirPaddingAndDoublesReadBackExactly
   ExecSQL(C.get(), "CREATE TABLE c (id NUMBER(10), f CHAR(5), g BINARY_DOUBLE)");
   ExecSQL(C.get(), "INSERT INTO c VALUES (1, 'ab', 0.1)");
   ExecSQL(C.get(), "INSERT INTO c VALUES (2, '     ', -1.25e300)");
+  Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO c VALUES (3, 'x', ?)");
+  Insert->SetDouble(1, 0.1 + 0.2);
+  Insert->ExecuteUpdatePrepared();
   Ref<IZResultSet> RS = Select("SELECT f, g FROM c ORDER BY id");
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetString(1), u"ab");
@@ -225,7 +228,9 @@ TEST_F(OracleStatementTest, CharColumnsLoseTheirPaddingAndDoublesReadBackExactly
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetString(1), u"");
   EXPECT_FALSE(RS->WasNull());
-  EXPECT_EQ(std::stod(U8(RS->GetString(2))), -1.25e300);
+  EXPECT_EQ(RS->GetString(2), u"-1.25e+300");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetString(2), u"0.30000000000000004");
 }
 
 // Large objects are written and read in chunk-sized pieces.
