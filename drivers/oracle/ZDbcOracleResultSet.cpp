@@ -28,12 +28,6 @@ std::uint16_t ClientCPOf(PZConSettings ConSettings) {
   return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
 }
 
-bool IsDescriptorType(ub2 T) {
-  return T == SQLT_CLOB || T == SQLT_BLOB || T == SQLT_BFILEE || T == SQLT_CFILEE || T == SQLT_TIME ||
-         T == SQLT_TIME_TZ || T == SQLT_TIMESTAMP || T == SQLT_TIMESTAMP_TZ || T == SQLT_INTERVAL_YM ||
-         T == SQLT_INTERVAL_DS || T == SQLT_TIMESTAMP_LTZ;
-}
-
 // A whole integer of the text, or false (not a number, or beyond 64 bits).
 bool ParseInt64(const char* P, std::size_t Len, std::int64_t& Result) {
   const std::string S(P, Len);
@@ -589,7 +583,6 @@ void TZOracleResultSet::DescribeColumn(TZSQLVar& V, ub4 Position, int& Descripto
   if (V.oDataType != SQLT_NTY)
     DefineOracleVarTypes(V, V.ColType, V.oDataSize, V.oDataType,
                          OracleClientVersion(PD) >= OracleInt64ClientVersion);
-  (void)IsDescriptorType;
 }
 
 void TZOracleResultSet::Open() {

@@ -681,7 +681,8 @@ void DisposeObject(IZOraclePlainDriver* PlainDriver, OCIEnv* Env, OCIError* Erro
   for (TOCIObject*& Field : Obj->fields) DisposeObject(PlainDriver, Env, ErrorHandle, Field);
   Obj->fields.clear();
   DisposeObject(PlainDriver, Env, ErrorHandle, Obj->next_subtype);
-  if (Obj->Pinned) PlainDriver->ObjectUnpin(Env, ErrorHandle, Obj->tdo);
+  // The object pinned through the node's REF is the one unpinned.
+  if (Obj->Pinned) PlainDriver->ObjectUnpin(Env, ErrorHandle, Obj->obj_type);
   if (Obj->Level == 0 && Obj->tdo != nullptr) PlainDriver->ObjectFree(Env, ErrorHandle, Obj->tdo, 0);
   delete Obj;
   Obj = nullptr;

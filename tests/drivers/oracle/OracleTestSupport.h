@@ -38,6 +38,7 @@ class TTestClient {
   OCITestSetClientVersionFunc SetClientVersion;
   OCITestLiveObjectsFunc LiveObjects;
   OCITestRegisterProcedureFunc RegisterProcedure;
+  OCITestRegisterTypeFunc RegisterType;
 
   std::string LastPassword() {
     char Buffer[256];
@@ -59,6 +60,7 @@ class TTestClient {
     Bind(SetClientVersion, "OCITestSetClientVersion");
     Bind(LiveObjects, "OCITestLiveObjects");
     Bind(RegisterProcedure, "OCITestRegisterProcedure");
+    Bind(RegisterType, "OCITestRegisterType");
   }
   template <class F>
   void Bind(F& Slot, const char* Name) {
