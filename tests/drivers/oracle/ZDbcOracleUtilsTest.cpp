@@ -79,7 +79,9 @@ TEST(OracleVariablesTest, BufferAreasAreLaidOutAlignedAndUnknownTypesHaveNoData)
   ASSERT_NE(Vars[2].oIndicatorArray, nullptr);
   for (const TZSQLVar& V : Vars) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(V.oIndicatorArray) % 8, 0u);
-    if (V.Data) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(V.Data) % 8, 0u);
+    if (V.Data) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(V.Data) % 8, 0u);
+    }
   }
   // Areas do not overlap: each starts after the previous one's rows.
   EXPECT_GE(reinterpret_cast<char*>(Vars[0].oDataSizeArray), reinterpret_cast<char*>(Vars[0].oIndicatorArray) + 6);
