@@ -232,6 +232,11 @@ Ref<IZResultSet> TZOraclePreparedStatement::CreateResultSet() {
 
 Ref<IZResultSet> TZOraclePreparedStatement::ExecuteQueryPrepared() {
   Prepare();
+  // A statement that reads no rows runs at once and gives no result set.
+  if (FCore.StatementType != OCI_STMT_SELECT) {
+    ExecuteUpdatePrepared();
+    return nullptr;
+  }
   // A native forward cursor runs again with the new values; a cached one
   // holds the old rows and is made anew.
   if (GetResultSetConcurrency() == rcReadOnly && GetResultSetType() == rtForwardOnly)

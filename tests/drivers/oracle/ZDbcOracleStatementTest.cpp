@@ -70,6 +70,13 @@ TEST_F(OracleStatementTest, UpdateCountsOfQueriesAreTheRowsRead) {
   Update->SetInt(1, 2);
   EXPECT_FALSE(Update->ExecutePrepared());
   EXPECT_EQ(Update->GetUpdateCount(), 3);
+  // A statement that reads nothing, run as a query, runs once and gives no rows.
+  Update->SetInt(1, 12);
+  EXPECT_FALSE(Update->ExecuteQueryPrepared());
+  EXPECT_EQ(Update->GetUpdateCount(), 3);
+  Ref<IZResultSet> RS = Select("SELECT COUNT(*) FROM n WHERE id > 20");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetInt(1), 3);
 }
 
 TEST_F(OracleStatementTest, ArraysRunAllTheirRowsInOneExecution) {
