@@ -37,6 +37,16 @@ TEST_F(OracleConnectionTest, BothProtocolsConnectWithTheDefaultPortAndVersions) 
   }
 }
 
+// A client library without OCIServerRelease connects; the server version
+// reads as 0.
+TEST_F(OracleConnectionTest, AClientWithoutServerReleaseConnectsWithVersionZero) {
+  const std::string File = Folder.File("older.db");
+  Ref<IZConnection> C = OpenOracle("zdbc:oracle:///" + File + "?LibLocation=" + TMX_ORACLE_TEST_CLIENT_NORELEASE);
+  EXPECT_FALSE(C->IsClosed());
+  EXPECT_EQ(C->GetHostVersion(), 0);
+  ExecSQL(C.get(), "CREATE TABLE t (id NUMBER(10))");
+}
+
 TEST_F(OracleConnectionTest, StatementCachingFollowsItsProperty) {
   EXPECT_TRUE(Native(Open())->StatementCaching());
   EXPECT_EQ(Native(Open())->StatementCacheSize(), 30);
