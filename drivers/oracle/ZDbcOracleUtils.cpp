@@ -106,8 +106,16 @@ void DefineOracleVarTypes(TZSQLVar& Variable, TZSQLType DataType, ub4 DataSize, 
       Variable.oDataSize = 23;
       return;
     case stLong:
-      Variable.TypeCode = OCICanBindInt64 ? SQLT_INT : SQLT_FLT;
-      Variable.Length = 8;
+      if (OCICanBindInt64) {
+        Variable.TypeCode = SQLT_INT;
+        Variable.Length = 8;
+      } else {
+        // A client without 8-byte integers: the number's text keeps every
+        // digit, where a double would lose those beyond 2^53.
+        Variable.TypeCode = SQLT_STR;
+        Variable.Length = 21;
+        Variable.oDataSize = 21;
+      }
       return;
     case stBigDecimal:
       // A described NUMBER too wide for 64 bits is read as its text, which

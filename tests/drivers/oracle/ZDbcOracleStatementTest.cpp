@@ -193,6 +193,25 @@ TEST_F(OracleStatementTest, WideIntegerColumnsKeepTheirSignAndDigits) {
   EXPECT_EQ(RS->GetBigDecimal(1), -9000000000000000001.0L);
 }
 
+// A client older than 11.2 has no 8-byte integers: 64-bit values keep every
+// digit both ways all the same.
+TEST_F(OracleStatementTest, SixtyFourBitValuesKeepTheirDigitsWithAnOlderClient) {
+  Client().SetClientVersion(10, 2);
+  C = Open();
+  ASSERT_LT(C->GetClientVersion(), 11002000);
+  ExecSQL(C.get(), "CREATE TABLE o (v NUMBER(19))");
+  Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO o VALUES (?)");
+  for (std::int64_t V : {1234567890123456789LL, -9223372036854775807LL - 1}) {
+    Insert->SetLong(1, V);
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  }
+  Ref<IZResultSet> RS = Select("SELECT v FROM o ORDER BY v DESC");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), 1234567890123456789LL);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), -9223372036854775807LL - 1);
+}
+
 // Dates read from text are NULL only when the text does not read: midnight
 // and the day 0 (1899-12-30) are values.
 TEST_F(OracleStatementTest, DatesReadFromTextAreNullOnlyWhenTheyDoNotRead) {

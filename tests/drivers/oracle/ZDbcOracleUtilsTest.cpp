@@ -28,7 +28,8 @@ TEST(OracleVariablesTest, EachTypeGetsItsExternalTypeLengthAndDescriptor) {
       {stBoolean, 4000, SQLT_STR, true, SQLT_INT, 4, 0},
       {stInteger, 4000, SQLT_STR, true, SQLT_INT, 4, 0},
       {stLong, 4000, SQLT_STR, true, SQLT_INT, 8, 0},
-      {stLong, 4000, SQLT_STR, false, SQLT_FLT, 8, 0},
+      // Without 8-byte integers a 64-bit value travels as its text.
+      {stLong, 4000, SQLT_STR, false, SQLT_STR, 21, 0},
       {stLongWord, 4000, SQLT_STR, true, SQLT_FLT, 8, 0},
       {stULong, 4000, SQLT_STR, true, SQLT_STR, 23, 0},
       {stDouble, 4000, SQLT_STR, true, SQLT_FLT, 8, 0},
