@@ -291,6 +291,30 @@ TEST_F(OracleStatementTest, LargeObjectsAreWrittenAndReadInPieces) {
   EXPECT_EQ(RS->GetBytes(1), TBytes());
 }
 
+// An execution the server refuses raises with the server's error; the
+// statement stays prepared, its temporary LOBs released, and runs again.
+TEST_F(OracleStatementTest, AFailedExecutionLeavesTheStatementUsable) {
+  ExecSQL(C.get(), "CREATE TABLE f (id NUMBER(10), b BLOB)");
+  Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO f VALUES (?, ?)");
+  const TBytes Bytes{1, 2, 3};
+  Insert->SetInt(1, 1);
+  Insert->SetBlob(2, stBinaryStream, TZAbstractBlob::CreateWithData(Bytes.data(), 3));
+  Client().Reset();
+  Client().FailNext("OCIStmtExecute", OCI_ERROR, 3113, "ORA-03113: end-of-file on communication channel");
+  try {
+    Insert->ExecuteUpdatePrepared();
+    FAIL() << "no error";
+  } catch (const EZSQLException& E) {
+    EXPECT_EQ(E.ErrorCode(), 3113);
+  }
+  EXPECT_EQ(Client().CallCount("OCILobFreeTemporary"), 1);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  EXPECT_EQ(Client().CallCount("OCIStmtPrepare"), 1);  // prepared once for both runs
+  Ref<IZResultSet> RS = Select("SELECT b FROM f");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetBytes(1), Bytes);
+}
+
 class OracleCallableTest : public OracleStatementTest {
  protected:
   void SetUp() override {
