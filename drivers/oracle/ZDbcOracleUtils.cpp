@@ -397,10 +397,15 @@ void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, O
     LoadRow(C, Variable, 0, Value);
     return;
   }
-  // Arrays: each row is loaded like a single value of its element.
+  // Arrays: each row is loaded like a single value of its element; a single
+  // value among arrays goes into every row.
   for (ub4 Row = 0; Row < Iteration; ++Row) {
+    if (Value.VType != vtArray) {
+      LoadRow(C, Variable, Row, Value);
+      continue;
+    }
     TZVariant Element;
-    if (Value.VType == vtArray && Value.VArray.VArray != nullptr) Element = ZArrayElement(Value.VArray, Row);
+    if (Value.VArray.VArray != nullptr) Element = ZArrayElement(Value.VArray, Row);
     LoadRow(C, Variable, Row, Element);
   }
 }

@@ -93,7 +93,18 @@ TEST_F(OracleStatementTest, ArraysRunAllTheirRowsInOneExecution) {
   Client().Reset();
   EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 3);
   EXPECT_EQ(Client().CallCount("OCIStmtExecute"), 1);
-  Ref<IZResultSet> RS = Select("SELECT id, name, amount FROM a ORDER BY id");
+  // A single value among arrays goes into every row.
+  TIntegerDynArray MoreIds{4, 5};
+  TDoubleDynArray MoreAmounts{4.5, 5.5};
+  Insert->ClearParameters();
+  Insert->SetDataArray(1, &MoreIds, stInteger);
+  Insert->SetString(2, u"mesmo");
+  Insert->SetDataArray(3, &MoreAmounts, stDouble);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 2);
+  Ref<IZResultSet> Same = Select("SELECT COUNT(*) FROM a WHERE name = 'mesmo'");
+  ASSERT_TRUE(Same->Next());
+  EXPECT_EQ(Same->GetInt(1), 2);
+  Ref<IZResultSet> RS = Select("SELECT id, name, amount FROM a WHERE id <= 3 ORDER BY id");
   const char16_t* Expected[] = {u"um", nullptr, u"três"};
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(RS->Next());
