@@ -84,6 +84,8 @@ void TZOracleStatementCore::PrepareHandle(OCISvcCtx* Context, const RawByteStrin
 
 void TZOracleStatementCore::LayoutAndBind(const std::vector<TZSQLType>& Types, ub4 Rows, const RawByteString& SQL,
                                           PZConSettings ConSettings) {
+  // Descriptors of an earlier layout are released before the new one.
+  FreeParams(ConSettings);
   AllocateOracleSQLVars(Params, Types.size());
   for (std::size_t i = 0; i < Types.size(); ++i) {
     ub4 MaxLength;
@@ -93,6 +95,7 @@ void TZOracleStatementCore::LayoutAndBind(const std::vector<TZSQLType>& Types, u
   }
   if (Params.empty()) {
     Iteration = 1;
+    LaidOutRows = 0;
     return;
   }
   const std::uint64_t Total = CalcBufferSize(Params, Rows);
@@ -101,6 +104,7 @@ void TZOracleStatementCore::LayoutAndBind(const std::vector<TZSQLType>& Types, u
     throw Exception("Memory out of bounds! OCI-Limit = 4GB -1Byte");
   }
   if (ParamsBuffer.size() < Total) ParamsBuffer.resize(Total);
+  LaidOutRows = Rows;
   char* Entry = ParamsBuffer.data();
   for (std::size_t i = 0; i < Params.size(); ++i) {
     TZSQLVar& V = Params[i];
@@ -124,8 +128,9 @@ void TZOracleStatementCore::Execute(ub4 Iters, bool AutoCommit, const RawByteStr
 }
 
 void TZOracleStatementCore::FreeParams(PZConSettings ConSettings) {
-  FreeOracleSQLVars(PlainDriver.get(), Params, Iteration, Connection ? Connection->GetConnectionHandle() : nullptr,
-                    ErrorHandle, ConSettings);
+  FreeOracleSQLVars(PlainDriver.get(), Params, LaidOutRows,
+                    Connection ? Connection->GetConnectionHandle() : nullptr, ErrorHandle, ConSettings);
+  LaidOutRows = 0;
 }
 
 void TZOracleStatementCore::FreeHandles() {

@@ -26,7 +26,8 @@ struct TZOracleStatementCore {
   ub4 ZBufferSize = 131072;
   ub2 StatementType = 0;
   std::vector<char> ParamsBuffer;
-  ub4 Iteration = 1;
+  ub4 Iteration = 1;    // rows per execution
+  ub4 LaidOutRows = 0;  // rows the variables' areas and descriptors hold
   bool CanBindInt64 = false;
 
   // Allocates the handles when missing, prepares SQL and reads its type.

@@ -335,6 +335,7 @@ class OracleCallableTest : public OracleStatementTest {
     Client().RegisterProcedure("TMX_GREET", "RETURN VARCHAR2; NAME IN VARCHAR2", "SELECT 'olá ' || ?1");
     Client().RegisterProcedure("TMX_STAMP", "RETURN TIMESTAMP", "SELECT '2024-02-29 13:30:07.123456789'");
     Client().RegisterProcedure("TMX_NOTHING", "R OUT VARCHAR2", "SELECT NULL");
+    Client().RegisterProcedure("TMX_TEXT", "N IN NUMBER; R OUT CLOB", "SELECT substr('texto longo', 1, ?1)");
     C = Open();
   }
 };
@@ -375,6 +376,28 @@ TEST_F(OracleCallableTest, ProceduresAndFunctionsReturnTheirOutValues) {
   Nothing->RegisterOutParameter(1, stString);
   Nothing->ExecuteUpdatePrepared();
   EXPECT_TRUE(Nothing->IsNull(1));
+}
+
+// LOB out values are read into the value; every descriptor the call laid
+// out goes with the statement.
+TEST_F(OracleCallableTest, LobOutValuesAreReadAndTheirDescriptorsFreed) {
+  const int Before = Client().LiveObjects();
+  {
+    Ref<IZCallableStatement> Text = C->PrepareCall(u"TMX_TEXT");
+    Text->RegisterParamType(1, pctIn);
+    Text->RegisterParamType(2, pctOut);
+    Text->RegisterOutParameter(2, stAsciiStream);
+    for (int N : {5, 11}) {
+      Text->SetInt(1, N);
+      Text->ExecuteUpdatePrepared();
+      Ref<IZBlob> Clob = Supports<IZBlob>(Text->GetValue(2).VInterface);
+      ASSERT_TRUE(Clob);
+      EXPECT_TRUE(Clob->IsClob());
+      EXPECT_EQ(Clob->GetUnicodeString(), UnicodeString(u"texto longo").substr(0, static_cast<std::size_t>(N)));
+    }
+    Text->Close();
+  }
+  EXPECT_EQ(Client().LiveObjects(), Before);
 }
 
 TEST_F(OracleCallableTest, CallTextsNameEveryEntryAndPutTheResultFirst) {
