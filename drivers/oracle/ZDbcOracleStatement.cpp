@@ -59,13 +59,6 @@ UnicodeString BindName(const TZOracleParam& P) {
   return (P.pType >= pctInOut ? u"pOut" : u"p") + ZRawToUnicode(std::to_string(P.pParamIndex), zCP_UTF8);
 }
 
-RawByteString LowBytes(const UnicodeString& S) {
-  RawByteString R;
-  R.reserve(S.size());
-  for (char16_t C : S) R += static_cast<char>(C & 0xFF);
-  return R;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -450,7 +443,9 @@ UnicodeString TZOracleCallableStatement::GetProcedureSql() {
 
 void TZOracleCallableStatement::Prepare() {
   if (IsPrepared()) return;
-  SetASQL(LowBytes(GetProcedureSql()));
+  // The call text in the client character set, as every statement's text
+  // (names outside ASCII stay whole).
+  SetASQL(ZUnicodeToRaw(GetProcedureSql(), FConSettings->ClientCodePage->CP));
   FCore.PrepareHandle(nullptr, ASQL(), FConSettings);
   TZAbstractCallableStatement::Prepare();
 }

@@ -335,6 +335,7 @@ class OracleCallableTest : public OracleStatementTest {
     Client().RegisterProcedure("TMX_GREET", "RETURN VARCHAR2; NAME IN VARCHAR2", "SELECT 'olá ' || ?1");
     Client().RegisterProcedure("TMX_STAMP", "RETURN TIMESTAMP", "SELECT '2024-02-29 13:30:07.123456789'");
     Client().RegisterProcedure("TMX_NOTHING", "R OUT VARCHAR2", "SELECT NULL");
+    Client().RegisterProcedure("AÇÃO", "R OUT VARCHAR2", "SELECT 'feito'");
     Client().RegisterProcedure("TMX_TEXT", "N IN NUMBER; R OUT CLOB", "SELECT substr('texto longo', 1, ?1)");
     C = Open();
   }
@@ -371,6 +372,12 @@ TEST_F(OracleCallableTest, ProceduresAndFunctionsReturnTheirOutValues) {
   Stamp->RegisterOutParameter(1, stTimestamp);
   Stamp->ExecuteUpdatePrepared();
   EXPECT_NEAR(Stamp->GetTimestamp(1), EncodeDateTime(2024, 2, 29, 13, 30, 7, 123), 1e-10);
+
+  // A name outside ASCII reaches the server whole.
+  Ref<IZCallableStatement> Action = C->PrepareCall(u"AÇÃO");
+  Action->RegisterOutParameter(1, stString);
+  Action->ExecuteUpdatePrepared();
+  EXPECT_EQ(Action->GetString(1), u"feito");
 
   Ref<IZCallableStatement> Nothing = C->PrepareCall(u"TMX_NOTHING");
   Nothing->RegisterOutParameter(1, stString);
