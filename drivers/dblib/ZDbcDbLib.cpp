@@ -238,12 +238,13 @@ void TZDBLibConnection::ApplyServerSettings() {
   TZAbstractConnection::Open();
   if (FTransactIsolationLevel != tiNone && FTransactIsolationLevel != tiReadCommitted)
     InternalSetTransactionIsolation(FTransactIsolationLevel);
-  if (!FAutoCommit) InternalExecuteStatement("begin transaction");
   if (auto Info = Supports<IZDbLibDatabaseInfo>(GetMetadata()->GetDatabaseInfo()))
     Info->InitIdentifierCase(GetServerCollation());
   ApplyCodePages();
   ApplyDateFormats();
   ApplyAnsiPadding();
+  // Last: the transaction holds the caller's work only.
+  if (!FAutoCommit) InternalExecuteStatement("begin transaction");
 }
 
 void TZDBLibConnection::ApplyCodePages() {
