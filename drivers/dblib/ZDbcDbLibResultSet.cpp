@@ -102,6 +102,7 @@ void TZDBLibResultSet::DescribeColumns() {
   FColumnsInfo.clear();
   DBLibColumnCount = FPlainDriver->dbNumCols(FHandle);
   DBLibColTypeCache.assign(static_cast<std::size_t>(DBLibColumnCount), 0);
+  FFixedChar.assign(static_cast<std::size_t>(DBLibColumnCount), false);
   for (int Column = 1; Column <= DBLibColumnCount; ++Column) {
     auto Info = std::make_unique<TZColumnInfo>();
     DescribeColumn(Column, *Info);
@@ -130,6 +131,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     Info.Signed = T == stShort || T == stSmall || T == stInteger || T == stLong || T == stDouble || T == stFloat ||
                   T == stCurrency;
     if (Type == tdsNumeric && Col.Precision == 19 && Col.Scale == 0) FIncomplete = true;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = (Type == tdsChar || Type == tdsBigChar) && !Col.VarLength;
   } else {
     Info.ColumnName = TextOf(FPlainDriver->dbColSource(FHandle, Column));
     Info.ColumnLabel = TextOf(FPlainDriver->dbColName(FHandle, Column));
@@ -137,6 +139,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     Info.ColumnType = ConvertTDSTypeToSqlType(Type, CPType);
     Info.Precision = FPlainDriver->dbColLen(FHandle, Column);
     Info.Signed = Type != tdsInt1;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = Type == tdsChar;
   }
   DBLibColTypeCache[static_cast<std::size_t>(Column - 1)] = Type;
   Info.Currency = Type == tdsMoney || Type == tdsMoneyN || Type == tdsMoney4;
@@ -257,8 +260,9 @@ RawByteString TZDBLibResultSet::InternalGetString(int ColumnIndex) {
   if (Type == tdsImage || Type == tdsBinary || Type == tdsVarBinary || Type == tdsBigBinary ||
       Type == tdsBigVarBinary)
     return RawByteString(P, F->Data.size());
+  if (FixedChar(ColumnIndex)) return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
   if (IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar)
-    return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
+    return RawByteString(P, F->Data.size());
   if (Type == tdsUnique && F->Data.size() == 16) return GUIDToRaw(F->Data);
   return ConvertedText(ColumnIndex, *F);
 }

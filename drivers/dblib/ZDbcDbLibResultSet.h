@@ -83,6 +83,7 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   // converted by the library from the column's type.
   template <class T>
   T ReadFixed(int ColumnIndex, int NativeType, const char* Label);
+  bool FixedChar(int ColumnIndex) const { return FFixedChar.at(ColumnIndex - 1); }
   RawByteString ConvertedText(int ColumnIndex, const TZCachedDblibField& F);
   std::uint16_t TextCodePage(int ColumnIndex, const char* P, std::size_t Len);
   void Check(const char* Label);
@@ -92,6 +93,9 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   DBPROCESS* FHandle = nullptr;
   TZCharEncoding FUserEncoding;
   std::vector<int> DBLibColTypeCache;
+  // Columns of fixed-length text, whose padding blanks are not part of the
+  // value (a variable-length text keeps its trailing blanks).
+  std::vector<bool> FFixedChar;
   int DBLibColumnCount = 0;
   bool FIncomplete = false;
   // The rows not read yet; the front one is the current row once Next ran.

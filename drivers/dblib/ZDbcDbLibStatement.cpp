@@ -102,11 +102,20 @@ RawByteString TZDBLibPreparedStatementEmulated::GetParamAsString(int ParamIndex)
   if (ParamIndex >= FInParamCount) return "NULL";
   const RawByteString Literal = PrepareSQLParameter(FInParamValues[ParamIndex], FInParamTypes[ParamIndex],
                                                     *FClientVariantManger, FConSettings);
-  const bool NChar = static_cast<std::size_t>(ParamIndex) < FNCharDetected.size() && FNCharDetected[ParamIndex];
-  if (!NChar && Literal.size() >= 2 && Literal.front() == '\'' && Literal.back() == '\'' &&
+  const bool NChar = WrittenAfterN(ParamIndex);
+  const TZSQLType Type = FInParamTypes[ParamIndex];
+  const bool Text = Type == stString || Type == stUnicodeString || Type == stAsciiStream || Type == stUnicodeStream;
+  if (Text && !NChar && Literal.size() >= 2 && Literal.front() == '\'' && Literal.back() == '\'' &&
       FDBLibConnection->GetProvider() == dpMsSQL && FDBLibConnection->FreeTDS() && FClientCP == zCP_UTF8)
     return "N" + Literal;
   return Literal;
+}
+
+bool TZDBLibPreparedStatementEmulated::WrittenAfterN(int ParamIndex) const {
+  int Seen = -1;
+  for (std::size_t I = 0; I < FIsParamIndex.size(); ++I)
+    if (FIsParamIndex[I] && ++Seen == ParamIndex) return I < FNCharDetected.size() && FNCharDetected[I];
+  return false;
 }
 
 void TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteString& SQL) {
@@ -126,6 +135,12 @@ void TZDBLibPreparedStatementEmulated::Run() {
   // Each execution reports its own counts, never the previous one's.
   FLastUpdateCount = -1;
   SetLastResultSet(nullptr);
+  // The SQL is split again with the placeholders written as N? marked (the
+  // text split when it was set knows none).
+  if (FSplitSQL != FWSQL) {
+    DropCachedQuery();
+    FSplitSQL = FWSQL;
+  }
   const RawByteString SQL = ComposeRawSQLQuery();
   InternalExecuteStatement(SQL);
   FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());
@@ -486,7 +501,14 @@ bool TZDBLibCallableStatement::ExecutePrepared() {
   const RawByteString Name = Trimmed(FSQL, FConSettings->ClientCodePage->CP);
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCInit", PD.dbRpcInit(H, Name.c_str(), 0) != SUCCEED);
   std::vector<TParamData> Data;
-  SendParameters(H, Data);
+  try {
+    SendParameters(H, Data);
+  } catch (...) {
+    // The call built so far is dropped, never sent with the next one.
+    PD.dbRpcInit(H, "", DBRPCRESET);
+    PD.GetErrorString(H);
+    throw;
+  }
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCExec", PD.dbRpcExec(H) != SUCCEED);
   Data.clear();
   FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());

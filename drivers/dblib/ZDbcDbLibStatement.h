@@ -56,6 +56,8 @@ class TZDBLibPreparedStatementEmulated : public TZEmulatedPreparedStatement_A {
   // Composes the SQL, sends it and fetches every result.
   void Run();
   void InternalExecuteStatement(const RawByteString& SQL);
+  // Whether the placeholder of ParamIndex (0-based) is written as N?.
+  bool WrittenAfterN(int ParamIndex) const;
   // Takes the next queued result; false when there is none.
   bool NextResult();
   void FlushPendingResults();
@@ -64,6 +66,7 @@ class TZDBLibPreparedStatementEmulated : public TZEmulatedPreparedStatement_A {
   TZCharEncoding FUserEncoding = ceDefault;
   std::uint16_t FClientCP = zCP_NONE;
   TZDBLibResultQueue FResults;
+  UnicodeString FSplitSQL;
 };
 
 class TZDBLibStatement : public TZDBLibPreparedStatementEmulated {
