@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "drivers/dblib/ZDbcDbLib.h"
@@ -45,6 +46,16 @@ inline TdsColumn IntColumn(const std::string& Name, int Size = 4) {
 
 inline TdsColumn TextColumn(const std::string& Name, int Size = 100) {
   return {Name, TdsType::NVarChar, Size};
+}
+
+// The message of what Call raises.
+inline std::string MessageOf(const std::function<void()>& Call) {
+  try {
+    Call();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "(no exception)";
 }
 
 // UTF-16 bytes as the responder received them, as UTF-8.

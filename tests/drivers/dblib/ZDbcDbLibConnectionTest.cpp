@@ -8,15 +8,6 @@
 namespace tmx::test {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(no exception)";
-}
-
 Ref<IZDBLibConnection> DbLib(const Ref<IZConnection>& Connection) {
   return Supports<IZDBLibConnection>(Connection);
 }

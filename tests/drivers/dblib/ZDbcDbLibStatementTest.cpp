@@ -12,15 +12,6 @@
 namespace tmx::test {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(no exception)";
-}
-
 constexpr TDateTime Date20240229 = 45351;
 constexpr TDateTime Time133007 = (13 * 3600 + 30 * 60 + 7) / 86400.0;
 

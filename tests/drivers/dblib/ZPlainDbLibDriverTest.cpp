@@ -13,15 +13,6 @@
 namespace tmx::test {
 namespace {
 
-std::string MessageOf(const std::function<void()>& Call) {
-  try {
-    Call();
-  } catch (const std::exception& E) {
-    return E.what();
-  }
-  return "(no exception)";
-}
-
 // Fake process handles: the queues only compare them.
 DBPROCESS* const ProcA = reinterpret_cast<DBPROCESS*>(0x1000);
 DBPROCESS* const ProcB = reinterpret_cast<DBPROCESS*>(0x2000);
