@@ -231,3 +231,37 @@ TEST_F(DbLibStatementTest, AProcedureWithoutStatusGivesNullAndUnsupportedTypesAr
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// A Sybase connection whose wire protocol is TDS 7.2 (FreeTDS takes the
+// version from TDSVER before the login record's), so that the responder
+// can serve it.
+class DbLibSybaseStatementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TDSVER", "7.2", 1);
+    Connection = Connect(DbLibUrl(Responder, "", "FreeTDS_Sybase-10+"));
+  }
+  void TearDown() override {
+    Connection.reset();
+    ::unsetenv("TDSVER");
+  }
+  TdsResponder Responder;
+  Ref<IZConnection> Connection;
+};
+
+// The text is the caller's: nothing inside it, string literals included,
+// is removed on its way to a Sybase server.
+TEST_F(DbLibSybaseStatementTest, BatchesAreSentAsWritten) {
+  ASSERT_EQ(Supports<IZDBLibConnection>(Connection)->GetProvider(), dpSybase);
+  const std::u16string Sql = u"UPDATE t SET note = 'a AND NULL IS NULL' WHERE a = 1 AND NULL IS NULL";
+  Connection->CreateStatement()->ExecuteUpdate(Sql);
+  EXPECT_EQ(Responder.Batches().back(), U8(Sql));
+  Connection->SetTransactionIsolation(tiSerializable);
+  EXPECT_EQ(Responder.Batches().back(), "SET TRANSACTION ISOLATION LEVEL 3");
+}
+
+}  // namespace
+}  // namespace tmx::test
