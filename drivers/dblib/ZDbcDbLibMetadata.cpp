@@ -370,7 +370,8 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTables(const UnicodeString&
     TypeList += SQLQuotedStr(T, u'\'');
   }
   const UnicodeString TypeArg = TypeList.empty() ? u"null" : SQLQuotedStr(TypeList, u'"');
-  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                             ComposeObjectString(ConvertEscapes(SchemaPattern)),
                                              ComposeObjectString(Catalog), TypeArg}),
                 TableColumnsDynArray(), TableCopies());
 }
@@ -397,8 +398,9 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString
                                                              const UnicodeString& TableNamePattern,
                                                              const UnicodeString& ColumnNamePattern) {
   const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_columns " +
-                            Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
-                                    ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)});
+                            Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                    ComposeObjectString(ConvertEscapes(SchemaPattern)), ComposeObjectString(Catalog),
+                                    ComposeObjectString(ConvertEscapes(ColumnNamePattern))});
   Ref<IZResultSet> Source = Query(SQL);
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
   const TZControlsCodePage CPType = ConSettings()->CPType;
