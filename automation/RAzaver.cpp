@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverEngineLink.h"
 #include "automation/RAzaverUtils.h"
 #include "platform/classes/Exception.h"
@@ -146,7 +147,8 @@ class RAzaver::TSendQueue {
       }
       std::function<void()> step = std::move(first->second);
       pending_.erase(first);
-      QMetaObject::invokeMethod(context_, std::move(step), Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          context_, [step = std::move(step)] { Protegido("RAzaver.Send", step); }, Qt::QueuedConnection);
     }
   }
 
@@ -169,11 +171,13 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
   // The timer forgets the window that was disconnected, never one that a
   // login created after the disconnect.
   QObject::connect(FDestroyTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
-    if (g_consoleGeneration.load() == FDisconnectedGeneration) {
-      OnDestroyConsole(this);
-    } else {
-      FDestroyTmr->stop();
-    }
+    Protegido("RAzaver.DestroyTmr", [this] {
+      if (g_consoleGeneration.load() == FDisconnectedGeneration) {
+        OnDestroyConsole(this);
+      } else {
+        FDestroyTmr->stop();
+      }
+    });
   });
 
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
@@ -431,8 +435,9 @@ void RAzaver::FreeIdleRetiredConsoles() {
   std::erase_if(FRetiredConsoles,
                 [](const std::unique_ptr<IConsoleWindow>& console) { return !console->Busy(); });
   if (!FRetiredConsoles.empty() && FGuiContext)
-    QTimer::singleShot(AutomationIntervals().DisconnectPollMs, FGuiContext.get(),
-                       [this] { FreeIdleRetiredConsoles(); });
+    QTimer::singleShot(AutomationIntervals().DisconnectPollMs, FGuiContext.get(), [this] {
+      Protegido("RAzaver.FreeIdleRetiredConsoles", [this] { FreeIdleRetiredConsoles(); });
+    });
 }
 
 // ---- disconnect and shut-down ----
@@ -486,13 +491,17 @@ void RAzaver::ShutDown(bool PWarning) {
   if (PWarning && (dialogs == nullptr || !dialogs->Confirm(MsgText(MSG_AskCloseApplication)))) throw EAbort();
   if (dialogs != nullptr)
     dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads));
-  try {
-    Disconnect();
-  } catch (...) {
-    if (dialogs != nullptr) dialogs->CloseWaitWindow();
-    throw;
-  }
-  if (dialogs != nullptr) dialogs->CloseWaitWindow();
+  // The wait window stays up until the whole shut-down has ended.
+  struct TWaitWindowScope {
+    IRAzaverDialogs* dialogs;
+    ~TWaitWindowScope() {
+      try {
+        if (dialogs != nullptr) dialogs->CloseWaitWindow();
+      } catch (...) {
+      }
+    }
+  } waitWindow{dialogs};
+  Disconnect();
 
   const int pause = AutomationIntervals().ShutDownPauseMs;
   SleepNoFreeze(pause);

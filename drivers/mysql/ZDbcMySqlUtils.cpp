@@ -10,6 +10,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariables.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -183,6 +184,10 @@ TZSQLType MySQLIntegerTypeForDigits(int Digits, bool Signed) {
   return stBigDecimal;
 }
 
+TZSQLType MySQLFractionTypeForDigits(int Digits) {
+  return Digits > DoubleDecimalDigits ? stBigDecimal : stDouble;
+}
+
 TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePage CtrlsCPType,
                                       bool MySQL_FieldType_Bit_1_IsBoolean) {
   const bool Unsigned = (Field.flags & UNSIGNED_FLAG) != 0;
@@ -205,7 +210,7 @@ TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePa
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
       if (Field.decimals == 0) return MySQLIntegerTypeForDigits(DecimalDigits(Field), !Unsigned);
-      return stDouble;
+      return MySQLFractionTypeForDigits(DecimalDigits(Field) - (Field.decimals > 0 ? 1 : 0));
     case MYSQL_TYPE_NULL:
     case MYSQL_TYPE_ENUM:
     case MYSQL_TYPE_SET:
@@ -351,8 +356,8 @@ void ConvertMySQLColumnInfoFromString(UnicodeString& TypeName, PZConSettings Con
         Scale = IntDef(TypeInfo.substr(Comma + 1), 0);
       }
       if (Scale != 0) {
-        FieldType = stDouble;
-        ColumnSize = 22;
+        FieldType = MySQLFractionTypeForDigits(ColumnSize);
+        ColumnSize = std::max(ColumnSize, 22);
       } else {
         // The type is chosen from the digits so that every value fits.
         FieldType = MySQLIntegerTypeForDigits(std::max(ColumnSize, 1), Signed);
@@ -432,9 +437,6 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
         return ClientVarManager->GetAsBoolean(Value) ? "1" : "0";
       return ClientVarManager->GetAsBoolean(Value) ? "'Y'" : "'N'";
     case stULong:
-      // SetULong keeps the value's 64 bits in the signed slot.
-      if (Value.VType == vtInteger) return IntToRaw(static_cast<std::uint64_t>(Value.VInteger));
-      return ClientVarManager->GetAsRawByteString(Value);
     case stByte:
     case stShort:
     case stWord:
@@ -446,7 +448,8 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
     case stDouble:
     case stCurrency:
     case stBigDecimal:
-      return ClientVarManager->GetAsRawByteString(Value);
+      // MySQL has no literal for NaN or the infinities: they are refused.
+      return NumberToSQLText(ClientVarManager, Value, InParamType, TZNonFiniteFloatTexts());
     case stBytes: {
       const TBytes Bytes = ClientVarManager->GetAsBytes(Value);
       return GetSQLHexAnsiString(Bytes.data(), static_cast<std::int32_t>(Bytes.size()));

@@ -52,6 +52,9 @@ TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePa
 // The integer type that holds every value of an exact number of Digits
 // digits (signed or not), or stBigDecimal when none does.
 TZSQLType MySQLIntegerTypeForDigits(int Digits, bool Signed);
+// The type of a decimal column with fractional digits: a big decimal when a
+// double cannot hold its digits.
+TZSQLType MySQLFractionTypeForDigits(int Digits);
 // A new column description of a field descriptor (nullptr for none).
 std::unique_ptr<TZColumnInfo> GetMySQLColumnInfoFromFieldHandle(const MYSQL_FIELD* Field,
                                                                 PZConSettings ConSettings,

@@ -22,6 +22,7 @@ constexpr std::uint32_t ByteaOid = 17;
 constexpr std::uint32_t OidOid = 26;
 constexpr std::uint32_t UuidOid = 2950;
 constexpr std::uint32_t MoneyOid = 790;
+constexpr std::uint32_t NumericOid = 1700;
 constexpr int InvReadMode = 0x40000;
 constexpr int InvWriteMode = 0x20000;
 
@@ -243,6 +244,18 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
   }
 }
 
+// numeric(p,s) carries p and s in its type modifier (less 4); without them
+// it holds any number of digits. Wider than a double: a big decimal.
+void TZPostgreSQLResultSet::DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier) {
+  if (TypeModifier < 4) {
+    Column.ColumnType = stBigDecimal;
+    return;
+  }
+  Column.Precision = (TypeModifier - 4) >> 16;
+  Column.Scale = (TypeModifier - 4) & 0xFFFF;
+  if (Column.Precision > DoubleDecimalDigits) Column.ColumnType = stBigDecimal;
+}
+
 void TZPostgreSQLResultSet::Open() {
   if (FResultSetConcurrency == rcUpdatable)
     throw EZSQLException(ZRawToUnicode(SLiveResultSetsAreNotSupported, zCP_UTF8));
@@ -270,6 +283,7 @@ void TZPostgreSQLResultSet::Open() {
     const int Size = FPlainDriver->PQfsize(FQueryHandle, i);
     const int Mod = FPlainDriver->GetFieldMode(FQueryHandle, i);
     DefinePostgreSQLToSQLType(*Column, Oid);
+    if (Oid == NumericOid) DefineNumericPrecision(*Column, Mod);
     if (Column->Precision == 0) Column->Precision = std::max(std::max(Size, Mod - 4), 0);
     if (Column->ColumnType == stString || Column->ColumnType == stUnicodeString) {
       if (Oid == 1043 && Mod == -1 && Size == -1) {
@@ -416,7 +430,15 @@ double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
 }
 
 Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
-  return GetDouble(ColumnIndex);
+  if (TypeOid(ColumnIndex) == MoneyOid) return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
+  std::size_t Len;
+  const char* P = Cell(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  if (!std::isfinite(pgSQLStrToFloatDef(P, Len))) return pgSQLStrToFloatDef(P, Len);  // NaN, infinities
+  // Every digit the number has up to the extended type's own precision.
+  Extended Result = 0;
+  SQLStrToFloatDef(P, Extended(0), Result, static_cast<std::int32_t>(Len));
+  return Result;
 }
 
 Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {

@@ -69,6 +69,7 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
     return TypeOid(ColumnIndex) == 18 || TypeOid(ColumnIndex) == 1042;
   }
   void DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t TypeOid);
+  static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
   void ReleaseResult();
 
   PGconn* FHandle = nullptr;

@@ -8,6 +8,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -41,11 +42,15 @@ bool IsNumberType(TZSQLType Type) {
   return Type >= stByte && Type <= stBigDecimal;
 }
 
-// A number's decimal text (an unsigned 64-bit value travels in the signed slot).
-RawByteString NumberText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type) {
-  if (Type == stULong && Value.VType == vtInteger)
-    return IntToRaw(static_cast<std::uint64_t>(Value.VInteger));
-  return ClientVarManager->GetAsRawByteString(Value);
+// How the server reads NaN and the infinities: bare in a parameter's text,
+// quoted as literals in SQL text (the server then casts them to the target).
+const TZNonFiniteFloatTexts& ParamNonFiniteTexts() {
+  static const TZNonFiniteFloatTexts Texts{"NaN", "Infinity", "-Infinity"};
+  return Texts;
+}
+const TZNonFiniteFloatTexts& LiteralNonFiniteTexts() {
+  static const TZNonFiniteFloatTexts Texts{"'NaN'", "'Infinity'", "'-Infinity'"};
+  return Texts;
 }
 
 [[noreturn]] void RaiseParameterCount() {
@@ -61,8 +66,9 @@ RawByteString PGPrepareAnsiSQLParam(TZVariant& Value, IZClientVariantManager* Cl
   if (ClientVarManager->IsNull(Value)) return "NULL";
   const TZFormatSettings& Format = ConSettings->WriteFormatSettings;
   if (IsNumberType(InParamType)) {
-    const RawByteString Number = NumberText(ClientVarManager, Value, InParamType);
-    return QuotedNumbers ? "'" + Number + "'" : Number;
+    if (QuotedNumbers)
+      return "'" + NumberToSQLText(ClientVarManager, Value, InParamType, ParamNonFiniteTexts()) + "'";
+    return NumberToSQLText(ClientVarManager, Value, InParamType, LiteralNonFiniteTexts());
   }
   switch (InParamType) {
     case stBoolean:
@@ -160,10 +166,10 @@ void TZPostgreSQLPreparedStatement::Prepare() {
   FRawPlanName = IntToRaw(std::int64_t(FStatementId)) +
                  IntToRaw(std::uint64_t(reinterpret_cast<std::uintptr_t>(FConnectionHandle))) +
                  IntToRaw(std::int64_t(fPrepareCnt));
-  FPreparedSQL = GetPrepareSQLPrefix();
-  int ParamNo = 0;
-  for (std::size_t i = 0; i < FCachedQueryRaw.size(); ++i)
-    FPreparedSQL += FIsParamIndex[i] ? "$" + IntToRaw(std::int64_t(++ParamNo)) : FCachedQueryRaw[i];
+  FPreparedSQL = GetPrepareSQLPrefix() +
+                 ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [](int ParamIndex) {
+                   return "$" + IntToRaw(std::int64_t(ParamIndex + 1));
+                 });
   Findeterminate_datatype = FUseEmulatedStmtsOnly || !FIsPraparable;
   if (!Findeterminate_datatype) {
     try {
@@ -185,20 +191,12 @@ void TZPostgreSQLPreparedStatement::Unprepare() {
 }
 
 RawByteString TZPostgreSQLPreparedStatement::PrepareAnsiSQLQuery() {
-  RawByteString Result;
-  int ParamIndex = 0;
-  for (std::size_t i = 0; i < FCachedQueryRaw.size(); ++i) {
-    if (!FIsParamIndex[i]) {
-      Result += FCachedQueryRaw[i];
-      continue;
-    }
+  return ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [this](int ParamIndex) {
     if (ParamIndex >= FInParamCount) RaiseParameterCount();
-    Result += PGPrepareAnsiSQLParam(FInParamValues[ParamIndex], FClientVariantManger.get(),
-                                    FPostgreSQLConnection.get(), GetChunkSize(), FInParamTypes[ParamIndex],
-                                    FOidAsBlob, true, false, FConSettings);
-    ++ParamIndex;
-  }
-  return Result;
+    return PGPrepareAnsiSQLParam(FInParamValues[ParamIndex], FClientVariantManger.get(),
+                                 FPostgreSQLConnection.get(), GetChunkSize(), FInParamTypes[ParamIndex],
+                                 FOidAsBlob, true, false, FConSettings);
+  });
 }
 
 void TZPostgreSQLPreparedStatement::Execute() {
@@ -367,7 +365,7 @@ void TZPostgreSQLCAPIPreparedStatement::BindInParameters() {
     bool IsNull = false;
     switch (IsNumberType(FInParamTypes[i]) ? stLong : FInParamTypes[i]) {
       case stLong:
-        Text = NumberText(FClientVariantManger.get(), Value, FInParamTypes[i]);
+        Text = NumberToSQLText(FClientVariantManger.get(), Value, FInParamTypes[i], ParamNonFiniteTexts());
         break;
       case stBoolean:
         Text = FClientVariantManger->GetAsBoolean(Value) ? "t" : "f";

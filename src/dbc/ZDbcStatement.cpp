@@ -14,6 +14,7 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 
 namespace tmx {
 
@@ -1183,16 +1184,9 @@ void TZEmulatedPreparedStatement_A::TokenizeSQLQueryRaw() {
 RawByteString TZEmulatedPreparedStatement_A::ComposeRawSQLQuery() {
   TokenizeSQLQueryRaw();
   if (FCachedQueryRaw.size() == 1) return FCachedQueryRaw[0];
-  RawByteString Result;
-  int ParamIndex = 0;
-  for (std::size_t i = 0; i < FCachedQueryRaw.size(); ++i) {
-    if (FIsParamIndex[i])
-      ToBuff(GetParamAsString(ParamIndex++), Result);
-    else
-      ToBuff(FCachedQueryRaw[i], Result);
-  }
-  FlushBuff(Result);
-  return Result;
+  return ComposeSQLWithLiterals(
+      FCachedQueryRaw, FIsParamIndex, [this](int ParamIndex) { return GetParamAsString(ParamIndex); },
+      FNCharDetected);
 }
 
 void TZEmulatedPreparedStatement_W::TokenizeSQLQueryUni() {
@@ -1208,16 +1202,9 @@ void TZEmulatedPreparedStatement_W::TokenizeSQLQueryUni() {
 UnicodeString TZEmulatedPreparedStatement_W::ComposeWideSQLQuery() {
   TokenizeSQLQueryUni();
   if (FCachedQueryUni.size() == 1) return FCachedQueryUni[0];
-  UnicodeString Result;
-  int ParamIndex = 0;
-  for (std::size_t i = 0; i < FCachedQueryUni.size(); ++i) {
-    if (FIsParamIndex[i])
-      ToBuff(GetParamAsString(ParamIndex++), Result);
-    else
-      ToBuff(FCachedQueryUni[i], Result);
-  }
-  FlushBuff(Result);
-  return Result;
+  return ComposeSQLWithLiterals(
+      FCachedQueryUni, FIsParamIndex, [this](int ParamIndex) { return GetParamAsString(ParamIndex); },
+      FNCharDetected);
 }
 
 }  // namespace tmx

@@ -34,6 +34,10 @@ struct TPreparablePrefixToken {
 };
 using TPreparablePrefixTokens = std::vector<TPreparablePrefixToken>;
 using TBooleanFlags = std::vector<bool>;
+
+// The decimal digits a double holds exactly; decimal columns with more are
+// read as big decimals.
+constexpr int DoubleDecimalDigits = 15;
 using TRawByteStringFragments = std::vector<RawByteString>;
 using TUnicodeStringFragments = std::vector<UnicodeString>;
 

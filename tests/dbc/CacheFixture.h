@@ -144,7 +144,8 @@ class TRecordingPreparedStatement : public TFakePreparedStatement {
   }
 
  protected:
-  // Large objects show as <lob: their bytes>.
+  // Large objects show as <lob: their bytes> (an operator-like text, so the
+  // composed SQL spaces it from a preceding "=").
   RawByteString GetParamAsString(int ParamIndex) override {
     if (ParamIndex < FInParamCount && FInParamValues[ParamIndex].VType == vtInterface) {
       Ref<IZBlob> Blob = Supports<IZBlob>(FInParamValues[ParamIndex].VInterface);

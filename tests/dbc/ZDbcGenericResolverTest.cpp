@@ -176,7 +176,7 @@ TEST_F(GenericResolver, UnchangedLargeValuesAreNotSent) {
   RS->UpdateString(2, u"b");
   RS->UpdateRow();
   // The second update leaves the (cloned, unchanged) large value out.
-  EXPECT_EQ(Recorder().Sql, (std::vector<std::string>{"UPDATE t SET data=<lob:blob> WHERE id=1",
+  EXPECT_EQ(Recorder().Sql, (std::vector<std::string>{"UPDATE t SET data= <lob:blob> WHERE id=1",
                                                       "UPDATE t SET name='b' WHERE id=1"}));
 }
 

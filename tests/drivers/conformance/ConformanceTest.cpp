@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,119 @@ TEST_P(ConformanceTest, PreparedStatementRunsAgainWithNewParameters) {
     EXPECT_EQ(U8(RS->GetString(1)), "row " + std::to_string(i));
     EXPECT_FALSE(RS->Next());
   }
+}
+
+// Statement texts whose values, written into the SQL by a driver that
+// composes its text, would merge with their neighbours: each changes
+// exactly the rows it names, on the text and on the prepared road.
+TEST_P(ConformanceTest, ValuesNeverMergeWithTheTextAround) {
+  struct TCase {
+    const char* Name;
+    const char* SQL;
+    std::function<void(IZPreparedStatement*)> Bind;
+    const char* ChangedRow;  // the one row the statement changed
+  };
+  const std::vector<TCase> Cases = {
+      {"minus a negative number", "UPDATE conf_types SET c_int = c_int-? WHERE id = ?",
+       [](IZPreparedStatement* S) {
+         S->SetInt(1, -5);
+         S->SetInt(2, 2);
+       },
+       "id = 2 AND c_int = 105"},
+      {"minus a negative exponent", "UPDATE conf_types SET c_dbl = c_dbl-? WHERE id = ?",
+       [](IZPreparedStatement* S) {
+         S->SetDouble(1, -1e-5);
+         S->SetInt(2, 2);
+       },
+       "id = 2 AND c_dbl > 1.5"},
+      {"a negative number in a condition", "UPDATE conf_types SET c_int = 7 WHERE c_int >= 0-? AND id = ?",
+       [](IZPreparedStatement* S) {
+         S->SetInt(1, -100);
+         S->SetInt(2, 3);
+       },
+       "id = 3 AND c_int = 7"},
+      {"a text holding comment markers", "UPDATE conf_types SET c_str = ? WHERE id = ?",
+       [](IZPreparedStatement* S) {
+         S->SetString(1, u"x' -- /* #");
+         S->SetInt(2, 1);
+       },
+       "id = 1 AND c_str = 'x'' -- /* #'"},
+  };
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Name) + (*Props ? " (server prepared)" : ""));
+      CreateTypeTable(Connection.get());
+      for (int Id = 1; Id <= 3; ++Id)
+        Exec(Connection.get(), "INSERT INTO conf_types (id, c_int, c_dbl, c_str) VALUES (" +
+                                   std::to_string(Id) + ", 100, 1.5, 'a')");
+      TStringList Info;
+      if (*Props) Info.Add(Props);
+      Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), Case.SQL, &Info);
+      Case.Bind(Statement.get());
+      EXPECT_EQ(Statement->ExecuteUpdatePrepared(), 1);
+      Statement->Close();
+      EXPECT_EQ(CountRows(Connection.get(), Case.ChangedRow), 1);
+      EXPECT_EQ(CountRows(Connection.get(), "c_int = 100 AND c_dbl = 1.5 AND c_str = 'a'"), 2);
+    }
+  }
+}
+
+// A double written as text is the shortest text that reads back as the same
+// double: it reads back equal, and a WHERE on the value finds its row.
+TEST_P(ConformanceTest, DoublesReadBackAsTheSameDouble) {
+  const std::vector<double> Values = {0.1 + 0.2, 1.0 / 7, -1.25e300, 1e-300, 123456789.12345679,
+                                      1.7976931348623157e308, -0.000123456789012345};
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    SCOPED_TRACE(*Props ? "server prepared" : "text");
+    CreateTypeTable(Connection.get());
+    TStringList Info;
+    if (*Props) Info.Add(Props);
+    Ref<IZPreparedStatement> Insert =
+        Prepare(Connection.get(), "INSERT INTO conf_types (id, c_dbl) VALUES (?, ?)", &Info);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+      Insert->SetInt(1, static_cast<int>(i) + 1);
+      Insert->SetDouble(2, Values[i]);
+      EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+    }
+    Ref<IZPreparedStatement> Find =
+        Prepare(Connection.get(), "SELECT id, c_dbl FROM conf_types WHERE c_dbl = ?", &Info);
+    Ref<IZPreparedStatement> Change =
+        Prepare(Connection.get(), "UPDATE conf_types SET c_int = 1 WHERE id = ? AND c_dbl = ?", &Info);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+      SCOPED_TRACE(Values[i]);
+      Find->SetDouble(1, Values[i]);
+      Ref<IZResultSet> RS = Find->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      EXPECT_EQ(RS->GetInt(1), static_cast<int>(i) + 1);
+      EXPECT_EQ(RS->GetDouble(2), Values[i]);
+      EXPECT_FALSE(RS->Next());
+      RS->Close();
+      Change->SetInt(1, static_cast<int>(i) + 1);
+      Change->SetDouble(2, Values[i]);
+      EXPECT_EQ(Change->ExecuteUpdatePrepared(), 1);
+    }
+  }
+}
+
+// Exact decimals and currency keep every digit they have.
+TEST_P(ConformanceTest, DecimalsKeepEveryDigit) {
+  Ref<IZPreparedStatement> Insert =
+      Prepare(Connection.get(), "INSERT INTO conf_types (id, c_dec) VALUES (?, ?)");
+  Insert->SetInt(1, 1);
+  Insert->SetCurrency(2, Currency::FromScaled(999999999900LL));  // 99999999.99
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Insert->SetInt(1, 2);
+  Insert->SetBigDecimal(2, -12345678.91L);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Ref<IZResultSet> RS = Select(Connection.get(), "SELECT c_dec FROM conf_types ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetCurrency(1).Scaled, 999999999900LL);
+  EXPECT_EQ(CountRows(Connection.get(), "c_dec = 99999999.99"), 1);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetCurrency(1).Scaled, -123456789100LL);
+  EXPECT_EQ(CountRows(Connection.get(), "c_dec = -12345678.91"), 1);
 }
 
 TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {

@@ -331,5 +331,31 @@ TEST_F(MySqlStatementTest, ColumnFactsLoadFromTheCatalogOnceOnDemand) {
   Exec(Connection, "DROP TABLE st_facts_" + std::to_string(getpid()));
 }
 
+// MySQL has no value for NaN or the infinities: refused before the server
+// sees a bare word.
+TEST_F(MySqlStatementTest, NonFiniteDoublesAreRefusedOnTheTextRoad) {
+  Ref<IZPreparedStatement> Statement = Prepare("SELECT ?");
+  for (double Value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Statement->SetDouble(1, Value);
+    EXPECT_THROW(Statement->ExecuteQueryPrepared(), EZSQLException) << Value;
+  }
+}
+
+// DECIMAL columns wider than a double are big decimals, read with every digit.
+TEST_F(MySqlStatementTest, WideDecimalsKeepTheirDigits) {
+  for (const char* Props : {"", "preferprepared=true"}) {
+    SCOPED_TRACE(*Props ? Props : "text");
+    Ref<IZPreparedStatement> Statement =
+        Prepare("SELECT CAST('1234567890123456.789' AS DECIMAL(20,3)), CAST(1.5 AS DECIMAL(10,2))", Props);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stBigDecimal);
+    EXPECT_EQ(RS->GetMetaData()->GetColumnType(2), stDouble);
+    EXPECT_EQ(U8(RS->GetString(1)), "1234567890123456.789");
+    EXPECT_EQ(RS->GetBigDecimal(1), 1234567890123456.789L);
+    RS->Close();
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
@@ -193,6 +195,62 @@ TEST_F(PostgreSqlStatementTest, CallableStatementReadsOutputParameters) {
                    U8(Columns->GetString(7)));
   EXPECT_EQ(Rows, (std::vector<std::string>{"a:1:int4", "b:1:text", "c:3:text"}));
   Exec(Connection, "DROP FUNCTION pg_call_f(int, text)");
+}
+
+// The text the emulated road sends for the statement that, written as
+// "bal--5", commented out its WHERE and changed every row.
+TEST_F(PostgreSqlStatementTest, ANegativeValueAfterAMinusStaysANumber) {
+  Ref<IZConnection> Connection = Connect("EMULATE_PREPARES=TRUE");
+  Exec(Connection, "DROP TABLE IF EXISTS pg_acc");
+  Exec(Connection, "CREATE TABLE pg_acc (id int, bal int)");
+  Exec(Connection, "INSERT INTO pg_acc VALUES (7, 10), (8, 10)");
+  Ref<IZPreparedStatement> Statement =
+      Connection->PrepareStatement(u"UPDATE pg_acc SET bal = bal-? WHERE id = ?");
+  Statement->SetInt(1, -5);
+  Statement->SetInt(2, 7);
+  EXPECT_EQ(PG(Statement)->PrepareAnsiSQLQuery(), "UPDATE pg_acc SET bal = bal- -5 WHERE id = 7");
+  EXPECT_EQ(Statement->ExecuteUpdatePrepared(), 1);
+  EXPECT_EQ(Scalar(Connection, "SELECT string_agg(bal::text, ',' ORDER BY id) FROM pg_acc"), "15,10");
+  Exec(Connection, "DROP TABLE pg_acc");
+}
+
+// NaN and the infinities travel as the server's own words on both roads.
+TEST_F(PostgreSqlStatementTest, NonFiniteDoublesRoundTrip) {
+  for (const char* Properties : {"", "EMULATE_PREPARES=TRUE"}) {
+    SCOPED_TRACE(*Properties ? Properties : "prepared");
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(u"SELECT ?::float8, ?::numeric");
+    for (double Value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+      Statement->SetDouble(1, Value);
+      Statement->SetDouble(2, Value);
+      Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      for (int Column : {1, 2}) {
+        if (std::isnan(Value))
+          EXPECT_TRUE(std::isnan(RS->GetDouble(Column)));
+        else
+          EXPECT_EQ(RS->GetDouble(Column), Value);
+      }
+      RS->Close();
+    }
+  }
+}
+
+// numeric columns wider than a double, or of no declared precision, are big
+// decimals read with every digit the extended type holds.
+TEST_F(PostgreSqlStatementTest, WideNumericsKeepTheirDigits) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(
+      u"SELECT 1234567890123456.789::numeric(20,3), 1234567890123456.789::numeric, 1.5::numeric(10,2)");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stBigDecimal);
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(2), stBigDecimal);
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(3), stDouble);
+  EXPECT_EQ(RS->GetBigDecimal(1), 1234567890123456.789L);
+  EXPECT_EQ(RS->GetBigDecimal(2), 1234567890123456.789L);
+  EXPECT_EQ(U8(RS->GetString(1)), "1234567890123456.789");
+  RS->Close();
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "src/dbc/ZDbcSQLLiterals.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "src/core/ZFastCode.h"
+#include "src/core/ZVariantManager.h"
+
+namespace tmx {
+
+namespace {
+
+enum class TSQLCharClass { Other, Word, Operator };
+
+// Characters that continue a name, a number or a quoted text, and the
+// characters servers join into operators and comments ("--", "/*", "#").
+TSQLCharClass ClassOf(char32_t C) {
+  if (C >= 0x80 || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')) return TSQLCharClass::Word;
+  switch (C) {
+    case '_': case '$': case '.': case '\'': case '"': case '`':
+      return TSQLCharClass::Word;
+    case '+': case '-': case '*': case '/': case '<': case '>': case '=': case '~': case '!':
+    case '@': case '#': case '%': case '^': case '&': case '|': case '?': case ':':
+      return TSQLCharClass::Operator;
+    default:
+      return TSQLCharClass::Other;
+  }
+}
+
+bool WouldMerge(char32_t Before, char32_t After) {
+  const TSQLCharClass Class = ClassOf(Before);
+  return Class != TSQLCharClass::Other && Class == ClassOf(After);
+}
+
+template <class S>
+void AppendSpaced(S& SQL, const S& Piece) {
+  if (!SQL.empty() && !Piece.empty() && WouldMerge(static_cast<char32_t>(SQL.back()), static_cast<char32_t>(Piece.front())))
+    SQL += ' ';
+  SQL += Piece;
+}
+
+template <class S, class F>
+S Compose(const std::vector<S>& Fragments, const TBooleanFlags& IsParam, const F& LiteralOf,
+          const TBooleanFlags& Prefixed) {
+  S Result;
+  int ParamIndex = 0;
+  bool AfterLiteral = false;
+  for (std::size_t i = 0; i < Fragments.size(); ++i) {
+    const bool Param = i < IsParam.size() && IsParam[i];
+    if (Param && i < Prefixed.size() && Prefixed[i])
+      Result += LiteralOf(ParamIndex++);
+    else if (Param)
+      AppendSpaced(Result, LiteralOf(ParamIndex++));
+    else if (AfterLiteral)
+      AppendSpaced(Result, Fragments[i]);
+    else
+      Result += Fragments[i];
+    AfterLiteral = Param;
+  }
+  return Result;
+}
+
+template <class T>
+RawByteString ShortestText(T Value) {
+  char Buf[64];
+  const auto Result = std::to_chars(Buf, Buf + sizeof Buf, Value);
+  return RawByteString(Buf, Result.ptr);
+}
+
+// Currency keeps four decimals exactly: its scaled integer written out.
+RawByteString CurrencyText(Extended Value) {
+  const std::int64_t Scaled = std::llround(Value * Currency::Scale);
+  const std::uint64_t Magnitude = Scaled < 0 ? 0 - static_cast<std::uint64_t>(Scaled) : static_cast<std::uint64_t>(Scaled);
+  RawByteString Fraction = IntToRaw(Magnitude % Currency::Scale);
+  Fraction.insert(0, 4 - Fraction.size(), '0');
+  while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
+  RawByteString Text = (Scaled < 0 ? "-" : "") + IntToRaw(Magnitude / Currency::Scale);
+  return Fraction.empty() ? Text : Text + "." + Fraction;
+}
+
+}  // namespace
+
+void AppendSQLLiteral(RawByteString& SQL, const RawByteString& Literal) {
+  AppendSpaced(SQL, Literal);
+}
+void AppendSQLLiteral(UnicodeString& SQL, const UnicodeString& Literal) {
+  AppendSpaced(SQL, Literal);
+}
+void AppendSQLAfterLiteral(RawByteString& SQL, const RawByteString& Text) {
+  AppendSpaced(SQL, Text);
+}
+void AppendSQLAfterLiteral(UnicodeString& SQL, const UnicodeString& Text) {
+  AppendSpaced(SQL, Text);
+}
+
+RawByteString ComposeSQLWithLiterals(const TRawByteStringFragments& Fragments, const TBooleanFlags& IsParam,
+                                     const std::function<RawByteString(int ParamIndex)>& LiteralOf,
+                                     const TBooleanFlags& Prefixed) {
+  return Compose(Fragments, IsParam, LiteralOf, Prefixed);
+}
+
+UnicodeString ComposeSQLWithLiterals(const TUnicodeStringFragments& Fragments, const TBooleanFlags& IsParam,
+                                     const std::function<UnicodeString(int ParamIndex)>& LiteralOf,
+                                     const TBooleanFlags& Prefixed) {
+  return Compose(Fragments, IsParam, LiteralOf, Prefixed);
+}
+
+RawByteString FloatToSQLText(Extended Value, const TZNonFiniteFloatTexts& NonFinite) {
+  if (std::isfinite(Value)) {
+    const double AsDouble = static_cast<double>(Value);
+    return static_cast<Extended>(AsDouble) == Value ? ShortestText(AsDouble) : ShortestText(Value);
+  }
+  const RawByteString& Text =
+      std::isnan(Value) ? NonFinite.NaN : (Value > 0 ? NonFinite.Infinity : NonFinite.NegativeInfinity);
+  if (Text.empty())
+    throw EZSQLException(u"The server has no value for " +
+                         UnicodeString(std::isnan(Value) ? u"NaN" : Value > 0 ? u"Infinity" : u"-Infinity"));
+  return Text;
+}
+
+RawByteString NumberToSQLText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type,
+                              const TZNonFiniteFloatTexts& NonFinite) {
+  if (Value.VType == vtInteger)
+    return Type == stULong ? IntToRaw(static_cast<std::uint64_t>(Value.VInteger)) : IntToRaw(Value.VInteger);
+  if (Value.VType == vtUInteger) return IntToRaw(Value.VUInteger);
+  if (Value.VType != vtFloat) return ClientVarManager->GetAsRawByteString(Value);
+  const Extended Number = Value.VFloat;
+  if (!std::isfinite(Number)) return FloatToSQLText(Number, NonFinite);
+  if (Type == stCurrency) return CurrencyText(Number);
+  // A float parameter: the float's own shortest digits, not its double's.
+  if (Type == stFloat && static_cast<Extended>(static_cast<float>(Number)) == Number)
+    return ShortestText(static_cast<float>(Number));
+  return FloatToSQLText(Number, NonFinite);
+}
+
+}  // namespace tmx
