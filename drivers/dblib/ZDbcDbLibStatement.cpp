@@ -346,7 +346,6 @@ void TZDBLibCallableStatement::SendParameter(DBPROCESS* H, int Index, TParamData
         // Literals of dates and GUIDs come quoted; the call wants the text.
         if (Type != stString && Type != stUnicodeString && Text.size() >= 2 && Text.front() == '\'')
           Text = Text.substr(1, Text.size() - 2);
-        if (!Text.empty() && Text.front() == '(') Text = Text.substr(1, Text.size() - 2);
       }
       StoreText(B, Text);
       break;

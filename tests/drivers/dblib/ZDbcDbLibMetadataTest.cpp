@@ -181,8 +181,9 @@ TEST_F(DbLibMetadataTest, TheCollationDecidesTheCaseOfIdentifiers) {
 // The identity is read in the insert's own batch: in a later one the
 // server's scope is gone, and @@IDENTITY could name a trigger's row.
 TEST_F(DbLibMetadataTest, AnInsertedRowGetsItsIdentityFromTheInsertsOwnBatch) {
-  std::string Insert;
-  Responder.OnBatch([&](const std::string& Sql) {
+  // The handler outlives this body (the connection closes in the fixture).
+  auto Insert = std::make_shared<std::string>();
+  Responder.OnBatch([Insert](const std::string& Sql) {
     if (Sql.rfind("SELECT id, name FROM t", 0) == 0) {
       TdsResultSet R{{{"id", TdsType::IntN, 4, 0, 0, true}, TextColumn("name")},
                      {{TdsValue::Of(1), TdsValue::OfText("one")}}};
@@ -194,7 +195,7 @@ TEST_F(DbLibMetadataTest, AnInsertedRowGetsItsIdentityFromTheInsertsOwnBatch) {
     if (Sql.find("syscolumns") != std::string::npos)
       return TdsResponder::Rows(SysColumns({{"dbo", "t", "id", 0x80, 0}, {"dbo", "t", "name", 0, 0}}));
     if (Sql.rfind("INSERT", 0) == 0) {
-      Insert = Sql;
+      *Insert = Sql;
       TdsAnswer A = TdsResponder::Done(1);
       A.Statements.push_back({{}, TdsResultSet{{{"", TdsType::DecimalN, 17, 38, 0}}, {{TdsValue::Of(42)}}}, {}});
       return A;
@@ -207,8 +208,8 @@ TEST_F(DbLibMetadataTest, AnInsertedRowGetsItsIdentityFromTheInsertsOwnBatch) {
   RS->MoveToInsertRow();
   RS->UpdateString(2, u"two");
   RS->InsertRow();
-  EXPECT_NE(Insert.find("INSERT INTO "), std::string::npos) << Insert;
-  EXPECT_NE(Insert.find(" SELECT SCOPE_IDENTITY()"), std::string::npos) << Insert;
+  EXPECT_NE(Insert->find("INSERT INTO "), std::string::npos) << *Insert;
+  EXPECT_NE(Insert->find(" SELECT SCOPE_IDENTITY()"), std::string::npos) << *Insert;
   EXPECT_EQ(RS->GetInt(1), 42);
   EXPECT_EQ(U8(RS->GetString(2)), "two");
 }

@@ -47,12 +47,12 @@ TEST_F(DbLibStatementTest, ParametersBecomeLiteralsThatCannotMergeWithTheirNeigh
   S->SetDouble(11, -1.25e300);
   S->SetFloat(12, 0.1f);
   EXPECT_EQ(SentBy([&] { S->ExecuteUpdatePrepared(); }),
-            "INSERT INTO t VALUES (N'O''Brien',(-5),0.1,0x0AFF,NULL,1,'20240229','2024-02-29T13:30:07.000',"
-            "9223372036854775807,NULL,(-1.25e+300),0.1)");
+            "INSERT INTO t VALUES (N'O''Brien',-5,0.1,0x0AFF,NULL,1,'20240229','2024-02-29T13:30:07.000',"
+            "9223372036854775807,NULL,-1.25e+300,0.1)");
   Ref<IZPreparedStatement> Minus = Connection->PrepareStatement(u"SELECT 1-?, N?");
   Minus->SetInt(1, -5);
   Minus->SetString(2, u"x");
-  EXPECT_EQ(SentBy([&] { Minus->ExecuteUpdatePrepared(); }), "SELECT 1-(-5), N'x'");
+  EXPECT_EQ(SentBy([&] { Minus->ExecuteUpdatePrepared(); }), "SELECT 1- -5, N'x'");
 }
 
 TEST_F(DbLibStatementTest, ParametersWithoutALiteralAreRefusedBeforeAnythingIsSent) {
@@ -139,7 +139,7 @@ TEST_F(DbLibStatementTest, ResultSetsOfEveryTypeReadBack) {
                     TdsValue::OfText(Text), TdsValue::OfText("ab  "), TdsValue::OfText(std::string("\x0A\xFF", 2)),
                     TdsValue::OfText(Big), TdsValue::OfText(LongText), TdsValue::OfText(Guid), TdsValue::OfText("")});
   R.Rows.push_back(std::vector<TdsValue>(R.Columns.size()));
-  Responder.OnBatch([&](const std::string&) { return TdsResponder::Rows(R); });
+  Responder.OnBatch([R](const std::string&) { return TdsResponder::Rows(R); });
   Ref<IZResultSet> RS = Connection->CreateStatement()->ExecuteQuery(u"SELECT * FROM types");
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetLong(1), 200);
@@ -182,9 +182,9 @@ TEST_F(DbLibStatementTest, AColumnIndexOutsideTheResultIsRefused) {
 }
 
 TEST_F(DbLibStatementTest, ProceduresGetExactTypesAndGiveOutputsAndStatus) {
-  TdsRpcCall Seen;
-  Responder.OnRpc([&](const TdsRpcCall& Call) {
-    Seen = Call;
+  auto SeenCall = std::make_shared<TdsRpcCall>();
+  Responder.OnRpc([SeenCall](const TdsRpcCall& Call) {
+    *SeenCall = Call;
     TdsAnswer A;
     A.Statements.push_back({{}, TdsResultSet{{IntColumn("r")}, {{TdsValue::Of(5)}}}, {}});
     A.ReturnStatus = 7;
@@ -204,6 +204,7 @@ TEST_F(DbLibStatementTest, ProceduresGetExactTypesAndGiveOutputsAndStatus) {
   ASSERT_TRUE(RS);
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetInt(1), 5);
+  const TdsRpcCall& Seen = *SeenCall;
   EXPECT_EQ(Seen.Name, "dbo.proc");
   ASSERT_EQ(Seen.Params.size(), 6u);
   // 64-bit integers and money keep every digit; decimals go as their text.
