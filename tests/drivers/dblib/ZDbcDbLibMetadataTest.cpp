@@ -216,3 +216,78 @@ TEST_F(DbLibMetadataTest, AnInsertedRowGetsItsIdentityFromTheInsertsOwnBatch) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+TdsResultSet ProcedureColumns(const std::string& NullableColumn, TdsValue Nullable) {
+  TdsResultSet R;
+  R.Columns = {TextColumn("PROCEDURE_QUALIFIER"), TextColumn("PROCEDURE_OWNER"), TextColumn("PROCEDURE_NAME"),
+               TextColumn("PROCEDURE_CAT"),       TextColumn("PROCEDURE_SCHEM"), TextColumn("COLUMN_NAME"),
+               IntColumn("COLUMN_TYPE", 2),       IntColumn("DATA_TYPE", 2),     TextColumn("TYPE_NAME"),
+               IntColumn("PRECISION"),            IntColumn("LENGTH"),           IntColumn("SCALE", 2),
+               IntColumn("RADIX", 2),             TdsColumn{NullableColumn, Nullable.Text.empty() ? TdsType::IntN : TdsType::NVarChar, Nullable.Text.empty() ? 2 : 10},
+               TextColumn("REMARKS")};
+  for (int Kind : {0, 5})
+    R.Rows.push_back({TdsValue::OfText("db"), TdsValue::OfText("dbo"), TdsValue::OfText("p"), TdsValue::OfText("db"),
+                      TdsValue::OfText("dbo"), TdsValue::OfText("@a"), TdsValue::Of(Kind), TdsValue::Of(4),
+                      TdsValue::OfText("int"), TdsValue::Of(10), TdsValue::Of(4), TdsValue::Of(0), TdsValue::Of(10),
+                      Nullable, TdsValue::NullValue()});
+  return R;
+}
+
+TEST_F(DbLibMetadataTest, ProcedureColumnsMapTheParameterKinds) {
+  Responder.OnBatch([](const std::string&) {
+    return TdsResponder::Rows(ProcedureColumns("IS_NULLABLE", TdsValue::OfText("NO")));
+  });
+  Ref<IZResultSet> Columns = Metadata->GetProcedureColumns(u"", u"", u"p", u"");
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetSmall(5), 0);  // unknown
+  EXPECT_EQ(Columns->GetSmall(12), 0);
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetSmall(5), 4);  // return value
+  EXPECT_EQ(U8(Columns->GetString(3)), "p");
+}
+
+// A Sybase connection over TDS 7.2 (see DbLibSybaseStatementTest).
+class DbLibSybaseMetadataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TDSVER", "7.2", 1);
+    Connection = Connect(DbLibUrl(Responder, "", "FreeTDS_Sybase-10+"));
+    Metadata = Connection->GetMetadata();
+  }
+  void TearDown() override {
+    Metadata.reset();
+    Connection.reset();
+    ::unsetenv("TDSVER");
+  }
+  std::string LastBatch() const { return Responder.Batches().back(); }
+  TdsResponder Responder;
+  Ref<IZConnection> Connection;
+  Ref<IZDatabaseMetadata> Metadata;
+};
+
+TEST_F(DbLibSybaseMetadataTest, TheJdbcProceduresGetTheirArgumentsInTheirOrder) {
+  Metadata->GetColumns(u"", u"", u"\"My Table\"", u"");
+  EXPECT_EQ(CountBatches(Responder, "sp_jdbc_columns 'My Table', null, null, null"), 1);
+  EXPECT_EQ(CountBatches(Responder, "where o.name like 'My Table'"), 1);
+  Metadata->GetPrimaryKeys(u"", u"", u"\"My Table\"");
+  EXPECT_EQ(LastBatch(), "exec sp_jdbc_primarykey null, null, 'My Table'");
+  Metadata->GetIndexInfo(u"", u"", u"t", true, false);
+  EXPECT_EQ(LastBatch(), "exec sp_jdbc_getindexinfo null, null, 't', '1', '0'");
+  Metadata->GetUDTs(u"", u"", u"", {});
+  EXPECT_EQ(LastBatch(), "exec sp_jdbc_getudts null, '%', '%', null");
+  Metadata->GetTables(u"", u"", u"", {u"TABLE", u"VIEW"});
+  EXPECT_EQ(LastBatch(), "exec sp_jdbc_tables null, null, null, '''TABLE'',''VIEW'''");
+  Responder.OnBatch([](const std::string&) {
+    return TdsResponder::Rows(ProcedureColumns("NULLABLE", TdsValue::Of(1)));
+  });
+  Ref<IZResultSet> Columns = Metadata->GetProcedureColumns(u"", u"", u"p", u"");
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetSmall(5), 1);  // input
+  EXPECT_EQ(Columns->GetSmall(12), 1);
+}
+
+}  // namespace
+}  // namespace tmx::test
