@@ -230,3 +230,38 @@ TEST(DbLibConnectionTest, TheServersDateOrderSetsTheReadFormats) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// A FreeTDS protocol whose login version the library refuses.
+class TUnsettableVersionDriver : public TZFreeTDS72PlainDriver {
+ public:
+  UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-unsettable"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TUnsettableVersionDriver>(); }
+
+ protected:
+  int LoginVersion() override { return 200; }
+};
+
+class TUnsettableVersionDBLibDriver : public TZDBLibDriver {
+ public:
+  TUnsettableVersionDBLibDriver() { AddSupportedProtocol(AddPlainDriverToCache(MakeRef<TUnsettableVersionDriver>())); }
+};
+
+// Without a login record there is nothing to log in with: the open fails
+// plainly instead of using a record the library never made.
+TEST(DbLibConnectionTest, NoLoginRecordRaisesBeforeConnecting) {
+  TdsResponder Responder;
+  Ref<IZDriver> Driver = MakeRef<TUnsettableVersionDBLibDriver>();
+  DriverManager()->RegisterDriver(Driver);
+  const std::string Message = MessageOf([&] {
+    DriverManager()->GetConnection(U16(DbLibUrl(Responder, "", "FreeTDS_MsSQL-unsettable")))->Open();
+  });
+  DriverManager()->DeregisterDriver(Driver);
+  EXPECT_NE(Message.find("gave no login record"), std::string::npos) << Message;
+  EXPECT_TRUE(Responder.Logins().empty());
+}
+
+}  // namespace
+}  // namespace tmx::test
