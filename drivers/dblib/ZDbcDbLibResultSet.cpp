@@ -65,12 +65,12 @@ void TZDblibResultSetMetadata::SetColumnCodePageFromGetColumnsRS(TZColumnInfo& C
 // TZDBLibResultSet: reading the result
 // ---------------------------------------------------------------------------
 
-TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, DBPROCESS* Handle, const UnicodeString& SQL,
                                    TZCharEncoding UserEncoding)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FDBLibConnection(Supports<IZDBLibConnection>(Statement->GetConnection())),
       FPlainDriver(FDBLibConnection->GetPlainDriver()),
-      FHandle(FDBLibConnection->GetConnectionHandle()),
+      FHandle(Handle),
       FUserEncoding(UserEncoding) {
   FMetadata = std::make_unique<TZDblibResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   Open();

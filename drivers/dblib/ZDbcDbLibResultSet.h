@@ -41,8 +41,9 @@ class TZDblibResultSetMetadata : public TZAbstractResultSetMetadata, public virt
 
 class TZDBLibResultSet : public TZAbstractResultSet {
  public:
-  // Reads the current result of the connection's process completely.
-  TZDBLibResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL, TZCharEncoding UserEncoding);
+  // Reads the current result of the process Handle completely.
+  TZDBLibResultSet(const Ref<IZStatement>& Statement, DBPROCESS* Handle, const UnicodeString& SQL,
+                   TZCharEncoding UserEncoding);
   ~TZDBLibResultSet() override;
 
   RawByteString InternalGetString(int ColumnIndex) override;

@@ -35,15 +35,14 @@ RawByteString Trimmed(const UnicodeString& Name, std::uint16_t CP) {
 // TZDBLibResultQueue
 // ---------------------------------------------------------------------------
 
-void TZDBLibResultQueue::Fetch(IZStatement* Statement, IZDBLibConnection& Connection, TZCharEncoding UserEncoding,
-                               TZResultSetConcurrency Concurrency) {
+void TZDBLibResultQueue::Fetch(IZStatement* Statement, IZDBLibConnection& Connection, DBPROCESS* H,
+                               TZCharEncoding UserEncoding, TZResultSetConcurrency Concurrency) {
   IZDBLibPlainDriver& PD = *Connection.GetPlainDriver();
-  DBPROCESS* H = Connection.GetConnectionHandle();
   const Ref<IZStatement> Owner(Statement);
   int Code;
   while ((Code = PD.dbResults(H)) == SUCCEED) {
     if (PD.dbCmdRow(H) == SUCCEED) {
-      Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, Statement->GetSQL(), UserEncoding);
+      Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, H, Statement->GetSQL(), UserEncoding);
       Ref<IZResultSet> NativeRS(static_cast<IZResultSet*>(Native.get()));
       Ref<IZCachedResolver> Resolver = MakeRef<TZDBLibCachedResolver>(Owner, NativeRS->GetMetaData());
       auto Cached = MakeRef<TZCachedResultSet>(NativeRS, Statement->GetSQL(), Resolver,
@@ -118,7 +117,7 @@ bool TZDBLibPreparedStatementEmulated::WrittenAfterN(int ParamIndex) const {
   return false;
 }
 
-void TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteString& SQL) {
+DBPROCESS* TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteString& SQL) {
   RawByteString Text = SQL;
   if (FDBLibConnection->GetProvider() == dpMsSQL)
     for (std::size_t At = Text.find("\\\r"); At != RawByteString::npos; At = Text.find("\\\r", At + 3))
@@ -128,6 +127,7 @@ void TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteStr
   const bool Sent = PD.dbCmd(H, Text.c_str()) == SUCCEED && PD.dbSqlExec(H) == SUCCEED;
   FDBLibConnection->CheckDBLibError(lcExecute, SQL, !Sent);
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, SQL);
+  return H;
 }
 
 void TZDBLibPreparedStatementEmulated::Run() {
@@ -142,8 +142,8 @@ void TZDBLibPreparedStatementEmulated::Run() {
     FSplitSQL = FWSQL;
   }
   const RawByteString SQL = ComposeRawSQLQuery();
-  InternalExecuteStatement(SQL);
-  FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());
+  DBPROCESS* H = InternalExecuteStatement(SQL);
+  FResults.Fetch(this, *FDBLibConnection, H, FUserEncoding, GetResultSetConcurrency());
 }
 
 bool TZDBLibPreparedStatementEmulated::NextResult() {
@@ -389,11 +389,11 @@ void TZDBLibCallableStatement::SendParameter(DBPROCESS* H, int Index, TParamData
     // Variable-length output parameters announce the room of their answer.
     DataLen = static_cast<int>(B.size());
     if (Output) MaxLen = std::max(DataLen, 8000);
-    if (DataLen == 0 && !Output) {
-      // An empty text or byte array is sent as such, not as NULL.
-      B.push_back(0);
-      P = B.data();
-    }
+    // The library sends a value of no bytes as NULL: an empty text or byte
+    // array would reach the procedure as NULL, so the call is refused.
+    if (DataLen == 0 && !Null)
+      throw EZSQLException(
+          "SQL Error: DB-Library passes an empty text or byte array to a procedure as NULL; the call is refused");
   }
   const int Sent = PD.dbRpcParam(H, nullptr, Status, TdsType, MaxLen, DataLen, P);
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCParam", Sent != SUCCEED);
@@ -510,7 +510,7 @@ bool TZDBLibCallableStatement::ExecutePrepared() {
   }
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCExec", PD.dbRpcExec(H) != SUCCEED);
   Data.clear();
-  FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());
+  FResults.Fetch(this, *FDBLibConnection, H, FUserEncoding, GetResultSetConcurrency());
   ReadReturnStatus(H);
   ReadOutputParameters(H);
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "EXEC " + Name);

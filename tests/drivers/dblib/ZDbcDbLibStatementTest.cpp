@@ -223,6 +223,21 @@ TEST_F(DbLibStatementTest, AProcedureWithoutStatusGivesNullAndUnsupportedTypesAr
   Call->SetInt(2, 1);
   EXPECT_EQ(Call->ExecuteUpdatePrepared(), 1);
   EXPECT_TRUE(Call->IsNull(1));
+  // The library would send an empty text or byte array as NULL: refused.
+  for (int Kind = 0; Kind < 2; ++Kind) {
+    Ref<IZCallableStatement> Empty = Connection->PrepareCall(u"proc");
+    if (Kind == 0) Empty->SetString(2, u""); else Empty->SetBytes(2, TBytes{});
+    const std::size_t Calls = Responder.Calls().size();
+    EXPECT_NE(MessageOf([&] { Empty->ExecuteUpdatePrepared(); }).find("empty text or byte array"), std::string::npos);
+    EXPECT_EQ(Responder.Calls().size(), Calls);
+  }
+  Ref<IZCallableStatement> WithNull = Connection->PrepareCall(u"proc");
+  WithNull->SetNull(2, stString);
+  WithNull->SetString(3, u"x");
+  WithNull->ExecuteUpdatePrepared();
+  ASSERT_EQ(Responder.Calls().back().Params.size(), 2u);
+  EXPECT_TRUE(Responder.Calls().back().Params[0].Null);
+  EXPECT_EQ(FromUcs2(Responder.Calls().back().Params[1].Data), "x");
   Ref<IZCallableStatement> Bad = Connection->PrepareCall(u"proc");
   Bad->SetNull(2, stDataSet);
   const std::size_t Before = Responder.Calls().size();
