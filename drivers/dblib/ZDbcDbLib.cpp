@@ -1,5 +1,6 @@
 #include "drivers/dblib/ZDbcDbLib.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "drivers/dblib/ZDbcDbLibMetadata.h"
@@ -27,6 +28,14 @@ std::string UpperAscii(std::string S) {
 
 RawByteString ToOSText(const std::string& Utf8) {
   return ZUnicodeToRaw(FromUtf8(Utf8), ZOSCodePage);
+}
+
+// The program's own file name with the extension ".tdslog".
+std::string DefaultDumpFile() {
+  std::error_code Error;
+  std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error || Program.empty()) return "tramontix.tdslog";
+  return Program.replace_extension(".tdslog").string();
 }
 
 // Connecting is serialised process-wide: the login time-out is a setting of
@@ -145,7 +154,7 @@ void TZDBLibConnection::FillLogin(LOGINREC* Login, RawByteString& LogText) {
     std::string File = Property("logfile");
     if (File.empty()) File = Property("log_file");
     if (File.empty()) File = Property("tds_dump_file");
-    if (File.empty()) File = "tramontix.tdslog";
+    if (File.empty()) File = DefaultDumpFile();
     if (auto FreeTDS = Supports<IZFreeTDSPlainDriver>(FPlainDriver)) FreeTDS->tdsDump_Open(FromUtf8(File));
   }
   if (FProvider == dpMsSQL && !FFreeTDS &&

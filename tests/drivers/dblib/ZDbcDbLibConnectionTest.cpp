@@ -2,6 +2,9 @@
 // settings the driver sends, transactions, isolation levels, errors and a
 // server that goes away.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tests/drivers/dblib/DbLibTestSupport.h"
 
@@ -40,6 +43,24 @@ TEST(DbLibConnectionTest, LogsInSelectsTheDatabaseAndSendsItsSettings) {
   EXPECT_TRUE(Connection->IsClosed());
   Connection->Open();
   EXPECT_EQ(Responder.Logins().size(), 2u);
+}
+
+TEST(DbLibConnectionTest, FreeTDSWithoutACodePageUsesLatin1) {
+  TdsResponder Responder;
+  Ref<IZConnection> Connection = Connect(DbLibUrl(Responder, "codepage="));
+  EXPECT_EQ(U8(Connection->GetClientCodePageInformations()->Name), "ISO-8859-1");
+  EXPECT_EQ(Connection->GetClientCodePageInformations()->CP, 28591);
+}
+
+TEST(DbLibConnectionTest, TheProtocolDumpGoesToTheNamedFile) {
+  TdsResponder Responder;
+  const std::string File = ::testing::TempDir() + "dblib-dump-" + std::to_string(::getpid()) + ".log";
+  Connect(DbLibUrl(Responder, "tds_dump=true;tds_dump_file=" + File))->Close();
+  Supports<IZFreeTDSPlainDriver>(
+      Supports<IZDBLibConnection>(DriverManager()->GetConnection(U16(DbLibUrl(Responder))))->GetPlainDriver())
+      ->tdsDump_Close();
+  EXPECT_TRUE(std::filesystem::exists(File));
+  std::filesystem::remove(File);
 }
 
 TEST(DbLibConnectionTest, EachProtocolVersionLogsInWithItsOwnVersion) {
