@@ -92,9 +92,8 @@ void TZDBLibResultSet::Open() {
   if (FPlainDriver->dbCmdRow(FHandle) != SUCCEED) throw EZSQLException(SCanNotRetrieveResultSetData);
   DescribeColumns();
   LoadData();
-  if (FIncomplete) {
-    if (auto Meta = Supports<IZDblibResultSetMetadata>(GetMetaData())) Meta->LoadColumns();
-  }
+  // Column details from the catalog are loaded when first asked for: the
+  // process may still hold further results of this batch now.
   TZAbstractResultSet::Open();
 }
 
@@ -130,7 +129,6 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     const TZSQLType T = Info.ColumnType;
     Info.Signed = T == stShort || T == stSmall || T == stInteger || T == stLong || T == stDouble || T == stFloat ||
                   T == stCurrency;
-    if (Type == tdsNumeric && Col.Precision == 19 && Col.Scale == 0) FIncomplete = true;
     FFixedChar[static_cast<std::size_t>(Column - 1)] = (Type == tdsChar || Type == tdsBigChar) && !Col.VarLength;
   } else {
     Info.ColumnName = TextOf(FPlainDriver->dbColSource(FHandle, Column));
@@ -152,7 +150,6 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     else if (FUserEncoding == ceUTF8)
       Info.ColumnCodePage = zCP_UTF8;
   }
-  if (Info.ColumnType == stUnknown) FIncomplete = true;
 }
 
 void TZDBLibResultSet::LoadData() {

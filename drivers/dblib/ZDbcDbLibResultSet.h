@@ -98,7 +98,6 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   // value (a variable-length text keeps its trailing blanks).
   std::vector<bool> FFixedChar;
   int DBLibColumnCount = 0;
-  bool FIncomplete = false;
   // The rows not read yet; the front one is the current row once Next ran.
   std::deque<TZCachedDblibRow> FRows;
   bool FOnRow = false;

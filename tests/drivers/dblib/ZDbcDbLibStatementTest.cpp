@@ -172,6 +172,28 @@ TEST_F(DbLibStatementTest, ResultSetsOfEveryTypeReadBack) {
   EXPECT_EQ(Meta->GetColumnType(14), stBinaryStream);
 }
 
+// Column details come from the catalog only when asked for, after the batch's
+// results are all read: the process takes no command while it holds results.
+TEST_F(DbLibStatementTest, TheCatalogIsNotAskedWhileResultsArePending) {
+  Responder.OnBatch([](const std::string& Sql) {
+    if (Sql.find("sp_columns") != std::string::npos || Sql.find("syscolumns") != std::string::npos)
+      return TdsResponder::Done();
+    TdsAnswer A = TdsResponder::Rows({{{"n", TdsType::NumericN, 17, 19, 0}}, {{TdsValue::Of(12)}}});
+    A.Statements.push_back({{}, TdsResultSet{{IntColumn("m")}, {{TdsValue::Of(2)}}}, {}});
+    return A;
+  });
+  Ref<IZStatement> S = Connection->CreateStatement();
+  const std::size_t Before = Responder.Batches().size();
+  ASSERT_TRUE(S->Execute(u"SELECT n FROM t"));
+  EXPECT_EQ(Responder.Batches().size(), Before + 1);
+  Ref<IZResultSet> RS = S->GetResultSet();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), 12);
+  ASSERT_TRUE(S->GetMoreResults());
+  ASSERT_TRUE(S->GetResultSet()->Next());
+  EXPECT_EQ(S->GetResultSet()->GetInt(1), 2);
+}
+
 TEST_F(DbLibStatementTest, AColumnIndexOutsideTheResultIsRefused) {
   Responder.OnBatch([](const std::string&) { return TdsResponder::Rows({{IntColumn("n")}, {{TdsValue::Of(1)}}}); });
   Ref<IZStatement> S = Connection->CreateStatement();
