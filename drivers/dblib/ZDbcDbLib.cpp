@@ -262,7 +262,9 @@ void TZDBLibConnection::ApplyCodePages() {
     const RawByteString Collation = DetermineMSServerCollation();
     FServerAnsiCodePage = DetermineMSServerCodePage(Collation);
     const bool Utf8 = UpperAscii(Property("ResetCodePage")) == "UTF8";
-    ResetCurrentClientCodePage(Utf8 ? u"UTF-8" : u"WINDOWS-1252", Utf8);
+    const bool Windows = FServerAnsiCodePage >= 1250 && FServerAnsiCodePage <= 1258;
+    const std::string Name = "WINDOWS-" + std::to_string(Windows ? FServerAnsiCodePage : 1252);
+    ResetCurrentClientCodePage(Utf8 ? u"UTF-8" : FromUtf8(Name), Utf8);
     return;
   }
   // The Sybase library's text is not converted: its code page is told by
