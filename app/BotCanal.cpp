@@ -212,6 +212,8 @@ void TBotCanal::Trabalhar(bool lerMenu) {
     GravarPendentes();
   } catch (const std::exception& e) {
     Falhou(e);
+  } catch (...) {
+    Falhou(Exception("erro desconhecido"));
   }
 }
 
