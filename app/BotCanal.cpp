@@ -54,6 +54,8 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
   // worker comes back to its queue (and the program can end) while a server
   // does not answer.
   AplicarConfiguracao(cfg);
+  // The worker never touches the screen (the SQL-wait cursor is the GUI's).
+  FConexao->SetSQLHourGlass(false);
   FWorker = std::thread([this] { Executar(); });
 }
 
@@ -210,6 +212,8 @@ void TBotCanal::Trabalhar(bool lerMenu) {
     GravarPendentes();
   } catch (const std::exception& e) {
     Falhou(e);
+  } catch (...) {
+    Falhou(Exception("erro desconhecido"));
   }
 }
 
