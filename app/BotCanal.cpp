@@ -134,11 +134,13 @@ void TBotCanal::SetEsperaMenu(int ms) {
 TBotMenu TBotCanal::LerMenu() {
   std::unique_lock<std::mutex> guard(FLock);
   // The server is away (the worker tries again on its own), or the worker
-  // is held up by it: the menu last read answers at once.
-  if (FEstado == TEstadoBanco::Indisponivel || FOcupado) return FMenu;
+  // is still held up by it: the menu last read answers at once.
+  if (FEstado == TEstadoBanco::Indisponivel || FRetido) return FMenu;
   const unsigned long long pedido = ++FMenuPedido;
   FAcordar.notify_all();
-  FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu), [&] { return FMenuLido >= pedido; });
+  if (!FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu),
+                            [&] { return FMenuLido >= pedido; }))
+    FRetido = true;
   return FMenu;
 }
 
@@ -191,6 +193,7 @@ void TBotCanal::Executar() {
     Trabalhar(lerMenu);
     guard.lock();
     FOcupado = false;
+    FRetido = false;
     if (lerMenu) FMenuLido = pedido;
     FMenuPronto.notify_all();
   }

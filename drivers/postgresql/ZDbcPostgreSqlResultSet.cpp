@@ -13,6 +13,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 
 namespace tmx {
 
@@ -399,21 +400,23 @@ bool TZPostgreSQLResultSet::GetBoolean(int ColumnIndex) {
 }
 
 std::int32_t TZPostgreSQLResultSet::GetInt(int ColumnIndex) {
-  std::size_t Len;
-  const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToIntDef(RawByteString(P, Len), 0) : 0;
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
+// Numbers read from their text: "42.00" and "12.5" are 42 and 12, a value
+// beyond the type raises; a money text is its currency value.
 std::uint64_t TZPostgreSQLResultSet::GetULong(int ColumnIndex) {
+  if (TypeOid(ColumnIndex) == MoneyOid) return CheckedUInt64(GetBigDecimal(ColumnIndex), ColumnIndex);
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToUInt64Def(RawByteString(P, Len), 0) : 0;
+  return P ? UInt64FromNumberText(P, Len, ColumnIndex) : 0;
 }
 
 std::int64_t TZPostgreSQLResultSet::GetLong(int ColumnIndex) {
+  if (TypeOid(ColumnIndex) == MoneyOid) return CheckedInt64(GetBigDecimal(ColumnIndex), ColumnIndex);
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToInt64Def(RawByteString(P, Len), 0) : 0;
+  return P ? Int64FromNumberText(P, Len, ColumnIndex) : 0;
 }
 
 float TZPostgreSQLResultSet::GetFloat(int ColumnIndex) {
