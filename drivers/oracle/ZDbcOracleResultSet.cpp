@@ -90,8 +90,9 @@ bool TZOracleAbstractResultSet::IsNull(int ColumnIndex) {
   CheckClosed();
   if (ColumnIndex < 1 || static_cast<std::size_t>(ColumnIndex) > FColumns.size())
     throw EZSQLException("Column index out of range: " + std::to_string(ColumnIndex));
+  // A column of a type the driver does not define reads as NULL everywhere.
   const TZSQLVar& V = FColumns[static_cast<std::size_t>(ColumnIndex - 1)];
-  return V.oIndicatorArray == nullptr || V.oIndicatorArray[FCurrentRowBufIndex] < 0;
+  return V.Data == nullptr || V.oIndicatorArray == nullptr || V.oIndicatorArray[FCurrentRowBufIndex] < 0;
 }
 
 TDateTime TZOracleAbstractResultSet::GetAsDateTimeValue(const TZSQLVar& V) {
