@@ -142,7 +142,14 @@ void TZDBLibConnection::CheckDBLibError(TZLoggingCategory LogCategory, const Raw
   }
   if (IZDriverManager* Manager = DriverManager())
     Manager->LogError(LogCategory, FConSettings->Protocol, LogMessage, 0, Error);
+  DiscardPendingResults();
   throw EZSQLException(u"SQL Error: " + ZConvertUTF8ToString(Error, zCP_UTF8));
+}
+
+void TZDBLibConnection::DiscardPendingResults() {
+  if (FHandle == nullptr || GetPlainDriver()->dbDead(FHandle)) return;
+  GetPlainDriver()->dbCancel(FHandle);
+  GetPlainDriver()->GetErrorString(FHandle);
 }
 
 void TZDBLibConnection::FillLogin(LOGINREC* Login, RawByteString& LogText) {

@@ -35,32 +35,51 @@ RawByteString Trimmed(const UnicodeString& Name, std::uint16_t CP) {
 // TZDBLibResultQueue
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The current result of H read completely, in the cache that hands it out
+// (scrollable, updatable through the resolver when the statement asks).
+Ref<IZResultSet> CachedResultSet(const Ref<IZStatement>& Owner, IZDBLibConnection& Connection, DBPROCESS* H,
+                                 TZCharEncoding UserEncoding, TZResultSetConcurrency Concurrency) {
+  Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, H, Owner->GetSQL(), UserEncoding);
+  Ref<IZResultSet> NativeRS(static_cast<IZResultSet*>(Native.get()));
+  Ref<IZCachedResolver> Resolver = MakeRef<TZDBLibCachedResolver>(Owner, NativeRS->GetMetaData());
+  auto Cached = MakeRef<TZCachedResultSet>(NativeRS, Owner->GetSQL(), Resolver, Connection.GetConSettings());
+  Cached->SetType(rtScrollInsensitive);
+  Cached->Last();
+  Cached->BeforeFirst();
+  Cached->SetConcurrency(Concurrency);
+  return Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get()));
+}
+
+}  // namespace
+
 void TZDBLibResultQueue::Fetch(IZStatement* Statement, IZDBLibConnection& Connection, DBPROCESS* H,
                                TZCharEncoding UserEncoding, TZResultSetConcurrency Concurrency) {
   IZDBLibPlainDriver& PD = *Connection.GetPlainDriver();
   const Ref<IZStatement> Owner(Statement);
   int Code;
-  while ((Code = PD.dbResults(H)) == SUCCEED) {
-    if (PD.dbCmdRow(H) == SUCCEED) {
-      Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, H, Statement->GetSQL(), UserEncoding);
-      Ref<IZResultSet> NativeRS(static_cast<IZResultSet*>(Native.get()));
-      Ref<IZCachedResolver> Resolver = MakeRef<TZDBLibCachedResolver>(Owner, NativeRS->GetMetaData());
-      auto Cached = MakeRef<TZCachedResultSet>(NativeRS, Statement->GetSQL(), Resolver,
-                                               Connection.GetConSettings());
-      Cached->SetType(rtScrollInsensitive);
-      Cached->Last();
-      Cached->BeforeFirst();
-      Cached->SetConcurrency(Concurrency);
-      FResults.push_back({Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get())), -1});
-    } else {
-      const int Count = PD.dbCount(H);
-      if (Count >= 0) FResults.push_back({nullptr, Count});
-      PD.dbCanQuery(H);
+  try {
+    while ((Code = PD.dbResults(H)) == SUCCEED) {
+      if (PD.dbCmdRow(H) == SUCCEED) {
+        FResults.push_back({CachedResultSet(Owner, Connection, H, UserEncoding, Concurrency), -1});
+      } else {
+        const int Count = PD.dbCount(H);
+        if (Count >= 0) FResults.push_back({nullptr, Count});
+        PD.dbCanQuery(H);
+      }
     }
+    // A failing result (a batch cut short) is an error even when the library
+    // queued no message for it.
+    Connection.CheckDBLibError(lcOther, "FETCHRESULTS", Code == FAIL);
+  } catch (...) {
+    // What the batch still holds is dropped: the process must take the next
+    // command, and no result of a failed batch is handed out.
+    PD.dbCancel(H);
+    PD.GetErrorString(H);
+    Flush();
+    throw;
   }
-  // A failing result (a batch cut short) is an error even when the library
-  // queued no message for it.
-  Connection.CheckDBLibError(lcOther, "FETCHRESULTS", Code == FAIL);
 }
 
 TZDBLibResultQueue::TResult TZDBLibResultQueue::Take() {

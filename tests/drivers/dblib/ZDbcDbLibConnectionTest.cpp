@@ -286,3 +286,35 @@ TEST(DbLibConnectionTest, NoLoginRecordRaisesBeforeConnecting) {
 
 }  // namespace
 }  // namespace tmx::test
+
+namespace tmx::test {
+namespace {
+
+// A batch whose first statement fails still holds the results of the
+// others: they are discarded, so the next command finds the process free.
+TEST(DbLibConnectionTest, AFailedBatchLeavesNoResultsPending) {
+  TdsResponder Responder;
+  Ref<IZConnection> Connection = Connect(DbLibUrl(Responder));
+  Responder.OnBatch([](const std::string& Sql) {
+    if (Sql.rfind("SELECT 1", 0) == 0) return TdsResponder::Rows({{IntColumn("n")}, {{TdsValue::Of(1)}}});
+    TdsAnswer A = TdsResponder::Error("Invalid object name 'nowhere'.", 208);
+    for (int I = 0; I < 2; ++I)
+      A.Statements.push_back({{}, TdsResultSet{{IntColumn("m")}, {{TdsValue::Of(2)}}}, {}});
+    return A;
+  });
+  for (const char* Road : {"statement", "connection"}) {
+    SCOPED_TRACE(Road);
+    if (std::string(Road) == "statement")
+      EXPECT_THROW(Connection->CreateStatement()->ExecuteQuery(u"SELECT * FROM nowhere SELECT 2 SELECT 2"),
+                   EZSQLException);
+    else
+      EXPECT_THROW(Supports<TZDBLibConnection>(Connection)->InternalExecuteStatement("bad SELECT 2 SELECT 2"),
+                   EZSQLException);
+    Ref<IZResultSet> RS = Connection->CreateStatement()->ExecuteQuery(u"SELECT 1");
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 1);
+  }
+}
+
+}  // namespace
+}  // namespace tmx::test
