@@ -827,9 +827,8 @@ TDateTime TZInterbase6XSQLDAResultSet::GetDate(int ColumnIndex) {
     case SQL_VARYING: {
       std::size_t Len = 0;
       const char* P = TextBytes(Index, Len);
-      const TDateTime Result = TextValue(TextToDate, P, Len);
-      LastWasNull = Result == 0;
-      return Result;
+      // The calendar's first day (0) is a value; text that is no date is NULL.
+      return TextValue(TextToDate, P, Len);
     }
     default:
       return std::trunc(GetTimestamp(ColumnIndex));

@@ -576,7 +576,6 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
     Result = Len == static_cast<std::size_t>(Formats.DateFormatLen)
                  ? RawSQLDateToDateTime(P, Len, Formats, Failed)
                  : std::trunc(RawSQLTimeStampToDateTime(P, Len, Formats, Failed));
-    if (Result == 0) LastWasNull = true;
   } else if (Kind == 1) {  // time
     if (IsTime) {
       Result = RawSQLTimeToDateTime(P, Len, Formats, Failed);
@@ -584,7 +583,6 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
       const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Formats, Failed);
       Result = Stamp - std::trunc(Stamp);
     }
-    if (Result == 0) LastWasNull = true;
   } else {  // timestamp
     const auto StampLen = static_cast<std::size_t>(Formats.DateTimeFormatLen);
     if (IsTime)
@@ -593,8 +591,10 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
       Result = RawSQLTimeStampToDateTime(P, Len, Formats, Failed);
     else
       Result = RawSQLDateToDateTime(P, Len, Formats, Failed);
-    if (Result == 0) LastWasNull = true;
   }
+  // Text no date can be made of reads as NULL; midnight and the calendar's
+  // first day, 1899-12-30, are 0 as well but values.
+  if (Failed && Result == 0) LastWasNull = true;
   return Result;
 }
 

@@ -380,6 +380,41 @@ TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {
   }
 }
 
+// Date and time getters over text: text that is no date reads as NULL;
+// midnight and the calendar's first day (both 0) are values.
+TEST_P(ConformanceTest, DateTextIsAValueOrNull) {
+  struct TCase {
+    const char* Text;
+    std::function<TDateTime(IZResultSet*)> Get;
+    bool Null;
+  };
+  const auto Date = [](IZResultSet* RS) { return RS->GetDate(1); };
+  const auto Time = [](IZResultSet* RS) { return RS->GetTime(1); };
+  const auto Stamp = [](IZResultSet* RS) { return RS->GetTimestamp(1); };
+  const std::vector<TCase> Cases = {
+      {"no date", Date, true},           {"no date", Stamp, true},      {"1899-12-30", Date, false},
+      {"1899-12-30 00:00:00", Stamp, false}, {"00:00:00", Time, false},
+  };
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    TStringList Info;
+    if (*Props) Info.Add(Props);
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Text) + (*Props ? " (server prepared)" : ""));
+      CreateTypeTable(Connection.get());
+      Exec(Connection.get(), std::string("INSERT INTO conf_types (id, c_str) VALUES (1, '") + Case.Text + "')");
+      Ref<IZPreparedStatement> Read = Prepare(Connection.get(), "SELECT c_str FROM conf_types WHERE id = ?", &Info);
+      Read->SetInt(1, 1);
+      Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      EXPECT_EQ(Case.Get(RS.get()), 0);
+      EXPECT_EQ(RS->WasNull(), Case.Null);
+      RS->Close();
+      Read->Close();
+    }
+  }
+}
+
 TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
   if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
   Connection->SetAutoCommit(false);
