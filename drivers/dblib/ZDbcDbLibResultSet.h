@@ -86,6 +86,7 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   T ReadFixed(int ColumnIndex, int NativeType, const char* Label);
   bool FixedChar(int ColumnIndex) const { return FFixedChar.at(ColumnIndex - 1); }
   RawByteString ConvertedText(int ColumnIndex, const TZCachedDblibField& F);
+  RawByteString NumberText(int ColumnIndex, const TZCachedDblibField& F);
   std::uint16_t TextCodePage(int ColumnIndex, const char* P, std::size_t Len);
   void Check(const char* Label);
 

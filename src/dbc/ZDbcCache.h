@@ -239,7 +239,8 @@ class TZRowAccessor {
   std::int64_t ReadInt64(int ColumnIndex);
   std::uint64_t ReadUInt64(int ColumnIndex);
   Extended ReadExtended(int ColumnIndex, int Kind);
-  TDateTime ReadDateOrTime(int ColumnIndex, int Part);
+  // IsNull is set when text holds no date.
+  TDateTime ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull);
   void WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSigned32);
   void WriteUnsigned(int ColumnIndex, std::uint64_t Value);
   void WriteFloat(int ColumnIndex, Extended Value, int Kind, const Currency* Exact);

@@ -10,6 +10,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -129,12 +130,25 @@ TZTextView ColumnText(TZSQLType Type, const std::uint8_t* SlotPtr, bool Raw, std
   return V;
 }
 
+// Number text of a column's text, narrowed to bytes (digits, signs and
+// exponents are ASCII in every encoding).
+RawByteString NumberTextOf(const TZTextView& T) {
+  if (!T.Wide) return RawByteString(T.A, T.Len);
+  RawByteString Text;
+  Text.reserve(T.Len);
+  for (std::size_t i = 0; i < T.Len; ++i) Text.push_back(T.W[i] < 128 ? static_cast<char>(T.W[i]) : '?');
+  return Text;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Numbers
 // ---------------------------------------------------------------------------
 
+// Integer reads answer the value or raise the range error: a value the
+// requested type cannot hold (a wide integer, a floating value or number
+// text out of range) is never cut to its low bits.
 std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
   const std::uint8_t* P = Slot(ColumnIndex);
   switch (TypeOf(ColumnIndex)) {
@@ -148,32 +162,13 @@ std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
       return ReadAs<std::uint16_t>(P);
     case stSmall:
       return ReadAs<std::int16_t>(P);
-    case stLongWord:
-      return static_cast<std::int32_t>(ReadAs<std::uint32_t>(P));
     case stInteger:
       return ReadAs<std::int32_t>(P);
+    case stLongWord:
     case stULong:
-    case stLong:
-      return static_cast<std::int32_t>(ReadAs<std::uint64_t>(P));
-    case stFloat:
-      return static_cast<std::int32_t>(Trunc(ReadAs<float>(P)));
-    case stDouble:
-      return static_cast<std::int32_t>(Trunc(ReadAs<double>(P)));
-    case stBigDecimal:
-      return static_cast<std::int32_t>(Trunc(ReadExt(P)));
-    case stCurrency:
-      return static_cast<std::int32_t>(ReadAs<std::int64_t>(P) / 10000);
-    case stString:
-    case stUnicodeString:
-    case stAsciiStream:
-    case stUnicodeStream:
-    case stBinaryStream: {
-      const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
-      if (!T.Present) return 0;
-      return T.Wide ? UnicodeToIntDef(T.W, 0) : RawToIntDef(T.A, 0);
-    }
+      return CheckedInteger<std::int32_t>(ReadUInt64(ColumnIndex), ColumnIndex);
     default:
-      return 0;
+      return CheckedInteger<std::int32_t>(ReadInt64(ColumnIndex), ColumnIndex);
   }
 }
 
@@ -195,14 +190,15 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stInteger:
       return ReadAs<std::int32_t>(P);
     case stULong:
+      return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
     case stLong:
       return ReadAs<std::int64_t>(P);
     case stFloat:
-      return Trunc(ReadAs<float>(P));
+      return CheckedInt64(ReadAs<float>(P), ColumnIndex);
     case stDouble:
-      return Trunc(ReadAs<double>(P));
+      return CheckedInt64(ReadAs<double>(P), ColumnIndex);
     case stBigDecimal:
-      return Trunc(ReadExt(P));
+      return CheckedInt64(ReadExt(P), ColumnIndex);
     case stCurrency:
       return ReadAs<std::int64_t>(P) / 10000;
     case stString:
@@ -212,7 +208,8 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stBinaryStream: {
       const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
       if (!T.Present) return 0;
-      return T.Wide ? UnicodeToInt64Def(T.W, 0) : RawToInt64Def(T.A, 0);
+      const RawByteString Text = NumberTextOf(T);
+      return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
     }
     default:
       return 0;
@@ -221,12 +218,25 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
 
 std::uint64_t TZRowAccessor::ReadUInt64(int ColumnIndex) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  const std::uint8_t* P = Slot(ColumnIndex);
   if (IsStringType(T) || IsLobType(T)) {
-    const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
+    const TZTextView V = ColumnText(T, P, FRaw, FClientCP, FRawTemp);
     if (!V.Present) return 0;
-    return V.Wide ? UnicodeToUInt64Def(V.W, std::uint64_t{0}) : RawToUInt64Def(V.A, std::uint64_t{0});
+    const RawByteString Text = NumberTextOf(V);
+    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
-  return static_cast<std::uint64_t>(ReadInt64(ColumnIndex));
+  switch (T) {
+    case stULong:
+      return ReadAs<std::uint64_t>(P);
+    case stFloat:
+      return CheckedUInt64(ReadAs<float>(P), ColumnIndex);
+    case stDouble:
+      return CheckedUInt64(ReadAs<double>(P), ColumnIndex);
+    case stBigDecimal:
+      return CheckedUInt64(ReadExt(P), ColumnIndex);
+    default:
+      return CheckedInteger<std::uint64_t>(ReadInt64(ColumnIndex), ColumnIndex);
+  }
 }
 
 // Kind: 0 single, 1 double, 3 extended (2, currency, is handled by GetCurrency).
@@ -308,19 +318,19 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
 
 std::uint8_t TZRowAccessor::GetByte(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint8_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZRowAccessor::GetShort(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int8_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZRowAccessor::GetWord(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint16_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZRowAccessor::GetSmall(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int16_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
@@ -328,7 +338,7 @@ std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
 }
 std::uint32_t TZRowAccessor::GetUInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint32_t>(ReadUInt64(ColumnIndex));
+  return CheckedInteger<std::uint32_t>(ReadUInt64(ColumnIndex), ColumnIndex);
 }
 std::uint64_t TZRowAccessor::GetULong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
@@ -739,7 +749,7 @@ const void* TZRowAccessor::GetBytes(int ColumnIndex, bool& IsNull, std::uint32_t
 }
 
 // Part: 0 date, 1 time, 2 timestamp.
-TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
+TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull) {
   const std::uint8_t* P = Slot(ColumnIndex);
   const TZSQLType T = TypeOf(ColumnIndex);
   switch (T) {
@@ -781,6 +791,11 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
                                     : RawSQLTimeStampToDateTime(V.A, V.Len, F, Failed);
         Result = Part == 0 ? std::trunc(TS) : Part == 1 ? TS - std::trunc(TS) : TS;
       }
+      // Text that is no date reads as NULL, never as a made-up date.
+      if (Failed) {
+        IsNull = true;
+        return 0;
+      }
       return Result;
     }
     default:
@@ -790,15 +805,15 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
 
 TDateTime TZRowAccessor::GetDate(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 0);
+  return ReadDateOrTime(ColumnIndex, 0, IsNull);
 }
 TDateTime TZRowAccessor::GetTime(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 1);
+  return ReadDateOrTime(ColumnIndex, 1, IsNull);
 }
 TDateTime TZRowAccessor::GetTimestamp(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 2);
+  return ReadDateOrTime(ColumnIndex, 2, IsNull);
 }
 
 TStreamPtr TZRowAccessor::GetAsciiStream(int ColumnIndex, bool& IsNull) {
