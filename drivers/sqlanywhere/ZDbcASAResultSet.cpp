@@ -395,6 +395,9 @@ bool TZASANativeResultSet::MoveAbsolute(int Row) {
   CheckASAError(FASAConnection->GetPlainDriver().get(), Handle, lcOther, FConSettings);
   if (Handle->sqlCode != SQLE_NOTFOUND) {
     FRowNo = Row;
+    // A row reached by position is known to exist: relative moves from it
+    // are allowed.
+    if (Row > FLastRowNo) FLastRowNo = Row;
     FFetchStat = 0;
     return true;
   }
