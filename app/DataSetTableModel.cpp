@@ -23,12 +23,17 @@ std::string TextoDoCampo(const TField& field) {
 
 TDataSetTableModel::TDataSetTableModel(TDataSet& dataset, std::vector<TColuna> colunas, std::string chave,
                                        QObject* parent)
-    : QAbstractTableModel(parent), FDataSet(dataset), FColunas(std::move(colunas)), FChave(std::move(chave)) {}
+    : QAbstractTableModel(parent),
+      FDataSet(dataset),
+      FColunas(std::move(colunas)),
+      FChave(std::move(chave)) {}
 
 void TDataSetTableModel::Recarregar() {
   beginResetModel();
   FLinhas.clear();
   FExcluidas.clear();
+  // New rows can be added to a table that could be read.
+  FLinhaVazia = Editavel() && FDataSet.Active();
   if (FDataSet.Active()) {
     const int atual = FDataSet.IsEmpty() ? 0 : FDataSet.RecNo();
     const TField* chave = Editavel() ? FDataSet.FieldByName(FChave) : nullptr;
@@ -47,13 +52,9 @@ void TDataSetTableModel::Recarregar() {
   endResetModel();
 }
 
-bool TDataSetTableModel::TemLinhaVazia() const {
-  return Editavel() && FDataSet.Active();
-}
-
 int TDataSetTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return int(FLinhas.size()) + (TemLinhaVazia() ? 1 : 0);
+  return int(FLinhas.size()) + (FLinhaVazia ? 1 : 0);
 }
 
 int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
@@ -138,7 +139,8 @@ void TDataSetTableModel::Localizar(const Variant& chave) {
 
 void TDataSetTableModel::EscreverCampos(const TLinha& linha) {
   for (std::size_t c = 0; c < FColunas.size(); ++c)
-    if (linha.alterados[c]) FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
+    if (linha.alterados[c])
+      FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
 }
 
 void TDataSetTableModel::Gravar() {

@@ -83,13 +83,13 @@ class TDataSetTableModel : public QAbstractTableModel {
   void NovaLinha();
   void Localizar(const Variant& chave);
   void EscreverCampos(const TLinha& linha);
-  bool TemLinhaVazia() const;
 
   TDataSet& FDataSet;
   std::vector<TColuna> FColunas;
   std::string FChave;
   std::vector<TLinha> FLinhas;
   std::vector<Variant> FExcluidas;
+  bool FLinhaVazia = false;  // the last, empty row is shown
 };
 
 }  // namespace tmx

@@ -230,6 +230,9 @@ void TForm_configuracao::FormShow() {
   qconfiguracao->Close();
   FDM.filtros->Close();
   Descartar();
+  // The data module's session may have been idle for days: one the server
+  // dropped is opened again before the tables are read.
+  GarantirConexao(*FDM.con);
   qconfiguracao->Open();
   FDM.filtros->Open();
   Descartar();

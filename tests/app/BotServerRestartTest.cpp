@@ -6,50 +6,22 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
-#include <array>
-#include <cstdio>
-#include <fstream>
-#include <regex>
 
 #include "app/BotCanal.h"
 #include "app/BotDAO.h"
 #include "app/BotDialogo.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/app/AppFakes.h"
+#include "tests/app/PrivateMariaDb.h"
 
 namespace tmx::test {
 namespace {
-
-// Runs scripts/services with this test's folder; returns its output.
-std::string Services(const std::string& command) {
-  const std::string line = "TMX_SERVICES_DIR='" TMX_APP_SERVICES_DIR "' '" TMX_SOURCE_DIR
-                           "/scripts/services' " +
-                           command + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << line << "\n" << out;
-  return out;
-}
-
-std::string EnvValue(const std::string& env, const std::string& name) {
-  std::smatch m;
-  return std::regex_search(env, m, std::regex("export " + name + "=(.*)")) ? m[1].str() : std::string();
-}
 
 class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    Services("start mysql");
-    const std::string env = Services("env mysql");
-    server_.host = EnvValue(env, "TMX_MYSQL_HOST");
-    server_.port = static_cast<unsigned>(std::stoul(EnvValue(env, "TMX_MYSQL_PORT")));
-    server_.user = EnvValue(env, "TMX_MYSQL_USER");
-    server_.password = EnvValue(env, "TMX_MYSQL_PASSWORD");
+    server_ = StartPrivateMariaDb();
     db_ = std::make_unique<ChatbotDatabase>(server_);
     db_->CreateSchema();
     db_->Fill({"Loja", {{1, "Horário", "Das 8h às 18h"}}});
@@ -144,8 +116,7 @@ TEST_F(BotServerRestartTest, AStalledServerHoldsUpNoAnswerAndTheRowsArriveOnceIt
   canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
   canal_->SetIntervaloRetentativa(200);
   ASSERT_EQ(canal_->LerMenu().nome, "Loja");
-  int pid = 0;
-  std::ifstream(TMX_APP_SERVICES_DIR "/mariadb/mysqld.pid") >> pid;
+  const int pid = PrivateMariaDbPid();
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   struct Continue {

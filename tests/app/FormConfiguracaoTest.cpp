@@ -18,21 +18,17 @@
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/IniFiles.h"
-#include "tests/app/AppDatabase.h"
-#include "tests/automation/AutomationFakes.h"
-#include "tests/support/QtTestApp.h"
+#include "tests/app/FormConfiguracaoFixture.h"
 
 namespace tmx::test {
 namespace {
 
-class FormConfiguracaoTest : public ::testing::Test {
+class FormConfiguracaoTest : public FormConfiguracaoFixture {
  protected:
   void SetUp() override {
-    QtTestApp();
-    ASSERT_TRUE(RequireMySql(server_));
-    db_ = std::make_unique<ChatbotDatabase>(server_);
-    db_->CreateSchema();
-    db_->Fill(TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
+    ServerAddress server;
+    ASSERT_TRUE(RequireMySql(server));
+    Criar(server, TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
     for (const char* row : {"('2024-07-31','10:00:00','a@c.us','5511000000001')",
                             "('2024-08-20','11:30:00','b@c.us','5511000000002')",
                             "('2024-08-01','09:15:00','c@c.us','5511000000003')",
@@ -43,29 +39,6 @@ class FormConfiguracaoTest : public ::testing::Test {
     cfg.ARQUIVO = "antigo.pdf";
     Abrir(cfg);
     ASSERT_EQ(dao_->MensagemInicial(), "");
-  }
-  void TearDown() override {
-    form_.reset();
-    dao_.reset();
-    db_.reset();
-  }
-
-  // The program started with an "ERP.INI" of `cfg`, and its settings window
-  // shown.
-  void Abrir(const TBotConfiguracao& cfg) {
-    form_.reset();
-    dao_.reset();
-    WriteErpIni(dir_.File("ERP.INI"), cfg);
-    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
-    form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
-    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
-    form_->Pergunta = [this](const std::string& pergunta) {
-      perguntas_.push_back(pergunta);
-      return resposta_;
-    };
-    form_->Planilha.Pasta = dir_.Path();
-    form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
-    form_->show();
   }
 
   void Periodo(const char* de, const char* ate) {
@@ -113,16 +86,6 @@ class FormConfiguracaoTest : public ::testing::Test {
     EXPECT_TRUE(unzip.waitForFinished(-1));
     return unzip.readAllStandardOutput().toStdString();
   }
-
-  ServerAddress server_;
-  TempDir dir_;
-  std::unique_ptr<ChatbotDatabase> db_;
-  std::unique_ptr<TBotDAO> dao_;
-  std::unique_ptr<TForm_configuracao> form_;
-  std::vector<std::string> mensagens_;
-  std::vector<std::string> perguntas_;
-  bool resposta_ = true;
-  std::vector<std::string> abertos_;
 };
 
 TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
@@ -171,7 +134,8 @@ TEST_F(FormConfiguracaoTest, ReportOfAPeriodAndItsSpreadsheet) {
   // day, both in a date format.
   auto celula = [&](const std::string& ref) {
     const std::size_t inicio = sheet.find("<c r=\"" + ref + "\"");
-    return inicio == std::string::npos ? std::string() : sheet.substr(inicio, sheet.find("</c>", inicio) - inicio);
+    return inicio == std::string::npos ? std::string()
+                                       : sheet.substr(inicio, sheet.find("</c>", inicio) - inicio);
   };
   EXPECT_EQ(celula("A2").find("t=\"s\""), std::string::npos) << celula("A2");
   EXPECT_NE(celula("A2").find("<v>3</v>"), std::string::npos) << celula("A2");
@@ -267,8 +231,9 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
   for (const bool gravar : {true, false}) {
     SCOPED_TRACE(gravar ? "Gravar" : "Cancelar");
     db_->Exec("DELETE FROM " + db_->Table("filtros"));
-    db_->Exec("INSERT INTO " + db_->Table("filtros") +
-              " (numero, filtro, resposta) VALUES (1, 'Horários', 'Das 8 às 18'), (2, 'Endereço', 'Rua A, 10')");
+    db_->Exec(
+        "INSERT INTO " + db_->Table("filtros") +
+        " (numero, filtro, resposta) VALUES (1, 'Horários', 'Das 8 às 18'), (2, 'Endereço', 'Rua A, 10')");
     perguntas_.clear();
     form_->hide();
     form_->show();
@@ -293,7 +258,8 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
     EXPECT_EQ(grade->model()->rowCount(), 5) << "the operator said no";
     resposta_ = true;
     QTest::keyClick(grade, Qt::Key_Delete);
-    ASSERT_EQ(perguntas_, (std::vector<std::string>{"Excluir a opção selecionada?", "Excluir a opção selecionada?"}));
+    ASSERT_EQ(perguntas_,
+              (std::vector<std::string>{"Excluir a opção selecionada?", "Excluir a opção selecionada?"}));
     perguntas_.clear();
     ASSERT_EQ(grade->model()->rowCount(), 4);
     EXPECT_EQ(Celula(grade, 0, 1), QString::fromUtf8("Endereço"));
@@ -374,7 +340,19 @@ TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsAre
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
-  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Nova"});
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")),
+            std::vector<std::string>{"Loja Nova"});
+}
+
+// The window opened long after start, when the server has dropped the data
+// module's idle session: the tables are read on a new session.
+TEST_F(FormConfiguracaoTest, AWindowOpenedAfterTheServerDroppedTheSessionReadsTheTables) {
+  form_->hide();
+  db_->Exec("KILL " + Sessao());
+  form_->show();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
 }
 
 // A wrong password at start: the window cannot read the tables. The password
@@ -394,8 +372,9 @@ TEST_F(FormConfiguracaoTest, ACorrectedPasswordIsUsedFromTheNextUseOnAndTheOpera
   EXPECT_EQ(form_->senha->text(), "errada");
   form_->senha->setText(QString::fromStdString(db_->cfg.PASSWORD));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
-  EXPECT_EQ(mensagens_, std::vector<std::string>{
-                            "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
+  EXPECT_EQ(mensagens_,
+            std::vector<std::string>{
+                "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(TIniFile(dir_.File("ERP.INI")).ReadString("TRAMONTIX", "PASSWORD", ""), db_->cfg.PASSWORD);
   EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2");
