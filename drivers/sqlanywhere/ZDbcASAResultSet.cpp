@@ -9,6 +9,7 @@
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
@@ -135,7 +136,7 @@ TZASASQLVAR* TZASAAbstractResultSet::Value(int ColumnIndex) {
 
 void TZASAAbstractResultSet::ConversionError(int Index, const char* Target) {
   (void)Target;
-  FSqlData->CreateException("Conversion error for field \"" +
+  RaiseASAError(FConSettings, "Conversion error for field \"" +
                             ZUnicodeToRaw(FSqlData->GetFieldName(Index), ClientCP(FConSettings)) +
                             "\" to SQLType \"" + ConvertASATypeToString(FSQLDA->sqlVar[Index].sqlType) + "\"");
 }
@@ -190,17 +191,30 @@ Extended TZASAAbstractResultSet::NumberOf(int ColumnIndex, const char* Target) {
   ConversionError(ColumnIndex - 1, Target);
 }
 
-std::int64_t TZASAAbstractResultSet::IntegerOfColumn(int ColumnIndex, const char* Target) {
+std::int64_t TZASAAbstractResultSet::Int64Of(int ColumnIndex) {
   TZASASQLVAR* V = Value(ColumnIndex);
   if (!V) return 0;
   std::int64_t I;
   bool Unsigned;
-  if (IntegerOf(*V, I, Unsigned)) return I;
+  if (IntegerOf(*V, I, Unsigned)) {
+    if (Unsigned && I < 0) return CheckedInteger<std::int64_t>(static_cast<std::uint64_t>(I), ColumnIndex);
+    return I;
+  }
   RawByteString Text;
-  if (TextOf(*V, ColumnIndex - 1, Text)) return RawToInt64(Text);
-  const Extended F = NumberOf(ColumnIndex, Target);
-  if (!(F > -9.3e18L && F < 9.3e18L)) throw EZSQLException(std::string("Invalid floating point operation"));
-  return static_cast<std::int64_t>(std::trunc(F));
+  if (TextOf(*V, ColumnIndex - 1, Text)) return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  return CheckedInt64(NumberOf(ColumnIndex, "Long"), ColumnIndex);
+}
+
+std::uint64_t TZASAAbstractResultSet::UInt64Of(int ColumnIndex) {
+  TZASASQLVAR* V = Value(ColumnIndex);
+  if (!V) return 0;
+  std::int64_t I;
+  bool Unsigned;
+  if (IntegerOf(*V, I, Unsigned))
+    return Unsigned ? static_cast<std::uint64_t>(I) : CheckedInteger<std::uint64_t>(I, ColumnIndex);
+  RawByteString Text;
+  if (TextOf(*V, ColumnIndex - 1, Text)) return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  return CheckedUInt64(NumberOf(ColumnIndex, "ULong"), ColumnIndex);
 }
 
 bool TZASAAbstractResultSet::GetBoolean(int ColumnIndex) {
@@ -212,31 +226,28 @@ bool TZASAAbstractResultSet::GetBoolean(int ColumnIndex) {
 }
 
 std::uint8_t TZASAAbstractResultSet::GetByte(int ColumnIndex) {
-  return static_cast<std::uint8_t>(IntegerOfColumn(ColumnIndex, "Byte"));
+  return CheckedInteger<std::uint8_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZASAAbstractResultSet::GetShort(int ColumnIndex) {
-  return static_cast<std::int8_t>(IntegerOfColumn(ColumnIndex, "Short"));
+  return CheckedInteger<std::int8_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZASAAbstractResultSet::GetWord(int ColumnIndex) {
-  return static_cast<std::uint16_t>(IntegerOfColumn(ColumnIndex, "Word"));
+  return CheckedInteger<std::uint16_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZASAAbstractResultSet::GetSmall(int ColumnIndex) {
-  return static_cast<std::int16_t>(IntegerOfColumn(ColumnIndex, "Small"));
+  return CheckedInteger<std::int16_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::uint32_t TZASAAbstractResultSet::GetUInt(int ColumnIndex) {
-  return static_cast<std::uint32_t>(IntegerOfColumn(ColumnIndex, "UInt"));
+  return CheckedInteger<std::uint32_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZASAAbstractResultSet::GetInt(int ColumnIndex) {
-  return static_cast<std::int32_t>(IntegerOfColumn(ColumnIndex, "Integer"));
+  return CheckedInteger<std::int32_t>(Int64Of(ColumnIndex), ColumnIndex);
 }
 std::uint64_t TZASAAbstractResultSet::GetULong(int ColumnIndex) {
-  TZASASQLVAR* V = Value(ColumnIndex);
-  RawByteString Text;
-  if (V && TextOf(*V, ColumnIndex - 1, Text)) return RawToUInt64(Text);
-  return static_cast<std::uint64_t>(IntegerOfColumn(ColumnIndex, "ULong"));
+  return UInt64Of(ColumnIndex);
 }
 std::int64_t TZASAAbstractResultSet::GetLong(int ColumnIndex) {
-  return IntegerOfColumn(ColumnIndex, "Long");
+  return Int64Of(ColumnIndex);
 }
 float TZASAAbstractResultSet::GetFloat(int ColumnIndex) {
   return static_cast<float>(NumberOf(ColumnIndex, "Float"));
@@ -324,14 +335,23 @@ TDateTime TZASAAbstractResultSet::DateTimeOf(int ColumnIndex, int Kind) {
   }
   RawByteString Text;
   if (!IsShortText(T) || !TextOf(*V, ColumnIndex - 1, Text)) ConversionError(ColumnIndex - 1, "DateTime");
+  // Text that is no date or time reads as NULL.
   const TZFormatSettings& F = FConSettings->ReadFormatSettings;
   bool Failed = false;
-  const bool IsTime = Text.size() > 2 && Text[2] == ':';
-  if (IsTime) return RawSQLTimeToDateTime(Text.data(), Text.size(), F, Failed);
-  const TDateTime Stamp = RawSQLTimeStampToDateTime(Text.data(), Text.size(), F, Failed);
-  if (Kind == 0) return std::trunc(Stamp);
-  if (Kind == 1) return Stamp - std::trunc(Stamp);
-  return Stamp;
+  TDateTime Result;
+  if (Text.size() > 2 && Text[2] == ':')
+    Result = RawSQLTimeToDateTime(Text.data(), Text.size(), F, Failed);
+  else if (Kind == 0 && Text.size() == static_cast<std::size_t>(F.DateFormatLen))
+    Result = RawSQLDateToDateTime(Text.data(), Text.size(), F, Failed);
+  else
+    Result = RawSQLTimeStampToDateTime(Text.data(), Text.size(), F, Failed);
+  if (Failed) {
+    LastWasNull = true;
+    return 0;
+  }
+  if (Kind == 0) return std::trunc(Result);
+  if (Kind == 1) return Result - std::trunc(Result);
+  return Result;
 }
 
 TDateTime TZASAAbstractResultSet::GetDate(int ColumnIndex) {

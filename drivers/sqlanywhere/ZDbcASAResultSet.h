@@ -49,7 +49,9 @@ class TZASAAbstractResultSet : public TZAbstractResultSet {
   bool IntegerOf(const TZASASQLVAR& V, std::int64_t& I, bool& Unsigned) const;
   // The number a getter reads from any numeric or text column.
   Extended NumberOf(int ColumnIndex, const char* Target);
-  std::int64_t IntegerOfColumn(int ColumnIndex, const char* Target);
+  // The column as a 64-bit integer, raising when it does not fit.
+  std::int64_t Int64Of(int ColumnIndex);
+  std::uint64_t UInt64Of(int ColumnIndex);
   // A short or long text column's bytes (client code page).
   bool TextOf(TZASASQLVAR& V, int Index, RawByteString& Text);
   TDateTime DateTimeOf(int ColumnIndex, int Kind);

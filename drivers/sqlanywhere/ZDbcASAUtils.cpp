@@ -215,10 +215,14 @@ TZASASQLDA::~TZASASQLDA() {
   FreeSQLDA();
 }
 
-void TZASASQLDA::CreateException(const RawByteString& Msg) {
+void RaiseASAError(PZConSettings ConSettings, const RawByteString& Msg) {
   if (IZDriverManager* Manager = DriverManager())
-    Manager->LogError(lcOther, FConSettings ? FConSettings->Protocol : RawByteString(), RawByteString(), -1, Msg);
-  throw EZSQLException(u"SQL Error: " + ZRawToUnicode(Msg, ClientCP(FConSettings)));
+    Manager->LogError(lcOther, ConSettings ? ConSettings->Protocol : RawByteString(), RawByteString(), -1, Msg);
+  throw EZSQLException(u"SQL Error: " + ZRawToUnicode(Msg, ClientCP(ConSettings)));
+}
+
+void TZASASQLDA::CreateException(const RawByteString& Msg) {
+  RaiseASAError(FConSettings, Msg);
 }
 
 void TZASASQLDA::AllocateSQLDA(std::int16_t NumVars) {

@@ -144,6 +144,9 @@ TZSQLType ConvertASAJDBCToSqlType(int SQLType, TZControlsCodePage CtrlsCPType);
 // The type a described result column is fetched as, and its length.
 void NormalizeFetchType(std::int16_t& SQLType, std::int16_t& SQLLen);
 
+// Logs Msg (code -1) and raises it as "SQL Error: " + Msg.
+[[noreturn]] void RaiseASAError(PZConSettings ConSettings, const RawByteString& Msg);
+
 void CheckASAError(IZASAPlainDriver* PlainDriver, TZASASQLCA* Handle, TZLoggingCategory LogCategory,
                    PZConSettings ConSettings, const RawByteString& LogMessage = RawByteString(),
                    std::int32_t SupressExceptionID = 0);

@@ -6,8 +6,8 @@
 namespace tmx::test {
 namespace {
 
-const TASATempFolder& Folder() {
-  static const TASATempFolder Folder;
+const TTempFolder& Folder() {
+  static const TTempFolder Folder("tmx-asa");
   return Folder;
 }
 

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "drivers/sqlanywhere/ZDbcASA.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "tests/support/DriverTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tmx::test {
 
@@ -45,24 +45,6 @@ class TASATestClient {
 
  private:
   void* FHandle = nullptr;
-};
-
-// A fresh folder under the temporary folder, removed with its content.
-class TASATempFolder {
- public:
-  TASATempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "tmx-asa-XXXXXX").string();
-    if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TASATempFolder() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FPath, Ignored);
-  }
-  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
 };
 
 // "zdbc:asa:///<file>?username=dba;password=sql;LibLocation=<library>[;Properties]".

@@ -26,7 +26,7 @@ class ASAConnectionTest : public ::testing::Test {
     return RS->Next() ? RS->GetInt(1) : -1;
   }
 
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
 };
 
 TEST_F(ASAConnectionTest, ConnectStringsAreBuiltFromTheUrl) {

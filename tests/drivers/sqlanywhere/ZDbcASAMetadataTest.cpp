@@ -24,7 +24,7 @@ class ASAMetadataTest : public ::testing::Test {
   static TASATestClient& Client() { return TASATestClient::Main(); }
   void Exec(const std::string& SQL) { ExecSQL(Connection.get(), SQL); }
 
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
   Ref<IZConnection> Connection;
   Ref<IZDatabaseMetadata> Metadata;
 };

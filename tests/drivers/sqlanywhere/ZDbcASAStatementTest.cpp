@@ -30,7 +30,7 @@ class ASAStatementTest : public ::testing::Test {
     return S->ExecuteQueryPrepared();
   }
 
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
   Ref<IZConnection> Connection;
   std::vector<Ref<IZPreparedStatement>> Statements;
 };

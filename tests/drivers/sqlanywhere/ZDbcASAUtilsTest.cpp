@@ -83,7 +83,7 @@ class ASADescriptorTest : public ::testing::Test {
   }
   TZASASQLVAR& Var(int i) { return Da->GetData()->sqlVar[i]; }
 
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
   Ref<IZConnection> Connection;
   Ref<IZASAConnection> ASA;
   Ref<IZASASQLDA> Da;

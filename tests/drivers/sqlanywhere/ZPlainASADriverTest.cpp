@@ -53,7 +53,7 @@ TEST(ASAPlainDriver, CodePagesMapToTheirWindowsNumbers) {
 // A library without dbpp_prepare_describe is served through its later form,
 // with the one further argument 0.
 TEST(ASAPlainDriver, LibraryWithoutPrepareDescribeUsesItsLaterForm) {
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
   TASATestClient& Fallback = TASATestClient::Fallback();
   Fallback.ClearJournal();
   Ref<IZConnection> C =
@@ -75,7 +75,7 @@ TEST(ASAPlainDriver, LibraryWithoutPrepareDescribeUsesItsLaterForm) {
 }
 
 TEST(ASAPlainDriver, LibraryWithPrepareDescribeUsesIt) {
-  TASATempFolder Folder;
+  TTempFolder Folder{"tmx-asa"};
   TASATestClient& Main = TASATestClient::Main();
   Main.ClearJournal();
   Ref<IZConnection> C = OpenASA(ASAUrl(Folder.File("main.db")));
