@@ -288,6 +288,23 @@ TEST_F(ASACallTest, ACallWithoutParametersHasNoParentheses) {
   EXPECT_EQ(Callable->GetProcedureSQL(), "call noargs");
 }
 
+// A prepared text that calls a procedure may give several result sets:
+// the cursor resumes with the next until the server has no more.
+TEST_F(ASACallTest, PreparedCallsGiveTheirResultSetsInTurn) {
+  Ref<IZPreparedStatement> S = Connection->PrepareStatementWithParams(u"call two(?)", nullptr);
+  S->SetInt(1, 3);
+  ASSERT_TRUE(S->ExecutePrepared());
+  Ref<IZResultSet> RS = S->GetResultSet();
+  int Rows = 0;
+  while (RS->Next()) ++Rows;
+  EXPECT_EQ(Rows, 3);
+  EXPECT_TRUE(S->GetMoreResults());
+  EXPECT_FALSE(S->GetMoreResults());
+  S->Cancel();
+  EXPECT_TRUE(Client().Journaled("cancel\n"));
+  S->Close();
+}
+
 TEST_F(ASACallTest, AnUnknownProcedureRaises) {
   Ref<IZCallableStatement> Call = Connection->PrepareCallWithParams(u"missing", nullptr);
   try {

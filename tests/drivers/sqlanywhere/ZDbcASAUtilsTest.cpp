@@ -146,6 +146,21 @@ TEST_F(ASADescriptorTest, BytesAreBoundAsTinyInt) {
   EXPECT_EQ(Var(2).sqlType, DT_TINYINT + 1);
 }
 
+// DT_DECIMAL keeps precision and scale in the two bytes of its length; a
+// described result column of that type is fetched as a double.
+TEST_F(ASADescriptorTest, DecimalsTellTheirLengthAndScale) {
+  Var(0).sqlType = DT_DECIMAL + 1;
+  Var(0).sqlLen = 10 | (2 << 8);
+  EXPECT_EQ(Da->GetFieldLength(0), 6);
+  EXPECT_EQ(Da->GetFieldScale(0), 2);
+  Da->GetData()->sqld = 1;
+  Da->InitFields();
+  EXPECT_EQ(Var(0).sqlType, DT_DOUBLE + 1);
+  EXPECT_EQ(Var(0).sqlLen, 8);
+  EXPECT_EQ(Da->GetFieldSqlType(0), stDouble);
+  EXPECT_EQ(Da->GetFieldScale(0), 2);
+}
+
 TEST_F(ASADescriptorTest, IndexesOutsideTheDescriptorRaise) {
   EXPECT_THROW(Da->UpdateInt(4, 1), EZSQLException);
   EXPECT_THROW(Da->UpdateInt(-1, 1), EZSQLException);
