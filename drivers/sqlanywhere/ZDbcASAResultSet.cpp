@@ -374,12 +374,8 @@ Ref<IZBlob> TZASAAbstractResultSet::GetBlob(int ColumnIndex) {
       return TZAbstractBlob::CreateWithData(B.data(), static_cast<std::int32_t>(B.size()));
     }
     case stAsciiStream:
-    case stUnicodeStream: {
-      RawByteString Text;
-      FSqlData->ReadBlobToString(ColumnIndex - 1, Text);
-      return TZAbstractCLob::CreateWithData(Text.data(), static_cast<std::uint32_t>(Text.size()),
-                                            ClientCP(FConSettings), FConSettings);
-    }
+    case stUnicodeStream:
+      return MakeRef<TZASAClob>(FSqlData.get(), ColumnIndex - 1, FConSettings);
     case stBinaryStream: {
       void* Buffer = nullptr;
       std::int64_t Length = 0;
@@ -476,6 +472,18 @@ bool TZASAParamererResultSet::Next() {
 // The values are the execute's: there is no server cursor to close.
 void TZASAParamererResultSet::ResetCursor() {
   TZAbstractResultSet::ResetCursor();
+}
+
+// ---------------------------------------------------------------------------
+// TZASAClob
+// ---------------------------------------------------------------------------
+
+TZASAClob::TZASAClob(IZASASQLDA* SqlData, int ColID, PZConSettings ConSettings) : TZAbstractCLob(ConSettings) {
+  void* Buffer = nullptr;
+  std::int64_t Length = 0;
+  SqlData->ReadBlobToMem(ColID, Buffer, Length, false);
+  InternalSetPAnsiChar(static_cast<const char*>(Buffer), tmx::ClientCP(ConSettings), static_cast<std::uint32_t>(Length));
+  std::free(Buffer);
 }
 
 }  // namespace tmx

@@ -7,6 +7,7 @@
 #include "drivers/sqlanywhere/ZDbcASA.h"
 #include "drivers/sqlanywhere/ZDbcASAUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
 
@@ -87,6 +88,12 @@ class TZASAParamererResultSet : public TZASAAbstractResultSet {
 
   bool Next() override;
   void ResetCursor() override;
+};
+
+// A long text value read whole into memory, in the client code page.
+class TZASAClob : public TZAbstractCLob {
+ public:
+  TZASAClob(IZASASQLDA* SqlData, int ColID, PZConSettings ConSettings);
 };
 
 }  // namespace tmx

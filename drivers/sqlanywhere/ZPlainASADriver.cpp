@@ -38,33 +38,58 @@ Ref<IZPlainDriver> TZASA12PlainDriver::Clone() {
   return MakeRef<TZASA12PlainDriver>();
 }
 
+// Every name is looked up; one the library lacks leaves its slot empty.
 void TZASABasePlainDriver::LoadApi() {
   FApi = TZASAApi();
   const TZNativeLibraryLoader& L = *FLoader;
-  BindEntryPoint(L, FApi.sqlerror_message, "sqlerror_message");
-  BindEntryPoint(L, FApi.db_init, "db_init");
-  BindEntryPoint(L, FApi.db_fini, "db_fini");
-  BindEntryPoint(L, FApi.db_string_connect, "db_string_connect");
-  BindEntryPoint(L, FApi.db_string_disconnect, "db_string_disconnect");
-  BindEntryPoint(L, FApi.alloc_sqlda, "alloc_sqlda");
-  BindEntryPoint(L, FApi.free_sqlda, "free_sqlda");
-  BindEntryPoint(L, FApi.dbpp_setoption, "dbpp_setoption");
-  BindEntryPoint(L, FApi.dbpp_describe_cursor, "dbpp_describe_cursor");
-  BindEntryPoint(L, FApi.dbpp_prepare_describe, "dbpp_prepare_describe");
-  BindEntryPoint(L, FApi.dbpp_prepare_describe_12, "dbpp_prepare_describe_12");
-  BindEntryPoint(L, FApi.dbpp_describe, "dbpp_describe");
-  BindEntryPoint(L, FApi.dbpp_dropstmt, "dbpp_dropstmt");
-  BindEntryPoint(L, FApi.dbpp_open, "dbpp_open");
-  BindEntryPoint(L, FApi.dbpp_close, "dbpp_close");
-  BindEntryPoint(L, FApi.dbpp_fetch, "dbpp_fetch");
-  BindEntryPoint(L, FApi.dbpp_get_data, "dbpp_get_data");
-  BindEntryPoint(L, FApi.dbpp_execute_into, "dbpp_execute_into");
-  BindEntryPoint(L, FApi.dbpp_commit, "dbpp_commit");
-  BindEntryPoint(L, FApi.dbpp_rollback, "dbpp_rollback");
-  BindEntryPoint(L, FApi.dbpp_resume, "dbpp_resume");
-  BindEntryPoint(L, FApi.db_cancel_request, "db_cancel_request");
-  BindEntryPoint(L, FApi.db_change_char_charset, "db_change_char_charset");
-  BindEntryPoint(L, FApi.db_change_nchar_charset, "db_change_nchar_charset");
+#define TMX_BIND(slot, name) BindEntryPoint(L, FApi.slot, name)
+  TMX_BIND(sqlerror_message, "sqlerror_message");
+  TMX_BIND(db_init, "db_init");
+  TMX_BIND(db_fini, "db_fini");
+  TMX_BIND(db_string_connect, "db_string_connect");
+  TMX_BIND(db_string_disconnect, "db_string_disconnect");
+  TMX_BIND(db_find_engine, "db_find_engine");
+  TMX_BIND(db_start_engine, "db_start_engine");
+  TMX_BIND(db_stop_engine, "db_stop_engine");
+  TMX_BIND(db_start_database, "db_start_database");
+  TMX_BIND(db_stop_database, "db_stop_database");
+  TMX_BIND(alloc_sqlda, "alloc_sqlda");
+  TMX_BIND(fill_sqlda, "fill_sqlda");
+  TMX_BIND(fill_s_sqlda, "fill_s_sqlda");
+  TMX_BIND(free_filled_sqlda, "free_filled_sqlda");
+  TMX_BIND(free_sqlda, "free_sqlda");
+  TMX_BIND(free_sqlda_noind, "free_sqlda_noind");
+  TMX_BIND(dbpp_setconnect, "dbpp_setconnect");
+  TMX_BIND(dbpp_disconnect, "dbpp_disconnect");
+  TMX_BIND(dbpp_prepare_into, "dbpp_prepare_into");
+  TMX_BIND(dbpp_describe_cursor, "dbpp_describe_cursor");
+  TMX_BIND(dbpp_prepare_describe, "dbpp_prepare_describe");
+  TMX_BIND(dbpp_prepare_describe_12, "dbpp_prepare_describe_12");
+  TMX_BIND(dbpp_select, "dbpp_select");
+  TMX_BIND(dbpp_open, "dbpp_open");
+  TMX_BIND(dbpp_close, "dbpp_close");
+  TMX_BIND(dbpp_fetch, "dbpp_fetch");
+  TMX_BIND(dbpp_declare, "dbpp_declare");
+  TMX_BIND(dbpp_dropstmt, "dbpp_dropstmt");
+  TMX_BIND(dbpp_describe, "dbpp_describe");
+  TMX_BIND(dbpp_delete, "dbpp_delete");
+  TMX_BIND(dbpp_update, "dbpp_update");
+  TMX_BIND(dbpp_put_into, "dbpp_put_into");
+  TMX_BIND(dbpp_put_array, "dbpp_put_array");
+  TMX_BIND(dbpp_execute_imm, "dbpp_execute_imm");
+  TMX_BIND(dbpp_commit, "dbpp_commit");
+  TMX_BIND(dbpp_rollback, "dbpp_rollback");
+  TMX_BIND(dbpp_execute_into, "dbpp_execute_into");
+  TMX_BIND(dbpp_get_data, "dbpp_get_data");
+  TMX_BIND(dbpp_explain, "dbpp_explain");
+  TMX_BIND(dbpp_setoption, "dbpp_setoption");
+  TMX_BIND(dbpp_fetch_array, "dbpp_fetch_array");
+  TMX_BIND(db_register_a_callback, "db_register_a_callback");
+  TMX_BIND(dbpp_resume, "dbpp_resume");
+  TMX_BIND(db_cancel_request, "db_cancel_request");
+  TMX_BIND(db_change_char_charset, "db_change_char_charset");
+  TMX_BIND(db_change_nchar_charset, "db_change_nchar_charset");
+#undef TMX_BIND
 }
 
 bool TZASABasePlainDriver::HasEntryPoint(const char* Name) const {
@@ -180,6 +205,83 @@ std::uint16_t TZASABasePlainDriver::db_change_char_charset(TZASASQLCA* sqlca, co
 }
 std::uint16_t TZASABasePlainDriver::db_change_nchar_charset(TZASASQLCA* sqlca, const char* CharSet) {
   return TMX_CALL(db_change_nchar_charset)(sqlca, CharSet);
+}
+
+int TZASABasePlainDriver::db_find_engine(TZASASQLCA* sqlca, const char* Params) {
+  return static_cast<int>(TMX_CALL(db_find_engine)(sqlca, Params));
+}
+int TZASABasePlainDriver::db_start_engine(TZASASQLCA* sqlca, const char* Params) {
+  return static_cast<int>(TMX_CALL(db_start_engine)(sqlca, Params));
+}
+int TZASABasePlainDriver::db_stop_engine(TZASASQLCA* sqlca, const char* Params) {
+  return static_cast<int>(TMX_CALL(db_stop_engine)(sqlca, Params));
+}
+int TZASABasePlainDriver::db_start_database(TZASASQLCA* sqlca, const char* Params) {
+  return static_cast<int>(TMX_CALL(db_start_database)(sqlca, Params));
+}
+int TZASABasePlainDriver::db_stop_database(TZASASQLCA* sqlca, const char* Params) {
+  return static_cast<int>(TMX_CALL(db_stop_database)(sqlca, Params));
+}
+PASASQLDA TZASABasePlainDriver::db_fill_sqlda(PASASQLDA Parameter) {
+  return TMX_CALL(fill_sqlda)(Parameter);
+}
+PASASQLDA TZASABasePlainDriver::db_fill_s_sqlda(PASASQLDA Parameter, std::uint32_t MaxLength) {
+  return TMX_CALL(fill_s_sqlda)(Parameter, MaxLength);
+}
+void TZASABasePlainDriver::db_free_sqlda_noind(PASASQLDA Parameter) {
+  TMX_CALL(free_sqlda_noind)(Parameter);
+}
+void TZASABasePlainDriver::db_free_filled_sqlda(PASASQLDA Parameter) {
+  TMX_CALL(free_filled_sqlda)(Parameter);
+}
+void TZASABasePlainDriver::db_setconnect(TZASASQLCA* sqlca, const char* ConnStr) {
+  TMX_CALL(dbpp_setconnect)(sqlca, ConnStr);
+}
+void TZASABasePlainDriver::db_disconnect(TZASASQLCA* sqlca, const char* ConnStr) {
+  TMX_CALL(dbpp_disconnect)(sqlca, ConnStr);
+}
+void TZASABasePlainDriver::db_prepare_into(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum,
+                                           const char* SqlStatement, PASASQLDA Descriptor1, PASASQLDA Descriptor2,
+                                           std::uint16_t WhatToDesc) {
+  TMX_CALL(dbpp_prepare_into)(sqlca, nullptr, ProgName, StatementNum, SqlStatement, Descriptor1, Descriptor2,
+                              WhatToDesc);
+}
+void TZASABasePlainDriver::db_declare(TZASASQLCA* sqlca, const char* CursorName, const char* StatementName,
+                                      const char* ProgName, std::int16_t* StatementNum, std::uint16_t Options) {
+  TMX_CALL(dbpp_declare)(sqlca, CursorName, StatementName, ProgName, StatementNum, Options);
+}
+void TZASABasePlainDriver::db_fetch_array(TZASASQLCA* sqlca, const char* CursorName, std::uint16_t Offset,
+                                          std::int32_t RelPositon, PASASQLDA Descriptor, std::int16_t BlockSize,
+                                          std::uint16_t Options, std::uint16_t ArrayWidth) {
+  TMX_CALL(dbpp_fetch_array)(sqlca, CursorName, Offset, RelPositon, Descriptor, BlockSize, Options, ArrayWidth);
+}
+void TZASABasePlainDriver::db_delete(TZASASQLCA* sqlca, const char* CursorName) {
+  TMX_CALL(dbpp_delete)(sqlca, CursorName, nullptr, nullptr);
+}
+void TZASABasePlainDriver::db_update(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) {
+  TMX_CALL(dbpp_update)(sqlca, CursorName, Descriptor);
+}
+void TZASABasePlainDriver::db_put_into(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor,
+                                       PASASQLDA ResultDescriptor) {
+  TMX_CALL(dbpp_put_into)(sqlca, CursorName, Descriptor, ResultDescriptor);
+}
+void TZASABasePlainDriver::db_put_array(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor,
+                                        PASASQLDA ResultDescriptor, std::uint16_t Rows) {
+  TMX_CALL(dbpp_put_array)(sqlca, CursorName, Descriptor, ResultDescriptor, Rows);
+}
+void TZASABasePlainDriver::db_select(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum,
+                                     PASASQLDA Descriptor, PASASQLDA ResultDescriptor) {
+  TMX_CALL(dbpp_select)(sqlca, nullptr, ProgName, StatementNum, Descriptor, ResultDescriptor);
+}
+void TZASABasePlainDriver::db_execute_imm(TZASASQLCA* sqlca, const char* Statement) {
+  TMX_CALL(dbpp_execute_imm)(sqlca, Statement, 2);
+}
+void TZASABasePlainDriver::db_explain(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) {
+  TMX_CALL(dbpp_explain)(sqlca, CursorName, 0, Descriptor);
+}
+void TZASABasePlainDriver::db_register_callback(TZASASQLCA* sqlca, ZASA_db_callback_index CBIdx,
+                                                TZASASQLCallback Proc) {
+  TMX_CALL(db_register_a_callback)(sqlca, CBIdx, Proc);
 }
 
 }  // namespace tmx

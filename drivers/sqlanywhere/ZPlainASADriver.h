@@ -12,6 +12,22 @@
 
 namespace tmx {
 
+// Callback kinds of db_register_callback.
+enum ZASA_db_callback_index {
+  DB_CALLBACK_START,
+  DB_CALLBACK_WAIT,
+  DB_CALLBACK_FINISH,
+  DB_CALLBACK_ASYNC_RESPONSE,
+  DB_CALLBACK_TRANSLATE_IN,
+  DB_CALLBACK_TRANSLATE_OUT,
+  DB_CALLBACK_UNKNOWN_EVENT,
+  DB_CALLBACK_MESSAGE,
+  DB_CALLBACK_CONN_DROPPED,
+  DB_CALLBACK_DEBUG_MESSAGE,
+  DB_MAX_CALLBACK
+};
+using TZASASQLCallback = void (*)();
+
 class IZASAPlainDriver : public virtual IZPlainDriver {
  public:
   static constexpr TGUID IID = MakeGuid("86AFDDD6-D401-4A30-B3BE-4AC5095E13F0");
@@ -52,6 +68,37 @@ class IZASAPlainDriver : public virtual IZPlainDriver {
   virtual int db_cancel_request(TZASASQLCA* sqlca) = 0;
   virtual std::uint16_t db_change_char_charset(TZASASQLCA* sqlca, const char* CharSet) = 0;
   virtual std::uint16_t db_change_nchar_charset(TZASASQLCA* sqlca, const char* CharSet) = 0;
+  // The entry points the driver itself does not call.
+  virtual int db_find_engine(TZASASQLCA* sqlca, const char* Params) = 0;
+  virtual int db_start_engine(TZASASQLCA* sqlca, const char* Params) = 0;
+  virtual int db_stop_engine(TZASASQLCA* sqlca, const char* Params) = 0;
+  virtual int db_start_database(TZASASQLCA* sqlca, const char* Params) = 0;
+  virtual int db_stop_database(TZASASQLCA* sqlca, const char* Params) = 0;
+  virtual PASASQLDA db_fill_sqlda(PASASQLDA Parameter) = 0;
+  virtual PASASQLDA db_fill_s_sqlda(PASASQLDA Parameter, std::uint32_t MaxLength) = 0;
+  virtual void db_free_sqlda_noind(PASASQLDA Parameter) = 0;
+  virtual void db_free_filled_sqlda(PASASQLDA Parameter) = 0;
+  virtual void db_setconnect(TZASASQLCA* sqlca, const char* ConnStr) = 0;
+  virtual void db_disconnect(TZASASQLCA* sqlca, const char* ConnStr) = 0;
+  virtual void db_prepare_into(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum,
+                               const char* SqlStatement, PASASQLDA Descriptor1, PASASQLDA Descriptor2,
+                               std::uint16_t WhatToDesc) = 0;
+  virtual void db_declare(TZASASQLCA* sqlca, const char* CursorName, const char* StatementName,
+                          const char* ProgName, std::int16_t* StatementNum, std::uint16_t Options) = 0;
+  virtual void db_fetch_array(TZASASQLCA* sqlca, const char* CursorName, std::uint16_t Offset,
+                              std::int32_t RelPositon, PASASQLDA Descriptor, std::int16_t BlockSize,
+                              std::uint16_t Options, std::uint16_t ArrayWidth) = 0;
+  virtual void db_delete(TZASASQLCA* sqlca, const char* CursorName) = 0;
+  virtual void db_update(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) = 0;
+  virtual void db_put_into(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor,
+                           PASASQLDA ResultDescriptor) = 0;
+  virtual void db_put_array(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor,
+                            PASASQLDA ResultDescriptor, std::uint16_t Rows) = 0;
+  virtual void db_select(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum,
+                         PASASQLDA Descriptor, PASASQLDA ResultDescriptor) = 0;
+  virtual void db_execute_imm(TZASASQLCA* sqlca, const char* Statement) = 0;
+  virtual void db_explain(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) = 0;
+  virtual void db_register_callback(TZASASQLCA* sqlca, ZASA_db_callback_index CBIdx, TZASASQLCallback Proc) = 0;
 };
 
 // The entry points the driver calls, in the library's C calling convention.
@@ -84,6 +131,30 @@ struct TZASAApi {
   int (*db_cancel_request)(TZASASQLCA*) = nullptr;
   std::uint16_t (*db_change_char_charset)(TZASASQLCA*, const char*) = nullptr;
   std::uint16_t (*db_change_nchar_charset)(TZASASQLCA*, const char*) = nullptr;
+  unsigned (*db_find_engine)(TZASASQLCA*, const char*) = nullptr;
+  unsigned (*db_start_engine)(TZASASQLCA*, const char*) = nullptr;
+  unsigned (*db_stop_engine)(TZASASQLCA*, const char*) = nullptr;
+  unsigned (*db_start_database)(TZASASQLCA*, const char*) = nullptr;
+  unsigned (*db_stop_database)(TZASASQLCA*, const char*) = nullptr;
+  PASASQLDA (*fill_sqlda)(PASASQLDA) = nullptr;
+  PASASQLDA (*fill_s_sqlda)(PASASQLDA, unsigned) = nullptr;
+  void (*free_filled_sqlda)(PASASQLDA) = nullptr;
+  void (*free_sqlda_noind)(PASASQLDA) = nullptr;
+  void (*dbpp_setconnect)(TZASASQLCA*, const char*) = nullptr;
+  void (*dbpp_disconnect)(TZASASQLCA*, const char*) = nullptr;
+  void (*dbpp_prepare_into)(TZASASQLCA*, char*, const char*, std::int16_t*, const char*, PASASQLDA, PASASQLDA,
+                            std::uint16_t) = nullptr;
+  void (*dbpp_select)(TZASASQLCA*, char*, const char*, std::int16_t*, PASASQLDA, PASASQLDA) = nullptr;
+  void (*dbpp_declare)(TZASASQLCA*, const char*, const char*, const char*, std::int16_t*, std::uint16_t) = nullptr;
+  void (*dbpp_delete)(TZASASQLCA*, const char*, char*, char*) = nullptr;
+  void (*dbpp_update)(TZASASQLCA*, const char*, PASASQLDA) = nullptr;
+  void (*dbpp_put_into)(TZASASQLCA*, const char*, PASASQLDA, PASASQLDA) = nullptr;
+  void (*dbpp_put_array)(TZASASQLCA*, const char*, PASASQLDA, PASASQLDA, std::uint16_t) = nullptr;
+  void (*dbpp_execute_imm)(TZASASQLCA*, const char*, std::uint16_t) = nullptr;
+  void (*dbpp_explain)(TZASASQLCA*, const char*, std::uint16_t, PASASQLDA) = nullptr;
+  void (*dbpp_fetch_array)(TZASASQLCA*, const char*, std::uint16_t, std::int32_t, PASASQLDA, std::int16_t,
+                           std::uint16_t, std::uint16_t) = nullptr;
+  void (*db_register_a_callback)(TZASASQLCA*, int, TZASASQLCallback) = nullptr;
 };
 
 
@@ -123,6 +194,35 @@ class TZASABasePlainDriver : public TZAbstractPlainDriver, public virtual IZASAP
   int db_cancel_request(TZASASQLCA* sqlca) override;
   std::uint16_t db_change_char_charset(TZASASQLCA* sqlca, const char* CharSet) override;
   std::uint16_t db_change_nchar_charset(TZASASQLCA* sqlca, const char* CharSet) override;
+  int db_find_engine(TZASASQLCA* sqlca, const char* Params) override;
+  int db_start_engine(TZASASQLCA* sqlca, const char* Params) override;
+  int db_stop_engine(TZASASQLCA* sqlca, const char* Params) override;
+  int db_start_database(TZASASQLCA* sqlca, const char* Params) override;
+  int db_stop_database(TZASASQLCA* sqlca, const char* Params) override;
+  PASASQLDA db_fill_sqlda(PASASQLDA Parameter) override;
+  PASASQLDA db_fill_s_sqlda(PASASQLDA Parameter, std::uint32_t MaxLength) override;
+  void db_free_sqlda_noind(PASASQLDA Parameter) override;
+  void db_free_filled_sqlda(PASASQLDA Parameter) override;
+  void db_setconnect(TZASASQLCA* sqlca, const char* ConnStr) override;
+  void db_disconnect(TZASASQLCA* sqlca, const char* ConnStr) override;
+  void db_prepare_into(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum, const char* SqlStatement,
+                       PASASQLDA Descriptor1, PASASQLDA Descriptor2, std::uint16_t WhatToDesc) override;
+  void db_declare(TZASASQLCA* sqlca, const char* CursorName, const char* StatementName, const char* ProgName,
+                  std::int16_t* StatementNum, std::uint16_t Options) override;
+  void db_fetch_array(TZASASQLCA* sqlca, const char* CursorName, std::uint16_t Offset, std::int32_t RelPositon,
+                      PASASQLDA Descriptor, std::int16_t BlockSize, std::uint16_t Options,
+                      std::uint16_t ArrayWidth) override;
+  void db_delete(TZASASQLCA* sqlca, const char* CursorName) override;
+  void db_update(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) override;
+  void db_put_into(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor,
+                   PASASQLDA ResultDescriptor) override;
+  void db_put_array(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor, PASASQLDA ResultDescriptor,
+                    std::uint16_t Rows) override;
+  void db_select(TZASASQLCA* sqlca, const char* ProgName, std::int16_t* StatementNum, PASASQLDA Descriptor,
+                 PASASQLDA ResultDescriptor) override;
+  void db_execute_imm(TZASASQLCA* sqlca, const char* Statement) override;
+  void db_explain(TZASASQLCA* sqlca, const char* CursorName, PASASQLDA Descriptor) override;
+  void db_register_callback(TZASASQLCA* sqlca, ZASA_db_callback_index CBIdx, TZASASQLCallback Proc) override;
 
   // Whether the loaded library exports the named entry point.
   bool HasEntryPoint(const char* Name) const;

@@ -74,6 +74,20 @@ TEST(ASAPlainDriver, LibraryWithoutPrepareDescribeUsesItsLaterForm) {
   C->Close();
 }
 
+// An entry point the library lacks is reported, never called.
+TEST(ASAPlainDriver, AnEntryPointTheLibraryLacksRaises) {
+  TTempFolder Folder("tmx-asa");
+  Ref<IZConnection> C = OpenASA(ASAUrl(Folder.File("lacks.db")));
+  Ref<IZASAConnection> ASA = Supports<IZASAConnection>(C);
+  try {
+    ASA->GetPlainDriver()->db_execute_imm(ASA->GetDBHandle(), "COMMIT");
+    FAIL();
+  } catch (const Exception& E) {
+    EXPECT_STREQ(E.what(), "The client library does not export dbpp_execute_imm");
+  }
+  C->Close();
+}
+
 TEST(ASAPlainDriver, LibraryWithPrepareDescribeUsesIt) {
   TTempFolder Folder{"tmx-asa"};
   TASATestClient& Main = TASATestClient::Main();
