@@ -167,6 +167,41 @@ TEST_F(ASAConnectionTest, TheClientCharacterSetIsSetOrAskedFor) {
   Client().SetServerCharset("UTF-8");
 }
 
+// Text in the ISO 8859 character sets keeps its letters both ways: the
+// names map to the code pages of those sets.
+TEST_F(ASAConnectionTest, IsoCharacterSetsKeepTheirLetters) {
+  struct TCase {
+    const char* CharSet;
+    const char16_t* Text;
+    const char16_t* Stored;  // the bytes the server keeps, in hexadecimal
+  };
+  const TCase Cases[] = {{"ISO_8859-2:1987", u"zażółć gęślą jaźń", u"7A61BFF3B3E62067EAB66CB1206A61BCF1"},
+                         {"ISO_8859-9:1989", u"çığır şüphe ÖĞ", u"E7FDF0FD7220FEFC70686520D6D0"},
+                         {"ISO_8859-6:1987", u"مرحبا", u"E5D1CDC8C7"}};
+  int Id = 0;
+  for (const auto& [CharSet, Text, Stored] : Cases) {
+    SCOPED_TRACE(CharSet);
+    Ref<IZConnection> C = OpenASA(Url(std::string("codepage=") + CharSet));
+    if (Id == 0) ExecSQL(C.get(), "CREATE TABLE t (id INT, s VARCHAR(60))");
+    Ref<IZPreparedStatement> Insert = C->PrepareStatementWithParams(u"INSERT INTO t VALUES (?, ?)", nullptr);
+    Insert->SetInt(1, ++Id);
+    Insert->SetString(2, Text);
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+    Ref<IZPreparedStatement> Read = C->PrepareStatementWithParams(u"SELECT s FROM t WHERE id = ?", nullptr);
+    Read->SetInt(1, Id);
+    Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetString(1), Text);
+    RS->Close();
+    Ref<IZStatement> Hex = C->CreateStatement();
+    RS = Hex->ExecuteQuery(U16("SELECT hex(s) FROM t WHERE id = " + std::to_string(Id)));
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetString(1), Stored);
+    RS->Close();
+    C->Close();
+  }
+}
+
 TEST_F(ASAConnectionTest, TheDriverServesItsProtocols) {
   Ref<IZDriver> Driver = DriverManager()->GetDriver(u"zdbc:asa:///x");
   ASSERT_TRUE(Driver);
