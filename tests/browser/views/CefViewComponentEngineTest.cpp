@@ -11,6 +11,7 @@
 #include "browser/views/CEFBrowserViewComponent.h"
 #include "browser/views/CefViewRef.h"
 #include "tests/browser/bindings/FakeEngine.h"
+#include "tests/browser/views/ViewEngineTest.h"
 #include "tests/browser/views/TestViewObject.h"
 
 namespace tmx {
@@ -23,18 +24,7 @@ using test::TestViewObject;
 const ::testing::Environment* const kFakeEngine =
     ::testing::AddGlobalTestEnvironment(new test::FakeEngineEnvironment);
 
-// Starts the fake engine for one test and stops it at the end.
-class ViewEngineTest : public FakeEngineTest {
- protected:
-  void SetUp() override {
-    FakeEngineTest::SetUp();
-    ASSERT_TRUE(test::InitializeFakeEngine());
-  }
-  void TearDown() override {
-    cef_shutdown();
-    FakeEngineTest::TearDown();
-  }
-};
+using test::ViewEngineTest;
 
 // A view component that records where and how often its view is created.
 class CountingViewComponent : public TCEFViewComponent {
