@@ -349,6 +349,9 @@ TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhil
   ExpectMenu(after, "Depois");
 
   ExpectOneMenuEach({before, during, after});
+  // The operator finds the drop and the recovery in "Log atendimentos", once each.
+  EXPECT_EQ(LogLinesWith("A sessão do WhatsApp caiu"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("Sessão do WhatsApp reaberta"), 1) << errors_;
   ShutDown();
 }
 
