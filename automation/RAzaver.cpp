@@ -462,9 +462,7 @@ void RAzaver::CloseDroppedSession() {
 
 void RAzaver::ScheduleReopen() {
   if (FShuttingDown || !FKeepSessionOpen || FReopenTmr->isActive()) return;
-  const TAutomationIntervals& intervals = AutomationIntervals();
-  FReopenDelayMs = FReopenDelayMs <= 0 ? intervals.ReopenFirstMs
-                                       : std::min(FReopenDelayMs * 2, std::max(intervals.ReopenMaxMs, 1));
+  FReopenDelayMs = NextReopenWaitMs(FReopenDelayMs);
   FReopenTmr->start(FReopenDelayMs);
 }
 
