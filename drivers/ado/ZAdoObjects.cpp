@@ -155,7 +155,9 @@ std::string DateTimeText(double V, int Kind) {
 // ODBC types to ADO types
 // ---------------------------------------------------------------------------
 
-DataTypeEnum AdoTypeOfSqlType(SQLSMALLINT SqlType, bool Unsigned) {
+}  // namespace
+
+DataTypeEnum AdoTypeOfSqlType(short SqlType, bool Unsigned) {
   switch (SqlType) {
     case SQL_CHAR:
       return adChar;
@@ -208,6 +210,8 @@ DataTypeEnum AdoTypeOfSqlType(SQLSMALLINT SqlType, bool Unsigned) {
       return adVarWChar;
   }
 }
+
+namespace {
 
 VARTYPE IntegerKindOf(DataTypeEnum T) {
   switch (T) {
@@ -1491,6 +1495,63 @@ std::int64_t Connection::LastInsertId() {
   std::unique_ptr<Recordset> R = Execute(Query, Affected, adOptionUnspecified);
   if (R->State() != adStateOpen || R->Eof()) Raise("The data source answered no last insert id");
   return R->GetFields().Item(0).Value().AsInt64();
+}
+
+std::vector<SchemaEnum> Connection::SupportedSchemas() {
+  if (!FOpen) Raise("Operation is not allowed when the object is closed");
+  std::vector<SchemaEnum> Result;
+  const std::pair<SchemaEnum, SQLUSMALLINT> Functions[] = {
+      {adSchemaTables, SQL_API_SQLTABLES},
+      {adSchemaColumns, SQL_API_SQLCOLUMNS},
+      {adSchemaPrimaryKeys, SQL_API_SQLPRIMARYKEYS},
+      {adSchemaProcedures, SQL_API_SQLPROCEDURES},
+      {adSchemaProcedureParameters, SQL_API_SQLPROCEDURECOLUMNS}};
+  for (const auto& [Schema, Function] : Functions) {
+    SQLUSMALLINT Supported = SQL_FALSE;
+    if (Succeeded(SQLGetFunctions(FHandles->Dbc, Function, &Supported)) && Supported == SQL_TRUE)
+      Result.push_back(Schema);
+  }
+  return Result;
+}
+
+std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum Schema,
+                                                  const std::vector<UnicodeString>& Restrictions) {
+  if (!FOpen) Raise("Operation is not allowed when the object is closed");
+  auto H = std::make_shared<OdbcHandles>();
+  H->Parent = FHandles;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, FHandles->Dbc, &H->Stmt), SQL_HANDLE_DBC, FHandles->Dbc,
+        "SQLAllocHandle");
+  auto Arg = [&](std::size_t i) -> SQLWCHAR* {
+    return i < Restrictions.size() && !Restrictions[i].empty() ? const_cast<SQLWCHAR*>(W(Restrictions[i]))
+                                                               : nullptr;
+  };
+  auto Len = [&](std::size_t i) -> SQLSMALLINT { return Arg(i) != nullptr ? SQL_NTS : 0; };
+  SQLRETURN R;
+  switch (Schema) {
+    case adSchemaTables:
+      R = SQLTablesW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));
+      break;
+    case adSchemaColumns:
+      R = SQLColumnsW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));
+      break;
+    case adSchemaPrimaryKeys:
+      R = SQLPrimaryKeysW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2));
+      break;
+    case adSchemaProcedures:
+      R = SQLProceduresW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2));
+      break;
+    case adSchemaProcedureParameters:
+      R = SQLProcedureColumnsW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));
+      break;
+    default:
+      Raise("The provider does not support the schema rowset " + std::to_string(Schema));
+  }
+  Check(R, SQL_HANDLE_STMT, H->Stmt, "OpenSchema");
+  auto Result = std::make_unique<Recordset>();
+  Result->FConnection = this;
+  int Affected = -1;
+  Result->LoadResult(H, Affected);
+  return Result;
 }
 
 }  // namespace tmx::ado

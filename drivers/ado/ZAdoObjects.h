@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes/Exception.h"
 #include "platform/classes/Types.h"
+#include "src/core/ZClasses.h"
 
 namespace tmx::ado {
 
@@ -86,6 +86,19 @@ enum ParameterDirectionEnum : int {
 
 enum CommandTypeEnum : int { adCmdUnspecified = -1, adCmdText = 1, adCmdStoredProc = 4 };
 enum ExecuteOptionEnum : int { adOptionUnspecified = -1, adAsyncFetch = 32, adExecuteNoRecords = 128 };
+// The schema rowsets the provider answers (SchemaEnum values), through the
+// ODBC catalog functions; their columns carry the ODBC catalog names
+// (TABLE_CAT, TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, ...).
+enum SchemaEnum : int {
+  adSchemaColumns = 4,
+  adSchemaProcedures = 16,
+  adSchemaTables = 20,
+  adSchemaPrimaryKeys = 28,
+  adSchemaProcedureParameters = 26,
+  adSchemaForeignKeys = 27,
+  adSchemaStatistics = 19,
+  adSchemaProviderTypes = 22,
+};
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum ConnectModeEnum : int { adModeUnknown = 0, adModeRead = 1 };
 enum CursorLocationEnum : int { adUseServer = 2, adUseClient = 3 };
@@ -98,15 +111,14 @@ enum IsolationLevelEnum : int {
   adXactSerializable = 0x100000,
 };
 
-// The one error class of the model: a failed member call, with the
-// provider's description and its native error code.
-class EOleException : public Exception {
+// The one error class of the model (the "COM error"): a failed member
+// call, with the provider's description and its native error code. It is a
+// database error of the library, so callers that catch those catch it.
+class EOleException : public EZSQLException {
  public:
-  EOleException(const std::string& Message, int ErrorCode = 0) : Exception(Message), FErrorCode(ErrorCode) {}
-  int ErrorCode() const { return FErrorCode; }
-
- private:
-  int FErrorCode;
+  explicit EOleException(const std::string& Message, int ErrorCode = 0)
+      : EZSQLException(ErrorCode, Message) {}
+  const char* ClassName() const noexcept override { return "EOleException"; }
 };
 
 // DECIMAL: a 96-bit unsigned magnitude, a sign and a scale (digits after
@@ -335,6 +347,7 @@ class Recordset {
 
  private:
   friend class Command;
+  friend class Connection;
   // Reads the current result of the statement; false when it has no columns.
   bool LoadResult(std::shared_ptr<OdbcHandles> Statement, int& RecordsAffected);
   void DescribeColumns();
@@ -422,6 +435,11 @@ class Connection {
   // per-connection answer, never a value a trigger produced); raises when the
   // data source has no such answer.
   std::int64_t LastInsertId();
+  // A schema rowset; an empty restriction does not restrict (catalog,
+  // schema, object name and, for tables, the table types joined by ",").
+  std::unique_ptr<Recordset> OpenSchema(SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions);
+  // The schema rowsets this data source answers.
+  std::vector<SchemaEnum> SupportedSchemas();
 
   // The provider's side.
   std::shared_ptr<OdbcHandles> Handles() const { return FHandles; }
@@ -446,6 +464,10 @@ class Connection {
   bool FInTransaction = false;
   DataSourceInfo FInfo;
 };
+
+// The ADO data type of an ODBC SQL data type (the DATA_TYPE of the catalog
+// answers).
+DataTypeEnum AdoTypeOfSqlType(short SqlType, bool Unsigned);
 
 // The description of the last ODBC diagnostics of a handle.
 std::string OdbcDiagnostics(short HandleType, void* Handle, int* NativeError = nullptr);

@@ -64,3 +64,14 @@ inline bool PostgreSqlOdbc(std::string& Text) {
 }
 
 }  // namespace tmx::test
+
+namespace tmx::test {
+
+// "zdbc:ado:" + the ODBC connection string, with a property part so that
+// further properties are added after ";".
+inline std::string AdoUrl(const std::string& ConnectionString,
+                          const std::string& Properties = "defaults=true") {
+  return "zdbc:ado:" + ConnectionString + "?" + Properties;
+}
+
+}  // namespace tmx::test
