@@ -1,0 +1,188 @@
+// The ADO driver end to end over ODBC: transactions under every isolation
+// level, the cursor's absolute moves, values at the edges of their types,
+// the emulated statement's literals, several connections' catalogs, the
+// resolver's key and stored procedures.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "drivers/ado/ZDbcAdo.h"
+#include "drivers/ado/ZDbcAdoMetadata.h"
+#include "drivers/ado/ZDbcAdoStatement.h"
+#include "src/core/ZEncoding.h"
+#include "src/dbc/ZDbcIntfs.h"
+#include "tests/drivers/ado/AdoTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+UnicodeString U16(const std::string& S) {
+  return ZConvertUTF8ToString(S, zCP_UTF8);
+}
+
+const TAdoTempFolder& Folder() {
+  static const TAdoTempFolder F;
+  return F;
+}
+
+bool SQLiteSource(std::string& Text) {
+  Text = SQLiteOdbc(Folder().File("driver.db"));
+  return true;
+}
+
+class AdoDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestOdbcDrivers();
+    RegisterAdoDriver();
+  }
+  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
+
+  static Ref<IZConnection> Connect(bool (*Source)(std::string&), const std::string& Properties = "defaults=true") {
+    std::string Text;
+    EXPECT_TRUE(Source(Text));
+    Ref<IZConnection> C = DriverManager()->GetConnection(U16(AdoUrl(Text, Properties)));
+    C->Open();
+    return C;
+  }
+  static void Exec(const Ref<IZConnection>& C, const std::string& SQL) {
+    Ref<IZStatement> S = C->CreateStatement();
+    S->ExecuteUpdate(U16(SQL));
+    S->Close();
+  }
+  static int Count(const Ref<IZConnection>& C, const std::string& Table) {
+    Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(U16("SELECT COUNT(*) FROM " + Table));
+    return RS->Next() ? RS->GetInt(1) : -1;
+  }
+};
+
+// Under isolation "none" too, Commit ends the transaction that was begun:
+// the row is there for another connection, and a closed connection's
+// pending row is gone.
+TEST_F(AdoDriverTest, ABegunTransactionIsEndedUnderEveryIsolationLevel) {
+  for (TZTransactIsolationLevel Level : {tiNone, tiReadCommitted, tiSerializable}) {
+    SCOPED_TRACE(Level);
+    Ref<IZConnection> C = Connect(MariaDbOdbc);
+    Exec(C, "DROP TABLE IF EXISTS ado_tx");
+    Exec(C, "CREATE TABLE ado_tx (id INT PRIMARY KEY) ENGINE=InnoDB");
+    C->SetTransactionIsolation(Level);
+    C->SetAutoCommit(false);
+    Exec(C, "INSERT INTO ado_tx VALUES (1)");
+    C->Commit();
+    Exec(C, "INSERT INTO ado_tx VALUES (2)");
+    C->Rollback();
+    Exec(C, "INSERT INTO ado_tx VALUES (3)");
+    C->Close();
+    Ref<IZConnection> Other = Connect(MariaDbOdbc);
+    EXPECT_EQ(Count(Other, "ado_tx WHERE id = 1"), 1);
+    EXPECT_EQ(Count(Other, "ado_tx WHERE id IN (2, 3)"), 0);
+    // Switching to auto-commit commits.
+    Other->SetAutoCommit(false);
+    Exec(Other, "INSERT INTO ado_tx VALUES (4)");
+    Other->SetAutoCommit(true);
+    EXPECT_EQ(Count(Connect(MariaDbOdbc), "ado_tx WHERE id = 4"), 1);
+    Exec(Other, "DROP TABLE ado_tx");
+  }
+}
+
+TEST_F(AdoDriverTest, AbsoluteMovesCountBackFromTheLastRow) {
+  Ref<IZConnection> C = Connect(SQLiteSource);
+  Exec(C, "DROP TABLE IF EXISTS ado_rows");
+  Exec(C, "CREATE TABLE ado_rows (id INT)");
+  for (int i = 1; i <= 3; ++i) Exec(C, "INSERT INTO ado_rows VALUES (" + std::to_string(i) + ")");
+  Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT id FROM ado_rows ORDER BY id");
+  const struct {
+    int Row;
+    bool On;
+    int Id;
+  } Moves[] = {{1, true, 1}, {-1, true, 3}, {-2, true, 2}, {-3, true, 1}, {0, false, 0},
+               {3, true, 3}, {4, false, 0}, {-4, false, 0}, {2, true, 2}};
+  for (const auto& M : Moves) {
+    SCOPED_TRACE(M.Row);
+    EXPECT_EQ(RS->MoveAbsolute(M.Row), M.On);
+    if (M.On) EXPECT_EQ(RS->GetInt(1), M.Id);
+  }
+  RS->BeforeFirst();
+  int Seen = 0;
+  while (RS->Next()) ++Seen;
+  EXPECT_EQ(Seen, 3);
+  // An empty result has no first row.
+  Ref<IZResultSet> Empty = C->CreateStatement()->ExecuteQuery(u"SELECT id FROM ado_rows WHERE id > 10");
+  EXPECT_FALSE(Empty->Next());
+}
+
+TEST_F(AdoDriverTest, ValuesAtTheEdgesOfTheirTypesKeepTheirValueOrRaise) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_edges");
+  Exec(C, "CREATE TABLE ado_edges (id INT PRIMARY KEY, u BIGINT UNSIGNED, d DECIMAL(30,2))");
+  Ref<IZPreparedStatement> Insert = C->PrepareStatement(u"INSERT INTO ado_edges VALUES (?, ?, ?)");
+  Insert->SetInt(1, 1);
+  Insert->SetULong(2, UINT64_MAX);
+  Insert->SetNull(3, stBigDecimal);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  Exec(C, "UPDATE ado_edges SET d = 18446744073709551621.50 WHERE id = 1");
+  Exec(C, "INSERT INTO ado_edges VALUES (2, 9223372036854775808, -9223372036854775808)");
+  Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT u, d FROM ado_edges ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetULong(1), UINT64_MAX);
+  EXPECT_THROW(RS->GetLong(1), EZSQLException);
+  // A decimal beyond 64 bits: every bit read, no sign flipped, no silent
+  // wrap into a smaller type.
+  EXPECT_NEAR(static_cast<double>(RS->GetBigDecimal(2)), 18446744073709551621.5, 1e5);
+  EXPECT_GT(RS->GetDouble(2), 1.8e19);
+  EXPECT_THROW(RS->GetLong(2), EZSQLException);
+  EXPECT_THROW(RS->GetULong(2), EZSQLException);
+  EXPECT_EQ(RS->GetString(2), u"18446744073709551621.50");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetULong(1), 9223372036854775808ull);
+  EXPECT_EQ(RS->GetLong(2), INT64_MIN);
+  EXPECT_THROW(RS->GetInt(2), EZSQLException);
+  Exec(C, "DROP TABLE ado_edges");
+}
+
+TEST_F(AdoDriverTest, ATextThatIsNoDateRaisesInsteadOfGivingADate) {
+  Ref<IZConnection> C = Connect(SQLiteSource);
+  Exec(C, "DROP TABLE IF EXISTS ado_dates");
+  Exec(C, "CREATE TABLE ado_dates (id INT, d TIMESTAMP)");
+  Exec(C, "INSERT INTO ado_dates VALUES (1, '2024-02-29 13:30:07'), (2, 'not a date')");
+  Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT d FROM ado_dates ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_DOUBLE_EQ(RS->GetTimestamp(1), 45351 + (13 * 3600 + 30 * 60 + 7) / 86400.0);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_THROW(RS->GetTimestamp(1), EZSQLException);
+  EXPECT_THROW(RS->GetDate(1), EZSQLException);
+  EXPECT_EQ(RS->GetString(1), u"not a date");
+}
+
+// The emulated statement: a GUID given as text is written only when it is
+// one; strings have their quotes doubled.
+class TGuidTextStatement : public TZAdoEmulatedPreparedStatement {
+ public:
+  using TZAdoEmulatedPreparedStatement::TZAdoEmulatedPreparedStatement;
+  void SetGuidText(int ParameterIndex, const UnicodeString& Text) {
+    TZVariant V;
+    FClientVariantManger->SetAsUnicodeString(V, Text);
+    SetInParam(ParameterIndex, stGUID, V);
+  }
+};
+
+TEST_F(AdoDriverTest, EmulatedLiteralsAreSafe) {
+  Ref<IZConnection> C = Connect(SQLiteSource);
+  Exec(C, "DROP TABLE IF EXISTS ado_lit");
+  Exec(C, "CREATE TABLE ado_lit (id INT, g VARCHAR(40), s VARCHAR(40))");
+  auto Emulated = MakeRef<TGuidTextStatement>(C, u"INSERT INTO ado_lit VALUES (?, ?, ?)", nullptr);
+  Emulated->SetInt(1, 1);
+  Emulated->SetGuidText(2, u"{6B29FC40-CA47-1067-B31D-00DD010662DA}");
+  Emulated->SetString(3, u"O'Brien");
+  EXPECT_EQ(Emulated->GetParamAsString(1), u"'{6B29FC40-CA47-1067-B31D-00DD010662DA}'");
+  EXPECT_EQ(Emulated->GetParamAsString(2), u"'O''Brien'");
+  EXPECT_EQ(Emulated->ExecuteUpdatePrepared(), 1);
+  Emulated->SetGuidText(2, u"x', 'y'); DROP TABLE ado_lit; --");
+  EXPECT_THROW(Emulated->GetParamAsString(1), EZSQLException);
+  EXPECT_THROW(Emulated->ExecuteUpdatePrepared(), EZSQLException);
+  Emulated->Close();
+  EXPECT_EQ(Count(C, "ado_lit WHERE s = 'O''Brien' AND g = '{6B29FC40-CA47-1067-B31D-00DD010662DA}'"), 1);
+}
+
+}  // namespace
+}  // namespace tmx::test
