@@ -1034,6 +1034,41 @@ SQLSMALLINT OdbcDirection(ParameterDirectionEnum D) {
 
 }  // namespace
 
+namespace {
+
+// The text an input/output value is bound with.
+std::string ParameterText(const OleVariant& V, DataTypeEnum T) {
+  if (T == adBoolean) return V.AsBool() ? "1" : "0";
+  if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate)
+    return DateTimeText(V.AsDate(), T == adDBDate ? 0 : T == adDBTime ? 1 : 2);
+  if (T == adSingle || T == adDouble) {
+    char Buf[40];
+    std::snprintf(Buf, sizeof Buf, "%.17g", V.AsDouble());
+    return Buf;
+  }
+  return Utf8(V.AsString());
+}
+
+// An output value from its text, in the kind of its type; a text that does
+// not read as that kind stays text.
+OleVariant ParameterValue(const std::string& Text, DataTypeEnum T) {
+  const OleVariant AsText = OleVariant::FromString(PRawToUnicode(Text.data(), Text.size(), zCP_UTF8));
+  try {
+    if (T == adBoolean) return OleVariant::FromBool(AsText.AsBool());
+    if (T == adUnsignedBigInt) return OleVariant::FromUInt64(AsText.AsUInt64());
+    if (IsIntegerType(T)) return OleVariant::FromIntegerKind(IntegerKindOf(T), AsText.AsInt64());
+    if (T == adSingle || T == adDouble) return OleVariant::FromDouble(AsText.AsDouble());
+    if (T == adCurrency || T == adDecimal || T == adNumeric)
+      return OleVariant::FromDecimal(TDecimal::FromText(Text));
+    if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate)
+      return OleVariant::FromDate(AsText.AsDate());
+  } catch (const EOleException&) {
+  }
+  return AsText;
+}
+
+}  // namespace
+
 void Command::BindParameters(OdbcHandles& H) {
   auto Buffers = std::make_shared<BindBuffers>();
   const int N = FParameters.Count();
@@ -1099,6 +1134,13 @@ void Command::BindParameters(OdbcHandles& H) {
       Put(S.data(), S.size() * sizeof(char16_t));
       if (S.size() > 4000) SqlType = SQL_WLONGVARCHAR;
     }
+    if (Output && !IsBinaryType(T)) {
+      // Output values travel as UTF-8 text, which every driver writes as
+      // such (not every one fills a wide or a number buffer as asked).
+      CType = SQL_C_CHAR;
+      ColumnSize = 0;
+      Data = V.IsNullOrEmpty() ? std::string() : ParameterText(V, T);
+    }
     const std::size_t Used = Data.size();
     if (Output) Data.resize(std::max<std::size_t>(Data.size(), std::max(P.Size * 2 + 2, 8192)));
     if (ColumnSize == 0)
@@ -1129,33 +1171,11 @@ void Command::ReadOutputParameters() {
     }
     const std::size_t Len =
         std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(Ind, 0)), Data.size());
-    const DataTypeEnum T = P.Type;
-    if (T == adBoolean)
-      P.Value = OleVariant::FromBool(Data[0] != 0);
-    else if (T == adUnsignedBigInt) {
-      SQLUBIGINT U;
-      std::memcpy(&U, Data.data(), sizeof U);
-      P.Value = OleVariant::FromUInt64(U);
-    } else if (IsIntegerType(T)) {
-      SQLBIGINT I;
-      std::memcpy(&I, Data.data(), sizeof I);
-      P.Value = OleVariant::FromIntegerKind(IntegerKindOf(T), I);
-    } else if (T == adSingle || T == adDouble) {
-      double D;
-      std::memcpy(&D, Data.data(), sizeof D);
-      P.Value = OleVariant::FromDouble(D);
-    } else if (T == adCurrency || T == adDecimal || T == adNumeric) {
-      P.Value = OleVariant::FromDecimal(TDecimal::FromText(Data.substr(0, Len)));
-    } else if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate) {
-      P.Value = OleVariant::FromString(PRawToUnicode(Data.data(), Len, zCP_UTF8));
-      double D;
-      if (ParseDateTimeText(Data.substr(0, Len), D)) P.Value = OleVariant::FromDate(D);
-    } else if (IsBinaryType(T)) {
+    if (IsBinaryType(P.Type))
       P.Value = OleVariant::FromBytes(
           std::vector<std::uint8_t>(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(Len)));
-    } else {
-      P.Value = OleVariant::FromString(WideOf(Data.substr(0, Len)));
-    }
+    else
+      P.Value = ParameterValue(Data.substr(0, Len), P.Type);
   }
 }
 

@@ -384,6 +384,11 @@ void TZAdoCallableStatement::BindInParameters() {
     } else {
       P.Value = OleVariant::Null();
     }
+    // A type the caller registered for an output value wins over the one
+    // the data source described.
+    if (Index < FOutParamTypes.size() && FOutParamTypes[Index] != stUnknown &&
+        ConvertSqlTypeToAdo(FOutParamTypes[Index]) != adEmpty)
+      P.Type = ConvertSqlTypeToAdo(FOutParamTypes[Index]);
   }
 }
 

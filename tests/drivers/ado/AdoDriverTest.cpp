@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "drivers/ado/ZAdoObjects.h"
 #include "drivers/ado/ZDbcAdo.h"
 #include "drivers/ado/ZDbcAdoMetadata.h"
 #include "drivers/ado/ZDbcAdoStatement.h"
@@ -38,7 +39,8 @@ class AdoDriverTest : public ::testing::Test {
   }
   void TearDown() override { DriverManager()->ClearGarbageCollector(); }
 
-  static Ref<IZConnection> Connect(bool (*Source)(std::string&), const std::string& Properties = "defaults=true") {
+  static Ref<IZConnection> Connect(bool (*Source)(std::string&),
+                                   const std::string& Properties = "defaults=true") {
     std::string Text;
     EXPECT_TRUE(Source(Text));
     Ref<IZConnection> C = DriverManager()->GetConnection(U16(AdoUrl(Text, Properties)));
@@ -95,12 +97,14 @@ TEST_F(AdoDriverTest, AbsoluteMovesCountBackFromTheLastRow) {
     int Row;
     bool On;
     int Id;
-  } Moves[] = {{1, true, 1}, {-1, true, 3}, {-2, true, 2}, {-3, true, 1}, {0, false, 0},
+  } Moves[] = {{1, true, 1}, {-1, true, 3}, {-2, true, 2},  {-3, true, 1}, {0, false, 0},
                {3, true, 3}, {4, false, 0}, {-4, false, 0}, {2, true, 2}};
   for (const auto& M : Moves) {
     SCOPED_TRACE(M.Row);
     EXPECT_EQ(RS->MoveAbsolute(M.Row), M.On);
-    if (M.On) EXPECT_EQ(RS->GetInt(1), M.Id);
+    if (M.On) {
+      EXPECT_EQ(RS->GetInt(1), M.Id);
+    }
   }
   RS->BeforeFirst();
   int Seen = 0;
@@ -182,6 +186,117 @@ TEST_F(AdoDriverTest, EmulatedLiteralsAreSafe) {
   EXPECT_THROW(Emulated->ExecuteUpdatePrepared(), EZSQLException);
   Emulated->Close();
   EXPECT_EQ(Count(C, "ado_lit WHERE s = 'O''Brien' AND g = '{6B29FC40-CA47-1067-B31D-00DD010662DA}'"), 1);
+}
+
+// The key an inserted row gets is the one its own insert generated on this
+// connection, not the one a trigger's insert produced.
+TEST_F(AdoDriverTest, TheResolverTakesTheKeyOfItsOwnInsert) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_main");
+  Exec(C, "DROP TABLE IF EXISTS ado_audit");
+  Exec(C, "CREATE TABLE ado_main (id INT AUTO_INCREMENT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB");
+  Exec(C,
+       "CREATE TABLE ado_audit (id INT AUTO_INCREMENT PRIMARY KEY, note VARCHAR(20)) ENGINE=InnoDB "
+       "AUTO_INCREMENT=5000");
+  Exec(C,
+       "CREATE TRIGGER ado_main_audit AFTER INSERT ON ado_main FOR EACH ROW "
+       "INSERT INTO ado_audit (note) VALUES (NEW.name)");
+  Exec(C, "INSERT INTO ado_main (name) VALUES ('first')");
+  Ref<IZPreparedStatement> Select = C->PrepareStatement(u"SELECT id, name FROM ado_main");
+  Select->SetResultSetConcurrency(rcUpdatable);
+  Ref<IZResultSet> RS = Select->ExecuteQueryPrepared();
+  RS->MoveToInsertRow();
+  RS->UpdateString(2, u"second");
+  RS->InsertRow();
+  EXPECT_EQ(RS->GetInt(1), 2);
+  RS->MoveToInsertRow();
+  RS->UpdateInt(1, 40);
+  RS->UpdateString(2, u"given");
+  RS->InsertRow();
+  EXPECT_EQ(RS->GetInt(1), 40);
+  RS->Close();
+  EXPECT_EQ(Count(C, "ado_main WHERE id = 2 AND name = 'second'"), 1);
+  EXPECT_EQ(Count(C, "ado_audit WHERE id >= 5000"), 3);
+  Exec(C, "DROP TABLE ado_main");
+  Exec(C, "DROP TABLE ado_audit");
+}
+
+// Each metadata object knows its own data source's schema rowsets: a second
+// connection to another source changes nothing for the first.
+TEST_F(AdoDriverTest, EachConnectionAnswersItsOwnCatalog) {
+  Ref<IZConnection> Lite = Connect(SQLiteSource);
+  Exec(Lite, "DROP TABLE IF EXISTS ado_cat_lite");
+  Exec(Lite, "CREATE TABLE ado_cat_lite (k INTEGER PRIMARY KEY, v TEXT)");
+  Ref<IZResultSet> First = Lite->GetMetadata()->GetTables(u"", u"", u"ado_cat_lite", {});
+  ASSERT_TRUE(First->Next());
+  Ref<IZConnection> Maria = Connect(MariaDbOdbc);
+  Exec(Maria, "DROP TABLE IF EXISTS ado_cat_maria");
+  Exec(Maria, "CREATE TABLE ado_cat_maria (a INT PRIMARY KEY, b VARCHAR(5))");
+  EXPECT_TRUE(Maria->GetMetadata()->GetTables(u"", u"", u"ado_cat_maria", {})->Next());
+  auto* LiteMeta = dynamic_cast<TZAdoDatabaseMetadata*>(Lite->GetMetadata().get());
+  auto* MariaMeta = dynamic_cast<TZAdoDatabaseMetadata*>(Maria->GetMetadata().get());
+  ASSERT_NE(LiteMeta, nullptr);
+  ASSERT_NE(MariaMeta, nullptr);
+  EXPECT_TRUE(LiteMeta->SchemaSupported(ado::adSchemaPrimaryKeys));
+  EXPECT_TRUE(MariaMeta->SchemaSupported(ado::adSchemaColumns));
+  Ref<IZResultSet> Keys = Lite->GetMetadata()->GetPrimaryKeys(u"", u"", u"ado_cat_lite");
+  ASSERT_TRUE(Keys->Next());
+  EXPECT_EQ(Keys->GetStringByName(u"COLUMN_NAME"), u"k");
+  Ref<IZResultSet> Columns = Maria->GetMetadata()->GetColumns(u"", u"", u"ado_cat_maria", u"");
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetStringByName(u"COLUMN_NAME"), u"a");
+  EXPECT_EQ(Columns->GetIntByName(u"DATA_TYPE"), stInteger);
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetIntByName(u"DATA_TYPE"), stUnicodeString);
+  EXPECT_FALSE(Columns->Next());
+  // Only the asked table types.
+  EXPECT_FALSE(Maria->GetMetadata()->GetTables(u"", u"", u"ado_cat_maria", {u"VIEW"})->Next());
+  Exec(Maria, "DROP TABLE ado_cat_maria");
+}
+
+TEST_F(AdoDriverTest, SeveralResultsOfOneBatchComeInOrder) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_multi");
+  Exec(C, "CREATE TABLE ado_multi (id INT)");
+  Exec(C, "INSERT INTO ado_multi VALUES (1), (2)");
+  Ref<IZStatement> S = C->CreateStatement();
+  ASSERT_FALSE(
+      S->Execute(u"UPDATE ado_multi SET id = id + 10; SELECT id FROM ado_multi ORDER BY id; "
+                 u"SELECT 'x'"));
+  EXPECT_EQ(S->GetUpdateCount(), 2);
+  ASSERT_TRUE(S->GetMoreResults());
+  Ref<IZResultSet> Rows = S->GetResultSet();
+  ASSERT_TRUE(Rows->Next());
+  EXPECT_EQ(Rows->GetInt(1), 11);
+  ASSERT_TRUE(S->GetMoreResults());
+  ASSERT_TRUE(S->GetResultSet()->Next());
+  EXPECT_EQ(S->GetResultSet()->GetString(1), u"x");
+  EXPECT_FALSE(S->GetMoreResults());
+  // A query after statements that change rows yields its rows.
+  Ref<IZResultSet> Q = S->ExecuteQuery(u"UPDATE ado_multi SET id = 1; SELECT COUNT(*) FROM ado_multi");
+  ASSERT_TRUE(Q);
+  ASSERT_TRUE(Q->Next());
+  EXPECT_EQ(Q->GetInt(1), 2);
+  Exec(C, "DROP TABLE ado_multi");
+}
+
+TEST_F(AdoDriverTest, StoredProceduresGiveTheirOutputParameters) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP PROCEDURE IF EXISTS ado_add");
+  Exec(C,
+       "CREATE PROCEDURE ado_add(IN a INT, IN b INT, OUT total INT, OUT label VARCHAR(20)) "
+       "BEGIN SET total = a + b; SET label = CONCAT('sum ', a + b); END");
+  Ref<IZCallableStatement> Call = C->PrepareCallWithParams(u"ado_add", nullptr);
+  Call->SetInt(1, 2);
+  Call->SetInt(2, 40);
+  Call->RegisterOutParameter(3, stInteger);
+  Call->RegisterOutParameter(4, stString);
+  Call->ExecuteUpdatePrepared();
+  EXPECT_EQ(Call->GetInt(3), 42);
+  EXPECT_EQ(Call->GetString(4), u"sum 42");
+  EXPECT_FALSE(Call->WasNull());
+  Call->Close();
+  Exec(C, "DROP PROCEDURE ado_add");
 }
 
 }  // namespace

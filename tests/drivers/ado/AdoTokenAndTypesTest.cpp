@@ -37,7 +37,8 @@ TEST(AdoTokenizerTest, QuotedTextsAreReadWhole) {
   const UnicodeString Long = u"'" + UnicodeString(600, u'x') + u"'";
   EXPECT_EQ(Tokenizer->TokenizeBuffer(Long, TZTokenOptions{toSkipEOF})[0].Value, Long);
   // "-" is a symbol: no "--" comments in this dialect; "//" is one.
-  const TZTokenDynArray Minus = Tokenizer->TokenizeBuffer(u"a--b", TZTokenOptions{toSkipEOF, toSkipWhitespaces});
+  const TZTokenDynArray Minus =
+      Tokenizer->TokenizeBuffer(u"a--b", TZTokenOptions{toSkipEOF, toSkipWhitespaces});
   EXPECT_EQ(Minus.back().Value, u"b");
   EXPECT_EQ(Tokenizer->TokenizeBuffer(u"a // note", TZTokenOptions{toSkipEOF}).back().TokenType, ttComment);
 }
@@ -67,12 +68,24 @@ TEST(AdoTypesTest, TypeMapsBothWays) {
     TZSQLType Sql;
     DataTypeEnum Ado;
   } Rows[] = {
-      {stBoolean, adBoolean},       {stByte, adUnsignedTinyInt},  {stShort, adTinyInt},
-      {stWord, adUnsignedSmallInt}, {stSmall, adSmallInt},        {stLongWord, adUnsignedInt},
-      {stInteger, adInteger},       {stULong, adUnsignedBigInt},  {stLong, adBigInt},
-      {stFloat, adSingle},          {stDouble, adDouble},         {stCurrency, adCurrency},
-      {stBigDecimal, adDecimal},    {stBytes, adVarBinary},       {stGUID, adGUID},
-      {stDate, adDBDate},           {stTime, adDBTime},           {stTimestamp, adDBTimeStamp},
+      {stBoolean, adBoolean},
+      {stByte, adUnsignedTinyInt},
+      {stShort, adTinyInt},
+      {stWord, adUnsignedSmallInt},
+      {stSmall, adSmallInt},
+      {stLongWord, adUnsignedInt},
+      {stInteger, adInteger},
+      {stULong, adUnsignedBigInt},
+      {stLong, adBigInt},
+      {stFloat, adSingle},
+      {stDouble, adDouble},
+      {stCurrency, adCurrency},
+      {stBigDecimal, adDecimal},
+      {stBytes, adVarBinary},
+      {stGUID, adGUID},
+      {stDate, adDBDate},
+      {stTime, adDBTime},
+      {stTimestamp, adDBTimeStamp},
       {stBinaryStream, adLongVarBinary},
   };
   for (const auto& Row : Rows) {
