@@ -39,6 +39,7 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
     : TComponent(owner), FInject1(Inject1), FDados(dados), FLog(log) {
   FInject1.OnGetUnReadMessages = [this](const TChatList& chats) { Inject1GetUnReadMessages(chats); };
   FInject1.OnConnected = [this](TObject* sender) { Inject1Connected(sender); };
+  FInject1.OnGetStatus = [this](TObject* sender) { Inject1GetStatus(sender); };
   FInject1.OnGetChatList = [this](const TChatList& chats) { Inject1GetChatList(chats); };
   FInject1.OnGetAllContactList = [this](const TRetornoAllContacts& all) { Inject1GetAllContactList(all); };
 }
@@ -46,6 +47,7 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
 TBotDialogo::~TBotDialogo() {
   FInject1.OnGetUnReadMessages = nullptr;
   FInject1.OnConnected = nullptr;
+  FInject1.OnGetStatus = nullptr;
   FInject1.OnGetChatList = nullptr;
   FInject1.OnGetAllContactList = nullptr;
   DestroyComponents();  // the managers, while this object is still whole
@@ -149,6 +151,11 @@ void TBotDialogo::Inject1GetUnReadMessages(const TChatList& Chats) {
 
 void TBotDialogo::Inject1Connected(TObject*) {
   FLog.MostrarStatus("ONLINE");
+}
+
+void TBotDialogo::Inject1GetStatus(TObject*) {
+  const TStatusType status = FInject1.Status();
+  FLog.MostrarStatus(status == Server_Connected || status == Inject_Initialized ? "ONLINE" : "OFFLINE");
 }
 
 void TBotDialogo::Inject1GetChatList(const TChatList& Chats) {

@@ -597,7 +597,15 @@ void TFrmConsole::PostBrowserDestroy() {
 void TFrmConsole::BrowserDestroyMsg() {
   if (FHeaderAtual == Th_Destroying || FDestroyed) return;
   const TBusyScope busy(FBusy);
-  delete CEFWindowParent1;
+  // The window host goes with the browser's view and page inside it. This
+  // runs inside waits that keep events flowing, possibly under one of that
+  // page's own callbacks (a console line saying the session dropped): freed
+  // at once, the page would be used after its end once the callback returns.
+  // It is freed when control is back in the event loop.
+  if (CEFWindowParent1 != nullptr) {
+    CEFWindowParent1->hide();
+    CEFWindowParent1->deleteLater();
+  }
   CEFWindowParent1 = nullptr;
   SleepNoFreeze(10);
   SendNotificationCenterDirect(Th_Disconnected, nullptr);

@@ -65,12 +65,12 @@ void TZDblibResultSetMetadata::SetColumnCodePageFromGetColumnsRS(TZColumnInfo& C
 // TZDBLibResultSet: reading the result
 // ---------------------------------------------------------------------------
 
-TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, DBPROCESS* Handle, const UnicodeString& SQL,
                                    TZCharEncoding UserEncoding)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FDBLibConnection(Supports<IZDBLibConnection>(Statement->GetConnection())),
       FPlainDriver(FDBLibConnection->GetPlainDriver()),
-      FHandle(FDBLibConnection->GetConnectionHandle()),
+      FHandle(Handle),
       FUserEncoding(UserEncoding) {
   FMetadata = std::make_unique<TZDblibResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   Open();
@@ -92,9 +92,8 @@ void TZDBLibResultSet::Open() {
   if (FPlainDriver->dbCmdRow(FHandle) != SUCCEED) throw EZSQLException(SCanNotRetrieveResultSetData);
   DescribeColumns();
   LoadData();
-  if (FIncomplete) {
-    if (auto Meta = Supports<IZDblibResultSetMetadata>(GetMetaData())) Meta->LoadColumns();
-  }
+  // Column details from the catalog are loaded when first asked for: the
+  // process may still hold further results of this batch now.
   TZAbstractResultSet::Open();
 }
 
@@ -102,6 +101,7 @@ void TZDBLibResultSet::DescribeColumns() {
   FColumnsInfo.clear();
   DBLibColumnCount = FPlainDriver->dbNumCols(FHandle);
   DBLibColTypeCache.assign(static_cast<std::size_t>(DBLibColumnCount), 0);
+  FFixedChar.assign(static_cast<std::size_t>(DBLibColumnCount), false);
   for (int Column = 1; Column <= DBLibColumnCount; ++Column) {
     auto Info = std::make_unique<TZColumnInfo>();
     DescribeColumn(Column, *Info);
@@ -129,7 +129,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     const TZSQLType T = Info.ColumnType;
     Info.Signed = T == stShort || T == stSmall || T == stInteger || T == stLong || T == stDouble || T == stFloat ||
                   T == stCurrency;
-    if (Type == tdsNumeric && Col.Precision == 19 && Col.Scale == 0) FIncomplete = true;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = (Type == tdsChar || Type == tdsBigChar) && !Col.VarLength;
   } else {
     Info.ColumnName = TextOf(FPlainDriver->dbColSource(FHandle, Column));
     Info.ColumnLabel = TextOf(FPlainDriver->dbColName(FHandle, Column));
@@ -137,6 +137,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     Info.ColumnType = ConvertTDSTypeToSqlType(Type, CPType);
     Info.Precision = FPlainDriver->dbColLen(FHandle, Column);
     Info.Signed = Type != tdsInt1;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = Type == tdsChar;
   }
   DBLibColTypeCache[static_cast<std::size_t>(Column - 1)] = Type;
   Info.Currency = Type == tdsMoney || Type == tdsMoneyN || Type == tdsMoney4;
@@ -149,7 +150,6 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     else if (FUserEncoding == ceUTF8)
       Info.ColumnCodePage = zCP_UTF8;
   }
-  if (Info.ColumnType == stUnknown) FIncomplete = true;
 }
 
 void TZDBLibResultSet::LoadData() {
@@ -257,8 +257,9 @@ RawByteString TZDBLibResultSet::InternalGetString(int ColumnIndex) {
   if (Type == tdsImage || Type == tdsBinary || Type == tdsVarBinary || Type == tdsBigBinary ||
       Type == tdsBigVarBinary)
     return RawByteString(P, F->Data.size());
+  if (FixedChar(ColumnIndex)) return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
   if (IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar)
-    return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
+    return RawByteString(P, F->Data.size());
   if (Type == tdsUnique && F->Data.size() == 16) return GUIDToRaw(F->Data);
   return ConvertedText(ColumnIndex, *F);
 }

@@ -230,6 +230,13 @@ class TramontixTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
   }
 
+  // A few more monitor rounds answer nobody twice: each phone has one menu.
+  void ExpectOneMenuEach(const std::vector<std::string>& phones) {
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+    for (const std::string& phone : phones) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+
   void ShutDown() {
     ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
@@ -277,10 +284,8 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
     EXPECT_TRUE(WaitFor([&] { return Registros(phone) >= 1; }, 30)) << phone;
   }
   // Nobody is answered twice: a few more monitor rounds change nothing.
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : ten) EXPECT_EQ(MenusTo(phone), 1) << phone;
-  EXPECT_EQ(MenusTo(ana), 1);
+  ten.push_back(ana);
+  ExpectOneMenuEach(ten);
   ShutDown();
 }
 
@@ -308,9 +313,42 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   const std::string afterKill = "5511933330004";
   ExpectMenu(afterKill, "Depois do fim");
 
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : {before, during, after, afterKill}) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  ExpectOneMenuEach({before, during, after, afterKill});
+  ShutDown();
+}
+
+// The phone unlinks: the web client reports the session dropped. The program
+// closes that session's browser without ending, opens a new session by
+// itself (the page with its QR code again), and once the phone links again a
+// contact who wrote meanwhile is answered, once.
+TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhile) {
+  StartLinkedSession();
+  const std::string before = "5511944440001";
+  ExpectMenu(before, "Antes");
+
+  const int loads = web_.PageLoads();
+  web_.Unlink();
+  const std::string during = "5511944440002";
+  web_.Write(during, "Durante", "oi");
+  // The page drops its store and reloads (one load); the program sees the
+  // session dropped, closes its browser and opens a new one (another load).
+  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2 || program_.state() == QProcess::NotRunning; },
+                      120))
+      << "the session was not opened again";
+  // Long enough for a closed browser's remains to be used (the fault ended
+  // the program a few seconds after the drop).
+  const int polls = web_.StatePolls();
+  WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 8);
+  ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended after the session dropped";
+  EXPECT_GT(web_.StatePolls(), polls) << "no page polls after the drop";
+  EXPECT_EQ(MenusTo(during), 0) << "answered while the session was down";
+
+  web_.Link();
+  EXPECT_TRUE(WaitFor([&] { return MenusTo(during) >= 1; }, 90)) << "deaf after linking again";
+  const std::string after = "5511944440003";
+  ExpectMenu(after, "Depois");
+
+  ExpectOneMenuEach({before, during, after});
   ShutDown();
 }
 
@@ -332,8 +370,12 @@ TEST_F(TramontixTest, AContactThatCannotBeServedWhenAPlaceFreesIsSkippedAndLogge
 
   // The conversations expire 20 s after their menus; the waiting contact is
   // taken up, refused, logged and skipped.
-  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Contato " + shortId + " ignorado: ") >= 1; }, 120) ||
-              program_.state() == QProcess::NotRunning);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return LogLinesWith("Contato " + shortId + " ignorado: ") >= 1 ||
+               program_.state() == QProcess::NotRunning;
+      },
+      120));
   ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended";
   EXPECT_EQ(LogLinesWith("Contato " + shortId + " ignorado: Número inválido"), 1);
   EXPECT_TRUE(web_.SentTo(shortId).empty());
@@ -383,21 +425,8 @@ TEST_F(TramontixTest, ASecondCopyTellsTheOperatorAndEndsWithoutTouchingTheFirst)
 // server, a privilege taken): contacts are answered, their rows wait and are
 // written once the server accepts them, the refusal logged once.
 TEST_F(TramontixTest, RowsAServerRefusesToWriteWaitAndAreWrittenOnceItAccepts) {
-  const std::string user = "tmx_e2e_ro_" + std::to_string(::getpid());
-  const std::vector<std::string> accounts = {"'" + user + "'@'127.0.0.1'", "'" + user + "'@'localhost'"};
-  for (const std::string& account : accounts) {
-    database_->Exec("DROP USER IF EXISTS " + account);
-    database_->Exec("CREATE USER " + account + " IDENTIFIED BY 'leitura'");
-    database_->Exec("GRANT SELECT ON `" + database_->cfg.DATABASE + "`.* TO " + account);
-  }
-  struct DropUsers {
-    ChatbotDatabase& db;
-    const std::vector<std::string>& accounts;
-    ~DropUsers() {
-      for (const std::string& account : accounts) db.Exec("DROP USER IF EXISTS " + account);
-    }
-  } dropUsers{*database_, accounts};
-  WriteErpIni(user, "leitura");
+  ReadOnlyAccount account(*database_, "tmx_e2e_ro_" + std::to_string(::getpid()), "leitura");
+  WriteErpIni(account.user, account.password);
 
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
   const std::string ana = "5511966660001";
@@ -406,8 +435,7 @@ TEST_F(TramontixTest, RowsAServerRefusesToWriteWaitAndAreWrittenOnceItAccepts) {
   ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Registros de atendimento aguardando") >= 1; }, 30));
   EXPECT_EQ(Registros(ana), 0);
 
-  for (const std::string& account : accounts)
-    database_->Exec("GRANT INSERT ON " + database_->Table("registros") + " TO " + account);
+  account.GrantInsertOnRegistros();
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 60)) << "the waiting row was not written";
   EXPECT_EQ(Registros(ana), 1);
   EXPECT_EQ(LogLinesWith("Registros de atendimento aguardando"), 1);

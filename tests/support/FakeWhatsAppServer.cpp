@@ -62,6 +62,10 @@ void FakeWhatsAppServer::Link() {
   linked_ = true;
 }
 
+void FakeWhatsAppServer::Unlink() {
+  linked_ = false;
+}
+
 void FakeWhatsAppServer::ReloadPage() {
   ++reload_;
 }

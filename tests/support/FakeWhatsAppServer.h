@@ -43,6 +43,9 @@ class FakeWhatsAppServer : public QObject {
 
   // The phone scans the QR code: the page opens the linked session.
   void Link();
+  // The phone unlinks the session (or its link is lost): the page drops its
+  // store and shows a new QR code until the phone links again.
+  void Unlink();
   bool Linked() const { return linked_; }
   // A contact writes: one unread message in the contact's chat.
   void Write(const std::string& phone, const std::string& name, const std::string& body);
