@@ -1244,6 +1244,14 @@ void Command::DescribeProcedureParameters() {
   SQLFreeStmt(S, SQL_CLOSE);
 }
 
+void Command::DrainResults(void* Stmt) {
+  for (;;) {
+    const SQLRETURN R = SQLMoreResults(Stmt);
+    if (R == SQL_NO_DATA) return;
+    FConnection->Check(R, SQL_HANDLE_STMT, Stmt, "SQLMoreResults");
+  }
+}
+
 std::unique_ptr<Recordset> Command::Execute(int& RecordsAffected, int Options) {
   RecordsAffected = -1;
   std::shared_ptr<OdbcHandles> H;
@@ -1283,15 +1291,14 @@ std::unique_ptr<Recordset> Command::Execute(int& RecordsAffected, int Options) {
     SQLNumResultCols(H->Stmt, &Cols);
     SQLLEN Count = -1;
     if (Cols == 0 && Succeeded(SQLRowCount(H->Stmt, &Count))) RecordsAffected = static_cast<int>(Count);
-    while (Succeeded(SQLMoreResults(H->Stmt))) {
-    }
+    // A later statement of the text that fails raises too.
+    DrainResults(H->Stmt);
   } else {
     Result->LoadResult(Reader, RecordsAffected);
   }
   if (Bound && FParameters.Count() > 0 && !Result->FOpen) {
     // Output values are final once every result has been read.
-    while (Result->FStatement && Succeeded(SQLMoreResults(H->Stmt))) {
-    }
+    if (Result->FStatement) DrainResults(H->Stmt);
     ReadOutputParameters();
   }
   if (!FPrepared && Result->FStatement == nullptr) {

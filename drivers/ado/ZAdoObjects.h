@@ -391,6 +391,8 @@ class Command {
   std::shared_ptr<OdbcHandles> PrepareStatement();
   void BindParameters(OdbcHandles& H);
   void ReadOutputParameters();
+  // Passes over the further results of Stmt; a failed one raises.
+  void DrainResults(void* Stmt);
   UnicodeString ProviderText() const;
   void DescribeTextParameters(OdbcHandles& H);
   void DescribeProcedureParameters();

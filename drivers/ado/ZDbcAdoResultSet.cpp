@@ -256,10 +256,18 @@ TBytes TZAdoResultSet::GetBytes(int ColumnIndex) {
   return TBytes(Text.begin(), Text.end());
 }
 
-// A text that is no date raises: a getter never answers a made-up date.
+// A text that is no date reads as NULL (0, and WasNull true), never as a
+// made-up date.
 TDateTime TZAdoResultSet::GetTimestamp(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
-  return V == nullptr ? 0 : V->AsDate();
+  if (V == nullptr) return 0;
+  if (V->vt() != VT_BSTR) return V->AsDate();
+  try {
+    return V->AsDate();
+  } catch (const EOleException&) {
+    LastWasNull = true;
+    return 0;
+  }
 }
 
 TDateTime TZAdoResultSet::GetDate(int ColumnIndex) {

@@ -8,8 +8,8 @@
 namespace tmx::test {
 namespace {
 
-const TAdoTempFolder& Folder() {
-  static const TAdoTempFolder F;
+const TTempFolder& Folder() {
+  static const TTempFolder F("tmx-ado");
   return F;
 }
 

@@ -21,8 +21,8 @@ UnicodeString U16(const std::string& S) {
   return ZConvertUTF8ToString(S, zCP_UTF8);
 }
 
-const TAdoTempFolder& Folder() {
-  static const TAdoTempFolder F;
+const TTempFolder& Folder() {
+  static const TTempFolder F("tmx-ado");
   return F;
 }
 
@@ -144,7 +144,7 @@ TEST_F(AdoDriverTest, ValuesAtTheEdgesOfTheirTypesKeepTheirValueOrRaise) {
   Exec(C, "DROP TABLE ado_edges");
 }
 
-TEST_F(AdoDriverTest, ATextThatIsNoDateRaisesInsteadOfGivingADate) {
+TEST_F(AdoDriverTest, ATextThatIsNoDateReadsAsNullNotAsADate) {
   Ref<IZConnection> C = Connect(SQLiteSource);
   Exec(C, "DROP TABLE IF EXISTS ado_dates");
   Exec(C, "CREATE TABLE ado_dates (id INT, d TIMESTAMP)");
@@ -153,8 +153,10 @@ TEST_F(AdoDriverTest, ATextThatIsNoDateRaisesInsteadOfGivingADate) {
   ASSERT_TRUE(RS->Next());
   EXPECT_DOUBLE_EQ(RS->GetTimestamp(1), 45351 + (13 * 3600 + 30 * 60 + 7) / 86400.0);
   ASSERT_TRUE(RS->Next());
-  EXPECT_THROW(RS->GetTimestamp(1), EZSQLException);
-  EXPECT_THROW(RS->GetDate(1), EZSQLException);
+  EXPECT_EQ(RS->GetTimestamp(1), 0);
+  EXPECT_TRUE(RS->WasNull());
+  EXPECT_EQ(RS->GetDate(1), 0);
+  EXPECT_TRUE(RS->WasNull());
   EXPECT_EQ(RS->GetString(1), u"not a date");
 }
 

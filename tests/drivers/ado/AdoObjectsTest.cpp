@@ -21,8 +21,8 @@ struct DataSource {
   bool (*ConnectionString)(std::string&);
 };
 
-const TAdoTempFolder& Folder() {
-  static const TAdoTempFolder F;
+const TTempFolder& Folder() {
+  static const TTempFolder F("tmx-ado");
   return F;
 }
 

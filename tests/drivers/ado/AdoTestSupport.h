@@ -7,10 +7,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
@@ -22,25 +21,6 @@ inline void UseTestOdbcDrivers() {
   setenv("ODBCINSTINI", "odbcinst.ini", 1);
   setenv("ODBCINI", TMX_ADO_ODBCSYSINI "/odbc.ini", 1);
 }
-
-class TAdoTempFolder {
- public:
-  TAdoTempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "tmx-ado-XXXXXX").string();
-    if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TAdoTempFolder() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FPath, Ignored);
-  }
-  TAdoTempFolder(const TAdoTempFolder&) = delete;
-  TAdoTempFolder& operator=(const TAdoTempFolder&) = delete;
-  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
-};
 
 inline std::string SQLiteOdbc(const std::string& File) {
   return "Driver=SQLite3;Database=" + File + ";LongNames=0;NoTXN=0;Timeout=10000";
