@@ -1532,7 +1532,12 @@ std::vector<SchemaEnum> Connection::SupportedSchemas() {
       {adSchemaColumns, SQL_API_SQLCOLUMNS},
       {adSchemaPrimaryKeys, SQL_API_SQLPRIMARYKEYS},
       {adSchemaProcedures, SQL_API_SQLPROCEDURES},
-      {adSchemaProcedureParameters, SQL_API_SQLPROCEDURECOLUMNS}};
+      {adSchemaProcedureParameters, SQL_API_SQLPROCEDURECOLUMNS},
+      {adSchemaCatalogs, SQL_API_SQLTABLES},
+      {adSchemaSchemata, SQL_API_SQLTABLES},
+      {adSchemaForeignKeys, SQL_API_SQLFOREIGNKEYS},
+      {adSchemaStatistics, SQL_API_SQLSTATISTICS},
+      {adSchemaProviderTypes, SQL_API_SQLGETTYPEINFO}};
   for (const auto& [Schema, Function] : Functions) {
     SQLUSMALLINT Supported = SQL_FALSE;
     if (Succeeded(SQLGetFunctions(FHandles->Dbc, Function, &Supported)) && Supported == SQL_TRUE)
@@ -1566,6 +1571,25 @@ std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum Schema,
       break;
     case adSchemaProcedures:
       R = SQLProceduresW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2));
+      break;
+    case adSchemaCatalogs:
+      R = SQLTablesW(H->Stmt, const_cast<SQLWCHAR*>(W(u"%")), SQL_NTS, const_cast<SQLWCHAR*>(W(u"")), 0,
+                     const_cast<SQLWCHAR*>(W(u"")), 0, nullptr, 0);
+      break;
+    case adSchemaSchemata:
+      R = SQLTablesW(H->Stmt, const_cast<SQLWCHAR*>(W(u"")), 0, const_cast<SQLWCHAR*>(W(u"%")), SQL_NTS,
+                     const_cast<SQLWCHAR*>(W(u"")), 0, nullptr, 0);
+      break;
+    case adSchemaForeignKeys:
+      R = SQLForeignKeysW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3), Arg(4),
+                          Len(4), Arg(5), Len(5));
+      break;
+    case adSchemaStatistics:
+      R = SQLStatisticsW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2),
+                         Arg(3) != nullptr ? SQL_INDEX_UNIQUE : SQL_INDEX_ALL, SQL_QUICK);
+      break;
+    case adSchemaProviderTypes:
+      R = SQLGetTypeInfoW(H->Stmt, SQL_ALL_TYPES);
       break;
     case adSchemaProcedureParameters:
       R = SQLProcedureColumnsW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));

@@ -90,6 +90,7 @@ enum ExecuteOptionEnum : int { adOptionUnspecified = -1, adAsyncFetch = 32, adEx
 // ODBC catalog functions; their columns carry the ODBC catalog names
 // (TABLE_CAT, TABLE_SCHEM, TABLE_NAME, COLUMN_NAME, ...).
 enum SchemaEnum : int {
+  adSchemaCatalogs = 1,
   adSchemaColumns = 4,
   adSchemaProcedures = 16,
   adSchemaTables = 20,
@@ -98,6 +99,7 @@ enum SchemaEnum : int {
   adSchemaForeignKeys = 27,
   adSchemaStatistics = 19,
   adSchemaProviderTypes = 22,
+  adSchemaSchemata = 17,
 };
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum ConnectModeEnum : int { adModeUnknown = 0, adModeRead = 1 };
@@ -438,7 +440,10 @@ class Connection {
   // data source has no such answer.
   std::int64_t LastInsertId();
   // A schema rowset; an empty restriction does not restrict (catalog,
-  // schema, object name and, for tables, the table types joined by ",").
+  // schema, object name and, for tables, the table types joined by ",";
+  // foreign keys: the primary side's catalog, schema and table, then the
+  // foreign side's; statistics: catalog, schema, table, then "unique" for
+  // unique indexes only).
   std::unique_ptr<Recordset> OpenSchema(SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions);
   // The schema rowsets this data source answers.
   std::vector<SchemaEnum> SupportedSchemas();

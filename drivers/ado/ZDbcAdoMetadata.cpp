@@ -27,15 +27,6 @@ std::int64_t IntAt(const Recordset& R, int Index) {
   return IsNullAt(R, Index) ? 0 : R.CurrentValue(Index).AsInt64();
 }
 
-// Copies the text column From of R into column To of Result (NULL stays
-// NULL).
-void CopyText(const Recordset& R, int From, IZVirtualResultSet& Result, int To) {
-  if (IsNullAt(R, From))
-    Result.UpdateNull(To);
-  else
-    Result.UpdateString(To, TextAt(R, From));
-}
-
 TZTransactIsolationLevel LevelOfAdo(int AdoLevel) {
   switch (AdoLevel) {
     case adXactReadUncommitted:
@@ -112,66 +103,159 @@ std::unique_ptr<Recordset> TZAdoDatabaseMetadata::AdoOpenSchema(
   return AdoConnection()->OpenSchema(Schema, Restrictions);
 }
 
+// How a catalog answer's column is filled from the schema rowset's.
+enum TAdoCopyKind { ckText, ckInt, ckSmall, ckBool, ckSqlType, ckProcColumnType, ckNull };
+
+struct TAdoSchemaCopy {
+  int Source;  // the rowset's column, from 0
+  TAdoCopyKind Kind;
+};
+
+namespace {
+
+// The library's kind of a procedure column from the ODBC one.
+int ProcedureColumnTypeOf(std::int64_t OdbcType) {
+  switch (OdbcType) {
+    case 1:
+      return pctIn;  // SQL_PARAM_INPUT
+    case 2:
+      return pctInOut;  // SQL_PARAM_INPUT_OUTPUT
+    case 3:
+      return pctResultSet;  // SQL_RESULT_COL
+    case 4:
+      return pctOut;  // SQL_PARAM_OUTPUT
+    case 5:
+      return pctReturn;  // SQL_RETURN_VALUE
+    default:
+      return pctUnknown;
+  }
+}
+
+// Appends every row of R to Result, column k filled as Copies[k - 1] says;
+// NULL stays NULL.
+void CopyRows(Recordset* R, IZVirtualResultSet& Result, const std::vector<TAdoSchemaCopy>& Copies,
+              TZControlsCodePage CPType) {
+  for (bool On = R != nullptr && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
+    Result.MoveToInsertRow();
+    for (std::size_t k = 0; k < Copies.size(); ++k) {
+      const int To = static_cast<int>(k) + 1;
+      const TAdoSchemaCopy& C = Copies[k];
+      if (C.Kind == ckNull || IsNullAt(*R, C.Source)) {
+        Result.UpdateNull(To);
+        continue;
+      }
+      switch (C.Kind) {
+        case ckText:
+          Result.UpdateString(To, TextAt(*R, C.Source));
+          break;
+        case ckInt:
+          Result.UpdateInt(To, static_cast<std::int32_t>(IntAt(*R, C.Source)));
+          break;
+        case ckSmall:
+          Result.UpdateSmall(To, static_cast<std::int16_t>(IntAt(*R, C.Source)));
+          break;
+        case ckBool:
+          Result.UpdateBoolean(To, IntAt(*R, C.Source) != 0);
+          break;
+        case ckSqlType:
+          Result.UpdateSmall(To,
+                             static_cast<std::int16_t>(ConvertAdoToSqlType(
+                                 AdoTypeOfSqlType(static_cast<short>(IntAt(*R, C.Source)), false), CPType)));
+          break;
+        case ckProcColumnType:
+          Result.UpdateSmall(To, static_cast<std::int16_t>(ProcedureColumnTypeOf(IntAt(*R, C.Source))));
+          break;
+        case ckNull:
+          break;
+      }
+    }
+    Result.InsertRow();
+  }
+  Result.BeforeFirst();
+}
+
+std::vector<TAdoSchemaCopy> TextColumns(int Count) {
+  std::vector<TAdoSchemaCopy> Copies;
+  for (int i = 0; i < Count; ++i) Copies.push_back({i, ckText});
+  return Copies;
+}
+
+// The ODBC foreign-key rowset has the library's columns in its order.
+const std::vector<TAdoSchemaCopy>& ForeignKeyCopies() {
+  static const std::vector<TAdoSchemaCopy> Copies = {
+      {0, ckText}, {1, ckText},  {2, ckText},  {3, ckText},   {4, ckText},  {5, ckText},  {6, ckText},
+      {7, ckText}, {8, ckSmall}, {9, ckSmall}, {10, ckSmall}, {11, ckText}, {12, ckText}, {13, ckSmall}};
+  return Copies;
+}
+
+}  // namespace
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::Answer(const TZMetadataColumnDefs& Columns, SchemaEnum Schema,
+                                               const std::vector<UnicodeString>& Restrictions,
+                                               const std::vector<TAdoSchemaCopy>& Copies) {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Columns);
+  std::unique_ptr<Recordset> R = AdoOpenSchema(Schema, Restrictions);
+  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  return Result;
+}
+
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
                                                           const UnicodeString& SchemaPattern,
                                                           const UnicodeString& TableNamePattern,
                                                           const TStringDynArray& Types) {
-  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColumnsDynArray());
   UnicodeString TypeList;
   for (const UnicodeString& T : Types) TypeList += (TypeList.empty() ? u"" : u",") + T;
-  auto R = AdoOpenSchema(adSchemaTables,
-                         {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern), TypeList});
-  for (bool On = R && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
-    Result->MoveToInsertRow();
-    for (int Column = 0; Column < 5; ++Column) CopyText(*R, Column, *Result, Column + 1);
-    Result->InsertRow();
-  }
-  Result->BeforeFirst();
-  return Result;
+  return Answer(TableColumnsDynArray(), adSchemaTables,
+                {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern), TypeList}, TextColumns(5));
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetSchemas() {
+  return Answer(SchemaColumnsDynArray(), adSchemaSchemata, {}, {{1, ckText}});
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCatalogs() {
+  return Answer(CatalogColumnsDynArray(), adSchemaCatalogs, {}, {{0, ckText}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
                                                            const UnicodeString& SchemaPattern,
                                                            const UnicodeString& TableNamePattern,
                                                            const UnicodeString& ColumnNamePattern) {
+  // The ODBC columns: the library's first 18 in its order; AUTO_INCREMENT
+  // is left open (the catalog functions do not tell a generated column, so
+  // the result set's own description answers); the others are derived.
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckSqlType},
+                               {5, ckText},
+                               {6, ckInt},
+                               {7, ckInt},
+                               {8, ckInt},
+                               {9, ckInt},
+                               {10, ckSmall},
+                               {11, ckText},
+                               {12, ckText},
+                               {13, ckInt},
+                               {14, ckInt},
+                               {15, ckInt},
+                               {16, ckInt},
+                               {17, ckText},
+                               {0, ckNull}});
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
-  auto R = AdoOpenSchema(adSchemaColumns, {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern),
-                                           DecomposeObjectString(ColumnNamePattern)});
-  const TZControlsCodePage CPType = FConSettings->CPType;
-  for (bool On = R && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
-    Result->MoveToInsertRow();
-    for (int Column = 0; Column < 4; ++Column) CopyText(*R, Column, *Result, Column + 1);
-    // The ODBC catalog columns: DATA_TYPE (4), TYPE_NAME, COLUMN_SIZE,
-    // BUFFER_LENGTH, DECIMAL_DIGITS, NUM_PREC_RADIX, NULLABLE (10), REMARKS,
-    // COLUMN_DEF, SQL_DATA_TYPE, SQL_DATETIME_SUB, CHAR_OCTET_LENGTH,
-    // ORDINAL_POSITION (16), IS_NULLABLE.
-    const DataTypeEnum AdoType = AdoTypeOfSqlType(static_cast<short>(IntAt(*R, 4)), false);
-    const UnicodeString TypeName = TextAt(*R, 5);
-    const bool Long = AdoType == adLongVarChar || AdoType == adLongVarWChar || AdoType == adLongVarBinary;
-    Result->UpdateSmall(5, static_cast<std::int16_t>(ConvertAdoToSqlType(AdoType, CPType)));
-    Result->UpdateString(6, TypeName);
-    Result->UpdateInt(7, static_cast<std::int32_t>(IntAt(*R, 6)));
-    Result->UpdateInt(8, static_cast<std::int32_t>(IntAt(*R, 7)));
-    Result->UpdateInt(9, static_cast<std::int32_t>(IntAt(*R, 8)));
-    Result->UpdateInt(10, static_cast<std::int32_t>(IntAt(*R, 9)));
-    Result->UpdateSmall(11, static_cast<std::int16_t>(IntAt(*R, 10)));
-    CopyText(*R, 11, *Result, 12);
-    CopyText(*R, 12, *Result, 13);
-    Result->UpdateInt(14, static_cast<std::int32_t>(IntAt(*R, 13)));
-    Result->UpdateInt(15, static_cast<std::int32_t>(IntAt(*R, 14)));
-    Result->UpdateInt(16, static_cast<std::int32_t>(IntAt(*R, 15)));
-    Result->UpdateInt(17, static_cast<std::int32_t>(IntAt(*R, 16)));
-    CopyText(*R, 17, *Result, 18);
-    const UnicodeString Name = TextAt(*R, 3);
-    // The catalog functions do not tell a generated column; left open, the
-    // result set's own column description answers.
-    Result->UpdateNull(19);
-    Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Name));
+  std::unique_ptr<Recordset> R =
+      AdoOpenSchema(adSchemaColumns, {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern),
+                                      DecomposeObjectString(ColumnNamePattern)});
+  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  // CASE_SENSITIVE, SEARCHABLE (long columns are not), WRITABLE,
+  // DEFINITELYWRITABLE, READONLY.
+  while (Result->Next()) {
+    const auto Type = static_cast<TZSQLType>(Result->GetSmall(5));
+    const bool Long = Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
+    Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Result->GetString(4)));
     Result->UpdateBoolean(21, !Long);
     Result->UpdateBoolean(22, true);
     Result->UpdateBoolean(23, true);
     Result->UpdateBoolean(24, false);
-    Result->InsertRow();
+    Result->UpdateRow();
   }
   Result->BeforeFirst();
   return Result;
@@ -180,36 +264,113 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
                                                                const UnicodeString& Schema,
                                                                const UnicodeString& Table) {
-  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(PrimaryKeyColumnsDynArray());
-  auto R = AdoOpenSchema(adSchemaPrimaryKeys, {Catalog, Schema, DecomposeObjectString(Table)});
-  for (bool On = R && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
-    Result->MoveToInsertRow();
-    for (int Column = 0; Column < 4; ++Column) CopyText(*R, Column, *Result, Column + 1);
-    Result->UpdateSmall(5, static_cast<std::int16_t>(IntAt(*R, 4)));
-    CopyText(*R, 5, *Result, 6);
-    Result->InsertRow();
-  }
-  Result->BeforeFirst();
-  return Result;
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckSmall}, {5, ckText}});
+  return Answer(PrimaryKeyColumnsDynArray(), adSchemaPrimaryKeys,
+                {Catalog, Schema, DecomposeObjectString(Table)}, Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(ImportedKeyColumnsDynArray(), adSchemaForeignKeys,
+                {u"", u"", u"", Catalog, Schema, DecomposeObjectString(Table)}, ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(ExportedKeyColumnsDynArray(), adSchemaForeignKeys,
+                {Catalog, Schema, DecomposeObjectString(Table)}, ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCrossReference(const UnicodeString& PrimaryCatalog,
+                                                                  const UnicodeString& PrimarySchema,
+                                                                  const UnicodeString& PrimaryTable,
+                                                                  const UnicodeString& ForeignCatalog,
+                                                                  const UnicodeString& ForeignSchema,
+                                                                  const UnicodeString& ForeignTable) {
+  return Answer(CrossRefColumnsDynArray(), adSchemaForeignKeys,
+                {PrimaryCatalog, PrimarySchema, DecomposeObjectString(PrimaryTable), ForeignCatalog,
+                 ForeignSchema, DecomposeObjectString(ForeignTable)},
+                ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString& Catalog,
+                                                             const UnicodeString& Schema,
+                                                             const UnicodeString& Table, bool Unique, bool) {
+  // The ODBC statistics rowset has the library's columns in its order.
+  return Answer(IndexInfoColumnsDynArray(), adSchemaStatistics,
+                {Catalog, Schema, DecomposeObjectString(Table), Unique ? u"unique" : u""},
+                {{0, ckText},
+                 {1, ckText},
+                 {2, ckText},
+                 {3, ckBool},
+                 {4, ckText},
+                 {5, ckText},
+                 {6, ckSmall},
+                 {7, ckSmall},
+                 {8, ckText},
+                 {9, ckText},
+                 {10, ckInt},
+                 {11, ckInt},
+                 {12, ckText}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
                                                               const UnicodeString& SchemaPattern,
                                                               const UnicodeString& ProcedureNamePattern) {
-  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColumnsDynArray());
-  auto R = AdoOpenSchema(adSchemaProcedures,
-                         {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern)});
   // The ODBC columns: PROCEDURE_CAT, _SCHEM, _NAME, NUM_INPUT_PARAMS,
   // NUM_OUTPUT_PARAMS, NUM_RESULT_SETS, REMARKS, PROCEDURE_TYPE.
-  for (bool On = R && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
-    Result->MoveToInsertRow();
-    for (int Column = 0; Column < 3; ++Column) CopyText(*R, Column, *Result, Column + 1);
-    CopyText(*R, 6, *Result, 7);
-    Result->UpdateSmall(8, static_cast<std::int16_t>(IntAt(*R, 7)));
-    Result->InsertRow();
-  }
-  Result->BeforeFirst();
-  return Result;
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(3);
+  Copies.insert(Copies.end(), {{0, ckNull}, {0, ckNull}, {0, ckNull}, {6, ckText}, {7, ckSmall}});
+  return Answer(ProceduresColumnsDynArray(), adSchemaProcedures,
+                {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern)}, Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                    const UnicodeString& SchemaPattern,
+                                                                    const UnicodeString& ProcedureNamePattern,
+                                                                    const UnicodeString& ColumnNamePattern) {
+  // The ODBC columns: the library's in its order, with TYPE_NAME and
+  // BUFFER_LENGTH between.
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckProcColumnType},
+                               {5, ckSqlType},
+                               {6, ckText},
+                               {7, ckInt},
+                               {8, ckInt},
+                               {9, ckSmall},
+                               {10, ckSmall},
+                               {11, ckSmall},
+                               {12, ckText}});
+  return Answer(ProceduresColColumnsDynArray(), adSchemaProcedureParameters,
+                {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern),
+                 DecomposeObjectString(ColumnNamePattern)},
+                Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTypeInfo() {
+  // The ODBC type rowset has the library's columns in its order.
+  return Answer(TypeInfoColumnsDynArray(), adSchemaProviderTypes, {},
+                {{0, ckText},
+                 {1, ckSqlType},
+                 {2, ckInt},
+                 {3, ckText},
+                 {4, ckText},
+                 {5, ckText},
+                 {6, ckSmall},
+                 {7, ckBool},
+                 {8, ckSmall},
+                 {9, ckBool},
+                 {10, ckBool},
+                 {11, ckBool},
+                 {12, ckText},
+                 {13, ckSmall},
+                 {14, ckSmall},
+                 {15, ckInt},
+                 {16, ckInt},
+                 {17, ckInt}});
 }
 
 }  // namespace tmx

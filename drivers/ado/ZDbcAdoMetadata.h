@@ -45,6 +45,8 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   bool FQuotesFromUrl = false;
 };
 
+struct TAdoSchemaCopy;
+
 class TZAdoDatabaseMetadata : public TZAbstractDatabaseMetadata {
  public:
   TZAdoDatabaseMetadata(TZAbstractConnection* Connection, const TZURL* Url)
@@ -59,15 +61,39 @@ class TZAdoDatabaseMetadata : public TZAbstractDatabaseMetadata {
   Ref<IZResultSet> UncachedGetTables(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                      const UnicodeString& TableNamePattern,
                                      const TStringDynArray& Types) override;
+  Ref<IZResultSet> UncachedGetSchemas() override;
+  Ref<IZResultSet> UncachedGetCatalogs() override;
   Ref<IZResultSet> UncachedGetColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                       const UnicodeString& TableNamePattern,
                                       const UnicodeString& ColumnNamePattern) override;
   Ref<IZResultSet> UncachedGetPrimaryKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetImportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetExportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetCrossReference(const UnicodeString& PrimaryCatalog,
+                                             const UnicodeString& PrimarySchema,
+                                             const UnicodeString& PrimaryTable,
+                                             const UnicodeString& ForeignCatalog,
+                                             const UnicodeString& ForeignSchema,
+                                             const UnicodeString& ForeignTable) override;
+  Ref<IZResultSet> UncachedGetIndexInfo(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                        const UnicodeString& Table, bool Unique, bool Approximate) override;
   Ref<IZResultSet> UncachedGetProcedures(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                          const UnicodeString& ProcedureNamePattern) override;
+  Ref<IZResultSet> UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                               const UnicodeString& SchemaPattern,
+                                               const UnicodeString& ProcedureNamePattern,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetTypeInfo() override;
 
  private:
+  // The answer with Columns, filled from a schema rowset as Copies say (the
+  // empty answer when the data source has no such rowset).
+  Ref<IZResultSet> Answer(const TZMetadataColumnDefs& Columns, ado::SchemaEnum Schema,
+                          const std::vector<UnicodeString>& Restrictions,
+                          const std::vector<TAdoSchemaCopy>& Copies);
   std::unique_ptr<ado::Recordset> AdoOpenSchema(ado::SchemaEnum Schema,
                                                 const std::vector<UnicodeString>& Restrictions);
   ado::Connection* AdoConnection();

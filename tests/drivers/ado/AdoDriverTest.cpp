@@ -4,7 +4,9 @@
 // resolver's key and stored procedures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "drivers/ado/ZAdoObjects.h"
 #include "drivers/ado/ZDbcAdo.h"
@@ -299,6 +301,66 @@ TEST_F(AdoDriverTest, StoredProceduresGiveTheirOutputParameters) {
   EXPECT_FALSE(Call->WasNull());
   Call->Close();
   Exec(C, "DROP PROCEDURE ado_add");
+}
+
+// The catalog questions of the library answered from the data source's
+// schema rowsets: keys both ways, indexes, procedures and their columns,
+// types, catalogs.
+TEST_F(AdoDriverTest, CatalogQuestionsAreAnsweredFromTheSchemaRowsets) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_child");
+  Exec(C, "DROP TABLE IF EXISTS ado_parent");
+  Exec(C, "DROP PROCEDURE IF EXISTS ado_proc");
+  Exec(C,
+       "CREATE TABLE ado_parent (id INT PRIMARY KEY, code VARCHAR(10), UNIQUE KEY ado_code (code)) "
+       "ENGINE=InnoDB");
+  Exec(C,
+       "CREATE TABLE ado_child (id INT PRIMARY KEY, parent INT, CONSTRAINT ado_fk FOREIGN KEY (parent) "
+       "REFERENCES ado_parent (id) ON DELETE SET NULL) ENGINE=InnoDB");
+  Exec(C, "CREATE PROCEDURE ado_proc(IN a INT, OUT b VARCHAR(10)) BEGIN SET b = 'x'; END");
+  Ref<IZDatabaseMetadata> M = C->GetMetadata();
+  const UnicodeString Catalog = C->GetCatalog();
+
+  Ref<IZResultSet> Imported = M->GetImportedKeys(Catalog, u"", u"ado_child");
+  ASSERT_TRUE(Imported->Next());
+  EXPECT_EQ(Imported->GetStringByName(u"PKTABLE_NAME"), u"ado_parent");
+  EXPECT_EQ(Imported->GetStringByName(u"FKCOLUMN_NAME"), u"parent");
+  EXPECT_EQ(Imported->GetIntByName(u"DELETE_RULE"), 2);  // set null
+  EXPECT_FALSE(Imported->Next());
+  Ref<IZResultSet> Exported = M->GetExportedKeys(Catalog, u"", u"ado_parent");
+  ASSERT_TRUE(Exported->Next());
+  EXPECT_EQ(Exported->GetStringByName(u"FKTABLE_NAME"), u"ado_child");
+  EXPECT_TRUE(M->GetCrossReference(Catalog, u"", u"ado_parent", Catalog, u"", u"ado_child")->Next());
+
+  Ref<IZResultSet> Indexes = M->GetIndexInfo(Catalog, u"", u"ado_parent", true, true);
+  std::vector<UnicodeString> Names;
+  while (Indexes->Next())
+    if (!Indexes->IsNullByName(u"INDEX_NAME")) Names.push_back(Indexes->GetStringByName(u"INDEX_NAME"));
+  EXPECT_NE(std::find(Names.begin(), Names.end(), u"ado_code"), Names.end());
+
+  Ref<IZResultSet> Procedures = M->GetProcedures(Catalog, u"", u"ado_proc");
+  ASSERT_TRUE(Procedures->Next());
+  EXPECT_EQ(Procedures->GetStringByName(u"PROCEDURE_NAME"), u"ado_proc");
+  Ref<IZResultSet> Params = M->GetProcedureColumns(Catalog, u"", u"ado_proc", u"");
+  ASSERT_TRUE(Params->Next());
+  EXPECT_EQ(Params->GetStringByName(u"COLUMN_NAME"), u"a");
+  EXPECT_EQ(Params->GetIntByName(u"COLUMN_TYPE"), pctIn);
+  EXPECT_EQ(Params->GetIntByName(u"DATA_TYPE"), stInteger);
+  ASSERT_TRUE(Params->Next());
+  EXPECT_EQ(Params->GetIntByName(u"COLUMN_TYPE"), pctOut);
+
+  Ref<IZResultSet> Types = M->GetTypeInfo();
+  bool HasInteger = false;
+  while (Types->Next()) HasInteger = HasInteger || Types->GetIntByName(u"DATA_TYPE") == stInteger;
+  EXPECT_TRUE(HasInteger);
+  bool HasOwnCatalog = false;
+  Ref<IZResultSet> Catalogs = M->GetCatalogs();
+  while (Catalogs->Next()) HasOwnCatalog = HasOwnCatalog || Catalogs->GetString(1) == Catalog;
+  EXPECT_TRUE(HasOwnCatalog);
+
+  Exec(C, "DROP TABLE ado_child");
+  Exec(C, "DROP TABLE ado_parent");
+  Exec(C, "DROP PROCEDURE ado_proc");
 }
 
 }  // namespace
