@@ -736,7 +736,8 @@ void Recordset::Open(Command& Source, int, int, int) {
   if (FConnection == nullptr) FConnection = Source.ActiveConnection();
   int Affected = -1;
   std::unique_ptr<Recordset> First = Source.Execute(Affected, adOptionUnspecified);
-  FStatement = std::move(First->FStatement);
+  FNext = std::move(First->FNext);
+  FAffected = First->FAffected;
   FColumns = std::move(First->FColumns);
   FRows = std::move(First->FRows);
   FOpen = First->FOpen;
@@ -747,6 +748,7 @@ void Recordset::Open(Command& Source, int, int, int) {
 
 void Recordset::Close() {
   FOpen = false;
+  FNext.reset();
   FColumns.clear();
   FRows.clear();
   FPosition = -1;
@@ -782,27 +784,41 @@ const OleVariant& Recordset::CurrentValue(int Index) const {
   return Row[static_cast<std::size_t>(Index)];
 }
 
-bool Recordset::LoadResult(std::shared_ptr<OdbcHandles> Statement, int& RecordsAffected) {
-  FStatement = std::move(Statement);
-  SQLSMALLINT Cols = 0;
-  FConnection->Check(SQLNumResultCols(FStatement->Stmt, &Cols), SQL_HANDLE_STMT, FStatement->Stmt,
-                     "SQLNumResultCols");
-  FOpen = Cols > 0;
-  FPosition = 0;
-  if (!FOpen) {
-    SQLLEN Count = -1;
-    if (!Succeeded(SQLRowCount(FStatement->Stmt, &Count))) Count = -1;
-    RecordsAffected = static_cast<int>(Count);
-    return false;
+void Recordset::LoadResults(SQLHSTMT Stmt, int& RecordsAffected) {
+  LoadCurrent(Stmt);
+  RecordsAffected = FAffected;
+  // The further results are read at once: the statement is then free, and
+  // a failure of a later statement of the text raises here.
+  Recordset* Tail = this;
+  for (;;) {
+    const SQLRETURN R = SQLMoreResults(Stmt);
+    if (R == SQL_NO_DATA) break;
+    FConnection->Check(R, SQL_HANDLE_STMT, Stmt, "SQLMoreResults");
+    auto Next = std::make_unique<Recordset>();
+    Next->FConnection = FConnection;
+    Next->FMaxRecords = FMaxRecords;
+    Next->LoadCurrent(Stmt);
+    Tail->FNext = std::move(Next);
+    Tail = Tail->FNext.get();
   }
-  RecordsAffected = -1;
-  DescribeColumns();
-  FetchRows();
-  return true;
 }
 
-void Recordset::DescribeColumns() {
-  SQLHSTMT S = FStatement->Stmt;
+void Recordset::LoadCurrent(SQLHSTMT Stmt) {
+  SQLSMALLINT Cols = 0;
+  FConnection->Check(SQLNumResultCols(Stmt, &Cols), SQL_HANDLE_STMT, Stmt, "SQLNumResultCols");
+  FOpen = Cols > 0;
+  FPosition = 0;
+  FAffected = -1;
+  if (!FOpen) {
+    SQLLEN Count = -1;
+    if (Succeeded(SQLRowCount(Stmt, &Count))) FAffected = static_cast<int>(Count);
+    return;
+  }
+  DescribeColumns(Stmt);
+  FetchRows(Stmt);
+}
+
+void Recordset::DescribeColumns(SQLHSTMT S) {
   SQLSMALLINT Cols = 0;
   SQLNumResultCols(S, &Cols);
   FColumns.assign(static_cast<std::size_t>(Cols), FieldInfo());
@@ -836,8 +852,7 @@ void Recordset::DescribeColumns() {
   }
 }
 
-void Recordset::FetchRows() {
-  SQLHSTMT S = FStatement->Stmt;
+void Recordset::FetchRows(SQLHSTMT S) {
   FRows.clear();
   for (;;) {
     if (FMaxRecords > 0 && static_cast<int>(FRows.size()) >= FMaxRecords) break;
@@ -900,22 +915,8 @@ void Recordset::FetchRows() {
 }
 
 std::unique_ptr<Recordset> Recordset::NextRecordset(int& RecordsAffected) {
-  RecordsAffected = -1;
-  if (!FStatement) return nullptr;
-  for (;;) {
-    const SQLRETURN R = SQLMoreResults(FStatement->Stmt);
-    if (R == SQL_NO_DATA) {
-      FStatement.reset();
-      return nullptr;
-    }
-    FConnection->Check(R, SQL_HANDLE_STMT, FStatement->Stmt, "SQLMoreResults");
-    auto Next = std::make_unique<Recordset>();
-    Next->FConnection = FConnection;
-    Next->FMaxRecords = FMaxRecords;
-    Next->LoadResult(FStatement, RecordsAffected);
-    FStatement.reset();
-    return Next;
-  }
+  RecordsAffected = FNext ? FNext->FAffected : -1;
+  return std::move(FNext);
 }
 
 // ---------------------------------------------------------------------------
@@ -1278,9 +1279,6 @@ std::unique_ptr<Recordset> Command::Execute(int& RecordsAffected, int Options) {
   if (R != SQL_NO_DATA) FConnection->Check(R, SQL_HANDLE_STMT, H->Stmt, "SQLExecute");
   auto Result = std::make_unique<Recordset>();
   Result->FConnection = FConnection;
-  // A statement's handle lives with the recordset that reads its further
-  // results; a prepared command keeps its own for the next execution.
-  std::shared_ptr<OdbcHandles> Reader = H;
   if (R == SQL_NO_DATA) {
     SQLLEN Count = 0;
     SQLRowCount(H->Stmt, &Count);
@@ -1291,19 +1289,14 @@ std::unique_ptr<Recordset> Command::Execute(int& RecordsAffected, int Options) {
     SQLNumResultCols(H->Stmt, &Cols);
     SQLLEN Count = -1;
     if (Cols == 0 && Succeeded(SQLRowCount(H->Stmt, &Count))) RecordsAffected = static_cast<int>(Count);
-    // A later statement of the text that fails raises too.
     DrainResults(H->Stmt);
   } else {
-    Result->LoadResult(Reader, RecordsAffected);
+    Result->LoadResults(H->Stmt, RecordsAffected);
   }
-  if (Bound && FParameters.Count() > 0 && !Result->FOpen) {
-    // Output values are final once every result has been read.
-    if (Result->FStatement) DrainResults(H->Stmt);
-    ReadOutputParameters();
-  }
-  if (!FPrepared && Result->FStatement == nullptr) {
-    SQLFreeStmt(H->Stmt, SQL_CLOSE);
-  }
+  // Every result has been read: output values are final and the statement
+  // is free for the next execution.
+  if (Bound) ReadOutputParameters();
+  SQLFreeStmt(H->Stmt, SQL_CLOSE);
   return Result;
 }
 
@@ -1601,7 +1594,8 @@ std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum Schema,
   auto Result = std::make_unique<Recordset>();
   Result->FConnection = this;
   int Affected = -1;
-  Result->LoadResult(H, Affected);
+  Result->LoadResults(H->Stmt, Affected);
+  SQLFreeStmt(H->Stmt, SQL_CLOSE);
   return Result;
 }
 

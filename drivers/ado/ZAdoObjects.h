@@ -350,13 +350,16 @@ class Recordset {
  private:
   friend class Command;
   friend class Connection;
-  // Reads the current result of the statement; false when it has no columns.
-  bool LoadResult(std::shared_ptr<OdbcHandles> Statement, int& RecordsAffected);
-  void DescribeColumns();
-  void FetchRows();
+  // Reads every result of the executed statement Stmt: the first here, the
+  // others chained behind it; RecordsAffected gets the first one's count.
+  void LoadResults(void* Stmt, int& RecordsAffected);
+  void LoadCurrent(void* Stmt);
+  void DescribeColumns(void* Stmt);
+  void FetchRows(void* Stmt);
 
   Connection* FConnection = nullptr;
-  std::shared_ptr<OdbcHandles> FStatement;
+  std::unique_ptr<Recordset> FNext;  // the next result of the same execution
+  int FAffected = -1;                // this result's row count (-1: it has rows)
   std::vector<FieldInfo> FColumns;
   std::vector<std::vector<OleVariant>> FRows;
   int FPosition = -1;

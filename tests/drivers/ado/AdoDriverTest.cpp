@@ -363,5 +363,62 @@ TEST_F(AdoDriverTest, CatalogQuestionsAreAnsweredFromTheSchemaRowsets) {
   Exec(C, "DROP PROCEDURE ado_proc");
 }
 
+TEST_F(AdoDriverTest, AProcedureWithoutRowsGivesItsOutputValuesAsOneRow) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP PROCEDURE IF EXISTS ado_pair");
+  Exec(C,
+       "CREATE PROCEDURE ado_pair(IN a INT, OUT twice BIGINT, OUT note VARCHAR(20)) "
+       "BEGIN SET twice = a * 2; SET note = 'ok'; END");
+  Ref<IZCallableStatement> Call = C->PrepareCallWithParams(u"ado_pair", nullptr);
+  Call->SetInt(1, 21);
+  Call->RegisterOutParameter(2, stLong);
+  Call->RegisterOutParameter(3, stString);
+  Ref<IZResultSet> RS = Call->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS);
+  ASSERT_EQ(RS->GetMetaData()->GetColumnCount(), 2);
+  EXPECT_EQ(RS->GetMetaData()->GetColumnLabel(1), u"twice");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), 42);
+  EXPECT_EQ(RS->GetString(2), u"ok");
+  EXPECT_FALSE(RS->Next());
+  // An index past the output parameters reads as NULL.
+  EXPECT_TRUE(Call->IsNull(9) || Call->WasNull());
+  Call->Close();
+  Exec(C, "DROP PROCEDURE ado_pair");
+}
+
+TEST_F(AdoDriverTest, NullParametersTakeTheirDefaultUnlessDefaultsAreOff) {
+  for (const char* Defaults : {"true", "false"}) {
+    SCOPED_TRACE(Defaults);
+    Ref<IZConnection> C = Connect(SQLiteSource);
+    Exec(C, "DROP TABLE IF EXISTS ado_def");
+    Exec(C, "CREATE TABLE ado_def (id INT, n INT)");
+    TStringList Info;
+    Info.Add(std::string("defaults=") + Defaults);
+    Ref<IZPreparedStatement> Insert =
+        C->PrepareStatementWithParams(u"INSERT INTO ado_def VALUES (?, ?)", &Info);
+    Insert->SetInt(1, 1);
+    Insert->SetDefaultValue(2, u"7");
+    Insert->SetNull(2, stInteger);
+    Insert->ExecuteUpdatePrepared();
+    Insert->SetInt(1, 2);
+    Insert->SetDefaultValue(2, u"NULL");
+    Insert->SetNull(2, stInteger);
+    Insert->ExecuteUpdatePrepared();
+    EXPECT_EQ(Count(C, "ado_def WHERE id = 1 AND n = 7"), std::string(Defaults) == "true" ? 1 : 0);
+    EXPECT_EQ(Count(C, "ado_def WHERE id = 2 AND n IS NULL"), 1);
+  }
+}
+
+TEST_F(AdoDriverTest, AFailedOpenRaisesAndLeavesTheConnectionClosed) {
+  Ref<IZConnection> C =
+      DriverManager()->GetConnection(u"zdbc:ado:Driver=NoSuchOdbcDriver;Database=x?defaults=true");
+  EXPECT_THROW(C->Open(), EZSQLException);
+  EXPECT_TRUE(C->IsClosed());
+  Ref<IZConnection> Lite = Connect(SQLiteSource);
+  EXPECT_EQ(Lite->GetBinaryEscapeString(TBytes{1, 171}), u"0x01AB");
+  EXPECT_EQ(Lite->GetBinaryEscapeString(TBytes{}), u"0x");
+}
+
 }  // namespace
 }  // namespace tmx::test
