@@ -32,6 +32,8 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel Level) override;
   TZTransactIsolationLevel GetDefaultTransactionIsolation() override;
   bool SupportsParameterBinding() override { return true; }
+  // Arrays run row by row on the prepared command.
+  bool SupportsArrayBindings() override { return true; }
   bool SupportsMultipleResultSets() override { return FInfo.SupportsMultipleResults; }
   bool StoresUpperCaseIdentifiers() override { return FInfo.IdentifierCase == 1; }
   bool StoresLowerCaseIdentifiers() override { return FInfo.IdentifierCase == 2; }

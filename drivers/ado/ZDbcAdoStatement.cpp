@@ -219,6 +219,19 @@ void TZAdoPreparedStatement::BindInParameters() {
   TZAbstractPreparedStatement::BindInParameters();
 }
 
+int TZAdoPreparedStatement::ExecuteUpdatePrepared() {
+  if (FInitialArrayCount == 0) return TZAdoStatementBase::ExecuteUpdatePrepared();
+  FLastUpdateCount = -1;
+  const int Count = Logged([this] {
+    Prepare();
+    std::vector<TZVariant> Values(FInParamValues.begin(), FInParamValues.begin() + FInParamCount);
+    return ADOBindArrayParams(FAdoCommand, *FClientVariantManger, Values, adParamInput, FInitialArrayCount);
+  });
+  FLastUpdateCount = Count;
+  TZAbstractPreparedStatement::ExecuteUpdatePrepared();
+  return Count;
+}
+
 void TZAdoPreparedStatement::PrepareRun() {
   Prepare();
   BindInParameters();

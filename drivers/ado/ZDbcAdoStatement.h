@@ -69,6 +69,8 @@ class TZAdoPreparedStatement : public TZAdoStatementBase<TZAbstractPreparedState
 
   void Prepare() override;
   void Unprepare() override;
+  // With array-bound parameters the statement runs once per row.
+  int ExecuteUpdatePrepared() override;
 
  protected:
   void BindInParameters() override;

@@ -212,6 +212,24 @@ void ADOSetInParam(Command& Cmd, IZClientVariantManager& Manager, int ParameterI
   if (P.Value.vt() == VT_BSTR) P.Size = static_cast<int>(P.Value.RawString().size());
 }
 
+int ADOBindArrayParams(Command& Cmd, IZClientVariantManager& Manager, const std::vector<TZVariant>& Values,
+                       ParameterDirectionEnum Direction, int Count) {
+  int Total = 0;
+  for (int Row = 0; Row < Count; ++Row) {
+    Cmd.GetParameters().Clear();
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+      const TZArray Array = Manager.GetAsArray(Values[i]);
+      const TZVariant Element = ZArrayElement(Array, static_cast<std::size_t>(Row));
+      ADOSetInParam(Cmd, Manager, static_cast<int>(i) + 1, static_cast<TZSQLType>(Array.VArrayType), Element,
+                    Direction);
+    }
+    int Affected = 0;
+    Cmd.Execute(Affected, adExecuteNoRecords);
+    if (Affected > 0) Total += Affected;
+  }
+  return Total;
+}
+
 bool IsSelect(const UnicodeString& SQL) {
   std::size_t At = 0;
   for (;;) {

@@ -25,6 +25,12 @@ ado::OleVariant ValueToOleVariant(IZClientVariantManager& Manager, const TZVaria
 // parameters up to it when the collection is shorter.
 void ADOSetInParam(ado::Command& Command, IZClientVariantManager& Manager, int ParameterIndex,
                    TZSQLType SQLType, const TZVariant& Value, ado::ParameterDirectionEnum Direction);
+// Runs Command once per row of the array-bound Values (Count rows, each
+// parameter's element of that row bound like a scalar value); the rows
+// affected in all.
+int ADOBindArrayParams(ado::Command& Command, IZClientVariantManager& Manager,
+                       const std::vector<TZVariant>& Values, ado::ParameterDirectionEnum Direction,
+                       int Count);
 // True when the statement text is a query: it begins (after blanks and
 // comments) with SELECT, WITH, SHOW, VALUES or a call that returns rows is
 // not known in advance, so only those words count.

@@ -420,5 +420,20 @@ TEST_F(AdoDriverTest, AFailedOpenRaisesAndLeavesTheConnectionClosed) {
   EXPECT_EQ(Lite->GetBinaryEscapeString(TBytes{}), u"0x");
 }
 
+TEST_F(AdoDriverTest, ArrayBoundParametersRunOncePerRow) {
+  Ref<IZConnection> C = Connect(PostgreSqlOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_batch");
+  Exec(C, "CREATE TABLE ado_batch (id INTEGER PRIMARY KEY, name VARCHAR(20))");
+  TIntegerDynArray Ids = {1, 2, 3};
+  TStringDynArray Names = {u"um", u"dois", u"três"};
+  Ref<IZPreparedStatement> Insert = C->PrepareStatement(u"INSERT INTO ado_batch (id, name) VALUES (?, ?)");
+  Insert->SetDataArray(1, &Ids, stInteger);
+  Insert->SetDataArray(2, &Names, stUnicodeString, vtUnicodeString);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 3);
+  EXPECT_EQ(Count(C, "ado_batch WHERE name = 'três' AND id = 3"), 1);
+  EXPECT_EQ(Count(C, "ado_batch"), 3);
+  Exec(C, "DROP TABLE ado_batch");
+}
+
 }  // namespace
 }  // namespace tmx::test
