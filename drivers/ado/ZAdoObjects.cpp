@@ -1370,9 +1370,25 @@ void Connection::Open(const UnicodeString& ConnectionString, const UnicodeString
   FOpen = true;
   FInTransaction = false;
   ReadInfo();
-  if (FMode == adModeRead)
-    SQLSetConnectAttrW(H->Dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-  ApplyIsolation();
+  try {
+    if (FMode == adModeRead) MakeReadOnly();
+    ApplyIsolation();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+// Not every ODBC driver keeps its access mode: the session itself is made
+// read-only where the data source has a statement for it.
+void Connection::MakeReadOnly() {
+  const char16_t* Statement = IsMySql()        ? u"SET SESSION TRANSACTION READ ONLY"
+                              : IsPostgreSql() ? u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
+                              : IsSQLite()     ? u"PRAGMA query_only = ON"
+                                               : nullptr;
+  if (Statement == nullptr) return;
+  int Affected = 0;
+  Execute(Statement, Affected, adExecuteNoRecords);
 }
 
 void Connection::ReadInfo() {

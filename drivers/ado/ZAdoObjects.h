@@ -463,6 +463,7 @@ class Connection {
 
  private:
   void ReadInfo();
+  void MakeReadOnly();
   void ApplyIsolation();
   void EndTransaction(bool Commit);
 

@@ -1,6 +1,7 @@
 #include "drivers/ado/ZDbcAdoResultSet.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "drivers/ado/ZDbcAdoUtils.h"
@@ -238,7 +239,16 @@ Extended TZAdoResultSet::GetBigDecimal(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
   if (V == nullptr) return 0;
   if (V->vt() == VT_DECIMAL) return V->RawDecimal().ToLongDouble();
-  if (V->vt() == VT_BSTR) return TDecimal::FromText(AdoRaw(V->RawString())).ToLongDouble();
+  if (V->vt() == VT_BSTR) {
+    // A number wider than 96 bits stays text: read with every digit the
+    // extended type holds.
+    const RawByteString Text = AdoRaw(V->RawString());
+    char* End = nullptr;
+    const Extended Result = std::strtold(Text.c_str(), &End);
+    if (Text.empty() || End != Text.c_str() + Text.size())
+      throw EZSQLException("'" + Text + "' is not a number");
+    return Result;
+  }
   return V->AsDouble();
 }
 

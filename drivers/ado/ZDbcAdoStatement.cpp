@@ -1,5 +1,6 @@
 #include "drivers/ado/ZDbcAdoStatement.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "drivers/ado/ZDbcAdoResultSet.h"
@@ -355,6 +356,18 @@ void TZAdoCallableStatement::RegisterParamType(int ParameterIndex, int ParamType
 void TZAdoCallableStatement::PrepareInParameters() {
   Parameters& Params = FAdoCommand.GetParameters();
   Params.Refresh();
+  // Parameters the data source did not describe are the caller's: input,
+  // or the direction registered for them.
+  const int Known = std::max({FInParamCount, FOutParamCount, static_cast<int>(FDirectionTypes.size())});
+  for (int i = Params.Count(); i < Known; ++i) {
+    const auto Index = static_cast<std::size_t>(i);
+    ParameterDirectionEnum Direction = adParamInput;
+    if (Index < FDirectionTypes.size() && FDirectionTypes[Index] != adParamUnknown)
+      Direction = FDirectionTypes[Index];
+    else if (Index < FOutParamTypes.size() && FOutParamTypes[Index] != stUnknown)
+      Direction = i < FInParamCount ? adParamInputOutput : adParamOutput;
+    Params.Append(FAdoCommand.CreateParameter(UnicodeString(), adVarWChar, Direction, 0, OleVariant::Null()));
+  }
   if (Params.Count() != static_cast<int>(FDBParamTypes.size())) {
     FDBParamTypes.resize(static_cast<std::size_t>(Params.Count()), pctUnknown);
     FDirectionTypes.resize(static_cast<std::size_t>(Params.Count()), adParamInput);

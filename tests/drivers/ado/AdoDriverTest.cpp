@@ -435,5 +435,32 @@ TEST_F(AdoDriverTest, ArrayBoundParametersRunOncePerRow) {
   Exec(C, "DROP TABLE ado_batch");
 }
 
+TEST_F(AdoDriverTest, PostgreSqlNumbersWiderThanADecimalKeepEveryDigit) {
+  Ref<IZConnection> C = Connect(PostgreSqlOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_wide");
+  Exec(C, "CREATE TABLE ado_wide (n NUMERIC(45,0))");
+  Exec(C, "INSERT INTO ado_wide VALUES (123456789012345678901234567890123456789012345)");
+  Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT n FROM ado_wide");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetString(1), u"123456789012345678901234567890123456789012345");
+  EXPECT_NEAR(static_cast<double>(RS->GetBigDecimal(1)), 1.2345678901234568e44, 1e30);
+  EXPECT_THROW(RS->GetLong(1), EZSQLException);
+  Exec(C, "DROP TABLE ado_wide");
+}
+
+TEST_F(AdoDriverTest, AReadOnlyConnectionRefusesWrites) {
+  Ref<IZConnection> Writer = Connect(MariaDbOdbc);
+  Exec(Writer, "DROP TABLE IF EXISTS ado_ro");
+  Exec(Writer, "CREATE TABLE ado_ro (id INT) ENGINE=InnoDB");
+  std::string Text;
+  ASSERT_TRUE(MariaDbOdbc(Text));
+  Ref<IZConnection> Reader = DriverManager()->GetConnection(U16(AdoUrl(Text)));
+  Reader->SetReadOnly(true);
+  Reader->Open();
+  EXPECT_EQ(Count(Reader, "ado_ro"), 0);
+  EXPECT_THROW(Exec(Reader, "INSERT INTO ado_ro VALUES (1)"), EZSQLException);
+  Exec(Writer, "DROP TABLE ado_ro");
+}
+
 }  // namespace
 }  // namespace tmx::test
