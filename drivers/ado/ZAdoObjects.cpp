@@ -772,6 +772,76 @@ void Recordset::Move(int NumRecords, int Start) {
   FPosition = std::clamp(From + NumRecords, -1, Count);
 }
 
+namespace {
+
+// -1, 0 or 1 as A sorts before, with or after B: NULL first, numbers by
+// value, text by its characters, bytes by their values.
+int CompareValues(const OleVariant& A, const OleVariant& B) {
+  const bool NullA = A.IsNullOrEmpty(), NullB = B.IsNullOrEmpty();
+  if (NullA || NullB) return NullA == NullB ? 0 : NullA ? -1 : 1;
+  if (A.vt() == VT_BSTR && B.vt() == VT_BSTR) {
+    const int C = A.RawString().compare(B.RawString());
+    return C < 0 ? -1 : C > 0 ? 1 : 0;
+  }
+  if (A.IsByteArray() && B.IsByteArray())
+    return A.AsBytes() < B.AsBytes() ? -1 : A.AsBytes() == B.AsBytes() ? 0 : 1;
+  if (A.vt() == VT_DECIMAL && B.vt() == VT_DECIMAL) {
+    const long double X = A.RawDecimal().ToLongDouble(), Y = B.RawDecimal().ToLongDouble();
+    return X < Y ? -1 : X > Y ? 1 : 0;
+  }
+  const double X = A.AsDouble(), Y = B.AsDouble();
+  return X < Y ? -1 : X > Y ? 1 : 0;
+}
+
+}  // namespace
+
+void Recordset::Sort(const UnicodeString& Criteria) {
+  if (!FOpen) Raise("Operation is not allowed when the object is closed");
+  struct TKey {
+    int Column;
+    bool Descending;
+  };
+  std::vector<TKey> Keys;
+  std::size_t At = 0;
+  while (At <= Criteria.size()) {
+    std::size_t End = Criteria.find(u',', At);
+    if (End == UnicodeString::npos) End = Criteria.size();
+    UnicodeString Part = Criteria.substr(At, End - At);
+    At = End + 1;
+    auto Trim = [](UnicodeString& T) {
+      while (!T.empty() && T.front() == u' ') T.erase(0, 1);
+      while (!T.empty() && T.back() == u' ') T.pop_back();
+    };
+    Trim(Part);
+    if (Part.empty()) continue;
+    bool Descending = false;
+    const std::size_t Space = Part.rfind(u' ');
+    if (Space != UnicodeString::npos) {
+      UnicodeString Word = Part.substr(Space + 1);
+      for (char16_t& C : Word) C = static_cast<char16_t>(C >= u'a' && C <= u'z' ? C - 32 : C);
+      if (Word == u"DESC" || Word == u"ASC") {
+        Descending = Word == u"DESC";
+        Part.erase(Space);
+        Trim(Part);
+      }
+    }
+    int Column = -1;
+    for (int i = 0; i < ColumnCount() && Column < 0; ++i)
+      if (FColumns[static_cast<std::size_t>(i)].Name == Part) Column = i;
+    if (Column < 0) Raise("Item cannot be found in the collection: " + Utf8(Part));
+    Keys.push_back({Column, Descending});
+  }
+  std::stable_sort(FRows.begin(), FRows.end(), [&Keys](const auto& L, const auto& R) {
+    for (const TKey& K : Keys) {
+      const int C =
+          CompareValues(L[static_cast<std::size_t>(K.Column)], R[static_cast<std::size_t>(K.Column)]);
+      if (C != 0) return K.Descending ? C > 0 : C < 0;
+    }
+    return false;
+  });
+  FPosition = 0;
+}
+
 int Recordset::AbsolutePosition() const {
   if (Bof() || Eof()) return -1;
   return FPosition + 1;

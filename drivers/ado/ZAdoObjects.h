@@ -337,6 +337,10 @@ class Recordset {
   // 1-based position; -1 when not on a row.
   int AbsolutePosition() const;
   int RecordCount() const { return static_cast<int>(FRows.size()); }
+  // Orders the rows by the fields named in Criteria ("name [ASC|DESC], ..."),
+  // NULL first, equal rows in their order; the cursor goes to the first row.
+  // An unknown field raises.
+  void Sort(const UnicodeString& Criteria);
   Fields GetFields() const { return Fields(this); }
   // The next result of the same execution, or nullptr when there is none;
   // RecordsAffected gets its row count (-1 for rows).

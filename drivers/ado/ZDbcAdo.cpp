@@ -98,6 +98,11 @@ void TZAdoConnection::Open() {
     FConSettings->AutoEncode = false;
     CheckCharEncoding(u"CP_UTF16");
   } catch (const Exception& E) {
+    // A connection that is not put in force is not left open either.
+    try {
+      FAdoConnection->Close();
+    } catch (const Exception&) {
+    }
     LogAndRaise(lcConnect, LogText, E);
   }
   TZAbstractConnection::Open();

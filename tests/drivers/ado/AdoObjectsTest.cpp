@@ -82,6 +82,19 @@ TEST_P(AdoObjectsTest, RowsComeBackWithACursorThatMovesBothWays) {
   EXPECT_TRUE(R->Bof());
 }
 
+TEST_P(AdoObjectsTest, SortOrdersTheRowsInMemory) {
+  Exec("INSERT INTO ado_obj (id, name, amount) VALUES (1, 'b', 2), (2, 'a', 2), (3, NULL, 1), (4, 'c', 3)");
+  auto R = Query("SELECT id, name, amount FROM ado_obj ORDER BY id");
+  R->Sort(u"amount DESC, name");
+  std::vector<std::int64_t> Ids;
+  for (R->MoveFirst(); !R->Eof(); R->MoveNext()) Ids.push_back(R->GetFields().Item(0).Value().AsInt64());
+  EXPECT_EQ(Ids, (std::vector<std::int64_t>{4, 2, 1, 3}));
+  R->Sort(u"name asc");
+  EXPECT_TRUE(R->GetFields().Item(1).Value().IsNullOrEmpty());
+  EXPECT_EQ(R->AbsolutePosition(), 1);
+  EXPECT_THROW(R->Sort(u"nothing"), EOleException);
+}
+
 TEST_P(AdoObjectsTest, ParametersBindEveryKindAndAnUnsignedKeepsItsValue) {
   Command C;
   C.SetActiveConnection(&Conn);
