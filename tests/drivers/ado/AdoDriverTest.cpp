@@ -15,6 +15,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "tests/drivers/ado/AdoTestSupport.h"
+#include "tests/support/DriverTestSupport.h"
 
 namespace tmx::test {
 namespace {
@@ -460,6 +461,35 @@ TEST_F(AdoDriverTest, AReadOnlyConnectionRefusesWrites) {
   EXPECT_EQ(Count(Reader, "ado_ro"), 0);
   EXPECT_THROW(Exec(Reader, "INSERT INTO ado_ro VALUES (1)"), EZSQLException);
   Exec(Writer, "DROP TABLE ado_ro");
+}
+
+// What the connection sends is logged once each: the connect, the
+// transactions it begins and ends, a failed open as one error entry.
+TEST_F(AdoDriverTest, TheConnectionLogsWhatItSends) {
+  auto Listener = MakeRef<TRecordingListener>();
+  DriverManager()->AddLoggingListener(Listener);
+  {
+    std::string Text;
+    ASSERT_TRUE(SQLiteSource(Text));
+    Ref<IZConnection> C = DriverManager()->GetConnection(U16(AdoUrl(Text)));
+    C->SetAutoCommit(false);
+    C->Open();
+    EXPECT_EQ(Listener->Count(std::to_string(lcConnect) + "|CONNECT TO \""), 1);
+    EXPECT_EQ(Listener->Count("|BEGIN TRANSACTION|"), 1);
+    C->Commit();
+    EXPECT_EQ(Listener->Count("|COMMIT|"), 1);
+    EXPECT_EQ(Listener->Count("|BEGIN TRANSACTION|"), 2);
+    C->Close();
+    EXPECT_EQ(Listener->Count("|ROLLBACK|"), 1);
+    EXPECT_EQ(Listener->Count("CLOSE CONNECTION TO \""), 1);
+    Ref<IZConnection> Bad =
+        DriverManager()->GetConnection(u"zdbc:ado:Driver=NoSuchOdbcDriver;Database=x?defaults=true");
+    const std::size_t Before = Listener->Lines.size();
+    EXPECT_THROW(Bad->Open(), EZSQLException);
+    ASSERT_EQ(Listener->Lines.size(), Before + 1);
+    EXPECT_EQ(Listener->Lines.back().rfind(std::to_string(lcConnect) + "|CONNECT TO", 0), 0u);
+  }
+  DriverManager()->RemoveLoggingListener(Listener);
 }
 
 }  // namespace
