@@ -466,9 +466,15 @@ Ref<IZResultSet> TZAdoCallableStatement::OutParamResultSet() {
   RS->MoveToInsertRow();
   for (std::size_t c = 0; c < Items.size(); ++c) {
     const int Column = static_cast<int>(c) + 1;
+    const OleVariant& Out = Params.Item(Items[c]).Value;
+    const TZSQLType Type = Columns[c]->ColumnType;
     const TZVariant V = GetOutParam(Items[c] + 1);
     if (FClientVariantManger->IsNull(V))
       RS->UpdateNull(Column);
+    else if (Out.vt() == VT_DECIMAL && Type == stULong)
+      RS->UpdateULong(Column, Out.RawDecimal().ToUInt64());  // every bit, or raises
+    else if (Out.vt() == VT_DECIMAL && Type >= stByte && Type <= stLong)
+      RS->UpdateLong(Column, Out.RawDecimal().ToInt64());
     else
       RS->UpdateValue(Column, V);
   }

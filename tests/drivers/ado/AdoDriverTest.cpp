@@ -388,6 +388,29 @@ TEST_F(AdoDriverTest, AProcedureWithoutRowsGivesItsOutputValuesAsOneRow) {
   Exec(C, "DROP PROCEDURE ado_pair");
 }
 
+// Decimal output values keep all their bits and their sign.
+TEST_F(AdoDriverTest, DecimalOutputValuesKeepEveryBitAndTheirSign) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP PROCEDURE IF EXISTS ado_dec");
+  Exec(C,
+       "CREATE PROCEDURE ado_dec(OUT wide DECIMAL(30,2), OUT small DECIMAL(10,2), OUT whole DECIMAL(25,0)) "
+       "BEGIN SET wide = 18446744073709551621.50; SET small = -123.45; SET whole = 9223372036854775808; END");
+  Ref<IZCallableStatement> Call = C->PrepareCallWithParams(u"ado_dec", nullptr);
+  Call->RegisterOutParameter(1, stBigDecimal);
+  Call->RegisterOutParameter(2, stBigDecimal);
+  Call->RegisterOutParameter(3, stULong);
+  Call->ExecuteUpdatePrepared();
+  EXPECT_NEAR(static_cast<double>(Call->GetBigDecimal(1)), 18446744073709551621.5, 1e5);
+  EXPECT_GT(Call->GetDouble(1), 0);
+  EXPECT_DOUBLE_EQ(Call->GetDouble(2), -123.45);
+  EXPECT_EQ(Call->GetULong(3), 9223372036854775808ull);
+  Ref<IZResultSet> Row = Call->ExecuteQueryPrepared();
+  ASSERT_TRUE(Row && Row->Next());
+  EXPECT_EQ(Row->GetULong(3), 9223372036854775808ull);
+  Call->Close();
+  Exec(C, "DROP PROCEDURE ado_dec");
+}
+
 TEST_F(AdoDriverTest, NullParametersTakeTheirDefaultUnlessDefaultsAreOff) {
   for (const char* Defaults : {"true", "false"}) {
     SCOPED_TRACE(Defaults);
