@@ -1586,9 +1586,9 @@ UnicodeString Connection::DefaultDatabase() {
 
 void Connection::SetDefaultDatabase(const UnicodeString& Catalog) {
   if (!FOpen) Raise("Operation is not allowed when the object is closed");
-  Check(SQLSetConnectAttrW(FHandles->Dbc, SQL_ATTR_CURRENT_CATALOG, const_cast<SQLWCHAR*>(W(Catalog)),
-                           static_cast<SQLINTEGER>(Catalog.size() * sizeof(char16_t))),
-        SQL_HANDLE_DBC, FHandles->Dbc, "SQLSetConnectAttr(CURRENT_CATALOG)");
+  Check(
+      SQLSetConnectAttrW(FHandles->Dbc, SQL_ATTR_CURRENT_CATALOG, const_cast<SQLWCHAR*>(W(Catalog)), SQL_NTS),
+      SQL_HANDLE_DBC, FHandles->Dbc, "SQLSetConnectAttr(CURRENT_CATALOG)");
 }
 
 std::int64_t Connection::LastInsertId() {

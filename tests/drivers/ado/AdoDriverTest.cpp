@@ -515,5 +515,35 @@ TEST_F(AdoDriverTest, TheConnectionLogsWhatItSends) {
   DriverManager()->RemoveLoggingListener(Listener);
 }
 
+// The database information answers what each data source said of itself.
+TEST_F(AdoDriverTest, DatabaseInformationComesFromTheDataSource) {
+  const struct {
+    bool (*Source)(std::string&);
+    const char16_t* Product;
+    const char16_t* Quote;
+  } Rows[] = {{MariaDbOdbc, u"MariaDB", u"`"},
+              {PostgreSqlOdbc, u"PostgreSQL", u"\""},
+              {SQLiteSource, u"SQLite", u"\""}};
+  for (const auto& Row : Rows) {
+    Ref<IZConnection> C = Connect(Row.Source);
+    Ref<IZDatabaseInfo> Info = C->GetMetadata()->GetDatabaseInfo();
+    const UnicodeString Product = Info->GetDatabaseProductName();
+    SCOPED_TRACE(std::string(Product.begin(), Product.end()));
+    EXPECT_NE(Product.find(Row.Product), UnicodeString::npos);
+    EXPECT_FALSE(Info->GetDatabaseProductVersion().empty());
+    EXPECT_EQ(Info->GetIdentifierQuoteString(), Row.Quote);
+    EXPECT_TRUE(Info->SupportsTransactions());
+    EXPECT_TRUE(Info->SupportsTransactionIsolationLevel(tiSerializable));
+    EXPECT_EQ(Info->GetDriverName(), u"Tramontix Database Connectivity Driver for ADO");
+  }
+  // The catalog is the data source's current database.
+  ServerAddress Server;
+  ASSERT_TRUE(RequireMySql(Server));
+  Ref<IZConnection> Maria = Connect(MariaDbOdbc);
+  EXPECT_EQ(Maria->GetCatalog(), U16(Server.database));
+  Maria->SetCatalog(U16(Server.database));
+  EXPECT_EQ(Maria->GetCatalog(), U16(Server.database));
+}
+
 }  // namespace
 }  // namespace tmx::test
