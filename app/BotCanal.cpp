@@ -54,6 +54,8 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
   // worker comes back to its queue (and the program can end) while a server
   // does not answer.
   AplicarConfiguracao(cfg);
+  // The worker never touches the screen (the SQL-wait cursor is the GUI's).
+  FConexao->SetSQLHourGlass(false);
   FWorker = std::thread([this] { Executar(); });
 }
 
@@ -134,11 +136,13 @@ void TBotCanal::SetEsperaMenu(int ms) {
 TBotMenu TBotCanal::LerMenu() {
   std::unique_lock<std::mutex> guard(FLock);
   // The server is away (the worker tries again on its own), or the worker
-  // is held up by it: the menu last read answers at once.
-  if (FEstado == TEstadoBanco::Indisponivel || FOcupado) return FMenu;
+  // is still held up by it: the menu last read answers at once.
+  if (FEstado == TEstadoBanco::Indisponivel || FRetido) return FMenu;
   const unsigned long long pedido = ++FMenuPedido;
   FAcordar.notify_all();
-  FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu), [&] { return FMenuLido >= pedido; });
+  if (!FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu),
+                            [&] { return FMenuLido >= pedido; }))
+    FRetido = true;
   return FMenu;
 }
 
@@ -191,6 +195,7 @@ void TBotCanal::Executar() {
     Trabalhar(lerMenu);
     guard.lock();
     FOcupado = false;
+    FRetido = false;
     if (lerMenu) FMenuLido = pedido;
     FMenuPronto.notify_all();
   }
@@ -207,6 +212,8 @@ void TBotCanal::Trabalhar(bool lerMenu) {
     GravarPendentes();
   } catch (const std::exception& e) {
     Falhou(e);
+  } catch (...) {
+    Falhou(Exception("erro desconhecido"));
   }
 }
 

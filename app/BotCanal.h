@@ -5,9 +5,9 @@
 // The connection lives on a worker thread of its own, so that a server that
 // stalls or a host that drops packets never holds up an answer or the
 // window: the menu is read there while the caller waits at most
-// EsperaMenu ms (then, and whenever the server is known to be away, the menu
-// last read answers), and the rows are written there while the caller goes
-// on. The program serves for days: before each use a lost connection (the
+// EsperaMenu ms (then, until the worker is back, and whenever the server is
+// known to be away, the menu last read answers at once), and the rows are
+// written there while the caller goes on. The program serves for days: before each use a lost connection (the
 // server's idle timeout, a restart) is noticed by a ping and opened again.
 // While the server stays away, or refuses to write (read-only, disk full,
 // a lock wait), the failure is written to the log once and the rows wait, in
@@ -134,6 +134,7 @@ class TBotCanal : public IBotDados {
   unsigned long long FMenuPedido = 0;
   unsigned long long FMenuLido = 0;
   bool FOcupado = false;
+  bool FRetido = false;  // a read of the menu outlasted EsperaMenu; the worker has not come back since
   bool FParar = false;
   Clock::time_point FProximaTentativa{};
   int FPausa = 0;  // the last pause between attempts, ms

@@ -137,6 +137,7 @@ void TZAbstractDataset::InternalClose() {
 // --- editing --------------------------------------------------------------
 
 void TZAbstractDataset::PositionOnCurrentRow() {
+  CheckResultSetOpen();
   FCachedResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]);
 }
 
@@ -236,6 +237,8 @@ void TZAbstractDataset::InternalDelete() {
 void TZAbstractDataset::InternalCancel() {
   PZRowBuffer RowBuffer;
   if (!FCachedResultSet || !GetActiveBuffer(RowBuffer) || FCurrentRow < 1 || State() != dsEdit) return;
+  // With its result set closed there is no row to restore: the edit is dropped all the same.
+  if (ResultSetClosed()) return;
   PositionOnCurrentRow();
   FRowAccessor->SetRowBuffer(RowBuffer);
   FetchFromResultSet();

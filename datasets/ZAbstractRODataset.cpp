@@ -11,6 +11,7 @@
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
@@ -475,7 +476,21 @@ bool TZAbstractRODataset::FetchOneRow() {
   return true;
 }
 
+// The connection closes every result set of a session it ends (Reconnect
+// among them): a dataset left open over one has lost its rows and its
+// cursor, and says so instead of reading a closed result set.
+bool TZAbstractRODataset::ResultSetClosed() const {
+  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  return Rows != nullptr && Rows->IsClosed();
+}
+
+void TZAbstractRODataset::CheckResultSetOpen() {
+  if (ResultSetClosed())
+    throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
+}
+
 bool TZAbstractRODataset::FetchRows(int RowCount) {
+  CheckResultSetOpen();
   TZSQLWaitCursor Cursor(FConnection);
   if (RowCount == 0) {
     while (FetchOneRow()) {
@@ -495,6 +510,11 @@ void TZAbstractRODataset::FetchAll() {
 
 TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
   if (!FResultSet || !Buffer) return grEOF;
+  if (ResultSetClosed()) {
+    // A read that may fail (a resync after Cancel) shows no rows.
+    if (!DoCheck) return grError;
+    CheckResultSetOpen();
+  }
   TGetResult Result = grOK;
   const int Count = static_cast<int>(FCurrentRows.size());
   switch (GetMode) {
@@ -538,10 +558,12 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
 }
 
 void TZAbstractRODataset::FetchFromResultSet() {
+  CheckResultSetOpen();
   tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 
 void TZAbstractRODataset::PostToResultSet() {
+  CheckResultSetOpen();
   tmx::PostToResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 

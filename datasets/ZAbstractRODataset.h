@@ -234,6 +234,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   [[noreturn]] void RaiseReadOnlyError();
   bool GetActiveBuffer(PZRowBuffer& RowBuffer);
   bool FetchOneRow();
+  bool ResultSetClosed() const;
+  void CheckResultSetOpen();
   bool FetchRows(int RowCount);
   bool FilterRow(int RowNo);
   void RereadRows();

@@ -9,6 +9,7 @@
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -923,7 +924,7 @@ void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& 
       Statement->SetString(Index, U16(Param.AsString()));
       break;
     case ftSmallint:
-      Statement->SetSmall(Index, static_cast<std::int16_t>(Param.AsInteger()));
+      Statement->SetSmall(Index, CheckedInteger<std::int16_t>(Param.AsInteger(), Index, "parameter"));
       break;
     case ftInteger:
     case ftAutoInc:
@@ -931,10 +932,10 @@ void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& 
       break;
     // Unsigned 32-bit values above 2^31 must not turn negative.
     case ftLongWord:
-      Statement->SetUInt(Index, static_cast<std::uint32_t>(Param.AsLargeInt()));
+      Statement->SetUInt(Index, CheckedInteger<std::uint32_t>(Param.AsLargeInt(), Index, "parameter"));
       break;
     case ftWord:
-      Statement->SetWord(Index, static_cast<std::uint16_t>(Param.AsInteger()));
+      Statement->SetWord(Index, CheckedInteger<std::uint16_t>(Param.AsInteger(), Index, "parameter"));
       break;
     case ftBoolean:
       Statement->SetBoolean(Index, Param.AsBoolean());

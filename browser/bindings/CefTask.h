@@ -122,8 +122,7 @@ class TCefReadZoomTask : public TCefChromiumTask {
 
 class TCefSetZoomLevelTask : public TCefChromiumTask {
  public:
-  TCefSetZoomLevelTask(IChromiumEvents* aEvents, double aValue)
-      : TCefChromiumTask(aEvents), FValue(aValue) {}
+  TCefSetZoomLevelTask(IChromiumEvents* aEvents, double aValue) : TCefChromiumTask(aEvents), FValue(aValue) {}
 
  protected:
   const char* ReportName() const override { return "TCefSetZoomLevelTask.Execute"; }

@@ -1,5 +1,6 @@
 #include "drivers/dblib/ZDbcDbLib.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "drivers/dblib/ZDbcDbLibMetadata.h"
@@ -27,6 +28,14 @@ std::string UpperAscii(std::string S) {
 
 RawByteString ToOSText(const std::string& Utf8) {
   return ZUnicodeToRaw(FromUtf8(Utf8), ZOSCodePage);
+}
+
+// The program's own file name with the extension ".tdslog".
+std::string DefaultDumpFile() {
+  std::error_code Error;
+  std::filesystem::path Program = std::filesystem::read_symlink("/proc/self/exe", Error);
+  if (Error || Program.empty()) return "tramontix.tdslog";
+  return Program.replace_extension(".tdslog").string();
 }
 
 // Connecting is serialised process-wide: the login time-out is a setting of
@@ -133,7 +142,14 @@ void TZDBLibConnection::CheckDBLibError(TZLoggingCategory LogCategory, const Raw
   }
   if (IZDriverManager* Manager = DriverManager())
     Manager->LogError(LogCategory, FConSettings->Protocol, LogMessage, 0, Error);
+  DiscardPendingResults();
   throw EZSQLException(u"SQL Error: " + ZConvertUTF8ToString(Error, zCP_UTF8));
+}
+
+void TZDBLibConnection::DiscardPendingResults() {
+  if (FHandle == nullptr || GetPlainDriver()->dbDead(FHandle)) return;
+  GetPlainDriver()->dbCancel(FHandle);
+  GetPlainDriver()->GetErrorString(FHandle);
 }
 
 void TZDBLibConnection::FillLogin(LOGINREC* Login, RawByteString& LogText) {
@@ -145,7 +161,7 @@ void TZDBLibConnection::FillLogin(LOGINREC* Login, RawByteString& LogText) {
     std::string File = Property("logfile");
     if (File.empty()) File = Property("log_file");
     if (File.empty()) File = Property("tds_dump_file");
-    if (File.empty()) File = "tramontix.tdslog";
+    if (File.empty()) File = DefaultDumpFile();
     if (auto FreeTDS = Supports<IZFreeTDSPlainDriver>(FPlainDriver)) FreeTDS->tdsDump_Open(FromUtf8(File));
   }
   if (FProvider == dpMsSQL && !FFreeTDS &&
@@ -238,12 +254,13 @@ void TZDBLibConnection::ApplyServerSettings() {
   TZAbstractConnection::Open();
   if (FTransactIsolationLevel != tiNone && FTransactIsolationLevel != tiReadCommitted)
     InternalSetTransactionIsolation(FTransactIsolationLevel);
-  if (!FAutoCommit) InternalExecuteStatement("begin transaction");
   if (auto Info = Supports<IZDbLibDatabaseInfo>(GetMetadata()->GetDatabaseInfo()))
     Info->InitIdentifierCase(GetServerCollation());
   ApplyCodePages();
   ApplyDateFormats();
   ApplyAnsiPadding();
+  // Last: the transaction holds the caller's work only.
+  if (!FAutoCommit) InternalExecuteStatement("begin transaction");
 }
 
 void TZDBLibConnection::ApplyCodePages() {
@@ -252,7 +269,9 @@ void TZDBLibConnection::ApplyCodePages() {
     const RawByteString Collation = DetermineMSServerCollation();
     FServerAnsiCodePage = DetermineMSServerCodePage(Collation);
     const bool Utf8 = UpperAscii(Property("ResetCodePage")) == "UTF8";
-    ResetCurrentClientCodePage(Utf8 ? u"UTF-8" : u"WINDOWS-1252", Utf8);
+    const bool Windows = FServerAnsiCodePage >= 1250 && FServerAnsiCodePage <= 1258;
+    const std::string Name = "WINDOWS-" + std::to_string(Windows ? FServerAnsiCodePage : 1252);
+    ResetCurrentClientCodePage(Utf8 ? u"UTF-8" : FromUtf8(Name), Utf8);
     return;
   }
   // The Sybase library's text is not converted: its code page is told by

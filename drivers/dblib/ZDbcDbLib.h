@@ -28,8 +28,9 @@ class IZDBLibConnection : public virtual IZConnection {
   virtual DBPROCESS* GetConnectionHandle() = 0;
   virtual std::uint16_t GetServerAnsiCodePage() = 0;
   // Raises EZSQLException with the errors and messages the library queued
-  // for this process. With Failed (the call before reported a failure) it
-  // raises also when nothing was queued, with a generic text.
+  // for this process, after discarding what is left of its batch. With
+  // Failed (the call before reported a failure) it raises also when nothing
+  // was queued, with a generic text.
   virtual void CheckDBLibError(TZLoggingCategory LogCategory, const RawByteString& LogMessage,
                                bool Failed = false) = 0;
 };
@@ -103,6 +104,9 @@ class TZDBLibConnection : public TZAbstractConnection, public virtual IZDBLibCon
   void DetermineMSDateFormat();
   // Closes a handle the library reports dead.
   void DropDeadHandle();
+  // Drops what is left of a failed batch, so that the process takes the
+  // next command.
+  void DiscardPendingResults();
 
   TDBLibProvider FProvider = dpMsSQL;
   bool FFreeTDS = false;

@@ -105,6 +105,16 @@ const std::vector<TZCatalogCopy>& ProcedureCopies() {
   return C;
 }
 
+const std::vector<TZCatalogCopy>& ProcedureColumnCopies() {
+  static const std::vector<TZCatalogCopy> C = {
+      {1, u"PROCEDURE_CAT", cvText},   {2, u"PROCEDURE_SCHEM", cvText}, {3, u"PROCEDURE_NAME", cvText},
+      {4, u"COLUMN_NAME", cvText},     {5, u"COLUMN_TYPE", cvProcedureKind}, {6, u"DATA_TYPE", cvDataType},
+      {7, u"TYPE_NAME", cvText},       {8, u"PRECISION", cvInt},        {9, u"LENGTH", cvInt},
+      {10, u"SCALE", cvSmall},         {11, u"RADIX", cvSmall},         {12, u"NULLABLE", cvSmall},
+      {13, u"REMARKS", cvText}};
+  return C;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -231,6 +241,17 @@ Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::CopyRows(const Ref<IZResult
         case cvDataType:
           Result->UpdateSmall(C.Target, static_cast<std::int16_t>(ConvertODBCToSqlType(Source->GetSmallByName(Name), CPType)));
           break;
+        case cvProcedureKind: {
+          // Microsoft and Sybase read the ODBC parameter kinds 0 and 1 apart.
+          static const std::int16_t Ms[6] = {0, 1, 2, 0, 2, 4};
+          static const std::int16_t Syb[6] = {1, 1, 2, 0, 2, 4};
+          const std::int16_t Kind = Source->GetSmallByName(Name);
+          Result->UpdateSmall(C.Target, Kind >= 0 && Kind <= 5 ? (IsMsSql() ? Ms : Syb)[Kind] : 0);
+          break;
+        }
+        case cvNullableText:
+          Result->UpdateSmall(C.Target, NullableOf(Source->GetStringByName(Name)));
+          break;
       }
     }
     Result->InsertRow();
@@ -256,6 +277,58 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTableTypes() {
   }
   Result->BeforeFirst();
   return Ref<IZResultSet>(Result);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
+                                                                         const UnicodeString& SchemaPattern,
+                                                                         const UnicodeString& TableNamePattern) {
+  static const std::vector<TZCatalogCopy> Copies = {
+      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"GRANTOR", cvText},
+      {5, u"GRANTEE", cvText},   {6, u"PRIVILEGE", cvText},   {7, u"IS_GRANTABLE", cvText}};
+  const std::vector<UnicodeString> Args =
+      IsMsSql() ? std::vector<UnicodeString>{ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+                                             ComposeObjectString(Catalog)}
+                : std::vector<UnicodeString>{ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                                             ComposeObjectString(TableNamePattern)};
+  return Answer((IsMsSql() ? u"exec sp_table_privileges " : u"exec sp_jdbc_gettableprivileges ") + Joined(Args),
+                TablePrivColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
+                                                                          const UnicodeString& Schema,
+                                                                          const UnicodeString& Table,
+                                                                          const UnicodeString& ColumnNamePattern) {
+  static const std::vector<TZCatalogCopy> Copies = {
+      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"COLUMN_NAME", cvText},
+      {5, u"GRANTOR", cvText},   {6, u"GRANTEE", cvText},     {7, u"PRIVILEGE", cvText},  {8, u"IS_GRANTABLE", cvText}};
+  const UnicodeString SQL =
+      IsMsSql() ? u"exec " + GetSP_Prefix(Catalog, Schema) + u"sp_column_privileges " +
+                      Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog),
+                              ComposeObjectString(ColumnNamePattern)})
+                : u"exec sp_jdbc_getcolumnprivileges " +
+                      Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                              ComposeObjectString(ColumnNamePattern, u"'%'")});
+  return Answer(SQL, TableColPrivColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
+                                                                        const UnicodeString& Schema,
+                                                                        const UnicodeString& Table) {
+  const bool Ms = IsMsSql();
+  const std::vector<TZCatalogCopy> Copies = {{1, u"SCOPE", cvSmall},
+                                             {2, u"COLUMN_NAME", cvText},
+                                             {3, u"DATA_TYPE", cvDataType},
+                                             {4, u"TYPE_NAME", cvText},
+                                             {5, Ms ? u"LENGTH" : u"COLUMN_SIZE", cvInt},
+                                             {6, Ms ? u"LENGTH" : u"BUFFER_LENGTH", cvInt},
+                                             {7, Ms ? u"SCALE" : u"DECIMAL_DIGITS", cvSmall},
+                                             {8, u"PSEUDO_COLUMN", cvSmall}};
+  const UnicodeString SQL =
+      Ms ? u"exec sp_special_columns " +
+               Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog), u"'V'"})
+         : u"exec sp_jdbc_getversioncolumns " +
+               Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)});
+  return Answer(SQL, TableColVerColumnsDynArray(), Copies);
 }
 
 // The flags syscolumns gives each column, keyed by owner, table and column:
@@ -330,34 +403,12 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedureColumns(const Unic
                                                                       const UnicodeString& SchemaPattern,
                                                                       const UnicodeString& ProcedureNamePattern,
                                                                       const UnicodeString& ColumnNamePattern) {
-  const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns " +
-                            Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
-                                    ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)});
-  Ref<IZResultSet> Source = Query(SQL);
-  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColColumnsDynArray());
-  static const std::int16_t Kinds[6] = {0, 1, 2, 0, 2, 4};
-  while (Source && Source->Next()) {
-    Result->MoveToInsertRow();
-    Result->UpdateString(1, Source->GetStringByName(u"PROCEDURE_QUALIFIER"));
-    Result->UpdateString(2, Source->GetStringByName(u"PROCEDURE_OWNER"));
-    Result->UpdateString(3, Source->GetStringByName(u"PROCEDURE_NAME"));
-    Result->UpdateString(4, Source->GetStringByName(u"COLUMN_NAME"));
-    const std::int16_t Kind = Source->GetSmallByName(u"COLUMN_TYPE");
-    Result->UpdateSmall(5, Kind >= 0 && Kind <= 5 ? Kinds[Kind] : 0);
-    Result->UpdateSmall(6, static_cast<std::int16_t>(
-                               ConvertODBCToSqlType(Source->GetSmallByName(u"DATA_TYPE"), ConSettings()->CPType)));
-    Result->UpdateString(7, Source->GetStringByName(u"TYPE_NAME"));
-    Result->UpdateInt(8, Source->GetIntByName(u"PRECISION"));
-    Result->UpdateInt(9, Source->GetIntByName(u"LENGTH"));
-    Result->UpdateSmall(10, Source->GetSmallByName(u"SCALE"));
-    Result->UpdateSmall(11, Source->GetSmallByName(u"RADIX"));
-    Result->UpdateSmall(12, NullableOf(Source->GetStringByName(u"IS_NULLABLE")));
-    Result->UpdateString(13, Source->GetStringByName(u"REMARKS"));
-    Result->InsertRow();
-  }
-  if (Source) Source->Close();
-  Result->BeforeFirst();
-  return Result;
+  std::vector<TZCatalogCopy> Copies = ProcedureColumnCopies();
+  Copies[11] = {12, u"IS_NULLABLE", cvNullableText};
+  return Answer(u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns " +
+                    Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}),
+                ProceduresColColumnsDynArray(), Copies);
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
@@ -370,7 +421,8 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTables(const UnicodeString&
     TypeList += SQLQuotedStr(T, u'\'');
   }
   const UnicodeString TypeArg = TypeList.empty() ? u"null" : SQLQuotedStr(TypeList, u'"');
-  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                             ComposeObjectString(ConvertEscapes(SchemaPattern)),
                                              ComposeObjectString(Catalog), TypeArg}),
                 TableColumnsDynArray(), TableCopies());
 }
@@ -397,8 +449,9 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString
                                                              const UnicodeString& TableNamePattern,
                                                              const UnicodeString& ColumnNamePattern) {
   const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_columns " +
-                            Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
-                                    ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)});
+                            Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                    ComposeObjectString(ConvertEscapes(SchemaPattern)), ComposeObjectString(Catalog),
+                                    ComposeObjectString(ConvertEscapes(ColumnNamePattern))});
   Ref<IZResultSet> Source = Query(SQL);
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
   const TZControlsCodePage CPType = ConSettings()->CPType;
@@ -617,6 +670,46 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStr
                                                         ComposeObjectString(Table), Unique ? u"'1'" : u"'0'",
                                                         Approximate ? u"'1'" : u"'0'"}),
                 IndexInfoColumnsDynArray(), IndexCopies(false));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                       const UnicodeString& SchemaPattern,
+                                                                       const UnicodeString& ProcedureNamePattern,
+                                                                       const UnicodeString& ColumnNamePattern) {
+  return Answer(u"exec sp_jdbc_getprocedurecolumns " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(ProcedureNamePattern), ComposeObjectString(ColumnNamePattern)}),
+                ProceduresColColumnsDynArray(), ProcedureColumnCopies());
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCrossReference(
+    const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
+    const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
+  return Answer(u"exec sp_jdbc_getcrossreferences " +
+                    Joined({ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
+                            ComposeObjectString(PrimaryTable), ComposeObjectString(ForeignCatalog),
+                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}),
+                CrossRefColumnsDynArray(), KeyCopies(true));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetUDTs(const UnicodeString& Catalog,
+                                                           const UnicodeString& SchemaPattern,
+                                                           const UnicodeString& TypeNamePattern,
+                                                           const TIntegerDynArray& Types) {
+  UnicodeString TypeList;
+  for (int T : Types) {
+    if (!TypeList.empty()) TypeList += u",";
+    const std::string N = std::to_string(T);
+    TypeList += u"'" + UnicodeString(N.begin(), N.end()) + u"'";
+  }
+  static const std::vector<TZCatalogCopy> Copies = {{1, u"TYPE_CAT", cvText},   {2, u"TYPE_SCHEM", cvText},
+                                                    {3, u"TYPE_NAME", cvText},  {4, u"JAVA_CLASS", cvText},
+                                                    {5, u"DATA_TYPE", cvDataType}, {6, u"REMARKS", cvText}};
+  return Answer(u"exec sp_jdbc_getudts " + Joined({ComposeObjectString(Catalog),
+                                                   ComposeObjectString(SchemaPattern, u"'%'"),
+                                                   ComposeObjectString(TypeNamePattern, u"'%'"),
+                                                   ComposeObjectString(TypeList)}),
+                UDTColumnsDynArray(), Copies);
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTypeInfo() {

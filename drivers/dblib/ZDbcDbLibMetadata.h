@@ -130,7 +130,9 @@ class TZSybaseDatabaseInfo : public TZDbLibDatabaseInfo {
 };
 
 // How one target column of a catalog answer is read from the procedure's row.
-enum TZCatalogValueKind { cvText, cvSmall, cvInt, cvFlag, cvDataType };
+// cvProcedureKind: the procedure's parameter kind to TZProcedureColumnType;
+// cvNullableText: "NO", "YES" or else to ntNoNulls, ntNullable, unknown.
+enum TZCatalogValueKind { cvText, cvSmall, cvInt, cvFlag, cvDataType, cvProcedureKind, cvNullableText };
 struct TZCatalogCopy {
   int Target;              // 1-based position in the standard layout
   const char16_t* Source;  // the source column's name
@@ -169,6 +171,13 @@ class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
   // Completes column rows from syscolumns, paired by owner, table and name.
   void CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL, bool MsSql);
   Ref<IZResultSet> UncachedGetTableTypes() override;
+  Ref<IZResultSet> UncachedGetTablePrivileges(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                              const UnicodeString& TableNamePattern) override;
+  Ref<IZResultSet> UncachedGetColumnPrivileges(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                               const UnicodeString& Table,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetVersionColumns(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                             const UnicodeString& Table) override;
 };
 
 class TZMsSqlDatabaseMetadata : public TZDbLibBaseDatabaseMetadata {
@@ -231,7 +240,16 @@ class TZSybaseDatabaseMetadata : public TZDbLibBaseDatabaseMetadata {
                                         const UnicodeString& Table, bool Unique, bool Approximate) override;
   Ref<IZResultSet> UncachedGetProcedures(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                          const UnicodeString& ProcedureNamePattern) override;
+  Ref<IZResultSet> UncachedGetProcedureColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                               const UnicodeString& ProcedureNamePattern,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetCrossReference(const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema,
+                                             const UnicodeString& PrimaryTable, const UnicodeString& ForeignCatalog,
+                                             const UnicodeString& ForeignSchema,
+                                             const UnicodeString& ForeignTable) override;
   Ref<IZResultSet> UncachedGetTypeInfo() override;
+  Ref<IZResultSet> UncachedGetUDTs(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                   const UnicodeString& TypeNamePattern, const TIntegerDynArray& Types) override;
 };
 
 }  // namespace tmx

@@ -8,6 +8,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -65,12 +66,12 @@ void TZDblibResultSetMetadata::SetColumnCodePageFromGetColumnsRS(TZColumnInfo& C
 // TZDBLibResultSet: reading the result
 // ---------------------------------------------------------------------------
 
-TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
+TZDBLibResultSet::TZDBLibResultSet(const Ref<IZStatement>& Statement, DBPROCESS* Handle, const UnicodeString& SQL,
                                    TZCharEncoding UserEncoding)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FDBLibConnection(Supports<IZDBLibConnection>(Statement->GetConnection())),
       FPlainDriver(FDBLibConnection->GetPlainDriver()),
-      FHandle(FDBLibConnection->GetConnectionHandle()),
+      FHandle(Handle),
       FUserEncoding(UserEncoding) {
   FMetadata = std::make_unique<TZDblibResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   Open();
@@ -92,9 +93,8 @@ void TZDBLibResultSet::Open() {
   if (FPlainDriver->dbCmdRow(FHandle) != SUCCEED) throw EZSQLException(SCanNotRetrieveResultSetData);
   DescribeColumns();
   LoadData();
-  if (FIncomplete) {
-    if (auto Meta = Supports<IZDblibResultSetMetadata>(GetMetaData())) Meta->LoadColumns();
-  }
+  // Column details from the catalog are loaded when first asked for: the
+  // process may still hold further results of this batch now.
   TZAbstractResultSet::Open();
 }
 
@@ -102,6 +102,7 @@ void TZDBLibResultSet::DescribeColumns() {
   FColumnsInfo.clear();
   DBLibColumnCount = FPlainDriver->dbNumCols(FHandle);
   DBLibColTypeCache.assign(static_cast<std::size_t>(DBLibColumnCount), 0);
+  FFixedChar.assign(static_cast<std::size_t>(DBLibColumnCount), false);
   for (int Column = 1; Column <= DBLibColumnCount; ++Column) {
     auto Info = std::make_unique<TZColumnInfo>();
     DescribeColumn(Column, *Info);
@@ -129,7 +130,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     const TZSQLType T = Info.ColumnType;
     Info.Signed = T == stShort || T == stSmall || T == stInteger || T == stLong || T == stDouble || T == stFloat ||
                   T == stCurrency;
-    if (Type == tdsNumeric && Col.Precision == 19 && Col.Scale == 0) FIncomplete = true;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = (Type == tdsChar || Type == tdsBigChar) && !Col.VarLength;
   } else {
     Info.ColumnName = TextOf(FPlainDriver->dbColSource(FHandle, Column));
     Info.ColumnLabel = TextOf(FPlainDriver->dbColName(FHandle, Column));
@@ -137,6 +138,7 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     Info.ColumnType = ConvertTDSTypeToSqlType(Type, CPType);
     Info.Precision = FPlainDriver->dbColLen(FHandle, Column);
     Info.Signed = Type != tdsInt1;
+    FFixedChar[static_cast<std::size_t>(Column - 1)] = Type == tdsChar;
   }
   DBLibColTypeCache[static_cast<std::size_t>(Column - 1)] = Type;
   Info.Currency = Type == tdsMoney || Type == tdsMoneyN || Type == tdsMoney4;
@@ -149,7 +151,6 @@ void TZDBLibResultSet::DescribeColumn(int Column, TZColumnInfo& Info) {
     else if (FUserEncoding == ceUTF8)
       Info.ColumnCodePage = zCP_UTF8;
   }
-  if (Info.ColumnType == stUnknown) FIncomplete = true;
 }
 
 void TZDBLibResultSet::LoadData() {
@@ -257,8 +258,9 @@ RawByteString TZDBLibResultSet::InternalGetString(int ColumnIndex) {
   if (Type == tdsImage || Type == tdsBinary || Type == tdsVarBinary || Type == tdsBigBinary ||
       Type == tdsBigVarBinary)
     return RawByteString(P, F->Data.size());
+  if (FixedChar(ColumnIndex)) return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
   if (IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar)
-    return RawByteString(P, WithoutTrailingBlanks(P, F->Data.size()));
+    return RawByteString(P, F->Data.size());
   if (Type == tdsUnique && F->Data.size() == 16) return GUIDToRaw(F->Data);
   return ConvertedText(ColumnIndex, *F);
 }
@@ -301,18 +303,22 @@ bool TZDBLibResultSet::GetBoolean(int ColumnIndex) {
   return ReadFixed<std::uint8_t>(ColumnIndex, tdsBit, "GETBOOLEAN") != 0;
 }
 
+// The narrower integer getters read the whole value and narrow it with a
+// range check: a value the type cannot hold raises, it is never cut.
 std::uint8_t TZDBLibResultSet::GetByte(int ColumnIndex) {
-  return ReadFixed<std::uint8_t>(ColumnIndex, tdsInt1, "GETBYTE");
+  return CheckedInteger<std::uint8_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::int16_t TZDBLibResultSet::GetSmall(int ColumnIndex) {
-  return ReadFixed<std::int16_t>(ColumnIndex, tdsInt2, "GetSmall");
+  return CheckedInteger<std::int16_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::int32_t TZDBLibResultSet::GetInt(int ColumnIndex) {
-  return ReadFixed<std::int32_t>(ColumnIndex, tdsInt4, "GETINT");
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
+// Integers are read as they are; floating values, decimals, money and text
+// give their integer part when it fits a 64-bit integer, and raise otherwise.
 std::int64_t TZDBLibResultSet::GetLong(int ColumnIndex) {
   const TZCachedDblibField* F = Field(ColumnIndex);
   if (F == nullptr) return 0;
@@ -325,16 +331,42 @@ std::int64_t TZDBLibResultSet::GetLong(int ColumnIndex) {
       return ReadAs<std::int32_t>(*F);
     case tdsInt8:
       return ReadAs<std::int64_t>(*F);
+    case tdsFlt4:
+    case tdsFlt8:
+      return CheckedInt64(GetDouble(ColumnIndex), ColumnIndex);
     default: {
-      std::int64_t Value = 0;
-      Convert(ColumnIndex, *F, tdsInt8, &Value, 8, "GETLONG");
-      return Value;
+      const RawByteString Text = NumberText(ColumnIndex, *F);
+      return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
     }
   }
 }
 
 std::uint64_t TZDBLibResultSet::GetULong(int ColumnIndex) {
-  return static_cast<std::uint64_t>(GetLong(ColumnIndex));
+  const TZCachedDblibField* F = Field(ColumnIndex);
+  if (F == nullptr) return 0;
+  switch (ColumnTypeCode(ColumnIndex)) {
+    case tdsInt1:
+    case tdsInt2:
+    case tdsInt4:
+    case tdsInt8:
+      return CheckedInteger<std::uint64_t>(GetLong(ColumnIndex), ColumnIndex);
+    case tdsFlt4:
+    case tdsFlt8:
+      return CheckedUInt64(GetDouble(ColumnIndex), ColumnIndex);
+    default: {
+      const RawByteString Text = NumberText(ColumnIndex, *F);
+      return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+    }
+  }
+}
+
+// A value of another type as number text: text columns as they are,
+// decimals, money and the rest converted by the library.
+RawByteString TZDBLibResultSet::NumberText(int ColumnIndex, const TZCachedDblibField& F) {
+  const int Type = ColumnTypeCode(ColumnIndex);
+  if (IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar)
+    return InternalGetString(ColumnIndex);
+  return ConvertedText(ColumnIndex, F);
 }
 
 float TZDBLibResultSet::GetFloat(int ColumnIndex) {
@@ -395,9 +427,19 @@ TDateTime TZDBLibResultSet::GetTimestamp(int ColumnIndex) {
     const std::size_t Len = WithoutTrailingBlanks(P, F->Data.size());
     const TZFormatSettings& Read = FConSettings->ReadFormatSettings;
     bool Failed = false;
-    if (Len >= 3 && P[2] == ':') return RawSQLTimeToDateTime(P, Len, Read, Failed);
-    if (Read.DateTimeFormatLen > Len + 4) return RawSQLDateToDateTime(P, Len, Read, Failed);
-    return RawSQLTimeStampToDateTime(P, Len, Read, Failed);
+    TDateTime Value;
+    if (Len >= 3 && P[2] == ':')
+      Value = RawSQLTimeToDateTime(P, Len, Read, Failed);
+    else if (Read.DateTimeFormatLen > Len + 4)
+      Value = RawSQLDateToDateTime(P, Len, Read, Failed);
+    else
+      Value = RawSQLTimeStampToDateTime(P, Len, Read, Failed);
+    // Text that is no date reads as NULL, never as a made-up date.
+    if (Failed) {
+      LastWasNull = true;
+      return 0;
+    }
+    return Value;
   }
   std::uint8_t Value[8] = {};
   Convert(ColumnIndex, *F, tdsDateTime, Value, 8, "GETTIMESTAMP");

@@ -41,8 +41,9 @@ class TZDblibResultSetMetadata : public TZAbstractResultSetMetadata, public virt
 
 class TZDBLibResultSet : public TZAbstractResultSet {
  public:
-  // Reads the current result of the connection's process completely.
-  TZDBLibResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL, TZCharEncoding UserEncoding);
+  // Reads the current result of the process Handle completely.
+  TZDBLibResultSet(const Ref<IZStatement>& Statement, DBPROCESS* Handle, const UnicodeString& SQL,
+                   TZCharEncoding UserEncoding);
   ~TZDBLibResultSet() override;
 
   RawByteString InternalGetString(int ColumnIndex) override;
@@ -83,7 +84,9 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   // converted by the library from the column's type.
   template <class T>
   T ReadFixed(int ColumnIndex, int NativeType, const char* Label);
+  bool FixedChar(int ColumnIndex) const { return FFixedChar.at(ColumnIndex - 1); }
   RawByteString ConvertedText(int ColumnIndex, const TZCachedDblibField& F);
+  RawByteString NumberText(int ColumnIndex, const TZCachedDblibField& F);
   std::uint16_t TextCodePage(int ColumnIndex, const char* P, std::size_t Len);
   void Check(const char* Label);
 
@@ -92,8 +95,10 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   DBPROCESS* FHandle = nullptr;
   TZCharEncoding FUserEncoding;
   std::vector<int> DBLibColTypeCache;
+  // Columns of fixed-length text, whose padding blanks are not part of the
+  // value (a variable-length text keeps its trailing blanks).
+  std::vector<bool> FFixedChar;
   int DBLibColumnCount = 0;
-  bool FIncomplete = false;
   // The rows not read yet; the front one is the current row once Next ran.
   std::deque<TZCachedDblibRow> FRows;
   bool FOnRow = false;

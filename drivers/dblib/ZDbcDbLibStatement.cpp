@@ -35,33 +35,51 @@ RawByteString Trimmed(const UnicodeString& Name, std::uint16_t CP) {
 // TZDBLibResultQueue
 // ---------------------------------------------------------------------------
 
-void TZDBLibResultQueue::Fetch(IZStatement* Statement, IZDBLibConnection& Connection, TZCharEncoding UserEncoding,
-                               TZResultSetConcurrency Concurrency) {
+namespace {
+
+// The current result of H read completely, in the cache that hands it out
+// (scrollable, updatable through the resolver when the statement asks).
+Ref<IZResultSet> CachedResultSet(const Ref<IZStatement>& Owner, IZDBLibConnection& Connection, DBPROCESS* H,
+                                 TZCharEncoding UserEncoding, TZResultSetConcurrency Concurrency) {
+  Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, H, Owner->GetSQL(), UserEncoding);
+  Ref<IZResultSet> NativeRS(static_cast<IZResultSet*>(Native.get()));
+  Ref<IZCachedResolver> Resolver = MakeRef<TZDBLibCachedResolver>(Owner, NativeRS->GetMetaData());
+  auto Cached = MakeRef<TZCachedResultSet>(NativeRS, Owner->GetSQL(), Resolver, Connection.GetConSettings());
+  Cached->SetType(rtScrollInsensitive);
+  Cached->Last();
+  Cached->BeforeFirst();
+  Cached->SetConcurrency(Concurrency);
+  return Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get()));
+}
+
+}  // namespace
+
+void TZDBLibResultQueue::Fetch(IZStatement* Statement, IZDBLibConnection& Connection, DBPROCESS* H,
+                               TZCharEncoding UserEncoding, TZResultSetConcurrency Concurrency) {
   IZDBLibPlainDriver& PD = *Connection.GetPlainDriver();
-  DBPROCESS* H = Connection.GetConnectionHandle();
   const Ref<IZStatement> Owner(Statement);
   int Code;
-  while ((Code = PD.dbResults(H)) == SUCCEED) {
-    if (PD.dbCmdRow(H) == SUCCEED) {
-      Ref<TZDBLibResultSet> Native = MakeRef<TZDBLibResultSet>(Owner, Statement->GetSQL(), UserEncoding);
-      Ref<IZResultSet> NativeRS(static_cast<IZResultSet*>(Native.get()));
-      Ref<IZCachedResolver> Resolver = MakeRef<TZDBLibCachedResolver>(Owner, NativeRS->GetMetaData());
-      auto Cached = MakeRef<TZCachedResultSet>(NativeRS, Statement->GetSQL(), Resolver,
-                                               Connection.GetConSettings());
-      Cached->SetType(rtScrollInsensitive);
-      Cached->Last();
-      Cached->BeforeFirst();
-      Cached->SetConcurrency(Concurrency);
-      FResults.push_back({Ref<IZResultSet>(static_cast<IZResultSet*>(Cached.get())), -1});
-    } else {
-      const int Count = PD.dbCount(H);
-      if (Count >= 0) FResults.push_back({nullptr, Count});
-      PD.dbCanQuery(H);
+  try {
+    while ((Code = PD.dbResults(H)) == SUCCEED) {
+      if (PD.dbCmdRow(H) == SUCCEED) {
+        FResults.push_back({CachedResultSet(Owner, Connection, H, UserEncoding, Concurrency), -1});
+      } else {
+        const int Count = PD.dbCount(H);
+        if (Count >= 0) FResults.push_back({nullptr, Count});
+        PD.dbCanQuery(H);
+      }
     }
+    // A failing result (a batch cut short) is an error even when the library
+    // queued no message for it.
+    Connection.CheckDBLibError(lcOther, "FETCHRESULTS", Code == FAIL);
+  } catch (...) {
+    // What the batch still holds is dropped: the process must take the next
+    // command, and no result of a failed batch is handed out.
+    PD.dbCancel(H);
+    PD.GetErrorString(H);
+    Flush();
+    throw;
   }
-  // A failing result (a batch cut short) is an error even when the library
-  // queued no message for it.
-  Connection.CheckDBLibError(lcOther, "FETCHRESULTS", Code == FAIL);
 }
 
 TZDBLibResultQueue::TResult TZDBLibResultQueue::Take() {
@@ -102,14 +120,23 @@ RawByteString TZDBLibPreparedStatementEmulated::GetParamAsString(int ParamIndex)
   if (ParamIndex >= FInParamCount) return "NULL";
   const RawByteString Literal = PrepareSQLParameter(FInParamValues[ParamIndex], FInParamTypes[ParamIndex],
                                                     *FClientVariantManger, FConSettings);
-  const bool NChar = static_cast<std::size_t>(ParamIndex) < FNCharDetected.size() && FNCharDetected[ParamIndex];
-  if (!NChar && Literal.size() >= 2 && Literal.front() == '\'' && Literal.back() == '\'' &&
+  const bool NChar = WrittenAfterN(ParamIndex);
+  const TZSQLType Type = FInParamTypes[ParamIndex];
+  const bool Text = Type == stString || Type == stUnicodeString || Type == stAsciiStream || Type == stUnicodeStream;
+  if (Text && !NChar && Literal.size() >= 2 && Literal.front() == '\'' && Literal.back() == '\'' &&
       FDBLibConnection->GetProvider() == dpMsSQL && FDBLibConnection->FreeTDS() && FClientCP == zCP_UTF8)
     return "N" + Literal;
   return Literal;
 }
 
-void TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteString& SQL) {
+bool TZDBLibPreparedStatementEmulated::WrittenAfterN(int ParamIndex) const {
+  int Seen = -1;
+  for (std::size_t I = 0; I < FIsParamIndex.size(); ++I)
+    if (FIsParamIndex[I] && ++Seen == ParamIndex) return I < FNCharDetected.size() && FNCharDetected[I];
+  return false;
+}
+
+DBPROCESS* TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteString& SQL) {
   RawByteString Text = SQL;
   if (FDBLibConnection->GetProvider() == dpMsSQL)
     for (std::size_t At = Text.find("\\\r"); At != RawByteString::npos; At = Text.find("\\\r", At + 3))
@@ -119,6 +146,7 @@ void TZDBLibPreparedStatementEmulated::InternalExecuteStatement(const RawByteStr
   const bool Sent = PD.dbCmd(H, Text.c_str()) == SUCCEED && PD.dbSqlExec(H) == SUCCEED;
   FDBLibConnection->CheckDBLibError(lcExecute, SQL, !Sent);
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, SQL);
+  return H;
 }
 
 void TZDBLibPreparedStatementEmulated::Run() {
@@ -126,9 +154,15 @@ void TZDBLibPreparedStatementEmulated::Run() {
   // Each execution reports its own counts, never the previous one's.
   FLastUpdateCount = -1;
   SetLastResultSet(nullptr);
+  // The SQL is split again with the placeholders written as N? marked (the
+  // text split when it was set knows none).
+  if (FSplitSQL != FWSQL) {
+    DropCachedQuery();
+    FSplitSQL = FWSQL;
+  }
   const RawByteString SQL = ComposeRawSQLQuery();
-  InternalExecuteStatement(SQL);
-  FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());
+  DBPROCESS* H = InternalExecuteStatement(SQL);
+  FResults.Fetch(this, *FDBLibConnection, H, FUserEncoding, GetResultSetConcurrency());
 }
 
 bool TZDBLibPreparedStatementEmulated::NextResult() {
@@ -331,7 +365,6 @@ void TZDBLibCallableStatement::SendParameter(DBPROCESS* H, int Index, TParamData
         // Literals of dates and GUIDs come quoted; the call wants the text.
         if (Type != stString && Type != stUnicodeString && Text.size() >= 2 && Text.front() == '\'')
           Text = Text.substr(1, Text.size() - 2);
-        if (!Text.empty() && Text.front() == '(') Text = Text.substr(1, Text.size() - 2);
       }
       StoreText(B, Text);
       break;
@@ -375,11 +408,11 @@ void TZDBLibCallableStatement::SendParameter(DBPROCESS* H, int Index, TParamData
     // Variable-length output parameters announce the room of their answer.
     DataLen = static_cast<int>(B.size());
     if (Output) MaxLen = std::max(DataLen, 8000);
-    if (DataLen == 0 && !Output) {
-      // An empty text or byte array is sent as such, not as NULL.
-      B.push_back(0);
-      P = B.data();
-    }
+    // The library sends a value of no bytes as NULL: an empty text or byte
+    // array would reach the procedure as NULL, so the call is refused.
+    if (DataLen == 0 && !Null)
+      throw EZSQLException(
+          "SQL Error: DB-Library passes an empty text or byte array to a procedure as NULL; the call is refused");
   }
   const int Sent = PD.dbRpcParam(H, nullptr, Status, TdsType, MaxLen, DataLen, P);
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCParam", Sent != SUCCEED);
@@ -486,10 +519,17 @@ bool TZDBLibCallableStatement::ExecutePrepared() {
   const RawByteString Name = Trimmed(FSQL, FConSettings->ClientCodePage->CP);
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCInit", PD.dbRpcInit(H, Name.c_str(), 0) != SUCCEED);
   std::vector<TParamData> Data;
-  SendParameters(H, Data);
+  try {
+    SendParameters(H, Data);
+  } catch (...) {
+    // The call built so far is dropped, never sent with the next one.
+    PD.dbRpcInit(H, "", DBRPCRESET);
+    PD.GetErrorString(H);
+    throw;
+  }
   FDBLibConnection->CheckDBLibError(lcOther, "EXECUTEPREPARED:dbRPCExec", PD.dbRpcExec(H) != SUCCEED);
   Data.clear();
-  FResults.Fetch(this, *FDBLibConnection, FUserEncoding, GetResultSetConcurrency());
+  FResults.Fetch(this, *FDBLibConnection, H, FUserEncoding, GetResultSetConcurrency());
   ReadReturnStatus(H);
   ReadOutputParameters(H);
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "EXEC " + Name);

@@ -21,8 +21,9 @@ class TZDBLibResultQueue {
     int UpdateCount = -1;
   };
 
-  // Reads every pending result of the connection's process.
-  void Fetch(IZStatement* Statement, IZDBLibConnection& Connection, TZCharEncoding UserEncoding,
+  // Reads every pending result of the process Handle, the one the command
+  // went to (never a process logged in again meanwhile).
+  void Fetch(IZStatement* Statement, IZDBLibConnection& Connection, DBPROCESS* Handle, TZCharEncoding UserEncoding,
              TZResultSetConcurrency Concurrency);
   bool Empty() const { return FResults.empty(); }
   TResult Take();
@@ -55,7 +56,10 @@ class TZDBLibPreparedStatementEmulated : public TZEmulatedPreparedStatement_A {
  private:
   // Composes the SQL, sends it and fetches every result.
   void Run();
-  void InternalExecuteStatement(const RawByteString& SQL);
+  // Sends SQL; answers the process it went to.
+  DBPROCESS* InternalExecuteStatement(const RawByteString& SQL);
+  // Whether the placeholder of ParamIndex (0-based) is written as N?.
+  bool WrittenAfterN(int ParamIndex) const;
   // Takes the next queued result; false when there is none.
   bool NextResult();
   void FlushPendingResults();
@@ -64,6 +68,7 @@ class TZDBLibPreparedStatementEmulated : public TZEmulatedPreparedStatement_A {
   TZCharEncoding FUserEncoding = ceDefault;
   std::uint16_t FClientCP = zCP_NONE;
   TZDBLibResultQueue FResults;
+  UnicodeString FSplitSQL;
 };
 
 class TZDBLibStatement : public TZDBLibPreparedStatementEmulated {

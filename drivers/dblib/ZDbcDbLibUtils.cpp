@@ -1,14 +1,12 @@
 #include "drivers/dblib/ZDbcDbLibUtils.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZEncoding.h"
-#include "src/core/ZFastCode.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -28,21 +26,6 @@ std::uint16_t ClientCodePageOf(PZConSettings ConSettings) {
       ConSettings->ClientCodePage->CP == zCP_NONE)
     return zCP_UTF8;
   return ConSettings->ClientCodePage->CP;
-}
-
-// A number in parentheses when negative, so that a "-" or "/" before it in
-// the SQL text cannot join it into a comment.
-RawByteString NumberLiteral(RawByteString Digits) {
-  if (!Digits.empty() && Digits[0] == '-') return "(" + Digits + ")";
-  return Digits;
-}
-
-template <class F>
-RawByteString ShortestFloat(F Value) {
-  if (!std::isfinite(Value)) throw EZSQLException("SQL Error: a floating-point value that is not finite has no SQL literal");
-  char Buf[64];
-  const auto R = std::to_chars(Buf, Buf + sizeof(Buf), Value);
-  return NumberLiteral(RawByteString(Buf, R.ptr));
 }
 
 RawByteString QuotedText(const RawByteString& Text) {
@@ -207,16 +190,13 @@ RawByteString PrepareSQLParameter(TZVariant& Value, TZSQLType ParamType, IZClien
     case stLongWord:
     case stInteger:
     case stLong:
-      return NumberLiteral(IntToRaw(ClientVarManager.GetAsInteger(Value)));
     case stULong:
-      return IntToRaw(ClientVarManager.GetAsUInteger(Value));
     case stFloat:
-      return ShortestFloat(static_cast<float>(ClientVarManager.GetAsFloat(Value)));
     case stDouble:
-      return ShortestFloat(static_cast<double>(ClientVarManager.GetAsFloat(Value)));
     case stCurrency:
     case stBigDecimal:
-      return ShortestFloat(ClientVarManager.GetAsFloat(Value));
+      // The servers have no literal of NaN or infinity: such values are refused.
+      return NumberToSQLText(&ClientVarManager, Value, ParamType, TZNonFiniteFloatTexts{});
     case stString:
     case stUnicodeString:
       return QuotedText(ClientVarManager.GetAsRawByteString(Value, CP));

@@ -59,9 +59,8 @@ TZSQLType ConvertODBCToSqlType(std::int16_t FieldType, TZControlsCodePage CtrlsC
 int ConvertSqlTypeToTDSType(TZSQLType FieldType);
 
 // The SQL literal of one parameter, text in the connection's client code
-// page. NULL for null values; numbers as the shortest text that reads back,
-// negative ones in parentheses (so "-" before them never makes a comment);
-// strings in single quotes with inner quotes doubled; bytes as 0x...
+// page. NULL for null values; numbers as the shortest text that reads back
+// (NaN and infinities refused); strings in single quotes with inner quotes doubled; bytes as 0x...
 RawByteString PrepareSQLParameter(TZVariant& Value, TZSQLType ParamType, IZClientVariantManager& ClientVarManager,
                                   PZConSettings ConSettings);
 

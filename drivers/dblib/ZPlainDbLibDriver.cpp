@@ -346,6 +346,7 @@ void TZDBLibAbstractPlainDriver::dbLoginFree(LOGINREC* Login) {
 }
 
 int TZDBLibAbstractPlainDriver::dbSetLoginTime(int Seconds) {
+  FLoginTime = Seconds;
   return Need(DBLibAPI.dbsetlogintime, "dbsetlogintime")(Seconds);
 }
 

@@ -143,6 +143,8 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   virtual LOGINREC* dbLogin() = 0;
   virtual void dbLoginFree(LOGINREC* Login) = 0;
   virtual int dbSetLoginTime(int Seconds) = 0;
+  // The login time-out last given to the library (0: none yet).
+  virtual int LoginTime() = 0;
   virtual int dbsetLName(LOGINREC* Login, const char* Value, int Item) = 0;
   virtual int dbSetLHost(LOGINREC* Login, const char* HostName) = 0;
   virtual int dbSetLUser(LOGINREC* Login, const char* UserName) = 0;
@@ -212,6 +214,7 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   LOGINREC* dbLogin() override;
   void dbLoginFree(LOGINREC* Login) override;
   int dbSetLoginTime(int Seconds) override;
+  int LoginTime() override { return FLoginTime; }
   int dbsetLName(LOGINREC* Login, const char* Value, int Item) override;
   int dbSetLHost(LOGINREC* Login, const char* HostName) override;
   int dbSetLUser(LOGINREC* Login, const char* UserName) override;
@@ -278,6 +281,7 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   F Need(F Slot, const char* Name) const;
   TDBLibFlavour FFlavour;
   bool FHandlersInstalled = false;
+  int FLoginTime = 0;
 };
 
 // The Microsoft DB-Library (no such library exists on Linux: the protocol

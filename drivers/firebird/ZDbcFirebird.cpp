@@ -654,9 +654,16 @@ void TZInterbase6Connection::Rollback() {
   GetActiveTransaction()->Rollback();
 }
 
+// Leaving the manual mode commits its pending work, as every driver does
+// (closing the transaction in that mode would roll it back).
 void TZInterbase6Connection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
-  if (!FClosed) GetActiveTransaction()->CloseTransaction();
+  if (!FClosed) {
+    if (Value)
+      GetActiveTransaction()->Commit();
+    else
+      GetActiveTransaction()->CloseTransaction();
+  }
   TZAbstractConnection::SetAutoCommit(Value);
 }
 

@@ -13,6 +13,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 
 namespace tmx {
 
@@ -662,26 +663,20 @@ std::int64_t TZInterbase6XSQLDAResultSet::GetLong(int ColumnIndex) {
   if (IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);
-    return RawToInt64Def(RawByteString(P, Len), 0);
+    return Int64FromNumberText(P, Len, ColumnIndex);
   }
-  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text)
-    return RawToInt64Def(TextBlob(Index), 0);
+  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text) {
+    const RawByteString Text = TextBlob(Index);
+    return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
   if (!IsNumeric(Index)) RaiseConversion(Index);
   if (IsIntegerBase(Type)) return StoredInteger(Index) / ScaleDivisor(FSqlda->GetFieldScale(Index));
-  const Extended Value = NumericValue(Index);
-  if (!(Value >= -9223372036854775808.0L && Value < 9223372036854775808.0L))
-    throw EZSQLException("Value of column " + std::to_string(ColumnIndex) +
-                         " is out of the range of a 64-bit integer");
-  return Trunc(Value);
+  return CheckedInt64(NumericValue(Index), ColumnIndex);
 }
 
 // A value that does not fit 32 bits raises rather than losing its high bits.
 std::int32_t TZInterbase6XSQLDAResultSet::GetInt(int ColumnIndex) {
-  const std::int64_t Value = GetLong(ColumnIndex);
-  if (Value < std::numeric_limits<std::int32_t>::min() || Value > std::numeric_limits<std::int32_t>::max())
-    throw EZSQLException("Value " + std::to_string(Value) + " of column " + std::to_string(ColumnIndex) +
-                         " is out of the range of a 32-bit integer");
-  return static_cast<std::int32_t>(Value);
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::uint64_t TZInterbase6XSQLDAResultSet::GetULong(int ColumnIndex) {
@@ -689,9 +684,9 @@ std::uint64_t TZInterbase6XSQLDAResultSet::GetULong(int ColumnIndex) {
   if (!LastWasNull && IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);
-    return RawToUInt64Def(RawByteString(P, Len), 0);
+    return UInt64FromNumberText(P, Len, ColumnIndex);
   }
-  return static_cast<std::uint64_t>(GetLong(ColumnIndex));
+  return CheckedInteger<std::uint64_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 Extended TZInterbase6XSQLDAResultSet::GetBigDecimal(int ColumnIndex) {
@@ -832,9 +827,8 @@ TDateTime TZInterbase6XSQLDAResultSet::GetDate(int ColumnIndex) {
     case SQL_VARYING: {
       std::size_t Len = 0;
       const char* P = TextBytes(Index, Len);
-      const TDateTime Result = TextValue(TextToDate, P, Len);
-      LastWasNull = Result == 0;
-      return Result;
+      // The calendar's first day (0) is a value; text that is no date is NULL.
+      return TextValue(TextToDate, P, Len);
     }
     default:
       return std::trunc(GetTimestamp(ColumnIndex));

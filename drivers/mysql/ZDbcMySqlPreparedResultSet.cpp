@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
@@ -14,6 +15,7 @@
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -342,22 +344,30 @@ double TZAbstractMySQLPreparedResultSet::FloatingValue(const TDOBindRecord2& R) 
   return ServerRounded(V, R.decimals, false);
 }
 
-std::uint64_t TZAbstractMySQLPreparedResultSet::IntegerBitsOf(int ColumnIndex, std::size_t MaxTextLen,
-                                                              bool Unsigned) {
+template <class T>
+T TZAbstractMySQLPreparedResultSet::CheckedIntegerOf(int ColumnIndex, std::size_t MaxTextLen) {
   const TDOBindRecord2& R = Column(ColumnIndex);
   if (LastWasNull) return 0;
   const char* P = nullptr;
   std::size_t Len = 0;
   switch (KindOf(R)) {
     case TValueKind::Integer:
+      if (R.is_signed) return CheckedInteger<T>(SignedValue(R), ColumnIndex);
+      return CheckedInteger<T>(UnsignedValue(R), ColumnIndex);
     case TValueKind::Bit:
-      return Unsigned ? UnsignedValue(R) : static_cast<std::uint64_t>(SignedValue(R));
+      return CheckedInteger<T>(UnsignedValue(R), ColumnIndex);
     case TValueKind::Floating:
-      return static_cast<std::uint64_t>(Trunc(FloatingValue(R)));
+      if constexpr (std::is_signed_v<T>)
+        return CheckedInt64(FloatingValue(R), ColumnIndex);
+      else
+        return CheckedUInt64(FloatingValue(R), ColumnIndex);
     case TValueKind::Text:
     case TValueKind::Long:
       if (!RawValue(R, ColumnIndex, P, Len, KindOf(R) == TValueKind::Long ? MaxTextLen : SIZE_MAX)) return 0;
-      return Unsigned ? RawToUInt64Def(P, 0) : static_cast<std::uint64_t>(RawToInt64Def(P, 0));
+      if constexpr (std::is_signed_v<T>)
+        return Int64FromNumberText(P, Len, ColumnIndex);
+      else
+        return UInt64FromNumberText(P, Len, ColumnIndex);
     case TValueKind::Time:
     case TValueKind::Null:
       return 0;
@@ -366,11 +376,11 @@ std::uint64_t TZAbstractMySQLPreparedResultSet::IntegerBitsOf(int ColumnIndex, s
 }
 
 std::int64_t TZAbstractMySQLPreparedResultSet::IntegerOf(int ColumnIndex, std::size_t MaxTextLen) {
-  return static_cast<std::int64_t>(IntegerBitsOf(ColumnIndex, MaxTextLen, false));
+  return CheckedIntegerOf<std::int64_t>(ColumnIndex, MaxTextLen);
 }
 
 std::uint64_t TZAbstractMySQLPreparedResultSet::UnsignedOf(int ColumnIndex, std::size_t MaxTextLen) {
-  return IntegerBitsOf(ColumnIndex, MaxTextLen, true);
+  return CheckedIntegerOf<std::uint64_t>(ColumnIndex, MaxTextLen);
 }
 
 Extended TZAbstractMySQLPreparedResultSet::FloatOf(int ColumnIndex) {
@@ -466,22 +476,22 @@ bool TZAbstractMySQLPreparedResultSet::GetBoolean(int ColumnIndex) {
 }
 
 std::uint8_t TZAbstractMySQLPreparedResultSet::GetByte(int ColumnIndex) {
-  return static_cast<std::uint8_t>(UnsignedOf(ColumnIndex, 3));
+  return CheckedInteger<std::uint8_t>(IntegerOf(ColumnIndex, 3), ColumnIndex);
 }
 std::int8_t TZAbstractMySQLPreparedResultSet::GetShort(int ColumnIndex) {
-  return static_cast<std::int8_t>(IntegerOf(ColumnIndex, 4));
+  return CheckedInteger<std::int8_t>(IntegerOf(ColumnIndex, 4), ColumnIndex);
 }
 std::uint16_t TZAbstractMySQLPreparedResultSet::GetWord(int ColumnIndex) {
-  return static_cast<std::uint16_t>(UnsignedOf(ColumnIndex, 6));
+  return CheckedInteger<std::uint16_t>(IntegerOf(ColumnIndex, 6), ColumnIndex);
 }
 std::int16_t TZAbstractMySQLPreparedResultSet::GetSmall(int ColumnIndex) {
-  return static_cast<std::int16_t>(IntegerOf(ColumnIndex, 7));
+  return CheckedInteger<std::int16_t>(IntegerOf(ColumnIndex, 7), ColumnIndex);
 }
 std::uint32_t TZAbstractMySQLPreparedResultSet::GetUInt(int ColumnIndex) {
-  return static_cast<std::uint32_t>(UnsignedOf(ColumnIndex, 11));
+  return CheckedInteger<std::uint32_t>(IntegerOf(ColumnIndex, 11), ColumnIndex);
 }
 std::int32_t TZAbstractMySQLPreparedResultSet::GetInt(int ColumnIndex) {
-  return static_cast<std::int32_t>(IntegerOf(ColumnIndex, 12));
+  return CheckedInteger<std::int32_t>(IntegerOf(ColumnIndex, 12), ColumnIndex);
 }
 std::uint64_t TZAbstractMySQLPreparedResultSet::GetULong(int ColumnIndex) {
   return UnsignedOf(ColumnIndex, 21);
@@ -566,7 +576,6 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
     Result = Len == static_cast<std::size_t>(Formats.DateFormatLen)
                  ? RawSQLDateToDateTime(P, Len, Formats, Failed)
                  : std::trunc(RawSQLTimeStampToDateTime(P, Len, Formats, Failed));
-    if (Result == 0) LastWasNull = true;
   } else if (Kind == 1) {  // time
     if (IsTime) {
       Result = RawSQLTimeToDateTime(P, Len, Formats, Failed);
@@ -574,7 +583,6 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
       const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Formats, Failed);
       Result = Stamp - std::trunc(Stamp);
     }
-    if (Result == 0) LastWasNull = true;
   } else {  // timestamp
     const auto StampLen = static_cast<std::size_t>(Formats.DateTimeFormatLen);
     if (IsTime)
@@ -583,8 +591,10 @@ TDateTime TZAbstractMySQLPreparedResultSet::TextDateValue(int ColumnIndex, int K
       Result = RawSQLTimeStampToDateTime(P, Len, Formats, Failed);
     else
       Result = RawSQLDateToDateTime(P, Len, Formats, Failed);
-    if (Result == 0) LastWasNull = true;
   }
+  // Text no date can be made of reads as NULL; midnight and the calendar's
+  // first day, 1899-12-30, are 0 as well but values.
+  if (Failed && Result == 0) LastWasNull = true;
   return Result;
 }
 

@@ -61,9 +61,11 @@ class TZAbstractMySQLPreparedResultSet : public TZAbstractResultSet {
   std::int64_t SignedValue(const TDOBindRecord2& Record) const;
   std::uint64_t UnsignedValue(const TDOBindRecord2& Record) const;
   double FloatingValue(const TDOBindRecord2& Record) const;
-  // The value as 64 bits of a signed or unsigned integer; a long column is
+  // The value as the integer type T (std::int64_t or std::uint64_t): a
+  // fraction truncated, a value out of T's range raised; a long column is
   // read only when it has at most MaxTextLen characters.
-  std::uint64_t IntegerBitsOf(int ColumnIndex, std::size_t MaxTextLen, bool Unsigned);
+  template <class T>
+  T CheckedIntegerOf(int ColumnIndex, std::size_t MaxTextLen);
   std::int64_t IntegerOf(int ColumnIndex, std::size_t MaxTextLen);
   std::uint64_t UnsignedOf(int ColumnIndex, std::size_t MaxTextLen);
   Extended FloatOf(int ColumnIndex);

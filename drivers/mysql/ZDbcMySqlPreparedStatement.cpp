@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "drivers/mysql/ZDbcMySqlPreparedResultSet.h"
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
@@ -14,6 +15,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -329,13 +331,15 @@ void TZMySQLPreparedStatement::ReleaseConnection() {
 void TZMySQLPreparedStatement::FlushPendingResults() {
   // Only an executed statement can have results pending.
   if (FMYSQL_STMT == nullptr || !FExecuted) return;
-  while (FPlainDriver->stmt_next_result(FMYSQL_STMT) == 0) {
+  int Status;
+  while ((Status = FPlainDriver->stmt_next_result(FMYSQL_STMT)) == 0) {
     if (FPlainDriver->stmt_field_count(FMYSQL_STMT) > 0) {
       FPlainDriver->stmt_store_result(FMYSQL_STMT);
       FPlainDriver->stmt_free_result(FMYSQL_STMT);
       ++FResultsCount;
     }
   }
+  if (Status > 0) CheckStmtError(lcExecute, FaSQL);
 }
 
 void TZMySQLPreparedStatement::Prepare() {
@@ -377,13 +381,19 @@ void TZMySQLPreparedStatement::Unprepare() {
   // The result sets read the statement handle: they go before it does.
   CloseOpenResultSet();
   TZAbstractPreparedStatement::Unprepare();
+  std::exception_ptr PendingError;
   if (FMYSQL_STMT != nullptr) {
-    FlushPendingResults();
+    try {
+      FlushPendingResults();
+    } catch (...) {
+      PendingError = std::current_exception();  // raised once the handle is closed
+    }
     FPlainDriver->stmt_close(FMYSQL_STMT);
     FMYSQL_STMT = nullptr;
   }
   FExecuted = false;
   FResultsCount = 0;
+  if (PendingError) std::rethrow_exception(PendingError);
 }
 
 void TZMySQLPreparedStatement::AfterClose() {
@@ -527,6 +537,51 @@ void TZMySQLPreparedStatement::StoreTime(TDOBindRecord2& Record, TDateTime Value
   Record.length = sizeof(Time);
 }
 
+namespace {
+
+// The value checked against the range of a buffer Width bytes wide.
+template <class Wide, class Byte, class Short, class Long>
+Wide CheckedToWidth(Wide Value, std::size_t Width, int ParamNo) {
+  switch (Width) {
+    case 1:
+      return CheckedInteger<Byte>(Value, ParamNo, "parameter");
+    case 2:
+      return CheckedInteger<Short>(Value, ParamNo, "parameter");
+    case 4:
+      return CheckedInteger<Long>(Value, ParamNo, "parameter");
+    default:
+      return Value;
+  }
+}
+
+}  // namespace
+
+// An integer parameter in the width of its buffer (its low bytes, x86-64
+// being little-endian); a value that does not fit raises rather than
+// sending a different number.
+void TZMySQLPreparedStatement::StoreInteger(int i, TDOBindRecord2& Record) {
+  const TZVariant& Value = FInParamValues[i];
+  const std::size_t Width = std::min<std::size_t>(Record.buffer.size(), 8);
+  const int ParamNo = i + 1;
+  std::uint64_t Bits;
+  if (Record.is_signed) {
+    const std::int64_t V = Value.VType == vtFloat ? CheckedInt64(Value.VFloat, ParamNo, "parameter")
+                                                  : FClientVariantManger->GetAsInteger(Value);
+    Bits = static_cast<std::uint64_t>(
+        CheckedToWidth<std::int64_t, std::int8_t, std::int16_t, std::int32_t>(V, Width, ParamNo));
+  } else {
+    std::uint64_t V;
+    if (Value.VType == vtFloat)
+      V = CheckedUInt64(Value.VFloat, ParamNo, "parameter");
+    else if (Value.VType == vtInteger && FInParamTypes[i] != stULong)
+      V = CheckedInteger<std::uint64_t>(Value.VInteger, ParamNo, "parameter");
+    else
+      V = FClientVariantManger->GetAsUInteger(Value);  // SetULong's 64 bits in the signed slot
+    Bits = CheckedToWidth<std::uint64_t, std::uint8_t, std::uint16_t, std::uint32_t>(V, Width, ParamNo);
+  }
+  std::memcpy(Record.buffer.data(), &Bits, Width);
+}
+
 bool TZMySQLPreparedStatement::StoreParam(int i, TDOBindRecord2& Record) {
   TZVariant& Value = FInParamValues[i];
   const TZSQLType SQLType = FInParamTypes[i];
@@ -535,14 +590,9 @@ bool TZMySQLPreparedStatement::StoreParam(int i, TDOBindRecord2& Record) {
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_SHORT:
     case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG: {
-      // The low bytes of the 64-bit value (x86-64 is little-endian).
-      const std::uint64_t V = Record.is_signed
-                                  ? static_cast<std::uint64_t>(FClientVariantManger->GetAsInteger(Value))
-                                  : FClientVariantManger->GetAsUInteger(Value);
-      std::memcpy(Buf, &V, std::min<std::size_t>(Record.buffer.size(), 8));
+    case MYSQL_TYPE_LONGLONG:
+      StoreInteger(i, Record);
       break;
-    }
     case MYSQL_TYPE_FLOAT: {
       const auto V = static_cast<float>(FClientVariantManger->GetAsFloat(Value));
       std::memcpy(Buf, &V, 4);

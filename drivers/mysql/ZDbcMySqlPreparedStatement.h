@@ -115,12 +115,15 @@ class TZMySQLPreparedStatement : public TZAbstractPreparedStatement {
 
  private:
   Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL);
+  // Reads and frees the results still pending; an error among them is
+  // raised (it would be lost otherwise).
   void FlushPendingResults();
   void ExecuteOnServer();
   void CheckStmtError(TZLoggingCategory Category, const RawByteString& LogMessage);
   // Stores parameter i's value in its record; true when the value goes as
   // long data (the record's client buffer cleared).
   bool StoreParam(int i, TDOBindRecord2& Record);
+  void StoreInteger(int i, TDOBindRecord2& Record);
   bool StoreText(TDOBindRecord2& Record, const char* P, std::size_t Len, bool LongAtChunkSize);
   void StoreTime(TDOBindRecord2& Record, TDateTime Value);
   // Sends the values that go as long data, in pieces of the chunk size.

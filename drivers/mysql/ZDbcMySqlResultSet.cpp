@@ -7,6 +7,7 @@
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -246,25 +247,28 @@ T TZAbstractMySQLResultSet::IntegerValue(int ColumnIndex, FromText Convert) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return T();
-  if (IsBitColumn(ColumnIndex)) return static_cast<T>(BitValue(P, Len));
-  return Convert(P);
+  if (IsBitColumn(ColumnIndex)) return CheckedInteger<T>(BitValue(P, Len), ColumnIndex);
+  return Convert(P, Len, ColumnIndex);
 }
 
 bool TZAbstractMySQLResultSet::GetBoolean(int ColumnIndex) {
-  return IntegerValue<bool>(ColumnIndex, [](const char* P) { return StrToBoolEx(P, true, false); });
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return false;
+  if (IsBitColumn(ColumnIndex)) return BitValue(P, Len) != 0;
+  return StrToBoolEx(P, true, false);
 }
 
 std::int32_t TZAbstractMySQLResultSet::GetInt(int ColumnIndex) {
-  return IntegerValue<std::int32_t>(ColumnIndex, [](const char* P) { return RawToIntDef(P, 0); });
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::int64_t TZAbstractMySQLResultSet::GetLong(int ColumnIndex) {
-  return IntegerValue<std::int64_t>(ColumnIndex, [](const char* P) { return RawToInt64Def(P, 0); });
+  return IntegerValue<std::int64_t>(ColumnIndex, Int64FromNumberText);
 }
 
 std::uint64_t TZAbstractMySQLResultSet::GetULong(int ColumnIndex) {
-  return IntegerValue<std::uint64_t>(ColumnIndex,
-                                     [](const char* P) { return RawToUInt64Def(P, std::uint64_t(0)); });
+  return IntegerValue<std::uint64_t>(ColumnIndex, UInt64FromNumberText);
 }
 
 float TZAbstractMySQLResultSet::GetFloat(int ColumnIndex) {

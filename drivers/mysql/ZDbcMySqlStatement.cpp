@@ -34,26 +34,30 @@ RawByteString TZMySQLEmulatedPreparedStatement::GetParamAsString(int ParamIndex)
                                   FInParamTypes[ParamIndex], FUseDefaults, FConSettings);
 }
 
-void TZMySQLEmulatedPreparedStatement::FlushPendingResults() {
+int TZMySQLEmulatedPreparedStatement::FlushPendingResults() {
   MYSQL* H = Handle();
-  if (H == nullptr) return;
-  while (FPlainDriver->RetrieveNextRowset(H) == 0) {
-    ++FResultsCount;
+  if (H == nullptr) return 0;
+  int Count = 0;
+  int Status;
+  while ((Status = FPlainDriver->RetrieveNextRowset(H)) == 0) {
+    ++Count;
     if (MYSQL_RES* Res = FPlainDriver->StoreResult(H)) FPlainDriver->FreeResult(Res);
   }
+  if (Status > 0) CheckMySQLError(FPlainDriver.get(), H, lcExecute, FaSQL, FConSettings);
+  return Count;
 }
 
 void TZMySQLEmulatedPreparedStatement::Prepare() {
   TZEmulatedPreparedStatement_A::Prepare();
-  FlushPendingResults();
+  FResultsCount += FlushPendingResults();
 }
 
 void TZMySQLEmulatedPreparedStatement::Unprepare() {
+  FResultsCount = 0;
   if (FPrepared) {
     TZEmulatedPreparedStatement_A::Unprepare();
     FlushPendingResults();
   }
-  FResultsCount = 0;
 }
 
 void TZMySQLEmulatedPreparedStatement::SendQuery() {
@@ -130,11 +134,11 @@ int TZMySQLEmulatedPreparedStatement::ExecuteUpdatePrepared() {
     } else {
       Count = static_cast<int>(FPlainDriver->GetAffectedRows(H));
     }
-    while (FPlainDriver->RetrieveNextRowset(H) == 0)
-      if (MYSQL_RES* Res = FPlainDriver->StoreResult(H)) FPlainDriver->FreeResult(Res);
   } else {
     Count = static_cast<int>(FPlainDriver->GetAffectedRows(H));
   }
+  // Every statement of the text runs; a later one's error is raised.
+  FlushPendingResults();
   FLastUpdateCount = Count;
   TZEmulatedPreparedStatement_A::ExecutePrepared();
   return Count;

@@ -32,8 +32,10 @@ class TZMySQLEmulatedPreparedStatement : public TZEmulatedPreparedStatement_A {
   // A result set over the connection's pending result, wrapped in a row
   // cache when the statement asks for an updatable or scrollable one.
   Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL);
-  // Reads and frees every result still pending on the connection.
-  void FlushPendingResults();
+  // Reads and frees every result still pending on the connection; answers
+  // how many. The error of a later statement of the text ends the reading
+  // and is raised (it would be lost otherwise).
+  int FlushPendingResults();
   // Prepares, composes and sends the SQL text; raises when the server
   // refuses it.
   void SendQuery();

@@ -203,6 +203,12 @@ void TZPostgreSQLConnection::Open() {
     }
     throw;
   }
+  EstablishSession();
+}
+
+// What this connection sets up in a new server session: the isolation
+// level, the manual mode's transaction, read-only, the string syntax.
+void TZPostgreSQLConnection::EstablishSession() {
   ApplyIsolationLevel(FTransactIsolationLevel);
   if (!FAutoCommit) ExecuteChecked("BEGIN", lcTransaction);
   if (FReadOnly &&
@@ -235,19 +241,12 @@ void TZPostgreSQLConnection::SettleClientEncoding() {
 void TZPostgreSQLConnection::InternalClose() {
   if (FHandle == nullptr || !FIZPlainDriver) return;
   IZPostgreSQLPlainDriver* PD = GetPlainDriver().get();
-  // Ends the open transaction; a failed one is rolled back, nothing raised.
-  PGresult* Res = PD->ExecuteQuery(FHandle, "COMMIT");
-  const char* Error = PD->GetErrorMessage(FHandle);
-  LogMessage(lcTransaction, "COMMIT");
-  if (Error != nullptr && *Error != 0) {
-    const RawByteString State =
-        Res ? RawByteString(PD->GetResultErrorField(Res, PG_DIAG_SQLSTATE)) : RawByteString();
-    if (State.empty() || State == "25P02") {
-      if (Res) PD->PQclear(Res);
-      Res = PD->ExecuteQuery(FHandle, "ROLLBACK");
-    }
+  // Work still pending in the manual mode's transaction is rolled back, as
+  // every driver does when a connection closes; nothing is raised.
+  if (!FAutoCommit) {
+    if (PGresult* Res = PD->ExecuteQuery(FHandle, "ROLLBACK")) PD->PQclear(Res);
+    LogMessage(lcTransaction, "ROLLBACK");
   }
-  if (Res) PD->PQclear(Res);
   try {
     DeallocatePreparedStatements();
   } catch (...) {
@@ -272,10 +271,31 @@ int TZPostgreSQLConnection::PingServer() {
   if (Probe()) return 0;
   try {
     PD->Reset(FHandle);
-    return Probe() ? 0 : -1;
+    if (!Probe()) return -1;
   } catch (...) {
     return 1;
   }
+  ReestablishSession();
+  return 0;
+}
+
+// A reset opens a new server session: nothing of the old one is left (the
+// manual mode's transaction, the plans prepared on the server, the client
+// encoding and the string syntax asked for). The session is set up again;
+// work pending in the old transaction is lost, which is raised.
+void TZPostgreSQLConnection::ReestablishSession() {
+  FPreparedStmts.clear();
+  FPreparedStatementTrashBin.clear();
+  const std::vector<IZStatement*> Statements = RegisteredStatements();
+  for (IZStatement* Statement : Statements)
+    if (auto* PGStatement = dynamic_cast<TZPostgreSQLPreparedStatement*>(Statement)) PGStatement->ForgetServerPlan();
+  GetPlainDriver()->SetNoticeProcessor(FHandle, NoticeProcessor, nullptr);
+  SettleClientEncoding();
+  EstablishSession();
+  if (!FAutoCommit)
+    throw EZSQLException(
+        "The connection to the server was lost and opened again: the work of the open transaction was "
+        "rolled back");
 }
 
 // ---------------------------------------------------------------------------

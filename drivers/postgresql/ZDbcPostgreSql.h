@@ -133,6 +133,8 @@ class TZPostgreSQLConnection : public TZAbstractConnection, public virtual IZPos
   void SetServerSetting(const RawByteString& Name, const RawByteString& Value);
   void ApplyIsolationLevel(TZTransactIsolationLevel Level);
   void SettleClientEncoding();
+  void EstablishSession();
+  void ReestablishSession();
   void DeallocatePreparedStatements();
   void LoadServerVersion();
   void LoadTypeList();

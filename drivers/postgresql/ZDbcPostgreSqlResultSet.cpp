@@ -13,6 +13,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 
 namespace tmx {
 
@@ -399,21 +400,23 @@ bool TZPostgreSQLResultSet::GetBoolean(int ColumnIndex) {
 }
 
 std::int32_t TZPostgreSQLResultSet::GetInt(int ColumnIndex) {
-  std::size_t Len;
-  const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToIntDef(RawByteString(P, Len), 0) : 0;
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
+// Numbers read from their text: "42.00" and "12.5" are 42 and 12, a value
+// beyond the type raises; a money text is its currency value.
 std::uint64_t TZPostgreSQLResultSet::GetULong(int ColumnIndex) {
+  if (TypeOid(ColumnIndex) == MoneyOid) return CheckedUInt64(GetBigDecimal(ColumnIndex), ColumnIndex);
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToUInt64Def(RawByteString(P, Len), 0) : 0;
+  return P ? UInt64FromNumberText(P, Len, ColumnIndex) : 0;
 }
 
 std::int64_t TZPostgreSQLResultSet::GetLong(int ColumnIndex) {
+  if (TypeOid(ColumnIndex) == MoneyOid) return CheckedInt64(GetBigDecimal(ColumnIndex), ColumnIndex);
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  return P ? RawToInt64Def(RawByteString(P, Len), 0) : 0;
+  return P ? Int64FromNumberText(P, Len, ColumnIndex) : 0;
 }
 
 float TZPostgreSQLResultSet::GetFloat(int ColumnIndex) {
@@ -456,14 +459,23 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
   return Result;
 }
 
+// Text that is no date ('infinity', BC dates) reads as NULL, as the other
+// drivers read it, not as the calendar's first day.
+TDateTime TZPostgreSQLResultSet::NullUnlessRead(TDateTime Value, bool Failed) {
+  if (!Failed) return Value;
+  LastWasNull = true;
+  return 0;
+}
+
 TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return 0;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
-  if (Len == Format.DateFormatLen) return RawSQLDateToDateTime(P, Len, Format, Failed);
-  return std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
+  if (Len == Format.DateFormatLen) return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
+  const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
+  return NullUnlessRead(std::trunc(Stamp), Failed);
 }
 
 TDateTime TZPostgreSQLResultSet::GetTime(int ColumnIndex) {
@@ -473,9 +485,9 @@ TDateTime TZPostgreSQLResultSet::GetTime(int ColumnIndex) {
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len + 4 >= Format.TimeFormatLen && Len <= Format.TimeFormatLen)
-    return RawSQLTimeToDateTime(P, Len, Format, Failed);
+    return NullUnlessRead(RawSQLTimeToDateTime(P, Len, Format, Failed), Failed);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
-  return std::fabs(Stamp - std::trunc(Stamp));
+  return NullUnlessRead(std::fabs(Stamp - std::trunc(Stamp)), Failed);
 }
 
 TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {
@@ -483,7 +495,8 @@ TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return 0;
   bool Failed = false;
-  return RawSQLTimeStampToDateTime(P, Len, FConSettings->ReadFormatSettings, Failed);
+  const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, FConSettings->ReadFormatSettings, Failed);
+  return NullUnlessRead(Stamp, Failed);
 }
 
 TBytes TZPostgreSQLResultSet::GetBytes(int ColumnIndex) {

@@ -70,6 +70,7 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
   }
   void DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t TypeOid);
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
+  TDateTime NullUnlessRead(TDateTime Value, bool Failed);
   void ReleaseResult();
 
   PGconn* FHandle = nullptr;

@@ -190,6 +190,11 @@ void TZPostgreSQLPreparedStatement::Unprepare() {
   TZAbstractPreparedStatement::Unprepare();
 }
 
+void TZPostgreSQLPreparedStatement::ForgetServerPlan() {
+  ClearQueryHandle();
+  FPrepared = false;
+}
+
 RawByteString TZPostgreSQLPreparedStatement::PrepareAnsiSQLQuery() {
   return ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [this](int ParamIndex) {
     if (ParamIndex >= FInParamCount) RaiseParameterCount();

@@ -45,6 +45,9 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   void Prepare() override;
   void Unprepare() override;
   PGresult* GetLastQueryHandle() override { return std::exchange(QueryHandle, nullptr); }
+  // The server session that held this statement's plan is gone: the next
+  // execution prepares it again (its text and parameters kept).
+  void ForgetServerPlan();
 
   // The state tests look at: the plan name, whether this statement runs
   // with literals, and the text it prepared on the server.

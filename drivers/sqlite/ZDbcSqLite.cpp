@@ -210,9 +210,10 @@ void TZSQLiteConnection::Rollback() {
   ExecuteTransactionStmt(traBegin);
 }
 
+// Leaving the manual mode commits its pending work, as every driver does.
 void TZSQLiteConnection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
-  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traRollBack);
+  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traCommit);
   TZAbstractConnection::SetAutoCommit(Value);
   if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
 }
@@ -259,12 +260,19 @@ int TZSQLiteConnection::GetHostVersion() {
   return GetClientVersion();
 }
 
+// A library built without encryption has no key calls: the database would
+// stay in clear, so that is refused rather than answered as done.
 int TZSQLiteConnection::Key(const UnicodeString& KeyText) {
+  if (!GetPlainDriver()->HasKey())
+    throw EZSQLException("SQL Error: the SQLite library cannot encrypt a database (it exports no sqlite3_key)");
   const RawByteString Bytes = ZConvertStringToUTF8(KeyText, zCP_UTF8);
   return GetPlainDriver()->Key(FHandle, Bytes.data(), static_cast<int>(Bytes.size()));
 }
 
 int TZSQLiteConnection::ReKey(const UnicodeString& KeyText) {
+  if (!GetPlainDriver()->HasReKey())
+    throw EZSQLException(
+        "SQL Error: the SQLite library cannot encrypt a database (it exports no sqlite3_rekey)");
   const RawByteString Bytes = ZConvertStringToUTF8(KeyText, zCP_UTF8);
   return GetPlainDriver()->ReKey(FHandle, Bytes.data(), static_cast<int>(Bytes.size()));
 }

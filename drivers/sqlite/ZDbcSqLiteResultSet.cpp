@@ -11,6 +11,7 @@
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -322,27 +323,20 @@ std::int64_t TZSQLiteResultSet::GetLong(int ColumnIndex) {
     case SQLITE_INTEGER:
       return FApi.sqlite3_value_int64(Value);
     case SQLITE_FLOAT:
-      return Trunc(FApi.sqlite3_value_double(Value));
-    case SQLITE_TEXT:
-      return RawToInt64Def(TextOf(Value), 0);
+      return CheckedInt64(FApi.sqlite3_value_double(Value), ColumnIndex);
+    case SQLITE_TEXT: {
+      const RawByteString Text = TextOf(Value);
+      return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+    }
     default:
       return 0;
   }
 }
 
+// The whole 64-bit value, narrowed with a range check: the library's own
+// 32-bit read keeps only the low bits.
 std::int32_t TZSQLiteResultSet::GetInt(int ColumnIndex) {
-  int Type;
-  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
-  switch (Type) {
-    case SQLITE_INTEGER:
-      return FApi.sqlite3_value_int(Value);
-    case SQLITE_FLOAT:
-      return static_cast<std::int32_t>(Trunc(FApi.sqlite3_value_double(Value)));
-    case SQLITE_TEXT:
-      return RawToIntDef(TextOf(Value), 0);
-    default:
-      return 0;
-  }
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
@@ -350,11 +344,14 @@ std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
   sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
   switch (Type) {
     case SQLITE_INTEGER:
+      // The 64 bits of an unsigned value stored through the signed slot.
       return static_cast<std::uint64_t>(FApi.sqlite3_value_int64(Value));
     case SQLITE_FLOAT:
-      return static_cast<std::uint64_t>(Trunc(FApi.sqlite3_value_double(Value)));
-    case SQLITE_TEXT:
-      return RawToUInt64Def(TextOf(Value), 0);
+      return CheckedUInt64(FApi.sqlite3_value_double(Value), ColumnIndex);
+    case SQLITE_TEXT: {
+      const RawByteString Text = TextOf(Value);
+      return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+    }
     default:
       return 0;
   }

@@ -60,10 +60,26 @@ int TZSQLiteCAPIPreparedStatement::GetLastErrorCodeAndHandle(sqlite3_stmt*& Stmt
 void TZSQLiteCAPIPreparedStatement::Prepare() {
   if (IsPrepared()) return;
   const RawByteString& SQL = ASQL();
+  const char* Tail = nullptr;
   FErrorCode =
-      FPlainDriver->Prepare_v2(FHandle, SQL.data(), static_cast<int>(SQL.size()), FStmtHandle, nullptr);
+      FPlainDriver->Prepare_v2(FHandle, SQL.data(), static_cast<int>(SQL.size()), FStmtHandle, &Tail);
   CheckError(FErrorCode, lcPrepStmt, SQL);
+  if (Tail != nullptr) RefuseFurtherStatements(Tail, static_cast<int>(SQL.data() + SQL.size() - Tail));
   TZAbstractPreparedStatement::Prepare();
+}
+
+// A compiled statement holds one statement of the text: a text with more
+// is refused, rather than its other statements silently left out. What
+// follows the first may be empty, spaces, semicolons or comments.
+void TZSQLiteCAPIPreparedStatement::RefuseFurtherStatements(const char* Tail, int Len) {
+  sqlite3_stmt* Next = nullptr;
+  const int Code = FPlainDriver->Prepare_v2(FHandle, Tail, Len, Next, nullptr);
+  if (Code == SQLITE_OK && Next == nullptr) return;
+  if (Next != nullptr) FPlainDriver->finalize(Next);
+  FPlainDriver->finalize(FStmtHandle);
+  FStmtHandle = nullptr;
+  throw EZSQLException(
+      "SQL Error: the text holds more than one statement; SQLite runs one statement at a time");
 }
 
 void TZSQLiteCAPIPreparedStatement::PrepareInParameters() {
@@ -194,12 +210,21 @@ void TZSQLiteCAPIPreparedStatement::BindAndStep(TZLoggingCategory Category, cons
   CloseOpenResultSet();
   Prepare();
   BindInParameters();
+  FTotalChangesBefore = FPlainDriver->TotalChanges(FHandle);
   FErrorCode = FPlainDriver->Step(FStmtHandle);
   if (FErrorCode != SQLITE_ROW && FErrorCode != SQLITE_DONE) {
     // The statement stays usable for the next run.
     FPlainDriver->reset(FStmtHandle);
     CheckError(FErrorCode, Category, LogText);
   }
+}
+
+// The library keeps the count of the last INSERT, UPDATE or DELETE through
+// statements that change nothing (DDL, SELECT): those count 0 here.
+int TZSQLiteCAPIPreparedStatement::RowsChanged() {
+  const int Total = FPlainDriver->TotalChanges(FHandle);
+  if (Total >= 0 && Total == FTotalChangesBefore) return 0;
+  return FPlainDriver->Changes(FHandle);
 }
 
 Ref<IZResultSet> TZSQLiteCAPIPreparedStatement::CreateResultSet() {
@@ -232,7 +257,7 @@ Ref<IZResultSet> TZSQLiteCAPIPreparedStatement::ExecuteQueryPrepared() {
 int TZSQLiteCAPIPreparedStatement::ExecuteUpdatePrepared() {
   FLastUpdateCount = 0;
   BindAndStep(lcExecPrepStmt, ASQL());
-  const int Count = FPlainDriver->Changes(FHandle);
+  const int Count = RowsChanged();
   FPlainDriver->reset(FStmtHandle);
   FLastUpdateCount = Count;
   TZAbstractPreparedStatement::ExecuteUpdatePrepared();
@@ -246,7 +271,7 @@ bool TZSQLiteCAPIPreparedStatement::ExecutePrepared() {
     SetLastResultSet(CreateResultSet());
     Result = true;
   } else {
-    FLastUpdateCount = FPlainDriver->Changes(FHandle);
+    FLastUpdateCount = RowsChanged();
     FErrorCode = FPlainDriver->reset(FStmtHandle);
     CheckError(FErrorCode, lcOther, "Reset");
   }

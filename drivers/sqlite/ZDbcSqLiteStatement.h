@@ -55,9 +55,13 @@ class TZSQLiteCAPIPreparedStatement : public TZAbstractPreparedStatement,
   void CloseOpenResultSet();
   // Binds and steps; FErrorCode holds the step's result.
   void BindAndStep(TZLoggingCategory Category, const RawByteString& LogText);
+  void RefuseFurtherStatements(const char* Tail, int Len);
+  // The rows the last step changed.
+  int RowsChanged();
   Ref<IZResultSet> CreateResultSet();
 
   int FErrorCode = SQLITE_OK;
+  int FTotalChangesBefore = -1;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle = nullptr;
   Ref<IZSQLitePlainDriver> FPlainDriver;

@@ -81,6 +81,7 @@ void TZSQLiteBaseDriver::LoadApi() {
   TMX_SQLITE_BIND(sqlite3_function_type)
   TMX_SQLITE_BIND(sqlite3_rekey)
   TMX_SQLITE_BIND(sqlite3_key)
+  TMX_SQLITE_BIND(sqlite3_total_changes)
 #undef TMX_SQLITE_BIND
 }
 
@@ -120,6 +121,10 @@ std::int64_t TZSQLiteBaseDriver::LastInsertRowId(sqlite3* db) {
 
 int TZSQLiteBaseDriver::Changes(sqlite3* db) {
   return TMX_CALL(sqlite3_changes)(db);
+}
+
+int TZSQLiteBaseDriver::TotalChanges(sqlite3* db) {
+  return FApi.sqlite3_total_changes ? FApi.sqlite3_total_changes(db) : -1;
 }
 
 RawByteString TZSQLiteBaseDriver::ErrorString(sqlite3* db, int Code) {
@@ -360,11 +365,11 @@ void* TZSQLiteBaseDriver::CommitHook(sqlite3* db, int (*Callback)(void*), void* 
 }
 
 int TZSQLiteBaseDriver::ReKey(sqlite3* db, const void* Key, int KeyLen) {
-  return FApi.sqlite3_rekey ? FApi.sqlite3_rekey(db, Key, KeyLen) : SQLITE_OK;
+  return FApi.sqlite3_rekey ? FApi.sqlite3_rekey(db, Key, KeyLen) : SQLITE_MISUSE;
 }
 
 int TZSQLiteBaseDriver::Key(sqlite3* db, const void* Key, int KeyLen) {
-  return FApi.sqlite3_key ? FApi.sqlite3_key(db, Key, KeyLen) : SQLITE_OK;
+  return FApi.sqlite3_key ? FApi.sqlite3_key(db, Key, KeyLen) : SQLITE_MISUSE;
 }
 
 sqlite3_backup* TZSQLiteBaseDriver::backup_init(sqlite3* Dest, const char* DestName, sqlite3* Source,

@@ -28,6 +28,9 @@ class IZSQLitePlainDriver : public virtual IZPlainDriver {
   virtual int Execute(sqlite3* db, const char* SQL, Tsqlite3_callback Callback, void* Arg, char*& ErrMsg) = 0;
   virtual std::int64_t LastInsertRowId(sqlite3* db) = 0;
   virtual int Changes(sqlite3* db) = 0;
+  // The rows changed since the connection opened; -1 when the library
+  // lacks the entry point.
+  virtual int TotalChanges(sqlite3* db) = 0;
   virtual int LastStatementChanges(sqlite3* db) = 0;
   virtual RawByteString ErrorString(sqlite3* db, int Code) = 0;
   virtual RawByteString ErrorMessage(sqlite3* db) = 0;
@@ -106,6 +109,7 @@ class IZSQLitePlainDriver : public virtual IZPlainDriver {
   // Whether the loaded library exports the key entry point (an encrypted
   // database can be opened only then).
   virtual bool HasKey() = 0;
+  virtual bool HasReKey() = 0;
   // Readers of a column's value object: one call of column_value (which
   // takes the connection's lock) serves every question about the value.
   virtual int value_type(sqlite3_value* Value) = 0;
@@ -168,6 +172,7 @@ struct TZSQLiteApi {
   int (*sqlite3_function_type)(sqlite3*, const char*, int) = nullptr;
   int (*sqlite3_rekey)(sqlite3*, const void*, int) = nullptr;
   int (*sqlite3_key)(sqlite3*, const void*, int) = nullptr;
+  int (*sqlite3_total_changes)(sqlite3*) = nullptr;
 };
 
 class TZSQLiteBaseDriver : public TZAbstractPlainDriver, public virtual IZSQLitePlainDriver {
@@ -178,6 +183,7 @@ class TZSQLiteBaseDriver : public TZAbstractPlainDriver, public virtual IZSQLite
   int Execute(sqlite3* db, const char* SQL, Tsqlite3_callback Callback, void* Arg, char*& ErrMsg) override;
   std::int64_t LastInsertRowId(sqlite3* db) override;
   int Changes(sqlite3* db) override;
+  int TotalChanges(sqlite3* db) override;
   int LastStatementChanges(sqlite3*) override { return SQLITE_MISUSE; }
   RawByteString ErrorString(sqlite3* db, int Code) override;
   RawByteString ErrorMessage(sqlite3* db) override;
@@ -251,6 +257,7 @@ class TZSQLiteBaseDriver : public TZAbstractPlainDriver, public virtual IZSQLite
   int backup_remaining(sqlite3_backup* Backup) override;
   int backup_pagecount(sqlite3_backup* Backup) override;
   bool HasKey() override { return FApi.sqlite3_key != nullptr; }
+  bool HasReKey() override { return FApi.sqlite3_rekey != nullptr; }
   int value_type(sqlite3_value* Value) override;
   int value_int(sqlite3_value* Value) override;
   std::int64_t value_int64(sqlite3_value* Value) override;

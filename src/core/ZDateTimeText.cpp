@@ -384,9 +384,11 @@ TDateTime TimeStampFromVaryingSize(const char* v, std::size_t len, bool& failed)
   }
   auto at = [&g](std::size_t k) { return k < g.size() ? g[k] : Group{}; };
   Pieces p;
-  if (afterFirst == ':' && g[0].Digits < 3) {  // a time alone
+  if (afterFirst == ':' && g[0].Digits < 3) {  // a time alone; midnight is a value too
     TimeFromGroups(g, 0, p);
-    return CheckFailAndEncode(p, failed);
+    TDateTime time;
+    failed = !BuildTime(p, time);
+    return failed ? 0 : time;
   }
   if (g.size() >= 4 && g[3].Digits >= 3 && g[0].Digits <= 2 && g[1].Digits <= 2 && g[2].Digits <= 2) {
     // hh.nn.ss.fff
@@ -446,6 +448,27 @@ TDateTime TimeStampFromVaryingSize(const char* v, std::size_t len, bool& failed)
   p.Day = at(2).Value;
   TimeFromGroups(g, 3, p);
   return CheckFailAndEncode(p, failed);
+}
+
+// The length of the text without the UTC offset that may follow its time
+// ("-05", "+01", "+05:30", "-0330", "+05:30:15"): the offset is no part of
+// the value, which reads as the server's local time (an offset read as
+// more fraction digits would add 10 to 120 ms). A date alone keeps its
+// "-dd", a negative time its sign.
+std::size_t LengthWithoutUtcOffset(const char* v, std::size_t len) {
+  std::size_t start = len;
+  int digits = 0;
+  while (start > 0 && (IsDigit(v[start - 1]) || v[start - 1] == ':')) {
+    digits += IsDigit(v[start - 1]) ? 1 : 0;
+    --start;
+  }
+  if (start < 2 || start == len || !IsDigit(v[start])) return len;
+  const std::size_t sign = start - 1;
+  if (v[sign] != '+' && v[sign] != '-') return len;
+  if (digits != 2 && digits != 4 && digits != 6) return len;
+  // A time ends right before the sign: a digit there and a ':' before it.
+  if (!IsDigit(v[sign - 1]) || std::char_traits<char>::find(v, sign, ':') == nullptr) return len;
+  return sign;
 }
 
 // The low byte of each UTF-16 unit; units above 0xFF become "?" so that they
@@ -607,6 +630,7 @@ TDateTime RawSQLTimeToDateTime(const char* Value, std::size_t ValLen, const TZFo
                                bool& Failed) {
   Failed = false;
   if (Value == nullptr || ValLen == 0) return 0;
+  ValLen = LengthWithoutUtcOffset(Value, ValLen);
   if (ZFormatSettings.TimeFormatLen > 0) return TimeFromFormat(Value, ValLen, ZFormatSettings, Failed);
   return TimeFromVaryingSize(Value, ValLen, Failed);
 }
@@ -623,6 +647,7 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
                                     const TZFormatSettings& ZFormatSettings, bool& Failed) {
   Failed = false;
   if (Value == nullptr || ValLen == 0) return 0;
+  ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;
   if (TimeStampFromFormat(Value, ValLen, ZFormatSettings, result)) return result;
   return TimeStampFromVaryingSize(Value, ValLen, Failed);

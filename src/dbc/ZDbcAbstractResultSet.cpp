@@ -10,6 +10,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcStatement.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -306,20 +307,21 @@ UnicodeString TZAbstractResultSet::GetUnicodeString(int ColumnIndex) {
 bool TZAbstractResultSet::GetBoolean(int) {
   return false;
 }
+// The small integer getters narrow the driver's own value with a range check.
 std::uint8_t TZAbstractResultSet::GetByte(int ColumnIndex) {
-  return static_cast<std::uint8_t>(GetInt(ColumnIndex));
+  return CheckedInteger<std::uint8_t>(GetInt(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZAbstractResultSet::GetShort(int ColumnIndex) {
-  return static_cast<std::int8_t>(GetInt(ColumnIndex));
+  return CheckedInteger<std::int8_t>(GetInt(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZAbstractResultSet::GetWord(int ColumnIndex) {
-  return static_cast<std::uint16_t>(GetInt(ColumnIndex));
+  return CheckedInteger<std::uint16_t>(GetInt(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZAbstractResultSet::GetSmall(int ColumnIndex) {
-  return static_cast<std::int16_t>(GetInt(ColumnIndex));
+  return CheckedInteger<std::int16_t>(GetInt(ColumnIndex), ColumnIndex);
 }
 std::uint32_t TZAbstractResultSet::GetUInt(int ColumnIndex) {
-  return static_cast<std::uint32_t>(GetLong(ColumnIndex));
+  return CheckedInteger<std::uint32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZAbstractResultSet::GetInt(int) {
   return 0;
@@ -503,7 +505,7 @@ std::uint8_t TZAbstractResultSet::GetByteByName(const UnicodeString& N) {
   return GetByte(GetColumnIndex(N));
 }
 std::int8_t TZAbstractResultSet::GetShortByName(const UnicodeString& N) {
-  return static_cast<std::int8_t>(GetSmall(GetColumnIndex(N)));
+  return GetShort(GetColumnIndex(N));
 }
 std::uint16_t TZAbstractResultSet::GetWordByName(const UnicodeString& N) {
   return GetWord(GetColumnIndex(N));

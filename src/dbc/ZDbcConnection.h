@@ -129,6 +129,8 @@ class TZAbstractConnection : public TZCodePagedObject, public virtual IZConnecti
   void CloseRegisteredStatements();
   // The number of statements registered (newest last).
   int RegisteredStatementCount() const { return static_cast<int>(fRegisteredStatements.size()); }
+  // The statements made by this connection and not yet closed.
+  const std::vector<IZStatement*>& RegisteredStatements() const { return fRegisteredStatements; }
   const TZURL& URL() const { return *FURL; }
 
  protected:

@@ -10,6 +10,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -306,37 +307,91 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
   }                                       \
   IsNull = false
 
+// The integer getters answer the stored value when it fits the requested
+// type and raise otherwise, never a silently wrong number (a fraction is
+// truncated toward zero).
+std::int64_t TZRowAccessor::CheckedInt64Of(int ColumnIndex) {
+  const std::uint8_t* P = Slot(ColumnIndex);
+  const TZSQLType T = TypeOf(ColumnIndex);
+  switch (T) {
+    case stULong:
+      return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
+    case stFloat:
+    case stDouble:
+    case stBigDecimal:
+      return CheckedInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
+    default:
+      break;
+  }
+  if (IsStringType(T) || IsLobType(T)) {
+    const std::string Text = NumberText(ColumnIndex);
+    return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  return ReadInt64(ColumnIndex);
+}
+
+std::uint64_t TZRowAccessor::CheckedUInt64Of(int ColumnIndex) {
+  const std::uint8_t* P = Slot(ColumnIndex);
+  const TZSQLType T = TypeOf(ColumnIndex);
+  switch (T) {
+    case stULong:
+      return ReadAs<std::uint64_t>(P);
+    case stFloat:
+    case stDouble:
+    case stBigDecimal:
+      return CheckedUInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
+    default:
+      break;
+  }
+  if (IsStringType(T) || IsLobType(T)) {
+    const std::string Text = NumberText(ColumnIndex);
+    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  return CheckedInteger<std::uint64_t>(ReadInt64(ColumnIndex), ColumnIndex);
+}
+
+// A text column's characters as 8-bit text for the number parser (UTF-16
+// units above 0xFF become "?", which is no digit).
+std::string TZRowAccessor::NumberText(int ColumnIndex) {
+  const TZTextView V = ColumnText(TypeOf(ColumnIndex), Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
+  if (!V.Present) return std::string();
+  if (!V.Wide) return std::string(V.A, V.Len);
+  std::string R;
+  for (std::size_t i = 0; i < V.Len; ++i) R += V.W[i] <= 0xFF ? static_cast<char>(V.W[i]) : '?';
+  return R;
+}
+
 std::uint8_t TZRowAccessor::GetByte(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint8_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZRowAccessor::GetShort(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int8_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZRowAccessor::GetWord(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint16_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZRowAccessor::GetSmall(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int16_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadInt32(ColumnIndex);
+  return CheckedInteger<std::int32_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint32_t TZRowAccessor::GetUInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint32_t>(ReadUInt64(ColumnIndex));
+  return CheckedInteger<std::uint32_t>(CheckedUInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint64_t TZRowAccessor::GetULong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadUInt64(ColumnIndex);
+  return CheckedUInt64Of(ColumnIndex);
 }
 std::int64_t TZRowAccessor::GetLong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadInt64(ColumnIndex);
+  return CheckedInt64Of(ColumnIndex);
 }
 float TZRowAccessor::GetFloat(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
@@ -739,7 +794,7 @@ const void* TZRowAccessor::GetBytes(int ColumnIndex, bool& IsNull, std::uint32_t
 }
 
 // Part: 0 date, 1 time, 2 timestamp.
-TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
+TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool* Unparsed) {
   const std::uint8_t* P = Slot(ColumnIndex);
   const TZSQLType T = TypeOf(ColumnIndex);
   switch (T) {
@@ -781,7 +836,9 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
                                     : RawSQLTimeStampToDateTime(V.A, V.Len, F, Failed);
         Result = Part == 0 ? std::trunc(TS) : Part == 1 ? TS - std::trunc(TS) : TS;
       }
-      return Result;
+      // Text that is no date or time reads as NULL.
+      if (Unparsed) *Unparsed = Failed;
+      return Failed ? 0 : Result;
     }
     default:
       return 0;
@@ -790,15 +847,15 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part) {
 
 TDateTime TZRowAccessor::GetDate(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 0);
+  return ReadDateOrTime(ColumnIndex, 0, &IsNull);
 }
 TDateTime TZRowAccessor::GetTime(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 1);
+  return ReadDateOrTime(ColumnIndex, 1, &IsNull);
 }
 TDateTime TZRowAccessor::GetTimestamp(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 2);
+  return ReadDateOrTime(ColumnIndex, 2, &IsNull);
 }
 
 TStreamPtr TZRowAccessor::GetAsciiStream(int ColumnIndex, bool& IsNull) {

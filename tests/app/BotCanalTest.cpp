@@ -137,23 +137,10 @@ TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
 // a full disk): the rows wait, in order, and the menu is still read; once it
 // writes again they are written without a new contact.
 TEST_F(BotCanalTest, RowsTheServerWillNotWriteYetWaitAndAreWrittenOnceItDoes) {
-  const std::string user = "tmx_ro_" + std::to_string(::getpid());
-  const std::vector<std::string> accounts = {"'" + user + "'@'127.0.0.1'", "'" + user + "'@'localhost'"};
-  for (const std::string& account : accounts) {
-    db_->Exec("DROP USER IF EXISTS " + account);
-    db_->Exec("CREATE USER " + account + " IDENTIFIED BY 'leitura'");
-    db_->Exec("GRANT SELECT ON `" + db_->cfg.DATABASE + "`.* TO " + account);
-  }
-  struct DropUsers {
-    ChatbotDatabase& db;
-    const std::vector<std::string>& accounts;
-    ~DropUsers() {
-      for (const std::string& account : accounts) db.Exec("DROP USER IF EXISTS " + account);
-    }
-  } dropUsers{*db_, accounts};
+  ReadOnlyAccount account(*db_, "tmx_ro_" + std::to_string(::getpid()), "leitura");
   TBotConfiguracao cfg = db_->cfg;
-  cfg.USER = user;
-  cfg.PASSWORD = "leitura";
+  cfg.USER = account.user;
+  cfg.PASSWORD = account.password;
   TBotCanal canal(cfg, [this](const std::string& l) { log_.push_back(l); });
   canal.SetIntervaloRetentativa(50);
   std::vector<TEstadoBanco> estados;
@@ -172,8 +159,7 @@ TEST_F(BotCanalTest, RowsTheServerWillNotWriteYetWaitAndAreWrittenOnceItDoes) {
             0u)
       << log_[0];
 
-  for (const std::string& account : accounts)
-    db_->Exec("GRANT INSERT ON " + db_->Table("registros") + " TO " + account);
+  account.GrantInsertOnRegistros();
   ASSERT_TRUE(PumpUntil([&] { return canal.Pendentes() == 0; }, kBound));
   canal.AguardarOciosidade(kBound);
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2"}));

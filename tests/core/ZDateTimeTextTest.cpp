@@ -148,7 +148,7 @@ TEST(ZDateTimeTextTest, TimestampsByFormatThenByGroups) {
       {"240827 130509", EncodeDate(24, 8, 27) - Time(13, 5, 9, 0), false},  // before 1899: minus
       {"13:05:09", Time(13, 5, 9, 0), false},
       {"13.05.09.250", Time(13, 5, 9, 250), false},
-      {"00:00:00", 0, true},
+      {"00:00:00", 0, false},  // midnight, a value
       {"2024-08-27T13:05:09", 0, true},
       {"45531.5", 45531.5, false},
       {"2024-08-27", kAug27, false},
@@ -166,6 +166,40 @@ TEST(ZDateTimeTextTest, TimestampsByFormatThenByGroups) {
   EXPECT_FALSE(failed);
   // A negative date subtracts the time.
   ExpectNear(ParseStamp("1899-12-29 06:00:00", kNone, failed), -1.25, "1899-12-29 06:00:00");
+  EXPECT_FALSE(failed);
+}
+
+// A UTC offset after a time is no part of the value (read as more fraction
+// digits it added 10 to 120 ms west of UTC); a date alone keeps its "-dd".
+TEST(ZDateTimeTextTest, UtcOffsetsAfterATimeAreNotMilliseconds) {
+  const double At = kAug27 + Time(13, 14, 15, 0);
+  const Case Stamps[] = {
+      {"2024-08-27 13:14:15-05", At, false},
+      {"2024-08-27 13:14:15+01", At, false},
+      {"2024-08-27 13:14:15.5-05", kAug27 + Time(13, 14, 15, 500), false},
+      {"2024-08-27 13:14:15.123456-03:30", kAug27 + Time(13, 14, 15, 123), false},
+      {"2024-08-27 13:14:15+0530", At, false},
+      {"2024-08-27", kAug27, false},
+  };
+  for (const TZFormatSettings* Fs : {&kIso, &kNone})
+    for (const Case& c : Stamps) {
+      bool failed;
+      ExpectNear(ParseStamp(c.text, *Fs, failed), c.expected, c.text);
+      EXPECT_EQ(failed, c.failed) << c.text;
+    }
+  const Case Times[] = {
+      {"13:14:15-05", Time(13, 14, 15, 0), false},
+      {"13:14:15+01", Time(13, 14, 15, 0), false},
+      {"13:14:15.25-08", Time(13, 14, 15, 250), false},
+  };
+  for (const TZFormatSettings* Fs : {&kIso, &kNone})
+    for (const Case& c : Times) {
+      bool failed;
+      ExpectNear(ParseTime(c.text, *Fs, failed), c.expected, c.text);
+      EXPECT_EQ(failed, c.failed) << c.text;
+    }
+  bool failed;
+  ExpectNear(ParseDate("2024-08-27", kNone, failed), kAug27, "a date alone");
   EXPECT_FALSE(failed);
 }
 

@@ -166,6 +166,24 @@ TEST_F(ZQueryMySQLTest, ParametersBindByNameAndKeepTheirValuesAcrossSqlChanges) 
   EXPECT_THROW(Query->ParamByName("name"), EDatabaseError);
 }
 
+// A small-integer parameter whose value does not fit raises instead of
+// sending its low bits (70000 as 4464), and changes no row.
+TEST_F(ZQueryMySQLTest, ASmallIntegerParameterOutOfRangeRaises) {
+  Query->SQL().SetText("UPDATE ds_query_t SET flag = 0 WHERE id = :id");
+  TParam& Id = Query->ParamByName("id");
+  // The value first: setting it chooses the integer type.
+  const auto Run = [&](int Value, TFieldType Type) {
+    Id.SetAsInteger(Value);
+    Id.SetDataType(Type);
+    Query->ExecSQL();
+  };
+  EXPECT_THROW(Run(70000, ftSmallint), Exception);
+  EXPECT_THROW(Run(-1, ftWord), Exception);
+  EXPECT_THROW(Run(-32769, ftSmallint), Exception);
+  Run(1, ftSmallint);
+  EXPECT_EQ(Query->RowsAffected(), 1);
+}
+
 TEST_F(ZQueryMySQLTest, AParameterLoadedFromAFileIsWrittenAsALargeObject) {
   const std::string Path = testing::TempDir() + "ds_query_blob.bin";
   {
@@ -1002,6 +1020,29 @@ TEST_F(ZQueryMySQLTest, WithSmartOpenAStatementWithoutRowsOpensNoCursor) {
   EXPECT_EQ(CountRows("name = 'smart'"), 1);
   Open("SELECT id FROM ds_query_t");
   EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+// Reconnect ends the session whose result sets the open datasets read: a
+// dataset left open says so on its next read or edit instead of reading the
+// closed result set, and opened again it reads the new session's rows.
+TEST_F(ZQueryMySQLTest, ADatasetLeftOpenOverAReconnectRefusesToReadUntilOpenedAgain) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  Connection->Reconnect();
+  ASSERT_TRUE(Connection->Connected());
+  EXPECT_THROW(Query->Next(), EZDatabaseError);
+  EXPECT_THROW(Query->Last(), EZDatabaseError);
+  EXPECT_THROW(
+      {
+        Query->Edit();
+        Query->FieldByName("name")->SetAsString("zz");
+        Query->Post();
+      },
+      std::exception);
+  EXPECT_NO_THROW(Query->Cancel());
+  EXPECT_NO_THROW(Query->Close());
+  Query->Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
 }
 
 }  // namespace

@@ -399,8 +399,12 @@ TEST_F(TramontixTest, AContactThatCannotBeServedWhenAPlaceFreesIsSkippedAndLogge
 
   // The conversations expire 20 s after their menus; the waiting contact is
   // taken up, refused, logged and skipped.
-  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Contato " + shortId + " ignorado: ") >= 1; }, 120) ||
-              program_.state() == QProcess::NotRunning);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return LogLinesWith("Contato " + shortId + " ignorado: ") >= 1 ||
+               program_.state() == QProcess::NotRunning;
+      },
+      120));
   ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended";
   EXPECT_EQ(LogLinesWith("Contato " + shortId + " ignorado: Número inválido"), 1);
   EXPECT_TRUE(web_.SentTo(shortId).empty());
@@ -450,21 +454,8 @@ TEST_F(TramontixTest, ASecondCopyTellsTheOperatorAndEndsWithoutTouchingTheFirst)
 // server, a privilege taken): contacts are answered, their rows wait and are
 // written once the server accepts them, the refusal logged once.
 TEST_F(TramontixTest, RowsAServerRefusesToWriteWaitAndAreWrittenOnceItAccepts) {
-  const std::string user = "tmx_e2e_ro_" + std::to_string(::getpid());
-  const std::vector<std::string> accounts = {"'" + user + "'@'127.0.0.1'", "'" + user + "'@'localhost'"};
-  for (const std::string& account : accounts) {
-    database_->Exec("DROP USER IF EXISTS " + account);
-    database_->Exec("CREATE USER " + account + " IDENTIFIED BY 'leitura'");
-    database_->Exec("GRANT SELECT ON `" + database_->cfg.DATABASE + "`.* TO " + account);
-  }
-  struct DropUsers {
-    ChatbotDatabase& db;
-    const std::vector<std::string>& accounts;
-    ~DropUsers() {
-      for (const std::string& account : accounts) db.Exec("DROP USER IF EXISTS " + account);
-    }
-  } dropUsers{*database_, accounts};
-  WriteErpIni(user, "leitura");
+  ReadOnlyAccount account(*database_, "tmx_e2e_ro_" + std::to_string(::getpid()), "leitura");
+  WriteErpIni(account.user, account.password);
 
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
   const std::string ana = "5511966660001";
@@ -473,8 +464,7 @@ TEST_F(TramontixTest, RowsAServerRefusesToWriteWaitAndAreWrittenOnceItAccepts) {
   ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Registros de atendimento aguardando") >= 1; }, 30));
   EXPECT_EQ(Registros(ana), 0);
 
-  for (const std::string& account : accounts)
-    database_->Exec("GRANT INSERT ON " + database_->Table("registros") + " TO " + account);
+  account.GrantInsertOnRegistros();
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 60)) << "the waiting row was not written";
   EXPECT_EQ(Registros(ana), 1);
   EXPECT_EQ(LogLinesWith("Registros de atendimento aguardando"), 1);

@@ -259,6 +259,7 @@ TEST_P(ConformanceTest, ValuesNeverMergeWithTheTextAround) {
 // A double written as text is the shortest text that reads back as the same
 // double: it reads back equal, and a WHERE on the value finds its row.
 TEST_P(ConformanceTest, DoublesReadBackAsTheSameDouble) {
+  if (!Context().Supports(TDriverFeature::ExactDoubles)) GTEST_SKIP() << "doubles rounded by the client layer";
   const std::vector<double> Values = {0.1 + 0.2, 1.0 / 7, -1.25e300, 1e-300, 123456789.12345679,
                                       1.7976931348623157e308, -0.000123456789012345};
   for (const char* Props : {"", "preferprepared=true"}) {
@@ -313,6 +314,108 @@ TEST_P(ConformanceTest, DecimalsKeepEveryDigit) {
   EXPECT_EQ(CountRows(Connection.get(), "c_dec = -12345678.91"), 1);
 }
 
+// An integer getter answers the value when it fits (a fraction truncated)
+// and raises when it does not; never a silently wrong number.
+TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {
+  struct TCase {
+    const char* Name;
+    const char* Column;
+    const char* Value;  // as SQL text
+    std::function<void(IZResultSet*)> Check;
+  };
+  const std::vector<TCase> Cases = {
+      {"a decimal with zero fraction", "c_dec", "42.00",
+       [](IZResultSet* RS) {
+         EXPECT_EQ(RS->GetInt(1), 42);
+         EXPECT_EQ(RS->GetLong(1), 42);
+       }},
+      {"a decimal with a fraction", "c_dec", "12.5",
+       [](IZResultSet* RS) {
+         EXPECT_EQ(RS->GetInt(1), 12);
+         EXPECT_EQ(RS->GetLong(1), 12);
+         EXPECT_EQ(RS->GetSmall(1), 12);
+       }},
+      {"a 64-bit integer beyond 32 bits", "c_big", "4294967301",
+       [](IZResultSet* RS) {
+         EXPECT_EQ(RS->GetLong(1), 4294967301LL);
+         EXPECT_THROW(RS->GetInt(1), EZSQLException);
+         EXPECT_THROW(RS->GetUInt(1), EZSQLException);
+       }},
+      {"a negative double", "c_dbl", "-12.5",
+       [](IZResultSet* RS) {
+         EXPECT_EQ(RS->GetInt(1), -12);
+         EXPECT_THROW(RS->GetULong(1), EZSQLException);
+         EXPECT_THROW(RS->GetByte(1), EZSQLException);
+       }},
+      {"a double beyond 64 bits", "c_dbl", "1e300",
+       [](IZResultSet* RS) {
+         EXPECT_THROW(RS->GetLong(1), EZSQLException);
+         EXPECT_THROW(RS->GetInt(1), EZSQLException);
+       }},
+      {"a 32-bit integer beyond 16 bits", "c_int", "70000",
+       [](IZResultSet* RS) {
+         EXPECT_EQ(RS->GetInt(1), 70000);
+         EXPECT_THROW(RS->GetSmall(1), EZSQLException);
+         EXPECT_THROW(RS->GetWord(1), EZSQLException);
+       }},
+      {"number text", "c_str", "'42.00'", [](IZResultSet* RS) { EXPECT_EQ(RS->GetInt(1), 42); }},
+  };
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Name) + (*Props ? " (server prepared)" : ""));
+      CreateTypeTable(Connection.get());
+      Exec(Connection.get(), std::string("INSERT INTO conf_types (id, ") + Case.Column + ") VALUES (1, " +
+                                 Case.Value + ")");
+      TStringList Info;
+      if (*Props) Info.Add(Props);
+      Ref<IZPreparedStatement> Read =
+          Prepare(Connection.get(), std::string("SELECT ") + Case.Column + " FROM conf_types WHERE id = ?", &Info);
+      Read->SetInt(1, 1);
+      Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      Case.Check(RS.get());
+      RS->Close();
+      Read->Close();
+    }
+  }
+}
+
+// Date and time getters over text: text that is no date reads as NULL;
+// midnight and the calendar's first day (both 0) are values.
+TEST_P(ConformanceTest, DateTextIsAValueOrNull) {
+  struct TCase {
+    const char* Text;
+    std::function<TDateTime(IZResultSet*)> Get;
+    bool Null;
+  };
+  const auto Date = [](IZResultSet* RS) { return RS->GetDate(1); };
+  const auto Time = [](IZResultSet* RS) { return RS->GetTime(1); };
+  const auto Stamp = [](IZResultSet* RS) { return RS->GetTimestamp(1); };
+  const std::vector<TCase> Cases = {
+      {"no date", Date, true},           {"no date", Stamp, true},      {"1899-12-30", Date, false},
+      {"1899-12-30 00:00:00", Stamp, false}, {"00:00:00", Time, false},
+  };
+  for (const char* Props : {"", "preferprepared=true"}) {
+    if (*Props && !Context().Supports(TDriverFeature::ServerPrepared)) continue;
+    TStringList Info;
+    if (*Props) Info.Add(Props);
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Text) + (*Props ? " (server prepared)" : ""));
+      CreateTypeTable(Connection.get());
+      Exec(Connection.get(), std::string("INSERT INTO conf_types (id, c_str) VALUES (1, '") + Case.Text + "')");
+      Ref<IZPreparedStatement> Read = Prepare(Connection.get(), "SELECT c_str FROM conf_types WHERE id = ?", &Info);
+      Read->SetInt(1, 1);
+      Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      EXPECT_EQ(Case.Get(RS.get()), 0);
+      EXPECT_EQ(RS->WasNull(), Case.Null);
+      RS->Close();
+      Read->Close();
+    }
+  }
+}
+
 TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
   if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
   Connection->SetAutoCommit(false);
@@ -324,6 +427,68 @@ TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
   Connection->SetAutoCommit(true);
   Ref<IZConnection> Other = Connect();
   EXPECT_EQ(CountRows(Other.get(), "id = 2"), 1);
+}
+
+// The one transaction contract: switching from manual mode to auto-commit
+// commits the pending work; closing a connection with pending work rolls it
+// back. Each case leaves a row pending, ends the manual mode its way and
+// tells whether another connection then sees the row.
+TEST_P(ConformanceTest, TheTransactionContract) {
+  if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
+  struct TCase {
+    const char* Name;
+    std::function<void(IZConnection*)> End;
+    bool Kept;
+  };
+  const std::vector<TCase> Cases = {
+      {"switching to auto-commit", [](IZConnection* C) { C->SetAutoCommit(true); }, true},
+      {"closing", [](IZConnection* C) { C->Close(); }, false},
+      {"commit then close", [](IZConnection* C) {
+         C->Commit();
+         C->Close();
+       },
+       true},
+      {"rollback then switching to auto-commit", [](IZConnection* C) {
+         C->Rollback();
+         C->SetAutoCommit(true);
+       },
+       false},
+  };
+  int Id = 0;
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    ++Id;
+    Ref<IZConnection> Worker = Connect();
+    Worker->SetAutoCommit(false);
+    Exec(Worker.get(), "INSERT INTO conf_types (id) VALUES (" + std::to_string(Id) + ")");
+    Case.End(Worker.get());
+    Worker.reset();
+    // A new connection: its view starts after the worker ended.
+    Ref<IZConnection> Observer = Connect();
+    EXPECT_EQ(CountRows(Observer.get(), "id = " + std::to_string(Id)), Case.Kept ? 1 : 0);
+  }
+}
+
+// A statement the caller gave is run or refused, never skipped: a text of
+// two statements runs both or raises, and the error of the second is raised.
+TEST_P(ConformanceTest, EveryStatementOfATextRunsOrTheCallRaises) {
+  Ref<IZConnection> Multi = Connect(Context().SeveralResultsProperties);
+  Ref<IZStatement> Statement = Multi->CreateStatement();
+  bool Raised = false;
+  try {
+    Statement->ExecuteUpdate(
+        U16(Sql("INSERT INTO conf_types (id) VALUES (1); INSERT INTO conf_types (id) VALUES (2)")));
+  } catch (const EZSQLException&) {
+    Raised = true;
+  }
+  const int Rows = CountRows(Multi.get(), "id IN (1, 2)");
+  EXPECT_TRUE(Rows == 2 || (Raised && Rows < 2)) << Rows << " rows, raised " << Raised;
+  EXPECT_THROW(Statement->ExecuteUpdate(U16(Sql("INSERT INTO conf_types (id) VALUES (3); " +
+                                                Context().InvalidSQL))),
+               EZSQLException);
+  Statement->Close();
+  // The connection goes on working after the refused text.
+  EXPECT_GE(CountRows(Multi.get(), "1=1"), 0);
 }
 
 TEST_P(ConformanceTest, SeveralResultsOfOneCall) {

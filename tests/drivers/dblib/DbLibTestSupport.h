@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "drivers/dblib/ZDbcDbLib.h"
@@ -25,7 +27,8 @@ inline std::string U8(const UnicodeString& S) {
 inline std::string DbLibUrl(const TdsResponder& Responder, const std::string& Properties = {},
                             const std::string& Protocol = "FreeTDS_MsSQL>=2005") {
   std::string Url = "zdbc:" + Protocol + "://127.0.0.1:" + std::to_string(Responder.Port()) +
-                    "/testdb?username=tester;password=secret;codepage=UTF-8;timeout=5";
+                    "/testdb?username=tester;password=secret;timeout=5";
+  if (Properties.find("codepage=") == std::string::npos) Url += ";codepage=UTF-8";
   if (!Properties.empty()) Url += ";" + Properties;
   return Url;
 }
@@ -43,6 +46,23 @@ inline TdsColumn IntColumn(const std::string& Name, int Size = 4) {
 
 inline TdsColumn TextColumn(const std::string& Name, int Size = 100) {
   return {Name, TdsType::NVarChar, Size};
+}
+
+// The message of what Call raises.
+inline std::string MessageOf(const std::function<void()>& Call) {
+  try {
+    Call();
+  } catch (const std::exception& E) {
+    return E.what();
+  }
+  return "(no exception)";
+}
+
+// UTF-16 bytes as the responder received them, as UTF-8.
+inline std::string FromUcs2(const std::string& Bytes) {
+  UnicodeString U(Bytes.size() / 2, u'\0');
+  std::memcpy(U.data(), Bytes.data(), U.size() * 2);
+  return U8(U);
 }
 
 // The batches the responder received that contain Part.

@@ -69,6 +69,26 @@ TEST_F(MySqlStatementTest, SeveralResultsOfOneCall) {
   S->Close();
 }
 
+// The error of a later statement of a text is raised, not drained and lost:
+// by ExecuteUpdate at once, by the next execution when the caller left the
+// results unread.
+TEST_F(MySqlStatementTest, ErrorsOfLaterStatementsAreRaised) {
+  Ref<IZConnection> Multi = Connect("CLIENT_MULTI_STATEMENTS=TRUE");
+  Exec(Multi, "CREATE TEMPORARY TABLE st_errs (id INT)");
+  Ref<IZStatement> S = Multi->CreateStatement();
+  EXPECT_THROW(S->ExecuteUpdate(u"INSERT INTO st_errs VALUES (1); INSERT INTO st_nosuch VALUES (2)"),
+               EZSQLException);
+  EXPECT_TRUE(S->Execute(u"SELECT 1; INSERT INTO st_nosuch VALUES (2)"));
+  // The pending error is raised before the next text runs: (3) is refused.
+  EXPECT_THROW(S->ExecuteUpdate(u"INSERT INTO st_errs VALUES (3)"), EZSQLException);
+  EXPECT_EQ(S->ExecuteUpdate(u"INSERT INTO st_errs VALUES (4)"), 1);
+  Ref<IZResultSet> RS = S->ExecuteQuery(u"SELECT GROUP_CONCAT(id ORDER BY id) FROM st_errs");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "1,4");
+  RS->Close();
+  S->Close();
+}
+
 TEST_F(MySqlStatementTest, ExecuteQueryOfAnUpdateRaises) {
   Exec(Connection, "CREATE TEMPORARY TABLE st_upd (id INT)");
   Ref<IZStatement> S = Connection->CreateStatement();

@@ -86,6 +86,45 @@ TEST_F(PostgreSqlConnectionTest, ServerVersionAndPing) {
   EXPECT_EQ(Connection->PingServer(), -1);
 }
 
+// The server ends the session; the ping opens a new one and sets it up as
+// the old one was: client encoding, string syntax, prepared plans made again
+// on use, and in manual mode a new transaction, the old one's loss raised.
+TEST_F(PostgreSqlConnectionTest, APingThatResetsTheSessionSetsItUpAgain) {
+  for (bool Manual : {false, true}) {
+    SCOPED_TRACE(Manual ? "manual" : "auto-commit");
+    Ref<IZConnection> Connection = Connect("codepage=LATIN1;standard_conforming_strings=off");
+    Ref<IZPreparedStatement> Prepared = Connection->PrepareStatement(u"select ?::int + 1");
+    Prepared->SetInt(1, 1);
+    Ref<IZResultSet> First = Prepared->ExecuteQueryPrepared();
+    ASSERT_TRUE(First);
+    First->Close();
+    if (Manual) Connection->SetAutoCommit(false);
+    const std::string Pid = Scalar(Connection, "select pg_backend_pid()");
+    Exec(Connect(), "select pg_terminate_backend(" + Pid + ")");
+    if (Manual)
+      EXPECT_THROW(Connection->PingServer(), EZSQLException);
+    else
+      EXPECT_EQ(Connection->PingServer(), 0);
+    EXPECT_NE(Scalar(Connection, "select pg_backend_pid()"), Pid);
+    EXPECT_EQ(Scalar(Connection, "show client_encoding"), "LATIN1");
+    EXPECT_EQ(Scalar(Connection, "show standard_conforming_strings"), "off");
+    EXPECT_EQ(Scalar(Connection, "select 'caf\u00e9'"), "caf\u00e9");
+    Prepared->SetInt(1, 41);
+    Ref<IZResultSet> RS = Prepared->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 42);
+    RS->Close();
+    // In manual mode the new session's work is in a transaction again (a
+    // savepoint exists only inside one).
+    if (Manual)
+      EXPECT_NO_THROW(Exec(Connection, "SAVEPOINT s"));
+    else
+      EXPECT_THROW(Exec(Connection, "SAVEPOINT s"), EZSQLException);
+    if (Manual) Connection->Commit();
+    Connection->Close();
+  }
+}
+
 TEST_F(PostgreSqlConnectionTest, CommitAndRollbackOutsideAutoCommit) {
   Ref<IZConnection> Connection = Connect();
   Exec(Connection, "DROP TABLE IF EXISTS pg_tx");

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "platform/classes/DateUtils.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
@@ -250,6 +251,29 @@ TEST_F(PostgreSqlStatementTest, WideNumericsKeepTheirDigits) {
   EXPECT_EQ(RS->GetBigDecimal(1), 1234567890123456.789L);
   EXPECT_EQ(RS->GetBigDecimal(2), 1234567890123456.789L);
   EXPECT_EQ(U8(RS->GetString(1)), "1234567890123456.789");
+  RS->Close();
+}
+
+// A time-zone offset west of UTC is no fraction of a second, and text that
+// is no date ('infinity', BC dates) reads as NULL.
+TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection, "SET TIME ZONE 'America/New_York'");
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(
+      u"SELECT '2024-01-02 13:14:15-05'::timestamptz, '13:14:15-05'::timetz, '13:14:15+01'::timetz, "
+      u"'infinity'::timestamp, '0044-03-15 BC'::date, '-infinity'::date");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetTimestamp(1), EncodeDate(2024, 1, 2) + EncodeTime(13, 14, 15, 0));
+  EXPECT_FALSE(RS->WasNull());
+  EXPECT_EQ(RS->GetTime(2), EncodeTime(13, 14, 15, 0));
+  EXPECT_EQ(RS->GetTime(3), EncodeTime(13, 14, 15, 0));
+  for (int Column : {4, 5, 6}) {
+    EXPECT_EQ(RS->GetTimestamp(Column), 0) << Column;
+    EXPECT_TRUE(RS->WasNull()) << Column;
+    EXPECT_EQ(RS->GetDate(Column), 0) << Column;
+    EXPECT_TRUE(RS->WasNull()) << Column;
+  }
   RS->Close();
 }
 

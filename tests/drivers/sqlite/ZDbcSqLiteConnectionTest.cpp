@@ -83,17 +83,17 @@ TEST_F(SQLiteConnectionTest, ManualTransactionsAreSeenFromASecondConnectionOnlyA
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (3)");
   Writer->Rollback();
   EXPECT_EQ(Count(Reader.get()), 1);
-  // Leaving manual mode discards what is pending.
+  // Leaving manual mode commits what is pending.
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (4)");
   Writer->SetAutoCommit(true);
-  EXPECT_EQ(Count(Reader.get()), 1);
+  EXPECT_EQ(Count(Reader.get()), 2);
   EXPECT_THROW(Writer->Commit(), Exception);
   // A new isolation level in manual mode discards and begins anew.
   Writer->SetAutoCommit(false);
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (5)");
   Writer->SetTransactionIsolation(tiReadUncommitted);
   Writer->Commit();
-  EXPECT_EQ(Count(Reader.get()), 1);
+  EXPECT_EQ(Count(Reader.get()), 2);
 }
 
 // With a busy timeout the second writer waits for the lock instead of
@@ -125,6 +125,15 @@ TEST_F(SQLiteConnectionTest, EncryptedWithoutKeyEntryPointRefusesAndWritesNothin
                         ? std::filesystem::file_size(Folder.File("test.db"))
                         : 0;
   EXPECT_EQ(Size, 0u);
+}
+
+// Key and ReKey on a library without them raise instead of answering done.
+TEST_F(SQLiteConnectionTest, KeyAndReKeyWithoutTheEntryPointsRaise) {
+  Ref<IZConnection> Connection = OpenSQLite(Url());
+  auto* SQLite = dynamic_cast<TZSQLiteConnection*>(Connection.get());
+  ASSERT_NE(SQLite, nullptr);
+  EXPECT_THROW(SQLite->Key(u"secret"), EZSQLException);
+  EXPECT_THROW(SQLite->ReKey(u"secret"), EZSQLException);
 }
 
 TEST_F(SQLiteConnectionTest, AFailedOpenRaisesAndLeavesTheConnectionClosed) {

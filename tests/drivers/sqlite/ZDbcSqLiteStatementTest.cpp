@@ -172,14 +172,25 @@ TEST_F(SQLiteStatementTest, ColumnsAreDescribedByTheirDeclaredTypes) {
   EXPECT_FALSE(RS->Next());
 }
 
-TEST_F(SQLiteStatementTest, OnlyTheFirstStatementOfATextRunsAndAnUpdateOfASelectCountsNothing) {
+// A text of several statements is refused, none of it run (the library
+// would compile the first alone); trailing semicolons and comments are no
+// statement. Statements that change no rows count none.
+TEST_F(SQLiteStatementTest, SeveralStatementsAreRefusedAndOnlyChangesAreCounted) {
   Ref<IZStatement> Statement = Connection->CreateStatement();
-  Statement->ExecuteUpdate(u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')");
+  EXPECT_THROW(Statement->ExecuteUpdate(u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"),
+               EZSQLException);
+  EXPECT_THROW(Connection->PrepareStatement(u"DELETE FROM t; SELECT ?")->ExecuteUpdatePrepared(),
+               EZSQLException);
+  EXPECT_EQ(Statement->ExecuteUpdate(u"INSERT INTO t VALUES (1, 'a'); ; -- done\n/* end */"), 1);
   Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT COUNT(*) FROM t");
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetInt(1), 1);
   RS->Close();
-  EXPECT_EQ(Statement->ExecuteUpdate(u"SELECT * FROM t"), 1);  // the last change count
+  EXPECT_EQ(Statement->ExecuteUpdate(u"SELECT * FROM t"), 0);
+  EXPECT_EQ(Statement->ExecuteUpdate(u"CREATE TABLE t_ddl (a INT)"), 0);
+  EXPECT_FALSE(Statement->Execute(u"DROP TABLE t_ddl"));
+  EXPECT_EQ(Statement->GetUpdateCount(), 0);
+  EXPECT_EQ(Statement->ExecuteUpdate(u"UPDATE t SET v = 'b' WHERE id = 99"), 0);
   EXPECT_FALSE(Statement->Execute(u"DELETE FROM t"));
   EXPECT_EQ(Statement->GetUpdateCount(), 1);
 }

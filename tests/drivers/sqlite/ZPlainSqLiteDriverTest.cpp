@@ -34,14 +34,15 @@ TEST(SQLitePlainDriverTest, ALibraryLocationThatDoesNotLoadRaises) {
   EXPECT_THROW(Driver->Initialize(u"/nonexistent/libsqlite3.so.0"), Exception);
 }
 
-// Debian's library is built without encryption: the key calls answer 0
-// without calling anything, and the connection refuses "encrypted" (see the
-// connection tests).
-TEST(SQLitePlainDriverTest, MissingKeyEntryPointsAnswerZero) {
+// Debian's library is built without encryption: the key calls answer
+// SQLITE_MISUSE without calling anything, never success, and the connection
+// refuses "encrypted" and its Key and ReKey (see the connection tests).
+TEST(SQLitePlainDriverTest, MissingKeyEntryPointsAnswerMisuse) {
   Ref<TZSQLite3PlainDriver> Driver = LoadedDriver();
   EXPECT_FALSE(Driver->HasKey());
-  EXPECT_EQ(Driver->Key(nullptr, "k", 1), 0);
-  EXPECT_EQ(Driver->ReKey(nullptr, "k", 1), 0);
+  EXPECT_FALSE(Driver->HasReKey());
+  EXPECT_EQ(Driver->Key(nullptr, "k", 1), SQLITE_MISUSE);
+  EXPECT_EQ(Driver->ReKey(nullptr, "k", 1), SQLITE_MISUSE);
   EXPECT_EQ(Driver->FunctionType(nullptr, "f", 1), 21);
   EXPECT_EQ(Driver->LastStatementChanges(nullptr), 21);
   EXPECT_TRUE(Driver->CompiledWith_SQLITE_ENABLE_COLUMN_METADATA());

@@ -1,0 +1,49 @@
+// The integer getters of every result set: a value that fits the requested
+// integer type is answered (a fraction truncated toward zero, as a cast
+// does), one that does not raises EZSQLException naming the column, never a
+// silently wrong number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx {
+
+// "Value <Value> of column <ColumnIndex> is out of the range of a(n) <TypeName>";
+// Owner names what the index counts ("column", "parameter").
+[[noreturn]] void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName,
+                                         const char* Owner = "column");
+
+// The name of an integer type in the range error ("32-bit integer",
+// "unsigned 16-bit integer").
+template <class T>
+std::string IntegerTypeName() {
+  return std::string(std::numeric_limits<T>::is_signed ? "" : "unsigned ") +
+         std::to_string(std::numeric_limits<T>::digits + (std::numeric_limits<T>::is_signed ? 1 : 0)) +
+         "-bit integer";
+}
+
+// Narrows an integer to T, or raises.
+template <class T, class V>
+T CheckedInteger(V Value, int ColumnIndex, const char* Owner = "column") {
+  if (!std::in_range<T>(Value))
+    RaiseIntegerOutOfRange(std::to_string(Value), ColumnIndex, IntegerTypeName<T>().c_str(), Owner);
+  return static_cast<T>(Value);
+}
+
+// The integer part of a floating value as a 64-bit integer, or raises
+// (NaN and infinities included).
+std::int64_t CheckedInt64(Extended Value, int ColumnIndex, const char* Owner = "column");
+std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner = "column");
+
+// The integer part of number text ("42", "-7", "42.00", "12.5", "1e3",
+// spaces around): range-checked as above. Text that is no number answers 0.
+std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+
+}  // namespace tmx
