@@ -10,6 +10,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -135,46 +136,12 @@ TZTextView ColumnText(TZSQLType Type, const std::uint8_t* SlotPtr, bool Raw, std
 // Numbers
 // ---------------------------------------------------------------------------
 
+// The integer readers answer the value when it fits and raise the range
+// error otherwise (a fraction truncated), never a value's low bits.
 std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
-  const std::uint8_t* P = Slot(ColumnIndex);
-  switch (TypeOf(ColumnIndex)) {
-    case stBoolean:
-      return ReadAs<std::int16_t>(P) != 0 ? 1 : 0;
-    case stByte:
-      return *P;
-    case stShort:
-      return static_cast<std::int8_t>(*P);
-    case stWord:
-      return ReadAs<std::uint16_t>(P);
-    case stSmall:
-      return ReadAs<std::int16_t>(P);
-    case stLongWord:
-      return static_cast<std::int32_t>(ReadAs<std::uint32_t>(P));
-    case stInteger:
-      return ReadAs<std::int32_t>(P);
-    case stULong:
-    case stLong:
-      return static_cast<std::int32_t>(ReadAs<std::uint64_t>(P));
-    case stFloat:
-      return static_cast<std::int32_t>(Trunc(ReadAs<float>(P)));
-    case stDouble:
-      return static_cast<std::int32_t>(Trunc(ReadAs<double>(P)));
-    case stBigDecimal:
-      return static_cast<std::int32_t>(Trunc(ReadExt(P)));
-    case stCurrency:
-      return static_cast<std::int32_t>(ReadAs<std::int64_t>(P) / 10000);
-    case stString:
-    case stUnicodeString:
-    case stAsciiStream:
-    case stUnicodeStream:
-    case stBinaryStream: {
-      const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
-      if (!T.Present) return 0;
-      return T.Wide ? UnicodeToIntDef(T.W, 0) : RawToIntDef(T.A, 0);
-    }
-    default:
-      return 0;
-  }
+  if (TypeOf(ColumnIndex) == stULong)
+    return CheckedInteger<std::int32_t>(ReadAs<std::uint64_t>(Slot(ColumnIndex)), ColumnIndex);
+  return CheckedInteger<std::int32_t>(ReadInt64(ColumnIndex), ColumnIndex);
 }
 
 std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
@@ -195,14 +162,15 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stInteger:
       return ReadAs<std::int32_t>(P);
     case stULong:
+      return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
     case stLong:
       return ReadAs<std::int64_t>(P);
     case stFloat:
-      return Trunc(ReadAs<float>(P));
+      return CheckedInt64(ReadAs<float>(P), ColumnIndex);
     case stDouble:
-      return Trunc(ReadAs<double>(P));
+      return CheckedInt64(ReadAs<double>(P), ColumnIndex);
     case stBigDecimal:
-      return Trunc(ReadExt(P));
+      return CheckedInt64(ReadExt(P), ColumnIndex);
     case stCurrency:
       return ReadAs<std::int64_t>(P) / 10000;
     case stString:
@@ -212,7 +180,9 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stBinaryStream: {
       const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
       if (!T.Present) return 0;
-      return T.Wide ? UnicodeToInt64Def(T.W, 0) : RawToInt64Def(T.A, 0);
+      if (!T.Wide) return Int64FromNumberText(T.A, T.Len, ColumnIndex);
+      const RawByteString Text = UnicodeStringToASCII7(T.W, static_cast<std::int32_t>(T.Len));
+      return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
     }
     default:
       return 0;
@@ -221,12 +191,26 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
 
 std::uint64_t TZRowAccessor::ReadUInt64(int ColumnIndex) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  const std::uint8_t* P = Slot(ColumnIndex);
   if (IsStringType(T) || IsLobType(T)) {
-    const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
+    const TZTextView V = ColumnText(T, P, FRaw, FClientCP, FRawTemp);
     if (!V.Present) return 0;
-    return V.Wide ? UnicodeToUInt64Def(V.W, std::uint64_t{0}) : RawToUInt64Def(V.A, std::uint64_t{0});
+    if (!V.Wide) return UInt64FromNumberText(V.A, V.Len, ColumnIndex);
+    const RawByteString Text = UnicodeStringToASCII7(V.W, static_cast<std::int32_t>(V.Len));
+    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
-  return static_cast<std::uint64_t>(ReadInt64(ColumnIndex));
+  switch (T) {
+    case stULong:
+      return ReadAs<std::uint64_t>(P);
+    case stFloat:
+      return CheckedUInt64(ReadAs<float>(P), ColumnIndex);
+    case stDouble:
+      return CheckedUInt64(ReadAs<double>(P), ColumnIndex);
+    case stBigDecimal:
+      return CheckedUInt64(ReadExt(P), ColumnIndex);
+    default:
+      return CheckedInteger<std::uint64_t>(ReadInt64(ColumnIndex), ColumnIndex);
+  }
 }
 
 // Kind: 0 single, 1 double, 3 extended (2, currency, is handled by GetCurrency).
@@ -308,19 +292,19 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
 
 std::uint8_t TZRowAccessor::GetByte(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint8_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZRowAccessor::GetShort(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int8_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int8_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZRowAccessor::GetWord(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::uint16_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZRowAccessor::GetSmall(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::int16_t>(ReadInt32(ColumnIndex));
+  return CheckedInteger<std::int16_t>(ReadInt32(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
@@ -328,7 +312,7 @@ std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
 }
 std::uint32_t TZRowAccessor::GetUInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return static_cast<std::uint32_t>(ReadUInt64(ColumnIndex));
+  return CheckedInteger<std::uint32_t>(ReadUInt64(ColumnIndex), ColumnIndex);
 }
 std::uint64_t TZRowAccessor::GetULong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);

@@ -295,6 +295,8 @@ TEST_F(RowGetters, NumbersByKind) {
          CS->Get());
   Fill(R);
   bool N = false;
+  // A value beyond 32 bits raises the range error, never its low bits.
+  constexpr std::int32_t OutOfRange = 0x7FFFFFF0;
   struct Case {
     int Column;
     std::int32_t Int;
@@ -309,10 +311,10 @@ TEST_F(RowGetters, NumbersByKind) {
       {3, -5, -5, -5, -50000, true},
       {4, 60000, 60000, 60000, 600000000, true},
       {5, -300, -300, -300, -3000000, true},
-      {6, static_cast<std::int32_t>(4000000000u), 4000000000ll, 4e9, 40000000000000ll, true},
+      {6, OutOfRange, 4000000000ll, 4e9, 40000000000000ll, true},
       {7, -70000, -70000, -70000, -700000000, true},
-      {8, static_cast<std::int32_t>(5000000000ull), 5000000000ll, 5e9, 50000000000000ll, true},
-      {9, 5, (std::int64_t{1} << 32) + 5, 4294967301.0, 42949673010000ll, true},
+      {8, OutOfRange, 5000000000ll, 5e9, 50000000000000ll, true},
+      {9, OutOfRange, (std::int64_t{1} << 32) + 5, 4294967301.0, 42949673010000ll, true},
       {10, 1, 1, 1.5, 15000, true},
       {11, 1, 1, 1.23456, 12346, true},
       {12, 12, 12, 12.3456, 123456, true},
@@ -322,7 +324,10 @@ TEST_F(RowGetters, NumbersByKind) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Column);
-    EXPECT_EQ(R->GetInt(C.Column, N), C.Int);
+    if (C.Int == OutOfRange)
+      EXPECT_THROW(R->GetInt(C.Column, N), EZSQLException);
+    else
+      EXPECT_EQ(R->GetInt(C.Column, N), C.Int);
     EXPECT_FALSE(N);
     EXPECT_EQ(R->GetLong(C.Column, N), C.Long);
     EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
@@ -332,9 +337,20 @@ TEST_F(RowGetters, NumbersByKind) {
     EXPECT_EQ(R->GetBoolean(C.Column, N), C.Boolean);
   }
   EXPECT_EQ(R->GetFloat(15, N), 0.0f);
-  EXPECT_EQ(R->GetByte(3, N), static_cast<std::uint8_t>(-5));
-  EXPECT_EQ(R->GetULong(3, N), static_cast<std::uint64_t>(-5));
-  EXPECT_EQ(R->GetUInt(8, N), static_cast<std::uint32_t>(5000000000ull));
+  EXPECT_THROW(R->GetByte(3, N), EZSQLException);  // -5
+  EXPECT_THROW(R->GetULong(3, N), EZSQLException);
+  EXPECT_THROW(R->GetUInt(8, N), EZSQLException);  // 5000000000
+  EXPECT_EQ(R->GetUInt(6, N), 4000000000u);
+  EXPECT_EQ(R->GetULong(8, N), 5000000000ull);
+  EXPECT_THROW(R->GetSmall(7, N), EZSQLException);  // -70000
+  // Number text: what fits is converted, a fraction truncated.
+  R->SetString(14, u"42.00");
+  EXPECT_EQ(R->GetInt(14, N), 42);
+  R->SetString(14, u"12.5");
+  EXPECT_EQ(R->GetLong(14, N), 12);
+  R->SetString(14, u"99999999999");
+  EXPECT_THROW(R->GetInt(14, N), EZSQLException);
+  EXPECT_EQ(R->GetLong(14, N), 99999999999ll);
 }
 
 TEST_F(RowGetters, TextOfEveryKind) {
