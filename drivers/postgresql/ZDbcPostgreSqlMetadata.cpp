@@ -815,11 +815,13 @@ Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetColumnPrivileges(
       ServerAtLeast(7, 3)
           ? u"SELECT n.nspname,c.relname,u.usename,c.relacl,a.attname," + ColumnAcl +
                 u"  FROM pg_catalog.pg_namespace n, "
-            u"pg_catalog.pg_class c, pg_catalog.pg_user u, pg_catalog.pg_attribute a  WHERE c.relnamespace = "
-            u"n.oid "
-            u"AND u.usesysid = c.relowner  AND c.oid = a.attrelid AND c.relkind = 'r' AND a.attnum > 0 AND "
-            u"NOT "
-            u"a.attisdropped" +
+                u"pg_catalog.pg_class c, pg_catalog.pg_user u, pg_catalog.pg_attribute a  WHERE "
+                u"c.relnamespace = "
+                u"n.oid "
+                u"AND u.usesysid = c.relowner  AND c.oid = a.attrelid AND c.relkind = 'r' AND a.attnum > 0 "
+                u"AND "
+                u"NOT "
+                u"a.attisdropped" +
                 AndCondition(ConstructNameCondition(Schema, u"n.nspname"))
           : UnicodeString(
                 u"SELECT NULL::text AS nspname,c.relname,u.usename,c.relacl,a.attname,NULL FROM pg_class c, "

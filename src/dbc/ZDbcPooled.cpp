@@ -220,8 +220,7 @@ bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
     Connection.SetTransactionIsolation(tiReadCommitted);
     // The previous borrower's session state (its current database, variables
     // and modes) does not reach the next one.
-    if (Ref<IZSessionReset> Session = Supports<IZSessionReset>(&Connection))
-      Session->ResetSession();
+    if (Ref<IZSessionReset> Session = Supports<IZSessionReset>(&Connection)) Session->ResetSession();
     return true;
   } catch (...) {
     return false;

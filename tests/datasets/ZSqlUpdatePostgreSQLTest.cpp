@@ -30,7 +30,8 @@ class ZSqlUpdatePostgreSQLTest : public PostgreSqlTest {
     Exec(Connection, "DROP TABLE IF EXISTS " + Table);
     Exec(Connection, "DROP SEQUENCE IF EXISTS " + SequenceName);
     Exec(Connection, "CREATE SEQUENCE " + SequenceName + " START WITH 100");
-    Exec(Connection, "CREATE TABLE " + Table + " (id INT PRIMARY KEY, nome VARCHAR(30), grupo INT, obs VARCHAR(30))");
+    Exec(Connection,
+         "CREATE TABLE " + Table + " (id INT PRIMARY KEY, nome VARCHAR(30), grupo INT, obs VARCHAR(30))");
   }
   void TearDown() override {
     if (Connection) {
@@ -62,8 +63,8 @@ TEST_F(ZSqlUpdatePostgreSQLTest, RefreshAfterInsertUsesTheDriversSequenceExpress
   auto Update = std::make_unique<TZUpdateSQL>();
   Update->SetDataSet(&Query);
   Update->SetUseSequenceFieldForRefreshSQL(true);
-  Update->InsertSQL()->SetText("INSERT INTO " + Table + " (id, nome, grupo) VALUES (NEXTVAL('" + SequenceName +
-                               "'), :nome, 1)");
+  Update->InsertSQL()->SetText("INSERT INTO " + Table + " (id, nome, grupo) VALUES (NEXTVAL('" +
+                               SequenceName + "'), :nome, 1)");
   Update->RefreshSQL()->SetText("SELECT id, nome || ' :old_id' AS obs FROM " + Table + " WHERE id = :old_id");
 
   Ref<IZStatement> Statement = Connection->CreateStatement();

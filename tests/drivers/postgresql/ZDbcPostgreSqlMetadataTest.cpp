@@ -122,7 +122,8 @@ TEST_F(PostgreSqlMetadataTest, ColumnPrivilegesIncludeColumnLevelGrants) {
   Exec(Connection, "GRANT UPDATE (v) ON tmxmd_parent TO PUBLIC");
   Exec(Connection, "GRANT SELECT (v) ON tmxmd_parent TO PUBLIC");
   auto PublicPrivileges = [&](const char16_t* ColumnName) {
-    Ref<IZResultSet> Privs = Connection->GetMetadata()->GetColumnPrivileges(u"", S(), u"tmxmd_parent", ColumnName);
+    Ref<IZResultSet> Privs =
+        Connection->GetMetadata()->GetColumnPrivileges(u"", S(), u"tmxmd_parent", ColumnName);
     const Texts Grantees = Column(Privs, 6), Names = Column(Privs, 7);
     Texts Public;
     for (std::size_t i = 0; i < Names.size(); ++i)
