@@ -1,10 +1,16 @@
 #include "app/BotCanal.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <optional>
 
 #include "datasets/ZConnection.h"
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
+#include "src/core/ZClasses.h"
 #include "src/core/ZEncoding.h"
 #include "src/dbc/ZDbcIntfs.h"
 
@@ -19,29 +25,48 @@ std::string Utf8(const UnicodeString& text) {
   return ZUnicodeToRaw(text, zCP_UTF8);
 }
 
+// The server's errors that refuse a row for its own values: written again, it
+// would be refused again. Every other refusal (read-only server, missing
+// privilege, full disk, lock wait, a table being rebuilt) passes.
+bool RecusadoPeloConteudo(const std::exception& e) {
+  static constexpr std::array<int, 8> kCodigos = {
+      1048,  // a column cannot be null
+      1264,  // a value out of range
+      1265,  // data truncated
+      1292,  // a wrong value (date, number)
+      1300,  // an invalid character string
+      1366,  // an incorrect value for the column (its character set)
+      1367,  // an illegal value
+      1406,  // a value too long for its column
+  };
+  const auto* sql = dynamic_cast<const EZSQLThrowable*>(&e);
+  return sql != nullptr && std::find(kCodigos.begin(), kCodigos.end(), sql->ErrorCode()) != kCodigos.end();
+}
+
 }  // namespace
 
 TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
     : FConexao(std::make_unique<TZConnection>(nullptr)),
       FLog(std::move(log)),
       FArquivo(cfg.ARQUIVO),
-      FRetentativa(std::make_unique<QTimer>()) {
-  try {
-    ConfigurarConexao(*FConexao, cfg, true);
-    // Every wait on the server is bounded: a contact is never held up for
-    // longer than these seconds by a server that does not answer.
-    FConexao->Properties()->SetValue("timeout", "10");
-    FConexao->Properties()->SetValue("MYSQL_OPT_READ_TIMEOUT", "30");
-    FConexao->Properties()->SetValue("MYSQL_OPT_WRITE_TIMEOUT", "30");
-  } catch (const std::exception& e) {
-    FErroConfiguracao = e.what();
-  }
-  FRetentativa->setInterval(30000);
-  QObject::connect(FRetentativa.get(), &QTimer::timeout, [this] { GravarPendentes(); });
+      FContexto(std::make_unique<QObject>()) {
+  // Every wait on the server is bounded (ConfigurarConexao), so that the
+  // worker comes back to its queue (and the program can end) while a server
+  // does not answer.
+  AplicarConfiguracao(cfg);
+  // The worker never touches the screen (the SQL-wait cursor is the GUI's).
+  FConexao->SetSQLHourGlass(false);
+  FWorker = std::thread([this] { Executar(); });
 }
 
 TBotCanal::~TBotCanal() {
-  FRetentativa.reset();
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FParar = true;
+  }
+  FAcordar.notify_all();
+  FWorker.join();
+  FContexto.reset();  // no line of the worker is delivered after this point
   try {
     FConexao->Disconnect();
   } catch (...) {
@@ -49,27 +74,158 @@ TBotCanal::~TBotCanal() {
   }
 }
 
-int TBotCanal::IntervaloRetentativa() const {
-  return FRetentativa->interval();
-}
-void TBotCanal::SetIntervaloRetentativa(int ms) {
-  FRetentativa->setInterval(ms);
+void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FNovaConfiguracao = cfg;
+    // The operator corrected the settings: the next attempt comes at once.
+    FPausa = 0;
+    FProximaTentativa = Clock::time_point{};
+  }
+  FAcordar.notify_all();
 }
 
-void TBotCanal::GarantirConexao() {
-  if (!FErroConfiguracao.empty()) throw Exception(FErroConfiguracao);
-  tmx::GarantirConexao(*FConexao);
+void TBotCanal::AplicarConfiguracao(const TBotConfiguracao& cfg) {
+  FErroConfiguracao.clear();
+  try {
+    ConfigurarConexao(*FConexao, cfg, true);
+  } catch (const std::exception& e) {
+    FErroConfiguracao = e.what();
+  }
+}
+
+std::size_t TBotCanal::Pendentes() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FPendentes.size();
+}
+
+bool TBotCanal::Fora() const {
+  return Estado() == TEstadoBanco::Indisponivel;
+}
+
+TEstadoBanco TBotCanal::Estado() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FEstado;
+}
+
+int TBotCanal::PrimeiraRetentativa() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FPrimeiraRetentativa;
+}
+void TBotCanal::SetPrimeiraRetentativa(int ms) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FPrimeiraRetentativa = std::max(ms, 1);
+}
+int TBotCanal::IntervaloRetentativa() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FIntervaloRetentativa;
+}
+void TBotCanal::SetIntervaloRetentativa(int ms) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FIntervaloRetentativa = std::max(ms, 1);
+}
+int TBotCanal::EsperaMenu() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FEsperaMenu;
+}
+void TBotCanal::SetEsperaMenu(int ms) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FEsperaMenu = std::max(ms, 0);
 }
 
 TBotMenu TBotCanal::LerMenu() {
+  std::unique_lock<std::mutex> guard(FLock);
+  // The server is away (the worker tries again on its own), or the worker
+  // is still held up by it: the menu last read answers at once.
+  if (FEstado == TEstadoBanco::Indisponivel || FRetido) return FMenu;
+  const unsigned long long pedido = ++FMenuPedido;
+  FAcordar.notify_all();
+  if (!FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu),
+                            [&] { return FMenuLido >= pedido; }))
+    FRetido = true;
+  return FMenu;
+}
+
+void TBotCanal::RegistrarAtendimento(const std::string& Id, const std::string& Telefone) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FPendentes.push_back({Id, Telefone, Now()});
+  }
+  FAcordar.notify_all();
+}
+
+bool TBotCanal::AguardarOciosidade(int ms) {
+  const auto limite = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FPendentes.empty() && !FOcupado && FMenuLido >= FMenuPedido) break;
+    }
+    if (Clock::now() >= limite) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The lines and changes of state the worker handed over.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return true;
+}
+
+// ---- worker thread ----
+
+void TBotCanal::Executar() {
+  std::unique_lock<std::mutex> guard(FLock);
+  while (!FParar) {
+    const bool lerMenu = FMenuPedido > FMenuLido;
+    const bool hora = Clock::now() >= FProximaTentativa;
+    // Rows are written at once while the server is well, after the pause
+    // otherwise; while it is away the worker looks for it after each pause.
+    const bool gravar = !FPendentes.empty() && hora;
+    const bool sondar = FEstado == TEstadoBanco::Indisponivel && hora;
+    if (!lerMenu && !gravar && !sondar) {
+      if (FEstado == TEstadoBanco::Conectado && FPendentes.empty()) {
+        FAcordar.wait(guard);
+      } else {
+        FAcordar.wait_until(guard, FProximaTentativa);
+      }
+      continue;
+    }
+    const unsigned long long pedido = FMenuPedido;
+    FOcupado = true;
+    guard.unlock();
+    Trabalhar(lerMenu);
+    guard.lock();
+    FOcupado = false;
+    FRetido = false;
+    if (lerMenu) FMenuLido = pedido;
+    FMenuPronto.notify_all();
+  }
+}
+
+void TBotCanal::Trabalhar(bool lerMenu) {
   try {
     GarantirConexao();
-    FMenu = LerMenuDoBanco();
-    Voltou();
+    if (lerMenu) {
+      TBotMenu menu = LerMenuDoBanco();
+      std::lock_guard<std::mutex> guard(FLock);
+      FMenu = std::move(menu);
+    }
+    GravarPendentes();
   } catch (const std::exception& e) {
     Falhou(e);
+  } catch (...) {
+    Falhou(Exception("erro desconhecido"));
   }
-  return FMenu;
+}
+
+void TBotCanal::GarantirConexao() {
+  std::optional<TBotConfiguracao> nova;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    nova.swap(FNovaConfiguracao);
+  }
+  if (nova) AplicarConfiguracao(*nova);
+  if (!FErroConfiguracao.empty()) throw Exception(FErroConfiguracao);
+  tmx::GarantirConexao(*FConexao);
 }
 
 TBotMenu TBotCanal::LerMenuDoBanco() {
@@ -93,39 +249,54 @@ TBotMenu TBotCanal::LerMenuDoBanco() {
   return menu;
 }
 
-void TBotCanal::RegistrarAtendimento(const std::string& Id, const std::string& Telefone) {
-  FPendentes.push_back({Id, Telefone, Now()});
-  GravarPendentes();
-}
-
 void TBotCanal::GravarPendentes() {
-  if (FPendentes.empty()) return;
-  try {
-    GarantirConexao();
-    while (!FPendentes.empty()) {
-      GravarOuDescartar(FPendentes.front());
-      FPendentes.pop_front();
+  for (;;) {
+    TRegistro registro;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FPendentes.empty()) break;
+      registro = FPendentes.front();
     }
-    Voltou();
-  } catch (const std::exception& e) {
-    Falhou(e);
+    if (GravarOuDescartar(registro) == TResultadoGravacao::Recusado) {
+      AdiarTentativa();
+      return;
+    }
+    std::lock_guard<std::mutex> guard(FLock);
+    FPendentes.pop_front();
   }
-  if (FPendentes.empty()) {
-    FRetentativa->stop();
-  } else if (!FRetentativa->isActive()) {
-    FRetentativa->start();
-  }
+  Normalizou();
 }
 
-void TBotCanal::GravarOuDescartar(const TRegistro& registro) {
+void TBotCanal::Normalizou() {
+  TEstadoBanco antes;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    antes = FEstado;
+    FPausa = 0;
+    FProximaTentativa = Clock::time_point{};
+  }
+  if (antes == TEstadoBanco::Indisponivel)
+    MudarEstado(TEstadoBanco::Conectado, "Banco de dados disponível novamente");
+  else if (antes == TEstadoBanco::GravacaoRecusada)
+    MudarEstado(TEstadoBanco::Conectado, "Banco de dados gravando novamente: registros pendentes gravados");
+}
+
+TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(const TRegistro& registro) {
   try {
     Gravar(registro);
+    return TResultadoGravacao::Gravado;
   } catch (const std::exception& e) {
-    // With the server still answering, the server refused this row itself
-    // (a value too long for its column): it could never be written and must
-    // not hold up the rows after it, so the log keeps it instead.
     if (!FConexao->PingServer()) throw;
-    if (FLog) FLog("Registro não gravado (" + registro.id + ", " + registro.telefone + "): " + e.what());
+    if (RecusadoPeloConteudo(e)) {
+      // The server refused this row itself: it could never be written and
+      // must not hold up the rows after it, so the log keeps it instead.
+      Avisar("Registro não gravado (" + registro.id + ", " + registro.telefone + "): " + e.what(), false);
+      return TResultadoGravacao::Descartado;
+    }
+    MudarEstado(
+        TEstadoBanco::GravacaoRecusada,
+        std::string("Registros de atendimento aguardando: o banco de dados recusou a gravação: ") + e.what());
+    return TResultadoGravacao::Recusado;
   }
 }
 
@@ -148,15 +319,34 @@ void TBotCanal::Falhou(const std::exception& e) {
   } catch (...) {
     // the connection is lost already
   }
-  if (FFora) return;
-  FFora = true;
-  if (FLog) FLog(std::string("Banco de dados indisponível: ") + e.what());
+  AdiarTentativa();
+  MudarEstado(TEstadoBanco::Indisponivel, std::string("Banco de dados indisponível: ") + e.what());
 }
 
-void TBotCanal::Voltou() {
-  if (!FFora) return;
-  FFora = false;
-  if (FLog) FLog("Banco de dados disponível novamente");
+void TBotCanal::AdiarTentativa() {
+  std::lock_guard<std::mutex> guard(FLock);
+  FPausa = FPausa == 0 ? FPrimeiraRetentativa : std::min(FPausa * 2, FIntervaloRetentativa);
+  FPausa = std::min(FPausa, FIntervaloRetentativa);
+  FProximaTentativa = Clock::now() + std::chrono::milliseconds(FPausa);
+}
+
+void TBotCanal::MudarEstado(TEstadoBanco estado, const std::string& linha) {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FEstado == estado) return;
+    FEstado = estado;
+  }
+  Avisar(linha, true);
+}
+
+void TBotCanal::Avisar(const std::string& linha, bool estadoMudou) {
+  QMetaObject::invokeMethod(
+      FContexto.get(),
+      [this, linha, estadoMudou] {
+        if (FLog) FLog(linha);
+        if (estadoMudou && OnEstado) OnEstado(Estado());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace tmx

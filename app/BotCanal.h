@@ -2,76 +2,146 @@
 // it never closes what the settings window holds open) on which the menu is
 // read and every menu and answer sent is recorded in `registros`.
 //
-// The program serves for days: before each use a lost connection (the
+// The connection lives on a worker thread of its own, so that a server that
+// stalls or a host that drops packets never holds up an answer or the
+// window: the menu is read there while the caller waits at most
+// EsperaMenu ms (then, until the worker is back, and whenever the server is
+// known to be away, the menu last read answers at once), and the rows are
+// written there while the caller goes on. The program serves for days: before each use a lost connection (the
 // server's idle timeout, a restart) is noticed by a ping and opened again.
-// While the server stays away the menu last read keeps answering contacts,
-// the failure is written to the log once, and the rows that could not be
-// written wait, in order, until the server is back (tried again at each use
-// and every IntervaloRetentativa ms).
+// While the server stays away, or refuses to write (read-only, disk full,
+// a lock wait), the failure is written to the log once and the rows wait, in
+// order; the worker tries again after a pause that doubles from
+// PrimeiraRetentativa up to IntervaloRetentativa ms. Only a row the server
+// refuses for its own content (a value too long) is dropped, and logged.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/BotConfiguracao.h"
 #include "app/BotDados.h"
 #include "platform/classes/Types.h"
 
 class QObject;
-class QTimer;
 
 namespace tmx {
 
 class TZConnection;
 
+// What the dialogue's road knows of the database.
+enum class TEstadoBanco : std::uint8_t {
+  Conectado,        // the last use succeeded
+  Indisponivel,     // the server cannot be reached or refused the session
+  GravacaoRecusada  // the server answers but refuses to write the rows (they wait)
+};
+
 class TBotCanal : public IBotDados {
  public:
+  using TOnEstadoBanco = std::function<void(TEstadoBanco estado)>;
+
   // Connects at first use; settings that cannot be used (a port that is no
-  // number) are reported as a failure there.
+  // number) are reported as a failure there. `log` and OnEstado are called on
+  // the thread that creates the object.
   TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log);
+  // Waits for the worker's current step (bounded by the connection's
+  // timeouts); rows still waiting are lost with the program.
   ~TBotCanal() override;
 
   TBotMenu LerMenu() override;
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
   std::string Arquivo() const override { return FArquivo; }
   void SetArquivo(const std::string& arquivo) { FArquivo = arquivo; }
+  // Settings for the next use of the connection (the operator corrected
+  // them): the worker closes the connection in use and opens it anew with
+  // them at its next step, which comes at once.
+  void Configurar(const TBotConfiguracao& cfg);
 
-  // Rows waiting for the server.
-  std::size_t Pendentes() const { return FPendentes.size(); }
+  // Rows waiting for the server (the one being written included).
+  std::size_t Pendentes() const;
   // The server is taken as unreachable (the failure has been logged).
-  bool Fora() const { return FFora; }
+  bool Fora() const;
+  TEstadoBanco Estado() const;
+  // Raised on a change of Estado.
+  TOnEstadoBanco OnEstado;
+
+  int PrimeiraRetentativa() const;
+  void SetPrimeiraRetentativa(int ms);
   int IntervaloRetentativa() const;
   void SetIntervaloRetentativa(int ms);
+  int EsperaMenu() const;
+  void SetEsperaMenu(int ms);
+
+  // Waits, handling the calling thread's events, until no row waits and the
+  // worker is idle, or `ms` have passed; answers whether it got there.
+  bool AguardarOciosidade(int ms);
+  // The worker's connection; only for use while the worker is idle.
   TZConnection& Conexao() { return *FConexao; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct TRegistro {
     std::string id;
     std::string telefone;
     TDateTime quando;
   };
+  enum class TResultadoGravacao { Gravado, Descartado, Recusado };
 
+  // ---- worker thread ----
+  void Executar();
+  void Trabalhar(bool lerMenu);
   // Connected and answering: a ping, and a new connection when it fails.
   void GarantirConexao();
+  // Sets the connection up from `cfg`; unusable settings are kept as the
+  // failure of the next use.
+  void AplicarConfiguracao(const TBotConfiguracao& cfg);
   TBotMenu LerMenuDoBanco();
-  // Writes the waiting rows first to last; stops at the first failure.
+  // Writes the waiting rows first to last; stops at the first row the server
+  // refuses to write. Raises when the server is away.
   void GravarPendentes();
-  // Writes one row; a row the server refuses while it answers is written to
-  // the log and dropped. Raises when the server is away.
-  void GravarOuDescartar(const TRegistro& registro);
+  TResultadoGravacao GravarOuDescartar(const TRegistro& registro);
   void Gravar(const TRegistro& registro);
   void Falhou(const std::exception& e);
-  void Voltou();
+  // Every row is written: the database is well again (said once).
+  void Normalizou();
+  void MudarEstado(TEstadoBanco estado, const std::string& linha);
+  // A pause before the next attempt, twice the last one (within the bounds).
+  void AdiarTentativa();
+  // Hands a log line or a change of state to the creating thread.
+  void Avisar(const std::string& linha, bool estadoMudou);
 
   std::unique_ptr<TZConnection> FConexao;
   std::string FErroConfiguracao;
   TBotLogLine FLog;
   std::string FArquivo;
+  std::unique_ptr<QObject> FContexto;  // receiver on the creating thread
+
+  mutable std::mutex FLock;
+  std::condition_variable FAcordar;
+  std::condition_variable FMenuPronto;
   TBotMenu FMenu;  // as last read
   std::deque<TRegistro> FPendentes;
-  bool FFora = false;
-  std::unique_ptr<QTimer> FRetentativa;
+  std::optional<TBotConfiguracao> FNovaConfiguracao;  // for the worker to take
+  TEstadoBanco FEstado = TEstadoBanco::Conectado;
+  unsigned long long FMenuPedido = 0;
+  unsigned long long FMenuLido = 0;
+  bool FOcupado = false;
+  bool FRetido = false;  // a read of the menu outlasted EsperaMenu; the worker has not come back since
+  bool FParar = false;
+  Clock::time_point FProximaTentativa{};
+  int FPausa = 0;  // the last pause between attempts, ms
+  int FPrimeiraRetentativa = 1000;
+  int FIntervaloRetentativa = 30000;
+  int FEsperaMenu = 3000;
+  std::thread FWorker;
 };
 
 }  // namespace tmx

@@ -51,6 +51,11 @@ void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg) {
   ini.UpdateFile();
 }
 
+bool MesmaConexao(const TBotConfiguracao& a, const TBotConfiguracao& b) {
+  return a.HOST == b.HOST && a.PORT == b.PORT && a.DATABASE == b.DATABASE && a.USER == b.USER &&
+         a.PASSWORD == b.PASSWORD;
+}
+
 int PortaDaConfiguracao(const std::string& texto) {
   int porta = 0;
   const char* end = texto.data() + texto.size();
@@ -61,11 +66,18 @@ int PortaDaConfiguracao(const std::string& texto) {
 }
 
 void ConfigurarConexao(TZConnection& con, const TBotConfiguracao& cfg, bool comBanco) {
-  con.Disconnect();
+  try {
+    con.Disconnect();
+  } catch (...) {
+    // a session the server dropped is let go all the same
+  }
   con.SetProtocol("mysql-5");
   con.SetControlsCodePage(cGET_ACP);
   con.Properties()->SetValue("controls_cp", "GET_ACP");
   con.Properties()->SetValue("AutoEncodeStrings", "ON");
+  con.Properties()->SetValue("timeout", "10");
+  con.Properties()->SetValue("MYSQL_OPT_READ_TIMEOUT", "30");
+  con.Properties()->SetValue("MYSQL_OPT_WRITE_TIMEOUT", "30");
   con.SetClientCodepage("utf8mb4");
   con.SetDatabase(comBanco ? cfg.DATABASE : std::string());
   con.SetHostName(cfg.HOST);

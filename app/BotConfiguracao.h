@@ -33,13 +33,18 @@ TBotConfiguracao LerERPIni(const std::string& arquivo);
 // once).
 void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg);
 
+// Both lead to the same server, database and user with the same password.
+bool MesmaConexao(const TBotConfiguracao& a, const TBotConfiguracao& b);
+
 // The decimal port; raises "'abc' is not a valid integer value" otherwise.
 int PortaDaConfiguracao(const std::string& texto);
 
 // Sets up a disconnected connection component for the chatbot's MySQL
 // server: protocol, host, port, user and password, the client character set
 // utf8mb4 (so emoji and every script survive), and the database when
-// `comBanco` (without one for the creation script). Raises for a bad port.
+// `comBanco` (without one for the creation script). Every wait on the server
+// is bounded (connect, read, write), so that a server that stops answering
+// never holds a contact or a window for long. Raises for a bad port.
 void ConfigurarConexao(TZConnection& con, const TBotConfiguracao& cfg, bool comBanco);
 
 // Connects `con` when it is not, or no longer, connected: a session the

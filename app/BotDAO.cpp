@@ -61,7 +61,14 @@ void TBotDAO::DataModuleCreate() {
 }
 
 bool TBotDAO::CriarBanco() {
-  return tmx::CriarBanco(*Processor, *conScript, FConfiguracao, FLog);
+  // The script runs at the data module's creation and again when the main
+  // window is created: the same failure is reported once.
+  std::string falha;
+  const bool criado =
+      tmx::CriarBanco(*Processor, *conScript, FConfiguracao, [&falha](const std::string& l) { falha = l; });
+  if (!falha.empty() && falha != FUltimaFalhaCriacao) Avisar(falha);
+  FUltimaFalhaCriacao = falha;
+  return criado;
 }
 
 std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {
@@ -87,6 +94,18 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
     throw Exception("Erro na execução do SQL: \r \"" + qaux->SQL().Text() + "\" \r ERRO: " + e.what());
   }
   return resultado;
+}
+
+bool TBotDAO::AplicarConfiguracao(const TBotConfiguracao& cfg) {
+  _ARQUIVO = cfg.ARQUIVO;
+  FCanal->SetArquivo(cfg.ARQUIVO);
+  const bool mudou = !MesmaConexao(FConfiguracao, cfg);
+  if (mudou) {
+    ConfigurarConexao(*con, cfg, true);
+    FCanal->Configurar(cfg);
+  }
+  FConfiguracao = cfg;
+  return mudou;
 }
 
 // The new catalogue replaces the active one, or nothing changes: its file is

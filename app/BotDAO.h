@@ -37,6 +37,11 @@ class TBotDAO : public TComponent, public IBotDados {
   // "Erro na execução do SQL: ..." on failure. Datasets open on `con` stay
   // open.
   std::string RetornaValor(const std::string& SQL, const std::string& Tipo);
+  // Takes the settings saved by the settings window: the attachment at once,
+  // and, when the connection settings differ from those in force, the new
+  // ones for the next use of this connection and of the dialogue's (both are
+  // disconnected here). Answers whether the connection settings changed.
+  bool AplicarConfiguracao(const TBotConfiguracao& cfg);
   // Stores the picture file as the only active catalogue entry.
   void RegistrarCatalogo(const std::string& Arquivo);
   // The active catalogue picture, positioned at its start.
@@ -76,6 +81,7 @@ class TBotDAO : public TComponent, public IBotDados {
   TBotConfiguracao FConfiguracao;
   std::unique_ptr<TBotCanal> FCanal;
   std::string FMensagemInicial;
+  std::string FUltimaFalhaCriacao;
 };
 
 }  // namespace tmx

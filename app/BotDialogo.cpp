@@ -1,5 +1,9 @@
 #include "app/BotDialogo.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/BotTexto.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverClasses.h"
@@ -18,12 +22,24 @@ constexpr const char* kNbsp = "\xC2\xA0";
 // each into a line break of the WhatsApp message.
 constexpr const char* kQuebra = "\\n";
 
+// Five minutes, or the environment's TRAMONTIX_INACTIVITY_MS when it holds a
+// positive number of milliseconds (tests shorten the wait with it).
+int TempoInatividade() {
+  const char* texto = std::getenv("TRAMONTIX_INACTIVITY_MS");
+  if (texto == nullptr) return TBotDialogo::kTempoInatividade;
+  int ms = 0;
+  const char* fim = texto + std::strlen(texto);
+  const auto [ptr, erro] = std::from_chars(texto, fim, ms);
+  return erro == std::errc() && ptr == fim && ms > 0 ? ms : TBotDialogo::kTempoInatividade;
+}
+
 }  // namespace
 
 TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, IBotLog& log)
     : TComponent(owner), FInject1(Inject1), FDados(dados), FLog(log) {
   FInject1.OnGetUnReadMessages = [this](const TChatList& chats) { Inject1GetUnReadMessages(chats); };
   FInject1.OnConnected = [this](TObject* sender) { Inject1Connected(sender); };
+  FInject1.OnGetStatus = [this](TObject* sender) { Inject1GetStatus(sender); };
   FInject1.OnGetChatList = [this](const TChatList& chats) { Inject1GetChatList(chats); };
   FInject1.OnGetAllContactList = [this](const TRetornoAllContacts& all) { Inject1GetAllContactList(all); };
 }
@@ -31,6 +47,7 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
 TBotDialogo::~TBotDialogo() {
   FInject1.OnGetUnReadMessages = nullptr;
   FInject1.OnConnected = nullptr;
+  FInject1.OnGetStatus = nullptr;
   FInject1.OnGetChatList = nullptr;
   FInject1.OnGetAllContactList = nullptr;
   DestroyComponents();  // the managers, while this object is still whole
@@ -44,7 +61,7 @@ TBotManager* TBotDialogo::IniciarGestor() {
   manager->FOnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
-  manager->FTempoInatividade = kTempoInatividade;
+  manager->FTempoInatividade = TempoInatividade();
   Fgestor = manager;
   return manager;
 }
@@ -134,6 +151,11 @@ void TBotDialogo::Inject1GetUnReadMessages(const TChatList& Chats) {
 
 void TBotDialogo::Inject1Connected(TObject*) {
   FLog.MostrarStatus("ONLINE");
+}
+
+void TBotDialogo::Inject1GetStatus(TObject*) {
+  const TStatusType status = FInject1.Status();
+  FLog.MostrarStatus(status == Server_Connected || status == Inject_Initialized ? "ONLINE" : "OFFLINE");
 }
 
 void TBotDialogo::Inject1GetChatList(const TChatList& Chats) {

@@ -40,8 +40,8 @@ class TBotDialogo : public TComponent {
   static constexpr const char* kSenhaADM = "59130472";
   static constexpr int kTempoInatividade = 300000;
 
-  // Binds the component's unread-messages, connected, chat-list and
-  // contact-list events to this object.
+  // Binds the component's unread-messages, connected, status, chat-list
+  // and contact-list events to this object.
   TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, IBotLog& log);
   ~TBotDialogo() override;
 
@@ -61,6 +61,9 @@ class TBotDialogo : public TComponent {
   // Handlers of the component's events.
   void Inject1GetUnReadMessages(const TChatList& Chats);
   void Inject1Connected(TObject* Sender);
+  // The status follows the session: ONLINE while it is linked, OFFLINE
+  // otherwise (also when it drops).
+  void Inject1GetStatus(TObject* Sender);
   void Inject1GetChatList(const TChatList& Chats);
   void Inject1GetAllContactList(const TRetornoAllContacts& AllContacts);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverClasses.h"
 
@@ -20,7 +21,8 @@ std::string_view SituacaoConversaName(TSituacaoConversa value) {
 
 TBotConversa::TBotConversa(TComponent* owner) : TComponent(owner), FTimerSleep(std::make_unique<QTimer>()) {
   FTimerSleep->setInterval(FTempoInatividade);
-  QObject::connect(FTimerSleep.get(), &QTimer::timeout, [this] { TimerSleepExecute(this); });
+  QObject::connect(FTimerSleep.get(), &QTimer::timeout,
+                   [this] { Protegido("TBotConversa.TimerSleep", [this] { TimerSleepExecute(this); }); });
 }
 
 TBotConversa::~TBotConversa() {
@@ -53,10 +55,13 @@ void TBotConversa::ReiniciarTimer() {
 
 void TBotConversa::TimerSleepExecute(TObject*) {
   // The manager retires the conversation from inside SetSituacao and frees it
-  // only once this flag is down again.
-  FExpirando = true;
+  // only once this flag is down again, also when the handling raised.
+  struct TExpirando {
+    bool& flag;
+    explicit TExpirando(bool& f) : flag(f) { flag = true; }
+    ~TExpirando() { flag = false; }
+  } expirando(FExpirando);
   SetSituacao(saInativa);
-  FExpirando = false;
 }
 
 bool TBotConversa::TimerAtivo() const {
@@ -76,11 +81,16 @@ TBotManager::~TBotManager() {
 void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats) {
   for (const auto& chat : AChats.FResult) {
     if (!chat || chat->FIsGroup) continue;
-    ARAzaver.ReadMessages(chat->FId);
-    const TMessagesClass* message = chat->FirstMessage();
-    if (message == nullptr || !message->FSender) continue;
-    if (message->FSender->FIsMyContact) continue;
-    ProcessarResposta(*message);
+    // A chat that cannot be handled is logged and skipped; the others go on.
+    try {
+      ARAzaver.ReadMessages(chat->FId);
+      const TMessagesClass* message = chat->FirstMessage();
+      if (message == nullptr || !message->FSender) continue;
+      if (message->FSender->FIsMyContact) continue;
+      ProcessarResposta(*message);
+    } catch (const std::exception& e) {
+      LogAtendimentos("Contato " + chat->FId + " não atendido: " + e.what());
+    }
   }
 }
 
@@ -136,7 +146,15 @@ TBotConversa* TBotManager::AtenderProximoEmEspera() {
   if (conversa == nullptr) return nullptr;
   conversa->SetSituacao(saNova);
   conversa->ReiniciarTimer();
-  ProcessarInteracao(conversa);
+  try {
+    ProcessarInteracao(conversa);
+  } catch (const std::exception& e) {
+    // This contact cannot be served (its number is refused): it is logged
+    // and closed, and its place goes to the next one waiting.
+    LogAtendimentos("Contato " + conversa->FID + " ignorado: " + e.what());
+    conversa->SetSituacao(saFinalizada);
+    return nullptr;
+  }
   return conversa;
 }
 
@@ -146,7 +164,12 @@ void TBotManager::ProcessarInteracao(TBotConversa* Conversa) {
 
 void TBotManager::ConversaSituacaoAlterada(TBotConversa* Conversa) {
   if (Conversa->Situacao() != saInativa && Conversa->Situacao() != saFinalizada) return;
-  ProcessarInteracao(Conversa);
+  // A closed conversation always leaves the list, whatever its last handling did.
+  try {
+    ProcessarInteracao(Conversa);
+  } catch (const std::exception& e) {
+    LogAtendimentos("Contato " + Conversa->FID + ": " + e.what());
+  }
   Retire(Conversa);
   AtenderProximoEmEspera();
 }
@@ -157,14 +180,17 @@ void TBotManager::Retire(TBotConversa* Conversa) {
   if (it == FConversas.end()) return;
   FRetired.push_back(std::move(*it));
   FConversas.erase(it);
-  QTimer::singleShot(0, FGuiContext.get(), [this] { FreeRetired(); });
+  QTimer::singleShot(0, FGuiContext.get(),
+                     [this] { Protegido("TBotManager.FreeRetired", [this] { FreeRetired(); }); });
 }
 
 void TBotManager::FreeRetired() {
   // A handler that keeps events flowing can bring us here while a retired
   // conversation is still inside its expiry handling: that one waits.
   std::erase_if(FRetired, [](const auto& conversa) { return !conversa->Expirando(); });
-  if (!FRetired.empty()) QTimer::singleShot(0, FGuiContext.get(), [this] { FreeRetired(); });
+  if (!FRetired.empty())
+    QTimer::singleShot(0, FGuiContext.get(),
+                       [this] { Protegido("TBotManager.FreeRetired", [this] { FreeRetired(); }); });
 }
 
 }  // namespace tmx

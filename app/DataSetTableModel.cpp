@@ -1,5 +1,7 @@
 #include "app/DataSetTableModel.h"
 
+#include <algorithm>
+
 #include "platform/classes/DateUtils.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DatabaseError.h"
@@ -19,21 +21,30 @@ std::string TextoDoCampo(const TField& field) {
   }
 }
 
-TDataSetTableModel::TDataSetTableModel(TDataSet& dataset, std::vector<TColuna> colunas, bool editavel,
+TDataSetTableModel::TDataSetTableModel(TDataSet& dataset, std::vector<TColuna> colunas, std::string chave,
                                        QObject* parent)
-    : QAbstractTableModel(parent), FDataSet(dataset), FColunas(std::move(colunas)), FEditavel(editavel) {}
+    : QAbstractTableModel(parent),
+      FDataSet(dataset),
+      FColunas(std::move(colunas)),
+      FChave(std::move(chave)) {}
 
 void TDataSetTableModel::Recarregar() {
   beginResetModel();
   FLinhas.clear();
+  FExcluidas.clear();
+  // New rows can be added to a table that could be read.
+  FLinhaVazia = Editavel() && FDataSet.Active();
   if (FDataSet.Active()) {
     const int atual = FDataSet.IsEmpty() ? 0 : FDataSet.RecNo();
+    const TField* chave = Editavel() ? FDataSet.FieldByName(FChave) : nullptr;
     for (FDataSet.First(); !FDataSet.Eof(); FDataSet.Next()) {
-      std::vector<QString> linha;
+      TLinha linha;
       for (const TColuna& c : FColunas) {
         const TField* field = FDataSet.FindField(c.campo);
-        linha.push_back(field ? QString::fromStdString(TextoDoCampo(*field)) : QString());
+        linha.textos.push_back(field ? QString::fromStdString(TextoDoCampo(*field)) : QString());
       }
+      linha.alterados.assign(FColunas.size(), false);
+      if (chave) linha.chave = chave->AsVariant();
       FLinhas.push_back(std::move(linha));
     }
     if (atual > 0) FDataSet.SetRecNo(atual);
@@ -42,7 +53,8 @@ void TDataSetTableModel::Recarregar() {
 }
 
 int TDataSetTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(FLinhas.size());
+  if (parent.isValid()) return 0;
+  return int(FLinhas.size()) + (FLinhaVazia ? 1 : 0);
 }
 
 int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
@@ -51,45 +63,114 @@ int TDataSetTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return FLinhas[std::size_t(index.row())][std::size_t(index.column())];
+  if (std::size_t(index.row()) >= FLinhas.size()) return QString();  // the last, empty row
+  return FLinhas[std::size_t(index.row())].textos[std::size_t(index.column())];
 }
 
 bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!FEditavel || !index.isValid() || role != Qt::EditRole) return false;
+  if (!Editavel() || !index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) return false;
+  QString texto;
   try {
-    Gravar(index, value);
+    texto = QString::fromStdString(Validar(index.column(), value.toString().toStdString()));
   } catch (const std::exception& e) {
     if (Falha) Falha(e.what());
     return false;
   }
+  if (std::size_t(index.row()) == FLinhas.size()) {
+    if (texto.isEmpty()) return true;  // nothing typed into the empty row
+    NovaLinha();
+  }
+  TLinha& linha = FLinhas[std::size_t(index.row())];
+  linha.textos[std::size_t(index.column())] = texto;
+  linha.alterados[std::size_t(index.column())] = true;
   emit dataChanged(index, index);
   return true;
 }
 
-void TDataSetTableModel::Gravar(const QModelIndex& index, const QVariant& value) {
-  // Moving to another row posts the row being edited there.
-  const int linha = index.row() + 1;
-  if (FDataSet.RecNo() != linha) FDataSet.SetRecNo(linha);
-  // A dataset that lost rows since the grid read it stops at its last row:
-  // that row is not the one edited.
-  if (FDataSet.RecNo() != linha) DatabaseError(SRecordNotFound, &FDataSet);
-  if (FDataSet.State() != dsEdit && FDataSet.State() != dsInsert) FDataSet.Edit();
-  TField* field = FDataSet.FieldByName(FColunas[std::size_t(index.column())].campo);
-  field->SetAsString(value.toString().toStdString());
-  FLinhas[std::size_t(index.row())][std::size_t(index.column())] =
-      QString::fromStdString(TextoDoCampo(*field));
+// The field's own conversion on a scratch record that is never posted: the
+// grid refuses at once what saving would refuse, and shows the value as the
+// field holds it.
+std::string TDataSetTableModel::Validar(int coluna, const std::string& texto) {
+  TField* field = FDataSet.FieldByName(FColunas[std::size_t(coluna)].campo);
+  FDataSet.Append();
+  try {
+    field->SetAsString(texto);
+    std::string valor = TextoDoCampo(*field);
+    FDataSet.Cancel();
+    return valor;
+  } catch (...) {
+    FDataSet.Cancel();
+    throw;
+  }
+}
+
+// The empty row becomes a new row and a new empty row follows it.
+void TDataSetTableModel::NovaLinha() {
+  const int fim = rowCount();
+  beginInsertRows({}, fim, fim);
+  TLinha linha;
+  linha.textos.assign(FColunas.size(), QString());
+  linha.alterados.assign(FColunas.size(), false);
+  linha.nova = true;
+  FLinhas.push_back(std::move(linha));
+  endInsertRows();
+}
+
+void TDataSetTableModel::ExcluirLinha(int linha) {
+  if (linha < 0 || std::size_t(linha) >= FLinhas.size()) return;
+  if (!FLinhas[std::size_t(linha)].nova) FExcluidas.push_back(FLinhas[std::size_t(linha)].chave);
+  beginRemoveRows({}, linha, linha);
+  FLinhas.erase(FLinhas.begin() + linha);
+  endRemoveRows();
+}
+
+bool TDataSetTableModel::TLinha::Alterada() const {
+  return std::find(alterados.begin(), alterados.end(), true) != alterados.end();
+}
+
+bool TDataSetTableModel::Alterado() const {
+  return !FExcluidas.empty() ||
+         std::any_of(FLinhas.begin(), FLinhas.end(), [](const TLinha& linha) { return linha.Alterada(); });
+}
+
+void TDataSetTableModel::Localizar(const Variant& chave) {
+  if (!FDataSet.Locate(FChave, chave, 0)) DatabaseError(SRecordNotFound, &FDataSet);
+}
+
+void TDataSetTableModel::EscreverCampos(const TLinha& linha) {
+  for (std::size_t c = 0; c < FColunas.size(); ++c)
+    if (linha.alterados[c])
+      FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
+}
+
+void TDataSetTableModel::Gravar() {
+  for (const Variant& chave : FExcluidas) {
+    Localizar(chave);
+    FDataSet.Delete();
+  }
+  for (const TLinha& linha : FLinhas) {
+    if (!linha.Alterada()) continue;
+    if (linha.nova) {
+      FDataSet.Append();
+    } else {
+      Localizar(linha.chave);
+      FDataSet.Edit();
+    }
+    EscreverCampos(linha);
+    FDataSet.Post();
+  }
 }
 
 QVariant TDataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return section + 1;
+  if (orientation == Qt::Vertical) return std::size_t(section) < FLinhas.size() ? QVariant(section + 1) : "*";
   if (section < 0 || std::size_t(section) >= FColunas.size()) return {};
   return QString::fromStdString(FColunas[std::size_t(section)].titulo);
 }
 
 Qt::ItemFlags TDataSetTableModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (FEditavel) f |= Qt::ItemIsEditable;
+  if (Editavel()) f |= Qt::ItemIsEditable;
   return f;
 }
 

@@ -1,5 +1,6 @@
 #include "app/FormConfiguracao.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -48,10 +49,20 @@ bool EmEdicao(const TDataSet& ds) {
   return ds.State() == dsEdit || ds.State() == dsInsert;
 }
 
-QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo, bool somenteLeitura) {
+// Gives up a transaction whose work failed; a server that went away has
+// rolled it back with the session already.
+void Desfazer(TZConnection& con) {
+  try {
+    con.Rollback();
+  } catch (...) {
+    // the failure that brought us here is the one reported
+  }
+}
+
+QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo) {
   auto* g = new QTableView(pai);
   g->setModel(modelo);
-  if (somenteLeitura) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  if (!modelo->Editavel()) g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->horizontalHeader()->setStretchLastSection(true);  // long answers and phone numbers stay readable
   for (std::size_t i = 0; i < modelo->Colunas().size(); ++i)
@@ -68,7 +79,14 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   setWindowTitle(QString::fromUtf8("Relatórios / Configurações"));
   resize(883, 495);
   Mensagem = [this](const std::string& texto, const std::string& titulo) {
-    QMessageBox::warning(this, QString::fromStdString(titulo), QString::fromStdString(texto));
+    if (titulo == "Erro")
+      QMessageBox::warning(this, QString::fromStdString(titulo), QString::fromStdString(texto));
+    else
+      QMessageBox::information(this, QString::fromStdString(titulo), QString::fromStdString(texto));
+  };
+  Pergunta = [this](const std::string& pergunta) {
+    return QMessageBox::question(this, QString::fromUtf8("Confirmação"), QString::fromStdString(pergunta)) ==
+           QMessageBox::Yes;
   };
   EscolherArquivo = [this] { return QFileDialog::getOpenFileName(this).toStdString(); };
   Planilha.Aviso = [this](const std::string& texto, const std::string& titulo) { Mensagem(texto, titulo); };
@@ -86,7 +104,7 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   PageControl1->addTab(CriarRelatorios(), QString::fromUtf8("Relatórios"));
   PageControl1->addTab(CriarConfiguracoes(), QString::fromUtf8("Configurações"));
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
-    if (tab == 1) TabSheet2Show();
+    if (tab == 1) Tratar([this] { TabSheet2Show(); });
   });
 }
 
@@ -110,8 +128,8 @@ QWidget* TForm_configuracao::CriarRelatorios() {
                                        {"hora", "Hora"},
                                        {"id", "ID", 224},
                                        {"telefone", "Telefone", 260}},
-                                      false, this);
-  DBGrid1 = Grade(aba, Grid1Model, true);
+                                      {}, this);
+  DBGrid1 = Grade(aba, Grid1Model);
   DBGrid1->setGeometry(10, 42, 857, 370);
   Button4 = Botao("Exportar", aba, 10, 420);
   Button5 = Botao("Fechar", aba, 777, 420);
@@ -140,13 +158,15 @@ QWidget* TForm_configuracao::CriarConfiguracoes() {
   auto* menu = new QGroupBox(QString::fromUtf8("Opção e respostas"), aba);
   menu->setGeometry(10, 156, 857, 256);
   Grid2Model = new TDataSetTableModel(
-      *FDM.filtros, {{"numero", "Número"}, {"filtro", "Opção", 423}, {"resposta", "Resposta"}}, true, this);
+      *FDM.filtros, {{"numero", "Número"}, {"filtro", "Opção", 423}, {"resposta", "Resposta"}}, "codigo",
+      this);
   Grid2Model->Falha = [this](const std::string& erro) { Mensagem(erro, "Erro"); };
-  DBGrid2 = Grade(menu, Grid2Model, false);
+  DBGrid2 = Grade(menu, Grid2Model);
+  DBGrid2->installEventFilter(this);
   DBGrid2->setGeometry(8, 22, 841, 226);
   Button2 = Botao("Cancelar", aba, 677, 420);
   Button1 = Botao("Gravar", aba, 777, 420);
-  connect(Edit2, &QLineEdit::textEdited, this, [this](const QString& t) { Tratar([&] { NomeEditado(t); }); });
+  connect(Edit2, &QLineEdit::textEdited, this, [this] { FNomeAlterado = true; });
   connect(Button6, &QPushButton::clicked, this, [this] { Tratar([this] { Button6Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { Tratar([this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, [this] { Tratar([this] { Button2Click(); }); });
@@ -158,6 +178,8 @@ void TForm_configuracao::Tratar(const std::function<void()>& passo) {
     passo();
   } catch (const std::exception& e) {
     Mensagem(e.what(), "Erro");
+  } catch (...) {
+    Mensagem("Erro desconhecido.", "Erro");
   }
 }
 
@@ -174,13 +196,55 @@ void TForm_configuracao::keyPressEvent(QKeyEvent* e) {
   QDialog::keyPressEvent(e);
 }
 
+bool TForm_configuracao::eventFilter(QObject* objeto, QEvent* evento) {
+  if (objeto == DBGrid2 && evento->type() == QEvent::KeyPress) {
+    const int tecla = static_cast<QKeyEvent*>(evento)->key();
+    if (tecla == Qt::Key_Insert) {
+      Tratar([this] { InserirOpcao(); });
+      return true;
+    }
+    if (tecla == Qt::Key_Delete) {
+      Tratar([this] { ExcluirOpcao(); });
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
+
+void TForm_configuracao::InserirOpcao() {
+  const int vazia = Grid2Model->rowCount() - 1;
+  if (vazia < 0) return;  // the menu could not be read
+  const QModelIndex celula = Grid2Model->index(vazia, 0);
+  DBGrid2->setCurrentIndex(celula);
+  DBGrid2->edit(celula);
+}
+
+void TForm_configuracao::ExcluirOpcao() {
+  const int linha = DBGrid2->currentIndex().row();
+  if (linha < 0 || linha >= Grid2Model->rowCount() - 1) return;  // no option, or the empty row
+  if (Pergunta && Pergunta("Excluir a opção selecionada?")) Grid2Model->ExcluirLinha(linha);
+}
+
 void TForm_configuracao::FormShow() {
   PageControl1->setCurrentIndex(0);
+  // Work left from an earlier opening (closed without saving) is dropped
+  // even when the tables cannot be read now.
   qconfiguracao->Close();
-  qconfiguracao->Open();
-  MostrarNome();
   FDM.filtros->Close();
+  Descartar();
+  // The data module's session may have been idle for days: one the server
+  // dropped is opened again before the tables are read.
+  GarantirConexao(*FDM.con);
+  qconfiguracao->Open();
   FDM.filtros->Open();
+  Descartar();
+}
+
+void TForm_configuracao::Descartar() {
+  if (EmEdicao(*qconfiguracao)) qconfiguracao->Cancel();
+  if (EmEdicao(*FDM.filtros)) FDM.filtros->Cancel();
+  FNomeAlterado = false;
+  MostrarNome();
   Grid2Model->Recarregar();
 }
 
@@ -189,16 +253,34 @@ void TForm_configuracao::MostrarNome() {
   Edit2->setText(nome && !qconfiguracao->IsEmpty() ? QString::fromStdString(nome->AsString()) : QString());
 }
 
-// The name edit is bound to `nome`: the first change puts the row in edit
-// (an empty table gets its first row).
-void TForm_configuracao::NomeEditado(const QString& texto) {
-  if (!EmEdicao(*qconfiguracao)) {
-    if (qconfiguracao->IsEmpty())
-      qconfiguracao->Append();
-    else
-      qconfiguracao->Edit();
+// Editing an empty table inserts its first row.
+void TForm_configuracao::GravarNome() {
+  qconfiguracao->Edit();
+  qconfiguracao->FieldByName("nome")->SetAsString(Edit2->text().toStdString());
+  qconfiguracao->Post();
+}
+
+void TForm_configuracao::GravarEdicoes() {
+  if (!FNomeAlterado && !Grid2Model->Alterado()) return;
+  // A session the server dropped is noticed here and opened again; that
+  // closes the datasets, but the work is the window's and goes to freshly
+  // opened ones, found again by their keys.
+  GarantirConexao(*FDM.con);
+  qconfiguracao->Close();
+  qconfiguracao->Open();
+  FDM.filtros->Close();
+  FDM.filtros->Open();
+  FDM.con->StartTransaction();
+  try {
+    if (FNomeAlterado) GravarNome();
+    Grid2Model->Gravar();
+    FDM.con->Commit();
+  } catch (...) {
+    Desfazer(*FDM.con);
+    throw;
   }
-  qconfiguracao->FieldByName("nome")->SetAsString(texto.toStdString());
+  FNomeAlterado = false;
+  Grid2Model->Recarregar();
 }
 
 void TForm_configuracao::TabSheet2Show() {
@@ -226,11 +308,18 @@ void TForm_configuracao::Button3Click() {
                         FormatDateTime("yyyy-mm-dd", DateEdit1->Date()) + "' and data <= '" +
                         FormatDateTime("yyyy-mm-dd", DateEdit2->Date()) + "' order by data");
   Query1->Open();
+  // The export's header row carries the grid's column titles.
+  for (const TDataSetTableModel::TColuna& coluna : Grid1Model->Colunas())
+    if (TField* field = Query1->FindField(coluna.campo)) field->SetDisplayLabel(coluna.titulo);
   Grid1Model->Recarregar();
 }
 
 void TForm_configuracao::Button4Click() {
-  if (Query1->Active() && !Query1->IsEmpty()) FUltimaPlanilha = GerarExcel(*Query1, Planilha);
+  if (!Query1->Active() || Query1->IsEmpty()) return;
+  const std::string arquivo = GerarExcel(*Query1, Planilha);
+  if (arquivo.empty()) return;  // the failure has been shown
+  FUltimaPlanilha = arquivo;
+  Mensagem("Planilha gravada em " + arquivo, "Exportar");
 }
 
 void TForm_configuracao::Button5Click() {
@@ -252,24 +341,26 @@ void TForm_configuracao::Button1Click() {
   cfg.PASSWORD = senha->text().toStdString();
   cfg.ARQUIVO = arquivo->text().toStdString();
   GravarERPIni(FArquivoIni, cfg);
-  FDM._ARQUIVO = cfg.ARQUIVO;
-  FDM.Canal().SetArquivo(cfg.ARQUIVO);
-  GarantirConexao(*FDM.con);
-  if (EmEdicao(*qconfiguracao)) qconfiguracao->Post();
-  if (EmEdicao(*FDM.filtros)) FDM.filtros->Post();
+  // The work goes to the database the window read it from, before other
+  // connection settings take over.
+  GravarEdicoes();
   if (qconfiguracao->Active() && !qconfiguracao->IsEmpty()) {
     FDM._filtros = qconfiguracao->FieldByName("filtros")->AsString();
     FDM._mensagem = qconfiguracao->FieldByName("mensagem")->AsString();
   }
+  const bool novaConexao = FDM.AplicarConfiguracao(cfg);
+  // New settings are tried at once: a refusal is shown and the window stays
+  // open to correct them.
+  GarantirConexao(*FDM.con);
+  if (novaConexao)
+    Mensagem("As novas configurações do banco de dados valem a partir do próximo acesso ao banco.",
+             "Configurações");
   FDM.con->Disconnect();
   close();
 }
 
 void TForm_configuracao::Button2Click() {
-  if (EmEdicao(*qconfiguracao)) qconfiguracao->Cancel();
-  // The menu row being edited in the grid is discarded too: nothing of an
-  // abandoned edit may be posted later by another move of the dataset.
-  if (EmEdicao(*FDM.filtros)) FDM.filtros->Cancel();
+  Descartar();
   close();
 }
 

@@ -27,9 +27,11 @@ class TForm_configuracao : public QDialog {
   TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string arquivoIni);
   ~TForm_configuracao() override;
 
-  // Message boxes (text, caption), the file picker and the spreadsheet's
-  // folder and opening; tests replace them.
+  // Message boxes (text, caption: "Erro" for a failure), the yes/no
+  // question, the file picker and the spreadsheet's folder and opening;
+  // tests replace them.
   std::function<void(const std::string& texto, const std::string& titulo)> Mensagem;
+  std::function<bool(const std::string& pergunta)> Pergunta;
   std::function<std::string()> EscolherArquivo;
   TAcoesPlanilha Planilha;
 
@@ -41,6 +43,10 @@ class TForm_configuracao : public QDialog {
   void Button6Click();  // "Localizar"
   void Button1Click();  // "Gravar"
   void Button2Click();  // "Cancelar"
+  // The menu grid's keys: Insert goes to its last, empty row; Delete removes
+  // the selected option after a question.
+  void InserirOpcao();
+  void ExcluirOpcao();
   // The last spreadsheet written by "Exportar".
   const std::string& UltimaPlanilha() const { return FUltimaPlanilha; }
 
@@ -61,18 +67,26 @@ class TForm_configuracao : public QDialog {
  protected:
   void showEvent(QShowEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
+  bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
   QWidget* CriarRelatorios();
   QWidget* CriarConfiguracoes();
-  void NomeEditado(const QString& texto);
   void MostrarNome();
+  // Writes the name and the menu grid's work in one transaction, on a
+  // session that is opened again when the server dropped it; a failure
+  // keeps the work in the window.
+  void GravarEdicoes();
+  void GravarNome();
+  // The name and the grid as the tables hold them (unsaved work dropped).
+  void Descartar();
   // Runs a handler; a failure is shown in a message box and the window stays.
   void Tratar(const std::function<void()>& passo);
 
   TBotDAO& FDM;
   std::string FArquivoIni;
   std::string FUltimaPlanilha;
+  bool FNomeAlterado = false;
 };
 
 // The settings window while the main window shows it modally; null otherwise.

@@ -8,14 +8,18 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/BotDAO.h"
 #include "app/FormConfiguracao.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverJS.h"
 #include "automation/RAzaverUtils.h"
 #include "automation/WindowPlacement.h"
+#include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -45,6 +49,12 @@ class TQtDialogs : public IRAzaverDialogs {
     busy->setRange(0, 0);  // an animated activity indicator
     layout->addWidget(busy);
     layout->addWidget(new QLabel(Q(text), wait_.get()));
+    wait_->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = wait_->frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      wait_->move(frame.topLeft());
+    }
     wait_->show();
   }
   void CloseWaitWindow() override { wait_.reset(); }
@@ -73,17 +83,21 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   layout->addWidget(new QLabel("Log atendimentos", central));
   Memo1 = new QPlainTextEdit(central);
   Memo1->setReadOnly(true);
+  // The service runs for days: the oldest lines go, the log stays light.
+  Memo1->setMaximumBlockCount(kLinhasLog);
   layout->addWidget(Memo1, 1);
   lblStatus = new QLabel("OFFLINE", central);
   layout->addWidget(lblStatus);
   setCentralWidget(central);
+  lblBanco = new QLabel(central);
+  statusBar()->addPermanentWidget(lblBanco);
 
   QMenu* menu = menuBar()->addMenu("Menu");
   QAction* Impressora1 = menu->addAction("Configuração");
   QAction* Sai1 = menu->addAction("Sair");
   QObject::connect(Impressora1, &QAction::triggered, this,
                    [this] { ShowingErrors([this] { Impressora1Click(); }); });
-  QObject::connect(Sai1, &QAction::triggered, this, [this] { Sai1Click(); });
+  QObject::connect(Sai1, &QAction::triggered, this, [this] { Protegido("Sair", [this] { Sai1Click(); }); });
   QObject::connect(SpeedButton1, &QPushButton::clicked, this,
                    [this] { ShowingErrors([this] { SpeedButton1Click(); }); });
 
@@ -94,11 +108,25 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   FInject1->AjustNumber().SetLengthPhone(8);
   FInject1->AjustNumber().SetDDIDefault(55);
   FInject1->SetQrCodeStyle(Ft_Http);
+  FInject1->SetKeepSessionOpen(true);  // the service runs unattended
+  // What the component reports (a dropped or reopened session, a refused
+  // script or start, a refused send) goes to the log with date and time.
+  FInject1->OnErroAndWarning = [this](TObject*, const std::string& erro, const std::string& info) {
+    AdicionarLinha(FormatDateTime("DD/MM/YYYY HH:NN:SS", Now()) + " - " + erro +
+                   (info.empty() ? std::string() : " (" + info + ")"));
+  };
   FDialogo = std::make_unique<TBotDialogo>(nullptr, *FInject1, FDao, *this);
+
+  // The faults met so far (the database at start) and every later one.
+  SetLogAtendimentosDestino([this](const std::string& linha) { AdicionarLinha(linha); });
+  FDao.Canal().OnEstado = [this](TEstadoBanco estado) { MostrarEstadoBanco(estado); };
+  MostrarEstadoBanco(FDao.MensagemInicial().empty() ? TEstadoBanco::Conectado : TEstadoBanco::Indisponivel);
   FormCreate();
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
+  FDao.Canal().OnEstado = nullptr;
+  SetLogAtendimentosDestino(nullptr);
   FDialogo.reset();
   FInject1.reset();
 }
@@ -128,6 +156,8 @@ void TfrmPrincipal::ShowingErrors(const std::function<void()>& handler) {
     handler();
   } catch (const std::exception& e) {
     QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(e.what()));
+  } catch (...) {
+    QMessageBox::critical(this, QApplication::applicationDisplayName(), "Erro desconhecido");
   }
 }
 
@@ -150,6 +180,20 @@ void TfrmPrincipal::SubstituirTexto(const std::string& texto) {
 
 void TfrmPrincipal::MostrarStatus(const std::string& status) {
   lblStatus->setText(Q(status));
+}
+
+void TfrmPrincipal::MostrarEstadoBanco(TEstadoBanco estado) {
+  switch (estado) {
+    case TEstadoBanco::Conectado:
+      lblBanco->setText("Banco de dados: conectado");
+      break;
+    case TEstadoBanco::Indisponivel:
+      lblBanco->setText(QString::fromUtf8("Banco de dados: indisponível"));
+      break;
+    case TEstadoBanco::GravacaoRecusada:
+      lblBanco->setText(QString::fromUtf8("Banco de dados: gravação recusada, registros aguardando"));
+      break;
+  }
 }
 
 void TfrmPrincipal::FinalizarSemPergunta() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BotCanal.h"
 #include "app/BotDialogo.h"
 #include "automation/RAzaverUtils.h"
 
@@ -24,6 +25,9 @@ class TBotDAO;
 
 class TfrmPrincipal : public QMainWindow, public IBotLog {
  public:
+  // Lines "Log atendimentos" keeps; older ones are dropped.
+  static constexpr int kLinhasLog = 5000;
+
   TfrmPrincipal(TBotDAO& dao, QWidget* parent = nullptr);
   ~TfrmPrincipal() override;
 
@@ -46,6 +50,9 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   void AdicionarLinha(const std::string& linha) override;
   void SubstituirTexto(const std::string& texto) override;
   void MostrarStatus(const std::string& status) override;
+  // The database's state in the status bar (the label "OFFLINE"/"ONLINE" is
+  // the WhatsApp session's).
+  void MostrarEstadoBanco(TEstadoBanco estado);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -60,6 +67,7 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   QPushButton* SpeedButton1 = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QLabel* lblStatus = nullptr;
+  QLabel* lblBanco = nullptr;
   bool FFinalizando = false;
 };
 

@@ -4,9 +4,13 @@
 // Order: the engine first (its configuration object reads the settings file
 // and starts the engine; in a sub-process the call runs it to its end and the
 // process ends), then the data module, then the main window.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -18,9 +22,11 @@
 #include "app/BotDAO.h"
 #include "app/FrmPrincipal.h"
 #include "automation/CEFConfig.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverParts.h"
 #include "automation/RAzaverUtils.h"
 #include "drivers/mysql/ZDbcMySql.h"
+#include "platform/dataset/DBHooks.h"
 
 namespace {
 
@@ -39,10 +45,57 @@ void OnTerminate(int) {
   [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
 }
 
+// The dataset components' screen: their SQL-wait cursor is Qt's wait cursor.
+class TQtDBScreen : public tmx::TDBScreen {
+ public:
+  tmx::TDBScreenCursor Cursor() const override { return cursor_; }
+  void SetCursor(tmx::TDBScreenCursor value) override {
+    if (IsWait(cursor_) && !IsWait(value)) QApplication::restoreOverrideCursor();
+    if (!IsWait(cursor_) && IsWait(value)) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    cursor_ = value;
+  }
+
+ private:
+  static bool IsWait(tmx::TDBScreenCursor c) { return c == tmx::dcrSQLWait || c == tmx::dcrHourGlass; }
+  tmx::TDBScreenCursor cursor_ = tmx::dcrDefault;
+};
+
 bool IsSubProcess(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind("--type=", 0) == 0) return true;
   return false;
+}
+
+// One copy of the program per folder: two would answer every contact and
+// log it twice. The lock file beside the executable is held for the
+// process's life; the system lets go of it when the process ends, however it
+// ends. Answers false when another copy holds it; a lock that cannot be made
+// (a read-only folder) does not stop the program.
+bool TomarTravaDeCopiaUnica() {
+  const std::string arquivo = tmx::ExecutableFolder() + "tramontix.lock";
+  const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::fprintf(stderr, "tramontix: %s cannot be created; a second copy would not be refused\n",
+                 arquivo.c_str());
+    return true;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // held (fd kept open) until the process ends
+  ::close(fd);
+  return false;
+}
+
+// The second copy says why it ends; its box closes by itself, since nobody
+// may be there to answer it.
+void AvisarOutraCopia(int argc, char** argv) {
+  constexpr const char* kTexto =
+      "O Tramontix já está em execução nesta pasta. Esta cópia termina; a que está aberta continua "
+      "atendendo.";
+  constexpr int kAvisoMs = 10000;
+  std::fprintf(stderr, "tramontix: %s\n", kTexto);
+  QApplication app(argc, argv);
+  QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto), QMessageBox::Ok);
+  QTimer::singleShot(kAvisoMs, &box, &QMessageBox::accept);
+  box.exec();
 }
 
 }  // namespace
@@ -54,6 +107,12 @@ int main(int argc, char** argv) {
                  "tramontix: no display to show its windows on (DISPLAY is not set); start it on a desktop, "
                  "or under Xvfb, or with QT_QPA_PLATFORM=offscreen\n");
     return 2;
+  }
+  // Before the engine: a second copy must not touch the first one's browser
+  // profile and cache.
+  if (!IsSubProcess(argc, argv) && !TomarTravaDeCopiaUnica()) {
+    AvisarOutraCopia(argc, argv);
+    return 1;
   }
 
   auto* engine = new TCEFConfig();  // the engine's application object (GlobalCEFApp)
@@ -81,9 +140,11 @@ int main(int argc, char** argv) {
     SetRAzaverDialogs(dialogs.get());
     InstallRAzaverParts();
     RegisterMySQLDriver();
+    TQtDBScreen dbScreen;
+    SetDBScreen(&dbScreen);
 
-    TBotDAO dao(nullptr, ArquivoERPIni(),
-                [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    // Its faults wait for the main window's log, which shows them once it exists.
+    TBotDAO dao(nullptr, ArquivoERPIni(), [](const std::string& line) { LogAtendimentos(line); });
     {
       TfrmPrincipal window(dao);
       window.show();
@@ -93,10 +154,12 @@ int main(int argc, char** argv) {
       if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_termPipe) == 0) {
         termNotifier = std::make_unique<QSocketNotifier>(g_termPipe[0], QSocketNotifier::Read);
         QObject::connect(termNotifier.get(), &QSocketNotifier::activated, &window, [&window, &termNotifier] {
-          char byte = 0;
-          [[maybe_unused]] const ssize_t got = ::read(g_termPipe[0], &byte, 1);
-          termNotifier->setEnabled(false);
-          window.FinalizarSemPergunta();
+          Protegido("SIGTERM", [&window, &termNotifier] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(g_termPipe[0], &byte, 1);
+            termNotifier->setEnabled(false);
+            window.FinalizarSemPergunta();
+          });
         });
         std::signal(SIGTERM, OnTerminate);
       }
@@ -105,16 +168,13 @@ int main(int argc, char** argv) {
       if (const char* autostart = std::getenv("TRAMONTIX_AUTOSTART");
           autostart != nullptr && std::string(autostart) == "1")
         QTimer::singleShot(0, &window, [&window] {
-          try {
-            window.SpeedButton1Click();
-          } catch (const std::exception& e) {
-            std::fprintf(stderr, "tramontix: %s\n", e.what());
-          }
+          Protegido("Iniciar serviço", [&window] { window.SpeedButton1Click(); });
         });
       code = app.exec();
       std::signal(SIGTERM, SIG_DFL);
     }
     SetRAzaverDialogs(nullptr);
+    SetDBScreen(nullptr);
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverEngineLink.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
@@ -80,7 +81,8 @@ TFrmConfigNetWork::TFrmConfigNetWork(QWidget* parent)
   layout->addWidget(proxy);
   layout->addWidget(header);
   layout->addLayout(buttons);
-  connect(BntOk, &QPushButton::clicked, this, [this] { BntOkClick(); });
+  connect(BntOk, &QPushButton::clicked, this,
+          [this] { Protegido("TFrmConfigNetWork.Ok", [this] { BntOkClick(); }); });
   connect(BntCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

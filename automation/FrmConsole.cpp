@@ -14,6 +14,7 @@
 
 #include "automation/CEFConfig.h"
 #include "automation/FrmQRCode.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
@@ -94,10 +95,12 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
   const TAutomationIntervals& intervals = AutomationIntervals();
   FTimerMonitoring = new QTimer(this);
   FTimerMonitoring->setInterval(intervals.MonitorTimerMs);
-  QObject::connect(FTimerMonitoring, &QTimer::timeout, this, [this] { OnTimerMonitoring(); });
+  QObject::connect(FTimerMonitoring, &QTimer::timeout, this,
+                   [this] { Protegido("TFrmConsole.TimerMonitoring", [this] { OnTimerMonitoring(); }); });
   FTimerConnect = new QTimer(this);
   FTimerConnect->setInterval(intervals.ConnectTimerMs);
-  QObject::connect(FTimerConnect, &QTimer::timeout, this, [this] { OnTimerConnect(); });
+  QObject::connect(FTimerConnect, &QTimer::timeout, this,
+                   [this] { Protegido("TFrmConsole.TimerConnect", [this] { OnTimerConnect(); }); });
   FCountBatteryMax = (60 / kMonitorIntervalSeconds) * 3;
 }
 
@@ -120,7 +123,7 @@ void TFrmConsole::OnGui(std::function<void()> work) {
   QMetaObject::invokeMethod(
       this,
       [alive, work = std::move(work)] {
-        if (alive.lock() && *alive.lock()) work();
+        if (alive.lock() && *alive.lock()) Protegido("TFrmConsole.OnGui", work);
       },
       Qt::QueuedConnection);
 }
@@ -222,7 +225,9 @@ void TFrmConsole::Chromium1RenderProcessTerminated() {
   LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
   std::weak_ptr<bool> alive = FAlive;
   QTimer::singleShot(AutomationIntervals().ReloadAfterCrashMs, this, [this, alive] {
-    if (alive.lock() && FConectado && !FClosing) FChromium->ReloadIgnoreCache();
+    Protegido("TFrmConsole.ReloadAfterCrash", [&] {
+      if (alive.lock() && FConectado && !FClosing) FChromium->ReloadIgnoreCache();
+    });
   });
 }
 
@@ -506,8 +511,10 @@ bool TFrmConsole::RunInMainFrame(const std::string& script, bool direct, const s
   QMetaObject::invokeMethod(
       this,
       [this, alive, script, url, startLine] {
-        if (alive.lock() && FChromium->HasBrowser())
-          FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
+        Protegido("TFrmConsole.ExecuteScript", [&] {
+          if (alive.lock() && FChromium->HasBrowser())
+            FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
+        });
       },
       Qt::QueuedConnection);
   return true;
@@ -520,7 +527,7 @@ void TFrmConsole::PostRequestClose() {
   QMetaObject::invokeMethod(
       this,
       [this, alive] {
-        if (alive.lock()) RequestCloseRAzaver();
+        if (alive.lock()) Protegido("TFrmConsole.RequestClose", [this] { RequestCloseRAzaver(); });
       },
       Qt::QueuedConnection);
 }
@@ -582,7 +589,7 @@ void TFrmConsole::PostBrowserDestroy() {
   QMetaObject::invokeMethod(
       this,
       [this, alive] {
-        if (alive.lock()) BrowserDestroyMsg();
+        if (alive.lock()) Protegido("TFrmConsole.BrowserDestroy", [this] { BrowserDestroyMsg(); });
       },
       Qt::QueuedConnection);
 }
@@ -590,7 +597,15 @@ void TFrmConsole::PostBrowserDestroy() {
 void TFrmConsole::BrowserDestroyMsg() {
   if (FHeaderAtual == Th_Destroying || FDestroyed) return;
   const TBusyScope busy(FBusy);
-  delete CEFWindowParent1;
+  // The window host goes with the browser's view and page inside it. This
+  // runs inside waits that keep events flowing, possibly under one of that
+  // page's own callbacks (a console line saying the session dropped): freed
+  // at once, the page would be used after its end once the callback returns.
+  // It is freed when control is back in the event loop.
+  if (CEFWindowParent1 != nullptr) {
+    CEFWindowParent1->hide();
+    CEFWindowParent1->deleteLater();
+  }
   CEFWindowParent1 = nullptr;
   SleepNoFreeze(10);
   SendNotificationCenterDirect(Th_Disconnected, nullptr);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <mutex>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
 
@@ -108,7 +109,9 @@ TFrmQRCode::TFrmQRCode(QWidget* parent)
   layout->addWidget(Timg_Animacao);
   FTimerGetQrCode.setInterval(300);
   QObject::connect(&FTimerGetQrCode, &QTimer::timeout, [this] {
-    if (OnTimerGetQrCode) OnTimerGetQrCode();
+    Protegido("TFrmQRCode.TimerGetQrCode", [this] {
+      if (OnTimerGetQrCode) OnTimerGetQrCode();
+    });
   });
   hide();
   SetView(Timg_Animacao);

@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverEngineLink.h"
 #include "automation/RAzaverUtils.h"
 #include "platform/classes/Exception.h"
@@ -146,7 +147,8 @@ class RAzaver::TSendQueue {
       }
       std::function<void()> step = std::move(first->second);
       pending_.erase(first);
-      QMetaObject::invokeMethod(context_, std::move(step), Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          context_, [step = std::move(step)] { Protegido("RAzaver.Send", step); }, Qt::QueuedConnection);
     }
   }
 
@@ -169,12 +171,18 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
   // The timer forgets the window that was disconnected, never one that a
   // login created after the disconnect.
   QObject::connect(FDestroyTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
-    if (g_consoleGeneration.load() == FDisconnectedGeneration) {
-      OnDestroyConsole(this);
-    } else {
-      FDestroyTmr->stop();
-    }
+    Protegido("RAzaver.DestroyTmr", [this] {
+      if (g_consoleGeneration.load() == FDisconnectedGeneration) {
+        OnDestroyConsole(this);
+      } else {
+        FDestroyTmr->stop();
+      }
+    });
   });
+
+  FReopenTmr = std::make_unique<QTimer>();
+  FReopenTmr->setSingleShot(true);
+  QObject::connect(FReopenTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] { ReopenSession(); });
 
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
   FDestruido = false;
@@ -219,6 +227,7 @@ RAzaver::~RAzaver() {
   }
   FSendQueue.reset();   // no step runs after this point
   FGuiContext.reset();  // drops steps already handed over
+  FReopenTmr.reset();
   FDestroyTmr.reset();
   ReleaseConsoleWindow();
   FRetiredConsoles.clear();
@@ -317,6 +326,8 @@ bool RAzaver::GetAppShowing() const {
 
 void RAzaver::SetAppShowing(bool /*value*/) {
   IConsoleWindow* console = FrmConsole();
+  // The login is tried again later and shows its window then.
+  if (console == nullptr && ReopenPending()) return;
   if (FFormQrCodeType == Ft_Desktop) {
     if (console == nullptr) throw Exception(MsgText(MSG_ExceptUnknown));
     console->ShowQrCodeForm(FFormQrCodeType);
@@ -380,23 +391,124 @@ void RAzaver::ShowError(TRAzaverMsg message) {
 
 void RAzaver::FormQrCodeStart(bool PViewForm) {
   if (ApplicationTerminating()) return;
-  const TStatusType status = Status();
-  if (status == Inject_Destroying || status == Server_Disconnecting) {
-    ShowError(MSG_PreviousSessionClosing);
-    return;
+  const std::optional<TRAzaverMsg> refusal = StartLogin(PViewForm);
+  if (!refusal) return;
+  if (FKeepSessionOpen) {
+    RefusedStart(*refusal);
+  } else {
+    ShowError(*refusal);
   }
+}
+
+std::optional<TRAzaverMsg> RAzaver::StartLogin(bool PViewForm) {
+  const TStatusType status = Status();
+  if (status == Inject_Destroying || status == Server_Disconnecting) return MSG_PreviousSessionClosing;
   bool show = true;
   if (status == Inject_Destroy || status == Server_Disconnected) {
     const bool existed = FrmConsole() != nullptr;
-    if (!ConsolePronto()) {
-      ShowError(MSG_ExceptConsoleNaoPronto);
-      return;
-    }
+    if (!ConsolePronto()) return MSG_ExceptConsoleNaoPronto;
     show = PViewForm;
     if (existed) FormQrCodeReloader();
   }
   SleepNoFreeze(AutomationIntervals().QrCodeStartPauseMs);
   if (IConsoleWindow* console = FrmConsole()) console->StartQrCode(FFormQrCodeType, show);
+  return std::nullopt;
+}
+
+// ---- keeping the session open ----
+
+namespace {
+constexpr const char* kSessionDropped =
+    "A sessão do WhatsApp caiu (telefone desvinculado ou conexão perdida); uma nova sessão será aberta";
+constexpr const char* kSessionReopened = "Sessão do WhatsApp reaberta";
+constexpr const char* kSessionOpened = "Sessão do WhatsApp aberta";
+constexpr const char* kRetrying = "nova tentativa automática";
+}  // namespace
+
+void RAzaver::SetKeepSessionOpen(bool value) {
+  FKeepSessionOpen = value;
+  if (!value) FReopenTmr->stop();
+}
+
+bool RAzaver::ReopenPending() const {
+  return FDropPending || FReopenTmr->isActive();
+}
+
+void RAzaver::SessionDropped() {
+  if (FDropPending || FShuttingDown) return;
+  FDropPending = true;
+  if (FKeepSessionOpen) {
+    Int_OnErroInterno(this, kSessionDropped, std::string());
+    FRecoveryText = kSessionReopened;
+  }
+  QTimer::singleShot(0, FGuiContext.get(), [this] { CloseDroppedSession(); });
+}
+
+void RAzaver::CloseDroppedSession() {
+  FDropPending = false;
+  if (FShuttingDown) return;
+  try {
+    Disconnect();
+  } catch (const std::exception& e) {
+    Int_OnErroInterno(this, e.what(), "Disconnect");
+  } catch (...) {
+    Int_OnErroInterno(this, MsgText(MSG_ExceptUnknown), "Disconnect");
+  }
+  if (FKeepSessionOpen) ScheduleReopen();
+}
+
+void RAzaver::ScheduleReopen() {
+  if (FShuttingDown || !FKeepSessionOpen || FReopenTmr->isActive()) return;
+  const TAutomationIntervals& intervals = AutomationIntervals();
+  FReopenDelayMs = FReopenDelayMs <= 0 ? intervals.ReopenFirstMs
+                                       : std::min(FReopenDelayMs * 2, std::max(intervals.ReopenMaxMs, 1));
+  FReopenTmr->start(FReopenDelayMs);
+}
+
+void RAzaver::ReopenSession() {
+  if (FShuttingDown || !FKeepSessionOpen || ApplicationTerminating()) return;
+  try {
+    const TStatusType status = Status();
+    if (status == Server_Connected || status == Inject_Initialized) return;  // open again meanwhile
+    ForgetDisconnectedConsole();
+    if (const std::optional<TRAzaverMsg> refusal = StartLogin(true)) RefusedStart(*refusal);
+  } catch (const std::exception& e) {
+    RefusedStart(e.what());
+  } catch (...) {
+    RefusedStart(MsgText(MSG_ExceptUnknown));
+  }
+}
+
+void RAzaver::RefusedStart(TRAzaverMsg refusal) {
+  RefusedStart(MsgText(refusal));
+}
+
+// Reported once while the same refusal repeats; tried again after the wait.
+void RAzaver::RefusedStart(const std::string& text) {
+  if (text != FLastRefusal) {
+    FLastRefusal = text;
+    Int_OnErroInterno(this, text, kRetrying);
+  }
+  if (FRecoveryText.empty()) FRecoveryText = kSessionOpened;
+  ScheduleReopen();
+}
+
+// A session is open (again): the waits start over and a recovery is reported once.
+void RAzaver::SessionOpened() {
+  FReopenTmr->stop();
+  FReopenDelayMs = 0;
+  FLastRefusal.clear();
+  if (FRecoveryText.empty()) return;
+  const std::string text = std::move(FRecoveryText);
+  FRecoveryText.clear();
+  Int_OnErroInterno(this, text, std::string());
+}
+
+void RAzaver::ForgetDisconnectedConsole() {
+  if (FrmConsole() == nullptr || Status() != Inject_Destroy ||
+      g_consoleGeneration.load() != FDisconnectedGeneration)
+    return;
+  OnDestroyConsole(this);
 }
 
 void RAzaver::FormQrCodeStop() {
@@ -431,8 +543,9 @@ void RAzaver::FreeIdleRetiredConsoles() {
   std::erase_if(FRetiredConsoles,
                 [](const std::unique_ptr<IConsoleWindow>& console) { return !console->Busy(); });
   if (!FRetiredConsoles.empty() && FGuiContext)
-    QTimer::singleShot(AutomationIntervals().DisconnectPollMs, FGuiContext.get(),
-                       [this] { FreeIdleRetiredConsoles(); });
+    QTimer::singleShot(AutomationIntervals().DisconnectPollMs, FGuiContext.get(), [this] {
+      Protegido("RAzaver.FreeIdleRetiredConsoles", [this] { FreeIdleRetiredConsoles(); });
+    });
 }
 
 // ---- disconnect and shut-down ----
@@ -484,15 +597,22 @@ void RAzaver::Disconnect() {
 void RAzaver::ShutDown(bool PWarning) {
   IRAzaverDialogs* dialogs = RAzaverDialogs();
   if (PWarning && (dialogs == nullptr || !dialogs->Confirm(MsgText(MSG_AskCloseApplication)))) throw EAbort();
+  // The session is not opened again from here on.
+  FShuttingDown = true;
+  FReopenTmr->stop();
   if (dialogs != nullptr)
     dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads));
-  try {
-    Disconnect();
-  } catch (...) {
-    if (dialogs != nullptr) dialogs->CloseWaitWindow();
-    throw;
-  }
-  if (dialogs != nullptr) dialogs->CloseWaitWindow();
+  // The wait window stays up until the whole shut-down has ended.
+  struct TWaitWindowScope {
+    IRAzaverDialogs* dialogs;
+    ~TWaitWindowScope() {
+      try {
+        if (dialogs != nullptr) dialogs->CloseWaitWindow();
+      } catch (...) {
+      }
+    }
+  } waitWindow{dialogs};
+  Disconnect();
 
   const int pause = AutomationIntervals().ShutDownPauseMs;
   SleepNoFreeze(pause);
@@ -569,14 +689,15 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
-      Disconnect();
+      SessionDropped();
       break;
     case Th_ForceDisconnect:
       RaiseNotify(OnDisconnectedBrute);
-      Disconnect();
+      SessionDropped();
       break;
     case Th_Initialized:
       SetStatus(Inject_Initialized);
+      SessionOpened();
       RaiseNotify(OnAfterInitialize);
       RaiseNotify(OnGetStatus);
       break;

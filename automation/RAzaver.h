@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,21 @@ class RAzaver : public TComponent {
   void Disconnect();
   void ShutDown(bool PWarning = true);
   std::string StatusToStr() const { return StatusText(Status()); }
+
+  // ---- keeping the session open (a program that serves unattended) ----
+  // When set, a login that cannot start is reported through OnErroAndWarning
+  // (never in a message box) and tried again, and a session that drops (the
+  // phone unlinked, the connection lost) is closed and opened again, its QR
+  // code shown for the phone to link again. The attempts come after
+  // ReopenFirstMs, each further one after twice the wait before, up to
+  // ReopenMaxMs, until a session opens or the component shuts down. Each
+  // drop, refusal and recovery is reported once.
+  bool KeepSessionOpen() const { return FKeepSessionOpen; }
+  void SetKeepSessionOpen(bool value);
+  // A new attempt is due (the session dropped or a start was refused).
+  bool ReopenPending() const;
+  // The wait before the attempt due (or the last one made); 0 before any.
+  int ReopenDelayMs() const { return FReopenDelayMs; }
 
   const TNotifyEvent& OnLowBattery() const { return FOnLowBattery; }
   void SetOnLowBattery(TNotifyEvent handler);
@@ -222,6 +238,21 @@ class RAzaver : public TComponent {
   void ChatNotification(TTypeHeader kind, TRAzaverObject* result);
   void BatteryNotification(const std::string& value);
   void ShowError(TRAzaverMsg message);
+  // The login's steps; the refusal's message when it cannot start.
+  std::optional<TRAzaverMsg> StartLogin(bool PViewForm);
+  // The session dropped: it is closed once the notification that said so
+  // has returned (never from inside the browser's own callback), then opened
+  // again when the session is to be kept open.
+  void SessionDropped();
+  void CloseDroppedSession();
+  void ScheduleReopen();
+  void ReopenSession();
+  void RefusedStart(TRAzaverMsg refusal);
+  void RefusedStart(const std::string& text);
+  void SessionOpened();
+  // The window of the disconnected session, forgotten now rather than when
+  // its timer fires, so that a new login creates a new one.
+  void ForgetDisconnectedConsole();
   void ForceBrowserDestroy(IConsoleWindow* console);
   void ReleaseConsoleWindow();
   // A forgotten console window is freed once it is no longer busy handling a
@@ -266,6 +297,14 @@ class RAzaver : public TComponent {
   std::unique_ptr<TSendQueue> FSendQueue;
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
+
+  bool FKeepSessionOpen = false;
+  bool FShuttingDown = false;
+  bool FDropPending = false;    // a dropped session waits to be closed
+  int FReopenDelayMs = 0;       // the wait before the next attempt; 0: none made yet
+  std::string FRecoveryText;    // reported when a session opens again; empty: nothing to recover
+  std::string FLastRefusal;     // the refused start reported last
+  std::unique_ptr<QTimer> FReopenTmr;
 };
 
 }  // namespace tmx

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "automation/RAzaverEngineLink.h"
 #include "automation/RAzaverTranslator.h"
@@ -101,6 +102,10 @@ std::string FillPlaceholders(std::string text, std::initializer_list<std::string
   return text;
 }
 
+// What a refusal of the refresh adds to its report.
+constexpr const char* kLocalScriptStays = " (o JS.ABR local continua em uso)";
+constexpr const char* kNotAScript = "o arquivo recebido não é um JS.ABR válido";
+
 bool ContainsUpper(const std::string& upperText, const char* marker) {
   return upperText.find(marker) != std::string::npos;
 }
@@ -122,9 +127,12 @@ bool SaveAtomically(const std::vector<std::string>& lines, const std::string& pa
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  lines = SplitLines(text.str());
+  std::ostringstream read;
+  read << in.rdbuf();
+  std::string text = read.str();
+  constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+  if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+  lines = SplitLines(text);
   return true;
 }
 
@@ -220,6 +228,7 @@ std::string RAzaverJS::ScriptText() const {
 }
 
 bool RAzaverJS::AtualizarAgora() {
+  FlushPendingReport();
   bool result = false;
   IRAzaverEngineConfig* engine = EngineConfig();
   const std::string local = engine != nullptr ? engine->PathJS() : std::string();
@@ -236,9 +245,9 @@ bool RAzaverJS::AtualizarAgora() {
   return result;
 }
 
-bool RAzaverJS::ReadValid(const std::string& fileName, std::vector<std::string>& lines) {
+bool RAzaverJS::ReadValid(const std::string& fileName, TFonte source, std::vector<std::string>& lines) {
   if (fileName.empty() || !ReadTextLines(fileName, lines)) return false;
-  if (!ValidaJs(lines)) return false;
+  if (!Check(lines, source)) return false;
   return !FInjectJSDefine.FVersion_JS.empty();
 }
 
@@ -255,7 +264,7 @@ bool RAzaverJS::AtualizarInternamente(TFonte source) {
   const std::string local = engine != nullptr ? engine->PathJS() : std::string();
   std::vector<std::string> lines;
   if (source == TFonte::Local) {
-    if (ReadValid(local, lines)) {
+    if (ReadValid(local, source, lines)) {
       Accept(std::move(lines), true);
       return true;
     }
@@ -263,12 +272,15 @@ bool RAzaverJS::AtualizarInternamente(TFonte source) {
     // A refresh replaces the local script only with a checked download; a
     // failed or rejected download leaves the local script as it was.
     const std::string downloaded = Download();
-    const bool valid = ReadValid(downloaded, lines);
+    const bool valid = ReadValid(downloaded, source, lines);
     std::remove(TempFile().c_str());
     if (valid && (local.empty() || SaveAtomically(lines, local))) {
+      FLastReport.clear();  // a later refusal is news again
       Accept(std::move(lines), true);
       return true;
     }
+    if (!downloaded.empty() && !valid && !FIncompatible)
+      ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), FJSURL + ": " + kNotAScript);
   }
   FJSScript.clear();
   FJSVersion.clear();
@@ -293,7 +305,9 @@ std::string RAzaverJS::Download() {
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
-    LogAdd(FJSURL + ": " + reply->errorString().toStdString(), MsgText(MSG_ExceptUpdateJSWeb));
+    const std::string reason = FJSURL + ": " + reply->errorString().toStdString();
+    LogAdd(reason, MsgText(MSG_ExceptUpdateJSWeb));
+    ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), reason + kLocalScriptStays);
     return {};
   }
   const QByteArray body = reply->readAll();
@@ -317,13 +331,45 @@ bool RAzaverJS::ReadCSV(const std::string& headerLine, const std::string& values
   }
 }
 
-void RAzaverJS::ReportIncompatible(const std::string& text) {
-  if (IRAzaverEngineConfig* engine = EngineConfig()) engine->SetError();
-  if (!FOnErrorInternal) return;
-  if (IRAzaverDialogs* dialogs = RAzaverDialogs()) dialogs->Error(dialogs->ApplicationTitle(), text);
+// An incompatible local script stops the engine (no session can use it); an
+// incompatible download is only refused, the local script stays in force.
+void RAzaverJS::ReportIncompatible(const std::string& text, TFonte source) {
+  FIncompatible = true;
+  IRAzaverEngineConfig* engine = EngineConfig();
+  if (source == TFonte::Local) {
+    if (engine != nullptr) engine->SetError();
+    ReportOnce(text, engine != nullptr ? engine->PathJS() : std::string());
+  } else {
+    ReportOnce(text, FJSURL + kLocalScriptStays);
+  }
+}
+
+void RAzaverJS::ReportOnce(const std::string& error, const std::string& info) {
+  const std::string report = error + "\n" + info;
+  if (report == FLastReport) return;
+  FLastReport = report;
+  LogAdd(error + " " + info, "JS.ABR");
+  if (!FOnErrorInternal) {
+    FReportPending = true;
+    FPendingError = error;
+    FPendingInfo = info;
+    return;
+  }
+  FOnErrorInternal(this, error, info);
+}
+
+void RAzaverJS::FlushPendingReport() {
+  if (!FReportPending || !FOnErrorInternal) return;
+  FReportPending = false;
+  FOnErrorInternal(this, FPendingError, FPendingInfo);
 }
 
 bool RAzaverJS::ValidaJs(const std::vector<std::string>& lines) {
+  return Check(lines, TFonte::Local);
+}
+
+bool RAzaverJS::Check(const std::vector<std::string>& lines, TFonte source) {
+  FIncompatible = false;
   if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt()) return false;
   if (static_cast<int>(lines.size()) < kMinLines) return false;
   if (lines[0].find(';') == std::string::npos) return false;
@@ -333,12 +379,13 @@ bool RAzaverJS::ValidaJs(const std::vector<std::string>& lines) {
       !ContainsUpper(upper, "WINDOW.STORE.CHAT."))
     return false;
   if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_RAzaverMin, kRAzaverVersion)) {
-    ReportIncompatible(MsgText(MSG_ExceptUpdateJS));
+    ReportIncompatible(MsgText(MSG_ExceptUpdateJS), source);
     return false;
   }
   if (!VerificaCompatibilidadeVersao(FInjectJSDefine.FVersion_CEFMin, kCefVersion)) {
     ReportIncompatible(
-        FillPlaceholders(MsgText(MSG_ExceptCEFVersion), {FInjectJSDefine.FVersion_CEFMin, kCefVersion}));
+        FillPlaceholders(MsgText(MSG_ExceptCEFVersion), {FInjectJSDefine.FVersion_CEFMin, kCefVersion}),
+        source);
     return false;
   }
   LogAdd(std::string("Versao RAzaver: ") + kRAzaverVersion);

@@ -5,7 +5,11 @@
 // A refresh downloads to a temporary file within the configured time-out,
 // checks the download like a local load and only then replaces the local
 // script, atomically; OnUpdateJS is raised only when a script other than the
-// one held is accepted.
+// one held is accepted. A download that fails or is refused (even one that
+// asks for a newer component) leaves the local script in force: only a
+// local script that is incompatible stops the engine. Refusals are reported
+// through the internal-error event, never in a message box, and the same
+// refusal only once, although every start tries the refresh again.
 #pragma once
 
 #include <functional>
@@ -98,9 +102,16 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   // Downloads the script address to the temporary file within the time-out;
   // the file name on success, empty otherwise.
   std::string Download();
-  // Reads and checks a file: the lines when they form a valid script.
-  bool ReadValid(const std::string& fileName, std::vector<std::string>& lines);
-  void ReportIncompatible(const std::string& text);
+  // Reads and checks a file from `source`: the lines when they form a valid script.
+  bool ReadValid(const std::string& fileName, TFonte source, std::vector<std::string>& lines);
+  // ValidaJs for a script from `source`; an incompatible download is refused
+  // without recording the engine error.
+  bool Check(const std::vector<std::string>& lines, TFonte source);
+  void ReportIncompatible(const std::string& text, TFonte source);
+  // Reports a refusal through the internal-error event, unless it is the one
+  // reported last; one met before the event is bound waits for it.
+  void ReportOnce(const std::string& error, const std::string& info);
+  void FlushPendingReport();
   void Accept(std::vector<std::string> lines, bool notify);
 
   bool FAutoUpdate = true;
@@ -110,9 +121,14 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   std::string FJSVersion;
   bool FReady = false;
   RAzaverJSDefine FInjectJSDefine;
+  bool FIncompatible = false;  // the last script checked asks for newer versions
+  std::string FLastReport;     // the refusal reported last
+  bool FReportPending = false;
+  std::string FPendingError, FPendingInfo;
 };
 
-// Reads a text file as lines (CR LF or LF); false when it cannot be read.
+// Reads a text file as lines (CR LF or LF), without the UTF-8 byte order mark
+// an editor may have saved at its start; false when it cannot be read.
 bool ReadTextLines(const std::string& fileName, std::vector<std::string>& lines);
 
 }  // namespace tmx

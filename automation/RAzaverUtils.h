@@ -27,6 +27,10 @@ struct TAutomationIntervals {
   int BrowserCreateBoundMs = 15000;  // the browser must be initialised by then
   int CloseWaitBoundMs = 8000;       // the close request waits this long for the browser's end
   int ReloadAfterCrashMs = 500;      // pause before reloading a page whose renderer ended
+  // Keeping the session open: the first new attempt after a dropped session
+  // or a refused start, doubled after each attempt up to the bound.
+  int ReopenFirstMs = 5000;
+  int ReopenMaxMs = 300000;
 };
 TAutomationIntervals& AutomationIntervals();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
@@ -55,17 +56,12 @@ int ExtractMask(const std::string& format, const std::string& s, char ch, int co
     if (s[p] != ' ') tmp += s[p];
   if (tmp.empty()) return blank;
   if (count > 1) return MonthByName(tmp);
+  // A day, month or year is digits alone: "2-24" or "-24" is no year.
   if (tmp.size() > 9 || !std::all_of(tmp.begin(), tmp.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
+        return std::isdigit(static_cast<unsigned char>(c));
       }))
     return -1;
-  try {
-    std::size_t used = 0;
-    const int v = std::stoi(tmp, &used);
-    return used == tmp.size() ? v : -1;
-  } catch (const std::exception&) {
-    return -1;
-  }
+  return std::stoi(tmp);
 }
 
 void ScanBlanks(const std::string& s, std::size_t& pos) {
@@ -141,10 +137,15 @@ bool ScanDateStr(const std::string& format, const std::string& s, int& d, int& m
   m = ExtractMask(format, s, 'm', 3, -1, 0);
   if (m == 0) m = ExtractMask(format, s, 'm', 1, -1, 0);
   d = ExtractMask(format, s, 'd', 1, -1, 1);
-  y = ExtractMask(format, s, 'y', 1, -1, CurrentYear());
+  constexpr int kBlankYear = std::numeric_limits<int>::min();
+  y = ExtractMask(format, s, 'y', 1, kBlankYear, CurrentYear());
   // A blank year field means the current year, as a format without a year
   // does; the two-digit rule would turn it into a year of the last century.
-  y = y == -1 ? CurrentYear() : ExpandYear(y);
+  // A year that is no number (-1) stays invalid.
+  if (y == kBlankYear)
+    y = CurrentYear();
+  else if (y >= 0)
+    y = ExpandYear(y);
   if (IsValidDate(y, m, d)) return true;
   return ScanDate(s, format, y, m, d);
 }

@@ -5,6 +5,7 @@
 
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSequence.h"
+#include "platform/dataset/DBHooks.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMessages.h"
@@ -14,7 +15,9 @@ namespace tmx::datasets {
 
 namespace {
 
+// Shared by every connection component of the process, as the screen is.
 int gSqlHourGlassLock = 0;
+TDBScreenCursor gCursorBackup = dcrDefault;
 
 // The transaction id of two-phase commit as the driver connection takes it.
 UnicodeString TransactionIdText(const std::string& Id) {
@@ -67,10 +70,15 @@ void TZAbstractConnection::Loaded() {
   }
 }
 
-// The platform has no login dialog: OnLogin alone can answer.
-void TZAbstractConnection::AskLogin(std::string& User, std::string& Password) {
-  if (!OnLogin) throw Exception(SLoginPromptFailure);
-  OnLogin(this, User, Password);
+// OnLogin first, else the program's login dialog; false when the dialog
+// was cancelled.
+bool TZAbstractConnection::AskLogin(std::string& User, std::string& Password) {
+  if (OnLogin) {
+    OnLogin(this, User, Password);
+    return true;
+  }
+  if (const TLoginDialogProc& Dialog = LoginDialogProc()) return Dialog(FURL->Database(), User, Password);
+  throw Exception(SLoginPromptFailure);
 }
 
 void TZAbstractConnection::Connect() {
@@ -78,7 +86,7 @@ void TZAbstractConnection::Connect() {
   DoEvent(BeforeConnect, this);
   std::string User = FURL->UserName();
   std::string Password = FURL->Password();
-  if (FLoginPrompt) AskLogin(User, Password);
+  if (FLoginPrompt && !AskLogin(User, Password)) return;
   WithHourGlass([&] {
     FConnection =
         DriverManager()->GetConnectionWithParams(U16(ConstructURL(User, Password)), FURL->Properties());
@@ -550,14 +558,22 @@ int TZAbstractConnection::SqlHourGlassLock() {
   return gSqlHourGlassLock;
 }
 
+// Only the outermost show and hide touch the screen; a cursor the program
+// set for its own purpose (dcrOther) is left as it is.
 void TZAbstractConnection::ShowSQLHourGlass() {
   if (!FSQLHourGlass) return;
+  if (gSqlHourGlassLock == 0)
+    if (TDBScreen* Screen = DBScreen()) {
+      gCursorBackup = Screen->Cursor();
+      if (gCursorBackup != dcrOther) Screen->SetCursor(dcrSQLWait);
+    }
   ++gSqlHourGlassLock;
 }
 
 void TZAbstractConnection::HideSQLHourGlass() {
-  if (!FSQLHourGlass) return;
-  if (gSqlHourGlassLock > 0) --gSqlHourGlassLock;
+  if (!FSQLHourGlass || gSqlHourGlassLock == 0) return;
+  if (--gSqlHourGlassLock != 0 || gCursorBackup == dcrOther) return;
+  if (TDBScreen* Screen = DBScreen()) Screen->SetCursor(gCursorBackup);
 }
 
 template <class Fn>

@@ -178,7 +178,7 @@ class TZAbstractConnection : public TComponent {
   // A failed commit or rollback leaves the counter as it was.
   void EndTransaction(bool IsCommit);
   void ApplyControlsCodePage(TZControlsCodePage Value);
-  void AskLogin(std::string& User, std::string& Password);
+  bool AskLogin(std::string& User, std::string& Password);
   static void DoEvent(const TNotifyEvent& Event, TObject* Sender) {
     if (Event) Event(Sender);
   }

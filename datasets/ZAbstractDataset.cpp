@@ -137,6 +137,7 @@ void TZAbstractDataset::InternalClose() {
 // --- editing --------------------------------------------------------------
 
 void TZAbstractDataset::PositionOnCurrentRow() {
+  CheckResultSetOpen();
   FCachedResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]);
 }
 
@@ -236,6 +237,8 @@ void TZAbstractDataset::InternalDelete() {
 void TZAbstractDataset::InternalCancel() {
   PZRowBuffer RowBuffer;
   if (!FCachedResultSet || !GetActiveBuffer(RowBuffer) || FCurrentRow < 1 || State() != dsEdit) return;
+  // With its result set closed there is no row to restore: the edit is dropped all the same.
+  if (ResultSetClosed()) return;
   PositionOnCurrentRow();
   FRowAccessor->SetRowBuffer(RowBuffer);
   FetchFromResultSet();
@@ -336,6 +339,112 @@ void TZAbstractDataset::EmptyDataSet() {
 void TZAbstractDataset::RegisterDetailDataSet(TZAbstractDataset* Value, bool CachedUpdates) {
   FDetailDataSets.push_back(Value);
   FDetailCachedUpdates.push_back(CachedUpdates);
+}
+
+// --- provider updates -----------------------------------------------------
+
+bool TZAbstractDataset::LocateDeltaRecord(TDataSet* Delta) {
+  const TZFieldRefs KeyFields = DefineKeyFieldRefs();
+  if (KeyFields.empty()) return false;
+  std::string Names;
+  std::vector<Variant> Values;
+  for (TField* Field : KeyFields) {
+    Names += (Names.empty() ? "" : ";") + Field->FieldName();
+    Values.push_back(Delta->FieldByName(Field->FieldName())->OldValue());
+  }
+  return Locate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(std::move(Values)), 0);
+}
+
+// Each field takes the delta's new value of the same name, when assigned.
+void TZAbstractDataset::CopyDeltaValues(TDataSet* Delta) {
+  for (int I = 0; I < FieldCount(); ++I) {
+    TField* Field = Fields()[I];
+    const Variant Value = Delta->FieldByName(Field->FieldName())->NewValue();
+    if (Value.IsEmpty()) continue;
+    if (Value.IsNull())
+      Field->Clear();
+    else if (Field->DataType() == ftLargeint)
+      Field->SetAsLargeInt(Value.AsInt64());
+    else
+      Field->SetAsVariant(Value);
+  }
+}
+
+bool TZAbstractDataset::ApplyDeltaRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+  try {
+    switch (UpdateKind) {
+      case ukModify:
+        if (!LocateDeltaRecord(Delta)) return false;
+        Edit();
+        CopyDeltaValues(Delta);
+        Post();
+        return true;
+      case ukInsert:
+        Append();
+        CopyDeltaValues(Delta);
+        Post();
+        return true;
+      case ukDelete:
+        if (!LocateDeltaRecord(Delta)) return false;
+        Delete();
+        return true;
+    }
+  } catch (...) {
+    // The provider learns of the failure from the result; an edit the
+    // failure left open is dropped, so that nothing is written later.
+    try {
+      Cancel();
+    } catch (...) {
+    }
+  }
+  return false;
+}
+
+bool TZAbstractDataset::PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) {
+  const bool WasActive = Active();
+  const bool WasLive = FRequestLive;
+  // A cursor opened read-only has no row cache to write through.
+  if (WasActive && !WasLive) Close();
+  FRequestLive = true;
+  auto RestoreOpenState = [&] {
+    if (WasActive && WasLive) return;
+    Close();
+    FRequestLive = WasLive;
+    if (WasActive) Open();
+  };
+  try {
+    if (!Active()) Open();
+    CheckBrowseMode();
+  } catch (...) {
+    FRequestLive = WasLive;
+    throw;
+  }
+  DisableControls();
+  const TBookmark Bookmark = this->Bookmark();
+  const bool Result = ApplyDeltaRecord(UpdateKind, Delta);
+  try {
+    GoBackTo(Bookmark);
+  } catch (...) {
+    EnableControls();
+    FRequestLive = WasLive;
+    throw;
+  }
+  EnableControls();
+  RestoreOpenState();
+  return Result;
+}
+
+// To the bookmarked record, or to the first one when it is gone.
+void TZAbstractDataset::GoBackTo(const TBookmark& Bookmark) {
+  if (!Bookmark.empty() && BookmarkValid(Bookmark)) {
+    try {
+      GotoBookmark(Bookmark);
+      return;
+    } catch (const EDatabaseError&) {
+      // The record went meanwhile: the first one will do.
+    }
+  }
+  First();
 }
 
 }  // namespace tmx

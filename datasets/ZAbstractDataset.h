@@ -46,6 +46,13 @@ class TZAbstractDataset : public TZAbstractRODataset {
   void EmptyDataSet();
   void RegisterDetailDataSet(TZAbstractDataset* Value, bool CachedUpdates);
 
+  // A provider's update: applies one row of a delta dataset (its old values
+  // find the row, its assigned new values are written) through this
+  // dataset's own edit, insert and delete; false when the row was not found
+  // or the write failed. The dataset's position, live flag and open state
+  // are restored afterwards.
+  bool PSUpdateRecord(TUpdateKind UpdateKind, TDataSet* Delta) override;
+
   TDataSetNotifyEvent BeforeApplyUpdates, AfterApplyUpdates;
   TDataSetErrorEvent OnApplyUpdateError;
   TUpdateRecordEvent OnUpdateRecord;
@@ -63,6 +70,11 @@ class TZAbstractDataset : public TZAbstractRODataset {
 
  private:
   void InternalUpdate();
+  // The row whose key fields hold the delta's old values; false without key.
+  bool LocateDeltaRecord(TDataSet* Delta);
+  void CopyDeltaValues(TDataSet* Delta);
+  bool ApplyDeltaRecord(TUpdateKind UpdateKind, TDataSet* Delta);
+  void GoBackTo(const TBookmark& Bookmark);
   void PositionOnCurrentRow();
   // Runs a change of the row cache; its connectivity errors become EZDatabaseError.
   template <class Fn>

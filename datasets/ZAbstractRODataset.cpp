@@ -7,9 +7,11 @@
 #include <cstring>
 
 #include "platform/classes/SysUtils.h"
+#include "platform/dataset/DBHooks.h"
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
@@ -262,7 +264,7 @@ void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Sta
 Ref<IZResultSet> TZAbstractRODataset::CreateResultSet(const UnicodeString&, int MaxRows) {
   TZSQLWaitCursor Cursor(FConnection);
   SetStatementParams(FStatement, FSQL->Statements(0)->ParamNamesArray(), *FParams, FDataLink.get());
-  FStatement->SetResultSetConcurrency(FRequestLive ? rcUpdatable : rcReadOnly);
+  FStatement->SetResultSetConcurrency(FRequestLive && !IsForwardOnly() ? rcUpdatable : rcReadOnly);
   FStatement->SetFetchDirection(fdForward);
   FStatement->SetResultSetType(IsForwardOnly() ? rtForwardOnly : rtScrollInsensitive);
   if (MaxRows > 0) FStatement->SetMaxRows(MaxRows);
@@ -351,10 +353,12 @@ void TZAbstractRODataset::InternalOpen() {
   if (!FRefreshInProgress) {
     const TZColumnInfoList Columns = ConvertFieldsToColumnInfo(Fields());
     FRowAccessor = std::make_unique<TZRowAccessor>(Columns, DbcConnection()->GetConSettings());
-    FOldRowBuffer = FRowAccessor->AllocBuffer();
-    FNewRowBuffer = FRowAccessor->AllocBuffer();
-    FRowAccessor->ClearBuffer(FOldRowBuffer, true);
-    FRowAccessor->ClearBuffer(FNewRowBuffer, true);
+    if (!IsForwardOnly()) {
+      FOldRowBuffer = FRowAccessor->AllocBuffer();
+      FNewRowBuffer = FRowAccessor->AllocBuffer();
+      FRowAccessor->ClearBuffer(FOldRowBuffer, true);
+      FRowAccessor->ClearBuffer(FNewRowBuffer, true);
+    }
     FFieldsLookupTable = CreateFieldsLookupTable(Fields());
     FInitFilterFields = false;
     FIndexFields.clear();
@@ -457,8 +461,11 @@ bool TZAbstractRODataset::MoveResultSetTo(int RowNo) {
 
 bool TZAbstractRODataset::FetchOneRow() {
   if (!FResultSet) return false;
-  if (FFetchCount != 0 && FResultSet->GetRow() != FFetchCount && !FResultSet->MoveAbsolute(FFetchCount))
-    return false;
+  if (FFetchCount != 0 && FResultSet->GetRow() != FFetchCount) {
+    // A forward-only result set never goes back: off its last fetched row it
+    // has no more rows.
+    if (IsForwardOnly() || !FResultSet->MoveAbsolute(FFetchCount)) return false;
+  }
   if (!FResultSet->Next()) return false;
   ++FFetchCount;
   const int RowNo = FResultSet->GetRow();
@@ -469,7 +476,21 @@ bool TZAbstractRODataset::FetchOneRow() {
   return true;
 }
 
+// The connection closes every result set of a session it ends (Reconnect
+// among them): a dataset left open over one has lost its rows and its
+// cursor, and says so instead of reading a closed result set.
+bool TZAbstractRODataset::ResultSetClosed() const {
+  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  return Rows != nullptr && Rows->IsClosed();
+}
+
+void TZAbstractRODataset::CheckResultSetOpen() {
+  if (ResultSetClosed())
+    throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
+}
+
 bool TZAbstractRODataset::FetchRows(int RowCount) {
+  CheckResultSetOpen();
   TZSQLWaitCursor Cursor(FConnection);
   if (RowCount == 0) {
     while (FetchOneRow()) {
@@ -489,6 +510,11 @@ void TZAbstractRODataset::FetchAll() {
 
 TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool DoCheck) {
   if (!FResultSet || !Buffer) return grEOF;
+  if (ResultSetClosed()) {
+    // A read that may fail (a resync after Cancel) shows no rows.
+    if (!DoCheck) return grError;
+    CheckResultSetOpen();
+  }
   TGetResult Result = grOK;
   const int Count = static_cast<int>(FCurrentRows.size());
   switch (GetMode) {
@@ -532,17 +558,22 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
 }
 
 void TZAbstractRODataset::FetchFromResultSet() {
+  CheckResultSetOpen();
   tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 
 void TZAbstractRODataset::PostToResultSet() {
+  CheckResultSetOpen();
   tmx::PostToResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
 }
 
 // --- positioning ----------------------------------------------------------
 
+// A forward-only dataset that has not moved past its first row can still
+// read it: the result set stands on it.
 void TZAbstractRODataset::InternalFirst() {
-  if (FCurrentRow > 0) CheckBiDirectional();
+  const bool OnFirstRow = FCurrentRows.size() == 1 && FResultSet && FResultSet->GetRow() == FCurrentRows[0];
+  if (FCurrentRow > 0 && !OnFirstRow) CheckBiDirectional();
   FCurrentRow = 0;
 }
 
@@ -564,6 +595,9 @@ int TZAbstractRODataset::GetRecNo() {
 
 void TZAbstractRODataset::SetRecNoImpl(int Value) {
   CheckOpened();
+  // Like every other move, leaving the row posts (or cancels) its pending
+  // edit first; otherwise the edit would be dropped or land on the new row.
+  CheckBrowseMode();
   Value = std::max(1, Value);
   if (Value < FCurrentRow) CheckBiDirectional();
   DoBeforeScroll();
@@ -687,13 +721,26 @@ TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
 
 // --- refresh and posting --------------------------------------------------
 
+// The "KeyFields" property, else every data field that can serve as a key.
+TZFieldRefs TZAbstractRODataset::DefineKeyFieldRefs() {
+  std::string KeyList = FProperties->Values("KeyFields");
+  if (KeyList.empty()) {
+    CheckConnected();
+    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
+  }
+  bool OnlyData = true;
+  return KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
+}
+
+std::string TZAbstractRODataset::PSGetKeyFields() {
+  std::string Names;
+  for (TField* Field : DefineKeyFieldRefs()) Names += (Names.empty() ? "" : ";") + Field->FieldName();
+  return Names;
+}
+
 void TZAbstractRODataset::InternalRefresh() {
   if (!Active()) return;
-  std::string KeyList = FProperties->Values("KeyFields");
-  if (KeyList.empty())
-    KeyList = DefineKeyFields(Fields(), DbcConnection()->GetMetadata()->GetIdentifierConvertor().get());
-  bool OnlyData = true;
-  const TZFieldRefs KeyFields = KeyList.empty() ? TZFieldRefs() : DefineFields(KeyList, OnlyData);
+  const TZFieldRefs KeyFields = DefineKeyFieldRefs();
   std::string Names;
   std::vector<Variant> Values;
   const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
@@ -775,11 +822,11 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) break;
       const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
       if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
-      PZRowBuffer Cached = State() == dsOldValue ? FOldRowBuffer : FNewRowBuffer;
+      PZRowBuffer Cached = ValueStateBuffer();
       if (Cached->Index != RowNo) {
         FRowAccessor->SetRowBuffer(Cached);
         FRowAccessor->ClearBuffer(Cached, true);
-        if (!FResultSet->MoveAbsolute(RowNo)) break;
+        if (!MoveResultSetTo(RowNo)) break;
         Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
         if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
         FetchFromResultSet();
@@ -793,6 +840,18 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       break;
   }
   return RowBuffer != nullptr;
+}
+
+// A forward-only row cannot have been changed: its old, new and current
+// values are one, read into one buffer made when first asked for (by a
+// filter event, say), not at open.
+PZRowBuffer TZAbstractRODataset::ValueStateBuffer() {
+  if (!IsForwardOnly()) return State() == dsOldValue ? FOldRowBuffer : FNewRowBuffer;
+  if (!FNewRowBuffer) {
+    FNewRowBuffer = FRowAccessor->AllocBuffer();
+    FRowAccessor->ClearBuffer(FNewRowBuffer, true);
+  }
+  return FNewRowBuffer;
 }
 
 bool TZAbstractRODataset::UseRawStrings() const {
@@ -1230,26 +1289,39 @@ bool TZAbstractRODataset::FilterRow(int RowNo) {
   }
   if (!Filtered()) return true;
   bool Accept = true;
-  if (OnFilterRecord) {
-    const std::vector<int> SavedRows = FCurrentRows;
-    const int SavedRow = FCurrentRow;
-    FCurrentRows.assign(1, RowNo);
-    FCurrentRow = 1;
-    const TDataSetState Former = SetTempState(dsNewValue);
-    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
-    try {
-      OnFilterRecord(this, Accept);
-    } catch (...) {
-      // The event's failure is the application's to report; the row keeps
-      // the decision as it stood.
-    }
+  if (OnFilterRecord) Accept = AskFilterRecord(RowNo);
+  if (Accept && !Filter().empty()) Accept = EvaluateFilter();
+  return Accept;
+}
+
+// The event reads the row through the fields as the current record: for the
+// call, a one-row list holding it stands in for the visible rows (swapped in
+// and out, so that filtering stays linear in the rows fetched).
+bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
+  std::vector<int> OneRow(1, RowNo);
+  const int SavedRow = FCurrentRow;
+  FCurrentRows.swap(OneRow);
+  FCurrentRow = 1;
+  const TDataSetState Former = SetTempState(dsNewValue);
+  if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+  auto Restore = [&] {
     RestoreState(Former);
     if (FNewRowBuffer) FNewRowBuffer->Index = -1;
-    FCurrentRows = SavedRows;
+    FCurrentRows.swap(OneRow);
     FCurrentRow = SavedRow;
     MoveResultSetTo(RowNo);
+  };
+  bool Accept = true;
+  try {
+    OnFilterRecord(this, Accept);
+  } catch (...) {
+    Restore();
+    // The program's handler reports it and the row keeps the decision as it
+    // stood; without a handler the caller gets it.
+    HandleDataSetException(this);
+    return Accept;
   }
-  if (Accept && !Filter().empty()) Accept = EvaluateFilter();
+  Restore();
   return Accept;
 }
 

@@ -176,6 +176,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int PSExecuteStatement(const std::string& SQL, TParams* Params);
   // The provider applies the updates itself.
   virtual bool PSUpdateRecord(TUpdateKind, TDataSet*) { return false; }
+  // The names of the fields that identify a row, separated by ";": the
+  // "KeyFields" property, else every data field that can serve as a key.
+  std::string PSGetKeyFields();
   EUpdateError PSGetUpdateException(const std::exception& E, const EUpdateError* Prev) const;
 
  protected:
@@ -215,7 +218,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int GetRecordCount() override;
   int GetRecNo() override;
   void SetRecNoImpl(int Value) override;
-  bool GetCanModify() override { return FRequestLive; }
+  // A forward-only result set has no row cache to carry an edit.
+  bool GetCanModify() override { return FRequestLive && !IsForwardOnly(); }
   bool IsSequencedImpl() override { return !Filtered(); }
   TUpdateStatus UpdateStatusImpl() override;
   bool FindRecord(bool Restart, bool GoForward) override;
@@ -230,18 +234,23 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   [[noreturn]] void RaiseReadOnlyError();
   bool GetActiveBuffer(PZRowBuffer& RowBuffer);
   bool FetchOneRow();
+  bool ResultSetClosed() const;
+  void CheckResultSetOpen();
   bool FetchRows(int RowCount);
   bool FilterRow(int RowNo);
   void RereadRows();
   void InternalSort();
   bool GotoRow(int RowNo);
   void MoveRecNo(int Value);
-  bool IsForwardOnly() const { return false; }
+  // Forward-only: the result set is read once, in order, without the driver's
+  // row cache and without the old- and new-value buffers.
+  bool IsForwardOnly() const { return IsUniDirectional(); }
   // Copies the result set's current row into the accessor's current buffer.
   void FetchFromResultSet();
   // Writes the accessor's current buffer into the result set's update row.
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
+  TZFieldRefs DefineKeyFieldRefs();
   // The accessor column of a field (its position + 1).
   int DefineFieldIndex(const TField* Field) const;
 
@@ -268,6 +277,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter();
+  bool AskFilterRecord(int RowNo);
+  // The buffer of the old-, new- and current-value states.
+  PZRowBuffer ValueStateBuffer();
   // The fields' values of the result set's current row: straight from the
   // result set, or, given a scratch buffer, from the row copied into it with
   // its calculated fields.

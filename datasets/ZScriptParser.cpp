@@ -1,6 +1,7 @@
 #include "datasets/ZScriptParser.h"
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include "platform/classes/Exception.h"
@@ -51,7 +52,8 @@ bool HasLineBreak(const UnicodeString& s) {
 class TZSQLScriptParser::TParseRun {
  public:
   TParseRun(TZSQLScriptParser& Parser, std::unique_ptr<TZTokenList> Tokens)
-      : P(Parser), FTokens(std::move(Tokens)) {}
+      : P(Parser), FTokens(std::make_move_iterator(Tokens->Items().begin()),
+                           std::make_move_iterator(Tokens->Items().end())) {}
 
   void Run() {
     FBuffer = P.FUncompletedStatement;
@@ -71,15 +73,25 @@ class TZSQLScriptParser::TParseRun {
       }
       TrackLineStart();
       ++FCur;
+      DropConsumedTokens();
     }
     Finish();
   }
 
  private:
-  TZTokenType TypeAt(int i) const { return i < FTokens->Count() ? FTokens->Types(i) : ttEOF; }
+  // The tokens before the cursor are never looked at again; dropping them
+  // keeps the cursor near the front, where a split token is inserted cheaply.
+  void DropConsumedTokens() {
+    while (FCur > FBase && !FTokens.empty()) {
+      FTokens.pop_front();
+      ++FBase;
+    }
+  }
+  bool HasToken(int i) const { return i >= FBase && i - FBase < static_cast<int>(FTokens.size()); }
+  TZTokenType TypeAt(int i) const { return HasToken(i) ? FTokens[static_cast<std::size_t>(i - FBase)].TokenType : ttEOF; }
   const UnicodeString& TextAt(int i) const {
     static const UnicodeString empty;
-    return i < FTokens->Count() ? FTokens->Strings(i) : empty;
+    return HasToken(i) ? FTokens[static_cast<std::size_t>(i - FBase)].Value : empty;
   }
   TZTokenType CurrentType() const { return TypeAt(FCur); }
   const UnicodeString& CurrentText() const { return TextAt(FCur); }
@@ -124,8 +136,37 @@ class TZSQLScriptParser::TParseRun {
     if (P.FDelimiterType == dtDelimiter && UpperText(CurrentText()) == u"DELIMITER" &&
         AtStatementOrLineStart())
       return ReadDelimiterDirective(endOfStatement);
+    // Text before a delimiter inside the token is ordinary text.
+    if (P.FDelimiterType != dtDefault && SplitAtDelimiter()) return true;
     TryDelimiter(endOfStatement);
     return true;
+  }
+
+  static bool MayHoldDelimiter(TZTokenType type) {
+    return type != ttQuoted && type != ttQuotedIdentifier && type != ttComment && type != ttWhitespace &&
+           type != ttEOF;
+  }
+
+  // A custom delimiter ends the statement wherever it stands outside quotes
+  // and comments, also inside what the tokenizer reads as one word ("END$$"
+  // is a word to a dialect whose words may hold "$"). Such a token is cut in
+  // two: the text before the delimiter stays the current token, the rest
+  // (beginning with the delimiter) follows it. True when the current token is
+  // now text before a delimiter.
+  bool SplitAtDelimiter() {
+    const UnicodeString& delimiter = P.FDelimiter;
+    const std::size_t cur = static_cast<std::size_t>(FCur - FBase);
+    if (delimiter.empty() || !HasToken(FCur) || !MayHoldDelimiter(CurrentType())) return false;
+    TZToken& token = FTokens[cur];
+    if (token.Value == delimiter) return false;
+    const std::size_t pos = token.Value.find(delimiter);
+    if (pos == UnicodeString::npos) return false;
+    const std::size_t restAt = pos == 0 ? delimiter.size() : pos;
+    TZToken rest{token.Value.substr(restAt), token.TokenType};
+    token.Value.resize(restAt);
+    if (pos == 0) token.TokenType = ttSymbol;
+    if (!rest.Value.empty()) FTokens.insert(FTokens.begin() + static_cast<std::ptrdiff_t>(cur) + 1, std::move(rest));
+    return pos != 0;
   }
 
   // "DELIMITER", its separator, then the tokens up to the next whitespace
@@ -274,7 +315,8 @@ class TZSQLScriptParser::TParseRun {
   }
 
   TZSQLScriptParser& P;
-  std::unique_ptr<TZTokenList> FTokens;
+  std::deque<TZToken> FTokens;  // from the cursor (or the token before it) on
+  int FBase = 0;                // index of FTokens' first entry in the whole list
   int FCur = 0;
   UnicodeString FBuffer;
   UnicodeString FPending;

@@ -97,6 +97,12 @@ void TZSQLProcessor::SetDelimiter(const UnicodeString& Value) {
   FScriptParser.ClearUncompleted();
 }
 
+void TZSQLProcessor::SetScriptCodePage(std::uint16_t Value) {
+  if (Value == FScriptCodePage) return;
+  FScriptCodePage = Value;
+  FScriptParser.ClearUncompleted();
+}
+
 void TZSQLProcessor::SetCleanupStatements(bool Value) {
   if (Value == FScriptParser.CleanupStatements()) return;
   FScriptParser.SetCleanupStatements(Value);
@@ -131,12 +137,34 @@ void TZSQLProcessor::CheckConnected() const {
   if (!FConnection) throw EZDatabaseError(SConnectionIsNotAssigned);
 }
 
+std::uint16_t TZSQLProcessor::EffectiveCodePage() const {
+  if (FScriptCodePage != 0) return FScriptCodePage;
+  const PZConSettings Settings = FConnection->DbcConnection()->GetConSettings();
+  return Settings && Settings->ClientCodePage ? Settings->ClientCodePage->CP : zCP_UTF8;
+}
+
+// The statements go to the driver as UTF-16, which it writes in the
+// connection's character set: bytes decoded from that set come back as
+// they were. Bytes that are no text in it would come back replaced, so
+// such a script is refused.
+UnicodeString TZSQLProcessor::DecodeScript() const {
+  const RawByteString Bytes = FScript->Text();
+  const std::uint16_t CodePage = EffectiveCodePage();
+  if (CodePage == zCP_UTF8) {
+    if (ZDetectUTF8Encoding(Bytes.data(), Bytes.size()) == etANSI)
+      throw EZDatabaseError(
+          "The script is not UTF-8 text, the connection's character set: name the script's code page");
+    return U16(Bytes);
+  }
+  return ZRawToUnicode(Bytes, CodePage);
+}
+
 void TZSQLProcessor::Parse() {
   CheckConnected();
   FConnection->Connect();
   FScriptParser.SetTokenizer(FConnection->DbcDriver()->GetTokenizer());
   FScriptParser.ClearUncompleted();
-  FScriptParser.ParseText(U16(FScript->Text()));
+  FScriptParser.ParseText(DecodeScript());
 }
 
 Ref<IZPreparedStatement> TZSQLProcessor::CreateStatement(const UnicodeString& SQL, TStrings* Properties) {

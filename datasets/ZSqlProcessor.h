@@ -6,8 +6,15 @@
 // each statement it raises events; on a failing statement OnError decides
 // whether to fail, abort, skip or retry (without a handler the error is
 // raised and the remaining statements are not run).
+//
+// A script is bytes, as its file holds them, with the file's own line ends.
+// Unless the caller names the script's code page (ScriptCodePage), the bytes
+// are taken to be in the connection's character set and reach the server
+// unchanged; a script that is not valid text in that set is refused before
+// any statement runs, rather than sent with its bytes replaced.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,7 +53,7 @@ class TZSQLProcessor : public TComponent {
   // Parses and runs the whole script.
   void Execute();
 
-  // The parsed statements, the unterminated tail last (UTF-8, as the script).
+  // The parsed statements, the unterminated tail last (UTF-8).
   int StatementCount() const;
   std::string Statements(int Index) const;
 
@@ -67,6 +74,9 @@ class TZSQLProcessor : public TComponent {
   void SetDelimiter(const UnicodeString& Value);
   bool CleanupStatements() const { return FScriptParser.CleanupStatements(); }
   void SetCleanupStatements(bool Value);
+  // The code page of the script's bytes; 0 (the default): the connection's.
+  std::uint16_t ScriptCodePage() const { return FScriptCodePage; }
+  void SetScriptCodePage(std::uint16_t Value);
 
   TZProcessorErrorEvent OnError;
   TZProcessorNotifyEvent AfterExecute;
@@ -80,6 +90,10 @@ class TZSQLProcessor : public TComponent {
 
  private:
   void CheckConnected() const;
+  // The code page the script's bytes are read in (the named one, else the
+  // connection's), and the script decoded from it.
+  std::uint16_t EffectiveCodePage() const;
+  UnicodeString DecodeScript() const;
   void UpdateParams(TObject* Sender);
   // Runs statement Index once; a text without SQL is passed over.
   const UnicodeString& StatementText(int Index) const;
@@ -92,6 +106,7 @@ class TZSQLProcessor : public TComponent {
   std::unique_ptr<TZSQLStrings> FScript;
   TZSQLScriptParser FScriptParser;
   datasets::TZAbstractConnection* FConnection = nullptr;
+  std::uint16_t FScriptCodePage = 0;
 };
 
 }  // namespace tmx

@@ -45,7 +45,12 @@ std::string TZSQLStatement::ParamNames(int Index) const {
 
 // ------------------------------------------------------------------ lines
 
-TZSQLStrings::TZSQLStrings() : FParams(std::make_unique<TStringList>()) {}
+// Lines joined by hand end as lines end here; a text that is set (or loaded
+// from a file) keeps its own line ends, so that a string literal spanning
+// lines reaches the server with the line ends its author wrote.
+TZSQLStrings::TZSQLStrings() : FParams(std::make_unique<TStringList>()) {
+  SetLineBreak("\n");
+}
 
 TZSQLStrings::~TZSQLStrings() {
   FStatements.clear();
@@ -105,8 +110,21 @@ void TZSQLStrings::Changed() {
   TStringList::Changed();
 }
 
+namespace {
+// The first line end of a text ("\r\n", "\n" or "\r"); empty without one.
+std::string LineBreakOf(const std::string& Text) {
+  const std::size_t At = Text.find_first_of("\r\n");
+  if (At == std::string::npos) return {};
+  if (Text[At] == '\r') return At + 1 < Text.size() && Text[At + 1] == '\n' ? "\r\n" : "\r";
+  return "\n";
+}
+}  // namespace
+
 void TZSQLStrings::SetTextStr(const std::string& Value) {
-  if (Value != Text()) TStringList::SetTextStr(Value);
+  const std::string Break = LineBreakOf(Value);
+  const bool NewBreak = !Break.empty() && Break != LineBreak();
+  if (NewBreak) SetLineBreak(Break);
+  if (NewBreak || Value != Text()) TStringList::SetTextStr(Value);
 }
 
 void TZSQLStrings::AddStatement(UnicodeString& SQL, std::vector<int>& ParamIndices) {

@@ -9,7 +9,11 @@
 //       LOB travels from the server per update (from the session's byte count).
 //   (e) the query dataset TZQuery (Open, then First/Next over every row
 //       reading every field), editable as the program uses it, and
-//   (f) the same query read-only, with the ratios e/a and f/a.
+//   (f) the same query read-only, with the ratios e/a and f/a,
+//   (g) the same query forward-only (no row cache, nothing kept), and
+//   (h) the editable query filtered by an OnFilterRecord event that keeps
+//       every row (filtering costs the same for each row, however many
+//       came before), with the ratios g/a and h/a.
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -188,7 +192,9 @@ void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
-void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
+enum class TQueryRoad { Editable, ReadOnly, ForwardOnly, FilterEvent };
+
+void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   TServer S;
   tmx::RegisterMySQLDriver();
   tmx::TZConnection Connection;
@@ -202,7 +208,12 @@ void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
   Connection.Connect();
   tmx::TZQuery Dataset;
   Dataset.SetConnection(&Connection);
-  Dataset.SetReadOnly(ReadOnly);
+  Dataset.SetReadOnly(Road == TQueryRoad::ReadOnly);
+  Dataset.SetUniDirectional(Road == TQueryRoad::ForwardOnly);
+  if (Road == TQueryRoad::FilterEvent) {
+    Dataset.OnFilterRecord = [](tmx::TDataSet* D, bool& Accept) { Accept = D->Fields()[0]->AsInteger() >= 0; };
+    Dataset.SetFiltered(true);
+  }
   Dataset.SQL().SetText(Query);
   long Rows = 0;
   TRow Row;
@@ -227,10 +238,16 @@ void ReadThroughQuery(benchmark::State& State, bool ReadOnly) {
 // As the program opens its queries (editable: the rows go through the row
 // cache that writes edits back), and read-only.
 void BM_E_Query(benchmark::State& State) {
-  ReadThroughQuery(State, false);
+  ReadThroughQuery(State, TQueryRoad::Editable);
 }
 void BM_F_ReadOnlyQuery(benchmark::State& State) {
-  ReadThroughQuery(State, true);
+  ReadThroughQuery(State, TQueryRoad::ReadOnly);
+}
+void BM_G_ForwardOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, TQueryRoad::ForwardOnly);
+}
+void BM_H_FilterEventQuery(benchmark::State& State) {
+  ReadThroughQuery(State, TQueryRoad::FilterEvent);
 }
 
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -240,6 +257,8 @@ BENCHMARK(BM_D_UpdateWithLobText)->Unit(benchmark::kMillisecond)->Iterations(1)-
 BENCHMARK(BM_D_UpdateWithLobPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_E_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_G_ForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_H_FilterEventQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -259,6 +278,9 @@ int main(int argc, char** argv) {
   const double E = Rate("BM_E_"), F = Rate("BM_F_");
   std::printf("rows/s: (e) query %.0f  (f) read-only query %.0f\n", E, F);
   if (A > 0) std::printf("ratio e/a = %.2f  f/a = %.2f  (goal: at least 0.50)\n", E / A, F / A);
+  const double G = Rate("BM_G_"), H = Rate("BM_H_");
+  std::printf("rows/s: (g) forward-only query %.0f  (h) query with a filter event %.0f\n", G, H);
+  if (A > 0) std::printf("ratio g/a = %.2f  h/a = %.2f\n", G / A, H / A);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "browser/bindings/CefHandlerSupport.h"
 #include "browser/bindings/CefLifeSpanHandler.h"
 #include "browser/bindings/CefProcessMessageRef.h"
+#include "browser/bindings/CefRenderHandler.h"
 #include "browser/bindings/CefRequestHandler.h"
 #include "browser/host/CefErrorReporting.h"
 
@@ -134,9 +135,8 @@ void TCustomClientHandler::CreateHandlers(IChromiumEvents& aEvents) {
   CreateIf<TCustomDownloadHandler>(aEvents.MustCreateDownloadHandler(), aEvents, FDownloadHandler);
   CreateIf<TCustomJsDialogHandler>(aEvents.MustCreateJsDialogHandler(), aEvents, FJsDialogHandler);
   CreateIf<TCustomLifeSpanHandler>(aEvents.MustCreateLifeSpanHandler(), aEvents, FLifeSpanHandler);
-  // The windowless-rendering handler comes with windowless browsers, which
-  // this program does not make; the query is asked all the same.
-  (void)aEvents.MustCreateRenderHandler();
+  // The windowless-rendering handler comes with windowless browsers only.
+  CreateIf<TCustomRenderHandler>(aEvents.MustCreateRenderHandler(), aEvents, FRenderHandler);
   CreateIf<TCustomRequestHandler>(aEvents.MustCreateRequestHandler(), aEvents, FRequestHandler);
   CreateIf<TCustomDragHandler>(aEvents.MustCreateDragHandler(), aEvents, FDragHandler);
   CreateIf<TCustomFindHandler>(aEvents.MustCreateFindHandler(), aEvents, FFindHandler);

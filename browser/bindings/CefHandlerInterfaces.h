@@ -787,10 +787,39 @@ class ICefPrintHandler : public virtual ICefBaseRefCounted {
   virtual void RemoveReferences() = 0;
 };
 
-// The windowless-rendering handler; its operations come with its own unit.
+// The windowless-rendering handler: the view's rectangle and screen for the
+// engine, and the painted pixels, popups, drag state, IME ranges and text
+// selection from it.
 class ICefRenderHandler : public virtual ICefBaseRefCounted {
  public:
   static constexpr TGUID IID = MakeGuid("1FC1C22B-085A-4741-9366-5249B88EC410");
+  virtual void GetAccessibilityHandler(Ref<ICefAccessibilityHandler>& aAccessibilityHandler) = 0;
+  virtual bool GetRootScreenRect(const Ref<ICefBrowser>& aBrowser, TCefRect& aRect) = 0;
+  virtual void GetViewRect(const Ref<ICefBrowser>& aBrowser, TCefRect& aRect) = 0;
+  virtual bool GetScreenPoint(const Ref<ICefBrowser>& aBrowser, int aViewX, int aViewY, int& aScreenX,
+                              int& aScreenY) = 0;
+  virtual bool GetScreenInfo(const Ref<ICefBrowser>& aBrowser, TCefScreenInfo& aScreenInfo) = 0;
+  virtual void OnPopupShow(const Ref<ICefBrowser>& aBrowser, bool aShow) = 0;
+  virtual void OnPopupSize(const Ref<ICefBrowser>& aBrowser, PCefRect aRect) = 0;
+  virtual void OnPaint(const Ref<ICefBrowser>& aBrowser, TCefPaintElementType aType,
+                       std::size_t aDirtyRectsCount, PCefRectArray aDirtyRects, const void* aBuffer,
+                       int aWidth, int aHeight) = 0;
+  virtual void OnAcceleratedPaint(const Ref<ICefBrowser>& aBrowser, TCefPaintElementType aType,
+                                  std::size_t aDirtyRectsCount, PCefRectArray aDirtyRects,
+                                  void* aSharedHandle) = 0;
+  virtual void GetTouchHandleSize(const Ref<ICefBrowser>& aBrowser, TCefHorizontalAlignment aOrientation,
+                                  TCefSize& aSize) = 0;
+  virtual void OnTouchHandleStateChanged(const Ref<ICefBrowser>& aBrowser,
+                                         const TCefTouchHandleState& aState) = 0;
+  virtual bool OnStartDragging(const Ref<ICefBrowser>& aBrowser, const Ref<ICefDragData>& aDragData,
+                               std::uint32_t aAllowedOps, int aX, int aY) = 0;
+  virtual void OnUpdateDragCursor(const Ref<ICefBrowser>& aBrowser, std::uint32_t aOperation) = 0;
+  virtual void OnScrollOffsetChanged(const Ref<ICefBrowser>& aBrowser, double aX, double aY) = 0;
+  virtual void OnIMECompositionRangeChanged(const Ref<ICefBrowser>& aBrowser, PCefRange aSelectedRange,
+                                            std::size_t aCharacterBoundsCount, PCefRect aCharacterBounds) = 0;
+  virtual void OnTextSelectionChanged(const Ref<ICefBrowser>& aBrowser, const std::string& aSelectedText,
+                                      PCefRange aSelectedRange) = 0;
+  virtual void OnVirtualKeyboardRequested(const Ref<ICefBrowser>& aBrowser, TCefTextInpuMode aInputMode) = 0;
   virtual void RemoveReferences() = 0;
 };
 

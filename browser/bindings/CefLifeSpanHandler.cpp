@@ -27,7 +27,10 @@ int CEF_CALLBACK cef_life_span_handler_on_before_popup(
     const cef_string_t* target_frame_name, cef_window_open_disposition_t target_disposition, int user_gesture,
     const cef_popup_features_t* popupFeatures, cef_window_info_t* windowInfo, cef_client_t** client,
     cef_browser_settings_t* settings, cef_dictionary_value_t** extra_info, int* no_javascript_access) {
-  return GuardEngineCallback("cef_life_span_handler_on_before_popup", 0, [&] {
+  // A handler that raises refuses the popup (the answer is then 1), and the
+  // in/out objects go back to the engine with their references all the same:
+  // the engine lets go of its client whatever the answer.
+  return GuardEngineCallback("cef_life_span_handler_on_before_popup", 1, [&] {
     const Ref<ICefBrowser> wrappedBrowser = TCefBrowserRef::UnWrap(browser);
     const Ref<ICefFrame> wrappedFrame = TCefFrameRef::UnWrap(frame);
     auto* handler = CefOwnerAs<TCefLifeSpanHandlerOwn>(self);
@@ -36,6 +39,16 @@ int CEF_CALLBACK cef_life_span_handler_on_before_popup(
     Ref<ICefClient> proposedClient = TCefClientRef::UnWrap(client != nullptr ? *client : nullptr);
     Ref<ICefDictionaryValue> proposedExtra =
         TCefDictionaryValueRef::UnWrap(extra_info != nullptr ? *extra_info : nullptr);
+    struct GiveBack {
+      cef_client_t** clientSlot;
+      const Ref<ICefClient>& clientObject;
+      cef_dictionary_value_t** extraSlot;
+      const Ref<ICefDictionaryValue>& extraObject;
+      ~GiveBack() {
+        WriteBackObject(clientSlot, clientObject);
+        WriteBackObject(extraSlot, extraObject);
+      }
+    } giveBack{client, proposedClient, extra_info, proposedExtra};
     TCefPopupFeatures noFeatures{};
     TCefWindowInfo scratchWindowInfo{};
     TCefBrowserSettings scratchSettings{};
@@ -44,8 +57,6 @@ int CEF_CALLBACK cef_life_span_handler_on_before_popup(
         user_gesture != 0, popupFeatures != nullptr ? *popupFeatures : noFeatures,
         windowInfo != nullptr ? *windowInfo : scratchWindowInfo, proposedClient,
         settings != nullptr ? *settings : scratchSettings, proposedExtra, noJavascriptAccess.Value());
-    WriteBackObject(client, proposedClient);
-    WriteBackObject(extra_info, proposedExtra);
     return CefAnswer(result);
   });
 }

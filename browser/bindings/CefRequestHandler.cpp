@@ -592,6 +592,9 @@ void TCefResourceRequestHandlerRef::OnResourceRedirect(const Ref<ICefBrowser>& a
   S()->on_resource_redirect(S(), CefDataAs<cef_browser_t>(aBrowser), CefDataAs<cef_frame_t>(aFrame),
                             CefDataAs<cef_request_t>(aRequest), CefDataAs<cef_response_t>(aResponse), &url);
   aNewUrl = CefString(&url);
+  // A handler that changed the address gave it a string of its own: freed
+  // through its own destructor (the text handed in is ours and has none).
+  if (url.dtor != nullptr) url.dtor(url.str);
 }
 
 bool TCefResourceRequestHandlerRef::OnResourceResponse(const Ref<ICefBrowser>& aBrowser,

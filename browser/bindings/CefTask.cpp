@@ -36,8 +36,11 @@ void TCefReportingTask<Events>::Execute() {
   }
 }
 
-template class TCefReportingTask<IChromiumEvents>;
 template class TCefReportingTask<ICefViewDelegateEvents>;
+
+void TCefChromiumTask::Execute() {
+  FLink.Report(ReportName(), true, [this](IChromiumEvents& aEvents) { Report(aEvents); });
+}
 
 // ---- TCefTaskRunnerRef
 

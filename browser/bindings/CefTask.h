@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "browser/bindings/CefBaseRefCounted.h"
+#include "browser/bindings/CefChromiumEventsLink.h"
 #include "browser/bindings/CefTaskEvents.h"
 
 namespace tmx {
@@ -38,28 +39,48 @@ class TCefReportingTask : public TCefTaskOwn {
   Events* FEvents;  // uncounted
 };
 
-class TCefUpdatePrefsTask : public TCefReportingTask<IChromiumEvents> {
+// Base of the tasks that report to the browser component once. The task
+// holds the component's invalidatable handle, not the component: a task the
+// engine runs after the component went reaches nothing, and the component
+// never ends under a running one. An exception is reported under
+// "<class>.Execute".
+class TCefChromiumTask : public TCefTaskOwn {
  public:
-  explicit TCefUpdatePrefsTask(IChromiumEvents* aEvents) : TCefReportingTask(aEvents) {}
+  void Execute() final;
+
+ protected:
+  explicit TCefChromiumTask(IChromiumEvents* aEvents) : FLink(aEvents) {}
+  ~TCefChromiumTask() override = default;
+
+  virtual const char* ReportName() const = 0;
+  virtual void Report(IChromiumEvents& aEvents) = 0;
+
+ private:
+  TChromiumEventsLink FLink;
+};
+
+class TCefUpdatePrefsTask : public TCefChromiumTask {
+ public:
+  explicit TCefUpdatePrefsTask(IChromiumEvents* aEvents) : TCefChromiumTask(aEvents) {}
 
  protected:
   const char* ReportName() const override { return "TCefUpdatePrefsTask.Execute"; }
   void Report(IChromiumEvents& aEvents) override { aEvents.doUpdateOwnPreferences(); }
 };
 
-class TCefSavePrefsTask : public TCefReportingTask<IChromiumEvents> {
+class TCefSavePrefsTask : public TCefChromiumTask {
  public:
-  explicit TCefSavePrefsTask(IChromiumEvents* aEvents) : TCefReportingTask(aEvents) {}
+  explicit TCefSavePrefsTask(IChromiumEvents* aEvents) : TCefChromiumTask(aEvents) {}
 
  protected:
   const char* ReportName() const override { return "TCefSavePrefsTask.Execute"; }
   void Report(IChromiumEvents& aEvents) override { aEvents.doSavePreferences(); }
 };
 
-class TCefGenericTask : public TCefReportingTask<IChromiumEvents> {
+class TCefGenericTask : public TCefChromiumTask {
  public:
   TCefGenericTask(IChromiumEvents* aEvents, std::uint32_t aTaskID)
-      : TCefReportingTask(aEvents), FTaskID(aTaskID) {}
+      : TCefChromiumTask(aEvents), FTaskID(aTaskID) {}
 
  protected:
   const char* ReportName() const override { return "TCefGenericTask.Execute"; }
@@ -68,9 +89,9 @@ class TCefGenericTask : public TCefReportingTask<IChromiumEvents> {
   std::uint32_t FTaskID;
 };
 
-class TCefUpdateZoomStepTask : public TCefReportingTask<IChromiumEvents> {
+class TCefUpdateZoomStepTask : public TCefChromiumTask {
  public:
-  TCefUpdateZoomStepTask(IChromiumEvents* aEvents, bool aInc) : TCefReportingTask(aEvents), FInc(aInc) {}
+  TCefUpdateZoomStepTask(IChromiumEvents* aEvents, bool aInc) : TCefChromiumTask(aEvents), FInc(aInc) {}
 
  protected:
   const char* ReportName() const override { return "TCefUpdateZoomStepTask.Execute"; }
@@ -79,9 +100,9 @@ class TCefUpdateZoomStepTask : public TCefReportingTask<IChromiumEvents> {
   bool FInc;
 };
 
-class TCefUpdateZoomPctTask : public TCefReportingTask<IChromiumEvents> {
+class TCefUpdateZoomPctTask : public TCefChromiumTask {
  public:
-  TCefUpdateZoomPctTask(IChromiumEvents* aEvents, bool aInc) : TCefReportingTask(aEvents), FInc(aInc) {}
+  TCefUpdateZoomPctTask(IChromiumEvents* aEvents, bool aInc) : TCefChromiumTask(aEvents), FInc(aInc) {}
 
  protected:
   const char* ReportName() const override { return "TCefUpdateZoomPctTask.Execute"; }
@@ -90,19 +111,18 @@ class TCefUpdateZoomPctTask : public TCefReportingTask<IChromiumEvents> {
   bool FInc;
 };
 
-class TCefReadZoomTask : public TCefReportingTask<IChromiumEvents> {
+class TCefReadZoomTask : public TCefChromiumTask {
  public:
-  explicit TCefReadZoomTask(IChromiumEvents* aEvents) : TCefReportingTask(aEvents) {}
+  explicit TCefReadZoomTask(IChromiumEvents* aEvents) : TCefChromiumTask(aEvents) {}
 
  protected:
   const char* ReportName() const override { return "TCefReadZoomTask.Execute"; }
   void Report(IChromiumEvents& aEvents) override { aEvents.doReadZoom(); }
 };
 
-class TCefSetZoomLevelTask : public TCefReportingTask<IChromiumEvents> {
+class TCefSetZoomLevelTask : public TCefChromiumTask {
  public:
-  TCefSetZoomLevelTask(IChromiumEvents* aEvents, double aValue)
-      : TCefReportingTask(aEvents), FValue(aValue) {}
+  TCefSetZoomLevelTask(IChromiumEvents* aEvents, double aValue) : TCefChromiumTask(aEvents), FValue(aValue) {}
 
  protected:
   const char* ReportName() const override { return "TCefSetZoomLevelTask.Execute"; }
@@ -111,9 +131,9 @@ class TCefSetZoomLevelTask : public TCefReportingTask<IChromiumEvents> {
   double FValue;
 };
 
-class TCefSetZoomPctTask : public TCefReportingTask<IChromiumEvents> {
+class TCefSetZoomPctTask : public TCefChromiumTask {
  public:
-  TCefSetZoomPctTask(IChromiumEvents* aEvents, double aValue) : TCefReportingTask(aEvents), FValue(aValue) {}
+  TCefSetZoomPctTask(IChromiumEvents* aEvents, double aValue) : TCefChromiumTask(aEvents), FValue(aValue) {}
 
  protected:
   const char* ReportName() const override { return "TCefSetZoomPctTask.Execute"; }
@@ -122,10 +142,10 @@ class TCefSetZoomPctTask : public TCefReportingTask<IChromiumEvents> {
   double FValue;
 };
 
-class TCefSetZoomStepTask : public TCefReportingTask<IChromiumEvents> {
+class TCefSetZoomStepTask : public TCefChromiumTask {
  public:
   TCefSetZoomStepTask(IChromiumEvents* aEvents, std::uint8_t aValue)
-      : TCefReportingTask(aEvents), FValue(aValue) {}
+      : TCefChromiumTask(aEvents), FValue(aValue) {}
 
  protected:
   const char* ReportName() const override { return "TCefSetZoomStepTask.Execute"; }
@@ -134,10 +154,10 @@ class TCefSetZoomStepTask : public TCefReportingTask<IChromiumEvents> {
   std::uint8_t FValue;
 };
 
-class TCefBrowserNavigationTask : public TCefReportingTask<IChromiumEvents> {
+class TCefBrowserNavigationTask : public TCefChromiumTask {
  public:
   TCefBrowserNavigationTask(IChromiumEvents* aEvents, TCefBrowserNavigation aTask)
-      : TCefReportingTask(aEvents), FTask(aTask) {}
+      : TCefChromiumTask(aEvents), FTask(aTask) {}
 
  protected:
   const char* ReportName() const override { return "TCefBrowserNavigationTask.Execute"; }
@@ -146,9 +166,9 @@ class TCefBrowserNavigationTask : public TCefReportingTask<IChromiumEvents> {
   TCefBrowserNavigation FTask;
 };
 
-class TCefSetAudioMutedTask : public TCefReportingTask<IChromiumEvents> {
+class TCefSetAudioMutedTask : public TCefChromiumTask {
  public:
-  TCefSetAudioMutedTask(IChromiumEvents* aEvents, bool aValue) : TCefReportingTask(aEvents), FValue(aValue) {}
+  TCefSetAudioMutedTask(IChromiumEvents* aEvents, bool aValue) : TCefChromiumTask(aEvents), FValue(aValue) {}
 
  protected:
   const char* ReportName() const override { return "TCefSetAudioMutedTask.Execute"; }
@@ -157,9 +177,9 @@ class TCefSetAudioMutedTask : public TCefReportingTask<IChromiumEvents> {
   bool FValue;
 };
 
-class TCefToggleAudioMutedTask : public TCefReportingTask<IChromiumEvents> {
+class TCefToggleAudioMutedTask : public TCefChromiumTask {
  public:
-  explicit TCefToggleAudioMutedTask(IChromiumEvents* aEvents) : TCefReportingTask(aEvents) {}
+  explicit TCefToggleAudioMutedTask(IChromiumEvents* aEvents) : TCefChromiumTask(aEvents) {}
 
  protected:
   const char* ReportName() const override { return "TCefToggleAudioMutedTask.Execute"; }
@@ -200,7 +220,6 @@ class TCefTaskRunnerRef : public TCefBaseRefCountedRef, public ICefTaskRunner {
 // The engine's execute callback of every TCefTaskOwn.
 void CEF_CALLBACK cef_task_execute(cef_task_t* self);
 
-extern template class TCefReportingTask<IChromiumEvents>;
 extern template class TCefReportingTask<ICefViewDelegateEvents>;
 
 }  // namespace tmx

@@ -4,6 +4,7 @@
 // symbols besides the generic ones.
 #pragma once
 
+#include "src/core/ZBracketQuoteState.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZTokenizer.h"
 
@@ -21,14 +22,7 @@ class TZSQLiteWordState : public TZGenericSQLWordState {
 
 // Quoted texts: a doubled quote stands for one, and a doubled "]" inside
 // brackets for one "]".
-class TZSQLiteQuoteState : public TZQuoteState {
- public:
-  TZToken NextToken(TTokenizerStream& stream, char16_t firstChar, TZTokenizer& tokenizer) override;
-  // The value in the quote (or brackets) with the closing character doubled
-  // inside, so that no value can end the quoted text early.
-  UnicodeString EncodeString(const UnicodeString& value, char16_t quoteChar) override;
-  UnicodeString DecodeString(const UnicodeString& value, char16_t quoteChar) override;
-};
+class TZSQLiteQuoteState : public TZBracketQuoteState {};
 
 class TZSQLiteTokenizer : public TZTokenizer {
  public:

@@ -113,6 +113,19 @@ void TDataSet::RestoreState(TDataSetState value) {
   --FDisableCount;
 }
 
+Variant TDataSet::GetStateFieldValue(TDataSetState state, const TField* field) {
+  const TDataSetState former = SetTempState(state);
+  Variant value;
+  try {
+    value = field->AsVariant();
+  } catch (...) {
+    RestoreState(former);
+    throw;
+  }
+  RestoreState(former);
+  return value;
+}
+
 TRecordBuffer TDataSet::ActiveBuffer() const {
   return FBuffers.empty() ? nullptr : FBuffers[0];
 }
@@ -217,23 +230,44 @@ void TDataSet::DoAfterScroll() {
 void TDataSet::First() {
   MoveToEnd(false);
 }
+// The last record of a unidirectional dataset would be read by stepping back
+// from past its end.
 void TDataSet::Last() {
+  if (FIsUniDirectional) DatabaseError(SDataSetUnidirectional, this);
   MoveToEnd(true);
+}
+
+void TDataSet::SetUniDirectional(bool value) {
+  if (value == FIsUniDirectional) return;
+  CheckInactive();
+  FIsUniDirectional = value;
 }
 
 void TDataSet::MoveToEnd(bool last) {
   CheckBrowseMode();
   DoBeforeScroll();
+  const int recordCount = FRecordCount, currentRecord = FCurrentRecord;
+  const bool bof = FBOF, eof = FEOF;
   ClearBuffers();
+  try {
+    if (last)
+      InternalLast();
+    else
+      InternalFirst();
+  } catch (...) {
+    // The cursor did not move (a forward-only one refuses to go back).
+    FRecordCount = recordCount;
+    FCurrentRecord = currentRecord;
+    FBOF = bof;
+    FEOF = eof;
+    throw;
+  }
   bool& atEnd = last ? FEOF : FBOF;
   try {
-    if (last) {
-      InternalLast();
+    if (last)
       GetPriorRecord();
-    } else {
-      InternalFirst();
+    else
       GetNextRecord();
-    }
   } catch (...) {
     atEnd = true;
     DataEvent(deDataSetChange, 0);
@@ -249,18 +283,28 @@ int TDataSet::MoveBy(int distance) {
   int moved = 0;
   if ((distance > 0 && !FEOF) || (distance < 0 && !FBOF)) {
     DoBeforeScroll();
+    const bool bof = FBOF, eof = FEOF;
     FBOF = false;
     FEOF = false;
-    for (; distance > 0; --distance, ++moved)
-      if (!GetNextRecord()) {
-        FEOF = true;
-        break;
+    try {
+      for (; distance > 0; --distance, ++moved)
+        if (!GetNextRecord()) {
+          FEOF = true;
+          break;
+        }
+      for (; distance < 0; ++distance, --moved)
+        if (!GetPriorRecord()) {
+          FBOF = true;
+          break;
+        }
+    } catch (...) {
+      // A refused first step leaves the ends as they were.
+      if (moved == 0) {
+        FBOF = bof;
+        FEOF = eof;
       }
-    for (; distance < 0; ++distance, --moved)
-      if (!GetPriorRecord()) {
-        FBOF = true;
-        break;
-      }
+      throw;
+    }
     DataEvent(deDataSetScroll, moved);
     DoAfterScroll();
   }

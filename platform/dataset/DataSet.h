@@ -49,7 +49,13 @@ class TDataSet : public TComponent {
   // Posts a modified edit or insert, cancels an unmodified one.
   void CheckBrowseMode();
 
-  // Navigation.
+  // A unidirectional (forward-only) dataset reads its records once, in
+  // order: it refuses to move back, and may read without keeping rows.
+  // Set while the dataset is closed.
+  bool IsUniDirectional() const noexcept { return FIsUniDirectional; }
+  void SetUniDirectional(bool value);
+
+  // Navigation. A move the cursor refuses leaves the active record as it was.
   void First();
   void Last();
   void Next() { MoveBy(1); }
@@ -149,6 +155,8 @@ class TDataSet : public TComponent {
   // the former state for RestoreState.
   TDataSetState SetTempState(TDataSetState value);
   void RestoreState(TDataSetState value);
+  // The field's value in another state of the record (old, new, current).
+  virtual Variant GetStateFieldValue(TDataSetState state, const TField* field);
   TRecordBuffer ActiveBuffer() const;
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
   int BufferCount() const noexcept { return 1; }
@@ -277,6 +285,7 @@ class TDataSet : public TComponent {
   bool FFiltered = false;
   bool FDefaultFields = false;
   bool FAutoCalcFields = true;
+  bool FIsUniDirectional = false;
   bool FEnableEvent = false;  // a change came while controls were disabled
   std::string FFilterText;
   std::vector<TDataSource*> FDataSources;

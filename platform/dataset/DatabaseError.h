@@ -52,6 +52,7 @@ inline constexpr const char* SDataSetOpen = "Cannot perform this operation on an
 inline constexpr const char* SNotEditing = "Dataset not in edit or insert mode";
 inline constexpr const char* SDataSetEmpty = "Cannot perform this operation on an empty dataset";
 inline constexpr const char* SDataSetReadOnly = "Cannot modify a read-only dataset";
+inline constexpr const char* SDataSetUnidirectional = "Operation not allowed on a unidirectional dataset";
 inline constexpr const char* SFieldCannotBeModified = "Field '%s' cannot be modified";
 inline constexpr const char* SFieldRequired = "Field '%s' must have a value";
 inline constexpr const char* SFieldAccessError = "Cannot access field '%s' as type %s";

@@ -134,6 +134,13 @@ void TField::Clear() {
   SetData(nullptr);
 }
 
+Variant TField::OldValue() const {
+  return FDataSet ? FDataSet->GetStateFieldValue(dsOldValue, this) : Variant::Null();
+}
+Variant TField::NewValue() const {
+  return FDataSet ? FDataSet->GetStateFieldValue(dsNewValue, this) : Variant::Null();
+}
+
 void TField::Validate(const void* buffer) {
   if (!OnValidate) return;
   FValidatingBuffer = buffer;

@@ -74,6 +74,11 @@ class TField : public TComponent {
   virtual int DataSize() const { return 0; }
   bool IsNull() const;
   bool IsBlob() const { return IsBlobType(FDataType); }
+  // The value in the dataset's old-value and new-value states (a provider's
+  // delta: the row before and after its change; an empty Variant is a new
+  // value that was not assigned).
+  Variant OldValue() const;
+  Variant NewValue() const;
   virtual void Clear();
 
   // Reads the native value into `buffer` (null only tests for a value);

@@ -8,6 +8,7 @@
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
 
 namespace tmx::engine {
 
@@ -303,39 +304,18 @@ const char* DialogName(cef_jsdialog_type_t type) {
   }
 }
 
-// Waits, on the calling thread and for a bounded time, for an answer the program gives on another one.
-// An answer that comes after the bound finds nobody waiting and changes nothing.
-class Waiter {
- public:
-  std::function<void(bool)> Receiver() {
-    return [state = state_](bool value) {
-      std::lock_guard lock(state->mutex);
-      if (!state->answered) {
-        state->value = value;
-        state->answered = true;
-      }
-      state->cv.notify_all();
-    };
-  }
-  // The answer, or `fallback` when none came within the bound.
-  bool Wait(bool fallback) {
-    std::unique_lock lock(state_->mutex);
-    if (!state_->cv.wait_for(lock, std::chrono::seconds(10), [this] { return state_->answered; })) {
-      state_->answered = true;
-      state_->value = fallback;
-    }
-    return state_->value;
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool answered = false;
-    bool value = false;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+// Asks the request handler a yes-or-no question: `ask` hands the handler a callback over `answer` and
+// says whether the handler took the question. Refused when there is no handler or it does not take it.
+template <class Ask>
+void AskRequestHandler(BrowserState& s, const char* name, std::function<void(bool)> done, Ask ask) {
+  auto answer = std::make_shared<YesNoAnswer>(std::move(done), false);
+  bool handled = false;
+  GuardedVoid(name, [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
+    if (handler) handled = ask(handler.get(), answer);
+  });
+  if (!handled) answer->Give(false);
+}
 
 }  // namespace
 
@@ -362,30 +342,28 @@ bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture
   });
 }
 
-bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,
-                        const std::u16string& initiator) {
-  return Guarded("cef_resource_request_handler_t.on_before_resource_load", true, [&] {
+void BeforeResourceLoad(BrowserState& s, const RequestData& request, bool is_navigation, bool is_download,
+                        const std::u16string& initiator, ResourceDone done) {
+  auto data = std::make_shared<RequestData>(request);
+  // The program's answer, now or later and on any thread; a callback it lets go unanswered cancels.
+  auto answer = std::make_shared<YesNoAnswer>([data, done](bool go_on) { done(go_on, *data); }, false);
+  bool asked = false;
+  GuardedVoid("cef_resource_request_handler_t.on_before_resource_load", [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
-    if (!handler || !handler->get_resource_request_handler) return true;
-    auto data = std::make_shared<RequestData>(request);
+    if (!handler || !handler->get_resource_request_handler) return;
     cef_string_t from = View(initiator);
     int disable_default_handling = 0;
     Adopt<cef_resource_request_handler_t> resources(handler->get_resource_request_handler(
         handler.get(), s.BrowserOut(), s.FrameOut(), NewRequest(data, true), is_navigation ? 1 : 0,
         is_download ? 1 : 0, &from, &disable_default_handling));
-    if (!resources || !resources->on_before_resource_load) return true;
-    Waiter waiter;
-    auto answer = std::make_shared<YesNoAnswer>(waiter.Receiver(), false);
+    if (!resources || !resources->on_before_resource_load) return;
+    asked = true;
     const cef_return_value_t rv = resources->on_before_resource_load(
         resources.get(), s.BrowserOut(), s.FrameOut(), NewRequest(data, false), NewYesNoCallback(answer));
-    answer.reset();
-    bool go_on = rv != RV_CANCEL;
-    if (rv == RV_CONTINUE_ASYNC) {
-      go_on = waiter.Wait(true);
-    }
-    request = *data;
-    return go_on;
+    if (rv != RV_CONTINUE_ASYNC) answer->Give(rv != RV_CANCEL);
   });
+  // No handler, or one that raised before it answered: the load goes on unchanged.
+  if (!asked) answer->Give(true);
 }
 
 void JsDialog(BrowserState& s, cef_jsdialog_type_t type, const std::u16string& origin,
@@ -473,16 +451,58 @@ void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 perm
 
 void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
                       std::function<void(bool)> done) {
-  auto answer = std::make_shared<YesNoAnswer>(std::move(done), false);
+  AskRequestHandler(s, "cef_request_handler_t.on_certificate_error", std::move(done),
+                    [&](cef_request_handler_t* handler, const std::shared_ptr<YesNoAnswer>& answer) {
+                      if (!handler->on_certificate_error) return false;
+                      const cef_string_t u = View(url);
+                      return handler->on_certificate_error(handler, s.BrowserOut(), code, &u, nullptr,
+                                                           NewYesNoCallback(answer)) != 0;
+                    });
+}
+
+void AuthCredentials(BrowserState& s, const AuthChallenge& challenge, AuthDone done) {
+  using Answer = OnceAnswer<bool, std::u16string, std::u16string>;
+  auto answer = std::make_shared<Answer>(std::move(done), false, std::u16string(), std::u16string());
   bool handled = false;
-  GuardedVoid("cef_request_handler_t.on_certificate_error", [&] {
+  GuardedVoid("cef_request_handler_t.get_auth_credentials", [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
-    if (!handler || !handler->on_certificate_error) return;
-    cef_string_t u = View(url);
-    handled = handler->on_certificate_error(handler.get(), s.BrowserOut(), code, &u, nullptr,
-                                            NewYesNoCallback(answer)) != 0;
+    if (!handler || !handler->get_auth_credentials) return;
+    using C = cef_auth_callback_t;
+    auto* callback = new AnswerCallback<C, Answer>(answer);
+    callback->Api()->cont = Catching([](C* self, const cef_string_t* username, const cef_string_t* password) {
+      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(true, ToU16(username), ToU16(password));
+    });
+    callback->Api()->cancel = Catching([](C* self) {
+      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(false, u"", u"");
+    });
+    const cef_string_t origin = View(challenge.origin_url), host = View(challenge.host),
+                       realm = View(challenge.realm), scheme = View(challenge.scheme);
+    handled =
+        handler->get_auth_credentials(handler.get(), s.BrowserOut(), &origin, challenge.is_proxy ? 1 : 0,
+                                      &host, challenge.port, &realm, &scheme, callback->Api()) != 0;
   });
-  if (!handled) answer->Give(false);
+  if (!handled) answer->Give(false, u"", u"");
+}
+
+void QuotaRequest(BrowserState& s, const std::u16string& origin, int64_t new_size,
+                  std::function<void(bool)> done) {
+  AskRequestHandler(s, "cef_request_handler_t.on_quota_request", std::move(done),
+                    [&](cef_request_handler_t* handler, const std::shared_ptr<YesNoAnswer>& answer) {
+                      if (!handler->on_quota_request) return false;
+                      const cef_string_t o = View(origin);
+                      return handler->on_quota_request(handler, s.BrowserOut(), &o, new_size,
+                                                       NewYesNoCallback(answer)) != 0;
+                    });
+}
+
+void FindResult(BrowserState& s, int identifier, int count, int active_match_ordinal, bool final_update) {
+  GuardedVoid("cef_find_handler_t.on_find_result", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_find_handler);
+    if (!handler || !handler->on_find_result) return;
+    const cef_rect_t selection{};  // Qt does not say where the match is
+    handler->on_find_result(handler.get(), s.BrowserOut(), identifier, count, &selection,
+                            active_match_ordinal, final_update ? 1 : 0);
+  });
 }
 
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {

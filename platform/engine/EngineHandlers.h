@@ -4,19 +4,8 @@
 // client's handler and gives the back end the program's answer, or the engine's unattended answer when
 // the program has no handler or leaves the matter to the engine: no window is ever opened for it.
 //
-// What the Qt back end cannot carry (Qt WebEngine has no hook for it), so its handlers are never
-// called there:
-//  - request handler: on_open_urlfrom_tab, get_auth_credentials, on_quota_request,
-//    on_select_client_certificate, on_render_view_ready, on_document_available_in_main_frame;
-//  - resource-request handler: get_cookie_access_filter, get_resource_handler, on_resource_redirect,
-//    on_resource_response, get_resource_response_filter, on_resource_load_complete,
-//    on_protocol_execution; a resource's headers are the ones the engine itself sets (User-Agent,
-//    Accept-Language), the rest of the request's headers are not visible, and headers can be added
-//    or changed but not removed; post data is not carried;
-//  - JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state, on_dialog_closed;
-//  - keyboard handler: on_key_event (whether the page used a key is not known); focus handler:
-//    on_take_focus, on_set_focus;
-//  - the audio, command, drag, find, frame, print and render handlers.
+// The handler functions the Qt back end never calls are listed with the rest of what it cannot carry,
+// in NeutralEntryPoints.cpp.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +45,13 @@ namespace events {
 
 // A navigation is about to start; true when the request handler cancels it.
 bool BeforeBrowse(BrowserState& s, const RequestData& request, bool user_gesture, bool is_redirect);
-// A resource is about to be loaded; the program may change `request` (address, referrer, headers).
-// False when it cancels the load.
-bool BeforeResourceLoad(BrowserState& s, RequestData& request, bool is_navigation, bool is_download,
-                        const std::u16string& initiator);
+// A resource is about to be loaded; the program may change the request (address, referrer, headers).
+// `done` gets, exactly once, whether the load goes on and the request as the program left it: at once,
+// or later on any thread when the program answers asynchronously (a callback it lets go unanswered
+// cancels). Nothing here waits for the answer.
+using ResourceDone = std::function<void(bool go_on, const RequestData& request)>;
+void BeforeResourceLoad(BrowserState& s, const RequestData& request, bool is_navigation, bool is_download,
+                        const std::u16string& initiator, ResourceDone done);
 
 // A page dialog; `done` gets the answer exactly once (success, the prompt's text), now or later, on any
 // thread. Without a handler, or when the handler leaves it to the engine, the answer comes at once: an
@@ -84,6 +76,26 @@ void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 perm
 // An invalid certificate; `done` gets whether the load goes on. Without a handler it does not.
 void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
                       std::function<void(bool)> done);
+
+// A server or proxy asks for a login. `done` gets, exactly once and on any thread, whether the program
+// gave credentials and which; without a handler, or one that does not take the request, the login is
+// cancelled.
+struct AuthChallenge {
+  bool is_proxy = false;
+  std::u16string origin_url, host, realm, scheme;
+  int port = 0;
+};
+using AuthDone =
+    std::function<void(bool given, const std::u16string& username, const std::u16string& password)>;
+void AuthCredentials(BrowserState& s, const AuthChallenge& challenge, AuthDone done);
+
+// A page asks for persistent storage of `new_size` bytes; `done` gets, once and on any thread, whether
+// it is granted. Without a handler, or one that does not take the request, it is refused.
+void QuotaRequest(BrowserState& s, const std::u16string& origin, int64_t new_size,
+                  std::function<void(bool)> done);
+
+// The outcome of a find in the page: matches counted so far and the active one (1-based).
+void FindResult(BrowserState& s, int identifier, int count, int active_match_ordinal, bool final_update);
 
 // The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);

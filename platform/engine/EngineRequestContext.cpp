@@ -1,10 +1,18 @@
 // The global request context (browser preferences kept in memory, the cache path of the settings)
 // and the cookie manager over the back end's cookie store. Cookie work and completion callbacks run
 // on the engine's UI thread; each callback or visitor handed in is released once, called or not.
-#include <QUrl>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
 
 namespace tmx::engine {
 
@@ -28,6 +36,76 @@ void CompleteLater(cef_completion_callback_t* callback) {
       [held] {
         cef_completion_callback_t* cb = held->get();
         if (cb->on_complete) cb->on_complete(cb);
+      },
+      0);
+}
+
+void CookieSet(cef_set_cookie_callback_t* callback, bool ok) {
+  if (callback->on_complete) callback->on_complete(callback, ok ? 1 : 0);
+}
+
+// Work neither back end can do (clearing certificate exceptions or login credentials, closing
+// connections): the callback is released uncalled, never told of work that did not happen.
+void NotDone(const char* what, cef_completion_callback_t* callback) {
+  ReleaseStruct(callback);
+  WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, std::string(what) + " is not available in this engine");
+}
+
+void Resolved(struct _cef_resolve_callback_t* callback, cef_errorcode_t result,
+              const std::vector<std::string>& ips) {
+  if (!callback->on_resolve_completed) return;
+  cef_string_list_t list = cef_string_list_alloc();
+  for (const std::string& ip : ips) {
+    const std::u16string text = FromUtf8(ip);
+    const cef_string_t view = View(text);
+    cef_string_list_append(list, &view);
+  }
+  callback->on_resolve_completed(callback, result, list);
+  cef_string_list_free(list);
+}
+
+// The addresses of `host` as the system's resolver gives them, each once, in its order.
+cef_errorcode_t LookUpHost(const std::string& host, std::vector<std::string>& ips) {
+  if (host.empty()) return ERR_INVALID_ARGUMENT;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return ERR_NAME_NOT_RESOLVED;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* address =
+        a->ai_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+    if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+        inet_ntop(a->ai_family, address, text, sizeof text) &&
+        std::find(ips.begin(), ips.end(), text) == ips.end())
+      ips.emplace_back(text);
+  }
+  freeaddrinfo(found);
+  return ips.empty() ? ERR_NAME_NOT_RESOLVED : ERR_NONE;
+}
+
+// Resolves the host of `origin` (an address or a bare host name) away from the UI thread; the
+// callback gets the outcome once, on the UI thread (aborted when the engine stops first).
+void ResolveHost(const std::u16string& origin, struct _cef_resolve_callback_t* callback) {
+  auto answer = std::make_shared<AnswerOnce<struct _cef_resolve_callback_t>>(
+      callback, [](struct _cef_resolve_callback_t* cb) { Resolved(cb, ERR_ABORTED, {}); });
+  if (!callback) return;
+  const QUrl url(QStr(origin));
+  const std::string host = (url.host().isEmpty() ? QStr(origin) : url.host()).toStdString();
+  Runtime::Get().Post(
+      TID_FILE_USER_BLOCKING,
+      [answer, host] {
+        std::vector<std::string> ips;
+        const cef_errorcode_t result = LookUpHost(host, ips);
+        Runtime::Get().Post(
+            TID_UI,
+            [answer, result, ips] {
+              answer->Answer([&](struct _cef_resolve_callback_t* cb) { Resolved(cb, result, ips); });
+            },
+            0);
       },
       0);
 }
@@ -159,10 +237,14 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
         return Runtime::Get().Post(
                    TID_UI,
                    [storage, held, address, c] {
+                     // The store's own verdict reaches the callback, once.
+                     auto answer = std::make_shared<AnswerOnce<cef_set_cookie_callback_t>>(
+                         held->Take(), [](cef_set_cookie_callback_t* cb) { CookieSet(cb, false); });
                      CookieBackend* cookies = storage->Cookies();
-                     bool ok = cookies && cookies->Set(address, c);
-                     if (cef_set_cookie_callback_t* cb = held->get(); cb && cb->on_complete)
-                       cb->on_complete(cb, ok);
+                     if (!cookies) return;
+                     cookies->Set(address, c, [answer](bool ok) {
+                       answer->Answer([ok](cef_set_cookie_callback_t* cb) { CookieSet(cb, ok); });
+                     });
                    },
                    0)
                    ? 1
@@ -200,10 +282,25 @@ class CookieManagerImpl : public ApiObject<cef_cookie_manager_t> {
                    : 0;
       });
     });
-    a->flush_store = Catching([](M*, cef_completion_callback_t* callback) -> int {
+    // Completion is reported only for a store with nothing left to write (one in memory): a store
+    // that writes on its own schedule cannot be made to write now, and its callback is released
+    // uncalled (logged) rather than told of a flush that did not happen.
+    a->flush_store = Catching([](M* self, cef_completion_callback_t* callback) -> int {
       return Guarded("cef_cookie_manager_t.flush_store", 0, [&] {
-        CompleteLater(callback);
-        return 1;
+        auto held = Hold(callback);
+        Storage storage = StorageOf(self);
+        if (!storage) return 0;
+        return Runtime::Get().Post(
+                   TID_UI,
+                   [storage, held] {
+                     CookieBackend* cookies = storage->Cookies();
+                     if (cookies && cookies->Flushed()) return CompleteLater(held->Take());
+                     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+                              "the cookie store writes on its own schedule: no flush to report");
+                   },
+                   0)
+                   ? 1
+                   : 0;
       });
     });
   }
@@ -297,8 +394,12 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
                        return prefs ? NewDictionaryStruct(prefs->DeepCopy(), false, false) : nullptr;
                      });
     });
-    a->can_set_preference =
-        Catching([](R*, const cef_string_t* name) -> int { return name && name->length ? 1 : 0; });
+    // Only what the back end carries is set: the rest is answered "not set", never stored as if
+    // it had been applied.
+    a->can_set_preference = Catching([](R*, const cef_string_t* name) -> int {
+      Backend* backend = Runtime::Get().backend();
+      return name && name->length && backend && backend->CarriesPreference(ToU16(name)) ? 1 : 0;
+    });
     a->set_preference =
         Catching([](R* self, const cef_string_t* name, cef_value_t* value, cef_string_t* error) -> int {
           return Guarded("cef_request_context_t.set_preference", 0, [&] {
@@ -308,10 +409,22 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
               if (error) AssignOwned(error, u"Empty preference name");
               return 0;
             }
+            auto* me = From<RequestContextImpl>(self);
+            Backend* backend = Runtime::Get().backend();
+            if (!me || !backend) return 0;
+            if (!backend->CarriesPreference(key)) {
+              if (error) AssignOwned(error, u"Preference is not carried by this engine: " + key);
+              return 0;
+            }
+            NodePtr v = NodeOf(value);
+            std::string refused;
+            if (!backend->ApplyPreference(*me->storage_, key, v.get(), refused)) {
+              if (error) AssignOwned(error, FromUtf8(refused));
+              return 0;
+            }
             std::lock_guard lock(PrefsMutex());
             auto prefs = PreferencesOf(self);
             if (!prefs) return 0;
-            NodePtr v = NodeOf(value);
             if (!v) {
               prefs->dict.erase(key);  // no value resets the preference
             } else {
@@ -320,14 +433,15 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
             return 1;
           });
         });
-    a->clear_certificate_exceptions =
-        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
-    a->clear_http_auth_credentials =
-        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
-    a->close_all_connections =
-        Catching([](R*, cef_completion_callback_t* callback) { CompleteLater(callback); });
-    a->resolve_host = Catching([](R*, const cef_string_t*, struct _cef_resolve_callback_t* callback) {
-      ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+    a->clear_certificate_exceptions = Catching([](R*, cef_completion_callback_t* callback) {
+      NotDone("clearing certificate exceptions", callback);
+    });
+    a->clear_http_auth_credentials = Catching(
+        [](R*, cef_completion_callback_t* callback) { NotDone("clearing login credentials", callback); });
+    a->close_all_connections = Catching(
+        [](R*, cef_completion_callback_t* callback) { NotDone("closing all connections", callback); });
+    a->resolve_host = Catching([](R*, const cef_string_t* origin, struct _cef_resolve_callback_t* callback) {
+      GuardedVoid("cef_request_context_t.resolve_host", [&] { ResolveHost(ToU16(origin), callback); });
     });
     a->load_extension = Catching([](R*, const cef_string_t*, cef_dictionary_value_t* manifest,
                                     struct _cef_extension_handler_t* handler) {

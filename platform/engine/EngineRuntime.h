@@ -68,9 +68,12 @@ class CookieBackend {
  public:
   virtual ~CookieBackend() = default;
   virtual std::vector<CookieData> All() = 0;
-  // Stores `cookie` for `url`; false when it cannot be stored.
-  virtual bool Set(const std::u16string& url, const CookieData& cookie) = 0;
+  // Stores `cookie` for `url`; `done` learns once, on the UI thread, whether the store took it.
+  virtual void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) = 0;
   virtual void Delete(const CookieData& cookie) = 0;
+  // True when everything the store holds is already where it keeps it (a store in memory); false
+  // when writes may be pending and the store cannot be made to write them now.
+  virtual bool Flushed() = 0;
 };
 
 struct Node;
@@ -127,6 +130,12 @@ class Backend {
   // A cookie store of its own for a request context (UI thread only); kept at `cache_path` when not
   // empty, in memory otherwise.
   virtual std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string& cache_path) = 0;
+  // Whether a request-context preference of this name is carried (any thread).
+  virtual bool CarriesPreference(const std::u16string& name) const = 0;
+  // Applies a carried preference to the context over `storage` (`value` null: back to its default);
+  // false with the reason in `error` when the value cannot be carried.
+  virtual bool ApplyPreference(ContextStorage& storage, const std::u16string& name, const Node* value,
+                               std::string& error) = 0;
 };
 
 // A request context as the engine knows it: its storage, its identity (0 for the global context, which

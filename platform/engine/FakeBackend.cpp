@@ -1,13 +1,13 @@
 // The fake back end for unit tests: no Chromium. Its UI thread is a thread of its own, so every
 // handler call reaches the program on a thread that is not the program's; pages, titles and console
 // lines are scripted by the test (tmx_fake_* in capi/EngineCApi.h).
+#include <QUrl>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <regex>
 #include <vector>
-
-#include <chrono>
-#include <future>
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
@@ -186,16 +186,36 @@ class FakeCore : public BrowserCore {
   void Destroy() override {}
 
  private:
+  // The request handler is asked first; the page loads once it lets the navigation go on, which
+  // may be later (an asynchronous answer comes back to the UI thread).
   void Navigate(cef_transition_type_t transition) {
     auto s = state_.lock();
     if (!s) return;
     const std::u16string url = history_[position_];
     const bool back = position_ > 0;
     const bool forward = position_ + 1 < history_.size();
-    if (!MayNavigate(*s, url, transition)) return;
-    events::LoadingStateChange(*s, true, back, forward);
-    events::AddressChange(*s, url);
-    events::LoadStart(*s, transition);
+    RequestData request;
+    request.url = url;
+    request.transition = transition;
+    request.resource_type = RT_MAIN_FRAME;
+    if (events::BeforeBrowse(*s, request, false, false)) return;
+    std::weak_ptr<BrowserState> weak = state_;
+    events::BeforeResourceLoad(*s, request, true, false, u"",
+                               [weak, url, back, forward, transition](bool go_on, const RequestData&) {
+                                 Runtime::Get().RunOnUi([weak, url, back, forward, transition, go_on] {
+                                   auto state = weak.lock();
+                                   if (!state || state->phase() == BrowserState::Phase::kClosed) return;
+                                   if (go_on) return LoadPage(*state, url, back, forward, transition);
+                                   events::LoadError(*state, ERR_ABORTED, u"net::ERR_ABORTED", url);
+                                 });
+                               });
+  }
+
+  static void LoadPage(BrowserState& s, const std::u16string& url, bool back, bool forward,
+                       cef_transition_type_t transition) {
+    events::LoadingStateChange(s, true, back, forward);
+    events::AddressChange(s, url);
+    events::LoadStart(s, transition);
     ScriptedPage page;
     bool known = url == u"about:blank";
     {
@@ -207,27 +227,15 @@ class FakeCore : public BrowserCore {
       }
     }
     if (known) {
-      events::TitleChange(*s, page.title.empty() ? url : page.title);
+      events::TitleChange(s, page.title.empty() ? url : page.title);
       for (const ScriptedLine& line : page.console) {
-        events::ConsoleMessage(*s, line.level, line.text, line.source.empty() ? url : line.source, line.line);
+        events::ConsoleMessage(s, line.level, line.text, line.source.empty() ? url : line.source, line.line);
       }
-      events::LoadEnd(*s, 200);
+      events::LoadEnd(s, 200);
     } else {
-      events::LoadError(*s, ERR_NAME_NOT_RESOLVED, u"net::ERR_NAME_NOT_RESOLVED", url);
+      events::LoadError(s, ERR_NAME_NOT_RESOLVED, u"net::ERR_NAME_NOT_RESOLVED", url);
     }
-    events::LoadingStateChange(*s, false, back, forward);
-  }
-
-  // The request handler sees the navigation and then the main frame's request; either may stop it.
-  static bool MayNavigate(BrowserState& s, const std::u16string& url, cef_transition_type_t transition) {
-    RequestData request;
-    request.url = url;
-    request.transition = transition;
-    request.resource_type = RT_MAIN_FRAME;
-    if (events::BeforeBrowse(s, request, false, false)) return false;
-    if (events::BeforeResourceLoad(s, request, true, false, u"")) return true;
-    events::LoadError(s, ERR_ABORTED, u"net::ERR_ABORTED", url);
-    return false;
+    events::LoadingStateChange(s, false, back, forward);
   }
 
   std::weak_ptr<BrowserState> state_;
@@ -239,12 +247,22 @@ class FakeCore : public BrowserCore {
 class FakeCookies : public CookieBackend {
  public:
   std::vector<CookieData> All() override { return cookies_; }
-  bool Set(const std::u16string&, const CookieData& cookie) override {
-    if (cookie.name.empty()) return false;
+  // Refused as Chromium refuses them: no name, a secure cookie from an address that is not
+  // https, a domain the address's host is not in.
+  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override {
+    const QUrl address(QString::fromStdU16String(url));
+    const QString host = address.host();
+    QString domain = QString::fromStdU16String(cookie.domain);
+    if (domain.startsWith('.')) domain.remove(0, 1);
+    const bool in_domain =
+        host.compare(domain, Qt::CaseInsensitive) == 0 || host.endsWith("." + domain, Qt::CaseInsensitive);
+    if (cookie.name.empty() || (cookie.secure && address.scheme() != "https") || !in_domain)
+      return done(false);
     Delete(cookie);
     cookies_.push_back(cookie);
-    return true;
+    done(true);
   }
+  bool Flushed() override { return true; }
   void Delete(const CookieData& cookie) override {
     std::erase_if(cookies_, [&](const CookieData& c) {
       return c.name == cookie.name && c.domain == cookie.domain && c.path == cookie.path;
@@ -302,6 +320,11 @@ class FakeBackend : public Backend {
   CookieBackend& Cookies() override { return cookies_; }
   std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override {
     return std::make_unique<FakeCookies>();
+  }
+  // The fake keeps every preference it is given: it has no network or page settings to apply them to.
+  bool CarriesPreference(const std::u16string&) const override { return true; }
+  bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string&) override {
+    return true;
   }
 
  private:
@@ -516,9 +539,10 @@ CEF_EXPORT int tmx_fake_resource_request(int browser_id, const char* url, int re
     return AskOnUi<Answer>(
         browser_id,
         [data](BrowserState& s, std::function<void(Answer)> done) {
-          RequestData sent = data;
-          bool go_on = events::BeforeResourceLoad(s, sent, data.resource_type == RT_MAIN_FRAME, false, u"");
-          done({go_on, sent});
+          events::BeforeResourceLoad(s, data, data.resource_type == RT_MAIN_FRAME, false, u"",
+                                     [done](bool go_on, const RequestData& sent) {
+                                       done({go_on, sent});
+                                     });
         },
         [&](const Answer& a) {
           std::string text = ToUtf8(a.second.url) + "\n";

@@ -39,7 +39,8 @@
 //
 //   Slots of structures (filled here, or next to their structure where marked *):
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
-//     list: nothing chosen), download_image, send_dev_tools_message,
+//     list: nothing chosen), download_image (the callback is told later on the UI thread that no
+//     image came: status 0, no image), send_dev_tools_message,
 //     execute_dev_tools_method, add_dev_tools_message_observer,
 //     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed, invalidate,
 //     send_external_begin_frame, send_*_event, notify_move_or_resize_started, ime_*, drag_*,
@@ -48,21 +49,63 @@
 //   frame: load_request, get_v8context, visit_dom (the visitor is released unvisited), create_urlrequest,
 //     send_process_message;
 //   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt back end writes the
-//     file; the fake writes none and answers ok 0; the callback is answered exactly once, with ok 0
-//     also when the browser closes first), get_navigation_entries (the Qt page's history, the fake's
-//     loaded pages; the visitor is released once, and never called without a history);
+//     file; the fake writes none and answers ok 0; the callback is answered exactly once, with the
+//     print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
+//     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
-//     resolve_host, load_extension, did_load_extension, has_extension, get_extensions, get_extension,
-//     get_media_router (EngineRequestContext.cpp);
+//     clear_certificate_exceptions, clear_http_auth_credentials, close_all_connections (the callback
+//     is released uncalled: nothing was done), load_extension, did_load_extension, has_extension,
+//     get_extensions, get_extension, get_media_router (EngineRequestContext.cpp);
 //   context-menu params*: get_frame_charset, get_misspelled_word, get_dictionary_suggestions,
 //     is_spell_check_enabled, is_custom_menu, get_media_state_flags (EngineMenu.cpp);
 //   menu model*: colours and font lists are accepted and not applied (EngineMenu.cpp);
 //   process message*: get_shared_memory_region (EngineProcessMessage.cpp).
+//
+// Request-context preferences: only those a back end carries are set; can_set_preference answers 0
+// and set_preference refuses (with the reason) for the rest, and nothing refused is kept. The Qt back
+// end carries "proxy" ("direct", "system", "fixed_servers" with one HTTP or SOCKS5 server, no bypass
+// list; Qt reads it once per context, when the context first loads, so a context that has loaded
+// refuses a new proxy, and the proxy is the whole process's for contexts that start later),
+// "intl.accept_languages", "webkit.webprefs.javascript_enabled" and
+// "webkit.webprefs.loads_images_automatically"; the fake keeps every preference it is given.
+// A command-line switch reaches Qt WebEngine's Chromium through its environment, where a value holding a
+// double quote cannot be written: such a switch is left out (logged). Blanks are quoted and pass.
+// cef_cookie_manager_t.flush_store completes only for a store kept in memory (the Qt back end's
+// stores on disk write on their own schedule; their callback is released uncalled).
+//
+// Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
+// library has no objects to hand them), all of them:
+//   audio handler: get_audio_parameters, on_audio_stream_started, on_audio_stream_packet,
+//     on_audio_stream_stopped, on_audio_stream_error;
+//   command handler: on_chrome_command;
+//   context-menu handler: run_quick_menu, on_quick_menu_command, on_quick_menu_dismissed;
+//   display handler: on_favicon_urlchange, on_tooltip, on_auto_resize, on_cursor_change,
+//     on_media_access_change;
+//   drag handler: on_drag_enter, on_draggable_regions_changed;
+//   focus handler: on_take_focus, on_set_focus;
+//   frame handler: on_frame_created, on_frame_attached, on_frame_detached, on_main_frame_changed;
+//   permission handler: on_dismiss_permission_prompt;
+//   JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state, on_dialog_closed;
+//   keyboard handler: on_key_event (whether the page used a key is not known);
+//   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
+//     get_pdf_paper_size;
+//   request handler: on_open_urlfrom_tab, on_select_client_certificate (Qt offers the request, but this library has no certificate
+//     objects to hand the program), on_render_view_ready, on_document_available_in_main_frame;
+//   resource-request handler: get_cookie_access_filter (Qt's cookie filter sees neither the request
+//     nor the cookie), get_resource_handler, on_resource_redirect, on_resource_response,
+//     get_resource_response_filter, on_resource_load_complete, on_protocol_execution;
+//   cookie-access filter: can_send_cookie, can_save_cookie;
+//   the render handler (no windowless rendering).
+// A resource's headers are the ones the engine itself sets (User-Agent, Accept-Language); the rest of
+// a request's headers are not visible, headers can be added or changed but not removed, and post data
+// is not carried. Qt asks for a resource's verdict, a login and a page dialog before it goes on: an
+// answer the program gives later is awaited with the event loop running, within a bound.
 #include "platform/engine/NeutralEntryPoints.h"
 
 #include <memory>
 
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
 
 namespace tmx::engine {
 
@@ -91,8 +134,17 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
         TID_UI, [answer] { answer->Answer(NothingChosen); }, 0);
   });
   a->download_image = Catching(
-      [](H*, const cef_string_t*, int, uint32, int, struct _cef_download_image_callback_t* callback) {
-        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(callback));
+      [](H*, const cef_string_t* image_url, int, uint32, int, cef_download_image_callback_t* callback) {
+        // No image objects here: the callback is told, later on the UI thread, that no image came.
+        const std::u16string url = ToU16(image_url);
+        const auto no_image = [url](cef_download_image_callback_t* cb) {
+          if (!cb->on_download_image_finished) return;
+          const cef_string_t view = View(url);
+          cb->on_download_image_finished(cb, &view, 0, nullptr);
+        };
+        auto answer = std::make_shared<AnswerOnce<cef_download_image_callback_t>>(callback, no_image);
+        Runtime::Get().Post(
+            TID_UI, [answer, no_image] { answer->Answer(no_image); }, 0);
       });
   a->send_dev_tools_message = Catching([](H*, const void*, size_t) -> int { return 0; });
   a->execute_dev_tools_method =

@@ -4,6 +4,7 @@
 // the offscreen platform.
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QApplication>
+#include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QNetworkCookie>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
@@ -22,12 +25,14 @@
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineQuotaRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -35,12 +40,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/EngineValues.h"
 
 namespace tmx::engine {
 
@@ -56,6 +64,24 @@ std::u16string U16(const QString& s) {
 
 QString SettingText(const cef_string_t& s);
 
+// One switch as Qt WebEngine reads it from its environment: the flags are split at blanks outside
+// double quotes, so a value holding a blank is quoted. A value holding a quote cannot be passed and is
+// left out (logged); so is a switch without a name.
+std::optional<QString> ChromiumFlag(const std::string& name, const std::string& value) {
+  QString bare = QString::fromStdString(name);
+  while (bare.startsWith('-')) bare.remove(0, 1);
+  if (bare.isEmpty()) return std::nullopt;
+  if (value.find('"') != std::string::npos || bare.contains('"') || bare.contains(' ')) {
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+             "switch --" + name + " cannot be passed to Chromium (a quote or blank where none may be)");
+    return std::nullopt;
+  }
+  const QString flag = "--" + bare;
+  if (value.empty()) return flag;
+  const QString text = QString::fromStdString(value);
+  return flag + "=" + (text.contains(' ') ? '"' + text + '"' : text);
+}
+
 // Appends our switches to what the environment already asks of Chromium.
 void PrepareChromiumEnvironment(const cef_settings_t& settings) {
   QStringList flags =
@@ -66,24 +92,14 @@ void PrepareChromiumEnvironment(const cef_settings_t& settings) {
   add("--no-sandbox");
   add("--disable-gpu");
   add("--disable-gpu-compositing");
-  // The engine's command line, as the program completed it before initialisation, goes to Chromium.
-  // The flags are split at blanks: a value holding one cannot be passed.
-  for (const auto& [name, value] : GlobalSwitches()) {
-    if (value.find(' ') != std::string::npos) continue;
-    add(QString::fromStdString(value.empty() ? "--" + name : "--" + name + "=" + value));
-  }
   if (settings.remote_debugging_port > 0)
     add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
   QString locale = SettingText(settings.locale);
   if (!locale.isEmpty()) add("--lang=" + locale);
-  // The switches the program added to the command line reach Chromium as a
-  // real engine would pass them (e.g. keeping a hidden page's timers at full rate).
+  // The engine's command line, as the program completed it before initialisation, reaches Chromium as a
+  // real engine would pass it (e.g. keeping a hidden page's timers at full rate).
   for (const auto& [name, value] : GlobalSwitches()) {
-    QString bare = QString::fromStdString(name);
-    while (bare.startsWith('-')) bare.remove(0, 1);
-    if (bare.isEmpty()) continue;
-    const QString flag = "--" + bare;
-    add(value.empty() ? flag : flag + "=" + QString::fromStdString(value));
+    if (auto flag = ChromiumFlag(name, value)) add(*flag);
   }
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' ').toLocal8Bit());
   // Resource and locale folders the program names are used when they hold Qt WebEngine's files.
@@ -142,7 +158,8 @@ double ZoomFactorOf(double level) {
 // may come later and on any thread, so the GUI thread runs its events until it comes, for a bound.
 // Without an answer by then the page gets `fallback`.
 template <class T>
-T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what) {
+T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what,
+                int bound_ms = 60000) {
   struct Box {
     std::mutex mutex;
     bool done = false;
@@ -171,8 +188,7 @@ T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallba
     if (box->done) return box->value;
     box->loop = &loop;
   }
-  constexpr int kBoundMs = 60000;
-  QTimer::singleShot(kBoundMs, &loop, &QEventLoop::quit);
+  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
   loop.exec(QEventLoop::ExcludeUserInputEvents);
   std::lock_guard lock(box->mutex);
   if (!box->done) {
@@ -291,14 +307,26 @@ class EnginePage : public QWebEnginePage {
   std::weak_ptr<BrowserState> state_;
 };
 
+// Qt WebEngine reads the application proxy once per profile, when the profile first goes to the
+// network; later changes do not reach it. A profile is marked when it first loads.
+bool NetworkStarted(QWebEngineProfile* profile) {
+  return profile->property("tmxNetworkStarted").toBool();
+}
+void MarkNetworkStarted(QWebEngineProfile* profile) {
+  if (profile) profile->setProperty("tmxNetworkStarted", true);
+}
+
 // Every resource a page loads passes the request handler: Qt runs the interceptor on the GUI thread
 // before the request is sent. Of the request's headers only those the engine itself sets are known.
+// A program that answers later has this long; the load then goes on unchanged (logged).
+constexpr int kResourceAnswerBoundMs = 10000;
 class EngineInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
   EngineInterceptor(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<BrowserState> state)
       : QWebEngineUrlRequestInterceptor(parent), profile_(profile), state_(std::move(state)) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    MarkNetworkStarted(profile_);
     auto s = state_.lock();
     if (!s) return;
     RequestData request;
@@ -315,10 +343,24 @@ class EngineInterceptor : public QWebEngineUrlRequestInterceptor {
     }
     const RequestData before = request;
     const bool navigation = type == RT_MAIN_FRAME || type == RT_SUB_FRAME;
-    if (!events::BeforeResourceLoad(*s, request, navigation, false, U16(info.initiator().toString()))) {
+    // Qt wants the verdict before this returns. An answer the program gives later comes through
+    // the event loop, which runs meanwhile (within a bound); the request waits, the window does not.
+    // Nothing of this object is used after the wait: the page may have gone meanwhile.
+    using Verdict = std::pair<bool, RequestData>;
+    const std::u16string initiator = U16(info.initiator().toString());
+    Verdict verdict = WaitForAnswer<Verdict>(
+        [&](std::function<void(Verdict)> done) {
+          events::BeforeResourceLoad(*s, before, navigation, false, initiator,
+                                     [done](bool go_on, const RequestData& r) {
+                                       done({go_on, r});
+                                     });
+        },
+        Verdict{true, before}, "resource request", kResourceAnswerBoundMs);
+    if (!verdict.first) {
       info.block(true);
       return;
     }
+    request = std::move(verdict.second);
     if (request.url != before.url) info.redirect(QUrl(QStr(request.url)));
     if (!request.referrer_url.empty()) info.setHttpHeader("Referer", QStr(request.referrer_url).toUtf8());
     for (const auto& [name, value] : request.headers) {
@@ -465,10 +507,18 @@ CookieData FromQt(const QNetworkCookie& q) {
   return c;
 }
 
+bool SameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
+  const auto bare = [](QString domain) { return domain.startsWith('.') ? domain.mid(1) : domain; };
+  return a.name() == b.name() && a.value() == b.value() && a.path() == b.path() &&
+         bare(a.domain()).compare(bare(b.domain()), Qt::CaseInsensitive) == 0;
+}
+
 // The profile's cookie store, mirrored so that it can be visited at once.
 class QtCookies : public CookieBackend {
  public:
-  void Attach(QWebEngineCookieStore* store) {
+  // `in_memory`: the profile keeps its cookies in memory only.
+  void Attach(QWebEngineCookieStore* store, bool in_memory) {
+    in_memory_ = in_memory;
     store_ = store;
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded,
                      [this](const QNetworkCookie& c) { Remember(c); });
@@ -480,19 +530,25 @@ class QtCookies : public CookieBackend {
     if (store_) QObject::disconnect(store_, nullptr, nullptr, nullptr);
     store_ = nullptr;
     cookies_.clear();
+    pending_.clear();  // their callers learn of no store
   }
   std::vector<CookieData> All() override {
     std::vector<CookieData> out;
     for (auto& c : cookies_) out.push_back(FromQt(c));
     return out;
   }
-  bool Set(const std::u16string& url, const CookieData& cookie) override {
-    if (!store_ || cookie.name.empty()) return false;
-    QNetworkCookie q = ToQt(cookie);
-    Remember(q);
+  // Chromium takes or refuses the cookie without telling: it is taken when the store reports it
+  // added, refused when no report came within a bound.
+  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override {
+    if (!store_ || cookie.name.empty()) return done(false);
+    const QNetworkCookie q = ToQt(cookie);
+    const uint64_t id = ++last_pending_;
+    pending_.push_back({id, q, std::move(done)});
+    constexpr int kAcceptBoundMs = 5000;
+    QTimer::singleShot(kAcceptBoundMs, store_, [this, id] { Settle(id, false); });
     store_->setCookie(q, QUrl(QStr(url)));
-    return true;
   }
+  bool Flushed() override { return in_memory_; }
   void Delete(const CookieData& cookie) override {
     QNetworkCookie q = ToQt(cookie);
     Forget(q);
@@ -500,9 +556,25 @@ class QtCookies : public CookieBackend {
   }
 
  private:
+  struct PendingSet {
+    uint64_t id;
+    QNetworkCookie cookie;
+    std::function<void(bool)> done;
+  };
+
   void Remember(const QNetworkCookie& c) {
     Forget(c);
     cookies_.push_back(c);
+    for (const PendingSet& p : pending_)
+      if (SameCookie(p.cookie, c)) return Settle(p.id, true);
+  }
+  void Settle(uint64_t id, bool taken) {
+    auto it =
+        std::find_if(pending_.begin(), pending_.end(), [id](const PendingSet& p) { return p.id == id; });
+    if (it == pending_.end()) return;
+    auto done = std::move(it->done);
+    pending_.erase(it);
+    done(taken);
   }
   void Forget(const QNetworkCookie& c) {
     std::erase_if(cookies_, [&](const QNetworkCookie& x) { return x.hasSameIdentifier(c); });
@@ -510,6 +582,9 @@ class QtCookies : public CookieBackend {
 
   QPointer<QWebEngineCookieStore> store_;
   std::vector<QNetworkCookie> cookies_;
+  std::vector<PendingSet> pending_;
+  uint64_t last_pending_ = 0;
+  bool in_memory_ = true;
 };
 
 // The cookies of a request context of its own: a profile of their own, kept in the context's cache
@@ -526,7 +601,7 @@ class OwnProfileCookies : public QtCookies {
     }
     profile_->setHttpUserAgent(main.httpUserAgent());
     profile_->setHttpAcceptLanguage(main.httpAcceptLanguage());
-    Attach(profile_->cookieStore());
+    Attach(profile_->cookieStore(), profile_->isOffTheRecord());
   }
   ~OwnProfileCookies() override {
     Detach();
@@ -726,13 +801,68 @@ void AddPendingPrints(QWebEnginePage* page, int delta) {
 // Deletes a closed browser's view once its page has finished printing, or after a minute.
 void DeleteAfterPrints(QWebEngineView* view, QWebEnginePage* page) {
   QPointer<QWebEngineView> guard(view);
+  // Each print's own connection (made first) has counted it finished by now.
   QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, view, [guard, page](const QString&, bool) {
-    AddPendingPrints(page, -1);
     if (guard && PendingPrints(page) <= 0) guard->deleteLater();
   });
   QTimer::singleShot(60000, view, [guard] {
     if (guard) guard->deleteLater();
   });
+}
+
+void AskLogin(const std::weak_ptr<BrowserState>& weak, const QUrl& url, QAuthenticator* authenticator,
+              bool proxy, const QString& proxy_host);
+
+bool Refuse(std::string& error, const char* why) {
+  error = why;
+  return false;
+}
+
+// The engine's proxy preference as Qt's application proxy, which a profile reads when it first goes to
+// the network (so it is set only for a context that has not loaded yet). Qt has one application proxy
+// for the whole process: it holds for every context that starts after it was set. Carried: "direct",
+// "system", and "fixed_servers" with one HTTP or SOCKS5 server; bypass lists, per-scheme servers,
+// SOCKS4, detection and PAC scripts are refused.
+bool ApplyProxy(const Node* value, std::string& error) {
+  if (!value) {
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    return true;
+  }
+  if (value->type != VTYPE_DICTIONARY) return Refuse(error, "a dictionary is expected");
+  const auto text = [value](const char16_t* key) {
+    auto it = value->dict.find(key);
+    return it != value->dict.end() && it->second && it->second->type == VTYPE_STRING ? QStr(it->second->s)
+                                                                                     : QString();
+  };
+  const QString mode = text(u"mode");
+  if (mode == "direct") {
+    QNetworkProxyFactory::setUseSystemConfiguration(false);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    return true;
+  }
+  if (mode == "system") {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    return true;
+  }
+  if (mode != "fixed_servers") return Refuse(error, "this proxy mode is not carried by this engine");
+  if (!text(u"bypass_list").isEmpty())
+    return Refuse(error, "a proxy bypass list is not carried by this engine");
+  QString server = text(u"server");
+  QNetworkProxy::ProxyType type = QNetworkProxy::HttpProxy;
+  if (server.contains('=') || server.contains(';'))
+    return Refuse(error, "per-scheme proxy servers are not carried by this engine");
+  if (server.startsWith("socks5://")) {
+    type = QNetworkProxy::Socks5Proxy;
+  } else if (server.contains("://") && !server.startsWith("http://")) {
+    return Refuse(error, "only HTTP and SOCKS5 proxies are carried by this engine");
+  }
+  const QUrl url("proxy://" + server.section("://", -1));
+  if (url.host().isEmpty() || url.port() <= 0) return Refuse(error, "the proxy server is not host:port");
+  QNetworkProxyFactory::setUseSystemConfiguration(false);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(type, url.host(), static_cast<quint16>(url.port())));
+  return true;
 }
 
 class QtCore : public BrowserCore {
@@ -745,7 +875,9 @@ class QtCore : public BrowserCore {
   QWebEnginePage* page() { return page_; }
 
   void LoadUrl(const std::u16string& url) override {
-    if (page_) page_->load(QUrl::fromUserInput(QStr(url)));
+    if (!page_) return;
+    MarkNetworkStarted(page_->profile());
+    page_->load(QUrl::fromUserInput(QStr(url)));
   }
   void ExecuteJavaScript(const std::u16string& code, const std::u16string&, int) override {
     if (page_) page_->runJavaScript(QStr(code));
@@ -788,12 +920,15 @@ class QtCore : public BrowserCore {
   }
   void Find(const std::u16string& text, bool forward, bool match_case) override {
     if (!page_) return;
+    finding_ = !text.empty();
+    ++find_id_;
     QWebEnginePage::FindFlags flags;
     if (!forward) flags |= QWebEnginePage::FindBackward;
     if (match_case) flags |= QWebEnginePage::FindCaseSensitively;
     page_->findText(QStr(text), flags);
   }
   void StopFinding(bool) override {
+    finding_ = false;
     if (page_) page_->findText(QString());
   }
   void ShowDevTools(const cef_window_info_t& window) override;
@@ -852,6 +987,10 @@ class QtCore : public BrowserCore {
   QPointer<QWebEngineView> view_;
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> dev_view_;
+  bool finding_ = false;  // a find runs: its results go to the find handler
+  int find_id_ = 0;       // the identifier of the latest find
+  // The context object of the page's and view's connections to this browser.
+  std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
 class QtBackend : public Backend {
@@ -891,7 +1030,9 @@ class QtBackend : public Backend {
                                                : agent);
     QString languages = SettingText(settings.accept_language_list);
     if (!languages.isEmpty()) profile_->setHttpAcceptLanguage(languages);
-    cookies_.Attach(profile_->cookieStore());
+    cookies_.Attach(profile_->cookieStore(),
+                    profile_->isOffTheRecord() ||
+                        profile_->persistentCookiesPolicy() == QWebEngineProfile::NoPersistentCookies);
     QObject::connect(profile_, &QWebEngineProfile::downloadRequested,
                      [this](QWebEngineDownloadRequest* request) { OnDownloadRequested(request); });
     return true;
@@ -965,12 +1106,50 @@ class QtBackend : public Backend {
     return store;
   }
 
+  bool CarriesPreference(const std::u16string& name) const override {
+    return name == u"proxy" || name == u"intl.accept_languages" ||
+           name == u"webkit.webprefs.javascript_enabled" ||
+           name == u"webkit.webprefs.loads_images_automatically";
+  }
+  bool ApplyPreference(ContextStorage& storage, const std::u16string& name, const Node* value,
+                       std::string& error) override {
+    if (!OnUiThread()) {
+      error = "preferences are set on the engine's UI thread";
+      return false;
+    }
+    QWebEngineProfile* profile = ProfileOf(storage);
+    if (!profile) {
+      error = "the engine has shut down";
+      return false;
+    }
+    if (name == u"proxy") {
+      if (NetworkStarted(profile))
+        return Refuse(error, "the proxy of a request context is fixed once it has loaded a page");
+      return ApplyProxy(value, error);
+    }
+    if (name == u"intl.accept_languages") {
+      if (value && value->type != VTYPE_STRING) return Refuse(error, "a text of languages is expected");
+      profile->setHttpAcceptLanguage(value ? QStr(value->s) : QString());
+      return true;
+    }
+    if (value && value->type != VTYPE_BOOL) return Refuse(error, "a Boolean is expected");
+    const auto attribute = name == u"webkit.webprefs.javascript_enabled"
+                               ? QWebEngineSettings::JavascriptEnabled
+                               : QWebEngineSettings::AutoLoadImages;
+    if (value)
+      profile->settings()->setAttribute(attribute, value->b);
+    else
+      profile->settings()->resetAttribute(attribute);
+    return true;
+  }
+
   // The profile of the browser's request context: its own one, or the engine's main profile.
   QWebEngineProfile* ProfileFor(const std::shared_ptr<BrowserState>& state) {
-    if (state && state->context() && state->context()->storage) {
-      if (auto* own = dynamic_cast<OwnProfileCookies*>(state->context()->storage->Cookies()))
-        return own->profile();
-    }
+    if (state && state->context() && state->context()->storage) return ProfileOf(*state->context()->storage);
+    return profile_;
+  }
+  QWebEngineProfile* ProfileOf(ContextStorage& storage) {
+    if (auto* own = dynamic_cast<OwnProfileCookies*>(storage.Cookies())) return own->profile();
     return profile_;
   }
   void AddCore(QtCore* core) { cores_.push_back(core); }
@@ -1022,9 +1201,10 @@ QtCore::~QtCore() {
 
 void QtCore::Destroy() {
   if (dev_view_) delete dev_view_.data();
+  // The page's and view's reports to the browser end here; prints in flight keep their own
+  // connections and still report how they ended (the file is written after the browser closed).
+  context_.reset();
   if (view_) {
-    QObject::disconnect(view_, nullptr, nullptr, nullptr);
-    if (page_) QObject::disconnect(page_, nullptr, nullptr, nullptr);
     view_->hide();
     // Deleted from the event loop: the page may be inside one of its own signals right now.
     // A page that is still printing must outlive the print (the renderer aborts when its page
@@ -1064,37 +1244,64 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
 
 void QtCore::Connect() {
   std::weak_ptr<BrowserState> weak = state_;
-  QObject::connect(page_, &QWebEnginePage::titleChanged, [weak](const QString& title) {
+  QObject::connect(page_, &QWebEnginePage::titleChanged, context_.get(), [weak](const QString& title) {
     if (auto s = weak.lock()) events::TitleChange(*s, U16(title));
   });
-  QObject::connect(page_, &QWebEnginePage::urlChanged, [weak](const QUrl& url) {
+  QObject::connect(page_, &QWebEnginePage::urlChanged, context_.get(), [weak](const QUrl& url) {
     if (auto s = weak.lock()) events::AddressChange(*s, U16(url.toString()));
   });
-  QObject::connect(page_, &QWebEnginePage::loadProgress, [weak](int progress) {
+  QObject::connect(page_, &QWebEnginePage::loadProgress, context_.get(), [weak](int progress) {
     if (auto s = weak.lock()) events::LoadingProgress(*s, progress / 100.0);
   });
-  QObject::connect(page_, &QWebEnginePage::loadingChanged,
+  QObject::connect(page_, &QWebEnginePage::loadingChanged, context_.get(),
                    [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
-  QObject::connect(page_, &QWebEnginePage::linkHovered, [weak](const QString& url) {
+  QObject::connect(page_, &QWebEnginePage::linkHovered, context_.get(), [weak](const QString& url) {
     if (auto s = weak.lock()) events::StatusMessage(*s, U16(url));
   });
-  QObject::connect(page_, &QWebEnginePage::fullScreenRequested, [weak](QWebEngineFullScreenRequest request) {
-    request.accept();
-    if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
-  });
-  QObject::connect(page_, &QWebEnginePage::certificateError, [weak](const QWebEngineCertificateError& error) {
-    auto s = weak.lock();
-    if (!s) return;
-    QWebEngineCertificateError pending = error;
-    pending.defer();
-    events::CertificateError(*s, static_cast<cef_errorcode_t>(error.type()), U16(error.url().toString()),
-                             [pending](bool allow) mutable {
-                               Runtime::Get().RunOnUi([pending, allow]() mutable {
-                                 allow ? pending.acceptCertificate() : pending.rejectCertificate();
-                               });
-                             });
-  });
-  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated,
+  QObject::connect(page_, &QWebEnginePage::fullScreenRequested, context_.get(),
+                   [weak](QWebEngineFullScreenRequest request) {
+                     request.accept();
+                     if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
+                   });
+  QObject::connect(page_, &QWebEnginePage::certificateError, context_.get(),
+                   [weak](const QWebEngineCertificateError& error) {
+                     auto s = weak.lock();
+                     if (!s) return;
+                     QWebEngineCertificateError pending = error;
+                     pending.defer();
+                     events::CertificateError(*s, static_cast<cef_errorcode_t>(error.type()),
+                                              U16(error.url().toString()), [pending](bool allow) mutable {
+                                                Runtime::Get().RunOnUi([pending, allow]() mutable {
+                                                  allow ? pending.acceptCertificate()
+                                                        : pending.rejectCertificate();
+                                                });
+                                              });
+                   });
+  QObject::connect(page_, &QWebEnginePage::authenticationRequired, context_.get(),
+                   [weak](const QUrl& url, QAuthenticator* authenticator) {
+                     AskLogin(weak, url, authenticator, false, QString());
+                   });
+  QObject::connect(page_, &QWebEnginePage::proxyAuthenticationRequired, context_.get(),
+                   [weak](const QUrl& url, QAuthenticator* authenticator, const QString& proxy_host) {
+                     AskLogin(weak, url, authenticator, true, proxy_host);
+                   });
+  QObject::connect(
+      page_, &QWebEnginePage::quotaRequested, context_.get(), [weak](QWebEngineQuotaRequest request) {
+        auto s = weak.lock();
+        if (!s) return request.reject();
+        events::QuotaRequest(
+            *s, U16(request.origin().toString()), request.requestedSize(), [request](bool granted) mutable {
+              Runtime::Get().RunOnUi(
+                  [request, granted]() mutable { granted ? request.accept() : request.reject(); });
+            });
+      });
+  QObject::connect(page_, &QWebEnginePage::findTextFinished, context_.get(),
+                   [this](const QWebEngineFindTextResult& result) {
+                     auto s = state_.lock();
+                     if (!s || !finding_) return;
+                     events::FindResult(*s, find_id_, result.numberOfMatches(), result.activeMatch(), true);
+                   });
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, context_.get(),
                    [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
                      auto s = weak.lock();
                      if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
@@ -1104,17 +1311,17 @@ void QtCore::Connect() {
                                                                                  : TS_ABNORMAL_TERMINATION);
                    });
   QObject::connect(
-      page_, &QWebEnginePage::featurePermissionRequested,
+      page_, &QWebEnginePage::featurePermissionRequested, context_.get(),
       [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
-  QObject::connect(page_, &QWebEnginePage::newWindowRequested,
+  QObject::connect(page_, &QWebEnginePage::newWindowRequested, context_.get(),
                    [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
-  QObject::connect(page_, &QWebEnginePage::windowCloseRequested, [weak] {
+  QObject::connect(page_, &QWebEnginePage::windowCloseRequested, context_.get(), [weak] {
     // The page asked to close itself (window.close()): the engine's usual order follows.
     if (auto s = weak.lock())
       Runtime::Get().Post(
           TID_UI, [s] { RequestClose(s, false); }, 0);
   });
-  QObject::connect(view_, &QObject::destroyed, [weak] {
+  QObject::connect(view_, &QObject::destroyed, context_.get(), [weak] {
     // The host window took the view with it.
     Runtime::Get().Post(
         TID_UI,
@@ -1123,6 +1330,41 @@ void QtCore::Connect() {
         },
         0);
   });
+}
+
+// A login a server or proxy asks for goes to the request handler; Qt wants the credentials before the
+// signal returns, so the program's answer is awaited as a page dialog's is. No answer cancels the login.
+void AskLogin(const std::weak_ptr<BrowserState>& weak, const QUrl& url, QAuthenticator* authenticator,
+              bool proxy, const QString& proxy_host) {
+  auto s = weak.lock();
+  if (!s || !authenticator) return;
+  events::AuthChallenge challenge;
+  challenge.is_proxy = proxy;
+  challenge.origin_url = U16(url.toString());
+  challenge.realm = U16(authenticator->realm());
+  if (proxy) {
+    const QNetworkProxy application = QNetworkProxy::applicationProxy();
+    challenge.host = U16(proxy_host);
+    challenge.port = application.hostName() == proxy_host ? application.port() : 0;
+  } else {
+    challenge.host = U16(url.host());
+    challenge.port = url.port(url.scheme() == "https" ? 443 : 80);
+  }
+  using Login = std::tuple<bool, std::u16string, std::u16string>;
+  const Login login = WaitForAnswer<Login>(
+      [&](std::function<void(Login)> done) {
+        events::AuthCredentials(
+            *s, challenge, [done](bool given, const std::u16string& user, const std::u16string& password) {
+              done({given, user, password});
+            });
+      },
+      Login{false, u"", u""}, proxy ? "proxy login" : "login");
+  if (!std::get<0>(login)) {
+    *authenticator = QAuthenticator();  // a null authenticator cancels the request
+    return;
+  }
+  authenticator->setUser(QStr(std::get<1>(login)));
+  authenticator->setPassword(QStr(std::get<2>(login)));
 }
 
 // Media devices go to the permission handler's media request, the other features to its prompt.

@@ -210,6 +210,8 @@ std::string IconvName(std::uint16_t cp) {
       return "ISO-2022-KR";
     case 51936:
       return "EUC-CN";
+    case 51950:
+      return "EUC-TW";
     case 51949:
       return "EUC-KR";
     case 54936:

@@ -111,6 +111,43 @@ class ChatbotDatabase {
   std::unique_ptr<TZConnection> admin_;
 };
 
+// An account of the server (from loopback) that may read the chatbot's
+// database but not add rows to it, as a read-only server or a privilege taken
+// would leave the program; dropped with the object.
+class ReadOnlyAccount {
+ public:
+  ReadOnlyAccount(ChatbotDatabase& db, const std::string& user, const std::string& password)
+      : user(user), password(password), db_(db) {
+    for (const std::string& account : Accounts()) {
+      db_.Exec("DROP USER IF EXISTS " + account);
+      db_.Exec("CREATE USER " + account + " IDENTIFIED BY " + ChatbotDatabase::Quote(password));
+      db_.Exec("GRANT SELECT ON `" + db_.cfg.DATABASE + "`.* TO " + account);
+    }
+  }
+  ~ReadOnlyAccount() {
+    for (const std::string& account : Accounts()) db_.Exec("DROP USER IF EXISTS " + account);
+  }
+  ReadOnlyAccount(const ReadOnlyAccount&) = delete;
+  ReadOnlyAccount& operator=(const ReadOnlyAccount&) = delete;
+
+  // The server writes again: the right to add rows to `registros` (a
+  // table's right counts from the session's next statement).
+  void GrantInsertOnRegistros() {
+    for (const std::string& account : Accounts())
+      db_.Exec("GRANT INSERT ON " + db_.Table("registros") + " TO " + account);
+  }
+
+  const std::string user;
+  const std::string password;
+
+ private:
+  std::vector<std::string> Accounts() const {
+    return {"'" + user + "'@'127.0.0.1'", "'" + user + "'@'localhost'"};
+  }
+
+  ChatbotDatabase& db_;
+};
+
 // An "ERP.INI" pointing at the database of `cfg`.
 inline void WriteErpIni(const std::string& file, const TBotConfiguracao& cfg) {
   std::ofstream(file, std::ios::trunc)

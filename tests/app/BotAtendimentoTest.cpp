@@ -80,6 +80,7 @@ TEST_F(BotAtendimentoTest, MenuAndAnswerTextsComeFromTheDatabaseAndEachIsRecorde
           id + kAtendente + ": Bolos de pote a partir de R$ 12 \U0001F552\\n\\n" + semResposta,
       }));
   const std::string row = ContactId(1) + "|81900000001";
+  ASSERT_TRUE(dao_->Canal().AguardarOciosidade(30000));
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{row, row, row, row}));
   EXPECT_TRUE(session_.refusals.empty());
 }
@@ -131,6 +132,7 @@ TEST_F(BotAtendimentoTest, LoadOfAHundredContacts) {
   EXPECT_EQ(answers.size(), 20u);
   for (const auto& [id, n] : menus) EXPECT_EQ(n, 1) << id;
   for (const auto& [id, n] : answers) EXPECT_EQ(n, 1) << id;
+  ASSERT_TRUE(dao_->Canal().AguardarOciosidade(30000));
   EXPECT_EQ(db_->Registros().size(), 120u);
   EXPECT_EQ(dao_->Canal().Pendentes(), 0u);
   for (const std::string& linha : log_.linhas)

@@ -11,6 +11,9 @@
 namespace tmx::test {
 namespace {
 
+// The longest the worker may take for what a test asks of it.
+constexpr int kBound = 30000;
+
 // In the order the menu reads it (by number, a null number first).
 const TBotMenu kMenu = {"Pizzaria \U0001F355 Bella – São João",
                         {{std::nullopt, "Sem número", "—"},
@@ -64,6 +67,7 @@ TEST_F(BotCanalTest, ContactsAreLoggedInOrderWithTheirTextAsParameters) {
   const std::string hostile = "5581\"); DROP TABLE registros; --'\\@c.us";
   canal_->RegistrarAtendimento(hostile, "81'9\"0");
   canal_->RegistrarAtendimento("5581900000001@c.us", "81900000001");
+  ASSERT_TRUE(canal_->AguardarOciosidade(kBound));
   EXPECT_EQ(db_->Registros(),
             (std::vector<std::string>{hostile + "|81'9\"0", "5581900000001@c.us|81900000001"}));
   // Date and time are those of the moment of the answer.
@@ -77,6 +81,7 @@ TEST_F(BotCanalTest, ARowTheServerRefusesGoesToTheLogAndDoesNotHoldUpTheOthers) 
   const std::string longo(60, '9');  // longer than the column
   canal_->RegistrarAtendimento(longo + "@c.us", "1");
   canal_->RegistrarAtendimento("2@c.us", "2");
+  ASSERT_TRUE(canal_->AguardarOciosidade(kBound));
   EXPECT_EQ(db_->Registros(), std::vector<std::string>{"2@c.us|2"});
   ASSERT_EQ(log_.size(), 1u);
   EXPECT_EQ(log_[0].rfind("Registro não gravado (" + longo + "@c.us, 1): ", 0), 0u) << log_[0];
@@ -90,6 +95,7 @@ TEST_F(BotCanalTest, LoggingLeavesTheOtherConnectionsOpen) {
   ConfigurarConexao(outra, db_->cfg, true);
   outra.Connect();
   canal_->RegistrarAtendimento("1@c.us", "1");
+  ASSERT_TRUE(canal_->AguardarOciosidade(kBound));
   EXPECT_TRUE(outra.Connected());
   EXPECT_EQ(db_->Registros().size(), 1u);
 }
@@ -100,6 +106,7 @@ TEST_F(BotCanalTest, ASessionDroppedByTheServersIdleTimeoutIsOpenedAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the server drops the idle session
   canal_->RegistrarAtendimento("1@c.us", "1");
   EXPECT_TRUE(SameMenu(canal_->LerMenu(), kMenu));
+  ASSERT_TRUE(canal_->AguardarOciosidade(kBound));
   EXPECT_EQ(db_->Registros(), std::vector<std::string>{"1@c.us|1"});
   EXPECT_TRUE(log_.empty()) << log_.front();
 }
@@ -108,6 +115,7 @@ TEST_F(BotCanalTest, AKilledSessionIsOpenedAgain) {
   canal_->LerMenu();
   db_->Exec("KILL " + SessionId());
   canal_->RegistrarAtendimento("1@c.us", "1");
+  ASSERT_TRUE(canal_->AguardarOciosidade(kBound));
   EXPECT_EQ(db_->Registros(), std::vector<std::string>{"1@c.us|1"});
   EXPECT_FALSE(canal_->Fora());
 }
@@ -119,9 +127,44 @@ TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
   EXPECT_TRUE(canal.LerMenu().opcoes.empty());
   canal.RegistrarAtendimento("1@c.us", "1");
   canal.RegistrarAtendimento("2@c.us", "2");
+  SleepNoFreeze(300);  // attempts fail quietly
   EXPECT_EQ(canal.Pendentes(), 2u);
   EXPECT_EQ(log_,
             std::vector<std::string>{"Banco de dados indisponível: 'abc' is not a valid integer value"});
+}
+
+// A server that answers but will not write (read-only, a privilege taken,
+// a full disk): the rows wait, in order, and the menu is still read; once it
+// writes again they are written without a new contact.
+TEST_F(BotCanalTest, RowsTheServerWillNotWriteYetWaitAndAreWrittenOnceItDoes) {
+  ReadOnlyAccount account(*db_, "tmx_ro_" + std::to_string(::getpid()), "leitura");
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.USER = account.user;
+  cfg.PASSWORD = account.password;
+  TBotCanal canal(cfg, [this](const std::string& l) { log_.push_back(l); });
+  canal.SetIntervaloRetentativa(50);
+  std::vector<TEstadoBanco> estados;
+  canal.OnEstado = [&](TEstadoBanco estado) { estados.push_back(estado); };
+
+  canal.RegistrarAtendimento("1@c.us", "1");
+  canal.RegistrarAtendimento("2@c.us", "2");
+  ASSERT_TRUE(PumpUntil([&] { return !estados.empty(); }, kBound));
+  SleepNoFreeze(300);  // further attempts are refused quietly
+  EXPECT_EQ(canal.Estado(), TEstadoBanco::GravacaoRecusada);
+  EXPECT_EQ(canal.Pendentes(), 2u);
+  EXPECT_TRUE(db_->Registros().empty());
+  EXPECT_TRUE(SameMenu(canal.LerMenu(), kMenu));
+  ASSERT_EQ(log_.size(), 1u) << log_.back();
+  EXPECT_EQ(log_[0].rfind("Registros de atendimento aguardando: o banco de dados recusou a gravação: ", 0),
+            0u)
+      << log_[0];
+
+  account.GrantInsertOnRegistros();
+  ASSERT_TRUE(PumpUntil([&] { return canal.Pendentes() == 0; }, kBound));
+  canal.AguardarOciosidade(kBound);
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2"}));
+  EXPECT_EQ(log_.back(), "Banco de dados gravando novamente: registros pendentes gravados");
+  EXPECT_EQ(estados, (std::vector<TEstadoBanco>{TEstadoBanco::GravacaoRecusada, TEstadoBanco::Conectado}));
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(BotDAOTest, TheDialoguesRecordsNeverDisturbTheSettingsWindowsUnsavedEdit)
   dao_->qconfiguracao->FieldByName("nome")->SetAsString("Loja Nova");
   EXPECT_EQ(dao_->LerMenu().nome, "Loja");
   dao_->RegistrarAtendimento("5581900000001@c.us", "81900000001");
+  ASSERT_TRUE(dao_->Canal().AguardarOciosidade(30000));
   EXPECT_TRUE(dao_->qconfiguracao->Active());
   EXPECT_EQ(dao_->qconfiguracao->State(), dsEdit);
   EXPECT_EQ(dao_->qconfiguracao->FieldByName("nome")->AsString(), "Loja Nova");

@@ -217,6 +217,24 @@ TEST_F(BotDialogoTest, ComponentEventsReachTheLogAndStatus) {
   EXPECT_NE(log_.linhas[0].find("9@c.us"), std::string::npos);
 }
 
+// The status follows the session: OFFLINE as soon as the web client
+// reports it dropped, ONLINE again once a new session is linked.
+TEST_F(BotDialogoTest, StatusFollowsTheSessionWhenItDropsAndOpensAgain) {
+  RAzaver& razaver = *session_.razaver;
+  razaver.Int_OnNotificationCenter(Th_Connected, {}, nullptr);
+  EXPECT_EQ(log_.status, "ONLINE");
+  session_.console->ConsoleMessage(R"({"name":"OnChangeConnect","result":"{\"result\":false}"})");
+  ASSERT_TRUE(PumpUntil([&] { return razaver.Status() == Inject_Destroy; }));
+  EXPECT_EQ(log_.status, "OFFLINE");
+  ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+  razaver.FormQrCodeStart(true);
+  razaver.Int_OnNotificationCenter(Th_Connecting, {}, nullptr);
+  EXPECT_EQ(log_.status, "OFFLINE");
+  razaver.Int_OnNotificationCenter(Th_Connected, {}, nullptr);
+  razaver.Int_OnNotificationCenter(Th_Initialized, {}, nullptr);
+  EXPECT_EQ(log_.status, "ONLINE");
+}
+
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {
   LogSink log;
   TBotDialogo semServico(nullptr, *session_.razaver, dados_, log);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+#include "automation/LogAtendimentos.h"
+#include "platform/classes/Exception.h"
 #include "tests/app/AppFakes.h"
 
 namespace tmx::test {
@@ -207,6 +209,31 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
   // A later message opens a new conversation.
   session_.Report({{ContactId(1), "oi", 2}});
   EXPECT_EQ(StateOf(ContactId(1)), saNova);
+}
+
+// A waiting contact that cannot be served when a place frees (its send
+// raises, as for an id that is no phone number): the expiry's timer lets
+// nothing out, the contact is logged and closed, and its place goes to the
+// next one waiting.
+TEST_F(BotManagerTest, AWaitingContactThatCannotBeServedIsLoggedAndTheNextOneIsServed) {
+  std::vector<std::string> log;
+  SetLogAtendimentosDestino([&](const std::string& linha) { log.push_back(linha); });
+  manager_->FSimultaneos = 1;
+  manager_->FTempoInatividade = 5;
+  onInteracao_ = [&](TBotConversa* c) {
+    if (c->Situacao() == saNova && c->FID == ContactId(2)) throw Exception("Número inválido");
+  };
+  session_.Report({{ContactId(1), "oi"}, {ContactId(2), "oi"}, {ContactId(3), "oi"}});
+  const bool emptied = PumpUntil([&] { return manager_->Count() == 0; });
+  SetLogAtendimentosDestino(nullptr);
+  ASSERT_TRUE(emptied);
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saEmEspera oi",
+                                             ContactId(3) + " saEmEspera oi", ContactId(1) + " saInativa oi",
+                                             ContactId(2) + " saNova oi", ContactId(2) + " saFinalizada oi",
+                                             ContactId(3) + " saNova oi", ContactId(3) + " saInativa oi"}));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find(" - Contato " + ContactId(2) + " ignorado: Número inválido"), std::string::npos)
+      << log[0];
 }
 
 TEST_F(BotManagerTest, DestroyingTheManagerWithRetiredConversationsPendingLeaksNothing) {

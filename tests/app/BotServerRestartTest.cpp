@@ -3,49 +3,25 @@
 // stopping it disturbs no other test.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <regex>
+#include <signal.h>
+
+#include <QElapsedTimer>
 
 #include "app/BotCanal.h"
 #include "app/BotDAO.h"
 #include "app/BotDialogo.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/app/AppFakes.h"
+#include "tests/app/PrivateMariaDb.h"
 
 namespace tmx::test {
 namespace {
-
-// Runs scripts/services with this test's folder; returns its output.
-std::string Services(const std::string& command) {
-  const std::string line = "TMX_SERVICES_DIR='" TMX_APP_SERVICES_DIR "' '" TMX_SOURCE_DIR
-                           "/scripts/services' " +
-                           command + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << line << "\n" << out;
-  return out;
-}
-
-std::string EnvValue(const std::string& env, const std::string& name) {
-  std::smatch m;
-  return std::regex_search(env, m, std::regex("export " + name + "=(.*)")) ? m[1].str() : std::string();
-}
 
 class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    Services("start mysql");
-    const std::string env = Services("env mysql");
-    server_.host = EnvValue(env, "TMX_MYSQL_HOST");
-    server_.port = static_cast<unsigned>(std::stoul(EnvValue(env, "TMX_MYSQL_PORT")));
-    server_.user = EnvValue(env, "TMX_MYSQL_USER");
-    server_.password = EnvValue(env, "TMX_MYSQL_PASSWORD");
+    server_ = StartPrivateMariaDb();
     db_ = std::make_unique<ChatbotDatabase>(server_);
     db_->CreateSchema();
     db_->Fill({"Loja", {{1, "Horário", "Das 8h às 18h"}}});
@@ -86,6 +62,7 @@ TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAr
   // The retry writes the waiting rows without a new contact.
   ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 20000));
   canal_->RegistrarAtendimento("5@c.us", "5");
+  ASSERT_TRUE(canal_->AguardarOciosidade(20000));
   EXPECT_EQ(db_->Registros(),
             (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3", "4@c.us|4", "5@c.us|5"}));
   EXPECT_EQ(log_.size(), 2u);
@@ -121,6 +98,7 @@ TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRo
 
   Services("start mysql");
   ASSERT_TRUE(PumpUntil([&] { return dao.Canal().Pendentes() == 0; }, 20000));
+  ASSERT_TRUE(dao.Canal().AguardarOciosidade(20000));
   const std::string one = ContactId(1) + "|81900000001", two = ContactId(2) + "|81900000002";
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{one, one, two}));
   std::vector<std::string> database;
@@ -128,6 +106,42 @@ TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRo
     if (linha.rfind("Banco de dados", 0) == 0) database.push_back(linha.substr(0, 30));
   EXPECT_EQ(database,
             (std::vector<std::string>{"Banco de dados indisponível: ", "Banco de dados disponível nov"}));
+}
+
+// A server that stalls (stopped, or a host that drops packets) holds up no
+// answer: the first waits at most the channel's bound for the menu, the next
+// ones not at all, each with the menu already read; the rows wait for the
+// server and arrive once it runs again.
+TEST_F(BotServerRestartTest, AStalledServerHoldsUpNoAnswerAndTheRowsArriveOnceItRunsAgain) {
+  canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
+  canal_->SetIntervaloRetentativa(200);
+  ASSERT_EQ(canal_->LerMenu().nome, "Loja");
+  const int pid = PrivateMariaDbPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  struct Continue {
+    int pid;
+    ~Continue() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+
+  // Well under the connection's own bounds (10 s to connect, 30 s to read),
+  // which the answers waited for each before.
+  constexpr qint64 kAnswersBoundMs = 15000;
+  QElapsedTimer clock;
+  clock.start();
+  for (int i = 1; i <= 3; ++i) {
+    const TBotMenu menu = canal_->LerMenu();
+    EXPECT_EQ(menu.nome, "Loja");
+    ASSERT_EQ(menu.opcoes.size(), 1u);
+    EXPECT_EQ(menu.opcoes[0].resposta, "Das 8h às 18h");
+    canal_->RegistrarAtendimento(std::to_string(i) + "@c.us", std::to_string(i));
+  }
+  EXPECT_LT(clock.elapsed(), kAnswersBoundMs) << "the answers waited for the stalled server";
+  EXPECT_EQ(canal_->Pendentes(), 3u);
+
+  ::kill(pid, SIGCONT);
+  ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 90000));
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3"}));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The settings and report window on the real MariaDB: the report of a period
-// and its spreadsheet read back from the .xlsx, menu and name edits posted and
-// cancelled, the settings written to "ERP.INI".
+// and its spreadsheet read back from the .xlsx, menu and name edits (rows
+// changed, added and deleted) posted and cancelled, also across a session the
+// server dropped, and the settings written to "ERP.INI" and put in force.
 #include "app/FormConfiguracao.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <fstream>
@@ -16,21 +18,17 @@
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/IniFiles.h"
-#include "tests/app/AppDatabase.h"
-#include "tests/automation/AutomationFakes.h"
-#include "tests/support/QtTestApp.h"
+#include "tests/app/FormConfiguracaoFixture.h"
 
 namespace tmx::test {
 namespace {
 
-class FormConfiguracaoTest : public ::testing::Test {
+class FormConfiguracaoTest : public FormConfiguracaoFixture {
  protected:
   void SetUp() override {
-    QtTestApp();
-    ASSERT_TRUE(RequireMySql(server_));
-    db_ = std::make_unique<ChatbotDatabase>(server_);
-    db_->CreateSchema();
-    db_->Fill(TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
+    ServerAddress server;
+    ASSERT_TRUE(RequireMySql(server));
+    Criar(server, TBotMenu{"Loja", {{1, "Horários", "Das 8 às 18"}, {2, "Endereço", "Rua A, 10"}}});
     for (const char* row : {"('2024-07-31','10:00:00','a@c.us','5511000000001')",
                             "('2024-08-20','11:30:00','b@c.us','5511000000002')",
                             "('2024-08-01','09:15:00','c@c.us','5511000000003')",
@@ -39,19 +37,8 @@ class FormConfiguracaoTest : public ::testing::Test {
       db_->Exec("INSERT INTO " + db_->Table("registros") + " (data, hora, id, telefone) VALUES " + row);
     TBotConfiguracao cfg = db_->cfg;
     cfg.ARQUIVO = "antigo.pdf";
-    WriteErpIni(dir_.File("ERP.INI"), cfg);
-    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
+    Abrir(cfg);
     ASSERT_EQ(dao_->MensagemInicial(), "");
-    form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
-    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
-    form_->Planilha.Pasta = dir_.Path();
-    form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
-    form_->show();
-  }
-  void TearDown() override {
-    form_.reset();
-    dao_.reset();
-    db_.reset();
   }
 
   void Periodo(const char* de, const char* ate) {
@@ -62,6 +49,36 @@ class FormConfiguracaoTest : public ::testing::Test {
   QString Celula(QTableView* grade, int linha, int coluna) {
     return grade->model()->index(linha, coluna).data().toString();
   }
+  // The grid's open cell editor.
+  static QLineEdit* Editor(QTableView* grade) {
+    for (QLineEdit* editor : grade->viewport()->findChildren<QLineEdit*>())
+      if (editor->isVisible()) return editor;
+    return nullptr;
+  }
+  // Enter in a cell editor: the grid takes the value in a queued call.
+  static void Confirmar(QLineEdit* editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  // Types into a cell of the menu grid as the operator does: the cell's
+  // editor, the text, Enter.
+  void Digitar(int linha, int coluna, const char* texto) {
+    QTableView* grade = form_->DBGrid2;
+    const QModelIndex celula = grade->model()->index(linha, coluna);
+    ASSERT_TRUE(celula.isValid()) << linha << "," << coluna;
+    grade->setCurrentIndex(celula);
+    grade->edit(celula);
+    QLineEdit* editor = Editor(grade);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    editor->insert(QString::fromUtf8(texto));  // QTest types ASCII only
+    Confirmar(editor);
+  }
+  std::vector<std::string> Menu() {
+    return db_->Rows("SELECT numero, filtro, resposta FROM " + db_->Table("filtros") + " ORDER BY numero");
+  }
+  // The id of the window's session on the server.
+  std::string Sessao() { return dao_->RetornaValor("SELECT CONNECTION_ID()", ""); }
   // One member of the .xlsx (a zip file), as text.
   std::string Membro(const std::string& xlsx, const std::string& nome) {
     QProcess unzip;
@@ -69,14 +86,6 @@ class FormConfiguracaoTest : public ::testing::Test {
     EXPECT_TRUE(unzip.waitForFinished(-1));
     return unzip.readAllStandardOutput().toStdString();
   }
-
-  ServerAddress server_;
-  TempDir dir_;
-  std::unique_ptr<ChatbotDatabase> db_;
-  std::unique_ptr<TBotDAO> dao_;
-  std::unique_ptr<TForm_configuracao> form_;
-  std::vector<std::string> mensagens_;
-  std::vector<std::string> abertos_;
 };
 
 TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
@@ -107,25 +116,63 @@ TEST_F(FormConfiguracaoTest, ReportOfAPeriodAndItsSpreadsheet) {
   QTest::mouseClick(form_->Button4, Qt::LeftButton);
   ASSERT_EQ(abertos_.size(), 1u);
   EXPECT_EQ(abertos_[0], form_->UltimaPlanilha());
+  // The operator is told where the file is.
+  EXPECT_EQ(mensagens_, std::vector<std::string>{"Planilha gravada em " + abertos_[0]});
   const std::string strings = Membro(abertos_[0], "xl/sharedStrings.xml");
   const std::string sheet = Membro(abertos_[0], "xl/worksheets/sheet1.xml");
+  const std::string styles = Membro(abertos_[0], "xl/styles.xml");
   ASSERT_FALSE(sheet.empty());
-  // Labels in row 1, the three rows below, dates between double quotes.
-  for (const char* texto : {"codigo", "data", "hora", "telefone", R"("01/08/2024")", R"("20/08/2024")",
-                            R"("31/08/2024")", "5511000000003", "09:15"})
+  // The header row carries the grid's titles; ids and phones are text.
+  for (const char* texto : {"Código", "Data", "Hora", "ID", "Telefone", "c@c.us", "5511000000003"})
     EXPECT_NE(strings.find(texto), std::string::npos) << texto;
-  EXPECT_EQ(strings.find("31/07/2024"), std::string::npos);
+  EXPECT_EQ(strings.find("codigo"), std::string::npos);
+  EXPECT_EQ(strings.find("01/08/2024"), std::string::npos) << "dates are no text";
   EXPECT_NE(sheet.find("<row r=\"4\""), std::string::npos);
   EXPECT_EQ(sheet.find("<row r=\"5\""), std::string::npos);
-  // The first data row, in the order of the query.
-  const std::size_t a2 = sheet.find("r=\"B2\""), a3 = sheet.find("r=\"B3\"");
-  ASSERT_NE(a2, std::string::npos);
-  ASSERT_NE(a3, std::string::npos);
+  // Row 2 is the first row of the query (2024-08-01 09:15, codigo 3): the
+  // code a number, the date the serial day 45505 and the time a fraction of a
+  // day, both in a date format.
+  auto celula = [&](const std::string& ref) {
+    const std::size_t inicio = sheet.find("<c r=\"" + ref + "\"");
+    return inicio == std::string::npos ? std::string()
+                                       : sheet.substr(inicio, sheet.find("</c>", inicio) - inicio);
+  };
+  EXPECT_EQ(celula("A2").find("t=\"s\""), std::string::npos) << celula("A2");
+  EXPECT_NE(celula("A2").find("<v>3</v>"), std::string::npos) << celula("A2");
+  EXPECT_NE(celula("B2").find("<v>45505</v>"), std::string::npos) << celula("B2");
+  EXPECT_NE(celula("B2").find(" s=\""), std::string::npos) << celula("B2");
+  EXPECT_NE(celula("C2").find("<v>0.38541666666"), std::string::npos) << celula("C2");
+  EXPECT_NE(celula("C2").find(" s=\""), std::string::npos) << celula("C2");
+  EXPECT_NE(celula("D2").find("t=\"s\""), std::string::npos) << celula("D2");
+  EXPECT_NE(styles.find("formatCode=\"dd/mm/yyyy\""), std::string::npos) << styles;
+  EXPECT_NE(styles.find("formatCode=\"hh:mm\""), std::string::npos) << styles;
+}
+
+// Without a folder of its own the export goes to the operator's documents
+// folder (made when missing), never to the temporary folder.
+TEST_F(FormConfiguracaoTest, TheSpreadsheetGoesToTheDocumentsFolder) {
+  const std::string documentos = dir_.File("Documentos");
+  std::ofstream(dir_.File("user-dirs.dirs")) << "XDG_DOCUMENTS_DIR=\"" << documentos << "\"\n";
+  const QByteArray antes = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir_.Path()));
+  ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(), documentos);
+  form_->Planilha.Pasta.clear();
+  Periodo("01082024", "31082024");
+  form_->Button3Click();
+  form_->Button4Click();
+  if (antes.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", antes);
+  ASSERT_EQ(abertos_.size(), 1u);
+  EXPECT_EQ(abertos_[0].rfind(documentos + "/", 0), 0u) << abertos_[0];
+  EXPECT_TRUE(std::ifstream(abertos_[0]).good());
+  EXPECT_EQ(mensagens_, std::vector<std::string>{"Planilha gravada em " + abertos_[0]});
 }
 
 TEST_F(FormConfiguracaoTest, MenuAndNameEditsArePostedByGravar) {
   QTableView* grade = form_->DBGrid2;
-  ASSERT_EQ(grade->model()->rowCount(), 2);
+  ASSERT_EQ(grade->model()->rowCount(), 3) << "two options and the empty row";
   EXPECT_EQ(Celula(grade, 0, 1), QString::fromUtf8("Horários"));
   EXPECT_EQ(form_->Edit2->text(), "Loja");
   grade->model()->setData(grade->model()->index(1, 2), "Rua B, 20");
@@ -163,19 +210,187 @@ TEST_F(FormConfiguracaoTest, ARefusedGridEditIsShownAndTheCellStays) {
   EXPECT_FALSE(modelo->headerData(-1, Qt::Horizontal).isValid());
 }
 
-// A grid read before the dataset lost rows: an edit of a row the dataset no
-// longer has is refused, never written into the last row it does have.
-TEST_F(FormConfiguracaoTest, AnEditPastTheDatasetsRowsIsRefused) {
+// Leaving a row keeps its edit: two rows edited one after the other are both
+// written by "Gravar".
+TEST_F(FormConfiguracaoTest, TwoRowsEditedInTheGridAreBothPostedByGravar) {
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  Digitar(1, 1, "Endereço novo");
+  Digitar(0, 1, "Horário");
+  EXPECT_EQ(Celula(form_->DBGrid2, 0, 2), QString::fromUtf8("Das 9 às 17"));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horário|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
+  EXPECT_FALSE(form_->isVisible());
+}
+
+// Options are added in the grid's last, empty row (Insert goes there) and
+// deleted with Delete after a question; "Gravar" writes them, "Cancelar"
+// leaves the table as it was.
+TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscardedByCancelar) {
+  for (const bool gravar : {true, false}) {
+    SCOPED_TRACE(gravar ? "Gravar" : "Cancelar");
+    db_->Exec("DELETE FROM " + db_->Table("filtros"));
+    db_->Exec(
+        "INSERT INTO " + db_->Table("filtros") +
+        " (numero, filtro, resposta) VALUES (1, 'Horários', 'Das 8 às 18'), (2, 'Endereço', 'Rua A, 10')");
+    perguntas_.clear();
+    form_->hide();
+    form_->show();
+    form_->PageControl1->setCurrentIndex(1);
+    QTableView* grade = form_->DBGrid2;
+    grade->setFocus();
+    QTest::keyClick(grade, Qt::Key_Insert);
+    QLineEdit* editor = Editor(grade);
+    ASSERT_NE(editor, nullptr) << "Insert opens the empty row";
+    EXPECT_EQ(grade->currentIndex().row(), 2);
+    QTest::keyClicks(editor, "3");
+    Confirmar(editor);
+    Digitar(2, 1, "Contato");
+    Digitar(2, 2, "Fale conosco");
+    ASSERT_EQ(grade->model()->rowCount(), 4) << "the new row and a new empty row";
+    Digitar(3, 1, "Quarta");
+    ASSERT_EQ(grade->model()->rowCount(), 5);
+
+    grade->setCurrentIndex(grade->model()->index(0, 1));
+    resposta_ = false;
+    QTest::keyClick(grade, Qt::Key_Delete);
+    EXPECT_EQ(grade->model()->rowCount(), 5) << "the operator said no";
+    resposta_ = true;
+    QTest::keyClick(grade, Qt::Key_Delete);
+    ASSERT_EQ(perguntas_,
+              (std::vector<std::string>{"Excluir a opção selecionada?", "Excluir a opção selecionada?"}));
+    perguntas_.clear();
+    ASSERT_EQ(grade->model()->rowCount(), 4);
+    EXPECT_EQ(Celula(grade, 0, 1), QString::fromUtf8("Endereço"));
+    grade->setCurrentIndex(grade->model()->index(2, 1));  // the second new row goes again
+    QTest::keyClick(grade, Qt::Key_Delete);
+    grade->setCurrentIndex(grade->model()->index(3, 1));  // the empty row is no option
+    QTest::keyClick(grade, Qt::Key_Delete);
+    EXPECT_EQ(perguntas_.size(), 1u);
+    ASSERT_EQ(grade->model()->rowCount(), 3);
+
+    QTest::mouseClick(gravar ? form_->Button1 : form_->Button2, Qt::LeftButton);
+    ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+    EXPECT_FALSE(form_->isVisible());
+    if (gravar)
+      EXPECT_EQ(Menu(), (std::vector<std::string>{"2|Endereço|Rua A, 10", "3|Contato|Fale conosco"}));
+    else
+      EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 8 às 18", "2|Endereço|Rua A, 10"}));
+  }
+}
+
+// On a first start the tables are empty: the operator builds the menu from
+// the empty row, and the name goes into the first row of `configuracao`.
+TEST_F(FormConfiguracaoTest, OnAFirstStartTheMenuIsBuiltFromTheEmptyRow) {
+  db_->Exec("DELETE FROM " + db_->Table("filtros"));
+  db_->Exec("DELETE FROM " + db_->Table("configuracao"));
+  form_->hide();
+  form_->show();
+  form_->PageControl1->setCurrentIndex(1);
+  ASSERT_EQ(form_->DBGrid2->model()->rowCount(), 1);
+  Digitar(0, 0, "1");
+  Digitar(0, 1, "Horários");
+  Digitar(0, 2, "Das 8 às 18");
+  QTest::keyClicks(form_->Edit2, "Loja");
+  form_->Button1->click();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
+  EXPECT_EQ(dao_->LerMenu().opcoes.size(), 1u) << "the dialogue reads the new menu";
+  EXPECT_EQ(dao_->LerMenu().nome, "Loja");
+}
+
+// A row deleted on the server while the window was open: "Gravar" refuses
+// the edit made to it (never writing it into another row) and writes nothing
+// of the rest; the work stays in the open window.
+TEST_F(FormConfiguracaoTest, AnEditOfARowDeletedMeanwhileIsRefusedAndNothingIsWritten) {
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  Digitar(1, 1, "Outra");
   db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
-  dao_->filtros->Close();
-  dao_->filtros->Open();
-  QAbstractItemModel* modelo = form_->DBGrid2->model();
-  ASSERT_EQ(modelo->rowCount(), 2);
-  EXPECT_FALSE(modelo->setData(modelo->index(1, 1), "Outra"));
+  form_->Button1->click();
+  ASSERT_EQ(mensagens_, std::vector<std::string>{"Record not found"});
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), "Outra");
+}
+
+// The server dropped the window's session (its idle timeout, a restart)
+// before "Gravar": the session is opened again and every edit is written; a
+// failure on the way keeps the window open with the message and the edits,
+// which a later "Gravar" writes.
+TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsArePosted) {
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  Digitar(1, 1, "Endereço novo");
+  QTest::keyClicks(form_->Edit2, " Nova");
+  db_->Exec("KILL " + Sessao());
+  db_->Exec("RENAME TABLE " + db_->Table("filtros") + " TO " + db_->Table("filtros_fora"));
+  form_->Button1->click();
   ASSERT_EQ(mensagens_.size(), 1u);
-  EXPECT_EQ(mensagens_[0], "Record not found");
-  form_->Button1Click();
-  EXPECT_EQ(db_->Rows("SELECT filtro FROM " + db_->Table("filtros")), std::vector<std::string>{"Horários"});
+  EXPECT_NE(mensagens_[0].find("filtros"), std::string::npos) << mensagens_[0];
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço novo"));
+
+  db_->Exec("RENAME TABLE " + db_->Table("filtros_fora") + " TO " + db_->Table("filtros"));
+  db_->Exec("KILL " + Sessao());
+  mensagens_.clear();
+  form_->Button1->click();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")),
+            std::vector<std::string>{"Loja Nova"});
+}
+
+// The window opened long after start, when the server has dropped the data
+// module's idle session: the tables are read on a new session.
+TEST_F(FormConfiguracaoTest, AWindowOpenedAfterTheServerDroppedTheSessionReadsTheTables) {
+  form_->hide();
+  db_->Exec("KILL " + Sessao());
+  form_->show();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
+}
+
+// A wrong password at start: the window cannot read the tables. The password
+// corrected in the window is written to "ERP.INI" and used from the next use
+// of the connection on, by the window and by the dialogue; the operator is
+// told.
+TEST_F(FormConfiguracaoTest, ACorrectedPasswordIsUsedFromTheNextUseOnAndTheOperatorIsTold) {
+  TBotConfiguracao errada = db_->cfg;
+  errada.PASSWORD = "errada";
+  Abrir(errada);
+  ASSERT_NE(dao_->MensagemInicial(), "");
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_NE(mensagens_[0].find("Access denied"), std::string::npos) << mensagens_[0];
+  mensagens_.clear();
+
+  form_->PageControl1->setCurrentIndex(1);
+  EXPECT_EQ(form_->senha->text(), "errada");
+  form_->senha->setText(QString::fromStdString(db_->cfg.PASSWORD));
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  EXPECT_EQ(mensagens_,
+            std::vector<std::string>{
+                "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(TIniFile(dir_.File("ERP.INI")).ReadString("TRAMONTIX", "PASSWORD", ""), db_->cfg.PASSWORD);
+  EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2");
+  EXPECT_EQ(dao_->LerMenu().nome, "Loja") << "the dialogue's connection too";
+
+  mensagens_.clear();
+  form_->show();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
+  // A password that is wrong again is refused at once and the window stays.
+  form_->PageControl1->setCurrentIndex(1);
+  form_->senha->setText("outra");
+  form_->Button1->click();
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_NE(mensagens_[0].find("Access denied"), std::string::npos) << mensagens_[0];
+  EXPECT_TRUE(form_->isVisible());
 }
 
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {

@@ -6,13 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTimer>
+#include <memory>
+#include <thread>
 
 #include "app/BotDAO.h"
 #include "app/FormConfiguracao.h"
+#include "automation/LogAtendimentos.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/automation/AutomationFakes.h"
 #include "tests/support/QtTestApp.h"
@@ -71,6 +81,111 @@ TEST(FrmPrincipalTest, ConfiguracaoOpensTheSettingsWindowModallyAndReleasesIt) {
   EXPECT_EQ(seen.arquivo, "tabela.pdf");  // the data module's own settings file
   EXPECT_EQ(Form_configuracao, nullptr);
   EXPECT_TRUE(window.findChildren<TForm_configuracao*>().isEmpty());
+}
+
+QPlainTextEdit& LogAtendimentosDe(TfrmPrincipal& window) {
+  return *window.findChild<QPlainTextEdit*>();
+}
+
+QString EstadoDoBanco(TfrmPrincipal& window) {
+  const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+  return labels.isEmpty() ? QString() : labels.front()->text();
+}
+
+// The main window over a data module whose server is not there: the
+// program starts all the same, and the operator sees why in its log.
+class FrmPrincipalSemBancoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QtTestApp();
+    TBotConfiguracao cfg;
+    cfg.HOST = "127.0.0.1";
+    cfg.PORT = "1";  // nothing listens there
+    WriteErpIni(dir_.File("ERP.INI"), cfg);
+    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"),
+                                     [](const std::string& l) { LogAtendimentos(l); });
+    window_ = std::make_unique<TfrmPrincipal>(*dao_);
+  }
+  void TearDown() override {
+    window_.reset();
+    dao_.reset();
+  }
+
+  ScopedEngine engine_;
+  TempDir dir_;
+  std::unique_ptr<TBotDAO> dao_;
+  std::unique_ptr<TfrmPrincipal> window_;
+};
+
+TEST_F(FrmPrincipalSemBancoTest, ADatabaseFailureAtStartIsInTheLogWithDateAndTimeAndInTheStatusBar) {
+  SleepNoFreeze(50);
+  const QStringList lines = LogAtendimentosDe(*window_).toPlainText().split('\n');
+  const QRegularExpression stamped(QString::fromUtf8(
+      "^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - Instale o MYSQL SERVER ou configure corretamente. .+"));
+  EXPECT_EQ(lines.filter(stamped).size(), 1) << lines.join('\n').toStdString();
+  // The creation script ran twice (data module, main window): its failure is there once.
+  EXPECT_EQ(lines.filter("Falha ao criar o banco de dados").size(), 1) << lines.join('\n').toStdString();
+  EXPECT_EQ(EstadoDoBanco(*window_), QString::fromUtf8("Banco de dados: indisponível"));
+
+  // Later faults, from any thread, reach the same log.
+  std::thread([] { LogAtendimentos("Página recarregada"); }).join();
+  ASSERT_TRUE(
+      PumpUntil([&] { return LogAtendimentosDe(*window_).toPlainText().contains("Página recarregada"); }));
+}
+
+TEST_F(FrmPrincipalSemBancoTest, TheLogKeepsItsLastFiveThousandLines) {
+  for (int i = 0; i < 6000; ++i) window_->AdicionarLinha("linha " + std::to_string(i));
+  QPlainTextEdit& log = LogAtendimentosDe(*window_);
+  EXPECT_EQ(log.blockCount(), 5000);
+  EXPECT_EQ(log.document()->firstBlock().text(), "linha 1000");
+  EXPECT_EQ(log.document()->lastBlock().text(), "linha 5999");
+
+  std::string lista;
+  for (int i = 0; i < 7000; ++i) lista += "contato " + std::to_string(i) + "\n";
+  window_->SubstituirTexto(lista);
+  EXPECT_LE(log.blockCount(), 5000);
+  window_->AdicionarLinha("depois");
+  EXPECT_EQ(log.blockCount(), 5000);
+  EXPECT_EQ(log.document()->lastBlock().text(), "depois");
+}
+
+// The wait window of the shut-down: centred, up until the whole shut-down
+// (the session, then the engine, then the last pause) has ended.
+TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasEnded) {
+  std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+  SetRAzaverDialogs(dialogs.get());
+  TAutomationIntervals& intervals = AutomationIntervals();
+  const TAutomationIntervals saved = intervals;
+  intervals.ShutDownPauseMs = 300;
+  struct Seen {
+    bool upAfterEngine = false;
+    QPoint centre, screenCentre;
+  } seen;
+  auto waitWindow = []() -> QWidget* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == QString::fromUtf8("Aguarde.. Finalizando o serviço.."))
+        return w;
+    return nullptr;
+  };
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    QWidget* w = waitWindow();
+    if (w == nullptr || !engine_.config.freed) return;
+    seen.upAfterEngine = true;
+    seen.centre = w->frameGeometry().center();
+    seen.screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  });
+  probe.start(10);
+  window_->FinalizarSemPergunta();
+  probe.stop();
+  intervals = saved;
+  SetRAzaverDialogs(nullptr);
+
+  EXPECT_TRUE(seen.upAfterEngine) << "the wait window closed before the engine was freed";
+  EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 8)
+      << seen.centre.x() << "," << seen.centre.y() << " vs " << seen.screenCentre.x() << ","
+      << seen.screenCentre.y();
+  EXPECT_EQ(waitWindow(), nullptr);
 }
 
 }  // namespace

@@ -186,11 +186,14 @@ class FakeConsoleWindow : public IConsoleWindow {
 
 class FakeScriptHolder : public IRAzaverJS {
  public:
-  void UpdateNow() override {}
+  void UpdateNow() override {
+    if (onUpdate) onUpdate();
+  }
   bool Ready() const override { return ready; }
   std::string ScriptText() const override { return script; }
   bool ready = true;
   std::string script;
+  std::function<void()> onUpdate;  // each load (each start of a login)
 };
 
 class FakeDialogs : public IRAzaverDialogs {

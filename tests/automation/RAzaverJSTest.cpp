@@ -132,18 +132,38 @@ TEST_F(ScriptFileTest, HeaderGivesTheThreeVersions) {
   EXPECT_EQ(engine_.config.stamps, 1);  // an accepted load stamps the settings file
 }
 
-TEST_F(ScriptFileTest, IncompatibleScriptShowsTheErrorOnlyWithAnErrorHandler) {
+TEST_F(ScriptFileTest, AScriptSavedWithAByteOrderMarkIsRead) {
+  std::vector<std::string> lines = FixtureScript();
+  lines[0] = "\xEF\xBB\xBF" + lines[0];
+  WriteLines(engine_.config.pathJS, lines);
+  RAzaverJS holder;
+  ASSERT_TRUE(holder.Ready());
+  EXPECT_EQ(holder.JSVersion(), "4.9.0");
+  EXPECT_EQ(holder.InjectJSDefine().FVersion_RAzaverMin, "4.0.0.0");
+  EXPECT_EQ(holder.JSScript().front(), FixtureScript().front());
+}
+
+// An incompatible local script stops the engine; it is reported through the
+// internal-error event (the one met at construction once the event is
+// bound), once however often it is loaded again, and never in a box.
+TEST_F(ScriptFileTest, AnIncompatibleLocalScriptIsReportedOnceAndNeverInABox) {
   std::vector<std::string> lines = FixtureScript();
   lines[1] = "//4.9.0;4.1;78.0.0";
   WriteLines(engine_.config.pathJS, lines);
   RAzaverJS holder;  // the construction-time load has no handler yet
-  EXPECT_TRUE(dialogs_.shown.empty());
-  engine_.config.errorInt = false;
-  holder.FOnErrorInternal = [](TObject*, const std::string&, const std::string&) {};
+  EXPECT_TRUE(engine_.config.errorInt);
+  std::vector<std::string> reports;
+  holder.FOnErrorInternal = [&reports](TObject*, const std::string& error, const std::string&) {
+    reports.push_back(error);
+  };
   holder.SetAutoUpdate(false);
-  holder.AtualizarAgora();
-  ASSERT_EQ(dialogs_.shown.size(), 1u);
-  EXPECT_NE(dialogs_.shown[0].find("não é compatível com o novo JavaScript"), std::string::npos);
+  for (int i = 0; i < 3; ++i) {
+    engine_.config.errorInt = false;
+    EXPECT_FALSE(holder.AtualizarAgora());
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("não é compatível com o novo JavaScript"), std::string::npos);
+  EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 class ScriptRefreshTest : public ScriptFileTest {
@@ -196,6 +216,60 @@ TEST_F(ScriptRefreshTest, AFailedOrRejectedDownloadKeepsTheLocalScript) {
     ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
     EXPECT_EQ(onDisk, local) << address;
   }
+}
+
+// A refresh that brings a script the component cannot use, or none at all,
+// is refused: the good local script stays in force (the engine is not
+// stopped), the refusal is reported once over several starts, and no box
+// opens.
+TEST_F(ScriptRefreshTest, ARefusedDownloadKeepsTheLocalScriptInForceAndIsReportedOnce) {
+  const fs::path served = dir_ / "served";
+  fs::create_directories(served);
+  FakeWhatsAppServer refreshes(served.string());
+  ASSERT_TRUE(refreshes.Start());
+  std::vector<std::string> local = FixtureScript();
+  local[1] = "//4.8.0;4.0.0.0;78.0.0";
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> served;  // null: nothing is served
+    const char* report;
+  };
+  const Case cases[] = {
+      {"needs a newer component", [](auto& l) { l[1] = "//5.0.0;4.1;78.0.0"; }, "não é compatível"},
+      {"needs a newer engine", [](auto& l) { l[1] = "//5.0.0;4.0.0.0;79.0.0"; }, "79.0.0"},
+      {"not a script", [](auto& l) { l.resize(10); }, "JS.ABR"},
+      {"not found", nullptr, "JS.ABR"},
+  };
+  for (const Case& c : cases) {
+    WriteLines(engine_.config.pathJS, local);
+    fs::remove(served / "js.abr");
+    if (c.served) {
+      std::vector<std::string> newer = FixtureScript();
+      c.served(newer);
+      WriteLines(served / "js.abr", newer);
+    }
+    engine_.config.scriptUrl = refreshes.BaseUrl() + "js.abr";
+    engine_.config.errorInt = false;
+    std::vector<std::string> reports;
+    {
+      RAzaverJS holder;
+      holder.FOnErrorInternal = [&reports](TObject*, const std::string& error, const std::string& info) {
+        reports.push_back(error + " " + info);
+      };
+      for (int start = 0; start < 3; ++start) {
+        EXPECT_TRUE(holder.AtualizarAgora()) << c.name;
+        EXPECT_TRUE(holder.Ready()) << c.name;
+        EXPECT_EQ(holder.JSVersion(), "4.8.0") << c.name;
+      }
+    }
+    EXPECT_FALSE(engine_.config.errorInt) << c.name << ": the local script was refused too";
+    ASSERT_EQ(reports.size(), 1u) << c.name;
+    EXPECT_NE(reports[0].find(c.report), std::string::npos) << c.name << ": " << reports[0];
+    std::vector<std::string> onDisk;
+    ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
+    EXPECT_EQ(onDisk, local) << c.name;
+  }
+  EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 TEST_F(ScriptRefreshTest, ADownloadThatNeverAnswersIsBoundedByTheTimeOut) {

@@ -183,6 +183,8 @@ TEST_F(RAzaverTest, NotificationKindsDriveStatusAndEvents) {
     for (TTypeHeader kind : row.before) Notify(kind);
     events_.clear();
     Notify(row.kind);
+    // A dropped session is closed once the notification has returned.
+    PumpUntil([&] { return !razaver_->ReopenPending(); });
     EXPECT_EQ(razaver_->Status(), row.status) << TypeHeaderName(row.kind);
     EXPECT_EQ(events_, row.events) << TypeHeaderName(row.kind);
   }
@@ -333,6 +335,79 @@ TEST_F(RAzaverTest, DisconnectWaitIsBoundedWhenTheEngineNeverReportsTheWindowClo
                                       "StartSentinel", "ShutdownDragAndDrop", "PostBrowserDestroy"}));
   EXPECT_EQ(razaver_->Status(), Inject_Destroy);
   EXPECT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+}
+
+// The web client reports the session dropped: the window is asked to close
+// only after the console line that said so has been handled (never from
+// inside the browser's own callback); the drop is reported once, and a new
+// session opens by itself with its QR code shown, reported once it is open.
+TEST_F(RAzaverTest, ADroppedSessionIsClosedAfterItsLineAndOpenedAgain) {
+  AutomationIntervals().ReopenFirstMs = 10;
+  razaver_->SetKeepSessionOpen(true);
+  FakeConsoleWindow* dropped = &StartSession();
+  Notify(Th_Connected);
+  Notify(Th_Initialized);
+  ASSERT_TRUE(razaver_->Authenticated());
+  dropped->ConsoleMessage(R"({"name":"OnChangeConnect","result":"{\"result\":false}"})");
+  EXPECT_EQ(std::count(dropped->ops.begin(), dropped->ops.end(), "PostRequestClose"), 0)
+      << "closed from inside the console line";
+  EXPECT_EQ(events_.back(), "DisconnectedBrute");
+  ASSERT_TRUE(PumpUntil([&] { return FrmConsole() != nullptr && console_ != dropped; }))
+      << "no new session";
+  EXPECT_EQ(console_->ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show"}));
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "Status " + std::to_string(Inject_Destroy)), events_.end());
+  Notify(Th_Connected);
+  Notify(Th_Initialized);
+  ASSERT_EQ(refusals_.size(), 2u);
+  EXPECT_NE(refusals_[0].find("A sessão do WhatsApp caiu"), std::string::npos) << refusals_[0];
+  EXPECT_EQ(refusals_[1], "Sessão do WhatsApp reaberta|");
+  EXPECT_EQ(razaver_->ReopenDelayMs(), 0);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// A login that cannot start while the session is to be kept open: no box,
+// one report however often it repeats, new attempts after waits that double
+// up to the bound, and a report once it opens.
+TEST_F(RAzaverTest, ARefusedStartIsReportedOnceAndTriedAgainWithGrowingWaits) {
+  scriptReady_ = false;
+  TearDown();
+  SetUp();
+  AutomationIntervals().ReopenFirstMs = 5;
+  AutomationIntervals().ReopenMaxMs = 20;
+  auto* holder = dynamic_cast<FakeScriptHolder*>(razaver_->InjectJS());
+  ASSERT_NE(holder, nullptr);
+  std::vector<int> waits;  // the wait before each attempt
+  holder->onUpdate = [&] {
+    waits.push_back(razaver_->ReopenDelayMs());
+    if (waits.size() == 5) holder->ready = true;
+  };
+  razaver_->SetKeepSessionOpen(true);
+  razaver_->FormQrCodeStart(true);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  EXPECT_NO_THROW(razaver_->SetFormQrCodeShowing(true));  // it shows when the login opens
+  ASSERT_TRUE(PumpUntil([] { return FrmConsole() != nullptr; })) << ::testing::PrintToString(waits);
+  EXPECT_EQ(waits, (std::vector<int>{0, 5, 10, 20, 20}));
+  Notify(Th_Connected);
+  Notify(Th_Initialized);
+  EXPECT_EQ(refusals_, (std::vector<std::string>{"Console ainda não obteve os comandos de INJECT JS|"
+                                                 "nova tentativa automática",
+                                                 "Sessão do WhatsApp aberta|"}));
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_FALSE(razaver_->ReopenPending());
+}
+
+TEST_F(RAzaverTest, AfterTheShutDownADroppedSessionIsNotOpenedAgain) {
+  AutomationIntervals().ReopenFirstMs = 1;
+  razaver_->SetKeepSessionOpen(true);
+  StartSession();
+  Notify(Th_Connected);
+  Notify(Th_Initialized);
+  Notify(Th_ForceDisconnect);
+  razaver_->ShutDown(false);
+  EXPECT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+  SleepNoFreeze(20);
+  EXPECT_EQ(FrmConsole(), nullptr);
+  EXPECT_FALSE(razaver_->ReopenPending());
 }
 
 TEST_F(RAzaverTest, ClosingStatesRefuseDisconnectAndLogin) {

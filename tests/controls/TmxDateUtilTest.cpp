@@ -37,6 +37,10 @@ TEST(TmxDateUtil, ParsesByMaskThenByFreeScan) {
       {"DD/MM/YYYY", "29/02/2000", 2000, 2, 29},
       {"DD/MM/YYYY", "29/02/1900", 0, 0, 0},
       {"DD/MM/YYYY", "ab/cd/efgh", 0, 0, 0},
+      {"DD/MM/YYYY", "25/08/2-24", 0, 0, 0},  // a year that is no number is no date,
+      {"DD/MM/YYYY", "25/08/-24 ", 0, 0, 0},  // not the current year
+      {"DD/MM/YYYY", "25/08/+024", 0, 0, 0},
+      {"DD/MM/YYYY", "-5/08/2024", 0, 0, 0},
       {"MM/DD/YYYY", "08/25/2024", 2024, 8, 25},
       {"YYYY/MM/DD", "2024/08/25", 2024, 8, 25},
       {"DD-MMM-YYYY", "25-AGO-2024", 2024, 8, 25},  // month by the start of its long name

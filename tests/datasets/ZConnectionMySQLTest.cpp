@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSequence.h"
+#include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
@@ -123,6 +125,90 @@ TEST_F(ZConnectionMySQLTest, ListsNames) {
   Connection->GetStoredProcNames("ds_conn%", &Names);
   EXPECT_EQ(Names.CommaText(), "ds_conn_p");
   Connection->ExecuteDirect("DROP PROCEDURE ds_conn_p");
+}
+
+// The program's hooks of the dataset framework, set for one test and taken
+// away again whatever happens.
+class HooksGuard {
+ public:
+  ~HooksGuard() {
+    SetDBScreen(nullptr);
+    SetLoginDialogProc(nullptr);
+  }
+};
+
+// A screen that remembers every cursor it was given.
+class TRecordingScreen : public TDBScreen {
+ public:
+  TDBScreenCursor Cursor() const override { return FCursor; }
+  void SetCursor(TDBScreenCursor Value) override {
+    FCursor = Value;
+    History.push_back(Value);
+  }
+  TDBScreenCursor FCursor = dcrDefault;
+  std::vector<TDBScreenCursor> History;
+};
+
+TEST_F(ZConnectionMySQLTest, TheLoginDialogHookGivesTheAccountOrCancels) {
+  HooksGuard Guard;
+  Connection->SetPassword("not the password");
+  Connection->SetLoginPrompt(true);
+  std::vector<std::string> AskedFor;
+  SetLoginDialogProc([&](const std::string& Database, std::string& User, std::string& Password) {
+    AskedFor.push_back(Database + "/" + User);
+    Password = Server.password;
+    return true;
+  });
+  Connection->Connect();
+  EXPECT_TRUE(Connection->Connected());
+  EXPECT_EQ(AskedFor, std::vector<std::string>{Server.database + "/" + Server.user});
+  Connection->Disconnect();
+
+  // A cancelled dialog leaves the component disconnected, without an error.
+  bool After = false;
+  Connection->AfterConnect = [&](TObject*) { After = true; };
+  SetLoginDialogProc([](const std::string&, std::string&, std::string&) { return false; });
+  EXPECT_NO_THROW(Connection->Connect());
+  EXPECT_FALSE(Connection->Connected());
+  EXPECT_FALSE(After);
+
+  // The component's own event comes before the program's dialog.
+  Connection->OnLogin = [&](TObject*, std::string&, std::string& Password) { Password = Server.password; };
+  Connection->Connect();
+  EXPECT_TRUE(Connection->Connected());
+  EXPECT_TRUE(After);
+}
+
+TEST_F(ZConnectionMySQLTest, TheScreenShowsTheSQLWaitCursorWhileTheServerWorks) {
+  HooksGuard Guard;
+  TRecordingScreen Screen;
+  SetDBScreen(&Screen);
+  Connection->SetSQLHourGlass(true);
+  TDBScreenCursor DuringWork = dcrDefault;
+  Connection->AfterConnect = [&](TObject*) { DuringWork = Screen.Cursor(); };
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->StartTransaction();
+  Connection->Commit();
+  EXPECT_EQ(Screen.Cursor(), dcrDefault);
+  EXPECT_EQ(DuringWork, dcrDefault);  // the connect's cursor is hidden before AfterConnect
+  // Every piece of work shows the wait cursor once and restores the former one.
+  ASSERT_FALSE(Screen.History.empty());
+  for (std::size_t I = 0; I < Screen.History.size(); ++I)
+    EXPECT_EQ(Screen.History[I], I % 2 == 0 ? dcrSQLWait : dcrDefault) << I;
+
+  // Nested use changes the screen once; a cursor the program set for its own
+  // purpose is left alone.
+  Screen.History.clear();
+  for (int I = 0; I < 3; ++I) Connection->ShowSQLHourGlass();
+  for (int I = 0; I < 3; ++I) Connection->HideSQLHourGlass();
+  EXPECT_EQ(Screen.History, (std::vector<TDBScreenCursor>{dcrSQLWait, dcrDefault}));
+  Screen.History.clear();
+  Screen.FCursor = dcrOther;
+  Connection->StartTransaction();
+  Connection->Commit();
+  EXPECT_TRUE(Screen.History.empty());
+  EXPECT_EQ(TZConnection::SqlHourGlassLock(), 0);
 }
 
 TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {

@@ -11,8 +11,10 @@
 #include "datasets/ZDataset.h"
 #include "datasets/ZSequence.h"
 #include "platform/classes/DateUtils.h"
+#include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
+#include "tests/platform/dataset/MemoryDataSet.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
@@ -233,6 +235,29 @@ TEST_F(ZQueryMySQLTest, LocateOnAnIntegerFieldWithATextOfDigits) {
   EXPECT_TRUE(Query->Lookup("id", Variant(9), "name").IsNull());
 }
 
+// A data grid moves by record number or by a search: the row being edited
+// is posted before the move, never dropped or written into the next row.
+TEST_F(ZQueryMySQLTest, MovingByRecordNumberOrLocatePostsTheRowBeingEdited) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("first");
+  Query->SetRecNo(2);
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("second");
+  EXPECT_TRUE(Query->Locate("id", Variant(3), 0));
+  EXPECT_EQ(Query->State(), dsBrowse);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "caio");
+  Query->Append();
+  Query->FieldByName("id")->SetAsInteger(4);
+  Query->FieldByName("name")->SetAsString("fourth");
+  Query->SetRecNo(1);
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "first");
+  EXPECT_EQ(CountRows("name IN ('first', 'second', 'caio', 'fourth')"), 4);
+  EXPECT_EQ(CountRows(), 4);
+}
+
 TEST_F(ZQueryMySQLTest, EditPostWritesAtOnceAndAFailedPostKeepsTheEdit) {
   Open("SELECT id, name, price FROM ds_query_t ORDER BY id");
   Query->Next();
@@ -332,9 +357,88 @@ TEST_F(ZQueryMySQLTest, FiltersHideRowsAndLocateSeesOnlyVisibleOnes) {
     if (D->FieldByName("id")->AsInteger() == 3) throw Exception("handler failed");
   };
   Query->SetFilter("");
+  // Without a handler of the program the event's exception reaches the caller.
+  EXPECT_THROW(Query->SetFiltered(true), Exception);
+  Query->SetFiltered(false);
+  // With one, the handler gets it, and the row keeps the decision as it stood.
+  std::vector<std::string> Reported;
+  SetDataSetExceptionHandler([&](TDataSet* D, std::exception_ptr E) {
+    EXPECT_EQ(D, Query.get());
+    try {
+      std::rethrow_exception(E);
+    } catch (const std::exception& Error) {
+      Reported.push_back(Error.what());
+    }
+  });
+  Calls = 0;
   Query->SetFiltered(true);
+  SetDataSetExceptionHandler(nullptr);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Bia", "caio"}));
   EXPECT_EQ(Calls, 3);
+  EXPECT_EQ(Reported, std::vector<std::string>{"handler failed"});
+}
+
+// Forward-only reading, on a result the server streams (nothing can be read
+// again) and on one the client stores.
+TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
+  for (const char* UseResult : {"true", "false"}) {
+    SCOPED_TRACE(std::string("useresult=") + UseResult);
+    Query = std::make_unique<TZQuery>();
+    Query->SetConnection(Connection.get());
+    Query->Properties().Add(std::string("useresult=") + UseResult);
+    Query->SetUniDirectional(true);
+    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    EXPECT_THROW(Query->SetUniDirectional(false), EDatabaseError);
+    // No row cache behind it, so nothing to edit.
+    EXPECT_EQ(Supports<IZCachedResultSet>(Query->DbcResultSet()), nullptr);
+    EXPECT_FALSE(Query->CanModify());
+    EXPECT_THROW(Query->Edit(), EDatabaseError);
+    // Not yet moved: First reads the first row again.
+    Query->First();
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "ana");
+    EXPECT_EQ(Query->RecordCount(), 1);  // only what was read
+    Query->Next();
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    // Moving back is refused, and the record stays.
+    for (auto Back : {+[](TZQuery& Q) { Q.Prior(); }, +[](TZQuery& Q) { Q.First(); }}) {
+      try {
+        Back(*Query);
+        ADD_FAILURE() << "no exception";
+      } catch (const EZDatabaseError& E) {
+        EXPECT_STREQ(E.what(), "Operation is not allowed in FORWARD ONLY mode");
+      }
+      EXPECT_FALSE(Query->IsEmpty());
+      EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    }
+    // The last record would be read by stepping back from past the end.
+    EXPECT_THROW(Query->Last(), EDatabaseError);
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    // Its old value is the value itself.
+    const TDataSetState Former = Query->SetTempState(dsOldValue);
+    const std::string Old = Query->FieldByName("name")->AsString();
+    Query->RestoreState(Former);
+    EXPECT_EQ(Old, "Bia");
+    std::vector<std::string> Rest;
+    for (Query->Next(); !Query->Eof(); Query->Next()) Rest.push_back(Query->FieldByName("name")->AsString());
+    EXPECT_EQ(Rest, std::vector<std::string>{"caio"});
+    Query->Next();
+    EXPECT_TRUE(Query->Eof());
+    Query->Close();
+
+    // A filter event reads each row once as it arrives.
+    std::vector<int> Seen;
+    Query->OnFilterRecord = [&](TDataSet* D, bool& Accept) {
+      Seen.push_back(D->FieldByName("id")->AsInteger());
+      Accept = D->FieldByName("id")->AsInteger() != 2;
+    };
+    Query->SetFiltered(true);
+    Query->Open();
+    std::vector<std::string> Visible;
+    for (; !Query->Eof(); Query->Next()) Visible.push_back(Query->FieldByName("name")->AsString());
+    EXPECT_EQ(Visible, (std::vector<std::string>{"ana", "caio"}));
+    EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3}));
+    Query->Close();
+  }
 }
 
 TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder) {
@@ -662,6 +766,83 @@ TEST_F(ZQueryMySQLTest, ProviderOperationsReachTheServer) {
   EXPECT_EQ(Query->PSGetTableName(), "");
 }
 
+// A provider's delta of one row: the memory rows are its old values; its new
+// values are kept beside them, an empty Variant where none was assigned.
+class TDeltaDataSet : public TMemoryDataSet {
+ public:
+  TDeltaDataSet(std::vector<Variant> Old, std::vector<Variant> New)
+      : TMemoryDataSet({{"id", ftInteger}, {"name", ftString, 40}}, {std::move(Old)}), FNew(std::move(New)) {
+    Open();
+  }
+  Variant GetStateFieldValue(TDataSetState State, const TField* Field) override {
+    if (State == dsNewValue) return FNew[static_cast<std::size_t>(Field->Index())];
+    return Field->AsVariant();  // the record as browsed holds the old values
+  }
+
+ private:
+  std::vector<Variant> FNew;
+};
+
+std::vector<std::string> ServerRows(TZConnection& C) {
+  std::vector<std::string> Rows;
+  Ref<IZResultSet> RS =
+      C.DbcConnection()->CreateStatement()->ExecuteQuery(u"SELECT id, name FROM ds_query_t ORDER BY id");
+  while (RS->Next()) Rows.push_back(U8(RS->GetString(1)) + ":" + U8(RS->GetString(2)));
+  RS->Close();
+  return Rows;
+}
+
+TEST_F(ZQueryMySQLTest, ProviderUpdatesApplyADeltaThroughTheQuery) {
+  const Variant Empty, Null = Variant::Null();
+  struct Case {
+    const char* Name;
+    TUpdateKind Kind;
+    std::vector<Variant> Old, New;
+    bool Applied;
+    std::vector<std::string> Rows;
+  };
+  const std::vector<Case> Cases = {
+      {"a modified row is found by its old key and takes its new values",
+       ukModify, {Variant(2), Variant("Bia")}, {Empty, Variant("Bianca")}, true,
+       {"1:ana", "2:Bianca", "3:caio"}},
+      {"an inserted row is appended", ukInsert, {Null, Null}, {Variant(4), Variant("davi")}, true,
+       {"1:ana", "2:Bianca", "3:caio", "4:davi"}},
+      {"a deleted row is found and deleted", ukDelete, {Variant(1), Variant("ana")}, {Empty, Empty}, true,
+       {"2:Bianca", "3:caio", "4:davi"}},
+      {"a row that is not there is not applied", ukModify, {Variant(9), Variant("x")}, {Empty, Variant("y")},
+       false, {"2:Bianca", "3:caio", "4:davi"}},
+      {"a write the server refuses is not applied and leaves no edit", ukInsert, {Null, Null},
+       {Variant(2), Variant("twice")}, false, {"2:Bianca", "3:caio", "4:davi"}},
+  };
+  Query->Properties().Add("KeyFields=id");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->PSGetKeyFields(), "id");
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Query->Last();
+    const std::string Current = Query->FieldByName("name")->AsString();
+    TDeltaDataSet Delta(C.Old, C.New);
+    EXPECT_EQ(Query->PSUpdateRecord(C.Kind, &Delta), C.Applied);
+    EXPECT_EQ(ServerRows(*Connection), C.Rows);
+    EXPECT_EQ(Query->State(), dsBrowse);
+    // The query is back on the record it stood on (unless that one went).
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), Current);
+  }
+
+  // A closed read-only query is opened live for the update and left as it was.
+  Query->Close();
+  Query->Properties().Clear();
+  Query->SetReadOnly(true);
+  EXPECT_EQ(Query->PSGetKeyFields(), "");  // no fields while closed
+  TDeltaDataSet Delta({Variant(3), Variant("caio")}, {Empty, Variant("Caio")});
+  EXPECT_TRUE(Query->PSUpdateRecord(ukModify, &Delta));
+  EXPECT_EQ(ServerRows(*Connection), (std::vector<std::string>{"2:Bianca", "3:Caio", "4:davi"}));
+  EXPECT_FALSE(Query->Active());
+  EXPECT_TRUE(Query->ReadOnly());
+  Query->Open();
+  EXPECT_EQ(Query->PSGetKeyFields(), "id;name");
+}
+
 TEST_F(ZQueryMySQLTest, APostedRecordOfASortedQueryMovesToItsPlaceAndStaysCurrent) {
   Open("SELECT id, name FROM ds_query_t");
   Query->SetSortedFields("name");
@@ -856,6 +1037,29 @@ TEST_F(ZQueryMySQLTest, WithSmartOpenAStatementWithoutRowsOpensNoCursor) {
   EXPECT_EQ(CountRows("name = 'smart'"), 1);
   Open("SELECT id FROM ds_query_t");
   EXPECT_EQ(Query->RecordCount(), 3);
+}
+
+// Reconnect ends the session whose result sets the open datasets read: a
+// dataset left open says so on its next read or edit instead of reading the
+// closed result set, and opened again it reads the new session's rows.
+TEST_F(ZQueryMySQLTest, ADatasetLeftOpenOverAReconnectRefusesToReadUntilOpenedAgain) {
+  Open("SELECT * FROM ds_query_t ORDER BY id");
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 1);
+  Connection->Reconnect();
+  ASSERT_TRUE(Connection->Connected());
+  EXPECT_THROW(Query->Next(), EZDatabaseError);
+  EXPECT_THROW(Query->Last(), EZDatabaseError);
+  EXPECT_THROW(
+      {
+        Query->Edit();
+        Query->FieldByName("name")->SetAsString("zz");
+        Query->Post();
+      },
+      std::exception);
+  EXPECT_NO_THROW(Query->Cancel());
+  EXPECT_NO_THROW(Query->Close());
+  Query->Open();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // style, the error actions and parameters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
@@ -141,6 +143,112 @@ TEST_F(ZSqlProcessorMySQLTest, UnsignedParametersStayPositive) {
   Processor->Execute();
   EXPECT_EQ(QueryOne("SELECT id FROM ds_proc_t"), "4000000000");
   EXPECT_EQ(QueryOne("SELECT txt FROM ds_proc_t"), "S\xC3\xA3o Paulo");
+}
+
+// Scripts as users write them, each run on a fresh table; the end state is
+// compared row by row (the text column in hexadecimal, byte for byte).
+struct ScriptCase {
+  const char* Name;
+  TZDelimiterType Type;
+  std::uint16_t CodePage;  // the script's named code page; 0: the connection's
+  const char* ClientCodepage;  // the connection's "codepage"; empty: the default
+  std::string Script;
+  std::vector<std::string> Rows;  // "id:HEX(txt)"
+  bool Refused;  // the script is refused before any statement runs
+};
+
+const ScriptCase kScriptCases[] = {
+    {"a procedure ended by END$$",
+     dtDelimiter,
+     0,
+     "",
+     "DELIMITER $$\n"
+     "CREATE PROCEDURE ds_proc_p(IN v INT)\nBEGIN\n  INSERT INTO ds_proc_t VALUES (v, 'a$$b');\n"
+     "  INSERT INTO ds_proc_t VALUES (v + 1, 'c;d');\nEND$$\n"
+     "DELIMITER ;\nCALL ds_proc_p(1);\n",
+     {"1:61242462", "2:633B64"},
+     false},
+    {"a procedure ended by END;;",
+     dtDelimiter,
+     0,
+     "",
+     "DELIMITER ;;\nCREATE PROCEDURE ds_proc_p(IN v INT) BEGIN INSERT INTO ds_proc_t VALUES (v, 'x;y'); "
+     "END;;\nDELIMITER ;\nCALL ds_proc_p(7);",
+     {"7:783B79"},
+     false},
+    {"a literal across lines keeps the file's line feed",
+     dtDefault,
+     0,
+     "",
+     "INSERT INTO ds_proc_t VALUES (1, 'one\ntwo');\n",
+     {"1:6F6E650A74776F"},
+     false},
+    {"a literal across lines keeps the file's CR LF",
+     dtDefault,
+     0,
+     "",
+     "INSERT INTO ds_proc_t VALUES (1, 'one\r\ntwo');\r\n",
+     {"1:6F6E650D0A74776F"},
+     false},
+    {"a latin1 file named as such reaches a UTF-8 connection as text",
+     dtDefault,
+     28591,
+     "",
+     "INSERT INTO ds_proc_t VALUES (1, 'S\xE3o');\n",
+     {"1:53C3A36F"},
+     false},
+    {"a latin1 file on a latin1 connection goes unchanged",
+     dtDefault,
+     0,
+     "latin1",
+     "INSERT INTO ds_proc_t VALUES (1, 'S\xE3o');\n",
+     {"1:53C3A36F"},
+     false},
+    {"a latin1 file on a UTF-8 connection without its code page is refused",
+     dtDefault,
+     0,
+     "",
+     "INSERT INTO ds_proc_t VALUES (1, 'ok');\nINSERT INTO ds_proc_t VALUES (2, 'S\xE3o');\n",
+     {},
+     true},
+};
+
+TEST_F(ZSqlProcessorMySQLTest, ScriptsEndInTheStateTheirTextSays) {
+  const std::string File = ::testing::TempDir() + "ds_proc_script.sql";
+  for (const ScriptCase& C : kScriptCases) {
+    SCOPED_TRACE(C.Name);
+    Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_proc_p");
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_proc_t");
+    Connection->ExecuteDirect("CREATE TABLE ds_proc_t (id INT PRIMARY KEY, txt VARCHAR(40)) CHARACTER SET utf8mb4");
+    TZConnection Scripted;
+    ConfigureServerConnection(Scripted, Server);
+    if (*C.ClientCodepage) {
+      TStringList Properties;
+      Properties.Add(std::string("codepage=") + C.ClientCodepage);
+      Scripted.SetProperties(&Properties);
+    }
+    {
+      TFileStream Out(File, fmCreate);
+      Out.WriteBuffer(C.Script.data(), static_cast<std::int64_t>(C.Script.size()));
+    }
+    TZSQLProcessor Processor;
+    Processor.SetConnection(&Scripted);
+    Processor.SetDelimiterType(C.Type);
+    Processor.SetScriptCodePage(C.CodePage);
+    Processor.LoadFromFile(File);
+    if (C.Refused)
+      EXPECT_THROW(Processor.Execute(), EZDatabaseError);
+    else
+      EXPECT_NO_THROW(Processor.Execute());
+    std::vector<std::string> Rows;
+    Ref<IZResultSet> RS = Connection->DbcConnection()->CreateStatement()->ExecuteQuery(
+        u"SELECT id, HEX(txt) FROM ds_proc_t ORDER BY id");
+    while (RS->Next()) Rows.push_back(U8(RS->GetString(1)) + ":" + U8(RS->GetString(2)));
+    RS->Close();
+    EXPECT_EQ(Rows, C.Rows);
+  }
+  Connection->ExecuteDirect("DROP PROCEDURE IF EXISTS ds_proc_p");
+  std::remove(File.c_str());
 }
 
 }  // namespace

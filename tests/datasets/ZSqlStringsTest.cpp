@@ -61,7 +61,7 @@ const StatementCase kCases[] = {
     {"text without markers is kept verbatim, comments included",
      false,
      "select 1 -- one\n",
-     {"select 1 -- one\r\n"},
+     {"select 1 -- one\n"},
      {{}},
      {}},
     {"whitespace only gives no statement", true, "  \n\t", {}, {}, {}},

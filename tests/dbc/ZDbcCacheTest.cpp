@@ -289,14 +289,15 @@ class RowGetters : public ::testing::Test {
   std::unique_ptr<TTestConSettings> CS = Utf16Settings();
 };
 
+// Marks a value GetInt must refuse.
+constexpr std::int32_t kOutOfRange = INT32_MIN;
+
 TEST_F(RowGetters, NumbersByKind) {
   TRow R({stBoolean, stByte, stShort, stWord, stSmall, stLongWord, stInteger, stULong, stLong, stFloat,
           stDouble, stCurrency, stBigDecimal, stString, stDate},
          CS->Get());
   Fill(R);
   bool N = false;
-  // A value beyond 32 bits raises the range error, never its low bits.
-  constexpr std::int32_t OutOfRange = 0x7FFFFFF0;
   struct Case {
     int Column;
     std::int32_t Int;
@@ -311,10 +312,10 @@ TEST_F(RowGetters, NumbersByKind) {
       {3, -5, -5, -5, -50000, true},
       {4, 60000, 60000, 60000, 600000000, true},
       {5, -300, -300, -300, -3000000, true},
-      {6, OutOfRange, 4000000000ll, 4e9, 40000000000000ll, true},
+      {6, kOutOfRange, 4000000000ll, 4e9, 40000000000000ll, true},
       {7, -70000, -70000, -70000, -700000000, true},
-      {8, OutOfRange, 5000000000ll, 5e9, 50000000000000ll, true},
-      {9, OutOfRange, (std::int64_t{1} << 32) + 5, 4294967301.0, 42949673010000ll, true},
+      {8, kOutOfRange, 5000000000ll, 5e9, 50000000000000ll, true},
+      {9, kOutOfRange, (std::int64_t{1} << 32) + 5, 4294967301.0, 42949673010000ll, true},
       {10, 1, 1, 1.5, 15000, true},
       {11, 1, 1, 1.23456, 12346, true},
       {12, 12, 12, 12.3456, 123456, true},
@@ -324,7 +325,8 @@ TEST_F(RowGetters, NumbersByKind) {
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Column);
-    if (C.Int == OutOfRange)
+    // A value a 32-bit integer cannot hold raises; it is never cut to its low bits.
+    if (C.Int == kOutOfRange)
       EXPECT_THROW(R->GetInt(C.Column, N), EZSQLException);
     else
       EXPECT_EQ(R->GetInt(C.Column, N), C.Int);
@@ -337,12 +339,15 @@ TEST_F(RowGetters, NumbersByKind) {
     EXPECT_EQ(R->GetBoolean(C.Column, N), C.Boolean);
   }
   EXPECT_EQ(R->GetFloat(15, N), 0.0f);
-  EXPECT_THROW(R->GetByte(3, N), EZSQLException);  // -5
+  // Unsigned and narrower reads of values they cannot hold raise too.
+  EXPECT_THROW(R->GetByte(3, N), EZSQLException);
   EXPECT_THROW(R->GetULong(3, N), EZSQLException);
-  EXPECT_THROW(R->GetUInt(8, N), EZSQLException);  // 5000000000
-  EXPECT_EQ(R->GetUInt(6, N), 4000000000u);
+  EXPECT_THROW(R->GetUInt(8, N), EZSQLException);
+  EXPECT_THROW(R->GetSmall(7, N), EZSQLException);
+  EXPECT_EQ(R->GetWord(4, N), 60000);
   EXPECT_EQ(R->GetULong(8, N), 5000000000ull);
-  EXPECT_THROW(R->GetSmall(7, N), EZSQLException);  // -70000
+  EXPECT_EQ(R->GetByte(2, N), 200);
+  EXPECT_EQ(R->GetUInt(6, N), 4000000000u);
   // Number text: what fits is converted, a fraction truncated.
   R->SetString(14, u"42.00");
   EXPECT_EQ(R->GetInt(14, N), 42);
@@ -351,6 +356,24 @@ TEST_F(RowGetters, NumbersByKind) {
   R->SetString(14, u"99999999999");
   EXPECT_THROW(R->GetInt(14, N), EZSQLException);
   EXPECT_EQ(R->GetLong(14, N), 99999999999ll);
+}
+
+// Text that is no date or time reads as NULL; midnight and the calendar's
+// first day are values.
+TEST_F(RowGetters, DateTextIsAValueOrNull) {
+  TRow R({stString, stString, stString}, CS->Get());
+  R->SetString(1, u"no date");
+  R->SetString(2, u"1899-12-30");
+  R->SetString(3, u"00:00:00");
+  bool N = false;
+  EXPECT_EQ(R->GetDate(1, N), 0);
+  EXPECT_TRUE(N);
+  EXPECT_EQ(R->GetTimestamp(1, N), 0);
+  EXPECT_TRUE(N);
+  EXPECT_EQ(R->GetDate(2, N), 0);
+  EXPECT_FALSE(N);
+  EXPECT_EQ(R->GetTime(3, N), 0);
+  EXPECT_FALSE(N);
 }
 
 TEST_F(RowGetters, TextOfEveryKind) {

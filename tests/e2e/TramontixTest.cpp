@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "tests/app/AppDatabase.h"
@@ -120,13 +121,18 @@ class TramontixTest : public ::testing::Test {
     if (!HasFailure()) fs::remove_all(work_);  // the console log stays for a failure
   }
 
+  // "ERP.INI" beside the executable, for the test's database as `user`.
+  void WriteErpIni(const std::string& user, const std::string& password) {
+    std::ofstream erp(bin_ / "ERP.INI", std::ios::trunc);
+    erp << "[TRAMONTIX]\nHOST=" << server_.host << "\nPORT=" << server_.port
+        << "\nDATABASE=" << database_->cfg.DATABASE << "\nUSER=" << user << "\nPASSWORD=" << password
+        << "\nARQUIVO=" << attachment_.string() << "\n";
+  }
+
   // "ERP.INI", "ConfRAzaver.ini" and "js.abr" beside the executable; the
   // browser's cache and profile in the test's own folder.
   void WriteSettings() {
-    std::ofstream erp(bin_ / "ERP.INI", std::ios::trunc);
-    erp << "[TRAMONTIX]\nHOST=" << server_.host << "\nPORT=" << server_.port
-        << "\nDATABASE=" << database_->cfg.DATABASE << "\nUSER=" << server_.user
-        << "\nPASSWORD=" << server_.password << "\nARQUIVO=" << attachment_.string() << "\n";
+    WriteErpIni(server_.user, server_.password);
     std::ofstream conf(bin_ / "ConfRAzaver.ini", std::ios::trunc);
     conf << "[Path Defines]\nCache=" << (work_ / "cache").string()
          << "\nData User=" << (work_ / "profile").string()
@@ -134,7 +140,9 @@ class TramontixTest : public ::testing::Test {
     fs::copy_file(FixturesDir() + "/whatsapp/js.abr", bin_ / "js.abr", fs::copy_options::overwrite_existing);
   }
 
-  void StartProgram() {
+  // The program's environment: the fixture page and script, the service
+  // started at once, and `extra` (name, value) on top.
+  QProcessEnvironment ProgramEnvironment(const std::vector<std::pair<QString, QString>>& extra = {}) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TRAMONTIX_AUTOSTART", "1");
@@ -146,17 +154,44 @@ class TramontixTest : public ::testing::Test {
     env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0");
     env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + std::string(TMX_SOURCE_DIR) +
                                                       "/tests/lsan.supp:print_suppressions=0"));
-    program_.setProcessEnvironment(env);
-    program_.setProcessChannelMode(QProcess::ForwardedChannels);
-    program_.setWorkingDirectory(QString::fromStdString(bin_.string()));
-    program_.start(TMX_TRAMONTIX, {});
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    return env;
+  }
+
+  // Starts a copy of the program; its standard error (where every line of
+  // "Log atendimentos" also goes) is shown and kept in `errors`.
+  static void Launch(QProcess& process, const QProcessEnvironment& env, const fs::path& folder,
+                     std::string& errors) {
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &errors] {
+      const QByteArray chunk = process.readAllStandardError();
+      std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), stderr);
+      errors.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+    });
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(TMX_TRAMONTIX, {});
+  }
+
+  void StartProgram(const std::vector<std::pair<QString, QString>>& extra = {}) {
+    Launch(program_, ProgramEnvironment(extra), bin_, errors_);
     ASSERT_TRUE(program_.waitForStarted(10000));
+  }
+
+  // The lines of "Log atendimentos" the program wrote so far that hold `text`.
+  int LogLinesWith(const std::string& text) const {
+    static const std::regex stamped(R"(^tramontix: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - .*)");
+    std::istringstream lines(errors_);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_match(line, stamped) && line.find(text) != std::string::npos) ++found;
+    return found;
   }
 
   // From start to the monitored session: the page shows the QR code, the
   // phone links, the script is injected and its monitor polls.
-  void StartLinkedSession() {
-    StartProgram();
+  void StartLinkedSession(const std::vector<std::pair<QString, QString>>& extra = {}) {
+    StartProgram(extra);
     ASSERT_TRUE(
         WaitFor([&] { return web_.StatePolls() > 0 || program_.state() == QProcess::NotRunning; }, 120))
         << "the page never loaded";
@@ -195,6 +230,13 @@ class TramontixTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
   }
 
+  // A few more monitor rounds answer nobody twice: each phone has one menu.
+  void ExpectOneMenuEach(const std::vector<std::string>& phones) {
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+    for (const std::string& phone : phones) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+
   void ShutDown() {
     ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
     EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
@@ -208,6 +250,7 @@ class TramontixTest : public ::testing::Test {
   FakeWhatsAppServer web_{FixturesDir() + "/whatsapp"};
   fs::path bin_, work_, attachment_;
   QProcess program_;
+  std::string errors_;
 };
 
 TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
@@ -241,10 +284,8 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
     EXPECT_TRUE(WaitFor([&] { return Registros(phone) >= 1; }, 30)) << phone;
   }
   // Nobody is answered twice: a few more monitor rounds change nothing.
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : ten) EXPECT_EQ(MenusTo(phone), 1) << phone;
-  EXPECT_EQ(MenusTo(ana), 1);
+  ten.push_back(ana);
+  ExpectOneMenuEach(ten);
   ShutDown();
 }
 
@@ -272,9 +313,144 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   const std::string afterKill = "5511933330004";
   ExpectMenu(afterKill, "Depois do fim");
 
+  ExpectOneMenuEach({before, during, after, afterKill});
+  ShutDown();
+}
+
+// The phone unlinks: the web client reports the session dropped. The program
+// closes that session's browser without ending, opens a new session by
+// itself (the page with its QR code again), and once the phone links again a
+// contact who wrote meanwhile is answered, once.
+TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhile) {
+  StartLinkedSession();
+  const std::string before = "5511944440001";
+  ExpectMenu(before, "Antes");
+
+  const int loads = web_.PageLoads();
+  web_.Unlink();
+  const std::string during = "5511944440002";
+  web_.Write(during, "Durante", "oi");
+  // The page drops its store and reloads (one load); the program sees the
+  // session dropped, closes its browser and opens a new one (another load).
+  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2 || program_.state() == QProcess::NotRunning; },
+                      120))
+      << "the session was not opened again";
+  // Long enough for a closed browser's remains to be used (the fault ended
+  // the program a few seconds after the drop).
+  const int polls = web_.StatePolls();
+  WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 8);
+  ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended after the session dropped";
+  EXPECT_GT(web_.StatePolls(), polls) << "no page polls after the drop";
+  EXPECT_EQ(MenusTo(during), 0) << "answered while the session was down";
+
+  web_.Link();
+  EXPECT_TRUE(WaitFor([&] { return MenusTo(during) >= 1; }, 90)) << "deaf after linking again";
+  const std::string after = "5511944440003";
+  ExpectMenu(after, "Depois");
+
+  ExpectOneMenuEach({before, during, after});
+  ShutDown();
+}
+
+// Twenty contacts fill every place and a contact whose id is no phone number
+// (no "@", under 10 digits) waits. When a conversation expires, the program
+// serves that contact, whose send is refused: the program goes on, the
+// contact is skipped and logged, and the service goes on answering.
+TEST_F(TramontixTest, AContactThatCannotBeServedWhenAPlaceFreesIsSkippedAndLogged) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", "20000"}}));
+  std::vector<std::string> twenty;
+  for (int i = 0; i < 20; ++i) {
+    twenty.push_back("55119444400" + std::to_string(10 + i));
+    web_.Write(twenty.back(), "Cliente " + std::to_string(i), "oi");
+  }
+  const std::string shortId = "12345";
+  web_.WriteFromBareId(shortId, "Curto", "oi");
+  for (const std::string& phone : twenty)
+    ASSERT_TRUE(WaitFor([&] { return MenusTo(phone) >= 1; }, 90)) << phone;
+
+  // The conversations expire 20 s after their menus; the waiting contact is
+  // taken up, refused, logged and skipped.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return LogLinesWith("Contato " + shortId + " ignorado: ") >= 1 ||
+               program_.state() == QProcess::NotRunning;
+      },
+      120));
+  ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended";
+  EXPECT_EQ(LogLinesWith("Contato " + shortId + " ignorado: Número inválido"), 1);
+  EXPECT_TRUE(web_.SentTo(shortId).empty());
+
+  // The service goes on.
+  const std::string after = "5511944449999";
+  ExpectMenu(after, "Depois");
+  EXPECT_EQ(program_.state(), QProcess::Running);
+  ShutDown();
+}
+
+// A second copy started in the same folder says that one is running and
+// ends, before it touches the browser profile; the first goes on alone.
+TEST_F(TramontixTest, ASecondCopyTellsTheOperatorAndEndsWithoutTouchingTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const std::string first = "5511955550001";
+  ExpectMenu(first, "Primeiro");
+
+  QProcess second;
+  std::string secondErrors;
+  Launch(second, ProgramEnvironment(), bin_, secondErrors);
+  ASSERT_TRUE(second.waitForStarted(10000));
+  EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60))
+      << "the second copy kept running";
+  if (second.state() != QProcess::NotRunning) {
+    second.kill();
+    second.waitForFinished(10000);
+  }
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_NE(secondErrors.find("O Tramontix já está em execução nesta pasta"), std::string::npos)
+      << secondErrors;
+
+  // Only the first answers: once each, one row each.
+  const std::string next = "5511955550002";
+  ExpectMenu(next, "Seguinte");
   const int polls = web_.UnreadPolls();
   WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
-  for (const std::string& phone : {before, during, after, afterKill}) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  EXPECT_EQ(MenusTo(first), 1);
+  EXPECT_EQ(MenusTo(next), 1);
+  EXPECT_TRUE(WaitFor([&] { return Registros(next) >= 1; }, 30));
+  EXPECT_EQ(Registros(next), 1);
+  ShutDown();
+}
+
+// The program's database account may read but not add rows (a read-only
+// server, a privilege taken): contacts are answered, their rows wait and are
+// written once the server accepts them, the refusal logged once.
+TEST_F(TramontixTest, RowsAServerRefusesToWriteWaitAndAreWrittenOnceItAccepts) {
+  ReadOnlyAccount account(*database_, "tmx_e2e_ro_" + std::to_string(::getpid()), "leitura");
+  WriteErpIni(account.user, account.password);
+
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const std::string ana = "5511966660001";
+  ExpectMenu(ana, "Ana");
+  EXPECT_NE(TextsTo(ana).front().find("Pizzaria Bella"), std::string::npos);
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Registros de atendimento aguardando") >= 1; }, 30));
+  EXPECT_EQ(Registros(ana), 0);
+
+  account.GrantInsertOnRegistros();
+  EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 60)) << "the waiting row was not written";
+  EXPECT_EQ(Registros(ana), 1);
+  EXPECT_EQ(LogLinesWith("Registros de atendimento aguardando"), 1);
+  EXPECT_TRUE(WaitFor([&] { return LogLinesWith("Banco de dados gravando novamente") >= 1; }, 10));
+  ShutDown();
+}
+
+// A database that refuses the program at start (a wrong password): the
+// program opens all the same, and the failure is in "Log atendimentos" with
+// date and time, once.
+TEST_F(TramontixTest, ADatabaseFailureAtStartIsLoggedWithDateAndTime) {
+  WriteErpIni(server_.user, "not-the-password");
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  EXPECT_EQ(LogLinesWith("Instale o MYSQL SERVER ou configure corretamente. "), 1) << errors_;
+  EXPECT_EQ(program_.state(), QProcess::Running);
   ShutDown();
 }
 

@@ -62,6 +62,10 @@ void FakeWhatsAppServer::Link() {
   linked_ = true;
 }
 
+void FakeWhatsAppServer::Unlink() {
+  linked_ = false;
+}
+
 void FakeWhatsAppServer::ReloadPage() {
   ++reload_;
 }
@@ -80,16 +84,26 @@ void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name
   chat.messages.push_back(Message{"m" + std::to_string(clock_), body, clock_, false});
 }
 
+void FakeWhatsAppServer::WriteFromBareId(const std::string& id, const std::string& name,
+                                         const std::string& body) {
+  bareIds_.insert(id);
+  Write(id, name, body);
+}
+
+std::string FakeWhatsAppServer::IdOf(const std::string& phone) const {
+  return bareIds_.count(phone) != 0 ? phone : ChatId(phone);
+}
+
 void FakeWhatsAppServer::MarkSeen(const std::string& chatId) {
   for (Chat& chat : chats_)
-    if (ChatId(chat.phone) == chatId)
+    if (IdOf(chat.phone) == chatId)
       for (Message& message : chat.messages) message.read = true;
 }
 
 std::vector<SentMessage> FakeWhatsAppServer::SentTo(const std::string& phone) const {
   std::vector<SentMessage> out;
   for (const SentMessage& message : sent_)
-    if (message.to == ChatId(phone)) out.push_back(message);
+    if (message.to == IdOf(phone)) out.push_back(message);
   return out;
 }
 
@@ -117,7 +131,7 @@ int FakeWhatsAppServer::UnreadChats() const {
 std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
   json chats = json::array();
   for (const Chat& chat : chats_) {
-    const std::string id = ChatId(chat.phone);
+    const std::string id = IdOf(chat.phone);
     const json sender = {{"id", id},       {"pushname", chat.name}, {"formattedName", "+" + chat.phone},
                          {"isUser", true}, {"isMyContact", false},  {"isWAContact", true}};
     json messages = json::array();

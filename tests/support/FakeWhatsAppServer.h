@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,15 @@ class FakeWhatsAppServer : public QObject {
 
   // The phone scans the QR code: the page opens the linked session.
   void Link();
+  // The phone unlinks the session (or its link is lost): the page drops its
+  // store and shows a new QR code until the phone links again.
+  void Unlink();
   bool Linked() const { return linked_; }
   // A contact writes: one unread message in the contact's chat.
   void Write(const std::string& phone, const std::string& name, const std::string& body);
+  // A sender whose chat id is `id` as it stands (no "@c.us" added): an id the
+  // web client may report that is no phone number.
+  void WriteFromBareId(const std::string& id, const std::string& name, const std::string& body);
   // The page reloads itself at its next poll (as the web client does on a
   // new version or a network drop).
   void ReloadPage();
@@ -79,6 +86,7 @@ class FakeWhatsAppServer : public QObject {
               const std::string& body);
   std::string ChatsJson(bool unreadOnly) const;
   Chat& ChatOf(const std::string& phone);
+  std::string IdOf(const std::string& phone) const;
   void MarkSeen(const std::string& chatId);
 
   std::string fixtureDir_;
@@ -92,6 +100,7 @@ class FakeWhatsAppServer : public QObject {
   long long clock_ = 1700000000;  // message timestamps, strictly increasing
   std::vector<Chat> chats_;
   std::vector<SentMessage> sent_;
+  std::set<std::string> bareIds_;
 };
 
 // Chat id of a phone number: "<digits>@c.us".

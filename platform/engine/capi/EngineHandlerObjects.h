@@ -424,6 +424,55 @@ typedef struct _cef_drag_handler_t {
                                                    const cef_draggable_region_t* regions);
 } cef_drag_handler_t;
 
+struct _cef_accessibility_handler_t;
+
+// The windowless-rendering handler: the engine asks for the view's rectangle and the screen, and hands
+// over painted pixels (BGRA, top row first), popups, drag state, IME ranges and text selection.
+typedef struct _cef_render_handler_t {
+  cef_base_ref_counted_t base;
+  struct _cef_accessibility_handler_t*(CEF_CALLBACK* get_accessibility_handler)(
+      struct _cef_render_handler_t* self);
+  int(CEF_CALLBACK* get_root_screen_rect)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                          cef_rect_t* rect);
+  void(CEF_CALLBACK* get_view_rect)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                    cef_rect_t* rect);
+  int(CEF_CALLBACK* get_screen_point)(struct _cef_render_handler_t* self, cef_browser_t* browser, int viewX,
+                                      int viewY, int* screenX, int* screenY);
+  int(CEF_CALLBACK* get_screen_info)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                     cef_screen_info_t* screen_info);
+  void(CEF_CALLBACK* on_popup_show)(struct _cef_render_handler_t* self, cef_browser_t* browser, int show);
+  void(CEF_CALLBACK* on_popup_size)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                    const cef_rect_t* rect);
+  void(CEF_CALLBACK* on_paint)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                               cef_paint_element_type_t type, size_t dirtyRectsCount,
+                               cef_rect_t const* dirtyRects, const void* buffer, int width, int height);
+  void(CEF_CALLBACK* on_accelerated_paint)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                           cef_paint_element_type_t type, size_t dirtyRectsCount,
+                                           cef_rect_t const* dirtyRects, void* shared_handle);
+  void(CEF_CALLBACK* get_touch_handle_size)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                            cef_horizontal_alignment_t orientation, cef_size_t* size);
+  void(CEF_CALLBACK* on_touch_handle_state_changed)(struct _cef_render_handler_t* self,
+                                                    cef_browser_t* browser,
+                                                    const cef_touch_handle_state_t* state);
+  int(CEF_CALLBACK* start_dragging)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                    struct _cef_drag_data_t* drag_data,
+                                    cef_drag_operations_mask_t allowed_ops, int x, int y);
+  void(CEF_CALLBACK* update_drag_cursor)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                         cef_drag_operations_mask_t operation);
+  void(CEF_CALLBACK* on_scroll_offset_changed)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                               double x, double y);
+  void(CEF_CALLBACK* on_ime_composition_range_changed)(struct _cef_render_handler_t* self,
+                                                       cef_browser_t* browser,
+                                                       const cef_range_t* selected_range,
+                                                       size_t character_boundsCount,
+                                                       cef_rect_t const* character_bounds);
+  void(CEF_CALLBACK* on_text_selection_changed)(struct _cef_render_handler_t* self, cef_browser_t* browser,
+                                                const cef_string_t* selected_text,
+                                                const cef_range_t* selected_range);
+  void(CEF_CALLBACK* on_virtual_keyboard_requested)(struct _cef_render_handler_t* self,
+                                                    cef_browser_t* browser, cef_text_input_mode_t input_mode);
+} cef_render_handler_t;
+
 typedef struct _cef_find_handler_t {
   cef_base_ref_counted_t base;
   void(CEF_CALLBACK* on_find_result)(struct _cef_find_handler_t* self, cef_browser_t* browser, int identifier,

@@ -314,6 +314,14 @@ TEST_F(CefHandlerEngineTest, ChangedTextsGoBackAsEngineStrings) {
   r->on_resource_redirect(r, nullptr, nullptr, nullptr, nullptr, &url);
   EXPECT_EQ(CefString(&url), "tmx://fixture/elsewhere.html");
   CefStringFree(&url);
+
+  // The program calling a handler through its wrapper: the address the
+  // handler wrote is read and its engine string freed (LeakSanitizer holds it).
+  r->base.add_ref(&r->base);
+  const Ref<ICefResourceRequestHandler> wrapped = TCefResourceRequestHandlerRef::UnWrap(r);
+  std::string address = "tmx://fixture/old.html";
+  wrapped->OnResourceRedirect(nullptr, nullptr, nullptr, nullptr, address);
+  EXPECT_EQ(address, "tmx://fixture/elsewhere.html");
   r->base.release(&r->base);
 }
 

@@ -45,6 +45,7 @@ class CapturingEvents : public RecordingChromiumEvents {
     NoJavascriptAccess = noJavascriptAccess;
     ProposedClient = client;
     if (ReplaceClient) client = *ReplaceClient;
+    if (RaiseInPopup) throw Exception("popup refused by the program");
     return RecordingChromiumEvents::doOnBeforePopup(browser, frame, targetUrl, targetFrameName,
                                                     targetDisposition, userGesture, popupFeatures, windowInfo,
                                                     client, settings, extra_info, noJavascriptAccess);
@@ -75,6 +76,7 @@ class CapturingEvents : public RecordingChromiumEvents {
   bool NoJavascriptAccess = false;
   Ref<ICefClient> ProposedClient;
   const Ref<ICefClient>* ReplaceClient = nullptr;
+  bool RaiseInPopup = false;
   std::size_t Certificates = 0;
   bool AllWrapped = true;
   bool HadOldFrame = true, HadNewFrame = false;
@@ -159,6 +161,37 @@ TEST(CefHandlerFamilyTest, PopupClientAndFlagGoBackByTheRules) {
   }
   EXPECT_EQ(browser.refs, 1);
   EXPECT_EQ(proposed.refs, 1) << "every reference to the proposed client given back";
+}
+
+TEST(CefHandlerFamilyTest, APopupWhoseEventRaisesIsRefusedAndItsClientGoesBackCounted) {
+  // The engine releases its client whatever the answer: the reference the
+  // wrapper took over must be back in the engine's slot, and the popup refused.
+  TestEngineObject<cef_browser_t> browser;
+  TestEngineObject<cef_client_t> proposed;
+  const Ref<ICefClient> other = MakeRef<TCefClientOwn>();
+  for (const Ref<ICefClient>* replace : {static_cast<const Ref<ICefClient>*>(nullptr), &other}) {
+    CapturingEvents events;
+    events.RaiseInPopup = true;
+    events.ReplaceClient = replace;
+    const Ref<ICefLifeSpanHandler> handler = MakeRef<TCustomLifeSpanHandler>(&events);
+    auto* s = Structure<cef_life_span_handler_t>(handler);
+    cef_client_t* client = proposed.HandOver();
+    cef_window_info_t windowInfo{};
+    cef_browser_settings_t settings{};
+    cef_popup_features_t features{};
+    const cef_string_t empty{};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(s->on_before_popup(s, browser.HandOver(), nullptr, &empty, &empty, WOD_NEW_POPUP, 1, &features,
+                                 &windowInfo, &client, &settings, nullptr, nullptr),
+              1);
+    ::testing::internal::GetCapturedStderr();
+    events.ProposedClient = nullptr;
+    ASSERT_NE(client, nullptr) << "the engine's slot holds a counted client";
+    client->base.release(&client->base);  // as the engine does with a refused popup
+  }
+  EXPECT_EQ(proposed.refs, 1) << "released once, never twice";
+  EXPECT_EQ(static_cast<TCefClientOwn*>(other.get())->RefCount(), 1);
+  EXPECT_EQ(browser.refs, 1);
 }
 
 TEST(CefHandlerFamilyTest, ResourceRequestLookupWithoutResourceEventsAnswersNothing) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "browser/host/CefApplicationCore.h"
@@ -220,6 +221,22 @@ TEST(CefTaskTest, AnExceptionIsReportedOnceAndGoesNoFurther) {
   EXPECT_EQ(output, "TCefSavePrefsTask.Execute error : disk full\n");
   task->Execute();
   EXPECT_EQ(events.Log, "SavePreferences;") << "the events object is forgotten";
+}
+
+TEST(CefTaskTest, ATaskRunAfterItsComponentWentReachesNothing) {
+  // The engine may run a posted task long after the component is gone: the
+  // task holds the component's handle, which the component invalidates.
+  Ref<ICefTask> pending[] = {MakeRef<TCefSetZoomLevelTask>(nullptr, 1.0), nullptr, nullptr};
+  {
+    auto events = std::make_unique<RecordingEvents>();
+    pending[0] = MakeRef<TCefBrowserNavigationTask>(events.get(), bnReload);
+    pending[1] = MakeRef<TCefUpdatePrefsTask>(events.get());
+    pending[2] = MakeRef<TCefSetZoomLevelTask>(events.get(), 2.0);
+  }  // under AddressSanitizer a task that kept the component would read freed memory here
+  for (auto& task : pending) {
+    RunAsEngine(task);
+    EXPECT_TRUE(task->HasOneRef());
+  }
 }
 
 TEST(CefTaskTest, ARaisedExceptionStopsAtTheEngineBoundary) {

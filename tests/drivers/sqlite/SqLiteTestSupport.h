@@ -10,31 +10,9 @@
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "src/core/ZEncoding.h"
 #include "src/dbc/ZDbcIntfs.h"
+#include "tests/support/TempFolder.h"
 
 namespace tmx::test {
-
-// A fresh folder under the system's temporary folder, removed with its
-// content when the object goes.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "tmx-sqlite-XXXXXX").string();
-    if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = Pattern;
-  }
-  ~TTempFolder() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FPath, Ignored);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& Name) const { return FPath + "/" + Name; }
-
- private:
-  std::string FPath;
-};
 
 // "zdbc:sqlite:///" + the absolute file name, then "?" + Properties.
 inline std::string SQLiteUrl(const std::string& File, const std::string& Properties = std::string(),

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/engine/capi/EngineHandlerObjects.h"
 #include "tests/platform/engine/EngineTestClient.h"
 
 // Locals of a finished call stay poisoned, so that a continuation that writes into the frame of a
@@ -470,6 +471,108 @@ TEST_F(FakeEngine, CookiesAreSetVisitedByAddressAndDeleted) {
   Release(cookies);
 }
 
+// Callbacks of the request context, the cookie manager and the browser host are each called once with
+// what really happened, or released uncalled when nothing was done.
+template <class S>
+S* Logging(CookieLog* log, void (*fill)(S*)) {
+  auto* c = Counted<S>::Make(log);
+  fill(&c->api);
+  return &c->api;
+}
+CookieLog* LogOf(void* self) {
+  return static_cast<CookieLog*>(Counted<cef_completion_callback_t>::Of(self)->owner);
+}
+
+TEST_F(FakeEngine, CallbacksAreCalledOnceWithTheTrueOutcome) {
+  CookieLog log;
+  cef_cookie_manager_t* cookies = cef_cookie_manager_get_global_manager(nullptr);
+  ASSERT_NE(cookies, nullptr);
+  U16 plain("http://web.test/"), secure_url("https://web.test/"), name("s"), value("1"),
+      elsewhere("other.test");
+  cef_string_t plain_v = plain.View(), secure_v = secure_url.View();
+  struct Case {
+    const cef_string_t* url;
+    bool secure;
+    bool other_domain;
+    const char* expected;
+  } cases[] = {{&secure_v, true, false, "set:1"},
+               {&plain_v, true, false, "set:0"},  // a secure cookie from a plain address
+               {&plain_v, false, true, "set:0"},  // a domain the address is not in
+               {&plain_v, false, false, "set:1"}};
+  for (const Case& c : cases) {
+    cef_cookie_t cookie{};
+    cookie.name = name.View();
+    cookie.value = value.View();
+    cookie.secure = c.secure;
+    if (c.other_domain) cookie.domain = elsewhere.View();
+    const size_t before = log.lines.size();
+    ASSERT_EQ(cookies->set_cookie(cookies, c.url, &cookie, SetCallback(&log)), 1);
+    ASSERT_TRUE(log.WaitForCount(before + 1));
+    EXPECT_EQ(log.lines.back(), c.expected);
+  }
+
+  // The fake's store is in memory: a flush has nothing to write and completes.
+  auto completion = [](cef_completion_callback_t* c) {
+    c->on_complete = [](cef_completion_callback_t* self) { LogOf(self)->Add("complete"); };
+  };
+  ASSERT_EQ(cookies->flush_store(cookies, Logging<cef_completion_callback_t>(&log, completion)), 1);
+  ASSERT_TRUE(log.WaitForCount(5));
+  EXPECT_EQ(log.lines.back(), "complete");
+  Release(cookies);
+
+  // What no back end can do is never reported done.
+  cef_request_context_t* context = cef_request_context_get_global_context();
+  context->clear_certificate_exceptions(context, Logging<cef_completion_callback_t>(&log, completion));
+  context->clear_http_auth_credentials(context, Logging<cef_completion_callback_t>(&log, completion));
+  context->close_all_connections(context, Logging<cef_completion_callback_t>(&log, completion));
+
+  // Host lookups answer with the resolver's addresses, or the error.
+  auto resolved = [](cef_resolve_callback_t* c) {
+    c->on_resolve_completed = [](cef_resolve_callback_t* self, cef_errorcode_t result,
+                                 cef_string_list_t ips) {
+      std::string line = "resolved:" + std::to_string(result);
+      for (size_t i = 0; i < cef_string_list_size(ips); ++i) {
+        cef_string_t ip{};
+        cef_string_list_value(ips, i, &ip);
+        line += ":" + Utf8(&ip);
+        cef_string_utf16_clear(&ip);
+      }
+      LogOf(self)->Add(line);
+    };
+  };
+  U16 loopback("http://127.0.0.1:8080/"), unknown("http://no-such-host.invalid/");
+  cef_string_t loopback_v = loopback.View(), unknown_v = unknown.View();
+  context->resolve_host(context, &loopback_v, Logging<cef_resolve_callback_t>(&log, resolved));
+  ASSERT_TRUE(log.WaitForCount(6));
+  context->resolve_host(context, &unknown_v, Logging<cef_resolve_callback_t>(&log, resolved));
+  ASSERT_TRUE(log.WaitForCount(7));
+  EXPECT_EQ(log.lines[5], "resolved:0:127.0.0.1");
+  EXPECT_EQ(log.lines[6], "resolved:" + std::to_string(ERR_NAME_NOT_RESOLVED));
+  Release(context);
+
+  // This library has no image objects: an image download reports that no image came.
+  TestClient client;
+  Create(client, kStartUrl);
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_browser_host_t* host = browser->get_host(browser);
+  auto image = [](cef_download_image_callback_t* c) {
+    c->on_download_image_finished = [](cef_download_image_callback_t* self, const cef_string_t* url,
+                                       int status, cef_image_t* image) {
+      LogOf(self)->Add("image:" + Utf8(url) + ":" + std::to_string(status) + ":" +
+                       (image ? "image" : "none"));
+    };
+  };
+  U16 logo("https://web.test/logo.png");
+  cef_string_t logo_v = logo.View();
+  host->download_image(host, &logo_v, 0, 0, 0, Logging<cef_download_image_callback_t>(&log, image));
+  ASSERT_TRUE(log.WaitForCount(8));
+  EXPECT_EQ(log.lines[7], "image:https://web.test/logo.png:0:none");
+  Release(host);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
+  ASSERT_TRUE(tmx_fake_flush());
+  EXPECT_EQ(log.lines.size(), 8u) << "no completion reported for work not done";
+}
+
 TEST_F(FakeEngine, GlobalContextKeepsPreferences) {
   cef_request_context_t* context = cef_request_context_get_global_context();
   ASSERT_NE(context, nullptr);
@@ -585,6 +688,30 @@ TEST_F(FakeEngine, RequestHandlerSeesAndChangesEachResource) {
   frame->load_url(frame, &next_v);
   ASSERT_TRUE(client.WaitFor("load_error:" + std::to_string(ERR_ABORTED) + ":https://web.test/next"));
   Release(frame);
+  ASSERT_TRUE(CloseAndRelease(client, browser));
+}
+
+// The program may answer a resource later, from its own task on the UI thread: the engine's UI
+// thread is not held waiting for it, so the answer arrives and is the one that counts.
+TEST_F(FakeEngine, AResourceAnsweredLaterFromTheUiThreadGetsThatAnswer) {
+  TestClient client;
+  client.SetRequestMode(TestClient::kCancelResourcesLater);
+  Create(client, kStartUrl);
+  ASSERT_TRUE(client.WaitFor("load_error:" + std::to_string(ERR_ABORTED) + ":" + kStartUrl));
+  EXPECT_FALSE(client.Has("load_end:200")) << "a cancelled page must not load";
+
+  client.SetRequestMode(TestClient::kContinueResourcesLater);
+  cef_browser_t* browser = client.TakeBrowser();
+  browser->reload(browser);
+  ASSERT_TRUE(client.WaitFor("load_end:200"));
+  const int id = client.browser_id();
+  char sent[256];
+  client.SetRequestMode(TestClient::kCancelResourcesLater);
+  EXPECT_EQ(tmx_fake_resource_request(id, "https://web.test/ad.js", RT_SCRIPT, nullptr, 0, sent, sizeof sent),
+            0);
+  client.SetRequestMode(TestClient::kContinueResourcesLater);
+  EXPECT_EQ(
+      tmx_fake_resource_request(id, "https://web.test/app.js", RT_SCRIPT, nullptr, 0, sent, sizeof sent), 1);
   ASSERT_TRUE(CloseAndRelease(client, browser));
 }
 

@@ -255,11 +255,7 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     delete host;
     cef_shutdown();
   }
-  tmx_engine_stats_t after = EngineStats();
-  EXPECT_EQ(after.live_objects, before.live_objects) << "engine structures left alive";
-  EXPECT_EQ(after.live_userfree, before.live_userfree);
-  EXPECT_EQ(after.bad_releases, before.bad_releases);
-  EXPECT_EQ(LiveTestObjects().load(), 0);
+  ExpectBalancedSince(before);
 }
 
 }  // namespace

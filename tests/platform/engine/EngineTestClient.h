@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/capi/EngineCApi.h"
+#include "platform/engine/capi/EngineHandlerObjects.h"
 
 namespace tmx::test {
 
@@ -104,6 +105,7 @@ class TestClient {
   using RequestS = Counted<cef_request_handler_t>;
   using ResourceS = Counted<cef_resource_request_handler_t>;
   using KeyboardS = Counted<cef_keyboard_handler_t>;
+  using FindS = Counted<cef_find_handler_t>;
 
   TestClient() {
     client_ = ClientS::Make(this);
@@ -116,6 +118,7 @@ class TestClient {
     request_ = RequestS::Make(this);
     resource_ = ResourceS::Make(this);
     keyboard_ = KeyboardS::Make(this);
+    find_ = FindS::Make(this);
     SetUpDialogsAndRequests();
     client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
       TestClient* me = Me(c);
@@ -260,6 +263,7 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(&find_->api);
     Release(&keyboard_->api);
     Release(&resource_->api);
     Release(&request_->api);
@@ -372,7 +376,16 @@ class TestClient {
   void SetDialogMode(DialogMode mode) { dialog_mode_.store(mode); }
   // Requests: no handler; one that records each navigation and resource (address and headers); one
   // that also adds "X-Tmx: 1", replaces the User-Agent and sets a referrer; one that cancels them.
-  enum RequestMode { kNoRequestHandler, kWatchRequests, kRewriteRequests, kCancelResources };
+  // kContinueResourcesLater and kCancelResourcesLater answer each resource from a later task on the
+  // UI thread.
+  enum RequestMode {
+    kNoRequestHandler,
+    kWatchRequests,
+    kRewriteRequests,
+    kCancelResources,
+    kContinueResourcesLater,
+    kCancelResourcesLater
+  };
   void SetRequestMode(RequestMode mode) { request_mode_.store(mode); }
   // The referrer the rewriting handler sets.
   void SetReferrer(const std::string& referrer) {
@@ -429,6 +442,35 @@ class TestClient {
       Me(h)->Record(b, "browse:" + url);
       return 0;
     };
+    // Logins: each is recorded and answered with "user"/"pass".
+    request_->api.get_auth_credentials = [](cef_request_handler_t* h, cef_browser_t* b, const cef_string_t*,
+                                            int is_proxy, const cef_string_t* host, int port,
+                                            const cef_string_t* realm, const cef_string_t*,
+                                            cef_auth_callback_t* callback) -> int {
+      U16 user("user"), password("pass");
+      cef_string_t user_v = user.View(), password_v = password.View();
+      callback->cont(callback, &user_v, &password_v);
+      Release(callback);
+      Me(h)->Record(b, "auth:" + std::to_string(is_proxy) + ":" + Utf8(host) + ":" + std::to_string(port) +
+                           ":" + Utf8(realm));
+      return 1;
+    };
+    // Storage quota: recorded and granted.
+    request_->api.on_quota_request = [](cef_request_handler_t* h, cef_browser_t* b, const cef_string_t*,
+                                        int64 new_size, cef_callback_t* callback) -> int {
+      callback->cont(callback);
+      Release(callback);
+      Me(h)->Record(b, "quota:" + std::to_string(new_size));
+      return 1;
+    };
+    client_->api.get_find_handler = [](cef_client_t* c) -> cef_find_handler_t* {
+      return Me(c)->find_->Share();
+    };
+    find_->api.on_find_result = [](cef_find_handler_t* h, cef_browser_t* b, int, int count, const cef_rect_t*,
+                                   int active, int final_update) {
+      Me(h)->Record(b, "find:" + std::to_string(count) + ":" + std::to_string(active) + ":" +
+                           std::to_string(final_update));
+    };
     request_->api.on_render_process_terminated = [](cef_request_handler_t* h, cef_browser_t* b,
                                                     cef_termination_status_t status) {
       Me(h)->Record(b, "renderer_terminated:" + std::to_string(status));
@@ -455,12 +497,41 @@ class TestClient {
         request->set_header_by_name(request, &a, &t, 1);
         request->set_referrer(request, &r, REFERRER_POLICY_DEFAULT);
       }
-      Release(callback);
       Release(request);
       Release(f);
       me->Record(b, line);
+      if (mode == kContinueResourcesLater || mode == kCancelResourcesLater) {
+        // Answered later from a task on the UI thread, as a program that asks elsewhere first.
+        PostAnswer(callback, mode == kContinueResourcesLater);
+        return RV_CONTINUE_ASYNC;
+      }
+      Release(callback);
       return mode == kCancelResources ? RV_CANCEL : RV_CONTINUE;
     };
+  }
+
+  // Posts a task to the UI thread that continues or cancels the resource, then lets go of the callback.
+  static void PostAnswer(cef_callback_t* callback, bool go_on) {
+    using TaskS = Counted<cef_task_t>;
+    TaskS* task = TaskS::Make(callback);
+    task->api.execute = go_on ? [](cef_task_t* self) {
+      auto* cb = static_cast<cef_callback_t*>(TaskS::Of(self)->owner);
+      cb->cont(cb);
+    }
+                              : [](cef_task_t* self) {
+                                  auto* cb = static_cast<cef_callback_t*>(TaskS::Of(self)->owner);
+                                  cb->cancel(cb);
+                                };
+    task->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+      TaskS* me = TaskS::Of(b);
+      int left = me->refs.fetch_sub(1) - 1;
+      if (left == 0) {
+        Release(static_cast<cef_callback_t*>(me->owner));
+        delete me;
+      }
+      return left;
+    };
+    cef_post_task(TID_UI, &task->api);
   }
 
   // "Name=value;" for each header of the request.
@@ -512,6 +583,7 @@ class TestClient {
   RequestS* request_;
   ResourceS* resource_;
   KeyboardS* keyboard_;
+  FindS* find_;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
   std::string referrer_ = "https://referrer.test/";
@@ -558,6 +630,15 @@ inline tmx_engine_stats_t EngineStats() {
   tmx_engine_stats_t s{};
   tmx_engine_get_stats(&s);
   return s;
+}
+
+// After shut-down: the engine's structures and strings and the test's own structures are all gone.
+inline void ExpectBalancedSince(const tmx_engine_stats_t& before) {
+  const tmx_engine_stats_t after = EngineStats();
+  EXPECT_EQ(after.live_objects, before.live_objects) << "engine structures left alive";
+  EXPECT_EQ(after.live_userfree, before.live_userfree);
+  EXPECT_EQ(after.bad_releases, before.bad_releases);
+  EXPECT_EQ(LiveTestObjects().load(), 0);
 }
 
 }  // namespace tmx::test

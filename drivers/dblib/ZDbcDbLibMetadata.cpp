@@ -1,0 +1,719 @@
+#include "drivers/dblib/ZDbcDbLibMetadata.h"
+
+#include <map>
+#include <tuple>
+
+#include "drivers/dblib/ZDbcDbLib.h"
+#include "drivers/dblib/ZDbcDbLibUtils.h"
+#include "drivers/dblib/ZSybaseToken.h"
+#include "src/core/ZSysUtils.h"
+
+namespace tmx {
+
+namespace {
+
+const char16_t* const TableTypes[3] = {u"SYSTEM TABLE", u"TABLE", u"VIEW"};
+
+UnicodeString Joined(const std::vector<UnicodeString>& Parts) {
+  UnicodeString R;
+  for (std::size_t I = 0; I < Parts.size(); ++I) R += (I ? u", " : u"") + Parts[I];
+  return R;
+}
+
+UnicodeString LowerAscii(UnicodeString S) {
+  for (char16_t& C : S)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  return S;
+}
+
+UnicodeString UpperAscii(UnicodeString S) {
+  for (char16_t& C : S)
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - 32);
+  return S;
+}
+
+std::int16_t NullableOf(const UnicodeString& IsNullable) {
+  return IsNullable == u"NO" ? 0 : IsNullable == u"YES" ? 1 : 2;
+}
+
+const std::vector<TZCatalogCopy>& TableCopies() {
+  static const std::vector<TZCatalogCopy> C = {
+      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText},
+      {4, u"TABLE_TYPE", cvText}, {5, u"REMARKS", cvText}};
+  return C;
+}
+
+const std::vector<TZCatalogCopy>& PrimaryKeyCopies() {
+  static const std::vector<TZCatalogCopy> C = {{1, u"TABLE_CAT", cvText},   {2, u"TABLE_SCHEM", cvText},
+                                               {3, u"TABLE_NAME", cvText},  {4, u"COLUMN_NAME", cvText},
+                                               {5, u"KEY_SEQ", cvSmall},    {6, u"PK_NAME", cvText}};
+  return C;
+}
+
+const std::vector<TZCatalogCopy>& KeyCopies(bool WithDeferrability) {
+  static const std::vector<TZCatalogCopy> Base = {
+      {1, u"PKTABLE_CAT", cvText},   {2, u"PKTABLE_SCHEM", cvText}, {3, u"PKTABLE_NAME", cvText},
+      {4, u"PKCOLUMN_NAME", cvText}, {5, u"FKTABLE_CAT", cvText},   {6, u"FKTABLE_SCHEM", cvText},
+      {7, u"FKTABLE_NAME", cvText},  {8, u"FKCOLUMN_NAME", cvText}, {9, u"KEY_SEQ", cvSmall},
+      {10, u"UPDATE_RULE", cvSmall}, {11, u"DELETE_RULE", cvSmall}, {12, u"FK_NAME", cvText},
+      {13, u"PK_NAME", cvText}};
+  static const std::vector<TZCatalogCopy> Sybase = [] {
+    std::vector<TZCatalogCopy> C = Base;
+    C.push_back({14, u"DEFERRABILITY", cvInt});
+    return C;
+  }();
+  return WithDeferrability ? Sybase : Base;
+}
+
+const std::vector<TZCatalogCopy>& IndexCopies(bool MsSql) {
+  static const std::vector<TZCatalogCopy> Ms = {
+      {1, u"TABLE_CAT", cvText},        {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText},
+      {4, u"NON_UNIQUE", cvFlag},       {5, u"INDEX_QUALIFIER", cvText}, {6, u"INDEX_NAME", cvText},
+      {7, u"TYPE", cvSmall},            {8, u"SEQ_IN_INDEX", cvSmall}, {9, u"COLUMN_NAME", cvText},
+      {10, u"COLLATION", cvText},       {11, u"CARDINALITY", cvInt}, {12, u"PAGES", cvInt},
+      {13, u"FILTER_CONDITION", cvText}};
+  static const std::vector<TZCatalogCopy> Syb = [] {
+    std::vector<TZCatalogCopy> C = Ms;
+    C[7].Source = u"ORDINAL_POSITION";
+    C[9].Source = u"ASC_OR_DESC";
+    return C;
+  }();
+  return MsSql ? Ms : Syb;
+}
+
+const std::vector<TZCatalogCopy>& TypeInfoCopies(bool MsSql) {
+  static const std::vector<TZCatalogCopy> Syb = {
+      {1, u"TYPE_NAME", cvText},         {2, u"DATA_TYPE", cvDataType},     {3, u"PRECISION", cvInt},
+      {4, u"LITERAL_PREFIX", cvText},    {5, u"LITERAL_SUFFIX", cvText},    {6, u"CREATE_PARAMS", cvText},
+      {7, u"NULLABLE", cvSmall},         {8, u"CASE_SENSITIVE", cvFlag},    {9, u"SEARCHABLE", cvSmall},
+      {10, u"UNSIGNED_ATTRIBUTE", cvFlag}, {11, u"FIXED_PREC_SCALE", cvFlag}, {12, u"AUTO_INCREMENT", cvFlag},
+      {13, u"LOCAL_TYPE_NAME", cvText},  {14, u"MINIMUM_SCALE", cvSmall},   {15, u"MAXIMUM_SCALE", cvSmall},
+      {16, u"SQL_DATA_TYPE", cvSmall},   {17, u"SQL_DATETIME_SUB", cvSmall}, {18, u"NUM_PREC_RADIX", cvSmall}};
+  static const std::vector<TZCatalogCopy> Ms = [] {
+    std::vector<TZCatalogCopy> C = Syb;
+    C[10].Source = u"MONEY";
+    return C;
+  }();
+  return MsSql ? Ms : Syb;
+}
+
+const std::vector<TZCatalogCopy>& ProcedureCopies() {
+  static const std::vector<TZCatalogCopy> C = {{1, u"PROCEDURE_CAT", cvText},
+                                               {2, u"PROCEDURE_SCHEM", cvText},
+                                               {3, u"PROCEDURE_NAME", cvText},
+                                               {7, u"REMARKS", cvText}};
+  return C;
+}
+
+const std::vector<TZCatalogCopy>& ProcedureColumnCopies() {
+  static const std::vector<TZCatalogCopy> C = {
+      {1, u"PROCEDURE_CAT", cvText},   {2, u"PROCEDURE_SCHEM", cvText}, {3, u"PROCEDURE_NAME", cvText},
+      {4, u"COLUMN_NAME", cvText},     {5, u"COLUMN_TYPE", cvProcedureKind}, {6, u"DATA_TYPE", cvDataType},
+      {7, u"TYPE_NAME", cvText},       {8, u"PRECISION", cvInt},        {9, u"LENGTH", cvInt},
+      {10, u"SCALE", cvSmall},         {11, u"RADIX", cvSmall},         {12, u"NULLABLE", cvSmall},
+      {13, u"REMARKS", cvText}};
+  return C;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TZDbLibDatabaseInfo
+// ---------------------------------------------------------------------------
+
+void TZDbLibDatabaseInfo::InitIdentifierCase(const UnicodeString& Collation) {
+  if (Collation.find(u"_CI_") != UnicodeString::npos)
+    fCaseIdentifiers = icLower;
+  else if (Collation.find(u"_BIN") != UnicodeString::npos || Collation.find(u"bin_") != UnicodeString::npos)
+    fCaseIdentifiers = icSpecial;
+  else
+    fCaseIdentifiers = icMixed;
+}
+
+UnicodeString TZDbLibDatabaseInfo::GetNumericFunctions() {
+  return u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,PI,POWER,RADIANS,RAND,ROUND,SIGN,"
+         u"SIN,SQUARE,SQRT,TAN";
+}
+
+UnicodeString TZDbLibDatabaseInfo::GetStringFunctions() {
+  return u"ASCII,CHAR,CHARINDEX,DIFFERENCE,LEFT,LEN,LOWER,LTRIM,NCHAR,PATINDEX,REPLACE,QUOTENAME,REPLICATE,"
+         u"REVERSE,RIGHT,RTRIM,SOUNDEX,SPACE,STR,STUFF,SUBSTRING,UNICODE,UPPER";
+}
+
+UnicodeString TZDbLibDatabaseInfo::GetSystemFunctions() {
+  return u"APP_NAME,CASE,CAST,CONVERT,COALESCE,CURRENT_TIMESTAMP,CURRENT_USER,DATALENGTH,@@ERROR,FORMATMESSAGE,"
+         u"GETANSINULL,HOST_ID,HOST_NAME,IDENT_INCR,IDENT_SEED,@@IDENTITY,IDENTITY,ISDATE,ISNULL,ISNUMERIC,NEWID,"
+         u"NULLIF,PARSENAME,PERMISSIONS,@@ROWCOUNT,SESSION_USER,STATS_DATE,SYSTEM_USER,@@TRANCOUNT,USER_NAME";
+}
+
+UnicodeString TZDbLibDatabaseInfo::GetTimeDateFunctions() {
+  return u"DATEADD,DATEDIFF,DATENAME,DATEPART,DAY,GETDATE,MONTH,YEAR";
+}
+
+// ---------------------------------------------------------------------------
+// TZDbLibBaseDatabaseMetadata: helpers
+// ---------------------------------------------------------------------------
+
+UnicodeString TZDbLibBaseDatabaseMetadata::QuotedPart(const UnicodeString& Name) {
+  if (Name.empty()) return Name;
+  if (Name.front() == u'[' && Name.back() == u']') return Name;
+  TZSybaseQuoteState Quotes;
+  UnicodeString Bare = Name;
+  if (Bare.size() >= 2 && Bare.front() == u'"' && Bare.back() == u'"') Bare = Quotes.DecodeString(Bare, u'"');
+  return Quotes.EncodeString(Bare, u'[');
+}
+
+UnicodeString TZDbLibBaseDatabaseMetadata::GetSP_Prefix(const UnicodeString& Catalog, const UnicodeString& Schema) {
+  if (LowerAscii(Catalog) == u"information_schema" || LowerAscii(Schema) == u"information_schema")
+    return UnicodeString();
+  return QuotedPart(Catalog) + u"." + QuotedPart(Schema) + u".";
+}
+
+UnicodeString TZDbLibBaseDatabaseMetadata::ComposeObjectString(const UnicodeString& Value,
+                                                               const UnicodeString& NullText, char16_t QuoteChar) {
+  if (Value.empty()) return NullText;
+  if (GetIdentifierConvertor()->IsQuoted(Value)) return Value;
+  return SQLQuotedStr(Value, QuoteChar);
+}
+
+UnicodeString TZDbLibBaseDatabaseMetadata::ConvertEscapes(const UnicodeString& Pattern) {
+  const char16_t Escape = GetDatabaseInfo()->GetSearchStringEscape()[0];
+  UnicodeString R;
+  for (std::size_t I = 0; I < Pattern.size(); ++I) {
+    if (Pattern[I] == Escape && I + 1 < Pattern.size() && (Pattern[I + 1] == u'_' || Pattern[I + 1] == u'%')) {
+      R += u'[';
+      R += Pattern[I + 1];
+      R += u']';
+      ++I;
+    } else {
+      R += Pattern[I];
+    }
+  }
+  return R;
+}
+
+UnicodeString TZDbLibBaseDatabaseMetadata::DecomposeObjectString(const UnicodeString& Value) {
+  if (Value.empty()) return Value;
+  auto Convertor = GetIdentifierConvertor();
+  return Convertor->IsQuoted(Value) ? Convertor->ExtractQuote(Value) : Value;
+}
+
+UnicodeString TZDbLibBaseDatabaseMetadata::SourceName(const char16_t* Name) const {
+  const UnicodeString N = Name;
+  if (!IsMsSql()) return N;
+  if (EndsWith(N, UnicodeString(u"_CAT"))) return N.substr(0, N.size() - 4) + u"_QUALIFIER";
+  if (EndsWith(N, UnicodeString(u"_SCHEM"))) return N.substr(0, N.size() - 6) + u"_OWNER";
+  return N;
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::Query(const UnicodeString& SQL) {
+  Ref<IZStatement> Statement = GetStatement();
+  if (!Statement->Execute(SQL))
+    while (!Statement->GetMoreResults() && Statement->GetUpdateCount() != -1) {
+    }
+  return Statement->GetResultSet();
+}
+
+Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::CopyRows(const Ref<IZResultSet>& Source,
+                                                              const TZMetadataColumnDefs& Layout,
+                                                              const std::vector<TZCatalogCopy>& Copies) {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Layout);
+  if (!Source) return Result;
+  const TZControlsCodePage CPType = ConSettings()->CPType;
+  while (Source->Next()) {
+    Result->MoveToInsertRow();
+    for (const TZCatalogCopy& C : Copies) {
+      const UnicodeString Name = SourceName(C.Source);
+      if (Source->IsNullByName(Name)) continue;
+      switch (C.Kind) {
+        case cvText:
+          Result->UpdateString(C.Target, Source->GetStringByName(Name));
+          break;
+        case cvSmall:
+          Result->UpdateSmall(C.Target, Source->GetSmallByName(Name));
+          break;
+        case cvInt:
+          Result->UpdateInt(C.Target, Source->GetIntByName(Name));
+          break;
+        case cvFlag:
+          Result->UpdateBoolean(C.Target, Source->GetSmallByName(Name) == 1);
+          break;
+        case cvDataType:
+          Result->UpdateSmall(C.Target, static_cast<std::int16_t>(ConvertODBCToSqlType(Source->GetSmallByName(Name), CPType)));
+          break;
+        case cvProcedureKind: {
+          // Microsoft and Sybase read the ODBC parameter kinds 0 and 1 apart.
+          static const std::int16_t Ms[6] = {0, 1, 2, 0, 2, 4};
+          static const std::int16_t Syb[6] = {1, 1, 2, 0, 2, 4};
+          const std::int16_t Kind = Source->GetSmallByName(Name);
+          Result->UpdateSmall(C.Target, Kind >= 0 && Kind <= 5 ? (IsMsSql() ? Ms : Syb)[Kind] : 0);
+          break;
+        }
+        case cvNullableText:
+          Result->UpdateSmall(C.Target, NullableOf(Source->GetStringByName(Name)));
+          break;
+      }
+    }
+    Result->InsertRow();
+  }
+  Source->Close();
+  return Result;
+}
+
+Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::Answer(const UnicodeString& SQL,
+                                                            const TZMetadataColumnDefs& Layout,
+                                                            const std::vector<TZCatalogCopy>& Copies) {
+  Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), Layout, Copies);
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTableTypes() {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableTypeColumnsDynArray());
+  for (const char16_t* Type : TableTypes) {
+    Result->MoveToInsertRow();
+    Result->UpdateString(1, Type);
+    Result->InsertRow();
+  }
+  Result->BeforeFirst();
+  return Ref<IZResultSet>(Result);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
+                                                                         const UnicodeString& SchemaPattern,
+                                                                         const UnicodeString& TableNamePattern) {
+  static const std::vector<TZCatalogCopy> Copies = {
+      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"GRANTOR", cvText},
+      {5, u"GRANTEE", cvText},   {6, u"PRIVILEGE", cvText},   {7, u"IS_GRANTABLE", cvText}};
+  const std::vector<UnicodeString> Args =
+      IsMsSql() ? std::vector<UnicodeString>{ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+                                             ComposeObjectString(Catalog)}
+                : std::vector<UnicodeString>{ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                                             ComposeObjectString(TableNamePattern)};
+  return Answer((IsMsSql() ? u"exec sp_table_privileges " : u"exec sp_jdbc_gettableprivileges ") + Joined(Args),
+                TablePrivColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
+                                                                          const UnicodeString& Schema,
+                                                                          const UnicodeString& Table,
+                                                                          const UnicodeString& ColumnNamePattern) {
+  static const std::vector<TZCatalogCopy> Copies = {
+      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"COLUMN_NAME", cvText},
+      {5, u"GRANTOR", cvText},   {6, u"GRANTEE", cvText},     {7, u"PRIVILEGE", cvText},  {8, u"IS_GRANTABLE", cvText}};
+  const UnicodeString SQL =
+      IsMsSql() ? u"exec " + GetSP_Prefix(Catalog, Schema) + u"sp_column_privileges " +
+                      Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog),
+                              ComposeObjectString(ColumnNamePattern)})
+                : u"exec sp_jdbc_getcolumnprivileges " +
+                      Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                              ComposeObjectString(ColumnNamePattern, u"'%'")});
+  return Answer(SQL, TableColPrivColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
+                                                                        const UnicodeString& Schema,
+                                                                        const UnicodeString& Table) {
+  const bool Ms = IsMsSql();
+  const std::vector<TZCatalogCopy> Copies = {{1, u"SCOPE", cvSmall},
+                                             {2, u"COLUMN_NAME", cvText},
+                                             {3, u"DATA_TYPE", cvDataType},
+                                             {4, u"TYPE_NAME", cvText},
+                                             {5, Ms ? u"LENGTH" : u"COLUMN_SIZE", cvInt},
+                                             {6, Ms ? u"LENGTH" : u"BUFFER_LENGTH", cvInt},
+                                             {7, Ms ? u"SCALE" : u"DECIMAL_DIGITS", cvSmall},
+                                             {8, u"PSEUDO_COLUMN", cvSmall}};
+  const UnicodeString SQL =
+      Ms ? u"exec sp_special_columns " +
+               Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog), u"'V'"})
+         : u"exec sp_jdbc_getversioncolumns " +
+               Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)});
+  return Answer(SQL, TableColVerColumnsDynArray(), Copies);
+}
+
+// The flags syscolumns gives each column, keyed by owner, table and column:
+// patterns may match columns of several tables and owners, and a row is
+// completed only from its own column's entry.
+void TZDbLibBaseDatabaseMetadata::CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL,
+                                                  bool MsSql) {
+  struct TFlags {
+    bool AutoIncrement = false;
+    bool Computed = false;
+    std::int16_t Type = 0;
+  };
+  std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, TFlags> Flags;
+  if (Ref<IZResultSet> Rows = Query(SQL)) {
+    while (Rows->Next()) {
+      TFlags F;
+      F.AutoIncrement = (Rows->GetSmallByName(u"status") & 0x80) != 0;
+      F.Computed = MsSql && Rows->GetIntByName(u"iscomputed") != 0;
+      F.Type = Rows->GetSmallByName(u"type");
+      Flags[{Rows->GetStringByName(u"sname"), Rows->GetStringByName(u"tname"), Rows->GetStringByName(u"name")}] = F;
+    }
+    Rows->Close();
+  }
+  Result.BeforeFirst();
+  while (Result.Next()) {
+    auto It = Flags.find({Result.GetString(2), Result.GetString(3), Result.GetString(4)});
+    if (It == Flags.end()) continue;
+    const TFlags& F = It->second;
+    const bool Writable = !F.AutoIncrement && !F.Computed;
+    Result.UpdateBoolean(19, F.AutoIncrement);
+    if (MsSql)
+      Result.UpdateBoolean(21, !Result.IsNull(21) && Result.GetBoolean(21) && !F.Computed);
+    else
+      Result.UpdateBoolean(21, F.Type != tdsImage && F.Type != tdsText);
+    Result.UpdateBoolean(22, Writable);
+    Result.UpdateBoolean(23, Writable);
+    Result.UpdateBoolean(24, !Writable);
+    if (F.AutoIncrement) {
+      Result.UpdateSmall(11, 1);
+      Result.UpdateString(18, u"YES");
+    }
+    Result.UpdateRow();
+  }
+  Result.BeforeFirst();
+}
+
+// ---------------------------------------------------------------------------
+// TZMsSqlDatabaseMetadata
+// ---------------------------------------------------------------------------
+
+Ref<IZDatabaseInfo> TZMsSqlDatabaseMetadata::CreateDatabaseInfo() {
+  return MakeRef<TZMsSqlDatabaseInfo>(this);
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
+                                                                const UnicodeString& SchemaPattern,
+                                                                const UnicodeString& ProcedureNamePattern) {
+  const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_stored_procedures " +
+                            Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
+                                    ComposeObjectString(Catalog)});
+  Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), ProceduresColumnsDynArray(), ProcedureCopies());
+  Result->BeforeFirst();
+  while (Result->Next()) {
+    Result->UpdateSmall(8, 0);
+    Result->UpdateRow();
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                      const UnicodeString& SchemaPattern,
+                                                                      const UnicodeString& ProcedureNamePattern,
+                                                                      const UnicodeString& ColumnNamePattern) {
+  std::vector<TZCatalogCopy> Copies = ProcedureColumnCopies();
+  Copies[11] = {12, u"IS_NULLABLE", cvNullableText};
+  return Answer(u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns " +
+                    Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}),
+                ProceduresColColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
+                                                            const UnicodeString& SchemaPattern,
+                                                            const UnicodeString& TableNamePattern,
+                                                            const TStringDynArray& Types) {
+  UnicodeString TypeList;
+  for (const UnicodeString& T : Types) {
+    if (!TypeList.empty()) TypeList += u",";
+    TypeList += SQLQuotedStr(T, u'\'');
+  }
+  const UnicodeString TypeArg = TypeList.empty() ? u"null" : SQLQuotedStr(TypeList, u'"');
+  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                             ComposeObjectString(ConvertEscapes(SchemaPattern)),
+                                             ComposeObjectString(Catalog), TypeArg}),
+                TableColumnsDynArray(), TableCopies());
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetSchemas() {
+  Ref<IZResultSet> Source = Query(u"select name as TABLE_OWNER from sysusers where islogin = 1");
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(SchemaColumnsDynArray());
+  while (Source && Source->Next()) {
+    Result->MoveToInsertRow();
+    Result->UpdateString(1, Source->GetString(1));
+    Result->InsertRow();
+  }
+  if (Source) Source->Close();
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetCatalogs() {
+  return Answer(u"exec sp_databases", CatalogColumnsDynArray(), {{1, u"DATABASE_NAME", cvText}});
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
+                                                             const UnicodeString& SchemaPattern,
+                                                             const UnicodeString& TableNamePattern,
+                                                             const UnicodeString& ColumnNamePattern) {
+  const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_columns " +
+                            Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+                                    ComposeObjectString(ConvertEscapes(SchemaPattern)), ComposeObjectString(Catalog),
+                                    ComposeObjectString(ConvertEscapes(ColumnNamePattern))});
+  Ref<IZResultSet> Source = Query(SQL);
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
+  const TZControlsCodePage CPType = ConSettings()->CPType;
+  auto Connection = Supports<IZDBLibConnection>(GetConnection());
+  const bool MsProvider = Connection && Connection->GetProvider() == dpMsSQL;
+  int Rows = 0;
+  while (Source && Source->Next()) {
+    ++Rows;
+    Result->MoveToInsertRow();
+    Result->UpdateString(1, Source->GetStringByName(u"TABLE_QUALIFIER"));
+    Result->UpdateString(2, Source->GetStringByName(u"TABLE_OWNER"));
+    Result->UpdateString(3, Source->GetStringByName(u"TABLE_NAME"));
+    const UnicodeString Column = Source->GetStringByName(u"COLUMN_NAME");
+    Result->UpdateString(4, Column);
+    const TZSQLType T = ConvertODBCToSqlType(Source->GetSmallByName(u"DATA_TYPE"), CPType);
+    const UnicodeString N = UpperAscii(Source->GetStringByName(u"TYPE_NAME"));
+    TZSQLType Type = T;
+    if (T == stBytes && N == u"UNIQUEIDENTIFIER") Type = stGUID;
+    else if (T == stDouble && N.rfind(u"MONEY", 0) == 0) Type = stCurrency;
+    else if (T == stString && N == u"DATE") Type = stDate;
+    if (Type != stUnknown) Result->UpdateSmall(5, static_cast<std::int16_t>(Type));
+    Result->UpdateString(6, N);
+    Result->UpdateInt(7, Source->GetIntByName(u"LENGTH"));
+    Result->UpdateInt(8, Source->GetIntByName(u"LENGTH"));
+    Result->UpdateInt(9, Source->GetIntByName(u"SCALE"));
+    Result->UpdateInt(10, Source->GetSmallByName(u"RADIX"));
+    const UnicodeString IsNullable = Source->GetStringByName(u"IS_NULLABLE");
+    Result->UpdateSmall(11, NullableOf(IsNullable));
+    Result->UpdateString(12, Source->GetStringByName(u"REMARKS"));
+    Result->UpdateString(13, Source->GetStringByName(u"COLUMN_DEF"));
+    Result->UpdateInt(14, Source->GetSmallByName(u"SQL_DATA_TYPE"));
+    Result->UpdateInt(15, Source->GetSmallByName(u"SQL_DATETIME_SUB"));
+    Result->UpdateInt(16, Source->GetIntByName(u"CHAR_OCTET_LENGTH"));
+    Result->UpdateInt(17, Source->GetIntByName(u"ORDINAL_POSITION"));
+    Result->UpdateString(18, IsNullable);
+    Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Column));
+    if (MsProvider) {
+      const std::int16_t SSType = Source->GetSmallByName(u"SS_DATA_TYPE");
+      Result->UpdateBoolean(21, SSType != tdsImage && SSType != tdsText);
+    }
+    Result->InsertRow();
+  }
+  if (Source) Source->Close();
+  if (Rows > 0) {
+    const UnicodeString Escape = GetDatabaseInfo()->GetSearchStringEscape();
+    const UnicodeString Table = ComposeObjectString(DecomposeObjectString(TableNamePattern));
+    const UnicodeString Schema = ComposeObjectString(DecomposeObjectString(SchemaPattern));
+    CompleteColumns(*Result,
+                    u"select c.colid, c.name, c.type, c.prec, c.scale, c.colstat, c.status, c.iscomputed, "
+                    u"o.name as tname, s.name as sname from syscolumns c inner join sys.sysobjects o on "
+                    u"(o.id = c.id) inner join sys.schemas s on (o.uid = s.schema_id) where c.number=0 and (o.name "
+                    u"like " + Table + u" escape '" + Escape + u"' or (" + Table + u" is null)) and (s.name like " +
+                        Schema + u" escape '" + Escape + u"' or (" + Schema + u" is null)) order by colid",
+                    true);
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
+                                                                 const UnicodeString& Schema,
+                                                                 const UnicodeString& Table) {
+  return Answer(u"exec sp_pkeys " +
+                    Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog)}),
+                PrimaryKeyColumnsDynArray(), PrimaryKeyCopies());
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
+                                                                  const UnicodeString& Schema,
+                                                                  const UnicodeString& Table) {
+  return UncachedGetCrossReference(u"", u"", u"", Catalog, Schema, Table);
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
+                                                                  const UnicodeString& Schema,
+                                                                  const UnicodeString& Table) {
+  return UncachedGetCrossReference(Catalog, Schema, Table, u"", u"", u"");
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetCrossReference(
+    const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
+    const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
+  Ref<IZVirtualResultSet> Result =
+      Answer(u"exec sp_fkeys " + Joined({ComposeObjectString(PrimaryTable), ComposeObjectString(PrimarySchema),
+                                         ComposeObjectString(PrimaryCatalog), ComposeObjectString(ForeignTable),
+                                         ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignCatalog)}),
+             CrossRefColumnsDynArray(), KeyCopies(false));
+  while (Result->Next()) {
+    Result->UpdateSmall(14, 0);
+    Result->UpdateRow();
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString& Catalog,
+                                                               const UnicodeString& Schema,
+                                                               const UnicodeString& Table, bool Unique,
+                                                               bool Approximate) {
+  return Answer(u"exec sp_statistics " + Joined({ComposeObjectString(Table), ComposeObjectString(Schema),
+                                                 ComposeObjectString(Catalog), u"'%'", Unique ? u"'Y'" : u"'N'",
+                                                 Approximate ? u"'Q'" : u"'E'"}),
+                IndexInfoColumnsDynArray(), IndexCopies(true));
+}
+
+Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTypeInfo() {
+  return Answer(u"exec sp_datatype_info", TypeInfoColumnsDynArray(), TypeInfoCopies(true));
+}
+
+// ---------------------------------------------------------------------------
+// TZSybaseDatabaseMetadata
+// ---------------------------------------------------------------------------
+
+Ref<IZDatabaseInfo> TZSybaseDatabaseMetadata::CreateDatabaseInfo() {
+  return MakeRef<TZSybaseDatabaseInfo>(this);
+}
+
+UnicodeString TZSybaseDatabaseMetadata::RemoveQuotesFromIdentifier(const UnicodeString& Value) {
+  auto Convertor = GetIdentifierConvertor();
+  return !Value.empty() && Convertor->IsQuoted(Value) ? Convertor->ExtractQuote(Value) : Value;
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
+                                                                 const UnicodeString& SchemaPattern,
+                                                                 const UnicodeString& ProcedureNamePattern) {
+  std::vector<TZCatalogCopy> Copies = ProcedureCopies();
+  Copies.push_back({8, u"PROCEDURE_TYPE", cvSmall});
+  return Answer(u"exec sp_jdbc_stored_procedures " + Joined({ComposeObjectString(Catalog),
+                                                             ComposeObjectString(SchemaPattern),
+                                                             ComposeObjectString(ProcedureNamePattern)}),
+                ProceduresColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
+                                                             const UnicodeString& SchemaPattern,
+                                                             const UnicodeString& TableNamePattern,
+                                                             const TStringDynArray& Types) {
+  UnicodeString TypeList;
+  for (const UnicodeString& T : Types) {
+    if (!TypeList.empty()) TypeList += u",";
+    TypeList += SQLQuotedStr(T, u'\'');
+  }
+  return Answer(u"exec sp_jdbc_tables " + Joined({ComposeObjectString(TableNamePattern),
+                                                  ComposeObjectString(SchemaPattern), ComposeObjectString(Catalog),
+                                                  ComposeObjectString(TypeList)}),
+                TableColumnsDynArray(), TableCopies());
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetSchemas() {
+  return Answer(u"exec sp_jdbc_getschemas", SchemaColumnsDynArray(), {{1, u"TABLE_SCHEM", cvText}});
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCatalogs() {
+  return Answer(u"exec sp_jdbc_getcatalogs", CatalogColumnsDynArray(), {{1, u"TABLE_CAT", cvText}});
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
+                                                              const UnicodeString& SchemaPattern,
+                                                              const UnicodeString& TableNamePattern,
+                                                              const UnicodeString& ColumnNamePattern) {
+  const UnicodeString Table = ComposeObjectString(RemoveQuotesFromIdentifier(TableNamePattern));
+  const UnicodeString Schema = ComposeObjectString(RemoveQuotesFromIdentifier(SchemaPattern));
+  const UnicodeString SQL =
+      u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_jdbc_columns " +
+      Joined({Table, Schema, ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
+              ComposeObjectString(RemoveQuotesFromIdentifier(ColumnNamePattern))});
+  static const std::vector<TZCatalogCopy> Copies = {
+      {1, u"TABLE_CAT", cvText},        {2, u"TABLE_SCHEM", cvText},        {3, u"TABLE_NAME", cvText},
+      {4, u"COLUMN_NAME", cvText},      {5, u"DATA_TYPE", cvDataType},      {6, u"TYPE_NAME", cvText},
+      {7, u"COLUMN_SIZE", cvInt},       {8, u"BUFFER_LENGTH", cvInt},       {9, u"DECIMAL_DIGITS", cvInt},
+      {10, u"NUM_PREC_RADIX", cvSmall}, {11, u"NULLABLE", cvSmall},         {12, u"REMARKS", cvText},
+      {13, u"COLUMN_DEF", cvText},      {14, u"SQL_DATA_TYPE", cvSmall},    {15, u"SQL_DATETIME_SUB", cvSmall},
+      {16, u"CHAR_OCTET_LENGTH", cvInt}, {17, u"ORDINAL_POSITION", cvInt},  {18, u"IS_NULLABLE", cvText}};
+  Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), TableColColumnsDynArray(), Copies);
+  UnicodeString Where = u" where o.name like " + Table;
+  if (!SchemaPattern.empty()) Where += u" and user_name(o.uid) like " + Schema;
+  CompleteColumns(*Result,
+                  u"select c.colid, c.name, c.type, c.prec, c.scale, c.status, o.name as tname, user_name(o.uid) as "
+                  u"sname from syscolumns c inner join sysobjects o on (o.id = c.id)" +
+                      Where + u" order by colid",
+                  false);
+  return Result;
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
+                                                                  const UnicodeString& Schema,
+                                                                  const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_primarykey " +
+                    Joined({ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
+                            ComposeObjectString(RemoveQuotesFromIdentifier(Schema)),
+                            ComposeObjectString(RemoveQuotesFromIdentifier(Table))}),
+                PrimaryKeyColumnsDynArray(), PrimaryKeyCopies());
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
+                                                                   const UnicodeString& Schema,
+                                                                   const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_importkey " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                ImportedKeyColumnsDynArray(), KeyCopies(true));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
+                                                                   const UnicodeString& Schema,
+                                                                   const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_exportkey " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                ExportedKeyColumnsDynArray(), KeyCopies(true));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table, bool Unique,
+                                                                bool Approximate) {
+  return Answer(u"exec sp_jdbc_getindexinfo " + Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema),
+                                                        ComposeObjectString(Table), Unique ? u"'1'" : u"'0'",
+                                                        Approximate ? u"'1'" : u"'0'"}),
+                IndexInfoColumnsDynArray(), IndexCopies(false));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                       const UnicodeString& SchemaPattern,
+                                                                       const UnicodeString& ProcedureNamePattern,
+                                                                       const UnicodeString& ColumnNamePattern) {
+  return Answer(u"exec sp_jdbc_getprocedurecolumns " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(ProcedureNamePattern), ComposeObjectString(ColumnNamePattern)}),
+                ProceduresColColumnsDynArray(), ProcedureColumnCopies());
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCrossReference(
+    const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
+    const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
+  return Answer(u"exec sp_jdbc_getcrossreferences " +
+                    Joined({ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
+                            ComposeObjectString(PrimaryTable), ComposeObjectString(ForeignCatalog),
+                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}),
+                CrossRefColumnsDynArray(), KeyCopies(true));
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetUDTs(const UnicodeString& Catalog,
+                                                           const UnicodeString& SchemaPattern,
+                                                           const UnicodeString& TypeNamePattern,
+                                                           const TIntegerDynArray& Types) {
+  UnicodeString TypeList;
+  for (int T : Types) {
+    if (!TypeList.empty()) TypeList += u",";
+    const std::string N = std::to_string(T);
+    TypeList += u"'" + UnicodeString(N.begin(), N.end()) + u"'";
+  }
+  static const std::vector<TZCatalogCopy> Copies = {{1, u"TYPE_CAT", cvText},   {2, u"TYPE_SCHEM", cvText},
+                                                    {3, u"TYPE_NAME", cvText},  {4, u"JAVA_CLASS", cvText},
+                                                    {5, u"DATA_TYPE", cvDataType}, {6, u"REMARKS", cvText}};
+  return Answer(u"exec sp_jdbc_getudts " + Joined({ComposeObjectString(Catalog),
+                                                   ComposeObjectString(SchemaPattern, u"'%'"),
+                                                   ComposeObjectString(TypeNamePattern, u"'%'"),
+                                                   ComposeObjectString(TypeList)}),
+                UDTColumnsDynArray(), Copies);
+}
+
+Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTypeInfo() {
+  return Answer(u"exec sp_jdbc_datatype_info", TypeInfoColumnsDynArray(), TypeInfoCopies(false));
+}
+
+}  // namespace tmx

@@ -1,0 +1,255 @@
+// The catalog of Microsoft SQL Server and Sybase servers: the database
+// information (fixed answers, identifier case from the server collation) and
+// the catalog metadata, which runs the servers' catalog procedures and copies
+// their rows into the framework's standard answers, completing the column
+// list from syscolumns.
+#pragma once
+
+#include <vector>
+
+#include "src/dbc/ZDbcMetadata.h"
+
+namespace tmx {
+
+class IZDbLibDatabaseInfo : public virtual IZDatabaseInfo {
+ public:
+  static constexpr TGUID IID = MakeGuid("A99F9433-6A2F-40C8-9D15-96FE5632654E");
+  virtual void InitIdentifierCase(const UnicodeString& Collation) = 0;
+};
+
+class TZDbLibDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZDbLibDatabaseInfo {
+ public:
+  explicit TZDbLibDatabaseInfo(TZAbstractDatabaseMetadata* Metadata) : TZAbstractDatabaseInfo(Metadata) {}
+
+  void InitIdentifierCase(const UnicodeString& Collation) override;
+  TZIdentifierCase CaseIdentifiers() const { return fCaseIdentifiers; }
+
+  UnicodeString GetDriverName() override { return u"Tramontix Abstract Database Connectivity Driver for DbLib Server"; }
+  int GetDriverMajorVersion() override { return 1; }
+  int GetDriverMinorVersion() override { return 0; }
+  bool UsesLocalFilePerTable() override { return false; }
+  bool SupportsMixedCaseIdentifiers() override { return MixedCase(); }
+  bool StoresMixedCaseIdentifiers() override { return MixedCase(); }
+  bool StoresUpperCaseIdentifiers() override { return false; }
+  bool StoresLowerCaseIdentifiers() override { return false; }
+  bool SupportsMixedCaseQuotedIdentifiers() override { return true; }
+  bool StoresMixedCaseQuotedIdentifiers() override { return true; }
+  bool StoresUpperCaseQuotedIdentifiers() override { return false; }
+  bool StoresLowerCaseQuotedIdentifiers() override { return false; }
+  UnicodeString GetNumericFunctions() override;
+  UnicodeString GetStringFunctions() override;
+  UnicodeString GetSystemFunctions() override;
+  UnicodeString GetTimeDateFunctions() override;
+  UnicodeString GetSearchStringEscape() override { return u"/"; }
+  UnicodeString GetExtraNameCharacters() override { return u"@$#"; }
+  bool SupportsExpressionsInOrderBy() override { return true; }
+  bool SupportsOrderByUnrelated() override { return true; }
+  bool SupportsGroupBy() override { return true; }
+  bool SupportsGroupByUnrelated() override { return true; }
+  bool SupportsGroupByBeyondSelect() override { return true; }
+  bool SupportsIntegrityEnhancementFacility() override { return false; }
+  UnicodeString GetSchemaTerm() override { return u"owner"; }
+  UnicodeString GetProcedureTerm() override { return u"procedure"; }
+  UnicodeString GetCatalogTerm() override { return u"database"; }
+  UnicodeString GetCatalogSeparator() override { return u"."; }
+  bool SupportsSchemasInDataManipulation() override { return true; }
+  bool SupportsSchemasInProcedureCalls() override { return true; }
+  bool SupportsSchemasInTableDefinitions() override { return true; }
+  bool SupportsSchemasInIndexDefinitions() override { return true; }
+  bool SupportsSchemasInPrivilegeDefinitions() override { return true; }
+  bool SupportsCatalogsInDataManipulation() override { return true; }
+  bool SupportsCatalogsInProcedureCalls() override { return true; }
+  bool SupportsCatalogsInTableDefinitions() override { return true; }
+  bool SupportsCatalogsInIndexDefinitions() override { return true; }
+  bool SupportsCatalogsInPrivilegeDefinitions() override { return true; }
+  bool SupportsPositionedDelete() override { return true; }
+  bool SupportsPositionedUpdate() override { return true; }
+  bool SupportsSelectForUpdate() override { return true; }
+  bool SupportsStoredProcedures() override { return true; }
+  bool SupportsSubqueriesInComparisons() override { return true; }
+  bool SupportsSubqueriesInExists() override { return true; }
+  bool SupportsSubqueriesInIns() override { return true; }
+  bool SupportsSubqueriesInQuantifieds() override { return true; }
+  bool SupportsCorrelatedSubqueries() override { return true; }
+  bool SupportsUnion() override { return true; }
+  bool SupportsUnionAll() override { return true; }
+  bool SupportsOpenCursorsAcrossCommit() override { return true; }
+  bool SupportsOpenCursorsAcrossRollback() override { return true; }
+  bool SupportsOpenStatementsAcrossCommit() override { return false; }
+  bool SupportsOpenStatementsAcrossRollback() override { return false; }
+  int GetMaxBinaryLiteralLength() override { return 16000; }
+  int GetMaxCharLiteralLength() override { return 8000; }
+  int GetMaxColumnsInIndex() override { return 16; }
+  int GetMaxColumnsInSelect() override { return 4096; }
+  int GetMaxColumnsInTable() override { return 1024; }
+  int GetMaxIndexLength() override { return 900; }
+  int GetMaxRowSize() override { return 8060; }
+  bool DoesMaxRowSizeIncludeBlobs() override { return false; }
+  int GetMaxTablesInSelect() override { return 256; }
+  int GetMaxColumnNameLength() override { return 128; }
+  int GetMaxCursorNameLength() override { return 128; }
+  int GetMaxSchemaNameLength() override { return 128; }
+  int GetMaxProcedureNameLength() override { return 128; }
+  int GetMaxCatalogNameLength() override { return 128; }
+  int GetMaxTableNameLength() override { return 128; }
+  int GetMaxUserNameLength() override { return 128; }
+  int GetMaxColumnsInGroupBy() override { return 0; }
+  int GetMaxColumnsInOrderBy() override { return 0; }
+  int GetMaxConnections() override { return 0; }
+  int GetMaxStatementLength() override { return 0; }
+  int GetMaxStatements() override { return 0; }
+  TZTransactIsolationLevel GetDefaultTransactionIsolation() override { return tiReadCommitted; }
+  bool SupportsTransactions() override { return true; }
+  bool SupportsDataDefinitionAndDataManipulationTransactions() override { return true; }
+  bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel) override { return true; }
+  bool SupportsDataManipulationTransactionsOnly() override { return false; }
+  bool DataDefinitionCausesTransactionCommit() override { return false; }
+  bool DataDefinitionIgnoredInTransactions() override { return false; }
+  bool SupportsResultSetType(TZResultSetType) override { return true; }
+  bool SupportsResultSetConcurrency(TZResultSetType, TZResultSetConcurrency) override { return true; }
+
+ private:
+  bool MixedCase() const { return fCaseIdentifiers == icMixed || fCaseIdentifiers == icSpecial; }
+  TZIdentifierCase fCaseIdentifiers = icNone;
+};
+
+class TZMsSqlDatabaseInfo : public TZDbLibDatabaseInfo {
+ public:
+  using TZDbLibDatabaseInfo::TZDbLibDatabaseInfo;
+  UnicodeString GetDatabaseProductName() override { return u"MS SQL"; }
+  UnicodeString GetDatabaseProductVersion() override { return u"7+"; }
+  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver for Microsoft SQL Server"; }
+};
+
+class TZSybaseDatabaseInfo : public TZDbLibDatabaseInfo {
+ public:
+  using TZDbLibDatabaseInfo::TZDbLibDatabaseInfo;
+  UnicodeString GetDatabaseProductName() override { return u"Sybase"; }
+  UnicodeString GetDatabaseProductVersion() override { return u"12+"; }
+  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver for Sybase ASE Server"; }
+};
+
+// How one target column of a catalog answer is read from the procedure's row.
+// cvProcedureKind: the procedure's parameter kind to TZProcedureColumnType;
+// cvNullableText: "NO", "YES" or else to ntNoNulls, ntNullable, unknown.
+enum TZCatalogValueKind { cvText, cvSmall, cvInt, cvFlag, cvDataType, cvProcedureKind, cvNullableText };
+struct TZCatalogCopy {
+  int Target;              // 1-based position in the standard layout
+  const char16_t* Source;  // the source column's name
+  TZCatalogValueKind Kind;
+};
+
+class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
+ public:
+  using TZAbstractDatabaseMetadata::TZAbstractDatabaseMetadata;
+
+  // "catalog.schema." with both parts in brackets (empty parts stay empty);
+  // empty when either part is information_schema.
+  UnicodeString GetSP_Prefix(const UnicodeString& Catalog, const UnicodeString& Schema);
+  // NullText for an empty value; a name in the identifier quotes as it is;
+  // anything else in single quotes with inner quotes doubled.
+  UnicodeString ComposeObjectString(const UnicodeString& Value, const UnicodeString& NullText = u"null",
+                                    char16_t QuoteChar = u'\'');
+  // The framework's escaped wildcards ("/_", "/%") as the server's "[_]", "[%]".
+  UnicodeString ConvertEscapes(const UnicodeString& Pattern);
+  UnicodeString DecomposeObjectString(const UnicodeString& Value) override;
+  // A name in brackets for a procedure call; empty stays empty.
+  UnicodeString QuotedPart(const UnicodeString& Name);
+
+ protected:
+  virtual bool IsMsSql() const = 0;
+  // Runs SQL and answers its first result set (nullptr when it has none).
+  Ref<IZResultSet> Query(const UnicodeString& SQL);
+  // Copies every row of Source into a new answer of Layout.
+  Ref<IZVirtualResultSet> CopyRows(const Ref<IZResultSet>& Source, const TZMetadataColumnDefs& Layout,
+                                   const std::vector<TZCatalogCopy>& Copies);
+  Ref<IZVirtualResultSet> Answer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout,
+                                 const std::vector<TZCatalogCopy>& Copies);
+  // The source column of a target name: Microsoft procedures say
+  // _QUALIFIER and _OWNER where the standard says _CAT and _SCHEM.
+  UnicodeString SourceName(const char16_t* Name) const;
+  // Completes column rows from syscolumns, paired by owner, table and name.
+  void CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL, bool MsSql);
+  Ref<IZResultSet> UncachedGetTableTypes() override;
+  Ref<IZResultSet> UncachedGetTablePrivileges(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                              const UnicodeString& TableNamePattern) override;
+  Ref<IZResultSet> UncachedGetColumnPrivileges(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                               const UnicodeString& Table,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetVersionColumns(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                             const UnicodeString& Table) override;
+};
+
+class TZMsSqlDatabaseMetadata : public TZDbLibBaseDatabaseMetadata {
+ public:
+  using TZDbLibBaseDatabaseMetadata::TZDbLibBaseDatabaseMetadata;
+
+ protected:
+  bool IsMsSql() const override { return true; }
+  Ref<IZDatabaseInfo> CreateDatabaseInfo() override;
+  Ref<IZResultSet> UncachedGetTables(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                     const UnicodeString& TableNamePattern, const TStringDynArray& Types) override;
+  Ref<IZResultSet> UncachedGetSchemas() override;
+  Ref<IZResultSet> UncachedGetCatalogs() override;
+  Ref<IZResultSet> UncachedGetColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                      const UnicodeString& TableNamePattern,
+                                      const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetPrimaryKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                          const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetImportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetExportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetCrossReference(const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema,
+                                             const UnicodeString& PrimaryTable, const UnicodeString& ForeignCatalog,
+                                             const UnicodeString& ForeignSchema,
+                                             const UnicodeString& ForeignTable) override;
+  Ref<IZResultSet> UncachedGetIndexInfo(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                        const UnicodeString& Table, bool Unique, bool Approximate) override;
+  Ref<IZResultSet> UncachedGetProcedures(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                         const UnicodeString& ProcedureNamePattern) override;
+  Ref<IZResultSet> UncachedGetProcedureColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                               const UnicodeString& ProcedureNamePattern,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetTypeInfo() override;
+};
+
+class TZSybaseDatabaseMetadata : public TZDbLibBaseDatabaseMetadata {
+ public:
+  using TZDbLibBaseDatabaseMetadata::TZDbLibBaseDatabaseMetadata;
+  // The name without its identifier quotes.
+  UnicodeString RemoveQuotesFromIdentifier(const UnicodeString& Value);
+
+ protected:
+  bool IsMsSql() const override { return false; }
+  Ref<IZDatabaseInfo> CreateDatabaseInfo() override;
+  Ref<IZResultSet> UncachedGetTables(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                     const UnicodeString& TableNamePattern, const TStringDynArray& Types) override;
+  Ref<IZResultSet> UncachedGetSchemas() override;
+  Ref<IZResultSet> UncachedGetCatalogs() override;
+  Ref<IZResultSet> UncachedGetColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                      const UnicodeString& TableNamePattern,
+                                      const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetPrimaryKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                          const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetImportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetExportedKeys(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                           const UnicodeString& Table) override;
+  Ref<IZResultSet> UncachedGetIndexInfo(const UnicodeString& Catalog, const UnicodeString& Schema,
+                                        const UnicodeString& Table, bool Unique, bool Approximate) override;
+  Ref<IZResultSet> UncachedGetProcedures(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                         const UnicodeString& ProcedureNamePattern) override;
+  Ref<IZResultSet> UncachedGetProcedureColumns(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                               const UnicodeString& ProcedureNamePattern,
+                                               const UnicodeString& ColumnNamePattern) override;
+  Ref<IZResultSet> UncachedGetCrossReference(const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema,
+                                             const UnicodeString& PrimaryTable, const UnicodeString& ForeignCatalog,
+                                             const UnicodeString& ForeignSchema,
+                                             const UnicodeString& ForeignTable) override;
+  Ref<IZResultSet> UncachedGetTypeInfo() override;
+  Ref<IZResultSet> UncachedGetUDTs(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
+                                   const UnicodeString& TypeNamePattern, const TIntegerDynArray& Types) override;
+};
+
+}  // namespace tmx

@@ -1,0 +1,572 @@
+#include "drivers/dblib/ZPlainDbLibDriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "src/core/ZEncoding.h"
+
+namespace tmx {
+
+// ---------------------------------------------------------------------------
+// The queues of errors and messages
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct TDBLibQueues {
+  std::mutex ErrorCS;
+  std::deque<TDBLibError> SQLErrors;
+  std::deque<TDBLibMessage> SQLMessages;
+};
+
+// Lives until the process ends: a library may call a handler from its own
+// exit code after every object of ours is gone.
+TDBLibQueues& Queues() {
+  static TDBLibQueues* const Instance = new TDBLibQueues;
+  return *Instance;
+}
+
+RawByteString TextOf(const char* P) {
+  return P == nullptr ? RawByteString() : RawByteString(P);
+}
+
+bool TakenBy(DBPROCESS* Owner, DBPROCESS* Drainer) {
+  return Drainer == nullptr || Owner == nullptr || Owner == Drainer;
+}
+
+void AppendLine(RawByteString& Result, const RawByteString& Line) {
+  if (!Result.empty()) Result += "\r\n";
+  Result += Line;
+}
+
+RawByteString NumberedLine(const char* Kind, int Number, const RawByteString& Text) {
+  char Head[48];
+  std::snprintf(Head, sizeof(Head), "%s : [%4.4d] : ", Kind, Number);
+  return Head + Text;
+}
+
+// Server messages of severity 10 and below are informational (changed
+// database or language, PRINT output): they never fail a call.
+constexpr int MaxInformationalSeverity = 10;
+constexpr int MsgDatabaseContextChanged = 5701;
+
+}  // namespace
+
+extern "C" int DbLibErrorHandle(DBPROCESS* dbProc, int Severity, int DbErr, int OsErr, char* DbErrStr,
+                                char* OsErrStr) {
+  try {
+    TDBLibError E;
+    E.dbProc = dbProc;
+    E.Severity = Severity;
+    E.DbErr = DbErr;
+    E.OsErr = OsErr;
+    E.DbErrStr = TextOf(DbErrStr);
+    E.OsErrStr = TextOf(OsErrStr);
+    std::lock_guard<std::mutex> Lock(Queues().ErrorCS);
+    Queues().SQLErrors.push_back(std::move(E));
+  } catch (...) {
+    // Nothing may leave a handler the library calls.
+  }
+  return INT_CANCEL;
+}
+
+extern "C" int DbLibMessageHandle(DBPROCESS* dbProc, DBINT MsgNo, int MsgState, int Severity, char* MsgText,
+                                  char* SrvName, char* ProcName, int Line) {
+  try {
+    TDBLibMessage M;
+    M.dbProc = dbProc;
+    M.MsgNo = MsgNo;
+    M.MsgState = MsgState;
+    M.Severity = Severity;
+    M.MsgText = TextOf(MsgText);
+    M.SrvName = TextOf(SrvName);
+    M.ProcName = TextOf(ProcName);
+    M.Line = static_cast<std::uint16_t>(Line);
+    std::lock_guard<std::mutex> Lock(Queues().ErrorCS);
+    Queues().SQLMessages.push_back(std::move(M));
+  } catch (...) {
+    // Nothing may leave a handler the library calls.
+  }
+  return 0;
+}
+
+RawByteString DBLibDrainErrorString(DBPROCESS* dbProc) {
+  RawByteString Result;
+  std::lock_guard<std::mutex> Lock(Queues().ErrorCS);
+  auto& Errors = Queues().SQLErrors;
+  for (auto It = Errors.begin(); It != Errors.end();) {
+    if (!TakenBy(It->dbProc, dbProc)) {
+      ++It;
+      continue;
+    }
+    if (It->Severity > 1) AppendLine(Result, NumberedLine("DBError", It->DbErr, It->DbErrStr));
+    if (It->OsErr > 1) AppendLine(Result, NumberedLine("OSError", It->OsErr, It->OsErrStr));
+    It = Errors.erase(It);
+  }
+  auto& Messages = Queues().SQLMessages;
+  for (auto It = Messages.begin(); It != Messages.end();) {
+    if (!TakenBy(It->dbProc, dbProc)) {
+      ++It;
+      continue;
+    }
+    if (It->Severity > MaxInformationalSeverity && It->MsgNo != MsgDatabaseContextChanged)
+      AppendLine(Result, It->MsgText);
+    It = Messages.erase(It);
+  }
+  return Result;
+}
+
+std::size_t DBLibQueuedRecordCount() {
+  std::lock_guard<std::mutex> Lock(Queues().ErrorCS);
+  return Queues().SQLErrors.size() + Queues().SQLMessages.size();
+}
+
+// ---------------------------------------------------------------------------
+// Handler installation, shared by every plain driver of one library
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One library file is loaded once by the dynamic loader however many plain
+// drivers (one per protocol) use it: the first to bind it initialises it and
+// installs the handlers, the last to let go restores the previous handlers
+// and ends it, so no protocol pulls the library from under another.
+struct TLibraryUse {
+  int Count = 0;
+  EHANDLEFUNC OldError = nullptr;
+  MHANDLEFUNC OldMessage = nullptr;
+};
+
+std::mutex& UseCS() {
+  static std::mutex CS;
+  return CS;
+}
+
+std::map<void*, TLibraryUse>& LibraryUses() {
+  static std::map<void*, TLibraryUse> Uses;
+  return Uses;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TZDBLibAbstractPlainDriver
+// ---------------------------------------------------------------------------
+
+TZDBLibAbstractPlainDriver::TZDBLibAbstractPlainDriver(TDBLibFlavour Flavour) : FFlavour(Flavour) {
+  std::memset(DBVariables.dboptions, -1, sizeof(DBVariables.dboptions));
+  std::memset(DBVariables.dbSetLoginRec, -1, sizeof(DBVariables.dbSetLoginRec));
+  FLoader = std::make_unique<TZNativeLibraryLoader>(std::vector<UnicodeString>{});
+  if (Flavour == dlfFreeTDS) {
+    for (int i = 0; i <= 36; ++i) DBVariables.dboptions[i] = static_cast<std::int8_t>(i);
+    const std::int8_t Extra[][2] = {{37, 0}, {38, 1}, {39, 0}, {40, 1}, {41, 2}, {42, 32}};
+    for (const auto& E : Extra) DBVariables.dboptions[E[0]] = E[1];
+    const std::int8_t Login[][2] = {{0, DBSETHOST}, {1, DBSETUSER}, {2, DBSETPWD},   {3, 4},
+                                    {4, DBSETAPP},  {5, 6},         {6, DBSETBCP}};
+    for (const auto& E : Login) DBVariables.dbSetLoginRec[E[0]] = E[1];
+    for (int i = 7; i <= 14; ++i) DBVariables.dbSetLoginRec[i] = static_cast<std::int8_t>(i);
+    FLoader->AddLocation(u"libsybdb.so");
+    FLoader->AddLocation(u"libsybdb.so.5");
+    return;
+  }
+  const std::int8_t Options[][2] = {{0, 11}, {2, 12},  {3, 10},  {4, 7},   {5, 9},   {6, 6},   {7, 4},
+                                    {9, 1},  {10, 3},  {13, 13}, {14, 0},  {15, 8},  {16, 2},  {17, 5},
+                                    {33, 16}, {34, 17}, {35, 18}, {43, 14}, {44, 15}};
+  for (const auto& E : Options) DBVariables.dboptions[E[0]] = E[1];
+  if (Flavour == dlfMsSQL) {
+    const std::int8_t Login[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 5}, {4, 4}, {6, 7}, {7, 6}, {15, 10}, {16, 12}};
+    for (const auto& E : Login) DBVariables.dbSetLoginRec[E[0]] = E[1];
+    FLoader->AddLocation(u"libntwdblib.so");
+  } else {
+    for (int i = 0; i <= 5; ++i) DBVariables.dbSetLoginRec[i] = static_cast<std::int8_t>(i + 1);
+    for (int i = 7; i <= 13; ++i) DBVariables.dbSetLoginRec[i] = static_cast<std::int8_t>(i);
+    // Sybase Open Client's 64-bit library; FreeTDS's "libsybdb.so" is refused.
+    FLoader->AddLocation(u"libsybdb64.so");
+  }
+}
+
+TZDBLibAbstractPlainDriver::~TZDBLibAbstractPlainDriver() {
+  if (!FHandlersInstalled || !FLoader || !FLoader->Loaded()) return;
+  std::lock_guard<std::mutex> Lock(UseCS());
+  auto It = LibraryUses().find(FLoader->Handle());
+  if (It == LibraryUses().end() || --It->second.Count > 0) return;
+  DBLibAPI.dberrhandle(It->second.OldError);
+  DBLibAPI.dbmsghandle(It->second.OldMessage);
+  if (DBLibAPI.dbexit) DBLibAPI.dbexit();
+  LibraryUses().erase(It);
+}
+
+template <class F>
+F TZDBLibAbstractPlainDriver::Need(F Slot, const char* Name) const {
+  return NeedEntryPoint(Slot, Name);
+}
+
+void TZDBLibAbstractPlainDriver::LoadApi() {
+  TZNativeLibraryLoader& L = *FLoader;
+  const bool IsFreeTDS = L.GetAddress("dbcoltypeinfo") != nullptr || L.GetAddress("tdsdbopen") != nullptr;
+  if (FFlavour != dlfFreeTDS && IsFreeTDS)
+    throw Exception("Wrong library bound. Propably a FreeTDS-Lib.\r\nUse the FreeTDS protocols instead!");
+  TDBLibAPI& A = DBLibAPI;
+  BindEntryPoint(L, A.dberrhandle, "dberrhandle");
+  BindEntryPoint(L, A.dbmsghandle, "dbmsghandle");
+  BindEntryPoint(L, A.dbinit, "dbinit");
+  BindEntryPoint(L, A.dbexit, "dbexit");
+  BindEntryPoint(L, A.dblogin, "dblogin");
+  BindEntryPoint(L, A.dbloginfree, FFlavour == dlfMsSQL ? "dbfreelogin" : "dbloginfree");
+  BindEntryPoint(L, A.dbsetlname, "dbsetlname");
+  BindEntryPoint(L, A.dbsetlversion, "dbsetlversion");
+  BindEntryPoint(L, A.dbsetlogintime, "dbsetlogintime");
+  BindEntryPoint(L, A.tdsdbopen, "tdsdbopen");
+  BindEntryPoint(L, A.dbopen_native, "dbopen");
+  BindEntryPoint(L, A.dbclose, "dbclose");
+  BindEntryPoint(L, A.dbclose_native, "dbclose");
+  BindEntryPoint(L, A.dbsetopt_ms, "dbsetopt");
+  BindEntryPoint(L, A.dbdead, "dbdead");
+  BindEntryPoint(L, A.dbcancel, "dbcancel");
+  BindEntryPoint(L, A.dbcmd, "dbcmd");
+  BindEntryPoint(L, A.dbsqlexec, "dbsqlexec");
+  BindEntryPoint(L, A.dbsqlok, "dbsqlok");
+  BindEntryPoint(L, A.dbresults, "dbresults");
+  BindEntryPoint(L, A.dbcanquery, "dbcanquery");
+  BindEntryPoint(L, A.dbmorecmds, "dbmorecmds");
+  BindEntryPoint(L, A.dbuse, "dbuse");
+  BindEntryPoint(L, A.dbsetopt, "dbsetopt");
+  BindEntryPoint(L, A.dbname, "dbname");
+  BindEntryPoint(L, A.dbcmdrow, "dbcmdrow");
+  BindEntryPoint(L, A.dbnumcols, "dbnumcols");
+  BindEntryPoint(L, A.dbcolname, "dbcolname");
+  BindEntryPoint(L, A.dbcolsource, "dbcolsource");
+  BindEntryPoint(L, A.dbcoltype, "dbcoltype");
+  BindEntryPoint(L, A.dbcollen, "dbcollen");
+  BindEntryPoint(L, A.dbcolinfo, "dbcolinfo");
+  BindEntryPoint(L, A.dbcoltypeinfo, "dbcoltypeinfo");
+  BindEntryPoint(L, A.dbdata, "dbdata");
+  BindEntryPoint(L, A.dbdatlen, "dbdatlen");
+  BindEntryPoint(L, A.dbconvert, "dbconvert");
+  BindEntryPoint(L, A.dbnextrow, "dbnextrow");
+  BindEntryPoint(L, A.dbcount, "dbcount");
+  BindEntryPoint(L, A.dbrpcinit, "dbrpcinit");
+  BindEntryPoint(L, A.dbrpcparam, "dbrpcparam");
+  BindEntryPoint(L, A.dbrpcsend, "dbrpcsend");
+  BindEntryPoint(L, A.dbretstatus, "dbretstatus");
+  BindEntryPoint(L, A.dbhasretstat, "dbhasretstat");
+  BindEntryPoint(L, A.dbnumrets, "dbnumrets");
+  BindEntryPoint(L, A.dbretname, "dbretname");
+  BindEntryPoint(L, A.dbretdata, "dbretdata");
+  BindEntryPoint(L, A.dbretlen, "dbretlen");
+  BindEntryPoint(L, A.dbrettype, "dbrettype");
+  BindEntryPoint(L, A.tdsdump_open, "tdsdump_open");
+  BindEntryPoint(L, A.tdsdump_close, "tdsdump_close");
+  if (FFlavour == dlfSybase) {
+    // The Sybase library exports some names in upper case only.
+    if (void* P = L.GetAddress("DBCMDROW")) A.dbcmdrow = reinterpret_cast<decltype(A.dbcmdrow)>(P);
+    if (void* P = L.GetAddress("DBCOUNT")) A.dbcount = reinterpret_cast<decltype(A.dbcount)>(P);
+    if (void* P = L.GetAddress("DBDEAD")) A.dbdead = reinterpret_cast<decltype(A.dbdead)>(P);
+  }
+  Need(A.dberrhandle, "dberrhandle");
+  Need(A.dbmsghandle, "dbmsghandle");
+  Need(A.dbinit, "dbinit");
+  std::lock_guard<std::mutex> Lock(UseCS());
+  TLibraryUse& Use = LibraryUses()[L.Handle()];
+  if (Use.Count++ == 0) {
+    A.dbinit();
+    Use.OldError = A.dberrhandle(DbLibErrorHandle);
+    Use.OldMessage = A.dbmsghandle(DbLibMessageHandle);
+  }
+  FHandlersInstalled = true;
+}
+
+void TZDBLibAbstractPlainDriver::AddSybaseCodePages() {
+  struct Page {
+    const char16_t* Name;
+    std::uint16_t CP;
+  };
+  static constexpr Page Pages[] = {
+      {u"ascii_8", 20127},  {u"big5", 950},       {u"cp437", 437},      {u"cp850", 850},
+      {u"cp852", 852},      {u"cp855", 855},      {u"cp857", 857},      {u"cp858", 858},
+      {u"cp860", 860},      {u"cp864", 864},      {u"cp866", 866},      {u"cp869", 869},
+      {u"cp874", 874},      {u"cp932", 932},      {u"cp936", 936},      {u"cp950", 950},
+      {u"cp1250", 1250},    {u"cp1251", 1251},    {u"cp1252", 1252},    {u"cp1253", 1253},
+      {u"cp1254", 1254},    {u"cp1255", 1255},    {u"cp1256", 1256},    {u"cp1257", 1257},
+      {u"cp1258", 1258},    {u"gb18030", 54936},  {u"iso_1", 28591},    {u"iso88592", 28592},
+      {u"iso88595", 28595}, {u"iso88596", 28596}, {u"iso88597", 28597}, {u"iso88598", 28598},
+      {u"iso88599", 28599}, {u"iso15", 28605},    {u"sjis", 932},       {u"utf8", 65001}};
+  int ID = 1;
+  for (const Page& P : Pages) {
+    const bool Utf8 = P.CP == zCP_UTF8;
+    AddCodePage(P.Name, ID++, Utf8 ? ceUTF8 : ceAnsi, P.CP, UnicodeString(), 1, true);
+  }
+}
+
+void TZDBLibAbstractPlainDriver::AddMsSQLCodePages() {
+  for (int i = 0; i <= 8; ++i) {
+    const std::string Name = "WINDOWS-" + std::to_string(1250 + i);
+    AddCodePage(UnicodeString(Name.begin(), Name.end()), i + 1, ceAnsi, static_cast<std::uint16_t>(1250 + i),
+                UnicodeString(), 1, false);
+  }
+}
+
+void TZDBLibAbstractPlainDriver::AddFreeTDSCodePages() {
+  AddCodePage(u"UTF-8", 1, ceUTF8, zCP_UTF8, UnicodeString(), 4, true);
+  AddCodePage(u"ISO-8859-1", 2, ceAnsi, 28591, UnicodeString(), 1, false);
+  AddCodePage(u"ASCII", 3, ceAnsi, 20127, UnicodeString(), 1, false);
+}
+
+void TZDBLibAbstractPlainDriver::CheckError(DBPROCESS* dbProc) {
+  const RawByteString Error = GetErrorString(dbProc);
+  if (!Error.empty()) throw EZSQLException(ZConvertUTF8ToString(Error, zCP_UTF8));
+}
+
+RawByteString TZDBLibAbstractPlainDriver::GetErrorString(DBPROCESS* dbProc) {
+  return DBLibDrainErrorString(dbProc);
+}
+
+bool TZDBLibAbstractPlainDriver::dbDead(DBPROCESS* dbProc) {
+  const DBBOOL Dead = Need(DBLibAPI.dbdead, "dbdead")(dbProc);
+  return FFlavour == dlfFreeTDS ? Dead == 1 : Dead != 0;
+}
+
+LOGINREC* TZDBLibAbstractPlainDriver::dbLogin() {
+  LOGINREC* Login = Need(DBLibAPI.dblogin, "dblogin")();
+  const int Version = LoginVersion();
+  if (Login == nullptr || FFlavour != dlfFreeTDS || Version == 0) return Login;
+  // A protocol version the library cannot set leaves the login unusable.
+  if (Need(DBLibAPI.dbsetlversion, "dbsetlversion")(Login, static_cast<BYTE>(Version)) != SUCCEED) {
+    dbLoginFree(Login);
+    return nullptr;
+  }
+  return Login;
+}
+
+void TZDBLibAbstractPlainDriver::dbLoginFree(LOGINREC* Login) {
+  if (Login != nullptr) Need(DBLibAPI.dbloginfree, "dbloginfree")(Login);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLoginTime(int Seconds) {
+  FLoginTime = Seconds;
+  return Need(DBLibAPI.dbsetlogintime, "dbsetlogintime")(Seconds);
+}
+
+int TZDBLibAbstractPlainDriver::dbsetLName(LOGINREC* Login, const char* Value, int Item) {
+  return Need(DBLibAPI.dbsetlname, "dbsetlname")(Login, Value, Item);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLHost(LOGINREC* Login, const char* HostName) {
+  return dbsetLName(Login, HostName, DBVariables.dbSetLoginRec[Z_SETHOST]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLUser(LOGINREC* Login, const char* UserName) {
+  return dbsetLName(Login, UserName, DBVariables.dbSetLoginRec[Z_SETUSER]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLPwd(LOGINREC* Login, const char* Pwd) {
+  return dbsetLName(Login, Pwd, DBVariables.dbSetLoginRec[Z_SETPWD]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLApp(LOGINREC* Login, const char* AppName) {
+  return dbsetLName(Login, AppName, DBVariables.dbSetLoginRec[Z_SETAPP]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLNatLang(LOGINREC* Login, const char* NatLangName) {
+  return dbsetLName(Login, NatLangName, DBVariables.dbSetLoginRec[Z_SETNATLANG]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLCharSet(LOGINREC* Login, const char* CharsetName) {
+  if (FFlavour == dlfMsSQL) return 0;
+  return dbsetLName(Login, CharsetName, DBVariables.dbSetLoginRec[Z_SETCHARSET]);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetLSecure(LOGINREC* Login) {
+  if (FFlavour == dlfSybase) return 0;
+  return dbsetLName(Login, nullptr, DBVariables.dbSetLoginRec[Z_SETSECURE]);
+}
+
+DBPROCESS* TZDBLibAbstractPlainDriver::dbOpen(LOGINREC* Login, const char* Host) {
+  if (FFlavour == dlfFreeTDS) return Need(DBLibAPI.tdsdbopen, "tdsdbopen")(Login, Host, 0);
+  return Need(DBLibAPI.dbopen_native, "dbopen")(Login, Host);
+}
+
+int TZDBLibAbstractPlainDriver::dbCancel(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbcancel, "dbcancel")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbCmd(DBPROCESS* dbProc, const char* Cmd) {
+  return Need(DBLibAPI.dbcmd, "dbcmd")(dbProc, Cmd);
+}
+
+int TZDBLibAbstractPlainDriver::dbSqlExec(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbsqlexec, "dbsqlexec")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbResults(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbresults, "dbresults")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbCanQuery(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbcanquery, "dbcanquery")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbMoreCmds(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbmorecmds, "dbmorecmds")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbUse(DBPROCESS* dbProc, const char* dbName) {
+  return Need(DBLibAPI.dbuse, "dbuse")(dbProc, dbName);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetOpt(DBPROCESS* dbProc, int Option, const char* Char_Param,
+                                         int Int_Param) {
+  // The Microsoft library's dbsetopt takes no integer parameter.
+  if (FFlavour == dlfMsSQL) return Need(DBLibAPI.dbsetopt_ms, "dbsetopt")(dbProc, Option, Char_Param);
+  return Need(DBLibAPI.dbsetopt, "dbsetopt")(dbProc, Option, Char_Param, Int_Param);
+}
+
+int TZDBLibAbstractPlainDriver::dbClose(DBPROCESS* dbProc) {
+  if (FFlavour == dlfFreeTDS) {
+    Need(DBLibAPI.dbclose, "dbclose")(dbProc);
+    return SUCCEED;
+  }
+  return Need(DBLibAPI.dbclose_native, "dbclose")(dbProc);
+}
+
+const char* TZDBLibAbstractPlainDriver::dbName(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbname, "dbname")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbCmdRow(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbcmdrow, "dbcmdrow")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbNumCols(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbnumcols, "dbnumcols")(dbProc);
+}
+
+const char* TZDBLibAbstractPlainDriver::dbColName(DBPROCESS* dbProc, int Column) {
+  return Need(DBLibAPI.dbcolname, "dbcolname")(dbProc, Column);
+}
+
+const char* TZDBLibAbstractPlainDriver::dbColSource(DBPROCESS* dbProc, int Column) {
+  return DBLibAPI.dbcolsource ? DBLibAPI.dbcolsource(dbProc, Column) : nullptr;
+}
+
+int TZDBLibAbstractPlainDriver::dbColType(DBPROCESS* dbProc, int Column) {
+  return Need(DBLibAPI.dbcoltype, "dbcoltype")(dbProc, Column);
+}
+
+int TZDBLibAbstractPlainDriver::dbColLen(DBPROCESS* dbProc, int Column) {
+  return Need(DBLibAPI.dbcollen, "dbcollen")(dbProc, Column);
+}
+
+bool TZDBLibAbstractPlainDriver::dbColInfo(DBPROCESS* dbProc, int Column, DBCOL& Info) {
+  // The Sybase library's column record has another layout.
+  if (DBLibAPI.dbcolinfo == nullptr || FFlavour == dlfSybase) return false;
+  std::memset(&Info, 0, sizeof(Info));
+  Info.SizeOfStruct = sizeof(DBCOL);
+  return DBLibAPI.dbcolinfo(dbProc, CI_REGULAR, Column, 0, &Info) == SUCCEED;
+}
+
+BYTE* TZDBLibAbstractPlainDriver::dbData(DBPROCESS* dbProc, int Column) {
+  return Need(DBLibAPI.dbdata, "dbdata")(dbProc, Column);
+}
+
+int TZDBLibAbstractPlainDriver::dbDatLen(DBPROCESS* dbProc, int Column) {
+  return Need(DBLibAPI.dbdatlen, "dbdatlen")(dbProc, Column);
+}
+
+int TZDBLibAbstractPlainDriver::dbConvert(DBPROCESS* dbProc, int SrcType, const BYTE* Src, int SrcLen,
+                                          int DestType, BYTE* Dest, int DestLen) {
+  return Need(DBLibAPI.dbconvert, "dbconvert")(dbProc, SrcType, Src, SrcLen, DestType, Dest, DestLen);
+}
+
+int TZDBLibAbstractPlainDriver::dbNextRow(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbnextrow, "dbnextrow")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbCount(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbcount, "dbcount")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) {
+  return Need(DBLibAPI.dbrpcinit, "dbrpcinit")(dbProc, RpcName, Options);
+}
+
+int TZDBLibAbstractPlainDriver::dbRpcParam(DBPROCESS* dbProc, const char* ParamName, std::uint8_t Status,
+                                           int Type, int MaxLen, int DataLen, BYTE* Value) {
+  return Need(DBLibAPI.dbrpcparam, "dbrpcparam")(dbProc, ParamName, Status, Type, MaxLen, DataLen, Value);
+}
+
+int TZDBLibAbstractPlainDriver::dbRpcExec(DBPROCESS* dbProc) {
+  const int Sent = Need(DBLibAPI.dbrpcsend, "dbrpcsend")(dbProc);
+  if (Sent != SUCCEED) return Sent;
+  return Need(DBLibAPI.dbsqlok, "dbsqlok")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbRetStatus(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbretstatus, "dbretstatus")(dbProc);
+}
+
+bool TZDBLibAbstractPlainDriver::dbHasRetStat(DBPROCESS* dbProc) {
+  if (DBLibAPI.dbhasretstat == nullptr) return false;
+  return DBLibAPI.dbhasretstat(dbProc) != 0;
+}
+
+int TZDBLibAbstractPlainDriver::dbNumRets(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbnumrets, "dbnumrets")(dbProc);
+}
+
+const char* TZDBLibAbstractPlainDriver::dbRetName(DBPROCESS* dbProc, int RetNum) {
+  return Need(DBLibAPI.dbretname, "dbretname")(dbProc, RetNum);
+}
+
+BYTE* TZDBLibAbstractPlainDriver::dbRetData(DBPROCESS* dbProc, int RetNum) {
+  return DBLibAPI.dbretdata ? DBLibAPI.dbretdata(dbProc, RetNum) : nullptr;
+}
+
+int TZDBLibAbstractPlainDriver::dbRetLen(DBPROCESS* dbProc, int RetNum) {
+  return Need(DBLibAPI.dbretlen, "dbretlen")(dbProc, RetNum);
+}
+
+int TZDBLibAbstractPlainDriver::dbRetType(DBPROCESS* dbProc, int RetNum) {
+  return DBLibAPI.dbrettype ? DBLibAPI.dbrettype(dbProc, RetNum) : SYBVOID;
+}
+
+int TZDBLibAbstractPlainDriver::tdsDump_Open(const UnicodeString& FileName) {
+  const RawByteString Name = ZUnicodeToRaw(FileName, ZOSCodePage);
+  return Need(DBLibAPI.tdsdump_open, "tdsdump_open")(Name.c_str());
+}
+
+void TZDBLibAbstractPlainDriver::tdsDump_Close() {
+  if (DBLibAPI.tdsdump_close) DBLibAPI.tdsdump_close();
+}
+
+// ---------------------------------------------------------------------------
+// The protocol classes
+// ---------------------------------------------------------------------------
+
+TZDBLibMSSQL7PlainDriver::TZDBLibMSSQL7PlainDriver() : TZDBLibAbstractPlainDriver(dlfMsSQL) {
+  AddMsSQLCodePages();
+}
+
+TZDBLibSybaseASE125PlainDriver::TZDBLibSybaseASE125PlainDriver() : TZDBLibAbstractPlainDriver(dlfSybase) {
+  AddSybaseCodePages();
+}
+
+TZFreeTDSBasePlainDriver::TZFreeTDSBasePlainDriver() : TZDBLibAbstractPlainDriver(dlfFreeTDS) {}
+
+TZFreeTDS42MsSQLPlainDriver::TZFreeTDS42MsSQLPlainDriver() {
+  AddMsSQLCodePages();
+  AddFreeTDSCodePages();
+}
+
+// The Sybase 4.2 variant carries the FreeTDS character sets like its
+// siblings: without them its "codepage" property could name none.
+TZFreeTDS42SybasePlainDriver::TZFreeTDS42SybasePlainDriver() {
+  AddFreeTDSCodePages();
+}
+
+TZFreeTDS50PlainDriver::TZFreeTDS50PlainDriver() = default;
+
+}  // namespace tmx

@@ -1,0 +1,378 @@
+// The binding of the DB-Library client libraries: the Microsoft and the
+// Sybase DB-Library and FreeTDS's implementation of it. Each protocol has a
+// plain driver that loads its library by file name, binds the entry points
+// the driver uses and installs the process-wide error and message handlers,
+// which queue what the library reports for the caller to drain into one
+// error text. Types, record layouts and codes come from FreeTDS's <sybdb.h>.
+#pragma once
+
+#include <sybdb.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "src/dbc/ZPlainDriver.h"
+
+namespace tmx {
+
+// ---------------------------------------------------------------------------
+// Errors and messages queued by the handlers
+// ---------------------------------------------------------------------------
+
+struct TDBLibError {
+  DBPROCESS* dbProc = nullptr;  // nullptr: not tied to one process
+  int Severity = 0;
+  int DbErr = 0;
+  int OsErr = 0;
+  RawByteString DbErrStr;
+  RawByteString OsErrStr;
+};
+
+struct TDBLibMessage {
+  DBPROCESS* dbProc = nullptr;
+  int MsgNo = 0;
+  int MsgState = 0;
+  int Severity = 0;
+  RawByteString MsgText;
+  RawByteString SrvName;
+  RawByteString ProcName;
+  std::uint16_t Line = 0;
+};
+
+// The handlers installed in every loaded library. They only queue a record
+// (under one lock) and never raise; the error handler answers INT_CANCEL so
+// the failing call returns its failure.
+extern "C" int DbLibErrorHandle(DBPROCESS* dbProc, int Severity, int DbErr, int OsErr, char* DbErrStr,
+                                char* OsErrStr);
+extern "C" int DbLibMessageHandle(DBPROCESS* dbProc, DBINT MsgNo, int MsgState, int Severity, char* MsgText,
+                                  char* SrvName, char* ProcName, int Line);
+
+// Takes the queued records of dbProc (and those tied to no process; every
+// record when dbProc is nullptr) out of the queues and joins their texts with
+// CR LF: errors of severity above 1 as "DBError : [nnnn] : text", operating
+// system errors above 1 as "OSError : [nnnn] : text", and server messages of
+// error severity (above 10; lower ones are informational) except 5701
+// (database context changed). Other records are dropped without text.
+RawByteString DBLibDrainErrorString(DBPROCESS* dbProc);
+// The number of records still queued (for tests).
+std::size_t DBLibQueuedRecordCount();
+
+// ---------------------------------------------------------------------------
+// Plain drivers
+// ---------------------------------------------------------------------------
+
+// The library's codes of the driver-neutral option and login-item indexes
+// (-1: not in this library).
+struct TDBVariables {
+  std::int8_t dboptions[45];
+  std::int8_t dbSetLoginRec[17];
+};
+
+// Option index of the text limit; login-item indexes used by the driver.
+constexpr int Z_TEXTLIMIT = 7;
+constexpr int Z_SETHOST = 0, Z_SETUSER = 1, Z_SETPWD = 2, Z_SETAPP = 4, Z_SETSECURE = 6, Z_SETNATLANG = 7,
+              Z_SETCHARSET = 10;
+
+// The entry points the driver calls, typed after the library's header.
+struct TDBLibAPI {
+  decltype(&::dberrhandle) dberrhandle = nullptr;
+  decltype(&::dbmsghandle) dbmsghandle = nullptr;
+  decltype(&::dbinit) dbinit = nullptr;
+  decltype(&::dbexit) dbexit = nullptr;
+  decltype(&::dblogin) dblogin = nullptr;
+  decltype(&::dbloginfree) dbloginfree = nullptr;
+  decltype(&::dbsetlname) dbsetlname = nullptr;
+  decltype(&::dbsetlversion) dbsetlversion = nullptr;
+  decltype(&::dbsetlogintime) dbsetlogintime = nullptr;
+  decltype(&::tdsdbopen) tdsdbopen = nullptr;
+  DBPROCESS* (*dbopen_native)(LOGINREC*, const char*) = nullptr;  // the native libraries' dbopen
+  decltype(&::dbclose) dbclose = nullptr;
+  RETCODE (*dbclose_native)(DBPROCESS*) = nullptr;  // the native libraries answer a status
+  RETCODE (*dbsetopt_ms)(DBPROCESS*, int, const char*) = nullptr;  // Microsoft's takes no integer
+  decltype(&::dbdead) dbdead = nullptr;
+  decltype(&::dbcancel) dbcancel = nullptr;
+  decltype(&::dbcmd) dbcmd = nullptr;
+  decltype(&::dbsqlexec) dbsqlexec = nullptr;
+  decltype(&::dbsqlok) dbsqlok = nullptr;
+  decltype(&::dbresults) dbresults = nullptr;
+  decltype(&::dbcanquery) dbcanquery = nullptr;
+  decltype(&::dbmorecmds) dbmorecmds = nullptr;
+  decltype(&::dbuse) dbuse = nullptr;
+  decltype(&::dbsetopt) dbsetopt = nullptr;
+  decltype(&::dbname) dbname = nullptr;
+  decltype(&::dbcmdrow) dbcmdrow = nullptr;
+  decltype(&::dbnumcols) dbnumcols = nullptr;
+  decltype(&::dbcolname) dbcolname = nullptr;
+  decltype(&::dbcolsource) dbcolsource = nullptr;
+  decltype(&::dbcoltype) dbcoltype = nullptr;
+  decltype(&::dbcollen) dbcollen = nullptr;
+  decltype(&::dbcolinfo) dbcolinfo = nullptr;
+  decltype(&::dbcoltypeinfo) dbcoltypeinfo = nullptr;
+  decltype(&::dbdata) dbdata = nullptr;
+  decltype(&::dbdatlen) dbdatlen = nullptr;
+  decltype(&::dbconvert) dbconvert = nullptr;
+  decltype(&::dbnextrow) dbnextrow = nullptr;
+  decltype(&::dbcount) dbcount = nullptr;
+  decltype(&::dbrpcinit) dbrpcinit = nullptr;
+  decltype(&::dbrpcparam) dbrpcparam = nullptr;
+  decltype(&::dbrpcsend) dbrpcsend = nullptr;
+  decltype(&::dbretstatus) dbretstatus = nullptr;
+  decltype(&::dbhasretstat) dbhasretstat = nullptr;
+  decltype(&::dbnumrets) dbnumrets = nullptr;
+  decltype(&::dbretname) dbretname = nullptr;
+  decltype(&::dbretdata) dbretdata = nullptr;
+  decltype(&::dbretlen) dbretlen = nullptr;
+  decltype(&::dbrettype) dbrettype = nullptr;
+  int (*tdsdump_open)(const char*) = nullptr;
+  void (*tdsdump_close)() = nullptr;
+};
+
+// The three families of client library.
+enum TDBLibFlavour { dlfMsSQL, dlfSybase, dlfFreeTDS };
+
+class IZDBLibPlainDriver : public virtual IZPlainDriver {
+ public:
+  static constexpr TGUID IID = MakeGuid("7731C3B4-0608-4B6B-B089-240AC43A3463");
+
+  // The drained error text of dbProc; raises EZSQLException when not empty.
+  virtual void CheckError(DBPROCESS* dbProc) = 0;
+  virtual RawByteString GetErrorString(DBPROCESS* dbProc) = 0;
+  virtual TDBLibFlavour Flavour() = 0;
+  virtual bool dbDead(DBPROCESS* dbProc) = 0;
+  // A login record ready for the protocol version, or nullptr.
+  virtual LOGINREC* dbLogin() = 0;
+  virtual void dbLoginFree(LOGINREC* Login) = 0;
+  virtual int dbSetLoginTime(int Seconds) = 0;
+  // The login time-out last given to the library (0: none yet).
+  virtual int LoginTime() = 0;
+  virtual int dbsetLName(LOGINREC* Login, const char* Value, int Item) = 0;
+  virtual int dbSetLHost(LOGINREC* Login, const char* HostName) = 0;
+  virtual int dbSetLUser(LOGINREC* Login, const char* UserName) = 0;
+  virtual int dbSetLPwd(LOGINREC* Login, const char* Pwd) = 0;
+  virtual int dbSetLApp(LOGINREC* Login, const char* AppName) = 0;
+  virtual int dbSetLNatLang(LOGINREC* Login, const char* NatLangName) = 0;
+  virtual int dbSetLCharSet(LOGINREC* Login, const char* CharsetName) = 0;
+  virtual int dbSetLSecure(LOGINREC* Login) = 0;
+  virtual DBPROCESS* dbOpen(LOGINREC* Login, const char* Host) = 0;
+  virtual int dbCancel(DBPROCESS* dbProc) = 0;
+  virtual int dbCmd(DBPROCESS* dbProc, const char* Cmd) = 0;
+  virtual int dbSqlExec(DBPROCESS* dbProc) = 0;
+  virtual int dbResults(DBPROCESS* dbProc) = 0;
+  virtual int dbCanQuery(DBPROCESS* dbProc) = 0;
+  virtual int dbMoreCmds(DBPROCESS* dbProc) = 0;
+  virtual int dbUse(DBPROCESS* dbProc, const char* dbName) = 0;
+  virtual int dbSetOpt(DBPROCESS* dbProc, int Option, const char* Char_Param, int Int_Param) = 0;
+  virtual int dbClose(DBPROCESS* dbProc) = 0;
+  virtual const char* dbName(DBPROCESS* dbProc) = 0;
+  virtual int dbCmdRow(DBPROCESS* dbProc) = 0;
+  virtual int dbNumCols(DBPROCESS* dbProc) = 0;
+  virtual const char* dbColName(DBPROCESS* dbProc, int Column) = 0;
+  virtual const char* dbColSource(DBPROCESS* dbProc, int Column) = 0;
+  virtual int dbColType(DBPROCESS* dbProc, int Column) = 0;
+  virtual int dbColLen(DBPROCESS* dbProc, int Column) = 0;
+  // The column's description; false when the library has none.
+  virtual bool dbColInfo(DBPROCESS* dbProc, int Column, DBCOL& Info) = 0;
+  virtual BYTE* dbData(DBPROCESS* dbProc, int Column) = 0;
+  virtual int dbDatLen(DBPROCESS* dbProc, int Column) = 0;
+  virtual int dbConvert(DBPROCESS* dbProc, int SrcType, const BYTE* Src, int SrcLen, int DestType, BYTE* Dest,
+                        int DestLen) = 0;
+  virtual int dbNextRow(DBPROCESS* dbProc) = 0;
+  virtual int dbCount(DBPROCESS* dbProc) = 0;
+  virtual int dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) = 0;
+  virtual int dbRpcParam(DBPROCESS* dbProc, const char* ParamName, std::uint8_t Status, int Type, int MaxLen,
+                         int DataLen, BYTE* Value) = 0;
+  // dbrpcsend, then dbsqlok when the call went out.
+  virtual int dbRpcExec(DBPROCESS* dbProc) = 0;
+  virtual int dbRetStatus(DBPROCESS* dbProc) = 0;
+  virtual bool dbHasRetStat(DBPROCESS* dbProc) = 0;
+  virtual int dbNumRets(DBPROCESS* dbProc) = 0;
+  virtual const char* dbRetName(DBPROCESS* dbProc, int RetNum) = 0;
+  virtual BYTE* dbRetData(DBPROCESS* dbProc, int RetNum) = 0;
+  virtual int dbRetLen(DBPROCESS* dbProc, int RetNum) = 0;
+  virtual int dbRetType(DBPROCESS* dbProc, int RetNum) = 0;
+  virtual TDBVariables GetVariables() = 0;
+};
+
+// FreeTDS's additions: the protocol dump.
+class IZFreeTDSPlainDriver : public virtual IZDBLibPlainDriver {
+ public:
+  static constexpr TGUID IID = MakeGuid("12FA5A22-59E5-4CBF-B745-96A7CDF9FBE0");
+  virtual int tdsDump_Open(const UnicodeString& FileName) = 0;
+  virtual void tdsDump_Close() = 0;
+};
+
+// One class serves the three families; the protocol classes below only set
+// library names, codes, code pages and the login protocol version.
+class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual IZFreeTDSPlainDriver {
+ public:
+  ~TZDBLibAbstractPlainDriver() override;
+
+  void CheckError(DBPROCESS* dbProc) override;
+  RawByteString GetErrorString(DBPROCESS* dbProc) override;
+  TDBLibFlavour Flavour() override { return FFlavour; }
+  bool dbDead(DBPROCESS* dbProc) override;
+  LOGINREC* dbLogin() override;
+  void dbLoginFree(LOGINREC* Login) override;
+  int dbSetLoginTime(int Seconds) override;
+  int LoginTime() override { return FLoginTime; }
+  int dbsetLName(LOGINREC* Login, const char* Value, int Item) override;
+  int dbSetLHost(LOGINREC* Login, const char* HostName) override;
+  int dbSetLUser(LOGINREC* Login, const char* UserName) override;
+  int dbSetLPwd(LOGINREC* Login, const char* Pwd) override;
+  int dbSetLApp(LOGINREC* Login, const char* AppName) override;
+  int dbSetLNatLang(LOGINREC* Login, const char* NatLangName) override;
+  int dbSetLCharSet(LOGINREC* Login, const char* CharsetName) override;
+  int dbSetLSecure(LOGINREC* Login) override;
+  DBPROCESS* dbOpen(LOGINREC* Login, const char* Host) override;
+  int dbCancel(DBPROCESS* dbProc) override;
+  int dbCmd(DBPROCESS* dbProc, const char* Cmd) override;
+  int dbSqlExec(DBPROCESS* dbProc) override;
+  int dbResults(DBPROCESS* dbProc) override;
+  int dbCanQuery(DBPROCESS* dbProc) override;
+  int dbMoreCmds(DBPROCESS* dbProc) override;
+  int dbUse(DBPROCESS* dbProc, const char* dbName) override;
+  int dbSetOpt(DBPROCESS* dbProc, int Option, const char* Char_Param, int Int_Param) override;
+  int dbClose(DBPROCESS* dbProc) override;
+  const char* dbName(DBPROCESS* dbProc) override;
+  int dbCmdRow(DBPROCESS* dbProc) override;
+  int dbNumCols(DBPROCESS* dbProc) override;
+  const char* dbColName(DBPROCESS* dbProc, int Column) override;
+  const char* dbColSource(DBPROCESS* dbProc, int Column) override;
+  int dbColType(DBPROCESS* dbProc, int Column) override;
+  int dbColLen(DBPROCESS* dbProc, int Column) override;
+  bool dbColInfo(DBPROCESS* dbProc, int Column, DBCOL& Info) override;
+  BYTE* dbData(DBPROCESS* dbProc, int Column) override;
+  int dbDatLen(DBPROCESS* dbProc, int Column) override;
+  int dbConvert(DBPROCESS* dbProc, int SrcType, const BYTE* Src, int SrcLen, int DestType, BYTE* Dest,
+                int DestLen) override;
+  int dbNextRow(DBPROCESS* dbProc) override;
+  int dbCount(DBPROCESS* dbProc) override;
+  int dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) override;
+  int dbRpcParam(DBPROCESS* dbProc, const char* ParamName, std::uint8_t Status, int Type, int MaxLen,
+                 int DataLen, BYTE* Value) override;
+  int dbRpcExec(DBPROCESS* dbProc) override;
+  int dbRetStatus(DBPROCESS* dbProc) override;
+  bool dbHasRetStat(DBPROCESS* dbProc) override;
+  int dbNumRets(DBPROCESS* dbProc) override;
+  const char* dbRetName(DBPROCESS* dbProc, int RetNum) override;
+  BYTE* dbRetData(DBPROCESS* dbProc, int RetNum) override;
+  int dbRetLen(DBPROCESS* dbProc, int RetNum) override;
+  int dbRetType(DBPROCESS* dbProc, int RetNum) override;
+  TDBVariables GetVariables() override { return DBVariables; }
+  int tdsDump_Open(const UnicodeString& FileName) override;
+  void tdsDump_Close() override;
+
+ protected:
+  explicit TZDBLibAbstractPlainDriver(TDBLibFlavour Flavour);
+  void LoadApi() override;
+  void LoadCodePages() override {}
+  // The code pages of each family.
+  void AddSybaseCodePages();
+  void AddMsSQLCodePages();
+  void AddFreeTDSCodePages();
+  // The FreeTDS login protocol version (DBVERSION_...); 0 sends none.
+  virtual int LoginVersion() { return 0; }
+
+  TDBVariables DBVariables;
+  TDBLibAPI DBLibAPI;
+
+ private:
+  template <class F>
+  F Need(F Slot, const char* Name) const;
+  TDBLibFlavour FFlavour;
+  bool FHandlersInstalled = false;
+  int FLoginTime = 0;
+};
+
+// The Microsoft DB-Library (no such library exists on Linux: the protocol
+// reports the library missing unless a location names one).
+class TZDBLibMSSQL7PlainDriver : public TZDBLibAbstractPlainDriver {
+ public:
+  TZDBLibMSSQL7PlainDriver();
+  UnicodeString GetProtocol() override { return u"mssql"; }
+  UnicodeString GetDescription() override { return u"Native dblib driver for MS SQL 7+"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZDBLibMSSQL7PlainDriver>(); }
+};
+
+// Sybase's own DB-Library (likewise absent here).
+class TZDBLibSybaseASE125PlainDriver : public TZDBLibAbstractPlainDriver {
+ public:
+  TZDBLibSybaseASE125PlainDriver();
+  UnicodeString GetProtocol() override { return u"sybase"; }
+  UnicodeString GetDescription() override { return u"Native dblib driver for Sybase ASE 12.5"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZDBLibSybaseASE125PlainDriver>(); }
+};
+
+// FreeTDS: "libsybdb.so.5", then "libsybdb.so".
+class TZFreeTDSBasePlainDriver : public TZDBLibAbstractPlainDriver {
+ public:
+  TZFreeTDSBasePlainDriver();
+  UnicodeString GetProtocol() override { return u"FreeTDS"; }
+  UnicodeString GetDescription() override { return u"Native FreeTDS driver for Sybase and MSSQL Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDSBasePlainDriver>(); }
+};
+
+class TZFreeTDS42MsSQLPlainDriver : public TZFreeTDSBasePlainDriver {
+ public:
+  TZFreeTDS42MsSQLPlainDriver();
+  UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL<=6.5"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 4.2 protocol for MsSQL <=6.5 Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS42MsSQLPlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_42; }
+};
+
+class TZFreeTDS42SybasePlainDriver : public TZFreeTDSBasePlainDriver {
+ public:
+  TZFreeTDS42SybasePlainDriver();
+  UnicodeString GetProtocol() override { return u"FreeTDS_Sybase<10"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 4.2 protocol for Sybase <10 Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS42SybasePlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_42; }
+};
+
+class TZFreeTDS50PlainDriver : public TZFreeTDS42SybasePlainDriver {
+ public:
+  TZFreeTDS50PlainDriver();
+  UnicodeString GetProtocol() override { return u"FreeTDS_Sybase-10+"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 5.0 Protocol for Sybase >= 10 Servers "; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS50PlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_100; }
+};
+
+class TZFreeTDS70PlainDriver : public TZFreeTDS42MsSQLPlainDriver {
+ public:
+  UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-7.0"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 7.0 Protocol for MsSQL 7.0 Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS70PlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_70; }
+};
+
+class TZFreeTDS71PlainDriver : public TZFreeTDS70PlainDriver {
+ public:
+  UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-2000"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 7.1 Protocol for MsSQL 2000 Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS71PlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_71; }
+};
+
+class TZFreeTDS72PlainDriver : public TZFreeTDS70PlainDriver {
+ public:
+  UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL>=2005"; }
+  UnicodeString GetDescription() override { return u"FreeTDS 7.2 Protocol for MsSQL 2005, 2008, 2012 Servers"; }
+  Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS72PlainDriver>(); }
+
+ protected:
+  int LoginVersion() override { return DBVERSION_72; }
+};
+
+}  // namespace tmx

@@ -1,0 +1,66 @@
+// The settings window of a program started on a chatbot database: the
+// database (schema, business name and menu), "ERP.INI", the data module and
+// the window shown, with its message boxes, questions and spreadsheet
+// opening recorded instead of shown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BotDAO.h"
+#include "app/FormConfiguracao.h"
+#include "tests/app/AppDatabase.h"
+#include "tests/automation/AutomationFakes.h"
+#include "tests/support/QtTestApp.h"
+
+namespace tmx::test {
+
+class FormConfiguracaoFixture : public ::testing::Test {
+ protected:
+  // A fresh database on `server` with `menu`.
+  void Criar(const ServerAddress& server, const TBotMenu& menu) {
+    QtTestApp();
+    server_ = server;
+    db_ = std::make_unique<ChatbotDatabase>(server_);
+    db_->CreateSchema();
+    db_->Fill(menu);
+  }
+  void TearDown() override {
+    form_.reset();
+    dao_.reset();
+    db_.reset();
+  }
+
+  // The program started with an "ERP.INI" of `cfg`, and its settings window
+  // shown.
+  void Abrir(const TBotConfiguracao& cfg) {
+    form_.reset();
+    dao_.reset();
+    WriteErpIni(dir_.File("ERP.INI"), cfg);
+    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
+    form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
+    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
+    form_->Pergunta = [this](const std::string& pergunta) {
+      perguntas_.push_back(pergunta);
+      return resposta_;
+    };
+    form_->Planilha.Pasta = dir_.Path();
+    form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
+    form_->show();
+  }
+
+  ServerAddress server_;
+  TempDir dir_;
+  std::unique_ptr<ChatbotDatabase> db_;
+  std::unique_ptr<TBotDAO> dao_;
+  std::unique_ptr<TForm_configuracao> form_;
+  std::vector<std::string> mensagens_;
+  std::vector<std::string> perguntas_;
+  bool resposta_ = true;  // the operator's answer to every question
+  std::vector<std::string> abertos_;
+};
+
+}  // namespace tmx::test

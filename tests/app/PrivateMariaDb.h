@@ -1,0 +1,58 @@
+// A MariaDB of a test's own (scripts/services with a folder of the test), so
+// that stopping, restarting or freezing it disturbs no other test. The test
+// executable is given TMX_SOURCE_DIR and TMX_APP_SERVICES_DIR.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/support/TestEnv.h"
+
+namespace tmx::test {
+
+// Runs scripts/services with this test's folder; returns its output.
+inline std::string Services(const std::string& command) {
+  const std::string line = "TMX_SERVICES_DIR='" TMX_APP_SERVICES_DIR "' '" TMX_SOURCE_DIR
+                           "/scripts/services' " +
+                           command + " 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 512> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << line << "\n" << out;
+  return out;
+}
+
+inline std::string EnvValue(const std::string& env, const std::string& name) {
+  std::smatch m;
+  return std::regex_search(env, m, std::regex("export " + name + "=(.*)")) ? m[1].str() : std::string();
+}
+
+// Starts the test's own server (a second start is harmless) and answers its
+// address.
+inline ServerAddress StartPrivateMariaDb() {
+  Services("start mysql");
+  const std::string env = Services("env mysql");
+  ServerAddress server;
+  server.host = EnvValue(env, "TMX_MYSQL_HOST");
+  server.port = static_cast<unsigned>(std::stoul(EnvValue(env, "TMX_MYSQL_PORT")));
+  server.user = EnvValue(env, "TMX_MYSQL_USER");
+  server.password = EnvValue(env, "TMX_MYSQL_PASSWORD");
+  return server;
+}
+
+// The process id of the test's own server; 0 when it is not running.
+inline int PrivateMariaDbPid() {
+  int pid = 0;
+  std::ifstream(TMX_APP_SERVICES_DIR "/mariadb/mysqld.pid") >> pid;
+  return pid;
+}
+
+}  // namespace tmx::test
