@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -146,7 +147,12 @@ S* Out(ViewNode* node) {
   return node ? reinterpret_cast<S*>(node->ViewOut()) : nullptr;
 }
 
-// Browser views alive, for cef_browser_view_get_for_browser (UI thread).
+// Browser views alive, for cef_browser_view_get_for_browser; a view leaves it when it dies, on
+// whatever thread let go of it last.
+std::mutex& BrowserViewsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 std::set<ViewNode*>& BrowserViews() {
   static std::set<ViewNode*> views;
   return views;
@@ -287,26 +293,53 @@ bool CloseWindow(ViewNode& window, bool force) {
   return true;
 }
 
+// What a view held, given back on the UI thread: widgets live there and the tree is touched only there.
+struct ViewLeftovers {
+  std::unique_ptr<ViewPeer> peer;
+  std::vector<ViewNode*> children;
+  ViewNode* content = nullptr;
+  LayoutObject* layout = nullptr;
+  std::map<int, cef_image_t*> images;
+  cef_view_delegate_t* delegate = nullptr;
+  std::shared_ptr<BrowserState> browser;
+
+  void Release() {
+    if (browser) RequestClose(std::exchange(browser, nullptr), true);
+    for (ViewNode* child : children) {
+      peer->RemoveChild(child->peer());
+      child->Object().Release();
+    }
+    if (content) {
+      peer->SetContent(nullptr);
+      content->Object().Release();
+    }
+    if (layout) layout->Release();
+    for (auto& [state, image] : images) ReleaseAnyStruct(image);
+    ReleaseAnyStruct(delegate);
+    peer.reset();
+  }
+};
+
 ViewNode::~ViewNode() {
-  BrowserViews().erase(this);
-  OpenWindows().erase(this);
-  if (browser) RequestClose(std::exchange(browser, nullptr), true);
-  for (ViewNode* child : children) {
-    peer_->RemoveChild(child->peer());
-    child->parent = nullptr;
-    child->Object().Release();
+  {
+    std::lock_guard lock(BrowserViewsMutex());
+    BrowserViews().erase(this);
   }
-  children.clear();
-  if (content) {
-    peer_->SetContent(nullptr);
-    content->Object().Release();
-  }
-  if (layout) {
-    layout->panel = nullptr;
-    layout->Release();
-  }
-  for (auto& [state, image] : images) ReleaseAnyStruct(image);
-  ReleaseAnyStruct(delegate_);
+  OpenWindows().erase(this);  // an open window holds itself: only a closed one, already gone from there, dies
+  // Nothing reaches this node any more: not its peer's reports, its children or its layout.
+  peer_->sink = ViewSink{};
+  for (ViewNode* child : children) child->parent = nullptr;
+  if (layout) layout->panel = nullptr;
+  auto leftovers = std::make_shared<ViewLeftovers>();
+  leftovers->peer = std::move(peer_);
+  leftovers->children = std::move(children);
+  leftovers->content = std::exchange(content, nullptr);
+  leftovers->layout = std::exchange(layout, nullptr);
+  leftovers->images = std::move(images);
+  leftovers->delegate = std::exchange(delegate_, nullptr);
+  leftovers->browser = std::move(browser);
+  // The program may let go of its last reference on any thread.
+  if (!Runtime::Get().RunOnUi([leftovers] { leftovers->Release(); })) leftovers->Release();
 }
 
 // ---- Strings and geometry
@@ -1238,7 +1271,10 @@ CEF_EXPORT cef_browser_view_t* cef_browser_view_create(cef_client_t* client, con
     // The toolbar type is asked as the engine asks it; no back end draws a toolbar to apply it to.
     if (auto* d = view->DelegateAs<cef_browser_view_delegate_t>(); d && d->get_chrome_toolbar_type)
       d->get_chrome_toolbar_type(d);
-    BrowserViews().insert(view);
+    {
+      std::lock_guard lock(BrowserViewsMutex());
+      BrowserViews().insert(view);
+    }
     cef_window_info_t window{};
     window.parent_window = view->peer().Handle();
     view->browser = CreateBrowserOnUi(window, client_ref.Take(), ToU16(url), false, 0, ContextOf(request_context));
@@ -1257,8 +1293,10 @@ CEF_EXPORT cef_browser_view_t* cef_browser_view_get_for_browser(cef_browser_t* b
                    Owned<cef_browser_t> browser_ref(browser);
                    if (!OnUi() || !browser) return nullptr;
                    const int id = browser->get_identifier(browser);
+                   std::lock_guard lock(BrowserViewsMutex());
                    for (ViewNode* view : BrowserViews())
-                     if (view->browser && view->browser->id() == id) return Out<cef_browser_view_t>(view);
+                     if (view->browser && view->browser->id() == id && view->Object().HasAtLeastOneRef())
+                       return Out<cef_browser_view_t>(view);
                    return nullptr;
                  });
 }

@@ -128,6 +128,19 @@ TEST_F(ViewsToolkitTest, AScrollViewKeepsItsContentAndAFillLayoutItsPanel) {
   });
 }
 
+TEST_F(ViewsToolkitTest, AViewLetGoOffTheUiThreadGivesBackWhatItHeldOnTheUiThread) {
+  const auto delegate = MakeRef<RecordingViewDelegate>();
+  Ref<ICefPanel> panel;
+  test::RunOnUi([&] {
+    panel = TCefPanelRef::CreatePanel(delegate);
+    panel->SetToBoxLayout(TCefBoxLayoutSettings{});
+    panel->AddChildView(TCefTextfieldRef::CreateTextField(delegate));
+  });
+  panel.reset();  // the last reference, on the test's own thread
+  test::FlushUi();
+  EXPECT_TRUE(delegate->HasOneRef()) << "the views gave their delegate back";
+}
+
 TEST_F(ViewsToolkitTest, ABrowserViewComponentMakesItsBrowserAndHearsItGo) {
   TCEFBrowserViewComponent component(nullptr);
   int created = 0, destroyed = 0;
