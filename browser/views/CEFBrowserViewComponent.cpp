@@ -10,6 +10,7 @@ TCEFBrowserViewComponent::TCEFBrowserViewComponent(TComponent* AOwner) : TCEFVie
 }
 
 TCEFBrowserViewComponent::~TCEFBrowserViewComponent() {
+  DetachPendingTasks();
   DestroyView();
 }
 

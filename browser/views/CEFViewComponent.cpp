@@ -42,7 +42,7 @@ TCEFViewComponent::TCEFViewComponent(TComponent* AOwner)
 }
 
 TCEFViewComponent::~TCEFViewComponent() {
-  FTaskLink->Clear();
+  DetachPendingTasks();
 }
 
 void TCEFViewComponent::Initialize() {

@@ -119,6 +119,10 @@ class TCEFViewComponent : public TComponent, public virtual ICefViewDelegateEven
   void doCreateCustomView() override {}
 
  protected:
+  // Cuts the creation tasks still pending off the component. Each destructor calls it first, so
+  // that no task reaches a component partly destroyed.
+  void DetachPendingTasks() { FTaskLink->Clear(); }
+
   virtual bool GetInitialized() { return false; }
   virtual Ref<ICefView> GetAsView() { return nullptr; }
   virtual Ref<ICefBrowserView> GetAsBrowserView();

@@ -30,6 +30,7 @@ using test::ViewEngineTest;
 class CountingViewComponent : public TCEFViewComponent {
  public:
   using TCEFViewComponent::TCEFViewComponent;
+  ~CountingViewComponent() override { DetachPendingTasks(); }
   void doCreateCustomView() override {
     ++Created;
     OnUi = CefCurrentlyOn(TID_UI);
