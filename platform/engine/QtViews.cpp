@@ -107,10 +107,16 @@ class QtViewPeer : public ViewPeer {
     const QSize hint = widget_->sizeHint();
     return cef_size_t{std::max(hint.width(), 0), std::max(hint.height(), 0)};
   }
+  // A view is visible until hidden, also before it has a parent (a widget without one is hidden
+  // until shown): the state is kept, and a child's widget shown or hidden by it when placed.
   void SetVisible(bool visible) override {
-    if (widget_) widget_->setVisible(visible);
+    ViewPeer::SetVisible(visible);
+    if (widget_ && (kind() == ViewKind::kWindow || widget_->parentWidget())) widget_->setVisible(visible);
   }
-  bool Visible() const override { return widget_ && !widget_->isHidden(); }
+  bool Visible() const override {
+    if (kind() == ViewKind::kWindow) return widget_ && widget_->isVisible();
+    return ViewPeer::Visible();
+  }
   void SetEnabled(bool enabled) override {
     if (widget_) widget_->setEnabled(enabled);
   }
@@ -139,8 +145,8 @@ class QtViewPeer : public ViewPeer {
     index = std::clamp(index, 0, static_cast<int>(children_.size()));
     children_.insert(children_.begin() + index, w);
     w->setParent(widget_);
-    PlaceInLayout(w, index, 0);
-    w->show();
+    PlaceInLayout(w, index, default_flex_);
+    w->setVisible(child.Visible());
   }
   void RemoveChild(ViewPeer& child) override {
     QWidget* w = static_cast<QtViewPeer&>(child).widget();
@@ -238,12 +244,8 @@ class QtViewPeer : public ViewPeer {
     if (widget_) widget_->setWindowTitle(Q(title));
   }
   std::u16string Title() const override { return widget_ ? U(widget_->windowTitle()) : std::u16string(); }
-  void Show() override {
-    if (widget_) widget_->show();
-  }
-  void Hide() override {
-    if (widget_) widget_->hide();
-  }
+  void Show() override { SetVisible(true); }
+  void Hide() override { SetVisible(false); }
   // The common code has decided: the window goes without asking again.
   void Close() override {
     closing_ = true;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <filesystem>
 #include <string>
 
@@ -141,8 +142,25 @@ void APanelsButtonAndTextFieldTakeInput() {
   button->SetText("Responder");
   EXPECT_EQ(pushButton->text(), "Responder");
 
+  // A scroll view shows a panel in a Qt scroll area; a hidden view stays hidden when placed.
+  const Ref<ICefScrollView> scroll = TCefScrollViewRef::CreateScrollView(windowDelegate);
+  const Ref<ICefPanel> content = TCefPanelRef::CreatePanel(windowDelegate);
+  const Ref<ICefTextfield> hidden = TCefTextfieldRef::CreateTextField(fieldDelegate);
+  hidden->SetVisible(false);
+  content->SetToFillLayout();
+  content->AddChildView(hidden);
+  scroll->SetContentView(content);
+  panel->AddChildView(scroll);
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_NE(windowWidget->findChild<QScrollArea*>(), nullptr);
+  EXPECT_FALSE(hidden->IsVisible());
+  EXPECT_TRUE(field->IsDrawn());
+  EXPECT_FALSE(hidden->IsDrawn());
+  EXPECT_EQ(panel->GetChildViewCount(), 3u);
+
   window->Close();
   EXPECT_TRUE(window->IsClosed());
+  EXPECT_FALSE(field->IsDrawn());
 }
 
 TEST(CefViewsQtEngine, WindowsPanelsButtonsTextFieldsAndBrowserViewsAreQtWidgets) {
