@@ -28,7 +28,7 @@ void ViewPeer::RequestFocus() {
 
 void ViewPeer::Select(size_t from, size_t to) {
   const size_t size = Text().size();
-  selection_ = cef_range_t{static_cast<uint32>(std::min(from, size)), static_cast<uint32>(std::min(to, size))};
+  selection_ = cef_range_t{static_cast<int>(std::min(from, size)), static_cast<int>(std::min(to, size))};
 }
 
 void ViewPeer::Click() {

@@ -229,11 +229,11 @@ class QtViewPeer : public ViewPeer {
   cef_range_t Selection() const override {
     auto* field = Field();
     if (!field || !field->hasSelectedText()) {
-      const uint32 cursor = field ? static_cast<uint32>(field->cursorPosition()) : 0;
+      const int cursor = field ? field->cursorPosition() : 0;
       return cef_range_t{cursor, cursor};
     }
-    const auto start = static_cast<uint32>(field->selectionStart());
-    return cef_range_t{start, start + static_cast<uint32>(field->selectionLength())};
+    const int start = field->selectionStart();
+    return cef_range_t{start, start + field->selectionLength()};
   }
   size_t CursorPosition() const override { return Field() ? static_cast<size_t>(Field()->cursorPosition()) : 0; }
   void Click() override {
