@@ -377,6 +377,59 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       return me && me->state_->page().has_dev_tools ? 1 : 0;
     });
     a->was_resized = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.WasResized(); }); });
+    a->is_window_rendering_disabled = Catching([](H* self) -> int {
+      auto* me = Me(self);
+      return me && me->state_->core() && me->state_->core()->Windowless() ? 1 : 0;
+    });
+    a->invalidate =
+        Catching([](H* self, cef_paint_element_type_t) { Do(self, [](BrowserCore& c) { c.Invalidate(); }); });
+    a->send_key_event = Catching([](H* self, const cef_key_event_t* event) {
+      if (!event) return;
+      const cef_key_event_t e = *event;
+      Do(self, [e](BrowserCore& c) { c.SendKey(e); });
+    });
+    a->send_mouse_click_event = Catching([](H* self, const cef_mouse_event_t* event,
+                                            cef_mouse_button_type_t button, int mouse_up, int clicks) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e, button, mouse_up, clicks](BrowserCore& c) {
+        c.SendMouseClick(e, button, mouse_up != 0, clicks);
+      });
+    });
+    a->send_mouse_move_event = Catching([](H* self, const cef_mouse_event_t* event, int mouse_leave) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e, mouse_leave](BrowserCore& c) { c.SendMouseMove(e, mouse_leave != 0); });
+    });
+    a->drag_target_drag_enter =
+        Catching([](H* self, cef_drag_data_t* drag_data, const cef_mouse_event_t* event,
+                    cef_drag_operations_mask_t allowed_ops) {
+          Adopt<cef_drag_data_t> hold(drag_data);
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          DragContents contents = ContentsOf(drag_data);
+          Do(self, [contents = std::move(contents), e, allowed_ops](BrowserCore& c) {
+            c.DragEnter(contents, e, allowed_ops);
+          });
+        });
+    a->drag_target_drag_over =
+        Catching([](H* self, const cef_mouse_event_t* event, cef_drag_operations_mask_t allowed_ops) {
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          Do(self, [e, allowed_ops](BrowserCore& c) { c.DragOver(e, allowed_ops); });
+        });
+    a->drag_target_drag_leave = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.DragLeave(); }); });
+    a->drag_target_drop = Catching([](H* self, const cef_mouse_event_t* event) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e](BrowserCore& c) { c.Drop(e); });
+    });
+    a->send_mouse_wheel_event =
+        Catching([](H* self, const cef_mouse_event_t* event, int delta_x, int delta_y) {
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          Do(self, [e, delta_x, delta_y](BrowserCore& c) { c.SendMouseWheel(e, delta_x, delta_y); });
+        });
     a->was_hidden = Catching(
         [](H* self, int hidden) { Do(self, [hidden](BrowserCore& c) { c.WasHidden(hidden != 0); }); });
     a->get_windowless_frame_rate = Catching([](H* self) -> int {

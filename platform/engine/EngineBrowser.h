@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/EngineDownloads.h"
+#include "platform/engine/EngineDragData.h"
 #include "platform/engine/EngineMenu.h"
 #include "platform/engine/EngineObject.h"
 
@@ -77,6 +78,22 @@ class BrowserCore {
     done(false);
   }
   virtual NavigationHistory History() { return {}; }
+  // A windowless browser (rendered off screen for the render handler) takes its input from the
+  // program; the others ignore these.
+  virtual bool Windowless() const { return false; }
+  virtual void SendKey(const cef_key_event_t& /*event*/) {}
+  virtual void SendMouseClick(const cef_mouse_event_t& /*event*/, cef_mouse_button_type_t /*button*/,
+                              bool /*mouse_up*/, int /*click_count*/) {}
+  virtual void SendMouseMove(const cef_mouse_event_t& /*event*/, bool /*mouse_leave*/) {}
+  virtual void SendMouseWheel(const cef_mouse_event_t& /*event*/, int /*delta_x*/, int /*delta_y*/) {}
+  virtual void Invalidate() {}
+  // A drag the program brings over a windowless browser's page: entered with what it carries, moved,
+  // left or dropped; points in view coordinates, operations as cef_drag_operations_mask_t.
+  virtual void DragEnter(const DragContents& /*contents*/, const cef_mouse_event_t& /*event*/,
+                         uint32 /*allowed_ops*/) {}
+  virtual void DragOver(const cef_mouse_event_t& /*event*/, uint32 /*allowed_ops*/) {}
+  virtual void DragLeave() {}
+  virtual void Drop(const cef_mouse_event_t& /*event*/) {}
   // Ends the browser's page and window without any callback; the window may already be gone.
   virtual void Destroy() = 0;
 };

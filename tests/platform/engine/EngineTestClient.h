@@ -280,6 +280,8 @@ class TestClient {
   cef_client_t* Share() { return client_->Share(); }
 
   void DelayClose(bool delay) { delay_close_.store(delay); }
+  // A render handler for a windowless browser; the caller keeps it alive while the browser lives.
+  void SetRenderHandler(cef_render_handler_t* handler) { render_ = handler; }
   // The title callback throws after recording (a faulty program).
   void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
 
@@ -463,6 +465,12 @@ class TestClient {
       Me(h)->Record(b, "quota:" + std::to_string(new_size));
       return 1;
     };
+    client_->api.get_render_handler = [](cef_client_t* c) -> cef_render_handler_t* {
+      TestClient* me = Me(c);
+      if (!me->render_) return nullptr;
+      me->render_->base.add_ref(&me->render_->base);
+      return me->render_;
+    };
     client_->api.get_find_handler = [](cef_client_t* c) -> cef_find_handler_t* {
       return Me(c)->find_->Share();
     };
@@ -584,6 +592,7 @@ class TestClient {
   ResourceS* resource_;
   KeyboardS* keyboard_;
   FindS* find_;
+  cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
   std::string referrer_ = "https://referrer.test/";
