@@ -19,6 +19,7 @@ namespace tmx {
 namespace {
 
 using test::RecordingChromiumEvents;
+using test::Structure;
 using test::TestEngineObject;
 
 class DevToolsEvents : public RecordingChromiumEvents {
@@ -53,16 +54,10 @@ class DevToolsEvents : public RecordingChromiumEvents {
   bool Raise = false;
 };
 
-cef_dev_tools_message_observer_t* StructureOf(const Ref<ICefDevToolsMessageObserver>& aObserver) {
-  auto* s = static_cast<cef_dev_tools_message_observer_t*>(CefGetData(aObserver));
-  s->base.release(&s->base);  // the observer lives on the test's reference
-  return s;
-}
-
 TEST(CefDevToolsMessageObserverTest, MessagesReachTheComponentAsTheEngineGaveThem) {
   DevToolsEvents events;
   const Ref<ICefDevToolsMessageObserver> observer = MakeRef<TCustomDevToolsMessageObserver>(&events);
-  auto* s = StructureOf(observer);
+  auto* s = Structure<cef_dev_tools_message_observer_t>(observer);
   TestEngineObject<cef_browser_t> browser;
   const std::string json = R"({"id":7,"result":{}})";
 
@@ -101,11 +96,11 @@ TEST(CefDevToolsMessageObserverTest, AnObserverWithoutAComponentAnswersZero) {
   std::unique_ptr<DevToolsEvents> events = std::make_unique<DevToolsEvents>();
   events->Answers["doOnDevToolsMessage"] = true;
   const Ref<ICefDevToolsMessageObserver> observer = MakeRef<TCustomDevToolsMessageObserver>(events.get());
-  auto* s = StructureOf(observer);
+  auto* s = Structure<cef_dev_tools_message_observer_t>(observer);
   events.reset();  // the component went: its handle is invalidated
   EXPECT_EQ(s->on_dev_tools_message(s, browser.HandOver(), json.data(), json.size()), 0);
   const Ref<ICefDevToolsMessageObserver> plain = MakeRef<TCEFDevToolsMessageObserverOwn>();
-  auto* p = StructureOf(plain);
+  auto* p = Structure<cef_dev_tools_message_observer_t>(plain);
   EXPECT_EQ(p->on_dev_tools_message(p, browser.HandOver(), json.data(), json.size()), 0);
   EXPECT_EQ(s->on_dev_tools_message(nullptr, browser.HandOver(), json.data(), json.size()), 0);
   EXPECT_EQ(browser.refs, 1);
