@@ -208,6 +208,24 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   TCefWindowHandle OpenerWindowHandle() const;
   Ref<ICefNavigationEntry> VisibleNavigationEntry() const;
   bool RequestContextIsGlobal() const;
+
+  // The request context of the selected browser (nil when not initialized), and the cookies and
+  // network state it holds. Each starts the engine's work and answers whether the engine took the
+  // request; unless immediate, the outcome comes later as the matching event, once.
+  Ref<ICefRequestContext> RequestContext() const;
+  bool DeleteCookies(const std::string& url, const std::string& cookieName, bool aDeleteImmediately);
+  bool VisitAllCookies(int aID);
+  bool VisitURLCookies(const std::string& url, bool includeHttpOnly, int aID);
+  bool SetCookie(const std::string& url, const std::string& name_, const std::string& value,
+                 const std::string& domain, const std::string& path, bool secure, bool httponly,
+                 bool hasExpires, TDateTime creation, TDateTime lastAccess, TDateTime expires,
+                 TCefCookieSameSite same_site, int priority, bool aSetImmediately, int aID);
+  bool FlushCookieStore(bool aFlushImmediately);
+  bool ClearCertificateExceptions(bool aClearImmediately);
+  bool ClearHttpAuthCredentials(bool aClearImmediately);
+  bool CloseAllConnections(bool aCloseImmediately);
+  // The host of aURL resolved; the outcome comes as OnResolvedHostAvailable.
+  void ResolveHost(const std::string& aURL);
   std::string RequestContextCache() const;
   int WindowlessFrameRate() const;
   void SetWindowlessFrameRate(int aValue);

@@ -1,0 +1,96 @@
+// The browser component's cookies and the network state of its browser's request context.
+#include <utility>
+
+#include "browser/bindings/CefCompletionCallback.h"
+#include "browser/bindings/CefCookieCallbacks.h"
+#include "browser/bindings/CefCookieManager.h"
+#include "browser/bindings/CefResultCallbacks.h"
+#include "browser/host/ChromiumCore.h"
+
+namespace tmx {
+
+namespace {
+
+// The callback of a request that reports its outcome, or none for an immediate one.
+template <class C, class... A>
+Ref<C> ReportingUnless(bool aImmediately, A&&... aArgs) {
+  return aImmediately ? nullptr : Ref<C>(MakeRef<C>(std::forward<A>(aArgs)...));
+}
+
+Ref<ICefCookieManager> CookieManagerOf(const Ref<ICefRequestContext>& aContext) {
+  return aContext ? aContext->GetCookieManager(nullptr) : nullptr;
+}
+
+}  // namespace
+
+Ref<ICefRequestContext> TChromiumCore::RequestContext() const {
+  Ref<ICefBrowserHost> host = Host();
+  return host ? host->GetRequestContext() : nullptr;
+}
+
+bool TChromiumCore::DeleteCookies(const std::string& url, const std::string& cookieName,
+                                  bool aDeleteImmediately) {
+  Ref<ICefCookieManager> cookies = CookieManagerOf(RequestContext());
+  return cookies &&
+         cookies->DeleteCookies(url, cookieName,
+                                ReportingUnless<TCefCustomDeleteCookiesCallback>(aDeleteImmediately, this));
+}
+
+bool TChromiumCore::VisitAllCookies(int aID) {
+  Ref<ICefCookieManager> cookies = CookieManagerOf(RequestContext());
+  return cookies && cookies->VisitAllCookies(MakeRef<TCefCustomCookieVisitor>(this, aID));
+}
+
+bool TChromiumCore::VisitURLCookies(const std::string& url, bool includeHttpOnly, int aID) {
+  Ref<ICefCookieManager> cookies = CookieManagerOf(RequestContext());
+  return cookies &&
+         cookies->VisitUrlCookies(url, includeHttpOnly, MakeRef<TCefCustomCookieVisitor>(this, aID));
+}
+
+bool TChromiumCore::SetCookie(const std::string& url, const std::string& name_, const std::string& value,
+                              const std::string& domain, const std::string& path, bool secure, bool httponly,
+                              bool hasExpires, TDateTime creation, TDateTime lastAccess, TDateTime expires,
+                              TCefCookieSameSite same_site, int priority, bool aSetImmediately, int aID) {
+  Ref<ICefCookieManager> cookies = CookieManagerOf(RequestContext());
+  return cookies &&
+         cookies->SetCookie(url, name_, value, domain, path, secure, httponly, hasExpires, creation,
+                            lastAccess, expires, same_site, priority,
+                            ReportingUnless<TCefCustomSetCookieCallback>(aSetImmediately, this, aID));
+}
+
+bool TChromiumCore::FlushCookieStore(bool aFlushImmediately) {
+  Ref<ICefCookieManager> cookies = CookieManagerOf(RequestContext());
+  return cookies &&
+         cookies->FlushStore(ReportingUnless<TCefFlushStoreCompletionCallback>(aFlushImmediately, this));
+}
+
+bool TChromiumCore::ClearCertificateExceptions(bool aClearImmediately) {
+  Ref<ICefRequestContext> context = RequestContext();
+  if (!context) return false;
+  context->ClearCertificateExceptions(
+      ReportingUnless<TCefClearCertificateExceptionsCompletionCallback>(aClearImmediately, this));
+  return true;
+}
+
+bool TChromiumCore::ClearHttpAuthCredentials(bool aClearImmediately) {
+  Ref<ICefRequestContext> context = RequestContext();
+  if (!context) return false;
+  context->ClearHttpAuthCredentials(
+      ReportingUnless<TCefClearHttpAuthCredentialsCompletionCallback>(aClearImmediately, this));
+  return true;
+}
+
+bool TChromiumCore::CloseAllConnections(bool aCloseImmediately) {
+  Ref<ICefRequestContext> context = RequestContext();
+  if (!context) return false;
+  context->CloseAllConnections(
+      ReportingUnless<TCefCloseAllConnectionsCompletionCallback>(aCloseImmediately, this));
+  return true;
+}
+
+void TChromiumCore::ResolveHost(const std::string& aURL) {
+  Ref<ICefRequestContext> context = RequestContext();
+  if (context && !aURL.empty()) context->ResolveHost(aURL, MakeRef<TCefCustomResolveCallback>(this));
+}
+
+}  // namespace tmx
