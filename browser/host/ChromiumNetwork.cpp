@@ -21,6 +21,15 @@ Ref<ICefCookieManager> CookieManagerOf(const Ref<ICefRequestContext>& aContext) 
   return aContext ? aContext->GetCookieManager(nullptr) : nullptr;
 }
 
+// One of the context's operations that end with a completion callback; false without a context.
+bool AskContext(const Ref<ICefRequestContext>& aContext,
+                void (ICefRequestContext::*aOperation)(const Ref<ICefCompletionCallback>&),
+                const Ref<ICefCompletionCallback>& aCallback) {
+  if (!aContext) return false;
+  (aContext.get()->*aOperation)(aCallback);
+  return true;
+}
+
 }  // namespace
 
 Ref<ICefRequestContext> TChromiumCore::RequestContext() const {
@@ -65,27 +74,19 @@ bool TChromiumCore::FlushCookieStore(bool aFlushImmediately) {
 }
 
 bool TChromiumCore::ClearCertificateExceptions(bool aClearImmediately) {
-  Ref<ICefRequestContext> context = RequestContext();
-  if (!context) return false;
-  context->ClearCertificateExceptions(
+  return AskContext(
+      RequestContext(), &ICefRequestContext::ClearCertificateExceptions,
       ReportingUnless<TCefClearCertificateExceptionsCompletionCallback>(aClearImmediately, this));
-  return true;
 }
 
 bool TChromiumCore::ClearHttpAuthCredentials(bool aClearImmediately) {
-  Ref<ICefRequestContext> context = RequestContext();
-  if (!context) return false;
-  context->ClearHttpAuthCredentials(
-      ReportingUnless<TCefClearHttpAuthCredentialsCompletionCallback>(aClearImmediately, this));
-  return true;
+  return AskContext(RequestContext(), &ICefRequestContext::ClearHttpAuthCredentials,
+                    ReportingUnless<TCefClearHttpAuthCredentialsCompletionCallback>(aClearImmediately, this));
 }
 
 bool TChromiumCore::CloseAllConnections(bool aCloseImmediately) {
-  Ref<ICefRequestContext> context = RequestContext();
-  if (!context) return false;
-  context->CloseAllConnections(
-      ReportingUnless<TCefCloseAllConnectionsCompletionCallback>(aCloseImmediately, this));
-  return true;
+  return AskContext(RequestContext(), &ICefRequestContext::CloseAllConnections,
+                    ReportingUnless<TCefCloseAllConnectionsCompletionCallback>(aCloseImmediately, this));
 }
 
 void TChromiumCore::ResolveHost(const std::string& aURL) {
