@@ -226,6 +226,31 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool CloseAllConnections(bool aCloseImmediately);
   // The host of aURL resolved; the outcome comes as OnResolvedHostAvailable.
   void ResolveHost(const std::string& aURL);
+
+  // URL requests and process messages through a valid frame of the selected browser (by name, empty for
+  // the main frame; the frame itself; or its identifier, 0 for the main frame). A request's progress
+  // and data go to its client; nil when there is no valid frame.
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       const std::string& aFrameName = "");
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       const Ref<ICefFrame>& aFrame);
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       std::int64_t aFrameIdentifier);
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          const std::string& aFrameName = "");
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          const Ref<ICefFrame>& aFrame);
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          std::int64_t aFrameIdentifier);
+
+  // The extensions of the request context, when initialized; false or nil otherwise.
+  bool DidLoadExtension(const std::string& extension_id);
+  bool HasExtension(const std::string& extension_id);
+  bool GetExtensions(TStringList* extension_ids);
+  Ref<ICefExtension> GetExtension(const std::string& extension_id);
   std::string RequestContextCache() const;
   int WindowlessFrameRate() const;
   void SetWindowlessFrameRate(int aValue);

@@ -1,10 +1,12 @@
-// The browser component's cookies and the network state of its browser's request context.
+// The browser component's cookies and the network state of its browser's request context, URL
+// requests and process messages through its frames, and the context's extensions.
 #include <utility>
 
 #include "browser/bindings/CefCompletionCallback.h"
 #include "browser/bindings/CefCookieCallbacks.h"
 #include "browser/bindings/CefCookieManager.h"
 #include "browser/bindings/CefResultCallbacks.h"
+#include "browser/host/CefErrorReporting.h"
 #include "browser/host/ChromiumCore.h"
 
 namespace tmx {
@@ -92,6 +94,86 @@ bool TChromiumCore::CloseAllConnections(bool aCloseImmediately) {
 void TChromiumCore::ResolveHost(const std::string& aURL) {
   Ref<ICefRequestContext> context = RequestContext();
   if (context && !aURL.empty()) context->ResolveHost(aURL, MakeRef<TCefCustomResolveCallback>(this));
+}
+
+// ---- URL requests and process messages
+
+namespace {
+
+Ref<ICefUrlRequest> StartRequest(const Ref<ICefFrame>& aFrame, const Ref<ICefRequest>& aRequest,
+                                 const Ref<ICefUrlrequestClient>& aClient) {
+  Ref<ICefUrlRequest> started;
+  CefGuarded("TChromiumCore.CreateUrlRequest", [&] {
+    if (aFrame && aFrame->IsValid()) started = aFrame->CreateUrlRequest(aRequest, aClient);
+  });
+  return started;
+}
+
+void SendThrough(const Ref<ICefFrame>& aFrame, TCefProcessId aTargetProcess,
+                 const Ref<ICefProcessMessage>& aMessage) {
+  CefGuarded("TChromiumCore.SendProcessMessage", [&] {
+    if (aFrame && aFrame->IsValid()) aFrame->SendProcessMessage(aTargetProcess, aMessage);
+  });
+}
+
+}  // namespace
+
+Ref<ICefUrlRequest> TChromiumCore::CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                                    const Ref<ICefUrlrequestClient>& aClient,
+                                                    const std::string& aFrameName) {
+  return StartRequest(FrameByName(aFrameName), aRequest, aClient);
+}
+
+Ref<ICefUrlRequest> TChromiumCore::CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                                    const Ref<ICefUrlrequestClient>& aClient,
+                                                    const Ref<ICefFrame>& aFrame) {
+  return Initialized() ? StartRequest(aFrame, aRequest, aClient) : nullptr;
+}
+
+Ref<ICefUrlRequest> TChromiumCore::CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                                    const Ref<ICefUrlrequestClient>& aClient,
+                                                    std::int64_t aFrameIdentifier) {
+  return StartRequest(FrameByIdentifier(aFrameIdentifier), aRequest, aClient);
+}
+
+void TChromiumCore::SendProcessMessage(TCefProcessId aTargetProcess,
+                                       const Ref<ICefProcessMessage>& aProcMessage,
+                                       const std::string& aFrameName) {
+  SendThrough(FrameByName(aFrameName), aTargetProcess, aProcMessage);
+}
+
+void TChromiumCore::SendProcessMessage(TCefProcessId aTargetProcess,
+                                       const Ref<ICefProcessMessage>& aProcMessage,
+                                       const Ref<ICefFrame>& aFrame) {
+  if (Initialized()) SendThrough(aFrame, aTargetProcess, aProcMessage);
+}
+
+void TChromiumCore::SendProcessMessage(TCefProcessId aTargetProcess,
+                                       const Ref<ICefProcessMessage>& aProcMessage,
+                                       std::int64_t aFrameIdentifier) {
+  SendThrough(FrameByIdentifier(aFrameIdentifier), aTargetProcess, aProcMessage);
+}
+
+// ---- Extensions
+
+bool TChromiumCore::DidLoadExtension(const std::string& extension_id) {
+  Ref<ICefRequestContext> context = RequestContext();
+  return context && context->DidLoadExtension(extension_id);
+}
+
+bool TChromiumCore::HasExtension(const std::string& extension_id) {
+  Ref<ICefRequestContext> context = RequestContext();
+  return context && context->HasExtension(extension_id);
+}
+
+bool TChromiumCore::GetExtensions(TStringList* extension_ids) {
+  Ref<ICefRequestContext> context = RequestContext();
+  return context && extension_ids != nullptr && context->GetExtensions(extension_ids);
+}
+
+Ref<ICefExtension> TChromiumCore::GetExtension(const std::string& extension_id) {
+  Ref<ICefRequestContext> context = RequestContext();
+  return context ? context->GetExtension(extension_id) : nullptr;
 }
 
 }  // namespace tmx

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefProcessMessageRef.h"
 #include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -503,6 +504,30 @@ TEST_F(ChromiumCoreTest, CookieAndNetworkOutcomesReachTheirEventsOnce) {
   waitFor(6);
   EXPECT_EQ(noted(),
             (std::vector<std::string>{"set 1 5", "set 0 6", "flushed", "deleted 1", "resolved 0 127.0.0.1"}));
+}
+
+// Process messages, URL requests and extension questions need a valid frame or context; this engine
+// carries none of them, and each gives back every reference it was handed.
+TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGiveBackTheirObjects) {
+  Ref<ICefProcessMessage> message = TCefProcessMessageRef::New("ping");
+  ASSERT_TRUE(message);
+  TStringList ids;
+  chromium_->SendProcessMessage(PID_RENDERER, message);
+  EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
+  EXPECT_FALSE(chromium_->HasExtension("x"));
+  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  CreateBrowser();
+  chromium_->SendProcessMessage(PID_RENDERER, message);
+  chromium_->SendProcessMessage(PID_RENDERER, message, std::int64_t{0});
+  chromium_->SendProcessMessage(PID_RENDERER, message, Ref<ICefFrame>());
+  FakeFlush();
+  EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
+  EXPECT_FALSE(chromium_->DidLoadExtension("x"));
+  EXPECT_FALSE(chromium_->HasExtension("x"));
+  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  EXPECT_FALSE(chromium_->GetExtensions(nullptr));
+  EXPECT_EQ(chromium_->GetExtension("x"), nullptr);
+  EXPECT_TRUE(message->HasOneRef()) << "the engine gave the message back";
 }
 
 }  // namespace
