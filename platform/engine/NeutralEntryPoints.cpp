@@ -41,7 +41,9 @@
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
 //     image came: status 0, no image), send_dev_tools_message,
-//     execute_dev_tools_method, add_dev_tools_message_observer,
+//     execute_dev_tools_method, add_dev_tools_message_observer (Qt WebEngine offers the DevTools
+//     protocol only on an open loopback port that any local user could reach: left for a back end
+//     that reaches Chromium over a pipe),
 //     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed,
 //     send_external_begin_frame, send_touch_event, send_capture_lost_event,
 //     notify_move_or_resize_started, ime_*, drag_source_*,
