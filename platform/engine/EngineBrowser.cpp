@@ -646,6 +646,32 @@ void TitleChange(BrowserState& s, const std::u16string& title) {
   });
 }
 
+bool Tooltip(BrowserState& s, const std::u16string& text) {
+  return Guarded("cef_display_handler_t.on_tooltip", false, [&] {
+    auto handler = DisplayHandler(s);
+    if (!handler || !handler->on_tooltip) return false;
+    cef_string_t record{};
+    AssignOwned(&record, text);
+    const bool taken = handler->on_tooltip(handler.get(), s.BrowserOut(), &record) != 0;
+    cef_string_utf16_clear(&record);
+    return taken;
+  });
+}
+
+void FaviconUrlChange(BrowserState& s, const std::vector<std::u16string>& icon_urls) {
+  GuardedVoid("cef_display_handler_t.on_favicon_urlchange", [&] {
+    auto handler = DisplayHandler(s);
+    if (!handler || !handler->on_favicon_urlchange) return;
+    cef_string_list_t urls = cef_string_list_alloc();
+    for (const std::u16string& url : icon_urls) {
+      const cef_string_t view = View(url);
+      cef_string_list_append(urls, &view);
+    }
+    handler->on_favicon_urlchange(handler.get(), s.BrowserOut(), urls);
+    cef_string_list_free(urls);
+  });
+}
+
 void LoadingStateChange(BrowserState& s, bool loading, bool can_go_back, bool can_go_forward) {
   s.UpdatePage([&](BrowserState::Page& p) {
     p.loading = loading;

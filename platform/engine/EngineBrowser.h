@@ -184,6 +184,10 @@ void TearDownBrowser(const std::shared_ptr<BrowserState>& state);
 namespace events {
 void AddressChange(BrowserState& s, const std::u16string& url);
 void TitleChange(BrowserState& s, const std::u16string& title);
+// The text of the page's tooltip (empty when it goes); true when the program shows it itself.
+bool Tooltip(BrowserState& s, const std::u16string& text);
+// The page's icon addresses (none when it has no icon).
+void FaviconUrlChange(BrowserState& s, const std::vector<std::u16string>& icon_urls);
 void LoadingStateChange(BrowserState& s, bool loading, bool can_go_back, bool can_go_forward);
 void LoadStart(BrowserState& s, cef_transition_type_t transition);
 void LoadEnd(BrowserState& s, int http_status);

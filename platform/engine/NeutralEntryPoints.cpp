@@ -82,7 +82,7 @@
 //     on_audio_stream_stopped, on_audio_stream_error;
 //   command handler: on_chrome_command;
 //   context-menu handler: run_quick_menu, on_quick_menu_command, on_quick_menu_dismissed;
-//   display handler: on_favicon_urlchange, on_tooltip, on_auto_resize, on_cursor_change,
+//   display handler: on_auto_resize, on_cursor_change,
 //     on_media_access_change;
 //   drag handler: on_drag_enter, on_draggable_regions_changed;
 //   focus handler: on_take_focus, on_set_focus;

@@ -746,6 +746,12 @@ class EngineView : public QWebEngineView {
   // The widget that receives the page's input is a child the view makes later: its keys and focus
   // are watched from here.
   bool event(QEvent* e) override {
+    // The page's tooltip is set on the view (or its input widget, watched below).
+    if (e->type() == QEvent::ToolTipChange) {
+      if (auto s = state_.lock()) TooltipChanged(*s, toolTip());
+    } else if (e->type() == QEvent::ToolTip && tooltip_taken_) {
+      return true;  // the program shows the page's tooltip itself
+    }
     if (e->type() == QEvent::ChildAdded) {
       if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
         child->installEventFilter(this);
@@ -759,6 +765,10 @@ class EngineView : public QWebEngineView {
       if (events::PreKeyEvent(*s, KeyEventOf(*static_cast<QKeyEvent*>(e)))) return true;
     } else if (s && e->type() == QEvent::FocusIn) {
       events::GotFocus(*s);
+    } else if (s && e->type() == QEvent::ToolTipChange && watched->isWidgetType()) {
+      TooltipChanged(*s, static_cast<QWidget*>(watched)->toolTip());
+    } else if (e->type() == QEvent::ToolTip && tooltip_taken_) {
+      return true;  // the program shows the page's tooltip itself
     }
     return QWebEngineView::eventFilter(watched, e);
   }
@@ -798,7 +808,12 @@ class EngineView : public QWebEngineView {
   }
 
  private:
+  void TooltipChanged(BrowserState& s, const QString& text) {
+    tooltip_taken_ = events::Tooltip(s, U16(text));
+  }
+
   std::weak_ptr<BrowserState> state_;
+  bool tooltip_taken_ = false;  // the program shows the current tooltip itself
 };
 
 // The page layout of the engine's PDF settings: sizes in micrometres (0: A4), custom margins in points,
@@ -1468,6 +1483,13 @@ void QtCore::Connect() {
   std::weak_ptr<BrowserState> weak = state_;
   QObject::connect(page_, &QWebEnginePage::titleChanged, context_.get(), [weak](const QString& title) {
     if (auto s = weak.lock()) events::TitleChange(*s, U16(title));
+  });
+  QObject::connect(page_, &QWebEnginePage::iconUrlChanged, context_.get(), [weak](const QUrl& url) {
+    auto s = weak.lock();
+    if (!s) return;
+    std::vector<std::u16string> urls;
+    if (!url.isEmpty()) urls.push_back(U16(url.toString()));
+    events::FaviconUrlChange(*s, urls);
   });
   QObject::connect(page_, &QWebEnginePage::urlChanged, context_.get(), [weak](const QUrl& url) {
     if (auto s = weak.lock()) events::AddressChange(*s, U16(url.toString()));

@@ -1,6 +1,7 @@
 // A windowless browser through the real Qt WebEngine back end (label engine): the page is rendered off
 // screen at the size the render handler gives, its frames reach on_paint as BGRA pixels that show
-// the page, keys and clicks the program sends reach the page, and text it drags in is dropped there. Runs
+// the page, keys and clicks the program sends reach the page, text it drags in is dropped there, and
+// the page's icon and tooltips are reported. Runs
 // offscreen, without sandbox and GPU, in a process of its own.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -89,9 +91,14 @@ TEST(QtEngineWindowless, FramesShowThePageAndTypedTextReachesIt) {
     QTemporaryDir folder;
     QFile page(folder.filePath("page.html"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(icon.save(folder.filePath("icon.png")));
     page.write(
-        "<!DOCTYPE html><html><body style='margin:0;background:#ff0000'>"
+        "<!DOCTYPE html><html><head><link rel='icon' href='icon.png'></head>"
+        "<body style='margin:0;background:#ff0000'>"
         "<input id='field' style='position:absolute;left:10px;top:10px;width:120px'>"
+        "<div title='a page tip' style='position:absolute;left:250px;top:100px;width:60px;height:60px'></div>"
         "<textarea id='target' style='position:absolute;left:10px;top:100px;width:200px;height:80px'>"
         "</textarea>"
         "<script>console.log('ready');</script></body></html>");
@@ -111,6 +118,11 @@ TEST(QtEngineWindowless, FramesShowThePageAndTypedTextReachesIt) {
     cef_browser_t* browser = client.TakeBrowser();
     cef_browser_host_t* host = browser->get_host(browser);
     EXPECT_EQ(host->is_window_rendering_disabled(host), 1);
+
+    // The page's icon is reported to the display handler.
+    const std::string icon_url = QUrl::fromLocalFile(folder.filePath("icon.png")).toString().toStdString();
+    EXPECT_TRUE(client.WaitFor("favicon:" + icon_url + ";", Pump))
+        << ::testing::PrintToString(client.LinesStartingWith("favicon:"));
 
     // The frames are the render handler's size and show the page's red (B, G, R, A).
     const std::vector<int> red{0, 0, 255, 255};
@@ -136,6 +148,14 @@ TEST(QtEngineWindowless, FramesShowThePageAndTypedTextReachesIt) {
     Release(frame);
     const int painted = sink.frames;
     EXPECT_TRUE(WaitUntil([&] { return sink.frames > painted; })) << "the typed text changed the frame";
+
+    // The tooltip of what the mouse rests on reaches the display handler.
+    cef_mouse_event_t on_tip{280, 130, 0};
+    EXPECT_TRUE(WaitUntil([&] {
+      host->send_mouse_move_event(host, &on_tip, 0);
+      for (int i = 0; i < 10; ++i) Pump();
+      return client.Has("tooltip:a page tip");
+    })) << ::testing::PrintToString(client.LinesStartingWith("tooltip:"));
 
     // Text the program drags over the page and drops in the text area lands there.
     cef_drag_data_t* drag = cef_drag_data_create();

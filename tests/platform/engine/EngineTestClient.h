@@ -209,6 +209,20 @@ class TestClient {
       me->Record(b, "title:" + Utf8(title));
       if (me->throw_on_title_.load()) throw std::runtime_error("title handler failed");
     };
+    d.on_tooltip = [](cef_display_handler_t* h, cef_browser_t* b, cef_string_t* text) -> int {
+      Me(h)->Record(b, "tooltip:" + Utf8(text));
+      return 0;
+    };
+    d.on_favicon_urlchange = [](cef_display_handler_t* h, cef_browser_t* b, cef_string_list_t urls) {
+      std::string line = "favicon:";
+      for (size_t i = 0; i < cef_string_list_size(urls); ++i) {
+        cef_string_t url{};
+        cef_string_list_value(urls, i, &url);
+        line += Utf8(&url) + ";";
+        cef_string_utf16_clear(&url);
+      }
+      Me(h)->Record(b, line);
+    };
     d.on_address_change = [](cef_display_handler_t* h, cef_browser_t* b, cef_frame_t* f,
                              const cef_string_t* url) {
       Release(f);
