@@ -392,6 +392,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   const Ref<ICefClient>& CefClient() const {
     return FHandler;
   }
+  const Ref<ICefDevToolsMessageObserver>& DevToolsMsgObserver() const {
+    return FDevToolsMsgObserver;
+  }
+  const Ref<ICefRegistration>& DevToolsMsgObserverReg() const {
+    return FDevToolsMsgObserverReg;
+  }
   const Ref<ICefRequestContextHandler>& ReqContextHandler() const {
     return FReqContextHandler;
   }
@@ -966,6 +972,9 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
 
  protected:
   virtual void CreateResourceRequestHandler();
+  // The DevTools message observer, when a DevTools event is assigned; registered with the browser host
+  // once the browser exists, and let go with the last browser.
+  virtual void CreateDevToolsMsgObserver();
   virtual void CreateRequestContextHandler();
   virtual void CreateOptionsClasses();
   virtual void CreateSyncObjects();
@@ -981,6 +990,7 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   static QWidget* WidgetOfHandle(TCefWindowHandle aHandle);
   void DestroyClientHandler();
   void DestroyResourceRequestHandler();
+  void DestroyDevToolsMsgObserver();
   void DestroyAllBrowsers();
 
   // The frame an operation acts on, or nil when it does not exist or is not
@@ -1014,6 +1024,8 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool FMultiBrowserMode = false;
   Ref<ICefRequestContextHandler> FReqContextHandler;
   Ref<ICefResourceRequestHandler> FResourceRequestHandler;
+  Ref<ICefDevToolsMessageObserver> FDevToolsMsgObserver;
+  Ref<ICefRegistration> FDevToolsMsgObserverReg;
   Ref<TChromiumEventsHandle> FEventsHandle;
   std::string FDefaultUrl = "about:blank";
   std::unique_ptr<TChromiumOptions> FOptions;

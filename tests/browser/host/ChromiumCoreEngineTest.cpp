@@ -530,5 +530,21 @@ TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGi
   EXPECT_TRUE(message->HasOneRef()) << "the engine gave the message back";
 }
 
+// A DevTools event makes the component's DevTools observer, offered to the browser host once the browser
+// exists (this engine takes no observer: no registration) and let go with the last browser.
+TEST_F(ChromiumCoreTest, ADevToolsEventMakesAnObserverThatGoesWithTheLastBrowser) {
+  CreateBrowser();
+  EXPECT_FALSE(chromium_->DevToolsMsgObserver()) << "no DevTools event, no observer";
+  CloseBrowser();
+  chromium_->OnDevToolsEvent = [](TObject*, const Ref<ICefBrowser>&, const std::string&,
+                                  const Ref<ICefValue>&) {};
+  CreateBrowser();
+  ASSERT_TRUE(chromium_->DevToolsMsgObserver());
+  EXPECT_FALSE(chromium_->DevToolsMsgObserverReg()) << "the engine registers no observer";
+  EXPECT_TRUE(chromium_->DevToolsMsgObserver()->HasOneRef()) << "the engine gave the observer back";
+  CloseBrowser();
+  EXPECT_FALSE(chromium_->DevToolsMsgObserver());
+}
+
 }  // namespace
 }  // namespace tmx
