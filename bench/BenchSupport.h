@@ -114,6 +114,22 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 };
 
+// Prints one ratio of two rates ("b/a = 0.93 (goal 0.90)"; no goal when
+// Goal is 0); nothing when the reference did not run.
+inline void PrintRatio(const char* Name, double Value, double Reference, double Goal = 0) {
+  if (Reference <= 0) return;
+  std::printf("  %s = %.2f", Name, Value / Reference);
+  if (Goal > 0) std::printf(" (goal %.2f)", Goal);
+  std::printf("\n");
+}
+
+// Runs the benchmarks the command line selects, keeping each one's rate.
+inline void RunBenchmarks(int& Argc, char** Argv) {
+  benchmark::Initialize(&Argc, Argv);
+  TRatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+}
+
 // The recorded rate of the first benchmark whose name begins with Prefix.
 inline double Rate(const char* Prefix) {
   for (const auto& [Name, Value] : BestRowsPerSecond)

@@ -154,19 +154,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable();
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  const double A = Rate("BM_A_"), A2 = Rate("BM_A2_"), B = Rate("BM_B_"), B2 = Rate("BM_B2_"),
-               C = Rate("BM_C_");
-  std::printf(
-      "\nrows/s: (a) PQexec loop %.0f  (a') single-row mode %.0f  (b) server-prepared %.0f  "
-      "(b') emulated %.0f  (c) streamed %.0f\n",
-      A, A2, B, B2, C);
-  if (A > 0 && A2 > 0)
-    std::printf(
-        "ratio b/a = %.2f  b'/a = %.2f  (goal: at least 1.10)  c/a' = %.2f  (goal: at least 0.90)\n", B / A,
-        B2 / A, C / A2);
+  RunBenchmarks(argc, argv);
+  const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
+  std::printf("\nrows/s: (a) PQexec loop %.0f  (a') single-row mode %.0f\n", A, A2);
+  PrintRatio("b/a (server-prepared)", Rate("BM_B_"), A, 1.10);
+  PrintRatio("b'/a (emulated)", Rate("BM_B2_"), A, 1.10);
+  PrintRatio("c/a' (streamed)", Rate("BM_C_"), A2, 0.90);
   benchmark::Shutdown();
   return 0;
 }
