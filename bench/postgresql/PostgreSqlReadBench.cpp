@@ -83,14 +83,18 @@ void BM_A_RawPQexecLoop(benchmark::State& State) {
   PGconn* Handle = RawConnect();
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     PGresult* Res = PQexec(Handle, Query);
     const int Count = PQntuples(Res);
-    for (int R = 0; R < Count; ++R) ReadRow(Res, R, Row);
-    Rows += Count;
+    for (int R = 0; R < Count; ++R) {
+      ReadRow(Res, R, Row);
+      Peak.Sample(++Rows);
+    }
     PQclear(Res);
   }
   Record(State, Rows);
+  Peak.Report(State);
   PQfinish(Handle);
 }
 
@@ -98,18 +102,20 @@ void BM_A2_RawSingleRowMode(benchmark::State& State) {
   PGconn* Handle = RawConnect();
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     PQsendQuery(Handle, Query);
     PQsetSingleRowMode(Handle);
     while (PGresult* Res = PQgetResult(Handle)) {
       if (PQresultStatus(Res) == PGRES_SINGLE_TUPLE) {
         ReadRow(Res, 0, Row);
-        ++Rows;
+        Peak.Sample(++Rows);
       }
       PQclear(Res);
     }
   }
   Record(State, Rows);
+  Peak.Report(State);
   PQfinish(Handle);
 }
 

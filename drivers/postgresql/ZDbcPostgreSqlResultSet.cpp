@@ -407,14 +407,20 @@ bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
 
 const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
   Len = 0;
-  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo ||
-      FPlainDriver->GetIsNull(FQueryHandle, ResultRow(), ColumnIndex - 1) != 0) {
+  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) {
+    LastWasNull = true;
+    return nullptr;
+  }
+  const int Row = ResultRow(), Column = ColumnIndex - 1;
+  // libpq gives a NULL (and a column out of range) the length 0: only an
+  // empty cell needs the NULL flag asked for.
+  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, Row, Column));
+  if (Len == 0 && FPlainDriver->GetIsNull(FQueryHandle, Row, Column) != 0) {
     LastWasNull = true;
     return nullptr;
   }
   LastWasNull = false;
-  const char* P = FPlainDriver->GetValue(FQueryHandle, ResultRow(), ColumnIndex - 1);
-  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, ResultRow(), ColumnIndex - 1));
+  const char* P = FPlainDriver->GetValue(FQueryHandle, Row, Column);
   if (IsCharColumn(ColumnIndex))
     while (Len > 0 && P[Len - 1] == ' ') --Len;
   return P;
