@@ -228,6 +228,8 @@ void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
   }
   if (!mainFrame || !FInjected || !FConectado || FClosing) return;
   LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
+  // The operator finds the recovery in "Log atendimentos" too.
+  if (FOnErrorInternal) FOnErrorInternal(this, "Página do WhatsApp recarregada: o script foi injetado de novo", "");
   InjectScript();
 }
 
@@ -251,6 +253,8 @@ void TFrmConsole::Chromium1LoadError(bool mainFrame, int errorCode, const std::s
 void TFrmConsole::Chromium1RenderProcessTerminated() {
   if (!FConectado || FClosing) return;
   LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
+  if (FOnErrorInternal)
+    FOnErrorInternal(this, "O processo da página do WhatsApp terminou: a página é recarregada", "");
   std::weak_ptr<bool> alive = FAlive;
   QTimer::singleShot(AutomationIntervals().ReloadAfterCrashMs, this, [this, alive] {
     Protegido("TFrmConsole.ReloadAfterCrash", [&] {

@@ -870,7 +870,8 @@ bool TZAbstractRODataset::UseRawStrings() const {
 
 void TZAbstractRODataset::ReadStringField(TField* Field, char* Buffer) {
   const int C = DefineFieldIndex(Field);
-  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() - 1));
+  // The field's buffer holds its size (at least StringBound) and a zero.
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size()));
   bool IsNull = false;
   std::size_t Len = 0;
   std::string Converted;
@@ -892,7 +893,7 @@ void TZAbstractRODataset::ReadStringField(TField* Field, char* Buffer) {
 
 void TZAbstractRODataset::ReadWideStringField(TField* Field, char16_t* Buffer) {
   const int C = DefineFieldIndex(Field);
-  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() * 2 - 2) / 2);
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() * 2) / 2);
   bool IsNull = false;
   std::size_t Len = 0;
   const char16_t* P = FRowAccessor->GetPWideChar(C, IsNull, Len);

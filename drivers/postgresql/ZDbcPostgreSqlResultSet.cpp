@@ -495,7 +495,8 @@ double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
 }
 
 Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
-  if (TypeOid(ColumnIndex) == MoneyOid) return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
+  if (TypeOid(ColumnIndex) == MoneyOid)
+    return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return 0;
@@ -535,7 +536,8 @@ TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
   if (P == nullptr) return 0;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
-  if (Len == Format.DateFormatLen) return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
+  if (Len == Format.DateFormatLen)
+    return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   return NullUnlessRead(std::trunc(Stamp), Failed);
 }

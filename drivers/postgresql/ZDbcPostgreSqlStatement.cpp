@@ -167,10 +167,10 @@ void TZPostgreSQLPreparedStatement::Prepare() {
   FRawPlanName = IntToRaw(std::int64_t(FStatementId)) +
                  IntToRaw(std::uint64_t(reinterpret_cast<std::uintptr_t>(FConnectionHandle))) +
                  IntToRaw(std::int64_t(fPrepareCnt));
-  FPreparedSQL = GetPrepareSQLPrefix() +
-                 ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [](int ParamIndex) {
-                   return "$" + IntToRaw(std::int64_t(ParamIndex + 1));
-                 });
+  FPreparedSQL =
+      GetPrepareSQLPrefix() + ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [](int ParamIndex) {
+        return "$" + IntToRaw(std::int64_t(ParamIndex + 1));
+      });
   Findeterminate_datatype = FUseEmulatedStmtsOnly || !FIsPraparable;
   if (!Findeterminate_datatype) {
     try {
@@ -326,9 +326,10 @@ void TZPostgreSQLClassicPreparedStatement::BindInParameters() {
     FExecSQL = "EXECUTE \"" + FRawPlanName + "\"(";
     for (int i = 0; i < ParamCount; ++i) {
       if (i > 0) FExecSQL += ',';
-      FExecSQL +=
+      AppendSQLLiteral(
+          FExecSQL,
           PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
-                                GetChunkSize(), FInParamTypes[i], FOidAsBlob, false, true, FConSettings);
+                                GetChunkSize(), FInParamTypes[i], FOidAsBlob, false, true, FConSettings));
     }
     FExecSQL += ");";
   }
@@ -519,9 +520,9 @@ RawByteString TZPostgreSQLCallableStatement::CallSQL() {
   RawByteString Result = "SELECT * FROM " + ZUnicodeToRaw(FSQL, ClientCPOf(FConSettings)) + "(";
   for (int i = 0; i < FInParamCount; ++i) {
     if (i > 0) Result += ',';
-    Result +=
-        PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
-                              GetChunkSize(), FInParamTypes[i], FOidAsBlob, true, false, FConSettings);
+    AppendSQLLiteral(Result, PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(),
+                                                   FPostgreSQLConnection.get(), GetChunkSize(),
+                                                   FInParamTypes[i], FOidAsBlob, true, false, FConSettings));
   }
   return Result + ")";
 }

@@ -314,6 +314,9 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   ExpectMenu(afterKill, "Depois do fim");
 
   ExpectOneMenuEach({before, during, after, afterKill});
+  // The operator finds both recoveries in "Log atendimentos".
+  EXPECT_GE(LogLinesWith("Página do WhatsApp recarregada"), 2) << errors_;
+  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 1) << errors_;
   ShutDown();
 }
 
