@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "browser/bindings/CefRenderProcessHandler.h"
 #include "browser/bindings/CefV8Handler.h"
 #include "browser/bindings/CefV8Ref.h"
 #include "platform/classes/Classes.h"
@@ -279,6 +280,45 @@ TEST_F(CefV8Test, AnArrayBufferReleasesItsMemoryOnceWhenItGoes) {
   EXPECT_EQ(ReleaseRecorder::calls, 1);
   EXPECT_EQ(ReleaseRecorder::released, bytes);
   EXPECT_EQ(callback.refs, 1);
+}
+
+// The renderer's notifications bring the engine's context and exception to
+// the application object's events as working wrappers.
+TEST_F(CefV8Test, RendererNotificationsCarryWorkingContextsAndExceptions) {
+  TCefApplicationCore& app = *test::FakeEngineApp();
+  std::string evaluated;
+  std::string uncaught;
+  app.OnContextCreated = [&](const Ref<ICefBrowser>&, const Ref<ICefFrame>&,
+                             const Ref<ICefv8Context>& aContext) {
+    aContext->GetGlobal()->SetValueByKey("versao", TCefv8ValueRef::NewString("1.2"),
+                                         V8_PROPERTY_ATTRIBUTE_NONE);
+    Ref<ICefv8Value> retval;
+    Ref<ICefV8Exception> exception;
+    if (aContext->Eval("versao", "", 1, retval, exception)) evaluated = retval->GetStringValue();
+  };
+  app.OnUncaughtException = [&](const Ref<ICefBrowser>&, const Ref<ICefFrame>&, const Ref<ICefv8Context>&,
+                                const Ref<ICefV8Exception>& aException, const Ref<ICefV8StackTrace>& aTrace) {
+    uncaught = aException->GetMessage() + " / " + std::to_string(aTrace->GetFrameCount());
+  };
+  {
+    Ref<ICefRenderProcessHandler> handler = MakeRef<TCefCustomRenderProcessHandler>(&app);
+    auto* engine = static_cast<cef_render_process_handler_t*>(CefGetData(handler));
+    Ref<ICefv8Context> context = NewContext();
+    engine->on_context_created(engine, nullptr, nullptr, static_cast<cef_v8context_t*>(CefGetData(context)));
+    EXPECT_EQ(evaluated, "1.2");
+
+    Ref<ICefv8Value> retval;
+    Ref<ICefV8Exception> exception;
+    ASSERT_FALSE(context->Eval("throw erro", "", 1, retval, exception));
+    engine->on_uncaught_exception(
+        engine, nullptr, nullptr, static_cast<cef_v8context_t*>(CefGetData(context)),
+        static_cast<cef_v8exception_t*>(CefGetData(exception)),
+        static_cast<cef_v8stack_trace_t*>(CefGetData(TCefV8StackTraceRef::Current(5))));
+    EXPECT_EQ(uncaught, "Uncaught erro / 0");
+    engine->base.release(&engine->base);
+  }
+  app.OnContextCreated = nullptr;
+  app.OnUncaughtException = nullptr;
 }
 
 }  // namespace
