@@ -26,7 +26,8 @@
 //   cef_begin_tracing, cef_end_tracing               0
 //   cef_trace_event_*, cef_trace_counter*            nothing
 //   cef_v8context_*, cef_v8value_create_*,           null / 0: JavaScript runs in the back end's own
-//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach
+//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach (the fake
+//                                                    back end carries them for tests: FakeV8.cpp)
 //   cef_register_extension
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
@@ -338,6 +339,7 @@ CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t
   return nullptr;
 }
 
+#ifndef TMX_ENGINE_FAKE
 CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_current_context(void) {
   return nullptr;
 }
@@ -393,6 +395,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t
 CEF_EXPORT struct _cef_v8stack_trace_t* cef_v8stack_trace_get_current(int) {
   return nullptr;
 }
+#endif  // TMX_ENGINE_FAKE
 CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,
                                       struct _cef_v8handler_t* handler) {
   ReleaseAny(handler);
