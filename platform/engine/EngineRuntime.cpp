@@ -7,6 +7,9 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineValues.h"
+#if !defined(TMX_ENGINE_FAKE)
+#include "platform/engine/BackendChoice.h"
+#endif
 
 namespace tmx::engine {
 
@@ -563,7 +566,7 @@ CEF_EXPORT const char* tmx_engine_backend(void) {
 #if defined(TMX_ENGINE_FAKE)
   return "fake";
 #else
-  return "qt";
+  return ChosenBackend();
 #endif
 }
 

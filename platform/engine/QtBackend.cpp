@@ -1556,7 +1556,7 @@ void QtBackend::OnDownloadRequested(QWebEngineDownloadRequest* request) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend() {
+std::unique_ptr<Backend> MakeQtBackend() {
   return std::make_unique<QtBackend>();
 }
 
