@@ -259,6 +259,7 @@ TEST_P(ConformanceTest, ValuesNeverMergeWithTheTextAround) {
 // A double written as text is the shortest text that reads back as the same
 // double: it reads back equal, and a WHERE on the value finds its row.
 TEST_P(ConformanceTest, DoublesReadBackAsTheSameDouble) {
+  if (!Context().Supports(TDriverFeature::ExactDoubles)) GTEST_SKIP() << "doubles rounded by the client layer";
   const std::vector<double> Values = {0.1 + 0.2, 1.0 / 7, -1.25e300, 1e-300, 123456789.12345679,
                                       1.7976931348623157e308, -0.000123456789012345};
   for (const char* Props : {"", "preferprepared=true"}) {
