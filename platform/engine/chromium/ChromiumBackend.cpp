@@ -18,6 +18,7 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtUiBackend.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -142,6 +143,7 @@ class ChromiumCore : public BrowserCore, public PageLink {
   void RefreshHistory();
   void EvaluateText(const std::string& expression, std::function<void(const std::u16string&)> done);
   void RunScript(const std::string& code);
+  void RunWaitingScripts();
   void OnContextCreated(const Json& context);
   void OnCrashed();
   void ReportLoadError(const std::string& error_text, const std::string& url);
@@ -184,20 +186,12 @@ class PipeCookies : public CookieBackend {
   std::vector<CookieData> cookies_;
 };
 
-class ChromiumBackend : public Backend {
+class ChromiumBackend : public QtUiBackend {
  public:
   const char* Name() const override { return "chromium"; }
 
   bool Start(const cef_settings_t& settings, int argc, char** argv) override {
-    if (!QApplication::instance()) {
-      argc_ = argc > 0 && argv ? argc : 1;
-      static char kName[] = "tramontix";
-      fallback_argv_[0] = kName;
-      own_app_ = std::make_unique<QApplication>(argc_, argc > 0 && argv ? argv : fallback_argv_);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      ReportCaught("cef_initialize", "the application object is not a QApplication");
-      return false;
-    }
+    if (!EnsureApplication(argc, argv)) return false;
     std::string cache = SettingText(settings.cache_path);
     if (cache.empty()) cache = SettingText(settings.root_cache_path);
     if (cache.empty()) {
@@ -223,37 +217,7 @@ class ChromiumBackend : public Backend {
     if (client_) client_->Stop();
     client_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    own_app_.reset();
-  }
-
-  void RunMessageLoop() override {
-    if (QCoreApplication::instance()) QCoreApplication::exec();
-  }
-  void QuitMessageLoop() override {
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-  }
-  void DoMessageLoopWork() override {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-  bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return false;
-    auto guarded = [fn = std::move(fn)] { GuardedVoid("engine UI task", fn); };
-    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
-    int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
-    return QMetaObject::invokeMethod(
-        app, [app, delay, guarded = std::move(guarded)]() mutable { QTimer::singleShot(delay, app, guarded); },
-        Qt::QueuedConnection);
-  }
-  bool OnUiThread() const override {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-  }
-  bool FlushUi() override {
-    if (!OnUiThread()) return false;
-    QCoreApplication::processEvents();
-    return true;
+    ReleaseApplication();
   }
 
   std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
@@ -282,9 +246,6 @@ class ChromiumBackend : public Backend {
   void OnClosed();
   std::vector<std::string> Arguments() const;
 
-  std::unique_ptr<QApplication> own_app_;
-  int argc_ = 0;
-  char* fallback_argv_[2] = {nullptr, nullptr};
   std::unique_ptr<QTemporaryDir> temporary_;
   std::string profile_, agent_, languages_;
   std::shared_ptr<DevToolsClient> client_;
@@ -576,22 +537,34 @@ void ChromiumCore::ReportLoadError(const std::string& error_text, const std::str
 
 void ChromiumCore::ExecuteJavaScript(const std::u16string& code, const std::u16string&, int) {
   scripts_.push_back(Utf8(code));
-  if (context_id_) {
-    auto scripts = std::move(scripts_);
-    scripts_.clear();
-    for (auto& script : scripts) RunScript(script);
-  }
+  if (context_id_) RunWaitingScripts();
 }
 
 void ChromiumCore::RunScript(const std::string& code) {
-  Call("Runtime.evaluate", {{"expression", code}, {"contextId", context_id_}, {"silent", true}},
-       [](const Json& result, const std::string& error) {
-         if (!error.empty())
-           WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a script did not run: " + error);
-         else if (result.contains("exceptionDetails"))
-           WriteLog(CEF_LOG_INFO, __FILE__, __LINE__, "Chromium: a script threw");
+  const int context = context_id_;
+  Call("Runtime.evaluate", {{"expression", code}, {"contextId", context}, {"silent", true}},
+       [this, code, context](const Json& result, const std::string& error) {
+         if (error.empty()) {
+           if (result.contains("exceptionDetails"))
+             WriteLog(CEF_LOG_INFO, __FILE__, __LINE__, "Chromium: a script threw");
+           return;
+         }
+         // The context went away before the script reached it (the page navigated meanwhile): the
+         // script runs in the context that follows, as it would have had it come a moment later.
+         if (context_id_ != context) {
+           scripts_.push_back(code);
+           if (context_id_) RunWaitingScripts();
+           return;
+         }
+         WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a script did not run: " + error);
        },
        120000);
+}
+
+void ChromiumCore::RunWaitingScripts() {
+  auto scripts = std::move(scripts_);
+  scripts_.clear();
+  for (auto& script : scripts) RunScript(script);
 }
 
 void ChromiumCore::EvaluateText(const std::string& expression, std::function<void(const std::u16string&)> done) {
@@ -608,9 +581,7 @@ void ChromiumCore::OnContextCreated(const Json& context) {
   const Json aux = context.value("auxData", Json::object());
   if (!aux.value("isDefault", false) || aux.value("frameId", std::string()) != target_ || !accept_context_) return;
   context_id_ = context.value("id", 0);
-  auto scripts = std::move(scripts_);
-  scripts_.clear();
-  for (auto& script : scripts) RunScript(script);
+  RunWaitingScripts();
 }
 
 void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
