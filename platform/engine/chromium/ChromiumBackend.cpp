@@ -487,16 +487,23 @@ void ChromiumCore::Open() {
 }
 
 void ChromiumCore::SetUp() {
-  Call("Page.enable", Json::object());
-  Call("Runtime.enable", Json::object());
-  Call("Inspector.enable", Json::object());
-  Call("Runtime.addBinding", {{"name", kTitleBinding}});
-  Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}});
-  ready_ = true;
-  if (view_) SendViewport(view_->width(), view_->height());
-  auto waiting = std::move(waiting_);
-  waiting_.clear();
-  for (auto& fn : waiting) fn();
+  // The page is ready once the renderer has taken every domain and the title script: a navigation the
+  // browser side starts sooner could commit before them and its first console lines go unseen.
+  auto remaining = std::make_shared<int>(5);
+  auto one_done = [this, remaining](const Json&, const std::string& error) {
+    if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
+    if (--*remaining > 0) return;
+    ready_ = true;
+    if (view_) SendViewport(view_->width(), view_->height());
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& fn : waiting) fn();
+  };
+  Call("Page.enable", Json::object(), one_done);
+  Call("Runtime.enable", Json::object(), one_done);
+  Call("Inspector.enable", Json::object(), one_done);
+  Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
+  Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
 }
 
 void ChromiumCore::SendViewport(int width, int height) {

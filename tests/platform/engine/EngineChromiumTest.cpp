@@ -2,16 +2,21 @@
 // its DevTools pipe behind the engine's C API. A page in a host widget: console lines and titles in
 // order on the GUI thread, scripts in the page's main world, the page drawn in the widget from its
 // frames; a crashed renderer is reported as a renderer's end and the page is loaded again, with
-// scripts only in the context that follows. Runs offscreen, one test per process.
+// scripts only in the context that follows; a killed child browser is reported the same way, started
+// again and the page loaded again in it. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "tests/platform/engine/EngineTestClient.h"
@@ -21,6 +26,17 @@ namespace {
 
 void Pump() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Pumps the GUI thread's events until `done` holds; false after a generous bound.
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump();
+    QThread::msleep(5);
+  }
+  return true;
 }
 
 // Lines of `all` that are in `wanted`, in the order they came.
@@ -138,12 +154,10 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   auto* view = reinterpret_cast<QWidget*>(bhost->get_window_handle(bhost));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->parentWidget(), host_);
-  bool red = false;
-  for (int i = 0; i < 600 && !red; ++i) {
-    Pump();
+  const bool red = WaitUntil([&] {
     const QColor middle = view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
-    red = middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
-  }
+    return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
+  });
   EXPECT_TRUE(red) << "the page's frame is not shown in the widget";
 
   // Cookies the page sets reach the engine's cookie manager.
@@ -166,6 +180,33 @@ TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsIn
   Run(browser, "console.log('after crash:' + (typeof window.fromPage) + ':' + document.title)");
   Load(browser, page_);
   ASSERT_TRUE(client.WaitFor(info_ + "after crash:undefined:Engine test page", Pump));
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
+  TestClient client;
+  client.SetRequestMode(TestClient::kWatchRequests);
+  cef_browser_t* browser = Open(client, page_);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(client.WaitFor(warning_ + "second line", Pump));
+
+  // The whole child browser is killed: reported like a renderer's end, a new one is started and the
+  // page loaded again.
+  const std::vector<pid_t> children = ChildBrowsers();
+  ASSERT_EQ(children.size(), 1u);
+  ::kill(children.front(), SIGKILL);
+  ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+  const auto ready = client.LinesStartingWith(warning_ + "second line").size();
+  WaitUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
+  QFile log(cache_.path() + "/chromium/chromium.log");
+  log.open(QIODevice::ReadOnly);
+  EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)
+      << "the page did not come back; the browser's log:\n" << log.readAll().toStdString();
+  const std::vector<pid_t> now = ChildBrowsers();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now.front(), children.front());
+  Run(browser, "console.log('alive again')");
+  EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
