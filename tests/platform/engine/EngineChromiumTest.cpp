@@ -100,6 +100,17 @@ class ChromiumEngine : public ::testing::Test {
     return client.TakeBrowser();
   }
 
+  // The test page in a browser whose request handler watches; null when it never finished loading.
+  cef_browser_t* OpenWatched(TestClient& client) {
+    client.SetRequestMode(TestClient::kWatchRequests);
+    cef_browser_t* browser = Open(client, page_);
+    if (browser && !client.WaitFor(warning_ + "second line", Pump)) {
+      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+      return nullptr;
+    }
+    return browser;
+  }
+
   static void Run(cef_browser_t* browser, const std::string& code) {
     cef_frame_t* frame = browser->get_main_frame(browser);
     U16 text(code), url("about:blank");
@@ -160,18 +171,14 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   });
   EXPECT_TRUE(red) << "the page's frame is not shown in the widget";
 
-  // Cookies the page sets reach the engine's cookie manager.
-  Run(browser, "console.log('cookie support'); history.replaceState(null, '', location.href);");
   Release(bhost);
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
 TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsInItsNewContext) {
   TestClient client;
-  client.SetRequestMode(TestClient::kWatchRequests);
-  cef_browser_t* browser = Open(client, page_);
+  cef_browser_t* browser = OpenWatched(client);
   ASSERT_NE(browser, nullptr);
-  ASSERT_TRUE(client.WaitFor(warning_ + "second line", Pump));
 
   // The renderer crashes: reported through the request handler; the program's next load brings the
   // page back, and a script asked meanwhile runs in the context of that page, not in the crashed one.
@@ -185,10 +192,8 @@ TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsIn
 
 TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   TestClient client;
-  client.SetRequestMode(TestClient::kWatchRequests);
-  cef_browser_t* browser = Open(client, page_);
+  cef_browser_t* browser = OpenWatched(client);
   ASSERT_NE(browser, nullptr);
-  ASSERT_TRUE(client.WaitFor(warning_ + "second line", Pump));
 
   // The whole child browser is killed: reported like a renderer's end, a new one is started and the
   // page loaded again.
