@@ -74,15 +74,39 @@ TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8Exception)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8StackTrace)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDevToolsMessageObserver, "76E5BB2B-7F69-4BC9-94C7-B55C61CE630F")
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefMediaRouter)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefSharedMemoryRegion, "2828D0E1-44D0-4C6F-8C63-5CA6036DDA82")
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
+
+class ICefBrowser;
+
+// Observes a browser's DevTools protocol traffic; the message, result and
+// params bytes are the engine's UTF-8 JSON, valid only during the call.
+class ICefDevToolsMessageObserver : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("76E5BB2B-7F69-4BC9-94C7-B55C61CE630F");
+  virtual void OnDevToolsMessage(const Ref<ICefBrowser>& aBrowser, const void* aMessage,
+                                 std::size_t aMessageSize, bool& aHandled) = 0;
+  virtual void OnDevToolsMethodResult(const Ref<ICefBrowser>& aBrowser, int aMessageId, bool aSuccess,
+                                      const void* aResult, std::size_t aResultSize) = 0;
+  virtual void OnDevToolsEvent(const Ref<ICefBrowser>& aBrowser, const std::string& aMethod,
+                               const void* aParams, std::size_t aParamsSize) = 0;
+  virtual void OnDevToolsAgentAttached(const Ref<ICefBrowser>& aBrowser) = 0;
+  virtual void OnDevToolsAgentDetached(const Ref<ICefBrowser>& aBrowser) = 0;
+};
+
+// A read-only block of memory the engine shares (a large process message's payload).
+class ICefSharedMemoryRegion : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("2828D0E1-44D0-4C6F-8C63-5CA6036DDA82");
+  virtual bool IsValid() = 0;
+  virtual std::size_t Size() = 0;
+  virtual const void* Memory() = 0;
+};
 
 class ICefCompletionCallback;
 class ICefCookieManager;

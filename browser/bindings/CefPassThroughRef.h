@@ -23,6 +23,5 @@ using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
 using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
 using TCefMediaRouterRef = TCefPassThroughRef<ICefMediaRouter>;
 using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
-using TCefSharedMemoryRegionRef = TCefPassThroughRef<ICefSharedMemoryRegion>;
 
 }  // namespace tmx

@@ -348,6 +348,14 @@ TEST_F(RowGetters, NumbersByKind) {
   EXPECT_EQ(R->GetULong(8, N), 5000000000ull);
   EXPECT_EQ(R->GetByte(2, N), 200);
   EXPECT_EQ(R->GetUInt(6, N), 4000000000u);
+  // Number text: what fits is converted, a fraction truncated.
+  R->SetString(14, u"42.00");
+  EXPECT_EQ(R->GetInt(14, N), 42);
+  R->SetString(14, u"12.5");
+  EXPECT_EQ(R->GetLong(14, N), 12);
+  R->SetString(14, u"99999999999");
+  EXPECT_THROW(R->GetInt(14, N), EZSQLException);
+  EXPECT_EQ(R->GetLong(14, N), 99999999999ll);
 }
 
 // Text that is no date or time reads as NULL; midnight and the calendar's
