@@ -8,6 +8,9 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineValues.h"
 #include "platform/engine/EngineViews.h"
+#if !defined(TMX_ENGINE_FAKE)
+#include "platform/engine/BackendChoice.h"
+#endif
 
 namespace tmx::engine {
 
@@ -565,7 +568,7 @@ CEF_EXPORT const char* tmx_engine_backend(void) {
 #if defined(TMX_ENGINE_FAKE)
   return "fake";
 #else
-  return "qt";
+  return ChosenBackend();
 #endif
 }
 

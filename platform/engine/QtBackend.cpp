@@ -54,6 +54,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/QtUiBackend.h"
 
 namespace tmx::engine {
 
@@ -1074,26 +1075,13 @@ class QtCore : public BrowserCore {
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
-class QtBackend : public Backend {
+class QtBackend : public QtUiBackend {
  public:
   const char* Name() const override { return "qt"; }
 
   bool Start(const cef_settings_t& settings, int argc, char** argv) override {
     PrepareChromiumEnvironment(settings);
-    if (!QApplication::instance()) {
-      // The program has no application object yet: the engine keeps its own until shut-down.
-      argc_ = argc > 0 && argv ? argc : 1;
-      static char kProgram[] = "tramontix";
-      own_argv_ = argc > 0 && argv ? argv : nullptr;
-      if (!own_argv_) {
-        fallback_argv_[0] = kProgram;
-        own_argv_ = fallback_argv_;
-      }
-      own_app_ = std::make_unique<QApplication>(argc_, own_argv_);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      ReportCaught("cef_initialize", "the application object is not a QApplication");
-      return false;
-    }
+    if (!EnsureApplication(argc, argv)) return false;
     QString cache = SettingText(settings.cache_path);
     if (cache.isEmpty()) cache = SettingText(settings.root_cache_path);
     profile_ = cache.isEmpty() ? new QWebEngineProfile() : new QWebEngineProfile(QStringLiteral("engine"));
@@ -1128,47 +1116,7 @@ class QtBackend : public Backend {
     delete profile_;
     profile_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    own_app_.reset();
-  }
-
-  void RunMessageLoop() override {
-    if (QCoreApplication::instance()) QCoreApplication::exec();
-  }
-
-  void QuitMessageLoop() override {
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-  }
-
-  void DoMessageLoopWork() override {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-
-  bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return false;
-    // Qt's event loop must not see an exception: a posted closure (a program's task among them) that
-    // throws is reported and ends there, as on the fake's thread.
-    auto guarded = [fn = std::move(fn)] { GuardedVoid("engine UI task", fn); };
-    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
-    int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
-    return QMetaObject::invokeMethod(
-        app,
-        [app, delay, guarded = std::move(guarded)]() mutable {
-          QTimer::singleShot(delay, app, std::move(guarded));
-        },
-        Qt::QueuedConnection);
-  }
-
-  bool OnUiThread() const override {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-  }
-
-  bool FlushUi() override {
-    if (!OnUiThread()) return false;
-    QCoreApplication::processEvents();
-    return true;
+    ReleaseApplication();
   }
 
   std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
@@ -1267,11 +1215,7 @@ class QtBackend : public Backend {
 
   QtCookies cookies_;
   std::vector<QtCore*> cores_;
-  std::unique_ptr<QApplication> own_app_;
-  std::unique_ptr<QWidget> parking_;  // after own_app_: goes first
-  int argc_ = 0;
-  char** own_argv_ = nullptr;
-  char* fallback_argv_[2] = {nullptr, nullptr};
+  std::unique_ptr<QWidget> parking_;  // a member of the derived class: goes before the application
   QWebEngineProfile* profile_ = nullptr;
 };
 
@@ -1800,7 +1744,7 @@ void QtBackend::OnDownloadRequested(QWebEngineDownloadRequest* request) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend() {
+std::unique_ptr<Backend> MakeQtBackend() {
   return std::make_unique<QtBackend>();
 }
 
