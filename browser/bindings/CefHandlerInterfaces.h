@@ -15,6 +15,7 @@
 
 #include "browser/bindings/CefInterfaces.h"
 #include "platform/engine/capi/EngineHandlerObjects.h"
+#include "platform/engine/capi/EngineMediaObjects.h"
 
 namespace tmx {
 
@@ -185,14 +186,89 @@ class ICefResponseFilter : public virtual ICefBaseRefCounted {
                                           std::size_t& aDataOutWritten) = 0;
 };
 
-// Engine objects the program only hands on.
-class ICefMediaRoute : public virtual ICefBaseRefCounted {};
-class ICefMediaSink : public virtual ICefBaseRefCounted {};
+// ---- Media router: devices that present web content (sinks), the content
+// (sources) and the sessions between them (routes)
+
+using TCefMediaSinkIconType = cef_media_sink_icon_type_t;
+
+class ICefMediaSource : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("734ED6E4-6498-43ED-AAA4-6B993EDC30BE");
+  virtual std::string GetId() = 0;
+  virtual bool IsCastSource() = 0;
+  virtual bool IsDialSource() = 0;
+};
+
+class ICefMediaSinkDeviceInfoCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("633898DD-4169-45D0-ADDD-6E68B3686E0D");
+  virtual void OnMediaSinkDeviceInfo(const std::string& ip_address, int port, const std::string& model_name) = 0;
+};
+
+class ICefMediaSink : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("EDA1A4B2-2A4C-42DD-A7DF-901BF93D908D");
+  virtual std::string GetId() = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetDescription() = 0;
+  virtual TCefMediaSinkIconType GetIconType() = 0;
+  virtual void GetDeviceInfo(const Ref<ICefMediaSinkDeviceInfoCallback>& callback) = 0;
+  virtual bool IsCastSink() = 0;
+  virtual bool IsDialSink() = 0;
+  virtual bool IsCompatibleWith(const Ref<ICefMediaSource>& source) = 0;
+};
+
+class ICefMediaRoute : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("D8959122-DD19-4933-B4D9-DF829062A0D3");
+  virtual std::string GetId() = 0;
+  virtual Ref<ICefMediaSource> GetSource() = 0;
+  virtual Ref<ICefMediaSink> GetSink() = 0;
+  virtual void SendRouteMessage(const std::string& message) = 0;
+  virtual void Terminate() = 0;
+};
+
 using TCefMediaRouteArray = std::vector<Ref<ICefMediaRoute>>;
 using TCefMediaSinkArray = std::vector<Ref<ICefMediaSink>>;
+
+class ICefMediaObserver : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("0B27C8D1-63E3-4F69-939F-DCAD518654A3");
+  virtual void OnSinks(const TCefMediaSinkArray& sinks) = 0;
+  virtual void OnRoutes(const TCefMediaRouteArray& routes) = 0;
+  virtual void OnRouteStateChanged(const Ref<ICefMediaRoute>& route, TCefMediaRouteConnectionState state) = 0;
+  virtual void OnRouteMessageReceived(const Ref<ICefMediaRoute>& route, const std::string& message_) = 0;
+};
+
+class ICefMediaRouteCreateCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("8848CBFE-36AC-4AC8-BC10-386B69FB27BE");
+  virtual void OnMediaRouteCreateFinished(int result, const std::string& error,
+                                          const Ref<ICefMediaRoute>& route) = 0;
+};
+
+class ICefMediaRouter : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("F18C3880-CB8D-48F9-9D74-DCFF4B9E88DF");
+  virtual Ref<ICefRegistration> AddObserver(const Ref<ICefMediaObserver>& observer) = 0;
+  virtual Ref<ICefMediaSource> GetSource(const std::string& urn) = 0;
+  virtual void NotifyCurrentSinks() = 0;
+  virtual void CreateRoute(const Ref<ICefMediaSource>& source, const Ref<ICefMediaSink>& sink,
+                           const Ref<ICefMediaRouteCreateCallback>& callback) = 0;
+  virtual void NotifyCurrentRoutes() = 0;
+};
+
+// Answers a camera or microphone request with the permission bits granted.
+class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("66F6F5F4-8489-408B-B9ED-6B705C2E2010");
+  virtual void cont(std::uint32_t allowed_permissions) = 0;
+  virtual void cancel() = 0;
+};
+
+// Engine objects the program only hands on.
 class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {};
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
-class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {};
 
 // ---- Certificates, SSL state and continuations
 

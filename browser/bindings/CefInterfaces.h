@@ -77,7 +77,6 @@ TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8StackTrace)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefMediaRouter)
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
@@ -110,6 +109,7 @@ class ICefSharedMemoryRegion : public virtual ICefBaseRefCounted {
 
 class ICefCompletionCallback;
 class ICefCookieManager;
+class ICefMediaRouter;
 class ICefDictionaryValue;
 class ICefRequestContextHandler;
 class ICefResolveCallback;

@@ -21,7 +21,6 @@ using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
 using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
 using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
 using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
-using TCefMediaRouterRef = TCefPassThroughRef<ICefMediaRouter>;
 using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
 
 }  // namespace tmx
