@@ -15,6 +15,7 @@
 
 #include "browser/bindings/CefInterfaces.h"
 #include "platform/engine/capi/EngineHandlerObjects.h"
+#include "platform/engine/capi/EngineExtensionObjects.h"
 #include "platform/engine/capi/EngineMediaObjects.h"
 
 namespace tmx {
@@ -186,6 +187,64 @@ class ICefResponseFilter : public virtual ICefBaseRefCounted {
                                           std::size_t& aDataOutWritten) = 0;
 };
 
+// ---- Browser extensions loaded into a request context
+
+// A stream of bytes the engine reads; handed on only.
+class ICefStreamReader : public virtual ICefBaseRefCounted {};
+
+class ICefExtension : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("D30D1C64-A26F-49C0-AEB7-C55EC68951CA");
+  virtual std::string GetIdentifier() = 0;
+  virtual std::string GetPath() = 0;
+  virtual Ref<ICefDictionaryValue> GetManifest() = 0;
+  virtual bool IsSame(const Ref<ICefExtension>& that) = 0;
+  virtual Ref<ICefExtensionHandler> GetHandler() = 0;
+  virtual Ref<ICefRequestContext> GetLoaderContext() = 0;
+  virtual bool IsLoaded() = 0;
+  virtual void unload() = 0;
+  // Pages and icons named by the manifest; empty where it names none.
+  virtual std::string GetBrowserActionPopup() = 0;
+  virtual std::string GetBrowserActionIcon() = 0;
+  virtual std::string GetPageActionPopup() = 0;
+  virtual std::string GetPageActionIcon() = 0;
+  virtual std::string GetOptionsPage() = 0;
+  virtual std::string GetOptionsUIPage() = 0;
+  virtual std::string GetBackgroundPage() = 0;
+  virtual std::string GetURL() = 0;
+};
+
+class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("579C8602-8252-40D0-9E0A-501F32C36C42");
+  virtual void Cont(const Ref<ICefStreamReader>& stream) = 0;
+  virtual void Cancel() = 0;
+};
+
+class ICefExtensionHandler : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("3234008F-D809-459D-963D-23BA50219648");
+  virtual void OnExtensionLoadFailed(int result) = 0;
+  virtual void OnExtensionLoaded(const Ref<ICefExtension>& extension) = 0;
+  virtual void OnExtensionUnloaded(const Ref<ICefExtension>& extension) = 0;
+  // A true answer cancels the browser's creation.
+  virtual bool OnBeforeBackgroundBrowser(const Ref<ICefExtension>& extension, const std::string& url,
+                                         Ref<ICefClient>& client, TCefBrowserSettings& settings) = 0;
+  virtual bool OnBeforeBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                               const Ref<ICefBrowser>& active_browser, int index, const std::string& url,
+                               bool active, TCefWindowInfo& windowInfo, Ref<ICefClient>& client,
+                               TCefBrowserSettings& settings) = 0;
+  virtual void GetActiveBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                bool include_incognito, Ref<ICefBrowser>& aRsltBrowser) = 0;
+  virtual bool CanAccessBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                bool include_incognito, const Ref<ICefBrowser>& target_browser) = 0;
+  // A true answer means the resource comes later through the callback.
+  virtual bool GetExtensionResource(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                    const std::string& file,
+                                    const Ref<ICefGetExtensionResourceCallback>& callback) = 0;
+  virtual void RemoveReferences() = 0;
+};
+
 // ---- Media router: devices that present web content (sinks), the content
 // (sources) and the sessions between them (routes)
 
@@ -267,7 +326,6 @@ class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {
 };
 
 // Engine objects the program only hands on.
-class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {};
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
 
 // ---- Certificates, SSL state and continuations

@@ -74,9 +74,7 @@ TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8Exception)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8StackTrace)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
@@ -109,6 +107,8 @@ class ICefSharedMemoryRegion : public virtual ICefBaseRefCounted {
 
 class ICefCompletionCallback;
 class ICefCookieManager;
+class ICefExtension;
+class ICefExtensionHandler;
 class ICefMediaRouter;
 class ICefDictionaryValue;
 class ICefRequestContextHandler;

@@ -21,6 +21,5 @@ using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
 using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
 using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
 using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
-using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
 
 }  // namespace tmx

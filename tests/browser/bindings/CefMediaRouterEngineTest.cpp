@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/host/CefLibFunctions.h"
 #include "tests/browser/bindings/FakeEngine.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
@@ -22,14 +21,9 @@ const ::testing::Environment* const kFakeEngine =
     ::testing::AddGlobalTestEnvironment(new test::FakeEngineEnvironment);
 
 using test::RecordingChromiumEvents;
+using test::EngineText;
 using test::Structure;
 using test::TestEngineObject;
-
-cef_string_userfree_t EngineText(const std::u16string& aText) {
-  cef_string_userfree_t text = cef_string_userfree_utf16_alloc();
-  cef_string_utf16_set(aText.data(), aText.size(), text, 1);
-  return text;
-}
 
 class MediaEvents : public RecordingChromiumEvents {
  public:
