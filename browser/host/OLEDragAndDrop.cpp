@@ -141,18 +141,28 @@ std::vector<std::u16string> DropFileNames(HGLOBAL aDrop) {
   return names;
 }
 
-// The block's bytes up to its first zero unit of aUnit bytes.
+// The block's units up to the first zero one.
 template <class C>
 std::basic_string<C> ZeroTerminated(HGLOBAL aBlock) {
-  const std::size_t units = GlobalSize(aBlock) / sizeof(C);
-  std::basic_string<C> text(units, C{});
-  if (units > 0) std::memcpy(text.data(), aBlock->Bytes.data(), units * sizeof(C));
-  const std::size_t zero = text.find(C{});
-  if (zero != std::basic_string<C>::npos) text.resize(zero);
+  const auto* units = static_cast<const C*>(GlobalLock(aBlock));
+  if (units == nullptr) return {};
+  const std::size_t count = GlobalSize(aBlock) / sizeof(C);
+  std::size_t length = 0;
+  while (length < count && units[length] != C{}) ++length;
+  std::basic_string<C> text(units, length);
+  GlobalUnlock(aBlock);
   return text;
 }
 
 }  // namespace
+
+std::u16string GlobalText16(HGLOBAL aBlock) {
+  return ZeroTerminated<char16_t>(aBlock);
+}
+
+std::string GlobalText8(HGLOBAL aBlock) {
+  return ZeroTerminated<char>(aBlock);
+}
 
 std::uint16_t RegisterClipboardFormat(const std::string& aName) {
   TFormatTable& table = Formats();
@@ -516,7 +526,8 @@ TDropTargetFilter* FilterOf(QWidget* aWidget) {
 Ref<IDataObject> MimeDataToDataObject(const QMimeData* aMimeData) {
   TFormatList list;
   if (aMimeData != nullptr) {
-    if (aMimeData->hasText()) {
+    // Only a text of its own: Qt also answers a list of addresses as text.
+    if (aMimeData->hasFormat(QStringLiteral("text/plain"))) {
       const std::u16string text = aMimeData->text().toStdU16String() + u'\0';
       list.AddBytes(CF_UNICODETEXT, text.data(), text.size() * sizeof(char16_t));
       const QByteArray utf8 = aMimeData->text().toUtf8();
@@ -551,10 +562,10 @@ QMimeData* DataObjectToMimeData(IDataObject* aDataObject) {
     CoTaskMemFree(format.ptd);
     if (!read) continue;
     if (format.cfFormat == CF_UNICODETEXT) {
-      mime->setText(QString::fromStdU16String(ZeroTerminated<char16_t>(medium.hGlobal)));
+      mime->setText(QString::fromStdU16String(GlobalText16(medium.hGlobal)));
       haveText = true;
     } else if (format.cfFormat == CF_TEXT && !haveText) {
-      mime->setText(QString::fromUtf8(ZeroTerminated<char>(medium.hGlobal).c_str()));
+      mime->setText(QString::fromStdString(GlobalText8(medium.hGlobal)));
       haveText = true;
     } else if (format.cfFormat == CF_HDROP) {
       QList<QUrl> urls;

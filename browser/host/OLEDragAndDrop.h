@@ -86,6 +86,10 @@ struct TStgMedium {
   IInterface* pUnkForRelease = nullptr;
 };
 
+// The block's text up to its first zero unit (16-bit or 8-bit units).
+std::u16string GlobalText16(HGLOBAL aBlock);
+std::string GlobalText8(HGLOBAL aBlock);
+
 // Frees the medium's block (or hands it to its release object) and clears it.
 void ReleaseStgMedium(TStgMedium* aMedium);
 
