@@ -291,7 +291,7 @@ bool TZAbstractRODataset::NextResultSet() {
   SetState(dsInactive);
   FDoNotCloseResultset = true;
   CloseCursor();
-  FResultSet = Value;
+  TakeResultSet(Value);
   if (!FResultSet->IsBeforeFirst()) FResultSet->BeforeFirst();
   FUseCurrentStatment = true;
   try {
@@ -332,7 +332,7 @@ void TZAbstractRODataset::InternalOpen() {
   FCurrentRows.clear();
   FNativeFormatOverloadCalled = false;
   TZSQLWaitCursor Cursor(FConnection);
-  if (!FUseCurrentStatment) FResultSet = CreateResultSet(FSQL->Statements(0)->SQL(), -1);
+  if (!FUseCurrentStatment) TakeResultSet(CreateResultSet(FSQL->Statements(0)->SQL(), -1));
   if (!FResultSet) {
     if (InSet(FOptions, doSmartOpen)) return;
     throw Exception("Can not open a Resultset");
@@ -437,7 +437,7 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
 
 void TZAbstractRODataset::InternalClose() {
   if (FResultSet && !FDoNotCloseResultset) FResultSet->ResetCursor();
-  FResultSet.reset();
+  TakeResultSet(nullptr);
   if (!FRefreshInProgress) {
     if (FRowAccessor) {
       FRowAccessor->DisposeBuffer(FOldRowBuffer);
@@ -479,8 +479,16 @@ bool TZAbstractRODataset::FetchOneRow() {
 // The connection closes every result set of a session it ends (Reconnect
 // among them): a dataset left open over one has lost its rows and its
 // cursor, and says so instead of reading a closed result set.
+void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
+  FResultSet = std::move(Value);
+  FResultSetRowsOf = FResultSet.get();
+  FResultSetRows = dynamic_cast<const TZAbstractResultSet*>(FResultSetRowsOf);
+}
+
 bool TZAbstractRODataset::ResultSetClosed() const {
-  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  const auto* Rows = FResultSetRowsOf == FResultSet.get()
+                         ? FResultSetRows
+                         : dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
   return Rows != nullptr && Rows->IsClosed();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/EngineViews.h"
 
 namespace tmx::engine {
 
@@ -170,6 +171,7 @@ bool Runtime::Initialize(const cef_main_args_t* args, const cef_settings_t* sett
 void Runtime::Shutdown() {
   if (!initialized_.load()) return;
   // Browsers still open are torn down without asking the program: it is ending.
+  RunOnUiAndWait([] { CloseAllViewWindows(); });
   RunOnUiAndWait([this] {
     std::map<int, std::shared_ptr<BrowserState>> open;
     {

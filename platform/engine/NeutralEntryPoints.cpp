@@ -28,11 +28,6 @@
 //   cef_v8context_*, cef_v8value_create_*,           null / 0: JavaScript runs in the back end's own
 //   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach
 //   cef_register_extension
-//   cef_browser_view_*, cef_display_get_*,           null / 0: no views framework
-//   cef_label_button_create, cef_menu_button_create,
-//   cef_panel_create, cef_scroll_view_create,
-//   cef_textfield_create, cef_window_create_top_level
-//   cef_display_convert_screen_point_*               the point unchanged (scale 1)
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
 //   cef_is_rtl                                       0 (the program's texts run left to right)
@@ -75,6 +70,8 @@
 // double quote cannot be written: such a switch is left out (logged). Blanks are quoted and pass.
 // cef_cookie_manager_t.flush_store completes only for a store kept in memory (the Qt back end's
 // stores on disk write on their own schedule; their callback is released uncalled).
+// Views (EngineViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine draws no
+// browser toolbar, and the toolbar type a browser view delegate answers is not applied.
 //
 // Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
 // library has no objects to hand them), all of them:
@@ -432,69 +429,5 @@ CEF_EXPORT void cef_trace_event_async_step_past(const char*, const char*, uint64
                                                 int) {}
 CEF_EXPORT void cef_trace_event_async_end(const char*, const char*, uint64, const char*, uint64, const char*,
                                           uint64, int) {}
-
-CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_create(
-    cef_client_t* client, const cef_string_t*, const cef_browser_settings_t*,
-    cef_dictionary_value_t* extra_info, cef_request_context_t* request_context,
-    struct _cef_browser_view_delegate_t* delegate) {
-  ReleaseAny(client);
-  ReleaseAny(extra_info);
-  ReleaseAny(request_context);
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_get_for_browser(cef_browser_t* browser) {
-  ReleaseAny(browser);
-  return nullptr;
-}
-
-CEF_EXPORT struct _cef_display_t* cef_display_get_primary(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_display_t* cef_display_get_nearest_point(const cef_point_t*, int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_display_t* cef_display_get_matching_bounds(const cef_rect_t*, int) {
-  return nullptr;
-}
-CEF_EXPORT size_t cef_display_get_count(void) {
-  return 0;
-}
-CEF_EXPORT void cef_display_get_alls(size_t* displaysCount, struct _cef_display_t**) {
-  if (displaysCount) *displaysCount = 0;
-}
-CEF_EXPORT cef_point_t cef_display_convert_screen_point_to_pixels(const cef_point_t* point) {
-  return point ? *point : cef_point_t{};
-}
-CEF_EXPORT cef_point_t cef_display_convert_screen_point_from_pixels(const cef_point_t* point) {
-  return point ? *point : cef_point_t{};
-}
-
-CEF_EXPORT struct _cef_label_button_t* cef_label_button_create(struct _cef_button_delegate_t* delegate,
-                                                               const cef_string_t*) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_menu_button_t* cef_menu_button_create(struct _cef_menu_button_delegate_t* delegate,
-                                                             const cef_string_t*) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_panel_t* cef_panel_create(struct _cef_panel_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_scroll_view_t* cef_scroll_view_create(struct _cef_view_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_textfield_t* cef_textfield_create(struct _cef_textfield_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_window_t* cef_window_create_top_level(struct _cef_window_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
 
 }  // extern "C"
