@@ -454,8 +454,7 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
     a->get_extension = Catching([](R*, const cef_string_t*) -> struct _cef_extension_t* { return nullptr; });
     a->get_media_router =
         Catching([](R*, cef_completion_callback_t * callback) -> struct _cef_media_router_t* {
-          ReleaseStruct(callback);
-          return nullptr;
+          return BackendMediaRouter(callback);
         });
   }
 

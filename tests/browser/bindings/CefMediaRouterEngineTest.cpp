@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/host/CefLibFunctions.h"
 #include "tests/browser/bindings/FakeEngine.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
@@ -234,11 +235,71 @@ TEST_F(CefMediaRouterEngineTest, TheWrappersCallTheEngineAndGiveEverythingBack) 
   EXPECT_EQ(source.refs, 1);
 }
 
-TEST_F(CefMediaRouterEngineTest, TheGlobalRouterIsAskedWithoutCallback) {
-  // No back end carries a media router: the global one is nil, and nil wraps to nil.
-  EXPECT_EQ(TCefMediaRouterRef::Global(), nullptr);
+// The fake back end's router (Qt WebEngine has none): one display sink, routes made at once, messages
+// echoed, every report reaching the browser component through the program's observer and callbacks.
+TEST_F(CefMediaRouterEngineTest, TheFakeRouterReportsSinksRoutesAndMessages) {
   EXPECT_EQ(TCefMediaRouterRef::UnWrap(nullptr), nullptr);
-  EXPECT_EQ(TCefMediaRouteRef::UnWrap(nullptr), nullptr);
+  ASSERT_TRUE(test::InitializeFakeEngine());
+  MediaEvents events;
+  const Ref<ICefMediaRouter> router = TCefMediaRouterRef::Global();
+  ASSERT_TRUE(router);
+  Ref<ICefRegistration> registration = router->AddObserver(MakeRef<TCustomMediaObserver>(&events));
+  ASSERT_TRUE(registration);
+  router->NotifyCurrentSinks();
+  EXPECT_EQ(events.SinkIds, (std::vector<std::string>{"tmx-fake-sink"}));
+
+  const Ref<ICefMediaSource> source = router->GetSource("dial:tmx");
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->IsDialSource());
+  EXPECT_EQ(router->GetSource(""), nullptr);
+
+  // The sink arrives through a route; it presents the DIAL source and tells its device once.
+  router->CreateRoute(source, nullptr, MakeRef<TCefCustomMediaRouteCreateCallback>(&events));
+  EXPECT_NE(events.Result, CEF_MRCR_OK) << "no sink, no route";
+  events.Result = -1;
+  Ref<ICefMediaSink> sink;
+  {
+    class SinkKeeper : public MediaEvents {
+     public:
+      void doOnSinks(const TCefMediaSinkArray& sinks) override { Kept = sinks.empty() ? nullptr : sinks[0]; }
+      Ref<ICefMediaSink> Kept;
+    } keeper;
+    Ref<ICefRegistration> held = router->AddObserver(MakeRef<TCustomMediaObserver>(&keeper));
+    router->NotifyCurrentSinks();
+    sink = keeper.Kept;
+  }
+  ASSERT_TRUE(sink);
+  EXPECT_TRUE(sink->IsCompatibleWith(source));
+  sink->GetDeviceInfo(MakeRef<TCefCustomMediaSinkDeviceInfoCallback>(&events));
+  EXPECT_EQ(events.Ip + " " + std::to_string(events.Port), "127.0.0.1 8009");
+
+  router->CreateRoute(source, sink, MakeRef<TCefCustomMediaRouteCreateCallback>(&events));
+  EXPECT_EQ(events.Result, CEF_MRCR_OK);
+  EXPECT_EQ(events.Routes, 1u);
+  Ref<ICefMediaRoute> route;
+  {
+    class RouteKeeper : public MediaEvents {
+     public:
+      void doOnRoutes(const TCefMediaRouteArray& routes) override { Kept = routes.empty() ? nullptr : routes[0]; }
+      Ref<ICefMediaRoute> Kept;
+    } keeper;
+    Ref<ICefRegistration> held = router->AddObserver(MakeRef<TCustomMediaObserver>(&keeper));
+    router->NotifyCurrentRoutes();
+    route = keeper.Kept;
+  }
+  ASSERT_TRUE(route);
+  EXPECT_EQ(route->GetSink()->GetId(), "tmx-fake-sink");
+  route->SendRouteMessage("ol\xC3\xA1");
+  EXPECT_EQ(events.Message, "ol\xC3\xA1") << "the display echoes the message";
+  route->Terminate();
+  EXPECT_EQ(events.State, CEF_MRCS_TERMINATED);
+
+  // A dropped registration ends the observation.
+  registration = nullptr;
+  events.SinkIds.clear();
+  router->NotifyCurrentSinks();
+  EXPECT_TRUE(events.SinkIds.empty());
+  cef_shutdown();
 }
 
 TEST_F(CefMediaRouterEngineTest, AMediaAccessCallbackPassesThePermissionBits) {

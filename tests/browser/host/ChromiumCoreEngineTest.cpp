@@ -548,9 +548,9 @@ TEST_F(ChromiumCoreTest, ADevToolsEventMakesAnObserverThatGoesWithTheLastBrowser
 }
 
 
-// A media event makes the component's media observer and an extension event its extension handler,
-// both let go with the last browser; this engine carries no media router (no registration, no route)
-// and no extensions (a load is asked before the browser exists and never after).
+// A media event makes the component's media observer, registered with the fake engine's media router,
+// and an extension event its extension handler, both let go with the last browser; this engine
+// carries no extensions (a load is asked before the browser exists and never after).
 TEST_F(ChromiumCoreTest, MediaAndExtensionEventsMakeTheirObserverAndHandler) {
   chromium_->OnSinks = [](TObject*, const TCefMediaSinkArray&) {};
   int loadFailures = 0;
@@ -560,16 +560,19 @@ TEST_F(ChromiumCoreTest, MediaAndExtensionEventsMakeTheirObserverAndHandler) {
   EXPECT_TRUE(chromium_->ExtensionHandler()->HasOneRef()) << "the engine gave the handler back";
   CreateBrowser();
   ASSERT_TRUE(chromium_->MediaObserver());
-  EXPECT_FALSE(chromium_->MediaObserverReg()) << "no media router, no registration";
-  EXPECT_TRUE(chromium_->MediaObserver()->HasOneRef());
-  EXPECT_EQ(chromium_->MediaRouter(), nullptr);
-  EXPECT_EQ(chromium_->GetSource("urn:x"), nullptr);
+  EXPECT_TRUE(chromium_->MediaObserverReg()) << "registered with the media router";
+  EXPECT_TRUE(chromium_->MediaRouter());
+  EXPECT_TRUE(chromium_->GetSource("dial:x"));
+  int sinks = 0;
+  chromium_->OnSinks = [&](TObject*, const TCefMediaSinkArray& aSinks) { sinks += static_cast<int>(aSinks.size()); };
   chromium_->NotifyCurrentSinks();
+  EXPECT_EQ(sinks, 1) << "the fake's display, reported to the component";
   chromium_->CreateRoute(nullptr, nullptr);
   EXPECT_FALSE(chromium_->LoadExtension("/nowhere", nullptr)) << "not once the browser is initialized";
   EXPECT_EQ(loadFailures, 0);
   CloseBrowser();
   EXPECT_FALSE(chromium_->MediaObserver());
+  EXPECT_FALSE(chromium_->MediaObserverReg());
   EXPECT_FALSE(chromium_->ExtensionHandler());
 }
 
