@@ -138,6 +138,8 @@ class Backend {
                                std::string& error) = 0;
   // The engine's media router with one reference for the receiver; null when the back end has none.
   virtual struct _cef_media_router_t* MediaRouter() { return nullptr; }
+  // Whether request contexts load browser extensions (EngineExtensions.cpp).
+  virtual bool CarriesExtensions() const { return false; }
 };
 
 // The back end's media router for the receiver (null without one); a completion callback is told at

@@ -52,8 +52,10 @@
 //     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
 //     clear_certificate_exceptions, clear_http_auth_credentials, close_all_connections (the callback
-//     is released uncalled: nothing was done), load_extension, did_load_extension, has_extension,
-//     get_extensions, get_extension (EngineRequestContext.cpp);
+//     is released uncalled: nothing was done) (EngineRequestContext.cpp);
+//   extensions (the request context's load_extension, did_load_extension, has_extension,
+//     get_extensions, get_extension): none in the Qt back end, whose load tells the handler it failed
+//     (ERR_NOT_IMPLEMENTED); the fake back end carries them for tests (EngineExtensions.cpp);
 //   media router (cef_media_router_get_global and the request context's get_media_router): null in
 //     the Qt back end, which offers no media router; the fake back end carries one for tests
 //     (FakeMediaRouter.cpp, EngineMediaRouter.cpp);

@@ -13,6 +13,9 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/bindings/CefJson.h"
+#include "browser/bindings/CefRequestContext.h"
+#include "browser/host/CefLibFunctions.h"
+#include "platform/classes/Classes.h"
 #include "tests/browser/bindings/FakeEngine.h"
 #include "tests/browser/bindings/RecordingChromiumEvents.h"
 #include "tests/browser/bindings/TestEngineObject.h"
@@ -281,6 +284,58 @@ TEST_F(CefExtensionEngineTest, WithoutHandlerOrComponentTheAnswersAreTheDefaults
   EXPECT_EQ(s->get_active_browser(nullptr, extension.HandOver(), nullptr, 0), nullptr);
   EXPECT_EQ(extension.refs, 1);
   EXPECT_EQ(engineClient.refs, 1);
+}
+
+
+// The fake back end loads an extension with the program's manifest into a context, tells the
+// component's handler, finds it by its identifier and unloads it; every reference goes back.
+TEST_F(CefExtensionEngineTest, TheFakeEngineLoadsFindsAndUnloadsAnExtension) {
+  ASSERT_TRUE(test::InitializeFakeEngine());
+  class LoadEvents : public ExtensionEvents {
+   public:
+    void doOnExtensionLoaded(const Ref<ICefExtension>& extension) override {
+      Loaded = extension;
+      ExtensionEvents::doOnExtensionLoaded(extension);
+    }
+    void doOnExtensionLoadFailed(int result) override {
+      Failure = result;
+      ExtensionEvents::doOnExtensionLoadFailed(result);
+    }
+    Ref<ICefExtension> Loaded;
+    int Failure = 0;
+  } events;
+  {
+    const Ref<ICefRequestContext> context = TCefRequestContextRef::Global();
+    ASSERT_TRUE(context);
+    const Ref<ICefExtensionHandler> handler = MakeRef<TCustomExtensionHandler>(&events);
+    context->LoadExtension("/ext/one", nullptr, handler);
+    EXPECT_EQ(events.Failure, ERR_FILE_NOT_FOUND) << "no manifest, no extension";
+    context->LoadExtension("/ext/one", Manifest(R"({"browser_action":{"default_popup":"p.html"}})"), handler);
+    ASSERT_TRUE(events.Loaded);
+    const Ref<ICefExtension> extension = events.Loaded;
+    const std::string id = extension->GetIdentifier();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(extension->GetPath(), "/ext/one");
+    EXPECT_EQ(extension->GetBrowserActionPopup(), "p.html");
+    EXPECT_EQ(extension->GetURL(), "chrome-extension://" + id + "/");
+    EXPECT_TRUE(extension->IsLoaded());
+    EXPECT_TRUE(context->HasExtension(id));
+    EXPECT_TRUE(context->DidLoadExtension(id));
+    TStringList ids;
+    EXPECT_TRUE(context->GetExtensions(&ids));
+    EXPECT_EQ(ids.Count(), 1);
+    const Ref<ICefExtension> found = context->GetExtension(id);
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->IsSame(extension));
+    EXPECT_TRUE(extension->GetHandler()) << "the engine's handler, wrapped";
+
+    extension->unload();
+    EXPECT_FALSE(extension->IsLoaded());
+    EXPECT_FALSE(context->HasExtension(id));
+    EXPECT_EQ(events.Count("doOnExtensionUnloaded"), 1);
+    events.Loaded = nullptr;
+  }
+  cef_shutdown();
 }
 
 }  // namespace

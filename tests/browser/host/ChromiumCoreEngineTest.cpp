@@ -508,7 +508,7 @@ TEST_F(ChromiumCoreTest, CookieAndNetworkOutcomesReachTheirEventsOnce) {
 }
 
 // Process messages, URL requests and extension questions need a valid frame or context; this engine
-// carries none of them, and each gives back every reference it was handed.
+// carries no process messages or URL requests, and each gives back every reference it was handed.
 TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGiveBackTheirObjects) {
   Ref<ICefProcessMessage> message = TCefProcessMessageRef::New("ping");
   ASSERT_TRUE(message);
@@ -525,7 +525,8 @@ TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGi
   EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
   EXPECT_FALSE(chromium_->DidLoadExtension("x"));
   EXPECT_FALSE(chromium_->HasExtension("x"));
-  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  EXPECT_TRUE(chromium_->GetExtensions(&ids)) << "the fake engine carries extensions: none loaded";
+  EXPECT_EQ(ids.Count(), 0);
   EXPECT_FALSE(chromium_->GetExtensions(nullptr));
   EXPECT_EQ(chromium_->GetExtension("x"), nullptr);
   EXPECT_TRUE(message->HasOneRef()) << "the engine gave the message back";
@@ -549,8 +550,8 @@ TEST_F(ChromiumCoreTest, ADevToolsEventMakesAnObserverThatGoesWithTheLastBrowser
 
 
 // A media event makes the component's media observer, registered with the fake engine's media router,
-// and an extension event its extension handler, both let go with the last browser; this engine
-// carries no extensions (a load is asked before the browser exists and never after).
+// and an extension event its extension handler, both let go with the last browser; a load is asked
+// before the browser exists and never after (without a manifest it fails, told to the component).
 TEST_F(ChromiumCoreTest, MediaAndExtensionEventsMakeTheirObserverAndHandler) {
   chromium_->OnSinks = [](TObject*, const TCefMediaSinkArray&) {};
   int loadFailures = 0;
@@ -569,7 +570,7 @@ TEST_F(ChromiumCoreTest, MediaAndExtensionEventsMakeTheirObserverAndHandler) {
   EXPECT_EQ(sinks, 1) << "the fake's display, reported to the component";
   chromium_->CreateRoute(nullptr, nullptr);
   EXPECT_FALSE(chromium_->LoadExtension("/nowhere", nullptr)) << "not once the browser is initialized";
-  EXPECT_EQ(loadFailures, 0);
+  EXPECT_EQ(loadFailures, 1) << "the one load asked, failed for want of a manifest";
   CloseBrowser();
   EXPECT_FALSE(chromium_->MediaObserver());
   EXPECT_FALSE(chromium_->MediaObserverReg());
