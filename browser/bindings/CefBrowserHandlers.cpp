@@ -4,6 +4,7 @@
 #include "browser/bindings/CefDownloadRef.h"
 #include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefHandlerSupport.h"
+#include "browser/bindings/CefMediaRouter.h"
 #include "browser/bindings/CefMenuModelRef.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefPrintSettingsRef.h"
@@ -324,7 +325,7 @@ int CEF_CALLBACK cef_permission_handler_on_request_media_access_permission(
   return GuardEngineCallback("cef_permission_handler_on_request_media_access_permission", 0, [&] {
     const auto b = CefBrowserArg(browser);
     const auto f = CefFrameArg(frame);
-    const auto c = TCefPassThroughRef<ICefMediaAccessCallback>::UnWrap(callback);
+    const auto c = TCefMediaAccessCallbackRef::UnWrap(callback);
     auto* h = CefOwnerAs<TCefPermissionHandlerOwn>(self);
     return h != nullptr ? CefAnswer(h->OnRequestMediaAccessPermission(b, f, CefString(requesting_origin),
                                                                       requested_permissions, c))

@@ -1,6 +1,7 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefRequestContext.h"
 
+#include "browser/bindings/CefExtension.h"
 #include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/bindings/CefNavigationEntryRef.h"

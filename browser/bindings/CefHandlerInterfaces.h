@@ -15,6 +15,8 @@
 
 #include "browser/bindings/CefInterfaces.h"
 #include "platform/engine/capi/EngineHandlerObjects.h"
+#include "platform/engine/capi/EngineExtensionObjects.h"
+#include "platform/engine/capi/EngineMediaObjects.h"
 
 namespace tmx {
 
@@ -185,14 +187,146 @@ class ICefResponseFilter : public virtual ICefBaseRefCounted {
                                           std::size_t& aDataOutWritten) = 0;
 };
 
-// Engine objects the program only hands on.
-class ICefMediaRoute : public virtual ICefBaseRefCounted {};
-class ICefMediaSink : public virtual ICefBaseRefCounted {};
+// ---- Browser extensions loaded into a request context
+
+// A stream of bytes the engine reads; handed on only.
+class ICefStreamReader : public virtual ICefBaseRefCounted {};
+
+class ICefExtension : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("D30D1C64-A26F-49C0-AEB7-C55EC68951CA");
+  virtual std::string GetIdentifier() = 0;
+  virtual std::string GetPath() = 0;
+  virtual Ref<ICefDictionaryValue> GetManifest() = 0;
+  virtual bool IsSame(const Ref<ICefExtension>& that) = 0;
+  virtual Ref<ICefExtensionHandler> GetHandler() = 0;
+  virtual Ref<ICefRequestContext> GetLoaderContext() = 0;
+  virtual bool IsLoaded() = 0;
+  virtual void unload() = 0;
+  // Pages and icons named by the manifest; empty where it names none.
+  virtual std::string GetBrowserActionPopup() = 0;
+  virtual std::string GetBrowserActionIcon() = 0;
+  virtual std::string GetPageActionPopup() = 0;
+  virtual std::string GetPageActionIcon() = 0;
+  virtual std::string GetOptionsPage() = 0;
+  virtual std::string GetOptionsUIPage() = 0;
+  virtual std::string GetBackgroundPage() = 0;
+  virtual std::string GetURL() = 0;
+};
+
+class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("579C8602-8252-40D0-9E0A-501F32C36C42");
+  virtual void Cont(const Ref<ICefStreamReader>& stream) = 0;
+  virtual void Cancel() = 0;
+};
+
+class ICefExtensionHandler : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("3234008F-D809-459D-963D-23BA50219648");
+  virtual void OnExtensionLoadFailed(int result) = 0;
+  virtual void OnExtensionLoaded(const Ref<ICefExtension>& extension) = 0;
+  virtual void OnExtensionUnloaded(const Ref<ICefExtension>& extension) = 0;
+  // A true answer cancels the browser's creation.
+  virtual bool OnBeforeBackgroundBrowser(const Ref<ICefExtension>& extension, const std::string& url,
+                                         Ref<ICefClient>& client, TCefBrowserSettings& settings) = 0;
+  virtual bool OnBeforeBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                               const Ref<ICefBrowser>& active_browser, int index, const std::string& url,
+                               bool active, TCefWindowInfo& windowInfo, Ref<ICefClient>& client,
+                               TCefBrowserSettings& settings) = 0;
+  virtual void GetActiveBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                bool include_incognito, Ref<ICefBrowser>& aRsltBrowser) = 0;
+  virtual bool CanAccessBrowser(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                bool include_incognito, const Ref<ICefBrowser>& target_browser) = 0;
+  // A true answer means the resource comes later through the callback.
+  virtual bool GetExtensionResource(const Ref<ICefExtension>& extension, const Ref<ICefBrowser>& browser,
+                                    const std::string& file,
+                                    const Ref<ICefGetExtensionResourceCallback>& callback) = 0;
+  virtual void RemoveReferences() = 0;
+};
+
+// ---- Media router: devices that present web content (sinks), the content
+// (sources) and the sessions between them (routes)
+
+using TCefMediaSinkIconType = cef_media_sink_icon_type_t;
+
+class ICefMediaSource : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("734ED6E4-6498-43ED-AAA4-6B993EDC30BE");
+  virtual std::string GetId() = 0;
+  virtual bool IsCastSource() = 0;
+  virtual bool IsDialSource() = 0;
+};
+
+class ICefMediaSinkDeviceInfoCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("633898DD-4169-45D0-ADDD-6E68B3686E0D");
+  virtual void OnMediaSinkDeviceInfo(const std::string& ip_address, int port, const std::string& model_name) = 0;
+};
+
+class ICefMediaSink : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("EDA1A4B2-2A4C-42DD-A7DF-901BF93D908D");
+  virtual std::string GetId() = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetDescription() = 0;
+  virtual TCefMediaSinkIconType GetIconType() = 0;
+  virtual void GetDeviceInfo(const Ref<ICefMediaSinkDeviceInfoCallback>& callback) = 0;
+  virtual bool IsCastSink() = 0;
+  virtual bool IsDialSink() = 0;
+  virtual bool IsCompatibleWith(const Ref<ICefMediaSource>& source) = 0;
+};
+
+class ICefMediaRoute : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("D8959122-DD19-4933-B4D9-DF829062A0D3");
+  virtual std::string GetId() = 0;
+  virtual Ref<ICefMediaSource> GetSource() = 0;
+  virtual Ref<ICefMediaSink> GetSink() = 0;
+  virtual void SendRouteMessage(const std::string& message) = 0;
+  virtual void Terminate() = 0;
+};
+
 using TCefMediaRouteArray = std::vector<Ref<ICefMediaRoute>>;
 using TCefMediaSinkArray = std::vector<Ref<ICefMediaSink>>;
-class ICefGetExtensionResourceCallback : public virtual ICefBaseRefCounted {};
+
+class ICefMediaObserver : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("0B27C8D1-63E3-4F69-939F-DCAD518654A3");
+  virtual void OnSinks(const TCefMediaSinkArray& sinks) = 0;
+  virtual void OnRoutes(const TCefMediaRouteArray& routes) = 0;
+  virtual void OnRouteStateChanged(const Ref<ICefMediaRoute>& route, TCefMediaRouteConnectionState state) = 0;
+  virtual void OnRouteMessageReceived(const Ref<ICefMediaRoute>& route, const std::string& message_) = 0;
+};
+
+class ICefMediaRouteCreateCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("8848CBFE-36AC-4AC8-BC10-386B69FB27BE");
+  virtual void OnMediaRouteCreateFinished(int result, const std::string& error,
+                                          const Ref<ICefMediaRoute>& route) = 0;
+};
+
+class ICefMediaRouter : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("F18C3880-CB8D-48F9-9D74-DCFF4B9E88DF");
+  virtual Ref<ICefRegistration> AddObserver(const Ref<ICefMediaObserver>& observer) = 0;
+  virtual Ref<ICefMediaSource> GetSource(const std::string& urn) = 0;
+  virtual void NotifyCurrentSinks() = 0;
+  virtual void CreateRoute(const Ref<ICefMediaSource>& source, const Ref<ICefMediaSink>& sink,
+                           const Ref<ICefMediaRouteCreateCallback>& callback) = 0;
+  virtual void NotifyCurrentRoutes() = 0;
+};
+
+// Answers a camera or microphone request with the permission bits granted.
+class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("66F6F5F4-8489-408B-B9ED-6B705C2E2010");
+  virtual void cont(std::uint32_t allowed_permissions) = 0;
+  virtual void cancel() = 0;
+};
+
+// Engine objects the program only hands on.
 class ICefAccessibilityHandler : public virtual ICefBaseRefCounted {};
-class ICefMediaAccessCallback : public virtual ICefBaseRefCounted {};
 
 // ---- Certificates, SSL state and continuations
 

@@ -71,10 +71,7 @@ class ICefBaseRefCounted : public virtual IInterface {
   };
 
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefMediaRouter)
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
@@ -276,6 +273,9 @@ class ICefSharedMemoryRegion : public virtual ICefBaseRefCounted {
 
 class ICefCompletionCallback;
 class ICefCookieManager;
+class ICefExtension;
+class ICefExtensionHandler;
+class ICefMediaRouter;
 class ICefDictionaryValue;
 class ICefRequestContextHandler;
 class ICefResolveCallback;

@@ -18,7 +18,5 @@ class TCefPassThroughRef : public TCefBaseRefCountedRef, public I {
 };
 
 using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
-using TCefMediaRouterRef = TCefPassThroughRef<ICefMediaRouter>;
-using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
 
 }  // namespace tmx

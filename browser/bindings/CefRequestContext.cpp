@@ -3,6 +3,8 @@
 #include "browser/bindings/CefCompletionCallback.h"
 #include "browser/bindings/CefCookieAccessFilter.h"
 #include "browser/bindings/CefCookieManager.h"
+#include "browser/bindings/CefExtension.h"
+#include "browser/bindings/CefMediaRouter.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefStringList.h"
 #include "browser/bindings/CefValueRef.h"

@@ -10,6 +10,8 @@
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/bindings/CefCookieAccessFilter.h"
 #include "browser/bindings/CefDevToolsMessageObserver.h"
+#include "browser/bindings/CefExtension.h"
+#include "browser/bindings/CefMediaRouter.h"
 #include "browser/bindings/CefRequestContext.h"
 #include "browser/bindings/CefRequestHandler.h"
 #include "browser/host/CefApplicationCore.h"
@@ -188,7 +190,9 @@ Ref<TChromiumEventsHandle> TChromiumCore::EventsHandle() {
 
 // Each handler is first cut off the component, then released.
 void TChromiumCore::DestroyAllHandlersAndObservers() {
+  DestroyExtensionHandler();
   DestroyDevToolsMsgObserver();
+  DestroyMediaObserver();
   DestroyResourceRequestHandler();
   CefGuarded("TChromiumCore.DestroyReqContextHandler", [&] {
     if (FReqContextHandler) FReqContextHandler->RemoveReferences();
@@ -208,6 +212,18 @@ void TChromiumCore::DestroyResourceRequestHandler() {
 void TChromiumCore::DestroyDevToolsMsgObserver() {
   FDevToolsMsgObserverReg = nullptr;
   FDevToolsMsgObserver = nullptr;
+}
+
+void TChromiumCore::DestroyMediaObserver() {
+  FMediaObserverReg = nullptr;
+  FMediaObserver = nullptr;
+}
+
+void TChromiumCore::DestroyExtensionHandler() {
+  CefGuarded("TChromiumCore.DestroyExtensionHandler", [&] {
+    if (FExtensionHandler) FExtensionHandler->RemoveReferences();
+    FExtensionHandler = nullptr;
+  });
 }
 
 void TChromiumCore::DestroyClientHandler() {
@@ -233,8 +249,7 @@ bool TChromiumCore::CreateClientHandler(bool aIsOSR) {
 
 bool TChromiumCore::CreateClientHandler(Ref<ICefClient>& aClient, bool aIsOSR) {
   if (!CreateClientHandler(aIsOSR)) return false;
-  CreateResourceRequestHandler();
-  CreateDevToolsMsgObserver();
+  CreateHandlersAndObservers();
   aClient = FHandler;
   return true;
 }
@@ -244,9 +259,25 @@ void TChromiumCore::CreateResourceRequestHandler() {
     FResourceRequestHandler = MakeRef<TCustomResourceRequestHandler>(this);
 }
 
+void TChromiumCore::CreateMediaObserver() {
+  if (MustCreateMediaObserver() && !FMediaObserver) FMediaObserver = MakeRef<TCustomMediaObserver>(this);
+}
+
 void TChromiumCore::CreateDevToolsMsgObserver() {
   if (MustCreateDevToolsMessageObserver() && !FDevToolsMsgObserver)
     FDevToolsMsgObserver = MakeRef<TCustomDevToolsMessageObserver>(this);
+}
+
+void TChromiumCore::CreateExtensionHandler() {
+  if (MustCreateExtensionHandler() && !FExtensionHandler)
+    FExtensionHandler = MakeRef<TCustomExtensionHandler>(this);
+}
+
+void TChromiumCore::CreateHandlersAndObservers() {
+  CreateResourceRequestHandler();
+  CreateMediaObserver();
+  CreateDevToolsMsgObserver();
+  CreateExtensionHandler();
 }
 
 bool TChromiumCore::ShareRequestContext(Ref<ICefRequestContext>& aContext,
@@ -333,8 +364,7 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
     } else {
       InitializeWindowInfo(aParentHandle, aParentRect, aWindowName);
     }
-    CreateResourceRequestHandler();
-    CreateDevToolsMsgObserver();
+    CreateHandlersAndObservers();
     const Ref<ICefRequestContext> base = aContext ? aContext : TCefRequestContextRef::Global();
     const Ref<ICefRequestContext> context = TCefRequestContextRef::Shared(base, FReqContextHandler);
     const CefStringView url(FDefaultUrl);
@@ -351,7 +381,9 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
   // A creation the engine refused leaves no client behind, so that a later
   // attempt can succeed.
   if (handlerMade && !result && BrowserCount() == 0) {
+    DestroyExtensionHandler();
     DestroyDevToolsMsgObserver();
+    DestroyMediaObserver();
     DestroyResourceRequestHandler();
     DestroyClientHandler();
   }
@@ -474,6 +506,9 @@ void TChromiumCore::doOnAfterCreated(const Ref<ICefBrowser>& browser) {
   // report a render view of its own.
   LocateEngineWindows(browser);
   doUpdatePreferences(browser);
+  if (FMediaObserver && !FMediaObserverReg) {
+    CefGuarded("TChromiumCore.AddMediaObserver", [&] { FMediaObserverReg = AddObserver(FMediaObserver); });
+  }
   if (FDevToolsMsgObserver && !FDevToolsMsgObserverReg) {
     CefGuarded("TChromiumCore.AddDevToolsMessageObserver", [&] {
       if (Ref<ICefBrowserHost> host = browser ? browser->GetHost() : nullptr)

@@ -251,6 +251,21 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool HasExtension(const std::string& extension_id);
   bool GetExtensions(TStringList* extension_ids);
   Ref<ICefExtension> GetExtension(const std::string& extension_id);
+  // Loads an extension into aRequestContext (the global context when nil) with aHandler (the
+  // component's own handler when nil); only before the browser is initialized. True once asked.
+  bool LoadExtension(const std::string& root_directory, const Ref<ICefDictionaryValue>& manifest,
+                     const Ref<ICefExtensionHandler>& handler = nullptr,
+                     const Ref<ICefRequestContext>& requestContext = nullptr);
+
+  // The request context's media router, nil without one; its operations do nothing or answer nil
+  // without a router. The outcome of CreateRoute and GetDeviceInfo arrives as an event.
+  Ref<ICefMediaRouter> MediaRouter() const;
+  Ref<ICefRegistration> AddObserver(const Ref<ICefMediaObserver>& observer);
+  Ref<ICefMediaSource> GetSource(const std::string& urn);
+  void NotifyCurrentSinks();
+  void NotifyCurrentRoutes();
+  void CreateRoute(const Ref<ICefMediaSource>& source, const Ref<ICefMediaSink>& sink);
+  void GetDeviceInfo(const Ref<ICefMediaSink>& aMediaSink);
   std::string RequestContextCache() const;
   int WindowlessFrameRate() const;
   void SetWindowlessFrameRate(int aValue);
@@ -391,6 +406,15 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   }
   const Ref<ICefClient>& CefClient() const {
     return FHandler;
+  }
+  const Ref<ICefMediaObserver>& MediaObserver() const {
+    return FMediaObserver;
+  }
+  const Ref<ICefRegistration>& MediaObserverReg() const {
+    return FMediaObserverReg;
+  }
+  const Ref<ICefExtensionHandler>& ExtensionHandler() const {
+    return FExtensionHandler;
   }
   const Ref<ICefDevToolsMessageObserver>& DevToolsMsgObserver() const {
     return FDevToolsMsgObserver;
@@ -972,9 +996,14 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
 
  protected:
   virtual void CreateResourceRequestHandler();
+  // The media observer, when a media event is assigned; registered with the media router once the
+  // browser exists, and let go with the last browser.
+  virtual void CreateMediaObserver();
   // The DevTools message observer, when a DevTools event is assigned; registered with the browser host
   // once the browser exists, and let go with the last browser.
   virtual void CreateDevToolsMsgObserver();
+  // The extension handler, when an extension event is assigned; handed to the engine by LoadExtension.
+  virtual void CreateExtensionHandler();
   virtual void CreateRequestContextHandler();
   virtual void CreateOptionsClasses();
   virtual void CreateSyncObjects();
@@ -991,6 +1020,10 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void DestroyClientHandler();
   void DestroyResourceRequestHandler();
   void DestroyDevToolsMsgObserver();
+  void DestroyMediaObserver();
+  void DestroyExtensionHandler();
+  // Every observer and handler made for a browser creation.
+  void CreateHandlersAndObservers();
   void DestroyAllBrowsers();
 
   // The frame an operation acts on, or nil when it does not exist or is not
@@ -1026,6 +1059,9 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   Ref<ICefResourceRequestHandler> FResourceRequestHandler;
   Ref<ICefDevToolsMessageObserver> FDevToolsMsgObserver;
   Ref<ICefRegistration> FDevToolsMsgObserverReg;
+  Ref<ICefMediaObserver> FMediaObserver;
+  Ref<ICefRegistration> FMediaObserverReg;
+  Ref<ICefExtensionHandler> FExtensionHandler;
   Ref<TChromiumEventsHandle> FEventsHandle;
   std::string FDefaultUrl = "about:blank";
   std::unique_ptr<TChromiumOptions> FOptions;

@@ -5,7 +5,10 @@
 #include "browser/bindings/CefCompletionCallback.h"
 #include "browser/bindings/CefCookieCallbacks.h"
 #include "browser/bindings/CefCookieManager.h"
+#include "browser/bindings/CefMediaRouter.h"
+#include "browser/bindings/CefRequestContext.h"
 #include "browser/bindings/CefResultCallbacks.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefErrorReporting.h"
 #include "browser/host/ChromiumCore.h"
 
@@ -174,6 +177,51 @@ bool TChromiumCore::GetExtensions(TStringList* extension_ids) {
 Ref<ICefExtension> TChromiumCore::GetExtension(const std::string& extension_id) {
   Ref<ICefRequestContext> context = RequestContext();
   return context ? context->GetExtension(extension_id) : nullptr;
+}
+
+bool TChromiumCore::LoadExtension(const std::string& root_directory, const Ref<ICefDictionaryValue>& manifest,
+                                  const Ref<ICefExtensionHandler>& handler,
+                                  const Ref<ICefRequestContext>& requestContext) {
+  if (GlobalCEFApp == nullptr || !GlobalCEFApp->GlobalContextInitialized() || Initialized()) return false;
+  const Ref<ICefRequestContext> context = requestContext ? requestContext : TCefRequestContextRef::Global();
+  if (!context) return false;
+  CreateExtensionHandler();
+  context->LoadExtension(root_directory, manifest, handler ? handler : FExtensionHandler);
+  return true;
+}
+
+// ---- Media router
+
+Ref<ICefMediaRouter> TChromiumCore::MediaRouter() const {
+  const Ref<ICefRequestContext> context = RequestContext();
+  return context ? context->GetMediaRouter(nullptr) : nullptr;
+}
+
+Ref<ICefRegistration> TChromiumCore::AddObserver(const Ref<ICefMediaObserver>& observer) {
+  const Ref<ICefMediaRouter> router = MediaRouter();
+  return router ? router->AddObserver(observer) : nullptr;
+}
+
+Ref<ICefMediaSource> TChromiumCore::GetSource(const std::string& urn) {
+  const Ref<ICefMediaRouter> router = MediaRouter();
+  return router ? router->GetSource(urn) : nullptr;
+}
+
+void TChromiumCore::NotifyCurrentSinks() {
+  if (const Ref<ICefMediaRouter> router = MediaRouter()) router->NotifyCurrentSinks();
+}
+
+void TChromiumCore::NotifyCurrentRoutes() {
+  if (const Ref<ICefMediaRouter> router = MediaRouter()) router->NotifyCurrentRoutes();
+}
+
+void TChromiumCore::CreateRoute(const Ref<ICefMediaSource>& source, const Ref<ICefMediaSink>& sink) {
+  if (const Ref<ICefMediaRouter> router = MediaRouter())
+    router->CreateRoute(source, sink, MakeRef<TCefCustomMediaRouteCreateCallback>(this));
+}
+
+void TChromiumCore::GetDeviceInfo(const Ref<ICefMediaSink>& aMediaSink) {
+  if (aMediaSink) aMediaSink->GetDeviceInfo(MakeRef<TCefCustomMediaSinkDeviceInfoCallback>(this));
 }
 
 }  // namespace tmx

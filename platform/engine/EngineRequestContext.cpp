@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "platform/engine/EngineExtensions.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/EngineValues.h"
@@ -443,19 +444,35 @@ class RequestContextImpl : public ApiObject<cef_request_context_t> {
     a->resolve_host = Catching([](R*, const cef_string_t* origin, struct _cef_resolve_callback_t* callback) {
       GuardedVoid("cef_request_context_t.resolve_host", [&] { ResolveHost(ToU16(origin), callback); });
     });
-    a->load_extension = Catching([](R*, const cef_string_t*, cef_dictionary_value_t* manifest,
+    a->load_extension = Catching([](R* self, const cef_string_t* root, cef_dictionary_value_t* manifest,
                                     struct _cef_extension_handler_t* handler) {
-      ReleaseStruct(manifest);
-      ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(handler));
+      auto* me = From<RequestContextImpl>(self);
+      LoadExtension(me ? me->identity_ : 0, ToU16(root), manifest, handler);
     });
-    a->did_load_extension = Catching([](R*, const cef_string_t*) -> int { return 0; });
-    a->has_extension = Catching([](R*, const cef_string_t*) -> int { return 0; });
-    a->get_extensions = Catching([](R*, cef_string_list_t) -> int { return 0; });
-    a->get_extension = Catching([](R*, const cef_string_t*) -> struct _cef_extension_t* { return nullptr; });
+    a->did_load_extension = Catching([](R* self, const cef_string_t* id) -> int {
+      auto* me = From<RequestContextImpl>(self);
+      return me && HasExtension(me->identity_, ToU16(id)) ? 1 : 0;
+    });
+    a->has_extension = Catching([](R* self, const cef_string_t* id) -> int {
+      auto* me = From<RequestContextImpl>(self);
+      return me && HasExtension(me->identity_, ToU16(id)) ? 1 : 0;
+    });
+    a->get_extensions = Catching([](R* self, cef_string_list_t ids) -> int {
+      auto* me = From<RequestContextImpl>(self);
+      if (!me || !ids) return 0;
+      for (const std::u16string& id : ExtensionIds(me->identity_)) {
+        const cef_string_t text = View(id);
+        cef_string_list_append(ids, &text);
+      }
+      return 1;
+    });
+    a->get_extension = Catching([](R* self, const cef_string_t* id) -> struct _cef_extension_t* {
+      auto* me = From<RequestContextImpl>(self);
+      return me ? GetExtension(me->identity_, ToU16(id)) : nullptr;
+    });
     a->get_media_router =
         Catching([](R*, cef_completion_callback_t * callback) -> struct _cef_media_router_t* {
-          ReleaseStruct(callback);
-          return nullptr;
+          return BackendMediaRouter(callback);
         });
   }
 

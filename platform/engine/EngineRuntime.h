@@ -136,7 +136,15 @@ class Backend {
   // false with the reason in `error` when the value cannot be carried.
   virtual bool ApplyPreference(ContextStorage& storage, const std::u16string& name, const Node* value,
                                std::string& error) = 0;
+  // The engine's media router with one reference for the receiver; null when the back end has none.
+  virtual struct _cef_media_router_t* MediaRouter() { return nullptr; }
+  // Whether request contexts load browser extensions (EngineExtensions.cpp).
+  virtual bool CarriesExtensions() const { return false; }
 };
+
+// The back end's media router for the receiver (null without one); a completion callback is told at
+// once when there is a router and released either way (EngineMediaRouter.cpp).
+struct _cef_media_router_t* BackendMediaRouter(cef_completion_callback_t* callback);
 
 // A request context as the engine knows it: its storage, its identity (0 for the global context, which
 // every structure for it shares) and the program's handler, whose one reference it holds.

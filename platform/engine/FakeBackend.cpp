@@ -12,6 +12,7 @@
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/FakeMediaRouter.h"
 
 namespace tmx::engine {
 
@@ -276,6 +277,8 @@ class FakeCookies : public CookieBackend {
 class FakeBackend : public Backend {
  public:
   const char* Name() const override { return "fake"; }
+  struct _cef_media_router_t* MediaRouter() override { return FakeMediaRouter(); }
+  bool CarriesExtensions() const override { return true; }
 
   bool Start(const cef_settings_t&, int, char**) override {
     ui_ = std::make_unique<TaskQueueThread>("fake engine ui");

@@ -15,7 +15,7 @@
 //   cef_stream_writer_create_for_file/_handler,
 //   cef_thread_create, cef_urlrequest_create,
 //   cef_waitable_event_create, cef_xml_reader_create,
-//   cef_zip_reader_create, cef_media_router_get_global,
+//   cef_zip_reader_create,
 //   cef_zip_directory, cef_launch_process            0
 //   cef_load_crlsets_file                            nothing
 //   cef_add/remove_cross_origin_whitelist_entry,     0 (not supported)
@@ -53,8 +53,13 @@
 //     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
 //     clear_certificate_exceptions, clear_http_auth_credentials, close_all_connections (the callback
-//     is released uncalled: nothing was done), load_extension, did_load_extension, has_extension,
-//     get_extensions, get_extension, get_media_router (EngineRequestContext.cpp);
+//     is released uncalled: nothing was done) (EngineRequestContext.cpp);
+//   extensions (the request context's load_extension, did_load_extension, has_extension,
+//     get_extensions, get_extension): none in the Qt back end, whose load tells the handler it failed
+//     (ERR_NOT_IMPLEMENTED); the fake back end carries them for tests (EngineExtensions.cpp);
+//   media router (cef_media_router_get_global and the request context's get_media_router): null in
+//     the Qt back end, which offers no media router; the fake back end carries one for tests
+//     (FakeMediaRouter.cpp, EngineMediaRouter.cpp);
 //   context-menu params*: get_frame_charset, get_misspelled_word, get_dictionary_suggestions,
 //     is_spell_check_enabled, is_custom_menu, get_media_state_flags (EngineMenu.cpp);
 //   menu model*: colours and font lists are accepted and not applied (EngineMenu.cpp);
@@ -229,10 +234,6 @@ CEF_EXPORT int cef_crash_reporting_enabled(void) {
 CEF_EXPORT void cef_set_crash_key_value(const cef_string_t*, const cef_string_t*) {}
 
 CEF_EXPORT struct _cef_image_t* cef_image_create(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_media_router_t* cef_media_router_get_global(cef_completion_callback_t* callback) {
-  ReleaseAny(callback);
   return nullptr;
 }
 

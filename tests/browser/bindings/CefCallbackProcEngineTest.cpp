@@ -31,6 +31,7 @@ constexpr const char* kFirstPage = "tmx://fixture/first.html";
 constexpr const char* kSecondPage = "tmx://fixture/second.html";
 
 using test::ClosureTask;
+using test::EngineText;
 
 using test::FakeFunction;
 using test::FlushUi;
@@ -230,13 +231,6 @@ TEST_F(CefCallbackProcEngineTest, AClosedBrowserStillAnswersThePdfAndReleasesThe
   EXPECT_EQ(visits, 0);
   EXPECT_EQ(token.use_count(), 1);
   FHost.reset();
-}
-
-// A text the engine allocated for the receiver, as the engine returns it.
-cef_string_userfree_t EngineText(const std::u16string& aText) {
-  cef_string_userfree_t text = cef_string_userfree_utf16_alloc();
-  cef_string_utf16_set(aText.data(), aText.size(), text, 1);
-  return text;
 }
 
 // A document handed to a DOM visitor reaches the closure as a document

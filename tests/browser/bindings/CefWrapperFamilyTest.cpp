@@ -10,6 +10,7 @@
 #include "browser/bindings/CefCommandLineRef.h"
 #include "browser/bindings/CefCookieManager.h"
 #include "browser/bindings/CefDomRef.h"
+#include "browser/bindings/CefExtension.h"
 #include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefNavigationEntryRef.h"
 #include "browser/bindings/CefPassThroughRef.h"
@@ -72,13 +73,14 @@ TEST(CefWrapperFamilyTest, EveryFamilyBalancesItsReferences) {
   CheckReferenceBalance<TCefDomNodeRef, cef_domnode_t>("DOM node");
   CheckReferenceBalance<TCefRequestContextRef, cef_request_context_t>("request context");
   CheckReferenceBalance<TCefCookieManagerRef, cef_cookie_manager_t>("cookie manager");
-  CheckReferenceBalance<TCefExtensionRef, cef_frame_t>("pass-through kind");
+  CheckReferenceBalance<TCefExtensionRef, cef_extension_t>("extension");
+  CheckReferenceBalance<TCefPassThroughRef<ICefSchemeHandlerFactory>, cef_frame_t>("pass-through kind");
 }
 
 TEST(CefWrapperFamilyTest, ABaseWrapperOnNullIsAnAssertionFailure) {
   try {
     TCefBaseRefCountedRef::UnWrap(nullptr);
-    Ref<ICefBaseRefCounted> never = MakeRef<TCefPassThroughRef<ICefExtension>>(nullptr);
+    Ref<ICefBaseRefCounted> never = MakeRef<TCefPassThroughRef<ICefSchemeHandlerFactory>>(nullptr);
     ADD_FAILURE() << "no exception";
   } catch (const EAssertionFailed& e) {
     EXPECT_EQ(e.Message(), "Assertion failure");

@@ -13,6 +13,7 @@
 #include "browser/bindings/CefTask.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
+#include "browser/host/CefLibFunctions.h"
 #include "platform/engine/capi/EngineCApi.h"
 
 namespace tmx::test {
@@ -88,6 +89,13 @@ inline bool InitializeFakeEngine(const std::u16string& aCachePath = u"") {
   settings.cache_path = cef_string_t{const_cast<char16*>(aCachePath.c_str()), aCachePath.size(), nullptr};
   cef_main_args_t args{};
   return cef_initialize(&args, &settings, nullptr, nullptr) == 1;
+}
+
+// A text the engine allocated for the receiver, as the engine returns it.
+inline cef_string_userfree_t EngineText(const std::u16string& aText) {
+  cef_string_userfree_t text = cef_string_userfree_utf16_alloc();
+  cef_string_utf16_set(aText.data(), aText.size(), text, 1);
+  return text;
 }
 
 inline tmx_engine_stats_t EngineStats() {

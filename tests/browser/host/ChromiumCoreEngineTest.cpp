@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefMediaRouter.h"
 #include "browser/bindings/CefProcessMessageRef.h"
 #include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefApplicationCore.h"
@@ -507,7 +508,7 @@ TEST_F(ChromiumCoreTest, CookieAndNetworkOutcomesReachTheirEventsOnce) {
 }
 
 // Process messages, URL requests and extension questions need a valid frame or context; this engine
-// carries none of them, and each gives back every reference it was handed.
+// carries no process messages or URL requests, and each gives back every reference it was handed.
 TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGiveBackTheirObjects) {
   Ref<ICefProcessMessage> message = TCefProcessMessageRef::New("ping");
   ASSERT_TRUE(message);
@@ -524,7 +525,8 @@ TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGi
   EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
   EXPECT_FALSE(chromium_->DidLoadExtension("x"));
   EXPECT_FALSE(chromium_->HasExtension("x"));
-  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  EXPECT_TRUE(chromium_->GetExtensions(&ids)) << "the fake engine carries extensions: none loaded";
+  EXPECT_EQ(ids.Count(), 0);
   EXPECT_FALSE(chromium_->GetExtensions(nullptr));
   EXPECT_EQ(chromium_->GetExtension("x"), nullptr);
   EXPECT_TRUE(message->HasOneRef()) << "the engine gave the message back";
@@ -544,6 +546,61 @@ TEST_F(ChromiumCoreTest, ADevToolsEventMakesAnObserverThatGoesWithTheLastBrowser
   EXPECT_TRUE(chromium_->DevToolsMsgObserver()->HasOneRef()) << "the engine gave the observer back";
   CloseBrowser();
   EXPECT_FALSE(chromium_->DevToolsMsgObserver());
+}
+
+
+// A media event makes the component's media observer, registered with the fake engine's media router,
+// and an extension event its extension handler, both let go with the last browser; a load is asked
+// before the browser exists and never after (without a manifest it fails, told to the component).
+TEST_F(ChromiumCoreTest, MediaAndExtensionEventsMakeTheirObserverAndHandler) {
+  chromium_->OnSinks = [](TObject*, const TCefMediaSinkArray&) {};
+  int loadFailures = 0;
+  chromium_->OnExtensionLoadFailed = [&](TObject*, int) { ++loadFailures; };
+  EXPECT_TRUE(chromium_->LoadExtension("/nowhere", nullptr)) << "asked of the global context";
+  ASSERT_TRUE(chromium_->ExtensionHandler());
+  EXPECT_TRUE(chromium_->ExtensionHandler()->HasOneRef()) << "the engine gave the handler back";
+  CreateBrowser();
+  ASSERT_TRUE(chromium_->MediaObserver());
+  EXPECT_TRUE(chromium_->MediaObserverReg()) << "registered with the media router";
+  EXPECT_TRUE(chromium_->MediaRouter());
+  EXPECT_TRUE(chromium_->GetSource("dial:x"));
+  int sinks = 0;
+  chromium_->OnSinks = [&](TObject*, const TCefMediaSinkArray& aSinks) { sinks += static_cast<int>(aSinks.size()); };
+  chromium_->NotifyCurrentSinks();
+  EXPECT_EQ(sinks, 1) << "the fake's display, reported to the component";
+  chromium_->CreateRoute(nullptr, nullptr);
+  EXPECT_FALSE(chromium_->LoadExtension("/nowhere", nullptr)) << "not once the browser is initialized";
+  EXPECT_EQ(loadFailures, 1) << "the one load asked, failed for want of a manifest";
+  CloseBrowser();
+  EXPECT_FALSE(chromium_->MediaObserver());
+  EXPECT_FALSE(chromium_->MediaObserverReg());
+  EXPECT_FALSE(chromium_->ExtensionHandler());
+}
+
+// A sink's device information reaches the component once, through a callback the sink is handed.
+TEST_F(ChromiumCoreTest, ASinksDeviceInformationArrivesAsAnEvent) {
+  static cef_media_sink_device_info_callback_t* asked = nullptr;
+  test::TestEngineObject<cef_media_sink_t> sink;
+  sink.s.get_device_info = [](cef_media_sink_t*, cef_media_sink_device_info_callback_t* callback) {
+    asked = callback;
+  };
+  std::vector<std::string> infos;
+  chromium_->OnMediaSinkDeviceInfo = [&](TObject*, const std::string& ip, int port, const std::string& model) {
+    infos.push_back(ip + ":" + std::to_string(port) + " " + model);
+  };
+  chromium_->GetDeviceInfo(nullptr);
+  {
+    const Ref<ICefMediaSink> wrapped = TCefMediaSinkRef::UnWrap(sink.HandOver());
+    chromium_->GetDeviceInfo(wrapped);
+  }
+  ASSERT_NE(asked, nullptr) << "asked without a browser";
+  const std::u16string ip = u"192.0.2.1", model = u"TV";
+  cef_media_sink_device_info_t record{CefString(ip), 8009, CefString(model)};
+  asked->on_media_sink_device_info(asked, &record);
+  asked->on_media_sink_device_info(asked, &record);
+  asked->base.release(&asked->base);
+  EXPECT_EQ(infos, (std::vector<std::string>{"192.0.2.1:8009 TV"}));
+  EXPECT_EQ(sink.refs, 1);
 }
 
 }  // namespace
