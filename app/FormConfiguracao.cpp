@@ -104,7 +104,7 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   PageControl1->addTab(CriarRelatorios(), QString::fromUtf8("Relatórios"));
   PageControl1->addTab(CriarConfiguracoes(), QString::fromUtf8("Configurações"));
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
-    if (tab == 1) TabSheet2Show();
+    if (tab == 1) Tratar([this] { TabSheet2Show(); });
   });
 }
 
@@ -178,6 +178,8 @@ void TForm_configuracao::Tratar(const std::function<void()>& passo) {
     passo();
   } catch (const std::exception& e) {
     Mensagem(e.what(), "Erro");
+  } catch (...) {
+    Mensagem("Erro desconhecido.", "Erro");
   }
 }
 

@@ -19,7 +19,6 @@
 #include "automation/RAzaverJS.h"
 #include "automation/RAzaverUtils.h"
 #include "automation/WindowPlacement.h"
-#include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -110,10 +109,9 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   FInject1->SetQrCodeStyle(Ft_Http);
   FInject1->SetKeepSessionOpen(true);  // the service runs unattended
   // What the component reports (a dropped or reopened session, a refused
-  // script or start, a refused send) goes to the log with date and time.
-  FInject1->OnErroAndWarning = [this](TObject*, const std::string& erro, const std::string& info) {
-    AdicionarLinha(FormatDateTime("DD/MM/YYYY HH:NN:SS", Now()) + " - " + erro +
-                   (info.empty() ? std::string() : " (" + info + ")"));
+  // script or start, a refused send) goes to the operator's log.
+  FInject1->OnErroAndWarning = [](TObject*, const std::string& erro, const std::string& info) {
+    LogAtendimentos(erro + (info.empty() ? std::string() : " (" + info + ")"));
   };
   FDialogo = std::make_unique<TBotDialogo>(nullptr, *FInject1, FDao, *this);
 

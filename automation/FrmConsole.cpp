@@ -180,6 +180,11 @@ void TFrmConsole::BindConnectionEvents() {
     const bool main = frame && frame->IsMain();
     OnGui([this, main] { Chromium1LoadEnd(main); });
   };
+  chromium.OnLoadError = [this](TObject*, const Ref<ICefBrowser>&, const Ref<ICefFrame>& frame, int errorCode,
+                                const std::string& errorText, const std::string&) {
+    const bool main = frame && frame->IsMain();
+    OnGui([this, main, errorCode, errorText] { Chromium1LoadError(main, errorCode, errorText); });
+  };
 }
 
 void TFrmConsole::ResetEvents() {
@@ -188,6 +193,7 @@ void TFrmConsole::ResetEvents() {
   chromium.OnConsoleMessage = nullptr;
   chromium.OnDownloadUpdated = nullptr;
   chromium.OnLoadEnd = nullptr;
+  chromium.OnLoadError = nullptr;
   chromium.OnOpenUrlFromTab = nullptr;
   chromium.OnTitleChange = nullptr;
   chromium.OnRenderProcessTerminated = nullptr;
@@ -215,14 +221,40 @@ void TFrmConsole::Chromium1TitleChange(const std::string& /*title*/) {
 // A new page in the main frame after the script was injected: the old
 // page's script is gone with it.
 void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
+  if (mainFrame && FLoadFailing) {
+    FLoadFailing = false;
+    FLoadRetryMs = 0;
+    if (FOnErrorInternal) FOnErrorInternal(this, "Página do WhatsApp carregada de novo", std::string());
+  }
   if (!mainFrame || !FInjected || !FConectado || FClosing) return;
   LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
+  // The operator finds the recovery in "Log atendimentos" too.
+  if (FOnErrorInternal) FOnErrorInternal(this, "Página do WhatsApp recarregada: o script foi injetado de novo", "");
   InjectScript();
+}
+
+void TFrmConsole::Chromium1LoadError(bool mainFrame, int errorCode, const std::string& errorText) {
+  if (!mainFrame || errorCode == ERR_ABORTED || !FConectado || FClosing) return;
+  FLoadRetryMs = NextReopenWaitMs(FLoadRetryMs);
+  LogAdd(errorText, "CONSOLE PAGINA NAO CARREGOU");
+  if (!FLoadFailing) {
+    FLoadFailing = true;
+    if (FOnErrorInternal)
+      FOnErrorInternal(this, "A página do WhatsApp não carregou: " + errorText, "nova tentativa automática");
+  }
+  std::weak_ptr<bool> alive = FAlive;
+  QTimer::singleShot(FLoadRetryMs, this, [this, alive] {
+    Protegido("TFrmConsole.LoadAgain", [&] {
+      if (alive.lock() && FConectado && !FClosing) FChromium->LoadURL(FChromium->DefaultUrl());
+    });
+  });
 }
 
 void TFrmConsole::Chromium1RenderProcessTerminated() {
   if (!FConectado || FClosing) return;
   LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
+  if (FOnErrorInternal)
+    FOnErrorInternal(this, "O processo da página do WhatsApp terminou: a página é recarregada", "");
   std::weak_ptr<bool> alive = FAlive;
   QTimer::singleShot(AutomationIntervals().ReloadAfterCrashMs, this, [this, alive] {
     Protegido("TFrmConsole.ReloadAfterCrash", [&] {

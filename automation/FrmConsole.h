@@ -83,6 +83,11 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void Chromium1TitleChange(const std::string& title);
   void Chromium1AfterCreated();
   void Chromium1LoadEnd(bool mainFrame);
+  // The web client's page did not load (no network, the server down): it is
+  // loaded again after a wait that doubles up to a bound, until it loads.
+  // The failure and the recovery are reported once each.
+  void Chromium1LoadError(bool mainFrame, int errorCode, const std::string& errorText);
+  bool LoadFailing() const { return FLoadFailing; }
   void Chromium1RenderProcessTerminated();
   // Whether a popup's address may be opened with the desktop's handler.
   static bool OpensExternally(const std::string& url);
@@ -142,6 +147,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   // of the page needs it again.
   bool FInjected = false;
   int FInjections = 0;
+  bool FLoadFailing = false;  // the page's last load failed
+  int FLoadRetryMs = 0;       // the wait before the next load of a failing page
   std::shared_ptr<bool> FAlive;  // lets queued work see that the window went
 };
 

@@ -182,7 +182,8 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
 
   FReopenTmr = std::make_unique<QTimer>();
   FReopenTmr->setSingleShot(true);
-  QObject::connect(FReopenTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] { ReopenSession(); });
+  QObject::connect(FReopenTmr.get(), &QTimer::timeout, FGuiContext.get(),
+                   [this] { Protegido("RAzaver.ReopenSession", [this] { ReopenSession(); }); });
 
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
   FDestruido = false;
@@ -441,7 +442,9 @@ void RAzaver::SessionDropped() {
     Int_OnErroInterno(this, kSessionDropped, std::string());
     FRecoveryText = kSessionReopened;
   }
-  QTimer::singleShot(0, FGuiContext.get(), [this] { CloseDroppedSession(); });
+  QTimer::singleShot(0, FGuiContext.get(), [this] {
+    Protegido("RAzaver.CloseDroppedSession", [this] { CloseDroppedSession(); });
+  });
 }
 
 void RAzaver::CloseDroppedSession() {
@@ -459,9 +462,7 @@ void RAzaver::CloseDroppedSession() {
 
 void RAzaver::ScheduleReopen() {
   if (FShuttingDown || !FKeepSessionOpen || FReopenTmr->isActive()) return;
-  const TAutomationIntervals& intervals = AutomationIntervals();
-  FReopenDelayMs = FReopenDelayMs <= 0 ? intervals.ReopenFirstMs
-                                       : std::min(FReopenDelayMs * 2, std::max(intervals.ReopenMaxMs, 1));
+  FReopenDelayMs = NextReopenWaitMs(FReopenDelayMs);
   FReopenTmr->start(FReopenDelayMs);
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -70,6 +71,13 @@ void ProcessPendingEvents() {
 TAutomationIntervals& AutomationIntervals() {
   static TAutomationIntervals intervals;
   return intervals;
+}
+
+int NextReopenWaitMs(int lastWaitMs) {
+  const TAutomationIntervals& intervals = AutomationIntervals();
+  if (lastWaitMs <= 0) return intervals.ReopenFirstMs;
+  const int bound = std::max(intervals.ReopenMaxMs, 1);
+  return lastWaitMs >= bound / 2 ? bound : lastWaitMs * 2;
 }
 
 IRAzaverEngineConfig* EngineConfig() {

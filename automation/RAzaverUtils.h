@@ -33,6 +33,9 @@ struct TAutomationIntervals {
   int ReopenMaxMs = 300000;
 };
 TAutomationIntervals& AutomationIntervals();
+// The wait before the next new attempt, given the wait before the last one
+// (0: none made yet): ReopenFirstMs, then twice the last up to ReopenMaxMs.
+int NextReopenWaitMs(int lastWaitMs);
 
 // Appends one entry to the console log file of the current hour
 // ("ConsoleMessage" + yymmdd_HH + ".log" in the configured log folder). The

@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -43,6 +47,29 @@ inline void Record(benchmark::State& State, long Rows) {
   State.counters["rows/s"] = benchmark::Counter(static_cast<double>(Rows), benchmark::Counter::kIsRate);
 }
 
+// The process's resident memory now, in MB (from /proc/self/statm).
+inline double ResidentMB() {
+  long Pages = 0, Resident = 0;
+  if (std::FILE* F = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(F, "%ld %ld", &Pages, &Resident) != 2) Resident = 0;
+    std::fclose(F);
+  }
+  return static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The highest resident memory seen while rows are read, sampled every
+// 65,536 rows (a stored read holds all its rows by the first sample).
+class TResidentPeak {
+ public:
+  void Sample(long Rows) {
+    if ((Rows & 0xFFFF) == 0) FPeak = std::max(FPeak, ResidentMB());
+  }
+  void Report(benchmark::State& State) const { State.counters["rss_MB"] = FPeak; }
+
+ private:
+  double FPeak = 0;
+};
+
 // The row every read benchmark fills, the same C++ types on every road.
 struct TRow {
   int Id;
@@ -57,6 +84,7 @@ inline void ReadRowsThroughDriver(benchmark::State& State,
   Statement->SetResultSetType(tmx::rtForwardOnly);
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
     while (RS->Next()) {
@@ -66,11 +94,12 @@ inline void ReadRowsThroughDriver(benchmark::State& State,
       Row.Amount = RS->GetDouble(4);
       Row.Ratio = RS->GetDouble(5);
       benchmark::DoNotOptimize(Row);
-      ++Rows;
+      Peak.Sample(++Rows);
     }
     RS->Close();
   }
   Record(State, Rows);
+  Peak.Report(State);
 }
 
 // Collects the rows/s counter of each run for the closing ratios.
@@ -84,6 +113,22 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     }
   }
 };
+
+// Prints one ratio of two rates ("b/a = 0.93 (goal 0.90)"; no goal when
+// Goal is 0); nothing when the reference did not run.
+inline void PrintRatio(const char* Name, double Value, double Reference, double Goal = 0) {
+  if (Reference <= 0) return;
+  std::printf("  %s = %.2f", Name, Value / Reference);
+  if (Goal > 0) std::printf(" (goal %.2f)", Goal);
+  std::printf("\n");
+}
+
+// Runs the benchmarks the command line selects, keeping each one's rate.
+inline void RunBenchmarks(int& Argc, char** Argv) {
+  benchmark::Initialize(&Argc, Argv);
+  TRatioReporter Reporter;
+  benchmark::RunSpecifiedBenchmarks(&Reporter);
+}
 
 // The recorded rate of the first benchmark whose name begins with Prefix.
 inline double Rate(const char* Prefix) {

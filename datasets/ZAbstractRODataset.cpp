@@ -291,7 +291,7 @@ bool TZAbstractRODataset::NextResultSet() {
   SetState(dsInactive);
   FDoNotCloseResultset = true;
   CloseCursor();
-  FResultSet = Value;
+  TakeResultSet(Value);
   if (!FResultSet->IsBeforeFirst()) FResultSet->BeforeFirst();
   FUseCurrentStatment = true;
   try {
@@ -332,7 +332,7 @@ void TZAbstractRODataset::InternalOpen() {
   FCurrentRows.clear();
   FNativeFormatOverloadCalled = false;
   TZSQLWaitCursor Cursor(FConnection);
-  if (!FUseCurrentStatment) FResultSet = CreateResultSet(FSQL->Statements(0)->SQL(), -1);
+  if (!FUseCurrentStatment) TakeResultSet(CreateResultSet(FSQL->Statements(0)->SQL(), -1));
   if (!FResultSet) {
     if (InSet(FOptions, doSmartOpen)) return;
     throw Exception("Can not open a Resultset");
@@ -437,7 +437,7 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
 
 void TZAbstractRODataset::InternalClose() {
   if (FResultSet && !FDoNotCloseResultset) FResultSet->ResetCursor();
-  FResultSet.reset();
+  TakeResultSet(nullptr);
   if (!FRefreshInProgress) {
     if (FRowAccessor) {
       FRowAccessor->DisposeBuffer(FOldRowBuffer);
@@ -479,8 +479,16 @@ bool TZAbstractRODataset::FetchOneRow() {
 // The connection closes every result set of a session it ends (Reconnect
 // among them): a dataset left open over one has lost its rows and its
 // cursor, and says so instead of reading a closed result set.
+void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
+  FResultSet = std::move(Value);
+  FResultSetRowsOf = FResultSet.get();
+  FResultSetRows = dynamic_cast<const TZAbstractResultSet*>(FResultSetRowsOf);
+}
+
 bool TZAbstractRODataset::ResultSetClosed() const {
-  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  const auto* Rows = FResultSetRowsOf == FResultSet.get()
+                         ? FResultSetRows
+                         : dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
   return Rows != nullptr && Rows->IsClosed();
 }
 
@@ -862,7 +870,8 @@ bool TZAbstractRODataset::UseRawStrings() const {
 
 void TZAbstractRODataset::ReadStringField(TField* Field, char* Buffer) {
   const int C = DefineFieldIndex(Field);
-  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() - 1));
+  // The field's buffer holds its size (at least StringBound) and a zero.
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size()));
   bool IsNull = false;
   std::size_t Len = 0;
   std::string Converted;
@@ -884,7 +893,7 @@ void TZAbstractRODataset::ReadStringField(TField* Field, char* Buffer) {
 
 void TZAbstractRODataset::ReadWideStringField(TField* Field, char16_t* Buffer) {
   const int C = DefineFieldIndex(Field);
-  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() * 2 - 2) / 2);
+  const std::size_t Bound = static_cast<std::size_t>(std::max(StringBound, Field->Size() * 2) / 2);
   bool IsNull = false;
   std::size_t Len = 0;
   const char16_t* P = FRowAccessor->GetPWideChar(C, IsNull, Len);

@@ -236,6 +236,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool FetchOneRow();
   bool ResultSetClosed() const;
   void CheckResultSetOpen();
+  // Sets FResultSet and looks up once (not on every row) the result set
+  // class that tells whether it was closed.
+  void TakeResultSet(Ref<IZResultSet> Value);
   bool FetchRows(int RowCount);
   bool FilterRow(int RowNo);
   void RereadRows();
@@ -268,6 +271,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool FUseCurrentStatment = false;
   Ref<IZPreparedStatement> FStatement;
   Ref<IZResultSet> FResultSet;
+  const TZAbstractResultSet* FResultSetRows = nullptr;  // FResultSet as the class that knows IsClosed
+  const IZResultSet* FResultSetRowsOf = nullptr;        // the FResultSet FResultSetRows was taken from
   std::vector<TField*> FIndexFields;
   std::unique_ptr<TMasterDataLink> FMasterLink;
 

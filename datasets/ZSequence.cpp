@@ -22,10 +22,18 @@ void TZSequence::SetConnection(datasets::TZAbstractConnection* Value) {
     RemoveFreeNotification(FConnection);
   }
   FConnection = Value;
-  if (FConnection) {
-    FConnection->RegisterSequence(this);
-    FreeNotification(FConnection);
+  if (!FConnection) return;
+  FConnection->RegisterSequence(this);
+  FreeNotification(FConnection);
+  try {
     Sequence();
+  } catch (...) {
+    // A driver without sequences refuses: the component stays unattached
+    // rather than registered with a connection it did not take.
+    FConnection->UnregisterSequence(this);
+    RemoveFreeNotification(FConnection);
+    FConnection = nullptr;
+    throw;
   }
 }
 

@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   const double A = Rate("BM_A_"), B = Rate("BM_B_");
   std::printf("\nrows/s: (a) raw %.0f  (b) result set %.0f\n", A, B);
-  if (A > 0) std::printf("ratio b/a = %.2f  (goal: at least 0.80)\n", B / A);
+  if (A > 0) std::printf("ratio b/a = %.2f  (goal: at least 1.00)\n", B / A);
   benchmark::Shutdown();
   return 0;
 }

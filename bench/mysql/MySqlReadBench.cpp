@@ -1,19 +1,25 @@
 // Reading one million rows (integer, varchar(50), datetime, decimal(10,2),
 // double) into the same C++ value types through
-//   (a) the raw client library in a plain loop,
-//   (b) our text-protocol result set,
-//   (c) our server-prepared result set ("preferprepared"),
-// printing rows per second and the ratios b/a and c/a; then
+//   (a)  the raw client library in a plain loop over mysql_use_result,
+//   (a') the same loop over mysql_store_result,
+//   (b)  our text-protocol result set, stored,
+//   (b') our text-protocol result set, streamed ("useresult=true"),
+//   (c)  our server-prepared result set ("preferprepared"),
+// printing rows per second and the ratios to (a); then
 //   (d) updating one text column of 10,000 rows that carry a LONGTEXT column
 //       through the row cache and its resolver, with the number of times each
 //       LOB travels from the server per update (from the session's byte count).
 //   (e) the query dataset TZQuery (Open, then First/Next over every row
 //       reading every field), editable as the program uses it, and
 //   (f) the same query read-only, with the ratios e/a and f/a,
-//   (g) the same query forward-only (no row cache, nothing kept), and
+//   (g) the same query forward-only (no row cache, nothing kept),
+//   (g') the forward-only query streamed ("useresult=true": the program's
+//        choice where nothing else needs the connection while it reads), and
 //   (h) the editable query filtered by an OnFilterRecord event that keeps
 //       every row (filtering costs the same for each row, however many
 //       came before), with the ratios g/a and h/a.
+// The reads report their resident memory (rss_MB; run one benchmark alone
+// with --benchmark_filter to see its own figure, as memory once taken stays).
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -24,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "datasets/ZConnection.h"
@@ -95,14 +102,15 @@ void EnsureLobTable(const TServer& S) {
   mysql_close(Handle);
 }
 
-void BM_A_RawClientLoop(benchmark::State& State) {
+void RawClientLoop(benchmark::State& State, MYSQL_RES* (*Result)(MYSQL*)) {
   TServer S;
   MYSQL* Handle = RawConnect(S);
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     RawExec(Handle, Query);
-    MYSQL_RES* Res = mysql_store_result(Handle);
+    MYSQL_RES* Res = Result(Handle);
     while (MYSQL_ROW R = mysql_fetch_row(Res)) {
       unsigned long* Len = mysql_fetch_lengths(Res);
       Row.Id = static_cast<int>(std::strtoll(R[0], nullptr, 10));
@@ -111,12 +119,30 @@ void BM_A_RawClientLoop(benchmark::State& State) {
       Row.Amount = std::strtod(R[3], nullptr);
       Row.Ratio = std::strtod(R[4], nullptr);
       benchmark::DoNotOptimize(Row);
-      ++Rows;
+      Peak.Sample(++Rows);
     }
     mysql_free_result(Res);
   }
   Record(State, Rows);
+  Peak.Report(State);
   mysql_close(Handle);
+}
+
+void BM_A_RawClientLoop(benchmark::State& State) {
+  RawClientLoop(State, mysql_use_result);
+}
+void BM_A2_RawStoredClientLoop(benchmark::State& State) {
+  RawClientLoop(State, mysql_store_result);
+}
+
+// "a=1;b=2" as its properties.
+std::vector<std::string> SplitProperties(const std::string& Properties) {
+  std::vector<std::string> Result;
+  std::size_t From = 0;
+  for (std::size_t To; (To = Properties.find(';', From)) != std::string::npos; From = To + 1)
+    Result.push_back(Properties.substr(From, To - From));
+  Result.push_back(Properties.substr(From));
+  return Result;
 }
 
 tmx::Ref<tmx::IZConnection> DriverConnection(const TServer& S) {
@@ -132,7 +158,7 @@ tmx::Ref<tmx::IZConnection> DriverConnection(const TServer& S) {
 void ReadThroughDriver(benchmark::State& State, const char* Properties) {
   tmx::Ref<tmx::IZConnection> Connection = DriverConnection(TServer());
   tmx::TStringList Info;
-  Info.Add(Properties);
+  for (const std::string& Property : SplitProperties(Properties)) Info.Add(Property);
   tmx::Ref<tmx::IZPreparedStatement> Statement = Connection->PrepareStatementWithParams(
       u"SELECT id, name, created, amount, ratio FROM bench_rows", &Info);
   ReadRowsThroughDriver(State, Statement);
@@ -188,11 +214,14 @@ void BM_D_UpdateWithLobPrepared(benchmark::State& State) {
 void BM_B_TextResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=false");
 }
+void BM_B2_StreamedTextResultSet(benchmark::State& State) {
+  ReadThroughDriver(State, "preferprepared=false;useresult=true");
+}
 void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
-enum class TQueryRoad { Editable, ReadOnly, ForwardOnly, FilterEvent };
+enum class TQueryRoad { Editable, ReadOnly, ForwardOnly, StreamedForwardOnly, FilterEvent };
 
 void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   TServer S;
@@ -209,7 +238,8 @@ void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   tmx::TZQuery Dataset;
   Dataset.SetConnection(&Connection);
   Dataset.SetReadOnly(Road == TQueryRoad::ReadOnly);
-  Dataset.SetUniDirectional(Road == TQueryRoad::ForwardOnly);
+  Dataset.SetUniDirectional(Road == TQueryRoad::ForwardOnly || Road == TQueryRoad::StreamedForwardOnly);
+  if (Road == TQueryRoad::StreamedForwardOnly) Dataset.Properties().Add("useresult=true");
   if (Road == TQueryRoad::FilterEvent) {
     Dataset.OnFilterRecord = [](tmx::TDataSet* D, bool& Accept) { Accept = D->Fields()[0]->AsInteger() >= 0; };
     Dataset.SetFiltered(true);
@@ -217,6 +247,7 @@ void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   Dataset.SQL().SetText(Query);
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     Dataset.Open();
     tmx::TField* Fields[] = {Dataset.Fields()[0], Dataset.Fields()[1], Dataset.Fields()[2],
@@ -228,11 +259,12 @@ void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
       Row.Amount = Fields[3]->AsFloat();
       Row.Ratio = Fields[4]->AsFloat();
       benchmark::DoNotOptimize(Row);
-      ++Rows;
+      Peak.Sample(++Rows);
     }
     Dataset.Close();
   }
   Record(State, Rows);
+  Peak.Report(State);
 }
 
 // As the program opens its queries (editable: the rows go through the row
@@ -246,18 +278,24 @@ void BM_F_ReadOnlyQuery(benchmark::State& State) {
 void BM_G_ForwardOnlyQuery(benchmark::State& State) {
   ReadThroughQuery(State, TQueryRoad::ForwardOnly);
 }
+void BM_G2_StreamedForwardOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, TQueryRoad::StreamedForwardOnly);
+}
 void BM_H_FilterEventQuery(benchmark::State& State) {
   ReadThroughQuery(State, TQueryRoad::FilterEvent);
 }
 
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_A2_RawStoredClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_B2_StreamedTextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_D_UpdateWithLobText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_D_UpdateWithLobPrepared)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_E_Query)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_G_ForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_G2_StreamedForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_H_FilterEventQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
@@ -269,18 +307,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable(TServer());
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  const double A = Rate("BM_A_"), B = Rate("BM_B_"), C = Rate("BM_C_");
-  std::printf("\nrows/s: (a) raw %.0f  (b) text result set %.0f  (c) prepared result set %.0f\n", A, B, C);
-  if (A > 0) std::printf("ratio b/a = %.2f  c/a = %.2f  (goal: at least 0.80)\n", B / A, C / A);
-  const double E = Rate("BM_E_"), F = Rate("BM_F_");
-  std::printf("rows/s: (e) query %.0f  (f) read-only query %.0f\n", E, F);
-  if (A > 0) std::printf("ratio e/a = %.2f  f/a = %.2f  (goal: at least 0.50)\n", E / A, F / A);
-  const double G = Rate("BM_G_"), H = Rate("BM_H_");
-  std::printf("rows/s: (g) forward-only query %.0f  (h) query with a filter event %.0f\n", G, H);
-  if (A > 0) std::printf("ratio g/a = %.2f  h/a = %.2f\n", G / A, H / A);
+  RunBenchmarks(argc, argv);
+  const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
+  std::printf("\nrows/s: (a) raw use_result %.0f  (a') raw store_result %.0f\n", A, A2);
+  PrintRatio("a'/a", A2, A);
+  // The stored result set against the raw loop it stores like (when that
+  // loop itself is below 0.90 of the streamed one).
+  PrintRatio("b/a (stored text)", Rate("BM_B_"), A, 0.90);
+  PrintRatio("b/a' (stored text)", Rate("BM_B_"), A2, 0.95);
+  PrintRatio("b'/a (streamed text)", Rate("BM_B2_"), A, 1.00);
+  PrintRatio("c/a (prepared)", Rate("BM_C_"), A, 1.00);
+  PrintRatio("e/a (query)", Rate("BM_E_"), A, 0.70);
+  PrintRatio("f/a (read-only query)", Rate("BM_F_"), A, 0.80);
+  PrintRatio("g/a (forward-only query)", Rate("BM_G_"), A, 0.90);
+  PrintRatio("g'/a (streamed forward-only query)", Rate("BM_G2_"), A, 0.90);
+  PrintRatio("h/a (query with a filter event)", Rate("BM_H_"), A);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,7 +4,10 @@
 //   (a') libpq in single-row mode,
 //   (b)  our result set with statements prepared on the server,
 //   (b') our result set with emulated statements,
-// printing rows per second and the ratios b/a and b/a'.
+//   (c)  our result set streamed through single-row mode ("SingleRowMode"),
+// printing rows per second, the ratios b/a, b/a' and c/a', and the resident
+// memory of each read (rss_MB; run one benchmark alone with
+// --benchmark_filter to see its own figure, as memory once taken stays).
 // Needs the private server of scripts/services (TMX_PG_* in the environment).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -80,14 +83,18 @@ void BM_A_RawPQexecLoop(benchmark::State& State) {
   PGconn* Handle = RawConnect();
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     PGresult* Res = PQexec(Handle, Query);
     const int Count = PQntuples(Res);
-    for (int R = 0; R < Count; ++R) ReadRow(Res, R, Row);
-    Rows += Count;
+    for (int R = 0; R < Count; ++R) {
+      ReadRow(Res, R, Row);
+      Peak.Sample(++Rows);
+    }
     PQclear(Res);
   }
   Record(State, Rows);
+  Peak.Report(State);
   PQfinish(Handle);
 }
 
@@ -95,18 +102,20 @@ void BM_A2_RawSingleRowMode(benchmark::State& State) {
   PGconn* Handle = RawConnect();
   long Rows = 0;
   TRow Row;
+  TResidentPeak Peak;
   for (auto _ : State) {
     PQsendQuery(Handle, Query);
     PQsetSingleRowMode(Handle);
     while (PGresult* Res = PQgetResult(Handle)) {
       if (PQresultStatus(Res) == PGRES_SINGLE_TUPLE) {
         ReadRow(Res, 0, Row);
-        ++Rows;
+        Peak.Sample(++Rows);
       }
       PQclear(Res);
     }
   }
   Record(State, Rows);
+  Peak.Report(State);
   PQfinish(Handle);
 }
 
@@ -118,6 +127,7 @@ void ReadThroughDriver(benchmark::State& State, const char* Properties) {
   tmx::Ref<tmx::IZConnection> Connection =
       tmx::DriverManager()->GetConnection(tmx::ZConvertUTF8ToString(Url, tmx::zCP_UTF8));
   Connection->Open();
+  // The connection's properties reach the statement, "SingleRowMode" among them.
   tmx::Ref<tmx::IZPreparedStatement> Statement =
       Connection->PrepareStatement(u"SELECT id, name, created, amount, ratio FROM bench_rows");
   ReadRowsThroughDriver(State, Statement);
@@ -131,11 +141,15 @@ void BM_B_ServerPreparedResultSet(benchmark::State& State) {
 void BM_B2_EmulatedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "EMULATE_PREPARES=TRUE");
 }
+void BM_C_StreamedResultSet(benchmark::State& State) {
+  ReadThroughDriver(State, "EMULATE_PREPARES=FALSE;SingleRowMode=true");
+}
 
 BENCHMARK(BM_A_RawPQexecLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_A2_RawSingleRowMode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_ServerPreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B2_EmulatedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_C_StreamedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -146,17 +160,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable();
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
-  const double A = Rate("BM_A_"), A2 = Rate("BM_A2_"), B = Rate("BM_B_"), B2 = Rate("BM_B2_");
-  std::printf(
-      "\nrows/s: (a) PQexec loop %.0f  (a') single-row mode %.0f  (b) server-prepared %.0f  "
-      "(b') emulated %.0f\n",
-      A, A2, B, B2);
-  if (A > 0 && A2 > 0)
-    std::printf("ratio b/a = %.2f  b/a' = %.2f  b'/a = %.2f  b'/a' = %.2f  (goal: at least 0.90 of a)\n",
-                B / A, B / A2, B2 / A, B2 / A2);
+  RunBenchmarks(argc, argv);
+  const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
+  std::printf("\nrows/s: (a) PQexec loop %.0f  (a') single-row mode %.0f\n", A, A2);
+  PrintRatio("b/a (server-prepared)", Rate("BM_B_"), A, 1.10);
+  PrintRatio("b'/a (emulated)", Rate("BM_B2_"), A, 1.10);
+  PrintRatio("c/a' (streamed)", Rate("BM_C_"), A2, 0.90);
   benchmark::Shutdown();
   return 0;
 }

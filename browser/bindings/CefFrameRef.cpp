@@ -1,11 +1,12 @@
-#include "browser/bindings/CefFrameRef.h"
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefDomVisitor.h"
+#include "browser/bindings/CefFrameRef.h"
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefRequestRef.h"
 #include "browser/bindings/CefStringVisitor.h"
+#include "browser/bindings/CefV8Ref.h"
 #include "browser/host/CefBindingHelpers.h"
 
 namespace tmx {

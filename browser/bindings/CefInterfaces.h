@@ -71,18 +71,208 @@ class ICefBaseRefCounted : public virtual IInterface {
   };
 
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefUrlrequestClient)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefv8Context, "2295A11A-8773-41F2-AD42-308C215062D9")
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8Exception)
-TMX_CEF_PASS_THROUGH_INTERFACE(ICefV8StackTrace)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefDevToolsMessageObserver, "76E5BB2B-7F69-4BC9-94C7-B55C61CE630F")
 TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefExtension, "D30D1C64-A26F-49C0-AEB7-C55EC68951CA")
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefSchemeHandlerFactory)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefExtensionHandler)
 TMX_CEF_PASS_THROUGH_INTERFACE(ICefMediaRouter)
-TMX_CEF_PASS_THROUGH_INTERFACE_IID(ICefSharedMemoryRegion, "2828D0E1-44D0-4C6F-8C63-5CA6036DDA82")
 
 #undef TMX_CEF_PASS_THROUGH_INTERFACE_IID
 #undef TMX_CEF_PASS_THROUGH_INTERFACE
+
+// ---- JavaScript of a renderer: values, contexts, exceptions, stack traces and
+// the program objects that stand behind script.
+
+class ICefBrowser;
+class ICefFrame;
+class ICefTaskRunner;
+class ICefv8Value;
+class ICefv8Handler;
+class ICefv8ArrayBufferReleaseCallback;
+
+using TCefv8ValueArray = std::vector<Ref<ICefv8Value>>;
+
+class ICefV8Exception : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("7E422CF0-05AC-4A60-A029-F45105DCE6A4");
+  virtual std::string GetMessage() = 0;
+  virtual std::string GetSourceLine() = 0;
+  virtual std::string GetScriptResourceName() = 0;
+  virtual int GetLineNumber() = 0;
+  virtual int GetStartPosition() = 0;
+  virtual int GetEndPosition() = 0;
+  virtual int GetStartColumn() = 0;
+  virtual int GetEndColumn() = 0;
+};
+
+class ICefV8StackFrame : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("BA1FFBF4-E9F2-4842-A827-DC220F324286");
+  virtual bool IsValid() = 0;
+  virtual std::string GetScriptName() = 0;
+  virtual std::string GetScriptNameOrSourceUrl() = 0;
+  virtual std::string GetFunctionName() = 0;
+  virtual int GetLineNumber() = 0;
+  virtual int GetColumn() = 0;
+  virtual bool IsEval() = 0;
+  virtual bool IsConstructor() = 0;
+};
+
+class ICefV8StackTrace : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("32111C84-B7F7-4E3A-92B9-7CA1D0ADB613");
+  virtual bool IsValid() = 0;
+  virtual int GetFrameCount() = 0;
+  virtual Ref<ICefV8StackFrame> GetFrame(int aIndex) = 0;
+};
+
+class ICefv8Context : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("2295A11A-8773-41F2-AD42-308C215062D9");
+  virtual Ref<ICefTaskRunner> GetTaskRunner() = 0;
+  virtual bool IsValid() = 0;
+  virtual Ref<ICefBrowser> GetBrowser() = 0;
+  virtual Ref<ICefFrame> GetFrame() = 0;
+  virtual Ref<ICefv8Value> GetGlobal() = 0;
+  virtual bool Enter() = 0;
+  virtual bool Exit() = 0;
+  virtual bool IsSame(const Ref<ICefv8Context>& aThat) = 0;
+  // Both outputs are assigned whatever the answer: nil when the engine left them empty.
+  virtual bool Eval(const std::string& aCode, const std::string& aScriptUrl, int aStartLine,
+                    Ref<ICefv8Value>& aRetval, Ref<ICefV8Exception>& aException) = 0;
+};
+
+class ICefv8ArrayBufferReleaseCallback : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("4EAAB422-D046-43DF-B1F0-5503116A5816");
+  virtual void ReleaseBuffer(void* aBuffer) = 0;
+};
+
+class ICefv8Value : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("52319B8D-75A8-422C-BD4B-16FA08CC7F42");
+  virtual bool IsValid() = 0;
+  virtual bool IsUndefined() = 0;
+  virtual bool IsNull() = 0;
+  virtual bool IsBool() = 0;
+  virtual bool IsInt() = 0;
+  virtual bool IsUInt() = 0;
+  virtual bool IsDouble() = 0;
+  virtual bool IsDate() = 0;
+  virtual bool IsString() = 0;
+  virtual bool IsObject() = 0;
+  virtual bool IsArray() = 0;
+  virtual bool IsArrayBuffer() = 0;
+  virtual bool IsFunction() = 0;
+  virtual bool IsSame(const Ref<ICefv8Value>& aThat) = 0;
+  virtual bool GetBoolValue() = 0;
+  virtual int GetIntValue() = 0;
+  virtual std::uint32_t GetUIntValue() = 0;
+  virtual double GetDoubleValue() = 0;
+  virtual TDateTime GetDateValue() = 0;
+  virtual std::string GetStringValue() = 0;
+  virtual bool IsUserCreated() = 0;
+  virtual bool HasException() = 0;
+  virtual Ref<ICefV8Exception> GetException() = 0;
+  virtual bool ClearException() = 0;
+  virtual bool WillRethrowExceptions() = 0;
+  virtual bool SetRethrowExceptions(bool aRethrow) = 0;
+  virtual bool HasValueByKey(const std::string& aKey) = 0;
+  virtual bool HasValueByIndex(int aIndex) = 0;
+  virtual bool DeleteValueByKey(const std::string& aKey) = 0;
+  virtual bool DeleteValueByIndex(int aIndex) = 0;
+  virtual Ref<ICefv8Value> GetValueByKey(const std::string& aKey) = 0;
+  virtual Ref<ICefv8Value> GetValueByIndex(int aIndex) = 0;
+  virtual bool SetValueByKey(const std::string& aKey, const Ref<ICefv8Value>& aValue,
+                             std::uint32_t aAttribute) = 0;
+  virtual bool SetValueByIndex(int aIndex, const Ref<ICefv8Value>& aValue) = 0;
+  virtual bool SetValueByAccessor(const std::string& aKey, std::uint32_t aSettings, std::uint32_t aAttribute) = 0;
+  // Appends the object's keys to aKeys and answers aKeys' line count; 0 (aKeys untouched) when the
+  // engine refuses.
+  virtual int GetKeys(TStrings* aKeys) = 0;
+  virtual bool SetUserData(const Ref<ICefv8Value>& aData) = 0;
+  virtual Ref<ICefv8Value> GetUserData() = 0;
+  virtual int GetExternallyAllocatedMemory() = 0;
+  virtual int AdjustExternallyAllocatedMemory(int aChangeInBytes) = 0;
+  virtual int GetArrayLength() = 0;
+  virtual Ref<ICefv8ArrayBufferReleaseCallback> GetArrayBufferReleaseCallback() = 0;
+  virtual bool NeuterArrayBuffer() = 0;
+  virtual std::string GetFunctionName() = 0;
+  virtual Ref<ICefv8Handler> GetFunctionHandler() = 0;
+  // Nil when the call failed: HasException and GetException tell why.
+  virtual Ref<ICefv8Value> ExecuteFunction(const Ref<ICefv8Value>& aObj, const TCefv8ValueArray& aArguments) = 0;
+  virtual Ref<ICefv8Value> ExecuteFunctionWithContext(const Ref<ICefv8Context>& aContext,
+                                                      const Ref<ICefv8Value>& aObj,
+                                                      const TCefv8ValueArray& aArguments) = 0;
+};
+
+// Runs a native function of script: true when handled; a non-empty aException makes the engine throw it.
+class ICefv8Handler : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("F94CDC60-FDCB-422D-96D5-D2A775BD5D73");
+  virtual bool Execute(const std::string& aName, const Ref<ICefv8Value>& aObject,
+                       const TCefv8ValueArray& aArguments, Ref<ICefv8Value>& aRetval, std::string& aException) = 0;
+};
+
+// Supplies and receives the value of a native property (true: handled).
+class ICefV8Accessor : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("DCA6D4A2-726A-4E24-AA64-5E8C731D868A");
+  virtual bool Get(const std::string& aName, const Ref<ICefv8Value>& aObject, Ref<ICefv8Value>& aRetval,
+                   std::string& aException) = 0;
+  virtual bool Set_(const std::string& aName, const Ref<ICefv8Value>& aObject, const Ref<ICefv8Value>& aValue,
+                    std::string& aException) = 0;
+};
+
+// Answers every named and indexed property access of an object (true: handled).
+class ICefV8Interceptor : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("B3B8FD7C-A916-4B25-93A2-2892AC324F21");
+  virtual bool GetByName(const std::string& aName, const Ref<ICefv8Value>& aObject, Ref<ICefv8Value>& aRetval,
+                         std::string& aException) = 0;
+  virtual bool GetByIndex(int aIndex, const Ref<ICefv8Value>& aObject, Ref<ICefv8Value>& aRetval,
+                          std::string& aException) = 0;
+  virtual bool SetByName(const std::string& aName, const Ref<ICefv8Value>& aObject, const Ref<ICefv8Value>& aValue,
+                         std::string& aException) = 0;
+  virtual bool SetByIndex(int aIndex, const Ref<ICefv8Value>& aObject, const Ref<ICefv8Value>& aValue,
+                          std::string& aException) = 0;
+};
+
+using TCefV8AccessorGetterProc = std::function<bool(const std::string& aName, const Ref<ICefv8Value>& aObject,
+                                                    Ref<ICefv8Value>& aRetval, std::string& aException)>;
+using TCefV8AccessorSetterProc = std::function<bool(const std::string& aName, const Ref<ICefv8Value>& aObject,
+                                                    const Ref<ICefv8Value>& aValue, std::string& aException)>;
+using TCefV8InterceptorGetterByNameProc = TCefV8AccessorGetterProc;
+using TCefV8InterceptorSetterByNameProc = TCefV8AccessorSetterProc;
+using TCefV8InterceptorGetterByIndexProc = std::function<bool(
+    int aIndex, const Ref<ICefv8Value>& aObject, Ref<ICefv8Value>& aRetval, std::string& aException)>;
+using TCefV8InterceptorSetterByIndexProc = std::function<bool(
+    int aIndex, const Ref<ICefv8Value>& aObject, const Ref<ICefv8Value>& aValue, std::string& aException)>;
+
+class ICefBrowser;
+
+// Observes a browser's DevTools protocol traffic; the message, result and
+// params bytes are the engine's UTF-8 JSON, valid only during the call.
+class ICefDevToolsMessageObserver : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("76E5BB2B-7F69-4BC9-94C7-B55C61CE630F");
+  virtual void OnDevToolsMessage(const Ref<ICefBrowser>& aBrowser, const void* aMessage,
+                                 std::size_t aMessageSize, bool& aHandled) = 0;
+  virtual void OnDevToolsMethodResult(const Ref<ICefBrowser>& aBrowser, int aMessageId, bool aSuccess,
+                                      const void* aResult, std::size_t aResultSize) = 0;
+  virtual void OnDevToolsEvent(const Ref<ICefBrowser>& aBrowser, const std::string& aMethod,
+                               const void* aParams, std::size_t aParamsSize) = 0;
+  virtual void OnDevToolsAgentAttached(const Ref<ICefBrowser>& aBrowser) = 0;
+  virtual void OnDevToolsAgentDetached(const Ref<ICefBrowser>& aBrowser) = 0;
+};
+
+// A read-only block of memory the engine shares (a large process message's payload).
+class ICefSharedMemoryRegion : public virtual ICefBaseRefCounted {
+ public:
+  static constexpr TGUID IID = MakeGuid("2828D0E1-44D0-4C6F-8C63-5CA6036DDA82");
+  virtual bool IsValid() = 0;
+  virtual std::size_t Size() = 0;
+  virtual const void* Memory() = 0;
+};
 
 class ICefCompletionCallback;
 class ICefCookieManager;

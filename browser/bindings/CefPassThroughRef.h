@@ -18,11 +18,7 @@ class TCefPassThroughRef : public TCefBaseRefCountedRef, public I {
 };
 
 using TCefRegistrationRef = TCefPassThroughRef<ICefRegistration>;
-using TCefv8ContextRef = TCefPassThroughRef<ICefv8Context>;
-using TCefV8ExceptionRef = TCefPassThroughRef<ICefV8Exception>;
-using TCefV8StackTraceRef = TCefPassThroughRef<ICefV8StackTrace>;
 using TCefMediaRouterRef = TCefPassThroughRef<ICefMediaRouter>;
 using TCefExtensionRef = TCefPassThroughRef<ICefExtension>;
-using TCefSharedMemoryRegionRef = TCefPassThroughRef<ICefSharedMemoryRegion>;
 
 }  // namespace tmx

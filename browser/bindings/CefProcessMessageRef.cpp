@@ -1,5 +1,6 @@
 #include "browser/bindings/CefProcessMessageRef.h"
 
+#include "browser/bindings/CefDevToolsMessageObserver.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefValueRef.h"
 #include "browser/host/CefApplicationCore.h"

@@ -1,4 +1,3 @@
-#include "browser/bindings/CefRenderProcessHandler.h"
 
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefDomRef.h"
@@ -6,6 +5,8 @@
 #include "browser/bindings/CefLifeSpanHandler.h"
 #include "browser/bindings/CefPassThroughRef.h"
 #include "browser/bindings/CefProcessMessageRef.h"
+#include "browser/bindings/CefRenderProcessHandler.h"
+#include "browser/bindings/CefV8Ref.h"
 #include "browser/bindings/CefValueRef.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"

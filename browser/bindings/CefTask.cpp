@@ -22,6 +22,7 @@ TCefTaskOwn::TCefTaskOwn() : TCefBaseRefCountedOwn(sizeof(cef_task_t)) {
 
 template <class Events>
 void TCefReportingTask<Events>::Execute() {
+  std::lock_guard<std::recursive_mutex> lock(FLock);
   Events* events = FEvents;
   if (events == nullptr) return;
   // Reports at most once, whatever happens below.
@@ -34,6 +35,12 @@ void TCefReportingTask<Events>::Execute() {
   } catch (const Exception& e) {
     if (CustomExceptionHandler(ReportName(), e)) throw;
   }
+}
+
+template <class Events>
+void TCefReportingTask<Events>::Detach() {
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  FEvents = nullptr;
 }
 
 template class TCefReportingTask<ICefViewDelegateEvents>;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "browser/bindings/CefBaseRefCounted.h"
 #include "browser/bindings/CefChromiumEventsLink.h"
@@ -22,11 +23,14 @@ class TCefTaskOwn : public TCefBaseRefCountedOwn, public ICefTask {
 
 // Base of the tasks that report to an events object once: Execute calls the
 // entry at most once, reports an exception under "<class>.Execute" and then
-// forgets the events object.
+// forgets the events object. The events object is held uncounted: its owner
+// detaches the tasks it posted before it goes, and a report already running
+// ends first (on the reporting thread itself detaching does not wait).
 template <class Events>
 class TCefReportingTask : public TCefTaskOwn {
  public:
   void Execute() final;
+  void Detach();
 
  protected:
   explicit TCefReportingTask(Events* aEvents) : FEvents(aEvents) {}
@@ -36,7 +40,9 @@ class TCefReportingTask : public TCefTaskOwn {
   virtual const char* ReportName() const = 0;
   virtual void Report(Events& aEvents) = 0;
 
-  Events* FEvents;  // uncounted
+ private:
+  std::recursive_mutex FLock;  // held while reporting
+  Events* FEvents;             // uncounted
 };
 
 // Base of the tasks that report to the browser component once. The task

@@ -9,6 +9,7 @@
 #include "browser/bindings/CefBrowserRef.h"
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/bindings/CefCookieAccessFilter.h"
+#include "browser/bindings/CefDevToolsMessageObserver.h"
 #include "browser/bindings/CefRequestContext.h"
 #include "browser/bindings/CefRequestHandler.h"
 #include "browser/host/CefApplicationCore.h"
@@ -187,6 +188,7 @@ Ref<TChromiumEventsHandle> TChromiumCore::EventsHandle() {
 
 // Each handler is first cut off the component, then released.
 void TChromiumCore::DestroyAllHandlersAndObservers() {
+  DestroyDevToolsMsgObserver();
   DestroyResourceRequestHandler();
   CefGuarded("TChromiumCore.DestroyReqContextHandler", [&] {
     if (FReqContextHandler) FReqContextHandler->RemoveReferences();
@@ -200,6 +202,12 @@ void TChromiumCore::DestroyResourceRequestHandler() {
     if (FResourceRequestHandler) FResourceRequestHandler->RemoveReferences();
     FResourceRequestHandler = nullptr;
   });
+}
+
+// The registration goes first: the engine stops reporting, then lets go of the observer.
+void TChromiumCore::DestroyDevToolsMsgObserver() {
+  FDevToolsMsgObserverReg = nullptr;
+  FDevToolsMsgObserver = nullptr;
 }
 
 void TChromiumCore::DestroyClientHandler() {
@@ -226,6 +234,7 @@ bool TChromiumCore::CreateClientHandler(bool aIsOSR) {
 bool TChromiumCore::CreateClientHandler(Ref<ICefClient>& aClient, bool aIsOSR) {
   if (!CreateClientHandler(aIsOSR)) return false;
   CreateResourceRequestHandler();
+  CreateDevToolsMsgObserver();
   aClient = FHandler;
   return true;
 }
@@ -233,6 +242,11 @@ bool TChromiumCore::CreateClientHandler(Ref<ICefClient>& aClient, bool aIsOSR) {
 void TChromiumCore::CreateResourceRequestHandler() {
   if (MustCreateResourceRequestHandler() && !FResourceRequestHandler)
     FResourceRequestHandler = MakeRef<TCustomResourceRequestHandler>(this);
+}
+
+void TChromiumCore::CreateDevToolsMsgObserver() {
+  if (MustCreateDevToolsMessageObserver() && !FDevToolsMsgObserver)
+    FDevToolsMsgObserver = MakeRef<TCustomDevToolsMessageObserver>(this);
 }
 
 bool TChromiumCore::ShareRequestContext(Ref<ICefRequestContext>& aContext,
@@ -320,6 +334,7 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
       InitializeWindowInfo(aParentHandle, aParentRect, aWindowName);
     }
     CreateResourceRequestHandler();
+    CreateDevToolsMsgObserver();
     const Ref<ICefRequestContext> base = aContext ? aContext : TCefRequestContextRef::Global();
     const Ref<ICefRequestContext> context = TCefRequestContextRef::Shared(base, FReqContextHandler);
     const CefStringView url(FDefaultUrl);
@@ -336,6 +351,7 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
   // A creation the engine refused leaves no client behind, so that a later
   // attempt can succeed.
   if (handlerMade && !result && BrowserCount() == 0) {
+    DestroyDevToolsMsgObserver();
     DestroyResourceRequestHandler();
     DestroyClientHandler();
   }
@@ -458,6 +474,12 @@ void TChromiumCore::doOnAfterCreated(const Ref<ICefBrowser>& browser) {
   // report a render view of its own.
   LocateEngineWindows(browser);
   doUpdatePreferences(browser);
+  if (FDevToolsMsgObserver && !FDevToolsMsgObserverReg) {
+    CefGuarded("TChromiumCore.AddDevToolsMessageObserver", [&] {
+      if (Ref<ICefBrowserHost> host = browser ? browser->GetHost() : nullptr)
+        FDevToolsMsgObserverReg = host->AddDevToolsMessageObserver(FDevToolsMsgObserver);
+    });
+  }
   if (OnAfterCreated) OnAfterCreated(this, browser);
 }
 

@@ -208,6 +208,49 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   TCefWindowHandle OpenerWindowHandle() const;
   Ref<ICefNavigationEntry> VisibleNavigationEntry() const;
   bool RequestContextIsGlobal() const;
+
+  // The request context of the selected browser (nil when not initialized), and the cookies and
+  // network state it holds. Each starts the engine's work and answers whether the engine took the
+  // request; unless immediate, the outcome comes later as the matching event, once.
+  Ref<ICefRequestContext> RequestContext() const;
+  bool DeleteCookies(const std::string& url, const std::string& cookieName, bool aDeleteImmediately);
+  bool VisitAllCookies(int aID);
+  bool VisitURLCookies(const std::string& url, bool includeHttpOnly, int aID);
+  bool SetCookie(const std::string& url, const std::string& name_, const std::string& value,
+                 const std::string& domain, const std::string& path, bool secure, bool httponly,
+                 bool hasExpires, TDateTime creation, TDateTime lastAccess, TDateTime expires,
+                 TCefCookieSameSite same_site, int priority, bool aSetImmediately, int aID);
+  bool FlushCookieStore(bool aFlushImmediately);
+  bool ClearCertificateExceptions(bool aClearImmediately);
+  bool ClearHttpAuthCredentials(bool aClearImmediately);
+  bool CloseAllConnections(bool aCloseImmediately);
+  // The host of aURL resolved; the outcome comes as OnResolvedHostAvailable.
+  void ResolveHost(const std::string& aURL);
+
+  // URL requests and process messages through a valid frame of the selected browser (by name, empty for
+  // the main frame; the frame itself; or its identifier, 0 for the main frame). A request's progress
+  // and data go to its client; nil when there is no valid frame.
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       const std::string& aFrameName = "");
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       const Ref<ICefFrame>& aFrame);
+  Ref<ICefUrlRequest> CreateUrlRequest(const Ref<ICefRequest>& aRequest,
+                                       const Ref<ICefUrlrequestClient>& aClient,
+                                       std::int64_t aFrameIdentifier);
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          const std::string& aFrameName = "");
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          const Ref<ICefFrame>& aFrame);
+  void SendProcessMessage(TCefProcessId aTargetProcess, const Ref<ICefProcessMessage>& aProcMessage,
+                          std::int64_t aFrameIdentifier);
+
+  // The extensions of the request context, when initialized; false or nil otherwise.
+  bool DidLoadExtension(const std::string& extension_id);
+  bool HasExtension(const std::string& extension_id);
+  bool GetExtensions(TStringList* extension_ids);
+  Ref<ICefExtension> GetExtension(const std::string& extension_id);
   std::string RequestContextCache() const;
   int WindowlessFrameRate() const;
   void SetWindowlessFrameRate(int aValue);
@@ -348,6 +391,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   }
   const Ref<ICefClient>& CefClient() const {
     return FHandler;
+  }
+  const Ref<ICefDevToolsMessageObserver>& DevToolsMsgObserver() const {
+    return FDevToolsMsgObserver;
+  }
+  const Ref<ICefRegistration>& DevToolsMsgObserverReg() const {
+    return FDevToolsMsgObserverReg;
   }
   const Ref<ICefRequestContextHandler>& ReqContextHandler() const {
     return FReqContextHandler;
@@ -923,6 +972,9 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
 
  protected:
   virtual void CreateResourceRequestHandler();
+  // The DevTools message observer, when a DevTools event is assigned; registered with the browser host
+  // once the browser exists, and let go with the last browser.
+  virtual void CreateDevToolsMsgObserver();
   virtual void CreateRequestContextHandler();
   virtual void CreateOptionsClasses();
   virtual void CreateSyncObjects();
@@ -938,6 +990,7 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   static QWidget* WidgetOfHandle(TCefWindowHandle aHandle);
   void DestroyClientHandler();
   void DestroyResourceRequestHandler();
+  void DestroyDevToolsMsgObserver();
   void DestroyAllBrowsers();
 
   // The frame an operation acts on, or nil when it does not exist or is not
@@ -971,6 +1024,8 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool FMultiBrowserMode = false;
   Ref<ICefRequestContextHandler> FReqContextHandler;
   Ref<ICefResourceRequestHandler> FResourceRequestHandler;
+  Ref<ICefDevToolsMessageObserver> FDevToolsMsgObserver;
+  Ref<ICefRegistration> FDevToolsMsgObserverReg;
   Ref<TChromiumEventsHandle> FEventsHandle;
   std::string FDefaultUrl = "about:blank";
   std::unique_ptr<TChromiumOptions> FOptions;

@@ -324,6 +324,28 @@ void TZMySQLConnection::Open() {
   if (FClientCodePage.empty()) ReadCharacterSetFromServer();
 }
 
+void TZMySQLConnection::ResetSession() {
+  if (FClosed || FHandle == nullptr) return;
+  IZMySQLPlainDriver* PD = GetPlainDriver().get();
+  const RawByteString Password = ToClientCP(URL().Password());
+  const RawByteString LogText = "RESET SESSION OF \"" + FConSettings->Database + "\"";
+  if (!PD->ChangeUser(FHandle, FConSettings->User.c_str(), Password.c_str(), FConSettings->Database.c_str()))
+    CheckMySQLError(PD, FHandle, lcConnect, LogText, FConSettings);
+  LogExecute(LogText);
+  if (!FClientCodePage.empty()) {
+    const RawByteString Name = UnicodeStringToASCII7(FClientCodePage);
+    if (PD->set_character_set(FHandle, Name.c_str()) != 0) ExecuteChecked("SET NAMES " + Name);
+  }
+  const std::string InitCommand = Property("MYSQL_INIT_COMMAND");
+  if (!InitCommand.empty()) ExecuteChecked(ToClientCP(InitCommand));
+  if (FTransactIsolationLevel != tiNone && FTransactIsolationLevel != tiRepeatableRead)
+    InternalSetIsolationLevel(FTransactIsolationLevel);
+  if (!FAutoCommit) {
+    PD->SetAutocommit(FHandle, false);
+    CheckMySQLError(PD, FHandle, lcExecute, "Native SetAutoCommit Falsecall", FConSettings);
+  }
+}
+
 void TZMySQLConnection::ApplyLibraryDefaultCharacterSet(const RawByteString& DefaultCharSet) {
   if (DefaultCharSet.empty()) return;
   const UnicodeString Name = ZRawToUnicode(DefaultCharSet, zCP_us_ascii);
@@ -575,7 +597,19 @@ void TZMySQLConnection::EscapeString(const char* Source, std::size_t Len, RawByt
   Result.resize(Len * 2 + Offset + 2);
   const unsigned long Written = GetPlainDriver()->EscapeString(FHandle, Result.data() + Offset, Source,
                                                                static_cast<unsigned long>(Len));
-  Result.resize(Written + (Quoted ? 2 : 0));
+  if (Written == static_cast<unsigned long>(-1)) {
+    // The client refuses when the session has NO_BACKSLASH_ESCAPES (it
+    // cannot know the quote): there a quote is doubled and nothing else
+    // needs escaping.
+    Result.resize(Offset);
+    for (std::size_t i = 0; i < Len; ++i) {
+      if (Source[i] == '\'') Result += '\'';
+      Result += Source[i];
+    }
+    if (Quoted) Result += '\'';
+  } else {
+    Result.resize(Written + (Quoted ? 2 : 0));
+  }
   if (Quoted) {
     Result.front() = '\'';
     Result.back() = '\'';

@@ -60,10 +60,17 @@ class TZMySQLDriver : public TZAbstractDriver {
   int GetClientVersion(const UnicodeString& Url) override;
 };
 
-class TZMySQLConnection : public TZAbstractConnection, public virtual IZMySQLConnection {
+class TZMySQLConnection : public TZAbstractConnection,
+                          public virtual IZMySQLConnection,
+                          public virtual IZSessionReset {
  public:
   explicit TZMySQLConnection(const TZURL* Url);
   ~TZMySQLConnection() override;
+
+  // The client's change-user call ends the session's state (current
+  // database, user variables, temporary tables, sql_mode); the driver's own
+  // settings are then made again.
+  void ResetSession() override;
 
   void SetAutoCommit(bool Value) override;
   void Commit() override;

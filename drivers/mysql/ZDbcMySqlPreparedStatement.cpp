@@ -14,8 +14,8 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
-#include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
+#include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {

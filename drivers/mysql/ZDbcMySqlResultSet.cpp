@@ -138,6 +138,19 @@ TZAbstractMySQLResultSet::~TZAbstractMySQLResultSet() {
   }
 }
 
+void TZAbstractMySQLResultSet::FreeQueryHandle() {
+  if (FQueryHandle != nullptr) {
+    // The connection is busy until every row of a streamed result was read.
+    if (fServerCursor)
+      while (FPlainDriver->FetchRow(FQueryHandle) != nullptr) {
+      }
+    FPlainDriver->FreeResult(FQueryHandle);
+  }
+  FQueryHandle = nullptr;
+  FRowHandle = nullptr;
+  FLengthArray = nullptr;
+}
+
 void TZAbstractMySQLResultSet::Open() {
   if (fServerCursor) {
     FQueryHandle = FPlainDriver->use_result(FHandle);
@@ -198,10 +211,11 @@ bool TZAbstractMySQLResultSet::Next() {
   return true;
 }
 
+// Closing from the destructor runs this class's own ResetCursor (the
+// derived part is gone already): the client's result is freed here, or it
+// would leak.
 void TZAbstractMySQLResultSet::AfterClose() {
-  FQueryHandle = nullptr;
-  FRowHandle = nullptr;
-  FLengthArray = nullptr;
+  FreeQueryHandle();
   TZAbstractResultSet::AfterClose();
 }
 
@@ -374,10 +388,7 @@ TZMySQL_Store_ResultSet::TZMySQL_Store_ResultSet(const Ref<IZMySQLPlainDriver>& 
 
 void TZMySQL_Store_ResultSet::ResetCursor() {
   TZAbstractMySQLResultSet::ResetCursor();
-  if (FQueryHandle != nullptr) FPlainDriver->FreeResult(FQueryHandle);
-  FQueryHandle = nullptr;
-  FRowHandle = nullptr;
-  FLengthArray = nullptr;
+  FreeQueryHandle();
 }
 
 bool TZMySQL_Store_ResultSet::MoveAbsolute(int Row) {
@@ -406,16 +417,8 @@ TZMySQL_Use_ResultSet::TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& Plai
     : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, AffectedRows) {}
 
 void TZMySQL_Use_ResultSet::ResetCursor() {
-  if (FQueryHandle != nullptr) {
-    // The connection is busy until every row of a streamed result was read.
-    while (FPlainDriver->FetchRow(FQueryHandle) != nullptr) {
-    }
-    FPlainDriver->FreeResult(FQueryHandle);
-  }
+  FreeQueryHandle();
   TZAbstractMySQLResultSet::ResetCursor();
-  FQueryHandle = nullptr;
-  FRowHandle = nullptr;
-  FLengthArray = nullptr;
 }
 
 }  // namespace tmx

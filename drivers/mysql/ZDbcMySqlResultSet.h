@@ -69,6 +69,8 @@ class TZAbstractMySQLResultSet : public TZAbstractResultSet {
   const char* Value(int ColumnIndex, std::size_t& Len);
   // Takes the connection's pending result whole (after a reset).
   void StorePendingResult();
+  // Frees the client's result (a streamed one read to its end first).
+  void FreeQueryHandle();
   // Raises the client's error when the cursor ended because a fetch failed.
   void CheckFetchError();
   bool IsBitColumn(int ColumnIndex) const { return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_BIT; }

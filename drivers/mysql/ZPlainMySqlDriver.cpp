@@ -490,6 +490,10 @@ MYSQL_ROW_OFFSET TZMySQLPlainDriver::SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Ro
 int TZMySQLPlainDriver::SelectDatabase(MYSQL* Handle, const char* Database) {
   return TMX_CALL(mysql_select_db)(Handle, Database);
 }
+bool TZMySQLPlainDriver::ChangeUser(MYSQL* Handle, const char* User, const char* Password,
+                                    const char* Database) {
+  return TMX_CALL(mysql_change_user)(Handle, User, Password, Database) == 0;
+}
 int TZMySQLPlainDriver::SslSet(MYSQL* Handle, const char* Key, const char* Cert, const char* Ca,
                                const char* CaPath, const char* Cipher) {
   return TMX_CALL(mysql_ssl_set)(Handle, Key, Cert, Ca, CaPath, Cipher);

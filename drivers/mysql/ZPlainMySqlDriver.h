@@ -64,6 +64,8 @@ class IZMySQLPlainDriver : public virtual IZPlainDriver {
   virtual int Refresh(MYSQL* Handle, unsigned int Options) = 0;
   virtual MYSQL_ROW_OFFSET SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) = 0;
   virtual int SelectDatabase(MYSQL* Handle, const char* Database) = 0;
+  // Ends the session's state as a new login would (true on success).
+  virtual bool ChangeUser(MYSQL* Handle, const char* User, const char* Password, const char* Database) = 0;
   virtual int SslSet(MYSQL* Handle, const char* Key, const char* Cert, const char* Ca, const char* CaPath,
                      const char* Cipher) = 0;
   virtual const char* GetStatInfo(MYSQL* Handle) = 0;
@@ -270,6 +272,7 @@ class TZMySQLPlainDriver : public TZAbstractPlainDriver, public virtual IZMySQLP
   int Refresh(MYSQL* Handle, unsigned int Options) override;
   MYSQL_ROW_OFFSET SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) override;
   int SelectDatabase(MYSQL* Handle, const char* Database) override;
+  bool ChangeUser(MYSQL* Handle, const char* User, const char* Password, const char* Database) override;
   int SslSet(MYSQL* Handle, const char* Key, const char* Cert, const char* Ca, const char* CaPath,
              const char* Cipher) override;
   const char* GetStatInfo(MYSQL* Handle) override;

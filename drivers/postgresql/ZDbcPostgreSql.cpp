@@ -288,7 +288,8 @@ void TZPostgreSQLConnection::ReestablishSession() {
   FPreparedStatementTrashBin.clear();
   const std::vector<IZStatement*> Statements = RegisteredStatements();
   for (IZStatement* Statement : Statements)
-    if (auto* PGStatement = dynamic_cast<TZPostgreSQLPreparedStatement*>(Statement)) PGStatement->ForgetServerPlan();
+    if (auto* PGStatement = dynamic_cast<TZPostgreSQLPreparedStatement*>(Statement))
+      PGStatement->ForgetServerPlan();
   GetPlainDriver()->SetNoticeProcessor(FHandle, NoticeProcessor, nullptr);
   SettleClientEncoding();
   EstablishSession();

@@ -1,6 +1,7 @@
 #include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
 
 #include <algorithm>
+#include <set>
 
 #include "drivers/postgresql/ZDbcPostgreSql.h"
 #include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
@@ -753,9 +754,12 @@ bool ParseACLItem(const UnicodeString& Item, UnicodeString& Grantee,
 namespace {
 
 // One row per privilege of every ACL item of Acl (Columns: the layout's
-// first column positions of schema ... column name, then grantor).
+// first column positions of schema ... column name, then grantor). With
+// Seen, a grantee's privilege already given a row is skipped (a column's
+// privileges come from its table's and its own grants).
 void AddPrivilegeRows(IZVirtualResultSet* Result, std::vector<UnicodeString> Items, bool Sorted,
-                      const std::vector<UnicodeString>& LeadingValues, const UnicodeString& Owner) {
+                      const std::vector<UnicodeString>& LeadingValues, const UnicodeString& Owner,
+                      std::set<UnicodeString>* Seen = nullptr) {
   if (Sorted)
     std::sort(Items.begin(), Items.end(),
               [](const UnicodeString& A, const UnicodeString& B) { return LowerAscii(A) < LowerAscii(B); });
@@ -764,6 +768,7 @@ void AddPrivilegeRows(IZVirtualResultSet* Result, std::vector<UnicodeString> Ite
   for (const UnicodeString& Item : Items) {
     if (!ParseACLItem(Item, Grantee, Privileges)) continue;
     for (const TZACLPrivilege& P : Privileges) {
+      if (Seen && !Seen->insert(Grantee + u'\0' + P.Letter).second) continue;
       Result->MoveToInsertRow();
       int Column = 2;  // the catalog stays null
       for (const UnicodeString& Value : LeadingValues) Result->UpdateString(Column++, Value);
@@ -804,26 +809,34 @@ Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetTablePrivileges(
 Ref<IZResultSet> TZPostgreSQLDatabaseMetadata::UncachedGetColumnPrivileges(
     const UnicodeString&, const UnicodeString& Schema, const UnicodeString& Table,
     const UnicodeString& ColumnNamePattern) {
+  // Column-level grants (8.4 and later) are in the column's own ACL.
+  const UnicodeString ColumnAcl = ServerAtLeast(8, 4) ? u"a.attacl" : u"NULL::text";
   UnicodeString SQL =
       ServerAtLeast(7, 3)
-          ? u"SELECT n.nspname,c.relname,u.usename,c.relacl,a.attname  FROM pg_catalog.pg_namespace n, "
-            u"pg_catalog.pg_class c, pg_catalog.pg_user u, pg_catalog.pg_attribute a  WHERE c.relnamespace = "
-            u"n.oid "
-            u"AND u.usesysid = c.relowner  AND c.oid = a.attrelid AND c.relkind = 'r' AND a.attnum > 0 AND "
-            u"NOT "
-            u"a.attisdropped" +
+          ? u"SELECT n.nspname,c.relname,u.usename,c.relacl,a.attname," + ColumnAcl +
+                u"  FROM pg_catalog.pg_namespace n, "
+                u"pg_catalog.pg_class c, pg_catalog.pg_user u, pg_catalog.pg_attribute a  WHERE "
+                u"c.relnamespace = "
+                u"n.oid "
+                u"AND u.usesysid = c.relowner  AND c.oid = a.attrelid AND c.relkind = 'r' AND a.attnum > 0 "
+                u"AND "
+                u"NOT "
+                u"a.attisdropped" +
                 AndCondition(ConstructNameCondition(Schema, u"n.nspname"))
           : UnicodeString(
-                u"SELECT NULL::text AS nspname,c.relname,u.usename,c.relacl,a.attname FROM pg_class c, "
+                u"SELECT NULL::text AS nspname,c.relname,u.usename,c.relacl,a.attname,NULL FROM pg_class c, "
                 u"pg_user u,pg_attribute a  WHERE u.usesysid = c.relowner AND c.oid = a.attrelid  AND "
                 u"a.attnum > 0 AND c.relkind = 'r'");
   SQL += AndCondition(ConstructNameCondition(Table, u"c.relname")) +
          AndCondition(ConstructNameCondition(ColumnNamePattern, u"a.attname")) + u" ORDER BY attname";
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColPrivColumnsDynArray());
   Ref<IZResultSet> RS = Query(SQL);
-  while (RS->Next())
-    AddPrivilegeRows(Result.get(), ParseACLArray(RS->GetString(4)), false, {Schema, Table, RS->GetString(5)},
-                     RS->GetString(3));
+  while (RS->Next()) {
+    std::set<UnicodeString> Seen;
+    const std::vector<UnicodeString> Leading = {Schema, Table, RS->GetString(5)};
+    AddPrivilegeRows(Result.get(), ParseACLArray(RS->GetString(4)), false, Leading, RS->GetString(3), &Seen);
+    AddPrivilegeRows(Result.get(), ParseACLArray(RS->GetString(6)), false, Leading, RS->GetString(3), &Seen);
+  }
   RS->Close();
   return Finished(Result);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
 #include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
@@ -175,7 +176,8 @@ void TZPostgresResultSetMetadata::LoadColumns() {
 TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>& PlainDriver,
                                              const Ref<IZStatement>& Statement, const UnicodeString& SQL,
                                              PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
-                                             int ChunkSize, int UndefinedVarcharAsStringLength)
+                                             int ChunkSize, int UndefinedVarcharAsStringLength,
+                                             bool Streamed)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FHandle(Handle),
       FQueryHandle(QueryHandle),
@@ -183,7 +185,11 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
       FConnection(Supports<IZPostgreSQLConnection>(Statement->GetConnection())),
       FChunk_Size(ChunkSize),
       FUndefinedVarcharAsStringLength(UndefinedVarcharAsStringLength),
-      FCachedLob(CachedLob) {
+      FCachedLob(CachedLob),
+      FStreamed(Streamed),
+      FLogSQL(Streamed ? ZUnicodeToRaw(SQL, zCP_UTF8) : RawByteString()),
+      FStreamPending(Streamed),
+      FFirstRowHeld(Streamed) {
   FMetadata =
       std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   SetConcurrency(rcReadOnly);
@@ -198,11 +204,40 @@ TZPostgreSQLResultSet::~TZPostgreSQLResultSet() {
     // A destructor reports nothing.
   }
   ReleaseResult();
+  EndStream();
 }
 
 void TZPostgreSQLResultSet::ReleaseResult() {
   if (FQueryHandle != nullptr) FPlainDriver->PQclear(FQueryHandle);
   FQueryHandle = nullptr;
+}
+
+void TZPostgreSQLResultSet::EndStream() {
+  if (!FStreamPending) return;
+  FStreamPending = false;
+  FFirstRowHeld = false;
+  DrainPostgreSQLResults(FPlainDriver.get(), FHandle);
+}
+
+bool TZPostgreSQLResultSet::FetchStreamedRow() {
+  if (std::exchange(FFirstRowHeld, false)) return FQueryHandle != nullptr;
+  ReleaseResult();
+  if (!FStreamPending) return false;
+  PGresult* Next = FPlainDriver->PGGetResult(FHandle);
+  const ExecStatusType Status = Next ? FPlainDriver->PQresultStatus(Next) : PGRES_TUPLES_OK;
+  if (Status == PGRES_SINGLE_TUPLE) {
+    FQueryHandle = Next;
+    return true;
+  }
+  // The end of the rows (an empty result), or an error mid-stream (the
+  // connection lost, a division by zero in the tenth row): either way the
+  // server sends nothing more after it.
+  EndStream();
+  if (Next != nullptr && Status != PGRES_TUPLES_OK)
+    CheckPostgreSQLError(FStatement->GetConnection().get(), FPlainDriver.get(), FHandle, lcExecute,
+                         FLogSQL, Next);
+  if (Next != nullptr) FPlainDriver->PQclear(Next);
+  return false;
 }
 
 void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t Oid) {
@@ -261,7 +296,8 @@ void TZPostgreSQLResultSet::Open() {
   if (FResultSetConcurrency == rcUpdatable)
     throw EZSQLException(ZRawToUnicode(SLiveResultSetsAreNotSupported, zCP_UTF8));
   if (FQueryHandle == nullptr) throw EZSQLException(ZRawToUnicode(SCanNotRetrieveResultSetData, zCP_UTF8));
-  FLastRowNo = FPlainDriver->GetRowCount(FQueryHandle);
+  // Streamed, the rows are counted as they come.
+  FLastRowNo = FStreamed ? 0 : FPlainDriver->GetRowCount(FQueryHandle);
   FColumnsInfo.clear();
   const int Count = FPlainDriver->GetFieldCount(FQueryHandle);
   FpgOIDTypes.assign(static_cast<std::size_t>(Count), 0);
@@ -318,15 +354,35 @@ void TZPostgreSQLResultSet::Open() {
 void TZPostgreSQLResultSet::ResetCursor() {
   if (FClosed) return;
   ReleaseResult();
+  EndStream();
   TZAbstractResultSet::ResetCursor();
 }
 
 void TZPostgreSQLResultSet::AfterClose() {
   ReleaseResult();
+  EndStream();
   TZAbstractResultSet::AfterClose();
 }
 
 bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
+  if (FStreamed) {
+    if (FClosed) return false;
+    if (Row < FRowNo) RaiseForwardOnlyException();
+    if (FMaxRows > 0 && Row > FMaxRows) {
+      ReleaseResult();
+      EndStream();
+      FRowNo = FLastRowNo + 1;
+      return false;
+    }
+    while (FRowNo < Row) {
+      if (!FetchStreamedRow()) {
+        FRowNo = FLastRowNo + 1;
+        return false;
+      }
+      FLastRowNo = ++FRowNo;
+    }
+    return FQueryHandle != nullptr && FRowNo >= 1;
+  }
   if (FQueryHandle == nullptr && !FClosed && FRowNo == 0) {
     // Re-executed statement: take its newest result.
     if (auto* Statement = dynamic_cast<IZPGSQLPreparedStatement*>(FStatement.get())) {
@@ -351,14 +407,20 @@ bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
 
 const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
   Len = 0;
-  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo ||
-      FPlainDriver->GetIsNull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0) {
+  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) {
+    LastWasNull = true;
+    return nullptr;
+  }
+  const int Row = ResultRow(), Column = ColumnIndex - 1;
+  // libpq gives a NULL (and a column out of range) the length 0: only an
+  // empty cell needs the NULL flag asked for.
+  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, Row, Column));
+  if (Len == 0 && FPlainDriver->GetIsNull(FQueryHandle, Row, Column) != 0) {
     LastWasNull = true;
     return nullptr;
   }
   LastWasNull = false;
-  const char* P = FPlainDriver->GetValue(FQueryHandle, FRowNo - 1, ColumnIndex - 1);
-  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, FRowNo - 1, ColumnIndex - 1));
+  const char* P = FPlainDriver->GetValue(FQueryHandle, Row, Column);
   if (IsCharColumn(ColumnIndex))
     while (Len > 0 && P[Len - 1] == ' ') --Len;
   return P;
@@ -366,7 +428,7 @@ const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
 
 bool TZPostgreSQLResultSet::IsNull(int ColumnIndex) {
   if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return true;
-  return FPlainDriver->GetIsNull(FQueryHandle, FRowNo - 1, ColumnIndex - 1) != 0;
+  return FPlainDriver->GetIsNull(FQueryHandle, ResultRow(), ColumnIndex - 1) != 0;
 }
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
@@ -375,7 +437,7 @@ const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Le
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex) {
   if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return "";
-  return FPlainDriver->GetValue(FQueryHandle, FRowNo - 1, ColumnIndex - 1);
+  return FPlainDriver->GetValue(FQueryHandle, ResultRow(), ColumnIndex - 1);
 }
 
 RawByteString TZPostgreSQLResultSet::InternalGetString(int ColumnIndex) {
@@ -433,7 +495,8 @@ double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
 }
 
 Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
-  if (TypeOid(ColumnIndex) == MoneyOid) return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
+  if (TypeOid(ColumnIndex) == MoneyOid)
+    return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return 0;
@@ -473,7 +536,8 @@ TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
   if (P == nullptr) return 0;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
-  if (Len == Format.DateFormatLen) return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
+  if (Len == Format.DateFormatLen)
+    return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   return NullUnlessRead(std::trunc(Stamp), Failed);
 }

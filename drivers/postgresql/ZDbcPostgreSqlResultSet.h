@@ -1,5 +1,6 @@
 // The PostgreSQL result set: a scrollable, read-only cursor over one libpq
-// result held whole in client memory; bytea in hex and escape form; large
+// result held whole in client memory, or (streamed) a forward-only cursor
+// over the results of libpq's single-row mode, one row at a time; bytea in hex and escape form; large
 // objects read and written in chunks; the column metadata completed from the
 // catalog.
 #pragma once
@@ -33,7 +34,7 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
  public:
   TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
                         const UnicodeString& SQL, PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
-                        int ChunkSize, int UndefinedVarcharAsStringLength);
+                        int ChunkSize, int UndefinedVarcharAsStringLength, bool Streamed = false);
   ~TZPostgreSQLResultSet() override;
 
   RawByteString InternalGetString(int ColumnIndex) override;
@@ -72,6 +73,13 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
   TDateTime NullUnlessRead(TDateTime Value, bool Failed);
   void ReleaseResult();
+  // The row of the libpq result the cursor stands on.
+  int ResultRow() const { return FStreamed ? 0 : FRowNo - 1; }
+  // Streamed: moves onto the next row's result; false after the last row.
+  bool FetchStreamedRow();
+  // Streamed: reads and drops what the server still sends, so that the
+  // connection is free again.
+  void EndStream();
 
   PGconn* FHandle = nullptr;
   PGresult* FQueryHandle = nullptr;
@@ -81,6 +89,10 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
   bool FIs_bytea_output_hex = false;
   int FUndefinedVarcharAsStringLength = 0;
   bool FCachedLob = false;
+  bool FStreamed = false;
+  RawByteString FLogSQL;  // what an error of a streamed row is logged with
+  bool FStreamPending = false;  // the server still sends rows of this result
+  bool FFirstRowHeld = false;   // FQueryHandle holds the first row, not yet moved onto
   std::vector<std::uint32_t> FpgOIDTypes;
   char FDecimalSeps[2] = {0, 0};  // money, every other column
 };

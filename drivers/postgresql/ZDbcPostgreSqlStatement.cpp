@@ -120,6 +120,7 @@ TZPostgreSQLPreparedStatement::TZPostgreSQLPreparedStatement(const Ref<IZPostgre
   FUndefinedVarcharAsStringLength = static_cast<int>(
       UnicodeToIntDef(DefineStatementParameter(this, u"Undefined_Varchar_AsString_Length", u"0"), 0));
   FUseEmulatedStmtsOnly = StrToBoolEx(DefineStatementParameter(this, u"EMULATE_PREPARES", u"FALSE"));
+  FSingleRowMode = StrToBoolEx(DefineStatementParameter(this, u"SingleRowMode", u"FALSE"));
   // The base split the SQL before this class was complete: split it again
   // with this connection's tokenizer and the preparable first words.
   RefreshCachedQuery();
@@ -166,10 +167,10 @@ void TZPostgreSQLPreparedStatement::Prepare() {
   FRawPlanName = IntToRaw(std::int64_t(FStatementId)) +
                  IntToRaw(std::uint64_t(reinterpret_cast<std::uintptr_t>(FConnectionHandle))) +
                  IntToRaw(std::int64_t(fPrepareCnt));
-  FPreparedSQL = GetPrepareSQLPrefix() +
-                 ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [](int ParamIndex) {
-                   return "$" + IntToRaw(std::int64_t(ParamIndex + 1));
-                 });
+  FPreparedSQL =
+      GetPrepareSQLPrefix() + ComposeSQLWithLiterals(FCachedQueryRaw, FIsParamIndex, [](int ParamIndex) {
+        return "$" + IntToRaw(std::int64_t(ParamIndex + 1));
+      });
   Findeterminate_datatype = FUseEmulatedStmtsOnly || !FIsPraparable;
   if (!Findeterminate_datatype) {
     try {
@@ -222,11 +223,32 @@ int TZPostgreSQLPreparedStatement::AffectedRows() {
   return Count;
 }
 
+template <class TExec, class TSend>
+PGresult* TZPostgreSQLPreparedStatement::RunQuery(TExec Exec, TSend Send) {
+  if (!FStreaming) return Exec();
+  if (Send() != 1) return nullptr;  // the connection's error message tells why
+  FPlainDriver->PQsetSingleRowMode(FConnectionHandle);
+  PGresult* First = FPlainDriver->PGGetResult(FConnectionHandle);
+  // No rows, a command or an error: nothing follows but the end; once it
+  // is read the connection is free and the result is an ordinary one.
+  if (First == nullptr || FPlainDriver->PQresultStatus(First) != PGRES_SINGLE_TUPLE) {
+    DrainPostgreSQLResults(FPlainDriver.get(), FConnectionHandle);
+    FStreaming = false;
+  }
+  return First;
+}
+
+bool TZPostgreSQLPreparedStatement::IsRowResult(PGresult* Result) {
+  if (Result == nullptr) return false;
+  const ExecStatusType Status = FPlainDriver->PQresultStatus(Result);
+  return Status == PGRES_TUPLES_OK || Status == PGRES_SINGLE_TUPLE;
+}
+
 Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result) {
   const Ref<IZStatement> Self(static_cast<IZStatement*>(this));
-  Ref<IZResultSet> Native =
-      MakeRef<TZPostgreSQLResultSet>(FPlainDriver, Self, FWSQL, FConnectionHandle, Result, FCachedLob,
-                                     GetChunkSize(), FUndefinedVarcharAsStringLength);
+  Ref<IZResultSet> Native = MakeRef<TZPostgreSQLResultSet>(FPlainDriver, Self, FWSQL, FConnectionHandle, Result,
+                                                           FCachedLob, GetChunkSize(),
+                                                           FUndefinedVarcharAsStringLength, FStreaming);
   // The result set owns the libpq result from here on.
   if (Result == QueryHandle) QueryHandle = nullptr;
   Ref<IZResultSet> ResultSet = Native;
@@ -244,10 +266,16 @@ Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result
 
 Ref<IZResultSet> TZPostgreSQLPreparedStatement::ExecuteQueryPrepared() {
   PrepareOpenResultSetForReUse();
+  FStreaming =
+      FSingleRowMode && GetResultSetType() == rtForwardOnly && GetResultSetConcurrency() == rcReadOnly;
+  struct TEndStreaming {
+    bool& Streaming;
+    ~TEndStreaming() { Streaming = false; }
+  } EndStreaming{FStreaming};
   Execute();
   Ref<IZResultSet> Result;
-  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK) {
-    if (dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet) != nullptr) {
+  if (IsRowResult(QueryHandle)) {
+    if (!FStreaming && dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet) != nullptr) {
       // The set kept for reuse takes the new rows on its first move.
       Result = Ref<IZResultSet>(FOpenResultSet);
     } else {
@@ -270,7 +298,7 @@ bool TZPostgreSQLPreparedStatement::ExecutePrepared() {
   PrepareLastResultSetForReUse();
   Execute();
   bool HasResultSet = false;
-  if (QueryHandle != nullptr && FPlainDriver->PQresultStatus(QueryHandle) == PGRES_TUPLES_OK) {
+  if (IsRowResult(QueryHandle)) {
     SetLastResultSet(CreateResultSet(QueryHandle));
     HasResultSet = true;
   } else {
@@ -298,9 +326,10 @@ void TZPostgreSQLClassicPreparedStatement::BindInParameters() {
     FExecSQL = "EXECUTE \"" + FRawPlanName + "\"(";
     for (int i = 0; i < ParamCount; ++i) {
       if (i > 0) FExecSQL += ',';
-      FExecSQL +=
+      AppendSQLLiteral(
+          FExecSQL,
           PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
-                                GetChunkSize(), FInParamTypes[i], FOidAsBlob, false, true, FConSettings);
+                                GetChunkSize(), FInParamTypes[i], FOidAsBlob, false, true, FConSettings));
     }
     FExecSQL += ");";
   }
@@ -309,7 +338,11 @@ void TZPostgreSQLClassicPreparedStatement::BindInParameters() {
 
 void TZPostgreSQLClassicPreparedStatement::ExecuteInternal(const RawByteString& SQL, TExecKind Kind) {
   const RawByteString& Text = Kind == TExecKind::ExecutePrepared ? FExecSQL : SQL;
-  QueryHandle = FPlainDriver->ExecuteQuery(FConnectionHandle, Text.c_str());
+  auto Exec = [&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, Text.c_str()); };
+  const bool CarriesQuery = Kind == TExecKind::ExecutePrepared || Kind == TExecKind::Execute;
+  QueryHandle = CarriesQuery
+                    ? RunQuery(Exec, [&] { return FPlainDriver->SendQuery(FConnectionHandle, Text.c_str()); })
+                    : Exec();
   switch (Kind) {
     case TExecKind::Prepare: {
       RawByteString State;
@@ -439,16 +472,30 @@ void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL
       }
       break;
     }
-    case TExecKind::ExecutePrepared:
-      QueryHandle = FPlainDriver->ExecPrepared(FConnectionHandle, FRawPlanName.c_str(),
-                                               static_cast<int>(FPQparamValues.size()), FPQparamValues.data(),
-                                               FPQparamLengths.data(), FPQparamFormats.data(), 0);
+    case TExecKind::ExecutePrepared: {
+      const int Count = static_cast<int>(FPQparamValues.size());
+      QueryHandle = RunQuery(
+          [&] {
+            return FPlainDriver->ExecPrepared(FConnectionHandle, FRawPlanName.c_str(), Count,
+                                              FPQparamValues.data(), FPQparamLengths.data(),
+                                              FPQparamFormats.data(), 0);
+          },
+          [&] {
+            return FPlainDriver->SendQueryPrepared(FConnectionHandle, FRawPlanName.c_str(), Count,
+                                                   FPQparamValues.data(), FPQparamLengths.data(),
+                                                   FPQparamFormats.data(), 0);
+          });
       CheckError(FaSQL, lcExecPrepStmt, QueryHandle);
       break;
+    }
     case TExecKind::Unprepare:
-    case TExecKind::Execute:
       QueryHandle = FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str());
-      CheckError(FaSQL, Kind == TExecKind::Execute ? lcExecute : lcUnprepStmt, QueryHandle);
+      CheckError(FaSQL, lcUnprepStmt, QueryHandle);
+      break;
+    case TExecKind::Execute:
+      QueryHandle = RunQuery([&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str()); },
+                             [&] { return FPlainDriver->SendQuery(FConnectionHandle, SQL.c_str()); });
+      CheckError(FaSQL, lcExecute, QueryHandle);
       break;
   }
 }
@@ -473,9 +520,9 @@ RawByteString TZPostgreSQLCallableStatement::CallSQL() {
   RawByteString Result = "SELECT * FROM " + ZUnicodeToRaw(FSQL, ClientCPOf(FConSettings)) + "(";
   for (int i = 0; i < FInParamCount; ++i) {
     if (i > 0) Result += ',';
-    Result +=
-        PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(), FPostgreSQLConnection.get(),
-                              GetChunkSize(), FInParamTypes[i], FOidAsBlob, true, false, FConSettings);
+    AppendSQLLiteral(Result, PGPrepareAnsiSQLParam(FInParamValues[i], FClientVariantManger.get(),
+                                                   FPostgreSQLConnection.get(), GetChunkSize(),
+                                                   FInParamTypes[i], FOidAsBlob, true, false, FConSettings));
   }
   return Result + ")";
 }

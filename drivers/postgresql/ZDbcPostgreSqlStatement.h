@@ -67,6 +67,12 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   virtual RawByteString GetPrepareSQLPrefix() = 0;
   Ref<IZResultSet> CreateResultSet(PGresult* Result);
   void Execute();
+  // Runs a query-carrying libpq call: Exec at once (the whole result in
+  // client memory), or, while streaming, Send and then single-row mode, so
+  // that the result handed back holds the first row only.
+  template <class TExec, class TSend>
+  PGresult* RunQuery(TExec Exec, TSend Send);
+  bool IsRowResult(PGresult* Result);
   int AffectedRows();
   void ClearQueryHandle();
   void CheckError(const RawByteString& LogMessage, TZLoggingCategory Category, PGresult* Result,
@@ -81,6 +87,14 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   bool FOidAsBlob = false;
   bool Findeterminate_datatype = false;
   bool FUseEmulatedStmtsOnly = false;
+  // "SingleRowMode" (a statement or connection property, default false):
+  // a forward-only, read-only query streams its rows through libpq's
+  // single-row mode, so only the current row is held in client memory.
+  // Until the result set has read its last row or is closed, the
+  // connection runs nothing else (its remaining rows are read and dropped
+  // on close); metadata that needs the catalog is not available meanwhile.
+  bool FSingleRowMode = false;
+  bool FStreaming = false;  // the execution under way streams its rows
   int FUndefinedVarcharAsStringLength = 0;
   int fPrepareCnt = 0;
 };

@@ -270,6 +270,10 @@ RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDr
   throw EZSQLException(ZRawToUnicode(SQLState, zCP_UTF8), u"SQL Error: " + ServerText(Error, Connection));
 }
 
+void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle) {
+  while (PGresult* Pending = PlainDriver->PGGetResult(Handle)) PlainDriver->PQclear(Pending);
+}
+
 std::uint16_t GetMinorVersion(const UnicodeString& Value) {
   std::uint32_t Result = 0;
   for (char16_t C : Value) {

@@ -42,6 +42,10 @@ RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDr
                                    PGconn* Handle, TZLoggingCategory LogCategory,
                                    const RawByteString& LogMessage, PGresult* ResultHandle);
 
+// Reads and drops every result still pending on the connection (the rest of
+// a query sent asynchronously), so that it can run the next command.
+void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle);
+
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.
 std::uint16_t GetMinorVersion(const UnicodeString& Value);
 

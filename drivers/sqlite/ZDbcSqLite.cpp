@@ -264,7 +264,8 @@ int TZSQLiteConnection::GetHostVersion() {
 // stay in clear, so that is refused rather than answered as done.
 int TZSQLiteConnection::Key(const UnicodeString& KeyText) {
   if (!GetPlainDriver()->HasKey())
-    throw EZSQLException("SQL Error: the SQLite library cannot encrypt a database (it exports no sqlite3_key)");
+    throw EZSQLException(
+        "SQL Error: the SQLite library cannot encrypt a database (it exports no sqlite3_key)");
   const RawByteString Bytes = ZConvertStringToUTF8(KeyText, zCP_UTF8);
   return GetPlainDriver()->Key(FHandle, Bytes.data(), static_cast<int>(Bytes.size()));
 }

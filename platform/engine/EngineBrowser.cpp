@@ -377,6 +377,59 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       return me && me->state_->page().has_dev_tools ? 1 : 0;
     });
     a->was_resized = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.WasResized(); }); });
+    a->is_window_rendering_disabled = Catching([](H* self) -> int {
+      auto* me = Me(self);
+      return me && me->state_->core() && me->state_->core()->Windowless() ? 1 : 0;
+    });
+    a->invalidate =
+        Catching([](H* self, cef_paint_element_type_t) { Do(self, [](BrowserCore& c) { c.Invalidate(); }); });
+    a->send_key_event = Catching([](H* self, const cef_key_event_t* event) {
+      if (!event) return;
+      const cef_key_event_t e = *event;
+      Do(self, [e](BrowserCore& c) { c.SendKey(e); });
+    });
+    a->send_mouse_click_event = Catching([](H* self, const cef_mouse_event_t* event,
+                                            cef_mouse_button_type_t button, int mouse_up, int clicks) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e, button, mouse_up, clicks](BrowserCore& c) {
+        c.SendMouseClick(e, button, mouse_up != 0, clicks);
+      });
+    });
+    a->send_mouse_move_event = Catching([](H* self, const cef_mouse_event_t* event, int mouse_leave) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e, mouse_leave](BrowserCore& c) { c.SendMouseMove(e, mouse_leave != 0); });
+    });
+    a->drag_target_drag_enter =
+        Catching([](H* self, cef_drag_data_t* drag_data, const cef_mouse_event_t* event,
+                    cef_drag_operations_mask_t allowed_ops) {
+          Adopt<cef_drag_data_t> hold(drag_data);
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          DragContents contents = ContentsOf(drag_data);
+          Do(self, [contents = std::move(contents), e, allowed_ops](BrowserCore& c) {
+            c.DragEnter(contents, e, allowed_ops);
+          });
+        });
+    a->drag_target_drag_over =
+        Catching([](H* self, const cef_mouse_event_t* event, cef_drag_operations_mask_t allowed_ops) {
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          Do(self, [e, allowed_ops](BrowserCore& c) { c.DragOver(e, allowed_ops); });
+        });
+    a->drag_target_drag_leave = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.DragLeave(); }); });
+    a->drag_target_drop = Catching([](H* self, const cef_mouse_event_t* event) {
+      if (!event) return;
+      const cef_mouse_event_t e = *event;
+      Do(self, [e](BrowserCore& c) { c.Drop(e); });
+    });
+    a->send_mouse_wheel_event =
+        Catching([](H* self, const cef_mouse_event_t* event, int delta_x, int delta_y) {
+          if (!event) return;
+          const cef_mouse_event_t e = *event;
+          Do(self, [e, delta_x, delta_y](BrowserCore& c) { c.SendMouseWheel(e, delta_x, delta_y); });
+        });
     a->was_hidden = Catching(
         [](H* self, int hidden) { Do(self, [hidden](BrowserCore& c) { c.WasHidden(hidden != 0); }); });
     a->get_windowless_frame_rate = Catching([](H* self) -> int {
@@ -590,6 +643,32 @@ void TitleChange(BrowserState& s, const std::u16string& title) {
     if (!handler || !handler->on_title_change) return;
     cef_string_t view = View(title);
     handler->on_title_change(handler.get(), s.BrowserOut(), &view);
+  });
+}
+
+bool Tooltip(BrowserState& s, const std::u16string& text) {
+  return Guarded("cef_display_handler_t.on_tooltip", false, [&] {
+    auto handler = DisplayHandler(s);
+    if (!handler || !handler->on_tooltip) return false;
+    cef_string_t record{};
+    AssignOwned(&record, text);
+    const bool taken = handler->on_tooltip(handler.get(), s.BrowserOut(), &record) != 0;
+    cef_string_utf16_clear(&record);
+    return taken;
+  });
+}
+
+void FaviconUrlChange(BrowserState& s, const std::vector<std::u16string>& icon_urls) {
+  GuardedVoid("cef_display_handler_t.on_favicon_urlchange", [&] {
+    auto handler = DisplayHandler(s);
+    if (!handler || !handler->on_favicon_urlchange) return;
+    cef_string_list_t urls = cef_string_list_alloc();
+    for (const std::u16string& url : icon_urls) {
+      const cef_string_t view = View(url);
+      cef_string_list_append(urls, &view);
+    }
+    handler->on_favicon_urlchange(handler.get(), s.BrowserOut(), urls);
+    cef_string_list_free(urls);
   });
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/engine/EngineDownloads.h"
+#include "platform/engine/EngineDragData.h"
 #include "platform/engine/EngineMenu.h"
 #include "platform/engine/EngineObject.h"
 
@@ -77,6 +78,22 @@ class BrowserCore {
     done(false);
   }
   virtual NavigationHistory History() { return {}; }
+  // A windowless browser (rendered off screen for the render handler) takes its input from the
+  // program; the others ignore these.
+  virtual bool Windowless() const { return false; }
+  virtual void SendKey(const cef_key_event_t& /*event*/) {}
+  virtual void SendMouseClick(const cef_mouse_event_t& /*event*/, cef_mouse_button_type_t /*button*/,
+                              bool /*mouse_up*/, int /*click_count*/) {}
+  virtual void SendMouseMove(const cef_mouse_event_t& /*event*/, bool /*mouse_leave*/) {}
+  virtual void SendMouseWheel(const cef_mouse_event_t& /*event*/, int /*delta_x*/, int /*delta_y*/) {}
+  virtual void Invalidate() {}
+  // A drag the program brings over a windowless browser's page: entered with what it carries, moved,
+  // left or dropped; points in view coordinates, operations as cef_drag_operations_mask_t.
+  virtual void DragEnter(const DragContents& /*contents*/, const cef_mouse_event_t& /*event*/,
+                         uint32 /*allowed_ops*/) {}
+  virtual void DragOver(const cef_mouse_event_t& /*event*/, uint32 /*allowed_ops*/) {}
+  virtual void DragLeave() {}
+  virtual void Drop(const cef_mouse_event_t& /*event*/) {}
   // Ends the browser's page and window without any callback; the window may already be gone.
   virtual void Destroy() = 0;
 };
@@ -167,6 +184,10 @@ void TearDownBrowser(const std::shared_ptr<BrowserState>& state);
 namespace events {
 void AddressChange(BrowserState& s, const std::u16string& url);
 void TitleChange(BrowserState& s, const std::u16string& title);
+// The text of the page's tooltip (empty when it goes); true when the program shows it itself.
+bool Tooltip(BrowserState& s, const std::u16string& text);
+// The page's icon addresses (none when it has no icon).
+void FaviconUrlChange(BrowserState& s, const std::vector<std::u16string>& icon_urls);
 void LoadingStateChange(BrowserState& s, bool loading, bool can_go_back, bool can_go_forward);
 void LoadStart(BrowserState& s, cef_transition_type_t transition);
 void LoadEnd(BrowserState& s, int http_status);

@@ -505,6 +505,25 @@ void FindResult(BrowserState& s, int identifier, int count, int active_match_ord
   });
 }
 
+cef_rect_t ViewRect(BrowserState& s) {
+  cef_rect_t rect{0, 0, 0, 0};
+  GuardedVoid("cef_render_handler_t.get_view_rect", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_render_handler);
+    if (handler && handler->get_view_rect) handler->get_view_rect(handler.get(), s.BrowserOut(), &rect);
+  });
+  if (rect.width <= 0 || rect.height <= 0) rect = {rect.x, rect.y, 800, 600};
+  return rect;
+}
+
+void Paint(BrowserState& s, const void* bgra, int width, int height) {
+  GuardedVoid("cef_render_handler_t.on_paint", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_render_handler);
+    if (!handler || !handler->on_paint) return;
+    const cef_rect_t dirty{0, 0, width, height};
+    handler->on_paint(handler.get(), s.BrowserOut(), PET_VIEW, 1, &dirty, bgra, width, height);
+  });
+}
+
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {
   GuardedVoid("cef_request_handler_t.on_render_process_terminated", [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_request_handler);

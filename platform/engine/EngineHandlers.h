@@ -97,6 +97,11 @@ void QuotaRequest(BrowserState& s, const std::u16string& origin, int64_t new_siz
 // The outcome of a find in the page: matches counted so far and the active one (1-based).
 void FindResult(BrowserState& s, int identifier, int count, int active_match_ordinal, bool final_update);
 
+// A windowless browser's view: the rectangle the render handler gives (800 by 600 without one), and a
+// frame of it for the render handler (BGRA, top row first, the whole view dirty).
+cef_rect_t ViewRect(BrowserState& s);
+void Paint(BrowserState& s, const void* bgra, int width, int height);
+
 // The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);
 

@@ -126,7 +126,8 @@ class ApiObject : public EngineObject {
   ApiObject() {
     back_ = this;
     std::memset(static_cast<void*>(&api_), 0, sizeof(S));
-    FillRefCallbacks(&api_.base, sizeof(S));
+    // The counted header starts every structure, however deeply its parents nest.
+    FillRefCallbacks(reinterpret_cast<cef_base_ref_counted_t*>(&api_), sizeof(S));
   }
 
  private:

@@ -7,6 +7,10 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/EngineViews.h"
+#if !defined(TMX_ENGINE_FAKE)
+#include "platform/engine/BackendChoice.h"
+#endif
 
 namespace tmx::engine {
 
@@ -170,6 +174,7 @@ bool Runtime::Initialize(const cef_main_args_t* args, const cef_settings_t* sett
 void Runtime::Shutdown() {
   if (!initialized_.load()) return;
   // Browsers still open are torn down without asking the program: it is ending.
+  RunOnUiAndWait([] { CloseAllViewWindows(); });
   RunOnUiAndWait([this] {
     std::map<int, std::shared_ptr<BrowserState>> open;
     {
@@ -563,7 +568,7 @@ CEF_EXPORT const char* tmx_engine_backend(void) {
 #if defined(TMX_ENGINE_FAKE)
   return "fake";
 #else
-  return "qt";
+  return ChosenBackend();
 #endif
 }
 

@@ -3,11 +3,12 @@
 #include "platform/engine/EngineRuntime.h"
 
 #if defined(TMX_ENGINE_QT)
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
+#include "platform/engine/BackendChoice.h"
 #endif
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // In its own section so that a reader of the ELF file finds it without loading the library.
 extern "C" CEF_EXPORT const char tmx_engine_version_marker[];
@@ -16,10 +17,11 @@ __attribute__((section(TMX_ENGINE_VERSION_SECTION), used)) const char tmx_engine
 
 namespace {
 
-// The four numbers of the Chromium underneath (Qt WebEngine's), 0 for the fake.
+// The four numbers of the Chromium underneath (the child browser's or Qt WebEngine's), 0 for the fake.
 int ChromeVersionPart(int index) {
 #if defined(TMX_ENGINE_QT)
-  const char* text = qWebEngineChromiumVersion();
+  const std::string version = tmx::engine::ChosenChromiumVersion();
+  const char* text = version.c_str();
   for (int i = 0; text && *text; ++i) {
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);

@@ -5,8 +5,8 @@
 //   ----------------------------------------------  --------------------------------------------------
 //   cef_crash_reporting_enabled                      0 (no crash reporter)
 //   cef_set_crash_key_value                          nothing
-//   cef_drag_data_create, cef_image_create,          null: these objects exist only in the engine's
-//   cef_print_settings_create, own renderer and views
+//   cef_image_create, cef_print_settings_create,     null: these objects exist only in the engine's
+//                                                    own renderer and views
 //   cef_request_create, cef_post_data_create,
 //   cef_post_data_element_create, cef_response_create,
 //   cef_resource_bundle_get_global,
@@ -26,13 +26,9 @@
 //   cef_begin_tracing, cef_end_tracing               0
 //   cef_trace_event_*, cef_trace_counter*            nothing
 //   cef_v8context_*, cef_v8value_create_*,           null / 0: JavaScript runs in the back end's own
-//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach
+//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach (the fake
+//                                                    back end carries them for tests: FakeV8.cpp)
 //   cef_register_extension
-//   cef_browser_view_*, cef_display_get_*,           null / 0: no views framework
-//   cef_label_button_create, cef_menu_button_create,
-//   cef_panel_create, cef_scroll_view_create,
-//   cef_textfield_create, cef_window_create_top_level
-//   cef_display_convert_screen_point_*               the point unchanged (scale 1)
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
 //   cef_is_rtl                                       0 (the program's texts run left to right)
@@ -41,11 +37,14 @@
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
 //     image came: status 0, no image), send_dev_tools_message,
-//     execute_dev_tools_method, add_dev_tools_message_observer,
-//     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed, invalidate,
-//     send_external_begin_frame, send_*_event, notify_move_or_resize_started, ime_*, drag_*,
+//     execute_dev_tools_method, add_dev_tools_message_observer (Qt WebEngine offers the DevTools
+//     protocol only on an open loopback port that any local user could reach: left for a back end
+//     that reaches Chromium over a pipe),
+//     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed,
+//     send_external_begin_frame, send_touch_event, send_capture_lost_event,
+//     notify_move_or_resize_started, ime_*, drag_source_*,
 //     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
-//     is_background_host, is_window_rendering_disabled, has_view; print does nothing (no printer);
+//     is_background_host, has_view; print does nothing (no printer);
 //   frame: load_request, get_v8context, visit_dom (the visitor is released unvisited), create_urlrequest,
 //     send_process_message;
 //   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt back end writes the
@@ -72,6 +71,8 @@
 // double quote cannot be written: such a switch is left out (logged). Blanks are quoted and pass.
 // cef_cookie_manager_t.flush_store completes only for a store kept in memory (the Qt back end's
 // stores on disk write on their own schedule; their callback is released uncalled).
+// Views (EngineViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine draws no
+// browser toolbar, and the toolbar type a browser view delegate answers is not applied.
 //
 // Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
 // library has no objects to hand them), all of them:
@@ -79,7 +80,7 @@
 //     on_audio_stream_stopped, on_audio_stream_error;
 //   command handler: on_chrome_command;
 //   context-menu handler: run_quick_menu, on_quick_menu_command, on_quick_menu_dismissed;
-//   display handler: on_favicon_urlchange, on_tooltip, on_auto_resize, on_cursor_change,
+//   display handler: on_auto_resize, on_cursor_change,
 //     on_media_access_change;
 //   drag handler: on_drag_enter, on_draggable_regions_changed;
 //   focus handler: on_take_focus, on_set_focus;
@@ -89,13 +90,22 @@
 //   keyboard handler: on_key_event (whether the page used a key is not known);
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   request handler: on_open_urlfrom_tab, on_select_client_certificate (Qt offers the request, but this library has no certificate
+//   request handler: on_open_urlfrom_tab, on_select_client_certificate (Qt offers the request, but this
+//   library has no certificate
 //     objects to hand the program), on_render_view_ready, on_document_available_in_main_frame;
 //   resource-request handler: get_cookie_access_filter (Qt's cookie filter sees neither the request
 //     nor the cookie), get_resource_handler, on_resource_redirect, on_resource_response,
 //     get_resource_response_filter, on_resource_load_complete, on_protocol_execution;
 //   cookie-access filter: can_send_cookie, can_save_cookie;
-//   the render handler (no windowless rendering).
+//   render handler: get_accessibility_handler, get_root_screen_rect, get_screen_point, get_screen_info,
+//     on_popup_show, on_popup_size (a page's popup is painted into the view's own frame),
+//     on_accelerated_paint, get_touch_handle_size, on_touch_handle_state_changed, start_dragging,
+//     update_drag_cursor, on_scroll_offset_changed, on_ime_composition_range_changed,
+//     on_text_selection_changed, on_virtual_keyboard_requested. A windowless browser asks the render
+//     handler's get_view_rect for its size and hands on_paint the view's frames (BGRA) as they change;
+//     keys, mouse clicks, moves and wheel turns the program sends reach its page, and so do drags the
+//     program brings in (drag_target_*, as Qt's drag data); a drag out of the page is Qt's own and
+//     never reaches start_dragging (drag_source_* do nothing).
 // A resource's headers are the ones the engine itself sets (User-Agent, Accept-Language); the rest of
 // a request's headers are not visible, headers can be added or changed but not removed, and post data
 // is not carried. Qt asks for a resource's verdict, a login and a page dialog before it goes on: an
@@ -159,15 +169,8 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
       });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
-  a->is_window_rendering_disabled = Catching([](H*) -> int { return 0; });
   a->notify_screen_info_changed = Catching([](H*) {});
-  a->invalidate = Catching([](H*, cef_paint_element_type_t) {});
   a->send_external_begin_frame = Catching([](H*) {});
-  a->send_key_event = Catching([](H*, const cef_key_event_t*) {});
-  a->send_mouse_click_event =
-      Catching([](H*, const cef_mouse_event_t*, cef_mouse_button_type_t, int, int) {});
-  a->send_mouse_move_event = Catching([](H*, const cef_mouse_event_t*, int) {});
-  a->send_mouse_wheel_event = Catching([](H*, const cef_mouse_event_t*, int, int) {});
   a->send_touch_event = Catching([](H*, const cef_touch_event_t*) {});
   a->send_capture_lost_event = Catching([](H*) {});
   a->notify_move_or_resize_started = Catching([](H*) {});
@@ -176,13 +179,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
   a->ime_commit_text = Catching([](H*, const cef_string_t*, const cef_range_t*, int) {});
   a->ime_finish_composing_text = Catching([](H*, int) {});
   a->ime_cancel_composition = Catching([](H*) {});
-  a->drag_target_drag_enter = Catching(
-      [](H*, struct _cef_drag_data_t* drag_data, const cef_mouse_event_t*, cef_drag_operations_mask_t) {
-        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(drag_data));
-      });
-  a->drag_target_drag_over = Catching([](H*, const cef_mouse_event_t*, cef_drag_operations_mask_t) {});
-  a->drag_target_drag_leave = Catching([](H*) {});
-  a->drag_target_drop = Catching([](H*, const cef_mouse_event_t*) {});
   a->drag_source_ended_at = Catching([](H*, int, int, cef_drag_operations_mask_t) {});
   a->drag_source_system_drag_ended = Catching([](H*) {});
   a->get_visible_navigation_entry = Catching([](H*) -> struct _cef_navigation_entry_t* { return nullptr; });
@@ -232,9 +228,6 @@ CEF_EXPORT int cef_crash_reporting_enabled(void) {
 }
 CEF_EXPORT void cef_set_crash_key_value(const cef_string_t*, const cef_string_t*) {}
 
-CEF_EXPORT struct _cef_drag_data_t* cef_drag_data_create(void) {
-  return nullptr;
-}
 CEF_EXPORT struct _cef_image_t* cef_image_create(void) {
   return nullptr;
 }
@@ -346,6 +339,7 @@ CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t
   return nullptr;
 }
 
+#ifndef TMX_ENGINE_FAKE
 CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_current_context(void) {
   return nullptr;
 }
@@ -401,6 +395,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t
 CEF_EXPORT struct _cef_v8stack_trace_t* cef_v8stack_trace_get_current(int) {
   return nullptr;
 }
+#endif  // TMX_ENGINE_FAKE
 CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,
                                       struct _cef_v8handler_t* handler) {
   ReleaseAny(handler);
@@ -437,69 +432,5 @@ CEF_EXPORT void cef_trace_event_async_step_past(const char*, const char*, uint64
                                                 int) {}
 CEF_EXPORT void cef_trace_event_async_end(const char*, const char*, uint64, const char*, uint64, const char*,
                                           uint64, int) {}
-
-CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_create(
-    cef_client_t* client, const cef_string_t*, const cef_browser_settings_t*,
-    cef_dictionary_value_t* extra_info, cef_request_context_t* request_context,
-    struct _cef_browser_view_delegate_t* delegate) {
-  ReleaseAny(client);
-  ReleaseAny(extra_info);
-  ReleaseAny(request_context);
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_browser_view_t* cef_browser_view_get_for_browser(cef_browser_t* browser) {
-  ReleaseAny(browser);
-  return nullptr;
-}
-
-CEF_EXPORT struct _cef_display_t* cef_display_get_primary(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_display_t* cef_display_get_nearest_point(const cef_point_t*, int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_display_t* cef_display_get_matching_bounds(const cef_rect_t*, int) {
-  return nullptr;
-}
-CEF_EXPORT size_t cef_display_get_count(void) {
-  return 0;
-}
-CEF_EXPORT void cef_display_get_alls(size_t* displaysCount, struct _cef_display_t**) {
-  if (displaysCount) *displaysCount = 0;
-}
-CEF_EXPORT cef_point_t cef_display_convert_screen_point_to_pixels(const cef_point_t* point) {
-  return point ? *point : cef_point_t{};
-}
-CEF_EXPORT cef_point_t cef_display_convert_screen_point_from_pixels(const cef_point_t* point) {
-  return point ? *point : cef_point_t{};
-}
-
-CEF_EXPORT struct _cef_label_button_t* cef_label_button_create(struct _cef_button_delegate_t* delegate,
-                                                               const cef_string_t*) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_menu_button_t* cef_menu_button_create(struct _cef_menu_button_delegate_t* delegate,
-                                                             const cef_string_t*) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_panel_t* cef_panel_create(struct _cef_panel_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_scroll_view_t* cef_scroll_view_create(struct _cef_view_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_textfield_t* cef_textfield_create(struct _cef_textfield_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_window_t* cef_window_create_top_level(struct _cef_window_delegate_t* delegate) {
-  ReleaseAny(delegate);
-  return nullptr;
-}
 
 }  // extern "C"

@@ -7,11 +7,14 @@
 #include <QAuthenticator>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -37,11 +40,13 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineCommandLine.h"
@@ -49,6 +54,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/QtUiBackend.h"
 
 namespace tmx::engine {
 
@@ -447,6 +453,43 @@ cef_key_event_t KeyEventOf(const QKeyEvent& e) {
   return event;
 }
 
+// The Qt key of a Windows key code (the reverse of WindowsKeyCode), Qt::Key_unknown for others.
+int QtKeyOf(int windows_code) {
+  if ((windows_code >= '0' && windows_code <= '9') || (windows_code >= 'A' && windows_code <= 'Z'))
+    return windows_code;
+  static const int kKeys[] = {
+      Qt::Key_Backspace, Qt::Key_Tab,   Qt::Key_Return, Qt::Key_Shift,    Qt::Key_Control, Qt::Key_Alt,
+      Qt::Key_Escape,    Qt::Key_Space, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,     Qt::Key_Home,
+      Qt::Key_Left,      Qt::Key_Up,    Qt::Key_Right,  Qt::Key_Down,     Qt::Key_Insert,  Qt::Key_Delete};
+  for (int key : kKeys)
+    if (WindowsKeyCode(key) == windows_code) return key;
+  if (windows_code >= 0x70 && windows_code < 0x70 + 24) return Qt::Key_F1 + (windows_code - 0x70);
+  return Qt::Key_unknown;
+}
+
+Qt::KeyboardModifiers QtModifiersOf(uint32 flags) {
+  Qt::KeyboardModifiers modifiers;
+  if (flags & EVENTFLAG_SHIFT_DOWN) modifiers |= Qt::ShiftModifier;
+  if (flags & EVENTFLAG_CONTROL_DOWN) modifiers |= Qt::ControlModifier;
+  if (flags & EVENTFLAG_ALT_DOWN) modifiers |= Qt::AltModifier;
+  if (flags & EVENTFLAG_IS_KEY_PAD) modifiers |= Qt::KeypadModifier;
+  return modifiers;
+}
+
+Qt::MouseButtons QtButtonsOf(uint32 flags) {
+  Qt::MouseButtons buttons;
+  if (flags & EVENTFLAG_LEFT_MOUSE_BUTTON) buttons |= Qt::LeftButton;
+  if (flags & EVENTFLAG_MIDDLE_MOUSE_BUTTON) buttons |= Qt::MiddleButton;
+  if (flags & EVENTFLAG_RIGHT_MOUSE_BUTTON) buttons |= Qt::RightButton;
+  return buttons;
+}
+
+// The text a key event types: its character when it is one that prints.
+QString TypedText(const cef_key_event_t& e) {
+  const char16_t c = e.character;
+  return c >= 0x20 && c != 0x7F ? QString(QChar(c)) : QString();
+}
+
 // Microseconds since 1601 and Qt's date-times.
 constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
 QDateTime DateOf(int64_t basetime) {
@@ -704,6 +747,12 @@ class EngineView : public QWebEngineView {
   // The widget that receives the page's input is a child the view makes later: its keys and focus
   // are watched from here.
   bool event(QEvent* e) override {
+    // The page's tooltip is set on the view (or its input widget, watched below).
+    if (e->type() == QEvent::ToolTipChange) {
+      if (auto s = state_.lock()) TooltipChanged(*s, toolTip());
+    } else if (e->type() == QEvent::ToolTip && tooltip_taken_) {
+      return true;  // the program shows the page's tooltip itself
+    }
     if (e->type() == QEvent::ChildAdded) {
       if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
         child->installEventFilter(this);
@@ -717,6 +766,10 @@ class EngineView : public QWebEngineView {
       if (events::PreKeyEvent(*s, KeyEventOf(*static_cast<QKeyEvent*>(e)))) return true;
     } else if (s && e->type() == QEvent::FocusIn) {
       events::GotFocus(*s);
+    } else if (s && e->type() == QEvent::ToolTipChange && watched->isWidgetType()) {
+      TooltipChanged(*s, static_cast<QWidget*>(watched)->toolTip());
+    } else if (e->type() == QEvent::ToolTip && tooltip_taken_) {
+      return true;  // the program shows the page's tooltip itself
     }
     return QWebEngineView::eventFilter(watched, e);
   }
@@ -756,7 +809,12 @@ class EngineView : public QWebEngineView {
   }
 
  private:
+  void TooltipChanged(BrowserState& s, const QString& text) {
+    tooltip_taken_ = events::Tooltip(s, U16(text));
+  }
+
   std::weak_ptr<BrowserState> state_;
+  bool tooltip_taken_ = false;  // the program shows the current tooltip itself
 };
 
 // The page layout of the engine's PDF settings: sizes in micrometres (0: A4), custom margins in points,
@@ -936,6 +994,18 @@ class QtCore : public BrowserCore {
     if (page_) page_->setDevToolsPage(nullptr);
     if (dev_view_) dev_view_->deleteLater();
   }
+  bool Windowless() const override { return windowless_; }
+  void WasResized() override;
+  void Invalidate() override { last_frame_ = QImage(); }
+  void SendKey(const cef_key_event_t& event) override;
+  void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count) override;
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override;
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override;
+  void DragEnter(const DragContents& contents, const cef_mouse_event_t& event, uint32 allowed_ops) override;
+  void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops) override;
+  void DragLeave() override;
+  void Drop(const cef_mouse_event_t& event) override;
   void WasHidden(bool hidden) override {
     if (view_) view_->setVisible(!hidden);
   }
@@ -987,32 +1057,31 @@ class QtCore : public BrowserCore {
   QPointer<QWebEngineView> view_;
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> dev_view_;
-  bool finding_ = false;  // a find runs: its results go to the find handler
-  int find_id_ = 0;       // the identifier of the latest find
+  // A windowless browser's view is laid out and painted but never shown on a screen; its frames go
+  // to the render handler as they change, and the program's input goes to its input widget.
+  void StartFrames();
+  void PaintFrame();
+  QWidget* InputWidget() const { return view_ && view_->focusProxy() ? view_->focusProxy() : view_.data(); }
+  void Deliver(QEvent& event);
+  bool windowless_ = false;
+  QImage last_frame_;
+  // The drag the program brings over the page, as Qt's drag data; kept until the next one.
+  std::unique_ptr<QMimeData> drag_data_;
+  Qt::DropActions drag_actions_;
+  bool typed_by_key_down_ = false;  // the last key down typed its character already
+  bool finding_ = false;            // a find runs: its results go to the find handler
+  int find_id_ = 0;                 // the identifier of the latest find
   // The context object of the page's and view's connections to this browser.
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
-class QtBackend : public Backend {
+class QtBackend : public QtUiBackend {
  public:
   const char* Name() const override { return "qt"; }
 
   bool Start(const cef_settings_t& settings, int argc, char** argv) override {
     PrepareChromiumEnvironment(settings);
-    if (!QApplication::instance()) {
-      // The program has no application object yet: the engine keeps its own until shut-down.
-      argc_ = argc > 0 && argv ? argc : 1;
-      static char kProgram[] = "tramontix";
-      own_argv_ = argc > 0 && argv ? argv : nullptr;
-      if (!own_argv_) {
-        fallback_argv_[0] = kProgram;
-        own_argv_ = fallback_argv_;
-      }
-      own_app_ = std::make_unique<QApplication>(argc_, own_argv_);
-    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      ReportCaught("cef_initialize", "the application object is not a QApplication");
-      return false;
-    }
+    if (!EnsureApplication(argc, argv)) return false;
     QString cache = SettingText(settings.cache_path);
     if (cache.isEmpty()) cache = SettingText(settings.root_cache_path);
     profile_ = cache.isEmpty() ? new QWebEngineProfile() : new QWebEngineProfile(QStringLiteral("engine"));
@@ -1047,47 +1116,7 @@ class QtBackend : public Backend {
     delete profile_;
     profile_ = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    own_app_.reset();
-  }
-
-  void RunMessageLoop() override {
-    if (QCoreApplication::instance()) QCoreApplication::exec();
-  }
-
-  void QuitMessageLoop() override {
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-  }
-
-  void DoMessageLoopWork() override {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-  }
-
-  bool PostUi(std::function<void()> fn, int64_t delay_ms) override {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return false;
-    // Qt's event loop must not see an exception: a posted closure (a program's task among them) that
-    // throws is reported and ends there, as on the fake's thread.
-    auto guarded = [fn = std::move(fn)] { GuardedVoid("engine UI task", fn); };
-    if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
-    int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
-    return QMetaObject::invokeMethod(
-        app,
-        [app, delay, guarded = std::move(guarded)]() mutable {
-          QTimer::singleShot(delay, app, std::move(guarded));
-        },
-        Qt::QueuedConnection);
-  }
-
-  bool OnUiThread() const override {
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-  }
-
-  bool FlushUi() override {
-    if (!OnUiThread()) return false;
-    QCoreApplication::processEvents();
-    return true;
+    ReleaseApplication();
   }
 
   std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
@@ -1186,11 +1215,7 @@ class QtBackend : public Backend {
 
   QtCookies cookies_;
   std::vector<QtCore*> cores_;
-  std::unique_ptr<QApplication> own_app_;
-  std::unique_ptr<QWidget> parking_;  // after own_app_: goes first
-  int argc_ = 0;
-  char** own_argv_ = nullptr;
-  char* fallback_argv_[2] = {nullptr, nullptr};
+  std::unique_ptr<QWidget> parking_;  // a member of the derived class: goes before the application
   QWebEngineProfile* profile_ = nullptr;
 };
 
@@ -1225,13 +1250,18 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
                const cef_window_info_t& window)
     : backend_(backend), state_(state) {
   backend.AddCore(this);
-  QWidget* parent = WidgetOf(window.parent_window);
+  windowless_ = window.windowless_rendering_enabled != 0;
+  QWidget* parent = windowless_ ? nullptr : WidgetOf(window.parent_window);
   view_ = new EngineView(parent, state);
+  if (windowless_) view_->setAttribute(Qt::WA_DontShowOnScreen);
   QWebEngineProfile* profile = backend.ProfileFor(state);
   page_ = new EnginePage(profile, view_, state);
   view_->setPage(page_);
   page_->setUrlRequestInterceptor(new EngineInterceptor(profile, page_, state));
-  if (window.bounds.width > 0 && window.bounds.height > 0) {
+  if (windowless_) {
+    const cef_rect_t rect = events::ViewRect(*state);
+    view_->resize(rect.width, rect.height);
+  } else if (window.bounds.width > 0 && window.bounds.height > 0) {
     view_->setGeometry(window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height);
   } else if (parent) {
     view_->setGeometry(parent->rect());
@@ -1240,12 +1270,170 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
   }
   Connect();
   view_->show();
+  if (windowless_) StartFrames();
+}
+
+void QtCore::StartFrames() {
+  auto s = state_.lock();
+  const int rate = std::clamp(s ? s->page().windowless_frame_rate : 30, 1, 60);
+  auto* timer = new QTimer(context_.get());
+  QObject::connect(timer, &QTimer::timeout, context_.get(), [this] { PaintFrame(); });
+  timer->start(1000 / rate);
+}
+
+void QtCore::PaintFrame() {
+  auto s = state_.lock();
+  if (!s || !view_) return;
+  QImage frame = view_->grab(view_->rect()).toImage().convertToFormat(QImage::Format_ARGB32);
+  if (frame.isNull() || frame == last_frame_) return;
+  last_frame_ = frame;
+  // Qt's ARGB32 is the engine's BGRA in memory on this (little-endian) machine, rows without padding.
+  events::Paint(*s, frame.constBits(), frame.width(), frame.height());
+}
+
+void QtCore::WasResized() {
+  auto s = state_.lock();
+  if (!s || !view_ || !windowless_) return;
+  const cef_rect_t rect = events::ViewRect(*s);
+  view_->resize(rect.width, rect.height);
+}
+
+void QtCore::Deliver(QEvent& event) {
+  if (QWidget* input = InputWidget()) QCoreApplication::sendEvent(input, &event);
+}
+
+// Key downs type their character; a character event after a key down that typed it adds nothing, one
+// on its own types it.
+void QtCore::SendKey(const cef_key_event_t& e) {
+  if (!windowless_ || !view_) return;
+  const Qt::KeyboardModifiers modifiers = QtModifiersOf(e.modifiers);
+  const QString text = TypedText(e);
+  if (InputWidget() && !InputWidget()->hasFocus()) {
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    Deliver(focus);
+  }
+  switch (e.type) {
+    case KEYEVENT_RAWKEYDOWN:
+    case KEYEVENT_KEYDOWN: {
+      QKeyEvent press(QEvent::KeyPress, QtKeyOf(e.windows_key_code), modifiers, text,
+                      e.modifiers & EVENTFLAG_IS_REPEAT);
+      typed_by_key_down_ = !text.isEmpty();
+      return Deliver(press);
+    }
+    case KEYEVENT_KEYUP: {
+      QKeyEvent release(QEvent::KeyRelease, QtKeyOf(e.windows_key_code), modifiers, text);
+      return Deliver(release);
+    }
+    case KEYEVENT_CHAR: {
+      if (std::exchange(typed_by_key_down_, false) || text.isEmpty()) return;
+      const int key = text.at(0).isLetterOrNumber() ? static_cast<int>(text.at(0).toUpper().unicode())
+                                                    : static_cast<int>(Qt::Key_unknown);
+      QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+      Deliver(press);
+      QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+      return Deliver(release);
+    }
+  }
+}
+
+void QtCore::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,
+                            int click_count) {
+  if (!windowless_ || !view_) return;
+  const Qt::MouseButton which = button == MBT_RIGHT    ? Qt::RightButton
+                                : button == MBT_MIDDLE ? Qt::MiddleButton
+                                                       : Qt::LeftButton;
+  const QPointF at(e.x, e.y);
+  const QEvent::Type type = mouse_up           ? QEvent::MouseButtonRelease
+                            : click_count >= 2 ? QEvent::MouseButtonDblClick
+                                               : QEvent::MouseButtonPress;
+  const Qt::MouseButtons held =
+      mouse_up ? QtButtonsOf(e.modifiers) & ~which : QtButtonsOf(e.modifiers) | which;
+  QMouseEvent click(type, at, view_->mapToGlobal(at), which, held, QtModifiersOf(e.modifiers));
+  Deliver(click);
+}
+
+void QtCore::SendMouseMove(const cef_mouse_event_t& e, bool mouse_leave) {
+  if (!windowless_ || !view_) return;
+  if (mouse_leave) {
+    QEvent leave(QEvent::Leave);
+    return Deliver(leave);
+  }
+  const QPointF at(e.x, e.y);
+  QMouseEvent move(QEvent::MouseMove, at, view_->mapToGlobal(at), Qt::NoButton, QtButtonsOf(e.modifiers),
+                   QtModifiersOf(e.modifiers));
+  Deliver(move);
+}
+
+// A drag's contents as Qt's drag data: text and HTML as they are, a link and files as addresses.
+std::unique_ptr<QMimeData> MimeDataOf(const DragContents& contents) {
+  auto mime = std::make_unique<QMimeData>();
+  if (!contents.fragment_text.empty()) mime->setText(QStr(contents.fragment_text));
+  if (!contents.fragment_html.empty()) mime->setHtml(QStr(contents.fragment_html));
+  QList<QUrl> urls;
+  if (!contents.link_url.empty()) urls << QUrl(QStr(contents.link_url));
+  for (const auto& file : contents.files) urls << QUrl::fromLocalFile(QStr(file.first));
+  if (!urls.isEmpty()) mime->setUrls(urls);
+  return mime;
+}
+
+Qt::DropActions DropActionsOf(uint32 ops) {
+  Qt::DropActions actions;
+  if (ops & DRAG_OPERATION_COPY) actions |= Qt::CopyAction;
+  if (ops & DRAG_OPERATION_LINK) actions |= Qt::LinkAction;
+  if (ops & DRAG_OPERATION_MOVE) actions |= Qt::MoveAction;
+  return actions;
+}
+
+// Qt's view takes the drag events itself (its page's input widget passes them on to it).
+void QtCore::DragEnter(const DragContents& contents, const cef_mouse_event_t& e, uint32 allowed_ops) {
+  if (!windowless_ || !view_) return;
+  drag_data_ = MimeDataOf(contents);
+  drag_actions_ = DropActionsOf(allowed_ops);
+  QDragEnterEvent enter(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
+                        QtModifiersOf(e.modifiers));
+  QCoreApplication::sendEvent(view_, &enter);
+}
+
+void QtCore::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
+  if (!windowless_ || !view_ || !drag_data_) return;
+  drag_actions_ = DropActionsOf(allowed_ops);
+  QDragMoveEvent move(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
+                      QtModifiersOf(e.modifiers));
+  QCoreApplication::sendEvent(view_, &move);
+}
+
+void QtCore::DragLeave() {
+  if (!windowless_ || !view_ || !drag_data_) return;
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(view_, &leave);
+}
+
+void QtCore::Drop(const cef_mouse_event_t& e) {
+  if (!windowless_ || !view_ || !drag_data_) return;
+  QDropEvent drop(QPointF(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
+                  QtModifiersOf(e.modifiers));
+  QCoreApplication::sendEvent(view_, &drop);
+}
+
+void QtCore::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) {
+  if (!windowless_ || !view_) return;
+  const QPointF at(e.x, e.y);
+  QWheelEvent wheel(at, view_->mapToGlobal(at), QPoint(), QPoint(delta_x, delta_y), QtButtonsOf(e.modifiers),
+                    QtModifiersOf(e.modifiers), Qt::NoScrollPhase, false);
+  Deliver(wheel);
 }
 
 void QtCore::Connect() {
   std::weak_ptr<BrowserState> weak = state_;
   QObject::connect(page_, &QWebEnginePage::titleChanged, context_.get(), [weak](const QString& title) {
     if (auto s = weak.lock()) events::TitleChange(*s, U16(title));
+  });
+  QObject::connect(page_, &QWebEnginePage::iconUrlChanged, context_.get(), [weak](const QUrl& url) {
+    auto s = weak.lock();
+    if (!s) return;
+    std::vector<std::u16string> urls;
+    if (!url.isEmpty()) urls.push_back(U16(url.toString()));
+    events::FaviconUrlChange(*s, urls);
   });
   QObject::connect(page_, &QWebEnginePage::urlChanged, context_.get(), [weak](const QUrl& url) {
     if (auto s = weak.lock()) events::AddressChange(*s, U16(url.toString()));
@@ -1556,7 +1744,7 @@ void QtBackend::OnDownloadRequested(QWebEngineDownloadRequest* request) {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeBackend() {
+std::unique_ptr<Backend> MakeQtBackend() {
   return std::make_unique<QtBackend>();
 }
 

@@ -643,10 +643,53 @@ TDateTime UnicodeSQLTimeToDateTime(const char16_t* Value, std::size_t ValLen,
   return RawSQLTimeToDateTime(text.data(), ValLen, ZFormatSettings, Failed);
 }
 
+namespace {
+
+constexpr std::size_t kPlainStampLen = 19;  // "yyyy-mm-dd hh:nn:ss"
+
+// Whether both general readers take a plain stamp's pieces as they stand:
+// the format reader when the format begins with the plain stamp's own
+// layout, the varying-size reader when the format reader does not run.
+bool ReadsPlainStampAsIs(const TZFormatSettings& fs) {
+  if (fs.DateTimeFormatLen == 0 || kPlainStampLen + 4 <= fs.DateTimeFormatLen) return true;
+  static constexpr char kLayout[] = "YYYY-MM-DD HH:NN:SS";
+  if (fs.DateTimeFormatLen < kPlainStampLen || fs.DateTimeFormat.size() < kPlainStampLen) return false;
+  for (std::size_t i = 0; i < kPlainStampLen; ++i)
+    if (Upper(fs.DateTimeFormat[i]) != kLayout[i]) return false;
+  return true;
+}
+
+// The pieces of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
+// in place), the text servers send for a time stamp without fraction.
+bool ReadPlainStamp(const char* v, Pieces& p) {
+  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  for (std::size_t i = 0; i < kPlainStampLen; ++i)
+    if (kShape[i] == 'd' ? !IsDigit(v[i]) : v[i] != kShape[i]) return false;
+  auto number = [v](std::size_t from, std::size_t digits) {
+    std::uint64_t n = 0;
+    for (std::size_t i = from; i < from + digits; ++i) n = n * 10 + static_cast<unsigned>(v[i] - '0');
+    return n;
+  };
+  p.Year = number(0, 4);
+  p.Month = number(5, 2);
+  p.Day = number(8, 2);
+  p.Hour = number(11, 2);
+  p.Minute = number(14, 2);
+  p.Second = number(17, 2);
+  return true;
+}
+
+}  // namespace
+
 TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
                                     const TZFormatSettings& ZFormatSettings, bool& Failed) {
   Failed = false;
   if (Value == nullptr || ValLen == 0) return 0;
+  // The usual text is read directly: the general readers below would take
+  // the same pieces from it (it carries no UTC offset either), only slower.
+  Pieces plain;
+  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain))
+    return CheckFailAndEncode(plain, Failed);
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;
   if (TimeStampFromFormat(Value, ValLen, ZFormatSettings, result)) return result;

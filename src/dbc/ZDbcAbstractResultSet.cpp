@@ -60,6 +60,7 @@ TZAbstractResultSet::TZAbstractResultSet(const Ref<IZStatement>& Statement, cons
     FPostUpdates = Statement->GetPostUpdates();
     FLocateUpdates = Statement->GetLocateUpdates();
     FStatement = Statement;
+    FCollectingStatement = dynamic_cast<TZAbstractStatement*>(Statement.get());
     FMaxRows = Statement->GetMaxRows();
   }
   if (Metadata) {
@@ -89,9 +90,8 @@ RawByteString TZAbstractResultSet::InternalGetString(int) {
 
 int TZAbstractResultSet::Release() noexcept {
   // Held by its statement (once or twice) and by the reference going now.
-  if (RefCount() <= 3 && FStatement)
-    if (auto* Statement = dynamic_cast<TZAbstractStatement*>(FStatement.get()))
-      Statement->CollectIfUnreachable(0, FWeakIntfPtrOfSelf, 1);
+  if (RefCount() <= 3 && FStatement && FCollectingStatement)
+    FCollectingStatement->CollectIfUnreachable(0, FWeakIntfPtrOfSelf, 1);
   return RefCounted::Release();
 }
 

@@ -13,6 +13,8 @@
 
 namespace tmx {
 
+class TZAbstractStatement;
+
 // printf-style message text; %s arguments are UTF-8.
 std::string FormatSQLMessage(const char* Format, ...);
 inline std::string ToUTF8(const UnicodeString& S) {
@@ -263,6 +265,10 @@ class TZAbstractResultSet : public TZCodePagedObject, public virtual IZResultSet
   TZColumnInfoList FColumnsInfo;
   std::unique_ptr<TZAbstractResultSetMetadata> FMetadata;
   Ref<IZStatement> FStatement;
+  // FStatement as the class that collects unreachable result sets, looked
+  // up once (Release runs for every reference dropped); valid while
+  // FStatement is set.
+  TZAbstractStatement* FCollectingStatement = nullptr;
   IZResultSet* FWeakIntfPtrOfSelf = nullptr;  // not counted
   RawByteString FRawTemp;
   UnicodeString FUniTemp;

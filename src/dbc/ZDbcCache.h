@@ -238,9 +238,14 @@ class TZRowAccessor {
   std::int32_t ReadInt32(int ColumnIndex);
   std::int64_t ReadInt64(int ColumnIndex);
   std::uint64_t ReadUInt64(int ColumnIndex);
+  // The value as a 64-bit integer for the integer getters; raises when it
+  // does not fit.
+  std::int64_t CheckedInt64Of(int ColumnIndex);
+  std::uint64_t CheckedUInt64Of(int ColumnIndex);
+  std::string NumberText(int ColumnIndex);
   Extended ReadExtended(int ColumnIndex, int Kind);
-  // IsNull is set when text holds no date.
-  TDateTime ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull);
+  // Unparsed, when given, tells whether a text column held no date or time.
+  TDateTime ReadDateOrTime(int ColumnIndex, int Part, bool* Unparsed = nullptr);
   void WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSigned32);
   void WriteUnsigned(int ColumnIndex, std::uint64_t Value);
   void WriteFloat(int ColumnIndex, Extended Value, int Kind, const Currency* Exact);

@@ -67,7 +67,8 @@ T FromNumberText(const char* Text, std::size_t Len, int ColumnIndex, FromFloat C
 
 }  // namespace
 
-void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName, const char* Owner) {
+void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName,
+                            const char* Owner) {
   const bool Vowel = TypeName[0] == 'u' || TypeName[0] == '8';  // "an unsigned", "an 8-bit"
   throw EZSQLException("Value " + Value + " of " + Owner + " " + std::to_string(ColumnIndex) +
                        " is out of the range of " + (Vowel ? "an " : "a ") + TypeName);

@@ -249,6 +249,16 @@ class IZDataSet : public virtual IInterface {
   virtual Ref<IZResultSet> GetResultSet() = 0;
 };
 
+// A connection that can end its server session's state and start afresh as
+// it was opened (a pool does so before lending it, so that a borrower never
+// meets the previous one's current database, variables or modes).
+class IZSessionReset : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = MakeGuid("5B0E3C71-8D2A-4F6E-9C41-2A7D6E0B9F13");
+
+  virtual void ResetSession() = 0;
+};
+
 // An open or closed session with a database.
 class IZConnection : public virtual IInterface {
  public:

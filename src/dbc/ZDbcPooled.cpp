@@ -218,6 +218,9 @@ bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
     if (!Connection.GetAutoCommit()) Connection.Rollback();
     Connection.SetAutoCommit(true);
     Connection.SetTransactionIsolation(tiReadCommitted);
+    // The previous borrower's session state (its current database, variables
+    // and modes) does not reach the next one.
+    if (Ref<IZSessionReset> Session = Supports<IZSessionReset>(&Connection)) Session->ResetSession();
     return true;
   } catch (...) {
     return false;

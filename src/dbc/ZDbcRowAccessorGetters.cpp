@@ -130,25 +130,12 @@ TZTextView ColumnText(TZSQLType Type, const std::uint8_t* SlotPtr, bool Raw, std
   return V;
 }
 
-// Number text of a column's text, narrowed to bytes (digits, signs and
-// exponents are ASCII in every encoding).
-RawByteString NumberTextOf(const TZTextView& T) {
-  if (!T.Wide) return RawByteString(T.A, T.Len);
-  RawByteString Text;
-  Text.reserve(T.Len);
-  for (std::size_t i = 0; i < T.Len; ++i) Text.push_back(T.W[i] < 128 ? static_cast<char>(T.W[i]) : '?');
-  return Text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Numbers
 // ---------------------------------------------------------------------------
 
-// Integer reads answer the value or raise the range error: a value the
-// requested type cannot hold (a wide integer, a floating value or number
-// text out of range) is never cut to its low bits.
 std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
   const std::uint8_t* P = Slot(ColumnIndex);
   switch (TypeOf(ColumnIndex)) {
@@ -162,13 +149,32 @@ std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
       return ReadAs<std::uint16_t>(P);
     case stSmall:
       return ReadAs<std::int16_t>(P);
+    case stLongWord:
+      return static_cast<std::int32_t>(ReadAs<std::uint32_t>(P));
     case stInteger:
       return ReadAs<std::int32_t>(P);
-    case stLongWord:
     case stULong:
-      return CheckedInteger<std::int32_t>(ReadUInt64(ColumnIndex), ColumnIndex);
+    case stLong:
+      return static_cast<std::int32_t>(ReadAs<std::uint64_t>(P));
+    case stFloat:
+      return static_cast<std::int32_t>(Trunc(ReadAs<float>(P)));
+    case stDouble:
+      return static_cast<std::int32_t>(Trunc(ReadAs<double>(P)));
+    case stBigDecimal:
+      return static_cast<std::int32_t>(Trunc(ReadExt(P)));
+    case stCurrency:
+      return static_cast<std::int32_t>(ReadAs<std::int64_t>(P) / 10000);
+    case stString:
+    case stUnicodeString:
+    case stAsciiStream:
+    case stUnicodeStream:
+    case stBinaryStream: {
+      const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
+      if (!T.Present) return 0;
+      return T.Wide ? UnicodeToIntDef(T.W, 0) : RawToIntDef(T.A, 0);
+    }
     default:
-      return CheckedInteger<std::int32_t>(ReadInt64(ColumnIndex), ColumnIndex);
+      return 0;
   }
 }
 
@@ -190,15 +196,14 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stInteger:
       return ReadAs<std::int32_t>(P);
     case stULong:
-      return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
     case stLong:
       return ReadAs<std::int64_t>(P);
     case stFloat:
-      return CheckedInt64(ReadAs<float>(P), ColumnIndex);
+      return Trunc(ReadAs<float>(P));
     case stDouble:
-      return CheckedInt64(ReadAs<double>(P), ColumnIndex);
+      return Trunc(ReadAs<double>(P));
     case stBigDecimal:
-      return CheckedInt64(ReadExt(P), ColumnIndex);
+      return Trunc(ReadExt(P));
     case stCurrency:
       return ReadAs<std::int64_t>(P) / 10000;
     case stString:
@@ -208,8 +213,7 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stBinaryStream: {
       const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
       if (!T.Present) return 0;
-      const RawByteString Text = NumberTextOf(T);
-      return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+      return T.Wide ? UnicodeToInt64Def(T.W, 0) : RawToInt64Def(T.A, 0);
     }
     default:
       return 0;
@@ -218,25 +222,12 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
 
 std::uint64_t TZRowAccessor::ReadUInt64(int ColumnIndex) {
   const TZSQLType T = TypeOf(ColumnIndex);
-  const std::uint8_t* P = Slot(ColumnIndex);
   if (IsStringType(T) || IsLobType(T)) {
-    const TZTextView V = ColumnText(T, P, FRaw, FClientCP, FRawTemp);
+    const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
     if (!V.Present) return 0;
-    const RawByteString Text = NumberTextOf(V);
-    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+    return V.Wide ? UnicodeToUInt64Def(V.W, std::uint64_t{0}) : RawToUInt64Def(V.A, std::uint64_t{0});
   }
-  switch (T) {
-    case stULong:
-      return ReadAs<std::uint64_t>(P);
-    case stFloat:
-      return CheckedUInt64(ReadAs<float>(P), ColumnIndex);
-    case stDouble:
-      return CheckedUInt64(ReadAs<double>(P), ColumnIndex);
-    case stBigDecimal:
-      return CheckedUInt64(ReadExt(P), ColumnIndex);
-    default:
-      return CheckedInteger<std::uint64_t>(ReadInt64(ColumnIndex), ColumnIndex);
-  }
+  return static_cast<std::uint64_t>(ReadInt64(ColumnIndex));
 }
 
 // Kind: 0 single, 1 double, 3 extended (2, currency, is handled by GetCurrency).
@@ -316,37 +307,91 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
   }                                       \
   IsNull = false
 
+// The integer getters answer the stored value when it fits the requested
+// type and raise otherwise, never a silently wrong number (a fraction is
+// truncated toward zero).
+std::int64_t TZRowAccessor::CheckedInt64Of(int ColumnIndex) {
+  const std::uint8_t* P = Slot(ColumnIndex);
+  const TZSQLType T = TypeOf(ColumnIndex);
+  switch (T) {
+    case stULong:
+      return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
+    case stFloat:
+    case stDouble:
+    case stBigDecimal:
+      return CheckedInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
+    default:
+      break;
+  }
+  if (IsStringType(T) || IsLobType(T)) {
+    const std::string Text = NumberText(ColumnIndex);
+    return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  return ReadInt64(ColumnIndex);
+}
+
+std::uint64_t TZRowAccessor::CheckedUInt64Of(int ColumnIndex) {
+  const std::uint8_t* P = Slot(ColumnIndex);
+  const TZSQLType T = TypeOf(ColumnIndex);
+  switch (T) {
+    case stULong:
+      return ReadAs<std::uint64_t>(P);
+    case stFloat:
+    case stDouble:
+    case stBigDecimal:
+      return CheckedUInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
+    default:
+      break;
+  }
+  if (IsStringType(T) || IsLobType(T)) {
+    const std::string Text = NumberText(ColumnIndex);
+    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  return CheckedInteger<std::uint64_t>(ReadInt64(ColumnIndex), ColumnIndex);
+}
+
+// A text column's characters as 8-bit text for the number parser (UTF-16
+// units above 0xFF become "?", which is no digit).
+std::string TZRowAccessor::NumberText(int ColumnIndex) {
+  const TZTextView V = ColumnText(TypeOf(ColumnIndex), Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
+  if (!V.Present) return std::string();
+  if (!V.Wide) return std::string(V.A, V.Len);
+  std::string R;
+  for (std::size_t i = 0; i < V.Len; ++i) R += V.W[i] <= 0xFF ? static_cast<char>(V.W[i]) : '?';
+  return R;
+}
+
 std::uint8_t TZRowAccessor::GetByte(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return CheckedInteger<std::uint8_t>(ReadInt32(ColumnIndex), ColumnIndex);
+  return CheckedInteger<std::uint8_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int8_t TZRowAccessor::GetShort(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return CheckedInteger<std::int8_t>(ReadInt32(ColumnIndex), ColumnIndex);
+  return CheckedInteger<std::int8_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint16_t TZRowAccessor::GetWord(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return CheckedInteger<std::uint16_t>(ReadInt32(ColumnIndex), ColumnIndex);
+  return CheckedInteger<std::uint16_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int16_t TZRowAccessor::GetSmall(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return CheckedInteger<std::int16_t>(ReadInt32(ColumnIndex), ColumnIndex);
+  return CheckedInteger<std::int16_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::int32_t TZRowAccessor::GetInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadInt32(ColumnIndex);
+  return CheckedInteger<std::int32_t>(CheckedInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint32_t TZRowAccessor::GetUInt(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return CheckedInteger<std::uint32_t>(ReadUInt64(ColumnIndex), ColumnIndex);
+  return CheckedInteger<std::uint32_t>(CheckedUInt64Of(ColumnIndex), ColumnIndex);
 }
 std::uint64_t TZRowAccessor::GetULong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadUInt64(ColumnIndex);
+  return CheckedUInt64Of(ColumnIndex);
 }
 std::int64_t TZRowAccessor::GetLong(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadInt64(ColumnIndex);
+  return CheckedInt64Of(ColumnIndex);
 }
 float TZRowAccessor::GetFloat(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
@@ -749,7 +794,7 @@ const void* TZRowAccessor::GetBytes(int ColumnIndex, bool& IsNull, std::uint32_t
 }
 
 // Part: 0 date, 1 time, 2 timestamp.
-TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull) {
+TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool* Unparsed) {
   const std::uint8_t* P = Slot(ColumnIndex);
   const TZSQLType T = TypeOf(ColumnIndex);
   switch (T) {
@@ -791,12 +836,9 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull)
                                     : RawSQLTimeStampToDateTime(V.A, V.Len, F, Failed);
         Result = Part == 0 ? std::trunc(TS) : Part == 1 ? TS - std::trunc(TS) : TS;
       }
-      // Text that is no date reads as NULL, never as a made-up date.
-      if (Failed) {
-        IsNull = true;
-        return 0;
-      }
-      return Result;
+      // Text that is no date or time reads as NULL.
+      if (Unparsed) *Unparsed = Failed;
+      return Failed ? 0 : Result;
     }
     default:
       return 0;
@@ -805,15 +847,15 @@ TDateTime TZRowAccessor::ReadDateOrTime(int ColumnIndex, int Part, bool& IsNull)
 
 TDateTime TZRowAccessor::GetDate(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 0, IsNull);
+  return ReadDateOrTime(ColumnIndex, 0, &IsNull);
 }
 TDateTime TZRowAccessor::GetTime(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 1, IsNull);
+  return ReadDateOrTime(ColumnIndex, 1, &IsNull);
 }
 TDateTime TZRowAccessor::GetTimestamp(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(0);
-  return ReadDateOrTime(ColumnIndex, 2, IsNull);
+  return ReadDateOrTime(ColumnIndex, 2, &IsNull);
 }
 
 TStreamPtr TZRowAccessor::GetAsciiStream(int ColumnIndex, bool& IsNull) {

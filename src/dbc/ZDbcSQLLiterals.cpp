@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "src/core/ZFastCode.h"
 #include "src/core/ZVariantManager.h"
@@ -15,16 +16,14 @@ enum class TSQLCharClass { Other, Word, Operator };
 // Characters that continue a name, a number or a quoted text, and the
 // characters servers join into operators and comments ("--", "/*", "#").
 TSQLCharClass ClassOf(char32_t C) {
-  if (C >= 0x80 || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z')) return TSQLCharClass::Word;
-  switch (C) {
-    case '_': case '$': case '.': case '\'': case '"': case '`':
-      return TSQLCharClass::Word;
-    case '+': case '-': case '*': case '/': case '<': case '>': case '=': case '~': case '!':
-    case '@': case '#': case '%': case '^': case '&': case '|': case '?': case ':':
-      return TSQLCharClass::Operator;
-    default:
-      return TSQLCharClass::Other;
-  }
+  constexpr std::string_view WordMarks = "_$.'\"`";
+  constexpr std::string_view OperatorMarks = "+-*/<>=~!@#%^&|?:";
+  if (C >= 0x80 || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
+    return TSQLCharClass::Word;
+  const char Ascii = static_cast<char>(C);
+  if (WordMarks.find(Ascii) != std::string_view::npos) return TSQLCharClass::Word;
+  if (OperatorMarks.find(Ascii) != std::string_view::npos) return TSQLCharClass::Operator;
+  return TSQLCharClass::Other;
 }
 
 bool WouldMerge(char32_t Before, char32_t After) {
@@ -34,7 +33,8 @@ bool WouldMerge(char32_t Before, char32_t After) {
 
 template <class S>
 void AppendSpaced(S& SQL, const S& Piece) {
-  if (!SQL.empty() && !Piece.empty() && WouldMerge(static_cast<char32_t>(SQL.back()), static_cast<char32_t>(Piece.front())))
+  if (!SQL.empty() && !Piece.empty() &&
+      WouldMerge(static_cast<char32_t>(SQL.back()), static_cast<char32_t>(Piece.front())))
     SQL += ' ';
   SQL += Piece;
 }
@@ -70,7 +70,8 @@ RawByteString ShortestText(T Value) {
 // Currency keeps four decimals exactly: its scaled integer written out.
 RawByteString CurrencyText(Extended Value) {
   const std::int64_t Scaled = std::llround(Value * Currency::Scale);
-  const std::uint64_t Magnitude = Scaled < 0 ? 0 - static_cast<std::uint64_t>(Scaled) : static_cast<std::uint64_t>(Scaled);
+  const std::uint64_t Magnitude =
+      Scaled < 0 ? 0 - static_cast<std::uint64_t>(Scaled) : static_cast<std::uint64_t>(Scaled);
   RawByteString Fraction = IntToRaw(Magnitude % Currency::Scale);
   Fraction.insert(0, 4 - Fraction.size(), '0');
   while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
@@ -85,12 +86,6 @@ void AppendSQLLiteral(RawByteString& SQL, const RawByteString& Literal) {
 }
 void AppendSQLLiteral(UnicodeString& SQL, const UnicodeString& Literal) {
   AppendSpaced(SQL, Literal);
-}
-void AppendSQLAfterLiteral(RawByteString& SQL, const RawByteString& Text) {
-  AppendSpaced(SQL, Text);
-}
-void AppendSQLAfterLiteral(UnicodeString& SQL, const UnicodeString& Text) {
-  AppendSpaced(SQL, Text);
 }
 
 RawByteString ComposeSQLWithLiterals(const TRawByteStringFragments& Fragments, const TBooleanFlags& IsParam,
@@ -113,8 +108,9 @@ RawByteString FloatToSQLText(Extended Value, const TZNonFiniteFloatTexts& NonFin
   const RawByteString& Text =
       std::isnan(Value) ? NonFinite.NaN : (Value > 0 ? NonFinite.Infinity : NonFinite.NegativeInfinity);
   if (Text.empty())
-    throw EZSQLException(u"The server has no value for " +
-                         UnicodeString(std::isnan(Value) ? u"NaN" : Value > 0 ? u"Infinity" : u"-Infinity"));
+    throw EZSQLException(u"The server has no value for " + UnicodeString(std::isnan(Value) ? u"NaN"
+                                                                         : Value > 0       ? u"Infinity"
+                                                                                           : u"-Infinity"));
   return Text;
 }
 

@@ -15,9 +15,6 @@ namespace tmx {
 // "-5" into "bal--5", "x" and "1e5" into "x1e5", "E" and "'a'" into E'a').
 void AppendSQLLiteral(RawByteString& SQL, const RawByteString& Literal);
 void AppendSQLLiteral(UnicodeString& SQL, const UnicodeString& Literal);
-// Appends the text that follows a literal, spaced apart the same way.
-void AppendSQLAfterLiteral(RawByteString& SQL, const RawByteString& Text);
-void AppendSQLAfterLiteral(UnicodeString& SQL, const UnicodeString& Text);
 
 // The statement's fragments with each parameter fragment replaced by
 // LiteralOf(its 0-based parameter index). A parameter flagged in Prefixed

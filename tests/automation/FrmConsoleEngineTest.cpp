@@ -84,7 +84,9 @@ class FrmConsoleTest : public ::testing::Test {
     intervals.QrCodeStartPauseMs = 0;
     intervals.DisconnectPollMs = 5;
     intervals.DestroyTimerMs = 1;
-    engine_.config.webClientUrl = kPage;
+    intervals.ReopenFirstMs = 5;  // a page that does not load is loaded again soon
+    intervals.ReopenMaxMs = 20;
+    engine_.config.webClientUrl = webClientUrl_;
     SetRAzaverDialogs(&dialogs_);
     RAzaverParts().CreateConsole = [this] {
       auto console = std::make_unique<TFrmConsole>();
@@ -97,6 +99,9 @@ class FrmConsoleTest : public ::testing::Test {
       return std::unique_ptr<IRAzaverJS>(std::move(holder));
     };
     razaver_ = std::make_unique<RAzaver>(nullptr);
+    razaver_->OnErroAndWarning = [this](TObject*, const std::string& error, const std::string&) {
+      reports_.push_back(error);
+    };
     razaver_->FormQrCodeStart(false);
     ASSERT_NE(console_, nullptr);
     // Every notification of the window, in order, on its way to the component.
@@ -146,6 +151,8 @@ class FrmConsoleTest : public ::testing::Test {
   std::vector<TTypeHeader> seen_;
   std::vector<bool> qrCodes_;
   int titles_ = 0, seenTitles_ = 0, lastPagina_ = 0;
+  std::string webClientUrl_ = kPage;
+  std::vector<std::string> reports_;  // what the component reported
 };
 
 TEST_F(FrmConsoleTest, TimersCarryTheSessionFromTheBrowserToTheMonitor) {
@@ -173,6 +180,26 @@ TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {
   EXPECT_TRUE(PumpUntil([this] { return console_->Injections() == 2; })) << console_->Injections();
   EXPECT_EQ(razaver_->Status(), Inject_Initialized);
   EXPECT_EQ(Count(Th_Initializing), 1);  // the session goes on: nothing starts over
+}
+
+// The web client cannot be reached when the session opens (no network, the
+// server down): the page is loaded again, after waits that double up to the
+// bound, until it loads; the failure and the recovery are reported once.
+TEST_F(FrmConsoleTest, APageThatDoesNotLoadIsLoadedAgainUntilItDoes) {
+  const std::string later = "tmx://fixture/reachable-later.html";
+  webClientUrl_ = later;
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(PumpUntil([this] { return console_->LoadFailing(); }));
+  SleepNoFreeze(60);  // several attempts fail meanwhile
+  EXPECT_TRUE(console_->LoadFailing());
+  FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(
+      later.c_str(), "WhatsApp", nullptr, 0);
+  ASSERT_TRUE(PumpUntil([this] { return !console_->LoadFailing(); })) << "never loaded again";
+  ASSERT_EQ(reports_.size(), 2u);
+  EXPECT_NE(reports_.front().find("não carregou"), std::string::npos) << reports_.front();
+  EXPECT_EQ(reports_.back(), "Página do WhatsApp carregada de novo");
+  ConnectSession();  // and the session goes on from there
 }
 
 TEST_F(FrmConsoleTest, ShutDownRunsInOrder) {

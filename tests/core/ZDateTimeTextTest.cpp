@@ -169,6 +169,38 @@ TEST(ZDateTimeTextTest, TimestampsByFormatThenByGroups) {
   EXPECT_FALSE(failed);
 }
 
+// "yyyy-mm-dd hh:nn:ss" is read directly, to the same value (and the same
+// failure) as the general readers give for each read format: a format of
+// the date alone still drops the time, another layout falls back to groups.
+TEST(ZDateTimeTextTest, PlainStampsReadAlikeUnderEveryFormat) {
+  const double at = kAug27 + Time(13, 5, 9, 0);
+  const TZFormatSettings formats[] = {
+      kIso, kNone, Formats(u"", u"", u"YYYY-MM-DD HH:NN:SS"), Formats(u"", u"", u"yyyy-mm-dd hh:nn:ss"),
+      Formats(u"", u"", u"DD.MM.YYYY HH:NN:SS"), Formats(u"", u"", u"YYYY-MM-DD")};
+  struct StampCase {
+    const char* text;
+    double expected;
+    bool failed;
+    double expectedDateOnly;  // under the format of the date alone
+  };
+  const StampCase cases[] = {
+      {"2024-08-27 13:05:09", at, false, kAug27},
+      {"2024-02-30 10:00:00", 0, true, 0},             // no such day
+      {"2024-08-27 13:05:60", kAug27, true, kAug27},   // no such second: the date, failed
+      {"2024-08-27 13:05:0x", 0, true, kAug27},        // not a stamp (its date part is)
+      {"1899-12-29 06:00:00", -1.25, false, -1.0},     // before 1899-12-30: minus
+  };
+  for (const TZFormatSettings& fs : formats) {
+    const bool dateOnly = fs.DateTimeFormat == u"YYYY-MM-DD";
+    for (const StampCase& c : cases) {
+      SCOPED_TRACE(std::string(fs.DateTimeFormat.begin(), fs.DateTimeFormat.end()));
+      bool failed;
+      ExpectNear(ParseStamp(c.text, fs, failed), dateOnly ? c.expectedDateOnly : c.expected, c.text);
+      if (!dateOnly) EXPECT_EQ(failed, c.failed) << c.text;
+    }
+  }
+}
+
 // A UTC offset after a time is no part of the value (read as more fraction
 // digits it added 10 to 120 ms west of UTC); a date alone keeps its "-dd".
 TEST(ZDateTimeTextTest, UtcOffsetsAfterATimeAreNotMilliseconds) {

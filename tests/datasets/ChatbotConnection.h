@@ -2,14 +2,17 @@
 // pointed at the private test server.
 #pragma once
 
+#include <string>
+
 #include "datasets/ZConnection.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
 
 // Only the server's address and account, no settings of the program.
-inline void ConfigureServerConnection(TZConnection& C, const ServerAddress& Server) {
-  C.SetProtocol("mysql-5");
+inline void ConfigureServerConnection(TZConnection& C, const ServerAddress& Server,
+                                      const std::string& Protocol = "mysql-5") {
+  C.SetProtocol(Protocol);
   C.SetHostName(Server.host);
   C.SetPort(static_cast<int>(Server.port));
   C.SetDatabase(Server.database);

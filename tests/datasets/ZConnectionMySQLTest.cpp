@@ -8,6 +8,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDatasetUtils.h"
+#include "datasets/ZSequence.h"
 #include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
@@ -217,6 +218,20 @@ TEST_F(ZConnectionMySQLTest, ProtocolNamesNeedNoConnection) {
   EXPECT_GE(Names.IndexOf("MariaDB-10"), 0);
   TStringList Tables;
   EXPECT_THROW(Connection->GetTableNames("", &Tables), EZDatabaseError);
+}
+
+// MySQL has no sequences: a sequence component given the connected
+// connection raises and stays unattached, so the connection going first
+// leaves it nothing dangling.
+TEST_F(ZConnectionMySQLTest, ASequenceTheDriverRefusesStaysUnattached) {
+  Connection->Connect();
+  auto Sequence = std::make_unique<TZSequence>();
+  Sequence->SetSequenceName("seq_none");
+  EXPECT_THROW(Sequence->SetConnection(Connection.get()), Exception);
+  EXPECT_EQ(Sequence->Connection(), nullptr);
+  Connection->Disconnect();
+  Connection.reset();
+  EXPECT_THROW(Sequence->GetNextValue(), EZDatabaseError);
 }
 
 }  // namespace

@@ -184,6 +184,23 @@ TEST_F(ZQueryMySQLTest, ASmallIntegerParameterOutOfRangeRaises) {
   EXPECT_EQ(Query->RowsAffected(), 1);
 }
 
+// A string field wider than the field buffer's 8 KB floor reads whole when
+// its value fills it, its last byte included (2100 four-byte characters fill
+// a VARCHAR(2100) field of 8400 bytes).
+TEST_F(ZQueryMySQLTest, AFullWideStringFieldReadsItsLastByte) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_wide");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_wide (v VARCHAR(2100)) DEFAULT CHARSET=utf8mb4");
+  std::string Text;
+  for (int I = 0; I < 2100; ++I) Text += "\xF0\x9F\x98\x80";  // U+1F600
+  Connection->ExecuteDirect("INSERT INTO ds_query_wide VALUES ('" + Text + "')");
+  Query->SQL().SetText("SELECT v FROM ds_query_wide");
+  Query->Open();
+  ASSERT_EQ(Query->Fields()[0]->Size(), 8400);
+  EXPECT_EQ(Query->Fields()[0]->AsString(), Text);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_wide");
+}
+
 TEST_F(ZQueryMySQLTest, AParameterLoadedFromAFileIsWrittenAsALargeObject) {
   const std::string Path = testing::TempDir() + "ds_query_blob.bin";
   {

@@ -1,7 +1,8 @@
 // The update SQL component as the resolver of a row cache on the real
 // MariaDB server: its statements for inserted, modified and deleted rows,
 // OLD_/NEW_ and component parameters, the row-count check, the statement
-// events and the refresh query.
+// events and the refresh query (after an insert through a sequence: see
+// ZSqlUpdatePostgreSQLTest, MySQL having no sequences).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,6 @@
 
 #include "datasets/ZDataset.h"
 #include "datasets/ZDatasetUtils.h"
-#include "datasets/ZSequence.h"
 #include "datasets/ZSqlUpdate.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DatasetsFixture.h"
@@ -210,46 +210,6 @@ TEST_F(ZSqlUpdateMySQLTest, AQueryWritesThroughItsUpdateObject) {
   EXPECT_EQ(Table(), "1:PRIMEIRO:7:-,5:cinco:9:-");
   Query.SetUpdateObject(nullptr);
   EXPECT_EQ(Update->DataSet(), nullptr);
-}
-
-// After an insert the refresh query finds the new row through the
-// sequence's current-value expression; the rest of its text, string
-// literals included, is left as written.
-TEST_F(ZSqlUpdateMySQLTest, RefreshAfterInsertUsesTheSequenceExpression) {
-  Exec(Connection, "DROP SEQUENCE IF EXISTS ds_upd_seq");
-  Exec(Connection, "CREATE SEQUENCE ds_upd_seq START WITH 100");
-  // The sequence component gives the expression; MariaDB evaluates it.
-  Ref<TLoggingDriver> SequenceDriver = MakeRef<TLoggingDriver>();
-  DriverManager()->RegisterDriver(SequenceDriver);
-  {
-    TZConnection SequenceConnection;
-    SequenceConnection.SetProtocol("fakeds");
-    SequenceConnection.Connect();
-    TZSequence Sequence;
-    Sequence.SetConnection(&SequenceConnection);
-    Sequence.SetSequenceName("ds_upd_seq");
-    TZQuery Query;
-    Query.SetSequence(&Sequence);
-    Query.SetSequenceField("id");
-    Update->SetDataSet(&Query);
-    Update->SetUseSequenceFieldForRefreshSQL(true);
-    Update->InsertSQL()->SetText(
-        "INSERT INTO ds_upd_t (id, nome, grupo) VALUES (NEXTVAL(ds_upd_seq), :nome, 1)");
-    Update->RefreshSQL()->SetText(
-        "SELECT id, CONCAT(nome, ' :old_id') AS obs FROM ds_upd_t WHERE id = :old_id");
-    Open();
-    Rows->MoveToInsertRow();
-    Rows->UpdateString(2, u"Ana");
-    Rows->InsertRow();
-    EXPECT_EQ(Rows->GetInt(1), 100);
-    EXPECT_EQ(U8(Rows->GetString(4)), "Ana :old_id");
-    // The refresh text is put back as it was.
-    EXPECT_NE(Update->RefreshSQL()->Text().find(":old_id"), std::string::npos);
-    Rows.reset();
-    Update->SetDataSet(nullptr);
-  }
-  DriverManager()->DeregisterDriver(SequenceDriver);
-  Exec(Connection, "DROP SEQUENCE ds_upd_seq");
 }
 
 }  // namespace

@@ -346,6 +346,34 @@ TEST_F(RowGetters, NumbersByKind) {
   EXPECT_THROW(R->GetSmall(7, N), EZSQLException);
   EXPECT_EQ(R->GetWord(4, N), 60000);
   EXPECT_EQ(R->GetULong(8, N), 5000000000ull);
+  EXPECT_EQ(R->GetByte(2, N), 200);
+  EXPECT_EQ(R->GetUInt(6, N), 4000000000u);
+  // Number text: what fits is converted, a fraction truncated.
+  R->SetString(14, u"42.00");
+  EXPECT_EQ(R->GetInt(14, N), 42);
+  R->SetString(14, u"12.5");
+  EXPECT_EQ(R->GetLong(14, N), 12);
+  R->SetString(14, u"99999999999");
+  EXPECT_THROW(R->GetInt(14, N), EZSQLException);
+  EXPECT_EQ(R->GetLong(14, N), 99999999999ll);
+}
+
+// Text that is no date or time reads as NULL; midnight and the calendar's
+// first day are values.
+TEST_F(RowGetters, DateTextIsAValueOrNull) {
+  TRow R({stString, stString, stString}, CS->Get());
+  R->SetString(1, u"no date");
+  R->SetString(2, u"1899-12-30");
+  R->SetString(3, u"00:00:00");
+  bool N = false;
+  EXPECT_EQ(R->GetDate(1, N), 0);
+  EXPECT_TRUE(N);
+  EXPECT_EQ(R->GetTimestamp(1, N), 0);
+  EXPECT_TRUE(N);
+  EXPECT_EQ(R->GetDate(2, N), 0);
+  EXPECT_FALSE(N);
+  EXPECT_EQ(R->GetTime(3, N), 0);
+  EXPECT_FALSE(N);
 }
 
 TEST_F(RowGetters, TextOfEveryKind) {

@@ -19,10 +19,9 @@ TEST(ZDbcIntegerConversionTest, NumberTextGivesItsIntegerPart) {
   const struct {
     const char* Text;
     std::int64_t Value;
-  } Cases[] = {{"42.00", 42},  {"12.5", 12},          {"-12.5", -12},
-               {" 7 ", 7},     {"+3", 3},             {"1e3", 1000},
-               {"-0.9", 0},    {"9223372036854775807", 9223372036854775807LL},
-               {"abc", 0},     {"", 0},               {"1e-5000", 0}};
+  } Cases[] = {{"42.00", 42}, {"12.5", 12},  {"-12.5", -12}, {" 7 ", 7},
+               {"+3", 3},     {"1e3", 1000}, {"-0.9", 0},    {"9223372036854775807", 9223372036854775807LL},
+               {"abc", 0},    {"", 0},       {"1e-5000", 0}};
   for (const auto& Case : Cases) EXPECT_EQ(FromText(Case.Text), Case.Value) << Case.Text;
   EXPECT_EQ(UnsignedFromText("18446744073709551615"), 18446744073709551615ULL);
   EXPECT_EQ(UnsignedFromText("-0.5"), 0u);

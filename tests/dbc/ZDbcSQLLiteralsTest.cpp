@@ -40,8 +40,9 @@ TEST(ZDbcSQLLiteralsTest, LiteralsStayApartFromTheirNeighbours) {
               Case.Composed);
     const TUnicodeStringFragments Wide = {ZRawToUnicode(Case.Before, zCP_UTF8), u"?",
                                           ZRawToUnicode(Case.After, zCP_UTF8)};
-    EXPECT_EQ(ComposeSQLWithLiterals(Wide, IsParam, [&](int) { return ZRawToUnicode(Case.Literal, zCP_UTF8); }),
-              ZRawToUnicode(Case.Composed, zCP_UTF8));
+    EXPECT_EQ(
+        ComposeSQLWithLiterals(Wide, IsParam, [&](int) { return ZRawToUnicode(Case.Literal, zCP_UTF8); }),
+        ZRawToUnicode(Case.Composed, zCP_UTF8));
   }
 }
 
@@ -59,7 +60,7 @@ TEST(ZDbcSQLLiteralsTest, FloatsAreWrittenWithTheShortestTextThatReadsBack) {
     const char* Text;
   } Cases[] = {
       {0.1 + 0.2, "0.30000000000000004"}, {1.0 / 7, "0.14285714285714285"}, {0.1, "0.1"},
-      {-1.25e300, "-1.25e+300"},          {12345678.91L, "12345678.91"},   {0, "0"},
+      {-1.25e300, "-1.25e+300"},          {12345678.91L, "12345678.91"},    {0, "0"},
   };
   for (const auto& Case : Cases) EXPECT_EQ(FloatToSQLText(Case.Value, NoTexts), Case.Text);
   for (double Value : {1.0 / 3, 2.0 / 3, 1e-300, 5e-324, std::numeric_limits<double>::max()})
@@ -79,8 +80,8 @@ TEST(ZDbcSQLLiteralsTest, NonFiniteValuesTakeTheServersTextsOrAreRefused) {
 TEST(ZDbcSQLLiteralsTest, NumbersKeepTheirTypesDigits) {
   const Ref<TZClientVariantManager> Manager = MakeRef<TZClientVariantManager>(nullptr);
   const TZNonFiniteFloatTexts NoTexts;
-  TZVariant Value = EncodeFloat(static_cast<Extended>(Currency::FromScaled(-123456789012345LL).Scaled) /
-                                Currency::Scale);
+  TZVariant Value =
+      EncodeFloat(static_cast<Extended>(Currency::FromScaled(-123456789012345LL).Scaled) / Currency::Scale);
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stCurrency, NoTexts), "-12345678901.2345");
   Value = EncodeFloat(0.1f);
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stFloat, NoTexts), "0.1");

@@ -84,12 +84,16 @@ inline std::vector<int> ChildPids(int parent) {
 }
 
 // The renderer processes of the program: the processes its engine's zygotes
-// forked (they keep the zygote's command line).
+// forked (they keep the zygote's command line). The zygotes are the program's
+// children (Qt WebEngine) or its child browser's (the Chromium back end).
 inline std::vector<int> RendererPids(int program) {
   std::vector<int> found;
-  for (int zygote : ChildPids(program)) {
-    if (CommandLine(zygote).find("--type=zygote") == std::string::npos) continue;
-    for (int renderer : ChildPids(zygote)) found.push_back(renderer);
+  for (int child : ChildPids(program)) {
+    if (CommandLine(child).find("--type=zygote") == std::string::npos) {
+      for (int renderer : RendererPids(child)) found.push_back(renderer);
+      continue;
+    }
+    for (int renderer : ChildPids(child)) found.push_back(renderer);
   }
   return found;
 }

@@ -1,7 +1,7 @@
 // The whole road of a message, from the program's start to a `registros` row
 // and the answer the fake web client recorded: the real tramontix
 // executable under the offscreen platform, the real browser (the engine
-// library's Qt WebEngine back end), the fixture page and script, and the
+// library's product back end named by TRAMONTIX_BROWSER), the fixture page and script, and the
 // private MariaDB of the tests. Every wait is bounded.
 #include "tests/e2e/TramontixFixture.h"
 
@@ -71,6 +71,9 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   ExpectMenu(afterKill, "Depois do fim");
 
   ExpectOneMenuEach({before, during, after, afterKill});
+  // The operator finds both recoveries in "Log atendimentos".
+  EXPECT_GE(LogLinesWith("Página do WhatsApp recarregada"), 2) << errors_;
+  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 1) << errors_;
   ShutDown();
 }
 
@@ -106,6 +109,35 @@ TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhil
   ExpectMenu(after, "Depois");
 
   ExpectOneMenuEach({before, during, after});
+  // The operator finds the drop and the recovery in "Log atendimentos", once each.
+  EXPECT_EQ(LogLinesWith("A sessão do WhatsApp caiu"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("Sessão do WhatsApp reaberta"), 1) << errors_;
+  ShutDown();
+}
+
+// No automation script beside the program and its address not answering: the
+// start is refused and logged (once, never in a box) and tried again until the
+// script can be fetched; the session then opens as usual.
+TEST_F(TramontixTest, AStartWithoutAScriptIsLoggedAndTriedAgainUntilTheScriptComes) {
+  fs::remove(bin_ / "js.abr");
+  web_.SetScriptServed(false);
+  StartProgram();
+  const auto running = [&] { return program_.state() == QProcess::Running; };
+  ASSERT_TRUE(WaitFor([&] { return web_.ScriptRequests() >= 4 || !running(); }, 90))
+      << "not tried again; requests: " << web_.ScriptRequests();
+  ASSERT_TRUE(running());
+  EXPECT_EQ(LogLinesWith("Console ainda não obteve os comandos de INJECT JS"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("Não foi possível receber a atualização do JS.ABR"), 1) << errors_;
+  EXPECT_EQ(web_.StatePolls(), 0);
+
+  web_.SetScriptServed(true);
+  ASSERT_TRUE(WaitFor([&] { return web_.StatePolls() > 0 || !running(); }, 120)) << "the session never opened";
+  web_.Link();
+  ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
+  ExpectMenu("5511955550001", "Enfim");
+  EXPECT_TRUE(fs::exists(bin_ / "js.abr"));  // the fetched script is kept
+  EXPECT_EQ(LogLinesWith("Sessão do WhatsApp aberta"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("Erro Desconhecido"), 0) << errors_;
   ShutDown();
 }
 

@@ -204,7 +204,11 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
   if (method == "GET" && (route == "/" || route == "/index.html")) {
     ++pageLoads_;
     Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/index.html"));
+  } else if (method == "GET" && route == "/js.abr" && !scriptServed_) {
+    ++scriptRequests_;
+    Reply(socket, 404, "text/plain", "not found");
   } else if (method == "GET" && route == "/js.abr") {
+    ++scriptRequests_;
     ++scriptDownloads_;
     Reply(socket, 200, "application/javascript; charset=utf-8", ReadFile(fixtureDir_ + "/js.abr"));
   } else if (method == "GET" && route == "/state") {

@@ -63,8 +63,12 @@ class FakeWhatsAppServer : public QObject {
   // Number of times the page was loaded, and the monitor asked for unread chats.
   int PageLoads() const { return pageLoads_; }
   int UnreadPolls() const { return unreadPolls_; }
-  // Number of times the script was downloaded.
+  // Number of times the script was downloaded, and asked for (also while
+  // it is not served).
   int ScriptDownloads() const { return scriptDownloads_; }
+  int ScriptRequests() const { return scriptRequests_; }
+  // While false, the script's address answers "not found".
+  void SetScriptServed(bool served) { scriptServed_ = served; }
 
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
@@ -102,6 +106,8 @@ class FakeWhatsAppServer : public QObject {
   int monitorMs_ = 0;
   int statePolls_ = 0;
   int scriptDownloads_ = 0;
+  int scriptRequests_ = 0;
+  bool scriptServed_ = true;
   int pageLoads_ = 0;
   int unreadPolls_ = 0;
   long long clock_ = 1700000000;  // message timestamps, strictly increasing

@@ -459,6 +459,10 @@ CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 CEF_EXPORT int tmx_fake_flush(void);
 /* Number of JavaScript snippets run in main frames so far. */
 CEF_EXPORT size_t tmx_fake_executed_script_count(void);
+/* A new JavaScript context of the fake renderer, with an empty global object. */
+CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
+/* A new document of the fake renderer: a small fixed page (FakeDom.cpp). */
+CEF_EXPORT cef_domdocument_t* tmx_fake_dom_document_create(void);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -424,6 +424,31 @@ typedef struct _cef_drag_handler_t {
                                                    const cef_draggable_region_t* regions);
 } cef_drag_handler_t;
 
+// Observes a browser's DevTools protocol traffic: messages as UTF-8 JSON bytes, valid during the call.
+typedef struct _cef_dev_tools_message_observer_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* on_dev_tools_message)(struct _cef_dev_tools_message_observer_t* self,
+                                          cef_browser_t* browser, const void* message, size_t message_size);
+  void(CEF_CALLBACK* on_dev_tools_method_result)(struct _cef_dev_tools_message_observer_t* self,
+                                                 cef_browser_t* browser, int message_id, int success,
+                                                 const void* result, size_t result_size);
+  void(CEF_CALLBACK* on_dev_tools_event)(struct _cef_dev_tools_message_observer_t* self,
+                                         cef_browser_t* browser, const cef_string_t* method,
+                                         const void* params, size_t params_size);
+  void(CEF_CALLBACK* on_dev_tools_agent_attached)(struct _cef_dev_tools_message_observer_t* self,
+                                                  cef_browser_t* browser);
+  void(CEF_CALLBACK* on_dev_tools_agent_detached)(struct _cef_dev_tools_message_observer_t* self,
+                                                  cef_browser_t* browser);
+} cef_dev_tools_message_observer_t;
+
+// A read-only block of memory shared with another process (a large process message's payload).
+typedef struct _cef_shared_memory_region_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* is_valid)(struct _cef_shared_memory_region_t* self);
+  size_t(CEF_CALLBACK* size)(struct _cef_shared_memory_region_t* self);
+  void*(CEF_CALLBACK* memory)(struct _cef_shared_memory_region_t* self);
+} cef_shared_memory_region_t;
+
 struct _cef_accessibility_handler_t;
 
 // The windowless-rendering handler: the engine asks for the view's rectangle and the screen, and hands

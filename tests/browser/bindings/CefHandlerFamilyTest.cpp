@@ -82,12 +82,7 @@ class CapturingEvents : public RecordingChromiumEvents {
   bool HadOldFrame = true, HadNewFrame = false;
 };
 
-template <class S>
-S* Structure(const Ref<ICefBaseRefCounted>& aHandler) {
-  auto* s = static_cast<S*>(CefGetData(aHandler));
-  s->base.release(&s->base);  // the handler lives on the test's reference
-  return s;
-}
+using test::Structure;
 
 TEST(CefHandlerFamilyTest, AConsoleLineReachesTheComponentWithItsValues) {
   CapturingEvents events;

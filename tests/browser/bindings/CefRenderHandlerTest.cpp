@@ -18,6 +18,7 @@ namespace tmx {
 namespace {
 
 using test::RecordingChromiumEvents;
+using test::Structure;
 using test::TestEngineObject;
 
 // A windowless component: answers the rectangle it is given and keeps what
@@ -62,12 +63,6 @@ class WindowlessEvents : public RecordingChromiumEvents {
   bool HadDragData = true;
 };
 
-cef_render_handler_t* StructureOf(const Ref<ICefRenderHandler>& aHandler) {
-  auto* s = static_cast<cef_render_handler_t*>(CefGetData(aHandler));
-  s->base.release(&s->base);  // the handler lives on the test's reference
-  return s;
-}
-
 TEST(CefRenderHandlerTest, TheViewRectangleFallsBackTo800By600AndKeepsItsPosition) {
   const int zero = 0, minus = -5, three_hundred = 300, wide = 1024;
   struct Case {
@@ -88,7 +83,7 @@ TEST(CefRenderHandlerTest, TheViewRectangleFallsBackTo800By600AndKeepsItsPositio
     events.Height = c.height;
     events.Raise = c.raise;
     const Ref<ICefRenderHandler> handler = MakeRef<TCustomRenderHandler>(&events);
-    auto* s = StructureOf(handler);
+    auto* s = Structure<cef_render_handler_t>(handler);
     cef_rect_t rect{7, 9, 0, 0};
     ::testing::internal::CaptureStderr();
     s->get_view_rect(s, browser.HandOver(), &rect);
@@ -101,7 +96,7 @@ TEST(CefRenderHandlerTest, TheViewRectangleFallsBackTo800By600AndKeepsItsPositio
   }
   // Without a component behind it the engine still gets a view.
   const Ref<ICefRenderHandler> orphan = MakeRef<TCefRenderHandlerOwn>();
-  auto* s = StructureOf(orphan);
+  auto* s = Structure<cef_render_handler_t>(orphan);
   cef_rect_t rect{1, 2, -1, 50};
   s->get_view_rect(s, browser.HandOver(), &rect);
   EXPECT_EQ(rect.width, 800);
@@ -113,7 +108,7 @@ TEST(CefRenderHandlerTest, TheViewRectangleFallsBackTo800By600AndKeepsItsPositio
 TEST(CefRenderHandlerTest, PaintsDragsAndTouchHandlesReachTheComponentUnchanged) {
   WindowlessEvents events;
   const Ref<ICefRenderHandler> handler = MakeRef<TCustomRenderHandler>(&events);
-  auto* s = StructureOf(handler);
+  auto* s = Structure<cef_render_handler_t>(handler);
   TestEngineObject<cef_browser_t> browser;
   TestEngineObject<cef_drag_data_t> drag;
 

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -252,6 +256,45 @@ TEST(CefTaskTest, ARaisedExceptionStopsAtTheEngineBoundary) {
   RunAsEngine(task);
   EXPECT_EQ(view.Calls, 1);
   EXPECT_TRUE(task->HasOneRef());
+}
+
+// A view component detaches the task it posted before it goes: the engine
+// running the task later reaches nothing, and a detach while the report runs
+// on another thread waits for it to end.
+TEST(CefTaskTest, ADetachedViewTaskReachesNothingAndDetachWaitsForARunningReport) {
+  class BlockingViewEvents : public ICefViewDelegateEvents {
+   public:
+    void doCreateCustomView() override {
+      Entered.set_value();
+      Release.get_future().wait();
+      ++Calls;
+    }
+    std::promise<void> Entered, Release;
+    std::atomic<int> Calls{0};
+  };
+  {
+    auto view = std::make_unique<RecordingViewEvents>();
+    Ref<TCefCreateCustomViewTask> task = MakeRef<TCefCreateCustomViewTask>(view.get());
+    task->Detach();
+    view.reset();
+    RunAsEngine(task);
+  }
+  BlockingViewEvents view;
+  Ref<TCefCreateCustomViewTask> task = MakeRef<TCefCreateCustomViewTask>(&view);
+  std::thread engine([&] { RunAsEngine(task); });
+  view.Entered.get_future().wait();
+  std::atomic<bool> detached{false};
+  std::thread owner([&] {
+    task->Detach();
+    detached = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(detached) << "the owner went while its report was running";
+  view.Release.set_value();
+  owner.join();
+  engine.join();
+  EXPECT_TRUE(detached);
+  EXPECT_EQ(view.Calls, 1);
 }
 
 cef_task_t* g_postedTask = reinterpret_cast<cef_task_t*>(1);

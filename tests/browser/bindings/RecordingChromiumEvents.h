@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browser/bindings/CefChromiumEvents.h"
+#include "browser/host/CefBindingHelpers.h"
 
 namespace tmx::test {
 
@@ -595,5 +596,14 @@ class RecordingChromiumEvents : public IChromiumEvents {
 };
 
 #pragma GCC diagnostic pop
+
+// The engine structure of a program object, as the engine calls it; the
+// object lives on the test's reference.
+template <class S>
+S* Structure(const Ref<ICefBaseRefCounted>& aObject) {
+  auto* s = static_cast<S*>(CefGetData(aObject));
+  s->base.release(&s->base);
+  return s;
+}
 
 }  // namespace tmx::test

@@ -12,12 +12,16 @@
 #include <fstream>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/bindings/CefClientHandler.h"
+#include "browser/bindings/CefProcessMessageRef.h"
 #include "browser/bindings/CefSslRef.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -439,6 +443,107 @@ TEST_F(ChromiumCoreTest, SavedPreferencesAreReportedOnTheComponentsThread) {
   std::ifstream saved(file);
   const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("pt-BR,pt"), std::string::npos) << text;
+}
+
+// Cookies and the network state of the browser's request context: each outcome reaches its event once
+// and says what really happened; what the engine cannot do is never reported done.
+TEST_F(ChromiumCoreTest, CookieAndNetworkOutcomesReachTheirEventsOnce) {
+  std::mutex lock;
+  std::vector<std::string> outcomes;
+  auto note = [&](const std::string& line) {
+    std::lock_guard<std::mutex> guard(lock);
+    outcomes.push_back(line);
+  };
+  auto noted = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return outcomes;
+  };
+  auto waitFor = [&](std::size_t count) {
+    for (int i = 0; i < 400 && noted().size() < count; ++i) {
+      FakeFlush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return noted().size() >= count;
+  };
+  chromium_->OnCookieSet = [&](TObject*, bool ok, int id) {
+    note("set " + std::to_string(ok) + " " + std::to_string(id));
+  };
+  chromium_->OnCookiesFlushed = [&](TObject*) { note("flushed"); };
+  chromium_->OnCertificateExceptionsCleared = [&](TObject*) { note("certificates cleared"); };
+  chromium_->OnHttpAuthCredentialsCleared = [&](TObject*) { note("logins cleared"); };
+  chromium_->OnAllConnectionsClosed = [&](TObject*) { note("connections closed"); };
+  chromium_->OnCookiesDeleted = [&](TObject*, int n) { note("deleted " + std::to_string(n)); };
+  chromium_->OnResolvedHostAvailable = [&](TObject*, int result, TStrings* ips) {
+    note("resolved " + std::to_string(result) + " " + (ips && ips->Count() > 0 ? ips->Strings(0) : ""));
+  };
+  EXPECT_FALSE(chromium_->SetCookie("https://web.test/", "a", "1", "", "/", false, false, false, 0, 0, 0,
+                                    CEF_COOKIE_SAME_SITE_UNSPECIFIED, 0, false, 1))
+      << "no browser: nothing is asked";
+  EXPECT_FALSE(chromium_->FlushCookieStore(false));
+  CreateBrowser();
+
+  ASSERT_TRUE(chromium_->SetCookie("https://web.test/", "a", "1", "", "/", true, false, false, 0, 0, 0,
+                                   CEF_COOKIE_SAME_SITE_UNSPECIFIED, 0, false, 5));
+  ASSERT_TRUE(waitFor(1));
+  ASSERT_TRUE(chromium_->SetCookie("http://web.test/", "b", "2", "", "/", true, false, false, 0, 0, 0,
+                                   CEF_COOKIE_SAME_SITE_UNSPECIFIED, 0, false, 6));
+  ASSERT_TRUE(waitFor(2));
+  ASSERT_TRUE(chromium_->FlushCookieStore(false));
+  ASSERT_TRUE(waitFor(3));
+  ASSERT_TRUE(chromium_->DeleteCookies("https://web.test/", "a", false));
+  ASSERT_TRUE(waitFor(4));
+  chromium_->ResolveHost("");
+  chromium_->ResolveHost("http://127.0.0.1:8080/");
+  ASSERT_TRUE(waitFor(5));
+  EXPECT_TRUE(chromium_->ClearCertificateExceptions(false));
+  EXPECT_TRUE(chromium_->ClearHttpAuthCredentials(false));
+  EXPECT_TRUE(chromium_->CloseAllConnections(false));
+  EXPECT_TRUE(chromium_->SetCookie("https://web.test/", "c", "3", "", "/", false, false, false, 0, 0, 0,
+                                   CEF_COOKIE_SAME_SITE_UNSPECIFIED, 0, true, 7))
+      << "immediate: asked, no event";
+  waitFor(6);
+  EXPECT_EQ(noted(),
+            (std::vector<std::string>{"set 1 5", "set 0 6", "flushed", "deleted 1", "resolved 0 127.0.0.1"}));
+}
+
+// Process messages, URL requests and extension questions need a valid frame or context; this engine
+// carries none of them, and each gives back every reference it was handed.
+TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGiveBackTheirObjects) {
+  Ref<ICefProcessMessage> message = TCefProcessMessageRef::New("ping");
+  ASSERT_TRUE(message);
+  TStringList ids;
+  chromium_->SendProcessMessage(PID_RENDERER, message);
+  EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
+  EXPECT_FALSE(chromium_->HasExtension("x"));
+  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  CreateBrowser();
+  chromium_->SendProcessMessage(PID_RENDERER, message);
+  chromium_->SendProcessMessage(PID_RENDERER, message, std::int64_t{0});
+  chromium_->SendProcessMessage(PID_RENDERER, message, Ref<ICefFrame>());
+  FakeFlush();
+  EXPECT_EQ(chromium_->CreateUrlRequest(nullptr, nullptr), nullptr);
+  EXPECT_FALSE(chromium_->DidLoadExtension("x"));
+  EXPECT_FALSE(chromium_->HasExtension("x"));
+  EXPECT_FALSE(chromium_->GetExtensions(&ids));
+  EXPECT_FALSE(chromium_->GetExtensions(nullptr));
+  EXPECT_EQ(chromium_->GetExtension("x"), nullptr);
+  EXPECT_TRUE(message->HasOneRef()) << "the engine gave the message back";
+}
+
+// A DevTools event makes the component's DevTools observer, offered to the browser host once the browser
+// exists (this engine takes no observer: no registration) and let go with the last browser.
+TEST_F(ChromiumCoreTest, ADevToolsEventMakesAnObserverThatGoesWithTheLastBrowser) {
+  CreateBrowser();
+  EXPECT_FALSE(chromium_->DevToolsMsgObserver()) << "no DevTools event, no observer";
+  CloseBrowser();
+  chromium_->OnDevToolsEvent = [](TObject*, const Ref<ICefBrowser>&, const std::string&,
+                                  const Ref<ICefValue>&) {};
+  CreateBrowser();
+  ASSERT_TRUE(chromium_->DevToolsMsgObserver());
+  EXPECT_FALSE(chromium_->DevToolsMsgObserverReg()) << "the engine registers no observer";
+  EXPECT_TRUE(chromium_->DevToolsMsgObserver()->HasOneRef()) << "the engine gave the observer back";
+  CloseBrowser();
+  EXPECT_FALSE(chromium_->DevToolsMsgObserver());
 }
 
 }  // namespace

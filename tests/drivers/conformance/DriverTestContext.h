@@ -20,6 +20,7 @@ enum class TDriverFeature {
   Catalog,            // tables, columns and primary keys from the catalog
   AutoIncrementFill,  // an inserted row gets its generated key through the resolver
   ServerPrepared,     // statements prepared on the server ("preferprepared")
+  ExactDoubles,       // every double reads back bit for bit (a client layer may round)
 };
 
 struct DriverTestContext {

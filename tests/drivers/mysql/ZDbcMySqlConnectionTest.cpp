@@ -188,6 +188,23 @@ TEST_F(MySqlConnectionTest, EscapesTextForLiterals) {
   EXPECT_EQ(U8(Connection->GetEscapeString(UnicodeString(u"ä'b"))), "'ä\\'b'");
 }
 
+// Under NO_BACKSLASH_ESCAPES a backslash is an ordinary character and a
+// quote is doubled; the literal reads back whole, never as a lone quote.
+TEST_F(MySqlConnectionTest, EscapesTextUnderNoBackslashEscapes) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Statement->ExecuteUpdate(u"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  for (const RawByteString Text :
+       {RawByteString("it's \\ a 'quote'"), RawByteString("\\'"), RawByteString("")}) {
+    const RawByteString Quoted = Connection->EscapeString(Text);
+    ASSERT_GE(Quoted.size(), 2u) << Text;
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(RawByteString("SELECT ") + Quoted);
+    ASSERT_TRUE(RS->Next()) << Text;
+    EXPECT_EQ(RS->GetRawByteString(1), Text);
+    RS->Close();
+  }
+}
+
 TEST_F(MySqlConnectionTest, CharacterSetFromProperty) {
   Ref<IZConnection> Connection = Connect("codepage=latin1");
   EXPECT_EQ(QueryOne(Connection, "SELECT @@character_set_client"), "latin1");

@@ -52,6 +52,26 @@ TEST_F(PooledMySqlTest, AReturnedConnectionServesTheNextBorrower) {
   EXPECT_EQ(QueryLong(Second, "SELECT @@tx_isolation = 'READ-COMMITTED'"), 1);
 }
 
+// The next borrower meets the session as it was opened, not the previous
+// one's current database, user variables and sql_mode.
+TEST_F(PooledMySqlTest, TheNextBorrowerGetsAFreshSession) {
+  Ref<IZConnection> First = Pooled();
+  const std::int64_t Id = QueryLong(First, "SELECT CONNECTION_ID()");
+  const std::int64_t AnsiQuotes = QueryLong(First, "SELECT @@sql_mode LIKE '%ANSI_QUOTES%'");
+  Exec(First, "USE mysql");
+  Exec(First, "SET @pool_left = 5");
+  Exec(First, AnsiQuotes ? "SET SESSION sql_mode = ''" : "SET SESSION sql_mode = 'ANSI_QUOTES'");
+  First->Close();
+
+  Ref<IZConnection> Second = Pooled();
+  EXPECT_EQ(QueryLong(Second, "SELECT CONNECTION_ID()"), Id) << "the pooled connection is reused";
+  EXPECT_EQ(QueryLong(Second, "SELECT DATABASE() = '" + Server.database + "'"), 1);
+  EXPECT_EQ(QueryLong(Second, "SELECT @pool_left IS NULL"), 1);
+  EXPECT_EQ(QueryLong(Second, "SELECT @@sql_mode LIKE '%ANSI_QUOTES%'"), AnsiQuotes);
+  EXPECT_EQ(QueryLong(Second, "SELECT @@tx_isolation = 'READ-COMMITTED'"), 1);
+  EXPECT_EQ(QueryLong(Second, "SELECT COUNT(*) FROM pool_rows"), 0);
+}
+
 TEST_F(PooledMySqlTest, AnOpenTransactionIsRolledBackOnReturn) {
   Ref<IZConnection> First = Pooled();
   First->SetAutoCommit(false);

@@ -116,6 +116,25 @@ TEST_F(PostgreSqlMetadataTest, AclTextsStopAtTheGrantorAndReadTheGrantOption) {
   EXPECT_TRUE(PublicSelect);
 }
 
+// A column's privileges include the grants made on that column alone, and a
+// privilege granted both ways is listed once.
+TEST_F(PostgreSqlMetadataTest, ColumnPrivilegesIncludeColumnLevelGrants) {
+  Exec(Connection, "GRANT UPDATE (v) ON tmxmd_parent TO PUBLIC");
+  Exec(Connection, "GRANT SELECT (v) ON tmxmd_parent TO PUBLIC");
+  auto PublicPrivileges = [&](const char16_t* ColumnName) {
+    Ref<IZResultSet> Privs =
+        Connection->GetMetadata()->GetColumnPrivileges(u"", S(), u"tmxmd_parent", ColumnName);
+    const Texts Grantees = Column(Privs, 6), Names = Column(Privs, 7);
+    Texts Public;
+    for (std::size_t i = 0; i < Names.size(); ++i)
+      if (Grantees[i] == "PUBLIC") Public.push_back(Names[i]);
+    std::sort(Public.begin(), Public.end());
+    return Public;
+  };
+  EXPECT_EQ(PublicPrivileges(u"v"), (Texts{"SELECT", "UPDATE"}));
+  EXPECT_EQ(PublicPrivileges(u"n"), (Texts{"SELECT"}));
+}
+
 TEST_F(PostgreSqlMetadataTest, CharacterSetsAreReadWithoutCreatingAnything) {
   for (int Round = 0; Round < 2; ++Round) {
     Connection->GetMetadata()->ClearCache();

@@ -124,6 +124,80 @@ TEST_F(PostgreSqlResultSetTest, MovesByAbsoluteRowNumbers) {
   RS->Close();
 }
 
+// "SingleRowMode": a forward-only read streams its rows one at a time, in
+// both statement modes; the connection is free again after the last row, after
+// an early close and after an error mid-stream. Streamed, the rows before a
+// failing row arrive (stored, the whole query fails at once), which shows
+// the rows really come one by one.
+TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
+  for (const char* Properties : {"SingleRowMode=true", "SingleRowMode=true;EMULATE_PREPARES=TRUE"}) {
+    SCOPED_TRACE(Properties);
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(
+        u"select s, 'row ' || s, case when s = 2 then null else s / 4.0 end from generate_series(1, ?) s");
+    Statement->SetInt(1, 1000);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    int Rows = 0;
+    while (RS->Next()) {
+      ++Rows;
+      ASSERT_EQ(RS->GetInt(1), Rows);
+      ASSERT_EQ(RS->GetRow(), Rows);
+      ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Rows));
+      ASSERT_EQ(RS->IsNull(3), Rows == 2);
+      if (Rows != 2) ASSERT_DOUBLE_EQ(RS->GetDouble(3), Rows / 4.0);
+    }
+    EXPECT_EQ(Rows, 1000);
+    EXPECT_FALSE(RS->Next());
+    EXPECT_THROW(RS->MoveAbsolute(1), EZSQLException);  // forward only
+    RS->Close();
+    EXPECT_EQ(Scalar(Connection, "select 'free'"), "free");
+
+    // No rows; then a second execution of the same statement.
+    Statement->SetInt(1, 0);
+    RS = Statement->ExecuteQueryPrepared();
+    EXPECT_FALSE(RS->Next());
+    Statement->SetInt(1, 3);
+    RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 1);
+    // Closed after one row of three: the rest is read and dropped.
+    RS->Close();
+    EXPECT_EQ(Scalar(Connection, "select 'after close'"), "after close");
+
+    Ref<IZStatement> Failing = Connection->CreateStatement();
+    RS = Failing->ExecuteQuery(u"select 10 / (3 - s) from generate_series(1, 5) s");
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 5);
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 10);
+    try {
+      RS->Next();
+      ADD_FAILURE() << "the failing row raised nothing";
+    } catch (const EZSQLException& E) {
+      EXPECT_NE(std::string(E.what()).find("division by zero"), std::string::npos) << E.what();
+    }
+    RS->Close();
+    EXPECT_EQ(Scalar(Connection, "select 'after error'"), "after error");
+    Statement->Close();
+    Connection->Close();
+  }
+}
+
+// Without the property, or on a scrollable statement, the rows stay stored
+// whole: a failing row fails the query at once, and the cursor moves back.
+TEST_F(PostgreSqlResultSetTest, StoresRowsUnlessStreamingIsAskedAndPossible) {
+  Ref<IZConnection> Stored = Connect();
+  Ref<IZStatement> Statement = Stored->CreateStatement();
+  EXPECT_THROW(Statement->ExecuteQuery(u"select 10 / (3 - s) from generate_series(1, 5) s"), EZSQLException);
+  Stored->Close();
+  Ref<IZConnection> Connection = Connect("SingleRowMode=true");
+  Ref<IZResultSet> RS = Query(Connection, "select generate_series(1, 3)");  // scrollable
+  EXPECT_TRUE(RS->MoveAbsolute(3));
+  EXPECT_TRUE(RS->MoveAbsolute(1));
+  EXPECT_EQ(RS->GetInt(1), 1);
+  RS->Close();
+}
+
 TEST_F(PostgreSqlResultSetTest, VarcharWithoutLength) {
   Ref<IZConnection> Text = Connect();
   Ref<IZResultSet> RS = Query(Text, "select 'abc'::varchar");

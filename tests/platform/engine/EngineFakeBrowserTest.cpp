@@ -573,6 +573,37 @@ TEST_F(FakeEngine, CallbacksAreCalledOnceWithTheTrueOutcome) {
   EXPECT_EQ(log.lines.size(), 8u) << "no completion reported for work not done";
 }
 
+// Drag data the program makes carries a link, a fragment and files; a copy is its own, and every string
+// and structure handed out is given back (the fixture checks the counts).
+TEST_F(FakeEngine, DragDataKeepsWhatItCarriesAndCopiesIt) {
+  cef_drag_data_t* drag = cef_drag_data_create();
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->is_link(drag) + drag->is_fragment(drag) + drag->is_file(drag), 0);
+  U16 url("https://web.test/"), text("words"), html("<b>words</b>"), path("/tmp/a.txt"), shown("a.txt");
+  cef_string_t url_v = url.View(), text_v = text.View(), html_v = html.View(), path_v = path.View(),
+               shown_v = shown.View();
+  drag->set_link_url(drag, &url_v);
+  drag->set_fragment_text(drag, &text_v);
+  drag->set_fragment_html(drag, &html_v);
+  drag->add_file(drag, &path_v, &shown_v);
+  EXPECT_EQ(drag->is_link(drag) + drag->is_fragment(drag) + drag->is_file(drag), 3);
+  cef_drag_data_t* copy = drag->clone(drag);
+  drag->clear_filenames(drag);
+  EXPECT_EQ(drag->is_file(drag), 0);
+  EXPECT_EQ(copy->is_file(copy), 1) << "the copy is its own";
+  EXPECT_EQ(TakeUserFree(copy->get_link_url(copy)), "https://web.test/");
+  EXPECT_EQ(TakeUserFree(copy->get_fragment_html(copy)), "<b>words</b>");
+  EXPECT_EQ(TakeUserFree(copy->get_file_name(copy)), "a.txt");
+  cef_string_list_t names = cef_string_list_alloc();
+  EXPECT_EQ(copy->get_file_names(copy, names), 1);
+  EXPECT_EQ(cef_string_list_size(names), 1u);
+  cef_string_list_free(names);
+  EXPECT_EQ(copy->get_image(copy), nullptr);
+  EXPECT_EQ(copy->has_image(copy), 0);
+  Release(copy);
+  Release(drag);
+}
+
 TEST_F(FakeEngine, GlobalContextKeepsPreferences) {
   cef_request_context_t* context = cef_request_context_get_global_context();
   ASSERT_NE(context, nullptr);

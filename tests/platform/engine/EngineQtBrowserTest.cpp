@@ -43,19 +43,14 @@ cef_browser_t* CreateInHost(TestClient& client, QWidget& host, const std::string
 }
 
 TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
-  static char program[] = "engine-qt-test";
-  static char* argv[] = {program, nullptr};
-  static int argc = 1;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QtEngineProcess process;
+  QApplication app(process.argc, process.argv);
   ASSERT_STREQ(tmx_engine_backend(), "qt");
   EXPECT_EQ(cef_version_info(CEF_VERSION_INFO_CEF_MAJOR), 106);
   EXPECT_GT(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 0) << "the Chromium under Qt WebEngine";
   tmx_engine_stats_t before = EngineStats();
 
-  cef_main_args_t args{argc, argv};
-  cef_settings_t settings = TestSettings();
-  ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+  ASSERT_TRUE(process.StartEngine());
   {
     auto* host = new QWidget;
     host->resize(640, 480);

@@ -132,17 +132,12 @@ bool AnyDialogWindow() {
 }
 
 TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsKeepTheirCookies) {
-  static char program[] = "engine-qt-handlers-test";
-  static char* argv[] = {program, nullptr};
-  static int argc = 1;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QtEngineProcess process;
+  QApplication app(process.argc, process.argv);
   ASSERT_STREQ(tmx_engine_backend(), "qt");
   tmx_engine_stats_t before = EngineStats();
 
-  cef_main_args_t args{argc, argv};
-  cef_settings_t settings = TestSettings();
-  ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+  ASSERT_TRUE(process.StartEngine());
   {
     PageServer server;
     auto* host = new QWidget;

@@ -209,6 +209,20 @@ class TestClient {
       me->Record(b, "title:" + Utf8(title));
       if (me->throw_on_title_.load()) throw std::runtime_error("title handler failed");
     };
+    d.on_tooltip = [](cef_display_handler_t* h, cef_browser_t* b, cef_string_t* text) -> int {
+      Me(h)->Record(b, "tooltip:" + Utf8(text));
+      return 0;
+    };
+    d.on_favicon_urlchange = [](cef_display_handler_t* h, cef_browser_t* b, cef_string_list_t urls) {
+      std::string line = "favicon:";
+      for (size_t i = 0; i < cef_string_list_size(urls); ++i) {
+        cef_string_t url{};
+        cef_string_list_value(urls, i, &url);
+        line += Utf8(&url) + ";";
+        cef_string_utf16_clear(&url);
+      }
+      Me(h)->Record(b, line);
+    };
     d.on_address_change = [](cef_display_handler_t* h, cef_browser_t* b, cef_frame_t* f,
                              const cef_string_t* url) {
       Release(f);
@@ -280,6 +294,8 @@ class TestClient {
   cef_client_t* Share() { return client_->Share(); }
 
   void DelayClose(bool delay) { delay_close_.store(delay); }
+  // A render handler for a windowless browser; the caller keeps it alive while the browser lives.
+  void SetRenderHandler(cef_render_handler_t* handler) { render_ = handler; }
   // The title callback throws after recording (a faulty program).
   void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
 
@@ -463,6 +479,12 @@ class TestClient {
       Me(h)->Record(b, "quota:" + std::to_string(new_size));
       return 1;
     };
+    client_->api.get_render_handler = [](cef_client_t* c) -> cef_render_handler_t* {
+      TestClient* me = Me(c);
+      if (!me->render_) return nullptr;
+      me->render_->base.add_ref(&me->render_->base);
+      return me->render_;
+    };
     client_->api.get_find_handler = [](cef_client_t* c) -> cef_find_handler_t* {
       return Me(c)->find_->Share();
     };
@@ -584,6 +606,7 @@ class TestClient {
   ResourceS* resource_;
   KeyboardS* keyboard_;
   FindS* find_;
+  cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
   std::string referrer_ = "https://referrer.test/";

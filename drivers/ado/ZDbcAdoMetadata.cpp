@@ -1,0 +1,376 @@
+#include "drivers/ado/ZDbcAdoMetadata.h"
+
+#include <algorithm>
+
+#include "drivers/ado/ZDbcAdo.h"
+#include "drivers/ado/ZDbcAdoUtils.h"
+#include "src/dbc/ZDbcConnection.h"
+
+namespace tmx {
+
+using namespace ado;
+
+namespace {
+
+// Field Index of the recordset's current row as text; empty for NULL.
+UnicodeString TextAt(const Recordset& R, int Index) {
+  if (Index >= R.ColumnCount()) return UnicodeString();
+  const OleVariant& V = R.CurrentValue(Index);
+  return V.IsNullOrEmpty() ? UnicodeString() : V.AsString();
+}
+
+bool IsNullAt(const Recordset& R, int Index) {
+  return Index >= R.ColumnCount() || R.CurrentValue(Index).IsNullOrEmpty();
+}
+
+std::int64_t IntAt(const Recordset& R, int Index) {
+  return IsNullAt(R, Index) ? 0 : R.CurrentValue(Index).AsInt64();
+}
+
+TZTransactIsolationLevel LevelOfAdo(int AdoLevel) {
+  switch (AdoLevel) {
+    case adXactReadUncommitted:
+      return tiReadUncommitted;
+    case adXactReadCommitted:
+      return tiReadCommitted;
+    case adXactRepeatableRead:
+      return tiRepeatableRead;
+    case adXactSerializable:
+      return tiSerializable;
+    default:
+      return tiNone;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TZAdoDatabaseInfo
+// ---------------------------------------------------------------------------
+
+TZAdoDatabaseInfo::TZAdoDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZAbstractDatabaseInfo(Metadata, u"[]") {
+  FQuotesFromUrl = Metadata->GetURL().find(u"identifier_quotes") != UnicodeString::npos;
+}
+
+void TZAdoDatabaseInfo::InitilizePropertiesFromDBInfo(ado::Connection& Connection) {
+  FInfo = Connection.Info();
+  // The data source's own quote: a name quoted in brackets means nothing to
+  // most ODBC sources.
+  if (!FQuotesFromUrl && !FInfo.IdentifierQuote.empty() && FInfo.IdentifierQuote != u" ")
+    FIdentifierQuotes = FInfo.IdentifierQuote;
+}
+
+bool TZAdoDatabaseInfo::SupportsTransactionIsolationLevel(TZTransactIsolationLevel Level) {
+  if (Level == tiNone) return true;
+  return (FInfo.SupportedIsolationLevels & static_cast<std::uint32_t>(AdoIsolationLevel(Level))) != 0;
+}
+
+TZTransactIsolationLevel TZAdoDatabaseInfo::GetDefaultTransactionIsolation() {
+  return LevelOfAdo(FInfo.DefaultIsolationLevel);
+}
+
+UnicodeString TZAdoDatabaseInfo::GetSearchStringEscape() {
+  return FInfo.SearchStringEscape.empty() ? UnicodeString(u"/") : FInfo.SearchStringEscape;
+}
+
+// ---------------------------------------------------------------------------
+// TZAdoDatabaseMetadata
+// ---------------------------------------------------------------------------
+
+Ref<IZDatabaseInfo> TZAdoDatabaseMetadata::CreateDatabaseInfo() {
+  return MakeRef<TZAdoDatabaseInfo>(this);
+}
+
+ado::Connection* TZAdoDatabaseMetadata::AdoConnection() {
+  Ref<IZAdoConnection> C = Supports<IZAdoConnection>(GetConnection());
+  if (C->IsClosed()) C->Open();
+  return C->GetAdoConnection();
+}
+
+bool TZAdoDatabaseMetadata::SchemaSupported(SchemaEnum Schema) {
+  if (!FSupportedSchemasInitialized) {
+    FSupportedSchemas = AdoConnection()->SupportedSchemas();
+    FSupportedSchemasInitialized = true;
+  }
+  return std::find(FSupportedSchemas.begin(), FSupportedSchemas.end(), Schema) != FSupportedSchemas.end();
+}
+
+std::unique_ptr<Recordset> TZAdoDatabaseMetadata::AdoOpenSchema(
+    SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions) {
+  // A schema the data source does not answer gives the empty answer.
+  if (!SchemaSupported(Schema)) return nullptr;
+  return AdoConnection()->OpenSchema(Schema, Restrictions);
+}
+
+// How a catalog answer's column is filled from the schema rowset's.
+enum TAdoCopyKind { ckText, ckInt, ckSmall, ckBool, ckSqlType, ckProcColumnType, ckNull };
+
+struct TAdoSchemaCopy {
+  int Source;  // the rowset's column, from 0
+  TAdoCopyKind Kind;
+};
+
+namespace {
+
+// The library's kind of a procedure column from the ODBC one.
+int ProcedureColumnTypeOf(std::int64_t OdbcType) {
+  switch (OdbcType) {
+    case 1:
+      return pctIn;  // SQL_PARAM_INPUT
+    case 2:
+      return pctInOut;  // SQL_PARAM_INPUT_OUTPUT
+    case 3:
+      return pctResultSet;  // SQL_RESULT_COL
+    case 4:
+      return pctOut;  // SQL_PARAM_OUTPUT
+    case 5:
+      return pctReturn;  // SQL_RETURN_VALUE
+    default:
+      return pctUnknown;
+  }
+}
+
+// Appends every row of R to Result, column k filled as Copies[k - 1] says;
+// NULL stays NULL.
+void CopyRows(Recordset* R, IZVirtualResultSet& Result, const std::vector<TAdoSchemaCopy>& Copies,
+              TZControlsCodePage CPType) {
+  for (bool On = R != nullptr && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
+    Result.MoveToInsertRow();
+    for (std::size_t k = 0; k < Copies.size(); ++k) {
+      const int To = static_cast<int>(k) + 1;
+      const TAdoSchemaCopy& C = Copies[k];
+      if (C.Kind == ckNull || IsNullAt(*R, C.Source)) {
+        Result.UpdateNull(To);
+        continue;
+      }
+      switch (C.Kind) {
+        case ckText:
+          Result.UpdateString(To, TextAt(*R, C.Source));
+          break;
+        case ckInt:
+          Result.UpdateInt(To, static_cast<std::int32_t>(IntAt(*R, C.Source)));
+          break;
+        case ckSmall:
+          Result.UpdateSmall(To, static_cast<std::int16_t>(IntAt(*R, C.Source)));
+          break;
+        case ckBool:
+          Result.UpdateBoolean(To, IntAt(*R, C.Source) != 0);
+          break;
+        case ckSqlType:
+          Result.UpdateSmall(To,
+                             static_cast<std::int16_t>(ConvertAdoToSqlType(
+                                 AdoTypeOfSqlType(static_cast<short>(IntAt(*R, C.Source)), false), CPType)));
+          break;
+        case ckProcColumnType:
+          Result.UpdateSmall(To, static_cast<std::int16_t>(ProcedureColumnTypeOf(IntAt(*R, C.Source))));
+          break;
+        case ckNull:
+          break;
+      }
+    }
+    Result.InsertRow();
+  }
+  Result.BeforeFirst();
+}
+
+std::vector<TAdoSchemaCopy> TextColumns(int Count) {
+  std::vector<TAdoSchemaCopy> Copies;
+  for (int i = 0; i < Count; ++i) Copies.push_back({i, ckText});
+  return Copies;
+}
+
+// The ODBC foreign-key rowset has the library's columns in its order.
+const std::vector<TAdoSchemaCopy>& ForeignKeyCopies() {
+  static const std::vector<TAdoSchemaCopy> Copies = {
+      {0, ckText}, {1, ckText},  {2, ckText},  {3, ckText},   {4, ckText},  {5, ckText},  {6, ckText},
+      {7, ckText}, {8, ckSmall}, {9, ckSmall}, {10, ckSmall}, {11, ckText}, {12, ckText}, {13, ckSmall}};
+  return Copies;
+}
+
+}  // namespace
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::Answer(const TZMetadataColumnDefs& Columns, SchemaEnum Schema,
+                                               const std::vector<UnicodeString>& Restrictions,
+                                               const std::vector<TAdoSchemaCopy>& Copies) {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Columns);
+  std::unique_ptr<Recordset> R = AdoOpenSchema(Schema, Restrictions);
+  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  return Result;
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
+                                                          const UnicodeString& SchemaPattern,
+                                                          const UnicodeString& TableNamePattern,
+                                                          const TStringDynArray& Types) {
+  UnicodeString TypeList;
+  for (const UnicodeString& T : Types) TypeList += (TypeList.empty() ? u"" : u",") + T;
+  return Answer(TableColumnsDynArray(), adSchemaTables,
+                {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern), TypeList}, TextColumns(5));
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetSchemas() {
+  return Answer(SchemaColumnsDynArray(), adSchemaSchemata, {}, {{1, ckText}});
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCatalogs() {
+  return Answer(CatalogColumnsDynArray(), adSchemaCatalogs, {}, {{0, ckText}});
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
+                                                           const UnicodeString& SchemaPattern,
+                                                           const UnicodeString& TableNamePattern,
+                                                           const UnicodeString& ColumnNamePattern) {
+  // The ODBC columns: the library's first 18 in its order; AUTO_INCREMENT
+  // is left open (the catalog functions do not tell a generated column, so
+  // the result set's own description answers); the others are derived.
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckSqlType},
+                               {5, ckText},
+                               {6, ckInt},
+                               {7, ckInt},
+                               {8, ckInt},
+                               {9, ckInt},
+                               {10, ckSmall},
+                               {11, ckText},
+                               {12, ckText},
+                               {13, ckInt},
+                               {14, ckInt},
+                               {15, ckInt},
+                               {16, ckInt},
+                               {17, ckText},
+                               {0, ckNull}});
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
+  std::unique_ptr<Recordset> R =
+      AdoOpenSchema(adSchemaColumns, {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern),
+                                      DecomposeObjectString(ColumnNamePattern)});
+  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  // CASE_SENSITIVE, SEARCHABLE (long columns are not), WRITABLE,
+  // DEFINITELYWRITABLE, READONLY.
+  while (Result->Next()) {
+    const auto Type = static_cast<TZSQLType>(Result->GetSmall(5));
+    const bool Long = Type == stAsciiStream || Type == stUnicodeStream || Type == stBinaryStream;
+    Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Result->GetString(4)));
+    Result->UpdateBoolean(21, !Long);
+    Result->UpdateBoolean(22, true);
+    Result->UpdateBoolean(23, true);
+    Result->UpdateBoolean(24, false);
+    Result->UpdateRow();
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
+                                                               const UnicodeString& Schema,
+                                                               const UnicodeString& Table) {
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckSmall}, {5, ckText}});
+  return Answer(PrimaryKeyColumnsDynArray(), adSchemaPrimaryKeys,
+                {Catalog, Schema, DecomposeObjectString(Table)}, Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(ImportedKeyColumnsDynArray(), adSchemaForeignKeys,
+                {u"", u"", u"", Catalog, Schema, DecomposeObjectString(Table)}, ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(ExportedKeyColumnsDynArray(), adSchemaForeignKeys,
+                {Catalog, Schema, DecomposeObjectString(Table)}, ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCrossReference(const UnicodeString& PrimaryCatalog,
+                                                                  const UnicodeString& PrimarySchema,
+                                                                  const UnicodeString& PrimaryTable,
+                                                                  const UnicodeString& ForeignCatalog,
+                                                                  const UnicodeString& ForeignSchema,
+                                                                  const UnicodeString& ForeignTable) {
+  return Answer(CrossRefColumnsDynArray(), adSchemaForeignKeys,
+                {PrimaryCatalog, PrimarySchema, DecomposeObjectString(PrimaryTable), ForeignCatalog,
+                 ForeignSchema, DecomposeObjectString(ForeignTable)},
+                ForeignKeyCopies());
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString& Catalog,
+                                                             const UnicodeString& Schema,
+                                                             const UnicodeString& Table, bool Unique, bool) {
+  // The ODBC statistics rowset has the library's columns in its order.
+  return Answer(IndexInfoColumnsDynArray(), adSchemaStatistics,
+                {Catalog, Schema, DecomposeObjectString(Table), Unique ? u"unique" : u""},
+                {{0, ckText},
+                 {1, ckText},
+                 {2, ckText},
+                 {3, ckBool},
+                 {4, ckText},
+                 {5, ckText},
+                 {6, ckSmall},
+                 {7, ckSmall},
+                 {8, ckText},
+                 {9, ckText},
+                 {10, ckInt},
+                 {11, ckInt},
+                 {12, ckText}});
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
+                                                              const UnicodeString& SchemaPattern,
+                                                              const UnicodeString& ProcedureNamePattern) {
+  // The ODBC columns: PROCEDURE_CAT, _SCHEM, _NAME, NUM_INPUT_PARAMS,
+  // NUM_OUTPUT_PARAMS, NUM_RESULT_SETS, REMARKS, PROCEDURE_TYPE.
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(3);
+  Copies.insert(Copies.end(), {{0, ckNull}, {0, ckNull}, {0, ckNull}, {6, ckText}, {7, ckSmall}});
+  return Answer(ProceduresColumnsDynArray(), adSchemaProcedures,
+                {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern)}, Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                    const UnicodeString& SchemaPattern,
+                                                                    const UnicodeString& ProcedureNamePattern,
+                                                                    const UnicodeString& ColumnNamePattern) {
+  // The ODBC columns: the library's in its order, with TYPE_NAME and
+  // BUFFER_LENGTH between.
+  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{4, ckProcColumnType},
+                               {5, ckSqlType},
+                               {6, ckText},
+                               {7, ckInt},
+                               {8, ckInt},
+                               {9, ckSmall},
+                               {10, ckSmall},
+                               {11, ckSmall},
+                               {12, ckText}});
+  return Answer(ProceduresColColumnsDynArray(), adSchemaProcedureParameters,
+                {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern),
+                 DecomposeObjectString(ColumnNamePattern)},
+                Copies);
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTypeInfo() {
+  // The ODBC type rowset has the library's columns in its order.
+  return Answer(TypeInfoColumnsDynArray(), adSchemaProviderTypes, {},
+                {{0, ckText},
+                 {1, ckSqlType},
+                 {2, ckInt},
+                 {3, ckText},
+                 {4, ckText},
+                 {5, ckText},
+                 {6, ckSmall},
+                 {7, ckBool},
+                 {8, ckSmall},
+                 {9, ckBool},
+                 {10, ckBool},
+                 {11, ckBool},
+                 {12, ckText},
+                 {13, ckSmall},
+                 {14, ckSmall},
+                 {15, ckInt},
+                 {16, ckInt},
+                 {17, ckInt}});
+}
+
+}  // namespace tmx

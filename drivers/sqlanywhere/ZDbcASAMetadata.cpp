@@ -1,0 +1,491 @@
+#include "drivers/sqlanywhere/ZDbcASAMetadata.h"
+
+#include <map>
+#include <tuple>
+
+#include "drivers/sqlanywhere/ZDbcASA.h"
+#include "drivers/sqlanywhere/ZDbcASAUtils.h"
+#include "src/core/ZSysUtils.h"
+
+namespace tmx {
+
+namespace {
+
+UnicodeString Joined(const std::vector<UnicodeString>& Parts) {
+  UnicodeString R;
+  for (std::size_t i = 0; i < Parts.size(); ++i) {
+    if (i) R += u", ";
+    R += Parts[i];
+  }
+  return R;
+}
+
+UnicodeString TrimmedLower(const UnicodeString& S) {
+  std::size_t B = 0, E = S.size();
+  while (B < E && S[B] <= u' ') ++B;
+  while (E > B && S[E - 1] <= u' ') --E;
+  UnicodeString R = S.substr(B, E - B);
+  for (char16_t& C : R)
+    if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C + 32);
+  return R;
+}
+
+// The three procedures of keys answer the same columns.
+const std::vector<TZASACatalogCopy>& KeyCopies() {
+  static const std::vector<TZASACatalogCopy> Copies = {
+      {2, u"PKTABLE_SCHEM", ckText},  {3, u"PKTABLE_NAME", ckText}, {4, u"PKCOLUMN_NAME", ckText},
+      {6, u"FKTABLE_SCHEM", ckText},  {7, u"FKTABLE_NAME", ckText}, {8, u"FKCOLUMN_NAME", ckText},
+      {9, u"KEY_SEQ", ckSmall},       {10, u"UPDATE_RULE", ckSmall}, {11, u"DELETE_RULE", ckSmall},
+      {12, u"FK_NAME", ckText},       {13, u"PK_NAME", ckText},     {14, u"DEFERRABILITY", ckInt}};
+  return Copies;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TZASADatabaseInfo
+// ---------------------------------------------------------------------------
+
+UnicodeString TZASADatabaseInfo::GetSQLKeywords() {
+  return u"add,all,alter,and,any,as,asc,backup,begin,between,bigint,binary,bit,bottom,break,by,call,capability,"
+         u"cascade,case,cast,char,char_convert,character,check,checkpoint,close,comment,commit,connect,constraint,"
+         u"contains,continue,convert,create,cross,cube,current,cursor,date,dbspace,deallocate,dec,decimal,declare,"
+         u"default,delete,deleting,desc,distinct,do,double,drop,dynamic,else,elseif,encrypted,end,endif,escape,"
+         u"exception,exec,execute,existing,exists,externlogin,fetch,first,float,for,foreign,forward,from,full,"
+         u"goto,grant,group,having,holdlock,identified,if,in,index,inner,inout,insensitive,insert,inserting,"
+         u"install,instead,int,integer,integrated,into,iq,is,isolation,join,key,left,like,lock,login,long,match,"
+         u"membership,message,mode,modify,natural,new,no,noholdlock,not,notify,null,numeric,of,off,on,open,"
+         u"option,options,or,order,others,out,outer,over,passthrough,precision,prepare,primary,print,privileges,"
+         u"proc,procedure,publication,raiserror,readtext,real,reference,references,release,remote,remove,rename,"
+         u"reorganize,resource,restore,restrict,return,revoke,right,rollback,rollup,save,savepoint,schedule,"
+         u"scroll,select,sensitive,session,set,setuser,share,smallint,some,sqlcode,sqlstate,start,stop,subtrans,"
+         u"subtransaction,synchronize,syntax_error,table,temporary,then,time,timestamp,tinyint,to,top,tran,"
+         u"trigger,truncate,tsequal,union,unique,unknown,unsigned,update,updating,user,using,validate,values,"
+         u"varbinary,varchar,variable,varying,view,wait,waitfor,when,where,while,with,with_lparen,work,writetext";
+}
+
+UnicodeString TZASADatabaseInfo::GetNumericFunctions() {
+  return u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,MOD,PI,POWER,RADIANS,RAND,"
+         u"REMAINDER,ROUND,SIGN,SIN,SQRT,TAN,TRUNCATE,TRUNCNUM";
+}
+
+UnicodeString TZASADatabaseInfo::GetStringFunctions() {
+  return u"ASCII,BYTE_LENGTH,BYTE_SUBSTR,CHAR,CHARINDEX,CHAR_LENGTH,COMPARE,CSCONVERT,DIFFERENCE,INSERTSTR,LCASE,"
+         u"LEFT,LENGTH,LOCATE,LOWER,LTRIM,PATINDEX,REPEAT,REPLACE,REPLICATE,RIGHT,RTRIM,SIMILAR,SORTKEY,SOUNDEX,"
+         u"SPACE,STR,STRING,STRTOUUID,STUFF,SUBSTRING,TRIM,UCASE,UPPER,UUIDTOSTR";
+}
+
+UnicodeString TZASADatabaseInfo::GetSystemFunctions() {
+  return u"CONNECTION_PROPERTY,DATALENGTH,DB_ID,DB_NAME,DB_PROPERTY,EVENT_CONDITION,EVENT_CONDITION_NAME,"
+         u"EVENT_PARAMETER,NEXT_CONNECTION,NEXT_DATABASE,PROPERTY,PROPERTY_DESCRIPTION,PROPERTY_NAME,"
+         u"PROPERTY_NUMBER,Col_length,Col_name,Datalength,Index_col,Object_id,Object_name,Suser_id,Suser_name,"
+         u"Tsequal,User_id,User_name,ARGN,COALESCE,ESTIMATE,ESTIMATE_SOURCE,EXPERIENCE_ESTIMATE,EXPLANATION,"
+         u"GET_IDENTITY,GRAPHICAL_PLAN,GRAPHICAL_ULPLAN,GREATER,IDENTITY,IFNULL,INDEX_ESTIMATE,ISNULL,LESSER,"
+         u"LONG_ULPLAN,NEWID,NULLIF,NUMBER,PLAN,REWRITE,SHORT_ULPLAN,SQLDIALECT,TRACEBACK,TRANSACTSQL,VAREXISTS,"
+         u"WATCOMSQL,TEXTPTR";
+}
+
+UnicodeString TZASADatabaseInfo::GetTimeDateFunctions() {
+  return u"DATE,DATEADD,DATEDIFF,DATEFORMAT,DATENAME,DATEPART,DATETIME,DAY,DAYNAME,DAYS,DOW,GETDATE,HOUR,HOURS,"
+         u"MINUTE,MINUTES,MONTH,MONTHNAME,MONTHS,NOW,QUARTER,SECOND,SECONDS,TODAY,WEEKS,YEARS,YMD";
+}
+
+// ---------------------------------------------------------------------------
+// TZASADatabaseMetadata: arguments
+// ---------------------------------------------------------------------------
+
+TZASADatabaseMetadata::TZASADatabaseMetadata(TZAbstractConnection* Connection, const TZURL* Url)
+    : TZAbstractDatabaseMetadata(Connection, Url) {}
+
+const std::vector<UnicodeString>& TZASADatabaseMetadata::TablesTypes() {
+  static const std::vector<UnicodeString> Types = {u"TABLE", u"BASE", u"SYSTEM", u"VIEW", u"GLOBAL TEMPORARY"};
+  return Types;
+}
+
+Ref<IZDatabaseInfo> TZASADatabaseMetadata::CreateDatabaseInfo() {
+  return MakeRef<TZASADatabaseInfo>(this);
+}
+
+UnicodeString TZASADatabaseMetadata::ConvertEscapes(const UnicodeString& Pattern) {
+  const char16_t Escape = GetDatabaseInfo()->GetSearchStringEscape()[0];
+  UnicodeString R;
+  for (std::size_t i = 0; i < Pattern.size(); ++i) {
+    if (Pattern[i] == Escape && i + 1 < Pattern.size() && (Pattern[i + 1] == u'_' || Pattern[i + 1] == u'%')) {
+      R += u'[';
+      R += Pattern[i + 1];
+      R += u']';
+      ++i;
+    } else {
+      R += Pattern[i];
+    }
+  }
+  return R;
+}
+
+UnicodeString TZASADatabaseMetadata::ComposeObjectString(const UnicodeString& S, const UnicodeString& NullText,
+                                                         char16_t QuoteChar) {
+  if (S.empty()) return NullText;
+  const UnicodeString Converted = ConvertEscapes(S);
+  if (GetIdentifierConvertor()->IsQuoted(Converted)) return Converted;
+  return SQLQuotedStr(Converted.data(), static_cast<std::int32_t>(Converted.size()), QuoteChar);
+}
+
+UnicodeString TZASADatabaseMetadata::DecomposeObjectString(const UnicodeString& S) {
+  const UnicodeString Bare = TZAbstractDatabaseMetadata::DecomposeObjectString(S);
+  return SQLQuotedStr(Bare.data(), static_cast<std::int32_t>(Bare.size()), u'\'');
+}
+
+UnicodeString TZASADatabaseMetadata::ObjectToSearchString(const UnicodeString& Name, const UnicodeString& Default) {
+  if (Name.empty()) return Default;
+  return DecomposeObjectString(Name) + u" ESCAPE '" + GetDatabaseInfo()->GetSearchStringEscape() + u"'";
+}
+
+UnicodeString TZASADatabaseMetadata::TypeList(const std::vector<UnicodeString>& Values) {
+  UnicodeString List;
+  for (const UnicodeString& V : Values)
+    AppendSepString(List, SQLQuotedStr(V.data(), static_cast<std::int32_t>(V.size()), u'\''), u",");
+  return ComposeObjectString(List, u"null", u'"');
+}
+
+// ---------------------------------------------------------------------------
+// Copying rows
+// ---------------------------------------------------------------------------
+
+Ref<IZResultSet> TZASADatabaseMetadata::Query(const UnicodeString& SQL) {
+  return GetStatement()->ExecuteQuery(SQL);
+}
+
+void TZASADatabaseMetadata::CopyRow(IZResultSet& Source, IZVirtualResultSet& Result,
+                                    const std::vector<TZASACatalogCopy>& Copies) {
+  const TZControlsCodePage CPType = ConSettings()->CPType;
+  for (const TZASACatalogCopy& C : Copies) {
+    if (Source.IsNullByName(C.Source)) continue;
+    switch (C.Kind) {
+      case ckText: Result.UpdateString(C.Target, Source.GetStringByName(C.Source)); break;
+      case ckSmall: Result.UpdateSmall(C.Target, Source.GetSmallByName(C.Source)); break;
+      case ckInt: Result.UpdateInt(C.Target, Source.GetIntByName(C.Source)); break;
+      case ckSmallAsInt: Result.UpdateInt(C.Target, Source.GetSmallByName(C.Source)); break;
+      case ckFlag: Result.UpdateBoolean(C.Target, Source.GetSmallByName(C.Source) == 1); break;
+      case ckType:
+        Result.UpdateSmall(C.Target, static_cast<std::int16_t>(
+                                         ConvertASAJDBCToSqlType(Source.GetSmallByName(C.Source), CPType)));
+        break;
+    }
+  }
+}
+
+Ref<IZVirtualResultSet> TZASADatabaseMetadata::Answer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout,
+                                                      const std::vector<TZASACatalogCopy>& Copies) {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Layout);
+  Ref<IZResultSet> Source = Query(SQL);
+  while (Source->Next()) {
+    Result->MoveToInsertRow();
+    CopyRow(*Source, *Result, Copies);
+    Result->InsertRow();
+  }
+  Source->Close();
+  Result->BeforeFirst();
+  return Result;
+}
+
+// ---------------------------------------------------------------------------
+// Catalog operations
+// ---------------------------------------------------------------------------
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
+                                                              const UnicodeString& SchemaPattern,
+                                                              const UnicodeString& ProcedureNamePattern) {
+  return Answer(u"exec sp_jdbc_stored_procedures " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(ProcedureNamePattern)}),
+                ProceduresColumnsDynArray(),
+                {{2, u"PROCEDURE_SCHEM", ckText},
+                 {3, u"PROCEDURE_NAME", ckText},
+                 {7, u"REMARKS", ckText},
+                 {8, u"PROCEDURE_TYPE", ckSmall}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
+                                                                    const UnicodeString& SchemaPattern,
+                                                                    const UnicodeString& ProcedureNamePattern,
+                                                                    const UnicodeString& ColumnNamePattern) {
+  // A procedure that returns no value has no return-value rows.
+  bool NoReturnValue = false;
+  if (!ProcedureNamePattern.empty()) {
+    Ref<IZResultSet> Procedures = GetProcedures(Catalog, SchemaPattern, ProcedureNamePattern);
+    if (Procedures->Next()) NoReturnValue = Procedures->GetSmallByName(u"PROCEDURE_TYPE") != 2;
+    Procedures->Close();
+  }
+  static const std::vector<TZASACatalogCopy> Copies = {
+      {2, u"PROCEDURE_SCHEM", ckText}, {3, u"PROCEDURE_NAME", ckText}, {4, u"COLUMN_NAME", ckText},
+      {6, u"DATA_TYPE", ckType},       {7, u"TYPE_NAME", ckText},      {8, u"PRECISION", ckInt},
+      {9, u"LENGTH", ckInt},           {10, u"SCALE", ckSmall},        {11, u"RADIX", ckSmall},
+      {12, u"NULLABLE", ckSmall},      {13, u"REMARKS", ckText}};
+  static const TZProcedureColumnType Kinds[] = {pctUnknown, pctIn, pctInOut, pctResultSet, pctOut, pctReturn};
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColColumnsDynArray());
+  Ref<IZResultSet> Source = Query(u"exec sp_jdbc_getprocedurecolumns " +
+                                  Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                                          ComposeObjectString(ProcedureNamePattern),
+                                          ComposeObjectString(ColumnNamePattern)}));
+  while (Source->Next()) {
+    const std::int16_t Kind = Source->GetSmallByName(u"COLUMN_TYPE");
+    if (Kind == 5 && NoReturnValue) continue;
+    Result->MoveToInsertRow();
+    Result->UpdateSmall(5, static_cast<std::int16_t>(Kind >= 0 && Kind <= 5 ? Kinds[Kind] : pctUnknown));
+    CopyRow(*Source, *Result, Copies);
+    Result->InsertRow();
+  }
+  Source->Close();
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTables(const UnicodeString& Catalog,
+                                                          const UnicodeString& SchemaPattern,
+                                                          const UnicodeString& TableNamePattern,
+                                                          const TStringDynArray& Types) {
+  return Answer(u"exec sp_jdbc_tables " + Joined({ComposeObjectString(TableNamePattern),
+                                                    ComposeObjectString(SchemaPattern), ComposeObjectString(Catalog),
+                                                    TypeList(std::vector<UnicodeString>(Types.begin(), Types.end()))}),
+                TableColumnsDynArray(),
+                {{2, u"TABLE_SCHEM", ckText}, {3, u"TABLE_NAME", ckText}, {4, u"TABLE_TYPE", ckText},
+                 {5, u"REMARKS", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetSchemas() {
+  return Answer(u"select TABLE_SCHEM=name  from sysusers where suid >= -2 order by name", SchemaColumnsDynArray(),
+                {{1, u"TABLE_SCHEM", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTableTypes() {
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableTypeColumnsDynArray());
+  for (const UnicodeString& Type : TablesTypes()) {
+    Result->MoveToInsertRow();
+    Result->UpdateString(1, Type);
+    Result->InsertRow();
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
+                                                           const UnicodeString& SchemaPattern,
+                                                           const UnicodeString& TableNamePattern,
+                                                           const UnicodeString& ColumnNamePattern) {
+  static const std::vector<TZASACatalogCopy> Copies = {
+      {2, u"TABLE_SCHEM", ckText},       {3, u"TABLE_NAME", ckText},         {4, u"COLUMN_NAME", ckText},
+      {5, u"DATA_TYPE", ckType},         {6, u"TYPE_NAME", ckText},          {8, u"BUFFER_LENGTH", ckInt},
+      {9, u"DECIMAL_DIGITS", ckInt},     {10, u"NUM_PREC_RADIX", ckSmallAsInt}, {11, u"NULLABLE", ckSmall},
+      {12, u"REMARKS", ckText},          {13, u"COLUMN_DEF", ckText},        {14, u"SQL_DATA_TYPE", ckSmall},
+      {15, u"SQL_DATETIME_SUB", ckSmall}, {16, u"CHAR_OCTET_LENGTH", ckInt}, {17, u"ORDINAL_POSITION", ckInt},
+      {18, u"IS_NULLABLE", ckText}};
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
+  Ref<IZResultSet> Source = Query(u"exec sp_jdbc_columns " +
+                                  Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+                                          ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}));
+  while (Source->Next()) {
+    Result->MoveToInsertRow();
+    CopyRow(*Source, *Result, Copies);
+    Result->UpdateBoolean(19, TrimmedLower(Source->GetStringByName(u"COLUMN_DEF")) == u"autoincrement");
+    Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Source->GetStringByName(u"COLUMN_NAME")));
+    Result->UpdateBoolean(21, false);
+    Result->UpdateBoolean(22, true);
+    Result->UpdateBoolean(23, true);
+    Result->UpdateBoolean(24, false);
+    Result->InsertRow();
+  }
+  Source->Close();
+  MarkComputedColumns(*Result, SchemaPattern, TableNamePattern, ColumnNamePattern);
+  Result->BeforeFirst();
+  return Result;
+}
+
+void TZASADatabaseMetadata::MarkComputedColumns(IZVirtualResultSet& Result, const UnicodeString& SchemaPattern,
+                                                const UnicodeString& TableNamePattern,
+                                                const UnicodeString& ColumnNamePattern) {
+  const UnicodeString SQL =
+      u"select USER_NAME(t.creator) as owner_name,t.table_name,c.column_name,c.column_id,c.nulls "
+      u"from SYS.SYSCOLUMN as c join SYS.SYSTABLE as t on c.table_id=t.table_id where t.table_name like " +
+      ObjectToSearchString(TableNamePattern, u"NULL") + u" and USER_NAME(t.creator) like " +
+      ObjectToSearchString(SchemaPattern, u"'%'") + u" and c.column_name like " +
+      ObjectToSearchString(ColumnNamePattern, u"'%'") +
+      u" and c.column_type='C' order by USER_NAME(t.creator) asc,t.table_name asc,c.column_id asc";
+  // Patterns may match columns of several tables: each computed column is
+  // found by its owner, table and name, never by its position alone.
+  std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, bool> NotNull;
+  Ref<IZResultSet> Computed = Query(SQL);
+  while (Computed->Next())
+    NotNull[{Computed->GetStringByName(u"owner_name"), Computed->GetStringByName(u"table_name"),
+             Computed->GetStringByName(u"column_name")}] = Computed->GetStringByName(u"nulls") == u"N";
+  Computed->Close();
+  if (NotNull.empty()) return;
+  Result.BeforeFirst();
+  while (Result.Next()) {
+    auto It = NotNull.find({Result.GetString(2), Result.GetString(3), Result.GetString(4)});
+    if (It == NotNull.end()) continue;
+    Result.UpdateBoolean(22, false);
+    Result.UpdateBoolean(23, false);
+    Result.UpdateBoolean(24, true);
+    if (It->second) {
+      Result.UpdateSmall(11, 0);
+      Result.UpdateString(18, u"NO");
+    }
+    Result.UpdateRow();
+  }
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
+                                                                   const UnicodeString& SchemaPattern,
+                                                                   const UnicodeString& TableNamePattern) {
+  return Answer(u"exec sp_jdbc_gettableprivileges " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(TableNamePattern)}),
+                TablePrivColumnsDynArray(),
+                {{2, u"TABLE_SCHEM", ckText},
+                 {3, u"TABLE_NAME", ckText},
+                 {4, u"GRANTOR", ckText},
+                 {5, u"GRANTEE", ckText},
+                 {6, u"PRIVILEGE", ckText},
+                 {7, u"IS_GRANTABLE", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
+                                                                    const UnicodeString& Schema,
+                                                                    const UnicodeString& Table,
+                                                                    const UnicodeString& ColumnNamePattern) {
+  return Answer(u"exec sp_jdbc_getcolumnprivileges " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                            ComposeObjectString(ColumnNamePattern)}),
+                TableColPrivColumnsDynArray(),
+                {{2, u"TABLE_SCHEM", ckText},
+                 {3, u"TABLE_NAME", ckText},
+                 {4, u"COLUMN_NAME", ckText},
+                 {5, u"GRANTOR", ckText},
+                 {6, u"GRANTEE", ckText},
+                 {7, u"PRIVILEGE", ckText},
+                 {8, u"IS_GRANTABLE", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
+                                                               const UnicodeString& Schema,
+                                                               const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_primarykey " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                PrimaryKeyColumnsDynArray(),
+                {{2, u"TABLE_SCHEM", ckText},
+                 {3, u"TABLE_NAME", ckText},
+                 {4, u"COLUMN_NAME", ckText},
+                 {5, u"KEY_SEQ", ckSmall},
+                 {6, u"PK_NAME", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_importkey " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                ImportedKeyColumnsDynArray(), KeyCopies());
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
+                                                                const UnicodeString& Schema,
+                                                                const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_exportkey " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                ExportedKeyColumnsDynArray(), KeyCopies());
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetCrossReference(
+    const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
+    const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
+  return Answer(u"exec sp_jdbc_getcrossreferences " +
+                    Joined({ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
+                            ComposeObjectString(PrimaryTable), ComposeObjectString(ForeignCatalog),
+                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}),
+                CrossRefColumnsDynArray(), KeyCopies());
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetIndexInfo(const UnicodeString& Catalog,
+                                                             const UnicodeString& Schema,
+                                                             const UnicodeString& Table, bool Unique,
+                                                             bool Approximate) {
+  auto Flag = [](bool B) { return u"'" + UnicodeString(BoolStrInts[B ? 1 : 0]) + u"'"; };
+  return Answer(u"exec sp_jdbc_getindexinfo " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                            Flag(Unique), Flag(Approximate)}),
+                IndexInfoColumnsDynArray(),
+                {{2, u"TABLE_SCHEM", ckText},
+                 {3, u"TABLE_NAME", ckText},
+                 {4, u"NON_UNIQUE", ckFlag},
+                 {5, u"INDEX_QUALIFIER", ckText},
+                 {6, u"INDEX_NAME", ckText},
+                 {7, u"TYPE", ckSmall},
+                 {8, u"ORDINAL_POSITION", ckSmall},
+                 {9, u"COLUMN_NAME", ckText},
+                 {10, u"ASC_OR_DESC", ckText},
+                 {11, u"CARDINALITY", ckInt},
+                 {12, u"PAGES", ckInt},
+                 {13, u"FILTER_CONDITION", ckText}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
+                                                                  const UnicodeString& Schema,
+                                                                  const UnicodeString& Table) {
+  return Answer(u"exec sp_jdbc_getversioncolumns " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+                TableColVerColumnsDynArray(),
+                {{1, u"SCOPE", ckSmall},
+                 {2, u"COLUMN_NAME", ckText},
+                 {3, u"DATA_TYPE", ckType},
+                 {4, u"TYPE_NAME", ckText},
+                 {5, u"COLUMN_SIZE", ckInt},
+                 {6, u"BUFFER_LENGTH", ckInt},
+                 {7, u"DECIMAL_DIGITS", ckInt},
+                 {8, u"PSEUDO_COLUMN", ckSmall}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTypeInfo() {
+  return Answer(u"exec sp_jdbc_datatype_info", TypeInfoColumnsDynArray(),
+                {{1, u"TYPE_NAME", ckText},
+                 {2, u"DATA_TYPE", ckType},
+                 {3, u"PRECISION", ckInt},
+                 {4, u"LITERAL_PREFIX", ckText},
+                 {5, u"LITERAL_SUFFIX", ckText},
+                 {6, u"CREATE_PARAMS", ckText},
+                 {7, u"NULLABLE", ckSmall},
+                 {8, u"CASE_SENSITIVE", ckFlag},
+                 {9, u"SEARCHABLE", ckSmall},
+                 {10, u"UNSIGNED_ATTRIBUTE", ckFlag},
+                 {11, u"FIXED_PREC_SCALE", ckFlag},
+                 {12, u"AUTO_INCREMENT", ckFlag},
+                 {13, u"LOCAL_TYPE_NAME", ckText},
+                 {14, u"MINIMUM_SCALE", ckSmall},
+                 {15, u"MAXIMUM_SCALE", ckSmall},
+                 {16, u"SQL_DATA_TYPE", ckSmall},
+                 {17, u"SQL_DATETIME_SUB", ckSmall},
+                 {18, u"NUM_PREC_RADIX", ckSmall}});
+}
+
+Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetUDTs(const UnicodeString& Catalog,
+                                                        const UnicodeString& SchemaPattern,
+                                                        const UnicodeString& TypeNamePattern,
+                                                        const TIntegerDynArray& Types) {
+  std::vector<UnicodeString> Numbers;
+  for (int T : Types) {
+    UnicodeString N;
+    for (char C : std::to_string(T)) N += static_cast<char16_t>(C);
+    Numbers.push_back(N);
+  }
+  return Answer(u"exec sp_jdbc_getudts " +
+                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern, u"'%'"),
+                            ComposeObjectString(TypeNamePattern, u"'%'"), TypeList(Numbers)}),
+                UDTColumnsDynArray(),
+                {{1, u"TYPE_CAT", ckText},
+                 {2, u"TYPE_SCHEM", ckText},
+                 {3, u"TYPE_NAME", ckText},
+                 {4, u"JAVA_CLASS", ckText},
+                 {5, u"DATA_TYPE", ckType},
+                 {6, u"REMARKS", ckText}});
+}
+
+}  // namespace tmx

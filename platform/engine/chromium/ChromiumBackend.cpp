@@ -1,0 +1,779 @@
+#include "platform/engine/chromium/ChromiumBackend.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+#include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineCommandLine.h"
+#include "platform/engine/EngineHandlers.h"
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumView.h"
+#include "platform/engine/chromium/DevToolsClient.h"
+
+namespace tmx::engine::chromium {
+
+namespace {
+
+std::u16string U16(const std::string& utf8) {
+  return QString::fromUtf8(utf8).toStdU16String();
+}
+
+std::string Utf8(const std::u16string& s) {
+  return QString::fromStdU16String(s).toStdString();
+}
+
+std::string SettingText(const cef_string_t& s) {
+  return s.str ? QString::fromUtf16(s.str, static_cast<qsizetype>(s.length)).toStdString() : std::string();
+}
+
+// Reports the page's title as it changes: the document's title, observed in every document the page
+// loads, reaches the engine through a binding (the protocol has no title event).
+constexpr const char* kTitleBinding = "__tmxTitleChanged";
+constexpr const char* kTitleScript = R"JS((() => {
+  const report = globalThis.__tmxTitleChanged;
+  if (typeof report !== 'function') return;
+  let last = null;
+  const check = () => {
+    const title = document.title;
+    if (title !== last) { last = title; report(title); }
+  };
+  new MutationObserver(check).observe(document, {subtree: true, childList: true, characterData: true});
+  document.addEventListener('DOMContentLoaded', check);
+})();)JS";
+
+// The text of one console argument as the page's console shows it.
+std::string ArgumentText(const Json& arg) {
+  if (auto value = arg.find("value"); value != arg.end()) {
+    if (value->is_string()) return value->get<std::string>();
+    if (!value->is_null() || arg.value("subtype", std::string()) == "null") return value->dump();
+  }
+  if (auto u = arg.find("unserializableValue"); u != arg.end() && u->is_string()) return u->get<std::string>();
+  if (auto d = arg.find("description"); d != arg.end() && d->is_string()) return d->get<std::string>();
+  const std::string type = arg.value("type", std::string());
+  return type == "undefined" ? "undefined" : type;
+}
+
+cef_log_severity_t SeverityOf(const std::string& type) {
+  if (type == "warning") return LOGSEVERITY_WARNING;
+  if (type == "error" || type == "assert") return LOGSEVERITY_ERROR;
+  return LOGSEVERITY_INFO;
+}
+
+// Where a console call or an exception came from: the first frame of its stack (line 1-based).
+std::pair<std::u16string, int> SourceOf(const Json& params) {
+  auto stack = params.find("stackTrace");
+  if (stack == params.end() || !stack->is_object()) return {u"", 0};
+  auto frames = stack->find("callFrames");
+  if (frames == stack->end() || !frames->is_array() || frames->empty()) return {u"", 0};
+  const Json& top = frames->front();
+  return {U16(top.value("url", std::string())), top.value("lineNumber", 0) + 1};
+}
+
+bool IsMainFrame(const Json& frame) {
+  return !frame.contains("parentId");
+}
+
+class ChromiumBackend;
+
+// One browser: a page target of the child, its session, and the widget that shows it.
+class ChromiumCore : public BrowserCore, public PageLink {
+ public:
+  ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
+               const cef_window_info_t& window);
+  ~ChromiumCore() override;
+
+  // Makes the page target and its session; calls made before it is ready wait for it.
+  void Open();
+  const std::string& session() const { return session_; }
+  const std::string& target() const { return target_; }
+  void OnEvent(const std::string& method, const Json& params);
+  // The child browser ended: the page is reported ended and opened again in the next child.
+  void OnBrowserLost();
+
+  void LoadUrl(const std::u16string& url) override;
+  void ExecuteJavaScript(const std::u16string& code, const std::u16string& script_url, int start_line) override;
+  void GoBack() override { GoInHistory(-1); }
+  void GoForward() override { GoInHistory(1); }
+  void Reload(bool ignore_cache) override {
+    WhenReady([this, ignore_cache] { Call("Page.reload", {{"ignoreCache", ignore_cache}}); });
+  }
+  void StopLoad() override {
+    WhenReady([this] { Call("Page.stopLoading", Json::object()); });
+  }
+  void SetZoomLevel(double level) override;
+  void SetFocus(bool focus) override;
+  cef_window_handle_t WindowHandle() override { return reinterpret_cast<cef_window_handle_t>(view_.data()); }
+  void GetSource(std::function<void(const std::u16string&)> done) override {
+    EvaluateText("document.documentElement ? document.documentElement.outerHTML : ''", std::move(done));
+  }
+  void GetText(std::function<void(const std::u16string&)> done) override {
+    EvaluateText("document.body ? document.body.innerText : ''", std::move(done));
+  }
+  void WasHidden(bool hidden) override {
+    if (view_) view_->setVisible(!hidden);
+  }
+  void SetAudioMuted(bool) override {}
+  NavigationHistory History() override { return history_; }
+  void Destroy() override;
+
+  // The view's size changed, or input came: sent to the page.
+  void SendViewport(int width, int height) override;
+  void SendInput(const std::string& method, Json params) override {
+    WhenReady([this, method, params = std::move(params)] { Call(method, params); });
+  }
+  void AckFrame(int frame_session) override { Call("Page.screencastFrameAck", {{"sessionId", frame_session}}); }
+
+ private:
+  void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);
+  void WhenReady(std::function<void()> fn);
+  void SetUp();
+  void GoInHistory(int offset);
+  void RefreshHistory();
+  void EvaluateText(const std::string& expression, std::function<void(const std::u16string&)> done);
+  void RunScript(const std::string& code);
+  void RunWaitingScripts();
+  void OnContextCreated(const Json& context);
+  void OnCrashed();
+  void ReportLoadError(const std::string& error_text, const std::string& url);
+
+  ChromiumBackend& backend_;
+  std::weak_ptr<BrowserState> state_;
+  QPointer<ChromiumView> view_;
+  std::string target_;
+  std::string session_;
+  bool ready_ = false;
+  bool destroyed_ = false;
+  std::deque<std::function<void()>> waiting_;  // calls made before the session was ready
+  // Scripts run in the page's main world: in its current context, or the first one after the next
+  // navigation. A renderer that crashed gets no script until a navigation made a new context.
+  int context_id_ = 0;
+  bool accept_context_ = true;
+  bool crashed_ = false;  // reported ended; until the next navigation
+  std::deque<std::string> scripts_;
+  std::string last_url_;  // loaded again when the child browser had to be started again
+  bool loading_ = false;
+  NavigationHistory history_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The context object of the view's connection to this browser.
+  std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+};
+
+// The profile's cookies, as the child's browser-wide storage domain carries them. The engine asks for
+// them synchronously on the UI thread, so a copy is kept, refreshed after each load and each change.
+class PipeCookies : public CookieBackend {
+ public:
+  explicit PipeCookies(ChromiumBackend& backend) : backend_(backend) {}
+  std::vector<CookieData> All() override { return cookies_; }
+  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override;
+  void Delete(const CookieData& cookie) override;
+  bool Flushed() override { return false; }
+  void Refresh();
+
+ private:
+  ChromiumBackend& backend_;
+  std::vector<CookieData> cookies_;
+};
+
+class ChromiumBackend : public QtUiBackend {
+ public:
+  const char* Name() const override { return "chromium"; }
+
+  bool Start(const cef_settings_t& settings, int argc, char** argv) override {
+    if (!EnsureApplication(argc, argv)) return false;
+    std::string cache = SettingText(settings.cache_path);
+    if (cache.empty()) cache = SettingText(settings.root_cache_path);
+    if (cache.empty()) {
+      temporary_ = std::make_unique<QTemporaryDir>();
+      cache = temporary_->path().toStdString();
+    }
+    profile_ = cache + "/chromium";
+    QDir().mkpath(QString::fromStdString(profile_));
+    agent_ = SettingText(settings.user_agent);
+    if (agent_.empty()) agent_ = PlainChromeAgent(InstalledVersion());
+    languages_ = SettingText(settings.accept_language_list);
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(250);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+      if (client_) client_->ExpireOverdue();
+    });
+    timer_->start();
+    return Launch();
+  }
+
+  void Stop() override {
+    timer_.reset();
+    if (client_) client_->Stop();
+    client_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReleaseApplication();
+  }
+
+  std::unique_ptr<BrowserCore> CreateCore(const std::shared_ptr<BrowserState>& state,
+                                          const cef_window_info_t& window) override {
+    if (!client_) return nullptr;
+    auto core = std::make_unique<ChromiumCore>(*this, state, window);
+    cores_.push_back(core.get());
+    core->Open();
+    return core;
+  }
+  CookieBackend& Cookies() override { return cookies_; }
+  // Contexts of their own are not carried: the child has one profile.
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override { return nullptr; }
+  bool CarriesPreference(const std::u16string&) const override { return false; }
+  bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
+    error = "the Chromium back end carries no request-context preference";
+    return false;
+  }
+
+  DevToolsClient* client() { return client_.get(); }
+  void RemoveCore(ChromiumCore* core) { std::erase(cores_, core); }
+
+ private:
+  bool Launch();
+  void OnEvent(const std::string& method, const Json& params, const std::string& session);
+  void OnClosed();
+  std::vector<std::string> Arguments() const;
+
+  std::unique_ptr<QTemporaryDir> temporary_;
+  std::string profile_, agent_, languages_;
+  std::shared_ptr<DevToolsClient> client_;
+  std::unique_ptr<QTimer> timer_;
+  std::vector<ChromiumCore*> cores_;
+  PipeCookies cookies_{*this};
+  int restarts_ = 0;
+};
+
+std::vector<std::string> ChromiumBackend::Arguments() const {
+  std::vector<std::string> args = {"--headless=new",
+                                   "--remote-debugging-pipe",
+                                   "--user-data-dir=" + profile_,
+                                   "--user-agent=" + agent_,
+                                   "--no-first-run",
+                                   "--no-default-browser-check",
+                                   "--disable-background-networking",
+                                   "--disable-sync",
+                                   "--mute-audio",
+                                   "--hide-scrollbars"};
+  if (!languages_.empty()) args.push_back("--lang=" + languages_);
+  // Chromium refuses to run its sandbox as root; the program and its tests may run as root in a
+  // container, where the sandbox is unavailable anyway.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  // The engine's command line, as the program completed it, reaches the browser as its own.
+  for (const auto& [name, value] : GlobalSwitches()) {
+    std::string bare = name;
+    while (!bare.empty() && bare.front() == '-') bare.erase(0, 1);
+    if (bare.empty() || bare == "remote-debugging-port" || bare == "remote-debugging-pipe" ||
+        bare == "user-data-dir" || bare == "headless")
+      continue;
+    args.push_back("--" + bare + (value.empty() ? "" : "=" + value));
+  }
+  args.push_back("about:blank");
+  return args;
+}
+
+bool ChromiumBackend::Launch() {
+  client_ = DevToolsClient::Make(
+      [this](std::function<void()> fn) { return PostUi(std::move(fn), 0); },
+      [this](const std::string& method, const Json& params, const std::string& session) {
+        OnEvent(method, params, session);
+      },
+      [this] { OnClosed(); });
+  std::string error;
+  if (!client_->Start(kProgram, Arguments(), profile_ + "/chromium.log", error)) {
+    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "the Chromium back end cannot start its browser: " + error);
+    client_.reset();
+    return false;
+  }
+  // Crashes of a page's renderer come as the browser's target events.
+  client_->Call("Target.setDiscoverTargets", {{"discover", true}});
+  cookies_.Refresh();
+  return true;
+}
+
+void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (method == "Target.targetCrashed") {
+    const std::string target = params.value("targetId", std::string());
+    for (ChromiumCore* core : cores_)
+      if (core->target() == target) return core->OnEvent("Inspector.targetCrashed", params);
+    return;
+  }
+  if (session.empty()) return;
+  for (ChromiumCore* core : cores_) {
+    if (core->session() == session) return core->OnEvent(method, params);
+  }
+}
+
+// The child ended without our asking (it crashed or was killed): every page is reported ended, as a
+// renderer's end, and opened again in a new child.
+void ChromiumBackend::OnClosed() {
+  WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "the Chromium back end's browser process ended; starting it again");
+  auto lost = client_;
+  client_.reset();
+  const auto cores = cores_;
+  for (ChromiumCore* core : cores) core->OnBrowserLost();
+  ++restarts_;
+  // A child that cannot run is not started again and again at full speed.
+  const int delay = restarts_ > 3 ? 2000 : 0;
+  PostUi(
+      [this, cores] {
+        if (client_ || !Launch()) return;
+        for (ChromiumCore* core : cores_) core->Open();
+      },
+      delay);
+}
+
+void PipeCookies::Refresh() {
+  DevToolsClient* client = backend_.client();
+  if (!client) return;
+  client->Call("Storage.getCookies", Json::object(), {}, [this](const Json& result, const std::string& error) {
+    if (!error.empty()) return;
+    std::vector<CookieData> fresh;
+    for (const Json& c : result.value("cookies", Json::array())) {
+      CookieData d;
+      d.name = U16(c.value("name", std::string()));
+      d.value = U16(c.value("value", std::string()));
+      d.domain = U16(c.value("domain", std::string()));
+      d.path = U16(c.value("path", std::string()));
+      d.secure = c.value("secure", false);
+      d.httponly = c.value("httpOnly", false);
+      const double expires = c.value("expires", -1.0);
+      d.has_expires = !c.value("session", true) && expires > 0;
+      // cef_basetime_t: microseconds since 1601-01-01.
+      if (d.has_expires) d.expires = static_cast<int64_t>(expires * 1e6) + 11644473600LL * 1000000;
+      const std::string same_site = c.value("sameSite", std::string());
+      d.same_site = same_site == "Strict" ? CEF_COOKIE_SAME_SITE_STRICT_MODE
+                    : same_site == "Lax"  ? CEF_COOKIE_SAME_SITE_LAX_MODE
+                    : same_site == "None" ? CEF_COOKIE_SAME_SITE_NO_RESTRICTION
+                                          : CEF_COOKIE_SAME_SITE_UNSPECIFIED;
+      fresh.push_back(std::move(d));
+    }
+    cookies_ = std::move(fresh);
+  });
+}
+
+Json CookieParams(const CookieData& cookie) {
+  Json c = {{"name", Utf8(cookie.name)}, {"value", Utf8(cookie.value)}, {"domain", Utf8(cookie.domain)},
+            {"path", cookie.path.empty() ? "/" : Utf8(cookie.path)}, {"secure", cookie.secure},
+            {"httpOnly", cookie.httponly}};
+  if (cookie.has_expires)
+    c["expires"] = static_cast<double>(cookie.expires - 11644473600LL * 1000000) / 1e6;
+  switch (cookie.same_site) {
+    case CEF_COOKIE_SAME_SITE_STRICT_MODE: c["sameSite"] = "Strict"; break;
+    case CEF_COOKIE_SAME_SITE_LAX_MODE: c["sameSite"] = "Lax"; break;
+    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION: c["sameSite"] = "None"; break;
+    default: break;
+  }
+  return c;
+}
+
+void PipeCookies::Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) {
+  DevToolsClient* client = backend_.client();
+  if (!client) return done(false);
+  Json c = CookieParams(cookie);
+  if (cookie.domain.empty()) {
+    c.erase("domain");
+    c["url"] = Utf8(url);
+  }
+  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
+               [this, done](const Json&, const std::string& error) {
+                 done(error.empty());
+                 Refresh();
+               });
+}
+
+void PipeCookies::Delete(const CookieData& cookie) {
+  DevToolsClient* client = backend_.client();
+  if (!client) return;
+  // The storage domain deletes a cookie by storing it already expired.
+  Json c = CookieParams(cookie);
+  c["expires"] = 1;
+  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
+               [this](const Json&, const std::string&) { Refresh(); });
+  std::erase_if(cookies_, [&](const CookieData& d) {
+    return d.name == cookie.name && d.domain == cookie.domain && d.path == cookie.path;
+  });
+}
+
+// ---- ChromiumCore ----
+
+ChromiumCore::ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
+                           const cef_window_info_t& window)
+    : backend_(backend), state_(state) {
+  QWidget* parent = nullptr;
+  if (window.parent_window) {
+    auto* candidate = reinterpret_cast<QWidget*>(window.parent_window);
+    if (QApplication::allWidgets().contains(candidate)) parent = candidate;
+  }
+  view_ = new ChromiumView(parent, *this);
+  if (window.bounds.width > 0 && window.bounds.height > 0)
+    view_->setGeometry(window.bounds.x, window.bounds.y, window.bounds.width, window.bounds.height);
+  else if (parent)
+    view_->setGeometry(parent->rect());
+  else
+    view_->resize(800, 600);
+  std::weak_ptr<BrowserState> weak = state;
+  QObject::connect(view_, &QObject::destroyed, context_.get(), [weak] {
+    // The host window took the view with it.
+    Runtime::Get().Post(
+        TID_UI, [weak] { if (auto s = weak.lock()) WindowDestroyed(s); }, 0);
+  });
+  view_->show();
+}
+
+ChromiumCore::~ChromiumCore() {
+  Destroy();
+  backend_.RemoveCore(this);
+}
+
+void ChromiumCore::Call(const std::string& method, Json params, DevToolsClient::Reply reply, int bound_ms) {
+  DevToolsClient* client = backend_.client();
+  if (!client || session_.empty()) {
+    if (reply) reply(Json::object(), "the page is not open");
+    return;
+  }
+  // A reply that comes after this browser went away reaches nobody.
+  if (reply) {
+    reply = [alive = std::weak_ptr<bool>(alive_), reply = std::move(reply)](const Json& r, const std::string& e) {
+      if (alive.lock()) reply(r, e);
+    };
+  }
+  client->Call(method, std::move(params), session_, std::move(reply), bound_ms);
+}
+
+void ChromiumCore::WhenReady(std::function<void()> fn) {
+  if (ready_) return fn();
+  waiting_.push_back(std::move(fn));
+}
+
+void ChromiumCore::Open() {
+  DevToolsClient* client = backend_.client();
+  if (!client || destroyed_) return;
+  ready_ = false;
+  session_.clear();
+  std::weak_ptr<bool> alive = alive_;
+  client->Call("Target.createTarget", {{"url", "about:blank"}}, {},
+               [this, alive](const Json& result, const std::string& error) {
+                 if (!alive.lock()) return;
+                 if (!error.empty()) {
+                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
+                   return;
+                 }
+                 target_ = result.value("targetId", std::string());
+                 DevToolsClient* c = backend_.client();
+                 if (!c) return;
+                 c->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, {},
+                         [this, alive](const Json& r, const std::string& e) {
+                           if (!alive.lock()) return;
+                           if (!e.empty()) {
+                             WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
+                             return;
+                           }
+                           session_ = r.value("sessionId", std::string());
+                           SetUp();
+                         });
+               });
+}
+
+void ChromiumCore::SetUp() {
+  // The page is ready once the renderer has taken every domain and the title script: a navigation the
+  // browser side starts sooner could commit before them and its first console lines go unseen.
+  auto remaining = std::make_shared<int>(5);
+  auto one_done = [this, remaining](const Json&, const std::string& error) {
+    if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
+    if (--*remaining > 0) return;
+    ready_ = true;
+    if (view_) SendViewport(view_->width(), view_->height());
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& fn : waiting) fn();
+  };
+  Call("Page.enable", Json::object(), one_done);
+  Call("Runtime.enable", Json::object(), one_done);
+  Call("Inspector.enable", Json::object(), one_done);
+  Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
+  Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+}
+
+void ChromiumCore::SendViewport(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  WhenReady([this, width, height] {
+    Call("Emulation.setDeviceMetricsOverride",
+         {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    Call("Page.startScreencast",
+         {{"format", "jpeg"}, {"quality", 80}, {"maxWidth", width}, {"maxHeight", height}});
+  });
+}
+
+void ChromiumCore::LoadUrl(const std::u16string& url) {
+  std::string address = Utf8(url);
+  if (address.find("://") == std::string::npos && address.rfind("about:", 0) != 0 &&
+      address.rfind("data:", 0) != 0)
+    address = (address.rfind('/', 0) == 0 ? "file://" : "http://") + address;
+  last_url_ = address;
+  WhenReady([this, address] {
+    Call("Page.navigate", {{"url", address}}, [this, address](const Json& result, const std::string& error) {
+      const std::string failed = error.empty() ? result.value("errorText", std::string()) : error;
+      if (!failed.empty()) ReportLoadError(failed, address);
+    });
+  });
+}
+
+void ChromiumCore::ReportLoadError(const std::string& error_text, const std::string& url) {
+  auto s = state_.lock();
+  if (!s) return;
+  const cef_errorcode_t code = error_text == "net::ERR_ABORTED" ? ERR_ABORTED : ERR_FAILED;
+  events::LoadError(*s, code, U16(error_text), U16(url));
+  if (loading_) {
+    loading_ = false;
+    events::LoadingStateChange(*s, false, history_.current > 0,
+                               history_.current + 1 < static_cast<int>(history_.entries.size()));
+  }
+}
+
+void ChromiumCore::ExecuteJavaScript(const std::u16string& code, const std::u16string&, int) {
+  scripts_.push_back(Utf8(code));
+  if (context_id_) RunWaitingScripts();
+}
+
+void ChromiumCore::RunScript(const std::string& code) {
+  const int context = context_id_;
+  Call("Runtime.evaluate", {{"expression", code}, {"contextId", context}, {"silent", true}},
+       [this, code, context](const Json& result, const std::string& error) {
+         if (error.empty()) {
+           if (result.contains("exceptionDetails"))
+             WriteLog(CEF_LOG_INFO, __FILE__, __LINE__, "Chromium: a script threw");
+           return;
+         }
+         // The context went away before the script reached it (the page navigated meanwhile): the
+         // script runs in the context that follows, as it would have had it come a moment later.
+         if (context_id_ != context) {
+           scripts_.push_back(code);
+           if (context_id_) RunWaitingScripts();
+           return;
+         }
+         WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a script did not run: " + error);
+       },
+       120000);
+}
+
+void ChromiumCore::RunWaitingScripts() {
+  auto scripts = std::move(scripts_);
+  scripts_.clear();
+  for (auto& script : scripts) RunScript(script);
+}
+
+void ChromiumCore::EvaluateText(const std::string& expression, std::function<void(const std::u16string&)> done) {
+  WhenReady([this, expression, done = std::move(done)] {
+    Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+         [done](const Json& result, const std::string&) {
+           const Json value = result.value("result", Json::object()).value("value", Json());
+           done(value.is_string() ? U16(value.get<std::string>()) : u"");
+         });
+  });
+}
+
+void ChromiumCore::OnContextCreated(const Json& context) {
+  const Json aux = context.value("auxData", Json::object());
+  if (!aux.value("isDefault", false) || aux.value("frameId", std::string()) != target_ || !accept_context_) return;
+  context_id_ = context.value("id", 0);
+  RunWaitingScripts();
+}
+
+void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
+  auto s = state_.lock();
+  if (!s || destroyed_) return;
+  const auto can_back = [this] { return history_.current > 0; };
+  const auto can_forward = [this] { return history_.current + 1 < static_cast<int>(history_.entries.size()); };
+  if (method == "Runtime.consoleAPICalled") {
+    std::string text;
+    for (const Json& arg : params.value("args", Json::array())) {
+      if (!text.empty()) text += ' ';
+      text += ArgumentText(arg);
+    }
+    auto [source, line] = SourceOf(params);
+    events::ConsoleMessage(*s, SeverityOf(params.value("type", std::string())), U16(text), source, line);
+  } else if (method == "Runtime.exceptionThrown") {
+    const Json details = params.value("exceptionDetails", Json::object());
+    std::string text = details.value("text", std::string("Uncaught"));
+    const std::string description = details.value("exception", Json::object()).value("description", std::string());
+    if (!description.empty()) text += " " + description.substr(0, description.find('\n'));
+    events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(details.value("url", std::string())),
+                           details.value("lineNumber", 0) + 1);
+  } else if (method == "Runtime.bindingCalled") {
+    if (params.value("name", std::string()) == kTitleBinding)
+      events::TitleChange(*s, U16(params.value("payload", std::string())));
+  } else if (method == "Runtime.executionContextCreated") {
+    OnContextCreated(params.value("context", Json::object()));
+  } else if (method == "Runtime.executionContextsCleared") {
+    context_id_ = 0;
+  } else if (method == "Runtime.executionContextDestroyed") {
+    if (params.value("executionContextId", -1) == context_id_) context_id_ = 0;
+  } else if (method == "Page.frameStartedLoading") {
+    if (params.value("frameId", std::string()) != target_ || loading_) return;
+    loading_ = true;
+    events::LoadingStateChange(*s, true, can_back(), can_forward());
+    events::LoadStart(*s, TT_EXPLICIT);
+  } else if (method == "Page.frameStoppedLoading") {
+    if (params.value("frameId", std::string()) != target_ || !loading_) return;
+    loading_ = false;
+    events::LoadEnd(*s, 200);
+    events::LoadingStateChange(*s, false, can_back(), can_forward());
+    RefreshHistory();
+    static_cast<PipeCookies&>(backend_.Cookies()).Refresh();
+  } else if (method == "Page.frameNavigated") {
+    const Json frame = params.value("frame", Json::object());
+    if (!IsMainFrame(frame)) return;
+    accept_context_ = true;
+    crashed_ = false;
+    last_url_ = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
+    events::AddressChange(*s, U16(last_url_));
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (params.value("frameId", std::string()) != target_) return;
+    last_url_ = params.value("url", std::string());
+    events::AddressChange(*s, U16(last_url_));
+  } else if (method == "Page.screencastFrame") {
+    if (view_) view_->ShowFrame(params);
+  } else if (method == "Page.javascriptDialogOpening") {
+    const std::string type = params.value("type", std::string());
+    const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
+                                     : type == "prompt" ? JSDIALOGTYPE_PROMPT
+                                                        : JSDIALOGTYPE_ALERT;
+    std::weak_ptr<bool> alive = alive_;
+    events::JsDialog(*s, kind, U16(params.value("url", std::string())), U16(params.value("message", std::string())),
+                     U16(params.value("defaultPrompt", std::string())),
+                     [this, alive](bool success, const std::u16string& input) {
+                       Runtime::Get().RunOnUi([this, alive, success, input] {
+                         if (!alive.lock()) return;
+                         Call("Page.handleJavaScriptDialog", {{"accept", success}, {"promptText", Utf8(input)}});
+                       });
+                     });
+  } else if (method == "Inspector.targetCrashed") {
+    if (crashed_) return;  // the page's session and the browser both report it
+    OnCrashed();
+    events::RenderProcessTerminated(*s, TS_PROCESS_CRASHED);
+  }
+}
+
+void ChromiumCore::OnCrashed() {
+  crashed_ = true;
+  context_id_ = 0;
+  accept_context_ = false;  // the next context that counts follows a navigation
+  loading_ = false;
+}
+
+void ChromiumCore::OnBrowserLost() {
+  OnCrashed();
+  ready_ = false;
+  session_.clear();
+  target_.clear();
+  // What the program asks meanwhile waits for the page in the new browser, which loads the last address.
+  if (!last_url_.empty()) LoadUrl(U16(last_url_));
+  if (auto s = state_.lock()) events::RenderProcessTerminated(*s, TS_PROCESS_CRASHED);
+}
+
+void ChromiumCore::RefreshHistory() {
+  Call("Page.getNavigationHistory", Json::object(), [this](const Json& result, const std::string& error) {
+    if (!error.empty()) return;
+    NavigationHistory h;
+    for (const Json& e : result.value("entries", Json::array())) {
+      NavigationEntryData d;
+      d.url = U16(e.value("url", std::string()));
+      d.display_url = d.url;
+      d.original_url = U16(e.value("userTypedURL", std::string()));
+      d.title = U16(e.value("title", std::string()));
+      d.http_status = 200;
+      h.entries.push_back(std::move(d));
+    }
+    h.current = h.entries.empty() ? -1 : result.value("currentIndex", -1);
+    history_ = std::move(h);
+  });
+}
+
+void ChromiumCore::GoInHistory(int offset) {
+  WhenReady([this, offset] {
+    Call("Page.getNavigationHistory", Json::object(), [this, offset](const Json& result, const std::string& error) {
+      if (!error.empty()) return;
+      const Json entries = result.value("entries", Json::array());
+      const int index = result.value("currentIndex", -1) + offset;
+      if (index < 0 || index >= static_cast<int>(entries.size())) return;
+      Call("Page.navigateToHistoryEntry", {{"entryId", entries[index].value("id", 0)}});
+    });
+  });
+}
+
+void ChromiumCore::SetZoomLevel(double level) {
+  // The engine's zoom level is the logarithm of the zoom factor to base 1.2; the page's CSS zoom carries it.
+  const double factor = std::clamp(std::pow(1.2, level), 0.25, 5.0);
+  WhenReady([this, factor] {
+    Call("Emulation.setPageScaleFactor", {{"pageScaleFactor", factor}});
+  });
+}
+
+void ChromiumCore::SetFocus(bool focus) {
+  if (view_) focus ? view_->setFocus() : view_->clearFocus();
+  WhenReady([this, focus] { Call("Emulation.setFocusEmulationEnabled", {{"enabled", focus}}); });
+}
+
+void ChromiumCore::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  waiting_.clear();
+  scripts_.clear();
+  context_.reset();
+  if (DevToolsClient* client = backend_.client(); client && !target_.empty())
+    client->Call("Target.closeTarget", {{"targetId", target_}});
+  if (view_) {
+    view_->Detach();
+    view_->hide();
+    view_->deleteLater();
+  }
+  view_ = nullptr;
+  alive_.reset();
+}
+
+}  // namespace
+
+// ---- choosing and starting ----
+
+const std::string& InstalledVersion() {
+  static const std::string version = [] {
+    std::string text;
+    if (::access(kProgram, X_OK) != 0) return text;
+    // "Chromium 156.0.8078.129 built on Debian ...": the second word.
+    if (FILE* out = ::popen((std::string(kProgram) + " --version 2>/dev/null").c_str(), "r")) {
+      char line[256] = {};
+      if (std::fgets(line, sizeof line, out)) text = line;
+      ::pclose(out);
+    }
+    const size_t start = text.find(' ');
+    if (start == std::string::npos) return std::string();
+    text = text.substr(start + 1);
+    text = text.substr(0, text.find_first_of(" \n"));
+    return text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ? std::string() : text;
+  }();
+  return version;
+}
+
+std::string PlainChromeAgent(const std::string& version) {
+  const std::string major = version.substr(0, version.find('.'));
+  return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/" +
+         (major.empty() ? std::string("0") : major) + ".0.0.0 Safari/537.36";
+}
+
+std::unique_ptr<Backend> MakeBackend() {
+  return std::make_unique<ChromiumBackend>();
+}
+
+}  // namespace tmx::engine::chromium

@@ -1,0 +1,121 @@
+#include "platform/engine/chromium/DevToolsClient.h"
+
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/capi/EngineTypes.h"
+
+namespace tmx::engine::chromium {
+
+std::shared_ptr<DevToolsClient> DevToolsClient::Make(PostUi post_ui, Event on_event,
+                                                     std::function<void()> on_closed) {
+  return std::shared_ptr<DevToolsClient>(
+      new DevToolsClient(std::move(post_ui), std::move(on_event), std::move(on_closed)));
+}
+
+DevToolsClient::DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed)
+    : post_ui_(std::move(post_ui)), on_event_(std::move(on_event)), on_closed_(std::move(on_closed)) {}
+
+DevToolsClient::~DevToolsClient() {
+  if (pipe_) pipe_->Stop();
+}
+
+bool DevToolsClient::Start(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& log_file, std::string& error) {
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  pipe_ = std::make_unique<DevToolsPipe>(
+      [weak](std::string text) {
+        if (auto self = weak.lock()) self->Receive(std::move(text));
+      },
+      [weak, post = post_ui_] {
+        post([weak] {
+          auto self = weak.lock();
+          if (!self || !self->running_) return;
+          self->running_ = false;
+          self->FailAll("the browser process ended");
+          if (self->on_closed_) self->on_closed_();
+        });
+      });
+  running_ = pipe_->Start(program, args, log_file, error);
+  return running_;
+}
+
+void DevToolsClient::Receive(std::string text) {
+  // Parsed here, off the UI thread; a message that is no JSON is logged and dropped.
+  auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
+  if (message->is_discarded() || !message->is_object()) {
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message that is no JSON object was dropped");
+    return;
+  }
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  post_ui_([weak, message] {
+    if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
+  });
+}
+
+void DevToolsClient::Dispatch(const Json& message) {
+  const std::string session = message.value("sessionId", std::string());
+  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+    auto it = pending_.find(id->get<int64_t>());
+    if (it == pending_.end()) return;  // answered already (its bound passed)
+    Pending call = std::move(it->second);
+    pending_.erase(it);
+    if (!call.reply) return;
+    if (auto error = message.find("error"); error != message.end())
+      call.reply(Json::object(), error->value("message", std::string("error")));
+    else
+      call.reply(message.value("result", Json::object()), {});
+    return;
+  }
+  if (auto method = message.find("method"); method != message.end() && method->is_string() && on_event_)
+    on_event_(method->get<std::string>(), message.value("params", Json::object()), session);
+}
+
+void DevToolsClient::Call(const std::string& method, Json params, const std::string& session, Reply reply,
+                          int bound_ms) {
+  if (!running_) {
+    if (reply) reply(Json::object(), "the browser process is not running");
+    return;
+  }
+  const int64_t id = next_id_++;
+  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!session.empty()) message["sessionId"] = session;
+  pending_[id] = {std::move(reply), method,
+                  std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms)};
+  if (!pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+    Pending call = std::move(pending_[id]);
+    pending_.erase(id);
+    if (call.reply) call.reply(Json::object(), "the browser's pipe is closed");
+  }
+}
+
+void DevToolsClient::ExpireOverdue() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<Pending> overdue;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->second.deadline <= now) {
+      overdue.push_back(std::move(it->second));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& call : overdue) {
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: no answer to " + call.method + " in time");
+    if (call.reply) call.reply(Json::object(), "no answer in time");
+  }
+}
+
+void DevToolsClient::FailAll(const std::string& why) {
+  auto pending = std::move(pending_);
+  pending_.clear();
+  for (auto& [id, call] : pending)
+    if (call.reply) call.reply(Json::object(), why);
+}
+
+void DevToolsClient::Stop() {
+  if (!pipe_) return;
+  running_ = false;
+  pipe_->Stop();
+  FailAll("the browser was stopped");
+}
+
+}  // namespace tmx::engine::chromium

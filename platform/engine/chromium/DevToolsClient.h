@@ -1,0 +1,66 @@
+// A DevTools protocol client over the child browser's pipe: numbered calls whose replies come back to
+// a callback, and events, both delivered on the engine's UI thread in the order the browser sent them.
+// No call waits without a bound: a reply that does not come in time answers the call with an error.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/chromium/DevToolsPipe.h"
+
+namespace tmx::engine::chromium {
+
+using Json = nlohmann::json;
+
+class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
+ public:
+  // `result` is the call's result; `error` empty on success, the browser's message otherwise.
+  using Reply = std::function<void(const Json& result, const std::string& error)>;
+  using Event = std::function<void(const std::string& method, const Json& params, const std::string& session)>;
+  // Runs a closure on the UI thread; false when it no longer runs.
+  using PostUi = std::function<bool(std::function<void()>)>;
+
+  // `on_closed` runs once, on the UI thread, when the browser closed the pipe without our asking.
+  static std::shared_ptr<DevToolsClient> Make(PostUi post_ui, Event on_event, std::function<void()> on_closed);
+  ~DevToolsClient();
+
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
+             std::string& error);
+  // UI thread. `session` empty: the browser itself. `reply` may be empty.
+  void Call(const std::string& method, Json params, const std::string& session = {}, Reply reply = {},
+            int bound_ms = 30000);
+  // UI thread: answers the calls whose bound has passed with an error.
+  void ExpireOverdue();
+  // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
+  void Stop();
+  bool running() const { return running_; }
+  pid_t pid() const { return pipe_ ? pipe_->pid() : -1; }
+
+ private:
+  DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed);
+  void Receive(std::string text);    // reader thread
+  void Dispatch(const Json& message);  // UI thread
+  void FailAll(const std::string& why);
+
+  struct Pending {
+    Reply reply;
+    std::string method;
+    std::chrono::steady_clock::time_point deadline;
+  };
+
+  PostUi post_ui_;
+  Event on_event_;
+  std::function<void()> on_closed_;
+  std::unique_ptr<DevToolsPipe> pipe_;
+  std::map<int64_t, Pending> pending_;  // UI thread
+  int64_t next_id_ = 1;
+  bool running_ = false;
+};
+
+}  // namespace tmx::engine::chromium
