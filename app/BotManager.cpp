@@ -83,8 +83,12 @@ void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats
     if (!chat || chat->FIsGroup) continue;
     // A chat that cannot be handled is logged and skipped; the others go on.
     try {
-      ARAzaver.ReadMessages(chat->FId);
       const TMessagesClass* message = chat->FirstMessage();
+      // A report made before the chat was read (the monitor's rounds
+      // overlap) repeats a message already taken: it leaves the chat alone,
+      // for marking it read again would swallow what the contact wrote since.
+      if (message != nullptr && JaRecebida(*message)) continue;
+      ARAzaver.ReadMessages(chat->FId);
       if (message == nullptr || !message->FSender) continue;
       if (message->FSender->FIsMyContact) continue;
       ProcessarResposta(*message);
@@ -96,12 +100,9 @@ void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats
 
 void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
   if (!AMessagem.FSender) return;
+  if (JaRecebida(AMessagem)) return;
   TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
-  const bool nova = conversa == nullptr;
-  if (nova) conversa = NovaConversa(AMessagem);
-  // The message that opened the conversation is always taken, also when it
-  // carries no timestamp (the conversation starts with 0).
-  if (!nova && conversa->FIDMensagem == AMessagem.FT) return;
+  if (conversa == nullptr) conversa = NovaConversa(AMessagem);
   conversa->FIDMensagem = AMessagem.FT;
   conversa->FResposta = AMessagem.FBody;
   if (AMessagem.FLat != 0 && AMessagem.FLng != 0) {
@@ -110,6 +111,15 @@ void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
   }
   conversa->ReiniciarTimer();
   ProcessarInteracao(conversa);
+}
+
+// The message that opened a conversation is always taken, also when it
+// carries no timestamp (the conversation starts with 0); a later one is new
+// when its timestamp differs from the last one taken.
+bool TBotManager::JaRecebida(const TMessagesClass& AMessagem) const {
+  if (!AMessagem.FSender) return false;
+  const TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
+  return conversa != nullptr && conversa->FIDMensagem == AMessagem.FT;
 }
 
 TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {

@@ -99,6 +99,8 @@ class TBotManager : public TComponent {
   void AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats);
   void ProcessarResposta(const TMessagesClass& AMessagem);
   TBotConversa* BuscarConversa(const std::string& AId) const;
+  // The message repeats the one its contact's conversation took last.
+  bool JaRecebida(const TMessagesClass& AMessagem) const;
   TBotConversa* NovaConversa(const TMessagesClass& AMessage);
   TBotConversa* BuscarConversaEmEspera() const;
   TBotConversa* AtenderProximoEmEspera();

@@ -158,6 +158,23 @@ TEST_F(BotManagerTest, RepeatedMessagesAreDroppedAndNewOnesUpdateTheConversation
   EXPECT_EQ(manager_->BuscarConversa("semarroba")->FTelefone, "");
 }
 
+// The monitor's rounds overlap: a round made before the chat was read
+// reports the greeting again after the contact already wrote the next
+// message. The repeat marks nothing read, or the next message would be
+// swallowed unanswered.
+TEST_F(BotManagerTest, ARepeatedReportDoesNotMarkTheChatReadAgain) {
+  const ChatSpec greeting{ContactId(1), "oi", 100};
+  session_.Report({greeting});
+  ASSERT_EQ(session_.ScriptsWith("sendSeen").size(), 1u);
+  session_.Report({greeting, {ContactId(2), "oi", 100}});
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 2u) << "only the new contact's chat is read";
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").back(), "window.WAPI.sendSeen(\"" + ContactId(2) + "\")");
+  session_.Report({{ContactId(1), "1", 101}});
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 3u);
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saNova oi",
+                                             ContactId(1) + " saNova 1"}));
+}
+
 TEST_F(BotManagerTest, FirstMessageWithoutTimestampStillOpensAServedConversation) {
   session_.Report({{ContactId(1), "oi", 0}});
   ASSERT_EQ(seen_.size(), 1u) << "the opening message must not be taken for a repeat";

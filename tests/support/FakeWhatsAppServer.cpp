@@ -96,8 +96,10 @@ std::string FakeWhatsAppServer::IdOf(const std::string& phone) const {
 
 void FakeWhatsAppServer::MarkSeen(const std::string& chatId) {
   for (Chat& chat : chats_)
-    if (IdOf(chat.phone) == chatId)
+    if (IdOf(chat.phone) == chatId) {
+      ++chat.seenMarks;
       for (Message& message : chat.messages) message.read = true;
+    }
 }
 
 std::vector<SentMessage> FakeWhatsAppServer::SentTo(const std::string& phone) const {
@@ -113,6 +115,12 @@ int FakeWhatsAppServer::Unread(const std::string& phone) const {
     if (chat.phone == phone)
       for (const Message& message : chat.messages) count += message.read ? 0 : 1;
   return count;
+}
+
+int FakeWhatsAppServer::SeenMarks(const std::string& phone) const {
+  for (const Chat& chat : chats_)
+    if (chat.phone == phone) return chat.seenMarks;
+  return 0;
 }
 
 int FakeWhatsAppServer::UnreadChats() const {
@@ -205,7 +213,7 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/javascript; charset=utf-8", ReadFile(fixtureDir_ + "/js.abr"));
   } else if (method == "GET" && route == "/state") {
     ++statePolls_;
-    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}}.dump());
+    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}, {"monitorMs", monitorMs_}}.dump());
   } else if (method == "GET" && route == "/unread") {
     ++unreadPolls_;
     Reply(socket, 200, "application/json", ChatsJson(true));

@@ -55,6 +55,9 @@ class FakeWhatsAppServer : public QObject {
   // The page reloads itself at its next poll (as the web client does on a
   // new version or a network drop).
   void ReloadPage();
+  // The page's monitor asks for unread chats every `ms` milliseconds instead
+  // of the program's interval (0: the program's).
+  void SetMonitorInterval(int ms) { monitorMs_ = ms; }
   // Number of requests the page made for its state (to see that it lives).
   int StatePolls() const { return statePolls_; }
   // Number of times the page was loaded, and the monitor asked for unread chats.
@@ -72,6 +75,8 @@ class FakeWhatsAppServer : public QObject {
   int UnreadChats() const;
   // Unread messages in a contact's chat.
   int Unread(const std::string& phone) const;
+  // Times the page marked a contact's chat read.
+  int SeenMarks(const std::string& phone) const;
 
  private:
   struct Message {
@@ -82,6 +87,7 @@ class FakeWhatsAppServer : public QObject {
   struct Chat {
     std::string phone, name;
     std::vector<Message> messages;
+    int seenMarks = 0;
   };
 
   void Accept();
@@ -97,6 +103,7 @@ class FakeWhatsAppServer : public QObject {
   std::unique_ptr<QTcpServer> server_;
   bool linked_ = false;
   int reload_ = 0;
+  int monitorMs_ = 0;
   int statePolls_ = 0;
   int scriptDownloads_ = 0;
   int scriptRequests_ = 0;

@@ -1,0 +1,264 @@
+// The whole program under test: the real tramontix executable under the
+// offscreen platform, the real browser (the engine library's Qt WebEngine
+// back end), the fixture page and script, and a MariaDB of the tests. Every
+// wait is bounded. Shared by the end-to-end tests and the soak test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "tests/app/AppDatabase.h"
+#include "tests/support/FakeWhatsAppServer.h"
+#include "tests/support/TestEnv.h"
+
+namespace tmx::test {
+
+namespace fs = std::filesystem;
+
+inline QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "e2e_tests";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) new QCoreApplication(argc, argv);
+  return *QCoreApplication::instance();
+}
+
+// The bounds below are what the program needs on an idle machine; a loaded
+// 2-core machine runs the browser, the server and the program's random send
+// delays several times slower. A passing run never waits for the bound, so
+// each is stretched by this factor rather than tuned to the tightest case.
+constexpr long long kSlowMachineFactor = 3;
+
+// Runs the test's event loop (the fixture server lives in it) until `done`
+// holds or `seconds` (stretched for a slow machine) have passed.
+inline bool WaitFor(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > seconds * kSlowMachineFactor * 1000LL) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+inline std::string CommandLine(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+// The direct children of a process.
+inline std::vector<int> ChildPids(int parent) {
+  std::vector<int> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    int ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+// The renderer processes of the program: the processes its engine's zygotes
+// forked (they keep the zygote's command line). The zygotes are the program's
+// children (Qt WebEngine) or its child browser's (the Chromium back end).
+inline std::vector<int> RendererPids(int program) {
+  std::vector<int> found;
+  for (int child : ChildPids(program)) {
+    if (CommandLine(child).find("--type=zygote") == std::string::npos) {
+      for (int renderer : RendererPids(child)) found.push_back(renderer);
+      continue;
+    }
+    for (int renderer : ChildPids(child)) found.push_back(renderer);
+  }
+  return found;
+}
+
+class TramontixFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(OpenServer(server_));
+    database_ = std::make_unique<ChatbotDatabase>(server_);
+    database_->CreateSchema();
+    database_->Fill(
+        {"Pizzaria Bella", {{1, "Cardápio", "Pizzas e massas."}, {2, "Horário", "Abrimos às 18h"}}});
+    ASSERT_TRUE(web_.Start());
+
+    bin_ = fs::path(TMX_TRAMONTIX).parent_path();
+    work_ = fs::temp_directory_path() / ("tramontix_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    attachment_ = work_ / "cardapio.png";
+    std::ofstream(attachment_, std::ios::binary) << "\x89PNG\r\n\x1a\n fixture picture";
+    WriteSettings();
+  }
+
+  // The MariaDB the program is given: the tests' shared server.
+  virtual bool OpenServer(ServerAddress& server) { return RequireMySql(server); }
+
+  void TearDown() override {
+    if (program_.state() != QProcess::NotRunning) {
+      program_.kill();
+      program_.waitForFinished(10000);
+    }
+    if (!HasFailure()) fs::remove_all(work_);  // the console log stays for a failure
+  }
+
+  // "ERP.INI" beside the executable, for the test's database as `user`.
+  void WriteErpIni(const std::string& user, const std::string& password) {
+    std::ofstream erp(bin_ / "ERP.INI", std::ios::trunc);
+    erp << "[TRAMONTIX]\nHOST=" << server_.host << "\nPORT=" << server_.port
+        << "\nDATABASE=" << database_->cfg.DATABASE << "\nUSER=" << user << "\nPASSWORD=" << password
+        << "\nARQUIVO=" << attachment_.string() << "\n";
+  }
+
+  // "ERP.INI", "ConfRAzaver.ini" and "js.abr" beside the executable; the
+  // browser's cache and profile in the test's own folder.
+  void WriteSettings() {
+    WriteErpIni(server_.user, server_.password);
+    std::ofstream conf(bin_ / "ConfRAzaver.ini", std::ios::trunc);
+    conf << "[Path Defines]\nCache=" << (work_ / "cache").string()
+         << "\nData User=" << (work_ / "profile").string()
+         << "\nLog Console=" << (work_ / "log" / "x").string() << "\nLog Console Active=1\n";
+    fs::copy_file(FixturesDir() + "/whatsapp/js.abr", bin_ / "js.abr", fs::copy_options::overwrite_existing);
+  }
+
+  // The program's environment: the fixture page and script, the service
+  // started at once, and `extra` (name, value) on top.
+  QProcessEnvironment ProgramEnvironment(const std::vector<std::pair<QString, QString>>& extra = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TRAMONTIX_AUTOSTART", "1");
+    env.insert("TRAMONTIX_WEB_URL", QString::fromStdString(web_.BaseUrl()));
+    env.insert("TRAMONTIX_JS_URL", QString::fromStdString(web_.BaseUrl() + "js.abr"));
+    // Qt WebEngine frees some of its own objects with a mismatched size; that
+    // one check is off in the program (as in the engine's own tests), and
+    // leaks of third-party code are suppressed by the tests' file.
+    env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0");
+    env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + std::string(TMX_SOURCE_DIR) +
+                                                      "/tests/lsan.supp:print_suppressions=0"));
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    return env;
+  }
+
+  // Starts a copy of the program; its standard error (where every line of
+  // "Log atendimentos" also goes) is shown and kept in `errors`.
+  static void Launch(QProcess& process, const QProcessEnvironment& env, const fs::path& folder,
+                     std::string& errors) {
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &errors] {
+      const QByteArray chunk = process.readAllStandardError();
+      std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), stderr);
+      errors.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+    });
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(TMX_TRAMONTIX, {});
+  }
+
+  void StartProgram(const std::vector<std::pair<QString, QString>>& extra = {}) {
+    Launch(program_, ProgramEnvironment(extra), bin_, errors_);
+    ASSERT_TRUE(program_.waitForStarted(10000));
+  }
+
+  // The lines of "Log atendimentos" the program wrote so far that hold `text`.
+  int LogLinesWith(const std::string& text) const {
+    static const std::regex stamped(R"(^tramontix: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - .*)");
+    std::istringstream lines(errors_);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);)
+      if (std::regex_match(line, stamped) && line.find(text) != std::string::npos) ++found;
+    return found;
+  }
+
+  // From start to the monitored session: the page shows the QR code, the
+  // phone links, the script is injected and its monitor polls.
+  void StartLinkedSession(const std::vector<std::pair<QString, QString>>& extra = {}) {
+    StartProgram(extra);
+    ASSERT_TRUE(
+        WaitFor([&] { return web_.StatePolls() > 0 || program_.state() == QProcess::NotRunning; }, 120))
+        << "the page never loaded";
+    ASSERT_EQ(program_.state(), QProcess::Running);
+    web_.Link();
+    ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
+  }
+
+  std::vector<std::string> TextsTo(const std::string& phone) const {
+    std::vector<std::string> texts;
+    for (const SentMessage& m : web_.SentTo(phone))
+      if (m.kind == "text") texts.push_back(m.body);
+    return texts;
+  }
+  int ImagesTo(const std::string& phone) const {
+    int images = 0;
+    for (const SentMessage& m : web_.SentTo(phone)) images += m.kind == "image" ? 1 : 0;
+    return images;
+  }
+  int MenusTo(const std::string& phone) const {
+    int menus = 0;
+    for (const std::string& text : TextsTo(phone))
+      if (text.find("Bem vindo") != std::string::npos) ++menus;
+    return menus;
+  }
+  int Registros(const std::string& phone) {
+    return static_cast<int>(database_
+                                ->Rows("SELECT codigo FROM " + database_->Table("registros") +
+                                       " WHERE telefone LIKE '%" + phone.substr(2) + "%'")
+                                .size());
+  }
+
+  // A contact writes and waits for `count` menus in all.
+  void ExpectMenu(const std::string& phone, const std::string& name, int count = 1) {
+    web_.Write(phone, name, "oi");
+    EXPECT_TRUE(WaitFor([&] { return MenusTo(phone) >= count; }, 60)) << phone << " got no menu";
+  }
+
+  // A few more monitor rounds answer nobody twice: each phone has one menu.
+  void ExpectOneMenuEach(const std::vector<std::string>& phones) {
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+    for (const std::string& phone : phones) EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+
+  void ShutDown() {
+    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
+        << "the program did not end";
+    EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program_.exitCode(), 0);
+  }
+
+  ServerAddress server_;
+  std::unique_ptr<ChatbotDatabase> database_;
+  FakeWhatsAppServer web_{FixturesDir() + "/whatsapp"};
+  fs::path bin_, work_, attachment_;
+  QProcess program_;
+  std::string errors_;
+};
+
+}  // namespace tmx::test

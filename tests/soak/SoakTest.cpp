@@ -1,0 +1,381 @@
+// Days of service in minutes: the real program, the real browser, the
+// fixture web client and a MariaDB of this test's own, driven through a
+// simulated week of traffic with a short inactivity interval. A thousand
+// contacts (many thousands in scripts/soak) greet, get the menu, pick an option, get its answer and are left
+// to expire; some write their greeting twice; along the way the page reloads
+// itself, its renderer is killed, the phone unlinks and links again and the
+// database restarts. Meanwhile the test samples the resident memory, open
+// descriptors and threads of the program and of the page's renderer, and at
+// the end checks that nothing was lost and nothing grows.
+//
+// The size of the run comes from the environment (scripts/soak runs a long
+// one): TMX_SOAK_CONTACTS (contacts in the week), TMX_SOAK_INACTIVITY_MS,
+// TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
+// bound of one day's traffic).
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <numeric>
+#include <set>
+
+#include "tests/app/PrivateMariaDb.h"
+#include "tests/e2e/TramontixFixture.h"
+
+namespace tmx::test {
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  const int value = std::atoi(text);
+  return value > 0 ? value : fallback;
+}
+
+// One line of /proc/<pid>/status ("VmRSS:", "Threads:"), as a number.
+long StatusValue(int pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  return 0;
+}
+
+int OpenDescriptors(int pid) {
+  std::error_code error;
+  int count = 0;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+       it.increment(error))
+    ++count;
+  return count;
+}
+
+// Descriptors of `pid` that map shared memory (memfd and /dev/shm files).
+int SharedMemoryDescriptors(int pid) {
+  std::error_code error;
+  int count = 0;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string target = fs::read_symlink(it->path(), error).string();
+    if (target.find("memfd:") != std::string::npos || target.find("/dev/shm/") != std::string::npos) ++count;
+  }
+  return count;
+}
+
+struct Sample {
+  int contacts = 0;  // contacts served so far
+  int pageLoads = 0;
+  double programMb = 0, rendererMb = 0;
+  int programFds = 0, rendererFds = 0, rendererShm = 0;
+  long programThreads = 0;
+};
+
+// Slope of y over x by the median of the slopes between every two points
+// (Theil-Sen): the resident size of a sanitized build swings by a few MB
+// between samples, which a least-squares line over a short run follows.
+double Slope(const std::vector<std::pair<double, double>>& points) {
+  std::vector<double> slopes;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = i + 1; j < points.size(); ++j)
+      if (points[j].first != points[i].first)
+        slopes.push_back((points[j].second - points[i].second) / (points[j].first - points[i].first));
+  if (slopes.empty()) return 0;
+  std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2),
+                   slopes.end());
+  return slopes[slopes.size() / 2];
+}
+
+// A contact of the week and how far its conversation went.
+struct Contact {
+  std::string phone;
+  bool twice = false;  // writes its greeting twice
+  int menus = 0, answers = 0, sends = 0;
+  bool pictured = false;  // the menu's attachment came
+  bool picked = false;    // wrote its option
+};
+
+class SoakTest : public TramontixFixture {
+ protected:
+  bool OpenServer(ServerAddress& server) override {
+    server = StartPrivateMariaDb();
+    return server.port != 0;
+  }
+  void TearDown() override {
+    TramontixFixture::TearDown();
+    database_.reset();
+    Services("stop mysql");
+  }
+
+  // Reads the messages the page sent since the last call and counts, per
+  // contact, the menus and the answers of option 1.
+  void ReadSent() {
+    const std::vector<SentMessage>& sent = web_.Sent();
+    for (; sentSeen_ < sent.size(); ++sentSeen_) {
+      const SentMessage& m = sent[sentSeen_];
+      const auto it = byId_.find(m.to);
+      if (it == byId_.end()) {
+        ++strangers_;
+        continue;
+      }
+      Contact& c = contacts_[it->second];
+      ++c.sends;
+      if (m.kind == "image" && c.menus > 0) c.pictured = true;
+      if (m.kind != "text") continue;
+      if (m.body.find("Bem vindo") != std::string::npos) ++c.menus;
+      if (m.body.find("Pizzas e massas.") != std::string::npos) ++c.answers;
+    }
+  }
+
+  // The contact has read the whole menu: the component marks the chat read
+  // before each message it sends (and once when it takes the greeting), so
+  // an option written before the last of those marks would be marked read
+  // unanswered, as on the real web client. A person answers after reading.
+  bool MenuRead(const Contact& c) const {
+    return web_.SeenMarks(c.phone) >= 1 + c.sends && web_.Unread(c.phone) == 0;
+  }
+
+  Sample Measure(int served) const {
+    Sample s;
+    s.contacts = served;
+    s.pageLoads = web_.PageLoads();
+    const int pid = static_cast<int>(program_.processId());
+    s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
+    s.programFds = OpenDescriptors(pid);
+    s.programThreads = StatusValue(pid, "Threads:");
+    for (int renderer : RendererPids(pid)) {
+      s.rendererMb += static_cast<double>(StatusValue(renderer, "VmRSS:")) / 1024.0;
+      s.rendererFds += OpenDescriptors(renderer);
+      s.rendererShm += SharedMemoryDescriptors(renderer);
+    }
+    return s;
+  }
+
+  // Serves contacts [from, to): keeps up to `window` of them in conversation
+  // at once, each greeting, picking option 1 once its menu came, and done
+  // once answered. Samples every few seconds. False when the bound passed.
+  bool Serve(std::size_t from, std::size_t to, int boundSeconds) {
+    std::size_t next = from, done = from;
+    std::set<std::size_t> open;
+    QElapsedTimer clock, sampleClock;
+    clock.start();
+    sampleClock.start();
+    while (done < to || !open.empty()) {
+      while (next < to && open.size() < kWindow) {
+        Contact& c = contacts_[next];
+        web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
+        if (c.twice) web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
+        open.insert(next++);
+      }
+      ReadSent();
+      for (auto it = open.begin(); it != open.end();) {
+        Contact& c = contacts_[*it];
+        if (c.pictured && !c.picked && MenuRead(c)) {
+          web_.Write(c.phone, "Cliente", "1");
+          c.picked = true;
+        }
+        if (c.answers > 0) {
+          it = open.erase(it);
+          ++done;
+          ++served_;
+        } else {
+          ++it;
+        }
+      }
+      if (sampleClock.elapsed() > 2000) {
+        samples_.push_back(Measure(served_));
+        sampleClock.restart();
+      }
+      if (clock.elapsed() > boundSeconds * 1000LL || program_.state() == QProcess::NotRunning) {
+        for (std::size_t i : open) {
+          const Contact& c = contacts_[i];
+          std::fprintf(stderr,
+                       "soak: waiting for %s: %d menus, %d answers, option %s, %d unread, read %d times; %d "
+                       "page polls\n",
+                       c.phone.c_str(), c.menus, c.answers, c.picked ? "written" : "not written",
+                       web_.Unread(c.phone), web_.SeenMarks(c.phone), web_.StatePolls());
+          for (const SentMessage& m : web_.SentTo(c.phone))
+            std::fprintf(stderr, "soak:   sent %s: %s\n", m.kind.c_str(), m.body.substr(0, 60).c_str());
+        }
+        return false;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return true;
+  }
+
+  static constexpr std::size_t kWindow = 40;  // twice the program's places
+  std::vector<Contact> contacts_;
+  std::map<std::string, std::size_t> byId_;
+  std::size_t sentSeen_ = 0;
+  int served_ = 0;
+  int strangers_ = 0;
+  std::vector<Sample> samples_;
+};
+
+TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsFlat) {
+  const int total = EnvInt("TMX_SOAK_CONTACTS", 1050);
+  const int inactivityMs = EnvInt("TMX_SOAK_INACTIVITY_MS", 4000);
+  constexpr int kDays = 7;
+  const int perDay = std::max(1, total / kDays);
+  for (int i = 0; i < perDay * kDays; ++i) {
+    Contact c;
+    c.phone = "55119" + std::to_string(10000000 + i);
+    c.twice = i % 7 == 3;
+    byId_[ChatId(c.phone)] = contacts_.size();
+    contacts_.push_back(c);
+  }
+  // The page's monitor polls often, so that a contact's option arrives well
+  // inside the short interval; ASAN's quarantine is bounded so that freed
+  // memory is reused and the resident size shows what is really kept.
+  web_.SetMonitorInterval(EnvInt("TMX_SOAK_MONITOR_MS", 300));
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(
+      {{"TRAMONTIX_INACTIVITY_MS", QString::number(inactivityMs)},
+       {"ASAN_OPTIONS",
+        "detect_leaks=1:new_delete_type_mismatch=0:quarantine_size_mb=8:malloc_context_size=8"}}));
+
+  // A day's traffic may take its contacts' waits several times over on a
+  // loaded machine: the bound is generous, a passing run never reaches it.
+  const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * inactivityMs / 1000);
+  // Growth is measured from the session opened again on: a new browser
+  // rightly brings new objects, and so does each earlier outage.
+  std::size_t quietFrom = 0;
+  QElapsedTimer week;
+  week.start();
+  for (int day = 0; day < kDays; ++day) {
+    std::printf("soak: day %d begins at %.0f s, %d contacts served\n", day + 1, week.elapsed() / 1000.0,
+                served_);
+    std::fflush(stdout);
+    const std::size_t from = static_cast<std::size_t>(day * perDay), to = from + perDay;
+    switch (day) {
+      case 1: {  // the page reloads itself
+        const int loads = web_.PageLoads();
+        web_.ReloadPage();
+        ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page did not reload";
+        break;
+      }
+      case 2: {  // its renderer crashes
+        const int loads = web_.PageLoads();
+        for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page was not loaded again";
+        break;
+      }
+      case 3: {  // the phone unlinks; the program opens the session again
+        const int loads = web_.PageLoads();
+        web_.Unlink();
+        ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2; }, 120))
+            << "the session was not opened again";
+        web_.Link();
+        break;
+      }
+      case 4: {  // the database is down for half a day, then restarts
+        Services("stop mysql");
+        const std::size_t noon = from + perDay / 2;
+        ASSERT_TRUE(Serve(from, noon, dayBound)) << "database down: served " << served_ << " of " << noon;
+        Services("start mysql");
+        ASSERT_TRUE(Serve(noon, to, dayBound)) << "database back: served " << served_ << " of " << to;
+        break;
+      }
+      default:
+        break;
+    }
+    if (day != 4) {
+      ASSERT_TRUE(Serve(from, to, dayBound)) << "day " << day + 1 << ": served " << served_ << " of " << to;
+    }
+    samples_.push_back(Measure(served_));
+    if (day == 3) quietFrom = samples_.size() - 1;
+  }
+
+  // Every conversation expires: once its interval has passed, an option
+  // written again opens a new conversation, which answers no option.
+  QThread::msleep(static_cast<unsigned long>(inactivityMs) + 500);
+  WaitFor([] { return false; }, 2);  // a few monitor rounds
+  ReadSent();
+  const std::size_t probes = std::min<std::size_t>(contacts_.size(), 20);
+  std::vector<int> answersBefore;
+  for (std::size_t i = 0; i < probes; ++i) {
+    const Contact& c = contacts_[contacts_.size() - 1 - i];
+    answersBefore.push_back(c.answers);
+    web_.Write(c.phone, "Cliente", "1");
+  }
+  const int polls = web_.UnreadPolls();
+  ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() >= polls + 5; }, 30));
+  ASSERT_TRUE(WaitFor([&] { return web_.UnreadChats() == 0; }, 30)) << "the probes were not read";
+  WaitFor([] { return false; }, 1);
+  ReadSent();
+  for (std::size_t i = 0; i < probes; ++i)
+    EXPECT_EQ(contacts_[contacts_.size() - 1 - i].answers, answersBefore[i])
+        << contacts_[contacts_.size() - 1 - i].phone << " still had its conversation past its interval";
+
+  // Every contact answered once: one menu and one answer each, even those
+  // who greeted twice; nobody else written to.
+  int wrong = 0;
+  for (const Contact& c : contacts_)
+    if (c.menus != 1 || c.answers != 1) {
+      if (++wrong <= 10) ADD_FAILURE() << c.phone << ": " << c.menus << " menus, " << c.answers << " answers";
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(strangers_, 0);
+
+  // One `registros` row per menu and per answer, also across the restart.
+  std::map<std::string, int> rows;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        rows.clear();
+        for (const std::string& row :
+             database_->Rows("SELECT id, COUNT(*) FROM " + database_->Table("registros") + " GROUP BY id")) {
+          const std::size_t bar = row.find('|');
+          rows[row.substr(0, bar)] = std::stoi(row.substr(bar + 1));
+        }
+        int sum = 0;
+        for (const auto& [id, count] : rows) sum += count;
+        return sum >= 2 * static_cast<int>(contacts_.size());
+      },
+      60))
+      << "rows missing";
+  EXPECT_EQ(rows.size(), contacts_.size());
+  int wrongRows = 0;
+  for (const Contact& c : contacts_)
+    if (rows[ChatId(c.phone)] != 2 && ++wrongRows <= 10)
+      ADD_FAILURE() << c.phone << ": " << rows[ChatId(c.phone)] << " rows";
+
+  // Growth over the quiet days, by a straight line over the contacts served.
+  std::vector<std::pair<double, double>> program, programFds, programThreads, renderer, rendererFds, shm;
+  for (std::size_t i = quietFrom; i < samples_.size(); ++i) {
+    const Sample& s = samples_[i];
+    const double k = s.contacts / 1000.0;
+    program.push_back({k, s.programMb});
+    programFds.push_back({k, static_cast<double>(s.programFds)});
+    programThreads.push_back({k, static_cast<double>(s.programThreads)});
+    renderer.push_back({k, s.rendererMb});
+    rendererFds.push_back({k, static_cast<double>(s.rendererFds)});
+    shm.push_back({k, static_cast<double>(s.rendererShm)});
+  }
+  const Sample& first = samples_[quietFrom];
+  const Sample& last = samples_.back();
+  std::printf(
+      "soak: %zu contacts, %zu samples\n"
+      "soak: program  %.1f -> %.1f MB, slope %.2f MB per 1000 contacts\n"
+      "soak: renderer %.1f -> %.1f MB, slope %.2f MB per 1000 contacts \n"
+      "soak: program descriptors %d -> %d (slope %.2f), threads %ld -> %ld (slope %.2f)\n"
+      "soak: renderer descriptors %d -> %d (slope %.2f), shared memory %d -> %d (slope %.2f)\n",
+      contacts_.size(), samples_.size(), first.programMb, last.programMb, Slope(program), first.rendererMb,
+      last.rendererMb, Slope(renderer), first.programFds, last.programFds, Slope(programFds),
+      first.programThreads, last.programThreads, Slope(programThreads), first.rendererFds, last.rendererFds,
+      Slope(rendererFds), first.rendererShm, last.rendererShm, Slope(shm));
+  std::fflush(stdout);
+
+  // MB per thousand contacts. The sanitized build of the test command keeps
+  // freed memory in its quarantine and its own bookkeeping, which a short
+  // run still shows as growth; scripts/soak holds a long run to the target.
+  const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
+  EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
+  EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
+  // Descriptors and threads come and go with the work in flight: none may
+  // stay behind, a few may be open at the last sample.
+  EXPECT_LE(last.programFds, first.programFds + 4) << "the program keeps descriptors";
+  EXPECT_LE(last.programThreads, first.programThreads + 4) << "the program keeps threads";
+  EXPECT_LE(last.rendererFds, first.rendererFds + 4) << "the renderer keeps descriptors";
+  ShutDown();
+}
+
+}  // namespace
+}  // namespace tmx::test
