@@ -19,6 +19,8 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumDevTools.h"
+#include "platform/engine/chromium/ChromiumOffscreen.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -98,7 +100,10 @@ class ChromiumCore : public BrowserCore, public PageLink {
   void Open();
   const std::string& session() const { return session_; }
   const std::string& target() const { return target_; }
+  const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
+  void OnProgramEvent(const std::string& method, const Json& params) { program_.OnEvent(method, params); }
+  void OnProgramDetached() { program_.Detach("the page's DevTools session ended"); }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
 
@@ -126,6 +131,27 @@ class ChromiumCore : public BrowserCore, public PageLink {
   }
   void SetAudioMuted(bool) override {}
   NavigationHistory History() override { return history_; }
+  void SendDevToolsCall(int id, const std::string& method, const Json& params) override;
+  bool Windowless() const override { return offscreen_ != nullptr; }
+  void WasResized() override {
+    if (offscreen_) offscreen_->Resize();
+  }
+  void Invalidate() override {
+    if (offscreen_) offscreen_->Invalidate();
+  }
+  void SendKey(const cef_key_event_t& event) override {
+    if (offscreen_) offscreen_->SendKey(event);
+  }
+  void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count) override {
+    if (offscreen_) offscreen_->SendMouseClick(event, button, mouse_up, click_count);
+  }
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override {
+    if (offscreen_) offscreen_->SendMouseMove(event, mouse_leave);
+  }
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override {
+    if (offscreen_) offscreen_->SendMouseWheel(event, delta_x, delta_y);
+  }
   void Destroy() override;
 
   // The view's size changed, or input came: sent to the page.
@@ -151,6 +177,8 @@ class ChromiumCore : public BrowserCore, public PageLink {
   ChromiumBackend& backend_;
   std::weak_ptr<BrowserState> state_;
   QPointer<ChromiumView> view_;
+  std::unique_ptr<OffscreenView> offscreen_;  // a windowless browser's view instead of view_
+  ProgramDevTools program_;
   std::string target_;
   std::string session_;
   bool ready_ = false;
@@ -232,6 +260,7 @@ class ChromiumBackend : public QtUiBackend {
   // Contexts of their own are not carried: the child has one profile.
   std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override { return nullptr; }
   bool CarriesPreference(const std::u16string&) const override { return false; }
+  bool CarriesDevTools() const override { return true; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
     error = "the Chromium back end carries no request-context preference";
     return false;
@@ -303,6 +332,12 @@ bool ChromiumBackend::Launch() {
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (method == "Target.detachedFromTarget") {
+    const std::string gone = params.value("sessionId", std::string());
+    for (ChromiumCore* core : cores_)
+      if (!gone.empty() && core->program_session() == gone) return core->OnProgramDetached();
+    return;
+  }
   if (method == "Target.targetCrashed") {
     const std::string target = params.value("targetId", std::string());
     for (ChromiumCore* core : cores_)
@@ -312,6 +347,7 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
   if (session.empty()) return;
   for (ChromiumCore* core : cores_) {
     if (core->session() == session) return core->OnEvent(method, params);
+    if (core->program_session() == session) return core->OnProgramEvent(method, params);
   }
 }
 
@@ -410,7 +446,11 @@ void PipeCookies::Delete(const CookieData& cookie) {
 
 ChromiumCore::ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
                            const cef_window_info_t& window)
-    : backend_(backend), state_(state) {
+    : backend_(backend), state_(state), program_(state) {
+  if (window.windowless_rendering_enabled) {
+    offscreen_ = std::make_unique<OffscreenView>(*this, state);
+    return;
+  }
   QWidget* parent = nullptr;
   if (window.parent_window) {
     auto* candidate = reinterpret_cast<QWidget*>(window.parent_window);
@@ -495,6 +535,7 @@ void ChromiumCore::SetUp() {
     if (--*remaining > 0) return;
     ready_ = true;
     if (view_) SendViewport(view_->width(), view_->height());
+    if (offscreen_) offscreen_->Resize();
     auto waiting = std::move(waiting_);
     waiting_.clear();
     for (auto& fn : waiting) fn();
@@ -511,8 +552,11 @@ void ChromiumCore::SendViewport(int width, int height) {
   WhenReady([this, width, height] {
     Call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    Call("Page.startScreencast",
-         {{"format", "jpeg"}, {"quality", 80}, {"maxWidth", width}, {"maxHeight", height}});
+    // A windowless browser's frames are the program's pixels: lossless.
+    Call("Page.startScreencast", {{"format", offscreen_ ? "png" : "jpeg"},
+                                  {"quality", 80},
+                                  {"maxWidth", width},
+                                  {"maxHeight", height}});
   });
 }
 
@@ -645,6 +689,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
+    if (offscreen_) offscreen_->ShowFrame(params);
   } else if (method == "Page.javascriptDialogOpening") {
     const std::string type = params.value("type", std::string());
     const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
@@ -675,6 +720,7 @@ void ChromiumCore::OnCrashed() {
 
 void ChromiumCore::OnBrowserLost() {
   OnCrashed();
+  program_.Detach("the browser process ended");
   ready_ = false;
   session_.clear();
   target_.clear();
@@ -724,6 +770,12 @@ void ChromiumCore::SetZoomLevel(double level) {
 void ChromiumCore::SetFocus(bool focus) {
   if (view_) focus ? view_->setFocus() : view_->clearFocus();
   WhenReady([this, focus] { Call("Emulation.setFocusEmulationEnabled", {{"enabled", focus}}); });
+}
+
+void ChromiumCore::SendDevToolsCall(int id, const std::string& method, const Json& params) {
+  WhenReady([this, id, method, params] {
+    if (DevToolsClient* client = backend_.client()) program_.Send(*client, target_, id, method, params);
+  });
 }
 
 void ChromiumCore::Destroy() {

@@ -58,11 +58,7 @@ void DevToolsClient::Dispatch(const Json& message) {
     if (it == pending_.end()) return;  // answered already (its bound passed)
     Pending call = std::move(it->second);
     pending_.erase(it);
-    if (!call.reply) return;
-    if (auto error = message.find("error"); error != message.end())
-      call.reply(Json::object(), error->value("message", std::string("error")));
-    else
-      call.reply(message.value("result", Json::object()), {});
+    if (call.reply) call.reply(message);
     return;
   }
   if (auto method = message.find("method"); method != message.end() && method->is_string() && on_event_)
@@ -71,8 +67,22 @@ void DevToolsClient::Dispatch(const Json& message) {
 
 void DevToolsClient::Call(const std::string& method, Json params, const std::string& session, Reply reply,
                           int bound_ms) {
+  RawReply raw;
+  if (reply) {
+    raw = [reply = std::move(reply)](const Json& message) {
+      if (auto error = message.find("error"); error != message.end())
+        reply(Json::object(), error->is_object() ? error->value("message", std::string("error")) : "error");
+      else
+        reply(message.value("result", Json::object()), {});
+    };
+  }
+  CallRaw(method, std::move(params), session, std::move(raw), bound_ms);
+}
+
+void DevToolsClient::CallRaw(const std::string& method, Json params, const std::string& session,
+                             RawReply reply, int bound_ms) {
   if (!running_) {
-    if (reply) reply(Json::object(), "the browser process is not running");
+    Fail({std::move(reply), method, {}}, "the browser process is not running");
     return;
   }
   const int64_t id = next_id_++;
@@ -83,8 +93,13 @@ void DevToolsClient::Call(const std::string& method, Json params, const std::str
   if (!pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
     Pending call = std::move(pending_[id]);
     pending_.erase(id);
-    if (call.reply) call.reply(Json::object(), "the browser's pipe is closed");
+    Fail(call, "the browser's pipe is closed");
   }
+}
+
+void DevToolsClient::Fail(const Pending& call, const std::string& why) {
+  // The protocol's code for a server error, so that the reply reads like the browser's own.
+  if (call.reply) call.reply({{"error", {{"code", -32000}, {"message", why}}}});
 }
 
 void DevToolsClient::ExpireOverdue() {
@@ -100,15 +115,14 @@ void DevToolsClient::ExpireOverdue() {
   }
   for (auto& call : overdue) {
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: no answer to " + call.method + " in time");
-    if (call.reply) call.reply(Json::object(), "no answer in time");
+    Fail(call, "no answer in time");
   }
 }
 
 void DevToolsClient::FailAll(const std::string& why) {
   auto pending = std::move(pending_);
   pending_.clear();
-  for (auto& [id, call] : pending)
-    if (call.reply) call.reply(Json::object(), why);
+  for (auto& [id, call] : pending) Fail(call, why);
 }
 
 void DevToolsClient::Stop() {

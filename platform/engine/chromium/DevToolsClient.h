@@ -22,6 +22,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
  public:
   // `result` is the call's result; `error` empty on success, the browser's message otherwise.
   using Reply = std::function<void(const Json& result, const std::string& error)>;
+  // The whole reply message as the browser sent it ("id", and "result" or "error"); a call that fails
+  // on our side (no answer in time, the browser gone) gets an "error" object with our message.
+  using RawReply = std::function<void(const Json& message)>;
   using Event = std::function<void(const std::string& method, const Json& params, const std::string& session)>;
   // Runs a closure on the UI thread; false when it no longer runs.
   using PostUi = std::function<bool(std::function<void()>)>;
@@ -35,6 +38,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // UI thread. `session` empty: the browser itself. `reply` may be empty.
   void Call(const std::string& method, Json params, const std::string& session = {}, Reply reply = {},
             int bound_ms = 30000);
+  // The same with the reply message whole (the browser's error code and data kept).
+  void CallRaw(const std::string& method, Json params, const std::string& session, RawReply reply,
+               int bound_ms);
   // UI thread: answers the calls whose bound has passed with an error.
   void ExpireOverdue();
   // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
@@ -49,10 +55,12 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void FailAll(const std::string& why);
 
   struct Pending {
-    Reply reply;
+    RawReply reply;
     std::string method;
     std::chrono::steady_clock::time_point deadline;
   };
+  // Answers a call that failed on our side.
+  static void Fail(const Pending& call, const std::string& why);
 
   PostUi post_ui_;
   Event on_event_;

@@ -1,0 +1,120 @@
+// The browser component's DevTools events on the engine's Chromium back end (label engine): a
+// TChromium in a TCEFWindowParent registers its observer when its browser is made; a method it
+// executes comes back through OnDevToolsMethodResult with the parsed result, a bad method with the
+// browser's error, the events of a domain it enabled through OnDevToolsEvent, and its own helpers
+// that go through the protocol (the user-agent override) act on the page. Offscreen.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/bindings/CefValueRef.h"
+#include "browser/host/CEFWinControl.h"
+#include "browser/host/CefApplicationCore.h"
+#include "browser/host/ChromiumCore.h"
+#include "tests/browser/host/EngineTestSupport.h"
+
+namespace tmx {
+namespace {
+
+struct TResult {
+  int Id;
+  bool Success;
+  Ref<ICefValue> Value;
+};
+
+TEST(DevToolsChromiumEngine, ComponentExecutesMethodsAndReceivesTheirResultsAndEvents) {
+  if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
+  qputenv("TRAMONTIX_BROWSER", "chromium");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir cache;
+  TCefApplicationCore app;
+  StartEngine(app, cache);
+  if (HasFatalFailure()) return;
+
+  std::vector<TResult> results;
+  std::vector<std::string> events, console;
+  int attached = 0;
+  bool created = false, closed = false;
+  {
+    QWidget form;
+    form.resize(640, 480);
+    auto* parent = new TCEFWindowParent(&form);
+    parent->setGeometry(0, 0, 640, 480);
+    form.show();
+
+    TChromium chromium(nullptr);
+    chromium.SetDefaultUrl("data:text/html,<title>Protocol page</title><p>protocol");
+    chromium.OnAfterCreated = [&](TObject*, const Ref<ICefBrowser>&) { created = true; };
+    chromium.OnBeforeClose = [&](TObject*, const Ref<ICefBrowser>&) { closed = true; };
+    chromium.OnConsoleMessage = [&](TObject*, const Ref<ICefBrowser>&, std::uint32_t,
+                                    const std::string& aText, const std::string&, int,
+                                    bool&) { console.push_back(aText); };
+    chromium.OnDevToolsAgentAttached = [&](TObject*, const Ref<ICefBrowser>&) { ++attached; };
+    chromium.OnDevToolsMethodResult = [&](TObject*, const Ref<ICefBrowser>&, int aId, bool aSuccess,
+                                          const Ref<ICefValue>& aResult) {
+      results.push_back({aId, aSuccess, aResult});
+    };
+    chromium.OnDevToolsEvent = [&](TObject*, const Ref<ICefBrowser>&, const std::string& aMethod,
+                                   const Ref<ICefValue>& aParams) {
+      if (aMethod != "Runtime.consoleAPICalled" || !aParams) return;
+      Ref<ICefListValue> args = aParams->GetDictionary()->GetList("args");
+      if (args && args->GetSize() > 0)
+        events.push_back(aMethod + ":" + args->GetDictionary(0)->GetString("value"));
+    };
+    const auto result_of = [&](int aId) -> const TResult* {
+      for (const auto& r : results)
+        if (r.Id == aId) return &r;
+      return nullptr;
+    };
+
+    ASSERT_TRUE(chromium.CreateBrowser(parent));
+    ASSERT_TRUE(PumpUntil([&] { return created && chromium.Initialized(); }));
+    ASSERT_NE(chromium.DevToolsMsgObserverReg(), nullptr) << "the observer is registered with the browser";
+
+    Ref<ICefDictionaryValue> params = TCefDictionaryValueRef::New();
+    params->SetString("expression", "'ção ' + (6 * 7)");
+    params->SetBool("returnByValue", true);
+    const int id = chromium.ExecuteDevToolsMethod(0, "Runtime.evaluate", params);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntil([&] { return result_of(id) != nullptr; }));
+    EXPECT_TRUE(result_of(id)->Success);
+    ASSERT_TRUE(result_of(id)->Value);
+    EXPECT_EQ(result_of(id)->Value->GetDictionary()->GetDictionary("result")->GetString("value"), "ção 42");
+    EXPECT_EQ(attached, 1);
+
+    ASSERT_TRUE(chromium.SendDevToolsMessage(R"({"id":900,"method":"Nothing.here"})"));
+    ASSERT_TRUE(PumpUntil([&] { return result_of(900) != nullptr; }));
+    EXPECT_FALSE(result_of(900)->Success);
+    EXPECT_EQ(result_of(900)->Value->GetDictionary()->GetInt("code"), -32601);
+
+    ASSERT_TRUE(chromium.SendDevToolsMessage(R"({"id":901,"method":"Runtime.enable"})"));
+    ASSERT_TRUE(PumpUntil([&] { return result_of(901) != nullptr; }));
+    chromium.ExecuteJavaScript("console.log('seen by the component')", "about:blank");
+    EXPECT_TRUE(PumpUntil([&] {
+      return std::find(events.begin(), events.end(), "Runtime.consoleAPICalled:seen by the component") !=
+             events.end();
+    }));
+
+    // The component's own protocol helper acts on the page the program sees.
+    chromium.SetUserAgentOverride("TmxAgent/1.0");
+    PumpUntil([&] { return results.size() >= 4; });
+    chromium.ExecuteJavaScript("console.log('agent=' + navigator.userAgent)", "about:blank");
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::find(console.begin(), console.end(), "agent=TmxAgent/1.0") != console.end(); }));
+
+    chromium.CloseBrowser(true);
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  }
+  results.clear();
+  app.ShutDown();
+}
+
+}  // namespace
+}  // namespace tmx
