@@ -48,7 +48,7 @@ void ForEachObserver(BrowserState& s, const char* where, F&& fn) {
     Adopt<cef_dev_tools_message_observer_t> observer(entry.observer);
     if (!s.dev_tools().Registered(entry.token)) continue;  // let go meanwhile
     cef_browser_t* browser = s.BrowserOut();
-    if (!browser) return;
+    if (!browser) continue;  // closed meanwhile: each observer's reference is still given back
     GuardedVoid(where, [&] { fn(observer.get(), browser); });
   }
 }
@@ -98,11 +98,16 @@ void BrowserDevTools::Clear() {
   for (auto& entry : gone) ReleaseStruct(entry.observer);
 }
 
-int BrowserDevTools::TakeId(int wanted) {
+int BrowserDevTools::NextId(int wanted) {
   std::lock_guard lock(mutex_);
   const int id = wanted != 0 ? wanted : last_id_ + 1;
   last_id_ = std::max(last_id_, id);
   return id;
+}
+
+void BrowserDevTools::NoteId(int id) {
+  std::lock_guard lock(mutex_);
+  last_id_ = std::max(last_id_, id);
 }
 
 std::vector<BrowserDevTools::Entry> BrowserDevTools::Snapshot() {
@@ -133,10 +138,11 @@ int SendDevToolsMessage(const std::shared_ptr<BrowserState>& state, const void* 
     return 0;
   const int64_t wide = id->get<int64_t>();
   if (wide < INT32_MIN || wide > INT32_MAX) return 0;  // the observer's ids are ints
-  const int taken = state->dev_tools().TakeId(static_cast<int>(wide));
-  return Send(state, taken, method->get<std::string>(), params != parsed.end() ? *params : Json::object())
-             ? 1
-             : 0;
+  // The message keeps the id the program wrote, whatever it is; a later call without one follows it.
+  const int id_given = static_cast<int>(wide);
+  state->dev_tools().NoteId(id_given);
+  const Json call_params = params != parsed.end() ? *params : Json::object();
+  return Send(state, id_given, method->get<std::string>(), call_params) ? 1 : 0;
 }
 
 int ExecuteDevToolsMethod(const std::shared_ptr<BrowserState>& state, int message_id,
@@ -149,7 +155,7 @@ int ExecuteDevToolsMethod(const std::shared_ptr<BrowserState>& state, int messag
     // Binary values have no JSON form: a call carrying one is refused rather than sent without it.
     if (!node || !JsonFromNode(*node, 0, json_params)) return 0;
   }
-  const int id = state->dev_tools().TakeId(message_id);
+  const int id = state->dev_tools().NextId(message_id);
   return Send(state, id, ToUtf8(method), std::move(json_params)) ? id : 0;
 }
 

@@ -39,7 +39,9 @@ class BrowserDevTools : public std::enable_shared_from_this<BrowserDevTools> {
   void Clear();
 
   // The id a call gets: `wanted` when it is not 0, otherwise one more than the highest id so far.
-  int TakeId(int wanted);
+  int NextId(int wanted);
+  // A call went with the id the program wrote into its message.
+  void NoteId(int id);
 
   // One reference added for the caller to each observer registered now, with its token.
   struct Entry {

@@ -2,14 +2,17 @@
 // engine), against the real child browser: the program's calls are answered through its observers
 // under its own ids, the events of the domains it enabled reach them and nothing of the back end's
 // own traffic does, a bad method reports the browser's error, a released registration gets no more
-// calls; a windowless browser paints the page's pixels into the render handler at the size it gives,
-// and the keys and clicks the program sends reach the page. Every structure and string is given back
-// at the end. Runs offscreen, one test per process.
+// calls, and the session ends with a killed child browser and opens again in the next; a windowless browser
+// paints the page's pixels into the render handler at the size it gives, and the keys and clicks the program
+// sends reach the page. Every structure and string is given back at the end. Runs offscreen, one test per
+// process.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,10 @@ TEST_F(ChromiumProtocol, CallsAndEventsOfTheProgramReachItsObserversOnly) {
     EXPECT_EQ(bhost->execute_dev_tools_method(bhost, 0, &m, again), id + 1);
     EXPECT_EQ(bhost->execute_dev_tools_method(bhost, 7000, &m, nullptr), 7000);
     ASSERT_TRUE(watching.WaitFor("result:7000:0:", "\"code\""));
+    // A message keeps the id written in it, even 0; the next call without one follows the highest.
+    EXPECT_EQ(Send(bhost, R"({"id":0,"method":"Runtime.evaluate","params":{"expression":"5"}})"), 1);
+    ASSERT_TRUE(watching.WaitFor("result:0:1:", "\"value\":5"));
+    EXPECT_EQ(bhost->execute_dev_tools_method(bhost, 0, &m, nullptr), 7001);
 
     // The observer that handles the whole message gets no split calls.
     EXPECT_TRUE(handling.WaitFor("message:", "\"id\":" + std::to_string(id)));
@@ -163,12 +170,16 @@ TEST_F(ChromiumProtocol, CallsAndEventsOfTheProgramReachItsObserversOnly) {
     Run(browser, "console.log('after disabling')");
     ASSERT_TRUE(client.WaitFor(info_ + "after disabling", Pump));
     EXPECT_TRUE(watching.Find("event:", "after disabling").empty());
-    // Nothing of the back end's own calls and events came through: each answer is one of the program's.
-    for (const auto& line : watching.Lines()) {
-      if (line.rfind("result:", 0) != 0) continue;
-      const int answered = std::stoi(line.substr(7));
-      EXPECT_TRUE(answered == id || answered == id + 1 || answered >= 501) << line;
-    }
+    // Nothing of the back end's own calls and events came through: exactly one answer to each of the
+    // program's calls, under its id, and only events of the runtime it enabled.
+    ASSERT_TRUE(watching.WaitFor("result:7001:"));
+    std::multiset<std::string> answered;
+    for (const auto& line : watching.Lines())
+      if (line.rfind("result:", 0) == 0) answered.insert(line.substr(7, line.find(':', 7) - 7));
+    const std::multiset<std::string> asked = {
+        std::to_string(id), std::to_string(id + 1), "7000", "0", "7001", "501", "502", "503"};
+    EXPECT_EQ(answered, asked);
+    EXPECT_EQ(watching.Count("event:"), watching.Count("event:Runtime."));
     EXPECT_TRUE(watching.Find("event:Page.").empty());
 
     // A released registration gets nothing more; the other observer still does.
@@ -183,6 +194,34 @@ TEST_F(ChromiumProtocol, CallsAndEventsOfTheProgramReachItsObserversOnly) {
     ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
     Release(handling_reg);
   }
+}
+
+TEST_F(ChromiumProtocol, SessionEndsWithTheChildBrowserAndTheNextCallOpensAnother) {
+  TestClient client;
+  cef_browser_t* browser = OpenWatched(client);
+  ASSERT_NE(browser, nullptr);
+  cef_browser_host_t* bhost = browser->get_host(browser);
+  Observer watching(false);
+  cef_registration_t* registration = bhost->add_dev_tools_message_observer(bhost, watching.Share());
+  EXPECT_EQ(Send(bhost, R"({"id":1,"method":"Runtime.evaluate","params":{"expression":"1 + 1"}})"), 1);
+  ASSERT_TRUE(watching.WaitFor("result:1:1:", "\"value\":2"));
+
+  // The child browser is killed: the session is reported gone; the next call, made while the new
+  // browser starts, opens a session there and is answered.
+  const std::vector<pid_t> children = ChildBrowsers();
+  ASSERT_EQ(children.size(), 1u);
+  ::kill(children.front(), SIGKILL);
+  ASSERT_TRUE(watching.WaitFor("detached"));
+  EXPECT_EQ(Send(bhost, R"({"id":2,"method":"Runtime.evaluate","params":{"expression":"2 + 2"}})"), 1);
+  ASSERT_TRUE(watching.WaitFor("result:2:1:", "\"value\":4")) << ::testing::PrintToString(watching.Lines());
+  EXPECT_EQ(watching.Lines(),
+            (std::vector<std::string>{"attached", watching.Find("message:", "\"id\":1"),
+                                      watching.Find("result:1:"), "detached", "attached",
+                                      watching.Find("message:", "\"id\":2"), watching.Find("result:2:")}));
+
+  Release(registration);
+  Release(bhost);
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
 TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput) {
