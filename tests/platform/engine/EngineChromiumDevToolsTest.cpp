@@ -232,7 +232,7 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
       "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
       "<input id='field' style='position:absolute;left:10px;top:10px;width:120px;height:20px'>"
       "<div style='position:absolute;left:0;top:100px;width:100%;height:50px;background:#0000ff'></div>"
-      "<script>console.log('ready');</script></body></html>");
+      "<div style='height:3000px'></div><script>console.log('ready');</script></body></html>");
   page.close();
   {
     FrameSink sink(320, 240);
@@ -252,16 +252,17 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     EXPECT_EQ(sink.width, 320);
     EXPECT_EQ(sink.height, 240);
 
-    // A click in the field and typed keys reach the page.
+    // A click in the field and typed keys, accents included, reach the page.
     cef_mouse_event_t at{30, 20, 0};
     host->send_mouse_move_event(host, &at, 0);
     host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     Type(host, "hi there");
+    Key(host, KEYEVENT_CHAR, 0, u'ç');  // a character the keyboard composed, with no key of its own
     EXPECT_TRUE(WaitUntil([&] {
       Run(browser, "console.log('typed=' + document.getElementById('field').value)");
       for (int i = 0; i < 10; ++i) Pump();
-      return client.Has(info_ + "typed=hi there");
+      return client.Has(info_ + "typed=hi thereç");
     })) << ::testing::PrintToString(client.LinesStartingWith(info_ + "typed="));
 
     // A new size: the page is laid out again at it and painted at it.
@@ -275,6 +276,15 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     const int painted = sink.frames;
     host->invalidate(host, PET_VIEW);
     EXPECT_TRUE(WaitUntil([&] { return sink.frames > painted; }));
+
+    // A wheel turned towards the user scrolls the page down.
+    cef_mouse_event_t middle{100, 150, 0};
+    host->send_mouse_wheel_event(host, &middle, 0, -240);
+    EXPECT_TRUE(WaitUntil([&] {
+      Run(browser, "console.log('scrolled=' + (window.scrollY > 0))");
+      for (int i = 0; i < 10; ++i) Pump();
+      return client.Has(info_ + "scrolled=true");
+    }));
 
     Release(host);
     ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
