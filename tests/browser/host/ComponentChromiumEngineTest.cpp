@@ -1,8 +1,10 @@
-// The browser component's DevTools events on the engine's Chromium back end (label engine): a
-// TChromium in a TCEFWindowParent registers its observer when its browser is made; a method it
-// executes comes back through OnDevToolsMethodResult with the parsed result, a bad method with the
-// browser's error, the events of a domain it enabled through OnDevToolsEvent, and its own helpers
-// that go through the protocol (the user-agent override) act on the page. Offscreen.
+// The browser component on the engine's Chromium back end (label engine). A TChromium in a
+// TCEFWindowParent registers its DevTools observer when its browser is made; a method it executes
+// comes back through OnDevToolsMethodResult with the parsed result, a bad method with the browser's
+// error, the events of a domain it enabled through OnDevToolsEvent, and its own helpers that go through
+// the protocol (the user-agent override) act on the page. A windowless TChromium paints the page
+// through OnPaint at the size OnGetViewRect gives, and the keys and clicks sent through its browser
+// host reach the page. Offscreen.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,13 +32,18 @@ struct TResult {
   Ref<ICefValue> Value;
 };
 
-TEST(DevToolsChromiumEngine, ComponentExecutesMethodsAndReceivesTheirResultsAndEvents) {
+// Starts the engine on the Chromium back end, offscreen.
+void StartChromium(TCefApplicationCore& aApp, const QTemporaryDir& aCache) {
   if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
   qputenv("TRAMONTIX_BROWSER", "chromium");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  StartEngine(aApp, aCache);
+}
+
+TEST(ChromiumComponent, ExecutesDevToolsMethodsAndReceivesTheirResultsAndEvents) {
   QTemporaryDir cache;
   TCefApplicationCore app;
-  StartEngine(app, cache);
+  StartChromium(app, cache);
   if (HasFatalFailure()) return;
 
   std::vector<TResult> results;
@@ -113,6 +121,72 @@ TEST(DevToolsChromiumEngine, ComponentExecutesMethodsAndReceivesTheirResultsAndE
     ASSERT_TRUE(PumpUntil([&] { return closed; }));
   }
   results.clear();
+  app.ShutDown();
+}
+
+TEST(ChromiumComponent, WindowlessBrowserPaintsThroughItsEventsAndTakesKeys) {
+  QTemporaryDir cache;
+  TCefApplicationCore app;
+  StartChromium(app, cache);
+  if (HasFatalFailure()) return;
+
+  std::vector<std::string> console;
+  std::vector<unsigned char> pixels;
+  int width = 0, height = 0;
+  bool created = false, closed = false;
+  {
+    TChromium chromium(nullptr);
+    chromium.SetDefaultUrl(
+        "data:text/html,<body style='margin:0;background:rgb(255,0,0)'>"
+        "<input id='field' style='position:absolute;left:10px;top:10px;width:100px'></body>");
+    chromium.OnAfterCreated = [&](TObject*, const Ref<ICefBrowser>&) { created = true; };
+    chromium.OnBeforeClose = [&](TObject*, const Ref<ICefBrowser>&) { closed = true; };
+    chromium.OnConsoleMessage = [&](TObject*, const Ref<ICefBrowser>&, std::uint32_t,
+                                    const std::string& aText, const std::string&, int,
+                                    bool&) { console.push_back(aText); };
+    chromium.OnGetViewRect = [](TObject*, const Ref<ICefBrowser>&, TCefRect& aRect) {
+      aRect = {0, 0, 300, 200};
+    };
+    chromium.OnPaint = [&](TObject*, const Ref<ICefBrowser>&, TCefPaintElementType, std::size_t,
+                           PCefRectArray, const void* aBuffer, int aWidth, int aHeight) {
+      width = aWidth;
+      height = aHeight;
+      const auto* bytes = static_cast<const unsigned char*>(aBuffer);
+      pixels.assign(bytes, bytes + static_cast<std::size_t>(aWidth) * aHeight * 4);
+    };
+    ASSERT_TRUE(chromium.CreateBrowser(0, TRect{}));
+    ASSERT_TRUE(PumpUntil([&] { return created && chromium.Initialized(); }));
+    EXPECT_TRUE(chromium.IsOSR());
+
+    // The page's red, as B, G, R, A, in a frame of the size the event gave.
+    const auto red_at = [&](int x, int y) {
+      const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
+      return pixels.size() > at + 3 && pixels[at] == 0 && pixels[at + 1] == 0 && pixels[at + 2] == 255;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return width == 300 && height == 200 && red_at(250, 150); }));
+
+    Ref<ICefBrowserHost> host = chromium.Browser()->GetHost();
+    TCefMouseEvent at{40, 20, 0};
+    host->SendMouseClickEvent(&at, MBT_LEFT, false, 1);
+    host->SendMouseClickEvent(&at, MBT_LEFT, true, 1);
+    for (char16_t c : std::u16string(u"olá")) {
+      TCefKeyEvent key{};
+      key.type = KEYEVENT_CHAR;
+      key.character = c;
+      host->SendKeyEvent(&key);
+    }
+    int tries = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      if (tries++ % 20 == 0)  // asked again twice a second
+        chromium.ExecuteJavaScript("console.log('typed=' + document.getElementById('field').value)",
+                                   "about:blank");
+      return std::find(console.begin(), console.end(), "typed=olá") != console.end();
+    }));
+
+    host = nullptr;
+    chromium.CloseBrowser(true);
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  }
   app.ShutDown();
 }
 
