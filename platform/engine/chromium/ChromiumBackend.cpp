@@ -102,8 +102,13 @@ class ChromiumCore : public BrowserCore, public PageLink {
   const std::string& target() const { return target_; }
   const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
-  void OnProgramEvent(const std::string& method, const Json& params) { program_.OnEvent(method, params); }
-  void OnProgramDetached() { program_.Detach("the page's DevTools session ended"); }
+  // The program's DevTools session on the page; a closed page reports nothing more.
+  void OnProgramEvent(const std::string& method, const Json& params) {
+    if (!destroyed_) program_.OnEvent(method, params);
+  }
+  void OnProgramDetached() {
+    if (!destroyed_) program_.Detach("the page's DevTools session ended");
+  }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
 
