@@ -203,24 +203,30 @@ void DevToolsMessage(BrowserState& s, const Json& message) {
                   });
 }
 
+namespace {
+
+using AgentCallback = void (CEF_CALLBACK* cef_dev_tools_message_observer_t::*)(
+    cef_dev_tools_message_observer_t*, cef_browser_t*);
+
+void AgentNotice(BrowserState& s, const char* where, AgentCallback callback) {
+  ForEachObserver(s, where, [callback](cef_dev_tools_message_observer_t* o, cef_browser_t* b) {
+    if (o->*callback)
+      (o->*callback)(o, b);
+    else
+      ReleaseStruct(b);
+  });
+}
+
+}  // namespace
+
 void DevToolsAgentAttached(BrowserState& s) {
-  ForEachObserver(s, "cef_dev_tools_message_observer_t.on_dev_tools_agent_attached",
-                  [](cef_dev_tools_message_observer_t* o, cef_browser_t* b) {
-                    if (o->on_dev_tools_agent_attached)
-                      o->on_dev_tools_agent_attached(o, b);
-                    else
-                      ReleaseStruct(b);
-                  });
+  AgentNotice(s, "cef_dev_tools_message_observer_t.on_dev_tools_agent_attached",
+              &cef_dev_tools_message_observer_t::on_dev_tools_agent_attached);
 }
 
 void DevToolsAgentDetached(BrowserState& s) {
-  ForEachObserver(s, "cef_dev_tools_message_observer_t.on_dev_tools_agent_detached",
-                  [](cef_dev_tools_message_observer_t* o, cef_browser_t* b) {
-                    if (o->on_dev_tools_agent_detached)
-                      o->on_dev_tools_agent_detached(o, b);
-                    else
-                      ReleaseStruct(b);
-                  });
+  AgentNotice(s, "cef_dev_tools_message_observer_t.on_dev_tools_agent_detached",
+              &cef_dev_tools_message_observer_t::on_dev_tools_agent_detached);
 }
 
 }  // namespace events
