@@ -69,7 +69,7 @@ bool ViewPeer::IsCommandEnabled(int command_id) const {
 }
 
 // The commands as a line of text carries them: cut, copy and paste through the clipboard, the text
-// before each change kept for undo.
+// before each change kept for undo; a change is the user's, as Qt's line edit reports it.
 void ViewPeer::ExecuteCommand(int command_id) {
   if (!IsCommandEnabled(command_id)) return;
   const cef_range_t r = Selection();
@@ -80,6 +80,7 @@ void ViewPeer::ExecuteCommand(int command_id) {
     text.replace(from, to - from, with);
     SetText(text);
     Select(from + with.size(), from + with.size());
+    if (sink.text_edited) sink.text_edited();
   };
   switch (command_id) {
     case CEF_TFC_SELECT_ALL: return Select(0, text.size());
@@ -93,7 +94,9 @@ void ViewPeer::ExecuteCommand(int command_id) {
       const std::u16string before = undo_.back();
       undo_.pop_back();
       SetText(before);
-      return Select(before.size(), before.size());
+      Select(before.size(), before.size());
+      if (sink.text_edited) sink.text_edited();
+      return;
     }
     default: return;
   }
@@ -1442,12 +1445,30 @@ void FillLabelButton(cef_label_button_t* l) {
     auto it = n->images.find(static_cast<int>(state));
     return it != n->images.end() ? ShareAny(it->second) : nullptr;
   });
-  l->set_text_color = Catching([](cef_label_button_t*, cef_button_state_t, cef_color_t) {});
-  l->set_enabled_text_colors = Catching([](cef_label_button_t*, cef_color_t) {});
-  l->set_font_list = Catching([](cef_label_button_t*, const cef_string_t*) {});
+  // A Qt button has one text colour while enabled and one while disabled: the normal state's colour is
+  // the enabled one; hovered and pressed colours are not carried (NeutralEntryPoints.cpp).
+  l->set_text_color = Catching([](cef_label_button_t* self, cef_button_state_t state, cef_color_t color) {
+    TMX_NODE();
+    if (state == CEF_BUTTON_STATE_NORMAL) n->peer().SetTextColor(color);
+    else if (state == CEF_BUTTON_STATE_DISABLED) n->peer().SetDisabledTextColor(color);
+  });
+  l->set_enabled_text_colors = Catching([](cef_label_button_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetTextColor(color);
+  });
+  l->set_font_list = Catching([](cef_label_button_t* self, const cef_string_t* fonts) {
+    TMX_NODE();
+    n->peer().SetFontList(ToU16(fonts));
+  });
   l->set_horizontal_alignment = Catching([](cef_label_button_t*, cef_horizontal_alignment_t) {});
-  l->set_minimum_size = Catching([](cef_label_button_t*, const cef_size_t*) {});
-  l->set_maximum_size = Catching([](cef_label_button_t*, const cef_size_t*) {});
+  l->set_minimum_size = Catching([](cef_label_button_t* self, const cef_size_t* size) {
+    TMX_NODE();
+    if (size) n->peer().SetSizeLimits(*size, true);
+  });
+  l->set_maximum_size = Catching([](cef_label_button_t* self, const cef_size_t* size) {
+    TMX_NODE();
+    if (size) n->peer().SetSizeLimits(*size, false);
+  });
 }
 
 void FillMenuButton(cef_menu_button_t* m) {
@@ -1620,7 +1641,7 @@ void FillTextfield(cef_textfield_t* t) {
     n->peer().SetFontList(ToU16(fonts));
   });
   // A line edit draws its whole text in one colour and one style: a range that is not the whole
-  // text is not carried (README).
+  // text is not carried (NeutralEntryPoints.cpp).
   t->apply_text_color = Catching([](cef_textfield_t* self, cef_color_t color, const cef_range_t* range) {
     TMX_NODE();
     n->peer().ApplyTextColor(color, range);

@@ -79,6 +79,8 @@ class ViewPeer {
   virtual cef_color_t BackgroundColor() const { return background_; }
   virtual void SetInsets(const cef_insets_t& insets) { insets_ = insets; }
   virtual cef_insets_t Insets() const { return insets_; }
+  // The smallest (or largest) size the view takes in a layout.
+  virtual void SetSizeLimits(const cef_size_t& size, bool minimum) { (minimum ? minimum_ : maximum_) = size; }
   // Buttons and text fields.
   virtual void SetTooltip(const std::u16string& text) { tooltip_ = text; }
   virtual std::u16string Tooltip() const { return tooltip_; }
@@ -116,6 +118,7 @@ class ViewPeer {
   // (cef_text_field_commands_t) and the edit history.
   virtual void SetTextColor(cef_color_t color) { text_color_ = color; }
   virtual cef_color_t TextColor() const { return text_color_; }
+  virtual void SetDisabledTextColor(cef_color_t color) { disabled_text_color_ = color; }
   virtual void SetSelectionTextColor(cef_color_t color) { selection_text_color_ = color; }
   virtual cef_color_t SelectionTextColor() const { return selection_text_color_; }
   virtual void SetSelectionBackgroundColor(cef_color_t color) { selection_background_ = color; }
@@ -185,7 +188,8 @@ class ViewPeer {
   cef_show_state_t show_state_ = CEF_SHOW_STATE_NORMAL;
   std::u16string text_, placeholder_, title_, tooltip_, accessible_name_, font_list_;
   cef_insets_t insets_{};
-  cef_color_t text_color_ = 0xFF000000, selection_text_color_ = 0xFFFFFFFF, selection_background_ = 0xFF3399FF,
+  cef_size_t minimum_{}, maximum_{};
+  cef_color_t text_color_ = 0xFF000000, disabled_text_color_ = 0xFF808080, selection_text_color_ = 0xFFFFFFFF, selection_background_ = 0xFF3399FF,
               placeholder_color_ = 0xFF808080;
   std::vector<std::u16string> undo_;  // earlier texts, the latest last
   WindowFrame frame_;

@@ -322,11 +322,24 @@ class QtViewPeer : public ViewPeer {
     if (auto* button = qobject_cast<QAbstractButton*>(widget_.data())) button->click();
   }
 
-  // A text field's colours are its palette's; the default text colour is kept apart from a colour
-  // applied over the whole text.
+  // A text field's (and a button's) colours are its palette's; the default text colour is kept apart
+  // from a colour applied over the whole text.
   void SetTextColor(cef_color_t color) override {
     ViewPeer::SetTextColor(color);
-    SetColor(QPalette::Text, color);
+    SetColor(Field() ? QPalette::Text : QPalette::ButtonText, color);
+  }
+  void SetDisabledTextColor(cef_color_t color) override {
+    if (!widget_) return;
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Disabled, Field() ? QPalette::Text : QPalette::ButtonText, QColor::fromRgba(color));
+    widget_->setPalette(palette);
+  }
+  void SetSizeLimits(const cef_size_t& size, bool minimum) override {
+    if (!widget_) return;
+    // The engine's empty size lifts the limit.
+    const bool none = size.width <= 0 && size.height <= 0;
+    if (minimum) widget_->setMinimumSize(none ? QSize(0, 0) : QSize(size.width, size.height));
+    else widget_->setMaximumSize(none ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : QSize(size.width, size.height));
   }
   cef_color_t SelectionTextColor() const override { return ColorOf(QPalette::HighlightedText); }
   void SetSelectionTextColor(cef_color_t color) override { SetColor(QPalette::HighlightedText, color); }

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
 #include <string>
@@ -159,6 +160,7 @@ void AWindowsOverlaysMenusAcceleratorsAndKeys() {
   QWidget* windowWidget = WidgetOf(window);
   auto* lineEdit = windowWidget->findChild<QLineEdit*>();
   ASSERT_NE(lineEdit, nullptr);
+  EXPECT_GE(windowDelegate->Activated, 1) << "the delegate hears the window become active";
 
   // An overlay lies over the contents at its bounds once shown; a docked one keeps to its corner.
   const Ref<ICefLabelButton> badge = TCefLabelButtonRef::CreateLabelButton(buttonDelegate, "3 novas");
@@ -240,8 +242,10 @@ void AWindowsOverlaysMenusAcceleratorsAndKeys() {
   EXPECT_FALSE(field->IsCommandEnabled(CEF_TFC_CUT)) << "nothing selected";
   field->ExecuteCommand(CEF_TFC_SELECT_ALL);
   EXPECT_EQ(field->GetSelectedText(), "bom dia");
+  const int edits = fieldDelegate->Edited;
   field->ExecuteCommand(CEF_TFC_CUT);
   EXPECT_EQ(field->GetText(), "");
+  EXPECT_EQ(fieldDelegate->Edited, edits + 1) << "a command's change is the user's";
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "bom dia");
   EXPECT_TRUE(field->IsCommandEnabled(CEF_TFC_PASTE));
   field->ExecuteCommand(CEF_TFC_PASTE);
@@ -265,6 +269,16 @@ void AWindowsOverlaysMenusAcceleratorsAndKeys() {
   field->SetFontList("DejaVu Sans, Italic 15px");
   EXPECT_EQ(lineEdit->font().pixelSize(), 15);
   EXPECT_TRUE(lineEdit->font().italic());
+
+  // A button's tooltip, name, text colour and least size are its push button's.
+  badge->SetTooltipText("Mensagens novas");
+  badge->SetAccessibleName("Novas");
+  badge->SetEnabledTextColors(0xFFFF0000);
+  badge->SetMinimumSize(TCefSize{90, 0});
+  EXPECT_EQ(badgeButton->toolTip(), "Mensagens novas");
+  EXPECT_EQ(badgeButton->accessibleName(), "Novas");
+  EXPECT_EQ(badgeButton->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+  EXPECT_EQ(badgeButton->minimumWidth(), 90);
 
   window->Close();
   EXPECT_FALSE(overlay->IsValid()) << "an overlay goes with its window";
@@ -353,6 +367,15 @@ void APanelsButtonAndTextFieldTakeInput() {
   panel->AddChildView(scroll);
   for (int i = 0; i < 5; ++i) Pump();
   EXPECT_NE(windowWidget->findChild<QScrollArea*>(), nullptr);
+  EXPECT_FALSE(scroll->HasVerticalScrollbar());
+  content->SetSize(TCefSize{100, 2000});
+  content->SetBounds(TCefRect{0, 0, 100, 2000});
+  const Ref<ICefLabelButton> tall = TCefLabelButtonRef::CreateLabelButton(buttonDelegate, "alto");
+  tall->SetMinimumSize(TCefSize{50, 2000});
+  content->AddChildView(tall);
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_TRUE(scroll->HasVerticalScrollbar()) << "content taller than the view scrolls";
+  EXPECT_EQ(scroll->GetVerticalScrollbarWidth(), windowWidget->findChild<QScrollArea*>()->verticalScrollBar()->width());
   EXPECT_FALSE(hidden->IsVisible());
   EXPECT_TRUE(field->IsDrawn());
   EXPECT_FALSE(hidden->IsDrawn());

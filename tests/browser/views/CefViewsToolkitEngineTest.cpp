@@ -310,6 +310,7 @@ TEST_F(ViewsToolkitTest, ATextFieldsEditCommandsColoursAndAButtonsTooltip) {
     field->ExecuteCommand(CEF_TFC_SELECT_ALL);
     field->ExecuteCommand(CEF_TFC_CUT);
     EXPECT_EQ(field->GetText(), "");
+    EXPECT_EQ(fieldDelegate->Edited, 1) << "a command's change is the user's";
     field->ExecuteCommand(CEF_TFC_PASTE);
     field->ExecuteCommand(CEF_TFC_PASTE);
     EXPECT_EQ(field->GetText(), "bom diabom dia");
