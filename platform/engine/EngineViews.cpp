@@ -22,7 +22,23 @@ void ViewPeer::SetBounds(const cef_rect_t& bounds) {
   if (sink.layout) sink.layout(bounds);
 }
 
+namespace {
+
+// The fake's focused view.
+ViewPeer*& FocusedPeer() {
+  static ViewPeer* focused = nullptr;
+  return focused;
+}
+
+}  // namespace
+
+ViewPeer::~ViewPeer() {
+  if (FocusedPeer() == this) FocusedPeer() = nullptr;
+}
+
 void ViewPeer::RequestFocus() {
+  ViewPeer* before = std::exchange(FocusedPeer(), this);
+  if (before && before != this && before->sink.blur) before->sink.blur();
   if (sink.focus) sink.focus();
 }
 
@@ -72,24 +88,14 @@ bool ViewPeer::IsCommandEnabled(int command_id) const {
 // before each change kept for undo; a change is the user's, as Qt's line edit reports it.
 void ViewPeer::ExecuteCommand(int command_id) {
   if (!IsCommandEnabled(command_id)) return;
-  const cef_range_t r = Selection();
-  const size_t from = static_cast<size_t>(std::min(r.from, r.to)), to = static_cast<size_t>(std::max(r.from, r.to));
-  std::u16string text = Text();
-  const auto replace_selection = [&](const std::u16string& with) {
-    undo_.push_back(text);
-    text.replace(from, to - from, with);
-    SetText(text);
-    Select(from + with.size(), from + with.size());
-    if (sink.text_edited) sink.text_edited();
-  };
   switch (command_id) {
-    case CEF_TFC_SELECT_ALL: return Select(0, text.size());
-    case CEF_TFC_COPY: FakeClipboard() = text.substr(from, to - from); return;
+    case CEF_TFC_SELECT_ALL: return Select(0, Text().size());
+    case CEF_TFC_COPY: FakeClipboard() = SelectedText(); return;
     case CEF_TFC_CUT:
-      FakeClipboard() = text.substr(from, to - from);
-      return replace_selection(u"");
-    case CEF_TFC_DELETE: return replace_selection(u"");
-    case CEF_TFC_PASTE: return replace_selection(FakeClipboard());
+      FakeClipboard() = SelectedText();
+      return ReplaceSelection(u"");
+    case CEF_TFC_DELETE: return ReplaceSelection(u"");
+    case CEF_TFC_PASTE: return ReplaceSelection(FakeClipboard());
     case CEF_TFC_UNDO: {
       const std::u16string before = undo_.back();
       undo_.pop_back();
@@ -100,6 +106,27 @@ void ViewPeer::ExecuteCommand(int command_id) {
     }
     default: return;
   }
+}
+
+std::u16string ViewPeer::SelectedText() const {
+  const cef_range_t r = Selection();
+  const std::u16string text = Text();
+  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
+  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
+  return text.substr(from, to - from);
+}
+
+// The user's change: the selection replaced, the text before kept for undo.
+void ViewPeer::ReplaceSelection(const std::u16string& with) {
+  const cef_range_t r = Selection();
+  std::u16string text = Text();
+  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
+  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
+  undo_.push_back(text);
+  text.replace(from, to - from, with);
+  SetText(text);
+  Select(from + with.size(), from + with.size());
+  if (sink.text_edited) sink.text_edited();
 }
 
 void ViewPeer::ShowMenu(std::shared_ptr<MenuData> menu, cef_point_t, std::function<void(int)> chosen) {
@@ -130,7 +157,16 @@ bool SameKeys(const Accelerator& a, int key_code, uint32 flags) {
 
 }  // namespace
 
-// The fake's keys: an open menu takes them first, then the window's accelerators, then the window.
+char16_t TypedCharacter(int key_code, uint32 flags) {
+  if (flags & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN)) return 0;
+  if (key_code >= 'A' && key_code <= 'Z')
+    return static_cast<char16_t>(flags & EVENTFLAG_SHIFT_DOWN ? key_code : key_code - 'A' + 'a');
+  if ((key_code >= '0' && key_code <= '9') || key_code == ' ') return static_cast<char16_t>(key_code);
+  return 0;
+}
+
+// The fake's keys: an open menu takes them first, then the window's accelerators, then the focused
+// text field (which types the key's character unless its delegate takes the key), then the window.
 void ViewPeer::SendKeyPress(int key_code, uint32 flags) {
   if (menu_) {
     const int count = static_cast<int>(menu_->items.size());
@@ -157,13 +193,17 @@ void ViewPeer::SendKeyPress(int key_code, uint32 flags) {
       if (sink.accelerator) sink.accelerator(command_id);
       return;
     }
-  if (sink.key_event) {
-    cef_key_event_t event{};
-    event.type = KEYEVENT_RAWKEYDOWN;
-    event.windows_key_code = key_code;
-    event.modifiers = flags;
-    sink.key_event(event);
+  cef_key_event_t event{};
+  event.type = KEYEVENT_RAWKEYDOWN;
+  event.windows_key_code = key_code;
+  event.modifiers = flags;
+  event.character = event.unmodified_character = TypedCharacter(key_code, flags);
+  ViewPeer* field = FocusedPeer();
+  if (field && field->kind() == ViewKind::kTextfield) {
+    if (field->sink.key_event && field->sink.key_event(event)) return;
+    if (event.character && !field->read_only_) return field->ReplaceSelection(std::u16string(1, event.character));
   }
+  if (sink.key_event) sink.key_event(event);
 }
 
 // The fake's mouse: a press of the left button in a draggable region of a frameless window drags it.
@@ -1532,14 +1572,6 @@ void FillScrollView(cef_scroll_view_t* s) {
   });
 }
 
-std::u16string Selected(ViewPeer& peer) {
-  const cef_range_t r = peer.Selection();
-  const std::u16string text = peer.Text();
-  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
-  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
-  return text.substr(from, to - from);
-}
-
 void FillTextfield(cef_textfield_t* t) {
   FillView(&t->base);
   t->set_password_input = Catching([](cef_textfield_t* self, int password) {
@@ -1583,11 +1615,11 @@ void FillTextfield(cef_textfield_t* t) {
   });
   t->has_selection = Catching([](cef_textfield_t* self) -> int {
     TMX_NODE(0);
-    return Selected(n->peer()).empty() ? 0 : 1;
+    return n->peer().SelectedText().empty() ? 0 : 1;
   });
   t->get_selected_text = Catching([](cef_textfield_t* self) -> cef_string_userfree_t {
     TMX_NODE(nullptr);
-    return NewUserFree(Selected(n->peer()), true);
+    return NewUserFree(n->peer().SelectedText(), true);
   });
   t->select_all = Catching([](cef_textfield_t* self, int reversed) {
     TMX_NODE();

@@ -46,6 +46,10 @@ struct Accelerator {
 // overlap, as the page's own regions do).
 bool InDraggableRegion(const std::vector<cef_draggable_region_t>& regions, int x, int y);
 
+// The character a key types, as the engine's key events carry it: letters (capitals with Shift),
+// digits and the space; none with Ctrl or Alt.
+char16_t TypedCharacter(int key_code, uint32 flags);
+
 // What a window's frame allows, asked of its delegate when it is made.
 struct WindowFrame {
   bool frameless = false;
@@ -56,7 +60,7 @@ struct WindowFrame {
 class ViewPeer {
  public:
   explicit ViewPeer(ViewKind kind) : kind_(kind) {}
-  virtual ~ViewPeer() = default;
+  virtual ~ViewPeer();
   ViewPeer(const ViewPeer&) = delete;
   ViewPeer& operator=(const ViewPeer&) = delete;
 
@@ -111,6 +115,7 @@ class ViewPeer {
   // Selection of a text field, in UTF-16 units.
   virtual void Select(size_t from, size_t to);
   virtual cef_range_t Selection() const { return selection_; }
+  std::u16string SelectedText() const;
   virtual size_t CursorPosition() const { return selection_.to; }
   // The user's click of a button (tests of the fake back end, menus triggered by the program).
   virtual void Click();
@@ -159,7 +164,8 @@ class ViewPeer {
   virtual void SetDraggableRegions(std::vector<cef_draggable_region_t> regions) { regions_ = std::move(regions); }
   const std::vector<cef_draggable_region_t>& DraggableRegions() const { return regions_; }
   // Input as the user gives it: a key (Windows key code, EVENTFLAG_*) to the window's focused view,
-  // the mouse to a point of the screen, and its buttons there.
+  // the mouse to a point of the screen, and its buttons there. The fake's focused view is the one that
+  // last asked for the focus; a text field types the key's character unless its delegate takes it.
   virtual void SendKeyPress(int key_code, uint32 flags);
   virtual void SendMouseMove(int screen_x, int screen_y);
   virtual void SendMouseEvents(cef_mouse_button_type_t button, bool down, bool up);
@@ -192,6 +198,8 @@ class ViewPeer {
   cef_color_t text_color_ = 0xFF000000, disabled_text_color_ = 0xFF808080, selection_text_color_ = 0xFFFFFFFF, selection_background_ = 0xFF3399FF,
               placeholder_color_ = 0xFF808080;
   std::vector<std::u16string> undo_;  // earlier texts, the latest last
+  void ReplaceSelection(const std::u16string& with);
+
   WindowFrame frame_;
   std::map<int, Accelerator> accelerators_;
   std::vector<cef_draggable_region_t> regions_;

@@ -66,13 +66,10 @@ QFont FontOf(const QString& list, QFont font) {
   return font;
 }
 
-// The text a key code types: letters (capitals with Shift), digits and the space, none with Ctrl or Alt.
+// The text a key code types.
 QString TextOfKey(int key_code, uint32 flags) {
-  if (flags & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN)) return {};
-  if (key_code >= 'A' && key_code <= 'Z')
-    return QString(QChar(flags & EVENTFLAG_SHIFT_DOWN ? key_code : key_code - 'A' + 'a'));
-  if ((key_code >= '0' && key_code <= '9') || key_code == ' ') return QString(QChar(key_code));
-  return {};
+  const char16_t c = TypedCharacter(key_code, flags);
+  return c ? QString(QChar(c)) : QString();
 }
 
 QWidget* NewWidget(ViewKind kind) {
@@ -639,6 +636,7 @@ bool ViewEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched != peer_.widget()) return;
     switch (event->type()) {
       case QEvent::KeyPress:
+      case QEvent::KeyRelease:
         // A text field's delegate sees the key before the field types it; a window's after its widgets
         // let it pass on to the window.
         if (peer_.sink.key_event) taken = peer_.sink.key_event(KeyEventOf(*static_cast<QKeyEvent*>(event)));

@@ -294,6 +294,20 @@ TEST_F(ViewsToolkitTest, AcceleratorsKeysAndDragsOfAFramelessWindow) {
     window->SendMouseMove(10, 10);
     window->SendMouseEvents(MBT_LEFT, false, true);
     EXPECT_EQ(window->GetBounds().x, 120) << "the non-draggable part does not drag";
+
+    // Keys reach the focused text field, which types them unless its delegate takes them.
+    const auto fieldDelegate = MakeRef<RecordingViewDelegate>();
+    fieldDelegate->AsTextfieldDelegate();
+    fieldDelegate->HandledKey = 'X';
+    const Ref<ICefTextfield> field = TCefTextfieldRef::CreateTextField(fieldDelegate);
+    window->AddChildView(field);
+    field->RequestFocus();
+    window->SendKeyPress('O', 0);
+    window->SendKeyPress('X', 0);
+    window->SendKeyPress('I', EVENTFLAG_SHIFT_DOWN);
+    EXPECT_EQ(field->GetText(), "oI");
+    EXPECT_EQ(fieldDelegate->Keys, (std::vector<int>{'O', 'X', 'I'}));
+    EXPECT_EQ(fieldDelegate->Edited, 2);
     window->Close();
   });
 }
