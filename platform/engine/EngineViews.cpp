@@ -188,8 +188,9 @@ void ViewPeer::SendKeyPress(int key_code, uint32 flags) {
     }
     return;
   }
+  // Accelerators are the active window's, as Qt's window shortcuts are.
   for (const auto& [command_id, keys] : accelerators_)
-    if (SameKeys(keys, key_code, flags)) {
+    if (active_ && SameKeys(keys, key_code, flags)) {
       if (sink.accelerator) sink.accelerator(command_id);
       return;
     }

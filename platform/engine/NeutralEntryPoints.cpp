@@ -78,8 +78,9 @@
 // stores on disk write on their own schedule; their callback is released uncalled).
 // Views (EngineViews.cpp, QtViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine
 // draws no browser toolbar, and the toolbar type a browser view delegate answers is not applied; its
-// set_prefer_accelerators is not applied: a window's accelerators (Qt shortcuts) are always tried
-// before the page gets a key. Images: a label button's set_image and a window's icons keep the image
+// set_prefer_accelerators is not applied: a window's accelerators (Qt shortcuts) are tried before the
+// page gets a key, except the editing keys (copy, paste, select all, undo...) that Qt WebEngine keeps
+// for the page. Images: a label button's set_image and a window's icons keep the image
 // and hand it back, but nothing draws it (cef_image_create answers null: this library makes no image
 // objects). A label button's set_ink_drop_enabled does nothing (Qt draws no ink drops),
 // set_horizontal_alignment is not applied (a push button centres its text), and of set_text_color only

@@ -532,7 +532,9 @@ class QtViewPeer : public ViewPeer {
     auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(QtKeyOf(keys.key_code)))),
                                    widget_, nullptr, nullptr, Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, &events_, [this, command_id] {
-      if (sink.accelerator) sink.accelerator(command_id);
+      GuardedVoid("views accelerator", [&] {
+        if (sink.accelerator) sink.accelerator(command_id);
+      });
     });
     accelerators_[command_id] = shortcut;
   }

@@ -271,6 +271,10 @@ TEST_F(ViewsToolkitTest, AcceleratorsKeysAndDragsOfAFramelessWindow) {
     window->SetAccelerator(7, 'S', false, true, false);
     window->SetAccelerator(8, 'S', true, true, false);
     window->SendKeyPress('S', EVENTFLAG_CONTROL_DOWN);
+    EXPECT_TRUE(windowDelegate->Accelerators.empty()) << "only an active window's accelerators fire";
+    windowDelegate->Keys.clear();
+    window->Activate();
+    window->SendKeyPress('S', EVENTFLAG_CONTROL_DOWN);
     window->SendKeyPress('S', EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN);
     window->SendKeyPress('S', 0);
     EXPECT_EQ(windowDelegate->Accelerators, (std::vector<int>{7, 8}));
