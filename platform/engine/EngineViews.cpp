@@ -491,13 +491,17 @@ void RemoveAllChildren(ViewNode& parent) {
 
 // ---- Overlays
 
-// Takes over the reference of `view`, which lies over the window's contents from now on, hidden until
-// shown (as the engine adds overlays).
+cef_size_t Preferred(ViewNode& node);
+
+// Takes over the reference of `view`, which lies over the window's contents from now on, as the engine
+// adds overlays: hidden until shown, at its preferred size, in the top-left corner or where it docks.
 void AddOverlay(ViewNode& window, ViewNode* view, cef_docking_mode_t docking) {
   view->overlay_host = &window;
   view->docking = docking;
   window.overlays.push_back(view);
   view->peer().SetVisible(false);
+  const cef_size_t size = Preferred(*view);
+  view->peer().SetBounds(cef_rect_t{0, 0, size.width, size.height});
   window.peer().AddOverlay(view->peer());
   PlaceOverlays(window);
 }
@@ -851,7 +855,7 @@ void FillView(cef_view_t* v) {
   v->is_drawn = Catching([](cef_view_t* self) -> int {
     TMX_NODE(0);
     // Drawn: visible itself and every view above it, up to a window that is shown.
-    for (ViewNode* up = n; up; up = up->parent)
+    for (ViewNode* up = n; up; up = up->parent ? up->parent : up->overlay_host)
       if (!up->peer().Visible()) return 0;
     ViewNode* window = WindowOf(n);
     return window && !window->closed ? 1 : 0;

@@ -182,6 +182,9 @@ void AWindowsOverlaysMenusAcceleratorsAndKeys() {
 
   const Ref<ICefLabelButton> corner = TCefLabelButtonRef::CreateLabelButton(buttonDelegate, "x");
   const Ref<ICefOverlayController> docked = window->AddOverlayView(corner, CEF_DOCKING_MODE_BOTTOM_RIGHT);
+  const TCefSize preferred = corner->GetPreferredSize();
+  EXPECT_EQ(docked->GetSize().width, preferred.width) << "an overlay starts at its preferred size";
+  EXPECT_EQ(docked->GetPosition().x, 400 - preferred.width) << "in its corner";
   docked->SetSize(TCefSize{40, 20});
   docked->SetInsets(TCefInsets{0, 0, 5, 8});  // top, left, bottom, right
   EXPECT_EQ(docked->GetPosition().x, 400 - 40 - 8);
