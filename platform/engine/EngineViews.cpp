@@ -116,7 +116,6 @@ std::u16string ViewPeer::SelectedText() const {
   return text.substr(from, to - from);
 }
 
-// The user's change: the selection replaced, the text before kept for undo.
 void ViewPeer::ReplaceSelection(const std::u16string& with) {
   const cef_range_t r = Selection();
   std::u16string text = Text();

@@ -179,6 +179,9 @@ class ViewPeer {
   virtual void BrowserEmbedded() {}
 
  private:
+  // The user's change of a text field: the selection replaced, the text before kept for undo.
+  void ReplaceSelection(const std::u16string& with);
+
   const ViewKind kind_;
   cef_rect_t bounds_{};
   cef_size_t preferred_{};
@@ -195,11 +198,10 @@ class ViewPeer {
   std::u16string text_, placeholder_, title_, tooltip_, accessible_name_, font_list_;
   cef_insets_t insets_{};
   cef_size_t minimum_{}, maximum_{};
-  cef_color_t text_color_ = 0xFF000000, disabled_text_color_ = 0xFF808080, selection_text_color_ = 0xFFFFFFFF, selection_background_ = 0xFF3399FF,
-              placeholder_color_ = 0xFF808080;
+  cef_color_t text_color_ = 0xFF000000, disabled_text_color_ = 0xFF808080;
+  cef_color_t selection_text_color_ = 0xFFFFFFFF, selection_background_ = 0xFF3399FF;
+  cef_color_t placeholder_color_ = 0xFF808080;
   std::vector<std::u16string> undo_;  // earlier texts, the latest last
-  void ReplaceSelection(const std::u16string& with);
-
   WindowFrame frame_;
   std::map<int, Accelerator> accelerators_;
   std::vector<cef_draggable_region_t> regions_;
