@@ -197,11 +197,6 @@ void FillNeutralFrameSlots(cef_frame_t* a) {
   a->load_request = Catching([](F*, struct _cef_request_t* request) {
     ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
   });
-  a->get_v8context = Catching([](F*) -> struct _cef_v8context_t* { return nullptr; });
-  a->visit_dom = Catching([](F*, cef_domvisitor_t* visitor) {
-    // The document lives in the back end's renderer, out of the program's reach: never visited.
-    ReleaseStruct(visitor);
-  });
   a->create_urlrequest = Catching([](F*, struct _cef_request_t * request,
                                      struct _cef_urlrequest_client_t * client) -> struct _cef_urlrequest_t* {
     ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
@@ -340,63 +335,6 @@ CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t
   return nullptr;
 }
 
-#ifndef TMX_ENGINE_FAKE
-CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_current_context(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_entered_context(void) {
-  return nullptr;
-}
-CEF_EXPORT int cef_v8context_in_context(void) {
-  return 0;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_undefined(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_null(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_bool(int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_int(int32_t) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_uint(uint32) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_double(double) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_date(cef_basetime_t) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_string(const cef_string_t*) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_object(struct _cef_v8accessor_t* accessor,
-                                                            struct _cef_v8interceptor_t* interceptor) {
-  ReleaseAny(accessor);
-  ReleaseAny(interceptor);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array(int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array_buffer(
-    void*, size_t, struct _cef_v8array_buffer_release_callback_t* release_callback) {
-  ReleaseAny(release_callback);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t*,
-                                                              struct _cef_v8handler_t* handler) {
-  ReleaseAny(handler);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8stack_trace_t* cef_v8stack_trace_get_current(int) {
-  return nullptr;
-}
-#endif  // TMX_ENGINE_FAKE
 CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,
                                       struct _cef_v8handler_t* handler) {
   ReleaseAny(handler);
