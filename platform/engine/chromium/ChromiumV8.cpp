@@ -23,6 +23,7 @@
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/EngineV8.h"
 #include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -142,10 +143,7 @@ class EnterScope {
 
 // ---- Exceptions ----
 
-struct ExceptionInfo {
-  std::u16string message, source_line, resource;
-  int line = 0, start_column = 0, end_column = 0;
-};
+using ExceptionInfo = V8ExceptionInfo;
 using ExceptionPtr = std::shared_ptr<ExceptionInfo>;
 
 ExceptionPtr Failure(const std::string& message) {
@@ -181,35 +179,6 @@ ExceptionPtr FromDetails(const Json& details, const std::u16string& code, const 
   return e;
 }
 
-class ExceptionImpl : public ApiObject<cef_v8exception_t> {
- public:
-  explicit ExceptionImpl(ExceptionPtr info) : info_(std::move(info)) {
-    auto* a = Api();
-    a->get_message = Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::message); });
-    a->get_source_line = Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::source_line); });
-    a->get_script_resource_name =
-        Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::resource); });
-    a->get_line_number = Catching([](cef_v8exception_t* self) { return Number(self, &ExceptionInfo::line); });
-    // The protocol reports a column, not positions in the script's text.
-    a->get_start_position = Catching([](cef_v8exception_t*) -> int { return 0; });
-    a->get_end_position = Catching([](cef_v8exception_t*) -> int { return 0; });
-    a->get_start_column =
-        Catching([](cef_v8exception_t* self) { return Number(self, &ExceptionInfo::start_column); });
-    a->get_end_column = Catching([](cef_v8exception_t* self) { return Number(self, &ExceptionInfo::end_column); });
-  }
-
- private:
-  static cef_string_userfree_t Text(cef_v8exception_t* self, std::u16string ExceptionInfo::*field) {
-    auto* me = From<ExceptionImpl>(self);
-    return me ? NewUserFree((*me->info_).*field, true) : nullptr;
-  }
-  static int Number(cef_v8exception_t* self, int ExceptionInfo::*field) {
-    auto* me = From<ExceptionImpl>(self);
-    return me ? (*me->info_).*field : 0;
-  }
-  ExceptionPtr info_;
-};
-
 // ---- Values ----
 
 enum class Kind { Undefined, Null, Bool, Int, UInt, Double, Date, String, Object, Array, ArrayBuffer, Function };
@@ -222,17 +191,14 @@ struct Value {
   std::u16string s;
   ContextRef context;     // objects (and dates of the page)
   std::string object_id;  // empty: a copy held here
-  bool user_created = false;
+  V8ProgramData program;               // what the program keeps on a value it made
   cef_v8handler_t* handler = nullptr;  // a program function's, one reference
-  cef_base_ref_counted_t* user_data = nullptr;
-  int external_memory = 0;
 
   Value() = default;
   Value(const Value&) = delete;
   Value& operator=(const Value&) = delete;
   ~Value() {
     ReleaseStruct(handler);
-    if (user_data && user_data->release) user_data->release(user_data);
     if (object_id.empty() || !context.page) return;
     // The page lets go of its object once the program has let go of the last structure for it.
     auto page = context.page;
@@ -291,7 +257,7 @@ void AttachHandler(Value& v) {
   if (it == v.context.page->functions().end()) return;
   v.handler = Share(it->second.handler);
   v.s = it->second.name;
-  v.user_created = true;
+  v.program.user_created = true;
 }
 
 // A protocol RemoteObject as a value of `ctx`; null with `thrown` set when it cannot be read.
@@ -522,26 +488,13 @@ cef_v8value_t* ValueImpl::Execute(cef_v8value_t* self, cef_v8value_t* object, si
   Value& fn = *me->value_;
   if (fn.handler) {
     // The program's own function: its handler answers, as the page's call would have reached it.
-    std::vector<cef_v8value_t*> shared(count);
-    for (size_t n = 0; n < count; ++n) shared[n] = Share(args[n]);
-    const cef_string_t name = View(fn.s);
-    cef_v8value_t* retval = nullptr;
-    cef_string_t exception{};
-    const int handled = fn.handler->execute(fn.handler, &name, Share(object), count,
-                                            count ? shared.data() : nullptr, &retval, &exception);
-    const std::u16string thrown = ToU16(&exception);
-    if (exception.dtor) exception.dtor(exception.str);
-    if (!thrown.empty()) {
-      ReleaseStruct(retval);
+    V8HandlerAnswer answer = CallV8Handler(fn.handler, fn.s, object, count, args);
+    cef_v8value_t* result = V8HandlerResult(answer, [] { return NewValue(Copy(Kind::Undefined)); });
+    if (!answer.exception.empty()) {
       me->exception_ = std::make_shared<ExceptionInfo>();
-      me->exception_->message = thrown;
-      return nullptr;
+      me->exception_->message = answer.exception;
     }
-    if (!handled || !retval) {
-      ReleaseStruct(retval);
-      return NewValue(Copy(Kind::Undefined));
-    }
-    return retval;
+    return result;
   }
   Json call_args = Json::array();
   Json argument;
@@ -556,8 +509,14 @@ cef_v8value_t* ValueImpl::Execute(cef_v8value_t* self, cef_v8value_t* object, si
   return NewValue(FromReply(reply, fn.context, me->exception_));
 }
 
+V8ProgramData* ProgramDataOf(cef_v8value_t* v) {
+  ValuePtr value = DataOf(v);
+  return value ? &value->program : nullptr;
+}
+
 void ValueImpl::Fill(cef_v8value_t* a) {
   using S = cef_v8value_t;
+  FillV8ProgramDataSlots<ProgramDataOf>(a);
   a->is_valid = Catching([](S* self) -> int {
     Value* v = V(self);
     return v && (!v->Remote() || v->context.Alive()) ? 1 : 0;
@@ -622,14 +581,13 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     Value* v = V(self);
     return v && v->kind == Kind::String ? NewUserFree(v->s, true) : nullptr;
   });
-  a->is_user_created = Catching([](S* self) -> int { return Is(self, [](Value& v) { return v.user_created; }); });
   a->has_exception = Catching([](S* self) -> int {
     auto* me = Me(self);
     return me && me->exception_ ? 1 : 0;
   });
   a->get_exception = Catching([](S* self) -> cef_v8exception_t* {
     auto* me = Me(self);
-    return me && me->exception_ ? (new ExceptionImpl(me->exception_))->Api() : nullptr;
+    return me && me->exception_ ? NewV8Exception(me->exception_) : nullptr;
   });
   a->clear_exception = Catching([](S* self) -> int {
     auto* me = Me(self);
@@ -717,32 +675,6 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     }
     return 1;
   });
-  a->set_user_data = Catching([](S* self, cef_base_ref_counted_t* data) -> int {
-    Value* v = V(self);
-    if (!v || !v->user_created) {
-      if (data && data->release) data->release(data);
-      return 0;
-    }
-    if (v->user_data && v->user_data->release) v->user_data->release(v->user_data);
-    v->user_data = data;
-    return 1;
-  });
-  a->get_user_data = Catching([](S* self) -> cef_base_ref_counted_t* {
-    Value* v = V(self);
-    if (!v || !v->user_data) return nullptr;
-    if (v->user_data->add_ref) v->user_data->add_ref(v->user_data);
-    return v->user_data;
-  });
-  a->get_externally_allocated_memory = Catching([](S* self) -> int {
-    Value* v = V(self);
-    return v ? v->external_memory : 0;
-  });
-  a->adjust_externally_allocated_memory = Catching([](S* self, int change) -> int {
-    Value* v = V(self);
-    if (!v || !v->user_created) return 0;
-    v->external_memory = std::max(0, v->external_memory + change);
-    return v->external_memory;
-  });
   a->get_array_length = Catching([](S* self) -> int {
     auto* me = Object(self);
     Json length;
@@ -765,17 +697,13 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     return v ? Share(v->handler) : nullptr;
   });
   a->execute_function = Catching([](S* self, S* object, size_t count, S* const* args) -> S* {
-    Adopt<S> this_object(object);
-    std::vector<std::unique_ptr<Adopt<S>>> held;
-    for (size_t n = 0; n < count; ++n) held.push_back(std::make_unique<Adopt<S>>(args[n]));
+    V8CallArguments held(object, count, args);
     return Execute(self, object, count, args);
   });
   a->execute_function_with_context =
       Catching([](S* self, cef_v8context_t* context, S* object, size_t count, S* const* args) -> S* {
         Adopt<cef_v8context_t> held_context(context);
-        Adopt<S> this_object(object);
-        std::vector<std::unique_ptr<Adopt<S>>> held;
-        for (size_t n = 0; n < count; ++n) held.push_back(std::make_unique<Adopt<S>>(args[n]));
+        V8CallArguments held(object, count, args);
         // A page function runs in its own context; the one given must be a context at all.
         return context ? Execute(self, object, count, args) : nullptr;
       });
@@ -838,7 +766,7 @@ class ContextImpl : public ApiObject<cef_v8context_t> {
                               : nullptr;
       if (!value && !thrown) thrown = Failure("script runs on the engine's UI thread only");
       if (thrown) {
-        *exception = (new ExceptionImpl(thrown))->Api();
+        *exception = NewV8Exception(thrown);
         return 0;
       }
       *retval = NewValue(value);
@@ -916,7 +844,7 @@ cef_v8value_t* CreateFunction(const std::u16string& name, cef_v8handler_t* handl
              "Chromium: a program function was not made: " + (thrown ? ToUtf8(thrown->message) : std::string()));
     return nullptr;
   }
-  fn->user_created = true;
+  fn->program.user_created = true;
   fn->s = name;
   fn->handler = Share(handler);
   ctx.page->functions()[binding] = {ctx.id, Share(handler), name};
@@ -950,18 +878,13 @@ void RunHandler(const ContextRef& ctx, const PageChannel::Function& fn, const Js
   cef_v8value_t* self = NewValue(CallArgument(ctx, call, 0, values[0]));
   ctx.page->Post("Runtime.evaluate", {{"expression", "__tmxV8.done(" + std::to_string(call) + ")"},
                                       {"contextId", ctx.id}, {"silent", true}});
-  cef_v8handler_t* handler = Share(fn.handler);
-  Adopt<cef_v8handler_t> hold(handler);
-  const cef_string_t name = View(fn.name);
-  cef_v8value_t* retval = nullptr;
-  cef_string_t exception{};
-  handler->execute(handler, &name, self, args.size(), args.empty() ? nullptr : args.data(), &retval, &exception);
-  ReleaseStruct(retval);
-  const std::string thrown = Utf8Of(&exception);
-  if (exception.dtor) exception.dtor(exception.str);
-  if (!thrown.empty())
+  V8CallArguments made(self, args.size(), args.data());
+  V8HandlerAnswer answer = CallV8Handler(fn.handler, fn.name, self, args.size(), args.data());
+  ReleaseStruct(answer.retval);
+  if (!answer.exception.empty())
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
-             "Chromium: the program function " + ToUtf8(fn.name) + " threw after the page's call returned: " + thrown);
+             "Chromium: the program function " + ToUtf8(fn.name) +
+                 " threw after the page's call returned: " + ToUtf8(answer.exception));
 }
 
 // The program's render-process handler (one reference), or null.
@@ -1033,7 +956,7 @@ cef_v8value_t* NewCopy(const char* where, F fill) {
   return Guarded(where, static_cast<cef_v8value_t*>(nullptr), [&]() -> cef_v8value_t* {
     if (!CarriedHere()) return nullptr;
     ValuePtr v = fill();
-    v->user_created = true;
+    v->program.user_created = true;
     return NewValue(v);
   });
 }
@@ -1045,7 +968,7 @@ cef_v8value_t* NewInPage(const char* where, const std::string& code) {
     ExceptionPtr thrown;
     ValuePtr v = Evaluate(Entered().back(), U16(code), thrown);
     if (!v) return nullptr;
-    v->user_created = true;
+    v->program.user_created = true;
     return NewValue(v);
   });
 }

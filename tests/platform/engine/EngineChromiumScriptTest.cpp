@@ -6,62 +6,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWidget>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
-#include <memory>
 #include <thread>
 
-#include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 
 namespace tmx::test {
 namespace {
 
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Pump();
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-pid_t ParentOf(pid_t pid) {
-  QFile stat(QString("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return 0;
-  const QString text = QString::fromLatin1(stat.readAll());
-  const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-  return rest.size() > 1 ? rest[1].toInt() : 0;
-}
-
-// The renderer processes of the browsers this process started.
+// The renderer processes of the browser this process started.
 std::vector<pid_t> OurRenderers() {
-  std::vector<pid_t> out;
-  const pid_t self = ::getpid();
-  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-    const pid_t pid = entry.toInt();
-    if (pid <= 0) continue;
-    QFile cmdline("/proc/" + entry + "/cmdline");
-    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer")) continue;
-    for (pid_t up = ParentOf(pid); up > 1; up = ParentOf(up))
-      if (up == self) {
-        out.push_back(pid);
-        break;
-      }
-  }
-  return out;
+  return OurProcesses("--type=renderer", false);
 }
 
 // `s` with one more reference, for a callee that takes one.
@@ -221,53 +178,33 @@ console.log('script page ready');
 </body></html>
 )";
 
-class ChromiumScript : public ::testing::Test {
+class ChromiumScript : public ChromiumFixture {
  protected:
   void SetUp() override {
-    if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
-    qputenv("TRAMONTIX_BROWSER", "chromium");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    ASSERT_TRUE(cache_.isValid());
+    g_program = &program_;
+    before_ = EngineStats();
+    ChromiumFixture::SetUp();
     QFile page(cache_.path() + "/page.html");
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write(kPage);
     page.close();
     page_ = "file://" + page.fileName().toStdString();
-    g_program = &program_;
-    before_ = EngineStats();
-    cef_main_args_t args{argc_, argv_};
-    cef_settings_t settings = TestSettings();
-    U16 cache(cache_.path().toStdString());
-    settings.cache_path = cache.View();
-    ASSERT_EQ(cef_initialize(&args, &settings, NewApp(), nullptr), 1);
-    ASSERT_STREQ(tmx_engine_backend(), "chromium");
-    host_ = new QWidget;
-    host_->resize(640, 480);
-    host_->show();
   }
 
   void TearDown() override {
     Release(program_.last_context);
     program_.last_context = nullptr;
-    delete host_;
-    cef_shutdown();
+    ChromiumFixture::TearDown();
     ExpectBalancedSince(before_);
     g_program = nullptr;
-    app_.reset();
   }
+
+  cef_app_t* NewApp() override { return tmx::test::NewApp(); }
 
   // The test page, loaded, in a new browser.
   cef_browser_t* OpenPage(TestClient& client) {
-    cef_window_info_t window{};
-    window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
-    window.bounds = {0, 0, host_->width(), host_->height()};
-    U16 address(page_);
-    cef_string_t view = address.View();
-    EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
-    EXPECT_TRUE(client.WaitFor("after_created", Pump));
-    cef_browser_t* browser = client.TakeBrowser();
-    EXPECT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":script page ready", Pump));
+    cef_browser_t* browser = Open(client, page_);
+    EXPECT_TRUE(client.WaitFor(info_ + "script page ready", Pump));
     return browser;
   }
 
@@ -278,20 +215,6 @@ class ChromiumScript : public ::testing::Test {
     return context;
   }
 
-  static void Run(cef_browser_t* browser, const std::string& code) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 text(code), url("about:blank");
-    cef_string_t code_v = text.View(), url_v = url.View();
-    frame->execute_java_script(frame, &code_v, &url_v, 0);
-    Release(frame);
-  }
-
-  static inline char program_name_[] = "engine-chromium-script-test";
-  static inline char* argv_[] = {program_name_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QApplication> app_;
-  QTemporaryDir cache_;
-  QWidget* host_ = nullptr;
   std::string page_;
   Program program_;
   tmx_engine_stats_t before_{};
@@ -459,11 +382,7 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
 
   // The page goes: its context is released, the one of the next page is made, with the function again.
   const size_t released = program_.Count("context_released");
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 url(page_);
-  cef_string_t url_v = url.View();
-  frame->load_url(frame, &url_v);
-  Release(frame);
+  Load(browser, page_);
   ASSERT_TRUE(WaitUntil([&] { return program_.Count("context_released") > released; }));
   EXPECT_EQ(context->is_valid(context), 0);
   Release(context);
@@ -557,7 +476,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   Run(browser, "document.getElementById('name').focus();"
                "getSelection().selectAllChildren(document.querySelector('b'));"
                "console.log('focused')");
-  ASSERT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":focused", Pump));
+  ASSERT_TRUE(client.WaitFor(info_ + "focused", Pump));
 
   DomFindings findings;
   g_dom = &findings;
@@ -596,7 +515,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   EXPECT_EQ(findings.kept->get_element_tag_name(findings.kept), nullptr);
   Release(findings.kept);
   Run(browser, "console.log('data-x=' + document.getElementById('greeting').dataset.x)");
-  EXPECT_TRUE(client.WaitFor("console:" + std::to_string(LOGSEVERITY_INFO) + ":data-x=2", Pump));
+  EXPECT_TRUE(client.WaitFor(info_ + "data-x=2", Pump));
   g_dom = nullptr;
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
