@@ -74,7 +74,7 @@ struct Snapshot {
   bool Call(const std::string& method, Json params, Json& result) {
     if (!valid || !Runtime::Get().OnUiThread()) return false;
     std::string error;
-    if (page->Call(method, std::move(params), result, error)) return true;
+    if (page->CallDom(method, std::move(params), result, error)) return true;
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: " + method + ": " + error);
     return false;
   }
@@ -87,7 +87,7 @@ struct Snapshot {
     if (object.empty()) return Json();
     Call("Runtime.callFunctionOn",
          {{"functionDeclaration", function}, {"objectId", object}, {"returnByValue", true}, {"silent", true}}, reply);
-    page->Post("Runtime.releaseObject", {{"objectId", object}});
+    page->PostDom("Runtime.releaseObject", {{"objectId", object}});
     return reply.value("result", Json::object()).value("value", Json());
   }
 
@@ -159,7 +159,7 @@ class DocumentImpl : public ApiObject<cef_domdocument_t> {
       const std::string object = reply.value("result", Json::object()).value("objectId", std::string());
       if (object.empty()) return nullptr;
       const bool found = d->Call("DOM.requestNode", {{"objectId", object}}, node);
-      d->page->Post("Runtime.releaseObject", {{"objectId", object}});
+      d->page->PostDom("Runtime.releaseObject", {{"objectId", object}});
       auto it = found ? d->by_id.find(node.value("nodeId", 0)) : d->by_id.end();
       return it == d->by_id.end() ? nullptr : NewNode(Shared(self), it->second);
     });
@@ -411,7 +411,7 @@ void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visito
   if (!visitor || !visitor->visit || !page->open()) return;
   Json reply;
   std::string error;
-  if (!page->Call("DOM.getDocument", {{"depth", -1}}, reply, error)) {
+  if (!page->CallDom("DOM.getDocument", {{"depth", -1}}, reply, error)) {
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
     return;
   }
@@ -423,10 +423,10 @@ void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visito
   doc->xml = !root.value("xmlVersion", std::string()).empty();
   visitor->visit(visitor, (new DocumentImpl(doc))->Api());
   doc->valid = false;
-  // The snapshot's handles in the page go with it; the DOM agent, which getDocument enabled for the
-  // nodes it sent, reports nothing more until the next visit.
-  page->Post("Runtime.releaseObjectGroup", {{"objectGroup", "tmx-dom"}});
-  page->Post("DOM.disable", Json::object());
+  // The snapshot's handles in the page go with it; the DOM agent of the visits' own session, which
+  // getDocument enabled for the nodes it sent, reports nothing more until the next visit.
+  page->PostDom("Runtime.releaseObjectGroup", {{"objectGroup", "tmx-dom"}});
+  page->PostDom("DOM.disable", Json::object());
 }
 
 }  // namespace tmx::engine::chromium

@@ -51,6 +51,13 @@ class PageChannel {
   // A call whose answer nobody awaits.
   void Post(const std::string& method, Json params);
 
+  // The same on the page's second session, which document visits use so that enabling and disabling
+  // the DOM domain there never touches the page's own session; attached when first needed. Empty
+  // when it cannot be attached (the reason in `error`).
+  const std::string& DomSession(std::string& error);
+  bool CallDom(const std::string& method, Json params, Json& result, std::string& error);
+  void PostDom(const std::string& method, Json params);
+
   std::shared_ptr<BrowserState> state() const { return state_.lock(); }
 
   // The page's main-world context (0: none now) and its generation, which tells contexts of the same
@@ -73,9 +80,12 @@ class PageChannel {
   friend void MainContextCreated(const std::shared_ptr<PageChannel>&, int);
   friend void ContextGone(const std::shared_ptr<PageChannel>&, int);
   void ReleaseFunctions(int context);  // 0: all
+  bool CallIn(const std::string& session, const std::string& method, Json params, Json& result, std::string& error,
+              int context);
+  void PostIn(const std::string& session, const std::string& method, Json params);
 
   std::weak_ptr<DevToolsClient> client_;
-  std::string session_, target_;
+  std::string session_, target_, dom_session_;
   std::weak_ptr<BrowserState> state_;
   int main_context_ = 0;
   uint64_t generation_ = 0;

@@ -41,12 +41,15 @@ void PageChannel::Open(std::weak_ptr<DevToolsClient> client, std::string session
   session_ = std::move(session);
   target_ = std::move(target);
   state_ = std::move(state);
+  dom_session_.clear();
   main_context_ = 0;
   ++generation_;
 }
 
 void PageChannel::Close() {
   ReleaseFunctions(0);
+  if (!dom_session_.empty()) PostIn({}, "Target.detachFromTarget", {{"sessionId", dom_session_}});
+  dom_session_.clear();
   session_.clear();
   main_context_ = 0;
   ++generation_;
@@ -65,12 +68,31 @@ void PageChannel::ReleaseFunctions(int context) {
 }
 
 bool PageChannel::Call(const std::string& method, Json params, Json& result, std::string& error, int context) {
+  return CallIn(session_, method, std::move(params), result, error, context);
+}
+
+bool PageChannel::CallDom(const std::string& method, Json params, Json& result, std::string& error) {
+  const std::string& session = DomSession(error);
+  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0);
+}
+
+const std::string& PageChannel::DomSession(std::string& error) {
+  if (dom_session_.empty() && open()) {
+    Json attached;
+    if (CallIn({}, "Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, attached, error, 0))
+      dom_session_ = attached.value("sessionId", std::string());
+  }
+  return dom_session_;
+}
+
+bool PageChannel::CallIn(const std::string& session, const std::string& method, Json params, Json& result,
+                         std::string& error, int context) {
   auto client = client_.lock();
   if (!client || !open()) {
     error = "the page is not open";
     return false;
   }
-  const std::string session = session_, target = target_;
+  const std::string target = target_;
   const DevToolsClient::Abort abort = [session, target, context](const std::string& m, const Json& p,
                                                                  const std::string& s) -> std::string {
     if ((m == "Inspector.targetCrashed" && s == session) ||
@@ -85,19 +107,25 @@ bool PageChannel::Call(const std::string& method, Json params, Json& result, std
       return "the page's script context went away during the call";
     return {};
   };
-  bool answered = true;
   const bool ok = client->CallAndWait(method, std::move(params), session, kScriptBoundMs, result, error, abort);
   // A script still running past the bound is stopped, so that the page does not stay stuck in it.
   if (!ok && error.rfind("no answer", 0) == 0) {
-    answered = false;
     Post("Runtime.terminateExecution", Json::object());
+    error = "the page did not answer " + method + " within " + std::to_string(kScriptBoundMs) + " ms";
   }
-  if (!ok && !answered) error = "the page did not answer " + method + " within " + std::to_string(kScriptBoundMs) + " ms";
   return ok;
 }
 
 void PageChannel::Post(const std::string& method, Json params) {
-  if (auto client = client_.lock(); client && open()) client->Call(method, std::move(params), session_);
+  PostIn(session_, method, std::move(params));
+}
+
+void PageChannel::PostDom(const std::string& method, Json params) {
+  if (!dom_session_.empty()) PostIn(dom_session_, method, std::move(params));
+}
+
+void PageChannel::PostIn(const std::string& session, const std::string& method, Json params) {
+  if (auto client = client_.lock(); client && open()) client->Call(method, std::move(params), session);
 }
 
 namespace {
