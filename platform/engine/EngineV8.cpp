@@ -32,7 +32,55 @@ class ExceptionImpl : public ApiObject<cef_v8exception_t> {
   std::shared_ptr<const V8ExceptionInfo> info_;
 };
 
+class StackFrameImpl : public ApiObject<cef_v8stack_frame_t> {
+ public:
+  explicit StackFrameImpl(V8FrameInfo info) : info_(std::move(info)) {
+    using F = cef_v8stack_frame_t;
+    auto* a = Api();
+    a->is_valid = Catching([](F* self) -> int { return Me(self) ? 1 : 0; });
+    a->get_script_name = Catching([](F* self) { return Text(self, &V8FrameInfo::script_name); });
+    a->get_script_name_or_source_url = Catching([](F* self) { return Text(self, &V8FrameInfo::script_name); });
+    a->get_function_name = Catching([](F* self) { return Text(self, &V8FrameInfo::function_name); });
+    a->get_line_number = Catching([](F* self) -> int { return Me(self) ? Me(self)->info_.line : 0; });
+    a->get_column = Catching([](F* self) -> int { return Me(self) ? Me(self)->info_.column : 0; });
+    a->is_eval = Catching([](F* self) -> int { return Me(self) && Me(self)->info_.is_eval ? 1 : 0; });
+    a->is_constructor = Catching([](F* self) -> int { return Me(self) && Me(self)->info_.is_constructor ? 1 : 0; });
+  }
+
+ private:
+  static StackFrameImpl* Me(cef_v8stack_frame_t* self) { return From<StackFrameImpl>(self); }
+  static cef_string_userfree_t Text(cef_v8stack_frame_t* self, std::u16string V8FrameInfo::*field) {
+    return Me(self) ? NewUserFree(Me(self)->info_.*field, true) : nullptr;
+  }
+  V8FrameInfo info_;
+};
+
+class StackTraceImpl : public ApiObject<cef_v8stack_trace_t> {
+ public:
+  explicit StackTraceImpl(std::vector<V8FrameInfo> frames) : frames_(std::move(frames)) {
+    using T = cef_v8stack_trace_t;
+    auto* a = Api();
+    a->is_valid = Catching([](T* self) -> int { return From<StackTraceImpl>(self) ? 1 : 0; });
+    a->get_frame_count = Catching([](T* self) -> int {
+      auto* me = From<StackTraceImpl>(self);
+      return me ? static_cast<int>(me->frames_.size()) : 0;
+    });
+    a->get_frame = Catching([](T* self, int index) -> cef_v8stack_frame_t* {
+      auto* me = From<StackTraceImpl>(self);
+      if (!me || index < 0 || index >= static_cast<int>(me->frames_.size())) return nullptr;
+      return (new StackFrameImpl(me->frames_[index]))->Api();
+    });
+  }
+
+ private:
+  std::vector<V8FrameInfo> frames_;
+};
+
 }  // namespace
+
+cef_v8stack_trace_t* NewV8StackTrace(std::vector<V8FrameInfo> frames) {
+  return (new StackTraceImpl(std::move(frames)))->Api();
+}
 
 cef_v8exception_t* NewV8Exception(std::shared_ptr<const V8ExceptionInfo> info) {
   return info ? (new ExceptionImpl(std::move(info)))->Api() : nullptr;

@@ -21,6 +21,20 @@ struct V8ExceptionInfo {
 // text are not kept: 0.
 cef_v8exception_t* NewV8Exception(std::shared_ptr<const V8ExceptionInfo> info);
 
+// One frame of a script's stack, as the engine's stack frame structure tells it (lines and columns
+// from 1; names empty when not known).
+struct V8FrameInfo {
+  std::u16string script_name;
+  std::u16string function_name;
+  int line = 0;
+  int column = 0;
+  bool is_eval = false;
+  bool is_constructor = false;
+};
+
+// A stack trace structure over `frames` (innermost first), with one reference for the receiver.
+cef_v8stack_trace_t* NewV8StackTrace(std::vector<V8FrameInfo> frames);
+
 // What the program keeps on a value it made: its user data (one reference) and the external memory it
 // says the value holds. Values the program did not make keep neither.
 class V8ProgramData {

@@ -1,7 +1,8 @@
 // The fake back end's JavaScript: contexts with a global object, values, properties served by the program's
 // accessors and interceptors, functions that call the program's handlers, exceptions and stack traces.
-// Qt WebEngine runs script in its own renderer, out of the program's reach, so only this back end carries
-// these objects (the product's answers are in NeutralEntryPoints.cpp).
+// Qt WebEngine runs script in its own renderer, out of the program's reach; the Chromium back end carries
+// the page's script over its protocol (chromium/ChromiumV8.cpp, without accessors and interceptors);
+// this one carries all of it for tests (what is not carried is listed in NeutralEntryPoints.cpp).
 //
 // The script language of the fake is tiny: `Eval` understands `throw <text>`, integer literals, quoted
 // strings, true, false, null, undefined, and a property path of the global object (a.b.c). That is
@@ -105,68 +106,15 @@ std::u16string TakeText(cef_string_t& record) {
 
 // ---- Exceptions, stack frames, stack traces ----
 
-struct FrameInfo {
-  std::u16string scriptName;
-  int line = 0;
-};
-
 // The scripts being evaluated on this thread, innermost last.
-thread_local std::vector<FrameInfo> t_evalFrames;
-
-class StackFrameImpl : public ApiObject<cef_v8stack_frame_t> {
- public:
-  explicit StackFrameImpl(FrameInfo info) : info_(std::move(info)) {
-    auto* a = Api();
-    a->is_valid =
-        Catching([](cef_v8stack_frame_t* self) -> int { return From<StackFrameImpl>(self) ? 1 : 0; });
-    a->get_script_name = Catching([](cef_v8stack_frame_t* self) { return Name(self); });
-    a->get_script_name_or_source_url = Catching([](cef_v8stack_frame_t* self) { return Name(self); });
-    a->get_function_name = Catching([](cef_v8stack_frame_t*) -> cef_string_userfree_t { return nullptr; });
-    a->get_line_number = Catching([](cef_v8stack_frame_t* self) -> int {
-      auto* me = From<StackFrameImpl>(self);
-      return me ? me->info_.line : 0;
-    });
-    a->get_column = Catching([](cef_v8stack_frame_t*) -> int { return 0; });
-    a->is_eval =
-        Catching([](cef_v8stack_frame_t* self) -> int { return From<StackFrameImpl>(self) ? 1 : 0; });
-    a->is_constructor = Catching([](cef_v8stack_frame_t*) -> int { return 0; });
-  }
-
- private:
-  static cef_string_userfree_t Name(cef_v8stack_frame_t* self) {
-    auto* me = From<StackFrameImpl>(self);
-    return me ? NewUserFree(me->info_.scriptName, true) : nullptr;
-  }
-  FrameInfo info_;
-};
-
-class StackTraceImpl : public ApiObject<cef_v8stack_trace_t> {
- public:
-  explicit StackTraceImpl(std::vector<FrameInfo> frames) : frames_(std::move(frames)) {
-    auto* a = Api();
-    a->is_valid =
-        Catching([](cef_v8stack_trace_t* self) -> int { return From<StackTraceImpl>(self) ? 1 : 0; });
-    a->get_frame_count = Catching([](cef_v8stack_trace_t* self) -> int {
-      auto* me = From<StackTraceImpl>(self);
-      return me ? static_cast<int>(me->frames_.size()) : 0;
-    });
-    a->get_frame = Catching([](cef_v8stack_trace_t* self, int index) -> cef_v8stack_frame_t* {
-      auto* me = From<StackTraceImpl>(self);
-      if (!me || index < 0 || index >= static_cast<int>(me->frames_.size())) return nullptr;
-      return (new StackFrameImpl(me->frames_[index]))->Api();
-    });
-  }
-
- private:
-  std::vector<FrameInfo> frames_;
-};
+thread_local std::vector<V8FrameInfo> t_evalFrames;
 
 cef_v8stack_trace_t* CurrentStackTrace(int frameLimit) {
-  std::vector<FrameInfo> frames;
+  std::vector<V8FrameInfo> frames;
   for (auto it = t_evalFrames.rbegin();
        it != t_evalFrames.rend() && static_cast<int>(frames.size()) < frameLimit; ++it)
     frames.push_back(*it);
-  return (new StackTraceImpl(std::move(frames)))->Api();
+  return NewV8StackTrace(std::move(frames));
 }
 
 // ---- Values ----
@@ -667,7 +615,7 @@ class ContextImpl : public ApiObject<cef_v8context_t> {
       if (!me || !retval || !exception) return 0;
       *retval = nullptr;
       *exception = nullptr;
-      t_evalFrames.push_back(FrameInfo{ToU16(url), line});
+      t_evalFrames.push_back(V8FrameInfo{ToU16(url), {}, line, 0, true, false});
       auto info = std::make_shared<ExceptionInfo>();
       cef_v8value_t* global = NewValue(me->data_->global);
       const bool ok = Evaluate(global, ToU16(code), ToU16(url), line, retval, *info);

@@ -118,10 +118,11 @@
 //     program brings in (drag_target_*, as Qt's drag data); a drag out of the page is Qt's own and
 //     never reaches start_dragging (drag_source_* do nothing);
 //   render-process handler: all of it (the page's renderer is Qt WebEngine's own process).
-// Of the render-process handler, the Chromium back end calls on_context_created (with the context
-// entered) and on_context_released for the page's main world, and nothing else: on_web_kit_initialized,
-// on_browser_created, on_browser_destroyed, get_load_handler, on_uncaught_exception,
-// on_focused_node_changed and on_process_message_received are never called. Of its script objects
+// Of the render-process handler, the Chromium back end calls on_context_created, on_context_released
+// and on_uncaught_exception (with the exception's stack) for the page's main world, the context entered
+// during the first and the last, and nothing else: on_web_kit_initialized, on_browser_created,
+// on_browser_destroyed, get_load_handler, on_focused_node_changed and on_process_message_received are
+// never called. Of its script objects
 // (chromium/ChromiumV8.cpp): set_value_byaccessor answers 0; the page's array buffers are seen but not
 // their content or release callback (null, 0); an exception is never rethrown into the page; a program
 // function the page calls returns undefined there at once, its handler runs afterwards, its return

@@ -619,6 +619,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!description.empty()) text += " " + description.substr(0, description.find('\n'));
     events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(details.value("url", std::string())),
                            details.value("lineNumber", 0) + 1);
+    UncaughtException(page_, details);
   } else if (method == "Runtime.bindingCalled") {
     if (params.value("name", std::string()) == kTitleBinding)
       events::TitleChange(*s, U16(params.value("payload", std::string())));

@@ -98,6 +98,9 @@ void MainContextCreated(const std::shared_ptr<PageChannel>& page, int context);
 // A context went (0: every context of the page): on_context_released for the main world, and the
 // program functions living in it are let go.
 void ContextGone(const std::shared_ptr<PageChannel>& page, int context);
+// An exception the page's script did not catch (Runtime.exceptionThrown's details): the render-process
+// handler's on_uncaught_exception, with its stack, when it was thrown in the main world.
+void UncaughtException(const std::shared_ptr<PageChannel>& page, const Json& details);
 // A binding was called by the page; true when it was a program function's (its handler then ran).
 bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params);
 // The main world's context with one reference for the receiver; null when there is none now.

@@ -951,6 +951,22 @@ void ContextGone(const std::shared_ptr<PageChannel>& page, int context) {
     handler->on_context_released(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref));
 }
 
+void UncaughtException(const std::shared_ptr<PageChannel>& page, const Json& details) {
+  const ContextRef ref{page, details.value("executionContextId", 0), page->generation()};
+  if (!ref.Alive()) return;
+  Adopt<cef_render_process_handler_t> handler(RenderHandler());
+  auto state = page->state();
+  if (!handler || !handler->on_uncaught_exception || !state) return;
+  std::vector<V8FrameInfo> frames;
+  for (const Json& f : details.value("stackTrace", Json::object()).value("callFrames", Json::array()))
+    frames.push_back(V8FrameInfo{U16(f.value("url", std::string())), U16(f.value("functionName", std::string())),
+                                 f.value("lineNumber", 0) + 1, f.value("columnNumber", 0) + 1, false, false});
+  ExceptionPtr exception = FromDetails(details, {}, U16(details.value("url", std::string())), 0);
+  EnterScope entered(ref);
+  handler->on_uncaught_exception(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref),
+                                 NewV8Exception(exception), NewV8StackTrace(std::move(frames)));
+}
+
 bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params) {
   auto it = page->functions().find(params.value("name", std::string()));
   if (it == page->functions().end()) return false;

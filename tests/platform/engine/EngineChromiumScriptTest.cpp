@@ -1,6 +1,7 @@
 // The page's JavaScript and document through the engine's C API on the back end over Debian's Chromium
 // (label engine): values of each kind from the page, the page's objects read and changed, a program
-// function called by the page reaching its handler, the render-process handler's contexts, a visit of
+// function called by the page reaching its handler, the render-process handler's contexts and uncaught
+// exceptions, a visit of
 // the page's document, and a page that goes away in the middle of a call. Every structure of both sides
 // is gone after shut-down. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
@@ -145,6 +146,20 @@ cef_render_process_handler_t* NewRenderHandler() {
     }
     Release(g_program->last_context);
     g_program->last_context = context;
+    Release(frame);
+    Release(browser);
+  };
+  h->api.on_uncaught_exception = [](cef_render_process_handler_t*, cef_browser_t* browser, cef_frame_t* frame,
+                                    cef_v8context_t* context, cef_v8exception_t* exception,
+                                    cef_v8stack_trace_t* stack) {
+    cef_v8stack_frame_t* top = stack && stack->get_frame_count(stack) > 0 ? stack->get_frame(stack, 0) : nullptr;
+    g_program->lines.push_back("uncaught:" + TakeUserFree(exception->get_message(exception)) + " in " +
+                               (top ? TakeUserFree(top->get_function_name(top)) : "?") + " entered=" +
+                               std::to_string(cef_v8context_in_context()));
+    Release(top);
+    Release(stack);
+    Release(exception);
+    Release(context);
     Release(frame);
     Release(browser);
   };
@@ -379,6 +394,11 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
   Release(notify);
   Release(global);
   EXPECT_EQ(context->exit(context), 1);
+
+  // An exception the page does not catch reaches the render-process handler with its stack.
+  Run(browser, "setTimeout(function thrower() { throw new Error('oops'); })");
+  ASSERT_TRUE(WaitUntil([&] { return program_.Has("uncaught:Uncaught Error: oops in thrower entered=1"); }))
+      << ::testing::PrintToString(program_.lines);
 
   // The page goes: its context is released, the one of the next page is made, with the function again.
   const size_t released = program_.Count("context_released");
