@@ -407,26 +407,32 @@ cef_domnode_t* NewNode(const SnapshotPtr& doc, DomNode* node) {
 }  // namespace
 
 void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visitor) {
-  Adopt<cef_domvisitor_t> held(visitor);
-  if (!visitor || !visitor->visit || !page->open()) return;
-  Json reply;
-  std::string error;
-  if (!page->CallDom("DOM.getDocument", {{"depth", -1}}, reply, error)) {
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
-    return;
-  }
-  auto doc = std::make_shared<Snapshot>();
-  doc->page = page;
-  const Json root = reply.value("root", Json::object());
-  doc->root = doc->Add(root, nullptr);
-  doc->base_url = U16(root.value("baseURL", root.value("documentURL", std::string())));
-  doc->xml = !root.value("xmlVersion", std::string()).empty();
-  visitor->visit(visitor, (new DocumentImpl(doc))->Api());
-  doc->valid = false;
-  // The snapshot's handles in the page go with it; the DOM agent of the visits' own session, which
-  // getDocument enabled for the nodes it sent, reports nothing more until the next visit.
-  page->PostDom("Runtime.releaseObjectGroup", {{"objectGroup", "tmx-dom"}});
-  page->PostDom("DOM.disable", Json::object());
+  GuardedVoid("Chromium: visit_dom", [&] {
+    Adopt<cef_domvisitor_t> held(visitor);
+    if (!visitor || !visitor->visit || !page->open()) return;
+    Json reply;
+    std::string error;
+    if (!page->CallDom("DOM.getDocument", {{"depth", -1}}, reply, error)) {
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
+      return;
+    }
+    auto doc = std::make_shared<Snapshot>();
+    doc->page = page;
+    const Json root = reply.value("root", Json::object());
+    doc->root = doc->Add(root, nullptr);
+    doc->base_url = U16(root.value("baseURL", root.value("documentURL", std::string())));
+    doc->xml = !root.value("xmlVersion", std::string()).empty();
+    // The document and its nodes answer nothing once the visit has ended, however it ended.
+    struct EndOfVisit {
+      Snapshot& doc;
+      ~EndOfVisit() { doc.valid = false; }
+    } end_of_visit{*doc};
+    visitor->visit(visitor, (new DocumentImpl(doc))->Api());
+    // The snapshot's handles in the page go with it; the DOM agent of the visits' own session, which
+    // getDocument enabled for the nodes it sent, reports nothing more until the next visit.
+    page->PostDom("Runtime.releaseObjectGroup", {{"objectGroup", "tmx-dom"}});
+    page->PostDom("DOM.disable", Json::object());
+  });
 }
 
 }  // namespace tmx::engine::chromium

@@ -930,41 +930,47 @@ bool CarriedHere() {
 // ---- The page's hooks ----
 
 void MainContextCreated(const std::shared_ptr<PageChannel>& page, int context) {
-  page->main_context_ = context;
-  Adopt<cef_render_process_handler_t> handler(RenderHandler());
-  auto state = page->state();
-  if (!handler || !handler->on_context_created || !state) return;
-  const ContextRef ref{page, context, page->generation()};
-  EnterScope entered(ref);
-  handler->on_context_created(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref));
+  GuardedVoid("Chromium: on_context_created", [&] {
+    page->main_context_ = context;
+    Adopt<cef_render_process_handler_t> handler(RenderHandler());
+    auto state = page->state();
+    if (!handler || !handler->on_context_created || !state) return;
+    const ContextRef ref{page, context, page->generation()};
+    EnterScope entered(ref);
+    handler->on_context_created(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref));
+  });
 }
 
 void ContextGone(const std::shared_ptr<PageChannel>& page, int context) {
-  const int main = page->main_context_;
-  page->ReleaseFunctions(context);
-  if (main == 0 || (context != 0 && context != main)) return;
-  const ContextRef ref{page, main, page->generation()};
-  page->main_context_ = 0;
-  Adopt<cef_render_process_handler_t> handler(RenderHandler());
-  auto state = page->state();
-  if (handler && handler->on_context_released && state)
-    handler->on_context_released(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref));
+  GuardedVoid("Chromium: on_context_released", [&] {
+    const int main = page->main_context_;
+    page->ReleaseFunctions(context);
+    if (main == 0 || (context != 0 && context != main)) return;
+    const ContextRef ref{page, main, page->generation()};
+    page->main_context_ = 0;
+    Adopt<cef_render_process_handler_t> handler(RenderHandler());
+    auto state = page->state();
+    if (handler && handler->on_context_released && state)
+      handler->on_context_released(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref));
+  });
 }
 
 void UncaughtException(const std::shared_ptr<PageChannel>& page, const Json& details) {
-  const ContextRef ref{page, details.value("executionContextId", 0), page->generation()};
-  if (!ref.Alive()) return;
-  Adopt<cef_render_process_handler_t> handler(RenderHandler());
-  auto state = page->state();
-  if (!handler || !handler->on_uncaught_exception || !state) return;
-  std::vector<V8FrameInfo> frames;
-  for (const Json& f : details.value("stackTrace", Json::object()).value("callFrames", Json::array()))
-    frames.push_back(V8FrameInfo{U16(f.value("url", std::string())), U16(f.value("functionName", std::string())),
-                                 f.value("lineNumber", 0) + 1, f.value("columnNumber", 0) + 1, false, false});
-  ExceptionPtr exception = FromDetails(details, {}, U16(details.value("url", std::string())), 0);
-  EnterScope entered(ref);
-  handler->on_uncaught_exception(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref),
-                                 NewV8Exception(exception), NewV8StackTrace(std::move(frames)));
+  GuardedVoid("Chromium: on_uncaught_exception", [&] {
+    const ContextRef ref{page, details.value("executionContextId", 0), page->generation()};
+    if (!ref.Alive()) return;
+    Adopt<cef_render_process_handler_t> handler(RenderHandler());
+    auto state = page->state();
+    if (!handler || !handler->on_uncaught_exception || !state) return;
+    std::vector<V8FrameInfo> frames;
+    for (const Json& f : details.value("stackTrace", Json::object()).value("callFrames", Json::array()))
+      frames.push_back(V8FrameInfo{U16(f.value("url", std::string())), U16(f.value("functionName", std::string())),
+                                   f.value("lineNumber", 0) + 1, f.value("columnNumber", 0) + 1, false, false});
+    ExceptionPtr exception = FromDetails(details, {}, U16(details.value("url", std::string())), 0);
+    EnterScope entered(ref);
+    handler->on_uncaught_exception(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref),
+                                   NewV8Exception(exception), NewV8StackTrace(std::move(frames)));
+  });
 }
 
 bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params) {
@@ -973,12 +979,11 @@ bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params)
   const ContextRef ctx{page, params.value("executionContextId", 0), page->generation()};
   if (!ctx.Alive()) return true;
   const Json payload = Json::parse(params.value("payload", std::string()), nullptr, false);
-  if (payload.is_object()) {
-    const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
-    AddRefStruct(fn.handler);
-    Adopt<cef_v8handler_t> hold(fn.handler);
-    RunHandler(ctx, fn, payload);
-  }
+  if (!payload.is_object()) return true;
+  const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
+  AddRefStruct(fn.handler);
+  Adopt<cef_v8handler_t> hold(fn.handler);
+  GuardedVoid("Chromium: a program function's handler", [&] { RunHandler(ctx, fn, payload); });
   return true;
 }
 
