@@ -650,6 +650,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!IsMainFrame(frame)) return;
     accept_context_ = true;
     crashed_ = false;
+    page_->SetCrashed(false);
     last_url_ = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.navigatedWithinDocument") {
@@ -683,6 +684,7 @@ void ChromiumCore::OnCrashed() {
   crashed_ = true;
   context_id_ = 0;
   ContextGone(page_, 0);
+  page_->SetCrashed(true);
   accept_context_ = false;  // the next context that counts follows a navigation
   loading_ = false;
 }

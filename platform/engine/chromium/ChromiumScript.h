@@ -45,6 +45,8 @@ class PageChannel {
   // The page or its renderer went away: every context with it.
   void Close();
   bool open() const { return !session_.empty(); }
+  // The page's renderer ended (until the next navigation): calls fail at once instead of waiting.
+  void SetCrashed(bool crashed) { crashed_ = crashed; }
 
   // A bounded round-trip (see above); `context` non-zero: the call also ends when that context goes.
   bool Call(const std::string& method, Json params, Json& result, std::string& error, int context = 0);
@@ -87,6 +89,7 @@ class PageChannel {
   std::weak_ptr<DevToolsClient> client_;
   std::string session_, target_, dom_session_;
   std::weak_ptr<BrowserState> state_;
+  bool crashed_ = false;
   int main_context_ = 0;
   uint64_t generation_ = 0;
   std::map<std::string, Function> functions_;

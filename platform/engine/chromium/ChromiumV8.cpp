@@ -42,6 +42,7 @@ void PageChannel::Open(std::weak_ptr<DevToolsClient> client, std::string session
   target_ = std::move(target);
   state_ = std::move(state);
   dom_session_.clear();
+  crashed_ = false;
   main_context_ = 0;
   ++generation_;
 }
@@ -90,6 +91,10 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
   auto client = client_.lock();
   if (!client || !open()) {
     error = "the page is not open";
+    return false;
+  }
+  if (crashed_ && !session.empty()) {
+    error = "the page's renderer has ended";
     return false;
   }
   const std::string target = target_;

@@ -555,7 +555,8 @@ TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   EXPECT_NE(thrown.find("did not answer"), std::string::npos) << thrown;
   EXPECT_EQ(EvalText(context, "String(1 + 1)"), "2");
 
-  // The renderer ends while the call runs: the call ends with that reason, before its bound.
+  // The renderer ends while the call runs: the call ends with that reason, before its bound, and
+  // calls made while the page is down fail at once.
   std::thread killer([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (pid_t pid : OurRenderers()) ::kill(pid, SIGKILL);
@@ -571,6 +572,28 @@ TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   EXPECT_EQ(Eval(context, "1", &thrown), nullptr);
   EXPECT_NE(thrown.find("context is gone"), std::string::npos) << thrown;
   Release(context);
+
+  // A visit of the crashed page's document: the visitor is let go unvisited.
+  DomFindings findings;
+  g_dom = &findings;
+  auto* visitor = Counted<cef_domvisitor_t>::Make(nullptr);
+  visitor->api.visit = VisitDocument;
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  frame->visit_dom(frame, visitor->Share());
+  Release(frame);
+  EXPECT_TRUE(WaitUntil([&] { return visitor->refs.load() == 1; })) << "the engine kept the visitor";
+  EXPECT_FALSE(findings.visited);
+  Release(&visitor->api);
+  g_dom = nullptr;
+
+  // The page loaded again: its new context answers.
+  const size_t ready = client.LinesStartingWith(info_ + "script page ready").size();
+  Load(browser, page_);
+  ASSERT_TRUE(WaitUntil([&] { return client.LinesStartingWith(info_ + "script page ready").size() > ready; }));
+  cef_v8context_t* again = MainContext(browser);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(EvalText(again, "String(page.count + 1)"), "4");
+  Release(again);
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
