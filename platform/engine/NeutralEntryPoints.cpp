@@ -82,8 +82,20 @@
 // double quote cannot be written: such a switch is left out (logged). Blanks are quoted and pass.
 // cef_cookie_manager_t.flush_store completes only for a store kept in memory (the Qt back end's
 // stores on disk write on their own schedule; their callback is released uncalled).
-// Views (EngineViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine draws no
-// browser toolbar, and the toolbar type a browser view delegate answers is not applied.
+// Views (EngineViews.cpp, QtViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine
+// draws no browser toolbar, and the toolbar type a browser view delegate answers is not applied; its
+// set_prefer_accelerators is not applied: a window's accelerators (Qt shortcuts) are tried before the
+// page gets a key, except the editing keys (copy, paste, select all, undo...) that Qt WebEngine keeps
+// for the page. Images: a label button's set_image and a window's icons keep the image
+// and hand it back, but nothing draws it (cef_image_create answers null: this library makes no image
+// objects). A label button's set_ink_drop_enabled does nothing (Qt draws no ink drops),
+// set_horizontal_alignment is not applied (a push button centres its text), and of set_text_color only
+// the normal and disabled states' colours apply (a Qt button has one colour enabled, one disabled). A
+// text field's apply_text_color and apply_text_style apply only over the whole text (no range, or one
+// spanning it): a line edit draws its text in one colour and one style; a diagonal strike is not drawn.
+// A window's show_menu and a menu button's place the menu at the point whatever the anchor; a window
+// delegate's get_parent_window is never asked (every window is top-level); a menu model delegate's
+// mouse_outside_menu, unhandled_open_submenu, unhandled_close_submenu and format_label are never called.
 //
 // Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
 // library has no objects to hand them), all of them:
