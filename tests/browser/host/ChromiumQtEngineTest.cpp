@@ -19,6 +19,7 @@
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
 #include "tests/browser/host/EngineTestSupport.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 // Qt WebEngine 6.4 frees some of its own objects with a mismatched size; that
 // one check is off in this process (see the engine library's Qt tests).
@@ -66,6 +67,8 @@ class LoopbackServer {
   QTcpServer FServer;
   std::vector<std::string> FRequests;
 };
+
+using test::PumpUntil;
 
 bool Contains(const std::vector<std::string>& aLines, const std::string& aLine) {
   return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();

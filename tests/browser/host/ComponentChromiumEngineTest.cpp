@@ -26,6 +26,8 @@
 namespace tmx {
 namespace {
 
+using test::PumpUntil;
+
 struct TResult {
   int Id;
   bool Success;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 #include "tests/platform/engine/EngineFrameSink.h"
 
 namespace tmx::test {
@@ -69,7 +69,7 @@ class Observer {
     return {};
   }
   bool WaitFor(const std::string& prefix, const std::string& part = "") {
-    return WaitUntil([&] { return !Find(prefix, part).empty(); });
+    return PumpUntil([&] { return !Find(prefix, part).empty(); });
   }
   size_t Count(const std::string& prefix) {
     size_t n = 0;
@@ -98,7 +98,7 @@ class Observer {
   std::vector<std::string> lines_;
 };
 
-class ChromiumProtocol : public ChromiumEngine {
+class ChromiumProtocol : public ChromiumFixture {
  protected:
   static int Send(cef_browser_host_t* host, const std::string& message) {
     return host->send_dev_tools_message(host, message.data(), message.size());
@@ -247,7 +247,7 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
 
     // Frames of the render handler's size with the page's colours where the page has them (B, G, R, A).
     const std::vector<int> green{0, 255, 0, 255}, blue{255, 0, 0, 255};
-    ASSERT_TRUE(WaitUntil([&] { return sink.Pixel(300, 220) == green && sink.Pixel(160, 120) == blue; }))
+    ASSERT_TRUE(PumpUntil([&] { return sink.Pixel(300, 220) == green && sink.Pixel(160, 120) == blue; }))
         << sink.frames << " frames of " << sink.width << "x" << sink.height;
     EXPECT_EQ(sink.width, 320);
     EXPECT_EQ(sink.height, 240);
@@ -259,7 +259,7 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     Type(host, "hi there");
     Key(host, KEYEVENT_CHAR, 0, u'ç');  // a character the keyboard composed, with no key of its own
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
       Run(browser, "console.log('typed=' + document.getElementById('field').value)");
       for (int i = 0; i < 10; ++i) Pump();
       return client.Has(info_ + "typed=hi thereç");
@@ -269,18 +269,18 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     sink.view_width = 200;
     sink.view_height = 300;
     host->was_resized(host);
-    ASSERT_TRUE(WaitUntil([&] { return sink.width == 200 && sink.height == 300; }));
-    EXPECT_TRUE(WaitUntil([&] { return sink.Pixel(100, 125) == blue && sink.Pixel(190, 290) == green; }));
+    ASSERT_TRUE(PumpUntil([&] { return sink.width == 200 && sink.height == 300; }));
+    EXPECT_TRUE(PumpUntil([&] { return sink.Pixel(100, 125) == blue && sink.Pixel(190, 290) == green; }));
 
     // Invalidating paints the view again.
     const int painted = sink.frames;
     host->invalidate(host, PET_VIEW);
-    EXPECT_TRUE(WaitUntil([&] { return sink.frames > painted; }));
+    EXPECT_TRUE(PumpUntil([&] { return sink.frames > painted; }));
 
     // A wheel turned towards the user scrolls the page down.
     cef_mouse_event_t middle{100, 150, 0};
     host->send_mouse_wheel_event(host, &middle, 0, -240);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
       Run(browser, "console.log('scrolled=' + (window.scrollY > 0))");
       for (int i = 0; i < 10; ++i) Pump();
       return client.Has(info_ + "scrolled=true");

@@ -7,19 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWidget>
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <memory>
 
-#include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 
 namespace tmx::test {
 namespace {
@@ -31,6 +23,9 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
     if (std::find(wanted.begin(), wanted.end(), line) != wanted.end()) out.push_back(line);
   return out;
 }
+
+// The fixture as it stands: the engine on the Chromium back end with its host widget.
+class ChromiumEngine : public ChromiumFixture {};
 
 TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   TestClient client;
@@ -59,7 +54,7 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   auto* view = reinterpret_cast<QWidget*>(bhost->get_window_handle(bhost));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->parentWidget(), host_);
-  const bool red = WaitUntil([&] {
+  const bool red = PumpUntil([&] {
     const QColor middle = view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
     return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
   });
@@ -96,7 +91,7 @@ TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   ::kill(children.front(), SIGKILL);
   ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
   const auto ready = client.LinesStartingWith(warning_ + "second line").size();
-  WaitUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
+  PumpUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
   QFile log(cache_.path() + "/chromium/chromium.log");
   log.open(QIODevice::ReadOnly);
   EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)

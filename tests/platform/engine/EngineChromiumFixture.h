@@ -1,7 +1,7 @@
-// What the tests of the engine library's back end over Debian's Chromium share: the pump of the GUI
-// thread, the child browsers of the process, and a fixture that starts the engine on that back end
-// (offscreen) and checks at the end that the child browser went with it and every structure and string
-// was given back.
+// What the tests of the engine library's back end over Debian's Chromium share: the processes of the
+// child browser, and a fixture that starts the engine on that back end (offscreen) with a host widget,
+// opens pages in it or windowless, and checks at the end that the child browser went with the engine and
+// every structure and string was given back. The GUI thread's pump is QtEventPump.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,65 +11,65 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 namespace tmx::test {
 
-inline void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+// The parent of process `pid` (0 when it is gone).
+inline pid_t ParentOf(pid_t pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QString text = QString::fromLatin1(stat.readAll());
+  // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
+  const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return rest.size() > 1 ? rest[1].toInt() : 0;
 }
 
-// Pumps the GUI thread's events until `done` holds; false after a generous bound.
-inline bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Pump();
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-// The child browsers of this process (the back end starts exactly one).
-inline std::vector<pid_t> ChildBrowsers() {
+// The processes below this one whose command line holds `marker` (all of them for an empty one).
+inline std::vector<pid_t> OurProcesses(const QByteArray& marker, bool direct_children_only) {
   std::vector<pid_t> out;
-  const QString self = QString::number(::getpid());
+  const pid_t self = ::getpid();
   for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + entry + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
-    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self && text.contains("(chromium)")) out.push_back(entry.toInt());
+    const pid_t pid = entry.toInt();
+    if (pid <= 0) continue;
+    QFile cmdline("/proc/" + entry + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(marker)) continue;
+    for (pid_t up = ParentOf(pid); up > 1; up = direct_children_only ? 0 : ParentOf(up))
+      if (up == self) {
+        out.push_back(pid);
+        break;
+      }
   }
   return out;
 }
 
-class ChromiumEngine : public ::testing::Test {
+// The child browsers of this process (the back end starts exactly one).
+inline std::vector<pid_t> ChildBrowsers() {
+  return OurProcesses("/usr/lib/chromium/chromium", true);
+}
+
+class ChromiumFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (::access("/usr/lib/chromium/chromium", X_OK) != 0)
-      GTEST_FAIL() << "Debian's chromium is not installed";
+    if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
     qputenv("TRAMONTIX_BROWSER", "chromium");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    ASSERT_STREQ(tmx_engine_backend(), "chromium");
     before_ = EngineStats();
+    app_ = std::make_unique<QApplication>(argc_, argv_);
     EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
     ASSERT_TRUE(cache_.isValid());
     cef_main_args_t args{argc_, argv_};
     cef_settings_t settings = TestSettings();
     U16 cache(cache_.path().toStdString());
     settings.cache_path = cache.View();
-    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+    ASSERT_EQ(cef_initialize(&args, &settings, NewApp(), nullptr), 1);
+    ASSERT_STREQ(tmx_engine_backend(), "chromium");
     host_ = new QWidget;
     host_->resize(640, 480);
     host_->show();
@@ -82,6 +82,9 @@ class ChromiumEngine : public ::testing::Test {
     ExpectBalancedSince(before_);
     app_.reset();
   }
+
+  // The program's application object handed to the engine (one reference), or null.
+  virtual cef_app_t* NewApp() { return nullptr; }
 
   // A browser of `client` on `url`: in the host widget, or windowless (rendered for the client's render
   // handler).
