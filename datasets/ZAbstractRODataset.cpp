@@ -360,10 +360,15 @@ void TZAbstractRODataset::InternalOpen() {
       FRowAccessor->ClearBuffer(FNewRowBuffer, true);
     }
     FFieldsLookupTable = CreateFieldsLookupTable(Fields());
+    FFieldIndices.clear();
+    for (std::size_t I = 0; I < FFieldsLookupTable.size(); ++I)
+      FFieldIndices.emplace(FFieldsLookupTable[I], static_cast<int>(I) + 1);
     FInitFilterFields = false;
     FIndexFields.clear();
     GetFieldList(FIndexFields, FLinkedFields);
   }
+  FColumnCopyPlan =
+      DefineColumnCopyPlan(FFieldsLookupTable, Fields(), FResultSet->GetMetaData()->GetColumnCount());
   if (!FSortedFields.empty()) InternalSort();
 }
 
@@ -447,6 +452,8 @@ void TZAbstractRODataset::InternalClose() {
     FRowAccessor.reset();
     if (DefaultFields()) DestroyFields();
     FFieldsLookupTable.clear();
+    FFieldIndices.clear();
+    FColumnCopyPlan.clear();
     FIndexFields.clear();
     FFilterFieldRefs.clear();
   }
@@ -567,7 +574,7 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
 
 void TZAbstractRODataset::FetchFromResultSet() {
   CheckResultSetOpen();
-  tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
+  tmx::FetchFromResultSet(FResultSet.get(), FColumnCopyPlan, FRowAccessor.get());
 }
 
 void TZAbstractRODataset::PostToResultSet() {
@@ -807,7 +814,13 @@ void TZAbstractRODataset::InternalDelete() {
 // --- field data exchange --------------------------------------------------
 
 int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
-  return std::max(0, tmx::DefineFieldIndex(FFieldsLookupTable, Field));
+  // Fields made from the columns stand at their column's place.
+  const int ColumnNo = Field->FieldNo();
+  if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
+      FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
+    return ColumnNo;
+  const auto It = FFieldIndices.find(Field);
+  return It != FFieldIndices.end() ? It->second : 0;
 }
 
 bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {

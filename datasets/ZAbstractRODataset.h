@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datasets/ZAbstractConnection.h"
@@ -264,6 +265,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::vector<int> FCurrentRows;
   int FFetchCount = 0;
   std::vector<TField*> FFieldsLookupTable;
+  // Each field's accessor column, and the columns a row copy reads: found
+  // once at open, not on every row.
+  std::unordered_map<const TField*, int> FFieldIndices;
+  TZColumnCopyPlan FColumnCopyPlan;
   int FRowsAffected = 0;
   bool FRequestLive = false;
   bool FRefreshInProgress = false;

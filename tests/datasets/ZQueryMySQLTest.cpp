@@ -1062,5 +1062,40 @@ TEST_F(ZQueryMySQLTest, ADatasetLeftOpenOverAReconnectRefusesToReadUntilOpenedAg
   EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
 }
 
+// Without large objects among the columns, the rows are read from the
+// client's stored result: going back before the last row is fetched and on
+// again reads each row once, in order, and rows inserted, edited and deleted
+// meanwhile keep their changes among them.
+TEST_F(ZQueryMySQLTest, RowsReadFromTheStoredResultKeepTheirOrderAndTheirEdits) {
+  Open("SELECT id, name, price, born FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->Prior();
+  EXPECT_EQ(Query->FieldByName("born")->AsDateTime(), EncodeDateTime(2024, 2, 29, 10, 11, 12, 0));
+  // Inserted before the first row while the last one is not fetched yet.
+  Query->Insert();
+  Query->FieldByName("id")->SetAsInteger(9);
+  Query->FieldByName("name")->SetAsString("zoe");
+  Query->Post();
+  Query->Next();
+  Query->Next();
+  ASSERT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("bea");
+  Query->Cancel();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("price")->SetAsString("3.5");
+  Query->Post();
+  Query->Next();
+  ASSERT_EQ(Query->FieldByName("name")->AsString(), "caio");
+  EXPECT_TRUE(Query->FieldByName("price")->IsNull());
+  Query->Delete();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"zoe", "ana", "Bia"}));
+  Query->SetRecNo(3);
+  EXPECT_EQ(Query->FieldByName("price")->AsCurrency().Scaled, 35000);
+  EXPECT_EQ(CountRows("id = 9 OR (id = 2 AND price = 3.5)"), 2);
+  EXPECT_EQ(CountRows("id = 3"), 0);
+}
+
 }  // namespace
 }  // namespace tmx::test
