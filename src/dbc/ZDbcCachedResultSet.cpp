@@ -1,5 +1,6 @@
 #include "src/dbc/ZDbcCachedResultSet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "src/core/ZMessages.h"
@@ -451,7 +452,12 @@ void TZAbstractCachedResultSet::MoveToInsertRow() {
 
 void TZAbstractCachedResultSet::MoveToCurrentRow() {
   CheckClosed();
-  FRowAccessor->SetRowBuffer(FRowNo >= 1 && FRowNo <= FLastRowNo ? FSelectedRow : nullptr);
+  const bool OnRow = FRowNo >= 1 && FRowNo <= FLastRowNo;
+  // Back from the row's initial copy (MoveToInitialRow) to the row itself.
+  if (OnRow && FSelectedRow != nullptr &&
+      std::find(FInitialRowsList.begin(), FInitialRowsList.end(), FSelectedRow) != FInitialRowsList.end())
+    FSelectedRow = RowAt(static_cast<std::size_t>(FRowNo - 1));
+  FRowAccessor->SetRowBuffer(OnRow ? FSelectedRow : nullptr);
 }
 
 bool TZAbstractCachedResultSet::MoveAbsolute(int Row) {

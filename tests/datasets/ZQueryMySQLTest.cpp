@@ -1097,5 +1097,21 @@ TEST_F(ZQueryMySQLTest, RowsReadFromTheStoredResultKeepTheirOrderAndTheirEdits) 
   EXPECT_EQ(CountRows("id = 3"), 0);
 }
 
+// A record shows its own row's values though a search moved the result set
+// (records read their data fields from the result set's row).
+TEST_F(ZQueryMySQLTest, TheCurrentRecordReadsItsOwnRowAfterASearchMovedTheResultSet) {
+  Open("SELECT id, name, price, born, flag FROM ds_query_t ORDER BY id");
+  Query->Next();
+  EXPECT_EQ(Query->Lookup("id", Variant(3), "name").AsString(), "caio");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->FieldByName("price")->AsCurrency().Scaled, 22500);
+  EXPECT_TRUE(Query->FieldByName("born")->IsNull());
+  EXPECT_FALSE(Query->FieldByName("flag")->AsBoolean());
+  Query->Edit();
+  EXPECT_EQ(Query->Lookup("id", Variant(1), "name").AsString(), "ana");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Cancel();
+}
+
 }  // namespace
 }  // namespace tmx::test

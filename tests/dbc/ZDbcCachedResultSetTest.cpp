@@ -141,6 +141,9 @@ TEST_F(CachedResultSet, CachedUpdatesKeepOneInitialCopyPerRow) {
   EXPECT_TRUE(RS->IsPendingUpdates());
   RS->MoveToInitialRow();
   EXPECT_EQ(Utf8(RS->GetString(2)), "row2");
+  // Back on the row itself, its pending value reads again.
+  RS->MoveToCurrentRow();
+  EXPECT_EQ(Utf8(RS->GetString(2)), "second");
   RS->PostUpdates();
   EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:2->2/second"}));
   EXPECT_FALSE(RS->IsPendingUpdates());
