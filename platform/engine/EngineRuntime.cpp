@@ -326,6 +326,16 @@ std::shared_ptr<Node> Runtime::preferences() {
   return preferences_;
 }
 
+cef_render_process_handler_t* Runtime::RenderProcessHandler() {
+  cef_app_t* app;
+  {
+    std::lock_guard lock(mutex_);
+    app = Share(app_);
+  }
+  Adopt<cef_app_t> held(app);
+  return app && app->get_render_process_handler ? app->get_render_process_handler(app) : nullptr;
+}
+
 std::shared_ptr<ContextStorage> Runtime::global_storage() {
   std::lock_guard lock(mutex_);
   return global_storage_;

@@ -20,6 +20,9 @@ namespace tmx::engine {
 
 class BrowserCore;
 class BrowserState;
+class UrlFetch;
+class UrlFetchEvents;
+struct RequestData;
 
 // A thread that runs closures in order, each at or after its due time.
 class TaskQueueThread {
@@ -140,6 +143,14 @@ class Backend {
   virtual struct _cef_media_router_t* MediaRouter() { return nullptr; }
   // Whether request contexts load browser extensions (EngineExtensions.cpp).
   virtual bool CarriesExtensions() const { return false; }
+  // Whether the program's own URL requests are carried (any thread), and one started on the UI thread in
+  // the context over `storage`; null when it cannot start (the caller reports the failure).
+  virtual bool CarriesUrlRequests() const { return false; }
+  virtual std::unique_ptr<UrlFetch> StartUrlFetch(const RequestData& request, ContextStorage& storage,
+                                                  std::shared_ptr<UrlFetchEvents> events);  // none
+  // Whether the program's render-process handler runs in the program's own process beside the
+  // browsers, so that process messages between the two sides reach it (EngineProcessMessage.cpp).
+  virtual bool CarriesProcessMessages() const { return false; }
 };
 
 // The back end's media router for the receiver (null without one); a completion callback is told at
@@ -200,6 +211,9 @@ class Runtime {
   void Register(const std::shared_ptr<BrowserState>& state);
   void Unregister(int id);
   std::shared_ptr<BrowserState> Find(int id);
+
+  // The application's render-process handler (one reference for the caller), or null.
+  cef_render_process_handler_t* RenderProcessHandler();
 
   // The cache path of the settings, and the browser preferences of the global request context.
   std::u16string cache_path() const;

@@ -53,20 +53,14 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtSupport.h"
+#include "platform/engine/QtUrlRequest.h"
 #include "platform/engine/EngineValues.h"
 #include "platform/engine/QtUiBackend.h"
 
 namespace tmx::engine {
 
 namespace {
-
-QString QStr(const std::u16string& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::u16string U16(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
-}
 
 QString SettingText(const cef_string_t& s);
 
@@ -158,51 +152,6 @@ cef_window_open_disposition_t DispositionOf(QWebEngineNewWindowRequest::Destinat
 // The engine's zoom level is the logarithm of the zoom factor to base 1.2.
 double ZoomFactorOf(double level) {
   return std::clamp(std::pow(1.2, level), 0.25, 5.0);
-}
-
-// Qt asks some questions of the page synchronously (page dialogs, file choosers): the program's answer
-// may come later and on any thread, so the GUI thread runs its events until it comes, for a bound.
-// Without an answer by then the page gets `fallback`.
-template <class T>
-T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what,
-                int bound_ms = 60000) {
-  struct Box {
-    std::mutex mutex;
-    bool done = false;
-    T value{};
-    QPointer<QEventLoop> loop;
-  };
-  auto box = std::make_shared<Box>();
-  ask([box](T value) {
-    {
-      std::lock_guard lock(box->mutex);
-      if (box->done) return;
-      box->done = true;
-      box->value = std::move(value);
-    }
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app,
-          [box] {
-            if (box->loop) box->loop->quit();
-          },
-          Qt::QueuedConnection);
-  });
-  QEventLoop loop;
-  {
-    std::lock_guard lock(box->mutex);
-    if (box->done) return box->value;
-    box->loop = &loop;
-  }
-  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  std::lock_guard lock(box->mutex);
-  if (!box->done) {
-    box->done = true;
-    box->value = fallback;
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, std::string(what) + ": no answer came, the page goes on");
-  }
-  return box->value;
 }
 
 using DialogResult = std::pair<bool, std::u16string>;
@@ -570,6 +519,7 @@ class QtCookies : public CookieBackend {
     store->loadAllCookies();
   }
   void Detach() {
+    fetcher_.reset();  // the program's requests still running end cancelled
     if (store_) QObject::disconnect(store_, nullptr, nullptr, nullptr);
     store_ = nullptr;
     cookies_.clear();
@@ -592,6 +542,11 @@ class QtCookies : public CookieBackend {
     store_->setCookie(q, QUrl(QStr(url)));
   }
   bool Flushed() override { return in_memory_; }
+  // The program's URL requests over this store's cookies, sent with `user_agent` unless they name one.
+  QtUrlFetcher& Fetcher(const QString& user_agent) {
+    if (!fetcher_) fetcher_ = std::make_unique<QtUrlFetcher>(store_, QList<QNetworkCookie>(cookies_.begin(), cookies_.end()), user_agent);
+    return *fetcher_;
+  }
   void Delete(const CookieData& cookie) override {
     QNetworkCookie q = ToQt(cookie);
     Forget(q);
@@ -628,6 +583,7 @@ class QtCookies : public CookieBackend {
   std::vector<PendingSet> pending_;
   uint64_t last_pending_ = 0;
   bool in_memory_ = true;
+  std::unique_ptr<QtUrlFetcher> fetcher_;
 };
 
 // The cookies of a request context of its own: a profile of their own, kept in the context's cache
@@ -1135,6 +1091,18 @@ class QtBackend : public QtUiBackend {
     return store;
   }
 
+  bool CarriesUrlRequests() const override { return true; }
+  std::unique_ptr<UrlFetch> StartUrlFetch(const RequestData& request, ContextStorage& storage,
+                                          std::shared_ptr<UrlFetchEvents> events) override {
+    QWebEngineProfile* profile = ProfileOf(storage);
+    auto* cookies = dynamic_cast<QtCookies*>(storage.Cookies());
+    if (!profile || !cookies) return nullptr;
+    // The request goes to the network: the context's proxy is now fixed, as for a page's first load.
+    MarkNetworkStarted(profile);
+    return cookies->Fetcher(profile->httpUserAgent()).Start(request, std::move(events));
+  }
+  bool CarriesProcessMessages() const override { return true; }
+
   bool CarriesPreference(const std::u16string& name) const override {
     return name == u"proxy" || name == u"intl.accept_languages" ||
            name == u"webkit.webprefs.javascript_enabled" ||
@@ -1526,7 +1494,7 @@ void AskLogin(const std::weak_ptr<BrowserState>& weak, const QUrl& url, QAuthent
               bool proxy, const QString& proxy_host) {
   auto s = weak.lock();
   if (!s || !authenticator) return;
-  events::AuthChallenge challenge;
+  AuthChallenge challenge;
   challenge.is_proxy = proxy;
   challenge.origin_url = U16(url.toString());
   challenge.realm = U16(authenticator->realm());

@@ -119,22 +119,6 @@ struct SwitchApp {
   }
 };
 
-void Load(cef_browser_t* browser, const std::string& url) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 address(url);
-  cef_string_t address_v = address.View();
-  frame->load_url(frame, &address_v);
-  Release(frame);
-}
-
-void RunScript(cef_browser_t* browser, const std::string& code) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 text(code), url("about:blank");
-  cef_string_t text_v = text.View(), url_v = url.View();
-  frame->execute_java_script(frame, &text_v, &url_v, 1);
-  Release(frame);
-}
-
 // Sets a preference of the context; the engine's error text in `error`.
 bool SetPreference(cef_request_context_t* context, const std::string& name, cef_value_t* value,
                    std::string* error = nullptr) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <string>
 
 #include "tests/platform/engine/EngineTestClient.h"
 
@@ -36,6 +37,24 @@ struct QtEngineProcess {
 
 inline void Pump() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Loads `url` in the browser's main frame.
+inline void Load(cef_browser_t* browser, const std::string& url) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 address(url);
+  cef_string_t address_v = address.View();
+  frame->load_url(frame, &address_v);
+  Release(frame);
+}
+
+// Runs `code` in the browser's main frame.
+inline void RunScript(cef_browser_t* browser, const std::string& code) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 text(code), url("about:blank");
+  cef_string_t text_v = text.View(), url_v = url.View();
+  frame->execute_java_script(frame, &text_v, &url_v, 1);
+  Release(frame);
 }
 
 }  // namespace tmx::test

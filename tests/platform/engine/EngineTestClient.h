@@ -199,6 +199,20 @@ class TestClient {
       Release(item);
       Me(h)->Record(b, line);
     };
+    // Process messages from the render side: recorded as "message:<source>:<name>", the last one kept.
+    client_->api.on_process_message_received = [](cef_client_t* c, cef_browser_t* b, cef_frame_t* f,
+                                                   cef_process_id_t source, cef_process_message_t* m) -> int {
+      TestClient* me = Me(c);
+      std::string line = "message:" + std::to_string(source) + ":" + TakeUserFree(m->get_name(m));
+      Release(f);
+      {
+        std::lock_guard lock(me->mutex_);
+        if (me->message_) Release(me->message_);
+        me->message_ = m;
+      }
+      me->Record(b, line);
+      return 1;
+    };
     client_->api.get_display_handler = [](cef_client_t* c) { return Me(c)->display_->Share(); };
     client_->api.get_life_span_handler = [](cef_client_t* c) { return Me(c)->life_span_->Share(); };
     client_->api.get_load_handler = [](cef_client_t* c) { return Me(c)->load_->Share(); };
@@ -277,6 +291,7 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(message_);
     Release(&find_->api);
     Release(&keyboard_->api);
     Release(&resource_->api);
@@ -376,6 +391,14 @@ class TestClient {
       }
     }
     return Has(line);
+  }
+
+  // The last process message the client received (one reference for the caller), or null.
+  cef_process_message_t* TakeMessage() {
+    std::lock_guard lock(mutex_);
+    cef_process_message_t* m = message_;
+    message_ = nullptr;
+    return m;
   }
 
   // The browser handed to callbacks (one reference for the test), kept from on_after_created.
@@ -625,6 +648,7 @@ class TestClient {
   int browser_id_ = 0;
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
+  cef_process_message_t* message_ = nullptr;
 };
 
 // Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
