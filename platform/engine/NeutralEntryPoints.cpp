@@ -107,9 +107,9 @@
 //   keyboard handler: on_key_event (whether the page used a key is not known);
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   request handler: on_open_urlfrom_tab, on_select_client_certificate (Qt offers the request, but this
-//   library has no certificate
-//     objects to hand the program), on_render_view_ready, on_document_available_in_main_frame;
+//   request handler: on_open_urlfrom_tab, on_render_view_ready, on_document_available_in_main_frame
+//     (on_select_client_certificate is called for a page's server, with the certificates of the
+//     profile's stores (the user's NSS database); a proxy's request and issuer chains are not reported);
 //   resource-request handler: get_cookie_access_filter (Qt's cookie filter sees neither the request
 //     nor the cookie), get_resource_handler, on_resource_redirect, on_resource_response,
 //     get_resource_response_filter, on_resource_load_complete, on_protocol_execution;

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
+#include <QSslCertificate>
+#include <QWebEngineClientCertificateSelection>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
@@ -52,6 +54,7 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/EngineCertificate.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtSupport.h"
 #include "platform/engine/QtUrlRequest.h"
@@ -446,6 +449,37 @@ QDateTime DateOf(int64_t basetime) {
 }
 int64_t BaseTimeOf(const QDateTime& t) {
   return (t.toMSecsSinceEpoch() + kEpochDeltaMs) * 1000;
+}
+
+// A certificate as the engine describes it.
+std::vector<std::u16string> Texts(const QStringList& list) {
+  std::vector<std::u16string> out;
+  for (const QString& text : list) out.push_back(U16(text));
+  return out;
+}
+PrincipalData PrincipalOf(const QSslCertificate& c, bool subject) {
+  const auto info = [&](auto key) { return subject ? c.subjectInfo(key) : c.issuerInfo(key); };
+  PrincipalData p;
+  p.common_name = U16(info(QSslCertificate::CommonName).value(0));
+  p.locality = U16(info(QSslCertificate::LocalityName).value(0));
+  p.state_or_province = U16(info(QSslCertificate::StateOrProvinceName).value(0));
+  p.country = U16(info(QSslCertificate::CountryName).value(0));
+  p.street_addresses = Texts(info(QByteArray("street")));
+  p.organizations = Texts(info(QSslCertificate::Organization));
+  p.organization_units = Texts(info(QSslCertificate::OrganizationalUnitName));
+  p.domain_components = Texts(info(QByteArray("DC")));
+  return p;
+}
+std::shared_ptr<const CertificateData> CertificateDataOf(const QSslCertificate& c) {
+  auto d = std::make_shared<CertificateData>();
+  d->subject = PrincipalOf(c, true);
+  d->issuer = PrincipalOf(c, false);
+  d->serial_number = QByteArray::fromHex(c.serialNumber().replace(':', "")).toStdString();
+  d->valid_start = BaseTimeOf(c.effectiveDate());
+  d->valid_expiry = BaseTimeOf(c.expiryDate());
+  d->der = c.toDer().toStdString();
+  d->pem = c.toPem().toStdString();
+  return d;
 }
 
 QNetworkCookie::SameSite SameSiteOf(cef_cookie_same_site_t s) {
@@ -1433,6 +1467,24 @@ void QtCore::Connect() {
                                                 });
                                               });
                    });
+  // A server asks for a client certificate: Qt's selection is kept until the program has chosen.
+  QObject::connect(
+      page_, &QWebEnginePage::selectClientCertificate, context_.get(),
+      [weak](QWebEngineClientCertificateSelection selection) {
+        auto s = weak.lock();
+        if (!s) return;
+        const QList<QSslCertificate> offered = selection.certificates();
+        std::vector<std::shared_ptr<const CertificateData>> certificates;
+        for (const QSslCertificate& c : offered) certificates.push_back(CertificateDataOf(c));
+        auto held = std::make_shared<QWebEngineClientCertificateSelection>(selection);
+        const QUrl host = selection.host();
+        events::SelectClientCertificate(*s, false, U16(host.host()), host.port(443), certificates,
+                                        [held, offered](int index) {
+                                          Runtime::Get().RunOnUi([held, offered, index] {
+                                            index >= 0 ? held->select(offered[index]) : held->selectNone();
+                                          });
+                                        });
+      });
   QObject::connect(page_, &QWebEnginePage::authenticationRequired, context_.get(),
                    [weak](const QUrl& url, QAuthenticator* authenticator) {
                      AskLogin(weak, url, authenticator, false, QString());

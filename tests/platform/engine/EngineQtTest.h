@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <string>
 
 #include "tests/platform/engine/EngineTestClient.h"
@@ -37,6 +38,18 @@ struct QtEngineProcess {
 
 inline void Pump() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// A browser inside `host` loading `url` (one reference for the test), once on_after_created came.
+inline cef_browser_t* CreateInHost(TestClient& client, QWidget& host, const std::string& url) {
+  cef_window_info_t window{};
+  window.parent_window = reinterpret_cast<cef_window_handle_t>(&host);
+  window.bounds = {0, 0, host.width(), host.height()};
+  U16 address(url);
+  cef_string_t view = address.View();
+  EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
+  EXPECT_TRUE(client.WaitFor("after_created", Pump));
+  return client.TakeBrowser();
 }
 
 // Loads `url` in the browser's main frame.

@@ -460,15 +460,10 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
     host->resize(640, 480);
     host->show();
     TestClient client;
-    cef_window_info_t window{};
-    window.parent_window = reinterpret_cast<cef_window_handle_t>(host);
-    window.bounds = {0, 0, host->width(), host->height()};
-    U16 page(server.Url("/page"));
-    cef_string_t page_v = page.View();
-    ASSERT_EQ(cef_browser_host_create_browser(&window, client.Share(), &page_v, nullptr, nullptr, nullptr), 1);
+    cef_browser_t* browser = CreateInHost(client, *host, server.Url("/page"));
+    ASSERT_NE(browser, nullptr);
     const std::string info = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
     ASSERT_TRUE(client.WaitFor(info + "cookie set", Pump));
-    cef_browser_t* browser = client.TakeBrowser();
     cef_frame_t* frame = browser->get_main_frame(browser);
 
     {

@@ -409,6 +409,16 @@ class TestClient {
     return b;
   }
 
+  // Certificates: a server's invalid certificate is refused (the default), or accepted and a client
+  // certificate the server asks for is chosen (the first offered), declined, or left to the engine.
+  enum CertificateMode {
+    kRefuseCertificateErrors,
+    kChooseClientCertificate,
+    kChooseNoClientCertificate,
+    kLeaveClientCertificateToEngine
+  };
+  void SetCertificateMode(CertificateMode mode) { certificate_mode_.store(mode); }
+
   // Page dialogs: no handler; a handler that leaves them to the engine; one that accepts each at once
   // (a prompt with the text "typed").
   enum DialogMode { kNoDialogHandler, kLeaveDialogsToEngine, kAnswerDialogs };
@@ -494,6 +504,43 @@ class TestClient {
                            ":" + Utf8(realm));
       return 1;
     };
+    // Certificates: a server's invalid one is accepted, and a client certificate chosen, as the mode says.
+    request_->api.on_certificate_error = [](cef_request_handler_t* h, cef_browser_t* b, cef_errorcode_t code,
+                                            const cef_string_t*, cef_sslinfo_t* info,
+                                            cef_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      Release(info);
+      const bool accept = me->certificate_mode_.load() != kRefuseCertificateErrors;
+      if (accept) callback->cont(callback);
+      Release(callback);
+      if (accept)
+        me->Record(b, "certificate_error:" + std::to_string(code));
+      else
+        Release(b);
+      return accept ? 1 : 0;
+    };
+    request_->api.on_select_client_certificate =
+        [](cef_request_handler_t* h, cef_browser_t* b, int is_proxy, const cef_string_t* host, int port,
+           size_t count, cef_x509certificate_t* const* certificates,
+           cef_select_client_certificate_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      const int mode = me->certificate_mode_.load();
+      std::string line = "client_certificate:" + std::to_string(is_proxy) + ":" + Utf8(host) + ":" +
+                         std::to_string(port) + ":" + std::to_string(count);
+      for (size_t i = 0; i < count; ++i) line += ":" + Describe(certificates[i]);
+      if (mode == kChooseClientCertificate || mode == kChooseNoClientCertificate) {
+        cef_x509certificate_t* chosen = nullptr;
+        if (mode == kChooseClientCertificate && count > 0) {
+          chosen = certificates[0];
+          chosen->base.add_ref(&chosen->base);
+        }
+        callback->select(callback, chosen);
+      }
+      for (size_t i = 0; i < count; ++i) Release(certificates[i]);
+      Release(callback);
+      me->Record(b, line);
+      return mode == kLeaveClientCertificateToEngine ? 0 : 1;
+    };
     // Storage quota: recorded and granted.
     request_->api.on_quota_request = [](cef_request_handler_t* h, cef_browser_t* b, const cef_string_t*,
                                         int64 new_size, cef_callback_t* callback) -> int {
@@ -553,6 +600,37 @@ class TestClient {
       Release(callback);
       return mode == kCancelResources ? RV_CANCEL : RV_CONTINUE;
     };
+  }
+
+  // "subject|issuer|organizations|serial bytes|valid span|DER|PEM" of a certificate handed over.
+  static std::string Describe(cef_x509certificate_t* c) {
+    cef_x509cert_principal_t* subject = c->get_subject(c);
+    cef_x509cert_principal_t* issuer = c->get_issuer(c);
+    std::string text = TakeUserFree(subject->get_display_name(subject)) + "|" +
+                       TakeUserFree(issuer->get_common_name(issuer)) + "|";
+    cef_string_list_t names = cef_string_list_alloc();
+    subject->get_organization_names(subject, names);
+    for (size_t i = 0; i < cef_string_list_size(names); ++i) {
+      cef_string_t name{};
+      cef_string_list_value(names, i, &name);
+      text += Utf8(&name) + ";";
+      cef_string_utf16_clear(&name);
+    }
+    cef_string_list_free(names);
+    Release(subject);
+    Release(issuer);
+    cef_binary_value_t* serial = c->get_serial_number(c);
+    cef_binary_value_t* der = c->get_derencoded(c);
+    cef_binary_value_t* pem = c->get_pemencoded(c);
+    std::string pem_start(27, '\0');
+    pem_start.resize(pem->get_data(pem, pem_start.data(), pem_start.size(), 0));
+    text += "|" + std::to_string(serial->get_size(serial)) + "|" +
+            (c->get_valid_start(c).val < c->get_valid_expiry(c).val ? "span" : "no-span") + "|" +
+            (der->get_size(der) > 100 ? "der" : "no-der") + "|" + pem_start;
+    Release(serial);
+    Release(der);
+    Release(pem);
+    return text;
   }
 
   // Posts a task to the UI thread that continues or cancels the resource, then lets go of the callback.
@@ -632,6 +710,7 @@ class TestClient {
   cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
+  std::atomic<int> certificate_mode_{kRefuseCertificateErrors};
   std::string referrer_ = "https://referrer.test/";
   std::atomic<int> menu_mode_{kNoMenuHandler};
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
