@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <algorithm>
@@ -194,9 +195,12 @@ class QtFetch : public UrlFetch {
   void Detach() {
     if (!reply_) return;
     QObject::disconnect(reply_, nullptr, &guard_, nullptr);
-    reply_->abort();
-    reply_->deleteLater();
+    QNetworkReply* reply = reply_;
     reply_ = nullptr;
+    // A reply whose login is being asked is inside Qt's own signal: it is stopped when that returns.
+    if (owner_ && owner_->Asking(reply)) return owner_->StopAfterLogin(reply);
+    reply->abort();
+    reply->deleteLater();
   }
   // Qt reports a body sent in one piece only as (0, 0) at the end: that is the whole body sent.
   void Uploaded(qint64 sent, qint64 total) {
@@ -303,27 +307,57 @@ QtFetch* QtUrlFetcher::FetchOf(QNetworkReply* reply) const {
   return nullptr;
 }
 
+bool QtUrlFetcher::Asking(QNetworkReply* reply) const {
+  return asking_.count(reply) != 0;
+}
+
+void QtUrlFetcher::StopAfterLogin(QNetworkReply* reply) {
+  stop_after_login_.push_back(reply);
+  // The wait for the client's answer ends now, without credentials.
+  if (auto it = asking_.find(reply); it != asking_.end() && it->second) it->second(Login{false, {}});
+}
+
 void QtUrlFetcher::AskLogin(QtFetch* fetch, bool is_proxy, const QString& host, int port,
                             QAuthenticator* authenticator) {
-  if (!fetch) return;  // nobody to ask: the login fails
+  if (!fetch || !fetch->reply()) return;  // nobody to ask: the login fails
+  const QPointer<QNetworkReply> reply = fetch->reply();
+  asking_[reply.data()] = nullptr;
+  const Login login = AskClient(*fetch, is_proxy, host, port, authenticator->realm(),
+                                authenticator->option(QStringLiteral("method")).toString());
+  asking_.erase(reply.data());
+  // Cancelled meanwhile: no credentials, and the reply stops once Qt's signal has returned.
+  if (std::find(stop_after_login_.begin(), stop_after_login_.end(), reply.data()) != stop_after_login_.end()) {
+    std::erase(stop_after_login_, reply.data());
+    if (reply)
+      QTimer::singleShot(0, reply.data(), [reply] {
+        reply->abort();
+        reply->deleteLater();
+      });
+    return;
+  }
+  if (!login.first) return;  // no credentials: the server's refusal is the response
+  authenticator->setUser(QStr(login.second.first));
+  authenticator->setPassword(QStr(login.second.second));
+}
+
+QtUrlFetcher::Login QtUrlFetcher::AskClient(QtFetch& fetch, bool is_proxy, const QString& host, int port,
+                                            const QString& realm, const QString& method) {
   AuthChallenge challenge;
   challenge.is_proxy = is_proxy;
   challenge.host = U16(host);
   challenge.port = port;
-  challenge.realm = U16(authenticator->realm());
-  const QVariant method = authenticator->option(QStringLiteral("method"));
-  challenge.scheme = U16(method.isValid() ? method.toString().toLower() : QStringLiteral("basic"));
-  using Login = std::pair<bool, std::pair<std::u16string, std::u16string>>;
-  const Login login = WaitForAnswer<Login>(
+  challenge.realm = U16(realm);
+  challenge.scheme = U16(method.isEmpty() ? QStringLiteral("basic") : method.toLower());
+  // Qt waits for the credentials: the GUI thread runs its events meanwhile, for a bound.
+  QNetworkReply* reply = fetch.reply();
+  return WaitForAnswer<Login>(
       [&](std::function<void(Login)> done) {
-        fetch->events().Login(challenge, [done](bool given, const std::u16string& user, const std::u16string& password) {
+        asking_[reply] = done;
+        fetch.events().Login(challenge, [done](bool given, const std::u16string& user, const std::u16string& password) {
           done({given, {user, password}});
         });
       },
       Login{false, {}}, "URL request login");
-  if (!login.first) return;  // no credentials: the server's refusal is the response
-  authenticator->setUser(QStr(login.second.first));
-  authenticator->setPassword(QStr(login.second.second));
 }
 
 }  // namespace tmx::engine

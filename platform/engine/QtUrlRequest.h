@@ -11,7 +11,11 @@
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/EngineUrlRequest.h"
@@ -37,14 +41,23 @@ class QtUrlFetcher {
   // Starts `request`; null (the end already reported to `events`) when it cannot be sent.
   std::unique_ptr<UrlFetch> Start(const RequestData& request, std::shared_ptr<UrlFetchEvents> events);
   void Forget(QtFetch* fetch);
+  // Whether the client is being asked for a login of `reply`; such a reply is stopped afterwards.
+  bool Asking(QNetworkReply* reply) const;
+  void StopAfterLogin(QNetworkReply* reply);
 
  private:
+  using Login = std::pair<bool, std::pair<std::u16string, std::u16string>>;
   QtFetch* FetchOf(QNetworkReply* reply) const;
   void AskLogin(QtFetch* fetch, bool is_proxy, const QString& host, int port, QAuthenticator* authenticator);
+  Login AskClient(QtFetch& fetch, bool is_proxy, const QString& host, int port, const QString& realm,
+                  const QString& method);
 
   QNetworkAccessManager network_;
   QString user_agent_;
   std::vector<QtFetch*> live_;
+  // Replies whose login the client is being asked for, and the end of that wait.
+  std::map<QNetworkReply*, std::function<void(Login)>> asking_;
+  std::vector<QNetworkReply*> stop_after_login_;
 };
 
 }  // namespace tmx::engine

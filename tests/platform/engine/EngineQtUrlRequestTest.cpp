@@ -137,6 +137,10 @@ struct Seen {
   bool all_on_ui = true;
   bool cancel_on_data = false;
   bool answer_login = true;
+  // Cancels the request (`self`) when asked for a login, and keeps the login callback unanswered.
+  bool cancel_on_login = false;
+  cef_urlrequest_t* self = nullptr;
+  cef_auth_callback_t* kept_login = nullptr;
 };
 
 using ClientS = Counted<cef_urlrequest_client_t>;
@@ -193,6 +197,11 @@ cef_urlrequest_client_t* NewClient(Seen& seen) {
     ++seen.logins;
     seen.login = std::to_string(is_proxy) + ":" + Utf8(host) + ":" + std::to_string(port) + ":" + Utf8(realm) +
                  ":" + Utf8(scheme);
+    if (seen.cancel_on_login) {
+      seen.self->cancel(seen.self);
+      seen.kept_login = callback;
+      return 1;
+    }
     const bool answer = seen.answer_login;
     if (answer) {
       U16 user("user"), password("pass");
@@ -436,6 +445,26 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       EXPECT_EQ(seen.data, "first");
       EXPECT_EQ(seen.status, UR_CANCELED);
       EXPECT_EQ(seen.error, ERR_ABORTED);
+    }
+
+    {
+      SCOPED_TRACE("a cancel while the client is asked for a login ends the request cancelled, once");
+      Seen seen;
+      seen.cancel_on_login = true;
+      seen.self = cef_urlrequest_create(NewRequest(server.Url("/auth-other")), NewClient(seen), nullptr);
+      ASSERT_TRUE(WaitForEnd(seen));
+      EXPECT_EQ(seen.completes, 1);
+      EXPECT_EQ(seen.logins, 1);
+      EXPECT_EQ(seen.status, UR_CANCELED);
+      EXPECT_EQ(seen.error, ERR_ABORTED);
+      ASSERT_NE(seen.kept_login, nullptr);
+      U16 user("user"), password("pass");
+      cef_string_t user_v = user.View(), password_v = password.View();
+      seen.kept_login->cont(seen.kept_login, &user_v, &password_v);  // too late: nothing happens
+      Release(seen.kept_login);
+      PumpFor(std::chrono::milliseconds(300));
+      EXPECT_EQ(seen.completes, 1);
+      Release(seen.self);
     }
 
     {
