@@ -261,70 +261,6 @@ void Transfer(cef_request_t* request, Seen& seen, cef_urlrequest_t** kept = null
     Release(url_request);
 }
 
-// ---- The render side of the program: the application's render-process handler ----
-
-struct RenderSide {
-  std::vector<std::string> lines;
-  bool sending = false;  // a send is running: a delivery now would be re-entrant
-};
-RenderSide& Render() {
-  static RenderSide side;
-  return side;
-}
-
-cef_render_process_handler_t* NewRenderHandler() {
-  auto* h = Counted<cef_render_process_handler_t>::Make(nullptr);
-  h->api.on_process_message_received = [](cef_render_process_handler_t*, cef_browser_t* browser, cef_frame_t* frame,
-                                          cef_process_id_t source, cef_process_message_t* message) -> int {
-    RenderSide& side = Render();
-    const std::string name = TakeUserFree(message->get_name(message));
-    side.lines.push_back("render:" + std::to_string(source) + ":" + name + ":" +
-                         std::to_string(message->is_read_only(message)) + ":" +
-                         (side.sending ? "reentrant" : "later") + ":" + (cef_currently_on(TID_UI) ? "ui" : "off-ui"));
-    if (cef_shared_memory_region_t* region = message->get_shared_memory_region(message)) {
-      const auto* bytes = static_cast<const unsigned char*>(region->memory(region));
-      size_t wrong = 0;
-      for (size_t i = 0; i < region->size(region); ++i) wrong += bytes[i] != static_cast<unsigned char>(i % 251);
-      side.lines.push_back("shared:" + std::to_string(region->size(region)) + ":" + std::to_string(wrong));
-      Release(region);
-    } else {
-      // The answer goes back to the browser side with a writable copy of the arguments.
-      cef_process_message_t* answer = message->copy(message);
-      side.sending = true;
-      frame->send_process_message(frame, PID_BROWSER, answer);
-      side.sending = false;
-    }
-    Release(message);
-    Release(frame);
-    Release(browser);
-    return 1;
-  };
-  return &h->api;
-}
-
-struct RenderApp {
-  using S = Counted<cef_app_t>;
-  static cef_app_t* Make() {
-    S* app = S::Make(nullptr);
-    app->owner = NewRenderHandler();
-    app->api.get_render_process_handler = [](cef_app_t* self) -> cef_render_process_handler_t* {
-      auto* handler = static_cast<cef_render_process_handler_t*>(S::Of(self)->owner);
-      handler->base.add_ref(&handler->base);
-      return handler;
-    };
-    app->api.base.release = [](cef_base_ref_counted_t* b) -> int {
-      S* me = S::Of(b);
-      const int left = me->refs.fetch_sub(1) - 1;
-      if (left == 0) {
-        Release(static_cast<cef_render_process_handler_t*>(me->owner));
-        delete me;
-      }
-      return left;
-    };
-    return &app->api;
-  }
-};
-
 // Arguments of every type, nested containers included.
 void FillEveryType(cef_list_value_t* args) {
   U16 text("ação"), key("chave");
@@ -385,6 +321,16 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       EXPECT_EQ(seen.completes, 1);
       EXPECT_EQ(kept->get_request_status(kept), UR_SUCCESS);
       Release(kept);
+    }
+
+    {
+      SCOPED_TRACE("a request that asks for no body data gets none, and its end");
+      Seen seen;
+      Transfer(NewRequest(server.Url("/hello"), "", UR_FLAG_NO_DOWNLOAD_DATA | UR_FLAG_SKIP_CACHE), seen);
+      EXPECT_EQ(seen.status, UR_SUCCESS);
+      EXPECT_EQ(seen.http_status, 200);
+      EXPECT_EQ(seen.chunks, 0);
+      EXPECT_GT(seen.downloads, 0) << "progress is still reported";
     }
 
     {
@@ -543,7 +489,7 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       EXPECT_EQ(message->is_valid(message), 0) << "a sent message is handed over";
       Release(message);
       ASSERT_TRUE(client.WaitFor("message:" + std::to_string(PID_RENDERER) + ":ping", Pump));
-      EXPECT_EQ(Render().lines.at(0),
+      EXPECT_EQ(Render().Lines().at(0),
                 "render:" + std::to_string(PID_BROWSER) + ":ping:1:later:ui");
       cef_process_message_t* answer = client.TakeMessage();
       ASSERT_NE(answer, nullptr);
@@ -572,10 +518,10 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<unsigned char>(i % 251);
       frame->send_process_message(frame, PID_RENDERER, builder->build(builder));
       Release(builder);
-      PumpFor(std::chrono::seconds(30), [] { return Render().lines.size() >= 3; });
-      ASSERT_EQ(Render().lines.size(), 3u);
-      EXPECT_EQ(Render().lines[1], "render:" + std::to_string(PID_BROWSER) + ":bulk:1:later:ui");
-      EXPECT_EQ(Render().lines[2], "shared:" + std::to_string(kSize) + ":0");
+      PumpFor(std::chrono::seconds(30), [] { return Render().Lines().size() >= 3; });
+      ASSERT_EQ(Render().Lines().size(), 3u);
+      EXPECT_EQ(Render().Lines().at(1), "render:" + std::to_string(PID_BROWSER) + ":bulk:1:later:ui");
+      EXPECT_EQ(Render().Lines().at(2), "shared:" + std::to_string(kSize) + ":0");
     }
 
     {

@@ -730,6 +730,85 @@ class TestClient {
   cef_process_message_t* message_ = nullptr;
 };
 
+// ---- The render side of the program: an application whose render-process handler is the test's ----
+
+// What the render-process handler of RenderApp saw: "render:<source>:<name>:<read-only>:<later or
+// reentrant>:<ui or off-ui>" per message, and "shared:<size>:<wrong bytes>" for a shared-memory one
+// (bytes i % 251 expected). Any other message is answered to the browser side with a copy.
+class RenderSide {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::atomic<bool> sending{false};  // a send is running: a delivery now would be re-entrant
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+inline RenderSide& Render() {
+  static RenderSide side;
+  return side;
+}
+
+inline cef_render_process_handler_t* NewRenderHandler() {
+  auto* h = Counted<cef_render_process_handler_t>::Make(nullptr);
+  h->api.on_process_message_received = [](cef_render_process_handler_t*, cef_browser_t* browser, cef_frame_t* frame,
+                                          cef_process_id_t source, cef_process_message_t* message) -> int {
+    RenderSide& side = Render();
+    const std::string name = TakeUserFree(message->get_name(message));
+    side.Add("render:" + std::to_string(source) + ":" + name + ":" +
+                         std::to_string(message->is_read_only(message)) + ":" +
+                         (side.sending ? "reentrant" : "later") + ":" + (cef_currently_on(TID_UI) ? "ui" : "off-ui"));
+    if (cef_shared_memory_region_t* region = message->get_shared_memory_region(message)) {
+      const auto* bytes = static_cast<const unsigned char*>(region->memory(region));
+      size_t wrong = 0;
+      for (size_t i = 0; i < region->size(region); ++i) wrong += bytes[i] != static_cast<unsigned char>(i % 251);
+      side.Add("shared:" + std::to_string(region->size(region)) + ":" + std::to_string(wrong));
+      Release(region);
+    } else {
+      // The answer goes back to the browser side with a writable copy of the arguments.
+      cef_process_message_t* answer = message->copy(message);
+      side.sending = true;
+      frame->send_process_message(frame, PID_BROWSER, answer);
+      side.sending = false;
+    }
+    Release(message);
+    Release(frame);
+    Release(browser);
+    return 1;
+  };
+  return &h->api;
+}
+
+struct RenderApp {
+  using S = Counted<cef_app_t>;
+  static cef_app_t* Make() {
+    S* app = S::Make(nullptr);
+    app->owner = NewRenderHandler();
+    app->api.get_render_process_handler = [](cef_app_t* self) -> cef_render_process_handler_t* {
+      auto* handler = static_cast<cef_render_process_handler_t*>(S::Of(self)->owner);
+      handler->base.add_ref(&handler->base);
+      return handler;
+    };
+    app->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+      S* me = S::Of(b);
+      const int left = me->refs.fetch_sub(1) - 1;
+      if (left == 0) {
+        Release(static_cast<cef_render_process_handler_t*>(me->owner));
+        delete me;
+      }
+      return left;
+    };
+    return &app->api;
+  }
+};
+
 // Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
 // of the test's reference; false when the close never came.
 inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
