@@ -156,11 +156,14 @@ class UrlRequestImpl : public ApiObject<cef_urlrequest_t> {
   std::shared_ptr<ResponseData> response_;
 };
 
-// The back end's line to one request. It keeps the request alive until the end; a transfer dropped
-// without an end (the engine stopping) ends cancelled, so the client always hears of the end once.
+// The back end's line to one request. It keeps the request alive until the end, and its request
+// context for as long as the transfer lives (the program may let go of the context meanwhile); a
+// transfer dropped without an end (the engine stopping) ends cancelled, so the client always hears of
+// the end once.
 class Transfer : public UrlFetchEvents {
  public:
-  explicit Transfer(cef_urlrequest_t* request) : keep_(StructRef<cef_urlrequest_t>::Sharing(request)) {}
+  Transfer(cef_urlrequest_t* request, std::shared_ptr<ContextStorage> storage)
+      : keep_(StructRef<cef_urlrequest_t>::Sharing(request)), storage_(std::move(storage)) {}
   ~Transfer() override {
     if (auto* me = Request()) me->Finish(ERR_ABORTED, false);
   }
@@ -190,6 +193,7 @@ class Transfer : public UrlFetchEvents {
   UrlRequestImpl* Request() { return keep_ ? UrlRequestImpl::Me(keep_.get()) : nullptr; }
 
   StructRef<cef_urlrequest_t> keep_;
+  const std::shared_ptr<ContextStorage> storage_;
 };
 
 }  // namespace
@@ -211,8 +215,8 @@ cef_urlrequest_t* StartUrlRequest(cef_request_t* request, cef_urlrequest_client_
     data->method_given = true;
   }
   auto* impl = new UrlRequestImpl(data, std::move(held_client));
-  auto transfer = std::make_shared<Transfer>(impl->Api());
   auto target = storage ? storage : Runtime::Get().global_storage();
+  auto transfer = std::make_shared<Transfer>(impl->Api(), target);
   // Always posted: the client never hears of the request from inside this call.
   auto keep = StructRef<cef_urlrequest_t>::Sharing(impl->Api());
   Runtime::Get().Post(

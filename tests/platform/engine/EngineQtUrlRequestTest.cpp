@@ -37,6 +37,7 @@ namespace {
 //   /page          a page whose script sets the cookie "page=1"
 //   /set-cookie    a response setting the cookie "program=2"
 //   /cookies       the Cookie header it was sent
+//   http://...     (asked as a proxy) "proxied " and the address
 class HttpServer {
  public:
   HttpServer() {
@@ -110,6 +111,8 @@ class HttpServer {
       Answer(socket, "200 OK", "Set-Cookie: program=2; Path=/\r\n", "set");
     } else if (target == "/cookies") {
       Answer(socket, "200 OK", "", headers["cookie"]);
+    } else if (target.startsWith("http://")) {  // asked as a proxy
+      Answer(socket, "200 OK", "", "proxied " + target);
     } else {
       Answer(socket, "404 Not Found", "", "no such page");
     }
@@ -522,6 +525,28 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       ASSERT_EQ(Render().Lines().size(), 3u);
       EXPECT_EQ(Render().Lines().at(1), "render:" + std::to_string(PID_BROWSER) + ":bulk:1:later:ui");
       EXPECT_EQ(Render().Lines().at(2), "shared:" + std::to_string(kSize) + ":0");
+    }
+
+    {
+      SCOPED_TRACE("a request in a context of its own goes through that context's proxy, also when the "
+                   "program lets go of the context while it runs");
+      cef_request_context_settings_t context_settings{};
+      context_settings.size = sizeof context_settings;
+      cef_request_context_t* own = cef_request_context_create_context(&context_settings, nullptr);
+      std::string error;
+      ASSERT_TRUE(SetPreference(own, "proxy",
+                                ProxyValue({{"mode", "fixed_servers"}, {"server", "127.0.0.1:" + std::to_string(server.Port())}}),
+                                &error))
+          << error;
+      Seen seen;
+      own->base.add_ref(&own->base);  // the request takes one
+      cef_urlrequest_t* proxied = cef_urlrequest_create(NewRequest("http://tramontix.test/via-proxy"), NewClient(seen), own);
+      ASSERT_NE(proxied, nullptr);
+      Release(own);  // the program's last reference to the context
+      ASSERT_TRUE(WaitForEnd(seen));
+      EXPECT_EQ(seen.status, UR_SUCCESS);
+      EXPECT_EQ(seen.data, "proxied http://tramontix.test/via-proxy");
+      Release(proxied);
     }
 
     {
