@@ -627,7 +627,8 @@ TEST_F(FakeEngine, GlobalContextKeepsPreferences) {
 
 // The fake back end, like the product's, runs the program's render-process handler in the program's
 // own process: a frame's message to the renderer reaches it on the UI thread, read-only, and its
-// answer reaches the client; a message sent after the browser closed is dropped.
+// answer reaches the client; a message sent after the browser closed is dropped. URL requests are
+// not carried here.
 TEST_F(FakeEngine, ProcessMessagesGoToTheRenderHandlerAndBack) {
   cef_shutdown();
   static char program[] = "engine-test";
@@ -655,6 +656,14 @@ TEST_F(FakeEngine, ProcessMessagesGoToTheRenderHandlerAndBack) {
   EXPECT_EQ(got->get_int(got, 1), 7);
   Release(got);
   Release(answer);
+
+  // URL requests are the product's: here none starts, and what was handed in goes back.
+  auto* url_client = Counted<cef_urlrequest_client_t>::Make(nullptr);
+  url_client->refs.fetch_add(2);  // one for each call below
+  EXPECT_EQ(cef_urlrequest_create(cef_request_create(), &url_client->api, nullptr), nullptr);
+  EXPECT_EQ(frame->create_urlrequest(frame, cef_request_create(), &url_client->api), nullptr);
+  EXPECT_EQ(url_client->refs.load(), 1);
+  Release(&url_client->api);
 
   ASSERT_TRUE(CloseAndRelease(client, browser));
   frame->send_process_message(frame, PID_RENDERER, cef_process_message_create(&name_v));
