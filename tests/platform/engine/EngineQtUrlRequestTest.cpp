@@ -37,7 +37,8 @@ namespace {
 //   /page          a page whose script sets the cookie "page=1"
 //   /set-cookie    a response setting the cookie "program=2"
 //   /cookies       the Cookie header it was sent
-//   http://...     (asked as a proxy) "proxied " and the address
+//   http://...     (asked as a proxy) "proxied " and the address; for http://tramontix.test/proxy-login
+//                  a 407 with a Basic challenge (realm "tmx-proxy") until "user"/"pass" come
 class HttpServer {
  public:
   HttpServer() {
@@ -111,6 +112,10 @@ class HttpServer {
       Answer(socket, "200 OK", "Set-Cookie: program=2; Path=/\r\n", "set");
     } else if (target == "/cookies") {
       Answer(socket, "200 OK", "", headers["cookie"]);
+    } else if (target == "http://tramontix.test/proxy-login" &&
+               headers["proxy-authorization"] != "Basic " + QByteArray("user:pass").toBase64()) {
+      Answer(socket, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"tmx-proxy\"\r\n",
+             "who are you");
     } else if (target.startsWith("http://")) {  // asked as a proxy
       Answer(socket, "200 OK", "", "proxied " + target);
     } else {
@@ -547,6 +552,12 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       EXPECT_EQ(seen.status, UR_SUCCESS);
       EXPECT_EQ(seen.data, "proxied http://tramontix.test/via-proxy");
       Release(proxied);
+      // Qt's proxy is the whole process's: the proxy's login goes to the request's client.
+      Seen login;
+      Transfer(NewRequest("http://tramontix.test/proxy-login"), login);
+      EXPECT_EQ(login.logins, 1);
+      EXPECT_EQ(login.login, "1:127.0.0.1:" + std::to_string(server.Port()) + ":tmx-proxy:basic");
+      EXPECT_EQ(login.data, "proxied http://tramontix.test/proxy-login");
     }
 
     {
