@@ -576,9 +576,10 @@ class QtCookies : public CookieBackend {
     store_->setCookie(q, QUrl(QStr(url)));
   }
   bool Flushed() override { return in_memory_; }
-  // The program's URL requests over this store's cookies, sent with `user_agent` unless they name one.
-  QtUrlFetcher& Fetcher(const QString& user_agent) {
-    if (!fetcher_) fetcher_ = std::make_unique<QtUrlFetcher>(store_, QList<QNetworkCookie>(cookies_.begin(), cookies_.end()), user_agent);
+  // The program's URL requests over this store's cookies.
+  QtUrlFetcher& Fetcher() {
+    if (!fetcher_)
+      fetcher_ = std::make_unique<QtUrlFetcher>(store_, QList<QNetworkCookie>(cookies_.begin(), cookies_.end()));
     return *fetcher_;
   }
   void Delete(const CookieData& cookie) override {
@@ -1133,7 +1134,8 @@ class QtBackend : public QtUiBackend {
     if (!profile || !cookies) return nullptr;
     // The request goes to the network: the context's proxy is now fixed, as for a page's first load.
     MarkNetworkStarted(profile);
-    return cookies->Fetcher(profile->httpUserAgent()).Start(request, std::move(events));
+    return cookies->Fetcher().Start(request, std::move(events), profile->httpUserAgent(),
+                                    profile->httpAcceptLanguage());
   }
   bool CarriesProcessMessages() const override { return true; }
 

@@ -136,7 +136,8 @@ void ApplyFlags(QNetworkRequest& q, int flags) {
                                                                : QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-QNetworkRequest QtRequestOf(const RequestData& request, const QString& user_agent, bool has_body) {
+QNetworkRequest QtRequestOf(const RequestData& request, const QString& user_agent, const QString& languages,
+                            bool has_body) {
   QNetworkRequest q(QUrl(QStr(request.url)));
   for (const auto& [name, value] : request.headers) {
     if (!name.empty()) q.setRawHeader(QStr(name).toLatin1(), QStr(value).toUtf8());
@@ -145,6 +146,8 @@ QNetworkRequest QtRequestOf(const RequestData& request, const QString& user_agen
     q.setRawHeader("Referer", QStr(request.referrer_url).toUtf8());
   if (HeaderValue(request, u"User-Agent").empty() && !user_agent.isEmpty())
     q.setHeader(QNetworkRequest::UserAgentHeader, user_agent);
+  if (HeaderValue(request, u"Accept-Language").empty() && !languages.isEmpty())
+    q.setRawHeader("Accept-Language", languages.toUtf8());
   // A body without a type is a form, as a browser sends it.
   if (has_body && HeaderValue(request, u"Content-Type").empty())
     q.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
@@ -230,8 +233,7 @@ class QtFetch : public UrlFetch {
   QObject guard_;  // the receiver of the reply's signals here: disconnected before the reply stops
 };
 
-QtUrlFetcher::QtUrlFetcher(QWebEngineCookieStore* store, const QList<QNetworkCookie>& known, QString user_agent)
-    : user_agent_(std::move(user_agent)) {
+QtUrlFetcher::QtUrlFetcher(QWebEngineCookieStore* store, const QList<QNetworkCookie>& known) {
   network_.setCookieJar(new ProfileCookieJar(store, known));
   // Logins go to the request's client; Qt waits for the answer, so the GUI thread runs its events
   // meanwhile, for a bound.
@@ -264,7 +266,8 @@ QtUrlFetcher::~QtUrlFetcher() {
   }
 }
 
-std::unique_ptr<UrlFetch> QtUrlFetcher::Start(const RequestData& request, std::shared_ptr<UrlFetchEvents> events) {
+std::unique_ptr<UrlFetch> QtUrlFetcher::Start(const RequestData& request, std::shared_ptr<UrlFetchEvents> events,
+                                              const QString& user_agent, const QString& languages) {
   const QUrl url(QStr(request.url));
   if (!url.isValid() || url.isRelative()) {
     events->Complete(ERR_INVALID_URL, false);
@@ -279,7 +282,7 @@ std::unique_ptr<UrlFetch> QtUrlFetcher::Start(const RequestData& request, std::s
     return nullptr;
   }
   const QByteArray method = QStr(request.method.empty() ? u"GET" : request.method).toLatin1().toUpper();
-  const QNetworkRequest q = QtRequestOf(request, user_agent_, !body.isEmpty());
+  const QNetworkRequest q = QtRequestOf(request, user_agent, languages, !body.isEmpty());
   QNetworkReply* reply;
   if (method == "HEAD") {
     reply = network_.head(q);

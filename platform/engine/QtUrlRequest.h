@@ -30,16 +30,17 @@ class QtFetch;
 
 class QtUrlFetcher {
  public:
-  // `known`: what the store held before the fetcher was made; `user_agent`: the profile's agent,
-  // sent when the request names none.
-  QtUrlFetcher(QWebEngineCookieStore* store, const QList<QNetworkCookie>& known, QString user_agent);
+  // `known`: what the store held before the fetcher was made.
+  QtUrlFetcher(QWebEngineCookieStore* store, const QList<QNetworkCookie>& known);
   // Every transfer still running ends cancelled.
   ~QtUrlFetcher();
   QtUrlFetcher(const QtUrlFetcher&) = delete;
   QtUrlFetcher& operator=(const QtUrlFetcher&) = delete;
 
-  // Starts `request`; null (the end already reported to `events`) when it cannot be sent.
-  std::unique_ptr<UrlFetch> Start(const RequestData& request, std::shared_ptr<UrlFetchEvents> events);
+  // Starts `request` with the profile's agent and languages where it names none; null (the end
+  // already reported to `events`) when it cannot be sent.
+  std::unique_ptr<UrlFetch> Start(const RequestData& request, std::shared_ptr<UrlFetchEvents> events,
+                                  const QString& user_agent, const QString& languages);
   void Forget(QtFetch* fetch);
   // Whether the client is being asked for a login of `reply`; such a reply is stopped afterwards.
   bool Asking(QNetworkReply* reply) const;
@@ -53,7 +54,6 @@ class QtUrlFetcher {
                   const QString& method);
 
   QNetworkAccessManager network_;
-  QString user_agent_;
   std::vector<QtFetch*> live_;
   // Replies whose login the client is being asked for, and the end of that wait.
   std::map<QNetworkReply*, std::function<void(Login)>> asking_;

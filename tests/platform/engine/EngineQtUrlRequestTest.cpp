@@ -30,6 +30,7 @@ namespace {
 
 // A loopback HTTP server on the GUI thread:
 //   /hello         200, "X-Test: yes", body "part1-part2-part3" written in three pieces 150 ms apart
+//   /agent         the User-Agent header it was sent
 //   /echo          the method, the Content-Type and the body it was sent, one per line
 //   /auth          401 with a Basic challenge (realm "tmx-site") until "user"/"pass" come, then "logged in"
 //   /auth-other    401 with a Basic challenge (realm "tmx-other"), always
@@ -93,6 +94,8 @@ class HttpServer {
         s->write("-part3");
         s->disconnectFromHost();
       });
+    } else if (target == "/agent") {
+      Answer(socket, "200 OK", "", headers["user-agent"]);
     } else if (target == "/echo") {
       Answer(socket, "200 OK", "", method + "\n" + headers["content-type"] + "\n" + body);
     } else if (target == "/auth") {
@@ -339,6 +342,21 @@ TEST(QtEngineUrlRequest, RequestsAndProcessMessagesReachTheirPeersOnce) {
       EXPECT_EQ(seen.http_status, 200);
       EXPECT_EQ(seen.chunks, 0);
       EXPECT_GT(seen.downloads, 0) << "progress is still reported";
+    }
+
+    {
+      SCOPED_TRACE("the profile's agent goes with a request that names none");
+      Seen plain;
+      Transfer(NewRequest(server.Url("/agent")), plain);
+      EXPECT_NE(plain.data.find("Chrome/"), std::string::npos) << plain.data;
+      EXPECT_EQ(plain.data.find("QtWebEngine"), std::string::npos) << plain.data;
+      cef_request_t* named = NewRequest(server.Url("/agent"));
+      U16 agent("User-Agent"), program("TmxProgram/1");
+      cef_string_t agent_v = agent.View(), program_v = program.View();
+      named->set_header_by_name(named, &agent_v, &program_v, 1);
+      Seen own;
+      Transfer(named, own);
+      EXPECT_EQ(own.data, "TmxProgram/1");
     }
 
     {
