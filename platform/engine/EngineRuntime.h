@@ -151,6 +151,8 @@ class Backend {
   // Whether the program's render-process handler runs in the program's own process beside the
   // browsers, so that process messages between the two sides reach it (EngineProcessMessage.cpp).
   virtual bool CarriesProcessMessages() const { return false; }
+  // Whether browsers take the program's DevTools protocol calls (EngineDevTools.h).
+  virtual bool CarriesDevTools() const { return false; }
 };
 
 // The back end's media router for the receiver (null without one); a completion callback is told at
@@ -212,7 +214,7 @@ class Runtime {
   void Unregister(int id);
   std::shared_ptr<BrowserState> Find(int id);
 
-  // The application's render-process handler (one reference for the caller), or null.
+  // The program's render-process handler with one reference for the receiver; null when it gave none.
   cef_render_process_handler_t* RenderProcessHandler();
 
   // The cache path of the settings, and the browser preferences of the global request context.

@@ -19,6 +19,9 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumDevTools.h"
+#include "platform/engine/chromium/ChromiumOffscreen.h"
+#include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -98,7 +101,15 @@ class ChromiumCore : public BrowserCore, public PageLink {
   void Open();
   const std::string& session() const { return session_; }
   const std::string& target() const { return target_; }
+  const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
+  // The program's DevTools session on the page; a closed page reports nothing more.
+  void OnProgramEvent(const std::string& method, const Json& params) {
+    if (!destroyed_) program_.OnEvent(method, params);
+  }
+  void OnProgramDetached() {
+    if (!destroyed_) program_.Detach("the page's DevTools session ended");
+  }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
 
@@ -126,6 +137,29 @@ class ChromiumCore : public BrowserCore, public PageLink {
   }
   void SetAudioMuted(bool) override {}
   NavigationHistory History() override { return history_; }
+  void SendDevToolsCall(int id, const std::string& method, const Json& params) override;
+  bool Windowless() const override { return offscreen_ != nullptr; }
+  void WasResized() override {
+    if (offscreen_) offscreen_->Resize();
+  }
+  void Invalidate() override {
+    if (offscreen_) offscreen_->Invalidate();
+  }
+  void SendKey(const cef_key_event_t& event) override {
+    if (offscreen_) offscreen_->SendKey(event);
+  }
+  void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count) override {
+    if (offscreen_) offscreen_->SendMouseClick(event, button, mouse_up, click_count);
+  }
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override {
+    if (offscreen_) offscreen_->SendMouseMove(event, mouse_leave);
+  }
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override {
+    if (offscreen_) offscreen_->SendMouseWheel(event, delta_x, delta_y);
+  }
+  cef_v8context_t* V8Context() override { return MainV8Context(page_); }
+  void VisitDom(cef_domvisitor_t* visitor) override { chromium::VisitDom(page_, visitor); }
   void Destroy() override;
 
   // The view's size changed, or input came: sent to the page.
@@ -151,6 +185,8 @@ class ChromiumCore : public BrowserCore, public PageLink {
   ChromiumBackend& backend_;
   std::weak_ptr<BrowserState> state_;
   QPointer<ChromiumView> view_;
+  std::unique_ptr<OffscreenView> offscreen_;  // a windowless browser's view instead of view_
+  ProgramDevTools program_;
   std::string target_;
   std::string session_;
   bool ready_ = false;
@@ -166,6 +202,8 @@ class ChromiumCore : public BrowserCore, public PageLink {
   bool loading_ = false;
   NavigationHistory history_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The page's script contexts and document as the engine's C API shows them (ChromiumScript.h).
+  std::shared_ptr<PageChannel> page_ = std::make_shared<PageChannel>();
   // The context object of the view's connection to this browser.
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
@@ -232,12 +270,14 @@ class ChromiumBackend : public QtUiBackend {
   // Contexts of their own are not carried: the child has one profile.
   std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override { return nullptr; }
   bool CarriesPreference(const std::u16string&) const override { return false; }
+  bool CarriesDevTools() const override { return true; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
     error = "the Chromium back end carries no request-context preference";
     return false;
   }
 
   DevToolsClient* client() { return client_.get(); }
+  std::weak_ptr<DevToolsClient> client_ref() { return client_; }
   void RemoveCore(ChromiumCore* core) { std::erase(cores_, core); }
 
  private:
@@ -303,6 +343,12 @@ bool ChromiumBackend::Launch() {
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (method == "Target.detachedFromTarget") {
+    const std::string gone = params.value("sessionId", std::string());
+    for (ChromiumCore* core : cores_)
+      if (!gone.empty() && core->program_session() == gone) return core->OnProgramDetached();
+    return;
+  }
   if (method == "Target.targetCrashed") {
     const std::string target = params.value("targetId", std::string());
     for (ChromiumCore* core : cores_)
@@ -312,6 +358,7 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
   if (session.empty()) return;
   for (ChromiumCore* core : cores_) {
     if (core->session() == session) return core->OnEvent(method, params);
+    if (core->program_session() == session) return core->OnProgramEvent(method, params);
   }
 }
 
@@ -410,7 +457,11 @@ void PipeCookies::Delete(const CookieData& cookie) {
 
 ChromiumCore::ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
                            const cef_window_info_t& window)
-    : backend_(backend), state_(state) {
+    : backend_(backend), state_(state), program_(state) {
+  if (window.windowless_rendering_enabled) {
+    offscreen_ = std::make_unique<OffscreenView>(*this, state);
+    return;
+  }
   QWidget* parent = nullptr;
   if (window.parent_window) {
     auto* candidate = reinterpret_cast<QWidget*>(window.parent_window);
@@ -481,6 +532,7 @@ void ChromiumCore::Open() {
                              return;
                            }
                            session_ = r.value("sessionId", std::string());
+                           page_->Open(backend_.client_ref(), session_, target_, state_);
                            SetUp();
                          });
                });
@@ -495,6 +547,7 @@ void ChromiumCore::SetUp() {
     if (--*remaining > 0) return;
     ready_ = true;
     if (view_) SendViewport(view_->width(), view_->height());
+    if (offscreen_) offscreen_->Resize();
     auto waiting = std::move(waiting_);
     waiting_.clear();
     for (auto& fn : waiting) fn();
@@ -511,8 +564,11 @@ void ChromiumCore::SendViewport(int width, int height) {
   WhenReady([this, width, height] {
     Call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    Call("Page.startScreencast",
-         {{"format", "jpeg"}, {"quality", 80}, {"maxWidth", width}, {"maxHeight", height}});
+    // A windowless browser's frames are the program's pixels: lossless.
+    Call("Page.startScreencast", {{"format", offscreen_ ? "png" : "jpeg"},
+                                  {"quality", 80},
+                                  {"maxWidth", width},
+                                  {"maxHeight", height}});
   });
 }
 
@@ -588,6 +644,7 @@ void ChromiumCore::OnContextCreated(const Json& context) {
   const Json aux = context.value("auxData", Json::object());
   if (!aux.value("isDefault", false) || aux.value("frameId", std::string()) != target_ || !accept_context_) return;
   context_id_ = context.value("id", 0);
+  MainContextCreated(page_, context_id_);
   RunWaitingScripts();
 }
 
@@ -611,15 +668,20 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!description.empty()) text += " " + description.substr(0, description.find('\n'));
     events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(details.value("url", std::string())),
                            details.value("lineNumber", 0) + 1);
+    UncaughtException(page_, details);
   } else if (method == "Runtime.bindingCalled") {
     if (params.value("name", std::string()) == kTitleBinding)
       events::TitleChange(*s, U16(params.value("payload", std::string())));
+    else
+      BindingCalled(page_, params);
   } else if (method == "Runtime.executionContextCreated") {
     OnContextCreated(params.value("context", Json::object()));
   } else if (method == "Runtime.executionContextsCleared") {
     context_id_ = 0;
+    ContextGone(page_, 0);
   } else if (method == "Runtime.executionContextDestroyed") {
     if (params.value("executionContextId", -1) == context_id_) context_id_ = 0;
+    ContextGone(page_, params.value("executionContextId", -1));
   } else if (method == "Page.frameStartedLoading") {
     if (params.value("frameId", std::string()) != target_ || loading_) return;
     loading_ = true;
@@ -637,6 +699,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!IsMainFrame(frame)) return;
     accept_context_ = true;
     crashed_ = false;
+    page_->SetCrashed(false);
     last_url_ = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.navigatedWithinDocument") {
@@ -645,6 +708,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
+    if (offscreen_) offscreen_->ShowFrame(params);
   } else if (method == "Page.javascriptDialogOpening") {
     const std::string type = params.value("type", std::string());
     const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
@@ -669,12 +733,16 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
 void ChromiumCore::OnCrashed() {
   crashed_ = true;
   context_id_ = 0;
+  ContextGone(page_, 0);
+  page_->SetCrashed(true);
   accept_context_ = false;  // the next context that counts follows a navigation
   loading_ = false;
 }
 
 void ChromiumCore::OnBrowserLost() {
   OnCrashed();
+  program_.Detach("the browser process ended");
+  page_->Close();
   ready_ = false;
   session_.clear();
   target_.clear();
@@ -726,9 +794,17 @@ void ChromiumCore::SetFocus(bool focus) {
   WhenReady([this, focus] { Call("Emulation.setFocusEmulationEnabled", {{"enabled", focus}}); });
 }
 
+void ChromiumCore::SendDevToolsCall(int id, const std::string& method, const Json& params) {
+  WhenReady([this, id, method, params] {
+    if (DevToolsClient* client = backend_.client()) program_.Send(*client, target_, id, method, params);
+  });
+}
+
 void ChromiumCore::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  ContextGone(page_, 0);
+  page_->Close();
   waiting_.clear();
   scripts_.clear();
   context_.reset();

@@ -7,37 +7,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWidget>
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <memory>
 
-#include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 
 namespace tmx::test {
 namespace {
-
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-// Pumps the GUI thread's events until `done` holds; false after a generous bound.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Pump();
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // Lines of `all` that are in `wanted`, in the order they came.
 std::vector<std::string> InOrder(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
@@ -47,96 +24,8 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
   return out;
 }
 
-// The child browsers of this process (the back end starts exactly one).
-std::vector<pid_t> ChildBrowsers() {
-  std::vector<pid_t> out;
-  const QString self = QString::number(::getpid());
-  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + entry + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
-    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self && text.contains("(chromium)")) out.push_back(entry.toInt());
-  }
-  return out;
-}
-
-class ChromiumEngine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
-    qputenv("TRAMONTIX_BROWSER", "chromium");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    ASSERT_STREQ(tmx_engine_backend(), "chromium");
-    EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
-    ASSERT_TRUE(cache_.isValid());
-    cef_main_args_t args{argc_, argv_};
-    cef_settings_t settings = TestSettings();
-    U16 cache(cache_.path().toStdString());
-    settings.cache_path = cache.View();
-    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
-    host_ = new QWidget;
-    host_->resize(640, 480);
-    host_->show();
-  }
-
-  void TearDown() override {
-    delete host_;
-    cef_shutdown();
-    EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
-    app_.reset();
-  }
-
-  cef_browser_t* Open(TestClient& client, const std::string& url) {
-    cef_window_info_t window{};
-    window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
-    window.bounds = {0, 0, host_->width(), host_->height()};
-    U16 address(url);
-    cef_string_t view = address.View();
-    EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
-    EXPECT_TRUE(client.WaitFor("after_created", Pump));
-    return client.TakeBrowser();
-  }
-
-  // The test page in a browser whose request handler watches; null when it never finished loading.
-  cef_browser_t* OpenWatched(TestClient& client) {
-    client.SetRequestMode(TestClient::kWatchRequests);
-    cef_browser_t* browser = Open(client, page_);
-    if (browser && !client.WaitFor(warning_ + "second line", Pump)) {
-      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
-      return nullptr;
-    }
-    return browser;
-  }
-
-  static void Run(cef_browser_t* browser, const std::string& code) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 text(code), url("about:blank");
-    cef_string_t code_v = text.View(), url_v = url.View();
-    frame->execute_java_script(frame, &code_v, &url_v, 0);
-    Release(frame);
-  }
-
-  static void Load(cef_browser_t* browser, const std::string& address) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 url(address);
-    cef_string_t url_v = url.View();
-    frame->load_url(frame, &url_v);
-    Release(frame);
-  }
-
-  static inline char program_[] = "engine-chromium-test";
-  static inline char* argv_[] = {program_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QApplication> app_;
-  QTemporaryDir cache_;
-  QWidget* host_ = nullptr;
-  const std::string page_ = "file://" TMX_ENGINE_FIXTURES "/page.html";
-  const std::string info_ = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
-  const std::string warning_ = "console:" + std::to_string(LOGSEVERITY_WARNING) + ":";
-};
+// The fixture as it stands: the engine on the Chromium back end with its host widget.
+class ChromiumEngine : public ChromiumFixture {};
 
 TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   TestClient client;
@@ -150,7 +39,7 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
 
   // The script sees the page's own globals (its main world) and its lines follow the page's, in order;
   // many lines in a burst arrive all, in order.
-  Run(browser,
+  RunScript(browser,
       "window.fromPage = 'main world'; console.log('world:' + window.fromPage);"
       "for (let i = 0; i < 500; ++i) console.log('line ' + i);"
       "document.title = 'After script'; document.body.style.background = 'rgb(255, 0, 0)';");
@@ -165,7 +54,7 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   auto* view = reinterpret_cast<QWidget*>(bhost->get_window_handle(bhost));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->parentWidget(), host_);
-  const bool red = WaitUntil([&] {
+  const bool red = PumpUntil([&] {
     const QColor middle = view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
     return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
   });
@@ -184,7 +73,7 @@ TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsIn
   // page back, and a script asked meanwhile runs in the context of that page, not in the crashed one.
   Load(browser, "chrome://crash");
   ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
-  Run(browser, "console.log('after crash:' + (typeof window.fromPage) + ':' + document.title)");
+  RunScript(browser, "console.log('after crash:' + (typeof window.fromPage) + ':' + document.title)");
   Load(browser, page_);
   ASSERT_TRUE(client.WaitFor(info_ + "after crash:undefined:Engine test page", Pump));
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
@@ -202,7 +91,7 @@ TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   ::kill(children.front(), SIGKILL);
   ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
   const auto ready = client.LinesStartingWith(warning_ + "second line").size();
-  WaitUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
+  PumpUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
   QFile log(cache_.path() + "/chromium/chromium.log");
   log.open(QIODevice::ReadOnly);
   EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)
@@ -210,7 +99,7 @@ TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   const std::vector<pid_t> now = ChildBrowsers();
   ASSERT_EQ(now.size(), 1u);
   EXPECT_NE(now.front(), children.front());
-  Run(browser, "console.log('alive again')");
+  RunScript(browser, "console.log('alive again')");
   EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 // Qt WebEngine 6.4 itself frees some of its objects with a mismatched size, which AddressSanitizer
 // reports as new-delete-type-mismatch inside libQt6WebEngineCore; that one check is off in this
@@ -36,10 +37,6 @@ struct QtEngineProcess {
   char program[32] = "engine-qt-test";
   char* argv[2] = {program, nullptr};
 };
-
-inline void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 // A browser inside `host` loading `url` (one reference for the test), once on_after_created came.
 inline cef_browser_t* CreateInHost(TestClient& client, QWidget& host, const std::string& url) {
@@ -76,24 +73,6 @@ inline cef_value_t* ProxyValue(const std::map<std::string, std::string>& entries
   cef_value_t* value = cef_value_create();
   value->set_dictionary(value, dict);  // takes over `dict`
   return value;
-}
-
-// Loads `url` in the browser's main frame.
-inline void Load(cef_browser_t* browser, const std::string& url) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 address(url);
-  cef_string_t address_v = address.View();
-  frame->load_url(frame, &address_v);
-  Release(frame);
-}
-
-// Runs `code` in the browser's main frame.
-inline void RunScript(cef_browser_t* browser, const std::string& code) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 text(code), url("about:blank");
-  cef_string_t text_v = text.View(), url_v = url.View();
-  frame->execute_java_script(frame, &text_v, &url_v, 1);
-  Release(frame);
 }
 
 }  // namespace tmx::test

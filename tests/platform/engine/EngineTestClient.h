@@ -821,6 +821,24 @@ inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
   return closed;
 }
 
+// Loads `url` in the browser's main frame.
+inline void Load(cef_browser_t* browser, const std::string& url) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 address(url);
+  cef_string_t address_v = address.View();
+  frame->load_url(frame, &address_v);
+  Release(frame);
+}
+
+// Runs `code` in the browser's main frame.
+inline void RunScript(cef_browser_t* browser, const std::string& code) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 text(code), url("about:blank");
+  cef_string_t text_v = text.View(), url_v = url.View();
+  frame->execute_java_script(frame, &text_v, &url_v, 1);
+  Release(frame);
+}
+
 // The settings of every test's engine: no sandbox, the engine's own threads, no log.
 inline cef_settings_t TestSettings() {
   cef_settings_t settings{};
