@@ -1,7 +1,9 @@
 // SQL date, time and timestamp text.
 #include "src/core/ZDateTimeText.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -654,28 +656,87 @@ bool ReadsPlainStampAsIs(const TZFormatSettings& fs) {
   if (fs.DateTimeFormatLen == 0 || kPlainStampLen + 4 <= fs.DateTimeFormatLen) return true;
   static constexpr char kLayout[] = "YYYY-MM-DD HH:NN:SS";
   if (fs.DateTimeFormatLen < kPlainStampLen || fs.DateTimeFormat.size() < kPlainStampLen) return false;
+  // The connections' own default, compared at once (this runs for every value).
+  static constexpr char16_t kDefaultLayout[] = u"YYYY-MM-DD HH:NN:SS";
+  if (std::memcmp(fs.DateTimeFormat.data(), kDefaultLayout, kPlainStampLen * sizeof(char16_t)) == 0) return true;
   for (std::size_t i = 0; i < kPlainStampLen; ++i)
     if (Upper(fs.DateTimeFormat[i]) != kLayout[i]) return false;
   return true;
 }
 
+// The plain stamp is checked and read eight characters at a time, each word
+// holding text[i] in its byte i.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t Load8(const char* v) {
+  std::uint64_t w;
+  std::memcpy(&w, v, sizeof w);
+  return w;
+}
+
+// Whether the bytes of w that DigitMask selects are all '0'..'9' and the
+// others are the separators given. A digit byte is 0x30..0x39: its high
+// nibble is 3, and adding 6 keeps it so (no carry can leave a byte once the
+// high nibbles are checked).
+bool MatchesShape(std::uint64_t w, std::uint64_t digitMask, std::uint64_t separators) {
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
+                          kSixes = 0x0606060606060606u;
+  const std::uint64_t highs = digitMask & kHighNibbles;
+  return (w & ~digitMask) == separators && (w & highs) == (kThrees & highs) &&
+         ((w + (kSixes & digitMask)) & highs) == (kThrees & highs);
+}
+
+// The digit in byte i of a word whose byte is known to be a digit.
+std::uint64_t DigitAt(std::uint64_t w, int i) {
+  return (w >> (8 * i)) & 0x0F;
+}
+
 // The pieces of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
 // in place), the text servers send for a time stamp without fraction.
 bool ReadPlainStamp(const char* v, Pieces& p) {
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (std::size_t i = 0; i < kPlainStampLen; ++i)
-    if (kShape[i] == 'd' ? !IsDigit(v[i]) : v[i] != kShape[i]) return false;
-  auto number = [v](std::size_t from, std::size_t digits) {
-    std::uint64_t n = 0;
-    for (std::size_t i = from; i < from + digits; ++i) n = n * 10 + static_cast<unsigned>(v[i] - '0');
-    return n;
-  };
-  p.Year = number(0, 4);
-  p.Month = number(5, 2);
-  p.Day = number(8, 2);
-  p.Hour = number(11, 2);
-  p.Minute = number(14, 2);
-  p.Second = number(17, 2);
+  const std::uint64_t date = Load8(v);        // "yyyy-mm-"
+  const std::uint64_t dayHour = Load8(v + 8);  // "dd hh:nn"
+  const std::uint64_t time = Load8(v + 11);    // "hh:nn:ss"
+  if (!MatchesShape(date, 0x00FFFF00FFFFFFFFu, 0x2D00002D00000000u) ||
+      !MatchesShape(dayHour, 0xFFFF00FFFF00FFFFu, 0x00003A0000200000u) ||
+      !MatchesShape(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u))
+    return false;
+  p.Year = DigitAt(date, 0) * 1000 + DigitAt(date, 1) * 100 + DigitAt(date, 2) * 10 + DigitAt(date, 3);
+  p.Month = DigitAt(date, 5) * 10 + DigitAt(date, 6);
+  p.Day = DigitAt(dayHour, 0) * 10 + DigitAt(dayHour, 1);
+  p.Hour = DigitAt(time, 0) * 10 + DigitAt(time, 1);
+  p.Minute = DigitAt(time, 3) * 10 + DigitAt(time, 4);
+  p.Second = DigitAt(time, 6) * 10 + DigitAt(time, 7);
+  return true;
+}
+
+// Days from 0001-01-01 to the first of March of the year that month m of
+// year y counts from (March-based years put the leap day last).
+constexpr std::int64_t DaysFromCivilEpoch(std::uint64_t y, std::uint64_t m, std::uint64_t d) {
+  if (m <= 2) --y;
+  const std::uint64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return static_cast<std::int64_t>(y * 365 + y / 4 - y / 100 + y / 400 + doy);
+}
+// 1899-12-30, day 0 of TDateTime.
+constexpr std::int64_t kDateTimeEpoch = DaysFromCivilEpoch(1899, 12, 30);
+constexpr std::int64_t kMSecsPerDay = 86400000;
+
+bool IsLeap(std::uint64_t y) {
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+// A plain stamp naming a real day and time, encoded as CheckFailAndEncode
+// encodes it (same day count, same millisecond fraction, same sum), without
+// leaving this unit; false for any other pieces, which take that road.
+bool EncodeValidPlainStamp(const Pieces& p, TDateTime& result) {
+  static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (p.Year < 1 || p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Hour > 23 || p.Minute > 59 || p.Second > 59)
+    return false;
+  const std::uint64_t monthDays = kMonthDays[p.Month - 1] + (p.Month == 2 && IsLeap(p.Year));
+  if (p.Day > monthDays) return false;
+  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(p.Year, p.Month, p.Day) - kDateTimeEpoch);
+  const std::int64_t msec = static_cast<std::int64_t>((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000;
+  result = Combine(date, static_cast<double>(msec) / static_cast<double>(kMSecsPerDay));
   return true;
 }
 
@@ -688,8 +749,11 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
   // The usual text is read directly: the general readers below would take
   // the same pieces from it (it carries no UTC offset either), only slower.
   Pieces plain;
-  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain))
+  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain)) {
+    TDateTime result;
+    if (EncodeValidPlainStamp(plain, result)) return result;
     return CheckFailAndEncode(plain, Failed);
+  }
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;
   if (TimeStampFromFormat(Value, ValLen, ZFormatSettings, result)) return result;
