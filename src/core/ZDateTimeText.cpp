@@ -674,54 +674,62 @@ std::uint64_t Load8(const char* v) {
   return w;
 }
 
-// Whether the bytes of w that DigitMask selects are all '0'..'9' and the
-// others are the separators given. A digit byte is 0x30..0x39: its high
-// nibble is 3, and adding 6 keeps it so (no carry can leave a byte once the
-// high nibbles are checked).
-bool MatchesShape(std::uint64_t w, std::uint64_t digitMask, std::uint64_t separators) {
+// Nonzero unless the bytes of w that digitMask selects are all '0'..'9' and
+// the others are the separators given. A digit byte is 0x30..0x39: its high
+// nibble is 3, and adding 6 keeps it so. (A byte that fails the first test
+// may carry into the next one in the second; the result is nonzero anyway.)
+std::uint64_t ShapeMismatch(std::uint64_t w, std::uint64_t digitMask, std::uint64_t separators) {
   constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
                           kSixes = 0x0606060606060606u;
-  const std::uint64_t highs = digitMask & kHighNibbles;
-  return (w & ~digitMask) == separators && (w & highs) == (kThrees & highs) &&
-         ((w + (kSixes & digitMask)) & highs) == (kThrees & highs);
+  const std::uint64_t highs = digitMask & kHighNibbles, checked = ~digitMask | highs;
+  return ((w & checked) ^ (separators | (kThrees & highs))) |
+         (((w + (kSixes & digitMask)) & highs) ^ (kThrees & highs));
 }
 
-// The digit in byte i of a word whose byte is known to be a digit.
-std::uint64_t DigitAt(std::uint64_t w, int i) {
-  return (w >> (8 * i)) & 0x0F;
+// The two-digit numbers of a word: byte i of the result is 10 * digit i +
+// digit i + 1, where a digit is a byte's low nibble (at most 165, so no
+// byte carries into the next).
+std::uint64_t DigitPairs(std::uint64_t w) {
+  const std::uint64_t digits = w & 0x0F0F0F0F0F0F0F0Fu;
+  return digits * 10 + (digits >> 8);
+}
+
+std::uint32_t ByteAt(std::uint64_t w, int i) {
+  return static_cast<std::uint8_t>(w >> (8 * i));
 }
 
 // The pieces of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
 // in place), the text servers send for a time stamp without fraction.
 bool ReadPlainStamp(const char* v, Pieces& p) {
-  const std::uint64_t date = Load8(v);        // "yyyy-mm-"
+  const std::uint64_t date = Load8(v);         // "yyyy-mm-"
   const std::uint64_t dayHour = Load8(v + 8);  // "dd hh:nn"
   const std::uint64_t time = Load8(v + 11);    // "hh:nn:ss"
-  if (!MatchesShape(date, 0x00FFFF00FFFFFFFFu, 0x2D00002D00000000u) ||
-      !MatchesShape(dayHour, 0xFFFF00FFFF00FFFFu, 0x00003A0000200000u) ||
-      !MatchesShape(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u))
+  if ((ShapeMismatch(date, 0x00FFFF00FFFFFFFFu, 0x2D00002D00000000u) |
+       ShapeMismatch(dayHour, 0xFFFF00FFFF00FFFFu, 0x00003A0000200000u) |
+       ShapeMismatch(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u)) != 0)
     return false;
-  p.Year = DigitAt(date, 0) * 1000 + DigitAt(date, 1) * 100 + DigitAt(date, 2) * 10 + DigitAt(date, 3);
-  p.Month = DigitAt(date, 5) * 10 + DigitAt(date, 6);
-  p.Day = DigitAt(dayHour, 0) * 10 + DigitAt(dayHour, 1);
-  p.Hour = DigitAt(time, 0) * 10 + DigitAt(time, 1);
-  p.Minute = DigitAt(time, 3) * 10 + DigitAt(time, 4);
-  p.Second = DigitAt(time, 6) * 10 + DigitAt(time, 7);
+  const std::uint64_t datePairs = DigitPairs(date), timePairs = DigitPairs(time);
+  p.Year = ByteAt(datePairs, 0) * 100 + ByteAt(datePairs, 2);
+  p.Month = ByteAt(datePairs, 5);
+  p.Day = ByteAt(DigitPairs(dayHour), 0);
+  p.Hour = ByteAt(timePairs, 0);
+  p.Minute = ByteAt(timePairs, 3);
+  p.Second = ByteAt(timePairs, 6);
   return true;
 }
 
 // Days from 0001-01-01 to the first of March of the year that month m of
 // year y counts from (March-based years put the leap day last).
-constexpr std::int64_t DaysFromCivilEpoch(std::uint64_t y, std::uint64_t m, std::uint64_t d) {
+constexpr std::int64_t DaysFromCivilEpoch(std::uint32_t y, std::uint32_t m, std::uint32_t d) {
   if (m <= 2) --y;
-  const std::uint64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return static_cast<std::int64_t>(y * 365 + y / 4 - y / 100 + y / 400 + doy);
+  const std::uint32_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
 }
 // 1899-12-30, day 0 of TDateTime.
 constexpr std::int64_t kDateTimeEpoch = DaysFromCivilEpoch(1899, 12, 30);
 constexpr std::int64_t kMSecsPerDay = 86400000;
 
-bool IsLeap(std::uint64_t y) {
+bool IsLeap(std::uint32_t y) {
   return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
@@ -730,12 +738,15 @@ bool IsLeap(std::uint64_t y) {
 // leaving this unit; false for any other pieces, which take that road.
 bool EncodeValidPlainStamp(const Pieces& p, TDateTime& result) {
   static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (p.Year < 1 || p.Month < 1 || p.Month > 12 || p.Day < 1 || p.Hour > 23 || p.Minute > 59 || p.Second > 59)
+  // The pieces of a plain stamp have four and two digits: 32 bits hold them.
+  const auto year = static_cast<std::uint32_t>(p.Year), month = static_cast<std::uint32_t>(p.Month),
+             day = static_cast<std::uint32_t>(p.Day);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || p.Hour > 23 || p.Minute > 59 || p.Second > 59)
     return false;
-  const std::uint64_t monthDays = kMonthDays[p.Month - 1] + (p.Month == 2 && IsLeap(p.Year));
-  if (p.Day > monthDays) return false;
-  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(p.Year, p.Month, p.Day) - kDateTimeEpoch);
-  const std::int64_t msec = static_cast<std::int64_t>((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000;
+  const std::uint32_t monthDays = kMonthDays[month - 1] + (month == 2 && IsLeap(year));
+  if (day > monthDays) return false;
+  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(year, month, day) - kDateTimeEpoch);
+  const auto msec = static_cast<std::int32_t>((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000;
   result = Combine(date, static_cast<double>(msec) / static_cast<double>(kMSecsPerDay));
   return true;
 }

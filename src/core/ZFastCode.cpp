@@ -402,22 +402,22 @@ bool ReadShortDecimal(const char* p, F& value) {
   } else {
     static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Digits beyond the nineteenth wrap around; such text is refused below.
     std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = -1;  // digits after the ".", -1 before it
-    for (;; ++p) {
-      const unsigned digit = static_cast<unsigned>(*p - '0');
-      if (digit <= 9) {
-        if (++count > 15) return false;
-        digits = digits * 10 + digit;
-        if (fraction >= 0) ++fraction;
-      } else if (*p == '.' && fraction < 0 && count > 0) {
-        fraction = 0;
-      } else {
-        break;
-      }
+    auto readDigits = [&digits](const char* q) {
+      for (unsigned digit; (digit = static_cast<unsigned>(*q - '0')) <= 9; ++q) digits = digits * 10 + digit;
+      return q;
+    };
+    const char* q = readDigits(p);
+    const std::ptrdiff_t whole = q - p;
+    std::ptrdiff_t fraction = 0;
+    if (*q == '.') {
+      const char* first = q + 1;
+      q = readDigits(first);
+      fraction = q - first;
+      if (fraction == 0) return false;
     }
-    if (*p != 0 || count == 0 || fraction == 0) return false;
+    if (*q != 0 || whole == 0 || whole + fraction > 15) return false;
     value = fraction > 0 ? static_cast<double>(digits) / kPowersOfTen[fraction] : static_cast<double>(digits);
     return true;
   }
