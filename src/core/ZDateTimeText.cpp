@@ -698,9 +698,25 @@ std::uint32_t ByteAt(std::uint64_t w, int i) {
   return static_cast<std::uint8_t>(w >> (8 * i));
 }
 
-// The pieces of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
+// The six numbers of a plain stamp (four and two digits: 32 bits hold them).
+struct PlainStamp {
+  std::uint32_t Year, Month, Day, Hour, Minute, Second;
+};
+
+Pieces PiecesOf(const PlainStamp& n) {
+  Pieces p;
+  p.Year = n.Year;
+  p.Month = n.Month;
+  p.Day = n.Day;
+  p.Hour = n.Hour;
+  p.Minute = n.Minute;
+  p.Second = n.Second;
+  return p;
+}
+
+// The numbers of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
 // in place), the text servers send for a time stamp without fraction.
-bool ReadPlainStamp(const char* v, Pieces& p) {
+bool ReadPlainStamp(const char* v, PlainStamp& n) {
   const std::uint64_t date = Load8(v);         // "yyyy-mm-"
   const std::uint64_t dayHour = Load8(v + 8);  // "dd hh:nn"
   const std::uint64_t time = Load8(v + 11);    // "hh:nn:ss"
@@ -709,12 +725,12 @@ bool ReadPlainStamp(const char* v, Pieces& p) {
        ShapeMismatch(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u)) != 0)
     return false;
   const std::uint64_t datePairs = DigitPairs(date), timePairs = DigitPairs(time);
-  p.Year = ByteAt(datePairs, 0) * 100 + ByteAt(datePairs, 2);
-  p.Month = ByteAt(datePairs, 5);
-  p.Day = ByteAt(DigitPairs(dayHour), 0);
-  p.Hour = ByteAt(timePairs, 0);
-  p.Minute = ByteAt(timePairs, 3);
-  p.Second = ByteAt(timePairs, 6);
+  n.Year = ByteAt(datePairs, 0) * 100 + ByteAt(datePairs, 2);
+  n.Month = ByteAt(datePairs, 5);
+  n.Day = ByteAt(DigitPairs(dayHour), 0);
+  n.Hour = ByteAt(timePairs, 0);
+  n.Minute = ByteAt(timePairs, 3);
+  n.Second = ByteAt(timePairs, 6);
   return true;
 }
 
@@ -736,17 +752,14 @@ bool IsLeap(std::uint32_t y) {
 // A plain stamp naming a real day and time, encoded as CheckFailAndEncode
 // encodes it (same day count, same millisecond fraction, same sum), without
 // leaving this unit; false for any other pieces, which take that road.
-bool EncodeValidPlainStamp(const Pieces& p, TDateTime& result) {
+bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
   static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  // The pieces of a plain stamp have four and two digits: 32 bits hold them.
-  const auto year = static_cast<std::uint32_t>(p.Year), month = static_cast<std::uint32_t>(p.Month),
-             day = static_cast<std::uint32_t>(p.Day);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || p.Hour > 23 || p.Minute > 59 || p.Second > 59)
+  if (n.Year < 1 || n.Month < 1 || n.Month > 12 || n.Day < 1 || n.Hour > 23 || n.Minute > 59 || n.Second > 59)
     return false;
-  const std::uint32_t monthDays = kMonthDays[month - 1] + (month == 2 && IsLeap(year));
-  if (day > monthDays) return false;
-  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(year, month, day) - kDateTimeEpoch);
-  const auto msec = static_cast<std::int32_t>((p.Hour * 60 + p.Minute) * 60 + p.Second) * 1000;
+  const std::uint32_t monthDays = kMonthDays[n.Month - 1] + (n.Month == 2 && IsLeap(n.Year));
+  if (n.Day > monthDays) return false;
+  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(n.Year, n.Month, n.Day) - kDateTimeEpoch);
+  const auto msec = static_cast<std::int32_t>(((n.Hour * 60 + n.Minute) * 60 + n.Second) * 1000);
   result = Combine(date, static_cast<double>(msec) / static_cast<double>(kMSecsPerDay));
   return true;
 }
@@ -759,11 +772,11 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
   if (Value == nullptr || ValLen == 0) return 0;
   // The usual text is read directly: the general readers below would take
   // the same pieces from it (it carries no UTC offset either), only slower.
-  Pieces plain;
+  PlainStamp plain;
   if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain)) {
     TDateTime result;
     if (EncodeValidPlainStamp(plain, result)) return result;
-    return CheckFailAndEncode(plain, Failed);
+    return CheckFailAndEncode(PiecesOf(plain), Failed);
   }
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;
