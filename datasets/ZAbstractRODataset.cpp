@@ -1081,11 +1081,35 @@ bool TZAbstractRODataset::CanReadInPlace(const TZColumnCopy& Copy) const {
 
 namespace {
 
-// Writes Value into the field's buffer, as the row accessor's slot holds it.
-template <class T>
-void PutValue(void* Buffer, T Value, std::size_t Size = sizeof(T)) {
-  if (Buffer) std::memcpy(Buffer, &Value, Size);
-}
+// Writes a value read by ReadScalarColumn into a field's buffer, in the form
+// GetFieldData gives the value of a row copy.
+struct TZFieldBufferSink {
+  void* Buffer;
+  bool NativeFormat;
+
+  template <class T>
+  void Put(T Value, std::size_t Size = sizeof(T)) const {
+    if (Buffer) std::memcpy(Buffer, &Value, Size);
+  }
+  template <class T>
+  void operator()(T Value) const {
+    Put(Value);
+  }
+  void operator()(bool V) const { Put(static_cast<std::int16_t>(V ? -1 : 0)); }
+  void operator()(Extended V) const { Put(V, ExtendedSlotSize); }
+  void operator()(Currency V) const {
+    if (!Buffer) return;
+    if (NativeFormat) {
+      Put(V.Scaled);
+    } else {
+      const TBcd Bcd = CurrToBCD(V, 32, 4);
+      std::memcpy(Buffer, &Bcd, sizeof Bcd);
+    }
+  }
+  void operator()(TZDateValue V) const { Put(DateTimeToTimeStamp(std::trunc(V.Value)).Date); }
+  void operator()(TZTimeValue V) const { Put(DateTimeToTimeStamp(V.Value - std::trunc(V.Value)).Time); }
+  void operator()(TZTimestampValue V) const { Put(TimeStampToMSecs(DateTimeToTimeStamp(V.Value))); }
+};
 
 }  // namespace
 
@@ -1095,76 +1119,18 @@ bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo,
   CheckResultSetOpen();
   if (!MoveResultSetTo(RowNo)) return false;
   IZResultSet* RS = FResultSet.get();
-  switch (Field->DataType()) {
-    case ftString:
-    case ftFixedChar: {
-      std::size_t Len = 0;
-      const char* P = RS->GetPAnsiChar(Column, Len);
-      if (!Buffer) break;
+  const TFieldType Type = Field->DataType();
+  if (Type == ftString || Type == ftFixedChar) {
+    std::size_t Len = 0;
+    const char* P = RS->GetPAnsiChar(Column, Len);
+    if (Buffer) {
       if (RS->WasNull() || !P) Len = 0;
       Len = std::min(Len, static_cast<std::size_t>(std::max(StringBound, Field->Size())));
       if (Len) std::memcpy(Buffer, P, Len);
       static_cast<char*>(Buffer)[Len] = '\0';
-      break;
     }
-    case ftSmallint:
-      PutValue(Buffer, RS->GetSmall(Column));
-      break;
-    case ftInteger:
-    case ftAutoInc:
-      PutValue(Buffer, RS->GetInt(Column));
-      break;
-    case ftWord:
-      PutValue(Buffer, RS->GetWord(Column));
-      break;
-    case ftBoolean:
-      PutValue(Buffer, static_cast<std::int16_t>(RS->GetBoolean(Column) ? -1 : 0));
-      break;
-    case ftFloat:
-      PutValue(Buffer, RS->GetDouble(Column));
-      break;
-    case ftLargeint:
-      PutValue(Buffer, RS->GetLong(Column));
-      break;
-    case ftLongWord:
-      PutValue(Buffer, RS->GetUInt(Column));
-      break;
-    case ftShortint:
-      PutValue(Buffer, RS->GetShort(Column));
-      break;
-    case ftByte:
-      PutValue(Buffer, RS->GetByte(Column));
-      break;
-    case ftSingle:
-      PutValue(Buffer, RS->GetFloat(Column));
-      break;
-    case ftExtended:
-      PutValue(Buffer, RS->GetBigDecimal(Column), ExtendedSlotSize);
-      break;
-    case ftBCD: {
-      const Currency V = RS->GetCurrency(Column);
-      if (!Buffer) break;
-      if (FNativeFormatOverloadCalled) {
-        PutValue(Buffer, V.Scaled);
-      } else {
-        const TBcd Bcd = CurrToBCD(V, 32, 4);
-        std::memcpy(Buffer, &Bcd, sizeof Bcd);
-      }
-      break;
-    }
-    case ftDate:
-      PutValue(Buffer, DateTimeToTimeStamp(std::trunc(RS->GetDate(Column))).Date);
-      break;
-    case ftTime: {
-      const TDateTime V = RS->GetTime(Column);
-      PutValue(Buffer, DateTimeToTimeStamp(V - std::trunc(V)).Time);
-      break;
-    }
-    case ftDateTime:
-      PutValue(Buffer, TimeStampToMSecs(DateTimeToTimeStamp(RS->GetTimestamp(Column))));
-      break;
-    default:
-      return false;
+  } else if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) {
+    return false;
   }
   return !RS->WasNull();
 }

@@ -185,6 +185,28 @@ bool CopiesColumn(const TField* Field, int ColumnCount) {
   return Kind && Field->FieldNo() >= 1 && Field->FieldNo() <= ColumnCount;
 }
 
+// Stores a value read by ReadScalarColumn in one column of the accessor's
+// current buffer, by the setter of the getter's type.
+struct TZAccessorSink {
+  TZRowAccessor* RA;
+  int Index;
+  void operator()(std::int16_t V) const { RA->SetSmall(Index, V); }
+  void operator()(std::int32_t V) const { RA->SetInt(Index, V); }
+  void operator()(std::uint16_t V) const { RA->SetWord(Index, V); }
+  void operator()(bool V) const { RA->SetBoolean(Index, V); }
+  void operator()(double V) const { RA->SetDouble(Index, V); }
+  void operator()(std::int64_t V) const { RA->SetLong(Index, V); }
+  void operator()(std::uint32_t V) const { RA->SetUInt(Index, V); }
+  void operator()(std::int8_t V) const { RA->SetShort(Index, V); }
+  void operator()(std::uint8_t V) const { RA->SetByte(Index, V); }
+  void operator()(float V) const { RA->SetFloat(Index, V); }
+  void operator()(Extended V) const { RA->SetBigDecimal(Index, V); }
+  void operator()(Currency V) const { RA->SetCurrency(Index, V); }
+  void operator()(TZDateValue V) const { RA->SetDate(Index, V.Value); }
+  void operator()(TZTimeValue V) const { RA->SetTime(Index, V.Value); }
+  void operator()(TZTimestampValue V) const { RA->SetTimestamp(Index, V.Value); }
+};
+
 // Reads column Column of the result set into accessor column Index by the
 // field's type; false for a type that is not copied.
 bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
@@ -201,53 +223,6 @@ bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA
         RA->SetPWideChar(Index, P, &Len);
       }
       return true;
-    case ftSmallint:
-      RA->SetSmall(Index, RS->GetSmall(Column));
-      return true;
-    case ftInteger:
-    case ftAutoInc:
-      RA->SetInt(Index, RS->GetInt(Column));
-      return true;
-    case ftWord:
-      RA->SetWord(Index, RS->GetWord(Column));
-      return true;
-    case ftBoolean:
-      RA->SetBoolean(Index, RS->GetBoolean(Column));
-      return true;
-    case ftFloat:
-      RA->SetDouble(Index, RS->GetDouble(Column));
-      return true;
-    case ftLargeint:
-      RA->SetLong(Index, RS->GetLong(Column));
-      return true;
-    case ftLongWord:
-      RA->SetUInt(Index, RS->GetUInt(Column));
-      return true;
-    case ftShortint:
-      RA->SetShort(Index, RS->GetShort(Column));
-      return true;
-    case ftByte:
-      RA->SetByte(Index, RS->GetByte(Column));
-      return true;
-    case ftSingle:
-      RA->SetFloat(Index, RS->GetFloat(Column));
-      return true;
-    case ftExtended:
-      RA->SetBigDecimal(Index, RS->GetBigDecimal(Column));
-      return true;
-    case ftCurrency:
-    case ftBCD:
-      RA->SetCurrency(Index, RS->GetCurrency(Column));
-      return true;
-    case ftDate:
-      RA->SetDate(Index, RS->GetDate(Column));
-      return true;
-    case ftTime:
-      RA->SetTime(Index, RS->GetTime(Column));
-      return true;
-    case ftDateTime:
-      RA->SetTimestamp(Index, RS->GetTimestamp(Column));
-      return true;
     case ftBytes:
     case ftVarBytes:
     case ftGuid:
@@ -263,7 +238,7 @@ bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA
       RA->SetDataSet(Index, RS->GetDataSet(Column));
       return true;
     default:
-      return false;
+      return ReadScalarColumn(RS, Column, Type, TZAccessorSink{RA, Index});
   }
 }
 

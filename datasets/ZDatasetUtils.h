@@ -79,6 +79,79 @@ using TZColumnCopyPlan = std::vector<TZColumnCopy>;
 // found once for every row to follow.
 TZColumnCopyPlan DefineColumnCopyPlan(const TZFieldsLookUpDynArray& FieldsLookupTable, const TFields& Fields,
                                       int ColumnCount);
+// A date, time or time stamp as the getter of its field type reads it (all
+// three are TDateTime; the wrapper tells a value sink which one it holds).
+struct TZDateValue {
+  TDateTime Value;
+};
+struct TZTimeValue {
+  TDateTime Value;
+};
+struct TZTimestampValue {
+  TDateTime Value;
+};
+
+// Reads column Column of the result set by the getter that serves field type
+// Type and hands the value to Sink, which is overloaded on the getter's C++
+// type (dates wrapped as above). The one table of numeric, currency and
+// date-time getters for both the row copy and the dataset reading a row in
+// place. False, without reading, for a type that has no such getter (text,
+// bytes, blobs, datasets).
+template <class Sink>
+bool ReadScalarColumn(IZResultSet* RS, int Column, TFieldType Type, Sink&& S) {
+  switch (Type) {
+    case ftSmallint:
+      S(RS->GetSmall(Column));
+      return true;
+    case ftInteger:
+    case ftAutoInc:
+      S(RS->GetInt(Column));
+      return true;
+    case ftWord:
+      S(RS->GetWord(Column));
+      return true;
+    case ftBoolean:
+      S(RS->GetBoolean(Column));
+      return true;
+    case ftFloat:
+      S(RS->GetDouble(Column));
+      return true;
+    case ftLargeint:
+      S(RS->GetLong(Column));
+      return true;
+    case ftLongWord:
+      S(RS->GetUInt(Column));
+      return true;
+    case ftShortint:
+      S(RS->GetShort(Column));
+      return true;
+    case ftByte:
+      S(RS->GetByte(Column));
+      return true;
+    case ftSingle:
+      S(RS->GetFloat(Column));
+      return true;
+    case ftExtended:
+      S(RS->GetBigDecimal(Column));
+      return true;
+    case ftCurrency:
+    case ftBCD:
+      S(RS->GetCurrency(Column));
+      return true;
+    case ftDate:
+      S(TZDateValue{RS->GetDate(Column)});
+      return true;
+    case ftTime:
+      S(TZTimeValue{RS->GetTime(Column)});
+      return true;
+    case ftDateTime:
+      S(TZTimestampValue{RS->GetTimestamp(Column)});
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Copies the result set's current row into the accessor's current buffer.
 void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZRowAccessor* RowAccessor);
 void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,

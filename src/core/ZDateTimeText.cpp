@@ -1,7 +1,9 @@
 // SQL date, time and timestamp text.
 #include "src/core/ZDateTimeText.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -654,28 +656,111 @@ bool ReadsPlainStampAsIs(const TZFormatSettings& fs) {
   if (fs.DateTimeFormatLen == 0 || kPlainStampLen + 4 <= fs.DateTimeFormatLen) return true;
   static constexpr char kLayout[] = "YYYY-MM-DD HH:NN:SS";
   if (fs.DateTimeFormatLen < kPlainStampLen || fs.DateTimeFormat.size() < kPlainStampLen) return false;
+  // The connections' own default, compared at once (this runs for every value).
+  static constexpr char16_t kDefaultLayout[] = u"YYYY-MM-DD HH:NN:SS";
+  if (std::memcmp(fs.DateTimeFormat.data(), kDefaultLayout, kPlainStampLen * sizeof(char16_t)) == 0) return true;
   for (std::size_t i = 0; i < kPlainStampLen; ++i)
     if (Upper(fs.DateTimeFormat[i]) != kLayout[i]) return false;
   return true;
 }
 
-// The pieces of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
+// The plain stamp is checked and read eight characters at a time, each word
+// holding text[i] in its byte i.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t Load8(const char* v) {
+  std::uint64_t w;
+  std::memcpy(&w, v, sizeof w);
+  return w;
+}
+
+// Nonzero unless the bytes of w that digitMask selects are all '0'..'9' and
+// the others are the separators given. A digit byte is 0x30..0x39: its high
+// nibble is 3, and adding 6 keeps it so. (A byte that fails the first test
+// may carry into the next one in the second; the result is nonzero anyway.)
+std::uint64_t ShapeMismatch(std::uint64_t w, std::uint64_t digitMask, std::uint64_t separators) {
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
+                          kSixes = 0x0606060606060606u;
+  const std::uint64_t highs = digitMask & kHighNibbles, checked = ~digitMask | highs;
+  return ((w & checked) ^ (separators | (kThrees & highs))) |
+         (((w + (kSixes & digitMask)) & highs) ^ (kThrees & highs));
+}
+
+// The two-digit numbers of a word: byte i of the result is 10 * digit i +
+// digit i + 1, where a digit is a byte's low nibble (at most 165, so no
+// byte carries into the next).
+std::uint64_t DigitPairs(std::uint64_t w) {
+  const std::uint64_t digits = w & 0x0F0F0F0F0F0F0F0Fu;
+  return digits * 10 + (digits >> 8);
+}
+
+std::uint32_t ByteAt(std::uint64_t w, int i) {
+  return static_cast<std::uint8_t>(w >> (8 * i));
+}
+
+// The six numbers of a plain stamp (four and two digits: 32 bits hold them).
+struct PlainStamp {
+  std::uint32_t Year, Month, Day, Hour, Minute, Second;
+};
+
+Pieces PiecesOf(const PlainStamp& n) {
+  Pieces p;
+  p.Year = n.Year;
+  p.Month = n.Month;
+  p.Day = n.Day;
+  p.Hour = n.Hour;
+  p.Minute = n.Minute;
+  p.Second = n.Second;
+  return p;
+}
+
+// The numbers of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
 // in place), the text servers send for a time stamp without fraction.
-bool ReadPlainStamp(const char* v, Pieces& p) {
-  static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
-  for (std::size_t i = 0; i < kPlainStampLen; ++i)
-    if (kShape[i] == 'd' ? !IsDigit(v[i]) : v[i] != kShape[i]) return false;
-  auto number = [v](std::size_t from, std::size_t digits) {
-    std::uint64_t n = 0;
-    for (std::size_t i = from; i < from + digits; ++i) n = n * 10 + static_cast<unsigned>(v[i] - '0');
-    return n;
-  };
-  p.Year = number(0, 4);
-  p.Month = number(5, 2);
-  p.Day = number(8, 2);
-  p.Hour = number(11, 2);
-  p.Minute = number(14, 2);
-  p.Second = number(17, 2);
+bool ReadPlainStamp(const char* v, PlainStamp& n) {
+  const std::uint64_t date = Load8(v);         // "yyyy-mm-"
+  const std::uint64_t dayHour = Load8(v + 8);  // "dd hh:nn"
+  const std::uint64_t time = Load8(v + 11);    // "hh:nn:ss"
+  if ((ShapeMismatch(date, 0x00FFFF00FFFFFFFFu, 0x2D00002D00000000u) |
+       ShapeMismatch(dayHour, 0xFFFF00FFFF00FFFFu, 0x00003A0000200000u) |
+       ShapeMismatch(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u)) != 0)
+    return false;
+  const std::uint64_t datePairs = DigitPairs(date), timePairs = DigitPairs(time);
+  n.Year = ByteAt(datePairs, 0) * 100 + ByteAt(datePairs, 2);
+  n.Month = ByteAt(datePairs, 5);
+  n.Day = ByteAt(DigitPairs(dayHour), 0);
+  n.Hour = ByteAt(timePairs, 0);
+  n.Minute = ByteAt(timePairs, 3);
+  n.Second = ByteAt(timePairs, 6);
+  return true;
+}
+
+// Days from 0001-01-01 to the first of March of the year that month m of
+// year y counts from (March-based years put the leap day last).
+constexpr std::int64_t DaysFromCivilEpoch(std::uint32_t y, std::uint32_t m, std::uint32_t d) {
+  if (m <= 2) --y;
+  const std::uint32_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+// 1899-12-30, day 0 of TDateTime.
+constexpr std::int64_t kDateTimeEpoch = DaysFromCivilEpoch(1899, 12, 30);
+constexpr std::int64_t kMSecsPerDay = 86400000;
+
+bool IsLeap(std::uint32_t y) {
+  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+}
+
+// A plain stamp naming a real day and time, encoded as CheckFailAndEncode
+// encodes it (same day count, same millisecond fraction, same sum), without
+// leaving this unit; false for any other pieces, which take that road.
+bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
+  static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (n.Year < 1 || n.Month < 1 || n.Month > 12 || n.Day < 1 || n.Hour > 23 || n.Minute > 59 || n.Second > 59)
+    return false;
+  const std::uint32_t monthDays = kMonthDays[n.Month - 1] + (n.Month == 2 && IsLeap(n.Year));
+  if (n.Day > monthDays) return false;
+  const TDateTime date = static_cast<double>(DaysFromCivilEpoch(n.Year, n.Month, n.Day) - kDateTimeEpoch);
+  const auto msec = static_cast<std::int32_t>(((n.Hour * 60 + n.Minute) * 60 + n.Second) * 1000);
+  result = Combine(date, static_cast<double>(msec) / static_cast<double>(kMSecsPerDay));
   return true;
 }
 
@@ -687,9 +772,12 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
   if (Value == nullptr || ValLen == 0) return 0;
   // The usual text is read directly: the general readers below would take
   // the same pieces from it (it carries no UTC offset either), only slower.
-  Pieces plain;
-  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain))
-    return CheckFailAndEncode(plain, Failed);
+  PlainStamp plain;
+  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain)) {
+    TDateTime result;
+    if (EncodeValidPlainStamp(plain, result)) return result;
+    return CheckFailAndEncode(PiecesOf(plain), Failed);
+  }
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;
   if (TimeStampFromFormat(Value, ValLen, ZFormatSettings, result)) return result;

@@ -391,12 +391,48 @@ template <class F, class C>
   return FromPlainText<F>(out, out + n);
 }
 
+// Digits, optionally a "." between digits, fifteen digits at most and
+// nothing after them: the usual column text. The integer of all the digits
+// and the power of ten are both exact doubles, so their quotient is the
+// correctly rounded value, the one from_chars gives too.
+template <class F>
+bool ReadShortDecimal(const char* p, F& value) {
+  if constexpr (!std::is_same_v<F, double>) {
+    return false;
+  } else {
+    static constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Digits beyond the nineteenth wrap around; such text is refused below.
+    std::uint64_t digits = 0;
+    auto readDigits = [&digits](const char* q) {
+      for (unsigned digit; (digit = static_cast<unsigned>(*q - '0')) <= 9; ++q) digits = digits * 10 + digit;
+      return q;
+    };
+    const char* q = readDigits(p);
+    const std::ptrdiff_t whole = q - p;
+    std::ptrdiff_t fraction = 0;
+    if (*q == '.') {
+      const char* first = q + 1;
+      q = readDigits(first);
+      fraction = q - first;
+      if (fraction == 0) return false;
+    }
+    if (*q != 0 || whole == 0 || whole + fraction > 15) return false;
+    value = fraction > 0 ? static_cast<double>(digits) / kPowersOfTen[fraction] : static_cast<double>(digits);
+    return true;
+  }
+}
+
 // Raw text with "." read by from_chars in place (its syntax from the first
 // digit on is the scanner's, apart from a missing exponent digit).
 template <class F>
 F FastValFloat(const char* s, const char* p, bool negative, std::int32_t& code) {
-  const char* end = p + std::strlen(p);
   F value = 0;
+  if (ReadShortDecimal(p, value)) {
+    code = 0;
+    return negative ? -value : value;
+  }
+  const char* end = p + std::strlen(p);
   if (*p == '.' || IsDigit(*p)) {
     const auto result = std::from_chars(p, end, value);
     if (result.ec != std::errc::invalid_argument) {

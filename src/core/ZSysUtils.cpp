@@ -75,16 +75,11 @@ bool NormaliseNumber(const char16_t* s, char16_t* buf, std::int32_t len) {
   return CurrToUnicodeBuf(s, buf, len);
 }
 
+// The text the scanner did not take whole (code is its stop position):
+// a decimal comma, trailing blanks, thousands groups.
 template <class F, class C>
-void SQLFloatDef(const C* value, F def, F& result, std::int32_t len) {
-  result = def;
-  if (value == nullptr) return;
-  std::int32_t code;
-  F scanned = FloatScan<F>::Val(value, C('.'), code);
-  if (code == 0) {
-    result = scanned;
-    return;
-  }
+[[gnu::noinline]] void SQLFloatDefOtherText(const C* value, F def, F& result, std::int32_t len, std::int32_t code,
+                                            F scanned) {
   if (len <= 0) len = static_cast<std::int32_t>(TextLength(value));
   const C stop = value[code - 1];
   if (stop == ',' && len > 0 && IsDigitChar(value[len - 1])) {
@@ -107,6 +102,19 @@ void SQLFloatDef(const C* value, F def, F& result, std::int32_t len) {
   if (!NormaliseNumber(value, buffer, len)) return;
   scanned = FloatScan<F>::Val(buffer, C('.'), code);
   if (code == 0) result = scanned;
+}
+
+template <class F, class C>
+void SQLFloatDef(const C* value, F def, F& result, std::int32_t len) {
+  result = def;
+  if (value == nullptr) return;
+  std::int32_t code;
+  const F scanned = FloatScan<F>::Val(value, C('.'), code);
+  if (code == 0) {
+    result = scanned;
+    return;
+  }
+  SQLFloatDefOtherText(value, def, result, len, code, scanned);
 }
 
 template <class C>

@@ -51,6 +51,21 @@ bool ParseWholeFloat(std::string_view S, Extended& Value) {
   return Result.ec == std::errc() || Result.ec == std::errc::result_out_of_range;
 }
 
+// Plain digits after an optional "-", too few to overflow: the usual column
+// text, read without the general parser (which gives the same value).
+bool ReadShortInteger(const char* Text, std::size_t Len, std::int64_t& Value) {
+  const std::size_t First = Len > 0 && Text[0] == '-' ? 1 : 0;
+  if (Len == First || Len - First > 18) return false;
+  std::int64_t Magnitude = 0;
+  for (std::size_t i = First; i < Len; ++i) {
+    const unsigned Digit = static_cast<unsigned>(Text[i] - '0');
+    if (Digit > 9) return false;
+    Magnitude = Magnitude * 10 + Digit;
+  }
+  Value = First ? -Magnitude : Magnitude;
+  return true;
+}
+
 template <class T, class FromFloat>
 T FromNumberText(const char* Text, std::size_t Len, int ColumnIndex, FromFloat Convert) {
   const std::string_view S = Trimmed(Text, Len);
@@ -87,6 +102,8 @@ std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner) 
 }
 
 std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex) {
+  std::int64_t Value;
+  if (ReadShortInteger(Text, Len, Value)) return Value;
   return FromNumberText<std::int64_t>(Text, Len, ColumnIndex, CheckedInt64);
 }
 

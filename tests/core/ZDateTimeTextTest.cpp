@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -198,6 +199,31 @@ TEST(ZDateTimeTextTest, PlainStampsReadAlikeUnderEveryFormat) {
       ExpectNear(ParseStamp(c.text, fs, failed), dateOnly ? c.expectedDateOnly : c.expected, c.text);
       if (!dateOnly) EXPECT_EQ(failed, c.failed) << c.text;
     }
+  }
+}
+
+// Every day of four centuries' worth of years (leap rules included) and the
+// calendar's ends read as exactly the value the date and time encoders give,
+// bit for bit; a character next to the digits (":" and "/" border them)
+// never reads as a digit of the stamp.
+TEST(ZDateTimeTextTest, PlainStampsEqualTheEncodedValueExactly) {
+  char text[32];
+  for (int year : {1, 4, 100, 1600, 1899, 1900, 1999, 2000, 2023, 2024, 2100, 2400, 9999}) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= DaysInMonth(year, month); ++day) {
+        const int hour = (day * 7) % 24, minute = (day * 13) % 60, second = (month * 11 + day) % 60;
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+        const double date = EncodeDate(year, month, day), time = EncodeTime(hour, minute, second, 0);
+        bool failed = true;
+        EXPECT_EQ(RawSQLTimeStampToDateTime(text, 19, kIso, failed), date < 0 ? date - time : date + time) << text;
+        EXPECT_FALSE(failed) << text;
+      }
+    }
+  }
+  for (const char* bad : {"2024-08-2: 13:05:09", "2024-08-2/ 13:05:09", "2024-08-27 13:0;:09", "2024-08-27 13:0?:09"}) {
+    bool failed = false;
+    const double value = RawSQLTimeStampToDateTime(bad, 19, kIso, failed);
+    EXPECT_TRUE(failed || value != kAug27 + Time(13, 5, 9, 0)) << bad;
   }
 }
 

@@ -233,6 +233,35 @@ TEST(ZFastCodeTest, FloatScannersRoundCorrectly) {
   EXPECT_EQ(UnicodeToFloatDef(u"2.5", u'.', 0.0L), 2.5L);
 }
 
+// Short decimal column text (up to fifteen digits, one "." or none) over
+// every length and every place of the ".", against the C library's
+// correctly rounded reading; a sixteenth digit takes the general road.
+TEST(ZFastCodeTest, ShortDecimalsRoundAsTheCLibrary) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  char text[40];
+  for (int digits = 1; digits <= 16; ++digits) {
+    for (int point = 0; point < digits; ++point) {
+      for (int sample = 0; sample < 200; ++sample) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        std::uint64_t mantissa = seed >> 4;
+        char* out = text;
+        if (sample % 3 == 0) *out++ = '-';
+        for (int i = 0; i < digits; ++i) {
+          if (point > 0 && i == digits - point) *out++ = '.';
+          *out++ = static_cast<char>('0' + mantissa % 10);
+          mantissa /= 10;
+        }
+        *out = 0;
+        std::int32_t code = -1;
+        EXPECT_EQ(ValRawDbl(text, '.', code), std::strtod(text, nullptr)) << text;
+        EXPECT_EQ(code, 0) << text;
+      }
+    }
+  }
+  std::int32_t code;
+  EXPECT_TRUE(std::signbit(ValRawDbl("-0.00", '.', code)));
+}
+
 TEST(ZFastCodeTest, CurrencyScanner) {
   struct Case {
     const char* text;

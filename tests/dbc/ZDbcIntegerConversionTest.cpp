@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace tmx {
 namespace {
@@ -21,7 +23,9 @@ TEST(ZDbcIntegerConversionTest, NumberTextGivesItsIntegerPart) {
     std::int64_t Value;
   } Cases[] = {{"42.00", 42}, {"12.5", 12},  {"-12.5", -12}, {" 7 ", 7},
                {"+3", 3},     {"1e3", 1000}, {"-0.9", 0},    {"9223372036854775807", 9223372036854775807LL},
-               {"abc", 0},    {"", 0},       {"1e-5000", 0}};
+               {"abc", 0},    {"", 0},       {"1e-5000", 0}, {"-", 0}, {"007", 7}, {"-0", 0},
+               {"999999999999999999", 999999999999999999LL}, {"-999999999999999999", -999999999999999999LL},
+               {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()}, {"12a", 0}, {"1-2", 0}};
   for (const auto& Case : Cases) EXPECT_EQ(FromText(Case.Text), Case.Value) << Case.Text;
   EXPECT_EQ(UnsignedFromText("18446744073709551615"), 18446744073709551615ULL);
   EXPECT_EQ(UnsignedFromText("-0.5"), 0u);
