@@ -47,9 +47,9 @@
 //     is_background_host, has_view; print does nothing (no printer);
 //   frame: load_request, get_v8context, visit_dom (the visitor is released unvisited), create_urlrequest,
 //     send_process_message;
-//   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt back end writes the
-//     file; the fake writes none and answers ok 0; the callback is answered exactly once, with the
-//     print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
+//   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt and Chromium back
+//     ends write the file; the fake writes none and answers ok 0; the callback is answered exactly once,
+//     with the print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
 //     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
 //     clear_certificate_exceptions, clear_http_auth_credentials, close_all_connections (the callback

@@ -19,6 +19,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumFeatures.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -88,7 +89,7 @@ bool IsMainFrame(const Json& frame) {
 class ChromiumBackend;
 
 // One browser: a page target of the child, its session, and the widget that shows it.
-class ChromiumCore : public BrowserCore, public PageLink {
+class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
  public:
   ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
                const cef_window_info_t& window);
@@ -96,8 +97,12 @@ class ChromiumCore : public BrowserCore, public PageLink {
 
   // Makes the page target and its session; calls made before it is ready wait for it.
   void Open();
-  const std::string& session() const { return session_; }
-  const std::string& target() const { return target_; }
+  // Takes a target the child made itself (a popup) and makes its session.
+  void Attach(const std::string& target);
+  const std::string& session() const override { return session_; }
+  const std::string& target() const override { return target_; }
+  std::shared_ptr<BrowserState> State() const override { return state_.lock(); }
+  bool open() const { return !destroyed_; }
   void OnEvent(const std::string& method, const Json& params);
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
@@ -126,6 +131,8 @@ class ChromiumCore : public BrowserCore, public PageLink {
   }
   void SetAudioMuted(bool) override {}
   NavigationHistory History() override { return history_; }
+  void PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
+                  std::function<void(bool)> done) override;
   void Destroy() override;
 
   // The view's size changed, or input came: sent to the page.
@@ -209,6 +216,7 @@ class ChromiumBackend : public QtUiBackend {
       if (client_) client_->ExpireOverdue();
     });
     timer_->start();
+    features_ = std::make_unique<ChromiumFeatures>(Link(), profile_ + "/downloads");
     return Launch();
   }
 
@@ -216,6 +224,7 @@ class ChromiumBackend : public QtUiBackend {
     timer_.reset();
     if (client_) client_->Stop();
     client_.reset();
+    features_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReleaseApplication();
   }
@@ -238,6 +247,7 @@ class ChromiumBackend : public QtUiBackend {
   }
 
   DevToolsClient* client() { return client_.get(); }
+  ChromiumFeatures& features() { return *features_; }
   void RemoveCore(ChromiumCore* core) { std::erase(cores_, core); }
 
  private:
@@ -245,6 +255,7 @@ class ChromiumBackend : public QtUiBackend {
   void OnEvent(const std::string& method, const Json& params, const std::string& session);
   void OnClosed();
   std::vector<std::string> Arguments() const;
+  BackendLink Link();
 
   std::unique_ptr<QTemporaryDir> temporary_;
   std::string profile_, agent_, languages_;
@@ -252,6 +263,7 @@ class ChromiumBackend : public QtUiBackend {
   std::unique_ptr<QTimer> timer_;
   std::vector<ChromiumCore*> cores_;
   PipeCookies cookies_{*this};
+  std::unique_ptr<ChromiumFeatures> features_;
   int restarts_ = 0;
 };
 
@@ -265,7 +277,9 @@ std::vector<std::string> ChromiumBackend::Arguments() const {
                                    "--disable-background-networking",
                                    "--disable-sync",
                                    "--mute-audio",
-                                   "--hide-scrollbars"};
+                                   "--hide-scrollbars",
+                                   // Popups are the life-span handler's to allow, as in the engine.
+                                   "--disable-popup-blocking"};
   if (!languages_.empty()) args.push_back("--lang=" + languages_);
   // Chromium refuses to run its sandbox as root; the program and its tests may run as root in a
   // container, where the sandbox is unavailable anyway.
@@ -299,7 +313,27 @@ bool ChromiumBackend::Launch() {
   // Crashes of a page's renderer come as the browser's target events.
   client_->Call("Target.setDiscoverTargets", {{"discover", true}});
   cookies_.Refresh();
+  features_->Started();
   return true;
+}
+
+BackendLink ChromiumBackend::Link() {
+  BackendLink link;
+  link.client = [this] { return client_.get(); };
+  link.page = [this](const std::string& target) -> ChromiumPage* {
+    for (ChromiumCore* core : cores_)
+      if (core->open() && !target.empty() && core->target() == target) return core;
+    return nullptr;
+  };
+  link.adopt = [this](const std::shared_ptr<BrowserState>& state, const cef_window_info_t& window,
+                      const std::string& target) -> std::unique_ptr<BrowserCore> {
+    if (!client_) return nullptr;
+    auto core = std::make_unique<ChromiumCore>(*this, state, window);
+    cores_.push_back(core.get());
+    core->Attach(target);
+    return core;
+  };
+  return link;
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
@@ -309,9 +343,14 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
       if (core->target() == target) return core->OnEvent("Inspector.targetCrashed", params);
     return;
   }
-  if (session.empty()) return;
+  if (session.empty()) {
+    features_->OnBrowserEvent(method, params);
+    return;
+  }
   for (ChromiumCore* core : cores_) {
-    if (core->session() == session) return core->OnEvent(method, params);
+    if (core->session() != session) continue;
+    if (features_->OnPageEvent(*core, method, params)) return;
+    return core->OnEvent(method, params);
   }
 }
 
@@ -322,6 +361,7 @@ void ChromiumBackend::OnClosed() {
   auto lost = client_;
   client_.reset();
   const auto cores = cores_;
+  features_->BrowserLost();
   for (ChromiumCore* core : cores) core->OnBrowserLost();
   ++restarts_;
   // A child that cannot run is not started again and again at full speed.
@@ -470,26 +510,32 @@ void ChromiumCore::Open() {
                    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
                    return;
                  }
-                 target_ = result.value("targetId", std::string());
-                 DevToolsClient* c = backend_.client();
-                 if (!c) return;
-                 c->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, {},
-                         [this, alive](const Json& r, const std::string& e) {
-                           if (!alive.lock()) return;
-                           if (!e.empty()) {
-                             WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
-                             return;
-                           }
-                           session_ = r.value("sessionId", std::string());
-                           SetUp();
-                         });
+                 Attach(result.value("targetId", std::string()));
+               });
+}
+
+void ChromiumCore::Attach(const std::string& target) {
+  DevToolsClient* client = backend_.client();
+  if (!client || destroyed_) return;
+  target_ = target;
+  std::weak_ptr<bool> alive = alive_;
+  client->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, {},
+               [this, alive](const Json& r, const std::string& e) {
+                 if (!alive.lock()) return;
+                 if (!e.empty()) {
+                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
+                   return;
+                 }
+                 session_ = r.value("sessionId", std::string());
+                 SetUp();
                });
 }
 
 void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
-  auto remaining = std::make_shared<int>(5);
+  const auto feature_calls = backend_.features().PageSetUp(*this);
+  auto remaining = std::make_shared<int>(5 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -504,6 +550,14 @@ void ChromiumCore::SetUp() {
   Call("Inspector.enable", Json::object(), one_done);
   Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
   Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+  for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
+}
+
+void ChromiumCore::PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
+                              std::function<void(bool)> done) {
+  WhenReady([this, path, settings, done = std::move(done)] {
+    backend_.features().PrintToPdf(*this, path, settings, done);
+  });
 }
 
 void ChromiumCore::SendViewport(int width, int height) {
@@ -732,8 +786,7 @@ void ChromiumCore::Destroy() {
   waiting_.clear();
   scripts_.clear();
   context_.reset();
-  if (DevToolsClient* client = backend_.client(); client && !target_.empty())
-    client->Call("Target.closeTarget", {{"targetId", target_}});
+  if (backend_.client()) backend_.features().CloseTarget(target_);
   if (view_) {
     view_->Detach();
     view_->hide();

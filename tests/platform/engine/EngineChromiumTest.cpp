@@ -19,25 +19,10 @@
 #include <functional>
 #include <memory>
 
-#include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/EngineChromiumTest.h"
 
 namespace tmx::test {
 namespace {
-
-void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-// Pumps the GUI thread's events until `done` holds; false after a generous bound.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Pump();
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // Lines of `all` that are in `wanted`, in the order they came.
 std::vector<std::string> InOrder(const std::vector<std::string>& all, const std::vector<std::string>& wanted) {
@@ -47,59 +32,8 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
   return out;
 }
 
-// The child browsers of this process (the back end starts exactly one).
-std::vector<pid_t> ChildBrowsers() {
-  std::vector<pid_t> out;
-  const QString self = QString::number(::getpid());
-  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + entry + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
-    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self && text.contains("(chromium)")) out.push_back(entry.toInt());
-  }
-  return out;
-}
-
-class ChromiumEngine : public ::testing::Test {
+class ChromiumEngine : public ChromiumEngineTest {
  protected:
-  void SetUp() override {
-    if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
-    qputenv("TRAMONTIX_BROWSER", "chromium");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    ASSERT_STREQ(tmx_engine_backend(), "chromium");
-    EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
-    ASSERT_TRUE(cache_.isValid());
-    cef_main_args_t args{argc_, argv_};
-    cef_settings_t settings = TestSettings();
-    U16 cache(cache_.path().toStdString());
-    settings.cache_path = cache.View();
-    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
-    host_ = new QWidget;
-    host_->resize(640, 480);
-    host_->show();
-  }
-
-  void TearDown() override {
-    delete host_;
-    cef_shutdown();
-    EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
-    app_.reset();
-  }
-
-  cef_browser_t* Open(TestClient& client, const std::string& url) {
-    cef_window_info_t window{};
-    window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
-    window.bounds = {0, 0, host_->width(), host_->height()};
-    U16 address(url);
-    cef_string_t view = address.View();
-    EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
-    EXPECT_TRUE(client.WaitFor("after_created", Pump));
-    return client.TakeBrowser();
-  }
-
   // The test page in a browser whose request handler watches; null when it never finished loading.
   cef_browser_t* OpenWatched(TestClient& client) {
     client.SetRequestMode(TestClient::kWatchRequests);
@@ -111,31 +45,7 @@ class ChromiumEngine : public ::testing::Test {
     return browser;
   }
 
-  static void Run(cef_browser_t* browser, const std::string& code) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 text(code), url("about:blank");
-    cef_string_t code_v = text.View(), url_v = url.View();
-    frame->execute_java_script(frame, &code_v, &url_v, 0);
-    Release(frame);
-  }
-
-  static void Load(cef_browser_t* browser, const std::string& address) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 url(address);
-    cef_string_t url_v = url.View();
-    frame->load_url(frame, &url_v);
-    Release(frame);
-  }
-
-  static inline char program_[] = "engine-chromium-test";
-  static inline char* argv_[] = {program_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QApplication> app_;
-  QTemporaryDir cache_;
-  QWidget* host_ = nullptr;
   const std::string page_ = "file://" TMX_ENGINE_FIXTURES "/page.html";
-  const std::string info_ = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
-  const std::string warning_ = "console:" + std::to_string(LOGSEVERITY_WARNING) + ":";
 };
 
 TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {

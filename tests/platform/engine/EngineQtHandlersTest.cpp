@@ -12,12 +12,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWidget>
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
 namespace {
@@ -37,23 +36,12 @@ console.log("after dialogs confirm=" + sure + " prompt=" + name);
 // of each request by path.
 class PageServer {
  public:
-  PageServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Serve(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
-  }
+  std::string Url(const std::string& path) const { return http_.Url(path); }
   // The value of `header` in the last request for `path` (names compare without case).
   std::string Header(const std::string& path, const std::string& header) {
     auto it = requests_.find(path);
     if (it == requests_.end()) return "<no request>";
-    for (const auto& [name, value] : it->second) {
+    for (const auto& [name, value] : it->second.headers) {
       if (QString::fromStdString(name).compare(QString::fromStdString(header), Qt::CaseInsensitive) == 0)
         return value;
     }
@@ -62,23 +50,9 @@ class PageServer {
   bool Saw(const std::string& path) const { return requests_.count(path) != 0; }
 
  private:
-  void Serve(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffers_.erase(socket);
-    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
-    const std::string path = request_line.value(1).toStdString();
-    auto& headers = requests_[path];
-    headers.clear();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      const qsizetype colon = line.indexOf(':');
-      if (colon > 0)
-        headers.emplace_back(line.left(colon).toStdString(), line.mid(colon + 1).trimmed().toStdString());
-    }
+  void Serve(const HttpRequest& request, QTcpSocket* socket) {
+    const std::string path = request.target.toStdString();
+    requests_[path] = request;
     QByteArray body;
     QByteArray type = "text/html; charset=utf-8";
     if (path == "/") {
@@ -90,15 +64,11 @@ class PageServer {
       body = "console.log('script ran');";
       type = "application/javascript";
     }
-    const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
+    LoopbackHttp::Reply(socket, body.isEmpty() ? "404 Not Found" : "200 OK", "Content-Type: " + type + "\r\n", body);
   }
 
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffers_;
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> requests_;
+  std::map<std::string, HttpRequest> requests_;
+  LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
 };
 
 // The names of the cookies a manager holds, once its visit has run on the GUI thread.

@@ -192,12 +192,18 @@ class TestClient {
     };
     dl.on_download_updated = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
                                 cef_download_item_callback_t* callback) {
+      TestClient* me = Me(h);
+      const std::string path = TakeUserFree(item->get_full_path(item));
       std::string line = "download:" + std::to_string(item->get_percent_complete(item)) + ":" +
-                         std::to_string(item->is_complete(item)) + ":" +
-                         TakeUserFree(item->get_full_path(item));
+                         std::to_string(item->is_complete(item)) + ":" + path;
+      if (item->is_canceled(item)) line = "download_canceled:" + path;
+      // kCancelWhenStarted: the first report of a download in progress cancels it.
+      if (me->download_mode_.load() == kCancelWhenStarted && item->is_in_progress(item) &&
+          !me->cancel_sent_.exchange(true))
+        callback->cancel(callback);
       Release(callback);
       Release(item);
-      Me(h)->Record(b, line);
+      me->Record(b, line);
     };
     client_->api.get_display_handler = [](cef_client_t* c) { return Me(c)->display_->Share(); };
     client_->api.get_life_span_handler = [](cef_client_t* c) { return Me(c)->life_span_->Share(); };
@@ -260,8 +266,9 @@ class TestClient {
                            const cef_popup_features_t*, cef_window_info_t*, cef_client_t**,
                            cef_browser_settings_t*, cef_dictionary_value_t**, int*) -> int {
       Release(f);
-      Me(h)->Record(b, "popup:" + Utf8(url));
-      return 1;  // no popups in the tests
+      TestClient* me = Me(h);
+      me->Record(b, "popup:" + Utf8(url));
+      return me->allow_popups_.load() ? 0 : 1;  // refused unless the test allows them
     };
 
     auto& ld = load_->api;
@@ -294,6 +301,8 @@ class TestClient {
   cef_client_t* Share() { return client_->Share(); }
 
   void DelayClose(bool delay) { delay_close_.store(delay); }
+  // Popups open (in a browser with this client) instead of being refused.
+  void AllowPopups(bool allow) { allow_popups_.store(allow); }
   // A render handler for a windowless browser; the caller keeps it alive while the browser lives.
   void SetRenderHandler(cef_render_handler_t* handler) { render_ = handler; }
   // The title callback throws after recording (a faulty program).
@@ -309,7 +318,8 @@ class TestClient {
   }
   void SetMenuMode(MenuMode mode) { menu_mode_.store(mode); }
   // kContinueLater keeps the continuation for the test, which answers after the offer.
-  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater };
+  // kCancelWhenStarted continues each download, then cancels it through its item callback.
+  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater, kCancelWhenStarted };
   void SetDownloadMode(DownloadMode mode) { download_mode_.store(mode); }
   // The continuation kept in kContinueLater (one reference for the caller).
   cef_before_download_callback_t* TakeDownloadCallback() {
@@ -615,6 +625,8 @@ class TestClient {
   cef_before_download_callback_t* download_callback_ = nullptr;
   std::string download_dir_ = "/tmp/";
   std::atomic<int> download_mode_{kNoDownloadHandler};
+  std::atomic<bool> cancel_sent_{false};
+  std::atomic<bool> allow_popups_{false};
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> lines_;

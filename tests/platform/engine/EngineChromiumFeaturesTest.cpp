@@ -1,0 +1,282 @@
+// What the back end over Debian's Chromium carries beyond the page itself (label engine), through the
+// engine's C API against the real child browser and a loopback HTTP server of the test's own: a served
+// download lands where the download handler said, with progress and one completion, and a refused one
+// is not fetched; a download cancelled through its item callback reports canceled and leaves no file;
+// a PDF print writes a PDF and answers once, also when its browser closes while it runs; a login a
+// server asks for goes to the request handler and the page loads with its credentials; a popup the
+// life-span handler allows opens a second browser, a refused one does not. Every structure of both
+// sides is gone after shut-down. Runs offscreen, one test per process.
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/LoopbackHttp.h"
+
+namespace tmx::test {
+namespace {
+
+// Pumps for `ms` milliseconds (to see that something does not happen).
+void PumpFor(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) Pump();
+}
+
+// Pumps until `count` lines start with `prefix`; false after a generous bound.
+bool WaitUntilCount(TestClient& client, const std::string& prefix, size_t count) {
+  return WaitUntil([&] { return client.LinesStartingWith(prefix).size() >= count; });
+}
+
+// The body of the served download: 300 KB that name their own offsets.
+QByteArray DownloadBody() {
+  QByteArray body;
+  for (int i = 0; body.size() < 300 * 1024; ++i) body += "line " + QByteArray::number(i) + "\n";
+  return body;
+}
+
+// A loopback HTTP server on the GUI thread:
+//   /file   an attachment "report.txt" (DownloadBody), whole at once;
+//   /slow   an attachment "slow.bin" of 20 MB that trickles out and never ends on its own;
+//   /auth   asks for a Basic login of user "user", password "pass", then says "logged in";
+//   /opener a page that logs "opener";  /popup a page that logs "popup page";
+//   anything else: a page that logs "page <path>".
+class SiteServer {
+ public:
+  std::string Url(const std::string& path) const { return http_.Url(path); }
+  int Port() const { return http_.Port(); }
+
+ private:
+  void Serve(const HttpRequest& request, QTcpSocket* socket) {
+    const QByteArray& path = request.target;
+    if (path == "/file")
+      return LoopbackHttp::Reply(
+          socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
+          DownloadBody());
+    if (path == "/slow") return Trickle(socket);
+    const bool logged_in = request.Header("Authorization") == "Basic " + QByteArray("user:pass").toBase64().toStdString();
+    if (path == "/auth" && !logged_in)
+      return LoopbackHttp::Reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"tmx-site\"\r\n", "no");
+    const QByteArray log = path == "/auth"     ? "logged in"
+                           : path == "/opener" ? "opener"
+                           : path == "/popup"  ? "popup page"
+                                               : "page " + path;
+    LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html; charset=utf-8\r\n",
+                        "<!DOCTYPE html><title>" + log + "</title><p>" + log + "</p><script>console.log('" + log +
+                            "');</script>");
+  }
+
+  // 20 MB announced, 64 KB at first and 16 KB every 100 ms after: the download is still running when
+  // the test cancels it.
+  static void Trickle(QTcpSocket* socket) {
+    socket->write(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Length: 20971520\r\n\r\n");
+    socket->write(QByteArray(64 * 1024, 'x'));
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(QByteArray(16 * 1024, 'y')); });
+    timer->start(100);
+  }
+
+  LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
+};
+
+// What the PDF callbacks were told, in order.
+std::vector<std::string>& PdfOutcomes() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+cef_pdf_print_callback_t* PdfOutcome() {
+  auto* c = Counted<cef_pdf_print_callback_t>::Make(nullptr);
+  c->api.on_pdf_print_finished = [](cef_pdf_print_callback_t*, const cef_string_t* path, int ok) {
+    PdfOutcomes().push_back(std::to_string(ok) + ":" + Utf8(path));
+  };
+  return &c->api;
+}
+
+class ChromiumFeatures : public ChromiumEngineTest {
+ protected:
+  void SetUp() override {
+    ChromiumEngineTest::SetUp();
+    ASSERT_TRUE(folder_.isValid());
+    site_ = std::make_unique<SiteServer>();
+  }
+  void TearDown() override {
+    site_.reset();
+    ChromiumEngineTest::TearDown();
+  }
+
+  // A browser at `path` of the site, once the page has said so.
+  cef_browser_t* OpenAt(TestClient& client, const std::string& path, const std::string& says) {
+    cef_browser_t* browser = Open(client, site_->Url(path));
+    EXPECT_TRUE(client.WaitFor(info_ + says, Pump));
+    return browser;
+  }
+
+  static void PrintToPdf(cef_browser_t* browser, const QString& path) {
+    cef_browser_host_t* host = browser->get_host(browser);
+    U16 file(path.toStdString());
+    cef_string_t file_v = file.View();
+    cef_pdf_print_settings_t settings{};
+    host->print_to_pdf(host, &file_v, &settings, PdfOutcome());
+    Release(host);
+  }
+
+  // Files the child left in the back end's download folder, once it has had time to drop them.
+  QStringList Staged() const {
+    const QDir folder(cache_.path() + "/chromium/downloads");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!folder.entryList(QDir::Files | QDir::Hidden).isEmpty() && std::chrono::steady_clock::now() < deadline)
+      Pump();
+    return folder.entryList(QDir::Files | QDir::Hidden);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<SiteServer> site_;
+};
+
+TEST_F(ChromiumFeatures, ServedDownloadLandsWhereTheHandlerSaidAndARefusedOneIsNotFetched) {
+  TestClient client;
+  client.SetDownloadMode(TestClient::kContinueDownloads);
+  client.SetDownloadDir(folder_.path().toStdString() + "/");
+  cef_browser_t* browser = OpenAt(client, "/start", "page /start");
+  ASSERT_NE(browser, nullptr);
+
+  const std::string saved = folder_.path().toStdString() + "/report.txt";
+  Load(browser, site_->Url("/file"));
+  ASSERT_TRUE(client.WaitFor("download:100:1:" + saved, Pump)) << ::testing::PrintToString(client.Lines());
+  EXPECT_TRUE(client.Has("can_download:" + site_->Url("/file")));
+  EXPECT_TRUE(client.Has("before_download:report.txt"));
+  const auto reports = client.LinesStartingWith("download");
+  EXPECT_EQ(std::count(reports.begin(), reports.end(), "download:100:1:" + saved), 1) << "one completion";
+  EXPECT_EQ(client.LinesStartingWith("download:100:1:").size(), 1u);
+  QFile file(QString::fromStdString(saved));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), DownloadBody());
+  EXPECT_TRUE(Staged().isEmpty()) << Staged().join(",").toStdString();
+  // The page the download came from stays.
+  Run(browser, "console.log('still ' + location.pathname)");
+  EXPECT_TRUE(client.WaitFor(info_ + "still /start", Pump));
+
+  // Refused by can_download: not offered, not written; the child's own copy is dropped.
+  client.SetDownloadMode(TestClient::kRefuseDownloads);
+  QFile::remove(QString::fromStdString(saved));
+  Load(browser, site_->Url("/file"));
+  ASSERT_TRUE(client.WaitFor("can_download:" + site_->Url("/file"), Pump));
+  PumpFor(1500);
+  EXPECT_EQ(client.LinesStartingWith("before_download:").size(), 1u);
+  EXPECT_EQ(client.LinesStartingWith("download:100:1:").size(), 1u);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(saved)));
+  EXPECT_TRUE(Staged().isEmpty()) << Staged().join(",").toStdString();
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumFeatures, DownloadCancelledThroughItsCallbackReportsCanceledAndLeavesNoFile) {
+  TestClient client;
+  client.SetDownloadMode(TestClient::kCancelWhenStarted);
+  client.SetDownloadDir(folder_.path().toStdString() + "/");
+  cef_browser_t* browser = OpenAt(client, "/start", "page /start");
+  ASSERT_NE(browser, nullptr);
+
+  const std::string path = folder_.path().toStdString() + "/slow.bin";
+  Load(browser, site_->Url("/slow"));
+  ASSERT_TRUE(client.WaitFor("download_canceled:" + path, Pump)) << ::testing::PrintToString(client.Lines());
+  EXPECT_TRUE(client.Has("before_download:slow.bin"));
+  PumpFor(500);
+  EXPECT_EQ(client.LinesStartingWith("download_canceled:").size(), 1u);
+  EXPECT_TRUE(client.LinesStartingWith("download:100:1:").empty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+  EXPECT_TRUE(Staged().isEmpty()) << Staged().join(",").toStdString();
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumFeatures, PdfPrintWritesAPdfAndAnswersOnceAlsoWhenItsBrowserClosesMeanwhile) {
+  TestClient client;
+  cef_browser_t* browser = OpenAt(client, "/printed", "page /printed");
+  ASSERT_NE(browser, nullptr);
+
+  const QString first = folder_.filePath("first.pdf");
+  PrintToPdf(browser, first);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (PdfOutcomes().empty() && std::chrono::steady_clock::now() < deadline) Pump();
+  ASSERT_EQ(PdfOutcomes(), std::vector<std::string>{"1:" + first.toStdString()});
+  QFile pdf(first);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.read(5).startsWith("%PDF-"));
+
+  // Asked, then the browser closes at once: the print's own outcome comes, once.
+  const QString second = folder_.filePath("second.pdf");
+  PrintToPdf(browser, second);
+  ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
+  while (PdfOutcomes().size() < 2 && std::chrono::steady_clock::now() < deadline) Pump();
+  PumpFor(500);
+  ASSERT_EQ(PdfOutcomes().size(), 2u);
+  EXPECT_EQ(PdfOutcomes().back(), "1:" + second.toStdString());
+  EXPECT_GT(QFileInfo(second).size(), 4);
+}
+
+TEST_F(ChromiumFeatures, ServersLoginGoesToTheRequestHandlerAndThePageLoadsWithIt) {
+  TestClient client;
+  client.SetRequestMode(TestClient::kWatchRequests);
+  cef_browser_t* browser = OpenAt(client, "/start", "page /start");
+  ASSERT_NE(browser, nullptr);
+
+  Load(browser, site_->Url("/auth"));
+  ASSERT_TRUE(client.WaitFor(info_ + "logged in", Pump)) << ::testing::PrintToString(client.Lines());
+  EXPECT_EQ(client.LinesStartingWith("auth:"),
+            std::vector<std::string>{"auth:0:127.0.0.1:" + std::to_string(site_->Port()) + ":tmx-site"});
+  // Every other request of the page went through unheld.
+  Load(browser, site_->Url("/after"));
+  EXPECT_TRUE(client.WaitFor(info_ + "page /after", Pump));
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllowsIt) {
+  TestClient client;
+  cef_browser_t* browser = OpenAt(client, "/opener", "opener");
+  ASSERT_NE(browser, nullptr);
+
+  // Refused: asked, and no browser comes of it.
+  Run(browser, "window.open('" + site_->Url("/popup") + "', '_blank')");
+  ASSERT_TRUE(client.WaitFor("popup:" + site_->Url("/popup"), Pump))
+      << ::testing::PrintToString(client.Lines());
+  PumpFor(1500);
+  EXPECT_EQ(client.LinesStartingWith("after_created").size(), 1u);
+  EXPECT_FALSE(client.Has(info_ + "popup page"));
+
+  // Allowed: a second browser over the popup's page, with its own view, closed on its own.
+  client.AllowPopups(true);
+  Run(browser, "window.open('" + site_->Url("/popup") + "', '_blank')");
+  ASSERT_TRUE(WaitUntilCount(client, "after_created", 2)) << ::testing::PrintToString(client.Lines());
+  cef_browser_t* popup = client.TakeBrowser();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->is_popup(popup), 1);
+  EXPECT_NE(popup->get_identifier(popup), browser->get_identifier(browser));
+  cef_browser_host_t* popup_host = popup->get_host(popup);
+  cef_browser_host_t* opener_host = browser->get_host(browser);
+  EXPECT_NE(popup_host->get_window_handle(popup_host), opener_host->get_window_handle(opener_host));
+  Release(opener_host);
+  Run(popup, "console.log('in popup ' + location.pathname)");
+  EXPECT_TRUE(client.WaitFor(info_ + "in popup /popup", Pump)) << ::testing::PrintToString(client.Lines());
+
+  popup_host->close_browser(popup_host, 1);
+  Release(popup_host);
+  Release(popup);
+  ASSERT_TRUE(client.WaitFor("before_close", Pump));
+  cef_browser_host_t* host = browser->get_host(browser);
+  host->close_browser(host, 1);
+  Release(host);
+  Release(browser);
+  ASSERT_TRUE(WaitUntilCount(client, "before_close", 2));
+}
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,122 @@
+// What the tests of the back end over Debian's Chromium share: a fixture that starts the engine on
+// that back end (offscreen, its cache in a folder of the test's own) with a host widget for pages, and
+// at the end checks that the child browser did not outlive the engine and that every structure of
+// both sides is gone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/engine/EngineTestClient.h"
+
+namespace tmx::test {
+
+inline void Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Pumps the GUI thread's events until `done` holds; false after a generous bound.
+inline bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// The child browsers of this process (the back end starts exactly one).
+inline std::vector<pid_t> ChildBrowsers() {
+  std::vector<pid_t> out;
+  const QString self = QString::number(::getpid());
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + entry + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromLatin1(stat.readAll());
+    // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
+    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() > 1 && rest[1] == self && text.contains("(chromium)")) out.push_back(entry.toInt());
+  }
+  return out;
+}
+
+class ChromiumEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
+    qputenv("TRAMONTIX_BROWSER", "chromium");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    ASSERT_STREQ(tmx_engine_backend(), "chromium");
+    before_ = EngineStats();
+    ASSERT_TRUE(cache_.isValid());
+    cef_main_args_t args{argc_, argv_};
+    cef_settings_t settings = TestSettings();
+    U16 cache(cache_.path().toStdString());
+    settings.cache_path = cache.View();
+    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+    host_ = new QWidget;
+    host_->resize(640, 480);
+    host_->show();
+  }
+
+  void TearDown() override {
+    delete host_;
+    cef_shutdown();
+    EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
+    ExpectBalancedSince(before_);
+    app_.reset();
+  }
+
+  cef_browser_t* Open(TestClient& client, const std::string& url) {
+    cef_window_info_t window{};
+    window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
+    window.bounds = {0, 0, host_->width(), host_->height()};
+    U16 address(url);
+    cef_string_t view = address.View();
+    EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(client.WaitFor("after_created", Pump));
+    return client.TakeBrowser();
+  }
+
+  static void Run(cef_browser_t* browser, const std::string& code) {
+    cef_frame_t* frame = browser->get_main_frame(browser);
+    U16 text(code), url("about:blank");
+    cef_string_t code_v = text.View(), url_v = url.View();
+    frame->execute_java_script(frame, &code_v, &url_v, 0);
+    Release(frame);
+  }
+
+  static void Load(cef_browser_t* browser, const std::string& address) {
+    cef_frame_t* frame = browser->get_main_frame(browser);
+    U16 url(address);
+    cef_string_t url_v = url.View();
+    frame->load_url(frame, &url_v);
+    Release(frame);
+  }
+
+  static inline char program_[] = "engine-chromium-test";
+  static inline char* argv_[] = {program_, nullptr};
+  int argc_ = 1;
+  std::unique_ptr<QApplication> app_;
+  tmx_engine_stats_t before_{};
+  QTemporaryDir cache_;
+  QWidget* host_ = nullptr;
+  const std::string info_ = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
+  const std::string warning_ = "console:" + std::to_string(LOGSEVERITY_WARNING) + ":";
+};
+
+}  // namespace tmx::test
