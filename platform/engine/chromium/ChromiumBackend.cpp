@@ -141,6 +141,10 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
     WhenReady([this, method, params = std::move(params)] { Call(method, params); });
   }
   void AckFrame(int frame_session) override { Call("Page.screencastFrameAck", {{"sessionId", frame_session}}); }
+  bool KeyBeforePage(const QKeyEvent& event) override {
+    auto s = state_.lock();
+    return s && !destroyed_ && events::PreKeyEvent(*s, KeyEventOf(event));
+  }
 
  private:
   void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);

@@ -47,6 +47,10 @@ bool PopFront(std::map<std::string, std::deque<T>>& queues, const std::string& k
 }  // namespace
 
 bool ChromiumPopups::OnEvent(const std::string& method, const Json& params) {
+  if (method == "Target.targetDestroyed") {
+    ClosedByItself(params.value("targetId", std::string()));
+    return false;
+  }
   if (method != "Target.targetCreated") return false;
   const Json info = params.value("targetInfo", Json::object());
   const std::string opener = info.value("openerId", std::string());
@@ -94,6 +98,14 @@ void ChromiumPopups::OfferUnpaired(const std::string& opener, const std::string&
   Opening opening;
   opening.url = url;
   Offer(opener, target, opening);
+}
+
+// A page that closed itself (a popup's window.close()) closes its browser in the engine's order; the
+// targets the engine closes are no open page by then.
+void ChromiumPopups::ClosedByItself(const std::string& target) {
+  ChromiumPage* page = link_.page(target);
+  auto state = page ? page->State() : nullptr;
+  if (state) RequestClose(state, false);
 }
 
 void ChromiumPopups::Offer(const std::string& opener, const std::string& target, const Opening& opening) {

@@ -2,7 +2,7 @@
 // says what it opens (address, window name, features, whether the user asked) and the browser makes a
 // page target with the page as its opener; the two are paired in the order they come, and the
 // opener's life-span handler decides. Allowed, the new target becomes a browser of its own, with its
-// own view; refused, the target is closed.
+// own view; refused, the target is closed. A popup that closes itself closes its browser.
 #pragma once
 
 #include <deque>
@@ -19,7 +19,7 @@ class ChromiumPopups {
  public:
   explicit ChromiumPopups(const BackendLink& link) : link_(link) {}
 
-  // Target.targetCreated; true when taken.
+  // Target.targetCreated (true when taken), Target.targetDestroyed.
   bool OnEvent(const std::string& method, const Json& params);
   // Page.windowOpen of an opener.
   void OnPageEvent(const ChromiumPage& page, const std::string& method, const Json& params);
@@ -32,6 +32,7 @@ class ChromiumPopups {
     bool user_gesture = false;
   };
 
+  void ClosedByItself(const std::string& target);
   void Offer(const std::string& opener, const std::string& target, const Opening& opening);
   // A target whose opening never came is offered with what the browser said of it.
   void OfferUnpaired(const std::string& opener, const std::string& target, const std::string& url);

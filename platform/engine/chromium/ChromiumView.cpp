@@ -125,7 +125,7 @@ void ChromiumView::wheelEvent(QWheelEvent* event) {
 }
 
 void ChromiumView::keyPressEvent(QKeyEvent* event) {
-  if (!page_) return;
+  if (!page_ || page_->KeyBeforePage(*event)) return;
   const int modifiers = ModifiersOf(event->modifiers());
   if (const NamedKey* key = NamedKeyOf(event->key())) {
     nlohmann::json params = {{"type", "rawKeyDown"},
@@ -144,7 +144,7 @@ void ChromiumView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ChromiumView::keyReleaseEvent(QKeyEvent* event) {
-  if (!page_) return;
+  if (!page_ || page_->KeyBeforePage(*event)) return;
   const NamedKey* key = NamedKeyOf(event->key());
   const std::string text = event->text().toStdString();
   if (!key && text.empty()) return;

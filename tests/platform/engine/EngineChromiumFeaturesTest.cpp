@@ -2,12 +2,15 @@
 // engine's C API against the real child browser and a loopback HTTP server of the test's own: a served
 // download lands where the download handler said, with progress and one completion, and a refused one
 // is not fetched; a download cancelled through its item callback reports canceled and leaves no file;
-// a PDF print writes a PDF and answers once, also when its browser closes while it runs; a login a
-// server asks for goes to the request handler and the page loads with its credentials; a popup the
-// life-span handler allows opens a second browser, a refused one does not. Every structure of both
-// sides is gone after shut-down. Runs offscreen, one test per process.
+// a PDF print writes a PDF and answers once, also when its browser closes while it runs; the request
+// handler sees each navigation and resource, and its changes and cancels reach the server; a login a
+// server asks for goes to it and the page loads with its credentials; a popup the life-span handler
+// allows opens a second browser, which closes when its page closes itself, and a refused one does not;
+// the operator's keys reach the keyboard handler before the page, which never sees a key it took.
+// Every structure of both sides is gone after shut-down. Runs offscreen, one test per process.
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -44,20 +47,31 @@ QByteArray DownloadBody() {
 //   /slow   an attachment "slow.bin" of 20 MB that trickles out and never ends on its own;
 //   /auth   asks for a Basic login of user "user", password "pass", then says "logged in";
 //   /opener a page that logs "opener";  /popup a page that logs "popup page";
+//   /keys   a page that logs "keys", then "page key <key>" for each key it sees;
 //   anything else: a page that logs "page <path>".
 class SiteServer {
  public:
   std::string Url(const std::string& path) const { return http_.Url(path); }
   int Port() const { return http_.Port(); }
+  // The last request for `path`; null when none came.
+  const HttpRequest* Last(const std::string& path) const {
+    auto it = requests_.find(path);
+    return it == requests_.end() ? nullptr : &it->second;
+  }
 
  private:
   void Serve(const HttpRequest& request, QTcpSocket* socket) {
     const QByteArray& path = request.target;
+    requests_[path.toStdString()] = request;
     if (path == "/file")
       return LoopbackHttp::Reply(
           socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
           DownloadBody());
     if (path == "/slow") return Trickle(socket);
+    if (path == "/keys")
+      return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                                 "<!DOCTYPE html><script>document.addEventListener('keydown', e => "
+                                 "console.log('page key ' + e.key)); console.log('keys');</script>");
     const bool logged_in = request.Header("Authorization") == "Basic " + QByteArray("user:pass").toBase64().toStdString();
     if (path == "/auth" && !logged_in)
       return LoopbackHttp::Reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"tmx-site\"\r\n", "no");
@@ -82,6 +96,7 @@ class SiteServer {
     timer->start(100);
   }
 
+  std::map<std::string, HttpRequest> requests_;
   LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
 };
 
@@ -222,19 +237,40 @@ TEST_F(ChromiumFeatures, PdfPrintWritesAPdfAndAnswersOnceAlsoWhenItsBrowserClose
   EXPECT_GT(QFileInfo(second).size(), 4);
 }
 
-TEST_F(ChromiumFeatures, ServersLoginGoesToTheRequestHandlerAndThePageLoadsWithIt) {
+TEST_F(ChromiumFeatures, RequestHandlerSeesNavigationsAndResourcesChangesOrCancelsThemAndAnswersLogins) {
   TestClient client;
   client.SetRequestMode(TestClient::kWatchRequests);
   cef_browser_t* browser = OpenAt(client, "/start", "page /start");
   ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(client.Has("browse:" + site_->Url("/start"))) << ::testing::PrintToString(client.Lines());
+  EXPECT_FALSE(client.LinesStartingWith("resource:" + site_->Url("/start") + "|").empty());
 
+  // A server's login goes to the request handler; the page loads with its credentials.
   Load(browser, site_->Url("/auth"));
   ASSERT_TRUE(client.WaitFor(info_ + "logged in", Pump)) << ::testing::PrintToString(client.Lines());
   EXPECT_EQ(client.LinesStartingWith("auth:"),
             std::vector<std::string>{"auth:0:127.0.0.1:" + std::to_string(site_->Port()) + ":tmx-site"});
-  // Every other request of the page went through unheld.
-  Load(browser, site_->Url("/after"));
-  EXPECT_TRUE(client.WaitFor(info_ + "page /after", Pump));
+
+  // The program's changes of a request reach the server.
+  client.SetRequestMode(TestClient::kRewriteRequests);
+  client.SetReferrer(site_->Url("/referrer"));
+  Load(browser, site_->Url("/changed"));
+  ASSERT_TRUE(client.WaitFor(info_ + "page /changed", Pump));
+  const HttpRequest* changed = site_->Last("/changed");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->Header("X-Tmx"), "1");
+  EXPECT_EQ(changed->Header("User-Agent"), "TmxTest/1");
+  EXPECT_EQ(changed->Header("Referer"), site_->Url("/referrer"));
+
+  // A request the program cancels never reaches the server, and the page that was there stays.
+  client.SetRequestMode(TestClient::kCancelResources);
+  Load(browser, site_->Url("/cancelled"));
+  ASSERT_TRUE(client.WaitFor("browse:" + site_->Url("/cancelled"), Pump));
+  PumpFor(1000);
+  EXPECT_EQ(site_->Last("/cancelled"), nullptr);
+  client.SetRequestMode(TestClient::kWatchRequests);
+  Run(browser, "console.log('still ' + location.pathname)");
+  EXPECT_TRUE(client.WaitFor(info_ + "still /changed", Pump));
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
@@ -267,15 +303,38 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
   Run(popup, "console.log('in popup ' + location.pathname)");
   EXPECT_TRUE(client.WaitFor(info_ + "in popup /popup", Pump)) << ::testing::PrintToString(client.Lines());
 
-  popup_host->close_browser(popup_host, 1);
+  // The popup closes itself: its browser closes in the engine's order.
   Release(popup_host);
-  Release(popup);
+  Run(popup, "window.close()");
+  ASSERT_TRUE(client.WaitFor("do_close", Pump));
   ASSERT_TRUE(client.WaitFor("before_close", Pump));
+  Release(popup);
   cef_browser_host_t* host = browser->get_host(browser);
   host->close_browser(host, 1);
   Release(host);
   Release(browser);
   ASSERT_TRUE(WaitUntilCount(client, "before_close", 2));
+}
+
+TEST_F(ChromiumFeatures, OperatorsKeysReachTheKeyboardHandlerBeforeThePage) {
+  TestClient client;  // its keyboard handler records each key and takes K
+  cef_browser_t* browser = OpenAt(client, "/keys", "keys");
+  ASSERT_NE(browser, nullptr);
+  cef_browser_host_t* host = browser->get_host(browser);
+  auto* view = reinterpret_cast<QWidget*>(host->get_window_handle(host));
+  Release(host);
+  ASSERT_NE(view, nullptr);
+  for (const auto& [key, text] : {std::pair{Qt::Key_K, "k"}, std::pair{Qt::Key_J, "j"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(view, &press);
+    QApplication::sendEvent(view, &release);
+  }
+  ASSERT_TRUE(client.WaitFor(info_ + "page key j", Pump)) << ::testing::PrintToString(client.Lines());
+  EXPECT_EQ(client.LinesStartingWith("key:"), (std::vector<std::string>{"key:75", "key:74"}));
+  EXPECT_TRUE(client.LinesStartingWith(info_ + "page key k").empty()) << "the page saw a key the program took";
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
 }  // namespace
