@@ -133,6 +133,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   NavigationHistory History() override { return history_; }
   void PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
                   std::function<void(bool)> done) override;
+  void Find(const std::u16string& text, bool forward, bool match_case) override;
+  void StopFinding(bool clear_selection) override;
   void Destroy() override;
 
   // The view's size changed, or input came: sent to the page.
@@ -562,6 +564,14 @@ void ChromiumCore::PrintToPdf(const std::u16string& path, const cef_pdf_print_se
   WhenReady([this, path, settings, done = std::move(done)] {
     backend_.features().PrintToPdf(*this, path, settings, done);
   });
+}
+
+void ChromiumCore::Find(const std::u16string& text, bool forward, bool match_case) {
+  WhenReady([this, text, forward, match_case] { backend_.features().Find(*this, text, forward, match_case); });
+}
+
+void ChromiumCore::StopFinding(bool clear_selection) {
+  WhenReady([this, clear_selection] { backend_.features().StopFinding(*this, clear_selection); });
 }
 
 void ChromiumCore::SendViewport(int width, int height) {

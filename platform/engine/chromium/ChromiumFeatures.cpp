@@ -2,6 +2,7 @@
 
 #include "platform/engine/chromium/ChromiumDownloads.h"
 #include "platform/engine/chromium/ChromiumFetch.h"
+#include "platform/engine/chromium/ChromiumFind.h"
 #include "platform/engine/chromium/ChromiumPopups.h"
 #include "platform/engine/chromium/ChromiumPrint.h"
 
@@ -12,7 +13,8 @@ ChromiumFeatures::ChromiumFeatures(BackendLink link, std::string download_folder
       downloads_(std::make_unique<ChromiumDownloads>(link_, std::move(download_folder))),
       print_(std::make_unique<ChromiumPrint>(link_)),
       fetch_(std::make_unique<ChromiumFetch>(link_)),
-      popups_(std::make_unique<ChromiumPopups>(link_)) {}
+      popups_(std::make_unique<ChromiumPopups>(link_)),
+      find_(std::make_unique<ChromiumFind>(link_)) {}
 
 ChromiumFeatures::~ChromiumFeatures() = default;
 
@@ -41,6 +43,14 @@ std::vector<std::pair<std::string, Json>> ChromiumFeatures::PageSetUp(const Chro
 void ChromiumFeatures::PrintToPdf(const ChromiumPage& page, const std::u16string& path,
                                   const cef_pdf_print_settings_t& settings, std::function<void(bool)> done) {
   print_->PrintToPdf(page, path, settings, std::move(done));
+}
+
+void ChromiumFeatures::Find(const ChromiumPage& page, const std::u16string& text, bool forward, bool match_case) {
+  find_->Find(page, text, forward, match_case);
+}
+
+void ChromiumFeatures::StopFinding(const ChromiumPage& page, bool clear_selection) {
+  find_->StopFinding(page, clear_selection);
 }
 
 void ChromiumFeatures::CloseTarget(const std::string& target) {

@@ -1,5 +1,6 @@
-// What the Chromium back end carries beyond showing a page: downloads, PDF prints, logins and popups.
-// Each lives in a file of its own (ChromiumDownloads, ChromiumPrint, ChromiumFetch, ChromiumPopups);
+// What the Chromium back end carries beyond showing a page: downloads, PDF prints, the request
+// handler's view of a page with its logins, popups and find. Each lives in a file of its own
+// (ChromiumDownloads, ChromiumPrint, ChromiumFetch, ChromiumPopups, ChromiumFind);
 // this object is the one place the back end and its pages hand them the browser's events and ask them
 // for their part of a page's life.
 #pragma once
@@ -45,6 +46,7 @@ class ChromiumDownloads;
 class ChromiumPrint;
 class ChromiumFetch;
 class ChromiumPopups;
+class ChromiumFind;
 
 class ChromiumFeatures {
  public:
@@ -69,6 +71,9 @@ class ChromiumFeatures {
   // Prints the page into a PDF file; `done` gets the outcome once (see BrowserCore::PrintToPdf).
   void PrintToPdf(const ChromiumPage& page, const std::u16string& path, const cef_pdf_print_settings_t& settings,
                   std::function<void(bool)> done);
+  // Selects the next match of `text` in the page; the find handler hears of it once.
+  void Find(const ChromiumPage& page, const std::u16string& text, bool forward, bool match_case);
+  void StopFinding(const ChromiumPage& page, bool clear_selection);
   // Closes a page's target: at once, or when the prints running on it have ended.
   void CloseTarget(const std::string& target);
 
@@ -78,6 +83,7 @@ class ChromiumFeatures {
   std::unique_ptr<ChromiumPrint> print_;
   std::unique_ptr<ChromiumFetch> fetch_;
   std::unique_ptr<ChromiumPopups> popups_;
+  std::unique_ptr<ChromiumFind> find_;
 };
 
 }  // namespace tmx::engine::chromium

@@ -6,7 +6,8 @@
 // handler sees each navigation and resource, and its changes and cancels reach the server; a login a
 // server asks for goes to it and the page loads with its credentials; a popup the life-span handler
 // allows opens a second browser, which closes when its page closes itself, and a refused one does not;
-// the operator's keys reach the keyboard handler before the page, which never sees a key it took.
+// the operator's keys reach the keyboard handler before the page, which never sees a key it took; a
+// find reports the page's matches and which one is selected, forward, backward and by case.
 // Every structure of both sides is gone after shut-down. Runs offscreen, one test per process.
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,7 @@ QByteArray DownloadBody() {
 //   /auth   asks for a Basic login of user "user", password "pass", then says "logged in";
 //   /opener a page that logs "opener";  /popup a page that logs "popup page";
 //   /keys   a page that logs "keys", then "page key <key>" for each key it sees;
+//   /fruit  "apple pear apple plum apple" (and "apple" in a script), then logs "fruit";
 //   anything else: a page that logs "page <path>".
 class SiteServer {
  public:
@@ -68,6 +70,10 @@ class SiteServer {
           socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
           DownloadBody());
     if (path == "/slow") return Trickle(socket);
+    if (path == "/fruit")
+      return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                                 "<!DOCTYPE html><p>apple pear <b>apple</b> plum apple</p>"
+                                 "<script>const apple = 1; console.log('fruit');</script>");
     if (path == "/keys")
       return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
                                  "<!DOCTYPE html><script>document.addEventListener('keydown', e => "
@@ -333,6 +339,37 @@ TEST_F(ChromiumFeatures, OperatorsKeysReachTheKeyboardHandlerBeforeThePage) {
   ASSERT_TRUE(client.WaitFor(info_ + "page key j", Pump)) << ::testing::PrintToString(client.Lines());
   EXPECT_EQ(client.LinesStartingWith("key:"), (std::vector<std::string>{"key:75", "key:74"}));
   EXPECT_TRUE(client.LinesStartingWith(info_ + "page key k").empty()) << "the page saw a key the program took";
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumFeatures, FindCountsTheVisibleMatchesAndTellsWhichOneIsSelected) {
+  TestClient client;
+  cef_browser_t* browser = OpenAt(client, "/fruit", "fruit");
+  ASSERT_NE(browser, nullptr);
+  cef_browser_host_t* host = browser->get_host(browser);
+  const auto find = [&](const std::string& text, bool forward, bool match_case, const std::string& expected) {
+    const size_t before = client.LinesStartingWith("find:").size();
+    U16 needle(text);
+    cef_string_t needle_v = needle.View();
+    host->find(host, &needle_v, forward, match_case, 1);
+    EXPECT_TRUE(WaitUntilCount(client, "find:", before + 1));
+    const auto lines = client.LinesStartingWith("find:");
+    EXPECT_EQ(lines.back(), expected) << text << (forward ? " forward" : " backward");
+  };
+  // count:selected:final. The script's "apple" is no match; the selection moves and wraps.
+  find("apple", true, false, "find:3:1:1");
+  find("apple", true, false, "find:3:2:1");
+  find("apple", true, false, "find:3:3:1");
+  find("apple", true, false, "find:3:1:1");
+  find("apple", false, false, "find:3:3:1");
+  find("APPLE", true, false, "find:3:1:1");
+  // Stopping with the selection cleared leaves nothing selected.
+  host->stop_finding(host, 1);
+  Run(browser, "console.log('selected [' + window.getSelection().toString() + ']')");
+  EXPECT_TRUE(client.WaitFor(info_ + "selected []", Pump));
+  find("APPLE", true, true, "find:0:0:1");
+  Release(host);
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
