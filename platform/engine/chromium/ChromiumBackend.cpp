@@ -19,6 +19,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumCookies.h"
 #include "platform/engine/chromium/ChromiumFeatures.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
@@ -159,6 +160,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void RunWaitingScripts();
   void OnContextCreated(const Json& context);
   void OnCrashed();
+  // The cookie store of the browser's request context.
+  ChromiumCookies& Store();
   void ReportLoadError(const std::string& error_text, const std::string& url);
 
   ChromiumBackend& backend_;
@@ -181,22 +184,6 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The context object of the view's connection to this browser.
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
-};
-
-// The profile's cookies, as the child's browser-wide storage domain carries them. The engine asks for
-// them synchronously on the UI thread, so a copy is kept, refreshed after each load and each change.
-class PipeCookies : public CookieBackend {
- public:
-  explicit PipeCookies(ChromiumBackend& backend) : backend_(backend) {}
-  std::vector<CookieData> All() override { return cookies_; }
-  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override;
-  void Delete(const CookieData& cookie) override;
-  bool Flushed() override { return false; }
-  void Refresh();
-
- private:
-  ChromiumBackend& backend_;
-  std::vector<CookieData> cookies_;
 };
 
 class ChromiumBackend : public QtUiBackend {
@@ -244,8 +231,10 @@ class ChromiumBackend : public QtUiBackend {
     return core;
   }
   CookieBackend& Cookies() override { return cookies_; }
-  // Contexts of their own are not carried: the child has one profile.
-  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override { return nullptr; }
+  // A context of its own is one of the child's browser contexts, kept in memory.
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override {
+    return std::make_unique<ChromiumCookies>(CookieLink(), contexts_);
+  }
   bool CarriesPreference(const std::u16string&) const override { return false; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
     error = "the Chromium back end carries no request-context preference";
@@ -262,13 +251,15 @@ class ChromiumBackend : public QtUiBackend {
   void OnClosed();
   std::vector<std::string> Arguments() const;
   BackendLink Link();
+  ChromiumCookies::Link CookieLink();
 
   std::unique_ptr<QTemporaryDir> temporary_;
   std::string profile_, agent_, languages_;
   std::shared_ptr<DevToolsClient> client_;
   std::unique_ptr<QTimer> timer_;
   std::vector<ChromiumCore*> cores_;
-  PipeCookies cookies_{*this};
+  std::shared_ptr<ChromiumCookies::Registry> contexts_ = std::make_shared<ChromiumCookies::Registry>();
+  ChromiumCookies cookies_{CookieLink()};
   std::unique_ptr<ChromiumFeatures> features_;
   int restarts_ = 0;
 };
@@ -320,7 +311,15 @@ bool ChromiumBackend::Launch() {
   client_->Call("Target.setDiscoverTargets", {{"discover", true}});
   cookies_.Refresh();
   features_->Started();
+  for (ChromiumCookies* context : std::vector(*contexts_)) context->Started();
   return true;
+}
+
+ChromiumCookies::Link ChromiumBackend::CookieLink() {
+  return {[this] { return client_.get(); },
+          [this](const std::string& context) {
+            if (features_) features_->ContextMade(context);
+          }};
 }
 
 BackendLink ChromiumBackend::Link() {
@@ -380,78 +379,6 @@ void ChromiumBackend::OnClosed() {
       delay);
 }
 
-void PipeCookies::Refresh() {
-  DevToolsClient* client = backend_.client();
-  if (!client) return;
-  client->Call("Storage.getCookies", Json::object(), {}, [this](const Json& result, const std::string& error) {
-    if (!error.empty()) return;
-    std::vector<CookieData> fresh;
-    for (const Json& c : result.value("cookies", Json::array())) {
-      CookieData d;
-      d.name = U16(c.value("name", std::string()));
-      d.value = U16(c.value("value", std::string()));
-      d.domain = U16(c.value("domain", std::string()));
-      d.path = U16(c.value("path", std::string()));
-      d.secure = c.value("secure", false);
-      d.httponly = c.value("httpOnly", false);
-      const double expires = c.value("expires", -1.0);
-      d.has_expires = !c.value("session", true) && expires > 0;
-      // cef_basetime_t: microseconds since 1601-01-01.
-      if (d.has_expires) d.expires = static_cast<int64_t>(expires * 1e6) + 11644473600LL * 1000000;
-      const std::string same_site = c.value("sameSite", std::string());
-      d.same_site = same_site == "Strict" ? CEF_COOKIE_SAME_SITE_STRICT_MODE
-                    : same_site == "Lax"  ? CEF_COOKIE_SAME_SITE_LAX_MODE
-                    : same_site == "None" ? CEF_COOKIE_SAME_SITE_NO_RESTRICTION
-                                          : CEF_COOKIE_SAME_SITE_UNSPECIFIED;
-      fresh.push_back(std::move(d));
-    }
-    cookies_ = std::move(fresh);
-  });
-}
-
-Json CookieParams(const CookieData& cookie) {
-  Json c = {{"name", Utf8(cookie.name)}, {"value", Utf8(cookie.value)}, {"domain", Utf8(cookie.domain)},
-            {"path", cookie.path.empty() ? "/" : Utf8(cookie.path)}, {"secure", cookie.secure},
-            {"httpOnly", cookie.httponly}};
-  if (cookie.has_expires)
-    c["expires"] = static_cast<double>(cookie.expires - 11644473600LL * 1000000) / 1e6;
-  switch (cookie.same_site) {
-    case CEF_COOKIE_SAME_SITE_STRICT_MODE: c["sameSite"] = "Strict"; break;
-    case CEF_COOKIE_SAME_SITE_LAX_MODE: c["sameSite"] = "Lax"; break;
-    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION: c["sameSite"] = "None"; break;
-    default: break;
-  }
-  return c;
-}
-
-void PipeCookies::Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) {
-  DevToolsClient* client = backend_.client();
-  if (!client) return done(false);
-  Json c = CookieParams(cookie);
-  if (cookie.domain.empty()) {
-    c.erase("domain");
-    c["url"] = Utf8(url);
-  }
-  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
-               [this, done](const Json&, const std::string& error) {
-                 done(error.empty());
-                 Refresh();
-               });
-}
-
-void PipeCookies::Delete(const CookieData& cookie) {
-  DevToolsClient* client = backend_.client();
-  if (!client) return;
-  // The storage domain deletes a cookie by storing it already expired.
-  Json c = CookieParams(cookie);
-  c["expires"] = 1;
-  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
-               [this](const Json&, const std::string&) { Refresh(); });
-  std::erase_if(cookies_, [&](const CookieData& d) {
-    return d.name == cookie.name && d.domain == cookie.domain && d.path == cookie.path;
-  });
-}
-
 // ---- ChromiumCore ----
 
 ChromiumCore::ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
@@ -504,20 +431,36 @@ void ChromiumCore::WhenReady(std::function<void()> fn) {
 }
 
 void ChromiumCore::Open() {
-  DevToolsClient* client = backend_.client();
-  if (!client || destroyed_) return;
+  if (!backend_.client() || destroyed_) return;
   ready_ = false;
   session_.clear();
   std::weak_ptr<bool> alive = alive_;
-  client->Call("Target.createTarget", {{"url", "about:blank"}}, {},
-               [this, alive](const Json& result, const std::string& error) {
-                 if (!alive.lock()) return;
-                 if (!error.empty()) {
-                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
-                   return;
-                 }
-                 Attach(result.value("targetId", std::string()));
-               });
+  // The page is made in its request context's browser context, once that exists in this child.
+  ChromiumCookies& store = Store();
+  store.WhenMade([this, alive, own = store.own()](const std::string& context) {
+    if (!alive.lock()) return;
+    DevToolsClient* client = backend_.client();
+    if (!client || destroyed_) return;
+    if (own && context.empty())
+      return WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: its context is gone");
+    Json params = {{"url", "about:blank"}};
+    if (!context.empty()) params["browserContextId"] = context;
+    client->Call("Target.createTarget", params, {}, [this, alive](const Json& result, const std::string& error) {
+      if (!alive.lock()) return;
+      if (!error.empty()) {
+        WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
+        return;
+      }
+      Attach(result.value("targetId", std::string()));
+    });
+  });
+}
+
+ChromiumCookies& ChromiumCore::Store() {
+  auto s = state_.lock();
+  if (s && s->context() && s->context()->storage)
+    if (auto* own = dynamic_cast<ChromiumCookies*>(s->context()->storage->Cookies())) return *own;
+  return static_cast<ChromiumCookies&>(backend_.Cookies());
 }
 
 void ChromiumCore::Attach(const std::string& target) {
@@ -699,7 +642,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     events::LoadEnd(*s, 200);
     events::LoadingStateChange(*s, false, can_back(), can_forward());
     RefreshHistory();
-    static_cast<PipeCookies&>(backend_.Cookies()).Refresh();
+    Store().Refresh();
   } else if (method == "Page.frameNavigated") {
     const Json frame = params.value("frame", Json::object());
     if (!IsMainFrame(frame)) return;

@@ -15,10 +15,6 @@ namespace tmx::engine::chromium {
 
 namespace {
 
-std::u16string U16(const std::string& utf8) {
-  return QString::fromUtf8(utf8).toStdU16String();
-}
-
 std::filesystem::path PathOf(const std::u16string& path) {
   return std::filesystem::path(QString::fromStdU16String(path).toStdString());
 }
@@ -71,14 +67,19 @@ ChromiumDownloads::ChromiumDownloads(const BackendLink& link, std::string folder
     : link_(link), folder_(std::move(folder)) {}
 
 void ChromiumDownloads::Started() {
-  DevToolsClient* client = link_.client();
-  if (!client) return;
   // What an earlier child left half written is of no use to anybody.
   QDir staging(QString::fromStdString(folder_));
   if (staging.exists()) staging.removeRecursively();
   QDir().mkpath(QString::fromStdString(folder_));
-  client->Call("Browser.setDownloadBehavior",
-               {{"behavior", "allowAndName"}, {"downloadPath", folder_}, {"eventsEnabled", true}}, {},
+  Allow(std::string());
+}
+
+void ChromiumDownloads::Allow(const std::string& context) {
+  DevToolsClient* client = link_.client();
+  if (!client) return;
+  Json params = {{"behavior", "allowAndName"}, {"downloadPath", folder_}, {"eventsEnabled", true}};
+  if (!context.empty()) params["browserContextId"] = context;
+  client->Call("Browser.setDownloadBehavior", params, {},
                [](const Json&, const std::string& error) {
                  if (!error.empty())
                    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: downloads cannot be set up: " + error);
@@ -120,9 +121,9 @@ void ChromiumDownloads::Begin(const Json& params) {
   Download download;
   DownloadData& d = download.data;
   d.id = ++next_id_;
-  d.url = U16(params.value("url", std::string()));
+  d.url = FromUtf8(params.value("url", std::string()));
   d.original_url = d.url;
-  d.suggested_file_name = U16(params.value("suggestedFilename", std::string()));
+  d.suggested_file_name = FromUtf8(params.value("suggestedFilename", std::string()));
   d.mime_type = MimeTypeOf(d.suggested_file_name);
   d.start_time = cef_basetime_now().val;
   d.in_progress = true;

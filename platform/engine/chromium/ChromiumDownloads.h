@@ -19,6 +19,8 @@ class ChromiumDownloads {
 
   // Downloads of the new child go into the folder, with their events.
   void Started();
+  // So do those of a browser context (empty: the profile's).
+  void Allow(const std::string& context);
   // Browser.downloadWillBegin and Browser.downloadProgress; true when taken.
   bool OnEvent(const std::string& method, const Json& params);
   // Frames of a page come and go: a download started in one belongs to the page's browser.

@@ -22,6 +22,10 @@ void ChromiumFeatures::Started() {
   downloads_->Started();
 }
 
+void ChromiumFeatures::ContextMade(const std::string& context) {
+  downloads_->Allow(context);
+}
+
 void ChromiumFeatures::BrowserLost() {
   downloads_->BrowserLost();
 }

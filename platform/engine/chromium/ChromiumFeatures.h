@@ -59,6 +59,8 @@ class ChromiumFeatures {
 
   // A child browser started.
   void Started();
+  // A request context of its own exists in the child as the browser context `context`.
+  void ContextMade(const std::string& context);
   // The child browser ended: what was in flight in it is reported ended.
   void BrowserLost();
   // An event of the browser itself (no session); true when a feature took it.

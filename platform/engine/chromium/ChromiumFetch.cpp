@@ -9,6 +9,7 @@
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/EngineObject.h"
 #include "platform/engine/EngineRuntime.h"
 
 namespace tmx::engine::chromium {
@@ -47,14 +48,6 @@ struct FirstAnswer {
   std::function<void()> arm;
 };
 
-std::u16string U16(const std::string& utf8) {
-  return QString::fromUtf8(utf8).toStdU16String();
-}
-
-std::string Utf8(const std::u16string& s) {
-  return QString::fromStdU16String(s).toStdString();
-}
-
 bool HasRequestHandler(BrowserState& s) {
   return Guarded("cef_client_t.get_request_handler", false, [&] {
     cef_client_t* client = s.client();
@@ -79,17 +72,17 @@ cef_resource_type_t ResourceTypeOf(const std::string& type, bool main_frame) {
 RequestData RequestOf(const ChromiumPage& page, const Json& params, uint64 identifier) {
   const Json request = params.value("request", Json::object());
   RequestData r;
-  r.url = U16(request.value("url", std::string()) + request.value("urlFragment", std::string()));
-  r.method = U16(request.value("method", std::string("GET")));
+  r.url = FromUtf8(request.value("url", std::string()) + request.value("urlFragment", std::string()));
+  r.method = FromUtf8(request.value("method", std::string("GET")));
   r.resource_type = ResourceTypeOf(params.value("resourceType", std::string()),
                                    params.value("frameId", std::string()) == page.target());
   r.identifier = identifier;
   const Json headers = request.value("headers", Json::object());
   for (const auto& [name, value] : headers.items()) {
     if (!value.is_string()) continue;
-    r.headers.emplace_back(U16(name), U16(value.get<std::string>()));
+    r.headers.emplace_back(FromUtf8(name), FromUtf8(value.get<std::string>()));
     if (QString::fromStdString(name).compare("Referer", Qt::CaseInsensitive) == 0)
-      r.referrer_url = U16(value.get<std::string>());
+      r.referrer_url = FromUtf8(value.get<std::string>());
   }
   return r;
 }
@@ -98,7 +91,7 @@ RequestData RequestOf(const ChromiumPage& page, const Json& params, uint64 ident
 // headers when any changed (the protocol replaces them whole).
 Json ContinuationOf(const std::string& request_id, const RequestData& before, const RequestData& after) {
   Json params = {{"requestId", request_id}};
-  if (after.url != before.url) params["url"] = Utf8(after.url);
+  if (after.url != before.url) params["url"] = ToUtf8(after.url);
   std::vector<std::pair<std::u16string, std::u16string>> headers = after.headers;
   if (after.referrer_url != before.referrer_url) {
     std::erase_if(headers, [](const auto& h) {
@@ -108,7 +101,7 @@ Json ContinuationOf(const std::string& request_id, const RequestData& before, co
   }
   if (headers != before.headers) {
     Json list = Json::array();
-    for (const auto& [name, value] : headers) list.push_back({{"name", Utf8(name)}, {"value", Utf8(value)}});
+    for (const auto& [name, value] : headers) list.push_back({{"name", ToUtf8(name)}, {"value", ToUtf8(value)}});
     params["headers"] = std::move(list);
   }
   return params;
@@ -118,9 +111,9 @@ events::AuthChallenge ChallengeOf(const Json& params) {
   const Json challenge = params.value("authChallenge", Json::object());
   events::AuthChallenge c;
   c.is_proxy = challenge.value("source", std::string()) == "Proxy";
-  c.origin_url = U16(challenge.value("origin", std::string()));
-  c.realm = U16(challenge.value("realm", std::string()));
-  c.scheme = U16(challenge.value("scheme", std::string()));
+  c.origin_url = FromUtf8(challenge.value("origin", std::string()));
+  c.realm = FromUtf8(challenge.value("realm", std::string()));
+  c.scheme = FromUtf8(challenge.value("scheme", std::string()));
   // The origin names the host asking: the server, or the proxy.
   const QUrl origin(QString::fromStdU16String(c.origin_url));
   c.host = origin.host().toStdU16String();
@@ -168,7 +161,7 @@ void ChromiumFetch::Intercept(ChromiumPage& page, const Json& params) {
         Answer(session, "Fetch.continueRequest", ContinuationOf(request_id, request, changed));
       },
       "a resource request", kResourceBoundMs, true, request);
-  const std::u16string initiator = U16(params.value("request", Json::object()).value("initiator", std::string()));
+  const std::u16string initiator = FromUtf8(params.value("request", Json::object()).value("initiator", std::string()));
   events::BeforeResourceLoad(*state, request, navigation, false, initiator, verdict.answer);
   verdict.arm();
 }
@@ -186,8 +179,8 @@ void ChromiumFetch::AskForLogin(ChromiumPage& page, const Json& params) {
         if (!alive.lock()) return;
         Json response = {{"response", given ? "ProvideCredentials" : "CancelAuth"}};
         if (given) {
-          response["username"] = Utf8(user);
-          response["password"] = Utf8(password);
+          response["username"] = ToUtf8(user);
+          response["password"] = ToUtf8(password);
         }
         Answer(session, "Fetch.continueWithAuth", {{"requestId", request}, {"authChallengeResponse", response}});
       },

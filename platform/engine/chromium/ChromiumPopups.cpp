@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/engine/EngineBrowser.h"
+#include "platform/engine/EngineObject.h"
 #include "platform/engine/EngineRuntime.h"
 
 namespace tmx::engine::chromium {
@@ -12,10 +13,6 @@ namespace {
 
 // How long a popup target waits for its opener's word before it is offered without it.
 constexpr int kPairingBoundMs = 1000;
-
-std::u16string U16(const std::string& utf8) {
-  return QString::fromUtf8(utf8).toStdU16String();
-}
 
 // "left=10", "width=300", ...: the window's place and size, when the page gave them.
 cef_popup_features_t FeaturesOf(const std::vector<std::string>& features) {
@@ -116,7 +113,7 @@ void ChromiumPopups::Offer(const std::string& opener, const std::string& target,
   if (features.widthSet && features.heightSet)
     window.bounds = {features.x, features.y, features.width, features.height};
   cef_client_t* client = state ? Share(state->client()) : nullptr;
-  const bool allowed = state && events::BeforePopup(*state, U16(opening.url), U16(opening.name),
+  const bool allowed = state && events::BeforePopup(*state, FromUtf8(opening.url), FromUtf8(opening.name),
                                                     WOD_NEW_FOREGROUND_TAB, opening.user_gesture, features,
                                                     window, &client);
   std::shared_ptr<BrowserState> popup;

@@ -7,7 +7,8 @@
 // server asks for goes to it and the page loads with its credentials; a popup the life-span handler
 // allows opens a second browser, which closes when its page closes itself, and a refused one does not;
 // the operator's keys reach the keyboard handler before the page, which never sees a key it took; a
-// find reports the page's matches and which one is selected, forward, backward and by case.
+// find reports the page's matches and which one is selected, forward, backward and by case; a browser
+// in a request context of its own keeps its cookies there, apart from the profile's.
 // Every structure of both sides is gone after shut-down. Runs offscreen, one test per process.
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/EngineTestCookies.h"
 #include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
@@ -50,6 +52,7 @@ QByteArray DownloadBody() {
 //   /opener a page that logs "opener";  /popup a page that logs "popup page";
 //   /keys   a page that logs "keys", then "page key <key>" for each key it sees;
 //   /fruit  "apple pear apple plum apple" (and "apple" in a script), then logs "fruit";
+//   /cookie sets the cookie "ctx", then logs "cookie set";
 //   anything else: a page that logs "page <path>".
 class SiteServer {
  public:
@@ -70,6 +73,10 @@ class SiteServer {
           socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
           DownloadBody());
     if (path == "/slow") return Trickle(socket);
+    if (path == "/cookie")
+      return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
+                                 "<!DOCTYPE html><script>document.cookie = 'ctx=own; path=/';"
+                                 "console.log('cookie set');</script>");
     if (path == "/fruit")
       return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
                                  "<!DOCTYPE html><p>apple pear <b>apple</b> plum apple</p>"
@@ -372,6 +379,48 @@ TEST_F(ChromiumFeatures, FindCountsTheVisibleMatchesAndTellsWhichOneIsSelected) 
   Release(host);
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
+TEST_F(ChromiumFeatures, RequestContextOfItsOwnKeepsItsCookiesApartFromTheProfiles) {
+  cef_request_context_settings_t context_settings{};
+  context_settings.size = sizeof context_settings;
+  cef_request_context_t* own = cef_request_context_create_context(&context_settings, nullptr);
+  ASSERT_NE(own, nullptr);
+  TestClient in_own;
+  cef_window_info_t window{};
+  window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
+  U16 cookie_page(site_->Url("/cookie"));
+  cef_string_t cookie_v = cookie_page.View();
+  own->base.add_ref(&own->base);
+  ASSERT_EQ(cef_browser_host_create_browser(&window, in_own.Share(), &cookie_v, nullptr, nullptr, own), 1);
+  ASSERT_TRUE(in_own.WaitFor(info_ + "cookie set", Pump));
+  cef_browser_t* own_browser = in_own.TakeBrowser();
+
+  // The page's cookie is in its context, not in the profile; a page of the profile at the same address
+  // does not see it, and a cookie set through the profile's manager stays out of the own context.
+  cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
+  cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
+  EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}, Pump), std::vector<std::string>{"ctx"});
+  EXPECT_TRUE(CookieNames(global_cookies, Pump).empty());
+  TestClient in_profile;
+  cef_browser_t* profile_browser = OpenAt(in_profile, "/start", "page /start");
+  ASSERT_NE(profile_browser, nullptr);
+  Run(profile_browser, "console.log('cookies [' + document.cookie + ']')");
+  EXPECT_TRUE(in_profile.WaitFor(info_ + "cookies []", Pump));
+  U16 site(site_->Url("/")), name("profile"), value("1");
+  cef_string_t site_v = site.View();
+  cef_cookie_t cookie{};
+  cookie.name = name.View();
+  cookie.value = value.View();
+  ASSERT_EQ(global_cookies->set_cookie(global_cookies, &site_v, &cookie, nullptr), 1);
+  EXPECT_EQ(WaitForCookies(global_cookies, {"profile"}, Pump), std::vector<std::string>{"profile"});
+  EXPECT_EQ(CookieNames(own_cookies, Pump), std::vector<std::string>{"ctx"});
+  Release(own_cookies);
+  Release(global_cookies);
+
+  EXPECT_TRUE(CloseAndRelease(in_profile, profile_browser, Pump));
+  EXPECT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
+  Release(own);
 }
 
 }  // namespace

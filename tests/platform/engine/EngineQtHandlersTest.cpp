@@ -16,6 +16,7 @@
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/EngineTestCookies.h"
 #include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
@@ -70,29 +71,6 @@ class PageServer {
   std::map<std::string, HttpRequest> requests_;
   LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
 };
-
-// The names of the cookies a manager holds, once its visit has run on the GUI thread.
-std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
-  static std::vector<std::string> names;
-  names.clear();
-  auto* visitor = Counted<cef_cookie_visitor_t>::Make(nullptr);
-  visitor->api.visit = [](cef_cookie_visitor_t*, const cef_cookie_t* cookie, int, int, int*) -> int {
-    names.push_back(Utf8(&cookie->name));
-    return 1;
-  };
-  manager->visit_all_cookies(manager, &visitor->api);
-  for (int i = 0; i < 10; ++i) Pump();
-  return names;
-}
-
-// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
-// is what the manager holds, within a generous bound.
-std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
-                                        const std::vector<std::string>& wanted) {
-  std::vector<std::string> names = CookieNames(manager);
-  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
-  return names;
-}
 
 bool AnyDialogWindow() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -193,8 +171,8 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     Release(own_host);
     cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
     cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
-    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
-    EXPECT_TRUE(CookieNames(global_cookies).empty());
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}, Pump), std::vector<std::string>{"ctx"});
+    EXPECT_TRUE(CookieNames(global_cookies, Pump).empty());
     Release(own_cookies);
     Release(global_cookies);
     // Keys pressed in the page reach the keyboard handler first.
