@@ -2,6 +2,7 @@
 
 #include "platform/engine/chromium/ChromiumDownloads.h"
 #include "platform/engine/chromium/ChromiumFetch.h"
+#include "platform/engine/chromium/ChromiumFileChooser.h"
 #include "platform/engine/chromium/ChromiumFind.h"
 #include "platform/engine/chromium/ChromiumPopups.h"
 #include "platform/engine/chromium/ChromiumPrint.h"
@@ -14,7 +15,8 @@ ChromiumFeatures::ChromiumFeatures(BackendLink link, std::string download_folder
       print_(std::make_unique<ChromiumPrint>(link_)),
       fetch_(std::make_unique<ChromiumFetch>(link_)),
       popups_(std::make_unique<ChromiumPopups>(link_)),
-      find_(std::make_unique<ChromiumFind>(link_)) {}
+      find_(std::make_unique<ChromiumFind>(link_)),
+      files_(std::make_unique<ChromiumFileChooser>(link_)) {}
 
 ChromiumFeatures::~ChromiumFeatures() = default;
 
@@ -37,11 +39,13 @@ bool ChromiumFeatures::OnBrowserEvent(const std::string& method, const Json& par
 bool ChromiumFeatures::OnPageEvent(ChromiumPage& page, const std::string& method, const Json& params) {
   downloads_->OnPageEvent(page, method, params);
   popups_->OnPageEvent(page, method, params);
-  return fetch_->OnPageEvent(page, method, params);
+  return fetch_->OnPageEvent(page, method, params) || files_->OnPageEvent(page, method, params);
 }
 
 std::vector<std::pair<std::string, Json>> ChromiumFeatures::PageSetUp(const ChromiumPage& page) const {
-  return fetch_->PageSetUp(page);
+  auto calls = fetch_->PageSetUp(page);
+  for (auto& call : files_->PageSetUp()) calls.push_back(std::move(call));
+  return calls;
 }
 
 void ChromiumFeatures::PrintToPdf(const ChromiumPage& page, const std::u16string& path,

@@ -1,6 +1,7 @@
 // What the Chromium back end carries beyond showing a page: downloads, PDF prints, the request
-// handler's view of a page with its logins, popups and find. Each lives in a file of its own
-// (ChromiumDownloads, ChromiumPrint, ChromiumFetch, ChromiumPopups, ChromiumFind);
+// handler's view of a page with its logins, popups, find and file choosers. Each lives in a file of its
+// own (ChromiumDownloads, ChromiumPrint, ChromiumFetch, ChromiumPopups, ChromiumFind,
+// ChromiumFileChooser);
 // this object is the one place the back end and its pages hand them the browser's events and ask them
 // for their part of a page's life.
 #pragma once
@@ -47,6 +48,7 @@ class ChromiumPrint;
 class ChromiumFetch;
 class ChromiumPopups;
 class ChromiumFind;
+class ChromiumFileChooser;
 
 class ChromiumFeatures {
  public:
@@ -86,6 +88,7 @@ class ChromiumFeatures {
   std::unique_ptr<ChromiumFetch> fetch_;
   std::unique_ptr<ChromiumPopups> popups_;
   std::unique_ptr<ChromiumFind> find_;
+  std::unique_ptr<ChromiumFileChooser> files_;
 };
 
 }  // namespace tmx::engine::chromium

@@ -8,11 +8,13 @@
 // allows opens a second browser, which closes when its page closes itself, and a refused one does not;
 // the operator's keys reach the keyboard handler before the page, which never sees a key it took; a
 // find reports the page's matches and which one is selected, forward, backward and by case; a browser
-// in a request context of its own keeps its cookies there, apart from the profile's.
+// in a request context of its own keeps its cookies there, apart from the profile's; a file chooser the
+// operator opens goes to the dialog handler, whose files reach the page.
 // Every structure of both sides is gone after shut-down. Runs offscreen, one test per process.
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -53,6 +55,7 @@ QByteArray DownloadBody() {
 //   /keys   a page that logs "keys", then "page key <key>" for each key it sees;
 //   /fruit  "apple pear apple plum apple" (and "apple" in a script), then logs "fruit";
 //   /cookie sets the cookie "ctx", then logs "cookie set";
+//   /upload a file input over the whole page that logs "files <name>:<size>,..." when files are chosen;
 //   anything else: a page that logs "page <path>".
 class SiteServer {
  public:
@@ -77,6 +80,13 @@ class SiteServer {
       return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
                                  "<!DOCTYPE html><script>document.cookie = 'ctx=own; path=/';"
                                  "console.log('cookie set');</script>");
+    if (path == "/upload")
+      return LoopbackHttp::Reply(
+          socket, "200 OK", "Content-Type: text/html\r\n",
+          "<!DOCTYPE html><body style='margin:0'><input type=file id=f multiple "
+          "style='position:fixed;left:0;top:0;width:100%;height:100%'><script>"
+          "f.onchange = () => console.log('files ' + [...f.files].map(x => x.name + ':' + x.size).join(','));"
+          "console.log('upload');</script>");
     if (path == "/fruit")
       return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
                                  "<!DOCTYPE html><p>apple pear <b>apple</b> plum apple</p>"
@@ -144,6 +154,14 @@ class ChromiumFeatures : public ChromiumEngineTest {
     cef_browser_t* browser = Open(client, site_->Url(path));
     EXPECT_TRUE(client.WaitFor(info_ + says, Pump));
     return browser;
+  }
+
+  // The widget that shows the browser's page.
+  static QWidget* ViewOf(cef_browser_t* browser) {
+    cef_browser_host_t* host = browser->get_host(browser);
+    auto* view = reinterpret_cast<QWidget*>(host->get_window_handle(host));
+    Release(host);
+    return view;
   }
 
   static void PrintToPdf(cef_browser_t* browser, const QString& path) {
@@ -333,9 +351,7 @@ TEST_F(ChromiumFeatures, OperatorsKeysReachTheKeyboardHandlerBeforeThePage) {
   TestClient client;  // its keyboard handler records each key and takes K
   cef_browser_t* browser = OpenAt(client, "/keys", "keys");
   ASSERT_NE(browser, nullptr);
-  cef_browser_host_t* host = browser->get_host(browser);
-  auto* view = reinterpret_cast<QWidget*>(host->get_window_handle(host));
-  Release(host);
+  QWidget* view = ViewOf(browser);
   ASSERT_NE(view, nullptr);
   for (const auto& [key, text] : {std::pair{Qt::Key_K, "k"}, std::pair{Qt::Key_J, "j"}}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -421,6 +437,33 @@ TEST_F(ChromiumFeatures, RequestContextOfItsOwnKeepsItsCookiesApartFromTheProfil
   EXPECT_TRUE(CloseAndRelease(in_profile, profile_browser, Pump));
   EXPECT_TRUE(CloseAndRelease(in_own, own_browser, Pump));
   Release(own);
+}
+
+TEST_F(ChromiumFeatures, FileChooserGoesToTheDialogHandlerAndItsFilesReachThePage) {
+  QFile a(folder_.filePath("a.txt")), b(folder_.filePath("b.txt"));
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly) && a.write("one") == 3 && b.open(QIODevice::WriteOnly) &&
+              b.write("four") == 4);
+  a.close();
+  b.close();
+  TestClient client;
+  client.ChooseFiles({a.fileName().toStdString(), b.fileName().toStdString()});
+  cef_browser_t* browser = OpenAt(client, "/upload", "upload");
+  ASSERT_NE(browser, nullptr);
+  QWidget* view = ViewOf(browser);
+  ASSERT_NE(view, nullptr);
+
+  // The operator clicks the input: no window opens, the handler chooses, the page gets the files.
+  const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, middle, view->mapToGlobal(middle), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &click);
+  }
+  ASSERT_TRUE(client.WaitFor(info_ + "files a.txt:3,b.txt:4", Pump)) << ::testing::PrintToString(client.Lines());
+  EXPECT_EQ(client.LinesStartingWith("file_dialog:"),
+            std::vector<std::string>{"file_dialog:" + std::to_string(FILE_DIALOG_OPEN_MULTIPLE)});
+
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
 }  // namespace

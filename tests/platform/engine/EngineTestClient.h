@@ -106,6 +106,7 @@ class TestClient {
   using ResourceS = Counted<cef_resource_request_handler_t>;
   using KeyboardS = Counted<cef_keyboard_handler_t>;
   using FindS = Counted<cef_find_handler_t>;
+  using FilesS = Counted<cef_dialog_handler_t>;
 
   TestClient() {
     client_ = ClientS::Make(this);
@@ -119,6 +120,7 @@ class TestClient {
     resource_ = ResourceS::Make(this);
     keyboard_ = KeyboardS::Make(this);
     find_ = FindS::Make(this);
+    files_ = FilesS::Make(this);
     SetUpDialogsAndRequests();
     client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
       TestClient* me = Me(c);
@@ -284,6 +286,7 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(&files_->api);
     Release(&find_->api);
     Release(&keyboard_->api);
     Release(&resource_->api);
@@ -305,6 +308,11 @@ class TestClient {
   void AllowPopups(bool allow) { allow_popups_.store(allow); }
   // A render handler for a windowless browser; the caller keeps it alive while the browser lives.
   void SetRenderHandler(cef_render_handler_t* handler) { render_ = handler; }
+  // A file dialog handler that records "file_dialog:<mode>" and chooses `paths` (none: no handler).
+  void ChooseFiles(const std::vector<std::string>& paths) {
+    std::lock_guard lock(mutex_);
+    files_to_choose_ = paths;
+  }
   // The title callback throws after recording (a faulty program).
   void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
 
@@ -495,6 +503,32 @@ class TestClient {
       me->render_->base.add_ref(&me->render_->base);
       return me->render_;
     };
+    client_->api.get_dialog_handler = [](cef_client_t* c) -> cef_dialog_handler_t* {
+      TestClient* me = Me(c);
+      std::lock_guard lock(me->mutex_);
+      return me->files_to_choose_.empty() ? nullptr : me->files_->Share();
+    };
+    files_->api.on_file_dialog = [](cef_dialog_handler_t* h, cef_browser_t* b, cef_file_dialog_mode_t mode,
+                                    const cef_string_t*, const cef_string_t*, cef_string_list_t,
+                                    cef_file_dialog_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      std::vector<std::string> paths;
+      {
+        std::lock_guard lock(me->mutex_);
+        paths = me->files_to_choose_;
+      }
+      cef_string_list_t list = cef_string_list_alloc();
+      for (const auto& path : paths) {
+        U16 p(path);
+        cef_string_t p_v = p.View();
+        cef_string_list_append(list, &p_v);
+      }
+      callback->cont(callback, list);
+      cef_string_list_free(list);
+      Release(callback);
+      me->Record(b, "file_dialog:" + std::to_string(mode));
+      return 1;
+    };
     client_->api.get_find_handler = [](cef_client_t* c) -> cef_find_handler_t* {
       return Me(c)->find_->Share();
     };
@@ -616,6 +650,8 @@ class TestClient {
   ResourceS* resource_;
   KeyboardS* keyboard_;
   FindS* find_;
+  FilesS* files_;
+  std::vector<std::string> files_to_choose_;
   cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
