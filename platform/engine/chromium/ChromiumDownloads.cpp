@@ -131,6 +131,7 @@ void ChromiumDownloads::Begin(const Json& params) {
   std::u16string chosen;
   if (!state || !events::CanDownload(*state, d.url, u"GET") || !events::BeforeDownload(*state, d, chosen)) {
     if (!state) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a download of no known page was refused");
+    refused_.insert(guid);
     return Cancel(guid);
   }
   d.full_path = FinalPath(chosen, d.suggested_file_name);
@@ -141,7 +142,7 @@ void ChromiumDownloads::Begin(const Json& params) {
 void ChromiumDownloads::Progress(const Json& params) {
   const std::string guid = params.value("guid", std::string());
   auto it = downloads_.find(guid);
-  if (it == downloads_.end()) return;  // refused, or not ours
+  if (it == downloads_.end()) return Refused(guid, params);
   DownloadData& d = it->second.data;
   const std::string state = params.value("state", std::string("inProgress"));
   d.total_bytes = static_cast<int64>(params.value("totalBytes", 0.0));
@@ -163,10 +164,22 @@ void ChromiumDownloads::Progress(const Json& params) {
   Report(guid, download);
 }
 
-bool ChromiumDownloads::Deliver(const std::string& guid, const Json& params, const std::u16string& path) {
+// A refused download may have finished before the child heard of the refusal: its file goes.
+void ChromiumDownloads::Refused(const std::string& guid, const Json& params) {
+  const std::string state = params.value("state", std::string("inProgress"));
+  if (state == "inProgress" || !refused_.erase(guid)) return;
+  std::error_code ec;
+  if (state == "completed") std::filesystem::remove(WrittenFile(guid, params), ec);
+}
+
+std::filesystem::path ChromiumDownloads::WrittenFile(const std::string& guid, const Json& params) const {
   // Newer browsers say where they wrote the file; the others write it under its identifier.
   std::filesystem::path written = params.value("filePath", std::string());
-  if (written.empty()) written = std::filesystem::path(folder_) / guid;
+  return written.empty() ? std::filesystem::path(folder_) / guid : written;
+}
+
+bool ChromiumDownloads::Deliver(const std::string& guid, const Json& params, const std::u16string& path) {
+  const std::filesystem::path written = WrittenFile(guid, params);
   std::string error;
   if (MoveFile(written, PathOf(path), error)) return true;
   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
@@ -201,6 +214,7 @@ void ChromiumDownloads::Cancel(const std::string& guid) {
 void ChromiumDownloads::BrowserLost() {
   auto downloads = std::move(downloads_);
   downloads_.clear();
+  refused_.clear();
   frames_.clear();
   for (auto& [guid, download] : downloads) {
     download.data.in_progress = false;

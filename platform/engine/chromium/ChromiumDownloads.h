@@ -4,7 +4,9 @@
 // own, under a name of its own, and the file is moved where the program said once it is complete.
 #pragma once
 
+#include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -37,6 +39,8 @@ class ChromiumDownloads {
   void Begin(const Json& params);
   void Progress(const Json& params);
   void Cancel(const std::string& guid);
+  void Refused(const std::string& guid, const Json& params);
+  std::filesystem::path WrittenFile(const std::string& guid, const Json& params) const;
   // Moves the finished file where the program wants it; false (logged) when it cannot.
   bool Deliver(const std::string& guid, const Json& params, const std::u16string& path);
   void Report(const std::string& guid, const Download& download);
@@ -45,6 +49,7 @@ class ChromiumDownloads {
   const BackendLink& link_;
   const std::string folder_;
   std::map<std::string, Download> downloads_;  // by the child's identifier
+  std::set<std::string> refused_;              // until the child has ended them
   std::map<std::string, std::string> frames_;  // frame -> target of the page it is in
   uint32 next_id_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

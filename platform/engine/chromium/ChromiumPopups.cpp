@@ -78,10 +78,22 @@ void ChromiumPopups::OnPageEvent(const ChromiumPage& page, const std::string& me
   for (const Json& feature : params.value("windowFeatures", Json::array()))
     if (feature.is_string()) opening.features.push_back(feature.get<std::string>());
   std::string target;
-  if (PopFront(targets_, page.target(), target))
-    Offer(page.target(), target, opening);
-  else
-    openings_[page.target()].push_back(std::move(opening));
+  if (PopFront(targets_, page.target(), target)) return Offer(page.target(), target, opening);
+  // An opening no new target follows (a named window the page opened before, now navigated) is
+  // dropped after the same bound, so that it is never paired with a later popup.
+  opening.serial = ++last_serial_;
+  openings_[page.target()].push_back(opening);
+  std::weak_ptr<bool> alive = alive_;
+  Runtime::Get().Post(
+      TID_UI,
+      [this, alive, opener = page.target(), serial = opening.serial] {
+        if (!alive.lock()) return;
+        auto it = openings_.find(opener);
+        if (it == openings_.end()) return;
+        std::erase_if(it->second, [serial](const Opening& o) { return o.serial == serial; });
+        if (it->second.empty()) openings_.erase(it);
+      },
+      kPairingBoundMs);
 }
 
 void ChromiumPopups::OfferUnpaired(const std::string& opener, const std::string& target, const std::string& url) {

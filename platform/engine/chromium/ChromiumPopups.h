@@ -5,6 +5,7 @@
 // own view; refused, the target is closed. A popup that closes itself closes its browser.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@ class ChromiumPopups {
     std::string url, name;
     std::vector<std::string> features;
     bool user_gesture = false;
+    uint64_t serial = 0;  // while it waits for its target
   };
 
   void ClosedByItself(const std::string& target);
@@ -40,6 +42,7 @@ class ChromiumPopups {
   const BackendLink& link_;
   std::map<std::string, std::deque<Opening>> openings_;     // opener -> openings without their target
   std::map<std::string, std::deque<std::string>> targets_;  // opener -> targets without their opening
+  uint64_t last_serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

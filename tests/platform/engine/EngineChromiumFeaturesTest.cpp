@@ -321,7 +321,7 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
 
   // Allowed: a second browser over the popup's page, with its own view, closed on its own.
   client.AllowPopups(true);
-  Run(browser, "window.open('" + site_->Url("/popup") + "', '_blank')");
+  Run(browser, "window.open('" + site_->Url("/popup") + "', 'named')");
   ASSERT_TRUE(WaitUntilCount(client, "after_created", 2)) << ::testing::PrintToString(client.Lines());
   cef_browser_t* popup = client.TakeBrowser();
   ASSERT_NE(popup, nullptr);
@@ -333,6 +333,17 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
   Release(opener_host);
   Run(popup, "console.log('in popup ' + location.pathname)");
   EXPECT_TRUE(client.WaitFor(info_ + "in popup /popup", Pump)) << ::testing::PrintToString(client.Lines());
+
+  // The named window opened again is the same popup, navigated: no new popup, and the next one is
+  // offered with its own address.
+  Run(browser, "window.open('" + site_->Url("/again") + "', 'named')");
+  ASSERT_TRUE(client.WaitFor(info_ + "page /again", Pump)) << ::testing::PrintToString(client.Lines());
+  PumpFor(1500);
+  client.AllowPopups(false);
+  Run(browser, "window.open('" + site_->Url("/third") + "', '_blank')");
+  ASSERT_TRUE(WaitUntilCount(client, "popup:", 3));
+  EXPECT_EQ(client.LinesStartingWith("popup:").back(), "popup:" + site_->Url("/third"));
+  EXPECT_EQ(client.LinesStartingWith("after_created").size(), 2u);
 
   // The popup closes itself: its browser closes in the engine's order.
   Release(popup_host);
