@@ -348,6 +348,35 @@ void TChromiumCore::GetSettings(TCefBrowserSettings& aSettings) {
 bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& aParentRect,
                                   const std::string& aWindowName, const Ref<ICefRequestContext>& aContext,
                                   const Ref<ICefDictionaryValue>& aExtraInfo, bool aForceAsPopup) {
+  return CreateBrowserWith(!ValidCefWindowHandle(aParentHandle), aContext, [&](const Ref<ICefRequestContext>& context) {
+    if (aForceAsPopup) {
+      FWindowName = Utf8ToUtf16(aWindowName);
+      WindowInfoAsPopUp(FWindowInfo, aParentHandle, FWindowName, 0);
+    } else {
+      InitializeWindowInfo(aParentHandle, aParentRect, aWindowName);
+    }
+    const CefStringView url(FDefaultUrl);
+    auto* client = static_cast<cef_client_t*>(CefGetData(FHandler));
+    auto* extra = static_cast<cef_dictionary_value_t*>(CefGetData(aExtraInfo));
+    auto* ctx = static_cast<cef_request_context_t*>(CefGetData(context));
+    if (MultithreadApp())
+      return cef_browser_host_create_browser(&FWindowInfo, client, url, &FBrowserSettings, extra, ctx) != 0;
+    return static_cast<bool>(TCefBrowserRef::UnWrap(
+        cef_browser_host_create_browser_sync(&FWindowInfo, client, url, &FBrowserSettings, extra, ctx)));
+  });
+}
+
+bool TChromiumCore::CreateBrowser(ICefBrowserViewMaker& aBrowserView, const Ref<ICefRequestContext>& aContext,
+                                  const Ref<ICefDictionaryValue>& aExtraInfo) {
+  return CreateBrowserWith(false, aContext, [&](const Ref<ICefRequestContext>& context) {
+    return aBrowserView.CreateBrowserView(FHandler, FDefaultUrl, FBrowserSettings, aExtraInfo, context);
+  });
+}
+
+// One browser per component: with the engine up, a client, the settings, the handlers and the
+// request context made, aCreate asks the engine for the browser.
+bool TChromiumCore::CreateBrowserWith(bool aIsOSR, const Ref<ICefRequestContext>& aContext,
+                                      const std::function<bool(const Ref<ICefRequestContext>&)>& aCreate) {
   if (Designing()) return false;
   bool result = false;
   bool handlerMade = false;
@@ -355,39 +384,25 @@ bool TChromiumCore::CreateBrowser(TCefWindowHandle aParentHandle, const TRect& a
     if (BrowserId() != 0 || GlobalCEFApp == nullptr || !GlobalCEFApp->GlobalContextInitialized() ||
         !CefLibLoaded())
       return;
-    if (!CreateClientHandler(!ValidCefWindowHandle(aParentHandle))) return;
+    if (!CreateClientHandler(aIsOSR)) return;
     handlerMade = true;
     GetSettings(FBrowserSettings);
-    if (aForceAsPopup) {
-      FWindowName = Utf8ToUtf16(aWindowName);
-      WindowInfoAsPopUp(FWindowInfo, aParentHandle, FWindowName, 0);
-    } else {
-      InitializeWindowInfo(aParentHandle, aParentRect, aWindowName);
-    }
     CreateHandlersAndObservers();
     const Ref<ICefRequestContext> base = aContext ? aContext : TCefRequestContextRef::Global();
-    const Ref<ICefRequestContext> context = TCefRequestContextRef::Shared(base, FReqContextHandler);
-    const CefStringView url(FDefaultUrl);
-    auto* client = static_cast<cef_client_t*>(CefGetData(FHandler));
-    auto* extra = static_cast<cef_dictionary_value_t*>(CefGetData(aExtraInfo));
-    auto* ctx = static_cast<cef_request_context_t*>(CefGetData(context));
-    if (MultithreadApp()) {
-      result = cef_browser_host_create_browser(&FWindowInfo, client, url, &FBrowserSettings, extra, ctx) != 0;
-    } else {
-      result = static_cast<bool>(TCefBrowserRef::UnWrap(
-          cef_browser_host_create_browser_sync(&FWindowInfo, client, url, &FBrowserSettings, extra, ctx)));
-    }
+    result = aCreate(TCefRequestContextRef::Shared(base, FReqContextHandler));
   });
-  // A creation the engine refused leaves no client behind, so that a later
-  // attempt can succeed.
-  if (handlerMade && !result && BrowserCount() == 0) {
-    DestroyExtensionHandler();
-    DestroyDevToolsMsgObserver();
-    DestroyMediaObserver();
-    DestroyResourceRequestHandler();
-    DestroyClientHandler();
-  }
+  if (handlerMade && !result) DropRefusedCreation();
   return result;
+}
+
+// A creation the engine refused leaves no client behind, so that a later attempt can succeed.
+void TChromiumCore::DropRefusedCreation() {
+  if (BrowserCount() != 0) return;
+  DestroyExtensionHandler();
+  DestroyDevToolsMsgObserver();
+  DestroyMediaObserver();
+  DestroyResourceRequestHandler();
+  DestroyClientHandler();
 }
 
 // ---------------------------------------------------------------------------

@@ -105,6 +105,19 @@ class TBrowserInfoList {
   std::vector<std::unique_ptr<TBrowserInfo>> FItems;
 };
 
+// A view of the engine's views toolkit that makes a browser inside itself from a client, an address,
+// settings, extra information and a request context: the browser view component of browser/views,
+// which the browser component reaches through this without depending on the views library.
+class ICefBrowserViewMaker {
+ public:
+  virtual bool CreateBrowserView(const Ref<ICefClient>& client, const std::string& url,
+                                 const TCefBrowserSettings& settings, const Ref<ICefDictionaryValue>& extra_info,
+                                 const Ref<ICefRequestContext>& request_context) = 0;
+
+ protected:
+  ~ICefBrowserViewMaker() = default;
+};
+
 class TChromiumCore : public TComponent, public IChromiumEvents {
  public:
   explicit TChromiumCore(TComponent* AOwner);
@@ -116,6 +129,10 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
                              const Ref<ICefRequestContext>& aContext = nullptr,
                              const Ref<ICefDictionaryValue>& aExtraInfo = nullptr,
                              bool aForceAsPopup = false);
+  // The browser inside a browser view of the engine's views toolkit, with this component's client,
+  // default address and settings (on the engine's UI thread, as the views toolkit is used).
+  virtual bool CreateBrowser(ICefBrowserViewMaker& aBrowserView, const Ref<ICefRequestContext>& aContext = nullptr,
+                             const Ref<ICefDictionaryValue>& aExtraInfo = nullptr);
   bool CreateClientHandler(bool aIsOSR);
   bool CreateClientHandler(Ref<ICefClient>& aClient, bool aIsOSR);
   bool ShareRequestContext(Ref<ICefRequestContext>& aContext, const Ref<ICefRequestContextHandler>& aHandler);
@@ -1008,6 +1025,9 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   virtual void CreateOptionsClasses();
   virtual void CreateSyncObjects();
   virtual void CreateBrowserInfoList();
+  bool CreateBrowserWith(bool aIsOSR, const Ref<ICefRequestContext>& aContext,
+                         const std::function<bool(const Ref<ICefRequestContext>&)>& aCreate);
+  void DropRefusedCreation();
   virtual void CreateWindowWithWndProc();
   virtual void WndProc(unsigned aMsg, std::uintptr_t aWParam, std::intptr_t aLParam);
   void PrefsAvailableMsg(bool aResultOK);

@@ -7,12 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "browser/host/ChromiumCore.h"
 #include "browser/views/CEFViewComponent.h"
 #include "browser/views/CefViewDelegate.h"
 
 namespace tmx {
 
-class TCEFBrowserViewComponent : public TCEFViewComponent, public ICefBrowserViewDelegateEvents {
+// A browser component makes its browser in this view with TChromiumCore::CreateBrowser(*this).
+class TCEFBrowserViewComponent : public TCEFViewComponent,
+                                 public ICefBrowserViewDelegateEvents,
+                                 public ICefBrowserViewMaker {
  public:
   // Event types of this component (the engine host has events of the same
   // names with other arguments).
@@ -33,7 +37,8 @@ class TCEFBrowserViewComponent : public TCEFViewComponent, public ICefBrowserVie
   // client. The delegate is made once and reused; the browser view is
   // replaced by the new result, also when that is null.
   bool CreateBrowserView(const Ref<ICefClient>& client, const std::string& url, const TCefBrowserSettings& settings,
-                         const Ref<ICefDictionaryValue>& extra_info, const Ref<ICefRequestContext>& request_context);
+                         const Ref<ICefDictionaryValue>& extra_info,
+                         const Ref<ICefRequestContext>& request_context) override;
   // Finds the browser view of a browser (UI thread only); makes no delegate.
   bool GetForBrowser(const Ref<ICefBrowser>& browser);
   void SetPreferAccelerators(bool prefer_accelerators);

@@ -107,6 +107,20 @@ class FrameImpl : public ApiObject<cef_frame_t> {
                      [c, u, start_line](BrowserCore& core) { core.ExecuteJavaScript(c, u, start_line); });
           });
         });
+    a->get_v8context = Catching([](F* self) -> struct _cef_v8context_t* {
+      auto* me = Me(self);
+      if (!me || !Runtime::Get().OnUiThread() || me->state_->phase() == BrowserState::Phase::kClosed ||
+          !me->state_->core())
+        return nullptr;
+      return me->state_->core()->V8Context();
+    });
+    a->visit_dom = Catching([](F* self, cef_domvisitor_t* visitor) {
+      // Released unvisited when the browser closes first.
+      auto held = std::make_shared<Adopt<cef_domvisitor_t>>(visitor);
+      auto* me = Me(self);
+      if (!me || !visitor) return;
+      WithCore(me->state_, [held](BrowserCore& core) { core.VisitDom(held->Take()); });
+    });
     a->is_main = Catching([](F* self) -> int { return Me(self) ? 1 : 0; });
     a->is_focused = Catching([](F* self) -> int { return Me(self) ? 1 : 0; });
     a->get_name =

@@ -78,6 +78,12 @@ class BrowserCore {
     done(false);
   }
   virtual NavigationHistory History() { return {}; }
+  // The page's main-world script context with one reference for the receiver; null where the back end
+  // does not reach the page's script.
+  virtual struct _cef_v8context_t* V8Context() { return nullptr; }
+  // Visits the page's document; `visitor`'s reference is the callee's. A back end that does not reach
+  // the document releases it unvisited.
+  virtual void VisitDom(cef_domvisitor_t* visitor) { ReleaseStruct(visitor); }
   // A windowless browser (rendered off screen for the render handler) takes its input from the
   // program; the others ignore these.
   virtual bool Windowless() const { return false; }

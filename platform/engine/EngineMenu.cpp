@@ -207,6 +207,19 @@ class MenuModelImpl : public ApiObject<M> {
     a->set_font_list_at = Catching([](M* self, int, const cef_string_t*) -> int { return Me(self) ? 1 : 0; });
   }
 
+  static std::shared_ptr<MenuData> DataOf(M* self) {
+    auto* me = Me(self);
+    return me ? me->menu_ : nullptr;
+  }
+  static MenuData Snapshot(M* self) {
+    MenuData copy;
+    Read(self, 0, [&](MenuData& m) {
+      copy = m;
+      return 0;
+    });
+    return copy;
+  }
+
  private:
   static MenuModelImpl* Me(M* self) { return From<MenuModelImpl>(self); }
 
@@ -400,6 +413,14 @@ cef_menu_model_t* NewMenuModel(std::shared_ptr<MenuData> menu) {
   return (new MenuModelImpl(std::move(menu)))->Api();
 }
 
+std::shared_ptr<MenuData> MenuDataOf(cef_menu_model_t* model) {
+  return MenuModelImpl::DataOf(model);
+}
+
+MenuData MenuSnapshot(cef_menu_model_t* model) {
+  return MenuModelImpl::Snapshot(model);
+}
+
 cef_context_menu_params_t* NewContextMenuParams(const ContextMenuData& data) {
   return (new ContextMenuParamsImpl(data))->Api();
 }
@@ -412,10 +433,14 @@ cef_run_context_menu_callback_t* NewRunContextMenuCallback(std::function<void(in
 
 using namespace tmx::engine;
 
-// A new top-level menu; the delegate is not called by this library and is let go at once.
+// A new top-level menu. Its delegate is kept with it, to be told what happens to the menu when the
+// views toolkit shows it (EngineViews.cpp), and let go when the menu goes.
 extern "C" CEF_EXPORT cef_menu_model_t* cef_menu_model_create(struct _cef_menu_model_delegate_t* delegate) {
   return Guarded("cef_menu_model_create", static_cast<cef_menu_model_t*>(nullptr), [&] {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(delegate));
-    return NewMenuModel(std::make_shared<MenuData>());
+    auto menu = std::make_shared<MenuData>();
+    if (delegate)
+      menu->delegate = std::shared_ptr<cef_menu_model_delegate_t>(
+          delegate, [](cef_menu_model_delegate_t* d) { ReleaseStruct(d); });
+    return NewMenuModel(std::move(menu));
   });
 }

@@ -30,10 +30,17 @@ struct MenuItem {
 struct MenuData {
   std::vector<MenuItem> items;
   bool is_sub_menu = false;
+  // The program's delegate of a menu it made (one reference, given back with the menu); null for the
+  // engine's own menus.
+  std::shared_ptr<cef_menu_model_delegate_t> delegate;
 };
 
 // A structure over `menu` with one reference for the receiver.
 cef_menu_model_t* NewMenuModel(std::shared_ptr<MenuData> menu);
+// The menu behind a structure of ours, null for any other.
+std::shared_ptr<MenuData> MenuDataOf(cef_menu_model_t* model);
+// A copy of the menu's items to show, read under the menu's lock (the program may change it meanwhile).
+MenuData MenuSnapshot(cef_menu_model_t* model);
 
 // What a context-menu request is about.
 struct ContextMenuData {

@@ -171,6 +171,16 @@ bool Runtime::Initialize(const cef_main_args_t* args, const cef_settings_t* sett
   return true;
 }
 
+cef_render_process_handler_t* Runtime::RenderProcessHandler() {
+  cef_app_t* app;
+  {
+    std::lock_guard lock(mutex_);
+    app = Share(app_);
+  }
+  Adopt<cef_app_t> hold(app);
+  return app && app->get_render_process_handler ? app->get_render_process_handler(app) : nullptr;
+}
+
 void Runtime::Shutdown() {
   if (!initialized_.load()) return;
   // Browsers still open are torn down without asking the program: it is ending.

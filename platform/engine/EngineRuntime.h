@@ -201,6 +201,9 @@ class Runtime {
   void Unregister(int id);
   std::shared_ptr<BrowserState> Find(int id);
 
+  // The program's render-process handler with one reference for the receiver; null when it gave none.
+  cef_render_process_handler_t* RenderProcessHandler();
+
   // The cache path of the settings, and the browser preferences of the global request context.
   std::u16string cache_path() const;
   std::shared_ptr<struct Node> preferences();

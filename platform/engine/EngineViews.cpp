@@ -22,7 +22,23 @@ void ViewPeer::SetBounds(const cef_rect_t& bounds) {
   if (sink.layout) sink.layout(bounds);
 }
 
+namespace {
+
+// The fake's focused view.
+ViewPeer*& FocusedPeer() {
+  static ViewPeer* focused = nullptr;
+  return focused;
+}
+
+}  // namespace
+
+ViewPeer::~ViewPeer() {
+  if (FocusedPeer() == this) FocusedPeer() = nullptr;
+}
+
 void ViewPeer::RequestFocus() {
+  ViewPeer* before = std::exchange(FocusedPeer(), this);
+  if (before && before != this && before->sink.blur) before->sink.blur();
   if (sink.focus) sink.focus();
 }
 
@@ -33,6 +49,182 @@ void ViewPeer::Select(size_t from, size_t to) {
 
 void ViewPeer::Click() {
   if (sink.pressed) sink.pressed();
+}
+
+bool InDraggableRegion(const std::vector<cef_draggable_region_t>& regions, int x, int y) {
+  bool draggable = false;
+  for (const cef_draggable_region_t& region : regions) {
+    const cef_rect_t& r = region.bounds;
+    if (x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height) draggable = region.draggable != 0;
+  }
+  return draggable;
+}
+
+namespace {
+
+// The fake's clipboard, shared by its text fields.
+std::u16string& FakeClipboard() {
+  static std::u16string clipboard;
+  return clipboard;
+}
+
+}  // namespace
+
+bool ViewPeer::IsCommandEnabled(int command_id) const {
+  const cef_range_t r = Selection();
+  const bool selected = r.from != r.to;
+  switch (command_id) {
+    case CEF_TFC_CUT: return selected && !read_only_ && !password_;
+    case CEF_TFC_COPY: return selected && !password_;
+    case CEF_TFC_PASTE: return !read_only_ && !FakeClipboard().empty();
+    case CEF_TFC_UNDO: return !read_only_ && !undo_.empty();
+    case CEF_TFC_DELETE: return selected && !read_only_;
+    case CEF_TFC_SELECT_ALL: return !Text().empty();
+    default: return false;
+  }
+}
+
+// The commands as a line of text carries them: cut, copy and paste through the clipboard, the text
+// before each change kept for undo; a change is the user's, as Qt's line edit reports it.
+void ViewPeer::ExecuteCommand(int command_id) {
+  if (!IsCommandEnabled(command_id)) return;
+  switch (command_id) {
+    case CEF_TFC_SELECT_ALL: return Select(0, Text().size());
+    case CEF_TFC_COPY: FakeClipboard() = SelectedText(); return;
+    case CEF_TFC_CUT:
+      FakeClipboard() = SelectedText();
+      return ReplaceSelection(u"");
+    case CEF_TFC_DELETE: return ReplaceSelection(u"");
+    case CEF_TFC_PASTE: return ReplaceSelection(FakeClipboard());
+    case CEF_TFC_UNDO: {
+      const std::u16string before = undo_.back();
+      undo_.pop_back();
+      SetText(before);
+      Select(before.size(), before.size());
+      if (sink.text_edited) sink.text_edited();
+      return;
+    }
+    default: return;
+  }
+}
+
+std::u16string ViewPeer::SelectedText() const {
+  const cef_range_t r = Selection();
+  const std::u16string text = Text();
+  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
+  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
+  return text.substr(from, to - from);
+}
+
+void ViewPeer::ReplaceSelection(const std::u16string& with) {
+  const cef_range_t r = Selection();
+  std::u16string text = Text();
+  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
+  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
+  undo_.push_back(text);
+  text.replace(from, to - from, with);
+  SetText(text);
+  Select(from + with.size(), from + with.size());
+  if (sink.text_edited) sink.text_edited();
+}
+
+void ViewPeer::ShowMenu(std::shared_ptr<MenuData> menu, cef_point_t, std::function<void(int)> chosen) {
+  CancelMenu();
+  menu_ = std::move(menu);
+  menu_chosen_ = std::move(chosen);
+  menu_item_ = -1;
+}
+
+void ViewPeer::CancelMenu() {
+  if (!menu_) return;
+  menu_.reset();
+  if (auto chosen = std::exchange(menu_chosen_, nullptr)) chosen(-1);
+}
+
+namespace {
+
+constexpr int kKeyReturn = 0x0D, kKeyEscape = 0x1B, kKeyUp = 0x26, kKeyDown = 0x28;
+
+bool Choosable(const MenuItem& item) {
+  return item.visible && item.enabled && item.type != MENUITEMTYPE_SEPARATOR && item.type != MENUITEMTYPE_SUBMENU;
+}
+
+bool SameKeys(const Accelerator& a, int key_code, uint32 flags) {
+  return a.key_code == key_code && a.shift == ((flags & EVENTFLAG_SHIFT_DOWN) != 0) &&
+         a.ctrl == ((flags & EVENTFLAG_CONTROL_DOWN) != 0) && a.alt == ((flags & EVENTFLAG_ALT_DOWN) != 0);
+}
+
+}  // namespace
+
+char16_t TypedCharacter(int key_code, uint32 flags) {
+  if (flags & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN)) return 0;
+  if (key_code >= 'A' && key_code <= 'Z')
+    return static_cast<char16_t>(flags & EVENTFLAG_SHIFT_DOWN ? key_code : key_code - 'A' + 'a');
+  if ((key_code >= '0' && key_code <= '9') || key_code == ' ') return static_cast<char16_t>(key_code);
+  return 0;
+}
+
+// The fake's keys: an open menu takes them first, then the window's accelerators, then the focused
+// text field (which types the key's character unless its delegate takes the key), then the window.
+void ViewPeer::SendKeyPress(int key_code, uint32 flags) {
+  if (menu_) {
+    const int count = static_cast<int>(menu_->items.size());
+    const int step = key_code == kKeyUp ? -1 : 1;
+    if (key_code == kKeyDown || key_code == kKeyUp) {
+      for (int i = 1; i <= count; ++i) {
+        const int next = ((menu_item_ < 0 && step < 0 ? count : menu_item_) + step * i + count) % count;
+        if (Choosable(menu_->items[static_cast<size_t>(next)])) {
+          menu_item_ = next;
+          break;
+        }
+      }
+    } else if (key_code == kKeyReturn && menu_item_ >= 0) {
+      const int command = menu_->items[static_cast<size_t>(menu_item_)].command_id;
+      menu_.reset();
+      if (auto chosen = std::exchange(menu_chosen_, nullptr)) chosen(command);
+    } else if (key_code == kKeyEscape) {
+      CancelMenu();
+    }
+    return;
+  }
+  // Accelerators are the active window's, as Qt's window shortcuts are.
+  for (const auto& [command_id, keys] : accelerators_)
+    if (active_ && SameKeys(keys, key_code, flags)) {
+      if (sink.accelerator) sink.accelerator(command_id);
+      return;
+    }
+  cef_key_event_t event{};
+  event.type = KEYEVENT_RAWKEYDOWN;
+  event.windows_key_code = key_code;
+  event.modifiers = flags;
+  event.character = event.unmodified_character = TypedCharacter(key_code, flags);
+  ViewPeer* field = FocusedPeer();
+  if (field && field->kind() == ViewKind::kTextfield) {
+    if (field->sink.key_event && field->sink.key_event(event)) return;
+    if (event.character && !field->read_only_) return field->ReplaceSelection(std::u16string(1, event.character));
+  }
+  if (sink.key_event) sink.key_event(event);
+}
+
+// The fake's mouse: a press of the left button in a draggable region of a frameless window drags it.
+void ViewPeer::SendMouseMove(int screen_x, int screen_y) {
+  if (dragging_) {
+    cef_rect_t b = Bounds();
+    b.x += screen_x - drag_from_.x;
+    b.y += screen_y - drag_from_.y;
+    SetBounds(b);
+    drag_from_ = {screen_x, screen_y};
+  }
+  mouse_ = {screen_x, screen_y};
+}
+
+void ViewPeer::SendMouseEvents(cef_mouse_button_type_t button, bool down, bool up) {
+  if (down && button == MBT_LEFT && frame_.frameless) {
+    const cef_point_t origin = ScreenOrigin();
+    dragging_ = InDraggableRegion(regions_, mouse_.x - origin.x, mouse_.y - origin.y);
+    drag_from_ = mouse_;
+  }
+  if (up) dragging_ = false;
 }
 
 namespace {
@@ -113,6 +305,10 @@ class ViewNode {
   std::map<ViewNode*, int> flex;
   LayoutObject* layout = nullptr;  // one reference
   ViewNode* content = nullptr;     // scroll views; one reference
+  std::vector<ViewNode*> overlays;  // windows: their overlays' views, one reference each
+  ViewNode* overlay_host = nullptr;  // an overlay's view: its window (uncounted; the window clears it)
+  cef_docking_mode_t docking = CEF_DOCKING_MODE_CUSTOM;  // an overlay's view: where it sits
+  cef_insets_t docking_insets{};                         // and how far from the window's edges
   int id = 0;
   int group_id = -1;
   bool closed = false;                    // windows
@@ -184,14 +380,18 @@ void NotifyParentAndChild(ViewNode& parent, ViewNode& child, bool added) {
     d->on_child_view_changed(d, parent.ViewOut(), added ? 1 : 0, child.ViewOut());
 }
 
+// The view's window: up through its parents, and from an overlay's view to the window it lies over.
 ViewNode* WindowOf(ViewNode* node) {
-  while (node && node->parent) node = node->parent;
+  while (node && (node->parent || node->overlay_host)) node = node->parent ? node->parent : node->overlay_host;
   return node && node->kind() == ViewKind::kWindow ? node : nullptr;
 }
+
+void PlaceOverlays(ViewNode& window);
 
 void ViewNode::ConnectPeer() {
   ViewNode* self = this;
   peer_->sink.layout = [self](const cef_rect_t& bounds) {
+    if (self->kind() == ViewKind::kWindow) PlaceOverlays(*self);
     if (auto* d = self->delegate(); d && d->on_layout_changed) d->on_layout_changed(d, self->ViewOut(), &bounds);
   };
   peer_->sink.focus = [self] {
@@ -220,6 +420,28 @@ void ViewNode::ConnectPeer() {
     if (self->kind() == ViewKind::kTextfield && d && d->on_after_user_action)
       d->on_after_user_action(d, Out<cef_textfield_t>(self));
   };
+  peer_->sink.key_event = [self](const cef_key_event_t& event) {
+    Hold hold(self->Object());
+    if (self->kind() == ViewKind::kTextfield) {
+      auto* d = self->DelegateAs<cef_textfield_delegate_t>();
+      return d && d->on_key_event && d->on_key_event(d, Out<cef_textfield_t>(self), &event) != 0;
+    }
+    auto* d = self->DelegateAs<cef_window_delegate_t>();
+    return self->kind() == ViewKind::kWindow && d && d->on_key_event &&
+           d->on_key_event(d, Out<cef_window_t>(self), &event) != 0;
+  };
+  peer_->sink.accelerator = [self](int command_id) {
+    Hold hold(self->Object());
+    auto* d = self->DelegateAs<cef_window_delegate_t>();
+    if (self->kind() == ViewKind::kWindow && d && d->on_accelerator)
+      d->on_accelerator(d, Out<cef_window_t>(self), command_id);
+  };
+  peer_->sink.activation = [self](bool active) {
+    Hold hold(self->Object());
+    auto* d = self->DelegateAs<cef_window_delegate_t>();
+    if (self->kind() == ViewKind::kWindow && d && d->on_window_activation_changed)
+      d->on_window_activation_changed(d, Out<cef_window_t>(self), active ? 1 : 0);
+  };
 }
 
 // ---- Children
@@ -242,7 +464,7 @@ void RemoveChild(ViewNode& parent, ViewNode* child) {
 }
 
 void AddChild(ViewNode& parent, ViewNode* child, int index) {
-  if (!child || child == &parent || WindowOf(child) == child) {
+  if (!child || child == &parent || WindowOf(child) == child || child->overlay_host) {
     if (child) child->Object().Release();
     return;
   }
@@ -266,6 +488,55 @@ void RemoveAllChildren(ViewNode& parent) {
   while (!parent.children.empty()) RemoveChild(parent, parent.children.back());
 }
 
+// ---- Overlays
+
+cef_size_t Preferred(ViewNode& node);
+
+// Takes over the reference of `view`, which lies over the window's contents from now on, as the engine
+// adds overlays: hidden until shown, at its preferred size, in the top-left corner or where it docks.
+void AddOverlay(ViewNode& window, ViewNode* view, cef_docking_mode_t docking) {
+  view->overlay_host = &window;
+  view->docking = docking;
+  window.overlays.push_back(view);
+  view->peer().SetVisible(false);
+  const cef_size_t size = Preferred(*view);
+  view->peer().SetBounds(cef_rect_t{0, 0, size.width, size.height});
+  window.peer().AddOverlay(view->peer());
+  PlaceOverlays(window);
+}
+
+// Gives back the window's reference to an overlay's view.
+void RemoveOverlay(ViewNode& window, ViewNode* view) {
+  auto it = std::find(window.overlays.begin(), window.overlays.end(), view);
+  if (it == window.overlays.end()) return;
+  window.overlays.erase(it);
+  window.peer().RemoveOverlay(view->peer());
+  view->overlay_host = nullptr;
+  view->Object().Release();
+}
+
+void RemoveAllOverlays(ViewNode& window) {
+  while (!window.overlays.empty()) RemoveOverlay(window, window.overlays.back());
+}
+
+// A docked overlay keeps its size in its corner of the window, its insets away from the edges.
+void PlaceOverlay(ViewNode& window, ViewNode& view) {
+  if (view.docking == CEF_DOCKING_MODE_CUSTOM) return;
+  const cef_rect_t area = window.peer().Bounds();
+  cef_rect_t b = view.peer().Bounds();
+  const cef_insets_t& in = view.docking_insets;
+  const bool right = view.docking == CEF_DOCKING_MODE_TOP_RIGHT || view.docking == CEF_DOCKING_MODE_BOTTOM_RIGHT;
+  const bool bottom = view.docking == CEF_DOCKING_MODE_BOTTOM_LEFT || view.docking == CEF_DOCKING_MODE_BOTTOM_RIGHT;
+  b.x = right ? area.width - b.width - in.right : in.left;
+  b.y = bottom ? area.height - b.height - in.bottom : in.top;
+  const cef_rect_t now = view.peer().Bounds();
+  if (now.x != b.x || now.y != b.y) view.peer().SetBounds(b);
+}
+
+void PlaceOverlays(ViewNode& window) {
+  for (ViewNode* view : window.overlays) PlaceOverlay(window, *view);
+}
+
 // Closes the browsers of browser views in the tree below `node`, telling their delegates first.
 void CloseBrowsersBelow(ViewNode& node) {
   if (node.kind() == ViewKind::kBrowserView && node.browser) {
@@ -285,8 +556,10 @@ bool CloseWindow(ViewNode& window, bool force) {
   if (!force && d && d->can_close && d->can_close(d, Out<cef_window_t>(&window)) == 0) return false;
   window.closed = true;
   CloseBrowsersBelow(window);
+  window.peer().CancelMenu();
   window.peer().Close();
   if (d && d->on_window_destroyed) d->on_window_destroyed(d, Out<cef_window_t>(&window));
+  RemoveAllOverlays(window);
   RemoveAllChildren(window);
   OpenWindows().erase(&window);
   if (std::exchange(window.self_held, false)) window.Object().Release();
@@ -297,6 +570,7 @@ bool CloseWindow(ViewNode& window, bool force) {
 struct ViewLeftovers {
   std::unique_ptr<ViewPeer> peer;
   std::vector<ViewNode*> children;
+  std::vector<ViewNode*> overlays;
   ViewNode* content = nullptr;
   LayoutObject* layout = nullptr;
   std::map<int, cef_image_t*> images;
@@ -308,6 +582,10 @@ struct ViewLeftovers {
     for (ViewNode* child : children) {
       peer->RemoveChild(child->peer());
       child->Object().Release();
+    }
+    for (ViewNode* overlay : overlays) {
+      peer->RemoveOverlay(overlay->peer());
+      overlay->Object().Release();
     }
     if (content) {
       peer->SetContent(nullptr);
@@ -329,10 +607,12 @@ ViewNode::~ViewNode() {
   // Nothing reaches this node any more: not its peer's reports, its children or its layout.
   peer_->sink = ViewSink{};
   for (ViewNode* child : children) child->parent = nullptr;
+  for (ViewNode* overlay : overlays) overlay->overlay_host = nullptr;
   if (layout) layout->panel = nullptr;
   auto leftovers = std::make_shared<ViewLeftovers>();
   leftovers->peer = std::move(peer_);
   leftovers->children = std::move(children);
+  leftovers->overlays = std::move(overlays);
   leftovers->content = std::exchange(content, nullptr);
   leftovers->layout = std::exchange(layout, nullptr);
   leftovers->images = std::move(images);
@@ -523,8 +803,14 @@ void FillView(cef_view_t* v) {
     const cef_rect_t b = n->peer().Bounds();
     return cef_point_t{b.x, b.y};
   });
-  v->set_insets = Catching([](cef_view_t*, const cef_insets_t*) {});
-  v->get_insets = Catching([](cef_view_t*) -> cef_insets_t { return cef_insets_t{}; });
+  v->set_insets = Catching([](cef_view_t* self, const cef_insets_t* insets) {
+    TMX_NODE();
+    if (insets) n->peer().SetInsets(*insets);
+  });
+  v->get_insets = Catching([](cef_view_t* self) -> cef_insets_t {
+    TMX_NODE(cef_insets_t{});
+    return n->peer().Insets();
+  });
   v->get_preferred_size = Catching([](cef_view_t* self) -> cef_size_t {
     TMX_NODE(cef_size_t{});
     return Preferred(*n);
@@ -568,7 +854,7 @@ void FillView(cef_view_t* v) {
   v->is_drawn = Catching([](cef_view_t* self) -> int {
     TMX_NODE(0);
     // Drawn: visible itself and every view above it, up to a window that is shown.
-    for (ViewNode* up = n; up; up = up->parent)
+    for (ViewNode* up = n; up; up = up->parent ? up->parent : up->overlay_host)
       if (!up->peer().Visible()) return 0;
     ViewNode* window = WindowOf(n);
     return window && !window->closed ? 1 : 0;
@@ -764,6 +1050,158 @@ void FillPanel(cef_panel_t* p) {
   });
 }
 
+// The controller of an overlay: holds the overlay's view; valid while the view lies over its window.
+class OverlayObject : public ApiObject<cef_overlay_controller_t> {
+ public:
+  explicit OverlayObject(ViewNode* contents);  // takes over one reference
+  ~OverlayObject() override { contents_->Object().Release(); }
+
+  ViewNode& contents() const { return *contents_; }
+  // The window, while the overlay lies over it and it is open.
+  ViewNode* window() const {
+    ViewNode* host = contents_->overlay_host;
+    return host && !host->closed ? host : nullptr;
+  }
+  static OverlayObject* Of(cef_overlay_controller_t* self) { return From<OverlayObject>(self); }
+
+ private:
+  ViewNode* contents_;
+};
+
+#define TMX_OVERLAY(default_value)          \
+  OverlayObject* o = OverlayObject::Of(self); \
+  if (!o) return default_value
+
+// Sets the overlay view's bounds and keeps a docked one in its corner.
+void SetOverlayBounds(OverlayObject& o, const cef_rect_t& bounds) {
+  o.contents().peer().SetBounds(bounds);
+  if (ViewNode* window = o.window()) PlaceOverlay(*window, o.contents());
+}
+
+OverlayObject::OverlayObject(ViewNode* contents) : contents_(contents) {
+  cef_overlay_controller_t* c = Api();
+  c->is_valid = Catching([](cef_overlay_controller_t* self) -> int {
+    TMX_OVERLAY(0);
+    return o->window() ? 1 : 0;
+  });
+  c->is_same = Catching([](cef_overlay_controller_t* self, cef_overlay_controller_t* that) -> int {
+    Owned<cef_overlay_controller_t> that_ref(that);
+    TMX_OVERLAY(0);
+    OverlayObject* other = Of(that);
+    return other && &other->contents() == &o->contents() ? 1 : 0;
+  });
+  c->get_contents_view = Catching([](cef_overlay_controller_t* self) -> cef_view_t* {
+    TMX_OVERLAY(nullptr);
+    return o->contents().ViewOut();
+  });
+  c->get_window = Catching([](cef_overlay_controller_t* self) -> cef_window_t* {
+    TMX_OVERLAY(nullptr);
+    return engine::Out<cef_window_t>(o->window());
+  });
+  c->get_docking_mode = Catching([](cef_overlay_controller_t* self) -> cef_docking_mode_t {
+    TMX_OVERLAY(CEF_DOCKING_MODE_CUSTOM);
+    return o->contents().docking;
+  });
+  c->destroy = Catching([](cef_overlay_controller_t* self) {
+    TMX_OVERLAY();
+    ViewNode& contents = o->contents();
+    if (ViewNode* host = contents.overlay_host) RemoveOverlay(*host, &contents);
+  });
+  c->set_bounds = Catching([](cef_overlay_controller_t* self, const cef_rect_t* bounds) {
+    TMX_OVERLAY();
+    if (bounds && o->window()) SetOverlayBounds(*o, *bounds);
+  });
+  c->get_bounds = Catching([](cef_overlay_controller_t* self) -> cef_rect_t {
+    TMX_OVERLAY(cef_rect_t{});
+    return o->contents().peer().Bounds();
+  });
+  c->get_bounds_in_screen = Catching([](cef_overlay_controller_t* self) -> cef_rect_t {
+    TMX_OVERLAY(cef_rect_t{});
+    const cef_rect_t b = o->contents().peer().Bounds();
+    const cef_point_t origin = o->contents().peer().ScreenOrigin();
+    return cef_rect_t{origin.x, origin.y, b.width, b.height};
+  });
+  c->set_size = Catching([](cef_overlay_controller_t* self, const cef_size_t* size) {
+    TMX_OVERLAY();
+    if (!size || !o->window()) return;
+    cef_rect_t b = o->contents().peer().Bounds();
+    b.width = size->width;
+    b.height = size->height;
+    SetOverlayBounds(*o, b);
+  });
+  c->get_size = Catching([](cef_overlay_controller_t* self) -> cef_size_t {
+    TMX_OVERLAY(cef_size_t{});
+    const cef_rect_t b = o->contents().peer().Bounds();
+    return cef_size_t{b.width, b.height};
+  });
+  // A docked overlay's position follows its corner: only a custom one is placed by the program.
+  c->set_position = Catching([](cef_overlay_controller_t* self, const cef_point_t* position) {
+    TMX_OVERLAY();
+    if (!position || !o->window() || o->contents().docking != CEF_DOCKING_MODE_CUSTOM) return;
+    cef_rect_t b = o->contents().peer().Bounds();
+    b.x = position->x;
+    b.y = position->y;
+    SetOverlayBounds(*o, b);
+  });
+  c->get_position = Catching([](cef_overlay_controller_t* self) -> cef_point_t {
+    TMX_OVERLAY(cef_point_t{});
+    const cef_rect_t b = o->contents().peer().Bounds();
+    return cef_point_t{b.x, b.y};
+  });
+  c->set_insets = Catching([](cef_overlay_controller_t* self, const cef_insets_t* insets) {
+    TMX_OVERLAY();
+    if (!insets || !o->window()) return;
+    o->contents().docking_insets = *insets;
+    PlaceOverlay(*o->window(), o->contents());
+  });
+  c->get_insets = Catching([](cef_overlay_controller_t* self) -> cef_insets_t {
+    TMX_OVERLAY(cef_insets_t{});
+    return o->contents().docking_insets;
+  });
+  c->size_to_preferred_size = Catching([](cef_overlay_controller_t* self) {
+    TMX_OVERLAY();
+    if (!o->window()) return;
+    cef_rect_t b = o->contents().peer().Bounds();
+    const cef_size_t size = Preferred(o->contents());
+    b.width = size.width;
+    b.height = size.height;
+    SetOverlayBounds(*o, b);
+  });
+  c->set_visible = Catching([](cef_overlay_controller_t* self, int visible) {
+    TMX_OVERLAY();
+    if (o->window()) o->contents().peer().SetVisible(visible != 0);
+  });
+  c->is_visible = Catching([](cef_overlay_controller_t* self) -> int {
+    TMX_OVERLAY(0);
+    return o->window() && o->contents().peer().Visible() ? 1 : 0;
+  });
+  c->is_drawn = Catching([](cef_overlay_controller_t* self) -> int {
+    TMX_OVERLAY(0);
+    ViewNode* window = o->window();
+    return window && window->peer().Visible() && o->contents().peer().Visible() ? 1 : 0;
+  });
+}
+
+#undef TMX_OVERLAY
+
+// Shows the program's menu model over the view's peer; the menu's delegate hears it shown, the command
+// chosen and the menu closed, each with a reference to the model.
+void ShowMenuModel(ViewNode& node, cef_menu_model_t* model, const cef_point_t* at) {
+  const std::shared_ptr<MenuData> menu = MenuDataOf(model);
+  if (!menu || !at) return ReleaseAnyStruct(model);
+  const std::shared_ptr<cef_menu_model_t> held(model, [](cef_menu_model_t* m) { ReleaseAnyStruct(m); });
+  const std::shared_ptr<cef_menu_model_delegate_t> d = menu->delegate;
+  if (d && d->menu_will_show) d->menu_will_show(d.get(), ShareAny(model));
+  auto shown = std::make_shared<MenuData>(MenuSnapshot(model));
+  node.peer().ShowMenu(shown, *at, [held, d](int command_id) {
+    GuardedVoid("views menu", [&] {
+      if (command_id >= 0 && d && d->execute_command)
+        d->execute_command(d.get(), ShareAny(held.get()), command_id, EVENTFLAG_NONE);
+      if (d && d->menu_closed) d->menu_closed(d.get(), ShareAny(held.get()));
+    });
+  });
+}
+
 class DisplayObject : public ApiObject<cef_display_t> {
  public:
   explicit DisplayObject(const DisplayInfo& info);
@@ -927,16 +1365,30 @@ void FillWindow(cef_window_t* w) {
     TMX_NODE(nullptr);
     return ShareAny(n->images[1]);
   });
-  // Overlays, menus shown at a point, draggable regions, synthetic input and accelerators are not
-  // carried by this library (README): the neutral answers.
-  w->add_overlay_view = Catching([](cef_window_t*, cef_view_t* view, cef_docking_mode_t) -> cef_overlay_controller_t* {
-    ReleaseAnyStruct(view);
-    return nullptr;
+  // A view that has no parent, lies over no window and is none becomes the overlay.
+  w->add_overlay_view = Catching(
+      [](cef_window_t* self, cef_view_t* view, cef_docking_mode_t docking) -> cef_overlay_controller_t* {
+        Owned<cef_view_t> view_ref(view);
+        TMX_NODE(nullptr);
+        ViewNode* contents = NodeOf(view);
+        if (n->closed || !contents || contents->parent || contents->overlay_host ||
+            contents->kind() == ViewKind::kWindow)
+          return nullptr;
+        contents->Object().AddRef();  // the controller's; the window takes over the one handed in
+        AddOverlay(*n, NodeOf(view_ref.Take()), docking);
+        return (new OverlayObject(contents))->Api();
+      });
+  // The anchor is the engine's hint for where a menu opens beside the point: Qt places a menu at it.
+  w->show_menu = Catching(
+      [](cef_window_t* self, cef_menu_model_t* menu, const cef_point_t* at, cef_menu_anchor_position_t) {
+        ViewNode* n = NodeOf(self);
+        if (!n || n->closed) return ReleaseAnyStruct(menu);
+        ShowMenuModel(*n, menu, at);
+      });
+  w->cancel_menu = Catching([](cef_window_t* self) {
+    TMX_NODE();
+    n->peer().CancelMenu();
   });
-  w->show_menu = Catching([](cef_window_t*, cef_menu_model_t* menu, const cef_point_t*, cef_menu_anchor_position_t) {
-    ReleaseAnyStruct(menu);
-  });
-  w->cancel_menu = Catching([](cef_window_t*) {});
   w->get_display = Catching([](cef_window_t* self) -> cef_display_t* {
     TMX_NODE(nullptr);
     const cef_point_t origin = n->peer().ScreenOrigin();
@@ -948,17 +1400,42 @@ void FillWindow(cef_window_t* w) {
     const cef_point_t origin = n->peer().ScreenOrigin();
     return cef_rect_t{origin.x, origin.y, b.width, b.height};
   });
-  w->set_draggable_regions = Catching([](cef_window_t*, size_t, const cef_draggable_region_t*) {});
+  w->set_draggable_regions = Catching([](cef_window_t* self, size_t count, const cef_draggable_region_t* regions) {
+    TMX_NODE();
+    n->peer().SetDraggableRegions(regions ? std::vector<cef_draggable_region_t>(regions, regions + count)
+                                          : std::vector<cef_draggable_region_t>{});
+  });
   w->get_window_handle = Catching([](cef_window_t* self) -> cef_window_handle_t {
     TMX_NODE(0);
     return n->peer().Handle();
   });
-  w->send_key_press = Catching([](cef_window_t*, int, uint32) {});
-  w->send_mouse_move = Catching([](cef_window_t*, int, int) {});
-  w->send_mouse_events = Catching([](cef_window_t*, cef_mouse_button_type_t, int, int) {});
-  w->set_accelerator = Catching([](cef_window_t*, int, int, int, int, int) {});
-  w->remove_accelerator = Catching([](cef_window_t*, int) {});
-  w->remove_all_accelerators = Catching([](cef_window_t*) {});
+  w->send_key_press = Catching([](cef_window_t* self, int key_code, uint32 flags) {
+    TMX_NODE();
+    Hold hold(n->Object());
+    if (!n->closed) n->peer().SendKeyPress(key_code, flags);
+  });
+  w->send_mouse_move = Catching([](cef_window_t* self, int screen_x, int screen_y) {
+    TMX_NODE();
+    Hold hold(n->Object());
+    if (!n->closed) n->peer().SendMouseMove(screen_x, screen_y);
+  });
+  w->send_mouse_events = Catching([](cef_window_t* self, cef_mouse_button_type_t button, int down, int up) {
+    TMX_NODE();
+    Hold hold(n->Object());
+    if (!n->closed) n->peer().SendMouseEvents(button, down != 0, up != 0);
+  });
+  w->set_accelerator = Catching([](cef_window_t* self, int command_id, int key_code, int shift, int ctrl, int alt) {
+    TMX_NODE();
+    n->peer().SetAccelerator(command_id, Accelerator{key_code, shift != 0, ctrl != 0, alt != 0});
+  });
+  w->remove_accelerator = Catching([](cef_window_t* self, int command_id) {
+    TMX_NODE();
+    n->peer().RemoveAccelerator(command_id);
+  });
+  w->remove_all_accelerators = Catching([](cef_window_t* self) {
+    TMX_NODE();
+    n->peer().RemoveAllAccelerators();
+  });
 }
 
 void FillButton(cef_button_t* b) {
@@ -978,8 +1455,14 @@ void FillButton(cef_button_t* b) {
     return n->button_state;
   });
   b->set_ink_drop_enabled = Catching([](cef_button_t*, int) {});
-  b->set_tooltip_text = Catching([](cef_button_t*, const cef_string_t*) {});
-  b->set_accessible_name = Catching([](cef_button_t*, const cef_string_t*) {});
+  b->set_tooltip_text = Catching([](cef_button_t* self, const cef_string_t* text) {
+    TMX_NODE();
+    n->peer().SetTooltip(ToU16(text));
+  });
+  b->set_accessible_name = Catching([](cef_button_t* self, const cef_string_t* name) {
+    TMX_NODE();
+    n->peer().SetAccessibleName(ToU16(name));
+  });
 }
 
 void FillLabelButton(cef_label_button_t* l) {
@@ -1006,19 +1489,40 @@ void FillLabelButton(cef_label_button_t* l) {
     auto it = n->images.find(static_cast<int>(state));
     return it != n->images.end() ? ShareAny(it->second) : nullptr;
   });
-  l->set_text_color = Catching([](cef_label_button_t*, cef_button_state_t, cef_color_t) {});
-  l->set_enabled_text_colors = Catching([](cef_label_button_t*, cef_color_t) {});
-  l->set_font_list = Catching([](cef_label_button_t*, const cef_string_t*) {});
+  // A Qt button has one text colour while enabled and one while disabled: the normal state's colour is
+  // the enabled one; hovered and pressed colours are not carried (NeutralEntryPoints.cpp).
+  l->set_text_color = Catching([](cef_label_button_t* self, cef_button_state_t state, cef_color_t color) {
+    TMX_NODE();
+    if (state == CEF_BUTTON_STATE_NORMAL) n->peer().SetTextColor(color);
+    else if (state == CEF_BUTTON_STATE_DISABLED) n->peer().SetDisabledTextColor(color);
+  });
+  l->set_enabled_text_colors = Catching([](cef_label_button_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetTextColor(color);
+  });
+  l->set_font_list = Catching([](cef_label_button_t* self, const cef_string_t* fonts) {
+    TMX_NODE();
+    n->peer().SetFontList(ToU16(fonts));
+  });
   l->set_horizontal_alignment = Catching([](cef_label_button_t*, cef_horizontal_alignment_t) {});
-  l->set_minimum_size = Catching([](cef_label_button_t*, const cef_size_t*) {});
-  l->set_maximum_size = Catching([](cef_label_button_t*, const cef_size_t*) {});
+  l->set_minimum_size = Catching([](cef_label_button_t* self, const cef_size_t* size) {
+    TMX_NODE();
+    if (size) n->peer().SetSizeLimits(*size, true);
+  });
+  l->set_maximum_size = Catching([](cef_label_button_t* self, const cef_size_t* size) {
+    TMX_NODE();
+    if (size) n->peer().SetSizeLimits(*size, false);
+  });
 }
 
 void FillMenuButton(cef_menu_button_t* m) {
   FillLabelButton(&m->base);
-  m->show_menu = Catching([](cef_menu_button_t*, cef_menu_model_t* menu, const cef_point_t*, cef_menu_anchor_position_t) {
-    ReleaseAnyStruct(menu);
-  });
+  m->show_menu = Catching(
+      [](cef_menu_button_t* self, cef_menu_model_t* menu, const cef_point_t* at, cef_menu_anchor_position_t) {
+        ViewNode* n = NodeOf(self);
+        if (!n) return ReleaseAnyStruct(menu);
+        ShowMenuModel(*n, menu, at);
+      });
   m->trigger_menu = Catching([](cef_menu_button_t* self) {
     TMX_NODE();
     n->peer().Click();
@@ -1054,18 +1558,22 @@ void FillScrollView(cef_scroll_view_t* s) {
     TMX_NODE(cef_rect_t{});
     return n->peer().VisibleContentRect();
   });
-  s->has_horizontal_scrollbar = Catching([](cef_scroll_view_t*) -> int { return 0; });
-  s->get_horizontal_scrollbar_height = Catching([](cef_scroll_view_t*) -> int { return 0; });
-  s->has_vertical_scrollbar = Catching([](cef_scroll_view_t*) -> int { return 0; });
-  s->get_vertical_scrollbar_width = Catching([](cef_scroll_view_t*) -> int { return 0; });
-}
-
-std::u16string Selected(ViewPeer& peer) {
-  const cef_range_t r = peer.Selection();
-  const std::u16string text = peer.Text();
-  const size_t from = std::min<size_t>(std::min(r.from, r.to), text.size());
-  const size_t to = std::min<size_t>(std::max(r.from, r.to), text.size());
-  return text.substr(from, to - from);
+  s->has_horizontal_scrollbar = Catching([](cef_scroll_view_t* self) -> int {
+    TMX_NODE(0);
+    return n->peer().ScrollbarSize(false) > 0 ? 1 : 0;
+  });
+  s->get_horizontal_scrollbar_height = Catching([](cef_scroll_view_t* self) -> int {
+    TMX_NODE(0);
+    return n->peer().ScrollbarSize(false);
+  });
+  s->has_vertical_scrollbar = Catching([](cef_scroll_view_t* self) -> int {
+    TMX_NODE(0);
+    return n->peer().ScrollbarSize(true) > 0 ? 1 : 0;
+  });
+  s->get_vertical_scrollbar_width = Catching([](cef_scroll_view_t* self) -> int {
+    TMX_NODE(0);
+    return n->peer().ScrollbarSize(true);
+  });
 }
 
 void FillTextfield(cef_textfield_t* t) {
@@ -1111,11 +1619,11 @@ void FillTextfield(cef_textfield_t* t) {
   });
   t->has_selection = Catching([](cef_textfield_t* self) -> int {
     TMX_NODE(0);
-    return Selected(n->peer()).empty() ? 0 : 1;
+    return n->peer().SelectedText().empty() ? 0 : 1;
   });
   t->get_selected_text = Catching([](cef_textfield_t* self) -> cef_string_userfree_t {
     TMX_NODE(nullptr);
-    return NewUserFree(Selected(n->peer()), true);
+    return NewUserFree(n->peer().SelectedText(), true);
   });
   t->select_all = Catching([](cef_textfield_t* self, int reversed) {
     TMX_NODE();
@@ -1140,19 +1648,56 @@ void FillTextfield(cef_textfield_t* t) {
     TMX_NODE(0);
     return n->peer().CursorPosition();
   });
-  // Colours, fonts, styles and edit commands are not carried (README): neutral answers.
-  t->set_text_color = Catching([](cef_textfield_t*, cef_color_t) {});
-  t->get_text_color = Catching([](cef_textfield_t*) -> cef_color_t { return 0; });
-  t->set_selection_text_color = Catching([](cef_textfield_t*, cef_color_t) {});
-  t->get_selection_text_color = Catching([](cef_textfield_t*) -> cef_color_t { return 0; });
-  t->set_selection_background_color = Catching([](cef_textfield_t*, cef_color_t) {});
-  t->get_selection_background_color = Catching([](cef_textfield_t*) -> cef_color_t { return 0; });
-  t->set_font_list = Catching([](cef_textfield_t*, const cef_string_t*) {});
-  t->apply_text_color = Catching([](cef_textfield_t*, cef_color_t, const cef_range_t*) {});
-  t->apply_text_style = Catching([](cef_textfield_t*, cef_text_style_t, int, const cef_range_t*) {});
-  t->is_command_enabled = Catching([](cef_textfield_t*, int) -> int { return 0; });
-  t->execute_command = Catching([](cef_textfield_t*, int) {});
-  t->clear_edit_history = Catching([](cef_textfield_t*) {});
+  t->set_text_color = Catching([](cef_textfield_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetTextColor(color);
+  });
+  t->get_text_color = Catching([](cef_textfield_t* self) -> cef_color_t {
+    TMX_NODE(0);
+    return n->peer().TextColor();
+  });
+  t->set_selection_text_color = Catching([](cef_textfield_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetSelectionTextColor(color);
+  });
+  t->get_selection_text_color = Catching([](cef_textfield_t* self) -> cef_color_t {
+    TMX_NODE(0);
+    return n->peer().SelectionTextColor();
+  });
+  t->set_selection_background_color = Catching([](cef_textfield_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetSelectionBackgroundColor(color);
+  });
+  t->get_selection_background_color = Catching([](cef_textfield_t* self) -> cef_color_t {
+    TMX_NODE(0);
+    return n->peer().SelectionBackgroundColor();
+  });
+  t->set_font_list = Catching([](cef_textfield_t* self, const cef_string_t* fonts) {
+    TMX_NODE();
+    n->peer().SetFontList(ToU16(fonts));
+  });
+  // A line edit draws its whole text in one colour and one style: a range that is not the whole
+  // text is not carried (NeutralEntryPoints.cpp).
+  t->apply_text_color = Catching([](cef_textfield_t* self, cef_color_t color, const cef_range_t* range) {
+    TMX_NODE();
+    n->peer().ApplyTextColor(color, range);
+  });
+  t->apply_text_style = Catching([](cef_textfield_t* self, cef_text_style_t style, int add, const cef_range_t* range) {
+    TMX_NODE();
+    n->peer().ApplyTextStyle(style, add != 0, range);
+  });
+  t->is_command_enabled = Catching([](cef_textfield_t* self, int command_id) -> int {
+    TMX_NODE(0);
+    return n->peer().IsCommandEnabled(command_id) ? 1 : 0;
+  });
+  t->execute_command = Catching([](cef_textfield_t* self, int command_id) {
+    TMX_NODE();
+    n->peer().ExecuteCommand(command_id);
+  });
+  t->clear_edit_history = Catching([](cef_textfield_t* self) {
+    TMX_NODE();
+    n->peer().ClearEditHistory();
+  });
   t->set_placeholder_text = Catching([](cef_textfield_t* self, const cef_string_t* text) {
     TMX_NODE();
     n->peer().SetPlaceholder(ToU16(text));
@@ -1161,8 +1706,14 @@ void FillTextfield(cef_textfield_t* t) {
     TMX_NODE(nullptr);
     return NewUserFree(n->peer().Placeholder(), true);
   });
-  t->set_placeholder_text_color = Catching([](cef_textfield_t*, cef_color_t) {});
-  t->set_accessible_name = Catching([](cef_textfield_t*, const cef_string_t*) {});
+  t->set_placeholder_text_color = Catching([](cef_textfield_t* self, cef_color_t color) {
+    TMX_NODE();
+    n->peer().SetPlaceholderColor(color);
+  });
+  t->set_accessible_name = Catching([](cef_textfield_t* self, const cef_string_t* name) {
+    TMX_NODE();
+    n->peer().SetAccessibleName(ToU16(name));
+  });
 }
 
 #undef TMX_NODE
@@ -1174,6 +1725,22 @@ ViewObject<S>* NewView(ViewKind kind, void* delegate, void (*fill)(S*)) {
   fill(object->Api());
   object->ConnectPeer();
   return object;
+}
+
+// What the window's delegate allows of its frame.
+WindowFrame FrameOf(ViewNode& window) {
+  WindowFrame frame;
+  auto* d = window.DelegateAs<cef_window_delegate_t>();
+  if (!d) return frame;
+  const auto ask = [&](int(CEF_CALLBACK * cef_window_delegate_t::*entry)(cef_window_delegate_t*, cef_window_t*),
+                       bool fallback) {
+    return d->*entry ? (d->*entry)(d, Out<cef_window_t>(&window)) != 0 : fallback;
+  };
+  frame.frameless = ask(&cef_window_delegate_t::is_frameless, false);
+  frame.can_resize = ask(&cef_window_delegate_t::can_resize, true);
+  frame.can_maximize = ask(&cef_window_delegate_t::can_maximize, true);
+  frame.can_minimize = ask(&cef_window_delegate_t::can_minimize, true);
+  return frame;
 }
 
 }  // namespace
@@ -1212,6 +1779,7 @@ CEF_EXPORT cef_window_t* cef_window_create_top_level(cef_window_delegate_t* dele
       if (bounds.width > 0 && bounds.height > 0) window->peer().SetBounds(bounds);
     }
     if (d && d->get_initial_show_state) window->peer().SetShowState(d->get_initial_show_state(d, window->Out()));
+    window->peer().SetFrame(FrameOf(*window));
     if (d && d->on_window_created) d->on_window_created(d, window->Out());
     return window->Api();
   });

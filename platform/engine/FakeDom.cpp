@@ -1,7 +1,8 @@
 // The fake back end's documents: a small fixed page as a tree of nodes behind the engine's document and
 // node structures, so that the program's DOM wrappers can be driven for tests. Qt WebEngine keeps its
-// documents in its own renderer, out of the program's reach (the frame's visit_dom is neutral in both
-// back ends); tests reach this document through tmx_fake_dom_document_create.
+// documents in its own renderer, out of the program's reach; the Chromium back end visits the page's
+// document over its protocol (chromium/ChromiumDom.cpp). The fake's frame visits nothing; tests reach
+// this document through tmx_fake_dom_document_create.
 //
 // The page:
 //   <html><head><title>Atendimento</title></head>

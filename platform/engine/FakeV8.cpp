@@ -1,7 +1,8 @@
 // The fake back end's JavaScript: contexts with a global object, values, properties served by the program's
 // accessors and interceptors, functions that call the program's handlers, exceptions and stack traces.
-// Qt WebEngine runs script in its own renderer, out of the program's reach, so only this back end carries
-// these objects (the product's answers are in NeutralEntryPoints.cpp).
+// Qt WebEngine runs script in its own renderer, out of the program's reach; the Chromium back end carries
+// the page's script over its protocol (chromium/ChromiumV8.cpp, without accessors and interceptors);
+// this one carries all of it for tests (what is not carried is listed in NeutralEntryPoints.cpp).
 //
 // The script language of the fake is tiny: `Eval` understands `throw <text>`, integer literals, quoted
 // strings, true, false, null, undefined, and a property path of the global object (a.b.c). That is
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/engine/EngineObject.h"
+#include "platform/engine/EngineV8.h"
 
 namespace tmx::engine {
 namespace {
@@ -42,17 +44,11 @@ struct Property {
   bool byAccessor = false;
 };
 
-struct ExceptionInfo {
-  std::u16string message;
-  std::u16string sourceLine;
-  std::u16string resourceName;
-  int line = 0;
-};
+using ExceptionInfo = V8ExceptionInfo;
 
 // One JavaScript value; the structures the program holds share it.
 struct JsData {
   Kind kind = Kind::Undefined;
-  bool userCreated = false;
   bool b = false;
   int32_t i = 0;
   uint32_t u = 0;
@@ -65,10 +61,9 @@ struct JsData {
   cef_v8interceptor_t* interceptor = nullptr;
   cef_v8handler_t* handler = nullptr;
   cef_v8array_buffer_release_callback_t* releaseCallback = nullptr;
-  cef_base_ref_counted_t* userData = nullptr;
   void* buffer = nullptr;
   size_t bufferLength = 0;
-  int externalMemory = 0;
+  V8ProgramData program;  // what the program keeps on a value it made
   bool rethrow = false;
   std::shared_ptr<ExceptionInfo> exception;
 
@@ -83,7 +78,6 @@ struct JsData {
     ReleaseStruct(accessor);
     ReleaseStruct(interceptor);
     ReleaseStruct(handler);
-    if (userData && userData->release) userData->release(userData);
   }
 
   Property* Find(const std::u16string& key) {
@@ -112,96 +106,15 @@ std::u16string TakeText(cef_string_t& record) {
 
 // ---- Exceptions, stack frames, stack traces ----
 
-class ExceptionImpl : public ApiObject<cef_v8exception_t> {
- public:
-  explicit ExceptionImpl(std::shared_ptr<ExceptionInfo> info) : info_(std::move(info)) {
-    auto* a = Api();
-    a->get_message = Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::message); });
-    a->get_source_line =
-        Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::sourceLine); });
-    a->get_script_resource_name =
-        Catching([](cef_v8exception_t* self) { return Text(self, &ExceptionInfo::resourceName); });
-    a->get_line_number = Catching([](cef_v8exception_t* self) -> int {
-      auto* me = From<ExceptionImpl>(self);
-      return me ? me->info_->line : 0;
-    });
-    // The fake keeps no positions or columns: 0, as for an exception without source.
-    a->get_start_position = Catching([](cef_v8exception_t*) -> int { return 0; });
-    a->get_end_position = Catching([](cef_v8exception_t*) -> int { return 0; });
-    a->get_start_column = Catching([](cef_v8exception_t*) -> int { return 0; });
-    a->get_end_column = Catching([](cef_v8exception_t*) -> int { return 0; });
-  }
-
- private:
-  static cef_string_userfree_t Text(cef_v8exception_t* self, std::u16string ExceptionInfo::*field) {
-    auto* me = From<ExceptionImpl>(self);
-    return me ? NewUserFree((*me->info_).*field, true) : nullptr;
-  }
-  std::shared_ptr<ExceptionInfo> info_;
-};
-
-struct FrameInfo {
-  std::u16string scriptName;
-  int line = 0;
-};
-
 // The scripts being evaluated on this thread, innermost last.
-thread_local std::vector<FrameInfo> t_evalFrames;
-
-class StackFrameImpl : public ApiObject<cef_v8stack_frame_t> {
- public:
-  explicit StackFrameImpl(FrameInfo info) : info_(std::move(info)) {
-    auto* a = Api();
-    a->is_valid =
-        Catching([](cef_v8stack_frame_t* self) -> int { return From<StackFrameImpl>(self) ? 1 : 0; });
-    a->get_script_name = Catching([](cef_v8stack_frame_t* self) { return Name(self); });
-    a->get_script_name_or_source_url = Catching([](cef_v8stack_frame_t* self) { return Name(self); });
-    a->get_function_name = Catching([](cef_v8stack_frame_t*) -> cef_string_userfree_t { return nullptr; });
-    a->get_line_number = Catching([](cef_v8stack_frame_t* self) -> int {
-      auto* me = From<StackFrameImpl>(self);
-      return me ? me->info_.line : 0;
-    });
-    a->get_column = Catching([](cef_v8stack_frame_t*) -> int { return 0; });
-    a->is_eval =
-        Catching([](cef_v8stack_frame_t* self) -> int { return From<StackFrameImpl>(self) ? 1 : 0; });
-    a->is_constructor = Catching([](cef_v8stack_frame_t*) -> int { return 0; });
-  }
-
- private:
-  static cef_string_userfree_t Name(cef_v8stack_frame_t* self) {
-    auto* me = From<StackFrameImpl>(self);
-    return me ? NewUserFree(me->info_.scriptName, true) : nullptr;
-  }
-  FrameInfo info_;
-};
-
-class StackTraceImpl : public ApiObject<cef_v8stack_trace_t> {
- public:
-  explicit StackTraceImpl(std::vector<FrameInfo> frames) : frames_(std::move(frames)) {
-    auto* a = Api();
-    a->is_valid =
-        Catching([](cef_v8stack_trace_t* self) -> int { return From<StackTraceImpl>(self) ? 1 : 0; });
-    a->get_frame_count = Catching([](cef_v8stack_trace_t* self) -> int {
-      auto* me = From<StackTraceImpl>(self);
-      return me ? static_cast<int>(me->frames_.size()) : 0;
-    });
-    a->get_frame = Catching([](cef_v8stack_trace_t* self, int index) -> cef_v8stack_frame_t* {
-      auto* me = From<StackTraceImpl>(self);
-      if (!me || index < 0 || index >= static_cast<int>(me->frames_.size())) return nullptr;
-      return (new StackFrameImpl(me->frames_[index]))->Api();
-    });
-  }
-
- private:
-  std::vector<FrameInfo> frames_;
-};
+thread_local std::vector<V8FrameInfo> t_evalFrames;
 
 cef_v8stack_trace_t* CurrentStackTrace(int frameLimit) {
-  std::vector<FrameInfo> frames;
+  std::vector<V8FrameInfo> frames;
   for (auto it = t_evalFrames.rbegin();
        it != t_evalFrames.rend() && static_cast<int>(frames.size()) < frameLimit; ++it)
     frames.push_back(*it);
-  return (new StackTraceImpl(std::move(frames)))->Api();
+  return NewV8StackTrace(std::move(frames));
 }
 
 // ---- Values ----
@@ -370,27 +283,19 @@ cef_v8value_t* Execute(JsData& fn, cef_v8value_t* object, size_t count, cef_v8va
     Throw(fn, u"TypeError: not a function");
     return nullptr;
   }
-  std::vector<cef_v8value_t*> shared(count);
-  for (size_t n = 0; n < count; ++n) shared[n] = Share(args[n]);
-  const cef_string_t name = View(fn.s);
-  cef_v8value_t* retval = nullptr;
-  cef_string_t exception{};
-  const int handled = fn.handler->execute(fn.handler, &name, Share(object), count,
-                                          count ? shared.data() : nullptr, &retval, &exception);
-  const std::u16string thrown = TakeText(exception);
-  if (!thrown.empty()) {
-    ReleaseStruct(retval);
-    Throw(fn, thrown);
-    return nullptr;
-  }
-  if (!handled || !retval) {
-    ReleaseStruct(retval);
-    return NewValue(NewData(Kind::Undefined));
-  }
-  return retval;
+  V8HandlerAnswer answer = CallV8Handler(fn.handler, fn.s, object, count, args);
+  cef_v8value_t* result = V8HandlerResult(answer, [] { return NewValue(NewData(Kind::Undefined)); });
+  if (!answer.exception.empty()) Throw(fn, answer.exception);
+  return result;
+}
+
+V8ProgramData* ProgramDataOf(cef_v8value_t* v) {
+  JsPtr d = DataOf(v);
+  return d ? &d->program : nullptr;
 }
 
 void ValueImpl::Fill(cef_v8value_t* a) {
+  FillV8ProgramDataSlots<ProgramDataOf>(a);
   a->is_valid = Catching([](cef_v8value_t* self) -> int { return Is(self, [](JsData&) { return true; }); });
   a->is_undefined = Catching([](cef_v8value_t* self) -> int {
     return Is(self, [](JsData& d) { return d.kind == Kind::Undefined; });
@@ -466,13 +371,11 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     JsData* d = D(self);
     return d && d->kind == Kind::String ? NewUserFree(d->s, true) : nullptr;
   });
-  a->is_user_created =
-      Catching([](cef_v8value_t* self) -> int { return Is(self, [](JsData& d) { return d.userCreated; }); });
   a->has_exception = Catching(
       [](cef_v8value_t* self) -> int { return Is(self, [](JsData& d) { return d.exception != nullptr; }); });
   a->get_exception = Catching([](cef_v8value_t* self) -> cef_v8exception_t* {
     JsData* d = D(self);
-    return d && d->exception ? (new ExceptionImpl(d->exception))->Api() : nullptr;
+    return d && d->exception ? NewV8Exception(d->exception) : nullptr;
   });
   a->clear_exception = Catching([](cef_v8value_t* self) -> int {
     JsData* d = D(self);
@@ -559,32 +462,6 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     }
     return 1;
   });
-  a->set_user_data = Catching([](cef_v8value_t* self, cef_base_ref_counted_t* data) -> int {
-    JsData* d = D(self);
-    if (!d || !d->userCreated) {
-      if (data && data->release) data->release(data);
-      return 0;
-    }
-    if (d->userData && d->userData->release) d->userData->release(d->userData);
-    d->userData = data;
-    return 1;
-  });
-  a->get_user_data = Catching([](cef_v8value_t* self) -> cef_base_ref_counted_t* {
-    JsData* d = D(self);
-    if (!d || !d->userData) return nullptr;
-    if (d->userData->add_ref) d->userData->add_ref(d->userData);
-    return d->userData;
-  });
-  a->get_externally_allocated_memory = Catching([](cef_v8value_t* self) -> int {
-    JsData* d = D(self);
-    return d ? d->externalMemory : 0;
-  });
-  a->adjust_externally_allocated_memory = Catching([](cef_v8value_t* self, int change) -> int {
-    JsData* d = D(self);
-    if (!d || !d->userCreated) return 0;
-    d->externalMemory = std::max(0, d->externalMemory + change);
-    return d->externalMemory;
-  });
   a->get_array_length = Catching([](cef_v8value_t* self) -> int {
     JsData* d = D(self);
     return d && d->kind == Kind::Array ? static_cast<int>(d->elements.size()) : 0;
@@ -610,9 +487,7 @@ void ValueImpl::Fill(cef_v8value_t* a) {
   });
   a->execute_function = Catching([](cef_v8value_t* self, cef_v8value_t* object, size_t count,
                                     cef_v8value_t* const* args) -> cef_v8value_t* {
-    Adopt<cef_v8value_t> thisObject(object);
-    std::vector<std::unique_ptr<Adopt<cef_v8value_t>>> held;
-    for (size_t n = 0; n < count; ++n) held.push_back(std::make_unique<Adopt<cef_v8value_t>>(args[n]));
+    V8CallArguments held(object, count, args);
     JsData* d = D(self);
     return d ? Execute(*d, object, count, args) : nullptr;
   });
@@ -620,9 +495,7 @@ void ValueImpl::Fill(cef_v8value_t* a) {
       Catching([](cef_v8value_t* self, cef_v8context_t* context, cef_v8value_t* object, size_t count,
                   cef_v8value_t* const* args) -> cef_v8value_t* {
         Adopt<cef_v8context_t> heldContext(context);
-        Adopt<cef_v8value_t> thisObject(object);
-        std::vector<std::unique_ptr<Adopt<cef_v8value_t>>> held;
-        for (size_t n = 0; n < count; ++n) held.push_back(std::make_unique<Adopt<cef_v8value_t>>(args[n]));
+        V8CallArguments held(object, count, args);
         JsData* d = D(self);
         return d && context ? Execute(*d, object, count, args) : nullptr;
       });
@@ -642,8 +515,8 @@ bool Evaluate(cef_v8value_t* global, const std::u16string& code, const std::u16s
               cef_v8value_t** retval, ExceptionInfo& exception) {
   auto fail = [&](const std::u16string& message) {
     exception.message = message;
-    exception.sourceLine = code;
-    exception.resourceName = url;
+    exception.source_line = code;
+    exception.resource = url;
     exception.line = line;
     return false;
   };
@@ -742,13 +615,13 @@ class ContextImpl : public ApiObject<cef_v8context_t> {
       if (!me || !retval || !exception) return 0;
       *retval = nullptr;
       *exception = nullptr;
-      t_evalFrames.push_back(FrameInfo{ToU16(url), line});
+      t_evalFrames.push_back(V8FrameInfo{ToU16(url), {}, line, 0, true, false});
       auto info = std::make_shared<ExceptionInfo>();
       cef_v8value_t* global = NewValue(me->data_->global);
       const bool ok = Evaluate(global, ToU16(code), ToU16(url), line, retval, *info);
       ReleaseStruct(global);
       t_evalFrames.pop_back();
-      if (!ok) *exception = (new ExceptionImpl(info))->Api();
+      if (!ok) *exception = NewV8Exception(info);
       return ok ? 1 : 0;
     });
   }
@@ -824,7 +697,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_object(struct _cef_v8access
   Adopt<cef_v8interceptor_t> i(interceptor);
   return Guarded("cef_v8value_create_object", static_cast<cef_v8value_t*>(nullptr), [&] {
     return NewScalar(Kind::Object, [&](JsData& d) {
-      d.userCreated = true;
+      d.program.user_created = true;
       d.accessor = a.Take();
       d.interceptor = i.Take();
     });
@@ -833,7 +706,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_object(struct _cef_v8access
 CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array(int length) {
   return Guarded("cef_v8value_create_array", static_cast<cef_v8value_t*>(nullptr), [&] {
     return NewScalar(Kind::Array, [&](JsData& d) {
-      d.userCreated = true;
+      d.program.user_created = true;
       d.elements.resize(std::max(0, length));
     });
   });
@@ -843,7 +716,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array_buffer(
   Adopt<cef_v8array_buffer_release_callback_t> callback(release_callback);
   return Guarded("cef_v8value_create_array_buffer", static_cast<cef_v8value_t*>(nullptr), [&] {
     return NewScalar(Kind::ArrayBuffer, [&](JsData& d) {
-      d.userCreated = true;
+      d.program.user_created = true;
       d.buffer = buffer;
       d.bufferLength = length;
       d.releaseCallback = callback.Take();
@@ -857,7 +730,7 @@ CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t
                  [&]() -> cef_v8value_t* {
                    if (!h) return nullptr;
                    return NewScalar(Kind::Function, [&](JsData& d) {
-                     d.userCreated = true;
+                     d.program.user_created = true;
                      d.s = ToU16(name);
                      d.handler = h.Take();
                    });

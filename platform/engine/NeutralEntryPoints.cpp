@@ -25,9 +25,14 @@
 //   cef_server_create                                nothing (the handler is released)
 //   cef_begin_tracing, cef_end_tracing               0
 //   cef_trace_event_*, cef_trace_counter*            nothing
-//   cef_v8context_*, cef_v8value_create_*,           null / 0: JavaScript runs in the back end's own
-//   cef_v8stack_trace_get_current,                   renderer, which the program cannot reach (the fake
-//                                                    back end carries them for tests: FakeV8.cpp)
+//   cef_v8context_*, cef_v8value_create_*,           null / 0 in the Qt back end: JavaScript runs in
+//   cef_v8stack_trace_get_current                    Qt WebEngine's own renderer, which the program
+//                                                    cannot reach. The Chromium back end carries them
+//                                                    over the DevTools protocol (chromium/ChromiumV8.cpp),
+//                                                    except the stack trace (null), array buffers the
+//                                                    program makes and objects with an accessor or an
+//                                                    interceptor (null, the callbacks released); the
+//                                                    fake carries them all for tests (FakeV8.cpp)
 //   cef_register_extension
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
@@ -45,10 +50,11 @@
 //     notify_move_or_resize_started, ime_*, drag_source_*,
 //     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
-//   frame: load_request, get_v8context, visit_dom (the visitor is released unvisited), create_urlrequest,
-//     send_process_message;
-//   not here, carried by the back ends (EngineBrowser.cpp): print_to_pdf (the Qt and Chromium back
-//     ends write the file; the fake writes none and answers ok 0; the callback is answered exactly once,
+//   frame: load_request, create_urlrequest, send_process_message;
+//   not here, carried by the back ends (EngineBrowser.cpp): get_v8context and visit_dom (the
+//     Chromium back end's main world and document, chromium/ChromiumV8.cpp and ChromiumDom.cpp; null
+//     and released unvisited in the Qt and fake back ends), print_to_pdf (the Qt and Chromium back ends
+//     write the file; the fake writes none and answers ok 0; the callback is answered exactly once,
 //     with the print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
 //     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
@@ -76,8 +82,20 @@
 // double quote cannot be written: such a switch is left out (logged). Blanks are quoted and pass.
 // cef_cookie_manager_t.flush_store completes only for a store kept in memory (the Qt back end's
 // stores on disk write on their own schedule; their callback is released uncalled).
-// Views (EngineViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine draws no
-// browser toolbar, and the toolbar type a browser view delegate answers is not applied.
+// Views (EngineViews.cpp, QtViews.cpp): a browser view's get_chrome_toolbar answers null: Qt WebEngine
+// draws no browser toolbar, and the toolbar type a browser view delegate answers is not applied; its
+// set_prefer_accelerators is not applied: a window's accelerators (Qt shortcuts) are tried before the
+// page gets a key, except the editing keys (copy, paste, select all, undo...) that Qt WebEngine keeps
+// for the page. Images: a label button's set_image and a window's icons keep the image
+// and hand it back, but nothing draws it (cef_image_create answers null: this library makes no image
+// objects). A label button's set_ink_drop_enabled does nothing (Qt draws no ink drops),
+// set_horizontal_alignment is not applied (a push button centres its text), and of set_text_color only
+// the normal and disabled states' colours apply (a Qt button has one colour enabled, one disabled). A
+// text field's apply_text_color and apply_text_style apply only over the whole text (no range, or one
+// spanning it): a line edit draws its text in one colour and one style; a diagonal strike is not drawn.
+// A window's show_menu and a menu button's place the menu at the point whatever the anchor; a window
+// delegate's get_parent_window is never asked (every window is top-level); a menu model delegate's
+// mouse_outside_menu, unhandled_open_submenu, unhandled_close_submenu and format_label are never called.
 //
 // Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
 // library has no objects to hand them), all of them:
@@ -110,7 +128,19 @@
 //     handler's get_view_rect for its size and hands on_paint the view's frames (BGRA) as they change;
 //     keys, mouse clicks, moves and wheel turns the program sends reach its page, and so do drags the
 //     program brings in (drag_target_*, as Qt's drag data); a drag out of the page is Qt's own and
-//     never reaches start_dragging (drag_source_* do nothing).
+//     never reaches start_dragging (drag_source_* do nothing);
+//   render-process handler: all of it (the page's renderer is Qt WebEngine's own process).
+// Of the render-process handler, the Chromium back end calls on_context_created, on_context_released
+// and on_uncaught_exception (with the exception's stack) for the page's main world, the context entered
+// during the first and the last, and nothing else: on_web_kit_initialized, on_browser_created,
+// on_browser_destroyed, get_load_handler, on_focused_node_changed and on_process_message_received are
+// never called. Of its script objects
+// (chromium/ChromiumV8.cpp): set_value_byaccessor answers 0; the page's array buffers are seen but not
+// their content or release callback (null, 0); an exception is never rethrown into the page; a program
+// function the page calls returns undefined there at once, its handler runs afterwards, its return
+// value is dropped and its exception text logged; an exception's positions are 0 (the protocol gives
+// lines and columns). Its documents (ChromiumDom.cpp) are the main frame's, without the documents of
+// inner frames or shadow trees.
 // A resource's headers are the ones the engine itself sets (User-Agent, Accept-Language); the rest of
 // a request's headers are not visible, headers can be added or changed but not removed, and post data
 // is not carried. Qt asks for a resource's verdict, a login and a page dialog before it goes on: an
@@ -196,11 +226,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
 void FillNeutralFrameSlots(cef_frame_t* a) {
   a->load_request = Catching([](F*, struct _cef_request_t* request) {
     ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
-  });
-  a->get_v8context = Catching([](F*) -> struct _cef_v8context_t* { return nullptr; });
-  a->visit_dom = Catching([](F*, cef_domvisitor_t* visitor) {
-    // The document lives in the back end's renderer, out of the program's reach: never visited.
-    ReleaseStruct(visitor);
   });
   a->create_urlrequest = Catching([](F*, struct _cef_request_t * request,
                                      struct _cef_urlrequest_client_t * client) -> struct _cef_urlrequest_t* {
@@ -340,63 +365,6 @@ CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t
   return nullptr;
 }
 
-#ifndef TMX_ENGINE_FAKE
-CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_current_context(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8context_t* cef_v8context_get_entered_context(void) {
-  return nullptr;
-}
-CEF_EXPORT int cef_v8context_in_context(void) {
-  return 0;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_undefined(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_null(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_bool(int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_int(int32_t) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_uint(uint32) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_double(double) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_date(cef_basetime_t) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_string(const cef_string_t*) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_object(struct _cef_v8accessor_t* accessor,
-                                                            struct _cef_v8interceptor_t* interceptor) {
-  ReleaseAny(accessor);
-  ReleaseAny(interceptor);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array(int) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_array_buffer(
-    void*, size_t, struct _cef_v8array_buffer_release_callback_t* release_callback) {
-  ReleaseAny(release_callback);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8value_t* cef_v8value_create_function(const cef_string_t*,
-                                                              struct _cef_v8handler_t* handler) {
-  ReleaseAny(handler);
-  return nullptr;
-}
-CEF_EXPORT struct _cef_v8stack_trace_t* cef_v8stack_trace_get_current(int) {
-  return nullptr;
-}
-#endif  // TMX_ENGINE_FAKE
 CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,
                                       struct _cef_v8handler_t* handler) {
   ReleaseAny(handler);

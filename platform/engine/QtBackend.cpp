@@ -55,6 +55,7 @@
 #include "platform/engine/EnginePdf.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/EngineValues.h"
+#include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
 
 namespace tmx::engine {
@@ -389,43 +390,6 @@ QString PlainChromiumAgent(const QString& product) {
   return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + token + " Safari/537.36";
 }
 
-// The Qt key of a Windows key code (the reverse of WindowsKeyCode), Qt::Key_unknown for others.
-int QtKeyOf(int windows_code) {
-  if ((windows_code >= '0' && windows_code <= '9') || (windows_code >= 'A' && windows_code <= 'Z'))
-    return windows_code;
-  static const int kKeys[] = {
-      Qt::Key_Backspace, Qt::Key_Tab,   Qt::Key_Return, Qt::Key_Shift,    Qt::Key_Control, Qt::Key_Alt,
-      Qt::Key_Escape,    Qt::Key_Space, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End,     Qt::Key_Home,
-      Qt::Key_Left,      Qt::Key_Up,    Qt::Key_Right,  Qt::Key_Down,     Qt::Key_Insert,  Qt::Key_Delete};
-  for (int key : kKeys)
-    if (WindowsKeyCode(key) == windows_code) return key;
-  if (windows_code >= 0x70 && windows_code < 0x70 + 24) return Qt::Key_F1 + (windows_code - 0x70);
-  return Qt::Key_unknown;
-}
-
-Qt::KeyboardModifiers QtModifiersOf(uint32 flags) {
-  Qt::KeyboardModifiers modifiers;
-  if (flags & EVENTFLAG_SHIFT_DOWN) modifiers |= Qt::ShiftModifier;
-  if (flags & EVENTFLAG_CONTROL_DOWN) modifiers |= Qt::ControlModifier;
-  if (flags & EVENTFLAG_ALT_DOWN) modifiers |= Qt::AltModifier;
-  if (flags & EVENTFLAG_IS_KEY_PAD) modifiers |= Qt::KeypadModifier;
-  return modifiers;
-}
-
-Qt::MouseButtons QtButtonsOf(uint32 flags) {
-  Qt::MouseButtons buttons;
-  if (flags & EVENTFLAG_LEFT_MOUSE_BUTTON) buttons |= Qt::LeftButton;
-  if (flags & EVENTFLAG_MIDDLE_MOUSE_BUTTON) buttons |= Qt::MiddleButton;
-  if (flags & EVENTFLAG_RIGHT_MOUSE_BUTTON) buttons |= Qt::RightButton;
-  return buttons;
-}
-
-// The text a key event types: its character when it is one that prints.
-QString TypedText(const cef_key_event_t& e) {
-  const char16_t c = e.character;
-  return c >= 0x20 && c != 0x7F ? QString(QChar(c)) : QString();
-}
-
 // Microseconds since 1601 and Qt's date-times.
 constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
 QDateTime DateOf(int64_t basetime) {
@@ -631,44 +595,6 @@ std::shared_ptr<MenuData> StandardMenu(const ContextMenuData& data, bool can_go_
     add(MENU_ID_VIEW_SOURCE, u"View s&ource");
   }
   return menu;
-}
-
-void FillQMenu(QMenu& qmenu, const MenuData& menu, const std::shared_ptr<std::function<void(int)>>& choose) {
-  for (const MenuItem& item : menu.items) {
-    if (!item.visible) continue;
-    if (item.type == MENUITEMTYPE_SEPARATOR) {
-      qmenu.addSeparator();
-    } else if (item.type == MENUITEMTYPE_SUBMENU && item.submenu) {
-      QMenu* sub = qmenu.addMenu(QStr(item.label));
-      sub->setEnabled(item.enabled);
-      FillQMenu(*sub, *item.submenu, choose);
-    } else {
-      QAction* action = qmenu.addAction(QStr(item.label));
-      action->setEnabled(item.enabled);
-      action->setCheckable(item.type == MENUITEMTYPE_CHECK || item.type == MENUITEMTYPE_RADIO);
-      action->setChecked(item.checked);
-      int id = item.command_id;
-      QObject::connect(action, &QAction::triggered, [choose, id] { (*choose)(id); });
-    }
-  }
-}
-
-// Shows the menu at `where`; `chosen` gets the command or -1, once.
-void PopUpMenu(QWidget* owner, QPoint where, const std::shared_ptr<MenuData>& menu,
-               std::function<void(int)> chosen) {
-  auto once = std::make_shared<std::function<void(int)>>();
-  auto done = std::make_shared<bool>(false);
-  *once = [chosen, done](int id) {
-    if (*done) return;
-    *done = true;
-    chosen(id);
-  };
-  auto* qmenu = new QMenu(owner);
-  qmenu->setAttribute(Qt::WA_DeleteOnClose);
-  FillQMenu(*qmenu, *menu, once);
-  // An action's trigger comes after the menu hid itself: the "none" answer waits for it.
-  QObject::connect(qmenu, &QMenu::aboutToHide, [once] { QTimer::singleShot(0, [once] { (*once)(-1); }); });
-  qmenu->popup(where);
 }
 
 class QtBackend;

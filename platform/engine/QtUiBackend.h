@@ -1,21 +1,14 @@
 // What the product's back ends share: the engine's UI thread is the Qt GUI thread, whose event loop
 // runs the engine's message loop and its posted tasks; the application object is the program's, or
-// one of the engine's own kept until shut-down; the operator's keys reach the keyboard handler as the
-// same key events.
+// one of the engine's own kept until shut-down.
 #pragma once
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <memory>
 
 #include "platform/engine/EngineRuntime.h"
 
 namespace tmx::engine {
-
-// The Windows key code of a Qt key (0 for keys without one), as the engine's handlers expect it.
-int WindowsKeyCode(int key);
-// The engine's key event for a Qt key event.
-cef_key_event_t KeyEventOf(const QKeyEvent& e);
 
 class QtUiBackend : public Backend {
  public:

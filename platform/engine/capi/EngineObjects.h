@@ -934,6 +934,24 @@ typedef struct _cef_menu_model_t {
                                       const cef_string_t* font_list);
 } cef_menu_model_t;
 
+/* The program's delegate of a menu model it made: told of the menu shown, the command chosen, the menu
+   closed. */
+typedef struct _cef_menu_model_delegate_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* execute_command)(struct _cef_menu_model_delegate_t* self, struct _cef_menu_model_t* menu_model,
+                                      int command_id, cef_event_flags_t event_flags);
+  void(CEF_CALLBACK* mouse_outside_menu)(struct _cef_menu_model_delegate_t* self,
+                                         struct _cef_menu_model_t* menu_model, const cef_point_t* screen_point);
+  void(CEF_CALLBACK* unhandled_open_submenu)(struct _cef_menu_model_delegate_t* self,
+                                             struct _cef_menu_model_t* menu_model, int is_rtl);
+  void(CEF_CALLBACK* unhandled_close_submenu)(struct _cef_menu_model_delegate_t* self,
+                                              struct _cef_menu_model_t* menu_model, int is_rtl);
+  void(CEF_CALLBACK* menu_will_show)(struct _cef_menu_model_delegate_t* self, struct _cef_menu_model_t* menu_model);
+  void(CEF_CALLBACK* menu_closed)(struct _cef_menu_model_delegate_t* self, struct _cef_menu_model_t* menu_model);
+  int(CEF_CALLBACK* format_label)(struct _cef_menu_model_delegate_t* self, struct _cef_menu_model_t* menu_model,
+                                  cef_string_t* label);
+} cef_menu_model_delegate_t;
+
 typedef struct _cef_context_menu_params_t {
   cef_base_ref_counted_t base;
   int(CEF_CALLBACK* get_xcoord)(struct _cef_context_menu_params_t* self);

@@ -36,6 +36,16 @@ typedef enum {
   CEF_DOCKING_MODE_CUSTOM,
 } cef_docking_mode_t;
 
+/* The edit commands of a text field. */
+typedef enum {
+  CEF_TFC_CUT = 1,
+  CEF_TFC_COPY,
+  CEF_TFC_PASTE,
+  CEF_TFC_UNDO,
+  CEF_TFC_DELETE,
+  CEF_TFC_SELECT_ALL,
+} cef_text_field_commands_t;
+
 typedef enum {
   CEF_TEXT_STYLE_BOLD = 0,
   CEF_TEXT_STYLE_ITALIC,

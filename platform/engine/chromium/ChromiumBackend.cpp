@@ -18,9 +18,11 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
 #include "platform/engine/chromium/ChromiumCookies.h"
 #include "platform/engine/chromium/ChromiumFeatures.h"
+#include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 
@@ -136,6 +138,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
                   std::function<void(bool)> done) override;
   void Find(const std::u16string& text, bool forward, bool match_case) override;
   void StopFinding(bool clear_selection) override;
+  cef_v8context_t* V8Context() override { return MainV8Context(page_); }
+  void VisitDom(cef_domvisitor_t* visitor) override { chromium::VisitDom(page_, visitor); }
   void Destroy() override;
 
   // The view's size changed, or input came: sent to the page.
@@ -182,6 +186,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   bool loading_ = false;
   NavigationHistory history_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The page's script contexts and document as the engine's C API shows them (ChromiumScript.h).
+  std::shared_ptr<PageChannel> page_ = std::make_shared<PageChannel>();
   // The context object of the view's connection to this browser.
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
@@ -243,6 +249,7 @@ class ChromiumBackend : public QtUiBackend {
 
   DevToolsClient* client() { return client_.get(); }
   ChromiumFeatures& features() { return *features_; }
+  std::weak_ptr<DevToolsClient> client_ref() { return client_; }
   void RemoveCore(ChromiumCore* core) { std::erase(cores_, core); }
 
  private:
@@ -476,6 +483,7 @@ void ChromiumCore::Attach(const std::string& target) {
                    return;
                  }
                  session_ = r.value("sessionId", std::string());
+                 page_->Open(backend_.client_ref(), session_, target_, state_);
                  SetUp();
                });
 }
@@ -599,6 +607,7 @@ void ChromiumCore::OnContextCreated(const Json& context) {
   const Json aux = context.value("auxData", Json::object());
   if (!aux.value("isDefault", false) || aux.value("frameId", std::string()) != target_ || !accept_context_) return;
   context_id_ = context.value("id", 0);
+  MainContextCreated(page_, context_id_);
   RunWaitingScripts();
 }
 
@@ -622,15 +631,20 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!description.empty()) text += " " + description.substr(0, description.find('\n'));
     events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(details.value("url", std::string())),
                            details.value("lineNumber", 0) + 1);
+    UncaughtException(page_, details);
   } else if (method == "Runtime.bindingCalled") {
     if (params.value("name", std::string()) == kTitleBinding)
       events::TitleChange(*s, U16(params.value("payload", std::string())));
+    else
+      BindingCalled(page_, params);
   } else if (method == "Runtime.executionContextCreated") {
     OnContextCreated(params.value("context", Json::object()));
   } else if (method == "Runtime.executionContextsCleared") {
     context_id_ = 0;
+    ContextGone(page_, 0);
   } else if (method == "Runtime.executionContextDestroyed") {
     if (params.value("executionContextId", -1) == context_id_) context_id_ = 0;
+    ContextGone(page_, params.value("executionContextId", -1));
   } else if (method == "Page.frameStartedLoading") {
     if (params.value("frameId", std::string()) != target_ || loading_) return;
     loading_ = true;
@@ -648,6 +662,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (!IsMainFrame(frame)) return;
     accept_context_ = true;
     crashed_ = false;
+    page_->SetCrashed(false);
     last_url_ = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.navigatedWithinDocument") {
@@ -680,12 +695,15 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
 void ChromiumCore::OnCrashed() {
   crashed_ = true;
   context_id_ = 0;
+  ContextGone(page_, 0);
+  page_->SetCrashed(true);
   accept_context_ = false;  // the next context that counts follows a navigation
   loading_ = false;
 }
 
 void ChromiumCore::OnBrowserLost() {
   OnCrashed();
+  page_->Close();
   ready_ = false;
   session_.clear();
   target_.clear();
@@ -740,6 +758,8 @@ void ChromiumCore::SetFocus(bool focus) {
 void ChromiumCore::Destroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  ContextGone(page_, 0);
+  page_->Close();
   waiting_.clear();
   scripts_.clear();
   context_.reset();

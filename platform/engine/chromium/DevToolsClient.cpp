@@ -26,6 +26,7 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
         if (auto self = weak.lock()) self->Receive(std::move(text));
       },
       [weak, post = post_ui_] {
+        if (auto self = weak.lock()) self->EndAwaited("the browser process ended");
         post([weak] {
           auto self = weak.lock();
           if (!self || !self->running_) return;
@@ -45,6 +46,7 @@ void DevToolsClient::Receive(std::string text) {
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message that is no JSON object was dropped");
     return;
   }
+  if (TakeAwaited(*message)) return;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
@@ -87,6 +89,71 @@ void DevToolsClient::Call(const std::string& method, Json params, const std::str
   }
 }
 
+bool DevToolsClient::CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms,
+                                 Json& result, std::string& error, const Abort& abort) {
+  if (!running_) {
+    error = "the browser process is not running";
+    return false;
+  }
+  const int64_t id = next_id_++;
+  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!session.empty()) message["sessionId"] = session;
+  std::unique_lock lock(awaited_mutex_);
+  awaited_ = Awaited{};
+  awaited_.id = id;
+  awaited_.session = session;
+  awaited_.abort = abort ? &abort : nullptr;
+  lock.unlock();
+  const bool sent = pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  lock.lock();
+  if (!sent) {
+    awaited_.done = true;
+    awaited_.error = "the browser's pipe is closed";
+  }
+  if (!awaited_cv_.wait_for(lock, std::chrono::milliseconds(bound_ms), [this] { return awaited_.done; })) {
+    awaited_.error = "no answer to " + method + " in time";
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: " + awaited_.error);
+  }
+  result = std::move(awaited_.result);
+  error = std::move(awaited_.error);
+  awaited_ = Awaited{};
+  return error.empty();
+}
+
+bool DevToolsClient::TakeAwaited(const Json& message) {
+  std::lock_guard lock(awaited_mutex_);
+  if (awaited_.id == 0 || awaited_.done) return false;
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number_integer() || id->get<int64_t>() != awaited_.id) return false;
+    if (auto failure = message.find("error"); failure != message.end())
+      awaited_.error = failure->value("message", std::string("error"));
+    else
+      awaited_.result = message.value("result", Json::object());
+    awaited_.done = true;
+    awaited_cv_.notify_all();
+    return true;
+  }
+  // An event: delivered later as usual, but it may end the wait.
+  if (awaited_.abort && message.contains("method")) {
+    std::string why = (*awaited_.abort)(message.value("method", std::string()), message.value("params", Json::object()),
+                                        message.value("sessionId", std::string()));
+    if (!why.empty()) {
+      awaited_.error = std::move(why);
+      awaited_.done = true;
+      awaited_cv_.notify_all();
+    }
+  }
+  return false;
+}
+
+void DevToolsClient::EndAwaited(const std::string& why) {
+  std::lock_guard lock(awaited_mutex_);
+  if (awaited_.id == 0 || awaited_.done) return;
+  awaited_.error = why;
+  awaited_.done = true;
+  awaited_cv_.notify_all();
+}
+
 void DevToolsClient::ExpireOverdue() {
   const auto now = std::chrono::steady_clock::now();
   std::vector<Pending> overdue;
@@ -114,6 +181,7 @@ void DevToolsClient::FailAll(const std::string& why) {
 void DevToolsClient::Stop() {
   if (!pipe_) return;
   running_ = false;
+  EndAwaited("the browser was stopped");
   pipe_->Stop();
   FailAll("the browser was stopped");
 }

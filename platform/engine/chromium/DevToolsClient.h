@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,15 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // UI thread. `session` empty: the browser itself. `reply` may be empty.
   void Call(const std::string& method, Json params, const std::string& session = {}, Reply reply = {},
             int bound_ms = 30000);
+  // Tells, on the reader thread, why a call awaited by CallAndWait can no longer be answered (an event
+  // such as the page's crash), or nothing.
+  using Abort = std::function<std::string(const std::string& method, const Json& params, const std::string& session)>;
+  // UI thread: a call whose reply is awaited here, within `bound_ms`. Only the pipe is read meanwhile:
+  // the UI thread runs nothing else, and the events that come are delivered after it returns, in order.
+  // False with the reason in `error` when the browser answers an error, `abort` names one, the pipe
+  // closes or the bound passes.
+  bool CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms, Json& result,
+                   std::string& error, const Abort& abort = {});
   // UI thread: answers the calls whose bound has passed with an error.
   void ExpireOverdue();
   // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
@@ -47,6 +58,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void Receive(std::string text);    // reader thread
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
+  // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.
+  bool TakeAwaited(const Json& message);
+  void EndAwaited(const std::string& why);
 
   struct Pending {
     Reply reply;
@@ -60,6 +74,18 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread
   int64_t next_id_ = 1;
+  // The call CallAndWait awaits (id 0: none), shared with the reader thread.
+  struct Awaited {
+    int64_t id = 0;
+    std::string session;
+    const Abort* abort = nullptr;
+    bool done = false;
+    Json result;
+    std::string error;
+  };
+  std::mutex awaited_mutex_;
+  std::condition_variable awaited_cv_;
+  Awaited awaited_;
   bool running_ = false;
 };
 

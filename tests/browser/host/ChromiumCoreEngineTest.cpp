@@ -161,6 +161,41 @@ TEST_F(ChromiumCoreTest, FailedCreationLeavesNoClientBehind) {
   CreateBrowser();
 }
 
+// A browser view that records what the component hands it and answers as told.
+struct RecordingBrowserViewMaker : ICefBrowserViewMaker {
+  bool CreateBrowserView(const Ref<ICefClient>& client, const std::string& url, const TCefBrowserSettings& settings,
+                         const Ref<ICefDictionaryValue>&, const Ref<ICefRequestContext>& request_context) override {
+    ++Calls;
+    Client = client;
+    Url = url;
+    Encoding = settings.default_encoding.str ? std::u16string(settings.default_encoding.str,
+                                                               settings.default_encoding.length)
+                                             : std::u16string();
+    HadContext = static_cast<bool>(request_context);
+    return Answer;
+  }
+  bool Answer = false;
+  int Calls = 0;
+  Ref<ICefClient> Client;
+  std::string Url;
+  std::u16string Encoding;
+  bool HadContext = false;
+};
+
+TEST_F(ChromiumCoreTest, ABrowserViewGetsTheComponentsClientAddressAndSettingsAndARefusalLeavesNoClient) {
+  chromium_->SetDefaultEncoding("ISO-8859-1");
+  RecordingBrowserViewMaker view;
+  EXPECT_FALSE(chromium_->CreateBrowser(view));
+  EXPECT_EQ(view.Calls, 1);
+  EXPECT_TRUE(view.Client) << "the component's own client";
+  EXPECT_EQ(view.Url, "tmx://fixture/page.html");
+  EXPECT_EQ(view.Encoding, u"ISO-8859-1");
+  EXPECT_TRUE(view.HadContext);
+  EXPECT_FALSE(chromium_->HasClientHandler()) << "a refused creation leaves no client behind";
+  view.Client = nullptr;
+  CreateBrowser();  // and a later creation succeeds
+}
+
 TEST_F(ChromiumCoreTest, CloseActionDecidesWhetherTheBrowserStaysUsable) {
   struct Case {
     TCefCloseBrowserAction action;

@@ -18,6 +18,7 @@
 #include "browser/host/CEFWinControl.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 // Qt WebEngine 6.4 frees some of its own objects with a mismatched size; that
 // one check is off in this process (see the engine library's Qt tests).
@@ -66,15 +67,7 @@ class LoopbackServer {
   std::vector<std::string> FRequests;
 };
 
-// Runs the GUI thread's events until aDone holds, for at most about a minute.
-bool PumpUntil(const std::function<bool()>& aDone) {
-  for (int i = 0; i < 2400 && !aDone(); ++i) {
-    QEventLoop loop;
-    QTimer::singleShot(25, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return aDone();
-}
+using test::PumpUntil;
 
 bool Contains(const std::vector<std::string>& aLines, const std::string& aLine) {
   return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();

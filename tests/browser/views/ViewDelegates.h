@@ -8,6 +8,7 @@
 
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/views/CefViewDelegate.h"
+#include "tests/browser/views/TestViewObject.h"
 
 namespace tmx::test {
 
@@ -35,6 +36,24 @@ class RecordingViewDelegate : public TCefViewDelegateOwn,
       ReleaseView(window);
       return Of(self)->CanClose ? 1 : 0;
     };
+    w->is_frameless = [](cef_window_delegate_t* self, cef_window_t* window) -> int {
+      ReleaseView(window);
+      return Of(self)->Frameless ? 1 : 0;
+    };
+    w->on_accelerator = [](cef_window_delegate_t* self, cef_window_t* window, int command_id) -> int {
+      ReleaseView(window);
+      Of(self)->Accelerators.push_back(command_id);
+      return 1;
+    };
+    w->on_key_event = [](cef_window_delegate_t* self, cef_window_t* window, const cef_key_event_t* event) -> int {
+      ReleaseView(window);
+      if (event->type != KEYEVENT_KEYUP) Of(self)->Keys.push_back(event->windows_key_code);
+      return 0;
+    };
+    w->on_window_activation_changed = [](cef_window_delegate_t* self, cef_window_t* window, int active) {
+      ReleaseView(window);
+      if (active) ++Of(self)->Activated;
+    };
   }
 
   // The delegate as a button delegate (same object, other entries).
@@ -59,6 +78,13 @@ class RecordingViewDelegate : public TCefViewDelegateOwn,
       ReleaseView(field);
       ++Of(self)->Edited;
     };
+    // The field's keys are recorded; HandledKey the delegate takes for itself.
+    t->on_key_event = [](cef_textfield_delegate_t* self, cef_textfield_t* field, const cef_key_event_t* event) -> int {
+      ReleaseView(field);
+      if (event->type == KEYEVENT_KEYUP) return 0;
+      Of(self)->Keys.push_back(event->windows_key_code);
+      return event->windows_key_code == Of(self)->HandledKey ? 1 : 0;
+    };
   }
 
   void OnParentViewChanged(const Ref<ICefView>&, bool added, const Ref<ICefView>& parent) override {
@@ -74,8 +100,12 @@ class RecordingViewDelegate : public TCefViewDelegateOwn,
 
   std::vector<std::string> Events;
   TCefRect LastBounds{};
-  std::atomic<int> WindowCreated{0}, WindowDestroyed{0}, Pressed{0}, Edited{0}, Focused{0}, Blurred{0};
+  std::atomic<int> WindowCreated{0}, WindowDestroyed{0}, Pressed{0}, Edited{0}, Focused{0}, Blurred{0}, Activated{0};
   bool CanClose = true;
+  bool Frameless = false;
+  std::vector<int> Accelerators;  // windows: the accelerators pressed
+  std::vector<int> Keys;          // the key codes that reached the delegate
+  int HandledKey = -1;            // text fields: the key the delegate takes (none)
 
  private:
   union Largest {
@@ -92,6 +122,32 @@ class RecordingViewDelegate : public TCefViewDelegateOwn,
     auto* header = reinterpret_cast<cef_base_ref_counted_t*>(view);
     if (header) header->release(header);
   }
+};
+
+// A menu model's delegate: records the commands chosen and the menu shown and closed; every model
+// handed to it is given back.
+struct RecordingMenuDelegate : TestViewObject<cef_menu_model_delegate_t> {
+  RecordingMenuDelegate() {
+    s.execute_command = [](cef_menu_model_delegate_t* self, cef_menu_model_t* menu, int command_id,
+                           cef_event_flags_t) {
+      ReleaseStruct(menu);
+      Me(self)->Commands.push_back(command_id);
+    };
+    s.menu_will_show = [](cef_menu_model_delegate_t* self, cef_menu_model_t* menu) {
+      ReleaseStruct(menu);
+      ++Me(self)->Shown;
+    };
+    s.menu_closed = [](cef_menu_model_delegate_t* self, cef_menu_model_t* menu) {
+      ReleaseStruct(menu);
+      ++Me(self)->Closed;
+    };
+  }
+  static RecordingMenuDelegate* Me(cef_menu_model_delegate_t* self) {
+    return static_cast<RecordingMenuDelegate*>(Of(HeaderOf(self)));
+  }
+
+  std::vector<int> Commands;
+  int Shown = 0, Closed = 0;
 };
 
 }  // namespace tmx::test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 #include "tests/platform/engine/EngineTestCookies.h"
 #include "tests/platform/engine/LoopbackHttp.h"
 
@@ -137,16 +137,19 @@ cef_pdf_print_callback_t* PdfOutcome() {
   return &c->api;
 }
 
-class ChromiumFeatures : public ChromiumEngineTest {
+class ChromiumFeatures : public ChromiumFixture {
  protected:
   void SetUp() override {
-    ChromiumEngineTest::SetUp();
+    before_ = EngineStats();
+    ChromiumFixture::SetUp();
     ASSERT_TRUE(folder_.isValid());
     site_ = std::make_unique<SiteServer>();
   }
+  // After shut-down every structure of both sides is gone too.
   void TearDown() override {
     site_.reset();
-    ChromiumEngineTest::TearDown();
+    ChromiumFixture::TearDown();
+    ExpectBalancedSince(before_);
   }
 
   // A browser at `path` of the site, once the page has said so.
@@ -182,6 +185,7 @@ class ChromiumFeatures : public ChromiumEngineTest {
     return folder.entryList(QDir::Files | QDir::Hidden);
   }
 
+  tmx_engine_stats_t before_{};
   QTemporaryDir folder_;
   std::unique_ptr<SiteServer> site_;
 };

@@ -7,19 +7,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QWidget>
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <memory>
 
-#include "tests/platform/engine/EngineChromiumTest.h"
+#include "tests/platform/engine/EngineChromiumFixture.h"
 
 namespace tmx::test {
 namespace {
@@ -32,8 +24,13 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
   return out;
 }
 
-class ChromiumEngine : public ChromiumEngineTest {
+class ChromiumEngine : public ChromiumFixture {
  protected:
+  void SetUp() override {
+    ChromiumFixture::SetUp();
+    EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
+  }
+
   // The test page in a browser whose request handler watches; null when it never finished loading.
   cef_browser_t* OpenWatched(TestClient& client) {
     client.SetRequestMode(TestClient::kWatchRequests);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 // Qt WebEngine 6.4 itself frees some of its objects with a mismatched size, which AddressSanitizer
 // reports as new-delete-type-mismatch inside libQt6WebEngineCore; that one check is off in this
@@ -33,9 +34,5 @@ struct QtEngineProcess {
   char program[32] = "engine-qt-test";
   char* argv[2] = {program, nullptr};
 };
-
-inline void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 }  // namespace tmx::test

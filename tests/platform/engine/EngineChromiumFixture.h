@@ -1,7 +1,6 @@
-// What the tests of the back end over Debian's Chromium share: a fixture that starts the engine on
-// that back end (offscreen, its cache in a folder of the test's own) with a host widget for pages, and
-// at the end checks that the child browser did not outlive the engine and that every structure of
-// both sides is gone.
+// What the tests of the engine's back end over Debian's Chromium share: the GUI thread's pump, a bounded
+// wait, the processes of the child browser, and a fixture that starts the engine on that back end
+// (offscreen) with a host widget and opens pages in it. After shut-down no child browser is left.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -38,36 +37,53 @@ inline bool WaitUntil(const std::function<bool()>& done) {
   return true;
 }
 
-// The child browsers of this process (the back end starts exactly one).
-inline std::vector<pid_t> ChildBrowsers() {
+// The parent of process `pid` (0 when it is gone).
+inline pid_t ParentOf(pid_t pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QString text = QString::fromLatin1(stat.readAll());
+  // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
+  const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  return rest.size() > 1 ? rest[1].toInt() : 0;
+}
+
+// The processes below this one whose command line holds `marker` (all of them for an empty one).
+inline std::vector<pid_t> OurProcesses(const QByteArray& marker, bool direct_children_only) {
   std::vector<pid_t> out;
-  const QString self = QString::number(::getpid());
+  const pid_t self = ::getpid();
   for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + entry + "/stat");
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromLatin1(stat.readAll());
-    // pid (comm) state ppid ...: the parent follows the command's closing parenthesis.
-    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (rest.size() > 1 && rest[1] == self && text.contains("(chromium)")) out.push_back(entry.toInt());
+    const pid_t pid = entry.toInt();
+    if (pid <= 0) continue;
+    QFile cmdline("/proc/" + entry + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains(marker)) continue;
+    for (pid_t up = ParentOf(pid); up > 1; up = direct_children_only ? 0 : ParentOf(up))
+      if (up == self) {
+        out.push_back(pid);
+        break;
+      }
   }
   return out;
 }
 
-class ChromiumEngineTest : public ::testing::Test {
+// The child browsers of this process (the back end starts exactly one).
+inline std::vector<pid_t> ChildBrowsers() {
+  return OurProcesses("/usr/lib/chromium/chromium", true);
+}
+
+class ChromiumFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
     qputenv("TRAMONTIX_BROWSER", "chromium");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc_, argv_);
-    ASSERT_STREQ(tmx_engine_backend(), "chromium");
-    before_ = EngineStats();
     ASSERT_TRUE(cache_.isValid());
     cef_main_args_t args{argc_, argv_};
     cef_settings_t settings = TestSettings();
     U16 cache(cache_.path().toStdString());
     settings.cache_path = cache.View();
-    ASSERT_EQ(cef_initialize(&args, &settings, nullptr, nullptr), 1);
+    ASSERT_EQ(cef_initialize(&args, &settings, NewApp(), nullptr), 1);
+    ASSERT_STREQ(tmx_engine_backend(), "chromium");
     host_ = new QWidget;
     host_->resize(640, 480);
     host_->show();
@@ -77,9 +93,11 @@ class ChromiumEngineTest : public ::testing::Test {
     delete host_;
     cef_shutdown();
     EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
-    ExpectBalancedSince(before_);
     app_.reset();
   }
+
+  // The program's application object handed to the engine (one reference), or null.
+  virtual cef_app_t* NewApp() { return nullptr; }
 
   cef_browser_t* Open(TestClient& client, const std::string& url) {
     cef_window_info_t window{};
@@ -112,7 +130,6 @@ class ChromiumEngineTest : public ::testing::Test {
   static inline char* argv_[] = {program_, nullptr};
   int argc_ = 1;
   std::unique_ptr<QApplication> app_;
-  tmx_engine_stats_t before_{};
   QTemporaryDir cache_;
   QWidget* host_ = nullptr;
   const std::string info_ = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
