@@ -33,15 +33,22 @@ CookieData CookieOf(const Json& c) {
 }
 
 Json CookieParams(const CookieData& cookie) {
-  Json c = {{"name", ToUtf8(cookie.name)}, {"value", ToUtf8(cookie.value)}, {"domain", ToUtf8(cookie.domain)},
-            {"path", cookie.path.empty() ? "/" : ToUtf8(cookie.path)}, {"secure", cookie.secure},
-            {"httpOnly", cookie.httponly}};
+  Json c = {{"name", ToUtf8(cookie.name)},     {"value", ToUtf8(cookie.value)},
+            {"domain", ToUtf8(cookie.domain)}, {"path", cookie.path.empty() ? "/" : ToUtf8(cookie.path)},
+            {"secure", cookie.secure},         {"httpOnly", cookie.httponly}};
   if (cookie.has_expires) c["expires"] = static_cast<double>(cookie.expires - kEpochDeltaMicros) / 1e6;
   switch (cookie.same_site) {
-    case CEF_COOKIE_SAME_SITE_STRICT_MODE: c["sameSite"] = "Strict"; break;
-    case CEF_COOKIE_SAME_SITE_LAX_MODE: c["sameSite"] = "Lax"; break;
-    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION: c["sameSite"] = "None"; break;
-    default: break;
+    case CEF_COOKIE_SAME_SITE_STRICT_MODE:
+      c["sameSite"] = "Strict";
+      break;
+    case CEF_COOKIE_SAME_SITE_LAX_MODE:
+      c["sameSite"] = "Lax";
+      break;
+    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION:
+      c["sameSite"] = "None";
+      break;
+    default:
+      break;
   }
   return c;
 }
@@ -118,7 +125,8 @@ void ChromiumCookies::Refresh() {
                });
 }
 
-void ChromiumCookies::Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) {
+void ChromiumCookies::Set(const std::u16string& url, const CookieData& cookie,
+                          std::function<void(bool)> done) {
   DevToolsClient* client = link_.client();
   if (!client) return done(false);
   Json c = CookieParams(cookie);

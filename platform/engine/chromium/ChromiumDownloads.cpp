@@ -79,11 +79,10 @@ void ChromiumDownloads::Allow(const std::string& context) {
   if (!client) return;
   Json params = {{"behavior", "allowAndName"}, {"downloadPath", folder_}, {"eventsEnabled", true}};
   if (!context.empty()) params["browserContextId"] = context;
-  client->Call("Browser.setDownloadBehavior", params, {},
-               [](const Json&, const std::string& error) {
-                 if (!error.empty())
-                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: downloads cannot be set up: " + error);
-               });
+  client->Call("Browser.setDownloadBehavior", params, {}, [](const Json&, const std::string& error) {
+    if (!error.empty())
+      WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: downloads cannot be set up: " + error);
+  });
 }
 
 bool ChromiumDownloads::OnEvent(const std::string& method, const Json& params) {
@@ -130,7 +129,8 @@ void ChromiumDownloads::Begin(const Json& params) {
   auto state = StateOfFrame(params.value("frameId", std::string()));
   std::u16string chosen;
   if (!state || !events::CanDownload(*state, d.url, u"GET") || !events::BeforeDownload(*state, d, chosen)) {
-    if (!state) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a download of no known page was refused");
+    if (!state)
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a download of no known page was refused");
     refused_.insert(guid);
     return Cancel(guid);
   }

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/engine/EngineDownloads.h"

@@ -53,7 +53,8 @@ void ChromiumFeatures::PrintToPdf(const ChromiumPage& page, const std::u16string
   print_->PrintToPdf(page, path, settings, std::move(done));
 }
 
-void ChromiumFeatures::Find(const ChromiumPage& page, const std::u16string& text, bool forward, bool match_case) {
+void ChromiumFeatures::Find(const ChromiumPage& page, const std::u16string& text, bool forward,
+                            bool match_case) {
   find_->Find(page, text, forward, match_case);
 }
 

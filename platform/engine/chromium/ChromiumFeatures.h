@@ -73,8 +73,8 @@ class ChromiumFeatures {
   std::vector<std::pair<std::string, Json>> PageSetUp(const ChromiumPage& page) const;
 
   // Prints the page into a PDF file; `done` gets the outcome once (see BrowserCore::PrintToPdf).
-  void PrintToPdf(const ChromiumPage& page, const std::u16string& path, const cef_pdf_print_settings_t& settings,
-                  std::function<void(bool)> done);
+  void PrintToPdf(const ChromiumPage& page, const std::u16string& path,
+                  const cef_pdf_print_settings_t& settings, std::function<void(bool)> done);
   // Selects the next match of `text` in the page; the find handler hears of it once.
   void Find(const ChromiumPage& page, const std::u16string& text, bool forward, bool match_case);
   void StopFinding(const ChromiumPage& page, bool clear_selection);

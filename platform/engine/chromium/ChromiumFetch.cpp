@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <QUrl>
-#include <map>
 #include <atomic>
 #include <functional>
+#include <map>
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
@@ -58,11 +58,17 @@ bool HasRequestHandler(BrowserState& s) {
 }
 
 cef_resource_type_t ResourceTypeOf(const std::string& type, bool main_frame) {
-  static const std::map<std::string, cef_resource_type_t> kTypes = {
-      {"Stylesheet", RT_STYLESHEET}, {"Script", RT_SCRIPT},      {"Image", RT_IMAGE},
-      {"Font", RT_FONT_RESOURCE},    {"Media", RT_MEDIA},        {"XHR", RT_XHR},
-      {"Fetch", RT_XHR},             {"EventSource", RT_XHR},    {"Ping", RT_PING},
-      {"Prefetch", RT_PREFETCH},     {"CSPViolationReport", RT_CSP_REPORT}};
+  static const std::map<std::string, cef_resource_type_t> kTypes = {{"Stylesheet", RT_STYLESHEET},
+                                                                    {"Script", RT_SCRIPT},
+                                                                    {"Image", RT_IMAGE},
+                                                                    {"Font", RT_FONT_RESOURCE},
+                                                                    {"Media", RT_MEDIA},
+                                                                    {"XHR", RT_XHR},
+                                                                    {"Fetch", RT_XHR},
+                                                                    {"EventSource", RT_XHR},
+                                                                    {"Ping", RT_PING},
+                                                                    {"Prefetch", RT_PREFETCH},
+                                                                    {"CSPViolationReport", RT_CSP_REPORT}};
   if (type == "Document") return main_frame ? RT_MAIN_FRAME : RT_SUB_FRAME;
   auto it = kTypes.find(type);
   return it == kTypes.end() ? RT_SUB_RESOURCE : it->second;
@@ -101,7 +107,8 @@ Json ContinuationOf(const std::string& request_id, const RequestData& before, co
   }
   if (headers != before.headers) {
     Json list = Json::array();
-    for (const auto& [name, value] : headers) list.push_back({{"name", ToUtf8(name)}, {"value", ToUtf8(value)}});
+    for (const auto& [name, value] : headers)
+      list.push_back({{"name", ToUtf8(name)}, {"value", ToUtf8(value)}});
     params["headers"] = std::move(list);
   }
   return params;
@@ -126,7 +133,8 @@ events::AuthChallenge ChallengeOf(const Json& params) {
 std::vector<std::pair<std::string, Json>> ChromiumFetch::PageSetUp(const ChromiumPage& page) const {
   auto state = page.State();
   if (!state || !HasRequestHandler(*state)) return {};
-  return {{"Fetch.enable", {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}}};
+  return {
+      {"Fetch.enable", {{"handleAuthRequests", true}, {"patterns", Json::array({{{"urlPattern", "*"}}})}}}};
 }
 
 bool ChromiumFetch::OnPageEvent(ChromiumPage& page, const std::string& method, const Json& params) {
@@ -147,9 +155,14 @@ void ChromiumFetch::Intercept(ChromiumPage& page, const Json& params) {
   const std::string request_id = params.value("requestId", std::string());
   const std::string session = page.session();
   auto state = page.State();
+  // A browser being torn down asks its program nothing more: its requests go on unchanged.
+  if (state &&
+      (state->phase() == BrowserState::Phase::kFinishing || state->phase() == BrowserState::Phase::kClosed))
+    state = nullptr;
   const RequestData request = RequestOf(page, params, ++next_identifier_);
   const bool navigation = request.resource_type == RT_MAIN_FRAME || request.resource_type == RT_SUB_FRAME;
-  if (state && navigation && events::BeforeBrowse(*state, request, false, params.contains("redirectedRequestId")))
+  if (state && navigation &&
+      events::BeforeBrowse(*state, request, false, params.contains("redirectedRequestId")))
     return Answer(session, "Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}});
   if (!state) return Answer(session, "Fetch.continueRequest", {{"requestId", request_id}});
   std::weak_ptr<bool> alive = alive_;
@@ -157,11 +170,13 @@ void ChromiumFetch::Intercept(ChromiumPage& page, const Json& params) {
       [this, alive, session, request_id, request](bool go_on, const RequestData& changed) {
         if (!alive.lock()) return;
         if (!go_on)
-          return Answer(session, "Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Aborted"}});
+          return Answer(session, "Fetch.failRequest",
+                        {{"requestId", request_id}, {"errorReason", "Aborted"}});
         Answer(session, "Fetch.continueRequest", ContinuationOf(request_id, request, changed));
       },
       "a resource request", kResourceBoundMs, true, request);
-  const std::u16string initiator = FromUtf8(params.value("request", Json::object()).value("initiator", std::string()));
+  const std::u16string initiator =
+      FromUtf8(params.value("request", Json::object()).value("initiator", std::string()));
   events::BeforeResourceLoad(*state, request, navigation, false, initiator, verdict.answer);
   verdict.arm();
 }
@@ -175,14 +190,16 @@ void ChromiumFetch::AskForLogin(ChromiumPage& page, const Json& params) {
   const std::string session = page.session();
   const std::string request = params.value("requestId", std::string());
   auto login = FirstAnswer<bool, std::u16string, std::u16string>(
-      [this, alive, session, request](bool given, const std::u16string& user, const std::u16string& password) {
+      [this, alive, session, request](bool given, const std::u16string& user,
+                                      const std::u16string& password) {
         if (!alive.lock()) return;
         Json response = {{"response", given ? "ProvideCredentials" : "CancelAuth"}};
         if (given) {
           response["username"] = ToUtf8(user);
           response["password"] = ToUtf8(password);
         }
-        Answer(session, "Fetch.continueWithAuth", {{"requestId", request}, {"authChallengeResponse", response}});
+        Answer(session, "Fetch.continueWithAuth",
+               {{"requestId", request}, {"authChallengeResponse", response}});
       },
       "a login", kLoginBoundMs, false, std::u16string(), std::u16string());
   if (auto state = page.State())

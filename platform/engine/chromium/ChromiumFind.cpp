@@ -22,7 +22,11 @@ constexpr const char* kFindScript = R"JS(((text, forward, matchCase) => {
                                                                              : NodeFilter.FILTER_ACCEPT});
   const nodes = [];
   for (let n; (n = walker.nextNode());) nodes.push(n);
-  const count = s => { let c = 0; for (let i = s.indexOf(needle); i >= 0; i = s.indexOf(needle, i + needle.length)) ++c; return c; };
+  const count = s => {
+    let c = 0;
+    for (let i = s.indexOf(needle); i >= 0; i = s.indexOf(needle, i + needle.length)) ++c;
+    return c;
+  };
   const total = count(nodes.map(n => norm(n.data)).join(''));
   if (!total || !window.find(text, matchCase, !forward, true, false, false, false)) return [total, 0];
   const selection = window.getSelection();
@@ -44,23 +48,25 @@ void ChromiumFind::Find(const ChromiumPage& page, const std::u16string& text, bo
   const int identifier = ++last_identifier_;
   const Json arguments = Json::array({QString::fromStdU16String(text).toStdString(), forward, match_case});
   std::weak_ptr<BrowserState> weak = page.State();
-  client->Call("Runtime.evaluate",
-               {{"expression", std::string(kFindScript) + "(..." + arguments.dump() + ")"}, {"returnByValue", true}},
-               page.session(), [weak, identifier](const Json& result, const std::string& error) {
-                 auto state = weak.lock();
-                 if (!state || state->phase() == BrowserState::Phase::kClosed) return;
-                 const Json value = result.value("result", Json::object()).value("value", Json::array());
-                 const bool counted = error.empty() && value.is_array() && value.size() == 2 &&
-                                      value[0].is_number_integer() && value[1].is_number_integer();
-                 events::FindResult(*state, identifier, counted ? value[0].get<int>() : 0,
-                                    counted ? value[1].get<int>() : 0, true);
-               });
+  client->Call(
+      "Runtime.evaluate",
+      {{"expression", std::string(kFindScript) + "(..." + arguments.dump() + ")"}, {"returnByValue", true}},
+      page.session(), [weak, identifier](const Json& result, const std::string& error) {
+        auto state = weak.lock();
+        if (!state || state->phase() == BrowserState::Phase::kClosed) return;
+        const Json value = result.value("result", Json::object()).value("value", Json::array());
+        const bool counted = error.empty() && value.is_array() && value.size() == 2 &&
+                             value[0].is_number_integer() && value[1].is_number_integer();
+        events::FindResult(*state, identifier, counted ? value[0].get<int>() : 0,
+                           counted ? value[1].get<int>() : 0, true);
+      });
 }
 
 void ChromiumFind::StopFinding(const ChromiumPage& page, bool clear_selection) {
   DevToolsClient* client = link_.client();
   if (!client || page.session().empty() || !clear_selection) return;
-  client->Call("Runtime.evaluate", {{"expression", "window.getSelection().removeAllRanges()"}}, page.session());
+  client->Call("Runtime.evaluate", {{"expression", "window.getSelection().removeAllRanges()"}},
+               page.session());
 }
 
 }  // namespace tmx::engine::chromium

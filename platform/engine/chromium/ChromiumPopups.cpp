@@ -96,7 +96,8 @@ void ChromiumPopups::OnPageEvent(const ChromiumPage& page, const std::string& me
       kPairingBoundMs);
 }
 
-void ChromiumPopups::OfferUnpaired(const std::string& opener, const std::string& target, const std::string& url) {
+void ChromiumPopups::OfferUnpaired(const std::string& opener, const std::string& target,
+                                   const std::string& url) {
   auto it = targets_.find(opener);
   if (it == targets_.end()) return;
   auto& waiting = it->second;
@@ -125,14 +126,15 @@ void ChromiumPopups::Offer(const std::string& opener, const std::string& target,
   if (features.widthSet && features.heightSet)
     window.bounds = {features.x, features.y, features.width, features.height};
   cef_client_t* client = state ? Share(state->client()) : nullptr;
-  const bool allowed = state && events::BeforePopup(*state, FromUtf8(opening.url), FromUtf8(opening.name),
-                                                    WOD_NEW_FOREGROUND_TAB, opening.user_gesture, features,
-                                                    window, &client);
+  const bool allowed =
+      state && events::BeforePopup(*state, FromUtf8(opening.url), FromUtf8(opening.name),
+                                   WOD_NEW_FOREGROUND_TAB, opening.user_gesture, features, window, &client);
   std::shared_ptr<BrowserState> popup;
   if (allowed) {
     const cef_window_handle_t opener_window = state->core() ? state->core()->WindowHandle() : 0;
-    popup = CreateBrowserOnUi(window, client, u"", true, opener_window, state->context(),
-                              [&](const std::shared_ptr<BrowserState>& s) { return link_.adopt(s, window, target); });
+    popup = CreateBrowserOnUi(
+        window, client, u"", true, opener_window, state->context(),
+        [&](const std::shared_ptr<BrowserState>& s) { return link_.adopt(s, window, target); });
     client = nullptr;  // taken over by the browser, made or not
   }
   ReleaseStruct(client);

@@ -65,7 +65,8 @@ void ChromiumPrint::PrintToPdf(const ChromiumPage& page, const std::u16string& p
               QByteArray::fromBase64(QByteArray::fromStdString(result.value("data", std::string())));
           ok = !pdf.isEmpty() && WriteFile(path, pdf);
           if (!ok)
-            WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the PDF could not be written to " + ToUtf8(path));
+            WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+                     "Chromium: the PDF could not be written to " + ToUtf8(path));
         }
         Finished(target);
         done(ok);

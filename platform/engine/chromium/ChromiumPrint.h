@@ -19,8 +19,8 @@ class ChromiumPrint {
  public:
   explicit ChromiumPrint(const BackendLink& link) : link_(link) {}
 
-  void PrintToPdf(const ChromiumPage& page, const std::u16string& path, const cef_pdf_print_settings_t& settings,
-                  std::function<void(bool)> done);
+  void PrintToPdf(const ChromiumPage& page, const std::u16string& path,
+                  const cef_pdf_print_settings_t& settings, std::function<void(bool)> done);
   void CloseTarget(const std::string& target);
 
  private:

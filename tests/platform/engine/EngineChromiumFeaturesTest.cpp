@@ -73,7 +73,8 @@ class SiteServer {
     requests_[path.toStdString()] = request;
     if (path == "/file")
       return LoopbackHttp::Reply(
-          socket, "200 OK", "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
+          socket, "200 OK",
+          "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"report.txt\"\r\n",
           DownloadBody());
     if (path == "/slow") return Trickle(socket);
     if (path == "/cookie")
@@ -95,16 +96,18 @@ class SiteServer {
       return LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html\r\n",
                                  "<!DOCTYPE html><script>document.addEventListener('keydown', e => "
                                  "console.log('page key ' + e.key)); console.log('keys');</script>");
-    const bool logged_in = request.Header("Authorization") == "Basic " + QByteArray("user:pass").toBase64().toStdString();
+    const bool logged_in =
+        request.Header("Authorization") == "Basic " + QByteArray("user:pass").toBase64().toStdString();
     if (path == "/auth" && !logged_in)
-      return LoopbackHttp::Reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"tmx-site\"\r\n", "no");
+      return LoopbackHttp::Reply(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"tmx-site\"\r\n",
+                                 "no");
     const QByteArray log = path == "/auth"     ? "logged in"
                            : path == "/opener" ? "opener"
                            : path == "/popup"  ? "popup page"
                                                : "page " + path;
     LoopbackHttp::Reply(socket, "200 OK", "Content-Type: text/html; charset=utf-8\r\n",
-                        "<!DOCTYPE html><title>" + log + "</title><p>" + log + "</p><script>console.log('" + log +
-                            "');</script>");
+                        "<!DOCTYPE html><title>" + log + "</title><p>" + log + "</p><script>console.log('" +
+                            log + "');</script>");
   }
 
   // 20 MB announced, 64 KB at first and 16 KB every 100 ms after: the download is still running when
@@ -115,7 +118,8 @@ class SiteServer {
         "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Length: 20971520\r\n\r\n");
     socket->write(QByteArray(64 * 1024, 'x'));
     auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(QByteArray(16 * 1024, 'y')); });
+    QObject::connect(timer, &QTimer::timeout, socket,
+                     [socket] { socket->write(QByteArray(16 * 1024, 'y')); });
     timer->start(100);
   }
 
@@ -180,7 +184,8 @@ class ChromiumFeatures : public ChromiumFixture {
   QStringList Staged() const {
     const QDir folder(cache_.path() + "/chromium/downloads");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!folder.entryList(QDir::Files | QDir::Hidden).isEmpty() && std::chrono::steady_clock::now() < deadline)
+    while (!folder.entryList(QDir::Files | QDir::Hidden).isEmpty() &&
+           std::chrono::steady_clock::now() < deadline)
       Pump();
     return folder.entryList(QDir::Files | QDir::Hidden);
   }
@@ -376,7 +381,8 @@ TEST_F(ChromiumFeatures, OperatorsKeysReachTheKeyboardHandlerBeforeThePage) {
   }
   ASSERT_TRUE(client.WaitFor(info_ + "page key j", Pump)) << ::testing::PrintToString(client.Lines());
   EXPECT_EQ(client.LinesStartingWith("key:"), (std::vector<std::string>{"key:75", "key:74"}));
-  EXPECT_TRUE(client.LinesStartingWith(info_ + "page key k").empty()) << "the page saw a key the program took";
+  EXPECT_TRUE(client.LinesStartingWith(info_ + "page key k").empty())
+      << "the page saw a key the program took";
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
@@ -474,7 +480,8 @@ TEST_F(ChromiumFeatures, FileChooserGoesToTheDialogHandlerAndItsFilesReachThePag
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &click);
   }
-  ASSERT_TRUE(client.WaitFor(info_ + "files a.txt:3,b.txt:4", Pump)) << ::testing::PrintToString(client.Lines());
+  ASSERT_TRUE(client.WaitFor(info_ + "files a.txt:3,b.txt:4", Pump))
+      << ::testing::PrintToString(client.Lines());
   EXPECT_EQ(client.LinesStartingWith("file_dialog:"),
             std::vector<std::string>{"file_dialog:" + std::to_string(FILE_DIALOG_OPEN_MULTIPLE)});
 

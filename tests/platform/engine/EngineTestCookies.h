@@ -10,7 +10,8 @@
 namespace tmx::test {
 
 // The names of the cookies `manager` holds, once its visit has run on the GUI thread (`pump` runs it).
-inline std::vector<std::string> CookieNames(cef_cookie_manager_t* manager, const std::function<void()>& pump) {
+inline std::vector<std::string> CookieNames(cef_cookie_manager_t* manager,
+                                            const std::function<void()>& pump) {
   static std::vector<std::string> names;
   names.clear();
   auto* visitor = Counted<cef_cookie_visitor_t>::Make(nullptr);
@@ -24,7 +25,8 @@ inline std::vector<std::string> CookieNames(cef_cookie_manager_t* manager, const
 }
 
 // The names once they are `wanted`, or as they are after a generous while.
-inline std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager, const std::vector<std::string>& wanted,
+inline std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
+                                               const std::vector<std::string>& wanted,
                                                const std::function<void()>& pump) {
   std::vector<std::string> names = CookieNames(manager, pump);
   for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager, pump);

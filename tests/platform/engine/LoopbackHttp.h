@@ -23,7 +23,8 @@ struct HttpRequest {
   // The value of `name` (compared without case), empty when absent.
   std::string Header(const std::string& name) const {
     for (const auto& [key, value] : headers)
-      if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0) return value;
+      if (QString::fromStdString(key).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+        return value;
     return {};
   }
 };
@@ -45,12 +46,15 @@ class LoopbackHttp {
     });
   }
   int Port() const { return server_.serverPort(); }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(Port()) + path;
+  }
 
   // A whole answer; the connection closes after it.
-  static void Reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers, const QByteArray& body) {
-    socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + QByteArray::number(body.size()) +
-                  "\r\nConnection: close\r\n\r\n" + body);
+  static void Reply(QTcpSocket* socket, const QByteArray& status, const QByteArray& headers,
+                    const QByteArray& body) {
+    socket->write("HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
   }
 
@@ -69,7 +73,8 @@ class LoopbackHttp {
       const QByteArray line = lines[i].trimmed();
       const qsizetype colon = line.indexOf(':');
       if (colon > 0)
-        request.headers.emplace_back(line.left(colon).toStdString(), line.mid(colon + 1).trimmed().toStdString());
+        request.headers.emplace_back(line.left(colon).toStdString(),
+                                     line.mid(colon + 1).trimmed().toStdString());
     }
     handler_(request, socket);
   }
