@@ -183,6 +183,11 @@ void TZAbstractDataset::InternalPost() {
   }
 }
 
+// The record is edited in its own buffer.
+void TZAbstractDataset::InternalEdit() {
+  CopyRecordReadInPlace(reinterpret_cast<PZRowBuffer>(ActiveBuffer()));
+}
+
 void TZAbstractDataset::InternalUpdate() {
   PZRowBuffer RowBuffer;
   if (!FCachedResultSet || !GetActiveBuffer(RowBuffer)) return;

@@ -60,7 +60,7 @@ class TZAbstractDataset : public TZAbstractRODataset {
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void InternalCancel() override;
-  void InternalEdit() override {}
+  void InternalEdit() override;
   void InternalAddRecord(TRecordBuffer Buffer, bool Append) override;
   void InternalDelete() override;
   void InternalPost() override;

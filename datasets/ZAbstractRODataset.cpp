@@ -360,9 +360,21 @@ void TZAbstractRODataset::InternalOpen() {
       FRowAccessor->ClearBuffer(FNewRowBuffer, true);
     }
     FFieldsLookupTable = CreateFieldsLookupTable(Fields());
+    FFieldIndices.clear();
+    for (std::size_t I = 0; I < FFieldsLookupTable.size(); ++I)
+      FFieldIndices.emplace(FFieldsLookupTable[I], static_cast<int>(I) + 1);
     FInitFilterFields = false;
     FIndexFields.clear();
     GetFieldList(FIndexFields, FLinkedFields);
+  }
+  FColumnCopyPlan =
+      DefineColumnCopyPlan(FFieldsLookupTable, Fields(), FResultSet->GetMetaData()->GetColumnCount());
+  // A forward-only result set cannot go back to a record's row.
+  FRecordsReadInPlace = !IsForwardOnly() && FRowAccessor != nullptr;
+  FResultColumns.assign(FFieldsLookupTable.size(), 0);
+  for (const TZColumnCopy& Copy : FColumnCopyPlan) {
+    FRecordsReadInPlace = FRecordsReadInPlace && CanReadInPlace(Copy);
+    FResultColumns[static_cast<std::size_t>(Copy.Index - 1)] = Copy.Column;
   }
   if (!FSortedFields.empty()) InternalSort();
 }
@@ -447,6 +459,10 @@ void TZAbstractRODataset::InternalClose() {
     FRowAccessor.reset();
     if (DefaultFields()) DestroyFields();
     FFieldsLookupTable.clear();
+    FFieldIndices.clear();
+    FColumnCopyPlan.clear();
+    FResultColumns.clear();
+    FRecordsReadInPlace = false;
     FIndexFields.clear();
     FFilterFieldRefs.clear();
   }
@@ -556,7 +572,10 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
     auto* RowBuffer = reinterpret_cast<PZRowBuffer>(Buffer);
     FRowAccessor->SetRowBuffer(RowBuffer);
     RowBuffer->Index = RowNo;
-    FetchFromResultSet();
+    if (FRecordsReadInPlace)
+      RowBuffer->UpdateType = RecordReadInPlace;
+    else
+      FetchFromResultSet();
     RowBuffer->BookmarkFlag = static_cast<std::uint8_t>(bfCurrent);
     GetCalcFields(Buffer);
   } else if (Result == grError && DoCheck) {
@@ -567,7 +586,18 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
 
 void TZAbstractRODataset::FetchFromResultSet() {
   CheckResultSetOpen();
-  tmx::FetchFromResultSet(FResultSet.get(), FFieldsLookupTable, Fields(), FRowAccessor.get());
+  tmx::FetchFromResultSet(FResultSet.get(), FColumnCopyPlan, FRowAccessor.get());
+  FRowAccessor->RowBuffer()->UpdateType = utUnmodified;
+}
+
+void TZAbstractRODataset::CopyRecordReadInPlace(PZRowBuffer RowBuffer) {
+  if (RowBuffer == nullptr || !IsReadInPlace(RowBuffer)) return;
+  CheckResultSetOpen();
+  const int RowNo = RowBuffer->Index;
+  if (!MoveResultSetTo(RowNo)) throw EZDatabaseError("No more records in the Resultset");
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  FetchFromResultSet();
+  RowBuffer->Index = RowNo;
 }
 
 void TZAbstractRODataset::PostToResultSet() {
@@ -807,7 +837,13 @@ void TZAbstractRODataset::InternalDelete() {
 // --- field data exchange --------------------------------------------------
 
 int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
-  return std::max(0, tmx::DefineFieldIndex(FFieldsLookupTable, Field));
+  // Fields made from the columns stand at their column's place.
+  const int ColumnNo = Field->FieldNo();
+  if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
+      FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
+    return ColumnNo;
+  const auto It = FFieldIndices.find(Field);
+  return It != FFieldIndices.end() ? It->second : 0;
 }
 
 bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
@@ -927,6 +963,10 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
   if (!GetActiveBuffer(RowBuffer)) return false;
   const int C = DefineFieldIndex(Field);
   if (C < 1) return false;
+  if (IsReadInPlace(RowBuffer)) {
+    const int Column = FResultColumns[static_cast<std::size_t>(C - 1)];
+    if (Column > 0) return ReadFieldInPlace(Field, Column, RowBuffer->Index, Buffer);
+  }
   FRowAccessor->SetRowBuffer(RowBuffer);
   bool IsNull = FRowAccessor->IsNull(C);
   if (IsBlobType(Field->DataType())) {
@@ -1008,6 +1048,125 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
     }
   }
   return !IsNull;
+}
+
+// The field types whose value read from the result set is the one a copy
+// of the row would give (text only as the client's bytes, unconverted).
+bool TZAbstractRODataset::CanReadInPlace(const TZColumnCopy& Copy) const {
+  switch (Copy.Type) {
+    case ftString:
+    case ftFixedChar:
+      return FRowAccessor->IsRaw() && UseRawStrings();
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftLargeint:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftSingle:
+    case ftExtended:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// Writes Value into the field's buffer, as the row accessor's slot holds it.
+template <class T>
+void PutValue(void* Buffer, T Value, std::size_t Size = sizeof(T)) {
+  if (Buffer) std::memcpy(Buffer, &Value, Size);
+}
+
+}  // namespace
+
+// Each value is read by the getter a row copy uses for the field's type and
+// given as GetFieldData gives the copied value.
+bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer) {
+  CheckResultSetOpen();
+  if (!MoveResultSetTo(RowNo)) return false;
+  IZResultSet* RS = FResultSet.get();
+  switch (Field->DataType()) {
+    case ftString:
+    case ftFixedChar: {
+      std::size_t Len = 0;
+      const char* P = RS->GetPAnsiChar(Column, Len);
+      if (!Buffer) break;
+      if (RS->WasNull() || !P) Len = 0;
+      Len = std::min(Len, static_cast<std::size_t>(std::max(StringBound, Field->Size())));
+      if (Len) std::memcpy(Buffer, P, Len);
+      static_cast<char*>(Buffer)[Len] = '\0';
+      break;
+    }
+    case ftSmallint:
+      PutValue(Buffer, RS->GetSmall(Column));
+      break;
+    case ftInteger:
+    case ftAutoInc:
+      PutValue(Buffer, RS->GetInt(Column));
+      break;
+    case ftWord:
+      PutValue(Buffer, RS->GetWord(Column));
+      break;
+    case ftBoolean:
+      PutValue(Buffer, static_cast<std::int16_t>(RS->GetBoolean(Column) ? -1 : 0));
+      break;
+    case ftFloat:
+      PutValue(Buffer, RS->GetDouble(Column));
+      break;
+    case ftLargeint:
+      PutValue(Buffer, RS->GetLong(Column));
+      break;
+    case ftLongWord:
+      PutValue(Buffer, RS->GetUInt(Column));
+      break;
+    case ftShortint:
+      PutValue(Buffer, RS->GetShort(Column));
+      break;
+    case ftByte:
+      PutValue(Buffer, RS->GetByte(Column));
+      break;
+    case ftSingle:
+      PutValue(Buffer, RS->GetFloat(Column));
+      break;
+    case ftExtended:
+      PutValue(Buffer, RS->GetBigDecimal(Column), ExtendedSlotSize);
+      break;
+    case ftBCD: {
+      const Currency V = RS->GetCurrency(Column);
+      if (!Buffer) break;
+      if (FNativeFormatOverloadCalled) {
+        PutValue(Buffer, V.Scaled);
+      } else {
+        const TBcd Bcd = CurrToBCD(V, 32, 4);
+        std::memcpy(Buffer, &Bcd, sizeof Bcd);
+      }
+      break;
+    }
+    case ftDate:
+      PutValue(Buffer, DateTimeToTimeStamp(std::trunc(RS->GetDate(Column))).Date);
+      break;
+    case ftTime: {
+      const TDateTime V = RS->GetTime(Column);
+      PutValue(Buffer, DateTimeToTimeStamp(V - std::trunc(V)).Time);
+      break;
+    }
+    case ftDateTime:
+      PutValue(Buffer, TimeStampToMSecs(DateTimeToTimeStamp(RS->GetTimestamp(Column))));
+      break;
+    default:
+      return false;
+  }
+  return !RS->WasNull();
 }
 
 void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) {

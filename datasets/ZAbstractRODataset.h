@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datasets/ZAbstractConnection.h"
@@ -250,6 +251,14 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool IsForwardOnly() const { return IsUniDirectional(); }
   // Copies the result set's current row into the accessor's current buffer.
   void FetchFromResultSet();
+  // A record buffer read while browsing may hold only its row number: its
+  // data fields are then read from the result set's row when asked for
+  // (marked in the buffer's update type, which records do not use
+  // otherwise). A record to be edited gets its row's values first.
+  static constexpr TZRowUpdateType RecordReadInPlace = static_cast<TZRowUpdateType>(0x52454144);
+  static bool IsReadInPlace(PZRowBuffer RowBuffer) { return RowBuffer->UpdateType == RecordReadInPlace; }
+  // Copies the row of a record read in place into its buffer.
+  void CopyRecordReadInPlace(PZRowBuffer RowBuffer);
   // Writes the accessor's current buffer into the result set's update row.
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
@@ -264,6 +273,14 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::vector<int> FCurrentRows;
   int FFetchCount = 0;
   std::vector<TField*> FFieldsLookupTable;
+  // Each field's accessor column, and the columns a row copy reads: found
+  // once at open, not on every row.
+  std::unordered_map<const TField*, int> FFieldIndices;
+  TZColumnCopyPlan FColumnCopyPlan;
+  // Whether records are read in place (every column of the copy plan can be
+  // read so), and each accessor column's result set column (0: none).
+  bool FRecordsReadInPlace = false;
+  std::vector<int> FResultColumns;
   int FRowsAffected = 0;
   bool FRequestLive = false;
   bool FRefreshInProgress = false;
@@ -297,6 +314,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void ReadStringField(TField* Field, char* Buffer);
   void ReadWideStringField(TField* Field, char16_t* Buffer);
   bool UseRawStrings() const;
+  bool CanReadInPlace(const TZColumnCopy& Copy) const;
+  // Field's value from the result set's row RowNo, into Buffer as
+  // GetFieldData gives it; false for NULL.
+  bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
 
   std::unique_ptr<TZSQLStrings> FSQL;
   std::unique_ptr<TParams> FParams;

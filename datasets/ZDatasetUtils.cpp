@@ -357,18 +357,31 @@ void PostColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA,
 
 }  // namespace
 
-void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
-                        const TFields& Fields, TZRowAccessor* RowAccessor) {
-  RowAccessor->RowBuffer()->Index = ResultSet->GetRow();
-  const int ColumnCount = ResultSet->GetMetaData()->GetColumnCount();
+TZColumnCopyPlan DefineColumnCopyPlan(const TZFieldsLookUpDynArray& FieldsLookupTable, const TFields& Fields,
+                                      int ColumnCount) {
+  TZColumnCopyPlan Plan;
   for (int i = 0; i < Fields.Count(); ++i) {
     TField* Field = Fields[i];
-    if (!CopiesColumn(Field, ColumnCount)) continue;
-    const int Column = Field->FieldNo();
-    const int Index = DefineFieldIndex(FieldsLookupTable, Field);
-    if (!FetchColumn(ResultSet, Column, Field->DataType(), RowAccessor, Index)) continue;
-    if (ResultSet->WasNull()) RowAccessor->SetNull(Index);
+    if (CopiesColumn(Field, ColumnCount))
+      Plan.push_back({Field->FieldNo(), Field->DataType(), DefineFieldIndex(FieldsLookupTable, Field)});
   }
+  return Plan;
+}
+
+void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZRowAccessor* RowAccessor) {
+  RowAccessor->RowBuffer()->Index = ResultSet->GetRow();
+  for (const TZColumnCopy& Copy : Plan) {
+    if (!FetchColumn(ResultSet, Copy.Column, Copy.Type, RowAccessor, Copy.Index)) continue;
+    if (ResultSet->WasNull()) RowAccessor->SetNull(Copy.Index);
+  }
+}
+
+void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
+                        const TFields& Fields, TZRowAccessor* RowAccessor) {
+  FetchFromResultSet(
+      ResultSet,
+      DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
+      RowAccessor);
 }
 
 void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,

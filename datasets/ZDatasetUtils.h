@@ -66,7 +66,21 @@ TZSQLType ConvertDatasetToDbcType(TFieldType Value);
 // One column description per field, calculated and lookup fields included.
 TZColumnInfoList ConvertFieldsToColumnInfo(const TFields& Fields);
 
+// One column of a row copy: the result set's column, the field's type and
+// the field's column in the row accessor.
+struct TZColumnCopy {
+  int Column;
+  TFieldType Type;
+  int Index;
+};
+using TZColumnCopyPlan = std::vector<TZColumnCopy>;
+
+// The columns a row copy reads (data fields of the result set's columns),
+// found once for every row to follow.
+TZColumnCopyPlan DefineColumnCopyPlan(const TZFieldsLookUpDynArray& FieldsLookupTable, const TFields& Fields,
+                                      int ColumnCount);
 // Copies the result set's current row into the accessor's current buffer.
+void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZRowAccessor* RowAccessor);
 void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
                         const TFields& Fields, TZRowAccessor* RowAccessor);
 // Writes the accessor's current buffer into the updatable result set.

@@ -389,22 +389,40 @@ TZMySQL_Store_ResultSet::TZMySQL_Store_ResultSet(const Ref<IZMySQLPlainDriver>& 
 void TZMySQL_Store_ResultSet::ResetCursor() {
   TZAbstractMySQLResultSet::ResetCursor();
   FreeQueryHandle();
+  FRowOffsets.clear();
+}
+
+void TZMySQL_Store_ResultSet::IndexRows() {
+  FRowOffsets.clear();
+  FRowOffsets.reserve(static_cast<std::size_t>(FLastRowNo));
+  FPlainDriver->SeekData(FQueryHandle, 0);
+  for (MYSQL_ROW_OFFSET Offset = FPlainDriver->TellRow(FQueryHandle); FPlainDriver->FetchRow(FQueryHandle);
+       Offset = FPlainDriver->TellRow(FQueryHandle))
+    FRowOffsets.push_back(Offset);
 }
 
 bool TZMySQL_Store_ResultSet::MoveAbsolute(int Row) {
   if (FClosed || (FMaxRows > 0 && Row > FMaxRows)) return false;
-  if (FQueryHandle == nullptr) StorePendingResult();
+  if (FQueryHandle == nullptr) {
+    StorePendingResult();
+    FRowOffsets.clear();
+  }
   if (Row < 0) Row = std::max(FLastRowNo + Row + 1, 0);
   if (Row <= FLastRowNo + 1) {
     FRowNo = Row;
-    if (Row >= 1 && Row <= FLastRowNo && FQueryHandle != nullptr) {
-      FPlainDriver->SeekData(FQueryHandle, static_cast<std::uint32_t>(Row - 1));
+    if (FQueryHandle != nullptr && FRowOffsets.size() != static_cast<std::size_t>(FLastRowNo)) IndexRows();
+    if (Row >= 1 && static_cast<std::size_t>(Row) <= FRowOffsets.size() && FQueryHandle != nullptr) {
+      FPlainDriver->SeekRow(FQueryHandle, FRowOffsets[static_cast<std::size_t>(Row - 1)]);
       FRowHandle = FPlainDriver->FetchRow(FQueryHandle);
     } else {
       FRowHandle = nullptr;
       // Before the first or after the last row: Next goes on from there.
-      if (FQueryHandle != nullptr)
-        FPlainDriver->SeekData(FQueryHandle, static_cast<std::uint32_t>(Row == 0 ? 0 : FLastRowNo));
+      if (FQueryHandle != nullptr) {
+        if (Row == 0)
+          FPlainDriver->SeekData(FQueryHandle, 0);
+        else
+          FPlainDriver->SeekRow(FQueryHandle, nullptr);
+      }
     }
   }
   FLengthArray = FRowHandle ? FPlainDriver->FetchLengths(FQueryHandle) : nullptr;

@@ -99,6 +99,13 @@ class TZMySQL_Store_ResultSet : public TZAbstractMySQLResultSet {
 
   void ResetCursor() override;
   bool MoveAbsolute(int Row) override;
+
+ private:
+  // Every row's place in the client's result, taken in one pass on the
+  // first move: the client seeks a row number by walking its rows.
+  void IndexRows();
+
+  std::vector<MYSQL_ROW_OFFSET> FRowOffsets;
 };
 
 // Rows streamed from the server one at a time; forward only.

@@ -94,6 +94,8 @@ Ref<IZResultSet> TZMySQLEmulatedPreparedStatement::CreateResultSet(const Unicode
     auto* NativeSet = dynamic_cast<TZAbstractResultSet*>(Native.get());
     Ref<TZCachedResultSet> Cached =
         MakeRef<TZCachedResultSet>(NativeSet->ColumnsInfo(), Native, SQL, Resolver, FConSettings);
+    // A stored result keeps every row: the cache copies only those edited.
+    if (!FUseResult) Cached->ReadUnmodifiedRowsFromSource();
     if (FUseResult) {
       Cached->Last();
       Cached->BeforeFirst();

@@ -131,6 +131,7 @@ void TZMySQLPlainDriver::LoadApi() {
   TMX_BIND(mysql_real_query);
   TMX_BIND(mysql_refresh);
   TMX_BIND(mysql_row_seek);
+  TMX_BIND(mysql_row_tell);
   TMX_BIND(mysql_select_db);
   TMX_BIND(mysql_shutdown);
   TMX_BIND(mysql_ssl_set);
@@ -486,6 +487,9 @@ int TZMySQLPlainDriver::Refresh(MYSQL* Handle, unsigned int Options) {
 }
 MYSQL_ROW_OFFSET TZMySQLPlainDriver::SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) {
   return TMX_CALL(mysql_row_seek)(Res, Row);
+}
+MYSQL_ROW_OFFSET TZMySQLPlainDriver::TellRow(MYSQL_RES* Res) {
+  return TMX_CALL(mysql_row_tell)(Res);
 }
 int TZMySQLPlainDriver::SelectDatabase(MYSQL* Handle, const char* Database) {
   return TMX_CALL(mysql_select_db)(Handle, Database);

@@ -63,6 +63,7 @@ class IZMySQLPlainDriver : public virtual IZPlainDriver {
   virtual int ExecRealQuery(MYSQL* Handle, const char* Query, unsigned long Length) = 0;
   virtual int Refresh(MYSQL* Handle, unsigned int Options) = 0;
   virtual MYSQL_ROW_OFFSET SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) = 0;
+  virtual MYSQL_ROW_OFFSET TellRow(MYSQL_RES* Res) = 0;
   virtual int SelectDatabase(MYSQL* Handle, const char* Database) = 0;
   // Ends the session's state as a new login would (true on success).
   virtual bool ChangeUser(MYSQL* Handle, const char* User, const char* Password, const char* Database) = 0;
@@ -160,6 +161,7 @@ struct TZMySQLApi {
   decltype(&::mysql_real_query) mysql_real_query = nullptr;
   decltype(&::mysql_refresh) mysql_refresh = nullptr;
   decltype(&::mysql_row_seek) mysql_row_seek = nullptr;
+  decltype(&::mysql_row_tell) mysql_row_tell = nullptr;
   decltype(&::mysql_select_db) mysql_select_db = nullptr;
   decltype(&::mysql_shutdown) mysql_shutdown = nullptr;
   decltype(&::mysql_ssl_set) mysql_ssl_set = nullptr;
@@ -271,6 +273,7 @@ class TZMySQLPlainDriver : public TZAbstractPlainDriver, public virtual IZMySQLP
   int ExecRealQuery(MYSQL* Handle, const char* Query, unsigned long Length) override;
   int Refresh(MYSQL* Handle, unsigned int Options) override;
   MYSQL_ROW_OFFSET SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) override;
+  MYSQL_ROW_OFFSET TellRow(MYSQL_RES* Res) override;
   int SelectDatabase(MYSQL* Handle, const char* Database) override;
   bool ChangeUser(MYSQL* Handle, const char* User, const char* Password, const char* Database) override;
   int SslSet(MYSQL* Handle, const char* Key, const char* Cert, const char* Ca, const char* CaPath,

@@ -257,6 +257,9 @@ Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result
     Ref<IZCachedResolver> Resolver = MakeRef<TZPostgreSQLCachedResolver>(Self, Native->GetMetaData());
     Ref<TZCachedResultSet> Cached =
         MakeRef<TZCachedResultSet>(NativeSet->ColumnsInfo(), Native, FWSQL, Resolver, FConSettings);
+    // The client's result keeps every row (a forward-only one lets go of
+    // those passed): the cache copies only those edited.
+    if (!FStreaming && GetResultSetType() != rtForwardOnly) Cached->ReadUnmodifiedRowsFromSource();
     Cached->SetConcurrency(rcUpdatable);
     ResultSet = Cached;
   }

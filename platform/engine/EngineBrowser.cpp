@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/engine/EngineDevTools.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/NeutralEntryPoints.h"
 
@@ -390,6 +391,28 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       auto* me = Me(self);
       return me && me->state_->page().has_dev_tools ? 1 : 0;
     });
+    a->send_dev_tools_message = Catching([](H* self, const void* message, size_t size) -> int {
+      auto* me = Me(self);
+      return me ? SendDevToolsMessage(me->state_, message, size) : 0;
+    });
+    a->execute_dev_tools_method =
+        Catching([](H* self, int message_id, const cef_string_t* method, cef_dictionary_value_t* params) -> int {
+          auto* me = Me(self);
+          if (!me) {
+            ReleaseStruct(params);
+            return 0;
+          }
+          return ExecuteDevToolsMethod(me->state_, message_id, ToU16(method), params);
+        });
+    a->add_dev_tools_message_observer =
+        Catching([](H* self, cef_dev_tools_message_observer_t* observer) -> cef_registration_t* {
+          auto* me = Me(self);
+          if (!me) {
+            ReleaseStruct(observer);
+            return nullptr;
+          }
+          return AddDevToolsObserver(me->state_, observer);
+        });
     a->was_resized = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.WasResized(); }); });
     a->is_window_rendering_disabled = Catching([](H* self) -> int {
       auto* me = Me(self);
@@ -509,7 +532,11 @@ void FinishClose(const std::shared_ptr<BrowserState>& state) {
 // ---- BrowserState ----
 
 BrowserState::BrowserState(cef_client_t* client, bool popup, cef_window_handle_t opener)
-    : id_(next_browser_id.fetch_add(1)), popup_(popup), opener_(opener), client_(client) {}
+    : id_(next_browser_id.fetch_add(1)),
+      popup_(popup),
+      opener_(opener),
+      client_(client),
+      dev_tools_(std::make_shared<BrowserDevTools>()) {}
 
 BrowserState::~BrowserState() {
   ReleaseStruct(client_);
@@ -575,6 +602,7 @@ void BrowserState::Dispose() {
   ReleaseStruct(host);
   ReleaseStruct(browser);
   ReleaseStruct(client);
+  dev_tools_->Clear();
 }
 
 // ---- Creation and closing ----

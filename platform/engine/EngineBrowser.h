@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/EngineDownloads.h"
 #include "platform/engine/EngineDragData.h"
 #include "platform/engine/EngineMenu.h"
@@ -20,6 +22,7 @@
 
 namespace tmx::engine {
 
+class BrowserDevTools;
 class BrowserState;
 class ContextInfo;
 
@@ -100,6 +103,9 @@ class BrowserCore {
   virtual void DragOver(const cef_mouse_event_t& /*event*/, uint32 /*allowed_ops*/) {}
   virtual void DragLeave() {}
   virtual void Drop(const cef_mouse_event_t& /*event*/) {}
+  // A DevTools protocol call of the program, where the back end carries the protocol
+  // (Backend::CarriesDevTools); its answer and events come back through events::DevToolsMessage.
+  virtual void SendDevToolsCall(int /*id*/, const std::string& /*method*/, const nlohmann::json& /*params*/) {}
   // Ends the browser's page and window without any callback; the window may already be gone.
   virtual void Destroy() = 0;
 };
@@ -123,6 +129,8 @@ class BrowserState : public std::enable_shared_from_this<BrowserState> {
   const std::shared_ptr<ContextInfo>& context() const { return context_; }
   void SetContext(std::shared_ptr<ContextInfo> context) { context_ = std::move(context); }
   void SetCore(std::unique_ptr<BrowserCore> core) { core_ = std::move(core); }
+  // The program's DevTools observers and call ids (EngineDevTools.h).
+  BrowserDevTools& dev_tools() { return *dev_tools_; }
 
   // Structures with one reference for the receiver; null once closed.
   cef_browser_t* BrowserOut();
@@ -161,6 +169,7 @@ class BrowserState : public std::enable_shared_from_this<BrowserState> {
   cef_client_t* client_;
   std::unique_ptr<BrowserCore> core_;
   std::shared_ptr<ContextInfo> context_;
+  const std::shared_ptr<BrowserDevTools> dev_tools_;
   mutable std::mutex mutex_;
   Page page_;
   Phase phase_ = Phase::kOpen;

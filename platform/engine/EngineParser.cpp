@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "platform/engine/EngineJson.h"
 #include "platform/engine/EngineValues.h"
 
 namespace tmx::engine {
@@ -51,6 +52,8 @@ constexpr MimeEntry kMimeTypes[] = {
     {"woff2", "font/woff2"},    {"wasm", "application/wasm"},
     {"csv", "text/csv"},        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
 };
+
+}  // namespace
 
 // ---- JSON <-> nodes ----
 
@@ -139,6 +142,8 @@ bool JsonFromNode(const Node& n, int options, Json& out) {
       return false;
   }
 }
+
+namespace {
 
 // Removes commas that stand right before a closing bracket or brace (outside strings).
 std::string WithoutTrailingCommas(const std::string& text) {

@@ -140,6 +140,8 @@ class Backend {
   virtual struct _cef_media_router_t* MediaRouter() { return nullptr; }
   // Whether request contexts load browser extensions (EngineExtensions.cpp).
   virtual bool CarriesExtensions() const { return false; }
+  // Whether browsers take the program's DevTools protocol calls (EngineDevTools.h).
+  virtual bool CarriesDevTools() const { return false; }
 };
 
 // The back end's media router for the receiver (null without one); a completion callback is told at

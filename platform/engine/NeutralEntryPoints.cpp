@@ -41,16 +41,18 @@
 //   Slots of structures (filled here, or next to their structure where marked *):
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
-//     image came: status 0, no image), send_dev_tools_message,
-//     execute_dev_tools_method, add_dev_tools_message_observer (Qt WebEngine offers the DevTools
-//     protocol only on an open loopback port that any local user could reach: left for a back end
-//     that reaches Chromium over a pipe),
+//     image came: status 0, no image),
 //     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed,
 //     send_external_begin_frame, send_touch_event, send_capture_lost_event,
 //     notify_move_or_resize_started, ime_*, drag_source_*,
 //     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
 //   frame: load_request, create_urlrequest, send_process_message;
+//   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
+//     execute_dev_tools_method, add_dev_tools_message_observer: the Chromium back end carries them over
+//     its pipe; in the Qt back end (whose Qt WebEngine offers the DevTools protocol only on an open
+//     loopback port that any local user could reach) and the fake they answer 0 and null and release
+//     the parameters and the observer;
 //   not here, carried by the back ends (EngineBrowser.cpp): get_v8context and visit_dom (the
 //     Chromium back end's main world and document, chromium/ChromiumV8.cpp and ChromiumDom.cpp; null
 //     and released unvisited in the Qt and fake back ends), print_to_pdf (the Qt and Chromium back ends
@@ -190,17 +192,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
         auto answer = std::make_shared<AnswerOnce<cef_download_image_callback_t>>(callback, no_image);
         Runtime::Get().Post(
             TID_UI, [answer, no_image] { answer->Answer(no_image); }, 0);
-      });
-  a->send_dev_tools_message = Catching([](H*, const void*, size_t) -> int { return 0; });
-  a->execute_dev_tools_method =
-      Catching([](H*, int, const cef_string_t*, cef_dictionary_value_t* params) -> int {
-        ReleaseStruct(params);
-        return 0;
-      });
-  a->add_dev_tools_message_observer =
-      Catching([](H*, struct _cef_dev_tools_message_observer_t* observer) -> cef_registration_t* {
-        ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(observer));
-        return nullptr;
       });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});

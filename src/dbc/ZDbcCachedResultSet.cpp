@@ -1,5 +1,8 @@
 #include "src/dbc/ZDbcCachedResultSet.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "src/core/ZMessages.h"
 #include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -43,6 +46,7 @@ TZAbstractCachedResultSet::~TZAbstractCachedResultSet() {
     DisposeRows();
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
+    FRowAccessor->DisposeBuffer(FSourceRowImage);
   }
   FResolver.reset();
   FNativeResolver.reset();
@@ -58,6 +62,10 @@ void TZAbstractCachedResultSet::Open() {
   FNewRowAccessor = std::make_unique<TZRowAccessor>(FColumnsInfo, FConSettings);
   FUpdatedRow = FRowAccessor->AllocBuffer();
   FInsertedRow = FRowAccessor->AllocBuffer();
+  FSourceRowImage = FRowAccessor->AllocBuffer();
+  FSourceRowImage->Index = -1;
+  FImageSourceRowNo = 0;
+  FSourceRowNos.clear();
   FSelectedRow = nullptr;
   FNextRowIndex = 0;
   // The generic resolver needs a statement (its connection writes the rows).
@@ -86,9 +94,11 @@ void TZAbstractCachedResultSet::DisposeRows() {
   for (PZRowBuffer Row : FRowsList) FRowAccessor->DisposeBuffer(Row);
   for (PZRowBuffer Row : FInitialRowsList) FRowAccessor->DisposeBuffer(Row);
   FRowsList.clear();
+  FSourceRowNos.clear();
   FInitialRowsList.clear();
   FCurrentRowsList.clear();
   FSelectedRow = nullptr;
+  FImageSourceRowNo = 0;
   FRowAccessor->SetRowBuffer(nullptr);
 }
 
@@ -103,8 +113,10 @@ void TZAbstractCachedResultSet::AfterClose() {
     DisposeRows();
     FRowAccessor->DisposeBuffer(FUpdatedRow);
     FRowAccessor->DisposeBuffer(FInsertedRow);
+    FRowAccessor->DisposeBuffer(FSourceRowImage);
     FUpdatedRow = nullptr;
     FInsertedRow = nullptr;
+    FSourceRowImage = nullptr;
     FRowAccessor.reset();
     FOldRowAccessor.reset();
     FNewRowAccessor.reset();
@@ -136,6 +148,52 @@ void TZAbstractCachedResultSet::CheckUpdatable() {
   if (GetConcurrency() != rcUpdatable) RaiseReadOnlyException();
 }
 
+void TZAbstractCachedResultSet::CopySourceRow(int, PZRowBuffer) {
+  throw EZSQLException(SRowDataIsNotAvailable);
+}
+
+void TZAbstractCachedResultSet::AddSourceRow(int SourceRowNo) {
+  FSourceRowNos.resize(FRowsList.size(), 0);
+  FRowsList.push_back(nullptr);
+  FSourceRowNos.push_back(SourceRowNo);
+}
+
+PZRowBuffer TZAbstractCachedResultSet::RowAt(std::size_t Pos) {
+  if (FRowsList[Pos] != nullptr) return FRowsList[Pos];
+  PZRowBuffer Row = FRowAccessor->AllocBuffer();
+  try {
+    CopySourceRow(FSourceRowNos[Pos], Row);
+  } catch (...) {
+    FRowAccessor->DisposeBuffer(Row);
+    throw;
+  }
+  Row->Index = GetNextRowIndex();
+  Row->UpdateType = utUnmodified;
+  FRowsList[Pos] = Row;
+  // A reader of the row's image reads its own buffer from now on.
+  if (FSelectedRow == FSourceRowImage && FRowNo >= 1 && static_cast<std::size_t>(FRowNo - 1) == Pos) {
+    if (FRowAccessor->RowBuffer() == FSourceRowImage) FRowAccessor->SetRowBuffer(Row);
+    FSelectedRow = Row;
+  }
+  return Row;
+}
+
+PZRowBuffer TZAbstractCachedResultSet::RowBufferAt(int RowNo) {
+  if (RowNo < 1 || static_cast<std::size_t>(RowNo) > FRowsList.size())
+    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, RowNo));
+  return RowAt(static_cast<std::size_t>(RowNo - 1));
+}
+
+void TZAbstractCachedResultSet::LoadSourceRowImage() {
+  const int SourceRowNo = SelectedSourceRowNo();
+  if (FImageSourceRowNo == SourceRowNo) return;
+  FImageSourceRowNo = 0;
+  FRowAccessor->ClearBuffer(FSourceRowImage, true);
+  CopySourceRow(SourceRowNo, FSourceRowImage);
+  FSourceRowImage->Index = -1;
+  FImageSourceRowNo = SourceRowNo;
+}
+
 int TZAbstractCachedResultSet::LocateRow(const std::vector<PZRowBuffer>& List, int RowIndex) {
   for (std::size_t I = 0; I < List.size(); ++I)
     if (List[I]->Index == RowIndex) return static_cast<int>(I);
@@ -152,9 +210,10 @@ void TZAbstractCachedResultSet::AppendRow(PZRowBuffer Row) {
 
 void TZAbstractCachedResultSet::PrepareRowForUpdates() {
   if (FSelectedRow != nullptr && FRowAccessor->RowBuffer() == FSelectedRow && FSelectedRow != FUpdatedRow) {
+    PZRowBuffer Live = RowAt(static_cast<std::size_t>(FRowNo - 1));
     FSelectedRow = FUpdatedRow;
     FRowAccessor->SetRowBuffer(FUpdatedRow);
-    FRowAccessor->CloneFrom(FRowsList[static_cast<std::size_t>(FRowNo - 1)]);
+    FRowAccessor->CloneFrom(Live);
   }
 }
 
@@ -259,7 +318,7 @@ void TZAbstractCachedResultSet::RevertRecord() {
   const int K = LocateRow(FInitialRowsList, FSelectedRow->Index);
   if (K < 0) return;
   PZRowBuffer Initial = FInitialRowsList[static_cast<std::size_t>(K)];
-  PZRowBuffer Live = FRowsList[static_cast<std::size_t>(FRowNo - 1)];
+  PZRowBuffer Live = RowAt(static_cast<std::size_t>(FRowNo - 1));
   if (Live->UpdateType == utInserted) Initial->UpdateType = utDeleted;
   FRowAccessor->CopyBuffer(Initial, Live);
   if (FSelectedRow == FUpdatedRow) FRowAccessor->CopyBuffer(Initial, FUpdatedRow);
@@ -331,7 +390,9 @@ void TZAbstractCachedResultSet::UpdateRow() {
   CheckUpdatable();
   if (FRowNo < 1 || FRowNo > FLastRowNo) throw EZSQLException(SCanNotUpdateEmptyRow);
   const std::size_t Pos = static_cast<std::size_t>(FRowNo - 1);
-  if (FRowsList[Pos]->UpdateType == utDeleted) throw EZSQLException(SCanNotUpdateDeletedRow);
+  // A row still read from the source is unmodified, with no update prepared.
+  if (FRowsList[Pos] != nullptr && FRowsList[Pos]->UpdateType == utDeleted)
+    throw EZSQLException(SCanNotUpdateDeletedRow);
   if (FSelectedRow != FUpdatedRow) return;
   const TPendingRowImage Before(*this, FRowsList[Pos]);
   AppendRow(FRowsList[Pos]);
@@ -358,6 +419,7 @@ void TZAbstractCachedResultSet::DeleteRow() {
     return;
   }
   const std::size_t Pos = static_cast<std::size_t>(FRowNo - 1);
+  RowAt(Pos);  // the deleted row keeps its values for the resolver
   const TPendingRowImage Before(*this, FRowsList[Pos]);
   AppendRow(FRowsList[Pos]);
   FSelectedRow->UpdateType = utDeleted;
@@ -374,6 +436,8 @@ void TZAbstractCachedResultSet::DeleteRow() {
 
 void TZAbstractCachedResultSet::RefreshRow() {
   if (!FResolver) throw EZSQLException(SResolverIsNotSpecified);
+  // The refreshed values go to the row's own buffer.
+  if (OnSourceRow()) RowAt(static_cast<std::size_t>(FRowNo - 1));
   FResolver->RefreshCurrentRow(this, FRowAccessor.get());
 }
 
@@ -388,7 +452,12 @@ void TZAbstractCachedResultSet::MoveToInsertRow() {
 
 void TZAbstractCachedResultSet::MoveToCurrentRow() {
   CheckClosed();
-  FRowAccessor->SetRowBuffer(FRowNo >= 1 && FRowNo <= FLastRowNo ? FSelectedRow : nullptr);
+  const bool OnRow = FRowNo >= 1 && FRowNo <= FLastRowNo;
+  // Back from the row's initial copy (MoveToInitialRow) to the row itself.
+  if (OnRow && FSelectedRow != nullptr &&
+      std::find(FInitialRowsList.begin(), FInitialRowsList.end(), FSelectedRow) != FInitialRowsList.end())
+    FSelectedRow = RowAt(static_cast<std::size_t>(FRowNo - 1));
+  FRowAccessor->SetRowBuffer(OnRow ? FSelectedRow : nullptr);
 }
 
 bool TZAbstractCachedResultSet::MoveAbsolute(int Row) {
@@ -399,30 +468,42 @@ bool TZAbstractCachedResultSet::MoveAbsolute(int Row) {
     FRowAccessor->SetRowBuffer(nullptr);
     return false;
   }
+  // A row kept by the source is read through the image, filled when a
+  // getter needs it.
   FSelectedRow = FRowsList[static_cast<std::size_t>(Row - 1)];
+  if (FSelectedRow == nullptr) FSelectedRow = FSourceRowImage;
   FRowAccessor->SetRowBuffer(FSelectedRow);
   return true;
 }
 
-bool TZAbstractCachedResultSet::RowUpdated() {
-  return FRowNo >= 1 && FRowNo <= FLastRowNo &&
-         FRowsList[static_cast<std::size_t>(FRowNo - 1)]->UpdateType == utModified;
-}
-bool TZAbstractCachedResultSet::RowInserted() {
-  return FRowNo >= 1 && FRowNo <= FLastRowNo &&
-         FRowsList[static_cast<std::size_t>(FRowNo - 1)]->UpdateType == utInserted;
-}
-bool TZAbstractCachedResultSet::RowDeleted() {
-  return FRowNo >= 1 && FRowNo <= FLastRowNo &&
-         FRowsList[static_cast<std::size_t>(FRowNo - 1)]->UpdateType == utDeleted;
+namespace {
+
+// A row without a buffer of its own is kept by the source, unmodified.
+bool RowIs(const std::vector<PZRowBuffer>& Rows, int RowNo, int LastRowNo, TZRowUpdateType Type) {
+  if (RowNo < 1 || RowNo > LastRowNo) return false;
+  const PZRowBuffer Row = Rows[static_cast<std::size_t>(RowNo - 1)];
+  return (Row != nullptr ? Row->UpdateType : utUnmodified) == Type;
 }
 
+}  // namespace
+
+bool TZAbstractCachedResultSet::RowUpdated() {
+  return RowIs(FRowsList, FRowNo, FLastRowNo, utModified);
+}
+bool TZAbstractCachedResultSet::RowInserted() {
+  return RowIs(FRowsList, FRowNo, FLastRowNo, utInserted);
+}
+bool TZAbstractCachedResultSet::RowDeleted() {
+  return RowIs(FRowsList, FRowNo, FLastRowNo, utDeleted);
+}
+
+// Rows compared get buffers of their own (sorting copies the rows it sorts).
 int TZAbstractCachedResultSet::CompareRows(int Row1, int Row2, const TIntegerDynArray& ColumnIndices,
                                            const TCompareFuncs& CompareFuncs) {
   CheckClosed();
-  return FRowAccessor->CompareBuffers(FRowsList.at(static_cast<std::size_t>(Row1 - 1)),
-                                      FRowsList.at(static_cast<std::size_t>(Row2 - 1)), ColumnIndices,
-                                      CompareFuncs);
+  PZRowBuffer Buffer1 = RowBufferAt(Row1);
+  PZRowBuffer Buffer2 = RowBufferAt(Row2);
+  return FRowAccessor->CompareBuffers(Buffer1, Buffer2, ColumnIndices, CompareFuncs);
 }
 
 TCompareFuncs TZAbstractCachedResultSet::GetCompareFuncs(const TIntegerDynArray& ColumnIndices,
@@ -440,10 +521,13 @@ TCompareFuncs TZAbstractCachedResultSet::GetCompareFuncs(const TIntegerDynArray&
 #define TMX_READ(Expr)                           \
   CheckAvailable();                              \
   FRowAccessor->IsNull(ColumnIndex); /* index */ \
+  if (OnSourceRow()) LoadSourceRowImage();       \
   return FRowAccessor->Expr
 
 bool TZAbstractCachedResultSet::IsNull(int ColumnIndex) {
   CheckAvailable();
+  FRowAccessor->IsNull(ColumnIndex);  // the index
+  if (OnSourceRow()) LoadSourceRowImage();
   return FRowAccessor->IsNull(ColumnIndex);
 }
 
@@ -689,6 +773,12 @@ TZCachedResultSet::TZCachedResultSet(const TZColumnInfoList& ColumnsInfo, const 
   FAssignStringsAsRaw = AssignStringsAsRaw(ConSettings);
   CopyColumnsInfo(ColumnsInfo, FColumnsInfo);
   TZAbstractCachedResultSet::Open();
+  TakeColumnTypes();
+}
+
+void TZCachedResultSet::TakeColumnTypes() {
+  FColumnTypes.clear();
+  for (const auto& Info : FColumnsInfo) FColumnTypes.push_back(Info->ColumnType);
 }
 
 TZCachedResultSet::~TZCachedResultSet() {
@@ -721,9 +811,28 @@ void TZCachedResultSet::Open() {
     FColumnsInfo.push_back(std::move(Info));
   }
   TZAbstractCachedResultSet::Open();
+  TakeColumnTypes();
+}
+
+void TZCachedResultSet::ReadUnmodifiedRowsFromSource() {
+  if (!FRowsList.empty() || FClosed) return;
+  for (const auto& Info : FColumnsInfo)
+    switch (Info->ColumnType) {
+      case stArray:
+      case stDataSet:
+      case stAsciiStream:
+      case stUnicodeStream:
+      case stBinaryStream:
+        return;
+      default:
+        break;
+    }
+  FReadsSourceRows = true;
 }
 
 void TZCachedResultSet::AfterClose() {
+  FSourceRowsRead = 0;
+  FSourceRowNo = 0;
   TZAbstractCachedResultSet::AfterClose();
   if (FResultSet) {
     Ref<IZResultSet> Source = std::move(FResultSet);
@@ -734,6 +843,8 @@ void TZCachedResultSet::AfterClose() {
 void TZCachedResultSet::ResetCursor() {
   if (FClosed) return;
   if (FResultSet) FResultSet->ResetCursor();
+  FSourceRowsRead = 0;
+  FSourceRowNo = 0;
   TZAbstractCachedResultSet::ResetCursor();
 }
 
@@ -784,88 +895,27 @@ void TZCachedResultSet::StringFieldAssignFromResultSet(int ColumnIndex) {
 
 bool TZCachedResultSet::Fetch() {
   if (!FResultSet || FClosed) return false;
+  // Rows read from the source may have moved it since its last row read.
+  if (FReadsSourceRows && FSourceRowNo != FSourceRowsRead) {
+    FResultSet->MoveAbsolute(FSourceRowsRead);
+    FSourceRowNo = FSourceRowsRead;
+  }
   const bool Result = FResultSet->Next();
+  // Past its last row the source stands on no row.
+  FSourceRowNo = Result ? ++FSourceRowsRead : FSourceRowsRead + 1;
   if (!Result || (FMaxRows >= 1 && FLastRowNo >= FMaxRows)) return Result;
+  if (FReadsSourceRows) {
+    AddSourceRow(FSourceRowNo);
+    FLastRowNo = static_cast<int>(FRowsList.size());
+    return Result;
+  }
   PZRowBuffer Saved = FRowAccessor->RowBuffer();
   PZRowBuffer Row = FRowAccessor->AllocBuffer();
   FRowAccessor->SetRowBuffer(Row);
   try {
     Row->Index = GetNextRowIndex();
     Row->UpdateType = utUnmodified;
-    IZResultSet* Src = FResultSet.get();
-    TZRowAccessor* A = FRowAccessor.get();
-    for (int I = 1; I <= static_cast<int>(FColumnsInfo.size()); ++I) {
-      if (Src->IsNull(I)) continue;
-      switch (FColumnsInfo[static_cast<std::size_t>(I - 1)]->ColumnType) {
-        case stBoolean:
-          A->SetBoolean(I, Src->GetBoolean(I));
-          break;
-        case stByte:
-          A->SetByte(I, Src->GetByte(I));
-          break;
-        case stShort:
-          A->SetShort(I, Src->GetShort(I));
-          break;
-        case stWord:
-          A->SetWord(I, Src->GetWord(I));
-          break;
-        case stSmall:
-          A->SetSmall(I, Src->GetSmall(I));
-          break;
-        case stLongWord:
-          A->SetUInt(I, Src->GetUInt(I));
-          break;
-        case stInteger:
-          A->SetInt(I, Src->GetInt(I));
-          break;
-        case stULong:
-          A->SetULong(I, Src->GetULong(I));
-          break;
-        case stLong:
-          A->SetLong(I, Src->GetLong(I));
-          break;
-        case stFloat:
-          A->SetFloat(I, Src->GetFloat(I));
-          break;
-        case stDouble:
-          A->SetDouble(I, Src->GetDouble(I));
-          break;
-        case stCurrency:
-          A->SetCurrency(I, Src->GetCurrency(I));
-          break;
-        case stBigDecimal:
-          A->SetBigDecimal(I, Src->GetBigDecimal(I));
-          break;
-        case stString:
-        case stUnicodeString:
-          StringFieldAssignFromResultSet(I);
-          break;
-        case stBytes:
-        case stGUID:
-          A->SetBytes(I, Src->GetBytes(I));
-          break;
-        case stDate:
-          A->SetDate(I, Src->GetDate(I));
-          break;
-        case stTime:
-          A->SetTime(I, Src->GetTime(I));
-          break;
-        case stTimestamp:
-          A->SetTimestamp(I, Src->GetTimestamp(I));
-          break;
-        case stDataSet:
-          A->SetDataSet(I, Src->GetDataSet(I));
-          break;
-        case stAsciiStream:
-        case stUnicodeStream:
-        case stBinaryStream:
-          A->SetBlob(I, Src->GetBlob(I));
-          break;
-        default:
-          continue;
-      }
-      if (Src->WasNull()) A->SetNull(I);
-    }
+    CopyCurrentSourceRow();
   } catch (...) {
     FRowAccessor->DisposeBuffer(Row);
     FRowAccessor->SetRowBuffer(Saved);
@@ -877,9 +927,214 @@ bool TZCachedResultSet::Fetch() {
   return Result;
 }
 
+void TZCachedResultSet::PositionSource(int SourceRowNo) {
+  if (FSourceRowNo == SourceRowNo) return;
+  FSourceRowNo = 0;
+  if (!FResultSet || !FResultSet->MoveAbsolute(SourceRowNo)) throw EZSQLException(SRowDataIsNotAvailable);
+  FSourceRowNo = SourceRowNo;
+}
+
+void TZCachedResultSet::CopySourceRow(int SourceRowNo, PZRowBuffer Row) {
+  PositionSource(SourceRowNo);
+  PZRowBuffer Saved = FRowAccessor->RowBuffer();
+  FRowAccessor->SetRowBuffer(Row);
+  try {
+    CopyCurrentSourceRow();
+  } catch (...) {
+    FRowAccessor->SetRowBuffer(Saved);
+    throw;
+  }
+  FRowAccessor->SetRowBuffer(Saved);
+}
+
+// Each column is read by the getter of its own type; the getter's NULL
+// (WasNull) covers values the source reads as NULL, such as a zero date.
+void TZCachedResultSet::CopyCurrentSourceRow() {
+  IZResultSet* Src = FResultSet.get();
+  TZRowAccessor* A = FRowAccessor.get();
+  for (int I = 1; I <= static_cast<int>(FColumnTypes.size()); ++I) {
+    switch (FColumnTypes[static_cast<std::size_t>(I - 1)]) {
+      case stBoolean:
+        A->SetBoolean(I, Src->GetBoolean(I));
+        break;
+      case stByte:
+        A->SetByte(I, Src->GetByte(I));
+        break;
+      case stShort:
+        A->SetShort(I, Src->GetShort(I));
+        break;
+      case stWord:
+        A->SetWord(I, Src->GetWord(I));
+        break;
+      case stSmall:
+        A->SetSmall(I, Src->GetSmall(I));
+        break;
+      case stLongWord:
+        A->SetUInt(I, Src->GetUInt(I));
+        break;
+      case stInteger:
+        A->SetInt(I, Src->GetInt(I));
+        break;
+      case stULong:
+        A->SetULong(I, Src->GetULong(I));
+        break;
+      case stLong:
+        A->SetLong(I, Src->GetLong(I));
+        break;
+      case stFloat:
+        A->SetFloat(I, Src->GetFloat(I));
+        break;
+      case stDouble:
+        A->SetDouble(I, Src->GetDouble(I));
+        break;
+      case stCurrency:
+        A->SetCurrency(I, Src->GetCurrency(I));
+        break;
+      case stBigDecimal:
+        A->SetBigDecimal(I, Src->GetBigDecimal(I));
+        break;
+      case stString:
+      case stUnicodeString:
+        StringFieldAssignFromResultSet(I);
+        break;
+      case stBytes:
+      case stGUID:
+        A->SetBytes(I, Src->GetBytes(I));
+        break;
+      case stDate:
+        A->SetDate(I, Src->GetDate(I));
+        break;
+      case stTime:
+        A->SetTime(I, Src->GetTime(I));
+        break;
+      case stTimestamp:
+        A->SetTimestamp(I, Src->GetTimestamp(I));
+        break;
+      case stDataSet:
+        A->SetDataSet(I, Src->GetDataSet(I));
+        break;
+      case stAsciiStream:
+      case stUnicodeStream:
+      case stBinaryStream:
+        A->SetBlob(I, Src->GetBlob(I));
+        break;
+      default:
+        continue;
+    }
+    if (Src->WasNull()) A->SetNull(I);
+  }
+}
+
 void TZCachedResultSet::FetchAll() {
   while (Fetch()) {
   }
 }
+
+// ---------------------------------------------------------------------------
+// Direct reads of rows kept by the source
+// ---------------------------------------------------------------------------
+
+bool TZCachedResultSet::ReadsSourceAs(int ColumnIndex, TZSQLType Type) {
+  if (!OnSourceRow() || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FColumnTypes.size()) ||
+      FColumnTypes[static_cast<std::size_t>(ColumnIndex - 1)] != Type)
+    return false;
+  PositionSource(SelectedSourceRowNo());
+  return true;
+}
+
+bool TZCachedResultSet::ReadsSourceText(int ColumnIndex, bool Raw) {
+  return Raw == FAssignStringsAsRaw &&
+         (ReadsSourceAs(ColumnIndex, stString) || ReadsSourceAs(ColumnIndex, stUnicodeString));
+}
+
+const char* TZCachedResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
+  if (!ReadsSourceText(ColumnIndex, true)) return TZAbstractCachedResultSet::GetPAnsiChar(ColumnIndex, Len);
+  const char* P = FResultSet->GetPAnsiChar(ColumnIndex, Len);
+  LastWasNull = FResultSet->WasNull();
+  if (LastWasNull) Len = 0;
+  return LastWasNull ? nullptr : P != nullptr ? P : PEmptyAnsiString;
+}
+
+const char16_t* TZCachedResultSet::GetPWideChar(int ColumnIndex, std::size_t& Len) {
+  if (!ReadsSourceText(ColumnIndex, false)) return TZAbstractCachedResultSet::GetPWideChar(ColumnIndex, Len);
+  const char16_t* P = FResultSet->GetPWideChar(ColumnIndex, Len);
+  LastWasNull = FResultSet->WasNull();
+  if (LastWasNull) Len = 0;
+  return LastWasNull ? nullptr : P != nullptr ? P : PEmptyUnicodeString;
+}
+
+#define TMX_READ_SOURCE(Type, Getter, Adjust)                                             \
+  if (!ReadsSourceAs(ColumnIndex, Type)) return TZAbstractCachedResultSet::Getter(ColumnIndex); \
+  return SourceValue(Adjust(FResultSet->Getter(ColumnIndex)))
+
+namespace {
+
+template <class T>
+T Same(T Value) {
+  return Value;
+}
+// What a date column and a time column keep of a date-time.
+TDateTime DayOf(TDateTime Value) {
+  return std::trunc(Value);
+}
+TDateTime TimeOf(TDateTime Value) {
+  return Value - std::trunc(Value);
+}
+
+}  // namespace
+
+bool TZCachedResultSet::GetBoolean(int ColumnIndex) {
+  TMX_READ_SOURCE(stBoolean, GetBoolean, Same);
+}
+std::uint8_t TZCachedResultSet::GetByte(int ColumnIndex) {
+  TMX_READ_SOURCE(stByte, GetByte, Same);
+}
+std::int8_t TZCachedResultSet::GetShort(int ColumnIndex) {
+  TMX_READ_SOURCE(stShort, GetShort, Same);
+}
+std::uint16_t TZCachedResultSet::GetWord(int ColumnIndex) {
+  TMX_READ_SOURCE(stWord, GetWord, Same);
+}
+std::int16_t TZCachedResultSet::GetSmall(int ColumnIndex) {
+  TMX_READ_SOURCE(stSmall, GetSmall, Same);
+}
+std::uint32_t TZCachedResultSet::GetUInt(int ColumnIndex) {
+  TMX_READ_SOURCE(stLongWord, GetUInt, Same);
+}
+std::int32_t TZCachedResultSet::GetInt(int ColumnIndex) {
+  TMX_READ_SOURCE(stInteger, GetInt, Same);
+}
+std::uint64_t TZCachedResultSet::GetULong(int ColumnIndex) {
+  TMX_READ_SOURCE(stULong, GetULong, Same);
+}
+std::int64_t TZCachedResultSet::GetLong(int ColumnIndex) {
+  TMX_READ_SOURCE(stLong, GetLong, Same);
+}
+float TZCachedResultSet::GetFloat(int ColumnIndex) {
+  TMX_READ_SOURCE(stFloat, GetFloat, Same);
+}
+double TZCachedResultSet::GetDouble(int ColumnIndex) {
+  TMX_READ_SOURCE(stDouble, GetDouble, Same);
+}
+Currency TZCachedResultSet::GetCurrency(int ColumnIndex) {
+  TMX_READ_SOURCE(stCurrency, GetCurrency, Same);
+}
+Extended TZCachedResultSet::GetBigDecimal(int ColumnIndex) {
+  TMX_READ_SOURCE(stBigDecimal, GetBigDecimal, Same);
+}
+TBytes TZCachedResultSet::GetBytes(int ColumnIndex) {
+  TMX_READ_SOURCE(stBytes, GetBytes, Same);
+}
+TDateTime TZCachedResultSet::GetDate(int ColumnIndex) {
+  TMX_READ_SOURCE(stDate, GetDate, DayOf);
+}
+TDateTime TZCachedResultSet::GetTime(int ColumnIndex) {
+  TMX_READ_SOURCE(stTime, GetTime, TimeOf);
+}
+TDateTime TZCachedResultSet::GetTimestamp(int ColumnIndex) {
+  TMX_READ_SOURCE(stTimestamp, GetTimestamp, Same);
+}
+
+#undef TMX_READ_SOURCE
 
 }  // namespace tmx

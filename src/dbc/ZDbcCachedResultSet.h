@@ -1,6 +1,13 @@
 // The cached result set: rows kept in memory as row buffers, scrolled both
 // ways, edited (insert, update, delete) and posted through a resolver, at
 // once or later in one batch (cached updates).
+//
+// Over a source that keeps every row itself (a client's stored result), an
+// unmodified row has no buffer of its own: it is read from the source when
+// asked for, and copied into a row buffer only once it is edited, deleted or
+// compared. Getters that the row's copy would answer unchanged read the
+// source directly; any other reads the row's values copied into one image
+// buffer, so every conversion is the one of the row accessor.
 #pragma once
 
 #include <memory>
@@ -125,9 +132,10 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   TCompareFuncs GetCompareFuncs(const TIntegerDynArray& ColumnIndices,
                                 const TComparisonKindArray& CompareKinds) override;
 
-  // The current row's buffer state, for readers and tests.
+  // The current row's buffer state, for readers and tests (a row read from
+  // the source gets its buffer here).
   TZRowAccessor* RowAccessor() const { return FRowAccessor.get(); }
-  PZRowBuffer RowBufferAt(int RowNo) const { return FRowsList.at(static_cast<std::size_t>(RowNo - 1)); }
+  PZRowBuffer RowBufferAt(int RowNo);
 
  protected:
   virtual void CalculateRowDefaults(TZRowAccessor* RowAccessor);
@@ -135,6 +143,23 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
 
   void CheckAvailable();
   void CheckUpdatable();
+  // Copies source row SourceRowNo into Row's columns; only a result set
+  // with a source keeps rows there.
+  virtual void CopySourceRow(int SourceRowNo, PZRowBuffer Row);
+  // Adds a row kept by the source, without a buffer of its own.
+  void AddSourceRow(int SourceRowNo);
+  // The buffer of the row at Pos of FRowsList, copied from the source first
+  // when the row has none yet.
+  PZRowBuffer RowAt(std::size_t Pos);
+  // True while the current row is read from the source (its image selected).
+  bool OnSourceRow() const {
+    return FSelectedRow != nullptr && FSelectedRow == FSourceRowImage &&
+           FRowAccessor->RowBuffer() == FSourceRowImage;
+  }
+  // The source row of the current row, while OnSourceRow.
+  int SelectedSourceRowNo() const { return FSourceRowNos[static_cast<std::size_t>(FRowNo - 1)]; }
+  // Fills the image with the current source row when it holds another.
+  void LoadSourceRowImage();
   // Refuses an index outside 1 .. column count ("Column with index %d is not accessable").
   void CheckColumnIndex(int ColumnIndex);
   int GetNextRowIndex() { return FNextRowIndex++; }
@@ -170,6 +195,12 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   std::vector<PZRowBuffer> FRowsList;
   std::vector<PZRowBuffer> FInitialRowsList;
   std::vector<PZRowBuffer> FCurrentRowsList;
+  // For each entry of FRowsList that is null: its row number in the source.
+  std::vector<int> FSourceRowNos;
+  // The values of the source row FImageSourceRowNo (0: none), for getters
+  // that convert them through the row accessor.
+  PZRowBuffer FSourceRowImage = nullptr;
+  int FImageSourceRowNo = 0;
   PZRowBuffer FSelectedRow = nullptr;
   PZRowBuffer FUpdatedRow = nullptr;
   PZRowBuffer FInsertedRow = nullptr;
@@ -210,11 +241,64 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
   virtual void FetchAll();
   int StatementReferences(const IZStatement* Statement) const override;
 
+  // For a source that keeps every row and reaches any of them at low cost
+  // (a client's stored result); called before the first row is read.
+  // Unmodified rows are then read from the source instead of being copied
+  // (not for rows with large objects, data sets or arrays, whose values the
+  // copy owns).
+  void ReadUnmodifiedRowsFromSource();
+
+  // Getters whose value the row's copy would hold unchanged read the source
+  // directly on a row that is read from it.
+  using TZAbstractCachedResultSet::GetPAnsiChar;
+  const char* GetPAnsiChar(int ColumnIndex, std::size_t& Len) override;
+  using TZAbstractCachedResultSet::GetPWideChar;
+  const char16_t* GetPWideChar(int ColumnIndex, std::size_t& Len) override;
+  bool GetBoolean(int ColumnIndex) override;
+  std::uint8_t GetByte(int ColumnIndex) override;
+  std::int8_t GetShort(int ColumnIndex) override;
+  std::uint16_t GetWord(int ColumnIndex) override;
+  std::int16_t GetSmall(int ColumnIndex) override;
+  std::uint32_t GetUInt(int ColumnIndex) override;
+  std::int32_t GetInt(int ColumnIndex) override;
+  std::uint64_t GetULong(int ColumnIndex) override;
+  std::int64_t GetLong(int ColumnIndex) override;
+  float GetFloat(int ColumnIndex) override;
+  double GetDouble(int ColumnIndex) override;
+  Currency GetCurrency(int ColumnIndex) override;
+  Extended GetBigDecimal(int ColumnIndex) override;
+  TBytes GetBytes(int ColumnIndex) override;
+  TDateTime GetDate(int ColumnIndex) override;
+  TDateTime GetTime(int ColumnIndex) override;
+  TDateTime GetTimestamp(int ColumnIndex) override;
+
  protected:
+  void CopySourceRow(int SourceRowNo, PZRowBuffer Row) override;
+  // Copies the source's current row into the accessor's current buffer.
+  void CopyCurrentSourceRow();
   void StringFieldAssignFromResultSet(int ColumnIndex);
+  void TakeColumnTypes();
+  // Moves the source to SourceRowNo unless it stands there.
+  void PositionSource(int SourceRowNo);
+  // True when the current row is read from the source and column
+  // ColumnIndex is of type Type: the source then stands on the row.
+  bool ReadsSourceAs(int ColumnIndex, TZSQLType Type);
+  bool ReadsSourceText(int ColumnIndex, bool Raw);
+  // The source's last value, or the type's zero when it was NULL.
+  template <class T>
+  T SourceValue(T Value) {
+    LastWasNull = FResultSet->WasNull();
+    return LastWasNull ? T() : Value;
+  }
 
   Ref<IZResultSet> FResultSet;
   bool FAssignStringsAsRaw = false;
+  bool FReadsSourceRows = false;
+  // The column types, read once at open: the copy of each column follows them.
+  std::vector<TZSQLType> FColumnTypes;
+  // The source rows read so far, and the row the source stands on.
+  int FSourceRowsRead = 0;
+  int FSourceRowNo = 0;
 };
 
 }  // namespace tmx

@@ -1062,5 +1062,56 @@ TEST_F(ZQueryMySQLTest, ADatasetLeftOpenOverAReconnectRefusesToReadUntilOpenedAg
   EXPECT_EQ(Names(), (std::vector<std::string>{"ana", "Bia", "caio"}));
 }
 
+// Without large objects among the columns, the rows are read from the
+// client's stored result: going back before the last row is fetched and on
+// again reads each row once, in order, and rows inserted, edited and deleted
+// meanwhile keep their changes among them.
+TEST_F(ZQueryMySQLTest, RowsReadFromTheStoredResultKeepTheirOrderAndTheirEdits) {
+  Open("SELECT id, name, price, born FROM ds_query_t ORDER BY id");
+  Query->Next();
+  Query->Prior();
+  EXPECT_EQ(Query->FieldByName("born")->AsDateTime(), EncodeDateTime(2024, 2, 29, 10, 11, 12, 0));
+  // Inserted before the first row while the last one is not fetched yet.
+  Query->Insert();
+  Query->FieldByName("id")->SetAsInteger(9);
+  Query->FieldByName("name")->SetAsString("zoe");
+  Query->Post();
+  Query->Next();
+  Query->Next();
+  ASSERT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("name")->SetAsString("bea");
+  Query->Cancel();
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Edit();
+  Query->FieldByName("price")->SetAsString("3.5");
+  Query->Post();
+  Query->Next();
+  ASSERT_EQ(Query->FieldByName("name")->AsString(), "caio");
+  EXPECT_TRUE(Query->FieldByName("price")->IsNull());
+  Query->Delete();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"zoe", "ana", "Bia"}));
+  Query->SetRecNo(3);
+  EXPECT_EQ(Query->FieldByName("price")->AsCurrency().Scaled, 35000);
+  EXPECT_EQ(CountRows("id = 9 OR (id = 2 AND price = 3.5)"), 2);
+  EXPECT_EQ(CountRows("id = 3"), 0);
+}
+
+// A record shows its own row's values though a search moved the result set
+// (records read their data fields from the result set's row).
+TEST_F(ZQueryMySQLTest, TheCurrentRecordReadsItsOwnRowAfterASearchMovedTheResultSet) {
+  Open("SELECT id, name, price, born, flag FROM ds_query_t ORDER BY id");
+  Query->Next();
+  EXPECT_EQ(Query->Lookup("id", Variant(3), "name").AsString(), "caio");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  EXPECT_EQ(Query->FieldByName("price")->AsCurrency().Scaled, 22500);
+  EXPECT_TRUE(Query->FieldByName("born")->IsNull());
+  EXPECT_FALSE(Query->FieldByName("flag")->AsBoolean());
+  Query->Edit();
+  EXPECT_EQ(Query->Lookup("id", Variant(1), "name").AsString(), "ana");
+  EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+  Query->Cancel();
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -141,6 +141,9 @@ TEST_F(CachedResultSet, CachedUpdatesKeepOneInitialCopyPerRow) {
   EXPECT_TRUE(RS->IsPendingUpdates());
   RS->MoveToInitialRow();
   EXPECT_EQ(Utf8(RS->GetString(2)), "row2");
+  // Back on the row itself, its pending value reads again.
+  RS->MoveToCurrentRow();
+  EXPECT_EQ(Utf8(RS->GetString(2)), "second");
   RS->PostUpdates();
   EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:2->2/second"}));
   EXPECT_FALSE(RS->IsPendingUpdates());
@@ -363,6 +366,90 @@ TEST_F(CachedFetch, TextIsCopiedInTheFormOfTheSettings) {
     EXPECT_TRUE(RS->IsNull(2));
     EXPECT_FALSE(RS->Next());
   }
+}
+
+// A source that keeps its rows (as a client's stored result does): an
+// integer, a text, a date-time and a double, the second row all NULL.
+Ref<IZResultSet> KeptRows(PZConSettings Settings) {
+  Ref<TZUnCloseableResultSet> Src =
+      MakeRef<TZUnCloseableResultSet>(MakeColumns({stInteger, stString, stTimestamp, stDouble}), u"", Settings);
+  Src->SetConcurrency(rcUpdatable);
+  for (int Id : {1, 2, 3}) {
+    Src->MoveToInsertRow();
+    if (Id != 2) {
+      Src->UpdateInt(1, Id * 10);
+      Src->UpdateString(2, u"name " + Utf16(std::to_string(Id)));
+      Src->UpdateTimestamp(3, 45000.25 + Id);
+      Src->UpdateDouble(4, Id / 8.0);
+    }
+    Src->InsertRow();
+  }
+  Src->BeforeFirst();
+  return Src;
+}
+
+// Every getter's answer for every column of the current row, as text.
+std::string RowText(IZResultSet* RS) {
+  std::string Text;
+  for (int C = 1; C <= 4; ++C) {
+    std::size_t Len = 0;
+    const char* Raw = RS->GetPAnsiChar(C, Len);
+    Text += (RS->IsNull(C) ? "null " : "") + Utf8(RS->GetString(C)) + "|" + std::to_string(RS->GetInt(C)) +
+            "|" + std::to_string(RS->GetDouble(C)) + "|" + std::to_string(RS->GetTimestamp(C)) + "|" +
+            (Raw ? std::string(Raw, Len) : "nullptr") + "|" + std::to_string(RS->GetCurrency(C).Scaled) + ";";
+  }
+  return Text;
+}
+
+TEST_F(CachedFetch, RowsReadFromTheSourceAnswerAsCopiedRows) {
+  std::unique_ptr<TTestConSettings> Modes[] = {RawUtf8Settings(), Utf16Settings()};
+  for (auto& Mode : Modes) {
+    Ref<TZCachedResultSet> Copied = MakeRef<TZCachedResultSet>(KeptRows(Mode->Get()), u"", nullptr, Mode->Get());
+    Ref<TZCachedResultSet> Read = MakeRef<TZCachedResultSet>(KeptRows(Mode->Get()), u"", nullptr, Mode->Get());
+    Read->ReadUnmodifiedRowsFromSource();
+    // Forward, then back and forth: the source is moved to the row asked for.
+    for (int Row : {1, 2, 3, 1, 3, 2}) {
+      ASSERT_TRUE(Copied->MoveAbsolute(Row));
+      ASSERT_TRUE(Read->MoveAbsolute(Row));
+      EXPECT_EQ(RowText(Read.get()), RowText(Copied.get())) << "row " << Row;
+    }
+    EXPECT_FALSE(Read->MoveAbsolute(4));
+    EXPECT_THROW(Read->GetInt(1), EZSQLException);
+  }
+}
+
+TEST_F(CachedFetch, RowsReadFromTheSourceAreCopiedWhenEdited) {
+  Ref<TZCachedResultSet> RS = MakeRef<TZCachedResultSet>(KeptRows(CS->Get()), u"", nullptr, CS->Get());
+  RS->ReadUnmodifiedRowsFromSource();
+  RS->SetConcurrency(rcUpdatable);
+  Ref<TLogResolver> Resolver = MakeRef<TLogResolver>();
+  RS->SetResolver(Resolver);
+  RS->SetCachedUpdates(true);
+  ASSERT_TRUE(RS->MoveAbsolute(3));
+  RS->UpdateString(2, u"renamed");
+  // Before the row is written, its former value is still there to read back.
+  RS->CancelRowUpdates();
+  EXPECT_EQ(RS->GetString(2), u"name 3");
+  RS->UpdateString(2, u"renamed");
+  RS->UpdateRow();
+  EXPECT_TRUE(RS->RowUpdated());
+  ASSERT_TRUE(RS->MoveAbsolute(1));
+  RS->DeleteRow();
+  EXPECT_TRUE(RS->RowDeleted());
+  ASSERT_TRUE(RS->MoveAbsolute(2));
+  EXPECT_FALSE(RS->RowUpdated() || RS->RowDeleted() || RS->RowInserted());
+  EXPECT_TRUE(RS->IsNull(1));
+  RS->PostUpdatesCached();
+  EXPECT_EQ(Resolver->Log, (std::vector<std::string>{"modified:30->30/renamed", "deleted:10->10/name 1"}));
+  ASSERT_TRUE(RS->MoveAbsolute(3));
+  EXPECT_EQ(RS->GetString(2), u"renamed");
+  EXPECT_DOUBLE_EQ(RS->GetTimestamp(3), 45003.25);
+  // Cancelled, the rows read their first values again.
+  RS->CancelUpdates();
+  EXPECT_EQ(RS->GetString(2), u"name 3");
+  ASSERT_TRUE(RS->MoveAbsolute(1));
+  EXPECT_FALSE(RS->RowDeleted());
+  EXPECT_EQ(RS->GetInt(1), 10);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "platform/engine/QtUiBackend.h"
 #include "platform/engine/chromium/ChromiumCookies.h"
 #include "platform/engine/chromium/ChromiumFeatures.h"
+#include "platform/engine/chromium/ChromiumDevTools.h"
+#include "platform/engine/chromium/ChromiumOffscreen.h"
 #include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
@@ -106,7 +108,15 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   const std::string& target() const override { return target_; }
   std::shared_ptr<BrowserState> State() const override { return state_.lock(); }
   bool open() const { return !destroyed_; }
+  const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
+  // The program's DevTools session on the page; a closed page reports nothing more.
+  void OnProgramEvent(const std::string& method, const Json& params) {
+    if (!destroyed_) program_.OnEvent(method, params);
+  }
+  void OnProgramDetached() {
+    if (!destroyed_) program_.Detach("the page's DevTools session ended");
+  }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
 
@@ -138,6 +148,27 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
                   std::function<void(bool)> done) override;
   void Find(const std::u16string& text, bool forward, bool match_case) override;
   void StopFinding(bool clear_selection) override;
+  void SendDevToolsCall(int id, const std::string& method, const Json& params) override;
+  bool Windowless() const override { return offscreen_ != nullptr; }
+  void WasResized() override {
+    if (offscreen_) offscreen_->Resize();
+  }
+  void Invalidate() override {
+    if (offscreen_) offscreen_->Invalidate();
+  }
+  void SendKey(const cef_key_event_t& event) override {
+    if (offscreen_) offscreen_->SendKey(event);
+  }
+  void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count) override {
+    if (offscreen_) offscreen_->SendMouseClick(event, button, mouse_up, click_count);
+  }
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override {
+    if (offscreen_) offscreen_->SendMouseMove(event, mouse_leave);
+  }
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override {
+    if (offscreen_) offscreen_->SendMouseWheel(event, delta_x, delta_y);
+  }
   cef_v8context_t* V8Context() override { return MainV8Context(page_); }
   void VisitDom(cef_domvisitor_t* visitor) override { chromium::VisitDom(page_, visitor); }
   void Destroy() override;
@@ -171,6 +202,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   ChromiumBackend& backend_;
   std::weak_ptr<BrowserState> state_;
   QPointer<ChromiumView> view_;
+  std::unique_ptr<OffscreenView> offscreen_;  // a windowless browser's view instead of view_
+  ProgramDevTools program_;
   std::string target_;
   std::string session_;
   bool ready_ = false;
@@ -242,6 +275,7 @@ class ChromiumBackend : public QtUiBackend {
     return std::make_unique<ChromiumCookies>(CookieLink(), contexts_);
   }
   bool CarriesPreference(const std::u16string&) const override { return false; }
+  bool CarriesDevTools() const override { return true; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
     error = "the Chromium back end carries no request-context preference";
     return false;
@@ -349,6 +383,12 @@ BackendLink ChromiumBackend::Link() {
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (method == "Target.detachedFromTarget") {
+    const std::string gone = params.value("sessionId", std::string());
+    for (ChromiumCore* core : cores_)
+      if (!gone.empty() && core->program_session() == gone) return core->OnProgramDetached();
+    return;
+  }
   if (method == "Target.targetCrashed") {
     const std::string target = params.value("targetId", std::string());
     for (ChromiumCore* core : cores_)
@@ -360,9 +400,11 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
     return;
   }
   for (ChromiumCore* core : cores_) {
-    if (core->session() != session) continue;
-    if (features_->OnPageEvent(*core, method, params)) return;
-    return core->OnEvent(method, params);
+    if (core->session() == session) {
+      if (features_->OnPageEvent(*core, method, params)) return;
+      return core->OnEvent(method, params);
+    }
+    if (core->program_session() == session) return core->OnProgramEvent(method, params);
   }
 }
 
@@ -390,7 +432,11 @@ void ChromiumBackend::OnClosed() {
 
 ChromiumCore::ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
                            const cef_window_info_t& window)
-    : backend_(backend), state_(state) {
+    : backend_(backend), state_(state), program_(state) {
+  if (window.windowless_rendering_enabled) {
+    offscreen_ = std::make_unique<OffscreenView>(*this, state);
+    return;
+  }
   QWidget* parent = nullptr;
   if (window.parent_window) {
     auto* candidate = reinterpret_cast<QWidget*>(window.parent_window);
@@ -498,6 +544,7 @@ void ChromiumCore::SetUp() {
     if (--*remaining > 0) return;
     ready_ = true;
     if (view_) SendViewport(view_->width(), view_->height());
+    if (offscreen_) offscreen_->Resize();
     auto waiting = std::move(waiting_);
     waiting_.clear();
     for (auto& fn : waiting) fn();
@@ -530,8 +577,11 @@ void ChromiumCore::SendViewport(int width, int height) {
   WhenReady([this, width, height] {
     Call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    Call("Page.startScreencast",
-         {{"format", "jpeg"}, {"quality", 80}, {"maxWidth", width}, {"maxHeight", height}});
+    // A windowless browser's frames are the program's pixels: lossless.
+    Call("Page.startScreencast", {{"format", offscreen_ ? "png" : "jpeg"},
+                                  {"quality", 80},
+                                  {"maxWidth", width},
+                                  {"maxHeight", height}});
   });
 }
 
@@ -671,6 +721,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
+    if (offscreen_) offscreen_->ShowFrame(params);
   } else if (method == "Page.javascriptDialogOpening") {
     const std::string type = params.value("type", std::string());
     const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
@@ -703,6 +754,7 @@ void ChromiumCore::OnCrashed() {
 
 void ChromiumCore::OnBrowserLost() {
   OnCrashed();
+  program_.Detach("the browser process ended");
   page_->Close();
   ready_ = false;
   session_.clear();
@@ -753,6 +805,12 @@ void ChromiumCore::SetZoomLevel(double level) {
 void ChromiumCore::SetFocus(bool focus) {
   if (view_) focus ? view_->setFocus() : view_->clearFocus();
   WhenReady([this, focus] { Call("Emulation.setFocusEmulationEnabled", {{"enabled", focus}}); });
+}
+
+void ChromiumCore::SendDevToolsCall(int id, const std::string& method, const Json& params) {
+  WhenReady([this, id, method, params] {
+    if (DevToolsClient* client = backend_.client()) program_.Send(*client, target_, id, method, params);
+  });
 }
 
 void ChromiumCore::Destroy() {

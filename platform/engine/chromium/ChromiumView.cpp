@@ -5,44 +5,19 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "platform/engine/chromium/ChromiumInput.h"
+
 namespace tmx::engine::chromium {
 
 namespace {
 
-const char* ButtonName(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton: return "left";
-    case Qt::RightButton: return "right";
-    case Qt::MiddleButton: return "middle";
-    default: return "none";
-  }
+cef_mouse_button_type_t EngineButton(Qt::MouseButton button) {
+  return button == Qt::RightButton ? MBT_RIGHT : button == Qt::MiddleButton ? MBT_MIDDLE : MBT_LEFT;
 }
 
-// The protocol's modifier bits: Alt 1, Ctrl 2, Meta 4, Shift 8.
 int ModifiersOf(Qt::KeyboardModifiers m) {
-  return (m & Qt::AltModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::MetaModifier ? 4 : 0) |
-         (m & Qt::ShiftModifier ? 8 : 0);
-}
-
-// The DOM key name and Windows key code of the keys that type no text.
-struct NamedKey {
-  int qt;
-  const char* name;
-  int code;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {Qt::Key_Return, "Enter", 13},    {Qt::Key_Enter, "Enter", 13},      {Qt::Key_Backspace, "Backspace", 8},
-    {Qt::Key_Tab, "Tab", 9},          {Qt::Key_Escape, "Escape", 27},    {Qt::Key_Delete, "Delete", 46},
-    {Qt::Key_Left, "ArrowLeft", 37},  {Qt::Key_Up, "ArrowUp", 38},       {Qt::Key_Right, "ArrowRight", 39},
-    {Qt::Key_Down, "ArrowDown", 40},  {Qt::Key_Home, "Home", 36},        {Qt::Key_End, "End", 35},
-    {Qt::Key_PageUp, "PageUp", 33},   {Qt::Key_PageDown, "PageDown", 34}, {Qt::Key_Shift, "Shift", 16},
-    {Qt::Key_Control, "Control", 17}, {Qt::Key_Alt, "Alt", 18},
-};
-
-const NamedKey* NamedKeyOf(int key) {
-  for (const auto& k : kNamedKeys)
-    if (k.qt == key) return &k;
-  return nullptr;
+  return ProtocolModifiers(m & Qt::AltModifier, m & Qt::ControlModifier, m & Qt::MetaModifier,
+                           m & Qt::ShiftModifier);
 }
 
 }  // namespace
@@ -54,8 +29,7 @@ ChromiumView::ChromiumView(QWidget* parent, PageLink& page) : QWidget(parent), p
 }
 
 void ChromiumView::ShowFrame(const nlohmann::json& params) {
-  const std::string data = params.value("data", std::string());
-  QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(data)), "JPEG");
+  QImage image = DecodeFrame(params);
   const nlohmann::json meta = params.value("metadata", nlohmann::json::object());
   if (!image.isNull()) {
     frame_ = std::move(image);
@@ -92,14 +66,11 @@ QPointF ChromiumView::PagePoint(QPointF p) const {
 
 void ChromiumView::SendMouse(const char* type, QMouseEvent* event, int click_count) {
   if (!page_) return;
-  const QPointF at = PagePoint(event->position());
-  page_->SendInput("Input.dispatchMouseEvent", {{"type", type},
-                                                {"x", at.x()},
-                                                {"y", at.y()},
-                                                {"button", ButtonName(event->button())},
-                                                {"buttons", static_cast<int>(event->buttons())},
-                                                {"clickCount", click_count},
-                                                {"modifiers", ModifiersOf(event->modifiers())}});
+  const bool pressed = event->button() != Qt::NoButton;
+  page_->SendInput("Input.dispatchMouseEvent",
+                   MouseParams(type, PagePoint(event->position()),
+                               pressed ? ButtonName(EngineButton(event->button())) : "none",
+                               static_cast<int>(event->buttons()), click_count, ModifiersOf(event->modifiers())));
 }
 
 void ChromiumView::mousePressEvent(QMouseEvent* event) {
@@ -115,44 +86,33 @@ void ChromiumView::mouseMoveEvent(QMouseEvent* event) {
 
 void ChromiumView::wheelEvent(QWheelEvent* event) {
   if (!page_) return;
-  const QPointF at = PagePoint(event->position());
-  page_->SendInput("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
-                                                {"x", at.x()},
-                                                {"y", at.y()},
-                                                {"deltaX", -event->angleDelta().x()},
-                                                {"deltaY", -event->angleDelta().y()},
-                                                {"modifiers", ModifiersOf(event->modifiers())}});
+  page_->SendInput("Input.dispatchMouseEvent", WheelParams(PagePoint(event->position()), event->angleDelta().x(),
+                                                           event->angleDelta().y(), ModifiersOf(event->modifiers())));
 }
 
 void ChromiumView::keyPressEvent(QKeyEvent* event) {
   if (!page_ || page_->KeyBeforePage(*event)) return;
   const int modifiers = ModifiersOf(event->modifiers());
-  if (const NamedKey* key = NamedKeyOf(event->key())) {
-    nlohmann::json params = {{"type", "rawKeyDown"},
-                             {"key", key->name},
-                             {"windowsVirtualKeyCode", key->code},
-                             {"modifiers", modifiers}};
-    page_->SendInput("Input.dispatchKeyEvent", params);
-    if (key->code == 13) page_->SendInput("Input.dispatchKeyEvent", {{"type", "char"}, {"text", "\r"}});
+  if (const int code = CodeOfQtKey(event->key())) {
+    page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("rawKeyDown", code, modifiers));
+    if (code == 13) page_->SendInput("Input.dispatchKeyEvent", {{"type", "char"}, {"text", "\r"}});
     return;
   }
   const std::string text = event->text().toStdString();
   if (text.empty()) return;
   // Text the keyboard composed (accents through dead keys among them) is typed as it stands.
-  page_->SendInput("Input.dispatchKeyEvent",
-                   {{"type", "keyDown"}, {"text", text}, {"key", text}, {"modifiers", modifiers}});
+  page_->SendInput("Input.dispatchKeyEvent", TextKeyParams("keyDown", text, 0, modifiers));
 }
 
 void ChromiumView::keyReleaseEvent(QKeyEvent* event) {
   if (!page_ || page_->KeyBeforePage(*event)) return;
-  const NamedKey* key = NamedKeyOf(event->key());
+  const int modifiers = ModifiersOf(event->modifiers());
+  if (const int code = CodeOfQtKey(event->key())) {
+    page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("keyUp", code, modifiers));
+    return;
+  }
   const std::string text = event->text().toStdString();
-  if (!key && text.empty()) return;
-  page_->SendInput("Input.dispatchKeyEvent",
-                   {{"type", "keyUp"},
-                    {"key", key ? key->name : text},
-                    {"windowsVirtualKeyCode", key ? key->code : 0},
-                    {"modifiers", ModifiersOf(event->modifiers())}});
+  if (!text.empty()) page_->SendInput("Input.dispatchKeyEvent", TextKeyParams("keyUp", text, 0, modifiers));
 }
 
 }  // namespace tmx::engine::chromium

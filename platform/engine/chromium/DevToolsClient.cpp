@@ -5,6 +5,29 @@
 
 namespace tmx::engine::chromium {
 
+namespace {
+
+// Splits a reply message into its result or its error's message; false when it carries an error.
+bool ReadReply(const Json& message, Json& result, std::string& error) {
+  auto failure = message.find("error");
+  if (failure == message.end()) {
+    result = message.value("result", Json::object());
+    return true;
+  }
+  // Never empty: an empty error would read as success.
+  error = failure->is_object() ? failure->value("message", std::string()) : std::string();
+  if (error.empty()) error = "error";
+  return false;
+}
+
+Json CallMessage(int64_t id, const std::string& method, Json params, const std::string& session) {
+  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!session.empty()) message["sessionId"] = session;
+  return message;
+}
+
+}  // namespace
+
 std::shared_ptr<DevToolsClient> DevToolsClient::Make(PostUi post_ui, Event on_event,
                                                      std::function<void()> on_closed) {
   return std::shared_ptr<DevToolsClient>(
@@ -60,11 +83,7 @@ void DevToolsClient::Dispatch(const Json& message) {
     if (it == pending_.end()) return;  // answered already (its bound passed)
     Pending call = std::move(it->second);
     pending_.erase(it);
-    if (!call.reply) return;
-    if (auto error = message.find("error"); error != message.end())
-      call.reply(Json::object(), error->value("message", std::string("error")));
-    else
-      call.reply(message.value("result", Json::object()), {});
+    if (call.reply) call.reply(message);
     return;
   }
   if (auto method = message.find("method"); method != message.end() && method->is_string() && on_event_)
@@ -73,20 +92,38 @@ void DevToolsClient::Dispatch(const Json& message) {
 
 void DevToolsClient::Call(const std::string& method, Json params, const std::string& session, Reply reply,
                           int bound_ms) {
+  RawReply raw;
+  if (reply) {
+    raw = [reply = std::move(reply)](const Json& message) {
+      Json result = Json::object();
+      std::string error;
+      ReadReply(message, result, error);
+      reply(result, error);
+    };
+  }
+  CallRaw(method, std::move(params), session, std::move(raw), bound_ms);
+}
+
+void DevToolsClient::CallRaw(const std::string& method, Json params, const std::string& session,
+                             RawReply reply, int bound_ms) {
   if (!running_) {
-    if (reply) reply(Json::object(), "the browser process is not running");
+    Fail({std::move(reply), method, {}}, "the browser process is not running");
     return;
   }
   const int64_t id = next_id_++;
-  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
-  if (!session.empty()) message["sessionId"] = session;
+  const Json message = CallMessage(id, method, std::move(params), session);
   pending_[id] = {std::move(reply), method,
                   std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms)};
   if (!pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
     Pending call = std::move(pending_[id]);
     pending_.erase(id);
-    if (call.reply) call.reply(Json::object(), "the browser's pipe is closed");
+    Fail(call, "the browser's pipe is closed");
   }
+}
+
+void DevToolsClient::Fail(const Pending& call, const std::string& why) {
+  // The protocol's code for a server error, so that the reply reads like the browser's own.
+  if (call.reply) call.reply({{"error", {{"code", -32000}, {"message", why}}}});
 }
 
 bool DevToolsClient::CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms,
@@ -96,8 +133,7 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
     return false;
   }
   const int64_t id = next_id_++;
-  Json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
-  if (!session.empty()) message["sessionId"] = session;
+  const Json message = CallMessage(id, method, std::move(params), session);
   std::unique_lock lock(awaited_mutex_);
   awaited_ = Awaited{};
   awaited_.id = id;
@@ -125,10 +161,7 @@ bool DevToolsClient::TakeAwaited(const Json& message) {
   if (awaited_.id == 0 || awaited_.done) return false;
   if (auto id = message.find("id"); id != message.end()) {
     if (!id->is_number_integer() || id->get<int64_t>() != awaited_.id) return false;
-    if (auto failure = message.find("error"); failure != message.end())
-      awaited_.error = failure->value("message", std::string("error"));
-    else
-      awaited_.result = message.value("result", Json::object());
+    ReadReply(message, awaited_.result, awaited_.error);
     awaited_.done = true;
     awaited_cv_.notify_all();
     return true;
@@ -167,15 +200,14 @@ void DevToolsClient::ExpireOverdue() {
   }
   for (auto& call : overdue) {
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: no answer to " + call.method + " in time");
-    if (call.reply) call.reply(Json::object(), "no answer in time");
+    Fail(call, "no answer in time");
   }
 }
 
 void DevToolsClient::FailAll(const std::string& why) {
   auto pending = std::move(pending_);
   pending_.clear();
-  for (auto& [id, call] : pending)
-    if (call.reply) call.reply(Json::object(), why);
+  for (auto& [id, call] : pending) Fail(call, why);
 }
 
 void DevToolsClient::Stop() {

@@ -24,6 +24,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
  public:
   // `result` is the call's result; `error` empty on success, the browser's message otherwise.
   using Reply = std::function<void(const Json& result, const std::string& error)>;
+  // The whole reply message as the browser sent it ("id", and "result" or "error"); a call that fails
+  // on our side (no answer in time, the browser gone) gets an "error" object with our message.
+  using RawReply = std::function<void(const Json& message)>;
   using Event = std::function<void(const std::string& method, const Json& params, const std::string& session)>;
   // Runs a closure on the UI thread; false when it no longer runs.
   using PostUi = std::function<bool(std::function<void()>)>;
@@ -37,6 +40,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // UI thread. `session` empty: the browser itself. `reply` may be empty.
   void Call(const std::string& method, Json params, const std::string& session = {}, Reply reply = {},
             int bound_ms = 30000);
+  // The same with the reply message whole (the browser's error code and data kept).
+  void CallRaw(const std::string& method, Json params, const std::string& session, RawReply reply,
+               int bound_ms);
   // Tells, on the reader thread, why a call awaited by CallAndWait can no longer be answered (an event
   // such as the page's crash), or nothing.
   using Abort = std::function<std::string(const std::string& method, const Json& params, const std::string& session)>;
@@ -63,10 +69,12 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void EndAwaited(const std::string& why);
 
   struct Pending {
-    Reply reply;
+    RawReply reply;
     std::string method;
     std::chrono::steady_clock::time_point deadline;
   };
+  // Answers a call that failed on our side.
+  static void Fail(const Pending& call, const std::string& why);
 
   PostUi post_ui_;
   Event on_event_;

@@ -28,7 +28,7 @@ TEST(CefApplicationQtEngine, ProgramStartsTheEngineAndPagesSeeAPlainChromium) {
   {
     TCefApplicationCore app;
     app.SetShowMessageDlg(false);
-    app.SetFrameworkDirPath(TMX_QT_ENGINE_DIR);
+    app.SetFrameworkDirPath(TMX_ENGINE_DIR);
     app.SetLocalesRequired("en-US,pt-BR");
     app.SetCache(cache);
     app.SetLogSeverity(LOGSEVERITY_DISABLE);

@@ -18,6 +18,7 @@
 #include "browser/host/CEFWinControl.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
+#include "tests/browser/host/EngineTestSupport.h"
 #include "tests/platform/engine/QtEventPump.h"
 
 // Qt WebEngine 6.4 frees some of its own objects with a mismatched size; that
@@ -78,15 +79,9 @@ TEST(ChromiumQtEngine, BrowserInWindowParentLoadsRunsScriptAndReports) {
   // The engine starts first, as in the program, and brings the toolkit's
   // application object with it.
   QTemporaryDir cache;
-  ASSERT_TRUE(cache.isValid());
-
   TCefApplicationCore app;
-  app.SetShowMessageDlg(false);
-  app.SetCheckCEFFiles(false);
-  app.SetFrameworkDirPath(TMX_QT_ENGINE_DIR);
-  app.SetCache(cache.path().toStdString());
-  ASSERT_TRUE(app.StartMainProcess()) << app.LastErrorMessage();
-  ASSERT_TRUE(PumpUntil([&] { return app.GlobalContextInitialized(); }));
+  StartEngine(app, cache);
+  if (HasFatalFailure()) return;
   ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
 
   LoopbackServer server;

@@ -395,7 +395,7 @@ TEST(CefViewsQtEngine, WindowsPanelsButtonsTextFieldsAndBrowserViewsAreQtWidgets
   {
     TCefApplicationCore app;
     app.SetShowMessageDlg(false);
-    app.SetFrameworkDirPath(TMX_QT_ENGINE_DIR);
+    app.SetFrameworkDirPath(TMX_ENGINE_DIR);
     app.SetCache(cache);
     app.SetLogSeverity(LOGSEVERITY_DISABLE);
     ASSERT_TRUE(app.StartMainProcess()) << app.LastErrorMessage() << "\n" << app.MissingLibFiles();

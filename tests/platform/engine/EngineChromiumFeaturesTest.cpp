@@ -37,7 +37,7 @@ void PumpFor(int ms) {
 
 // Pumps until `count` lines start with `prefix`; false after a generous bound.
 bool WaitUntilCount(TestClient& client, const std::string& prefix, size_t count) {
-  return WaitUntil([&] { return client.LinesStartingWith(prefix).size() >= count; });
+  return PumpUntil([&] { return client.LinesStartingWith(prefix).size() >= count; });
 }
 
 // The body of the served download: 300 KB that name their own offsets.
@@ -144,16 +144,13 @@ cef_pdf_print_callback_t* PdfOutcome() {
 class ChromiumFeatures : public ChromiumFixture {
  protected:
   void SetUp() override {
-    before_ = EngineStats();
     ChromiumFixture::SetUp();
     ASSERT_TRUE(folder_.isValid());
     site_ = std::make_unique<SiteServer>();
   }
-  // After shut-down every structure of both sides is gone too.
   void TearDown() override {
     site_.reset();
     ChromiumFixture::TearDown();
-    ExpectBalancedSince(before_);
   }
 
   // A browser at `path` of the site, once the page has said so.
@@ -190,7 +187,6 @@ class ChromiumFeatures : public ChromiumFixture {
     return folder.entryList(QDir::Files | QDir::Hidden);
   }
 
-  tmx_engine_stats_t before_{};
   QTemporaryDir folder_;
   std::unique_ptr<SiteServer> site_;
 };

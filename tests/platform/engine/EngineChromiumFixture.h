@@ -1,6 +1,7 @@
-// What the tests of the engine's back end over Debian's Chromium share: the GUI thread's pump, a bounded
-// wait, the processes of the child browser, and a fixture that starts the engine on that back end
-// (offscreen) with a host widget and opens pages in it. After shut-down no child browser is left.
+// What the tests of the engine library's back end over Debian's Chromium share: the processes of the
+// child browser, and a fixture that starts the engine on that back end (offscreen) with a host widget,
+// opens pages in it or windowless, and checks at the end that the child browser went with the engine and
+// every structure and string was given back. The GUI thread's pump is QtEventPump.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,32 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/QtEventPump.h"
 
 namespace tmx::test {
-
-inline void Pump() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-// Pumps the GUI thread's events until `done` holds; false after a generous bound.
-inline bool WaitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Pump();
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 // The parent of process `pid` (0 when it is gone).
 inline pid_t ParentOf(pid_t pid) {
@@ -76,7 +60,9 @@ class ChromiumFixture : public ::testing::Test {
     if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
     qputenv("TRAMONTIX_BROWSER", "chromium");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    before_ = EngineStats();
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
     ASSERT_TRUE(cache_.isValid());
     cef_main_args_t args{argc_, argv_};
     cef_settings_t settings = TestSettings();
@@ -93,21 +79,39 @@ class ChromiumFixture : public ::testing::Test {
     delete host_;
     cef_shutdown();
     EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
+    ExpectBalancedSince(before_);
     app_.reset();
   }
 
   // The program's application object handed to the engine (one reference), or null.
   virtual cef_app_t* NewApp() { return nullptr; }
 
-  cef_browser_t* Open(TestClient& client, const std::string& url) {
+  // A browser of `client` on `url`: in the host widget, or windowless (rendered for the client's render
+  // handler).
+  cef_browser_t* Open(TestClient& client, const std::string& url, bool windowless = false) {
     cef_window_info_t window{};
-    window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
-    window.bounds = {0, 0, host_->width(), host_->height()};
+    if (windowless) {
+      window.windowless_rendering_enabled = 1;
+    } else {
+      window.parent_window = reinterpret_cast<cef_window_handle_t>(host_);
+      window.bounds = {0, 0, host_->width(), host_->height()};
+    }
     U16 address(url);
     cef_string_t view = address.View();
     EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
     EXPECT_TRUE(client.WaitFor("after_created", Pump));
     return client.TakeBrowser();
+  }
+
+  // The test page in a browser whose request handler watches; null when it never finished loading.
+  cef_browser_t* OpenWatched(TestClient& client) {
+    client.SetRequestMode(TestClient::kWatchRequests);
+    cef_browser_t* browser = Open(client, page_);
+    if (browser && !client.WaitFor(warning_ + "second line", Pump)) {
+      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+      return nullptr;
+    }
+    return browser;
   }
 
   static void Run(cef_browser_t* browser, const std::string& code) {
@@ -131,7 +135,9 @@ class ChromiumFixture : public ::testing::Test {
   int argc_ = 1;
   std::unique_ptr<QApplication> app_;
   QTemporaryDir cache_;
+  tmx_engine_stats_t before_{};
   QWidget* host_ = nullptr;
+  const std::string page_ = "file://" TMX_ENGINE_FIXTURES "/page.html";
   const std::string info_ = "console:" + std::to_string(LOGSEVERITY_INFO) + ":";
   const std::string warning_ = "console:" + std::to_string(LOGSEVERITY_WARNING) + ":";
 };

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <thread>
@@ -197,20 +198,18 @@ class ChromiumScript : public ChromiumFixture {
  protected:
   void SetUp() override {
     g_program = &program_;
-    before_ = EngineStats();
     ChromiumFixture::SetUp();
     QFile page(cache_.path() + "/page.html");
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));
     page.write(kPage);
     page.close();
-    page_ = "file://" + page.fileName().toStdString();
+    script_page_ = "file://" + page.fileName().toStdString();
   }
 
   void TearDown() override {
     Release(program_.last_context);
     program_.last_context = nullptr;
     ChromiumFixture::TearDown();
-    ExpectBalancedSince(before_);
     g_program = nullptr;
   }
 
@@ -218,7 +217,7 @@ class ChromiumScript : public ChromiumFixture {
 
   // The test page, loaded, in a new browser.
   cef_browser_t* OpenPage(TestClient& client) {
-    cef_browser_t* browser = Open(client, page_);
+    cef_browser_t* browser = Open(client, script_page_);
     EXPECT_TRUE(client.WaitFor(info_ + "script page ready", Pump));
     return browser;
   }
@@ -230,9 +229,8 @@ class ChromiumScript : public ChromiumFixture {
     return context;
   }
 
-  std::string page_;
+  std::string script_page_;
   Program program_;
-  tmx_engine_stats_t before_{};
 };
 
 TEST_F(ChromiumScript, ValuesOfEachKindComeFromThePageAndItsObjectsAreReadAndChanged) {
@@ -360,14 +358,14 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
   TestClient client;
   cef_browser_t* browser = OpenPage(client);
   ASSERT_NE(browser, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return program_.Has("context_created entered=1"); }));
+  ASSERT_TRUE(PumpUntil([&] { return program_.Has("context_created entered=1"); }));
   EXPECT_FALSE(program_.Has("context_created entered=0"));
 
   // The page calls the program's function: the handler gets the arguments, primitives copied and the
   // object held in the page, with the page's context entered.
   Run(browser, "window.answer = notify(1, 'dois', true, null, {k: 'v'}, 2.5, undefined);");
   const std::string expected = "notify(1,'dois',true,null,{k:'v'},2.50,undefined) in context 1";
-  ASSERT_TRUE(WaitUntil([&] { return program_.Has(expected); })) << ::testing::PrintToString(program_.lines);
+  ASSERT_TRUE(PumpUntil([&] { return program_.Has(expected); })) << ::testing::PrintToString(program_.lines);
 
   // The program runs its own function: the handler answers, its exception becomes the value's.
   cef_v8context_t* context = MainContext(browser);
@@ -397,18 +395,18 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
 
   // An exception the page does not catch reaches the render-process handler with its stack.
   Run(browser, "setTimeout(function thrower() { throw new Error('oops'); })");
-  ASSERT_TRUE(WaitUntil([&] { return program_.Has("uncaught:Uncaught Error: oops in thrower entered=1"); }))
+  ASSERT_TRUE(PumpUntil([&] { return program_.Has("uncaught:Uncaught Error: oops in thrower entered=1"); }))
       << ::testing::PrintToString(program_.lines);
 
   // The page goes: its context is released, the one of the next page is made, with the function again.
   const size_t released = program_.Count("context_released");
-  Load(browser, page_);
-  ASSERT_TRUE(WaitUntil([&] { return program_.Count("context_released") > released; }));
+  Load(browser, script_page_);
+  ASSERT_TRUE(PumpUntil([&] { return program_.Count("context_released") > released; }));
   EXPECT_EQ(context->is_valid(context), 0);
   Release(context);
-  ASSERT_TRUE(WaitUntil([&] { return program_.Count("context_created entered=1") >= 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return program_.Count("context_created entered=1") >= 2; }));
   Run(browser, "notify('again')");
-  ASSERT_TRUE(WaitUntil([&] { return program_.Has("notify('again') in context 1"); }));
+  ASSERT_TRUE(PumpUntil([&] { return program_.Has("notify('again') in context 1"); }));
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
@@ -505,7 +503,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   cef_frame_t* frame = browser->get_main_frame(browser);
   frame->visit_dom(frame, &visitor->api);
   Release(frame);
-  ASSERT_TRUE(WaitUntil([&] { return findings.visited; }));
+  ASSERT_TRUE(PumpUntil([&] { return findings.visited; }));
 
   const std::map<std::string, std::string> expected = {
       {"title", "Script page"},
@@ -581,15 +579,15 @@ TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   cef_frame_t* frame = browser->get_main_frame(browser);
   frame->visit_dom(frame, visitor->Share());
   Release(frame);
-  EXPECT_TRUE(WaitUntil([&] { return visitor->refs.load() == 1; })) << "the engine kept the visitor";
+  EXPECT_TRUE(PumpUntil([&] { return visitor->refs.load() == 1; })) << "the engine kept the visitor";
   EXPECT_FALSE(findings.visited);
   Release(&visitor->api);
   g_dom = nullptr;
 
   // The page loaded again: its new context answers.
   const size_t ready = client.LinesStartingWith(info_ + "script page ready").size();
-  Load(browser, page_);
-  ASSERT_TRUE(WaitUntil([&] { return client.LinesStartingWith(info_ + "script page ready").size() > ready; }));
+  Load(browser, script_page_);
+  ASSERT_TRUE(PumpUntil([&] { return client.LinesStartingWith(info_ + "script page ready").size() > ready; }));
   cef_v8context_t* again = MainContext(browser);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(EvalText(again, "String(page.count + 1)"), "4");

@@ -24,26 +24,8 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
   return out;
 }
 
-class ChromiumEngine : public ChromiumFixture {
- protected:
-  void SetUp() override {
-    ChromiumFixture::SetUp();
-    EXPECT_GE(cef_version_info(CEF_VERSION_INFO_CHROME_MAJOR), 120) << "a current Chromium";
-  }
-
-  // The test page in a browser whose request handler watches; null when it never finished loading.
-  cef_browser_t* OpenWatched(TestClient& client) {
-    client.SetRequestMode(TestClient::kWatchRequests);
-    cef_browser_t* browser = Open(client, page_);
-    if (browser && !client.WaitFor(warning_ + "second line", Pump)) {
-      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
-      return nullptr;
-    }
-    return browser;
-  }
-
-  const std::string page_ = "file://" TMX_ENGINE_FIXTURES "/page.html";
-};
+// The fixture as it stands: the engine on the Chromium back end with its host widget.
+class ChromiumEngine : public ChromiumFixture {};
 
 TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   TestClient client;
@@ -72,7 +54,7 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   auto* view = reinterpret_cast<QWidget*>(bhost->get_window_handle(bhost));
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->parentWidget(), host_);
-  const bool red = WaitUntil([&] {
+  const bool red = PumpUntil([&] {
     const QColor middle = view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
     return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
   });
@@ -109,7 +91,7 @@ TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   ::kill(children.front(), SIGKILL);
   ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
   const auto ready = client.LinesStartingWith(warning_ + "second line").size();
-  WaitUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
+  PumpUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
   QFile log(cache_.path() + "/chromium/chromium.log");
   log.open(QIODevice::ReadOnly);
   EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)

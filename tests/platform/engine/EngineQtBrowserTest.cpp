@@ -68,6 +68,17 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->parentWidget(), host);
 
+    // Qt WebEngine carries no DevTools protocol here: the calls answer 0, a registration is refused,
+    // and what was handed in is given back (counted at the end).
+    const std::string message = R"({"id":1,"method":"Runtime.enable"})";
+    EXPECT_EQ(bhost->send_dev_tools_message(bhost, message.data(), message.size()), 0);
+    U16 method("Runtime.enable");
+    cef_string_t method_v = method.View();
+    EXPECT_EQ(bhost->execute_dev_tools_method(bhost, 0, &method_v, cef_dictionary_value_create()), 0);
+    auto* observer = Counted<cef_dev_tools_message_observer_t>::Make(nullptr);
+    EXPECT_EQ(bhost->add_dev_tools_message_observer(bhost, observer->Share()), nullptr);
+    Release(&observer->api);
+
     cef_frame_t* frame = browser->get_main_frame(browser);
     U16 code("console.log('from test'); document.title = 'After script';");
     U16 script_url("about:blank");

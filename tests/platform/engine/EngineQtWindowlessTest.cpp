@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "tests/platform/engine/EngineFrameSink.h"
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
 
@@ -24,61 +25,10 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-// The render handler of the test: gives the view's size and keeps the last frame painted.
-struct FrameSink {
-  using S = Counted<cef_render_handler_t>;
-  S* handler = S::Make(this);
-  int width = 0, height = 0, frames = 0;
-  std::vector<unsigned char> pixels;
-
-  FrameSink() {
-    handler->api.get_view_rect = [](cef_render_handler_t*, cef_browser_t* browser, cef_rect_t* rect) {
-      *rect = {0, 0, kWidth, kHeight};
-      Release(browser);
-    };
-    handler->api.on_paint = [](cef_render_handler_t* self, cef_browser_t* browser, cef_paint_element_type_t,
-                               size_t, const cef_rect_t*, const void* buffer, int width, int height) {
-      auto* me = static_cast<FrameSink*>(S::Of(self)->owner);
-      me->width = width;
-      me->height = height;
-      me->pixels.assign(static_cast<const unsigned char*>(buffer),
-                        static_cast<const unsigned char*>(buffer) + static_cast<size_t>(width) * height * 4);
-      ++me->frames;
-      Release(browser);
-    };
-  }
-  ~FrameSink() { Release(&handler->api); }
-
-  // The pixel at (x, y) as B, G, R, A.
-  std::vector<int> Pixel(int x, int y) const {
-    if (x >= width || y >= height) return {};
-    const unsigned char* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
 bool WaitUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!done() && std::chrono::steady_clock::now() < deadline) Pump();
   return done();
-}
-
-void Key(cef_browser_host_t* host, cef_key_event_type_t type, int code, char16_t character) {
-  cef_key_event_t event{};
-  event.type = type;
-  event.windows_key_code = code;
-  event.character = character;
-  event.unmodified_character = character;
-  host->send_key_event(host, &event);
-}
-
-void Type(cef_browser_host_t* host, const std::string& text) {
-  for (char c : text) {
-    const int code = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-    Key(host, KEYEVENT_RAWKEYDOWN, code, static_cast<char16_t>(c));
-    Key(host, KEYEVENT_CHAR, code, static_cast<char16_t>(c));
-    Key(host, KEYEVENT_KEYUP, code, static_cast<char16_t>(c));
-  }
 }
 
 TEST(QtEngineWindowless, FramesShowThePageAndTypedTextReachesIt) {
@@ -104,7 +54,7 @@ TEST(QtEngineWindowless, FramesShowThePageAndTypedTextReachesIt) {
         "<script>console.log('ready');</script></body></html>");
     page.close();
 
-    FrameSink sink;
+    FrameSink sink(kWidth, kHeight);
     TestClient client;
     client.SetRenderHandler(&sink.handler->api);
     cef_window_info_t window{};

@@ -1,0 +1,50 @@
+// A windowless browser's view on the Chromium back end (rendered for the program's render handler,
+// never shown): the page's viewport is the rectangle the render handler gives; each screencast frame,
+// decoded to BGRA at that size, goes to on_paint with the whole view dirty; the program's keys,
+// clicks, moves and wheel turns go to the page as input events.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/capi/EngineTypes.h"
+
+namespace tmx::engine {
+class BrowserState;
+}
+
+namespace tmx::engine::chromium {
+
+class PageLink;
+
+class OffscreenView {
+ public:
+  OffscreenView(PageLink& page, std::weak_ptr<BrowserState> state) : page_(page), state_(std::move(state)) {}
+
+  // Asks the render handler for the view's rectangle and sets the page's viewport to its size.
+  void Resize();
+  // A Page.screencastFrame event's parameters: painted, and acknowledged so that the next one comes.
+  void ShowFrame(const nlohmann::json& params);
+  // Paints the last frame again.
+  void Invalidate();
+
+  void SendKey(const cef_key_event_t& event);
+  void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count);
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave);
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y);
+
+ private:
+  void Paint();
+
+  PageLink& page_;
+  std::weak_ptr<BrowserState> state_;
+  QSize size_;
+  QImage frame_;  // ARGB32 at the view's size: the engine's BGRA in memory on this little-endian machine
+  bool typed_by_key_down_ = false;  // the last key down typed its character already
+};
+
+}  // namespace tmx::engine::chromium
