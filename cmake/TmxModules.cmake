@@ -62,14 +62,14 @@ function(tmx_add_gtest name)
   elseif(server_labels)
     set(lock RESOURCE_LOCK ${name})
   endif()
-  # An empty ENVIRONMENT would take the next property name as its value.
+  # Test discovery writes each item of an ENVIRONMENT list as a property word
+  # of its own, so only the first variable would reach the tests: the
+  # variables are given by running each test (and its discovery) under env.
   if(ARG_ENV)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}" ${lock})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${ARG_ENV})
   endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${lock})
 endfunction()
 
 # tmx_add_gtest_dir(PREFIX LIBS ... [LABELS ...] [LOCK name]): one test

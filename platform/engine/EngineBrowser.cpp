@@ -3,7 +3,9 @@
 #include <atomic>
 
 #include "platform/engine/EngineDevTools.h"
+#include "platform/engine/EngineProcessMessage.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/EngineUrlRequest.h"
 #include "platform/engine/NeutralEntryPoints.h"
 
 namespace tmx::engine {
@@ -141,6 +143,23 @@ class FrameImpl : public ApiObject<cef_frame_t> {
     a->get_browser = Catching([](F* self) -> cef_browser_t* {
       auto* me = Me(self);
       return me ? me->state_->BrowserOut() : nullptr;
+    });
+    // A URL request in the browser's request context.
+    a->create_urlrequest =
+        Catching([](F* self, cef_request_t* request, cef_urlrequest_client_t* client) -> cef_urlrequest_t* {
+          auto* me = Me(self);
+          if (!me) {
+            ReleaseStruct(request);
+            ReleaseStruct(client);
+            return nullptr;
+          }
+          const auto& context = me->state_->context();
+          return StartUrlRequest(request, client, context ? context->storage : nullptr);
+        });
+    a->send_process_message = Catching([](F* self, cef_process_id_t target, cef_process_message_t* message) {
+      auto* me = Me(self);
+      if (!me) return ReleaseStruct(message);
+      SendProcessMessage(me->state_, target, message);
     });
   }
 

@@ -14,15 +14,6 @@ namespace tmx::engine {
 
 namespace {
 
-// ---- Requests ----
-
-bool SameNameNoCase(const std::u16string& a, const std::u16string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::u16string StringAt(cef_string_list_t list, size_t index) {
   cef_string_t value{};
   cef_string_list_value(list, index, &value);
@@ -30,140 +21,6 @@ std::u16string StringAt(cef_string_list_t list, size_t index) {
   cef_string_utf16_clear(&value);
   return text;
 }
-
-std::vector<std::pair<std::u16string, std::u16string>> ReadHeaderMap(cef_string_multimap_t map) {
-  std::vector<std::pair<std::u16string, std::u16string>> headers;
-  const size_t n = map ? cef_string_multimap_size(map) : 0;
-  for (size_t i = 0; i < n; ++i) {
-    cef_string_t key{};
-    cef_string_t value{};
-    cef_string_multimap_key(map, i, &key);
-    cef_string_multimap_value(map, i, &value);
-    headers.emplace_back(ToU16(&key), ToU16(&value));
-    cef_string_utf16_clear(&key);
-    cef_string_utf16_clear(&value);
-  }
-  return headers;
-}
-
-void SetHeader(RequestData& d, const std::u16string& name, const std::u16string& value, bool overwrite) {
-  for (auto& header : d.headers) {
-    if (!SameNameNoCase(header.first, name)) continue;
-    if (overwrite) header.second = value;
-    return;
-  }
-  d.headers.emplace_back(name, value);
-}
-
-class RequestImpl : public ApiObject<cef_request_t> {
- public:
-  RequestImpl(std::shared_ptr<RequestData> data, bool read_only)
-      : data_(std::move(data)), read_only_(read_only) {
-    using R = cef_request_t;
-    R* a = Api();
-    a->is_read_only = Catching([](R* self) -> int {
-      return Read(self, [](const RequestImpl& me) { return me.read_only_ ? 1 : 0; });
-    });
-    a->get_url = Catching([](R* self) { return Text(self, &RequestData::url); });
-    a->set_url = Catching(
-        [](R* self, const cef_string_t* url) { Change(self, [&](RequestData& d) { d.url = ToU16(url); }); });
-    a->get_method = Catching([](R* self) { return Text(self, &RequestData::method); });
-    a->set_method = Catching([](R* self, const cef_string_t* method) {
-      Change(self, [&](RequestData& d) { d.method = ToU16(method); });
-    });
-    a->set_referrer = Catching([](R* self, const cef_string_t* url, cef_referrer_policy_t policy) {
-      Change(self, [&](RequestData& d) {
-        d.referrer_url = ToU16(url);
-        d.referrer_policy = policy;
-      });
-    });
-    a->get_referrer_url = Catching([](R* self) { return Text(self, &RequestData::referrer_url); });
-    a->get_referrer_policy = Catching(
-        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->referrer_policy; }); });
-    a->get_post_data = Catching([](R*) -> struct _cef_post_data_t* { return nullptr; });
-    a->set_post_data = Catching([](R*, struct _cef_post_data_t* post_data) {
-      // Post data is not carried: the reference handed in goes back.
-      if (post_data)
-        reinterpret_cast<cef_base_ref_counted_t*>(post_data)->release(
-            reinterpret_cast<cef_base_ref_counted_t*>(post_data));
-    });
-    a->get_header_map = Catching([](R* self, cef_string_multimap_t map) {
-      if (!map) return;
-      cef_string_multimap_clear(map);
-      Read(self, [&](const RequestImpl& me) {
-        for (const auto& [name, value] : me.data_->headers) {
-          cef_string_t k = View(name);
-          cef_string_t v = View(value);
-          cef_string_multimap_append(map, &k, &v);
-        }
-        return 0;
-      });
-    });
-    a->set_header_map = Catching([](R* self, cef_string_multimap_t map) {
-      auto headers = ReadHeaderMap(map);
-      Change(self, [&](RequestData& d) { d.headers = std::move(headers); });
-    });
-    a->get_header_by_name = Catching([](R* self, const cef_string_t* name) -> cef_string_userfree_t {
-      const std::u16string key = ToU16(name);
-      return Read(self,
-                  [&](const RequestImpl& me) { return NewUserFree(HeaderValue(*me.data_, key), true); });
-    });
-    a->set_header_by_name =
-        Catching([](R* self, const cef_string_t* name, const cef_string_t* value, int overwrite) {
-          Change(self, [&](RequestData& d) { SetHeader(d, ToU16(name), ToU16(value), overwrite != 0); });
-        });
-    a->set = Catching([](R* self, const cef_string_t* url, const cef_string_t* method,
-                         struct _cef_post_data_t* post_data, cef_string_multimap_t map) {
-      if (post_data)
-        reinterpret_cast<cef_base_ref_counted_t*>(post_data)->release(
-            reinterpret_cast<cef_base_ref_counted_t*>(post_data));
-      auto headers = ReadHeaderMap(map);
-      Change(self, [&](RequestData& d) {
-        d.url = ToU16(url);
-        d.method = ToU16(method);
-        d.headers = std::move(headers);
-      });
-    });
-    a->get_flags =
-        Catching([](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->flags; }); });
-    a->set_flags =
-        Catching([](R* self, int flags) { Change(self, [&](RequestData& d) { d.flags = flags; }); });
-    a->get_first_party_for_cookies = Catching([](R* self) { return Text(self, &RequestData::first_party); });
-    a->set_first_party_for_cookies = Catching([](R* self, const cef_string_t* url) {
-      Change(self, [&](RequestData& d) { d.first_party = ToU16(url); });
-    });
-    a->get_resource_type = Catching(
-        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->resource_type; }); });
-    a->get_transition_type = Catching(
-        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->transition; }); });
-    a->get_identifier = Catching(
-        [](R* self) { return Read(self, [](const RequestImpl& me) { return me.data_->identifier; }); });
-  }
-
- private:
-  // Reads under the request's lock; the neutral answer for a structure that is not ours.
-  template <class F>
-  static auto Read(cef_request_t* self, F&& read) -> decltype(read(std::declval<const RequestImpl&>())) {
-    auto* me = From<RequestImpl>(self);
-    if (!me) return {};
-    std::lock_guard lock(me->mutex_);
-    return read(*me);
-  }
-  template <class F>
-  static void Change(cef_request_t* self, F&& change) {
-    auto* me = From<RequestImpl>(self);
-    if (!me || me->read_only_) return;
-    std::lock_guard lock(me->mutex_);
-    change(*me->data_);
-  }
-  static cef_string_userfree_t Text(cef_request_t* self, std::u16string RequestData::*field) {
-    return Read(self, [&](const RequestImpl& me) { return NewUserFree((*me.data_).*field, true); });
-  }
-
-  std::mutex mutex_;
-  std::shared_ptr<RequestData> data_;
-  const bool read_only_;
-};
 
 // ---- Answers the program gives later, through a callback ----
 
@@ -319,15 +176,22 @@ void AskRequestHandler(BrowserState& s, const char* name, std::function<void(boo
 
 }  // namespace
 
-cef_request_t* NewRequest(const std::shared_ptr<RequestData>& data, bool read_only) {
-  return (new RequestImpl(data, read_only))->Api();
-}
-
-std::u16string HeaderValue(const RequestData& data, const std::u16string& name) {
-  for (const auto& [key, value] : data.headers) {
-    if (SameNameNoCase(key, name)) return value;
-  }
-  return {};
+void AskLogin(AuthDone done, const char* where, const std::function<bool(cef_auth_callback_t*)>& ask) {
+  using Answer = OnceAnswer<bool, std::u16string, std::u16string>;
+  auto answer = std::make_shared<Answer>(std::move(done), false, std::u16string(), std::u16string());
+  bool handled = false;
+  GuardedVoid(where, [&] {
+    using C = cef_auth_callback_t;
+    auto* callback = new AnswerCallback<C, Answer>(answer);
+    callback->Api()->cont = Catching([](C* self, const cef_string_t* username, const cef_string_t* password) {
+      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(true, ToU16(username), ToU16(password));
+    });
+    callback->Api()->cancel = Catching([](C* self) {
+      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(false, u"", u"");
+    });
+    handled = ask(callback->Api());
+  });
+  if (!handled) answer->Give(false, u"", u"");
 }
 
 namespace events {
@@ -461,27 +325,17 @@ void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16strin
 }
 
 void AuthCredentials(BrowserState& s, const AuthChallenge& challenge, AuthDone done) {
-  using Answer = OnceAnswer<bool, std::u16string, std::u16string>;
-  auto answer = std::make_shared<Answer>(std::move(done), false, std::u16string(), std::u16string());
-  bool handled = false;
-  GuardedVoid("cef_request_handler_t.get_auth_credentials", [&] {
+  AskLogin(std::move(done), "cef_request_handler_t.get_auth_credentials", [&](cef_auth_callback_t* callback) {
     auto handler = ClientHandler(s, &cef_client_t::get_request_handler);
-    if (!handler || !handler->get_auth_credentials) return;
-    using C = cef_auth_callback_t;
-    auto* callback = new AnswerCallback<C, Answer>(answer);
-    callback->Api()->cont = Catching([](C* self, const cef_string_t* username, const cef_string_t* password) {
-      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(true, ToU16(username), ToU16(password));
-    });
-    callback->Api()->cancel = Catching([](C* self) {
-      if (auto* a = AnswerCallback<C, Answer>::Of(self)) a->Give(false, u"", u"");
-    });
+    if (!handler || !handler->get_auth_credentials) {
+      ReleaseStruct(callback);
+      return false;
+    }
     const cef_string_t origin = View(challenge.origin_url), host = View(challenge.host),
                        realm = View(challenge.realm), scheme = View(challenge.scheme);
-    handled =
-        handler->get_auth_credentials(handler.get(), s.BrowserOut(), &origin, challenge.is_proxy ? 1 : 0,
-                                      &host, challenge.port, &realm, &scheme, callback->Api()) != 0;
+    return handler->get_auth_credentials(handler.get(), s.BrowserOut(), &origin, challenge.is_proxy ? 1 : 0,
+                                         &host, challenge.port, &realm, &scheme, callback) != 0;
   });
-  if (!handled) answer->Give(false, u"", u"");
 }
 
 void QuotaRequest(BrowserState& s, const std::u16string& origin, int64_t new_size,

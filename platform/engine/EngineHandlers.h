@@ -16,30 +16,27 @@
 #include <vector>
 
 #include "platform/engine/EngineObject.h"
+#include "platform/engine/EngineRequest.h"
 
 namespace tmx::engine {
 
 class BrowserState;
 
-// One request as the back end knows it before it is sent.
-struct RequestData {
-  std::u16string url;
-  std::u16string method = u"GET";
-  std::u16string referrer_url;
-  cef_referrer_policy_t referrer_policy = REFERRER_POLICY_DEFAULT;
-  std::u16string first_party;
-  std::vector<std::pair<std::u16string, std::u16string>> headers;
-  cef_resource_type_t resource_type = RT_MAIN_FRAME;
-  cef_transition_type_t transition = TT_EXPLICIT;
-  uint64 identifier = 0;
-  int flags = 0;
+// A server or proxy asks for a login. `done` gets, exactly once and on any thread, whether the program
+// gave credentials and which; without a handler, or one that does not take the request, the login is
+// cancelled.
+struct AuthChallenge {
+  bool is_proxy = false;
+  std::u16string origin_url, host, realm, scheme;
+  int port = 0;
 };
+using AuthDone =
+    std::function<void(bool given, const std::u16string& username, const std::u16string& password)>;
 
-// A request structure over `data` with one reference for the receiver; read-only ones refuse changes.
-// The program's changes are in `data` once it has answered.
-cef_request_t* NewRequest(const std::shared_ptr<RequestData>& data, bool read_only);
-// The value of a header (names compare without case), empty when absent.
-std::u16string HeaderValue(const RequestData& data, const std::u16string& name);
+// Hands `ask` a login callback (one reference for the program) over `done`; `ask` says whether the
+// program took the question. `done` gets one answer: the program's, or cancelled when the question was
+// not taken or the callback went unanswered.
+void AskLogin(AuthDone done, const char* where, const std::function<bool(cef_auth_callback_t*)>& ask);
 
 namespace events {
 
@@ -77,16 +74,7 @@ void PermissionPrompt(BrowserState& s, const std::u16string& origin, uint32 perm
 void CertificateError(BrowserState& s, cef_errorcode_t code, const std::u16string& url,
                       std::function<void(bool)> done);
 
-// A server or proxy asks for a login. `done` gets, exactly once and on any thread, whether the program
-// gave credentials and which; without a handler, or one that does not take the request, the login is
-// cancelled.
-struct AuthChallenge {
-  bool is_proxy = false;
-  std::u16string origin_url, host, realm, scheme;
-  int port = 0;
-};
-using AuthDone =
-    std::function<void(bool given, const std::u16string& username, const std::u16string& password)>;
+// A login for a page (see AuthChallenge), asked of the request handler.
 void AuthCredentials(BrowserState& s, const AuthChallenge& challenge, AuthDone done);
 
 // A page asks for persistent storage of `new_size` bytes; `done` gets, once and on any thread, whether

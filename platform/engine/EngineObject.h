@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/engine/capi/EngineCApi.h"
 
@@ -172,6 +173,33 @@ class Adopt {
 
  private:
   S* s_;
+};
+
+// A counted reference that can be copied: each copy holds one reference of its own.
+template <class S>
+class StructRef {
+ public:
+  StructRef() = default;
+  // Takes over one reference the caller owns.
+  static StructRef Adopting(S* s) {
+    StructRef r;
+    r.s_ = s;
+    return r;
+  }
+  // Adds a reference of its own.
+  static StructRef Sharing(S* s) { return Adopting(Share(s)); }
+  StructRef(const StructRef& other) : s_(Share(other.s_)) {}
+  StructRef(StructRef&& other) noexcept : s_(other.s_) { other.s_ = nullptr; }
+  StructRef& operator=(StructRef other) noexcept {
+    std::swap(s_, other.s_);
+    return *this;
+  }
+  ~StructRef() { ReleaseStruct(s_); }
+  S* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  S* s_ = nullptr;
 };
 
 // Holds a callback handed in with one reference and answers it exactly once: through `Answer`, or with

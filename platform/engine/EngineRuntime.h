@@ -20,6 +20,9 @@ namespace tmx::engine {
 
 class BrowserCore;
 class BrowserState;
+class UrlFetch;
+class UrlFetchEvents;
+struct RequestData;
 
 // A thread that runs closures in order, each at or after its due time.
 class TaskQueueThread {
@@ -140,6 +143,14 @@ class Backend {
   virtual struct _cef_media_router_t* MediaRouter() { return nullptr; }
   // Whether request contexts load browser extensions (EngineExtensions.cpp).
   virtual bool CarriesExtensions() const { return false; }
+  // Whether the program's own URL requests are carried (any thread), and one started on the UI thread in
+  // the context over `storage`; null when it cannot start (the caller reports the failure).
+  virtual bool CarriesUrlRequests() const { return false; }
+  virtual std::unique_ptr<UrlFetch> StartUrlFetch(const RequestData& request, ContextStorage& storage,
+                                                  std::shared_ptr<UrlFetchEvents> events);  // none
+  // Whether the program's render-process handler runs in the program's own process beside the
+  // browsers, so that process messages between the two sides reach it (EngineProcessMessage.cpp).
+  virtual bool CarriesProcessMessages() const { return false; }
   // Whether browsers take the program's DevTools protocol calls (EngineDevTools.h).
   virtual bool CarriesDevTools() const { return false; }
 };

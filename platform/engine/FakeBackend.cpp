@@ -279,6 +279,7 @@ class FakeBackend : public Backend {
   const char* Name() const override { return "fake"; }
   struct _cef_media_router_t* MediaRouter() override { return FakeMediaRouter(); }
   bool CarriesExtensions() const override { return true; }
+  bool CarriesProcessMessages() const override { return true; }
 
   bool Start(const cef_settings_t&, int, char**) override {
     ui_ = std::make_unique<TaskQueueThread>("fake engine ui");

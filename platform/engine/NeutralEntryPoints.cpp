@@ -7,13 +7,10 @@
 //   cef_set_crash_key_value                          nothing
 //   cef_image_create, cef_print_settings_create,     null: these objects exist only in the engine's
 //                                                    own renderer and views
-//   cef_request_create, cef_post_data_create,
-//   cef_post_data_element_create, cef_response_create,
 //   cef_resource_bundle_get_global,
-//   cef_shared_process_message_builder_create,
 //   cef_stream_reader_create_for_file/_data/_handler,
 //   cef_stream_writer_create_for_file/_handler,
-//   cef_thread_create, cef_urlrequest_create,
+//   cef_thread_create,
 //   cef_waitable_event_create, cef_xml_reader_create,
 //   cef_zip_reader_create,
 //   cef_zip_directory, cef_launch_process            0
@@ -47,7 +44,7 @@
 //     notify_move_or_resize_started, ime_*, drag_source_*,
 //     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
-//   frame: load_request, create_urlrequest, send_process_message;
+//   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
 //     execute_dev_tools_method, add_dev_tools_message_observer: the Chromium back end carries them over
 //     its pipe; in the Qt back end (whose Qt WebEngine offers the DevTools protocol only on an open
@@ -68,10 +65,26 @@
 //   media router (cef_media_router_get_global and the request context's get_media_router): null in
 //     the Qt back end, which offers no media router; the fake back end carries one for tests
 //     (FakeMediaRouter.cpp, EngineMediaRouter.cpp);
+//   URL requests (cef_urlrequest_create and the frame's create_urlrequest, EngineUrlRequest.cpp): carried
+//     by the Qt back end only (QtUrlRequest.cpp); the fake and Chromium back ends answer null and
+//     release what they were handed. The request, post data and response objects (cef_request_create,
+//     cef_post_data_create, cef_post_data_element_create, cef_response_create, EngineRequest.cpp) exist
+//     in every back end;
+//   process messages (the frame's send_process_message, EngineProcessMessage.cpp): delivered in the
+//     program's own process, to the application's render-process handler or the browser's client, by
+//     the Qt and fake back ends; dropped by the Chromium back end, whose renderer runs no program code.
+//     Shared-memory messages (cef_shared_process_message_builder_create) exist in every back end;
 //   context-menu params*: get_frame_charset, get_misspelled_word, get_dictionary_suggestions,
 //     is_spell_check_enabled, is_custom_menu, get_media_state_flags (EngineMenu.cpp);
-//   menu model*: colours and font lists are accepted and not applied (EngineMenu.cpp);
-//   process message*: get_shared_memory_region (EngineProcessMessage.cpp).
+//   menu model*: colours and font lists are accepted and not applied (EngineMenu.cpp).
+//
+// URL requests of the program through the Qt back end: the program's requests keep no HTTP cache
+// (response_was_cached answers 0, and UR_FLAG_ONLY_FROM_CACHE ends with ERR_CACHE_MISS), are never
+// retried (UR_FLAG_NO_RETRY_ON_5XX changes nothing), and read a request body whole, files included,
+// before sending it. Cookies are shared with the context's profile both ways when the request has
+// UR_FLAG_ALLOW_STORED_CREDENTIALS; a login the client gave once is reused in that context whatever
+// the flags; a page's logins and cache are not shared. Qt does not say which request a proxy's login
+// is for: the oldest running request's client is asked.
 //
 // Request-context preferences: only those a back end carries are set; can_set_preference answers 0
 // and set_preference refuses (with the reason) for the rest, and nothing refused is kept. The Qt back
@@ -115,9 +128,9 @@
 //   keyboard handler: on_key_event (whether the page used a key is not known);
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   request handler: on_open_urlfrom_tab, on_select_client_certificate (Qt offers the request, but this
-//   library has no certificate
-//     objects to hand the program), on_render_view_ready, on_document_available_in_main_frame;
+//   request handler: on_open_urlfrom_tab, on_render_view_ready, on_document_available_in_main_frame
+//     (on_select_client_certificate is called for a page's server, with the certificates of the
+//     profile's stores (the user's NSS database); a proxy's request and issuer chains are not reported);
 //   resource-request handler: get_cookie_access_filter (Qt's cookie filter sees neither the request
 //     nor the cookie), get_resource_handler, on_resource_redirect, on_resource_response,
 //     get_resource_response_filter, on_resource_load_complete, on_protocol_execution;
@@ -131,7 +144,8 @@
 //     keys, mouse clicks, moves and wheel turns the program sends reach its page, and so do drags the
 //     program brings in (drag_target_*, as Qt's drag data); a drag out of the page is Qt's own and
 //     never reaches start_dragging (drag_source_* do nothing);
-//   render-process handler: all of it (the page's renderer is Qt WebEngine's own process).
+//   render-process handler: all but on_process_message_received, which process messages reach in the
+//     program's own process (see above); the page's renderer is Qt WebEngine's own process.
 // Of the render-process handler, the Chromium back end calls on_context_created, on_context_released
 // and on_uncaught_exception (with the exception's stack) for the page's main world, the context entered
 // during the first and the last, and nothing else: on_web_kit_initialized, on_browser_created,
@@ -218,14 +232,6 @@ void FillNeutralFrameSlots(cef_frame_t* a) {
   a->load_request = Catching([](F*, struct _cef_request_t* request) {
     ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
   });
-  a->create_urlrequest = Catching([](F*, struct _cef_request_t * request,
-                                     struct _cef_urlrequest_client_t * client) -> struct _cef_urlrequest_t* {
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(request));
-    ReleaseStruct(reinterpret_cast<cef_completion_callback_t*>(client));
-    return nullptr;
-  });
-  a->send_process_message =
-      Catching([](F*, cef_process_id_t, cef_process_message_t* message) { ReleaseStruct(message); });
 }
 
 }  // namespace tmx::engine
@@ -278,20 +284,8 @@ CEF_EXPORT int cef_launch_process(cef_command_line_t* command_line) {
   return 0;
 }
 
-CEF_EXPORT struct _cef_request_t* cef_request_create(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_post_data_t* cef_post_data_create(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_post_data_element_t* cef_post_data_element_create(void) {
-  return nullptr;
-}
 
 CEF_EXPORT struct _cef_resource_bundle_t* cef_resource_bundle_get_global(void) {
-  return nullptr;
-}
-CEF_EXPORT struct _cef_response_t* cef_response_create(void) {
   return nullptr;
 }
 
@@ -308,10 +302,6 @@ CEF_EXPORT void cef_server_create(const cef_string_t*, uint16, int, struct _cef_
   ReleaseAny(handler);
 }
 
-CEF_EXPORT struct _cef_shared_process_message_builder_t* cef_shared_process_message_builder_create(
-    const cef_string_t*, size_t) {
-  return nullptr;
-}
 
 CEF_EXPORT struct _cef_stream_reader_t* cef_stream_reader_create_for_file(const cef_string_t*) {
   return nullptr;
@@ -345,15 +335,6 @@ CEF_EXPORT int cef_begin_tracing(const cef_string_t*, cef_completion_callback_t*
 CEF_EXPORT int cef_end_tracing(const cef_string_t*, struct _cef_end_tracing_callback_t* callback) {
   ReleaseAny(callback);
   return 0;
-}
-
-CEF_EXPORT struct _cef_urlrequest_t* cef_urlrequest_create(struct _cef_request_t* request,
-                                                           struct _cef_urlrequest_client_t* client,
-                                                           cef_request_context_t* request_context) {
-  ReleaseAny(request);
-  ReleaseAny(client);
-  ReleaseAny(request_context);
-  return nullptr;
 }
 
 CEF_EXPORT int cef_register_extension(const cef_string_t*, const cef_string_t*,

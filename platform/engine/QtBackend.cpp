@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
+#include <QSslCertificate>
+#include <QWebEngineClientCertificateSelection>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFindTextResult>
@@ -52,8 +54,11 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/EngineCertificate.h"
 #include "platform/engine/EnginePdf.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtSupport.h"
+#include "platform/engine/QtUrlRequest.h"
 #include "platform/engine/EngineValues.h"
 #include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
@@ -61,14 +66,6 @@
 namespace tmx::engine {
 
 namespace {
-
-QString QStr(const std::u16string& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::u16string U16(const QString& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
-}
 
 QString SettingText(const cef_string_t& s);
 
@@ -160,51 +157,6 @@ cef_window_open_disposition_t DispositionOf(QWebEngineNewWindowRequest::Destinat
 // The engine's zoom level is the logarithm of the zoom factor to base 1.2.
 double ZoomFactorOf(double level) {
   return std::clamp(std::pow(1.2, level), 0.25, 5.0);
-}
-
-// Qt asks some questions of the page synchronously (page dialogs, file choosers): the program's answer
-// may come later and on any thread, so the GUI thread runs its events until it comes, for a bound.
-// Without an answer by then the page gets `fallback`.
-template <class T>
-T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what,
-                int bound_ms = 60000) {
-  struct Box {
-    std::mutex mutex;
-    bool done = false;
-    T value{};
-    QPointer<QEventLoop> loop;
-  };
-  auto box = std::make_shared<Box>();
-  ask([box](T value) {
-    {
-      std::lock_guard lock(box->mutex);
-      if (box->done) return;
-      box->done = true;
-      box->value = std::move(value);
-    }
-    if (auto* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(
-          app,
-          [box] {
-            if (box->loop) box->loop->quit();
-          },
-          Qt::QueuedConnection);
-  });
-  QEventLoop loop;
-  {
-    std::lock_guard lock(box->mutex);
-    if (box->done) return box->value;
-    box->loop = &loop;
-  }
-  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  std::lock_guard lock(box->mutex);
-  if (!box->done) {
-    box->done = true;
-    box->value = fallback;
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, std::string(what) + ": no answer came, the page goes on");
-  }
-  return box->value;
 }
 
 using DialogResult = std::pair<bool, std::u16string>;
@@ -399,6 +351,37 @@ int64_t BaseTimeOf(const QDateTime& t) {
   return (t.toMSecsSinceEpoch() + kEpochDeltaMs) * 1000;
 }
 
+// A certificate as the engine describes it.
+std::vector<std::u16string> Texts(const QStringList& list) {
+  std::vector<std::u16string> out;
+  for (const QString& text : list) out.push_back(U16(text));
+  return out;
+}
+PrincipalData PrincipalOf(const QSslCertificate& c, bool subject) {
+  const auto info = [&](auto key) { return subject ? c.subjectInfo(key) : c.issuerInfo(key); };
+  PrincipalData p;
+  p.common_name = U16(info(QSslCertificate::CommonName).value(0));
+  p.locality = U16(info(QSslCertificate::LocalityName).value(0));
+  p.state_or_province = U16(info(QSslCertificate::StateOrProvinceName).value(0));
+  p.country = U16(info(QSslCertificate::CountryName).value(0));
+  p.street_addresses = Texts(info(QByteArray("street")));
+  p.organizations = Texts(info(QSslCertificate::Organization));
+  p.organization_units = Texts(info(QSslCertificate::OrganizationalUnitName));
+  p.domain_components = Texts(info(QByteArray("DC")));
+  return p;
+}
+std::shared_ptr<const CertificateData> CertificateDataOf(const QSslCertificate& c) {
+  auto d = std::make_shared<CertificateData>();
+  d->subject = PrincipalOf(c, true);
+  d->issuer = PrincipalOf(c, false);
+  d->serial_number = QByteArray::fromHex(c.serialNumber().replace(':', "")).toStdString();
+  d->valid_start = BaseTimeOf(c.effectiveDate());
+  d->valid_expiry = BaseTimeOf(c.expiryDate());
+  d->der = c.toDer().toStdString();
+  d->pem = c.toPem().toStdString();
+  return d;
+}
+
 QNetworkCookie::SameSite SameSiteOf(cef_cookie_same_site_t s) {
   switch (s) {
     case CEF_COOKIE_SAME_SITE_NO_RESTRICTION:
@@ -470,6 +453,7 @@ class QtCookies : public CookieBackend {
     store->loadAllCookies();
   }
   void Detach() {
+    fetcher_.reset();  // the program's requests still running end cancelled
     if (store_) QObject::disconnect(store_, nullptr, nullptr, nullptr);
     store_ = nullptr;
     cookies_.clear();
@@ -492,6 +476,12 @@ class QtCookies : public CookieBackend {
     store_->setCookie(q, QUrl(QStr(url)));
   }
   bool Flushed() override { return in_memory_; }
+  // The program's URL requests over this store's cookies.
+  QtUrlFetcher& Fetcher() {
+    if (!fetcher_)
+      fetcher_ = std::make_unique<QtUrlFetcher>(store_, QList<QNetworkCookie>(cookies_.begin(), cookies_.end()));
+    return *fetcher_;
+  }
   void Delete(const CookieData& cookie) override {
     QNetworkCookie q = ToQt(cookie);
     Forget(q);
@@ -528,6 +518,7 @@ class QtCookies : public CookieBackend {
   std::vector<PendingSet> pending_;
   uint64_t last_pending_ = 0;
   bool in_memory_ = true;
+  std::unique_ptr<QtUrlFetcher> fetcher_;
 };
 
 // The cookies of a request context of its own: a profile of their own, kept in the context's cache
@@ -987,6 +978,19 @@ class QtBackend : public QtUiBackend {
     return store;
   }
 
+  bool CarriesUrlRequests() const override { return true; }
+  std::unique_ptr<UrlFetch> StartUrlFetch(const RequestData& request, ContextStorage& storage,
+                                          std::shared_ptr<UrlFetchEvents> events) override {
+    QWebEngineProfile* profile = ProfileOf(storage);
+    auto* cookies = dynamic_cast<QtCookies*>(storage.Cookies());
+    if (!profile || !cookies) return nullptr;
+    // The request goes to the network: the context's proxy is now fixed, as for a page's first load.
+    MarkNetworkStarted(profile);
+    return cookies->Fetcher().Start(request, std::move(events), profile->httpUserAgent(),
+                                    profile->httpAcceptLanguage());
+  }
+  bool CarriesProcessMessages() const override { return true; }
+
   bool CarriesPreference(const std::u16string& name) const override {
     return name == u"proxy" || name == u"intl.accept_languages" ||
            name == u"webkit.webprefs.javascript_enabled" ||
@@ -1317,6 +1321,24 @@ void QtCore::Connect() {
                                                 });
                                               });
                    });
+  // A server asks for a client certificate: Qt's selection is kept until the program has chosen.
+  QObject::connect(
+      page_, &QWebEnginePage::selectClientCertificate, context_.get(),
+      [weak](QWebEngineClientCertificateSelection selection) {
+        auto s = weak.lock();
+        if (!s) return;
+        const QList<QSslCertificate> offered = selection.certificates();
+        std::vector<std::shared_ptr<const CertificateData>> certificates;
+        for (const QSslCertificate& c : offered) certificates.push_back(CertificateDataOf(c));
+        auto held = std::make_shared<QWebEngineClientCertificateSelection>(selection);
+        const QUrl host = selection.host();
+        events::SelectClientCertificate(*s, false, U16(host.host()), host.port(443), certificates,
+                                        [held, offered](int index) {
+                                          Runtime::Get().RunOnUi([held, offered, index] {
+                                            index >= 0 ? held->select(offered[index]) : held->selectNone();
+                                          });
+                                        });
+      });
   QObject::connect(page_, &QWebEnginePage::authenticationRequired, context_.get(),
                    [weak](const QUrl& url, QAuthenticator* authenticator) {
                      AskLogin(weak, url, authenticator, false, QString());
@@ -1378,7 +1400,7 @@ void AskLogin(const std::weak_ptr<BrowserState>& weak, const QUrl& url, QAuthent
               bool proxy, const QString& proxy_host) {
   auto s = weak.lock();
   if (!s || !authenticator) return;
-  events::AuthChallenge challenge;
+  AuthChallenge challenge;
   challenge.is_proxy = proxy;
   challenge.origin_url = U16(url.toString());
   challenge.realm = U16(authenticator->realm());

@@ -231,6 +231,8 @@ typedef struct _cef_urlrequest_t {
 
 /* ---- Certificates, SSL state and continuations ---- */
 
+struct _cef_auth_callback_t;
+
 typedef struct _cef_x509cert_principal_t {
   cef_base_ref_counted_t base;
   cef_string_userfree_t(CEF_CALLBACK* get_display_name)(struct _cef_x509cert_principal_t* self);
@@ -290,6 +292,21 @@ typedef struct _cef_auth_callback_t {
                            const cef_string_t* password);
   void(CEF_CALLBACK* cancel)(struct _cef_auth_callback_t* self);
 } cef_auth_callback_t;
+
+// The program's side of a URL request: progress, the response's bytes, logins and the end.
+typedef struct _cef_urlrequest_client_t {
+  cef_base_ref_counted_t base;
+  void(CEF_CALLBACK* on_request_complete)(struct _cef_urlrequest_client_t* self, cef_urlrequest_t* request);
+  void(CEF_CALLBACK* on_upload_progress)(struct _cef_urlrequest_client_t* self, cef_urlrequest_t* request,
+                                         int64 current, int64 total);
+  void(CEF_CALLBACK* on_download_progress)(struct _cef_urlrequest_client_t* self, cef_urlrequest_t* request,
+                                           int64 current, int64 total);
+  void(CEF_CALLBACK* on_download_data)(struct _cef_urlrequest_client_t* self, cef_urlrequest_t* request,
+                                       const void* data, size_t data_length);
+  int(CEF_CALLBACK* get_auth_credentials)(struct _cef_urlrequest_client_t* self, int isProxy,
+                                          const cef_string_t* host, int port, const cef_string_t* realm,
+                                          const cef_string_t* scheme, struct _cef_auth_callback_t* callback);
+} cef_urlrequest_client_t;
 
 /* ---- Drag data and images ---- */
 
@@ -449,6 +466,15 @@ typedef struct _cef_shared_memory_region_t {
   void*(CEF_CALLBACK* memory)(struct _cef_shared_memory_region_t* self);
 } cef_shared_memory_region_t;
 
+// Builds a process message whose payload is a block of shared memory, written before `build`.
+typedef struct _cef_shared_process_message_builder_t {
+  cef_base_ref_counted_t base;
+  int(CEF_CALLBACK* is_valid)(struct _cef_shared_process_message_builder_t* self);
+  size_t(CEF_CALLBACK* size)(struct _cef_shared_process_message_builder_t* self);
+  void*(CEF_CALLBACK* memory)(struct _cef_shared_process_message_builder_t* self);
+  cef_process_message_t*(CEF_CALLBACK* build)(struct _cef_shared_process_message_builder_t* self);
+} cef_shared_process_message_builder_t;
+
 struct _cef_accessibility_handler_t;
 
 // The windowless-rendering handler: the engine asks for the view's rectangle and the screen, and hands
@@ -601,6 +627,8 @@ static_assert(sizeof(cef_resource_skip_callback_t) == TMX_CEF_SLOTS_SIZE(1));
 static_assert(sizeof(cef_resource_read_callback_t) == TMX_CEF_SLOTS_SIZE(1));
 static_assert(sizeof(cef_resource_handler_t) == TMX_CEF_SLOTS_SIZE(7));
 static_assert(sizeof(cef_response_filter_t) == TMX_CEF_SLOTS_SIZE(2));
+static_assert(sizeof(cef_urlrequest_client_t) == TMX_CEF_SLOTS_SIZE(5));
+static_assert(sizeof(cef_shared_process_message_builder_t) == TMX_CEF_SLOTS_SIZE(4));
 static_assert(sizeof(cef_urlrequest_t) == TMX_CEF_SLOTS_SIZE(7));
 static_assert(sizeof(cef_x509cert_principal_t) == TMX_CEF_SLOTS_SIZE(9));
 static_assert(sizeof(cef_x509certificate_t) == TMX_CEF_SLOTS_SIZE(10));

@@ -114,9 +114,9 @@ Json ContinuationOf(const std::string& request_id, const RequestData& before, co
   return params;
 }
 
-events::AuthChallenge ChallengeOf(const Json& params) {
+AuthChallenge ChallengeOf(const Json& params) {
   const Json challenge = params.value("authChallenge", Json::object());
-  events::AuthChallenge c;
+  AuthChallenge c;
   c.is_proxy = challenge.value("source", std::string()) == "Proxy";
   c.origin_url = FromUtf8(challenge.value("origin", std::string()));
   c.realm = FromUtf8(challenge.value("realm", std::string()));

@@ -255,7 +255,14 @@ TEST_F(CefHandlerEngineTest, AMenuModelMadeByTheProgram) {
   EXPECT_TRUE(menu->GetSubMenu(2)->IsSubMenu());
   EXPECT_TRUE(menu->Clear());
   EXPECT_EQ(menu->GetCount(), 0u);
-  EXPECT_FALSE(TCefRequestRef::New()) << "the engine makes no request objects of the program's";
+  // A request the program makes keeps what it is given.
+  Ref<ICefRequest> request = TCefRequestRef::New();
+  ASSERT_TRUE(request);
+  request->SetUrl("https://tramontix.test/menu");
+  request->SetMethod("PUT");
+  EXPECT_EQ(request->GetUrl(), "https://tramontix.test/menu");
+  EXPECT_EQ(request->GetMethod(), "PUT");
+  request.reset();
   sub.reset();
   menu.reset();
 }

@@ -543,7 +543,8 @@ TEST_F(ChromiumCoreTest, CookieAndNetworkOutcomesReachTheirEventsOnce) {
 }
 
 // Process messages, URL requests and extension questions need a valid frame or context; this engine
-// carries no process messages or URL requests, and each gives back every reference it was handed.
+// carries no URL requests and the program has no render-process handler here, and each gives back
+// every reference it was handed.
 TEST_F(ChromiumCoreTest, ProcessMessagesRequestsAndExtensionsNeedTheBrowserAndGiveBackTheirObjects) {
   Ref<ICefProcessMessage> message = TCefProcessMessageRef::New("ping");
   ASSERT_TRUE(message);

@@ -157,17 +157,17 @@ TEST_F(ChromiumProtocol, CallsAndEventsOfTheProgramReachItsObserversOnly) {
 
     // The page's console is the back end's until the program enables the runtime itself; then its
     // events reach the program, and its disabling them leaves the back end's console lines alone.
-    Run(browser, "console.log('before enabling')");
+    RunScript(browser, "console.log('before enabling')");
     ASSERT_TRUE(client.WaitFor(info_ + "before enabling", Pump));
     for (int i = 0; i < 20; ++i) Pump();
     EXPECT_EQ(watching.Count("event:"), 0u);
     EXPECT_EQ(Send(bhost, R"({"id":502,"method":"Runtime.enable"})"), 1);
     ASSERT_TRUE(watching.WaitFor("result:502:1:"));
-    Run(browser, "console.log('after enabling')");
+    RunScript(browser, "console.log('after enabling')");
     ASSERT_TRUE(watching.WaitFor("event:Runtime.consoleAPICalled:", "after enabling"));
     EXPECT_EQ(Send(bhost, R"({"id":503,"method":"Runtime.disable"})"), 1);
     ASSERT_TRUE(watching.WaitFor("result:503:1:"));
-    Run(browser, "console.log('after disabling')");
+    RunScript(browser, "console.log('after disabling')");
     ASSERT_TRUE(client.WaitFor(info_ + "after disabling", Pump));
     EXPECT_TRUE(watching.Find("event:", "after disabling").empty());
     // Nothing of the back end's own calls and events came through: exactly one answer to each of the
@@ -260,7 +260,7 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     Type(host, "hi there");
     Key(host, KEYEVENT_CHAR, 0, u'ç');  // a character the keyboard composed, with no key of its own
     EXPECT_TRUE(PumpUntil([&] {
-      Run(browser, "console.log('typed=' + document.getElementById('field').value)");
+      RunScript(browser, "console.log('typed=' + document.getElementById('field').value)");
       for (int i = 0; i < 10; ++i) Pump();
       return client.Has(info_ + "typed=hi thereç");
     })) << ::testing::PrintToString(client.LinesStartingWith(info_ + "typed="));
@@ -281,7 +281,7 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
     cef_mouse_event_t middle{100, 150, 0};
     host->send_mouse_wheel_event(host, &middle, 0, -240);
     EXPECT_TRUE(PumpUntil([&] {
-      Run(browser, "console.log('scrolled=' + (window.scrollY > 0))");
+      RunScript(browser, "console.log('scrolled=' + (window.scrollY > 0))");
       for (int i = 0; i < 10; ++i) Pump();
       return client.Has(info_ + "scrolled=true");
     }));

@@ -211,7 +211,7 @@ TEST_F(ChromiumFeatures, ServedDownloadLandsWhereTheHandlerSaidAndARefusedOneIsN
   EXPECT_EQ(file.readAll(), DownloadBody());
   EXPECT_TRUE(Staged().isEmpty()) << Staged().join(",").toStdString();
   // The page the download came from stays.
-  Run(browser, "console.log('still ' + location.pathname)");
+  RunScript(browser, "console.log('still ' + location.pathname)");
   EXPECT_TRUE(client.WaitFor(info_ + "still /start", Pump));
 
   // Refused by can_download: not offered, not written; the child's own copy is dropped.
@@ -305,7 +305,7 @@ TEST_F(ChromiumFeatures, RequestHandlerSeesNavigationsAndResourcesChangesOrCance
   PumpFor(1000);
   EXPECT_EQ(site_->Last("/cancelled"), nullptr);
   client.SetRequestMode(TestClient::kWatchRequests);
-  Run(browser, "console.log('still ' + location.pathname)");
+  RunScript(browser, "console.log('still ' + location.pathname)");
   EXPECT_TRUE(client.WaitFor(info_ + "still /changed", Pump));
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
@@ -317,7 +317,7 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
   ASSERT_NE(browser, nullptr);
 
   // Refused: asked, and no browser comes of it.
-  Run(browser, "window.open('" + site_->Url("/popup") + "', '_blank')");
+  RunScript(browser, "window.open('" + site_->Url("/popup") + "', '_blank')");
   ASSERT_TRUE(client.WaitFor("popup:" + site_->Url("/popup"), Pump))
       << ::testing::PrintToString(client.Lines());
   PumpFor(1500);
@@ -326,7 +326,7 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
 
   // Allowed: a second browser over the popup's page, with its own view, closed on its own.
   client.AllowPopups(true);
-  Run(browser, "window.open('" + site_->Url("/popup") + "', 'named')");
+  RunScript(browser, "window.open('" + site_->Url("/popup") + "', 'named')");
   ASSERT_TRUE(WaitUntilCount(client, "after_created", 2)) << ::testing::PrintToString(client.Lines());
   cef_browser_t* popup = client.TakeBrowser();
   ASSERT_NE(popup, nullptr);
@@ -336,23 +336,23 @@ TEST_F(ChromiumFeatures, PopupOpensASecondBrowserOnlyWhenTheLifeSpanHandlerAllow
   cef_browser_host_t* opener_host = browser->get_host(browser);
   EXPECT_NE(popup_host->get_window_handle(popup_host), opener_host->get_window_handle(opener_host));
   Release(opener_host);
-  Run(popup, "console.log('in popup ' + location.pathname)");
+  RunScript(popup, "console.log('in popup ' + location.pathname)");
   EXPECT_TRUE(client.WaitFor(info_ + "in popup /popup", Pump)) << ::testing::PrintToString(client.Lines());
 
   // The named window opened again is the same popup, navigated: no new popup, and the next one is
   // offered with its own address.
-  Run(browser, "window.open('" + site_->Url("/again") + "', 'named')");
+  RunScript(browser, "window.open('" + site_->Url("/again") + "', 'named')");
   ASSERT_TRUE(client.WaitFor(info_ + "page /again", Pump)) << ::testing::PrintToString(client.Lines());
   PumpFor(1500);
   client.AllowPopups(false);
-  Run(browser, "window.open('" + site_->Url("/third") + "', '_blank')");
+  RunScript(browser, "window.open('" + site_->Url("/third") + "', '_blank')");
   ASSERT_TRUE(WaitUntilCount(client, "popup:", 3));
   EXPECT_EQ(client.LinesStartingWith("popup:").back(), "popup:" + site_->Url("/third"));
   EXPECT_EQ(client.LinesStartingWith("after_created").size(), 2u);
 
   // The popup closes itself: its browser closes in the engine's order.
   Release(popup_host);
-  Run(popup, "window.close()");
+  RunScript(popup, "window.close()");
   ASSERT_TRUE(client.WaitFor("do_close", Pump));
   ASSERT_TRUE(client.WaitFor("before_close", Pump));
   Release(popup);
@@ -406,7 +406,7 @@ TEST_F(ChromiumFeatures, FindCountsTheVisibleMatchesAndTellsWhichOneIsSelected) 
   find("APPLE", true, false, "find:3:1:1");
   // Stopping with the selection cleared leaves nothing selected.
   host->stop_finding(host, 1);
-  Run(browser, "console.log('selected [' + window.getSelection().toString() + ']')");
+  RunScript(browser, "console.log('selected [' + window.getSelection().toString() + ']')");
   EXPECT_TRUE(client.WaitFor(info_ + "selected []", Pump));
   find("APPLE", true, true, "find:0:0:1");
   Release(host);
@@ -438,7 +438,7 @@ TEST_F(ChromiumFeatures, RequestContextOfItsOwnKeepsItsCookiesApartFromTheProfil
   TestClient in_profile;
   cef_browser_t* profile_browser = OpenAt(in_profile, "/start", "page /start");
   ASSERT_NE(profile_browser, nullptr);
-  Run(profile_browser, "console.log('cookies [' + document.cookie + ']')");
+  RunScript(profile_browser, "console.log('cookies [' + document.cookie + ']')");
   EXPECT_TRUE(in_profile.WaitFor(info_ + "cookies []", Pump));
   U16 site(site_->Url("/")), name("profile"), value("1");
   cef_string_t site_v = site.View();

@@ -114,22 +114,6 @@ class ChromiumFixture : public ::testing::Test {
     return browser;
   }
 
-  static void Run(cef_browser_t* browser, const std::string& code) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 text(code), url("about:blank");
-    cef_string_t code_v = text.View(), url_v = url.View();
-    frame->execute_java_script(frame, &code_v, &url_v, 0);
-    Release(frame);
-  }
-
-  static void Load(cef_browser_t* browser, const std::string& address) {
-    cef_frame_t* frame = browser->get_main_frame(browser);
-    U16 url(address);
-    cef_string_t url_v = url.View();
-    frame->load_url(frame, &url_v);
-    Release(frame);
-  }
-
   static inline char program_[] = "engine-chromium-test";
   static inline char* argv_[] = {program_, nullptr};
   int argc_ = 1;

@@ -363,7 +363,7 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
 
   // The page calls the program's function: the handler gets the arguments, primitives copied and the
   // object held in the page, with the page's context entered.
-  Run(browser, "window.answer = notify(1, 'dois', true, null, {k: 'v'}, 2.5, undefined);");
+  RunScript(browser, "window.answer = notify(1, 'dois', true, null, {k: 'v'}, 2.5, undefined);");
   const std::string expected = "notify(1,'dois',true,null,{k:'v'},2.50,undefined) in context 1";
   ASSERT_TRUE(PumpUntil([&] { return program_.Has(expected); })) << ::testing::PrintToString(program_.lines);
 
@@ -394,7 +394,7 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
   EXPECT_EQ(context->exit(context), 1);
 
   // An exception the page does not catch reaches the render-process handler with its stack.
-  Run(browser, "setTimeout(function thrower() { throw new Error('oops'); })");
+  RunScript(browser, "setTimeout(function thrower() { throw new Error('oops'); })");
   ASSERT_TRUE(PumpUntil([&] { return program_.Has("uncaught:Uncaught Error: oops in thrower entered=1"); }))
       << ::testing::PrintToString(program_.lines);
 
@@ -405,7 +405,7 @@ TEST_F(ChromiumScript, ProgramFunctionCalledByThePageReachesItsHandlerInItsConte
   EXPECT_EQ(context->is_valid(context), 0);
   Release(context);
   ASSERT_TRUE(PumpUntil([&] { return program_.Count("context_created entered=1") >= 2; }));
-  Run(browser, "notify('again')");
+  RunScript(browser, "notify('again')");
   ASSERT_TRUE(PumpUntil([&] { return program_.Has("notify('again') in context 1"); }));
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
@@ -491,7 +491,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   TestClient client;
   cef_browser_t* browser = OpenPage(client);
   ASSERT_NE(browser, nullptr);
-  Run(browser, "document.getElementById('name').focus();"
+  RunScript(browser, "document.getElementById('name').focus();"
                "getSelection().selectAllChildren(document.querySelector('b'));"
                "console.log('focused')");
   ASSERT_TRUE(client.WaitFor(info_ + "focused", Pump));
@@ -532,7 +532,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   EXPECT_EQ(findings.kept->is_element(findings.kept), 0);
   EXPECT_EQ(findings.kept->get_element_tag_name(findings.kept), nullptr);
   Release(findings.kept);
-  Run(browser, "console.log('data-x=' + document.getElementById('greeting').dataset.x)");
+  RunScript(browser, "console.log('data-x=' + document.getElementById('greeting').dataset.x)");
   EXPECT_TRUE(client.WaitFor(info_ + "data-x=2", Pump));
   g_dom = nullptr;
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));

@@ -39,7 +39,7 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
 
   // The script sees the page's own globals (its main world) and its lines follow the page's, in order;
   // many lines in a burst arrive all, in order.
-  Run(browser,
+  RunScript(browser,
       "window.fromPage = 'main world'; console.log('world:' + window.fromPage);"
       "for (let i = 0; i < 500; ++i) console.log('line ' + i);"
       "document.title = 'After script'; document.body.style.background = 'rgb(255, 0, 0)';");
@@ -73,7 +73,7 @@ TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsIn
   // page back, and a script asked meanwhile runs in the context of that page, not in the crashed one.
   Load(browser, "chrome://crash");
   ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
-  Run(browser, "console.log('after crash:' + (typeof window.fromPage) + ':' + document.title)");
+  RunScript(browser, "console.log('after crash:' + (typeof window.fromPage) + ':' + document.title)");
   Load(browser, page_);
   ASSERT_TRUE(client.WaitFor(info_ + "after crash:undefined:Engine test page", Pump));
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
@@ -99,7 +99,7 @@ TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
   const std::vector<pid_t> now = ChildBrowsers();
   ASSERT_EQ(now.size(), 1u);
   EXPECT_NE(now.front(), children.front());
-  Run(browser, "console.log('alive again')");
+  RunScript(browser, "console.log('alive again')");
   EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
 
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));

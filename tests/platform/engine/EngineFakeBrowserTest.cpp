@@ -625,6 +625,53 @@ TEST_F(FakeEngine, GlobalContextKeepsPreferences) {
   Release(context);
 }
 
+// The fake back end, like the product's, runs the program's render-process handler in the program's
+// own process: a frame's message to the renderer reaches it on the UI thread, read-only, and its
+// answer reaches the client; a message sent after the browser closed is dropped. URL requests are
+// not carried here.
+TEST_F(FakeEngine, ProcessMessagesGoToTheRenderHandlerAndBack) {
+  cef_shutdown();
+  static char program[] = "engine-test";
+  static char* argv[] = {program, nullptr};
+  cef_main_args_t args{1, argv};
+  cef_settings_t settings = TestSettings();
+  ASSERT_EQ(cef_initialize(&args, &settings, RenderApp::Make(), nullptr), 1);
+  TestClient client;
+  Create(client, kStartUrl);
+  cef_browser_t* browser = client.TakeBrowser();
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 name("ping"), text("olá");
+  cef_string_t name_v = name.View(), text_v = text.View();
+  cef_process_message_t* message = cef_process_message_create(&name_v);
+  cef_list_value_t* args_list = message->get_argument_list(message);
+  args_list->set_string(args_list, 0, &text_v);
+  args_list->set_int(args_list, 1, 7);
+  Release(args_list);
+  frame->send_process_message(frame, PID_RENDERER, message);
+  ASSERT_TRUE(client.WaitFor("message:" + std::to_string(PID_RENDERER) + ":ping"));
+  EXPECT_EQ(Render().Lines(), (std::vector<std::string>{"render:" + std::to_string(PID_BROWSER) + ":ping:1:later:ui"}));
+  cef_process_message_t* answer = client.TakeMessage();
+  cef_list_value_t* got = answer->get_argument_list(answer);
+  EXPECT_EQ(TakeUserFree(got->get_string(got, 0)), "olá");
+  EXPECT_EQ(got->get_int(got, 1), 7);
+  Release(got);
+  Release(answer);
+
+  // URL requests are the product's: here none starts, and what was handed in goes back.
+  auto* url_client = Counted<cef_urlrequest_client_t>::Make(nullptr);
+  url_client->refs.fetch_add(2);  // one for each call below
+  EXPECT_EQ(cef_urlrequest_create(cef_request_create(), &url_client->api, nullptr), nullptr);
+  EXPECT_EQ(frame->create_urlrequest(frame, cef_request_create(), &url_client->api), nullptr);
+  EXPECT_EQ(url_client->refs.load(), 1);
+  Release(&url_client->api);
+
+  ASSERT_TRUE(CloseAndRelease(client, browser));
+  frame->send_process_message(frame, PID_RENDERER, cef_process_message_create(&name_v));
+  tmx_fake_flush();
+  EXPECT_EQ(Render().Lines().size(), 1u) << "no delivery to a closed browser";
+  Release(frame);
+}
+
 TEST_F(FakeEngine, ShutdownWithAnOpenBrowserLetsGoOfTheClient) {
   TestClient client;
   Create(client, kStartUrl);

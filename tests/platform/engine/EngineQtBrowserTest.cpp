@@ -31,17 +31,6 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all,
   return out;
 }
 
-cef_browser_t* CreateInHost(TestClient& client, QWidget& host, const std::string& url) {
-  cef_window_info_t window{};
-  window.parent_window = reinterpret_cast<cef_window_handle_t>(&host);
-  window.bounds = {0, 0, host.width(), host.height()};
-  U16 address(url);
-  cef_string_t view = address.View();
-  EXPECT_EQ(cef_browser_host_create_browser(&window, client.Share(), &view, nullptr, nullptr, nullptr), 1);
-  EXPECT_TRUE(client.WaitFor("after_created", Pump));
-  return client.TakeBrowser();
-}
-
 TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
   QtEngineProcess process;
   QApplication app(process.argc, process.argv);

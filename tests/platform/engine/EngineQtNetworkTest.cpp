@@ -92,46 +92,6 @@ struct SwitchApp {
   }
 };
 
-void Load(cef_browser_t* browser, const std::string& url) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 address(url);
-  cef_string_t address_v = address.View();
-  frame->load_url(frame, &address_v);
-  Release(frame);
-}
-
-void RunScript(cef_browser_t* browser, const std::string& code) {
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  U16 text(code), url("about:blank");
-  cef_string_t text_v = text.View(), url_v = url.View();
-  frame->execute_java_script(frame, &text_v, &url_v, 1);
-  Release(frame);
-}
-
-// Sets a preference of the context; the engine's error text in `error`.
-bool SetPreference(cef_request_context_t* context, const std::string& name, cef_value_t* value,
-                   std::string* error = nullptr) {
-  U16 key(name);
-  cef_string_t key_v = key.View();
-  cef_string_t message{};
-  const bool set = context->set_preference(context, &key_v, value, &message) != 0;
-  if (error) *error = Utf8(&message);
-  cef_string_utf16_clear(&message);
-  return set;
-}
-
-cef_value_t* ProxyValue(const std::map<std::string, std::string>& entries) {
-  cef_dictionary_value_t* dict = cef_dictionary_value_create();
-  for (const auto& [key, text] : entries) {
-    U16 k(key), v(text);
-    cef_string_t k_v = k.View(), v_v = v.View();
-    dict->set_string(dict, &k_v, &v_v);
-  }
-  cef_value_t* value = cef_value_create();
-  value->set_dictionary(value, dict);  // takes over `dict`
-  return value;
-}
-
 // What the cookie and PDF callbacks saw.
 std::vector<std::string>& Outcomes() {
   static std::vector<std::string> lines;

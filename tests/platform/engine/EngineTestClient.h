@@ -207,6 +207,20 @@ class TestClient {
       Release(item);
       me->Record(b, line);
     };
+    // Process messages from the render side: recorded as "message:<source>:<name>", the last one kept.
+    client_->api.on_process_message_received = [](cef_client_t* c, cef_browser_t* b, cef_frame_t* f,
+                                                   cef_process_id_t source, cef_process_message_t* m) -> int {
+      TestClient* me = Me(c);
+      std::string line = "message:" + std::to_string(source) + ":" + TakeUserFree(m->get_name(m));
+      Release(f);
+      {
+        std::lock_guard lock(me->mutex_);
+        if (me->message_) Release(me->message_);
+        me->message_ = m;
+      }
+      me->Record(b, line);
+      return 1;
+    };
     client_->api.get_display_handler = [](cef_client_t* c) { return Me(c)->display_->Share(); };
     client_->api.get_life_span_handler = [](cef_client_t* c) { return Me(c)->life_span_->Share(); };
     client_->api.get_load_handler = [](cef_client_t* c) { return Me(c)->load_->Share(); };
@@ -287,6 +301,7 @@ class TestClient {
 
   ~TestClient() {
     Release(&files_->api);
+    Release(message_);
     Release(&find_->api);
     Release(&keyboard_->api);
     Release(&resource_->api);
@@ -396,6 +411,14 @@ class TestClient {
     return Has(line);
   }
 
+  // The last process message the client received (one reference for the caller), or null.
+  cef_process_message_t* TakeMessage() {
+    std::lock_guard lock(mutex_);
+    cef_process_message_t* m = message_;
+    message_ = nullptr;
+    return m;
+  }
+
   // The browser handed to callbacks (one reference for the test), kept from on_after_created.
   cef_browser_t* TakeBrowser() {
     std::lock_guard lock(mutex_);
@@ -403,6 +426,16 @@ class TestClient {
     browser_ = nullptr;
     return b;
   }
+
+  // Certificates: a server's invalid certificate is refused (the default), or accepted and a client
+  // certificate the server asks for is chosen (the first offered), declined, or left to the engine.
+  enum CertificateMode {
+    kRefuseCertificateErrors,
+    kChooseClientCertificate,
+    kChooseNoClientCertificate,
+    kLeaveClientCertificateToEngine
+  };
+  void SetCertificateMode(CertificateMode mode) { certificate_mode_.store(mode); }
 
   // Page dialogs: no handler; a handler that leaves them to the engine; one that accepts each at once
   // (a prompt with the text "typed").
@@ -488,6 +521,43 @@ class TestClient {
       Me(h)->Record(b, "auth:" + std::to_string(is_proxy) + ":" + Utf8(host) + ":" + std::to_string(port) +
                            ":" + Utf8(realm));
       return 1;
+    };
+    // Certificates: a server's invalid one is accepted, and a client certificate chosen, as the mode says.
+    request_->api.on_certificate_error = [](cef_request_handler_t* h, cef_browser_t* b, cef_errorcode_t code,
+                                            const cef_string_t*, cef_sslinfo_t* info,
+                                            cef_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      Release(info);
+      const bool accept = me->certificate_mode_.load() != kRefuseCertificateErrors;
+      if (accept) callback->cont(callback);
+      Release(callback);
+      if (accept)
+        me->Record(b, "certificate_error:" + std::to_string(code));
+      else
+        Release(b);
+      return accept ? 1 : 0;
+    };
+    request_->api.on_select_client_certificate =
+        [](cef_request_handler_t* h, cef_browser_t* b, int is_proxy, const cef_string_t* host, int port,
+           size_t count, cef_x509certificate_t* const* certificates,
+           cef_select_client_certificate_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      const int mode = me->certificate_mode_.load();
+      std::string line = "client_certificate:" + std::to_string(is_proxy) + ":" + Utf8(host) + ":" +
+                         std::to_string(port) + ":" + std::to_string(count);
+      for (size_t i = 0; i < count; ++i) line += ":" + Describe(certificates[i]);
+      if (mode == kChooseClientCertificate || mode == kChooseNoClientCertificate) {
+        cef_x509certificate_t* chosen = nullptr;
+        if (mode == kChooseClientCertificate && count > 0) {
+          chosen = certificates[0];
+          chosen->base.add_ref(&chosen->base);
+        }
+        callback->select(callback, chosen);
+      }
+      for (size_t i = 0; i < count; ++i) Release(certificates[i]);
+      Release(callback);
+      me->Record(b, line);
+      return mode == kLeaveClientCertificateToEngine ? 0 : 1;
     };
     // Storage quota: recorded and granted.
     request_->api.on_quota_request = [](cef_request_handler_t* h, cef_browser_t* b, const cef_string_t*,
@@ -576,6 +646,37 @@ class TestClient {
     };
   }
 
+  // "subject|issuer|organizations|serial bytes|valid span|DER|PEM" of a certificate handed over.
+  static std::string Describe(cef_x509certificate_t* c) {
+    cef_x509cert_principal_t* subject = c->get_subject(c);
+    cef_x509cert_principal_t* issuer = c->get_issuer(c);
+    std::string text = TakeUserFree(subject->get_display_name(subject)) + "|" +
+                       TakeUserFree(issuer->get_common_name(issuer)) + "|";
+    cef_string_list_t names = cef_string_list_alloc();
+    subject->get_organization_names(subject, names);
+    for (size_t i = 0; i < cef_string_list_size(names); ++i) {
+      cef_string_t name{};
+      cef_string_list_value(names, i, &name);
+      text += Utf8(&name) + ";";
+      cef_string_utf16_clear(&name);
+    }
+    cef_string_list_free(names);
+    Release(subject);
+    Release(issuer);
+    cef_binary_value_t* serial = c->get_serial_number(c);
+    cef_binary_value_t* der = c->get_derencoded(c);
+    cef_binary_value_t* pem = c->get_pemencoded(c);
+    std::string pem_start(27, '\0');
+    pem_start.resize(pem->get_data(pem, pem_start.data(), pem_start.size(), 0));
+    text += "|" + std::to_string(serial->get_size(serial)) + "|" +
+            (c->get_valid_start(c).val < c->get_valid_expiry(c).val ? "span" : "no-span") + "|" +
+            (der->get_size(der) > 100 ? "der" : "no-der") + "|" + pem_start;
+    Release(serial);
+    Release(der);
+    Release(pem);
+    return text;
+  }
+
   // Posts a task to the UI thread that continues or cancels the resource, then lets go of the callback.
   static void PostAnswer(cef_callback_t* callback, bool go_on) {
     using TaskS = Counted<cef_task_t>;
@@ -655,6 +756,7 @@ class TestClient {
   cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
+  std::atomic<int> certificate_mode_{kRefuseCertificateErrors};
   std::string referrer_ = "https://referrer.test/";
   std::atomic<int> menu_mode_{kNoMenuHandler};
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
@@ -673,6 +775,86 @@ class TestClient {
   int browser_id_ = 0;
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
+  cef_process_message_t* message_ = nullptr;
+};
+
+// ---- The render side of the program: an application whose render-process handler is the test's ----
+
+// What the render-process handler of RenderApp saw: "render:<source>:<name>:<read-only>:<later or
+// reentrant>:<ui or off-ui>" per message, and "shared:<size>:<wrong bytes>" for a shared-memory one
+// (bytes i % 251 expected). Any other message is answered to the browser side with a copy.
+class RenderSide {
+ public:
+  void Add(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  std::atomic<bool> sending{false};  // a send is running: a delivery now would be re-entrant
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+inline RenderSide& Render() {
+  static RenderSide side;
+  return side;
+}
+
+inline cef_render_process_handler_t* NewRenderHandler() {
+  auto* h = Counted<cef_render_process_handler_t>::Make(nullptr);
+  h->api.on_process_message_received = [](cef_render_process_handler_t*, cef_browser_t* browser, cef_frame_t* frame,
+                                          cef_process_id_t source, cef_process_message_t* message) -> int {
+    RenderSide& side = Render();
+    const std::string name = TakeUserFree(message->get_name(message));
+    side.Add("render:" + std::to_string(source) + ":" + name + ":" +
+                         std::to_string(message->is_read_only(message)) + ":" +
+                         (side.sending ? "reentrant" : "later") + ":" + (cef_currently_on(TID_UI) ? "ui" : "off-ui"));
+    if (cef_shared_memory_region_t* region = message->get_shared_memory_region(message)) {
+      const auto* bytes = static_cast<const unsigned char*>(region->memory(region));
+      size_t wrong = 0;
+      for (size_t i = 0; i < region->size(region); ++i) wrong += bytes[i] != static_cast<unsigned char>(i % 251);
+      side.Add("shared:" + std::to_string(region->size(region)) + ":" + std::to_string(wrong));
+      Release(region);
+    } else {
+      // The answer goes back to the browser side with a writable copy of the arguments.
+      cef_process_message_t* answer = message->copy(message);
+      side.sending = true;
+      frame->send_process_message(frame, PID_BROWSER, answer);
+      side.sending = false;
+    }
+    Release(message);
+    Release(frame);
+    Release(browser);
+    return 1;
+  };
+  return &h->api;
+}
+
+struct RenderApp {
+  using S = Counted<cef_app_t>;
+  static cef_app_t* Make() {
+    S* app = S::Make(nullptr);
+    app->owner = NewRenderHandler();
+    app->api.get_render_process_handler = [](cef_app_t* self) -> cef_render_process_handler_t* {
+      auto* handler = static_cast<cef_render_process_handler_t*>(S::Of(self)->owner);
+      handler->base.add_ref(&handler->base);
+      return handler;
+    };
+    app->api.base.release = [](cef_base_ref_counted_t* b) -> int {
+      S* me = S::Of(b);
+      const int left = me->refs.fetch_sub(1) - 1;
+      if (left == 0) {
+        Release(static_cast<cef_render_process_handler_t*>(me->owner));
+        delete me;
+      }
+      return left;
+    };
+    return &app->api;
+  }
 };
 
 // Closes the browser with force, waits for on_before_close (pumping with `pump` when given) and lets go
@@ -685,6 +867,24 @@ inline bool CloseAndRelease(TestClient& client, cef_browser_t* browser,
   Release(host);
   Release(browser);
   return closed;
+}
+
+// Loads `url` in the browser's main frame.
+inline void Load(cef_browser_t* browser, const std::string& url) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 address(url);
+  cef_string_t address_v = address.View();
+  frame->load_url(frame, &address_v);
+  Release(frame);
+}
+
+// Runs `code` in the browser's main frame.
+inline void RunScript(cef_browser_t* browser, const std::string& code) {
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  U16 text(code), url("about:blank");
+  cef_string_t text_v = text.View(), url_v = url.View();
+  frame->execute_java_script(frame, &text_v, &url_v, 1);
+  Release(frame);
 }
 
 // The settings of every test's engine: no sandbox, the engine's own threads, no log.

@@ -153,6 +153,128 @@ TEST_F(EngineValues, ProcessMessageCarriesNameAndArgumentsAndCopies) {
   Release(m);
 }
 
+// A shared-memory message: the builder's bytes reach the message's region, which is read-only and
+// outlives the builder; the builder is spent once built; such a message has no argument list and no copy.
+TEST_F(EngineValues, SharedMemoryMessageOwnsItsBytesReadOnly) {
+  U16 name("tmx-shared");
+  cef_string_t name_v = name.View();
+  cef_shared_process_message_builder_t* empty = cef_shared_process_message_builder_create(&name_v, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->is_valid(empty), 0) << "no bytes, no memory";
+  EXPECT_EQ(empty->build(empty), nullptr);
+  Release(empty);
+
+  constexpr size_t kSize = 64 * 1024;
+  cef_shared_process_message_builder_t* builder = cef_shared_process_message_builder_create(&name_v, kSize);
+  ASSERT_EQ(builder->is_valid(builder), 1);
+  ASSERT_EQ(builder->size(builder), kSize);
+  auto* bytes = static_cast<unsigned char*>(builder->memory(builder));
+  ASSERT_NE(bytes, nullptr);
+  for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  cef_process_message_t* m = builder->build(builder);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(builder->is_valid(builder), 0);
+  EXPECT_EQ(builder->memory(builder), nullptr);
+  EXPECT_EQ(builder->build(builder), nullptr) << "a builder builds once";
+  Release(builder);
+
+  EXPECT_EQ(TakeUserFree(m->get_name(m)), "tmx-shared");
+  EXPECT_EQ(m->get_argument_list(m), nullptr);
+  EXPECT_EQ(m->copy(m), nullptr);
+  cef_shared_memory_region_t* region = m->get_shared_memory_region(m);
+  ASSERT_NE(region, nullptr);
+  Release(m);  // the region keeps the memory
+  ASSERT_EQ(region->is_valid(region), 1);
+  ASSERT_EQ(region->size(region), kSize);
+  const auto* read = static_cast<const unsigned char*>(region->memory(region));
+  size_t wrong = 0;
+  for (size_t i = 0; i < kSize; ++i) wrong += read[i] != static_cast<unsigned char>(i * 7);
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_DEATH(const_cast<unsigned char*>(read)[0] = 1, "") << "the receiver's view is read-only";
+  Release(region);
+}
+
+// Requests the program makes carry their method, headers, flags and body; post data holds its
+// elements by reference and hands each out with a reference; a response keeps what it is told.
+TEST_F(EngineValues, RequestPostDataAndResponseKeepWhatTheyAreGiven) {
+  cef_request_t* request = cef_request_create();
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->is_read_only(request), 0);
+  EXPECT_EQ(TakeUserFree(request->get_method(request)), "GET");
+  EXPECT_EQ(request->get_post_data(request), nullptr);
+
+  cef_post_data_t* post = cef_post_data_create();
+  cef_post_data_element_t* bytes = cef_post_data_element_create();
+  EXPECT_EQ(bytes->get_type(bytes), PDE_TYPE_EMPTY);
+  bytes->set_to_bytes(bytes, 5, "a=1&b");
+  cef_post_data_element_t* file = cef_post_data_element_create();
+  U16 path("/tmp/upload.txt");
+  cef_string_t path_v = path.View();
+  file->set_to_file(file, &path_v);
+  EXPECT_EQ(file->get_type(file), PDE_TYPE_FILE);
+  EXPECT_EQ(TakeUserFree(file->get_file(file)), "/tmp/upload.txt");
+  EXPECT_EQ(file->get_bytes_count(file), 0u);
+  bytes->base.add_ref(&bytes->base);
+  EXPECT_EQ(post->add_element(post, bytes), 1);
+  EXPECT_EQ(post->add_element(post, file), 1);  // the post data keeps the only reference
+  EXPECT_EQ(post->get_element_count(post), 2u);
+  // Changes to an element after it was added are the post data's.
+  bytes->set_to_bytes(bytes, 3, "x=2");
+  char out[8] = {};
+  EXPECT_EQ(bytes->get_bytes(bytes, 2, out), 2u) << "no more than asked";
+  EXPECT_EQ(std::string(out, 2), "x=");
+
+  size_t count = 1;
+  cef_post_data_element_t* first[1] = {};
+  post->get_elements(post, &count, first);
+  ASSERT_EQ(count, 1u) << "no more than the room given";
+  EXPECT_EQ(first[0], bytes);
+  Release(first[0]);
+
+  request->set_post_data(request, post);  // takes the reference
+  EXPECT_EQ(TakeUserFree(request->get_method(request)), "POST") << "post data without a method: POST";
+  U16 put("PUT");
+  cef_string_t put_v = put.View();
+  request->set_method(request, &put_v);
+  EXPECT_EQ(TakeUserFree(request->get_method(request)), "PUT");
+  cef_post_data_t* again = request->get_post_data(request);
+  EXPECT_EQ(again, post);
+  bytes->base.add_ref(&bytes->base);
+  EXPECT_EQ(again->remove_element(again, bytes), 1);
+  EXPECT_EQ(again->get_element_count(again), 1u);
+  Release(again);
+  Release(bytes);
+
+  U16 key("X-Tmx"), value("1"), other("x-tmx"), changed("2");
+  cef_string_t key_v = key.View(), value_v = value.View(), other_v = other.View(), changed_v = changed.View();
+  request->set_header_by_name(request, &key_v, &value_v, 0);
+  request->set_header_by_name(request, &other_v, &changed_v, 0);
+  EXPECT_EQ(TakeUserFree(request->get_header_by_name(request, &other_v)), "1") << "names compare without case";
+  request->set_header_by_name(request, &other_v, &changed_v, 1);
+  EXPECT_EQ(TakeUserFree(request->get_header_by_name(request, &key_v)), "2");
+  request->set_flags(request, UR_FLAG_SKIP_CACHE | UR_FLAG_ALLOW_STORED_CREDENTIALS);
+  EXPECT_EQ(request->get_flags(request), UR_FLAG_SKIP_CACHE | UR_FLAG_ALLOW_STORED_CREDENTIALS);
+  Release(request);
+
+  cef_response_t* response = cef_response_create();
+  response->set_status(response, 404);
+  U16 status_text("Not Found"), mime("text/plain");
+  cef_string_t status_v = status_text.View(), mime_v = mime.View();
+  response->set_status_text(response, &status_v);
+  response->set_mime_type(response, &mime_v);
+  response->set_error(response, ERR_FILE_NOT_FOUND);
+  response->set_header_by_name(response, &key_v, &value_v, 1);
+  EXPECT_EQ(response->get_status(response), 404);
+  EXPECT_EQ(TakeUserFree(response->get_status_text(response)), "Not Found");
+  EXPECT_EQ(TakeUserFree(response->get_mime_type(response)), "text/plain");
+  EXPECT_EQ(response->get_error(response), ERR_FILE_NOT_FOUND);
+  cef_string_multimap_t map = cef_string_multimap_alloc();
+  response->get_header_map(response, map);
+  EXPECT_EQ(cef_string_multimap_size(map), 1u);
+  cef_string_multimap_free(map);
+  Release(response);
+}
+
 TEST_F(EngineValues, CommandLineParsesSwitchesAndArguments) {
   cef_command_line_t* cl = cef_command_line_create();
   const char* argv[] = {

@@ -1,0 +1,72 @@
+// Small helpers of the Qt back end's sources: text between Qt and the engine, and the wait for an
+// answer the program gives later while Qt waits for it synchronously.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/engine/EngineLog.h"
+
+namespace tmx::engine {
+
+inline QString QStr(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+inline std::u16string U16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
+
+// Qt asks some questions of the page synchronously (page dialogs, file choosers): the program's answer
+// may come later and on any thread, so the GUI thread runs its events until it comes, for a bound.
+// Without an answer by then the page gets `fallback`.
+template <class T>
+inline T WaitForAnswer(const std::function<void(std::function<void(T)>)>& ask, T fallback, const char* what,
+                int bound_ms = 60000) {
+  struct Box {
+    std::mutex mutex;
+    bool done = false;
+    T value{};
+    QPointer<QEventLoop> loop;
+  };
+  auto box = std::make_shared<Box>();
+  ask([box](T value) {
+    {
+      std::lock_guard lock(box->mutex);
+      if (box->done) return;
+      box->done = true;
+      box->value = std::move(value);
+    }
+    if (auto* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(
+          app,
+          [box] {
+            if (box->loop) box->loop->quit();
+          },
+          Qt::QueuedConnection);
+  });
+  QEventLoop loop;
+  {
+    std::lock_guard lock(box->mutex);
+    if (box->done) return box->value;
+    box->loop = &loop;
+  }
+  QTimer::singleShot(bound_ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  std::lock_guard lock(box->mutex);
+  if (!box->done) {
+    box->done = true;
+    box->value = fallback;
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, std::string(what) + ": no answer came, the page goes on");
+  }
+  return box->value;
+}
+
+}  // namespace tmx::engine
