@@ -52,9 +52,9 @@
 //     the parameters and the observer;
 //   not here, carried by the back ends (EngineBrowser.cpp): get_v8context and visit_dom (the
 //     Chromium back end's main world and document, chromium/ChromiumV8.cpp and ChromiumDom.cpp; null
-//     and released unvisited in the Qt and fake back ends), print_to_pdf (the Qt back end writes the
-//     file; the fake writes none and answers ok 0; the callback is answered exactly once, with the
-//     print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
+//     and released unvisited in the Qt and fake back ends), print_to_pdf (the Qt and Chromium back ends
+//     write the file; the fake writes none and answers ok 0; the callback is answered exactly once,
+//     with the print's own outcome also when the browser closes while it runs), get_navigation_entries (the Qt page's
 //     history, the fake's loaded pages; the visitor is released once, and never called without a history);
 //   request context*: get_handler, register_scheme_handler_factory, clear_scheme_handler_factories,
 //     clear_certificate_exceptions, clear_http_auth_credentials, close_all_connections (the callback

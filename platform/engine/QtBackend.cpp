@@ -55,6 +55,7 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineCertificate.h"
+#include "platform/engine/EnginePdf.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/QtSupport.h"
 #include "platform/engine/QtUrlRequest.h"
@@ -669,22 +670,12 @@ class EngineView : public QWebEngineView {
   bool tooltip_taken_ = false;  // the program shows the current tooltip itself
 };
 
-// The page layout of the engine's PDF settings: sizes in micrometres (0: A4), custom margins in points,
-// the default margin 1 cm.
+// The page layout of the engine's PDF settings (EnginePdf.h).
 QPageLayout PageLayoutOf(const cef_pdf_print_settings_t& s) {
-  const QPageSize size =
-      s.page_width > 0 && s.page_height > 0
-          ? QPageSize(QSizeF(s.page_width / 1000.0, s.page_height / 1000.0), QPageSize::Millimeter)
-          : QPageSize(QPageSize::A4);
-  constexpr double kDefaultMarginPoints = 72.0 / 2.54;
-  QMarginsF margins(kDefaultMarginPoints, kDefaultMarginPoints, kDefaultMarginPoints, kDefaultMarginPoints);
-  if (s.margin_type == PDF_PRINT_MARGIN_NONE || s.margin_type == PDF_PRINT_MARGIN_MINIMUM) {
-    margins = QMarginsF();
-  } else if (s.margin_type == PDF_PRINT_MARGIN_CUSTOM) {
-    margins = QMarginsF(std::max(0, s.margin_left), std::max(0, s.margin_top), std::max(0, s.margin_right),
-                        std::max(0, s.margin_bottom));
-  }
-  return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+  const PdfPage page = PdfPageOf(s);
+  return QPageLayout(QPageSize(QSizeF(page.width_mm, page.height_mm), QPageSize::Millimeter),
+                     page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(page.margin_left, page.margin_top, page.margin_right, page.margin_bottom),
                      QPageLayout::Point);
 }
 

@@ -18,7 +18,10 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
+#include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
+#include "platform/engine/chromium/ChromiumCookies.h"
+#include "platform/engine/chromium/ChromiumFeatures.h"
 #include "platform/engine/chromium/ChromiumDevTools.h"
 #include "platform/engine/chromium/ChromiumOffscreen.h"
 #include "platform/engine/chromium/ChromiumScript.h"
@@ -91,7 +94,7 @@ bool IsMainFrame(const Json& frame) {
 class ChromiumBackend;
 
 // One browser: a page target of the child, its session, and the widget that shows it.
-class ChromiumCore : public BrowserCore, public PageLink {
+class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
  public:
   ChromiumCore(ChromiumBackend& backend, const std::shared_ptr<BrowserState>& state,
                const cef_window_info_t& window);
@@ -99,8 +102,12 @@ class ChromiumCore : public BrowserCore, public PageLink {
 
   // Makes the page target and its session; calls made before it is ready wait for it.
   void Open();
-  const std::string& session() const { return session_; }
-  const std::string& target() const { return target_; }
+  // Takes a target the child made itself (a popup) and makes its session.
+  void Attach(const std::string& target);
+  const std::string& session() const override { return session_; }
+  const std::string& target() const override { return target_; }
+  std::shared_ptr<BrowserState> State() const override { return state_.lock(); }
+  bool open() const { return !destroyed_; }
   const std::string& program_session() const { return program_.session(); }
   void OnEvent(const std::string& method, const Json& params);
   // The program's DevTools session on the page; a closed page reports nothing more.
@@ -137,6 +144,10 @@ class ChromiumCore : public BrowserCore, public PageLink {
   }
   void SetAudioMuted(bool) override {}
   NavigationHistory History() override { return history_; }
+  void PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
+                  std::function<void(bool)> done) override;
+  void Find(const std::u16string& text, bool forward, bool match_case) override;
+  void StopFinding(bool clear_selection) override;
   void SendDevToolsCall(int id, const std::string& method, const Json& params) override;
   bool Windowless() const override { return offscreen_ != nullptr; }
   void WasResized() override {
@@ -168,6 +179,10 @@ class ChromiumCore : public BrowserCore, public PageLink {
     WhenReady([this, method, params = std::move(params)] { Call(method, params); });
   }
   void AckFrame(int frame_session) override { Call("Page.screencastFrameAck", {{"sessionId", frame_session}}); }
+  bool KeyBeforePage(const QKeyEvent& event) override {
+    auto s = state_.lock();
+    return s && !destroyed_ && events::PreKeyEvent(*s, KeyEventOf(event));
+  }
 
  private:
   void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);
@@ -180,6 +195,8 @@ class ChromiumCore : public BrowserCore, public PageLink {
   void RunWaitingScripts();
   void OnContextCreated(const Json& context);
   void OnCrashed();
+  // The cookie store of the browser's request context.
+  ChromiumCookies& Store();
   void ReportLoadError(const std::string& error_text, const std::string& url);
 
   ChromiumBackend& backend_;
@@ -208,22 +225,6 @@ class ChromiumCore : public BrowserCore, public PageLink {
   std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
-// The profile's cookies, as the child's browser-wide storage domain carries them. The engine asks for
-// them synchronously on the UI thread, so a copy is kept, refreshed after each load and each change.
-class PipeCookies : public CookieBackend {
- public:
-  explicit PipeCookies(ChromiumBackend& backend) : backend_(backend) {}
-  std::vector<CookieData> All() override { return cookies_; }
-  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override;
-  void Delete(const CookieData& cookie) override;
-  bool Flushed() override { return false; }
-  void Refresh();
-
- private:
-  ChromiumBackend& backend_;
-  std::vector<CookieData> cookies_;
-};
-
 class ChromiumBackend : public QtUiBackend {
  public:
   const char* Name() const override { return "chromium"; }
@@ -247,6 +248,7 @@ class ChromiumBackend : public QtUiBackend {
       if (client_) client_->ExpireOverdue();
     });
     timer_->start();
+    features_ = std::make_unique<ChromiumFeatures>(Link(), profile_ + "/downloads");
     return Launch();
   }
 
@@ -254,6 +256,7 @@ class ChromiumBackend : public QtUiBackend {
     timer_.reset();
     if (client_) client_->Stop();
     client_.reset();
+    features_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReleaseApplication();
   }
@@ -267,8 +270,10 @@ class ChromiumBackend : public QtUiBackend {
     return core;
   }
   CookieBackend& Cookies() override { return cookies_; }
-  // Contexts of their own are not carried: the child has one profile.
-  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override { return nullptr; }
+  // A context of its own is one of the child's browser contexts, kept in memory.
+  std::unique_ptr<CookieBackend> NewCookieStore(const std::u16string&) override {
+    return std::make_unique<ChromiumCookies>(CookieLink(), contexts_);
+  }
   bool CarriesPreference(const std::u16string&) const override { return false; }
   bool CarriesDevTools() const override { return true; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
@@ -277,6 +282,7 @@ class ChromiumBackend : public QtUiBackend {
   }
 
   DevToolsClient* client() { return client_.get(); }
+  ChromiumFeatures& features() { return *features_; }
   std::weak_ptr<DevToolsClient> client_ref() { return client_; }
   void RemoveCore(ChromiumCore* core) { std::erase(cores_, core); }
 
@@ -285,13 +291,17 @@ class ChromiumBackend : public QtUiBackend {
   void OnEvent(const std::string& method, const Json& params, const std::string& session);
   void OnClosed();
   std::vector<std::string> Arguments() const;
+  BackendLink Link();
+  ChromiumCookies::Link CookieLink();
 
   std::unique_ptr<QTemporaryDir> temporary_;
   std::string profile_, agent_, languages_;
   std::shared_ptr<DevToolsClient> client_;
   std::unique_ptr<QTimer> timer_;
   std::vector<ChromiumCore*> cores_;
-  PipeCookies cookies_{*this};
+  std::shared_ptr<ChromiumCookies::Registry> contexts_ = std::make_shared<ChromiumCookies::Registry>();
+  ChromiumCookies cookies_{CookieLink()};
+  std::unique_ptr<ChromiumFeatures> features_;
   int restarts_ = 0;
 };
 
@@ -305,7 +315,9 @@ std::vector<std::string> ChromiumBackend::Arguments() const {
                                    "--disable-background-networking",
                                    "--disable-sync",
                                    "--mute-audio",
-                                   "--hide-scrollbars"};
+                                   "--hide-scrollbars",
+                                   // Popups are the life-span handler's to allow, as in the engine.
+                                   "--disable-popup-blocking"};
   if (!languages_.empty()) args.push_back("--lang=" + languages_);
   // Chromium refuses to run its sandbox as root; the program and its tests may run as root in a
   // container, where the sandbox is unavailable anyway.
@@ -339,7 +351,35 @@ bool ChromiumBackend::Launch() {
   // Crashes of a page's renderer come as the browser's target events.
   client_->Call("Target.setDiscoverTargets", {{"discover", true}});
   cookies_.Refresh();
+  features_->Started();
+  for (ChromiumCookies* context : std::vector(*contexts_)) context->Started();
   return true;
+}
+
+ChromiumCookies::Link ChromiumBackend::CookieLink() {
+  return {[this] { return client_.get(); },
+          [this](const std::string& context) {
+            if (features_) features_->ContextMade(context);
+          }};
+}
+
+BackendLink ChromiumBackend::Link() {
+  BackendLink link;
+  link.client = [this] { return client_.get(); };
+  link.page = [this](const std::string& target) -> ChromiumPage* {
+    for (ChromiumCore* core : cores_)
+      if (core->open() && !target.empty() && core->target() == target) return core;
+    return nullptr;
+  };
+  link.adopt = [this](const std::shared_ptr<BrowserState>& state, const cef_window_info_t& window,
+                      const std::string& target) -> std::unique_ptr<BrowserCore> {
+    if (!client_) return nullptr;
+    auto core = std::make_unique<ChromiumCore>(*this, state, window);
+    cores_.push_back(core.get());
+    core->Attach(target);
+    return core;
+  };
+  return link;
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
@@ -355,9 +395,15 @@ void ChromiumBackend::OnEvent(const std::string& method, const Json& params, con
       if (core->target() == target) return core->OnEvent("Inspector.targetCrashed", params);
     return;
   }
-  if (session.empty()) return;
+  if (session.empty()) {
+    features_->OnBrowserEvent(method, params);
+    return;
+  }
   for (ChromiumCore* core : cores_) {
-    if (core->session() == session) return core->OnEvent(method, params);
+    if (core->session() == session) {
+      if (features_->OnPageEvent(*core, method, params)) return;
+      return core->OnEvent(method, params);
+    }
     if (core->program_session() == session) return core->OnProgramEvent(method, params);
   }
 }
@@ -369,6 +415,7 @@ void ChromiumBackend::OnClosed() {
   auto lost = client_;
   client_.reset();
   const auto cores = cores_;
+  features_->BrowserLost();
   for (ChromiumCore* core : cores) core->OnBrowserLost();
   ++restarts_;
   // A child that cannot run is not started again and again at full speed.
@@ -379,78 +426,6 @@ void ChromiumBackend::OnClosed() {
         for (ChromiumCore* core : cores_) core->Open();
       },
       delay);
-}
-
-void PipeCookies::Refresh() {
-  DevToolsClient* client = backend_.client();
-  if (!client) return;
-  client->Call("Storage.getCookies", Json::object(), {}, [this](const Json& result, const std::string& error) {
-    if (!error.empty()) return;
-    std::vector<CookieData> fresh;
-    for (const Json& c : result.value("cookies", Json::array())) {
-      CookieData d;
-      d.name = U16(c.value("name", std::string()));
-      d.value = U16(c.value("value", std::string()));
-      d.domain = U16(c.value("domain", std::string()));
-      d.path = U16(c.value("path", std::string()));
-      d.secure = c.value("secure", false);
-      d.httponly = c.value("httpOnly", false);
-      const double expires = c.value("expires", -1.0);
-      d.has_expires = !c.value("session", true) && expires > 0;
-      // cef_basetime_t: microseconds since 1601-01-01.
-      if (d.has_expires) d.expires = static_cast<int64_t>(expires * 1e6) + 11644473600LL * 1000000;
-      const std::string same_site = c.value("sameSite", std::string());
-      d.same_site = same_site == "Strict" ? CEF_COOKIE_SAME_SITE_STRICT_MODE
-                    : same_site == "Lax"  ? CEF_COOKIE_SAME_SITE_LAX_MODE
-                    : same_site == "None" ? CEF_COOKIE_SAME_SITE_NO_RESTRICTION
-                                          : CEF_COOKIE_SAME_SITE_UNSPECIFIED;
-      fresh.push_back(std::move(d));
-    }
-    cookies_ = std::move(fresh);
-  });
-}
-
-Json CookieParams(const CookieData& cookie) {
-  Json c = {{"name", Utf8(cookie.name)}, {"value", Utf8(cookie.value)}, {"domain", Utf8(cookie.domain)},
-            {"path", cookie.path.empty() ? "/" : Utf8(cookie.path)}, {"secure", cookie.secure},
-            {"httpOnly", cookie.httponly}};
-  if (cookie.has_expires)
-    c["expires"] = static_cast<double>(cookie.expires - 11644473600LL * 1000000) / 1e6;
-  switch (cookie.same_site) {
-    case CEF_COOKIE_SAME_SITE_STRICT_MODE: c["sameSite"] = "Strict"; break;
-    case CEF_COOKIE_SAME_SITE_LAX_MODE: c["sameSite"] = "Lax"; break;
-    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION: c["sameSite"] = "None"; break;
-    default: break;
-  }
-  return c;
-}
-
-void PipeCookies::Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) {
-  DevToolsClient* client = backend_.client();
-  if (!client) return done(false);
-  Json c = CookieParams(cookie);
-  if (cookie.domain.empty()) {
-    c.erase("domain");
-    c["url"] = Utf8(url);
-  }
-  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
-               [this, done](const Json&, const std::string& error) {
-                 done(error.empty());
-                 Refresh();
-               });
-}
-
-void PipeCookies::Delete(const CookieData& cookie) {
-  DevToolsClient* client = backend_.client();
-  if (!client) return;
-  // The storage domain deletes a cookie by storing it already expired.
-  Json c = CookieParams(cookie);
-  c["expires"] = 1;
-  client->Call("Storage.setCookies", {{"cookies", Json::array({c})}}, {},
-               [this](const Json&, const std::string&) { Refresh(); });
-  std::erase_if(cookies_, [&](const CookieData& d) {
-    return d.name == cookie.name && d.domain == cookie.domain && d.path == cookie.path;
-  });
 }
 
 // ---- ChromiumCore ----
@@ -509,39 +484,61 @@ void ChromiumCore::WhenReady(std::function<void()> fn) {
 }
 
 void ChromiumCore::Open() {
-  DevToolsClient* client = backend_.client();
-  if (!client || destroyed_) return;
+  if (!backend_.client() || destroyed_) return;
   ready_ = false;
   session_.clear();
   std::weak_ptr<bool> alive = alive_;
-  client->Call("Target.createTarget", {{"url", "about:blank"}}, {},
-               [this, alive](const Json& result, const std::string& error) {
+  // The page is made in its request context's browser context, once that exists in this child.
+  ChromiumCookies& store = Store();
+  store.WhenMade([this, alive, own = store.own()](const std::string& context) {
+    if (!alive.lock()) return;
+    DevToolsClient* client = backend_.client();
+    if (!client || destroyed_) return;
+    if (own && context.empty())
+      return WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: its context is gone");
+    Json params = {{"url", "about:blank"}};
+    if (!context.empty()) params["browserContextId"] = context;
+    client->Call("Target.createTarget", params, {}, [this, alive](const Json& result, const std::string& error) {
+      if (!alive.lock()) return;
+      if (!error.empty()) {
+        WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
+        return;
+      }
+      Attach(result.value("targetId", std::string()));
+    });
+  });
+}
+
+ChromiumCookies& ChromiumCore::Store() {
+  auto s = state_.lock();
+  if (s && s->context() && s->context()->storage)
+    if (auto* own = dynamic_cast<ChromiumCookies*>(s->context()->storage->Cookies())) return *own;
+  return static_cast<ChromiumCookies&>(backend_.Cookies());
+}
+
+void ChromiumCore::Attach(const std::string& target) {
+  DevToolsClient* client = backend_.client();
+  if (!client || destroyed_) return;
+  target_ = target;
+  std::weak_ptr<bool> alive = alive_;
+  client->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, {},
+               [this, alive](const Json& r, const std::string& e) {
                  if (!alive.lock()) return;
-                 if (!error.empty()) {
-                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
+                 if (!e.empty()) {
+                   WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
                    return;
                  }
-                 target_ = result.value("targetId", std::string());
-                 DevToolsClient* c = backend_.client();
-                 if (!c) return;
-                 c->Call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, {},
-                         [this, alive](const Json& r, const std::string& e) {
-                           if (!alive.lock()) return;
-                           if (!e.empty()) {
-                             WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
-                             return;
-                           }
-                           session_ = r.value("sessionId", std::string());
-                           page_->Open(backend_.client_ref(), session_, target_, state_);
-                           SetUp();
-                         });
+                 session_ = r.value("sessionId", std::string());
+                 page_->Open(backend_.client_ref(), session_, target_, state_);
+                 SetUp();
                });
 }
 
 void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
-  auto remaining = std::make_shared<int>(5);
+  const auto feature_calls = backend_.features().PageSetUp(*this);
+  auto remaining = std::make_shared<int>(5 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -557,6 +554,22 @@ void ChromiumCore::SetUp() {
   Call("Inspector.enable", Json::object(), one_done);
   Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
   Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+  for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
+}
+
+void ChromiumCore::PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
+                              std::function<void(bool)> done) {
+  WhenReady([this, path, settings, done = std::move(done)] {
+    backend_.features().PrintToPdf(*this, path, settings, done);
+  });
+}
+
+void ChromiumCore::Find(const std::u16string& text, bool forward, bool match_case) {
+  WhenReady([this, text, forward, match_case] { backend_.features().Find(*this, text, forward, match_case); });
+}
+
+void ChromiumCore::StopFinding(bool clear_selection) {
+  WhenReady([this, clear_selection] { backend_.features().StopFinding(*this, clear_selection); });
 }
 
 void ChromiumCore::SendViewport(int width, int height) {
@@ -693,7 +706,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     events::LoadEnd(*s, 200);
     events::LoadingStateChange(*s, false, can_back(), can_forward());
     RefreshHistory();
-    static_cast<PipeCookies&>(backend_.Cookies()).Refresh();
+    Store().Refresh();
   } else if (method == "Page.frameNavigated") {
     const Json frame = params.value("frame", Json::object());
     if (!IsMainFrame(frame)) return;
@@ -808,8 +821,7 @@ void ChromiumCore::Destroy() {
   waiting_.clear();
   scripts_.clear();
   context_.reset();
-  if (DevToolsClient* client = backend_.client(); client && !target_.empty())
-    client->Call("Target.closeTarget", {{"targetId", target_}});
+  if (backend_.client()) backend_.features().CloseTarget(target_);
   if (view_) {
     view_->Detach();
     view_->hide();

@@ -91,7 +91,7 @@ void ChromiumView::wheelEvent(QWheelEvent* event) {
 }
 
 void ChromiumView::keyPressEvent(QKeyEvent* event) {
-  if (!page_) return;
+  if (!page_ || page_->KeyBeforePage(*event)) return;
   const int modifiers = ModifiersOf(event->modifiers());
   if (const int code = CodeOfQtKey(event->key())) {
     page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("rawKeyDown", code, modifiers));
@@ -105,7 +105,7 @@ void ChromiumView::keyPressEvent(QKeyEvent* event) {
 }
 
 void ChromiumView::keyReleaseEvent(QKeyEvent* event) {
-  if (!page_) return;
+  if (!page_ || page_->KeyBeforePage(*event)) return;
   const int modifiers = ModifiersOf(event->modifiers());
   if (const int code = CodeOfQtKey(event->key())) {
     page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("keyUp", code, modifiers));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QWidget>
 #include <string>
 
@@ -18,6 +19,8 @@ class PageLink {
   virtual void SendViewport(int width, int height) = 0;
   virtual void SendInput(const std::string& method, nlohmann::json params) = 0;
   virtual void AckFrame(int frame_session) = 0;
+  // A key of the operator before the page sees it; true when the program took it.
+  virtual bool KeyBeforePage(const QKeyEvent& /*event*/) { return false; }
 };
 
 class ChromiumView : public QWidget {

@@ -12,12 +12,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QWidget>
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/EngineTestCookies.h"
+#include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
 namespace {
@@ -37,23 +37,12 @@ console.log("after dialogs confirm=" + sure + " prompt=" + name);
 // of each request by path.
 class PageServer {
  public:
-  PageServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Serve(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
-  }
+  std::string Url(const std::string& path) const { return http_.Url(path); }
   // The value of `header` in the last request for `path` (names compare without case).
   std::string Header(const std::string& path, const std::string& header) {
     auto it = requests_.find(path);
     if (it == requests_.end()) return "<no request>";
-    for (const auto& [name, value] : it->second) {
+    for (const auto& [name, value] : it->second.headers) {
       if (QString::fromStdString(name).compare(QString::fromStdString(header), Qt::CaseInsensitive) == 0)
         return value;
     }
@@ -62,23 +51,9 @@ class PageServer {
   bool Saw(const std::string& path) const { return requests_.count(path) != 0; }
 
  private:
-  void Serve(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffers_.erase(socket);
-    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
-    const std::string path = request_line.value(1).toStdString();
-    auto& headers = requests_[path];
-    headers.clear();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const QByteArray line = lines[i].trimmed();
-      const qsizetype colon = line.indexOf(':');
-      if (colon > 0)
-        headers.emplace_back(line.left(colon).toStdString(), line.mid(colon + 1).trimmed().toStdString());
-    }
+  void Serve(const HttpRequest& request, QTcpSocket* socket) {
+    const std::string path = request.target.toStdString();
+    requests_[path] = request;
     QByteArray body;
     QByteArray type = "text/html; charset=utf-8";
     if (path == "/") {
@@ -90,39 +65,12 @@ class PageServer {
       body = "console.log('script ran');";
       type = "application/javascript";
     }
-    const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";
-    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
+    LoopbackHttp::Reply(socket, body.isEmpty() ? "404 Not Found" : "200 OK", "Content-Type: " + type + "\r\n", body);
   }
 
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffers_;
-  std::map<std::string, std::vector<std::pair<std::string, std::string>>> requests_;
+  std::map<std::string, HttpRequest> requests_;
+  LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
 };
-
-// The names of the cookies a manager holds, once its visit has run on the GUI thread.
-std::vector<std::string> CookieNames(cef_cookie_manager_t* manager) {
-  static std::vector<std::string> names;
-  names.clear();
-  auto* visitor = Counted<cef_cookie_visitor_t>::Make(nullptr);
-  visitor->api.visit = [](cef_cookie_visitor_t*, const cef_cookie_t* cookie, int, int, int*) -> int {
-    names.push_back(Utf8(&cookie->name));
-    return 1;
-  };
-  manager->visit_all_cookies(manager, &visitor->api);
-  for (int i = 0; i < 10; ++i) Pump();
-  return names;
-}
-
-// The cookie store hears of a page's cookie a little after the page set it: visits until `wanted`
-// is what the manager holds, within a generous bound.
-std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
-                                        const std::vector<std::string>& wanted) {
-  std::vector<std::string> names = CookieNames(manager);
-  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager);
-  return names;
-}
 
 bool AnyDialogWindow() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -223,8 +171,8 @@ TEST(QtEngineHandlers, DialogsNeverStopThePageRequestsPassTheHandlerAndContextsK
     Release(own_host);
     cef_cookie_manager_t* own_cookies = own->get_cookie_manager(own, nullptr);
     cef_cookie_manager_t* global_cookies = cef_cookie_manager_get_global_manager(nullptr);
-    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}), std::vector<std::string>{"ctx"});
-    EXPECT_TRUE(CookieNames(global_cookies).empty());
+    EXPECT_EQ(WaitForCookies(own_cookies, {"ctx"}, Pump), std::vector<std::string>{"ctx"});
+    EXPECT_TRUE(CookieNames(global_cookies, Pump).empty());
     Release(own_cookies);
     Release(global_cookies);
     // Keys pressed in the page reach the keyboard handler first.

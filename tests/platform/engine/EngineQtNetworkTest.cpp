@@ -16,13 +16,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
 namespace {
@@ -33,19 +32,9 @@ namespace {
 // keeps the request lines it saw.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(bool proxy) : proxy_(proxy) {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Serve(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  int Port() const { return server_.serverPort(); }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(Port()) + path;
-  }
+  explicit LoopbackServer(bool proxy) : proxy_(proxy) {}
+  int Port() const { return http_.Port(); }
+  std::string Url(const std::string& path) const { return http_.Url(path); }
   const std::vector<std::string>& RequestLines() const { return lines_; }
   bool Saw(const std::string& request_line) const {
     for (const auto& line : lines_)
@@ -54,23 +43,11 @@ class LoopbackServer {
   }
 
  private:
-  void Serve(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffers_.erase(socket);
-    const QByteArray request_line = lines.value(0).trimmed();
-    lines_.push_back(request_line.toStdString());
-    const QByteArray target = request_line.split(' ').value(1);
-    QByteArray credentials;
-    for (const QByteArray& line : lines) {
-      const QByteArray header = line.trimmed();
-      if (header.toLower().startsWith(proxy_ ? "proxy-authorization:" : "authorization:"))
-        credentials = header.mid(header.indexOf(':') + 1).trimmed();
-    }
-    const bool logged_in = credentials == "Basic " + QByteArray("user:pass").toBase64();
+  void Serve(const HttpRequest& request, QTcpSocket* socket) {
+    lines_.push_back(request.line.toStdString());
+    const QByteArray& target = request.target;
+    const bool logged_in = request.Header(proxy_ ? "Proxy-Authorization" : "Authorization") ==
+                           "Basic " + QByteArray("user:pass").toBase64().toStdString();
     QByteArray status = "200 OK", extra, body;
     if (proxy_ && !logged_in) {
       status = "407 Proxy Authentication Required";
@@ -91,16 +68,12 @@ class LoopbackServer {
     } else {
       body = "<!DOCTYPE html><title>page</title><script>console.log('page " + target + "');</script>";
     }
-    socket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Type: text/html; charset=utf-8\r\n" +
-                  "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                  body);
-    socket->disconnectFromHost();
+    LoopbackHttp::Reply(socket, status, extra + "Content-Type: text/html; charset=utf-8\r\n", body);
   }
 
   const bool proxy_;
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffers_;
   std::vector<std::string> lines_;
+  LoopbackHttp http_{[this](const HttpRequest& request, QTcpSocket* socket) { Serve(request, socket); }};
 };
 
 // The program's application object: adds a switch whose value holds a blank.

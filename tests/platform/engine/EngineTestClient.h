@@ -106,6 +106,7 @@ class TestClient {
   using ResourceS = Counted<cef_resource_request_handler_t>;
   using KeyboardS = Counted<cef_keyboard_handler_t>;
   using FindS = Counted<cef_find_handler_t>;
+  using FilesS = Counted<cef_dialog_handler_t>;
 
   TestClient() {
     client_ = ClientS::Make(this);
@@ -119,6 +120,7 @@ class TestClient {
     resource_ = ResourceS::Make(this);
     keyboard_ = KeyboardS::Make(this);
     find_ = FindS::Make(this);
+    files_ = FilesS::Make(this);
     SetUpDialogsAndRequests();
     client_->api.get_context_menu_handler = [](cef_client_t* c) -> cef_context_menu_handler_t* {
       TestClient* me = Me(c);
@@ -192,12 +194,18 @@ class TestClient {
     };
     dl.on_download_updated = [](cef_download_handler_t* h, cef_browser_t* b, cef_download_item_t* item,
                                 cef_download_item_callback_t* callback) {
+      TestClient* me = Me(h);
+      const std::string path = TakeUserFree(item->get_full_path(item));
       std::string line = "download:" + std::to_string(item->get_percent_complete(item)) + ":" +
-                         std::to_string(item->is_complete(item)) + ":" +
-                         TakeUserFree(item->get_full_path(item));
+                         std::to_string(item->is_complete(item)) + ":" + path;
+      if (item->is_canceled(item)) line = "download_canceled:" + path;
+      // kCancelWhenStarted: the first report of a download in progress cancels it.
+      if (me->download_mode_.load() == kCancelWhenStarted && item->is_in_progress(item) &&
+          !me->cancel_sent_.exchange(true))
+        callback->cancel(callback);
       Release(callback);
       Release(item);
-      Me(h)->Record(b, line);
+      me->Record(b, line);
     };
     // Process messages from the render side: recorded as "message:<source>:<name>", the last one kept.
     client_->api.on_process_message_received = [](cef_client_t* c, cef_browser_t* b, cef_frame_t* f,
@@ -274,8 +282,9 @@ class TestClient {
                            const cef_popup_features_t*, cef_window_info_t*, cef_client_t**,
                            cef_browser_settings_t*, cef_dictionary_value_t**, int*) -> int {
       Release(f);
-      Me(h)->Record(b, "popup:" + Utf8(url));
-      return 1;  // no popups in the tests
+      TestClient* me = Me(h);
+      me->Record(b, "popup:" + Utf8(url));
+      return me->allow_popups_.load() ? 0 : 1;  // refused unless the test allows them
     };
 
     auto& ld = load_->api;
@@ -291,6 +300,7 @@ class TestClient {
   }
 
   ~TestClient() {
+    Release(&files_->api);
     Release(message_);
     Release(&find_->api);
     Release(&keyboard_->api);
@@ -309,8 +319,15 @@ class TestClient {
   cef_client_t* Share() { return client_->Share(); }
 
   void DelayClose(bool delay) { delay_close_.store(delay); }
+  // Popups open (in a browser with this client) instead of being refused.
+  void AllowPopups(bool allow) { allow_popups_.store(allow); }
   // A render handler for a windowless browser; the caller keeps it alive while the browser lives.
   void SetRenderHandler(cef_render_handler_t* handler) { render_ = handler; }
+  // A file dialog handler that records "file_dialog:<mode>" and chooses `paths` (none: no handler).
+  void ChooseFiles(const std::vector<std::string>& paths) {
+    std::lock_guard lock(mutex_);
+    files_to_choose_ = paths;
+  }
   // The title callback throws after recording (a faulty program).
   void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
 
@@ -324,7 +341,8 @@ class TestClient {
   }
   void SetMenuMode(MenuMode mode) { menu_mode_.store(mode); }
   // kContinueLater keeps the continuation for the test, which answers after the offer.
-  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater };
+  // kCancelWhenStarted continues each download, then cancels it through its item callback.
+  enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater, kCancelWhenStarted };
   void SetDownloadMode(DownloadMode mode) { download_mode_.store(mode); }
   // The continuation kept in kContinueLater (one reference for the caller).
   cef_before_download_callback_t* TakeDownloadCallback() {
@@ -555,6 +573,32 @@ class TestClient {
       me->render_->base.add_ref(&me->render_->base);
       return me->render_;
     };
+    client_->api.get_dialog_handler = [](cef_client_t* c) -> cef_dialog_handler_t* {
+      TestClient* me = Me(c);
+      std::lock_guard lock(me->mutex_);
+      return me->files_to_choose_.empty() ? nullptr : me->files_->Share();
+    };
+    files_->api.on_file_dialog = [](cef_dialog_handler_t* h, cef_browser_t* b, cef_file_dialog_mode_t mode,
+                                    const cef_string_t*, const cef_string_t*, cef_string_list_t,
+                                    cef_file_dialog_callback_t* callback) -> int {
+      TestClient* me = Me(h);
+      std::vector<std::string> paths;
+      {
+        std::lock_guard lock(me->mutex_);
+        paths = me->files_to_choose_;
+      }
+      cef_string_list_t list = cef_string_list_alloc();
+      for (const auto& path : paths) {
+        U16 p(path);
+        cef_string_t p_v = p.View();
+        cef_string_list_append(list, &p_v);
+      }
+      callback->cont(callback, list);
+      cef_string_list_free(list);
+      Release(callback);
+      me->Record(b, "file_dialog:" + std::to_string(mode));
+      return 1;
+    };
     client_->api.get_find_handler = [](cef_client_t* c) -> cef_find_handler_t* {
       return Me(c)->find_->Share();
     };
@@ -707,6 +751,8 @@ class TestClient {
   ResourceS* resource_;
   KeyboardS* keyboard_;
   FindS* find_;
+  FilesS* files_;
+  std::vector<std::string> files_to_choose_;
   cef_render_handler_t* render_ = nullptr;
   std::atomic<int> dialog_mode_{kNoDialogHandler};
   std::atomic<int> request_mode_{kNoRequestHandler};
@@ -717,6 +763,8 @@ class TestClient {
   cef_before_download_callback_t* download_callback_ = nullptr;
   std::string download_dir_ = "/tmp/";
   std::atomic<int> download_mode_{kNoDownloadHandler};
+  std::atomic<bool> cancel_sent_{false};
+  std::atomic<bool> allow_popups_{false};
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::string> lines_;
