@@ -158,8 +158,10 @@ class TramontixFixture : public ::testing::Test {
     env.insert("TRAMONTIX_JS_URL", QString::fromStdString(web_.BaseUrl() + "js.abr"));
     // Qt WebEngine frees some of its own objects with a mismatched size; that
     // one check is off in the program (as in the engine's own tests), and
-    // leaks of third-party code are suppressed by the tests' file.
-    env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0");
+    // leaks of third-party code are suppressed by the tests' file. As in
+    // scripts/test, the leak checker does not track dynamic thread storage:
+    // unloaded libraries leave it stale and its thread walk then crashes.
+    env.insert("ASAN_OPTIONS", "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0");
     env.insert("LSAN_OPTIONS", QString::fromStdString("suppressions=" + std::string(TMX_SOURCE_DIR) +
                                                       "/tests/lsan.supp:print_suppressions=0"));
     for (const auto& [name, value] : extra) env.insert(name, value);

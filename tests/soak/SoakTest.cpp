@@ -230,7 +230,7 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession(
       {{"TRAMONTIX_INACTIVITY_MS", QString::number(inactivityMs)},
        {"ASAN_OPTIONS",
-        "detect_leaks=1:new_delete_type_mismatch=0:quarantine_size_mb=8:malloc_context_size=8"}}));
+        "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0:quarantine_size_mb=8:malloc_context_size=8"}}));
 
   // A day's traffic may take its contacts' waits several times over on a
   // loaded machine: the bound is generous, a passing run never reaches it.
