@@ -88,7 +88,6 @@ struct Contact {
   std::string phone;
   bool twice = false;  // writes its greeting twice
   int menus = 0, answers = 0, sends = 0;
-  bool pictured = false;  // the menu's attachment came
   bool picked = false;    // wrote its option
 };
 
@@ -117,19 +116,17 @@ class SoakTest : public TramontixFixture {
       }
       Contact& c = contacts_[it->second];
       ++c.sends;
-      if (m.kind == "image" && c.menus > 0) c.pictured = true;
       if (m.kind != "text") continue;
       if (m.body.find("Bem vindo") != std::string::npos) ++c.menus;
       if (m.body.find("Pizzas e massas.") != std::string::npos) ++c.answers;
     }
   }
 
-  // The contact has read the whole menu: the component marks the chat read
-  // before each message it sends (and once when it takes the greeting), so
-  // an option written before the last of those marks would be marked read
-  // unanswered, as on the real web client. A person answers after reading.
-  bool MenuRead(const Contact& c) const {
-    return web_.SeenMarks(c.phone) >= 1 + c.sends && web_.Unread(c.phone) == 0;
+  // The contact's greeting was taken (its chat read, nothing unread): from
+  // then on an option it writes must be answered, also while the rest of its
+  // menu is still going out.
+  bool GreetingTaken(const Contact& c) const {
+    return web_.SeenMarks(c.phone) >= 1 && web_.Unread(c.phone) == 0;
   }
 
   Sample Measure(int served) const {
@@ -167,7 +164,7 @@ class SoakTest : public TramontixFixture {
       ReadSent();
       for (auto it = open.begin(); it != open.end();) {
         Contact& c = contacts_[*it];
-        if (c.pictured && !c.picked && MenuRead(c)) {
+        if (c.menus > 0 && !c.picked && GreetingTaken(c)) {
           web_.Write(c.phone, "Cliente", "1");
           c.picked = true;
         }
