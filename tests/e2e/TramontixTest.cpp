@@ -27,8 +27,11 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
       << "no answer; sent: " << web_.SentTo(ana).size() << ", unread: " << web_.Unread(ana);
   EXPECT_NE(TextsTo(ana)[1].find("Pizzas e massas."), std::string::npos);
   ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 2; }, 60)) << "no attachment with the answer";
-  for (const SentMessage& m : web_.SentTo(ana))
-    if (m.kind == "image") EXPECT_EQ(m.fileName, "cardapio.png");
+  for (const SentMessage& m : web_.SentTo(ana)) {
+    if (m.kind == "image") {
+      EXPECT_EQ(m.fileName, "cardapio.png");
+    }
+  }
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 2; }, 30)) << "no registros row for the answer";
 
   std::vector<std::string> ten;
