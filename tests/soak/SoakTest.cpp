@@ -83,6 +83,16 @@ double Slope(const std::vector<std::pair<double, double>>& points) {
   return slopes[slopes.size() / 2];
 }
 
+// The least value of `field` over samples [from, to): what stays open when
+// the work in flight has closed its own (the Qt WebEngine back end keeps the
+// page's network connections in the program).
+template <typename T>
+T Floor(const std::vector<Sample>& samples, std::size_t from, std::size_t to, T Sample::*field) {
+  T least = samples[from].*field;
+  for (std::size_t i = from + 1; i < to; ++i) least = std::min(least, samples[i].*field);
+  return least;
+}
+
 // A contact of the week and how far its conversation went.
 struct Contact {
   std::string phone;
@@ -366,11 +376,21 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
   EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
-  // Descriptors and threads come and go with the work in flight: none may
-  // stay behind, a few may be open at the last sample.
-  EXPECT_LE(last.programFds, first.programFds + 4) << "the program keeps descriptors";
-  EXPECT_LE(last.programThreads, first.programThreads + 4) << "the program keeps threads";
-  EXPECT_LE(last.rendererFds, first.rendererFds + 4) << "the renderer keeps descriptors";
+  // Descriptors and threads come and go with the work in flight, several
+  // at a time: none may stay behind. What is left open when the work has
+  // closed its own (the least of a few samples) is the same at the end of the
+  // week as after the outages.
+  const std::size_t few = std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - quietFrom) / 4));
+  const auto early = [&](auto field) { return Floor(samples_, quietFrom, quietFrom + few, field); };
+  const auto late = [&](auto field) { return Floor(samples_, samples_.size() - few, samples_.size(), field); };
+  std::printf("soak: least over %zu samples: program descriptors %d -> %d, threads %ld -> %ld, renderer "
+              "descriptors %d -> %d\n",
+              few, early(&Sample::programFds), late(&Sample::programFds), early(&Sample::programThreads),
+              late(&Sample::programThreads), early(&Sample::rendererFds), late(&Sample::rendererFds));
+  std::fflush(stdout);
+  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2) << "the program keeps descriptors";
+  EXPECT_LE(late(&Sample::programThreads), early(&Sample::programThreads) + 2) << "the program keeps threads";
+  EXPECT_LE(late(&Sample::rendererFds), early(&Sample::rendererFds) + 2) << "the renderer keeps descriptors";
   ShutDown();
 }
 
