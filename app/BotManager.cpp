@@ -115,11 +115,14 @@ void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
 
 // The message that opened a conversation is always taken, also when it
 // carries no timestamp (the conversation starts with 0); a later one is new
-// when its timestamp differs from the last one taken.
+// when it is newer than the last one taken. The monitor's rounds overlap and
+// their answers may come out of order: a round made before the contact's
+// last message was taken may still report an older one (the greeting after
+// the option), which must not be answered again.
 bool TBotManager::JaRecebida(const TMessagesClass& AMessagem) const {
   if (!AMessagem.FSender) return false;
   const TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
-  return conversa != nullptr && conversa->FIDMensagem == AMessagem.FT;
+  return conversa != nullptr && AMessagem.FT <= conversa->FIDMensagem;
 }
 
 TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {

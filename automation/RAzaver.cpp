@@ -781,6 +781,12 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
 }
 
 // ---- messaging ----
+//
+// A send never marks the chat read: whatever the contact wrote since its
+// messages were last taken (ReadMessages, when the unread report is handled)
+// is still unread and comes in the next report, also an option written while
+// a menu's lines are going out. Only a step with an `etapa` closes the chat
+// after sending, as its caller asked.
 
 bool RAzaver::AcceptsDestination(const std::string& number) {
   if (number.find('@') != std::string::npos) return true;
@@ -813,7 +819,6 @@ void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage,
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number)) return;
   ScheduleStep(number, [number, PMessage, PEtapa](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.Send(number, PMessage);
     if (!PEtapa.empty()) console.ReadMessagesAndDelete(number);
   });
@@ -847,7 +852,6 @@ void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFile
     return;
   }
   ScheduleStep(number, [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.SendBase64(dataUri, number, PFileName, PMessage);
   });
 }
@@ -858,7 +862,6 @@ void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, co
   const std::string number = FAdjustNumber->FormatIn(vNum);
   if (!AcceptsDestination(number) || !AcceptsContent(vBase64, number)) return;
   ScheduleStep(number, [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.SendBase64(vBase64, number, vFileName, vMess);
   });
 }
@@ -871,7 +874,6 @@ void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string
       !AcceptsContent(PVideoLink, PVideoLink))
     return;
   ScheduleStep(number, [number, PVideoLink, PMessage](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.SendLinkPreview(number, PVideoLink, PMessage);
   });
 }
@@ -886,7 +888,6 @@ void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& P
     return;
   }
   ScheduleStep(number, [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.SendLocation(number, PLat, PLng, PName, PAddress);
   });
 }
@@ -906,7 +907,6 @@ void RAzaver::SendButtons(const std::string& phoneNumber, const std::string& tit
   const std::string number = FAdjustNumber->FormatIn(phoneNumber);
   if (!AcceptsDestination(number) || !AcceptsContent(titleText, number)) return;
   ScheduleStep(number, [number, titleText, buttons, footerText, etapa](IConsoleWindow& console) {
-    console.ReadMessages(number);
     console.SendButtons(number, titleText, buttons, footerText, std::string());
     if (!etapa.empty()) console.ReadMessagesAndDelete(number);
   });
@@ -922,7 +922,6 @@ void RAzaver::SendButtonList(const std::string& phoneNumber, const std::string& 
     return;
   ScheduleStep(number,
                [number, titleText1, titleText2, titleButton, options, etapa](IConsoleWindow& console) {
-                 console.ReadMessages(number);
                  console.SendButtonList(number, titleText1, titleText2, titleButton, options, std::string());
                  if (!etapa.empty()) console.ReadMessagesAndDelete(number);
                });

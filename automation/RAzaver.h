@@ -8,6 +8,7 @@
 // (the thread that created the component) after a random delay of up to
 // Config().AutoDelay() ms. Steps whose delays end at the same moment run in
 // call order, so a text and its file sent together keep their order.
+// Sending leaves the chat's unread messages unread (see RAzaver.cpp).
 #pragma once
 
 #include <atomic>

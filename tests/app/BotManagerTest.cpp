@@ -160,8 +160,9 @@ TEST_F(BotManagerTest, RepeatedMessagesAreDroppedAndNewOnesUpdateTheConversation
 
 // The monitor's rounds overlap: a round made before the chat was read
 // reports the greeting again after the contact already wrote the next
-// message. The repeat marks nothing read, or the next message would be
-// swallowed unanswered.
+// message, or even after that message was taken (the rounds' answers came
+// out of order). The repeat is not answered again and marks nothing read, or
+// the next message would be swallowed unanswered.
 TEST_F(BotManagerTest, ARepeatedReportDoesNotMarkTheChatReadAgain) {
   const ChatSpec greeting{ContactId(1), "oi", 100};
   session_.Report({greeting});
@@ -170,6 +171,8 @@ TEST_F(BotManagerTest, ARepeatedReportDoesNotMarkTheChatReadAgain) {
   EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 2u) << "only the new contact's chat is read";
   EXPECT_EQ(session_.ScriptsWith("sendSeen").back(), "window.WAPI.sendSeen(\"" + ContactId(2) + "\")");
   session_.Report({{ContactId(1), "1", 101}});
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 3u);
+  session_.Report({greeting});  // late: older than the option taken
   EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 3u);
   EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saNova oi",
                                              ContactId(1) + " saNova 1"}));

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -15,9 +16,17 @@
 
 namespace tmx::test {
 
+// The folder of the test's server: the build's, or the environment's
+// TMX_APP_SERVICES_DIR, so that two long runs of one test binary (one per
+// browser back end, from scripts/soak) keep a server each.
+inline std::string PrivateServicesDir() {
+  const char* dir = std::getenv("TMX_APP_SERVICES_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : TMX_APP_SERVICES_DIR;
+}
+
 // Runs scripts/services with this test's folder; returns its output.
 inline std::string Services(const std::string& command) {
-  const std::string line = "TMX_SERVICES_DIR='" TMX_APP_SERVICES_DIR "' '" TMX_SOURCE_DIR
+  const std::string line = "TMX_SERVICES_DIR='" + PrivateServicesDir() + "' '" TMX_SOURCE_DIR
                            "/scripts/services' " +
                            command + " 2>&1";
   std::string out;
@@ -51,7 +60,7 @@ inline ServerAddress StartPrivateMariaDb() {
 // The process id of the test's own server; 0 when it is not running.
 inline int PrivateMariaDbPid() {
   int pid = 0;
-  std::ifstream(TMX_APP_SERVICES_DIR "/mariadb/mysqld.pid") >> pid;
+  std::ifstream(PrivateServicesDir() + "/mariadb/mysqld.pid") >> pid;
   return pid;
 }
 

@@ -486,22 +486,25 @@ TEST_F(RAzaverTest, QrCodeStyleChangesOnlyBeforeInitialisation) {
 
 // ---- messaging ----
 
-TEST_F(RAzaverTest, SendFlagsTheChatAsReadThenSendsOnTheGuiThreadAfterReturning) {
+// A send leaves the chat unread: what the contact wrote since its messages
+// were taken is reported and answered, not marked read unseen. Only a send
+// with a step closes the chat after it, as its caller asked.
+TEST_F(RAzaverTest, SendLeavesTheChatUnreadAndSendsOnTheGuiThreadAfterReturning) {
   FakeConsoleWindow& console = StartSession();
   razaver_->Send("81900000000", "Olá", "");
   EXPECT_TRUE(console.runs.empty()) << "the step runs after the operation has returned";
-  RunPendingSteps(2);
+  RunPendingSteps(1);
   EXPECT_EQ(console.Scripts(),
-            (std::vector<std::string>{R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-                                      R"(window.WAPI.sendMessageToID("5581900000000@c.us","Olá"))"}));
-  EXPECT_EQ(console.onGuiThread, (std::vector<bool>{true, true}));
+            (std::vector<std::string>{R"(window.WAPI.sendMessageToID("5581900000000@c.us","Olá"))"}));
+  EXPECT_EQ(console.onGuiThread, (std::vector<bool>{true}));
   ExpectValidJavaScript(console.Scripts());
 
   razaver_->Send("81900000000", "Tchau", "fim");
-  RunPendingSteps(6);
-  ASSERT_EQ(console.runs.size(), 6u);
-  EXPECT_EQ(console.runs[4].script, R"(window.WAPI.sendSeen("5581900000000@c.us"))");
-  EXPECT_EQ(console.runs[5].script, R"(window.WAPI.deleteConversation("5581900000000@c.us"))");
+  RunPendingSteps(4);
+  ASSERT_EQ(console.runs.size(), 4u);
+  EXPECT_EQ(console.runs[1].script, R"(window.WAPI.sendMessageToID("5581900000000@c.us","Tchau"))");
+  EXPECT_EQ(console.runs[2].script, R"(window.WAPI.sendSeen("5581900000000@c.us"))");
+  EXPECT_EQ(console.runs[3].script, R"(window.WAPI.deleteConversation("5581900000000@c.us"))");
   EXPECT_TRUE(refusals_.empty());
 }
 
@@ -514,20 +517,20 @@ TEST_F(RAzaverTest, TextAndFileSentTogetherArriveInCallOrder) {
     razaver_->Send("81900000000", "texto " + std::to_string(i), "");
     razaver_->SendFile("81900000000", file, "texto " + std::to_string(i));
   }
-  RunPendingSteps(80);
-  ASSERT_EQ(console.runs.size(), 80u);
+  RunPendingSteps(40);
+  ASSERT_EQ(console.runs.size(), 40u);
   for (int i = 0; i < 20; ++i) {
-    EXPECT_NE(console.runs[4 * i + 1].script.find("sendMessageToID(\"5581900000000@c.us\",\"texto " +
-                                                  std::to_string(i) + "\")"),
+    EXPECT_NE(console.runs[2 * i].script.find("sendMessageToID(\"5581900000000@c.us\",\"texto " +
+                                              std::to_string(i) + "\")"),
               std::string::npos)
         << i;
-    EXPECT_EQ(console.runs[4 * i + 3].script.rfind("window.WAPI.sendImage(\"data:image/png;base64,", 0), 0u)
+    EXPECT_EQ(console.runs[2 * i + 1].script.rfind("window.WAPI.sendImage(\"data:image/png;base64,", 0), 0u)
         << i;
   }
-  EXPECT_NE(console.runs[3].script.find(R"("5581900000000@c.us", "cardapio.png", "texto 0")"),
+  EXPECT_NE(console.runs[1].script.find(R"("5581900000000@c.us", "cardapio.png", "texto 0")"),
             std::string::npos)
       << console.runs[3].script;
-  ExpectValidJavaScript({console.runs[3].script});
+  ExpectValidJavaScript({console.runs[1].script});
 }
 
 TEST_F(RAzaverTest, RefusalsAreReportedInTheCurrentLanguageAndNothingIsSent) {
@@ -617,7 +620,7 @@ TEST_F(RAzaverTest, EveryMessagingOperationBuildsItsCallsAfterTheDelay) {
   razaver_->SendButtons("81900000000", "Escolha", R"([{"id":"1","text":"Sim"}])", "rodape", "1");
   razaver_->SendButtonList("81900000000", "T1", "T2", "Abrir", R"([{"title":"s","rows":[]}])", "");
   razaver_->SendContact("81900000000", "5581911111111@c.us", "Ana");
-  RunPendingSteps(13);
+  RunPendingSteps(9);
   std::vector<std::string> scripts = console.Scripts();
   std::sort(scripts.begin(), scripts.end());  // the random delays may reorder the operations
   const std::vector<std::string> expected = {
@@ -629,12 +632,7 @@ TEST_F(RAzaverTest, EveryMessagingOperationBuildsItsCallsAfterTheDelay) {
       R"(window.WAPI.sendLocation("5581900000000@c.us",{lat:"-8.05",lng:"-34.9",name:"Loja",address:"Rua \"A\", 1",});)",
       R"(window.WAPI.sendOptions("5581900000000@c.us","T1","","T2","Abrir",[{"title":"s","rows":[]}]))",
       R"(window.WAPI.sendPool("120363@g.us","Qual?", ["a","b"]))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
-      R"(window.WAPI.sendSeen("5581900000000@c.us"))",
+      R"(window.WAPI.sendSeen("5581900000000@c.us"))",  // SendButtons' step closes the chat
   };
   EXPECT_EQ(scripts, expected);
   ExpectValidJavaScript(scripts);

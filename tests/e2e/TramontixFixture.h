@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "tests/app/AppDatabase.h"
@@ -98,6 +99,45 @@ inline std::vector<int> RendererPids(int program) {
   return found;
 }
 
+// The program's folder for one test: every file beside the built executable
+// (the program, the engine library, the browser's resources) hard-linked
+// into `folder`, or copied where a link cannot be made, links and folders
+// linked as they are. The program keeps its settings ("ERP.INI",
+// "ConfRAzaver.ini", "js.abr") and its lock beside its executable, so each
+// test running its own copy may run beside the others. Answers what it made.
+inline std::vector<fs::path> MirrorProgramFolder(const fs::path& built, const fs::path& folder) {
+  static const std::set<std::string> kSettings = {"ERP.INI", "ConfRAzaver.ini", "js.abr", "tramontix.lock"};
+  fs::create_directories(folder);
+  std::vector<fs::path> made;
+  for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+    const fs::path name = entry.path().filename();
+    if (kSettings.count(name.string()) != 0) continue;
+    const fs::path target = folder / name;
+    if (entry.is_symlink()) {
+      fs::copy_symlink(entry.path(), target);
+    } else if (entry.is_directory()) {
+      fs::create_directory_symlink(entry.path(), target);
+    } else {
+      std::error_code error;
+      fs::create_hard_link(entry.path(), target, error);
+      if (error) fs::copy_file(entry.path(), target);
+    }
+    made.push_back(target);
+  }
+  return made;
+}
+
+// The browser back end the program runs, by its children: "chromium" (the
+// Debian browser as a child process), "qt" (Qt WebEngine's helper), or "".
+inline std::string RunningBackend(int program) {
+  for (int child : ChildPids(program)) {
+    const std::string line = CommandLine(child);
+    if (line.find("QtWebEngineProcess") != std::string::npos) return "qt";
+    if (line.find("chromium") != std::string::npos) return "chromium";
+  }
+  return {};
+}
+
 class TramontixFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,10 +149,10 @@ class TramontixFixture : public ::testing::Test {
         {"Pizzaria Bella", {{1, "Cardápio", "Pizzas e massas."}, {2, "Horário", "Abrimos às 18h"}}});
     ASSERT_TRUE(web_.Start());
 
-    bin_ = fs::path(TMX_TRAMONTIX).parent_path();
     work_ = fs::temp_directory_path() / ("tramontix_e2e_" + std::to_string(::getpid()));
     fs::remove_all(work_);
-    fs::create_directories(work_);
+    bin_ = work_ / "bin";
+    mirrored_ = MirrorProgramFolder(fs::path(TMX_TRAMONTIX).parent_path(), bin_);
     attachment_ = work_ / "cardapio.png";
     std::ofstream(attachment_, std::ios::binary) << "\x89PNG\r\n\x1a\n fixture picture";
     WriteSettings();
@@ -126,10 +166,14 @@ class TramontixFixture : public ::testing::Test {
       program_.kill();
       program_.waitForFinished(10000);
     }
-    if (!HasFailure()) fs::remove_all(work_);  // the console log stays for a failure
+    // The console log and the settings stay for a failure; the program's copy goes.
+    std::error_code error;
+    for (const fs::path& made : mirrored_) fs::remove(made, error);
+    if (!HasFailure()) fs::remove_all(work_, error);
   }
 
-  // "ERP.INI" beside the executable, for the test's database as `user`.
+  // "ERP.INI" beside the test's copy of the executable, for the test's
+  // database as `user`.
   void WriteErpIni(const std::string& user, const std::string& password) {
     std::ofstream erp(bin_ / "ERP.INI", std::ios::trunc);
     erp << "[TRAMONTIX]\nHOST=" << server_.host << "\nPORT=" << server_.port
@@ -137,8 +181,8 @@ class TramontixFixture : public ::testing::Test {
         << "\nARQUIVO=" << attachment_.string() << "\n";
   }
 
-  // "ERP.INI", "ConfRAzaver.ini" and "js.abr" beside the executable; the
-  // browser's cache and profile in the test's own folder.
+  // "ERP.INI", "ConfRAzaver.ini" and "js.abr" beside the test's copy of the
+  // executable; the browser's cache and profile in the test's own folder.
   void WriteSettings() {
     WriteErpIni(server_.user, server_.password);
     std::ofstream conf(bin_ / "ConfRAzaver.ini", std::ios::trunc);
@@ -168,8 +212,9 @@ class TramontixFixture : public ::testing::Test {
     return env;
   }
 
-  // Starts a copy of the program; its standard error (where every line of
-  // "Log atendimentos" also goes) is shown and kept in `errors`.
+  // Starts the program in `folder` (the test's copy of it); its standard
+  // error (where every line of "Log atendimentos" also goes) is shown and
+  // kept in `errors`.
   static void Launch(QProcess& process, const QProcessEnvironment& env, const fs::path& folder,
                      std::string& errors) {
     process.setProcessEnvironment(env);
@@ -180,7 +225,7 @@ class TramontixFixture : public ::testing::Test {
       errors.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
     });
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    process.start(TMX_TRAMONTIX, {});
+    process.start(QString::fromStdString((folder / fs::path(TMX_TRAMONTIX).filename()).string()), {});
   }
 
   void StartProgram(const std::vector<std::pair<QString, QString>>& extra = {}) {
@@ -208,6 +253,11 @@ class TramontixFixture : public ::testing::Test {
     ASSERT_EQ(program_.state(), QProcess::Running);
     web_.Link();
     ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
+    // The run of a back end runs that one, not the default.
+    const std::string asked = EnvOr("TRAMONTIX_BROWSER");
+    if (!asked.empty()) {
+      ASSERT_EQ(RunningBackend(static_cast<int>(program_.processId())), asked);
+    }
   }
 
   std::vector<std::string> TextsTo(const std::string& phone) const {
@@ -259,6 +309,7 @@ class TramontixFixture : public ::testing::Test {
   std::unique_ptr<ChatbotDatabase> database_;
   FakeWhatsAppServer web_{FixturesDir() + "/whatsapp"};
   fs::path bin_, work_, attachment_;
+  std::vector<fs::path> mirrored_;  // the program's copy in bin_
   QProcess program_;
   std::string errors_;
 };

@@ -27,8 +27,11 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
       << "no answer; sent: " << web_.SentTo(ana).size() << ", unread: " << web_.Unread(ana);
   EXPECT_NE(TextsTo(ana)[1].find("Pizzas e massas."), std::string::npos);
   ASSERT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 2; }, 60)) << "no attachment with the answer";
-  for (const SentMessage& m : web_.SentTo(ana))
-    if (m.kind == "image") EXPECT_EQ(m.fileName, "cardapio.png");
+  for (const SentMessage& m : web_.SentTo(ana)) {
+    if (m.kind == "image") {
+      EXPECT_EQ(m.fileName, "cardapio.png");
+    }
+  }
   EXPECT_TRUE(WaitFor([&] { return Registros(ana) >= 2; }, 30)) << "no registros row for the answer";
 
   std::vector<std::string> ten;
@@ -43,6 +46,40 @@ TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
   // Nobody is answered twice: a few more monitor rounds change nothing.
   ten.push_back(ana);
   ExpectOneMenuEach(ten);
+  ShutDown();
+}
+
+// The contact picks an option while the menu is still going out (its text
+// came, its picture not yet): sending the rest of the menu leaves the option
+// unread, and the next report brings it; it is answered, once.
+TEST_F(TramontixTest, AnOptionWrittenWhileTheMenuIsGoingOutIsAnsweredOnce) {
+  StartLinkedSession();
+  const std::string bia = "5511977770001";
+  bool written = false;
+  // The greeting was taken (its chat read) and a first line of the menu
+  // came: the contact writes at once.
+  web_.SetOnSent([&](const SentMessage& sent) {
+    if (written || sent.to != ChatId(bia) || web_.SeenMarks(bia) == 0 || web_.Unread(bia) != 0) return;
+    written = true;
+    web_.Write(bia, "Bia", "1");
+  });
+  ExpectMenu(bia, "Bia");
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(bia) >= 1; }, 60)) << "no attachment with the menu";
+  ASSERT_TRUE(written) << "the contact found no moment while the menu was going out";
+  EXPECT_TRUE(WaitFor([&] { return TextsTo(bia).size() >= 2; }, 60))
+      << "the option was marked read unanswered; unread: " << web_.Unread(bia);
+  ASSERT_TRUE(WaitFor([&] { return ImagesTo(bia) >= 2; }, 60)) << "no attachment with the answer";
+
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+  const std::vector<std::string> texts = TextsTo(bia);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("Bem vindo"), std::string::npos);
+  EXPECT_NE(texts[1].find("Pizzas e massas."), std::string::npos);
+  EXPECT_EQ(ImagesTo(bia), 2);
+  EXPECT_EQ(web_.Unread(bia), 0);
+  EXPECT_TRUE(WaitFor([&] { return Registros(bia) >= 2; }, 30));
+  EXPECT_EQ(Registros(bia), 2) << "one row for the menu, one for the answer";
   ShutDown();
 }
 

@@ -83,12 +83,21 @@ double Slope(const std::vector<std::pair<double, double>>& points) {
   return slopes[slopes.size() / 2];
 }
 
+// The least value of `field` over samples [from, to): what stays open when
+// the work in flight has closed its own (the Qt WebEngine back end keeps the
+// page's network connections in the program).
+template <typename T>
+T Floor(const std::vector<Sample>& samples, std::size_t from, std::size_t to, T Sample::*field) {
+  T least = samples[from].*field;
+  for (std::size_t i = from + 1; i < to; ++i) least = std::min(least, samples[i].*field);
+  return least;
+}
+
 // A contact of the week and how far its conversation went.
 struct Contact {
   std::string phone;
   bool twice = false;  // writes its greeting twice
   int menus = 0, answers = 0, sends = 0;
-  bool pictured = false;  // the menu's attachment came
   bool picked = false;    // wrote its option
 };
 
@@ -117,19 +126,17 @@ class SoakTest : public TramontixFixture {
       }
       Contact& c = contacts_[it->second];
       ++c.sends;
-      if (m.kind == "image" && c.menus > 0) c.pictured = true;
       if (m.kind != "text") continue;
       if (m.body.find("Bem vindo") != std::string::npos) ++c.menus;
       if (m.body.find("Pizzas e massas.") != std::string::npos) ++c.answers;
     }
   }
 
-  // The contact has read the whole menu: the component marks the chat read
-  // before each message it sends (and once when it takes the greeting), so
-  // an option written before the last of those marks would be marked read
-  // unanswered, as on the real web client. A person answers after reading.
-  bool MenuRead(const Contact& c) const {
-    return web_.SeenMarks(c.phone) >= 1 + c.sends && web_.Unread(c.phone) == 0;
+  // The contact's greeting was taken (its chat read, nothing unread): from
+  // then on an option it writes must be answered, also while the rest of its
+  // menu is still going out.
+  bool GreetingTaken(const Contact& c) const {
+    return web_.SeenMarks(c.phone) >= 1 && web_.Unread(c.phone) == 0;
   }
 
   Sample Measure(int served) const {
@@ -167,7 +174,7 @@ class SoakTest : public TramontixFixture {
       ReadSent();
       for (auto it = open.begin(); it != open.end();) {
         Contact& c = contacts_[*it];
-        if (c.pictured && !c.picked && MenuRead(c)) {
+        if (c.menus > 0 && !c.picked && GreetingTaken(c)) {
           web_.Write(c.phone, "Cliente", "1");
           c.picked = true;
         }
@@ -369,11 +376,21 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
   EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
-  // Descriptors and threads come and go with the work in flight: none may
-  // stay behind, a few may be open at the last sample.
-  EXPECT_LE(last.programFds, first.programFds + 4) << "the program keeps descriptors";
-  EXPECT_LE(last.programThreads, first.programThreads + 4) << "the program keeps threads";
-  EXPECT_LE(last.rendererFds, first.rendererFds + 4) << "the renderer keeps descriptors";
+  // Descriptors and threads come and go with the work in flight, several
+  // at a time: none may stay behind. What is left open when the work has
+  // closed its own (the least of a few samples) is the same at the end of the
+  // week as after the outages.
+  const std::size_t few = std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - quietFrom) / 4));
+  const auto early = [&](auto field) { return Floor(samples_, quietFrom, quietFrom + few, field); };
+  const auto late = [&](auto field) { return Floor(samples_, samples_.size() - few, samples_.size(), field); };
+  std::printf("soak: least over %zu samples: program descriptors %d -> %d, threads %ld -> %ld, renderer "
+              "descriptors %d -> %d\n",
+              few, early(&Sample::programFds), late(&Sample::programFds), early(&Sample::programThreads),
+              late(&Sample::programThreads), early(&Sample::rendererFds), late(&Sample::rendererFds));
+  std::fflush(stdout);
+  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2) << "the program keeps descriptors";
+  EXPECT_LE(late(&Sample::programThreads), early(&Sample::programThreads) + 2) << "the program keeps threads";
+  EXPECT_LE(late(&Sample::rendererFds), early(&Sample::rendererFds) + 2) << "the renderer keeps descriptors";
   ShutDown();
 }
 

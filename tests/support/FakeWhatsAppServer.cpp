@@ -231,6 +231,7 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
                                 sent.value("fileName", ""), sent.value("caption", ""),
                                 sent.value("size", 0LL)});
     Reply(socket, 200, "application/json", "{}");
+    if (onSent_) onSent_(sent_.back());
   } else {
     Reply(socket, 404, "text/plain", "not found");
   }

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,10 @@ class FakeWhatsAppServer : public QObject {
   // While false, the script's address answers "not found".
   void SetScriptServed(bool served) { scriptServed_ = served; }
 
+  // Called with each message the page sends, once it is recorded: a
+  // contact may write at that moment, while the rest of a reply is coming.
+  void SetOnSent(std::function<void(const SentMessage&)> onSent) { onSent_ = std::move(onSent); }
+
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
   int UnreadChats() const;
@@ -113,6 +118,7 @@ class FakeWhatsAppServer : public QObject {
   long long clock_ = 1700000000;  // message timestamps, strictly increasing
   std::vector<Chat> chats_;
   std::vector<SentMessage> sent_;
+  std::function<void(const SentMessage&)> onSent_;
   std::set<std::string> bareIds_;
 };
 
