@@ -89,7 +89,12 @@ inline void ReadRowsThroughDriver(benchmark::State& State,
     tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
     while (RS->Next()) {
       Row.Id = RS->GetInt(1);
-      Row.Name = RS->GetRawByteString(2);
+      // The text is copied into the row's own string, as the raw loops do:
+      // the pointer-and-length read hands out the driver's bytes without a
+      // temporary string per value.
+      std::size_t NameLen = 0;
+      const char* Name = RS->GetPAnsiChar(2, NameLen);
+      Row.Name.assign(Name ? Name : "", NameLen);
       Row.Created = RS->GetTimestamp(3);
       Row.Amount = RS->GetDouble(4);
       Row.Ratio = RS->GetDouble(5);
