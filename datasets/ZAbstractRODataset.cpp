@@ -369,8 +369,9 @@ void TZAbstractRODataset::InternalOpen() {
   }
   FColumnCopyPlan =
       DefineColumnCopyPlan(FFieldsLookupTable, Fields(), FResultSet->GetMetaData()->GetColumnCount());
-  // A forward-only result set cannot go back to a record's row.
-  FRecordsReadInPlace = !IsForwardOnly() && FRowAccessor != nullptr;
+  // A forward-only record is read in place only while the result set stands
+  // on its row (see KeepRecordLeftBehind).
+  FRecordsReadInPlace = FRowAccessor != nullptr;
   FResultColumns.assign(FFieldsLookupTable.size(), 0);
   for (const TZColumnCopy& Copy : FColumnCopyPlan) {
     FRecordsReadInPlace = FRecordsReadInPlace && CanReadInPlace(Copy);
@@ -482,6 +483,7 @@ bool TZAbstractRODataset::FetchOneRow() {
     // has no more rows.
     if (IsForwardOnly() || !FResultSet->MoveAbsolute(FFetchCount)) return false;
   }
+  if (IsForwardOnly() && !FNextRowReplacesRecord) KeepRecordLeftBehind();
   if (!FResultSet->Next()) return false;
   ++FFetchCount;
   const int RowNo = FResultSet->GetRow();
@@ -543,7 +545,7 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
   const int Count = static_cast<int>(FCurrentRows.size());
   switch (GetMode) {
     case gmNext:
-      if (FetchRows(FCurrentRow + 1))
+      if (FetchNextRecordRow())
         ++FCurrentRow;
       else
         Result = grEOF;
@@ -572,7 +574,7 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
     auto* RowBuffer = reinterpret_cast<PZRowBuffer>(Buffer);
     FRowAccessor->SetRowBuffer(RowBuffer);
     RowBuffer->Index = RowNo;
-    if (FRecordsReadInPlace)
+    if (FRecordsReadInPlace && (!IsForwardOnly() || FResultSet->GetRow() == RowNo))
       RowBuffer->UpdateType = RecordReadInPlace;
     else
       FetchFromResultSet();
@@ -582,6 +584,34 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
     throw EZDatabaseError("No more records in the Resultset");
   }
   return Result;
+}
+
+// Fetches the row of the next record. On a forward-only result set, the
+// record on show is read in place from the row the result set is about to
+// leave; when that row becomes the next record's (the result set has a next
+// row, shown unfiltered) the record on show is dropped and needs no copy.
+bool TZAbstractRODataset::FetchNextRecordRow() {
+  const bool Plain = !Filtered() && !FMasterLink->Active() && InSet(FShowRecordTypes, usUnmodified);
+  FNextRowReplacesRecord = IsForwardOnly() && Plain && FCurrentRow == static_cast<int>(FCurrentRows.size()) &&
+                           FResultSet->GetRow() == FFetchCount && !FResultSet->IsLast();
+  try {
+    const bool Fetched = FetchRows(FCurrentRow + 1);
+    FNextRowReplacesRecord = false;
+    return Fetched;
+  } catch (...) {
+    FNextRowReplacesRecord = false;
+    throw;
+  }
+}
+
+// A forward-only result set cannot come back to a row it leaves: the record
+// on show, read in place from that row, gets its values copied first (it
+// stays on show at the end of the rows and when the next row is filtered
+// out).
+void TZAbstractRODataset::KeepRecordLeftBehind() {
+  auto* Shown = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+  if (Shown == nullptr || !IsReadInPlace(Shown) || Shown->Index != FResultSet->GetRow()) return;
+  CopyRecordReadInPlace(Shown);
 }
 
 void TZAbstractRODataset::FetchFromResultSet() {

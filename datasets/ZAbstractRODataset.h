@@ -259,6 +259,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   static bool IsReadInPlace(PZRowBuffer RowBuffer) { return RowBuffer->UpdateType == RecordReadInPlace; }
   // Copies the row of a record read in place into its buffer.
   void CopyRecordReadInPlace(PZRowBuffer RowBuffer);
+  bool FetchNextRecordRow();
+  void KeepRecordLeftBehind();
   // Writes the accessor's current buffer into the result set's update row.
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
@@ -280,6 +282,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Whether records are read in place (every column of the copy plan can be
   // read so), and each accessor column's result set column (0: none).
   bool FRecordsReadInPlace = false;
+  // Set while a forward-only dataset fetches the row that replaces the record
+  // on show (which then needs no copy of its values).
+  bool FNextRowReplacesRecord = false;
   std::vector<int> FResultColumns;
   int FRowsAffected = 0;
   bool FRequestLive = false;
