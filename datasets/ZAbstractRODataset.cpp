@@ -877,11 +877,10 @@ int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
 }
 
 bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
-  RowBuffer = nullptr;
   switch (State()) {
     case dsBrowse:
     case dsBlockRead:
-      if (!IsEmpty()) RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+      RowBuffer = IsEmpty() ? nullptr : reinterpret_cast<PZRowBuffer>(ActiveBuffer());
       break;
     case dsEdit:
     case dsInsert:
@@ -892,28 +891,35 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       break;
     case dsOldValue:
     case dsNewValue:
-    case dsCurValue: {
-      if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) break;
-      const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
-      if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
-      PZRowBuffer Cached = ValueStateBuffer();
-      if (Cached->Index != RowNo) {
-        FRowAccessor->SetRowBuffer(Cached);
-        FRowAccessor->ClearBuffer(Cached, true);
-        if (!MoveResultSetTo(RowNo)) break;
-        Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
-        if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
-        FetchFromResultSet();
-        Cached->Index = RowNo;
-        FResultSet->MoveToCurrentRow();
-      }
-      RowBuffer = Cached;
+    case dsCurValue:
+      RowBuffer = ValueStateRecord();
       break;
-    }
     default:
+      RowBuffer = nullptr;
       break;
   }
   return RowBuffer != nullptr;
+}
+
+// The current row's values for the old-, new- or current-value state, read
+// into their buffer once per row (kept out of line: every field read of the
+// browsing state passes GetActiveBuffer).
+[[gnu::noinline]] PZRowBuffer TZAbstractRODataset::ValueStateRecord() {
+  if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) return nullptr;
+  const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+  if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
+  PZRowBuffer Cached = ValueStateBuffer();
+  if (Cached->Index != RowNo) {
+    FRowAccessor->SetRowBuffer(Cached);
+    FRowAccessor->ClearBuffer(Cached, true);
+    if (!MoveResultSetTo(RowNo)) return nullptr;
+    Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
+    if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
+    FetchFromResultSet();
+    Cached->Index = RowNo;
+    FResultSet->MoveToCurrentRow();
+  }
+  return Cached;
 }
 
 // A forward-only row cannot have been changed: its old, new and current
@@ -997,6 +1003,12 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
     const int Column = FResultColumns[static_cast<std::size_t>(C - 1)];
     if (Column > 0) return ReadFieldInPlace(Field, Column, RowBuffer->Index, Buffer);
   }
+  return ReadCopiedField(Field, C, RowBuffer, Buffer);
+}
+
+// Kept out of line: records read in place do not pay for its size.
+[[gnu::noinline]] bool TZAbstractRODataset::ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer,
+                                                            void* Buffer) {
   FRowAccessor->SetRowBuffer(RowBuffer);
   bool IsNull = FRowAccessor->IsNull(C);
   if (IsBlobType(Field->DataType())) {
@@ -1147,8 +1159,8 @@ struct TZFieldBufferSink {
 // given as GetFieldData gives the copied value.
 bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer) {
   CheckResultSetOpen();
-  if (!MoveResultSetTo(RowNo)) return false;
   IZResultSet* RS = FResultSet.get();
+  if (RS->GetRow() != RowNo && !RS->MoveAbsolute(RowNo)) return false;
   const TFieldType Type = Field->DataType();
   if (Type == ftString || Type == ftFixedChar) {
     std::size_t Len = 0;

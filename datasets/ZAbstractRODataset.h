@@ -323,6 +323,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Field's value from the result set's row RowNo, into Buffer as
   // GetFieldData gives it; false for NULL.
   bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
+  // Field's value from the record copied into RowBuffer (accessor column C).
+  bool ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer, void* Buffer);
+  PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;
   std::unique_ptr<TParams> FParams;
