@@ -503,10 +503,15 @@ void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
   FResultSetRows = dynamic_cast<const TZAbstractResultSet*>(FResultSetRowsOf);
 }
 
+// Asked on every field read: the class looked up once answers, and only a
+// result set changed since (out of line) is looked up again.
 bool TZAbstractRODataset::ResultSetClosed() const {
-  const auto* Rows = FResultSetRowsOf == FResultSet.get()
-                         ? FResultSetRows
-                         : dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  if (FResultSetRowsOf != FResultSet.get()) return OtherResultSetClosed();
+  return FResultSetRows != nullptr && FResultSetRows->IsClosed();
+}
+
+[[gnu::noinline]] bool TZAbstractRODataset::OtherResultSetClosed() const {
+  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
   return Rows != nullptr && Rows->IsClosed();
 }
 
@@ -866,12 +871,9 @@ void TZAbstractRODataset::InternalDelete() {
 
 // --- field data exchange --------------------------------------------------
 
-int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
-  // Fields made from the columns stand at their column's place.
-  const int ColumnNo = Field->FieldNo();
-  if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
-      FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
-    return ColumnNo;
+// Fields not made from a column (calculated, lookup, added by the program)
+// are found by the map (out of line: every field read asks DefineFieldIndex).
+[[gnu::noinline]] int TZAbstractRODataset::AddedFieldIndex(const TField* Field) const {
   const auto It = FFieldIndices.find(Field);
   return It != FFieldIndices.end() ? It->second : 0;
 }

@@ -236,6 +236,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool GetActiveBuffer(PZRowBuffer& RowBuffer);
   bool FetchOneRow();
   bool ResultSetClosed() const;
+  bool OtherResultSetClosed() const;
   void CheckResultSetOpen();
   // Sets FResultSet and looks up once (not on every row) the result set
   // class that tells whether it was closed.
@@ -265,8 +266,16 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
   TZFieldRefs DefineKeyFieldRefs();
-  // The accessor column of a field (its position + 1).
-  int DefineFieldIndex(const TField* Field) const;
+  // The accessor column of a field (its position + 1). Fields made from the
+  // columns stand at their column's place; others are looked up.
+  int DefineFieldIndex(const TField* Field) const {
+    const int ColumnNo = Field->FieldNo();
+    if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
+        FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
+      return ColumnNo;
+    return AddedFieldIndex(Field);
+  }
+  int AddedFieldIndex(const TField* Field) const;
 
   int FCurrentRow = 0;
   std::unique_ptr<TZRowAccessor> FRowAccessor;
