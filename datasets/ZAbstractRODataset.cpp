@@ -369,8 +369,9 @@ void TZAbstractRODataset::InternalOpen() {
   }
   FColumnCopyPlan =
       DefineColumnCopyPlan(FFieldsLookupTable, Fields(), FResultSet->GetMetaData()->GetColumnCount());
-  // A forward-only result set cannot go back to a record's row.
-  FRecordsReadInPlace = !IsForwardOnly() && FRowAccessor != nullptr;
+  // A forward-only record is read in place only while the result set stands
+  // on its row (see KeepRecordLeftBehind).
+  FRecordsReadInPlace = FRowAccessor != nullptr;
   FResultColumns.assign(FFieldsLookupTable.size(), 0);
   for (const TZColumnCopy& Copy : FColumnCopyPlan) {
     FRecordsReadInPlace = FRecordsReadInPlace && CanReadInPlace(Copy);
@@ -482,6 +483,7 @@ bool TZAbstractRODataset::FetchOneRow() {
     // has no more rows.
     if (IsForwardOnly() || !FResultSet->MoveAbsolute(FFetchCount)) return false;
   }
+  if (IsForwardOnly() && !FNextRowReplacesRecord) KeepRecordLeftBehind();
   if (!FResultSet->Next()) return false;
   ++FFetchCount;
   const int RowNo = FResultSet->GetRow();
@@ -501,10 +503,15 @@ void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
   FResultSetRows = dynamic_cast<const TZAbstractResultSet*>(FResultSetRowsOf);
 }
 
+// Asked on every field read: the class looked up once answers, and only a
+// result set changed since (out of line) is looked up again.
 bool TZAbstractRODataset::ResultSetClosed() const {
-  const auto* Rows = FResultSetRowsOf == FResultSet.get()
-                         ? FResultSetRows
-                         : dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
+  if (FResultSetRowsOf != FResultSet.get()) return OtherResultSetClosed();
+  return FResultSetRows != nullptr && FResultSetRows->IsClosed();
+}
+
+[[gnu::noinline]] bool TZAbstractRODataset::OtherResultSetClosed() const {
+  const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
   return Rows != nullptr && Rows->IsClosed();
 }
 
@@ -543,7 +550,7 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
   const int Count = static_cast<int>(FCurrentRows.size());
   switch (GetMode) {
     case gmNext:
-      if (FetchRows(FCurrentRow + 1))
+      if (FetchNextRecordRow())
         ++FCurrentRow;
       else
         Result = grEOF;
@@ -572,7 +579,7 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
     auto* RowBuffer = reinterpret_cast<PZRowBuffer>(Buffer);
     FRowAccessor->SetRowBuffer(RowBuffer);
     RowBuffer->Index = RowNo;
-    if (FRecordsReadInPlace)
+    if (FRecordsReadInPlace && (!IsForwardOnly() || FResultSet->GetRow() == RowNo))
       RowBuffer->UpdateType = RecordReadInPlace;
     else
       FetchFromResultSet();
@@ -582,6 +589,34 @@ TGetResult TZAbstractRODataset::GetRecord(TRecordBuffer Buffer, TGetMode GetMode
     throw EZDatabaseError("No more records in the Resultset");
   }
   return Result;
+}
+
+// Fetches the row of the next record. On a forward-only result set, the
+// record on show is read in place from the row the result set is about to
+// leave; when that row becomes the next record's (the result set has a next
+// row, shown unfiltered) the record on show is dropped and needs no copy.
+bool TZAbstractRODataset::FetchNextRecordRow() {
+  const bool Plain = !Filtered() && !FMasterLink->Active() && InSet(FShowRecordTypes, usUnmodified);
+  FNextRowReplacesRecord = IsForwardOnly() && Plain && FCurrentRow == static_cast<int>(FCurrentRows.size()) &&
+                           FResultSet->GetRow() == FFetchCount && !FResultSet->IsLast();
+  try {
+    const bool Fetched = FetchRows(FCurrentRow + 1);
+    FNextRowReplacesRecord = false;
+    return Fetched;
+  } catch (...) {
+    FNextRowReplacesRecord = false;
+    throw;
+  }
+}
+
+// A forward-only result set cannot come back to a row it leaves: the record
+// on show, read in place from that row, gets its values copied first (it
+// stays on show at the end of the rows and when the next row is filtered
+// out).
+void TZAbstractRODataset::KeepRecordLeftBehind() {
+  auto* Shown = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+  if (Shown == nullptr || !IsReadInPlace(Shown) || Shown->Index != FResultSet->GetRow()) return;
+  CopyRecordReadInPlace(Shown);
 }
 
 void TZAbstractRODataset::FetchFromResultSet() {
@@ -836,22 +871,18 @@ void TZAbstractRODataset::InternalDelete() {
 
 // --- field data exchange --------------------------------------------------
 
-int TZAbstractRODataset::DefineFieldIndex(const TField* Field) const {
-  // Fields made from the columns stand at their column's place.
-  const int ColumnNo = Field->FieldNo();
-  if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
-      FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
-    return ColumnNo;
+// Fields not made from a column (calculated, lookup, added by the program)
+// are found by the map (out of line: every field read asks DefineFieldIndex).
+[[gnu::noinline]] int TZAbstractRODataset::AddedFieldIndex(const TField* Field) const {
   const auto It = FFieldIndices.find(Field);
   return It != FFieldIndices.end() ? It->second : 0;
 }
 
 bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
-  RowBuffer = nullptr;
   switch (State()) {
     case dsBrowse:
     case dsBlockRead:
-      if (!IsEmpty()) RowBuffer = reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+      RowBuffer = IsEmpty() ? nullptr : reinterpret_cast<PZRowBuffer>(ActiveBuffer());
       break;
     case dsEdit:
     case dsInsert:
@@ -862,28 +893,35 @@ bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
       break;
     case dsOldValue:
     case dsNewValue:
-    case dsCurValue: {
-      if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) break;
-      const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
-      if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
-      PZRowBuffer Cached = ValueStateBuffer();
-      if (Cached->Index != RowNo) {
-        FRowAccessor->SetRowBuffer(Cached);
-        FRowAccessor->ClearBuffer(Cached, true);
-        if (!MoveResultSetTo(RowNo)) break;
-        Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
-        if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
-        FetchFromResultSet();
-        Cached->Index = RowNo;
-        FResultSet->MoveToCurrentRow();
-      }
-      RowBuffer = Cached;
+    case dsCurValue:
+      RowBuffer = ValueStateRecord();
       break;
-    }
     default:
+      RowBuffer = nullptr;
       break;
   }
   return RowBuffer != nullptr;
+}
+
+// The current row's values for the old-, new- or current-value state, read
+// into their buffer once per row (kept out of line: every field read of the
+// browsing state passes GetActiveBuffer).
+[[gnu::noinline]] PZRowBuffer TZAbstractRODataset::ValueStateRecord() {
+  if (FCurrentRow < 1 || FCurrentRow > static_cast<int>(FCurrentRows.size()) || !FResultSet) return nullptr;
+  const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
+  if (FResultSet->GetRow() != RowNo) CheckBiDirectional();
+  PZRowBuffer Cached = ValueStateBuffer();
+  if (Cached->Index != RowNo) {
+    FRowAccessor->SetRowBuffer(Cached);
+    FRowAccessor->ClearBuffer(Cached, true);
+    if (!MoveResultSetTo(RowNo)) return nullptr;
+    Ref<IZCachedResultSet> CachedSet = Supports<IZCachedResultSet>(FResultSet);
+    if (State() == dsOldValue && CachedSet) CachedSet->MoveToInitialRow();
+    FetchFromResultSet();
+    Cached->Index = RowNo;
+    FResultSet->MoveToCurrentRow();
+  }
+  return Cached;
 }
 
 // A forward-only row cannot have been changed: its old, new and current
@@ -967,6 +1005,12 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
     const int Column = FResultColumns[static_cast<std::size_t>(C - 1)];
     if (Column > 0) return ReadFieldInPlace(Field, Column, RowBuffer->Index, Buffer);
   }
+  return ReadCopiedField(Field, C, RowBuffer, Buffer);
+}
+
+// Kept out of line: records read in place do not pay for its size.
+[[gnu::noinline]] bool TZAbstractRODataset::ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer,
+                                                            void* Buffer) {
   FRowAccessor->SetRowBuffer(RowBuffer);
   bool IsNull = FRowAccessor->IsNull(C);
   if (IsBlobType(Field->DataType())) {
@@ -1117,8 +1161,8 @@ struct TZFieldBufferSink {
 // given as GetFieldData gives the copied value.
 bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer) {
   CheckResultSetOpen();
-  if (!MoveResultSetTo(RowNo)) return false;
   IZResultSet* RS = FResultSet.get();
+  if (RS->GetRow() != RowNo && !RS->MoveAbsolute(RowNo)) return false;
   const TFieldType Type = Field->DataType();
   if (Type == ftString || Type == ftFixedChar) {
     std::size_t Len = 0;

@@ -236,6 +236,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool GetActiveBuffer(PZRowBuffer& RowBuffer);
   bool FetchOneRow();
   bool ResultSetClosed() const;
+  bool OtherResultSetClosed() const;
   void CheckResultSetOpen();
   // Sets FResultSet and looks up once (not on every row) the result set
   // class that tells whether it was closed.
@@ -259,12 +260,22 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   static bool IsReadInPlace(PZRowBuffer RowBuffer) { return RowBuffer->UpdateType == RecordReadInPlace; }
   // Copies the row of a record read in place into its buffer.
   void CopyRecordReadInPlace(PZRowBuffer RowBuffer);
+  bool FetchNextRecordRow();
+  void KeepRecordLeftBehind();
   // Writes the accessor's current buffer into the result set's update row.
   void PostToResultSet();
   bool IsSortedDataset() const { return !FSortedFields.empty(); }
   TZFieldRefs DefineKeyFieldRefs();
-  // The accessor column of a field (its position + 1).
-  int DefineFieldIndex(const TField* Field) const;
+  // The accessor column of a field (its position + 1). Fields made from the
+  // columns stand at their column's place; others are looked up.
+  int DefineFieldIndex(const TField* Field) const {
+    const int ColumnNo = Field->FieldNo();
+    if (ColumnNo >= 1 && static_cast<std::size_t>(ColumnNo) <= FFieldsLookupTable.size() &&
+        FFieldsLookupTable[static_cast<std::size_t>(ColumnNo - 1)] == Field)
+      return ColumnNo;
+    return AddedFieldIndex(Field);
+  }
+  int AddedFieldIndex(const TField* Field) const;
 
   int FCurrentRow = 0;
   std::unique_ptr<TZRowAccessor> FRowAccessor;
@@ -280,6 +291,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Whether records are read in place (every column of the copy plan can be
   // read so), and each accessor column's result set column (0: none).
   bool FRecordsReadInPlace = false;
+  // Set while a forward-only dataset fetches the row that replaces the record
+  // on show (which then needs no copy of its values).
+  bool FNextRowReplacesRecord = false;
   std::vector<int> FResultColumns;
   int FRowsAffected = 0;
   bool FRequestLive = false;
@@ -318,6 +332,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Field's value from the result set's row RowNo, into Buffer as
   // GetFieldData gives it; false for NULL.
   bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
+  // Field's value from the record copied into RowBuffer (accessor column C).
+  bool ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer, void* Buffer);
+  PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;
   std::unique_ptr<TParams> FParams;

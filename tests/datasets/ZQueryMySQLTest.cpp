@@ -387,7 +387,7 @@ TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
     Query->SetConnection(Connection.get());
     Query->Properties().Add(std::string("useresult=") + UseResult);
     Query->SetUniDirectional(true);
-    Open("SELECT id, name FROM ds_query_t ORDER BY id");
+    Open("SELECT id, name, price, born FROM ds_query_t ORDER BY id");
     EXPECT_THROW(Query->SetUniDirectional(false), EDatabaseError);
     // No row cache behind it, so nothing to edit.
     EXPECT_EQ(Supports<IZCachedResultSet>(Query->DbcResultSet()), nullptr);
@@ -423,6 +423,11 @@ TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
     EXPECT_EQ(Rest, std::vector<std::string>{"caio"});
     Query->Next();
     EXPECT_TRUE(Query->Eof());
+    // Past the last row, the last record stays on show with its values.
+    EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 3);
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "caio");
+    EXPECT_TRUE(Query->FieldByName("price")->IsNull());
+    EXPECT_EQ(Query->FieldByName("born")->AsDateTime(), EncodeDateTime(1999, 12, 31, 23, 59, 59, 0));
     Query->Close();
 
     // A filter event reads each row once as it arrives.
@@ -437,6 +442,17 @@ TEST_F(ZQueryMySQLTest, AForwardOnlyQueryReadsOnceInOrderAndRefusesToGoBack) {
     for (; !Query->Eof(); Query->Next()) Visible.push_back(Query->FieldByName("name")->AsString());
     EXPECT_EQ(Visible, (std::vector<std::string>{"ana", "caio"}));
     EXPECT_EQ(Seen, (std::vector<int>{1, 2, 3}));
+    Query->Close();
+
+    // The next row filtered out, the record on show keeps its values.
+    Query->OnFilterRecord = [](TDataSet* D, bool& Accept) { Accept = D->FieldByName("id")->AsInteger() != 3; };
+    Query->Open();
+    Query->Next();
+    Query->Next();
+    EXPECT_TRUE(Query->Eof());
+    EXPECT_EQ(Query->FieldByName("name")->AsString(), "Bia");
+    EXPECT_DOUBLE_EQ(Query->FieldByName("price")->AsFloat(), 2.25);
+    EXPECT_TRUE(Query->FieldByName("born")->IsNull());
     Query->Close();
   }
 }
