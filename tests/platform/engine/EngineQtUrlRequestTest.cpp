@@ -24,11 +24,12 @@
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/LoopbackHttp.h"
 
 namespace tmx::test {
 namespace {
 
-// A loopback HTTP server on the GUI thread:
+// The pages of a loopback HTTP server:
 //   /hello         200, "X-Test: yes", body "part1-part2-part3" written in three pieces 150 ms apart
 //   /agent         the User-Agent header it was sent
 //   /echo          the method, the Content-Type and the body it was sent, one per line
@@ -42,49 +43,18 @@ namespace {
 //                  a 407 with a Basic challenge (realm "tmx-proxy") until "user"/"pass" come
 class HttpServer {
  public:
-  HttpServer() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] { Read(socket); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-      }
-    });
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
-  }
-  int Port() const { return server_.serverPort(); }
+  std::string Url(const std::string& path) const { return http_.Url(path); }
+  int Port() const { return http_.Port(); }
 
  private:
-  void Read(QTcpSocket* socket) {
-    QByteArray& buffer = buffers_[socket];
-    buffer += socket->readAll();
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0) return;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    std::map<QByteArray, QByteArray> headers;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-      const qsizetype colon = lines[i].indexOf(':');
-      if (colon > 0) headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
-    }
-    const qsizetype length = headers["content-length"].toLongLong();
-    if (buffer.size() < end + 4 + length) return;  // the body is still coming
-    const QByteArray body = buffer.mid(end + 4, length);
-    buffers_.erase(socket);
-    const QList<QByteArray> request_line = lines.value(0).trimmed().split(' ');
-    Serve(socket, request_line.value(0), request_line.value(1), headers, body);
-  }
-
   static void Answer(QTcpSocket* socket, const QByteArray& status, const QByteArray& extra, const QByteArray& body,
                      const QByteArray& type = "text/plain; charset=utf-8") {
-    socket->write("HTTP/1.1 " + status + "\r\n" + extra + "Content-Type: " + type +
-                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
+    LoopbackHttp::Reply(socket, status, extra + "Content-Type: " + type + "\r\n", body);
   }
 
-  void Serve(QTcpSocket* socket, const QByteArray& method, const QByteArray& target,
-             std::map<QByteArray, QByteArray>& headers, const QByteArray& body) {
+  static void Serve(const HttpRequest& request, QTcpSocket* socket) {
+    const QByteArray& target = request.target;
+    const auto header = [&request](const char* name) { return QByteArray::fromStdString(request.Header(name)); };
     if (target == "/hello") {
       socket->write("HTTP/1.1 200 OK\r\nX-Test: yes\r\nContent-Type: text/plain; charset=utf-8\r\n"
                     "Content-Length: 17\r\nConnection: close\r\n\r\npart1");
@@ -95,11 +65,11 @@ class HttpServer {
         s->disconnectFromHost();
       });
     } else if (target == "/agent") {
-      Answer(socket, "200 OK", "", headers["user-agent"]);
+      Answer(socket, "200 OK", "", header("user-agent"));
     } else if (target == "/echo") {
-      Answer(socket, "200 OK", "", method + "\n" + headers["content-type"] + "\n" + body);
+      Answer(socket, "200 OK", "", request.method + "\n" + header("content-type") + "\n" + request.body);
     } else if (target == "/auth") {
-      if (headers["authorization"] == "Basic " + QByteArray("user:pass").toBase64())
+      if (header("authorization") == "Basic " + QByteArray("user:pass").toBase64())
         Answer(socket, "200 OK", "", "logged in");
       else
         Answer(socket, "401 Unauthorized", "WWW-Authenticate: Basic realm=\"tmx-site\"\r\n", "who are you");
@@ -114,9 +84,9 @@ class HttpServer {
     } else if (target == "/set-cookie") {
       Answer(socket, "200 OK", "Set-Cookie: program=2; Path=/\r\n", "set");
     } else if (target == "/cookies") {
-      Answer(socket, "200 OK", "", headers["cookie"]);
+      Answer(socket, "200 OK", "", header("cookie"));
     } else if (target == "http://tramontix.test/proxy-login" &&
-               headers["proxy-authorization"] != "Basic " + QByteArray("user:pass").toBase64()) {
+               header("proxy-authorization") != "Basic " + QByteArray("user:pass").toBase64()) {
       Answer(socket, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"tmx-proxy\"\r\n",
              "who are you");
     } else if (target.startsWith("http://")) {  // asked as a proxy
@@ -126,8 +96,7 @@ class HttpServer {
     }
   }
 
-  QTcpServer server_;
-  std::map<QTcpSocket*, QByteArray> buffers_;
+  LoopbackHttp http_{&HttpServer::Serve};
 };
 
 // What a URL request's client saw.

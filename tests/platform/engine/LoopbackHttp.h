@@ -1,5 +1,5 @@
 // A loopback HTTP server on the GUI thread for the engine's browser tests: it reads each request's
-// head and hands it, with its socket, to the test's handler, which answers through Reply (or writes
+// head and body and hands them, with its socket, to the test's handler, which answers through Reply (or writes
 // the socket itself, to stream an answer).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,8 +18,10 @@ namespace tmx::test {
 
 struct HttpRequest {
   QByteArray line;    // "GET /path HTTP/1.1"
+  QByteArray method;  // "GET"
   QByteArray target;  // "/path" (or the whole address, asked of a proxy)
   std::vector<std::pair<std::string, std::string>> headers;
+  QByteArray body;    // Content-Length bytes after the head
 
   // The value of `name` (compared without case), empty when absent.
   std::string Header(const std::string& name) const {
@@ -65,9 +68,9 @@ class LoopbackHttp {
     const qsizetype end = buffer.indexOf("\r\n\r\n");
     if (end < 0) return;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffers_.erase(socket);
     HttpRequest request;
     request.line = lines.value(0).trimmed();
+    request.method = request.line.split(' ').value(0);
     request.target = request.line.split(' ').value(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
       const QByteArray line = lines[i].trimmed();
@@ -76,6 +79,10 @@ class LoopbackHttp {
         request.headers.emplace_back(line.left(colon).toStdString(),
                                      line.mid(colon + 1).trimmed().toStdString());
     }
+    const qsizetype length = std::atoll(request.Header("Content-Length").c_str());
+    if (buffer.size() < end + 4 + length) return;  // the body is still coming
+    request.body = buffer.mid(end + 4, length);
+    buffers_.erase(socket);
     handler_(request, socket);
   }
 
