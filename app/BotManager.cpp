@@ -103,7 +103,9 @@ void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
   if (JaRecebida(AMessagem)) return;
   TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
   if (conversa == nullptr) conversa = NovaConversa(AMessagem);
+  if (AMessagem.FT != conversa->FIDMensagem) conversa->FIdsTomados.clear();
   conversa->FIDMensagem = AMessagem.FT;
+  conversa->FIdsTomados.insert(AMessagem.FId);
   conversa->FResposta = AMessagem.FBody;
   if (AMessagem.FLat != 0 && AMessagem.FLng != 0) {
     conversa->FLat = AMessagem.FLat;
@@ -118,11 +120,15 @@ void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
 // when it is newer than the last one taken. The monitor's rounds overlap and
 // their answers may come out of order: a round made before the contact's
 // last message was taken may still report an older one (the greeting after
-// the option), which must not be answered again.
+// the option), which must not be answered again. Timestamps count whole
+// seconds: a message of the last one's second is new unless its id was taken
+// (a message without an id is taken for a repeat).
 bool TBotManager::JaRecebida(const TMessagesClass& AMessagem) const {
   if (!AMessagem.FSender) return false;
   const TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
-  return conversa != nullptr && AMessagem.FT <= conversa->FIDMensagem;
+  if (conversa == nullptr) return false;
+  if (AMessagem.FT != conversa->FIDMensagem) return AMessagem.FT < conversa->FIDMensagem;
+  return AMessagem.FId.empty() || conversa->FIdsTomados.count(AMessagem.FId) != 0;
 }
 
 TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {

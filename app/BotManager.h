@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,9 @@ class TBotConversa : public TComponent {
   std::string FID;
   std::string FTelefone;
   Extended FIDMensagem = 0;
+  // Ids of the messages taken within FIDMensagem's second: timestamps count
+  // whole seconds, and another message of that second is still new.
+  std::set<std::string> FIdsTomados;
   std::string FNome;
   std::int32_t FEtapa = 0;
   std::string FPergunta;

@@ -22,6 +22,7 @@ struct ChatSpec {
   std::string id;    // the chat id, also the sender id unless senderId is set
   std::string body;  // first message's text
   double t = 1;      // first message's timestamp
+  std::string messageId;  // first message's id (none when empty)
   std::string pushname = "Contato";
   bool isGroup = false;
   bool isMyContact = false;
@@ -38,6 +39,7 @@ inline std::string UnreadMessagesLine(const std::vector<ChatSpec>& chats) {
     nlohmann::json chat = {{"id", c.id}, {"isGroup", c.isGroup}};
     if (!c.noMessages) {
       nlohmann::json message = {{"body", c.body}, {"t", c.t}, {"lat", c.lat}, {"lng", c.lng}};
+      if (!c.messageId.empty()) message["id"] = c.messageId;
       if (!c.noSender)
         message["sender"] = {{"id", c.id},
                              {"pushname", c.pushname},

@@ -178,6 +178,19 @@ TEST_F(BotManagerTest, ARepeatedReportDoesNotMarkTheChatReadAgain) {
                                              ContactId(1) + " saNova 1"}));
 }
 
+TEST_F(BotManagerTest, AnotherMessageOfTheSameSecondIsTakenAndARepeatOfItIsNot) {
+  ChatSpec greeting{ContactId(1), "oi", 100};
+  greeting.messageId = "m1";
+  ChatSpec option{ContactId(1), "1", 100};
+  option.messageId = "m2";
+  session_.Report({greeting});
+  session_.Report({option});  // written within the greeting's second
+  session_.Report({option});
+  session_.Report({greeting});
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 2u);
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(1) + " saNova 1"}));
+}
+
 TEST_F(BotManagerTest, FirstMessageWithoutTimestampStillOpensAServedConversation) {
   session_.Report({{ContactId(1), "oi", 0}});
   ASSERT_EQ(seen_.size(), 1u) << "the opening message must not be taken for a repeat";
