@@ -420,16 +420,16 @@ ISC_QUAD TZInterbase6XSQLDAResultSet::GetQuad(int ColumnIndex) {
   if (Type != SQL_DOUBLE && Type != SQL_BLOB && Type != SQL_ARRAY && Type != SQL_QUAD && Type != SQL_INT64)
     throw EZIBConvertError("Unsupported data type " + std::to_string(Type));
   ISC_QUAD Quad;
-  std::memcpy(&Quad, FSqlda->Var(Index).sqldata, sizeof(Quad));
+  std::memcpy(&Quad, Entry(Index).sqldata, sizeof(Quad));
   return Quad;
 }
 
 bool TZInterbase6XSQLDAResultSet::IsScaledInteger(int Index) const {
-  return FSqlda->GetFieldScale(Index) != 0 && IsIntegerBase(BaseType(Index));
+  return FieldScale(Index) != 0 && IsIntegerBase(BaseType(Index));
 }
 
 std::int64_t TZInterbase6XSQLDAResultSet::StoredInteger(int Index) const {
-  const char* Data = FSqlda->Var(Index).sqldata;
+  const char* Data = Entry(Index).sqldata;
   switch (BaseType(Index)) {
     case SQL_SHORT: {
       std::int16_t S;
@@ -449,16 +449,23 @@ std::int64_t TZInterbase6XSQLDAResultSet::StoredInteger(int Index) const {
   }
 }
 
+std::int64_t TZInterbase6XSQLDAResultSet::WholePart(int Index) const {
+  // No division for an unscaled integer: a 64-bit division costs more than
+  // the rest of the read.
+  const int Scale = FieldScale(Index);
+  return Scale == 0 ? StoredInteger(Index) : StoredInteger(Index) / ScaleDivisor(Scale);
+}
+
 bool TZInterbase6XSQLDAResultSet::IsNumeric(int Index) const {
   const int Type = BaseType(Index);
-  if (Type == SQL_QUAD) return FSqlda->GetFieldScale(Index) != 0;
+  if (Type == SQL_QUAD) return FieldScale(Index) != 0;
   // A negative scale is meaningful on integers and on dialect 1's doubles.
-  if (FSqlda->GetFieldScale(Index) != 0 && !IsIntegerBase(Type) && Type != SQL_DOUBLE) return false;
+  if (FieldScale(Index) != 0 && !IsIntegerBase(Type) && Type != SQL_DOUBLE) return false;
   return IsIntegerBase(Type) || IsFloatBase(Type) || IsBooleanBase(Type);
 }
 
 Extended TZInterbase6XSQLDAResultSet::NumericValue(int Index) const {
-  const char* Data = FSqlda->Var(Index).sqldata;
+  const char* Data = Entry(Index).sqldata;
   switch (BaseType(Index)) {
     case SQL_FLOAT: {
       float F;
@@ -480,7 +487,7 @@ Extended TZInterbase6XSQLDAResultSet::NumericValue(int Index) const {
     }
     default:
       return static_cast<Extended>(StoredInteger(Index)) /
-             static_cast<Extended>(ScaleDivisor(FSqlda->GetFieldScale(Index)));
+             static_cast<Extended>(ScaleDivisor(FieldScale(Index)));
   }
 }
 
@@ -489,7 +496,7 @@ bool TZInterbase6XSQLDAResultSet::IsText(int Index) const {
 }
 
 const char* TZInterbase6XSQLDAResultSet::TextBytes(int Index, std::size_t& Len) const {
-  const XSQLVAR& V = FSqlda->Var(Index);
+  const XSQLVAR& V = Entry(Index);
   if (BaseType(Index) == SQL_VARYING) {
     std::uint16_t Length = 0;
     std::memcpy(&Length, V.sqldata, 2);
@@ -510,7 +517,7 @@ std::uint16_t TZInterbase6XSQLDAResultSet::TextCodePage(int Index) const {
   const PZCodePage Client = FConSettings != nullptr ? FConSettings->ClientCodePage : nullptr;
   if (Client != nullptr && Client->ID != NoneCharacterSet) return FClientCP;
   const std::uint16_t CP =
-      FCodePageArray[static_cast<std::size_t>(FSqlda->GetIbSqlSubType(Index) & 0xFF) % FCodePageArray.size()];
+      FCodePageArray[static_cast<std::size_t>(Entry(Index).sqlsubtype & 0xFF) % FCodePageArray.size()];
   return CP == 0 || CP == zCP_NONE ? FClientCP : CP;
 }
 
@@ -527,7 +534,7 @@ const char* TZInterbase6XSQLDAResultSet::ConvertedBytes(int Index, std::size_t& 
     FRawTemp = NumericValue(Index) != 0 ? "True" : "False";
   } else if (IsScaledInteger(Index)) {
     // Exact digits: a NUMERIC(18,4) has more than a double can hold.
-    FRawTemp.assign(Buf, ScaledText(StoredInteger(Index), FSqlda->GetFieldScale(Index), Buf, sizeof(Buf)));
+    FRawTemp.assign(Buf, ScaledText(StoredInteger(Index), FieldScale(Index), Buf, sizeof(Buf)));
   } else if (IsIntegerBase(Type) && Type != SQL_QUAD) {
     FRawTemp = IntToRaw(StoredInteger(Index));
   } else if (IsNumeric(Index)) {
@@ -649,10 +656,10 @@ bool TZInterbase6XSQLDAResultSet::GetBoolean(int ColumnIndex) {
     const char* P = TextBytes(Index, Len);
     return StrToBoolEx(RawByteString(P, Len));
   }
-  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text)
+  if (Type == SQL_BLOB && Entry(Index).sqlsubtype == isc_blob_text)
     return StrToBoolEx(TextBlob(Index));
   if (!IsNumeric(Index)) RaiseConversion(Index);
-  if (IsIntegerBase(Type)) return StoredInteger(Index) / ScaleDivisor(FSqlda->GetFieldScale(Index)) != 0;
+  if (IsIntegerBase(Type)) return WholePart(Index) != 0;
   return std::trunc(NumericValue(Index)) != 0;
 }
 
@@ -665,12 +672,12 @@ std::int64_t TZInterbase6XSQLDAResultSet::GetLong(int ColumnIndex) {
     const char* P = TextBytes(Index, Len);
     return Int64FromNumberText(P, Len, ColumnIndex);
   }
-  if (Type == SQL_BLOB && FSqlda->GetIbSqlSubType(Index) == isc_blob_text) {
+  if (Type == SQL_BLOB && Entry(Index).sqlsubtype == isc_blob_text) {
     const RawByteString Text = TextBlob(Index);
     return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
   if (!IsNumeric(Index)) RaiseConversion(Index);
-  if (IsIntegerBase(Type)) return StoredInteger(Index) / ScaleDivisor(FSqlda->GetFieldScale(Index));
+  if (IsIntegerBase(Type)) return WholePart(Index);
   return CheckedInt64(NumericValue(Index), ColumnIndex);
 }
 
@@ -727,7 +734,7 @@ Currency TZInterbase6XSQLDAResultSet::GetCurrency(int ColumnIndex) {
   Int128 Scaled = 0;
   if (IsIntegerBase(BaseType(Index))) {
     // Exact: v * 10^(4 - scale), rounded half away from zero below 4 places.
-    const int Scale = FSqlda->GetFieldScale(Index);
+    const int Scale = FieldScale(Index);
     const Int128 Value = StoredInteger(Index);
     if (Scale <= 4) {
       Scaled = Value * ScaleDivisor(4 - Scale);
@@ -754,7 +761,7 @@ Currency TZInterbase6XSQLDAResultSet::GetCurrency(int ColumnIndex) {
 TBytes TZInterbase6XSQLDAResultSet::GetBytes(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return TBytes();
-  const XSQLVAR& V = FSqlda->Var(Index);
+  const XSQLVAR& V = Entry(Index);
   if (BaseType(Index) == SQL_TEXT)  // OCTETS keep every byte, padding included
     return TBytes(V.sqldata, V.sqldata + V.sqllen);
   if (BaseType(Index) == SQL_VARYING) {
@@ -776,24 +783,37 @@ TBytes TZInterbase6XSQLDAResultSet::GetBytes(int ColumnIndex) {
 TDateTime TZInterbase6XSQLDAResultSet::GetTimestamp(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
-  const XSQLVAR& V = FSqlda->Var(Index);
+  const XSQLVAR& V = Entry(Index);
   tm T{};
   switch (BaseType(Index)) {
-    case SQL_TYPE_DATE:
-      FPlainDriver->isc_decode_sql_date(reinterpret_cast<ISC_DATE*>(V.sqldata), &T);
+    // Values in the calendar are computed here; others go through the
+    // library's fields, where encoding them raises.
+    case SQL_TYPE_DATE: {
+      ISC_DATE Raw;
+      std::memcpy(&Raw, V.sqldata, sizeof(Raw));
+      TDateTime Date;
+      if (TryIscDateToDateTime(Raw, Date)) return Date;
+      FPlainDriver->isc_decode_sql_date(&Raw, &T);
       return DateOf(T);
+    }
     case SQL_TYPE_TIME: {
       ISC_TIME Raw;
       std::memcpy(&Raw, V.sqldata, sizeof(Raw));
+      TDateTime Time;
+      if (TryIscTimeToDateTime(Raw, Time)) return Time;
       FPlainDriver->isc_decode_sql_time(&Raw, &T);
       return TimeOfDay(T, Raw);
     }
     case SQL_TIMESTAMP: {
       ISC_TIMESTAMP Stamp;
       std::memcpy(&Stamp, V.sqldata, sizeof(Stamp));
-      FPlainDriver->isc_decode_timestamp(&Stamp, &T);
-      const TDateTime Date = DateOf(T);
-      const TDateTime Time = TimeOfDay(T, Stamp.timestamp_time);
+      TDateTime Date, Time;
+      if (!TryIscDateToDateTime(Stamp.timestamp_date, Date) ||
+          !TryIscTimeToDateTime(Stamp.timestamp_time, Time)) {
+        FPlainDriver->isc_decode_timestamp(&Stamp, &T);
+        Date = DateOf(T);
+        Time = TimeOfDay(T, Stamp.timestamp_time);
+      }
       // Before 1899-12-30 the time counts away from zero as well.
       return Date >= 0 ? Date + Time : Date - Time;
     }

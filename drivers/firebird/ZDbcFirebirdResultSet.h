@@ -39,7 +39,7 @@ class TZInterbaseResultSetMetadata : public TZAbstractResultSetMetadata {
   void ClearColumn(TZColumnInfo& ColumnInfo) override;
 };
 
-class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
+class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
  public:
   // The statement handle and descriptor belong to the statement, which
   // outlives its open result set. CachedLob reads blobs whole at GetBlob;
@@ -86,10 +86,17 @@ class TZInterbase6XSQLDAResultSet : public TZAbstractResultSet {
  private:
   // The column's descriptor index after the null check (LastWasNull set).
   int Column(int ColumnIndex);
-  int BaseType(int Index) const { return FSqlda->GetIbSqlType(Index); }
+  // The descriptor entry of a column index that Column has checked, without
+  // a range check of its own: a getter asks for it several times per value.
+  const XSQLVAR& Entry(int Index) const { return FSqlda->GetData()->sqlvar[Index]; }
+  int BaseType(int Index) const { return Entry(Index).sqltype & ~1; }
+  // The digits after the point of a scaled number (0 when it has none).
+  int FieldScale(int Index) const { return Entry(Index).sqlscale < 0 ? -Entry(Index).sqlscale : 0; }
   bool IsScaledInteger(int Index) const;
   // The stored integer of a SHORT, LONG, INT64 or QUAD column.
   std::int64_t StoredInteger(int Index) const;
+  // The stored integer without its decimals (truncated towards zero).
+  std::int64_t WholePart(int Index) const;
   // The value of a numeric column (scaled, floating point or boolean).
   Extended NumericValue(int Index) const;
   bool IsNumeric(int Index) const;

@@ -27,14 +27,8 @@ void TZSQLDA::AllocateSQLDA() {
   FIndicators.assign(static_cast<std::size_t>(Count), 0);
 }
 
-XSQLVAR& TZSQLDA::Var(int Index) {
-  if (Index < 0 || Index >= GetData()->sqln) throw Exception("Out of Range.");
-  return GetData()->sqlvar[Index];
-}
-
-const XSQLVAR& TZSQLDA::Var(int Index) const {
-  if (Index < 0 || Index >= GetData()->sqln) throw Exception("Out of Range.");
-  return GetData()->sqlvar[Index];
+void TZSQLDA::RaiseOutOfRange() {
+  throw Exception("Out of Range.");
 }
 
 void TZSQLDA::InitFields(bool Parameters) {
@@ -51,11 +45,6 @@ void TZSQLDA::InitFields(bool Parameters) {
     if (Parameters) V.sqltype = static_cast<ISC_SHORT>(V.sqltype | 1);
     V.sqlind = (V.sqltype & 1) ? &FIndicators[static_cast<std::size_t>(i)] : nullptr;
   }
-}
-
-bool TZSQLDA::IsNull(int Index) const {
-  const XSQLVAR& V = Var(Index);
-  return V.sqlind != nullptr && *V.sqlind == -1;
 }
 
 void TZSQLDA::SetNull(int Index, bool Value) {

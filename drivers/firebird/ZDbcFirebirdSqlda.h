@@ -28,15 +28,26 @@ class TZSQLDA {
   // parameters or nullable columns, its indicator.
   void InitFields(bool Parameters);
 
-  XSQLVAR& Var(int Index);
-  const XSQLVAR& Var(int Index) const;
+  // The entry at Index; raises for an index outside the area. Inline: the
+  // result set's getters ask for their entry several times per value.
+  XSQLVAR& Var(int Index) {
+    if (Index < 0 || Index >= GetData()->sqln) RaiseOutOfRange();
+    return GetData()->sqlvar[Index];
+  }
+  const XSQLVAR& Var(int Index) const {
+    if (Index < 0 || Index >= GetData()->sqln) RaiseOutOfRange();
+    return GetData()->sqlvar[Index];
+  }
   int GetIbSqlType(int Index) const { return Var(Index).sqltype & ~1; }
   int GetIbSqlSubType(int Index) const { return Var(Index).sqlsubtype; }
   int GetIbSqlLen(int Index) const { return Var(Index).sqllen; }
   int GetFieldScale(int Index) const { return Var(Index).sqlscale < 0 ? -Var(Index).sqlscale : 0; }
   bool IsNullable(int Index) const { return (Var(Index).sqltype & 1) != 0; }
   bool IsBlob(int Index) const { return GetIbSqlType(Index) == SQL_BLOB; }
-  bool IsNull(int Index) const;
+  bool IsNull(int Index) const {
+    const XSQLVAR& V = Var(Index);
+    return V.sqlind != nullptr && *V.sqlind == -1;
+  }
   void SetNull(int Index, bool Value);
   TZSQLType GetFieldSqlType(int Index) const;
   std::string GetFieldSqlName(int Index) const;
@@ -51,6 +62,7 @@ class TZSQLDA {
   char* Buffer(int Index) { return FBuffers[static_cast<std::size_t>(Index)].data(); }
 
  private:
+  [[noreturn]] static void RaiseOutOfRange();
   std::string Name(int Index, const char* Text, short Length) const;
 
   PZConSettings FConSettings;

@@ -187,6 +187,34 @@ RawByteString ReadBlobBufer(IZInterbasePlainDriver* PlainDriver, isc_db_handle* 
   return Result;
 }
 
+namespace {
+
+// 1899-12-30, TDateTime's day 0, as a server date.
+constexpr ISC_DATE IscDateOfDayZero = 15018;
+// 0001-01-01 and 9999-12-31 as TDateTime days.
+constexpr ISC_DATE FirstEncodableDay = -693593;
+constexpr ISC_DATE LastEncodableDay = 2958465;
+constexpr ISC_TIME IscTimeUnitsPerSecond = 10000;
+constexpr ISC_TIME IscTimeUnitsPerDay = 86400 * IscTimeUnitsPerSecond;
+constexpr double MSecsPerDay = 86400000.0;
+
+}  // namespace
+
+bool TryIscDateToDateTime(ISC_DATE Date, TDateTime& Result) {
+  const std::int64_t Day = static_cast<std::int64_t>(Date) - IscDateOfDayZero;
+  if (Day < FirstEncodableDay || Day > LastEncodableDay) return false;
+  Result = static_cast<double>(Day);
+  return true;
+}
+
+bool TryIscTimeToDateTime(ISC_TIME Time, TDateTime& Result) {
+  if (Time >= IscTimeUnitsPerDay) return false;
+  // Whole milliseconds: the fourth decimal of the second is dropped.
+  constexpr ISC_TIME UnitsPerMSec = IscTimeUnitsPerSecond / 1000;
+  Result = static_cast<double>(Time / UnitsPerMSec) / MSecsPerDay;
+  return true;
+}
+
 bool IsCharacterFieldType(int FieldType) {
   switch (FieldType) {
     case 14:

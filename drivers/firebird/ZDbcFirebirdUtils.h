@@ -88,6 +88,15 @@ int ParseFirebirdVersionText(const std::string& Text);
 std::string ConstructConnectionString(const std::string& Host, int Port, const std::string& Database,
                                       const std::string& FbProtocol, bool IsFirebirdLib, int ClientVersion);
 
+// The server's dates count days from 1858-11-17 and its times ten-thousandths
+// of a second from midnight. These give the TDateTime parts of them as
+// EncodeDate and EncodeTime give them from the decoded fields (the time to the
+// whole millisecond), without a call into the client library; false for a
+// date outside 0001-01-01 to 9999-12-31 or a time past the day's end, which
+// EncodeDate and EncodeTime refuse.
+bool TryIscDateToDateTime(ISC_DATE Date, TDateTime& Result);
+bool TryIscTimeToDateTime(ISC_TIME Time, TDateTime& Result);
+
 // True for the catalogue's character type codes (CHAR, VARCHAR, CSTRING and
 // their variants), whose subtype field holds no character set.
 bool IsCharacterFieldType(int FieldType);

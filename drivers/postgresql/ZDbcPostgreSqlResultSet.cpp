@@ -194,6 +194,10 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
       std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   SetConcurrency(rcReadOnly);
   FIs_bytea_output_hex = FConnection && FConnection->Is_bytea_output_hex();
+  const TZPOSTGRESQL_API& Api = FPlainDriver->GetPlainFunc();
+  FGetValue = NeedEntryPoint(Api.PQgetvalue, "PQgetvalue");
+  FGetLength = NeedEntryPoint(Api.PQgetlength, "PQgetlength");
+  FGetIsNull = NeedEntryPoint(Api.PQgetisnull, "PQgetisnull");
   Open();
 }
 
@@ -414,13 +418,13 @@ const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
   const int Row = ResultRow(), Column = ColumnIndex - 1;
   // libpq gives a NULL (and a column out of range) the length 0: only an
   // empty cell needs the NULL flag asked for.
-  Len = static_cast<std::size_t>(FPlainDriver->GetLength(FQueryHandle, Row, Column));
-  if (Len == 0 && FPlainDriver->GetIsNull(FQueryHandle, Row, Column) != 0) {
+  Len = static_cast<std::size_t>(FGetLength(FQueryHandle, Row, Column));
+  if (Len == 0 && FGetIsNull(FQueryHandle, Row, Column) != 0) {
     LastWasNull = true;
     return nullptr;
   }
   LastWasNull = false;
-  const char* P = FPlainDriver->GetValue(FQueryHandle, Row, Column);
+  const char* P = FGetValue(FQueryHandle, Row, Column);
   if (IsCharColumn(ColumnIndex))
     while (Len > 0 && P[Len - 1] == ' ') --Len;
   return P;
@@ -428,7 +432,7 @@ const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
 
 bool TZPostgreSQLResultSet::IsNull(int ColumnIndex) {
   if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return true;
-  return FPlainDriver->GetIsNull(FQueryHandle, ResultRow(), ColumnIndex - 1) != 0;
+  return FGetIsNull(FQueryHandle, ResultRow(), ColumnIndex - 1) != 0;
 }
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
@@ -437,7 +441,7 @@ const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Le
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex) {
   if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return "";
-  return FPlainDriver->GetValue(FQueryHandle, ResultRow(), ColumnIndex - 1);
+  return FGetValue(FQueryHandle, ResultRow(), ColumnIndex - 1);
 }
 
 RawByteString TZPostgreSQLResultSet::InternalGetString(int ColumnIndex) {

@@ -30,7 +30,7 @@ class TZPostgresResultSetMetadata : public TZAbstractResultSetMetadata {
   void ClearColumn(TZColumnInfo& ColumnInfo) override;
 };
 
-class TZPostgreSQLResultSet : public TZAbstractResultSet {
+class TZPostgreSQLResultSet final : public TZAbstractResultSet {
  public:
   TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
                         const UnicodeString& SQL, PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
@@ -94,6 +94,11 @@ class TZPostgreSQLResultSet : public TZAbstractResultSet {
   bool FStreamPending = false;  // the server still sends rows of this result
   bool FFirstRowHeld = false;   // FQueryHandle holds the first row, not yet moved onto
   std::vector<std::uint32_t> FpgOIDTypes;
+  // libpq's cell readers, taken from the plain driver once: every value read
+  // calls two of them, and the driver's own forwarding costs more than they do.
+  decltype(&::PQgetvalue) FGetValue = nullptr;
+  decltype(&::PQgetlength) FGetLength = nullptr;
+  decltype(&::PQgetisnull) FGetIsNull = nullptr;
   char FDecimalSeps[2] = {0, 0};  // money, every other column
 };
 

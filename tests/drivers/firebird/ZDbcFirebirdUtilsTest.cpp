@@ -1,7 +1,10 @@
-// The driver's shared helpers: version texts, connect strings, type codes
-// and the status-vector check.
+// The driver's shared helpers: version texts, connect strings, type codes,
+// the status-vector check and the server's dates and times as TDateTime.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "platform/classes/DateUtils.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
 namespace tmx::test {
@@ -95,6 +98,55 @@ TEST(FirebirdUtils, FailedStatusRaisesEvenWithoutText) {
   } catch (const EZSQLException& E) {
     EXPECT_EQ(E.ErrorCode(), -904);
     EXPECT_EQ(std::string(E.what()).rfind("SQL Error: Unknown error. Error Code: -904.", 0), 0u) << E.what();
+  }
+}
+
+// The dates and times computed without the library equal the library's
+// decoded fields encoded, at the calendar's ends, around 1899-12-30 and over
+// the whole range; what the calendar has not (and the encoders refuse) is
+// left to the library's road.
+TEST(FirebirdUtils, DatesAndTimesAsTheDecodedFieldsGiveThem) {
+  Ref<TZFirebird30PlainDriver> Library = MakeRef<TZFirebird30PlainDriver>();
+  Library->Initialize();
+  constexpr ISC_DATE FirstDay = -678575, LastDay = 2973483;  // 0001-01-01, 9999-12-31
+  std::vector<ISC_DATE> Dates = {FirstDay, FirstDay + 1, LastDay - 1, LastDay, 0, 15017, 15018, 15019,
+                                 -100841, -100840, 15078, 15079, 51603, 51604};
+  for (ISC_DATE D = FirstDay; D <= LastDay; D += 997) Dates.push_back(D);
+  for (ISC_DATE Date : Dates) {
+    tm Fields{};
+    Library->isc_decode_sql_date(&Date, &Fields);
+    TDateTime Computed = -1;
+    ASSERT_TRUE(TryIscDateToDateTime(Date, Computed)) << Date;
+    EXPECT_EQ(Computed, EncodeDate(Fields.tm_year + 1900, Fields.tm_mon + 1, Fields.tm_mday)) << Date;
+  }
+  for (ISC_DATE Date : {FirstDay - 1, LastDay + 1, FirstDay - 400000, LastDay + 400000}) {
+    tm Fields{};
+    Library->isc_decode_sql_date(&Date, &Fields);
+    TDateTime Computed = 0;
+    EXPECT_FALSE(TryIscDateToDateTime(Date, Computed)) << Date;
+    EXPECT_THROW(EncodeDate(Fields.tm_year + 1900, Fields.tm_mon + 1, Fields.tm_mday), EConvertError) << Date;
+  }
+
+  constexpr ISC_TIME DayEnd = 864000000;
+  std::vector<ISC_TIME> Times = {0, 1, 9, 10, 11, 9999, 10000, 35999999, 36000000, DayEnd - 10, DayEnd - 1};
+  for (ISC_TIME T = 0; T < DayEnd; T += 86413) Times.push_back(T);
+  for (ISC_TIME Time : Times) {
+    tm Fields{};
+    Library->isc_decode_sql_time(&Time, &Fields);
+    TDateTime Computed = -1;
+    ASSERT_TRUE(TryIscTimeToDateTime(Time, Computed)) << Time;
+    EXPECT_EQ(Computed, EncodeTime(Fields.tm_hour, Fields.tm_min, Fields.tm_sec,
+                                   static_cast<int>((Time % 10000) / 10)))
+        << Time;
+  }
+  for (ISC_TIME Time : {DayEnd, DayEnd + 10000, ISC_TIME(0xFFFFFFFF)}) {
+    tm Fields{};
+    Library->isc_decode_sql_time(&Time, &Fields);
+    TDateTime Computed = 0;
+    EXPECT_FALSE(TryIscTimeToDateTime(Time, Computed)) << Time;
+    EXPECT_THROW(EncodeTime(Fields.tm_hour, Fields.tm_min, Fields.tm_sec, static_cast<int>((Time % 10000) / 10)),
+                 EConvertError)
+        << Time;
   }
 }
 
