@@ -80,6 +80,12 @@ bool IsBooleanBase(int Type) {
   return Type == SqlBooleanInterbase || Type == SqlBooleanFirebird;
 }
 
+// The base types whose every value reads as a number, whatever its scale:
+// the numeric getters take them without the checks the other types need.
+bool IsPlainNumberBase(int Type) {
+  return Type == SQL_LONG || Type == SQL_INT64 || Type == SQL_DOUBLE || Type == SQL_SHORT;
+}
+
 TDateTime TimeOfDay(const tm& T, ISC_TIME Raw) {
   return EncodeTime(T.tm_hour, T.tm_min, T.tm_sec, static_cast<int>((Raw % 10000) / 10));
 }
@@ -392,16 +398,13 @@ void TZInterbase6XSQLDAResultSet::AfterClose() {
 // Raw values
 // ---------------------------------------------------------------------------
 
-int TZInterbase6XSQLDAResultSet::Column(int ColumnIndex) {
-  LastWasNull = IsNull(ColumnIndex);
-  return ColumnIndex - 1;
+bool TZInterbase6XSQLDAResultSet::IsNull(int ColumnIndex) {
+  CheckColumnIndex(ColumnIndex);
+  return FSqlda->IsNull(ColumnIndex - 1);
 }
 
-bool TZInterbase6XSQLDAResultSet::IsNull(int ColumnIndex) {
-  CheckClosed();
-  if (ColumnIndex < 1 || ColumnIndex > FSqlda->GetFieldCount())
-    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
-  return FSqlda->IsNull(ColumnIndex - 1);
+void TZInterbase6XSQLDAResultSet::RaiseColumnIndex(int ColumnIndex) const {
+  throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
 }
 
 EZIBConvertError TZInterbase6XSQLDAResultSet::CreateIBConvertError(int ColumnIndex, int DataType) const {
@@ -667,6 +670,7 @@ std::int64_t TZInterbase6XSQLDAResultSet::GetLong(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
   const int Type = BaseType(Index);
+  if (Type == SQL_LONG || Type == SQL_INT64 || Type == SQL_SHORT) return WholePart(Index);
   if (IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);
@@ -699,6 +703,7 @@ std::uint64_t TZInterbase6XSQLDAResultSet::GetULong(int ColumnIndex) {
 Extended TZInterbase6XSQLDAResultSet::GetBigDecimal(int ColumnIndex) {
   const int Index = Column(ColumnIndex);
   if (LastWasNull) return 0;
+  if (IsPlainNumberBase(BaseType(Index))) return NumericValue(Index);
   if (IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);

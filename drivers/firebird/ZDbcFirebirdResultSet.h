@@ -85,7 +85,18 @@ class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
 
  private:
   // The column's descriptor index after the null check (LastWasNull set).
-  int Column(int ColumnIndex);
+  // Inline, as CheckColumnIndex: every getter starts with it.
+  int Column(int ColumnIndex) {
+    CheckColumnIndex(ColumnIndex);
+    LastWasNull = FSqlda->IsNull(ColumnIndex - 1);
+    return ColumnIndex - 1;
+  }
+  // Raises when the result set is closed or ColumnIndex names no column.
+  void CheckColumnIndex(int ColumnIndex) {
+    CheckClosed();
+    if (ColumnIndex < 1 || ColumnIndex > FSqlda->GetFieldCount()) RaiseColumnIndex(ColumnIndex);
+  }
+  [[noreturn]] void RaiseColumnIndex(int ColumnIndex) const;
   // The descriptor entry of a column index that Column has checked, without
   // a range check of its own: a getter asks for it several times per value.
   const XSQLVAR& Entry(int Index) const { return FSqlda->GetData()->sqlvar[Index]; }
