@@ -126,10 +126,6 @@ Variant TDataSet::GetStateFieldValue(TDataSetState state, const TField* field) {
   return value;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return FBuffers.empty() ? nullptr : FBuffers[0];
-}
-
 // --- record buffers -------------------------------------------------------
 
 void TDataSet::ClearBuffers() {
@@ -643,6 +639,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
 }
 
 void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
+  // Every move notifies: without a data source there is no list to copy.
+  if (FDataSources.empty()) return;
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(event, info);
 }
 

@@ -157,7 +157,7 @@ class TDataSet : public TComponent {
   void RestoreState(TDataSetState value);
   // The field's value in another state of the record (old, new, current).
   virtual Variant GetStateFieldValue(TDataSetState state, const TField* field);
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const noexcept { return FBuffers.empty() ? nullptr : FBuffers[0]; }
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
   int BufferCount() const noexcept { return 1; }
   int RecordBufferCount() const noexcept { return FRecordCount; }
