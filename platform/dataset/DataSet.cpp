@@ -638,9 +638,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
   NotifyDataSources(event, info);
 }
 
-void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
-  // Every move notifies: without a data source there is no list to copy.
-  if (FDataSources.empty()) return;
+void TDataSet::NotifyEachDataSource(TDataEvent event, std::intptr_t info) {
+  // A copy: a source may leave the list while it is told.
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(event, info);
 }
 

@@ -264,7 +264,11 @@ class TDataSet : public TComponent {
   void EndInsertAppend();
   void CheckRequiredFields();
   void CalculateLookupField(TField* field);
-  void NotifyDataSources(TDataEvent event, std::intptr_t info);
+  // Every move notifies: without a data source there is no list to copy.
+  void NotifyDataSources(TDataEvent event, std::intptr_t info) {
+    if (!FDataSources.empty()) NotifyEachDataSource(event, info);
+  }
+  void NotifyEachDataSource(TDataEvent event, std::intptr_t info);
 
   TFields FFields;
   TFieldDefs FFieldDefs;
