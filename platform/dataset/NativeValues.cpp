@@ -5,57 +5,6 @@
 
 namespace tmx {
 
-namespace {
-
-// std::llround without the library call (a date-time value read takes two):
-// the same result for every value, rounding half away from zero from the
-// truncation, since x - trunc(x) is exact; values out of its range (and NaN)
-// go to the library.
-std::int64_t RoundHalfAwayFromZero(double x) {
-  if (!(std::fabs(x) < 0x1p62)) return std::llround(x);
-  auto whole = static_cast<std::int64_t>(x);
-  const double rest = x - static_cast<double>(whole);
-  if (rest >= 0.5)
-    ++whole;
-  else if (rest <= -0.5)
-    --whole;
-  return whole;
-}
-
-}  // namespace
-
-TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-  TTimeStamp ts;
-  const double whole = std::trunc(value);
-  std::int64_t ms = RoundHalfAwayFromZero(std::fabs(value - whole) * MSecsPerDay);
-  std::int64_t days = static_cast<std::int64_t>(whole) + DateDelta;
-  if (ms >= MSecsPerDay) {  // rounding reached the next day
-    ms -= MSecsPerDay;
-    days += value < 0 ? -1 : 1;
-  }
-  ts.Time = static_cast<std::int32_t>(ms);
-  ts.Date = static_cast<std::int32_t>(days);
-  return ts;
-}
-
-TDateTime TimeStampToDateTime(const TTimeStamp& value) {
-  const double days = static_cast<double>(value.Date) - DateDelta;
-  const double frac = static_cast<double>(value.Time) / MSecsPerDay;
-  return days < 0 ? days - frac : days + frac;
-}
-
-double TimeStampToMSecs(const TTimeStamp& value) {
-  return static_cast<double>(value.Date) * MSecsPerDay + value.Time;
-}
-
-TTimeStamp MSecsToTimeStamp(double msecs) {
-  TTimeStamp ts;
-  const std::int64_t ms = RoundHalfAwayFromZero(msecs);
-  ts.Date = static_cast<std::int32_t>(ms / MSecsPerDay);
-  ts.Time = static_cast<std::int32_t>(ms % MSecsPerDay);
-  return ts;
-}
-
 TBcd CurrToBCD(Currency value, int precision, int decimals) {
   TBcd bcd;
   std::uint64_t magnitude = value.Scaled < 0 ? 0 - static_cast<std::uint64_t>(value.Scaled)
