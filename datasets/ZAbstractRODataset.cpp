@@ -505,19 +505,13 @@ void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
 
 // Asked on every field read: the class looked up once answers, and only a
 // result set changed since (out of line) is looked up again.
-bool TZAbstractRODataset::ResultSetClosed() const {
-  if (FResultSetRowsOf != FResultSet.get()) return OtherResultSetClosed();
-  return FResultSetRows != nullptr && FResultSetRows->IsClosed();
-}
-
 [[gnu::noinline]] bool TZAbstractRODataset::OtherResultSetClosed() const {
   const auto* Rows = dynamic_cast<const TZAbstractResultSet*>(FResultSet.get());
   return Rows != nullptr && Rows->IsClosed();
 }
 
-void TZAbstractRODataset::CheckResultSetOpen() {
-  if (ResultSetClosed())
-    throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
+void TZAbstractRODataset::RaiseResultSetClosed() {
+  throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
 }
 
 bool TZAbstractRODataset::FetchRows(int RowCount) {
@@ -878,7 +872,7 @@ void TZAbstractRODataset::InternalDelete() {
   return It != FFieldIndices.end() ? It->second : 0;
 }
 
-bool TZAbstractRODataset::GetActiveBuffer(PZRowBuffer& RowBuffer) {
+bool TZAbstractRODataset::GetStateBuffer(PZRowBuffer& RowBuffer) {
   switch (State()) {
     case dsBrowse:
     case dsBlockRead:

@@ -25,6 +25,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Params.h"
 #include "src/core/ZExpression.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcIntfs.h"
 
@@ -233,11 +234,26 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void CheckConnected();
   void CheckBiDirectional();
   [[noreturn]] void RaiseReadOnlyError();
-  bool GetActiveBuffer(PZRowBuffer& RowBuffer);
+  // The record buffer that field reads and writes use in the current state
+  // (inline for browsing, the state every field read of a scan is in).
+  bool GetActiveBuffer(PZRowBuffer& RowBuffer) {
+    if (State() != dsBrowse) return GetStateBuffer(RowBuffer);
+    RowBuffer = IsEmpty() ? nullptr : reinterpret_cast<PZRowBuffer>(ActiveBuffer());
+    return RowBuffer != nullptr;
+  }
+  bool GetStateBuffer(PZRowBuffer& RowBuffer);
   bool FetchOneRow();
-  bool ResultSetClosed() const;
+  // Asked before every read of the result set: inline for the result set
+  // whose class was looked up at open.
+  bool ResultSetClosed() const {
+    if (FResultSetRowsOf != FResultSet.get()) return OtherResultSetClosed();
+    return FResultSetRows != nullptr && FResultSetRows->IsClosed();
+  }
   bool OtherResultSetClosed() const;
-  void CheckResultSetOpen();
+  void CheckResultSetOpen() {
+    if (ResultSetClosed()) RaiseResultSetClosed();
+  }
+  [[noreturn]] static void RaiseResultSetClosed();
   // Sets FResultSet and looks up once (not on every row) the result set
   // class that tells whether it was closed.
   void TakeResultSet(Ref<IZResultSet> Value);

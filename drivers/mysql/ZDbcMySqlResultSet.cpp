@@ -195,7 +195,7 @@ void TZAbstractMySQLResultSet::CheckFetchError() {
 bool TZAbstractMySQLResultSet::Next() {
   if (FClosed || (FMaxRows > 0 && FRowNo >= FMaxRows) || FRowNo > FLastRowNo) return false;
   if (FQueryHandle == nullptr) StorePendingResult();
-  FRowHandle = FQueryHandle ? FPlainDriver->FetchRow(FQueryHandle) : nullptr;
+  FRowHandle = FQueryHandle ? FetchNextRow() : nullptr;
   if (FRowHandle == nullptr) {
     FLengthArray = nullptr;
     if (fServerCursor) {
@@ -209,6 +209,10 @@ bool TZAbstractMySQLResultSet::Next() {
   if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
   FLengthArray = FPlainDriver->FetchLengths(FQueryHandle);
   return true;
+}
+
+MYSQL_ROW TZAbstractMySQLResultSet::FetchNextRow() {
+  return FPlainDriver->FetchRow(FQueryHandle);
 }
 
 // Closing from the destructor runs this class's own ResetCursor (the
@@ -436,7 +440,52 @@ TZMySQL_Use_ResultSet::TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& Plai
 
 void TZMySQL_Use_ResultSet::ResetCursor() {
   FreeQueryHandle();
+  FReadAhead = false;
+  FAheadRow = nullptr;
   TZAbstractMySQLResultSet::ResetCursor();
+}
+
+bool TZMySQL_Use_ResultSet::IsLast() {
+  if (FRowHandle == nullptr || FQueryHandle == nullptr) return TZAbstractMySQLResultSet::IsLast();
+  if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
+  if (!FReadAhead) {
+    KeepCurrentRow();
+    FAheadRow = FPlainDriver->FetchRow(FQueryHandle);
+    FReadAhead = true;
+  }
+  return FAheadRow == nullptr;
+}
+
+MYSQL_ROW TZMySQL_Use_ResultSet::FetchNextRow() {
+  if (!FReadAhead) return TZAbstractMySQLResultSet::FetchNextRow();
+  // The row read ahead; a fetch that failed there raises on this move, the
+  // client's error standing until the next statement.
+  FReadAhead = false;
+  return FAheadRow;
+}
+
+void TZMySQL_Use_ResultSet::KeepCurrentRow() {
+  const std::size_t Count = FMySQLTypes.size();
+  std::size_t Bytes = 0;
+  for (std::size_t I = 0; I < Count; ++I)
+    if (FRowHandle[I] != nullptr) Bytes += FLengthArray[I] + 1;
+  if (FKeptBytes.size() < Bytes) FKeptBytes.resize(Bytes);
+  FKeptValues.resize(Count);
+  FKeptLengths.assign(FLengthArray, FLengthArray + Count);
+  char* P = FKeptBytes.data();
+  for (std::size_t I = 0; I < Count; ++I) {
+    if (FRowHandle[I] == nullptr) {
+      FKeptValues[I] = nullptr;
+      continue;
+    }
+    // Each value keeps the zero the client ends it with.
+    std::memcpy(P, FRowHandle[I], FLengthArray[I]);
+    P[FLengthArray[I]] = '\0';
+    FKeptValues[I] = P;
+    P += FLengthArray[I] + 1;
+  }
+  FRowHandle = FKeptValues.data();
+  FLengthArray = FKeptLengths.data();
 }
 
 }  // namespace tmx

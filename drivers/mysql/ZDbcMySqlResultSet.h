@@ -67,6 +67,8 @@ class TZAbstractMySQLResultSet : public TZAbstractResultSet {
   // The current row's value of a 1-based column (nullptr: NULL), with
   // LastWasNull set; Len receives its byte length.
   const char* Value(int ColumnIndex, std::size_t& Len);
+  // The client's next row (nullptr past the last one).
+  virtual MYSQL_ROW FetchNextRow();
   // Takes the connection's pending result whole (after a reset).
   void StorePendingResult();
   // Frees the client's result (a streamed one read to its end first).
@@ -115,6 +117,24 @@ class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
                         const UnicodeString& SQL, MYSQL* Handle, int* AffectedRows = nullptr);
 
   void ResetCursor() override;
+  // Whether the current row is the last one: a stream cannot tell without
+  // reading the next row, which is read ahead (the current row's values
+  // copied first, since the client reads every row into the same buffer:
+  // text pointers taken from the row before the call no longer hold).
+  bool IsLast() override;
+
+ protected:
+  MYSQL_ROW FetchNextRow() override;
+
+ private:
+  // Moves the current row's values out of the client's buffer.
+  void KeepCurrentRow();
+
+  bool FReadAhead = false;
+  MYSQL_ROW FAheadRow = nullptr;
+  std::vector<char> FKeptBytes;
+  std::vector<char*> FKeptValues;
+  std::vector<unsigned long> FKeptLengths;
 };
 
 // Parses a TIME text of the server ([-]h…h:mm:ss[.ffffff], hours beyond

@@ -126,10 +126,6 @@ Variant TDataSet::GetStateFieldValue(TDataSetState state, const TField* field) {
   return value;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return FBuffers.empty() ? nullptr : FBuffers[0];
-}
-
 // --- record buffers -------------------------------------------------------
 
 void TDataSet::ClearBuffers() {
@@ -642,7 +638,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
   NotifyDataSources(event, info);
 }
 
-void TDataSet::NotifyDataSources(TDataEvent event, std::intptr_t info) {
+void TDataSet::NotifyEachDataSource(TDataEvent event, std::intptr_t info) {
+  // A copy: a source may leave the list while it is told.
   for (TDataSource* source : std::vector<TDataSource*>(FDataSources)) source->DataEvent(event, info);
 }
 

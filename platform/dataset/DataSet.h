@@ -157,7 +157,7 @@ class TDataSet : public TComponent {
   void RestoreState(TDataSetState value);
   // The field's value in another state of the record (old, new, current).
   virtual Variant GetStateFieldValue(TDataSetState state, const TField* field);
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const noexcept { return FBuffers.empty() ? nullptr : FBuffers[0]; }
   TRecordBuffer CalcBuffer() const noexcept { return FCalcBuffer; }
   int BufferCount() const noexcept { return 1; }
   int RecordBufferCount() const noexcept { return FRecordCount; }
@@ -264,7 +264,11 @@ class TDataSet : public TComponent {
   void EndInsertAppend();
   void CheckRequiredFields();
   void CalculateLookupField(TField* field);
-  void NotifyDataSources(TDataEvent event, std::intptr_t info);
+  // Every move notifies: without a data source there is no list to copy.
+  void NotifyDataSources(TDataEvent event, std::intptr_t info) {
+    if (!FDataSources.empty()) NotifyEachDataSource(event, info);
+  }
+  void NotifyEachDataSource(TDataEvent event, std::intptr_t info);
 
   TFields FFields;
   TFieldDefs FFieldDefs;

@@ -370,23 +370,23 @@ int TIntegerField::DataSize() const {
 }
 
 std::int64_t TIntegerField::AsLargeInt() const {
-  static thread_local std::vector<std::uint8_t> b;
+  TFieldScalarBuffer b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftShortint:
-      return ReadAs<std::int8_t>(b);
+      return b.As<std::int8_t>();
     case ftByte:
-      return ReadAs<std::uint8_t>(b);
+      return b.As<std::uint8_t>();
     case ftSmallint:
-      return ReadAs<std::int16_t>(b);
+      return b.As<std::int16_t>();
     case ftWord:
-      return ReadAs<std::uint16_t>(b);
+      return b.As<std::uint16_t>();
     case ftLongWord:
-      return ReadAs<std::uint32_t>(b);
+      return b.As<std::uint32_t>();
     case ftLargeint:
-      return ReadAs<std::int64_t>(b);
+      return b.As<std::int64_t>();
     default:
-      return ReadAs<std::int32_t>(b);
+      return b.As<std::int32_t>();
   }
 }
 
@@ -458,20 +458,20 @@ int TFloatField::DataSize() const {
 }
 
 Extended TFloatField::AsExtended() const {
-  static thread_local std::vector<std::uint8_t> b;
+  TFieldScalarBuffer b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftSingle:
-      return ReadAs<float>(b);
+      return b.As<float>();
     case ftBCD:
-      return static_cast<Extended>(ReadAs<std::int64_t>(b)) / Currency::Scale;
+      return static_cast<Extended>(b.As<std::int64_t>()) / Currency::Scale;
     case ftExtended: {
       long double v = 0;
-      std::memcpy(&v, b.data(), 10);
+      std::memcpy(&v, b.Bytes, 10);
       return v;
     }
     default:
-      return ReadAs<double>(b);
+      return b.As<double>();
   }
 }
 
@@ -500,9 +500,9 @@ void TFloatField::SetAsExtended(Extended value) {
 
 Currency TFloatField::AsCurrency() const {
   if (DataType() != ftBCD) return TField::AsCurrency();
-  static thread_local std::vector<std::uint8_t> b;
+  TFieldScalarBuffer b;
   if (!ReadValue(b)) return Currency{};
-  return Currency::FromScaled(ReadAs<std::int64_t>(b));
+  return Currency::FromScaled(b.As<std::int64_t>());
 }
 
 void TFloatField::SetAsCurrency(Currency value) {
@@ -545,8 +545,8 @@ Variant TFloatField::AsVariant() const {
 TBooleanField::TBooleanField(TComponent* owner) : TField(owner, ftBoolean) {}
 
 bool TBooleanField::AsBoolean() const {
-  static thread_local std::vector<std::uint8_t> b;
-  return ReadValue(b) && ReadAs<std::int16_t>(b) != 0;
+  TFieldScalarBuffer b;
+  return ReadValue(b) && b.As<std::int16_t>() != 0;
 }
 
 void TBooleanField::SetAsBoolean(bool value) {
@@ -583,15 +583,15 @@ int TDateTimeField::DataSize() const {
 }
 
 TDateTime TDateTimeField::AsDateTime() const {
-  static thread_local std::vector<std::uint8_t> b;
+  TFieldScalarBuffer b;
   if (!ReadValue(b)) return 0;
   switch (DataType()) {
     case ftDate:
-      return TimeStampToDateTime({0, ReadAs<std::int32_t>(b)});
+      return TimeStampToDateTime({0, b.As<std::int32_t>()});
     case ftTime:
-      return TimeStampToDateTime({ReadAs<std::int32_t>(b), DateDelta});
+      return TimeStampToDateTime({b.As<std::int32_t>(), DateDelta});
     default:
-      return TimeStampToDateTime(MSecsToTimeStamp(ReadAs<double>(b)));
+      return TimeStampToDateTime(MSecsToTimeStamp(b.As<double>()));
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,20 @@ class TDataSet;
 class TField;
 
 using TFieldNotifyEvent = std::function<void(TField* Sender)>;
+
+// The bytes of a number's, date's or flag's value as a dataset writes them
+// (the widest, a binary-coded decimal, fits), read by the field's getters.
+struct TFieldScalarBuffer {
+  alignas(16) std::uint8_t Bytes[64] = {};
+
+  template <class T>
+  T As() const {
+    static_assert(sizeof(T) <= sizeof(Bytes));
+    T Value;
+    std::memcpy(&Value, Bytes, sizeof(T));
+    return Value;
+  }
+};
 
 class TField : public TComponent {
  public:
@@ -130,6 +145,9 @@ class TField : public TComponent {
   [[noreturn]] void AccessError(const char* typeName) const;
   // Reads the value into a buffer of DataSize bytes; false when null.
   bool ReadValue(std::vector<std::uint8_t>& buffer) const;
+  // Reads a number's, date's or flag's value into a buffer on the caller's
+  // stack; false when null.
+  bool ReadValue(TFieldScalarBuffer& buffer) const { return GetData(buffer.Bytes); }
   // Converts a text to this field's type (the base refuses).
   void SetFromText(const std::string& value);
 

@@ -5,38 +5,6 @@
 
 namespace tmx {
 
-TTimeStamp DateTimeToTimeStamp(TDateTime value) {
-  TTimeStamp ts;
-  const double whole = std::trunc(value);
-  std::int64_t ms = std::llround(std::fabs(value - whole) * MSecsPerDay);
-  std::int64_t days = static_cast<std::int64_t>(whole) + DateDelta;
-  if (ms >= MSecsPerDay) {  // rounding reached the next day
-    ms -= MSecsPerDay;
-    days += value < 0 ? -1 : 1;
-  }
-  ts.Time = static_cast<std::int32_t>(ms);
-  ts.Date = static_cast<std::int32_t>(days);
-  return ts;
-}
-
-TDateTime TimeStampToDateTime(const TTimeStamp& value) {
-  const double days = static_cast<double>(value.Date) - DateDelta;
-  const double frac = static_cast<double>(value.Time) / MSecsPerDay;
-  return days < 0 ? days - frac : days + frac;
-}
-
-double TimeStampToMSecs(const TTimeStamp& value) {
-  return static_cast<double>(value.Date) * MSecsPerDay + value.Time;
-}
-
-TTimeStamp MSecsToTimeStamp(double msecs) {
-  TTimeStamp ts;
-  const std::int64_t ms = std::llround(msecs);
-  ts.Date = static_cast<std::int32_t>(ms / MSecsPerDay);
-  ts.Time = static_cast<std::int32_t>(ms % MSecsPerDay);
-  return ts;
-}
-
 TBcd CurrToBCD(Currency value, int precision, int decimals) {
   TBcd bcd;
   std::uint64_t magnitude = value.Scaled < 0 ? 0 - static_cast<std::uint64_t>(value.Scaled)

@@ -1034,14 +1034,6 @@ void TZCachedResultSet::FetchAll() {
 // Direct reads of rows kept by the source
 // ---------------------------------------------------------------------------
 
-bool TZCachedResultSet::ReadsSourceAs(int ColumnIndex, TZSQLType Type) {
-  if (!OnSourceRow() || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FColumnTypes.size()) ||
-      FColumnTypes[static_cast<std::size_t>(ColumnIndex - 1)] != Type)
-    return false;
-  PositionSource(SelectedSourceRowNo());
-  return true;
-}
-
 bool TZCachedResultSet::ReadsSourceText(int ColumnIndex, bool Raw) {
   return Raw == FAssignStringsAsRaw &&
          (ReadsSourceAs(ColumnIndex, stString) || ReadsSourceAs(ColumnIndex, stUnicodeString));

@@ -281,8 +281,15 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
   // Moves the source to SourceRowNo unless it stands there.
   void PositionSource(int SourceRowNo);
   // True when the current row is read from the source and column
-  // ColumnIndex is of type Type: the source then stands on the row.
-  bool ReadsSourceAs(int ColumnIndex, TZSQLType Type);
+  // ColumnIndex is of type Type: the source then stands on the row (inline:
+  // every getter of a row read from the source asks it).
+  bool ReadsSourceAs(int ColumnIndex, TZSQLType Type) {
+    if (!OnSourceRow() || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FColumnTypes.size()) ||
+        FColumnTypes[static_cast<std::size_t>(ColumnIndex - 1)] != Type)
+      return false;
+    if (const int SourceRowNo = SelectedSourceRowNo(); SourceRowNo != FSourceRowNo) PositionSource(SourceRowNo);
+    return true;
+  }
   bool ReadsSourceText(int ColumnIndex, bool Raw);
   // The source's last value, or the type's zero when it was NULL.
   template <class T>

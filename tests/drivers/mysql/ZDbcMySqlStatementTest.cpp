@@ -292,26 +292,78 @@ TEST_F(MySqlStatementTest, StreamedResultsAreForwardOnlyAndFreeTheConnectionWhen
   EXPECT_EQ(Cached->GetInt(1), 10);
 }
 
-TEST_F(MySqlStatementTest, AFetchErrorInAStreamedResultRaises) {
-  Ref<IZConnection> Victim = Connect("useresult=true");
-  Ref<IZStatement> S = Victim->CreateStatement();
+// A stream tells its last row by reading the next one ahead; the row on
+// show keeps its values (NULLs too) while the next one is read.
+TEST_F(MySqlStatementTest, AStreamedResultTellsItsLastRow) {
+  Ref<IZPreparedStatement> S =
+      Prepare("SELECT seq, IF(seq = 2, NULL, CONCAT('row ', seq)) FROM seq_1_to_3", "useresult=true");
   S->SetResultSetType(rtForwardOnly);
-  Ref<IZResultSet> Big =
-      S->ExecuteQuery(UnicodeString(u"SELECT seq, REPEAT('x', 200) FROM seq_1_to_2000000"));
-  ASSERT_TRUE(Big->Next());
-  const auto ThreadId =
-      dynamic_cast<IZMySQLConnection*>(Victim.get())
-          ->GetPlainDriver()
-          ->GetThreadId(dynamic_cast<IZMySQLConnection*>(Victim.get())->GetConnectionHandle());
-  Exec(Connection, "KILL CONNECTION " + std::to_string(ThreadId));
-  bool Raised = false;
-  try {
-    while (Big->Next()) {
+  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+  for (int Row = 1; Row <= 3; ++Row) {
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->IsLast(), Row == 3) << "row " << Row;
+    EXPECT_EQ(RS->IsLast(), Row == 3) << "asked again on row " << Row;
+    EXPECT_EQ(RS->GetRow(), Row);
+    EXPECT_EQ(RS->GetInt(1), Row);
+    std::size_t Len = 0;
+    const char* Text = RS->GetPAnsiChar(2, Len);
+    if (Row == 2) {
+      EXPECT_TRUE(RS->WasNull());
+    } else {
+      ASSERT_NE(Text, nullptr);
+      EXPECT_EQ(std::string(Text, Len), "row " + std::to_string(Row));
+      EXPECT_EQ(Text[Len], '\0');
     }
-  } catch (const EZSQLException&) {
-    Raised = true;
   }
-  EXPECT_TRUE(Raised) << "a lost connection must not read as the end of the rows";
+  EXPECT_FALSE(RS->Next());
+  RS->Close();
+  // The connection is free again.
+  Ref<IZResultSet> After = Query("SELECT 7");
+  ASSERT_TRUE(After->Next());
+  EXPECT_EQ(After->GetInt(1), 7);
+}
+
+// A result closed after its last row was read ahead leaves the connection
+// free as well.
+TEST_F(MySqlStatementTest, AStreamedResultClosedAfterReadingAheadFreesTheConnection) {
+  Ref<IZPreparedStatement> S = Prepare("SELECT seq FROM seq_1_to_100", "useresult=true");
+  S->SetResultSetType(rtForwardOnly);
+  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_FALSE(RS->IsLast());
+  RS->Close();
+  Ref<IZResultSet> After = Query("SELECT 8");
+  ASSERT_TRUE(After->Next());
+  EXPECT_EQ(After->GetInt(1), 8);
+}
+
+// Also when the failing fetch is the read ahead that tells the last row:
+// the move after it raises.
+TEST_F(MySqlStatementTest, AFetchErrorInAStreamedResultRaises) {
+  for (const bool AskForTheLastRow : {false, true}) {
+    SCOPED_TRACE(AskForTheLastRow ? "reading ahead" : "moving on");
+    Ref<IZConnection> Victim = Connect("useresult=true");
+    Ref<IZStatement> S = Victim->CreateStatement();
+    S->SetResultSetType(rtForwardOnly);
+    Ref<IZResultSet> Big =
+        S->ExecuteQuery(UnicodeString(u"SELECT seq, REPEAT('x', 200) FROM seq_1_to_2000000"));
+    ASSERT_TRUE(Big->Next());
+    const auto ThreadId =
+        dynamic_cast<IZMySQLConnection*>(Victim.get())
+            ->GetPlainDriver()
+            ->GetThreadId(dynamic_cast<IZMySQLConnection*>(Victim.get())->GetConnectionHandle());
+    Exec(Connection, "KILL CONNECTION " + std::to_string(ThreadId));
+    bool Raised = false;
+    try {
+      for (;;) {
+        if (AskForTheLastRow) Big->IsLast();
+        if (!Big->Next()) break;
+      }
+    } catch (const EZSQLException&) {
+      Raised = true;
+    }
+    EXPECT_TRUE(Raised) << "a lost connection must not read as the end of the rows";
+  }
 }
 
 TEST_F(MySqlStatementTest, UpdatableRequestGetsARowCacheWithAResolver) {
