@@ -34,6 +34,15 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
 TDateTime UnicodeSQLTimeStampToDateTime(const char16_t* Value, std::size_t ValLen,
                                         const TZFormatSettings& ZFormatSettings, bool& Failed);
 
+// The short road for the usual "yyyy-mm-dd hh:nn:ss" stamp, for readers
+// that decide once (per result set) what a format does with it: when
+// ReadsPlainTimeStampAsIs(settings), RawSQLTimeStampToDateTime gives a
+// plain stamp the value TryReadPlainTimeStamp reads. TryReadPlainTimeStamp
+// answers only that text naming a real day and time (Failed stays false);
+// any other text returns false and goes the general road.
+bool ReadsPlainTimeStampAsIs(const TZFormatSettings& ZFormatSettings);
+bool TryReadPlainTimeStamp(const char* Value, std::size_t ValLen, TDateTime& Result);
+
 // Fixed "yyyy-mm-dd hh:nn:ss.zzz" text; no failure result.
 TDateTime AnsiSQLDateToDateTime(const UnicodeString& Value);
 TDateTime AnsiSQLDateToDateTime(const char16_t* Value, std::int32_t Len);
