@@ -83,8 +83,9 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   TDateTime DateTimeValue(sqlite3_value* Value, int Type, int Kind);
 
   int FErrorCode = SQLITE_OK;
-  // The library's step and value readers, checked once at construction.
-  const TZSQLiteApi& FApi;
+  // The library's step and value readers, checked once at construction; a
+  // copy, so that every call of a row takes its entry from this object.
+  const TZSQLiteApi FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
   int FColumnCount = 0;
