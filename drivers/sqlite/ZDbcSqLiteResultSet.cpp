@@ -68,6 +68,12 @@ bool TryReadIsoDate(const char* P, std::size_t Len, TDateTime& Result) {
   return TryEncodeDate(Year, Digits[4] * 10 + Digits[5], Digits[6] * 10 + Digits[7], Result);
 }
 
+// The range error of GetInt, apart from its common road (which then needs
+// no frame for the error's text).
+[[gnu::noinline, gnu::cold]] std::int32_t Int32OrRangeError(std::int64_t Value, int ColumnIndex) {
+  return CheckedInteger<std::int32_t>(Value, ColumnIndex);
+}
+
 UnicodeString FromUtf8(const char* P) {
   return P ? ZConvertUTF8ToString(RawByteString(P), zCP_UTF8) : UnicodeString();
 }
@@ -224,6 +230,7 @@ bool TZSQLiteResultSet::Next() {
   if (FErrorCode != SQLITE_ROW) return AfterLastStep();
   ++FRowNo;
   if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+  FRowStmt = FStmtHandle;
   return true;
 }
 
@@ -235,12 +242,14 @@ bool TZSQLiteResultSet::NextFirst() {
   FRowNo = 1;
   if (FErrorCode != SQLITE_ROW) return EndOfRows();
   if (FLastRowNo < 1) FLastRowNo = 1;
+  FRowStmt = FStmtHandle;
   return true;
 }
 
 bool TZSQLiteResultSet::AfterLastStep() {
   if (FErrorCode != SQLITE_DONE) CheckError(FErrorCode, "FETCH");
   if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+  FRowStmt = nullptr;
   return EndOfRows();
 }
 
@@ -248,11 +257,13 @@ bool TZSQLiteResultSet::EndOfRows() {
   if (FStmtHandle != nullptr) CheckError(FPlainDriver->reset(FStmtHandle), "sqlite3_reset");
   FErrorCode = SQLITE_DONE;
   if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+  FRowStmt = nullptr;
   return false;
 }
 
 void TZSQLiteResultSet::ResetCursor() {
   FFirstRow = true;
+  FRowStmt = nullptr;
   if (FStmtHandle != nullptr) {
     sqlite3_stmt* Stmt = FStmtHandle;
     FStmtHandle = nullptr;
@@ -272,13 +283,9 @@ void TZSQLiteResultSet::RaiseNoCurrentRow() {
 }
 
 inline sqlite3_value* TZSQLiteResultSet::CurrentValue(int ColumnIndex) {
-  // 1 <= FRowNo <= FLastRowNo in one unsigned comparison (FLastRowNo is
-  // never negative; a row number below 1 wraps to a large one).
-  if (static_cast<unsigned>(FRowNo) - 1u >= static_cast<unsigned>(FLastRowNo)) [[unlikely]]
+  if (FRowStmt == nullptr) [[unlikely]]
     RaiseNoCurrentRow();
-  if (FStmtHandle == nullptr) [[unlikely]]
-    RaiseNoCurrentRow();
-  return FApi.sqlite3_column_value(FStmtHandle, ColumnIndex - 1);
+  return FApi.sqlite3_column_value(FRowStmt, ColumnIndex - 1);
 }
 
 inline sqlite3_value* TZSQLiteResultSet::ColumnValue(int ColumnIndex, int& Type) {
@@ -366,7 +373,9 @@ std::int32_t TZSQLiteResultSet::GetInt(int ColumnIndex) {
   sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
   const std::int64_t Long =
       Type == SQLITE_INTEGER ? FApi.sqlite3_value_int64(Value) : LongOfOtherType(Value, Type, ColumnIndex);
-  return CheckedInteger<std::int32_t>(Long, ColumnIndex);
+  if (std::in_range<std::int32_t>(Long)) [[likely]]
+    return static_cast<std::int32_t>(Long);
+  return Int32OrRangeError(Long, ColumnIndex);
 }
 
 std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {

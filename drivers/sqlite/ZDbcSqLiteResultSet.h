@@ -88,6 +88,9 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   const TZSQLiteApi FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
+  // FStmtHandle while the cursor is on a row (1 <= FRowNo <= FLastRowNo),
+  // else nullptr: the one test of every getter.
+  sqlite3_stmt* FRowStmt = nullptr;
   int FColumnCount = 0;
   Ref<IZSQLitePlainDriver> FPlainDriver;
   bool FFirstRow = true;

@@ -740,12 +740,15 @@ Pieces PiecesOf(const PlainStamp& n) {
   return true;
 }
 
-// Days from 0001-01-01 to the first of March of the year that month m of
-// year y counts from (March-based years put the leap day last).
+// Days from the first of March to the first of month m (1..12):
+// (153 * (months since March) + 2) / 5.
+constexpr std::uint16_t kDaysSinceMarch[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+
+// The day number of day d of month m of year y, day 0 being the first of
+// March of year 0: counted in March-based years, which put the leap day last.
 constexpr std::int64_t DaysFromCivilEpoch(std::uint32_t y, std::uint32_t m, std::uint32_t d) {
   if (m <= 2) --y;
-  const std::uint32_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+  return y * 365 + y / 4 - y / 100 + y / 400 + kDaysSinceMarch[m] + d - 1;
 }
 // 1899-12-30, day 0 of TDateTime.
 constexpr std::int64_t kDateTimeEpoch = DaysFromCivilEpoch(1899, 12, 30);

@@ -81,7 +81,8 @@ TEST_F(SQLiteResultSetTest, TimestampsReadAsTheGeneralReaderReadsTheirText) {
 }
 
 // Zero of every storage class is a value; only NULL sets the null flag.
-// Integers outside 32 bits are refused, not cut to their low bits.
+// Integers outside 32 bits are refused, not cut to their low bits. Off a
+// row there is no value.
 TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
   Open();
   struct Case {
@@ -105,6 +106,7 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
   for (const Case& C : Cases) Values.push_back(C.Value);
   Store(Values);
   Ref<IZResultSet> RS = Query(u"SELECT v FROM t ORDER BY id");
+  EXPECT_THROW(RS->GetInt(1), EZSQLException);  // before the first row
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Value);
     ASSERT_TRUE(RS->Next());
