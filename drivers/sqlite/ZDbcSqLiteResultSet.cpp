@@ -220,18 +220,30 @@ inline bool TZSQLiteResultSet::CanStep() const {
   return FStmtHandle != nullptr && !(FMaxRows > 0 && FRowNo >= FMaxRows) && FErrorCode != SQLITE_DONE;
 }
 
-// The step of every row is kept apart from the first row's and the last
-// one's work, which need a frame and temporaries of their own.
-bool TZSQLiteResultSet::Next() {
-  if (FClosed) return false;
-  if (FFirstRow) return NextFirst();
-  if (!CanStep()) return EndOfRows();
+inline bool TZSQLiteResultSet::Step() {
   FErrorCode = FApi.sqlite3_step(FStmtHandle);
   if (FErrorCode != SQLITE_ROW) return AfterLastStep();
   ++FRowNo;
   if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
   FRowStmt = FStmtHandle;
   return true;
+}
+
+// On a row (FRowStmt set: the result set is open, past its first Next and
+// not at its end) the next row is one step away; the first Next, the row
+// limit and the end take the way through NextOffRow, which needs a frame and
+// temporaries of its own.
+bool TZSQLiteResultSet::Next() {
+  if (FRowStmt == nullptr || (FMaxRows > 0 && FRowNo >= FMaxRows)) [[unlikely]]
+    return NextOffRow();
+  return Step();
+}
+
+bool TZSQLiteResultSet::NextOffRow() {
+  if (FClosed) return false;
+  if (FFirstRow) return NextFirst();
+  if (!CanStep()) return EndOfRows();
+  return Step();
 }
 
 bool TZSQLiteResultSet::NextFirst() {

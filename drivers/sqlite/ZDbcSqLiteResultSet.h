@@ -67,8 +67,12 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   sqlite3_value* ColumnValue(int ColumnIndex, int& Type);
   [[noreturn]] static void RaiseNoCurrentRow();
   void CheckError(int ErrorCode, const RawByteString& LogText);
+  // Next when the cursor is on no row or at the row limit.
+  bool NextOffRow();
   // The first Next: the statement has stepped to the first row already.
   bool NextFirst();
+  // Steps the statement to its next row.
+  bool Step();
   // Whether another step may give a row.
   bool CanStep() const;
   // A step gave no row: its error is raised, the cursor goes after the last row.
@@ -88,8 +92,9 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   const TZSQLiteApi FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
-  // FStmtHandle while the cursor is on a row (1 <= FRowNo <= FLastRowNo),
-  // else nullptr: the one test of every getter.
+  // FStmtHandle while the cursor is on a row (1 <= FRowNo <= FLastRowNo:
+  // the result set is open, past its first Next and its statement not at its
+  // end), else nullptr: the one test of every getter and of Next's common road.
   sqlite3_stmt* FRowStmt = nullptr;
   int FColumnCount = 0;
   Ref<IZSQLitePlainDriver> FPlainDriver;

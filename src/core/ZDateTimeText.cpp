@@ -716,27 +716,64 @@ Pieces PiecesOf(const PlainStamp& n) {
   return p;
 }
 
-// The numbers of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
-// in place), the text servers send for a time stamp without fraction.
-// Inlined into both readers, so that the numbers stay in registers.
-[[gnu::always_inline]] inline bool ReadPlainStamp(const char* v, PlainStamp& n) {
+// The digit pairs of the two blocks of "yyyy-mm-dd hh:nn:ss"; Bad holds
+// every byte that is not the digit or the separator of its place.
+struct PlainStampPairs {
+  Words8 A, B;
+  Bytes16 Bad = {};
+};
+
+// Inlined into both readers, so that the pairs stay in registers.
+[[gnu::always_inline]] inline PlainStampPairs ReadPlainStampPairs(const char* v) {
   //                                  y    y    y    y    -    m    m    -    d    d         h    h    :    n    n
   static constexpr Bytes16 kLowestA = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0'};
   static constexpr Bytes16 kSpanA = {9, 9, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9};
   //                                  y    -    m    m    -    d    d         h    h    :    n    n    :    s    s
   static constexpr Bytes16 kLowestB = {'0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
   static constexpr Bytes16 kSpanB = {9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9};
-  Bytes16 bad = {};
-  const Words8 a = DigitPairs(Offsets(Load16(v), kLowestA, kSpanA, bad));
-  const Words8 b = DigitPairs(Offsets(Load16(v + 3), kLowestB, kSpanB, bad));
-  const Halves2 badHalves = reinterpret_cast<Halves2>(bad);
-  if ((badHalves[0] | badHalves[1]) != 0) return false;
-  n.Year = a[0] * 100u + a[1];
-  n.Month = b[1];
-  n.Day = a[4];
-  n.Hour = b[4];
-  n.Minute = a[7];
-  n.Second = b[7];
+  PlainStampPairs p;
+  p.A = DigitPairs(Offsets(Load16(v), kLowestA, kSpanA, p.Bad));
+  p.B = DigitPairs(Offsets(Load16(v + 3), kLowestB, kSpanB, p.Bad));
+  return p;
+}
+
+// Adds to Bad a month out of 1..12, a day out of 1..31, an hour out of
+// 0..23, a minute or second out of 0..59 (pairs that hold no number have no
+// bound).
+[[gnu::always_inline]] inline void CheckPairBounds(PlainStampPairs& p) {
+  constexpr std::uint16_t kAny = 0xFFFF;
+  //                                 yy  yy    -m    m-    dd  " h"  "h:"  nn
+  static constexpr Words8 kLowestA = {0, 0, 0, 0, 1, 0, 0, 0};
+  static constexpr Words8 kSpanA = {kAny, kAny, kAny, kAny, 30, kAny, kAny, 59};
+  //                                 "y-" mm   "-d"  "d "  hh  ":n"  "n:"  ss
+  static constexpr Words8 kLowestB = {0, 1, 0, 0, 0, 0, 0, 0};
+  static constexpr Words8 kSpanB = {kAny, 11, kAny, kAny, 23, kAny, kAny, 59};
+  p.Bad |= reinterpret_cast<Bytes16>((p.A - kLowestA) > kSpanA);
+  p.Bad |= reinterpret_cast<Bytes16>((p.B - kLowestB) > kSpanB);
+}
+
+bool NoneSet(Bytes16 bad) {
+  const Halves2 halves = reinterpret_cast<Halves2>(bad);
+  return (halves[0] | halves[1]) == 0;
+}
+
+PlainStamp NumbersOf(const PlainStampPairs& p) {
+  PlainStamp n;
+  n.Year = p.A[0] * 100u + p.A[1];
+  n.Month = p.B[1];
+  n.Day = p.A[4];
+  n.Hour = p.B[4];
+  n.Minute = p.A[7];
+  n.Second = p.B[7];
+  return n;
+}
+
+// The numbers of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
+// in place), the text servers send for a time stamp without fraction.
+bool ReadPlainStamp(const char* v, PlainStamp& n) {
+  const PlainStampPairs p = ReadPlainStampPairs(v);
+  if (!NoneSet(p.Bad)) return false;
+  n = NumbersOf(p);
   return true;
 }
 
@@ -758,13 +795,13 @@ bool IsLeap(std::uint32_t y) {
   return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
-// A plain stamp naming a real day and time, encoded as CheckFailAndEncode
-// encodes it (same day count, same millisecond fraction, same sum), without
-// leaving this unit; false for any other pieces, which take that road.
+// A plain stamp within the bounds of CheckPairBounds that names a real day
+// (from year 1, a day its month has), encoded as CheckFailAndEncode encodes
+// it (same day count, same millisecond fraction, same sum), without leaving
+// this unit; false for any other pieces, which take that road.
 [[gnu::always_inline]] inline bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
   static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (n.Year < 1 || n.Month < 1 || n.Month > 12 || n.Day < 1 || n.Hour > 23 || n.Minute > 59 || n.Second > 59)
-    return false;
+  if (n.Year < 1) return false;
   const std::uint32_t monthDays = kMonthDays[n.Month - 1] + (n.Month == 2 && IsLeap(n.Year));
   if (n.Day > monthDays) return false;
   const TDateTime date = static_cast<double>(DaysFromCivilEpoch(n.Year, n.Month, n.Day) - kDateTimeEpoch);
@@ -776,8 +813,10 @@ bool IsLeap(std::uint32_t y) {
 }  // namespace
 
 bool TryReadPlainTimeStamp(const char* Value, std::size_t ValLen, TDateTime& Result) {
-  PlainStamp plain;
-  return ValLen == kPlainStampLen && ReadPlainStamp(Value, plain) && EncodeValidPlainStamp(plain, Result);
+  if (ValLen != kPlainStampLen) return false;
+  PlainStampPairs pairs = ReadPlainStampPairs(Value);
+  CheckPairBounds(pairs);  // one test for the shape and the bounds
+  return NoneSet(pairs.Bad) && EncodeValidPlainStamp(NumbersOf(pairs), Result);
 }
 
 TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
@@ -786,11 +825,12 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
   if (Value == nullptr || ValLen == 0) return 0;
   // The usual text is read directly: the general readers below would take
   // the same pieces from it (it carries no UTC offset either), only slower.
-  PlainStamp plain;
-  if (ValLen == kPlainStampLen && ReadsPlainTimeStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain)) {
+  if (ValLen == kPlainStampLen && ReadsPlainTimeStampAsIs(ZFormatSettings)) {
     TDateTime result;
-    if (EncodeValidPlainStamp(plain, result)) return result;
-    return CheckFailAndEncode(PiecesOf(plain), Failed);
+    if (TryReadPlainTimeStamp(Value, ValLen, result)) return result;
+    // A plain stamp naming no real day or time fails as CheckFailAndEncode fails it.
+    PlainStamp plain;
+    if (ReadPlainStamp(Value, plain)) return CheckFailAndEncode(PiecesOf(plain), Failed);
   }
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;

@@ -125,5 +125,30 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
   EXPECT_THROW(RS->GetDouble(1), EZSQLException);  // after the last row
 }
 
+// The row limit ends the rows like their end does: no value after it, and
+// the statement runs again from its first row; a closed result set has no
+// more rows.
+TEST_F(SQLiteResultSetTest, TheRowLimitEndsTheRowsAndTheStatementRunsAgain) {
+  Open();
+  Store({"10", "20", "30"});
+  Ref<IZPreparedStatement> Limited = Connection->PrepareStatement(u"SELECT v FROM t ORDER BY id");
+  Limited->SetMaxRows(2);
+  for (int Run = 0; Run < 2; ++Run) {
+    Ref<IZResultSet> RS = Limited->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 10);
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 20);
+    EXPECT_FALSE(RS->Next());
+    EXPECT_THROW(RS->GetInt(1), EZSQLException);
+    EXPECT_FALSE(RS->Next());
+    RS->Close();
+  }
+  Ref<IZResultSet> RS = Query(u"SELECT v FROM t ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  RS->Close();
+  EXPECT_FALSE(RS->Next());
+}
+
 }  // namespace
 }  // namespace tmx::test
