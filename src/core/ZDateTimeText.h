@@ -35,11 +35,11 @@ TDateTime UnicodeSQLTimeStampToDateTime(const char16_t* Value, std::size_t ValLe
                                         const TZFormatSettings& ZFormatSettings, bool& Failed);
 
 // The short road for the usual "yyyy-mm-dd hh:nn:ss" stamp, for readers
-// that decide once (per result set) what a format does with it: when
-// ReadsPlainTimeStampAsIs(settings), RawSQLTimeStampToDateTime gives a
-// plain stamp the value TryReadPlainTimeStamp reads. TryReadPlainTimeStamp
-// answers only that text naming a real day and time (Failed stays false);
-// any other text returns false and goes the general road.
+// that decide once (per result set) what their format does with it. When
+// ReadsPlainTimeStampAsIs(settings), RawSQLTimeStampToDateTime reads a plain
+// stamp as TryReadPlainTimeStamp does: TryReadPlainTimeStamp answers such
+// text naming a real day and time with that value (not failed); for any
+// other text it returns false and the general reader decides.
 bool ReadsPlainTimeStampAsIs(const TZFormatSettings& ZFormatSettings);
 bool TryReadPlainTimeStamp(const char* Value, std::size_t ValLen, TDateTime& Result);
 
