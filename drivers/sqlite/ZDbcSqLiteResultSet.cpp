@@ -68,6 +68,12 @@ bool TryReadIsoDate(const char* P, std::size_t Len, TDateTime& Result) {
   return TryEncodeDate(Year, Digits[4] * 10 + Digits[5], Digits[6] * 10 + Digits[7], Result);
 }
 
+// The range error of GetInt, apart from its common road (which then needs
+// no frame for the error's text).
+[[gnu::noinline, gnu::cold]] std::int32_t Int32OrRangeError(std::int64_t Value, int ColumnIndex) {
+  return CheckedInteger<std::int32_t>(Value, ColumnIndex);
+}
+
 UnicodeString FromUtf8(const char* P) {
   return P ? ZConvertUTF8ToString(RawByteString(P), zCP_UTF8) : UnicodeString();
 }
@@ -206,44 +212,70 @@ void TZSQLiteResultSet::Open() {
     FColumnsInfo.push_back(std::move(Column));
   }
   FIsoDateFormat = FConSettings && FConSettings->ReadFormatSettings.DateFormat == u"YYYY-MM-DD";
+  FPlainTimeStampsAsIs = FConSettings && ReadsPlainTimeStampAsIs(FConSettings->ReadFormatSettings);
   TZAbstractResultSet::Open();
 }
 
+inline bool TZSQLiteResultSet::CanStep() const {
+  return FStmtHandle != nullptr && !(FMaxRows > 0 && FRowNo >= FMaxRows) && FErrorCode != SQLITE_DONE;
+}
+
+inline bool TZSQLiteResultSet::Step() {
+  FErrorCode = FApi.sqlite3_step(FStmtHandle);
+  if (FErrorCode != SQLITE_ROW) return AfterLastStep();
+  ++FRowNo;
+  if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
+  FRowStmt = FStmtHandle;
+  return true;
+}
+
+// On a row (FRowStmt set: the result set is open, past its first Next and
+// not at its end) the next row is one step away; the first Next, the row
+// limit and the end take the way through NextOffRow, which needs a frame and
+// temporaries of its own.
 bool TZSQLiteResultSet::Next() {
+  if (FRowStmt == nullptr || (FMaxRows > 0 && FRowNo >= FMaxRows)) [[unlikely]]
+    return NextOffRow();
+  return Step();
+}
+
+bool TZSQLiteResultSet::NextOffRow() {
   if (FClosed) return false;
-  const bool First = FFirstRow;
-  if (First) {
-    Ref<IZSQLitePreparedStatement> Statement = Supports<IZSQLitePreparedStatement>(FStatement);
-    if (Statement) FErrorCode = Statement->GetLastErrorCodeAndHandle(FStmtHandle);
-  }
-  if (FStmtHandle != nullptr && !(FMaxRows > 0 && FRowNo >= FMaxRows) && FErrorCode != SQLITE_DONE) {
-    if (First) {
-      FFirstRow = false;
-      FRowNo = 1;
-      if (FErrorCode == SQLITE_ROW) {
-        if (FLastRowNo < 1) FLastRowNo = 1;
-        return true;
-      }
-    } else {
-      FErrorCode = FApi.sqlite3_step(FStmtHandle);
-      if (FErrorCode != SQLITE_ROW && FErrorCode != SQLITE_DONE) CheckError(FErrorCode, "FETCH");
-      if (FErrorCode == SQLITE_ROW) {
-        ++FRowNo;
-        if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
-        return true;
-      }
-      if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
-    }
-  }
-  // End of rows: the statement is ready for its next run.
+  if (FFirstRow) return NextFirst();
+  if (!CanStep()) return EndOfRows();
+  return Step();
+}
+
+bool TZSQLiteResultSet::NextFirst() {
+  Ref<IZSQLitePreparedStatement> Statement = Supports<IZSQLitePreparedStatement>(FStatement);
+  if (Statement) FErrorCode = Statement->GetLastErrorCodeAndHandle(FStmtHandle);
+  if (!CanStep()) return EndOfRows();
+  FFirstRow = false;
+  FRowNo = 1;
+  if (FErrorCode != SQLITE_ROW) return EndOfRows();
+  if (FLastRowNo < 1) FLastRowNo = 1;
+  FRowStmt = FStmtHandle;
+  return true;
+}
+
+bool TZSQLiteResultSet::AfterLastStep() {
+  if (FErrorCode != SQLITE_DONE) CheckError(FErrorCode, "FETCH");
+  if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+  FRowStmt = nullptr;
+  return EndOfRows();
+}
+
+bool TZSQLiteResultSet::EndOfRows() {
   if (FStmtHandle != nullptr) CheckError(FPlainDriver->reset(FStmtHandle), "sqlite3_reset");
   FErrorCode = SQLITE_DONE;
   if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
+  FRowStmt = nullptr;
   return false;
 }
 
 void TZSQLiteResultSet::ResetCursor() {
   FFirstRow = true;
+  FRowStmt = nullptr;
   if (FStmtHandle != nullptr) {
     sqlite3_stmt* Stmt = FStmtHandle;
     FStmtHandle = nullptr;
@@ -252,14 +284,24 @@ void TZSQLiteResultSet::ResetCursor() {
   TZAbstractResultSet::ResetCursor();
 }
 
-const char* TZSQLiteResultSet::TextOf(sqlite3_value* Value) {
+// The readers below are inlined into each getter: a getter's own work is a
+// few calls of the library.
+inline const char* TZSQLiteResultSet::TextOf(sqlite3_value* Value) {
   return reinterpret_cast<const char*>(FApi.sqlite3_value_text(Value));
 }
 
-sqlite3_value* TZSQLiteResultSet::ColumnValue(int ColumnIndex, int& Type) {
-  if (FStmtHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo)
-    throw EZSQLException("Cannot retrieve Resultset data");
-  sqlite3_value* Value = FApi.sqlite3_column_value(FStmtHandle, ColumnIndex - 1);
+void TZSQLiteResultSet::RaiseNoCurrentRow() {
+  throw EZSQLException("Cannot retrieve Resultset data");
+}
+
+inline sqlite3_value* TZSQLiteResultSet::CurrentValue(int ColumnIndex) {
+  if (FRowStmt == nullptr) [[unlikely]]
+    RaiseNoCurrentRow();
+  return FApi.sqlite3_column_value(FRowStmt, ColumnIndex - 1);
+}
+
+inline sqlite3_value* TZSQLiteResultSet::ColumnValue(int ColumnIndex, int& Type) {
+  sqlite3_value* Value = CurrentValue(ColumnIndex);
   Type = FApi.sqlite3_value_type(Value);
   LastWasNull = Type == SQLITE_NULL;
   return Value;
@@ -316,12 +358,8 @@ bool TZSQLiteResultSet::GetBoolean(int ColumnIndex) {
   }
 }
 
-std::int64_t TZSQLiteResultSet::GetLong(int ColumnIndex) {
-  int Type;
-  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+std::int64_t TZSQLiteResultSet::LongOfOtherType(sqlite3_value* Value, int Type, int ColumnIndex) {
   switch (Type) {
-    case SQLITE_INTEGER:
-      return FApi.sqlite3_value_int64(Value);
     case SQLITE_FLOAT:
       return CheckedInt64(FApi.sqlite3_value_double(Value), ColumnIndex);
     case SQLITE_TEXT: {
@@ -333,10 +371,23 @@ std::int64_t TZSQLiteResultSet::GetLong(int ColumnIndex) {
   }
 }
 
+std::int64_t TZSQLiteResultSet::GetLong(int ColumnIndex) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_INTEGER) return FApi.sqlite3_value_int64(Value);
+  return LongOfOtherType(Value, Type, ColumnIndex);
+}
+
 // The whole 64-bit value, narrowed with a range check: the library's own
 // 32-bit read keeps only the low bits.
 std::int32_t TZSQLiteResultSet::GetInt(int ColumnIndex) {
-  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  const std::int64_t Long =
+      Type == SQLITE_INTEGER ? FApi.sqlite3_value_int64(Value) : LongOfOtherType(Value, Type, ColumnIndex);
+  if (std::in_range<std::int32_t>(Long)) [[likely]]
+    return static_cast<std::int32_t>(Long);
+  return Int32OrRangeError(Long, ColumnIndex);
 }
 
 std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
@@ -357,10 +408,12 @@ std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
   }
 }
 
+// The library reads NULL as 0.0, so only a zero asks for the value's type.
 double TZSQLiteResultSet::GetDouble(int ColumnIndex) {
-  int Type;
-  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
-  return Type == SQLITE_NULL ? 0 : FApi.sqlite3_value_double(Value);
+  sqlite3_value* Value = CurrentValue(ColumnIndex);
+  const double Result = FApi.sqlite3_value_double(Value);
+  LastWasNull = Result == 0 && FApi.sqlite3_value_type(Value) == SQLITE_NULL;
+  return Result;
 }
 
 float TZSQLiteResultSet::GetFloat(int ColumnIndex) {
@@ -408,9 +461,7 @@ TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
   return Failed ? 0 : Result;
 }
 
-TDateTime TZSQLiteResultSet::DateTimeValue(int ColumnIndex, int Kind) {
-  int Type;
-  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int Kind) {
   switch (Type) {
     case SQLITE_NULL:
       return 0;
@@ -423,15 +474,30 @@ TDateTime TZSQLiteResultSet::DateTimeValue(int ColumnIndex, int Kind) {
 }
 
 TDateTime TZSQLiteResultSet::GetDate(int ColumnIndex) {
-  return DateTimeValue(ColumnIndex, 0);
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  return DateTimeValue(Value, Type, 0);
 }
 
 TDateTime TZSQLiteResultSet::GetTime(int ColumnIndex) {
-  return DateTimeValue(ColumnIndex, 1);
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  return DateTimeValue(Value, Type, 1);
 }
 
+// The stored "yyyy-mm-dd hh:nn:ss" text is read on the short road when the
+// read format takes it as it stands (decided at open); any other value goes
+// the general road.
 TDateTime TZSQLiteResultSet::GetTimestamp(int ColumnIndex) {
-  return DateTimeValue(ColumnIndex, 2);
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_TEXT && FPlainTimeStampsAsIs) {
+    const char* P = TextOf(Value);  // before the length: the text is made first
+    const auto Len = static_cast<std::size_t>(FApi.sqlite3_value_bytes(Value));
+    TDateTime Result;
+    if (TryReadPlainTimeStamp(P, Len, Result)) return Result;
+  }
+  return DateTimeValue(Value, Type, 2);
 }
 
 Ref<IZBlob> TZSQLiteResultSet::GetBlob(int ColumnIndex) {

@@ -59,27 +59,52 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   Ref<IZBlob> GetBlob(int ColumnIndex) override;
 
  private:
-  // The current row's value of the column (1-based) and its library type;
-  // sets the null flag. One locked call of the library per getter: the value
-  // object answers the rest (it is read on this connection's thread only).
+  // The current row's value of the column (1-based). One locked call of the
+  // library per getter: the value object answers the rest (it is read on
+  // this connection's thread only).
+  sqlite3_value* CurrentValue(int ColumnIndex);
+  // The same with the value's library type; sets the null flag.
   sqlite3_value* ColumnValue(int ColumnIndex, int& Type);
+  [[noreturn]] static void RaiseNoCurrentRow();
   void CheckError(int ErrorCode, const RawByteString& LogText);
+  // Next when the cursor is on no row or at the row limit.
+  bool NextOffRow();
+  // The first Next: the statement has stepped to the first row already.
+  bool NextFirst();
+  // Steps the statement to its next row.
+  bool Step();
+  // Whether another step may give a row.
+  bool CanStep() const;
+  // A step gave no row: its error is raised, the cursor goes after the last row.
+  bool AfterLastStep();
+  // No more rows: the statement is reset for its next run.
+  bool EndOfRows();
+  // The integer of a value of any type but INTEGER (range-checked).
+  std::int64_t LongOfOtherType(sqlite3_value* Value, int Type, int ColumnIndex);
   // Date (Kind 0), time (1) or timestamp (2) of a text value.
   TDateTime TextDateTime(sqlite3_value* Value, int Kind);
   const char* TextOf(sqlite3_value* Value);
-  TDateTime DateTimeValue(int ColumnIndex, int Kind);
+  TDateTime DateTimeValue(sqlite3_value* Value, int Type, int Kind);
 
   int FErrorCode = SQLITE_OK;
-  // The library's step and value readers, checked once at construction.
-  const TZSQLiteApi& FApi;
+  // The library's step and value readers, checked once at construction; a
+  // copy, so that every call of a row takes its entry from this object.
+  const TZSQLiteApi FApi;
   sqlite3* FHandle;
   sqlite3_stmt* FStmtHandle;
+  // FStmtHandle while the cursor is on a row (1 <= FRowNo <= FLastRowNo:
+  // the result set is open, past its first Next and its statement not at its
+  // end), else nullptr: the one test of every getter and of Next's common road.
+  sqlite3_stmt* FRowStmt = nullptr;
   int FColumnCount = 0;
   Ref<IZSQLitePlainDriver> FPlainDriver;
   bool FFirstRow = true;
   int FUndefinedVarcharAsStringLength;
   bool FExtendedErrorMessage;
   bool FIsoDateFormat = false;  // the read date format is "YYYY-MM-DD"
+  // The read time stamp format takes "yyyy-mm-dd hh:nn:ss" as it stands:
+  // such text is read on the short road.
+  bool FPlainTimeStampsAsIs = false;
 };
 
 class TZSQLiteCachedResolver : public TZGenericCachedResolver {

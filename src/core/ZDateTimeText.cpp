@@ -649,10 +649,13 @@ namespace {
 
 constexpr std::size_t kPlainStampLen = 19;  // "yyyy-mm-dd hh:nn:ss"
 
-// Whether both general readers take a plain stamp's pieces as they stand:
-// the format reader when the format begins with the plain stamp's own
-// layout, the varying-size reader when the format reader does not run.
-bool ReadsPlainStampAsIs(const TZFormatSettings& fs) {
+}  // namespace
+
+// Both general readers take a plain stamp's pieces as they stand: the
+// format reader when the format begins with the plain stamp's own layout,
+// the varying-size reader when the format reader does not run.
+bool ReadsPlainTimeStampAsIs(const TZFormatSettings& ZFormatSettings) {
+  const TZFormatSettings& fs = ZFormatSettings;
   if (fs.DateTimeFormatLen == 0 || kPlainStampLen + 4 <= fs.DateTimeFormatLen) return true;
   static constexpr char kLayout[] = "YYYY-MM-DD HH:NN:SS";
   if (fs.DateTimeFormatLen < kPlainStampLen || fs.DateTimeFormat.size() < kPlainStampLen) return false;
@@ -664,38 +667,37 @@ bool ReadsPlainStampAsIs(const TZFormatSettings& fs) {
   return true;
 }
 
-// The plain stamp is checked and read eight characters at a time, each word
-// holding text[i] in its byte i.
+namespace {
+
+// The plain stamp is checked and read sixteen characters at a time, in two
+// overlapping blocks (characters 0..15 and 3..18): each of the two-digit
+// numbers starts at an even place of one of them. GCC's vector types keep
+// this portable; on x86-64 they are SSE2 registers.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Words8 = std::uint16_t __attribute__((vector_size(16)));
+using Halves2 = std::uint64_t __attribute__((vector_size(16)));
+
 static_assert(std::endian::native == std::endian::little);
 
-std::uint64_t Load8(const char* v) {
-  std::uint64_t w;
-  std::memcpy(&w, v, sizeof w);
-  return w;
+Bytes16 Load16(const char* v) {
+  Bytes16 b;
+  std::memcpy(&b, v, sizeof b);
+  return b;
 }
 
-// Nonzero unless the bytes of w that digitMask selects are all '0'..'9' and
-// the others are the separators given. A digit byte is 0x30..0x39: its high
-// nibble is 3, and adding 6 keeps it so. (A byte that fails the first test
-// may carry into the next one in the second; the result is nonzero anyway.)
-std::uint64_t ShapeMismatch(std::uint64_t w, std::uint64_t digitMask, std::uint64_t separators) {
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
-                          kSixes = 0x0606060606060606u;
-  const std::uint64_t highs = digitMask & kHighNibbles, checked = ~digitMask | highs;
-  return ((w & checked) ^ (separators | (kThrees & highs))) |
-         (((w + (kSixes & digitMask)) & highs) ^ (kThrees & highs));
+// Each byte minus its lowest allowed value ('0' for a digit, the separator
+// itself); Bad gets the bytes above their span (9 for a digit, 0 for a
+// separator), which below their lowest value wrap to large numbers too.
+Bytes16 Offsets(Bytes16 b, Bytes16 lowest, Bytes16 span, Bytes16& bad) {
+  const Bytes16 offsets = b - lowest;
+  bad |= offsets > span;
+  return offsets;
 }
 
-// The two-digit numbers of a word: byte i of the result is 10 * digit i +
-// digit i + 1, where a digit is a byte's low nibble (at most 165, so no
-// byte carries into the next).
-std::uint64_t DigitPairs(std::uint64_t w) {
-  const std::uint64_t digits = w & 0x0F0F0F0F0F0F0F0Fu;
-  return digits * 10 + (digits >> 8);
-}
-
-std::uint32_t ByteAt(std::uint64_t w, int i) {
-  return static_cast<std::uint8_t>(w >> (8 * i));
+// Lane i of the result is the two-digit number of bytes 2i and 2i + 1.
+Words8 DigitPairs(Bytes16 digits) {
+  const Words8 w = reinterpret_cast<Words8>(digits);
+  return (w & 0xFF) * 10 + (w >> 8);
 }
 
 // The six numbers of a plain stamp (four and two digits: 32 bits hold them).
@@ -714,32 +716,76 @@ Pieces PiecesOf(const PlainStamp& n) {
   return p;
 }
 
+// The digit pairs of the two blocks of "yyyy-mm-dd hh:nn:ss"; Bad holds
+// every byte that is not the digit or the separator of its place.
+struct PlainStampPairs {
+  Words8 A, B;
+  Bytes16 Bad = {};
+};
+
+// Inlined into both readers, so that the pairs stay in registers.
+[[gnu::always_inline]] inline PlainStampPairs ReadPlainStampPairs(const char* v) {
+  //                                  y    y    y    y    -    m    m    -    d    d         h    h    :    n    n
+  static constexpr Bytes16 kLowestA = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0'};
+  static constexpr Bytes16 kSpanA = {9, 9, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9};
+  //                                  y    -    m    m    -    d    d         h    h    :    n    n    :    s    s
+  static constexpr Bytes16 kLowestB = {'0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+  static constexpr Bytes16 kSpanB = {9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 9, 9};
+  PlainStampPairs p;
+  p.A = DigitPairs(Offsets(Load16(v), kLowestA, kSpanA, p.Bad));
+  p.B = DigitPairs(Offsets(Load16(v + 3), kLowestB, kSpanB, p.Bad));
+  return p;
+}
+
+// Adds to Bad a month out of 1..12, a day out of 1..31, an hour out of
+// 0..23, a minute or second out of 0..59 (pairs that hold no number have no
+// bound).
+[[gnu::always_inline]] inline void CheckPairBounds(PlainStampPairs& p) {
+  constexpr std::uint16_t kAny = 0xFFFF;
+  //                                 yy  yy    -m    m-    dd  " h"  "h:"  nn
+  static constexpr Words8 kLowestA = {0, 0, 0, 0, 1, 0, 0, 0};
+  static constexpr Words8 kSpanA = {kAny, kAny, kAny, kAny, 30, kAny, kAny, 59};
+  //                                 "y-" mm   "-d"  "d "  hh  ":n"  "n:"  ss
+  static constexpr Words8 kLowestB = {0, 1, 0, 0, 0, 0, 0, 0};
+  static constexpr Words8 kSpanB = {kAny, 11, kAny, kAny, 23, kAny, kAny, 59};
+  p.Bad |= reinterpret_cast<Bytes16>((p.A - kLowestA) > kSpanA);
+  p.Bad |= reinterpret_cast<Bytes16>((p.B - kLowestB) > kSpanB);
+}
+
+bool NoneSet(Bytes16 bad) {
+  const Halves2 halves = reinterpret_cast<Halves2>(bad);
+  return (halves[0] | halves[1]) == 0;
+}
+
+PlainStamp NumbersOf(const PlainStampPairs& p) {
+  PlainStamp n;
+  n.Year = p.A[0] * 100u + p.A[1];
+  n.Month = p.B[1];
+  n.Day = p.A[4];
+  n.Hour = p.B[4];
+  n.Minute = p.A[7];
+  n.Second = p.B[7];
+  return n;
+}
+
 // The numbers of "yyyy-mm-dd hh:nn:ss" exactly (every digit and separator
 // in place), the text servers send for a time stamp without fraction.
 bool ReadPlainStamp(const char* v, PlainStamp& n) {
-  const std::uint64_t date = Load8(v);         // "yyyy-mm-"
-  const std::uint64_t dayHour = Load8(v + 8);  // "dd hh:nn"
-  const std::uint64_t time = Load8(v + 11);    // "hh:nn:ss"
-  if ((ShapeMismatch(date, 0x00FFFF00FFFFFFFFu, 0x2D00002D00000000u) |
-       ShapeMismatch(dayHour, 0xFFFF00FFFF00FFFFu, 0x00003A0000200000u) |
-       ShapeMismatch(time, 0xFFFF00FFFF00FFFFu, 0x00003A00003A0000u)) != 0)
-    return false;
-  const std::uint64_t datePairs = DigitPairs(date), timePairs = DigitPairs(time);
-  n.Year = ByteAt(datePairs, 0) * 100 + ByteAt(datePairs, 2);
-  n.Month = ByteAt(datePairs, 5);
-  n.Day = ByteAt(DigitPairs(dayHour), 0);
-  n.Hour = ByteAt(timePairs, 0);
-  n.Minute = ByteAt(timePairs, 3);
-  n.Second = ByteAt(timePairs, 6);
+  const PlainStampPairs p = ReadPlainStampPairs(v);
+  if (!NoneSet(p.Bad)) return false;
+  n = NumbersOf(p);
   return true;
 }
 
-// Days from 0001-01-01 to the first of March of the year that month m of
-// year y counts from (March-based years put the leap day last).
+// Days from the first of March to the first of month m (1..12):
+// (153 * (months since March) + 2) / 5.
+constexpr std::uint16_t kDaysSinceMarch[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+
+// The day number of day d of month m of year y, day 0 being the first of
+// March of year 0: counted in March-based years, which put the leap day last.
 constexpr std::int64_t DaysFromCivilEpoch(std::uint32_t y, std::uint32_t m, std::uint32_t d) {
   if (m <= 2) --y;
-  const std::uint32_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+  return y * 365 + y / 4 - y / 100 + y / 400 + kDaysSinceMarch[m] + d - 1;
 }
 // 1899-12-30, day 0 of TDateTime.
 constexpr std::int64_t kDateTimeEpoch = DaysFromCivilEpoch(1899, 12, 30);
@@ -749,13 +795,13 @@ bool IsLeap(std::uint32_t y) {
   return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
 }
 
-// A plain stamp naming a real day and time, encoded as CheckFailAndEncode
-// encodes it (same day count, same millisecond fraction, same sum), without
-// leaving this unit; false for any other pieces, which take that road.
-bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
+// A plain stamp within the bounds of CheckPairBounds that names a real day
+// (from year 1, a day its month has), encoded as CheckFailAndEncode encodes
+// it (same day count, same millisecond fraction, same sum), without leaving
+// this unit; false for any other pieces, which take that road.
+[[gnu::always_inline]] inline bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
   static constexpr std::uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (n.Year < 1 || n.Month < 1 || n.Month > 12 || n.Day < 1 || n.Hour > 23 || n.Minute > 59 || n.Second > 59)
-    return false;
+  if (n.Year < 1) return false;
   const std::uint32_t monthDays = kMonthDays[n.Month - 1] + (n.Month == 2 && IsLeap(n.Year));
   if (n.Day > monthDays) return false;
   const TDateTime date = static_cast<double>(DaysFromCivilEpoch(n.Year, n.Month, n.Day) - kDateTimeEpoch);
@@ -766,17 +812,25 @@ bool EncodeValidPlainStamp(const PlainStamp& n, TDateTime& result) {
 
 }  // namespace
 
+bool TryReadPlainTimeStamp(const char* Value, std::size_t ValLen, TDateTime& Result) {
+  if (ValLen != kPlainStampLen) return false;
+  PlainStampPairs pairs = ReadPlainStampPairs(Value);
+  CheckPairBounds(pairs);  // one test for the shape and the bounds
+  return NoneSet(pairs.Bad) && EncodeValidPlainStamp(NumbersOf(pairs), Result);
+}
+
 TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
                                     const TZFormatSettings& ZFormatSettings, bool& Failed) {
   Failed = false;
   if (Value == nullptr || ValLen == 0) return 0;
   // The usual text is read directly: the general readers below would take
   // the same pieces from it (it carries no UTC offset either), only slower.
-  PlainStamp plain;
-  if (ValLen == kPlainStampLen && ReadsPlainStampAsIs(ZFormatSettings) && ReadPlainStamp(Value, plain)) {
+  if (ValLen == kPlainStampLen && ReadsPlainTimeStampAsIs(ZFormatSettings)) {
     TDateTime result;
-    if (EncodeValidPlainStamp(plain, result)) return result;
-    return CheckFailAndEncode(PiecesOf(plain), Failed);
+    if (TryReadPlainTimeStamp(Value, ValLen, result)) return result;
+    // A plain stamp naming no real day or time fails as CheckFailAndEncode fails it.
+    PlainStamp plain;
+    if (ReadPlainStamp(Value, plain)) return CheckFailAndEncode(PiecesOf(plain), Failed);
   }
   ValLen = LengthWithoutUtcOffset(Value, ValLen);
   TDateTime result;

@@ -34,6 +34,15 @@ TDateTime RawSQLTimeStampToDateTime(const char* Value, std::size_t ValLen,
 TDateTime UnicodeSQLTimeStampToDateTime(const char16_t* Value, std::size_t ValLen,
                                         const TZFormatSettings& ZFormatSettings, bool& Failed);
 
+// The short road for the usual "yyyy-mm-dd hh:nn:ss" stamp, for readers
+// that decide once (per result set) what their format does with it. When
+// ReadsPlainTimeStampAsIs(settings), RawSQLTimeStampToDateTime reads a plain
+// stamp as TryReadPlainTimeStamp does: TryReadPlainTimeStamp answers such
+// text naming a real day and time with that value (not failed); for any
+// other text it returns false and the general reader decides.
+bool ReadsPlainTimeStampAsIs(const TZFormatSettings& ZFormatSettings);
+bool TryReadPlainTimeStamp(const char* Value, std::size_t ValLen, TDateTime& Result);
+
 // Fixed "yyyy-mm-dd hh:nn:ss.zzz" text; no failure result.
 TDateTime AnsiSQLDateToDateTime(const UnicodeString& Value);
 TDateTime AnsiSQLDateToDateTime(const char16_t* Value, std::int32_t Len);

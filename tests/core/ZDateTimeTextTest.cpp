@@ -227,6 +227,55 @@ TEST(ZDateTimeTextTest, PlainStampsEqualTheEncodedValueExactly) {
   }
 }
 
+// The short road a reader decides once per format: which formats read a
+// plain stamp as it stands, and a plain stamp with any one byte changed
+// (every value at every place) is answered by the short road exactly when
+// it is still digits and separators naming a real day and time, with the
+// value the date and time encoders and the general reader give; other
+// lengths are left to the general reader.
+TEST(ZDateTimeTextTest, PlainStampShortRoadAnswersOnlyRealPlainStamps) {
+  EXPECT_TRUE(ReadsPlainTimeStampAsIs(kIso));
+  EXPECT_TRUE(ReadsPlainTimeStampAsIs(kNone));
+  EXPECT_TRUE(ReadsPlainTimeStampAsIs(Formats(u"", u"", u"yyyy-mm-dd hh:nn:ss")));
+  EXPECT_FALSE(ReadsPlainTimeStampAsIs(Formats(u"", u"", u"DD.MM.YYYY HH:NN:SS")));
+  EXPECT_FALSE(ReadsPlainTimeStampAsIs(Formats(u"", u"", u"YYYY-MM-DD")));
+
+  const std::string plain = "2024-02-29 13:05:09";
+  const std::string layout = "dddd-dd-dd dd:dd:dd";
+  // The pieces by plain character tests, encoded as the encoders do.
+  const auto expected = [&](const std::string& text, TDateTime& value) {
+    for (std::size_t i = 0; i < layout.size(); ++i)
+      if (layout[i] == 'd' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != layout[i]) return false;
+    const auto number = [&](std::size_t at, int digits) { return std::stoi(text.substr(at, digits)); };
+    TDateTime date, time;
+    if (!TryEncodeDate(number(0, 4), number(5, 2), number(8, 2), date) ||
+        !TryEncodeTime(number(11, 2), number(14, 2), number(17, 2), 0, time))
+      return false;
+    value = date < 0 ? date - time : date + time;
+    return true;
+  };
+  int answered = 0;
+  for (std::size_t place = 0; place < plain.size(); ++place) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = plain;
+      text[place] = static_cast<char>(byte);
+      TDateTime value = -1, expectedValue = -1;
+      const bool isPlain = expected(text, expectedValue);
+      ASSERT_EQ(TryReadPlainTimeStamp(text.data(), text.size(), value), isPlain) << text << " byte " << byte;
+      if (!isPlain) continue;
+      ++answered;
+      EXPECT_EQ(value, expectedValue) << text;
+      bool failed = true;
+      EXPECT_EQ(RawSQLTimeStampToDateTime(text.data(), text.size(), kIso, failed), value) << text;
+      EXPECT_FALSE(failed) << text;
+    }
+  }
+  EXPECT_GT(answered, 19);  // the unchanged stamp at every place, and other digits
+  TDateTime value;
+  for (const char* other : {"2024-02-29 13:05:0", "2024-02-29 13:05:09.5", "2024-02-29 13:05:09 ", ""})
+    EXPECT_FALSE(TryReadPlainTimeStamp(other, std::strlen(other), value)) << other;
+}
+
 // A UTC offset after a time is no part of the value (read as more fraction
 // digits it added 10 to 120 ms west of UTC); a date alone keeps its "-dd".
 TEST(ZDateTimeTextTest, UtcOffsetsAfterATimeAreNotMilliseconds) {
