@@ -1,5 +1,6 @@
 #include "app/BotDialogo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,10 @@ TBotManager* TBotDialogo::IniciarGestor() {
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();
+  // A message written just before a conversation's interval ended comes with
+  // the page's next monitor round: a round and a second more, never longer
+  // than the interval itself.
+  manager->FEsperaRelato = std::min((FInject1.Config().SecondsMonitor() + 1) * 1000, manager->FTempoInatividade);
   Fgestor = manager;
   return manager;
 }

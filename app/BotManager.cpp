@@ -22,7 +22,7 @@ std::string_view SituacaoConversaName(TSituacaoConversa value) {
 TBotConversa::TBotConversa(TComponent* owner) : TComponent(owner), FTimerSleep(std::make_unique<QTimer>()) {
   FTimerSleep->setInterval(FTempoInatividade);
   QObject::connect(FTimerSleep.get(), &QTimer::timeout,
-                   [this] { Protegido("TBotConversa.TimerSleep", [this] { TimerSleepExecute(this); }); });
+                   [this] { Protegido("TBotConversa.TimerSleep", [this] { IntervaloEsgotado(); }); });
 }
 
 TBotConversa::~TBotConversa() {
@@ -34,9 +34,10 @@ void TBotConversa::SetSituacao(TSituacaoConversa Value) {
   FSituacao = Value;
   if (Value == saEmAtendimento) {
     // Enabling a running timer leaves it running, as a timer component does.
-    if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start();
+    if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
   } else {
     FTimerSleep->stop();
+    FInatividadeVencida = false;
   }
   if (FOnSituacaoAlterada) FOnSituacaoAlterada(this);  // last step: the handler may retire us
 }
@@ -48,9 +49,10 @@ void TBotConversa::SetTempoInatividade(int Value) {
 
 void TBotConversa::ReiniciarTimer() {
   if (FSituacao != saNova && FSituacao != saEmAtendimento) return;
+  FInatividadeVencida = false;
   FTimerSleep->stop();
   // An interval of 0 leaves the timer off, as a timer component does.
-  if (FTempoInatividade > 0) FTimerSleep->start();
+  if (FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
 }
 
 void TBotConversa::TimerSleepExecute(TObject*) {
@@ -62,6 +64,15 @@ void TBotConversa::TimerSleepExecute(TObject*) {
     ~TExpirando() { flag = false; }
   } expirando(FExpirando);
   SetSituacao(saInativa);
+}
+
+void TBotConversa::IntervaloEsgotado() {
+  if (FEsperaRelato > 0 && !FInatividadeVencida) {
+    FInatividadeVencida = true;
+    FTimerSleep->start(FEsperaRelato);
+    return;
+  }
+  TimerSleepExecute(this);
 }
 
 bool TBotConversa::TimerAtivo() const {
@@ -142,6 +153,7 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   auto conversa = std::make_unique<TBotConversa>(this);
   conversa->FTipoUsuario = AMessage.FBody == FSenhaADM ? tpAdm : tpCliente;
   conversa->SetTempoInatividade(FTempoInatividade);
+  conversa->FEsperaRelato = FEsperaRelato;
   conversa->FID = AMessage.FSender->FId;
   const std::size_t at = conversa->FID.find('@');
   conversa->FTelefone = at == std::string::npos ? std::string() : conversa->FID.substr(0, at);

@@ -5,7 +5,7 @@
 // skips groups and saved contacts, drops a message it has already seen, serves
 // at most FSimultaneos conversations and lets the others wait in arrival
 // order, closes a conversation after FTempoInatividade ms without a message
-// and then serves the first waiting one. Every conversation that needs
+// (and a short wait for a late report) and then serves the first waiting one. Every conversation that needs
 // attention goes to the dialogue rules through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
@@ -67,6 +67,14 @@ class TBotConversa : public TComponent {
   // The inactivity timer expired: the conversation closes.
   void TimerSleepExecute(TObject* Sender);
   bool TimerAtivo() const;
+  // What the timer does at the end of an interval. A contact's message
+  // reaches the program only with a later report of unread chats, which may
+  // come after the interval (the page reports late, the program was held
+  // up). With FEsperaRelato > 0 the conversation closes FEsperaRelato ms
+  // later unless a message is taken meanwhile (which starts a new interval).
+  void IntervaloEsgotado();
+  bool InatividadeVencida() const { return FInatividadeVencida; }
+  std::int32_t FEsperaRelato = 0;
   // Inside its own expiry handling (it must not be freed then).
   bool Expirando() const { return FExpirando; }
 
@@ -89,6 +97,7 @@ class TBotConversa : public TComponent {
   TSituacaoConversa FSituacao = saIndefinido;
   std::int32_t FTempoInatividade = 0;
   bool FExpirando = false;
+  bool FInatividadeVencida = false;
   std::unique_ptr<QTimer> FTimerSleep;
 };
 
@@ -118,6 +127,9 @@ class TBotManager : public TComponent {
   std::string FSenhaADM;
   std::int32_t FSimultaneos = 0;
   std::int32_t FTempoInatividade = 0;
+  // How long a conversation whose interval ended waits for a late report
+  // (each new conversation's FEsperaRelato).
+  std::int32_t FEsperaRelato = 0;
   TNotifyConversa FOnInteracao;
 
  private:

@@ -244,6 +244,48 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
   EXPECT_EQ(StateOf(ContactId(1)), saNova);
 }
 
+// The end of an interval starts a short wait: a message the contact wrote in
+// time reaches the program with a later report, which may come after the
+// interval (a page that reports late, a program held up by a loaded machine).
+TEST_F(BotManagerTest, AMessageWrittenInTimeButReportedAfterTheIntervalKeepsTheConversation) {
+  struct Case {
+    const char* what;
+    int ends;  // ends of the timer before the report
+    bool open;  // the conversation goes on
+  };
+  const Case cases[] = {
+      {"the option came within the wait", 1, true},
+      {"the option came after the wait", 2, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    seen_.clear();
+    manager_->FEsperaRelato = 60000;
+    onInteracao_ = [](TBotConversa* conversa) {
+      if (conversa->Situacao() == saNova) conversa->SetSituacao(saEmAtendimento);  // the menu went out
+    };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+    conversa->IntervaloEsgotado();
+    EXPECT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed without the wait";
+    EXPECT_TRUE(conversa->TimerAtivo()) << c.what << ": the wait has no end";
+    session_.Report({{ContactId(2), "oi", 2}});  // another contact's report changes nothing
+    EXPECT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what;
+    if (c.ends == 2) conversa->IntervaloEsgotado();
+    session_.Report({{ContactId(1), "1", 2}});
+    const auto saw = [&](const std::string& line) { return std::count(seen_.begin(), seen_.end(), line); };
+    EXPECT_EQ(saw(ContactId(1) + " saEmAtendimento 1"), c.open ? 1 : 0) << c.what;
+    EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), c.open ? 0 : 1) << c.what;
+    if (c.open) {
+      EXPECT_EQ(manager_->BuscarConversa(ContactId(1)), conversa) << c.what;
+      EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": a full interval starts again";
+      EXPECT_TRUE(conversa->TimerAtivo()) << c.what;
+    }
+  }
+}
+
 // A waiting contact that cannot be served when a place frees (its send
 // raises, as for an id that is no phone number): the expiry's timer lets
 // nothing out, the contact is logged and closed, and its place goes to the

@@ -3,8 +3,9 @@
 // simulated week of traffic with a short inactivity interval. A thousand
 // contacts (many thousands in scripts/soak) greet, get the menu, pick an option, get its answer and are left
 // to expire; some write their greeting twice; along the way the page reloads
-// itself, its renderer is killed, the phone unlinks and links again and the
-// database restarts. Meanwhile the test samples the resident memory, open
+// itself, the program is held still for longer than the interval, the page's
+// renderer is killed, the phone unlinks and links again and the database
+// restarts. Meanwhile the test samples the resident memory, open
 // descriptors and threads of the program and of the page's renderer, and at
 // the end checks that nothing was lost and nothing grows.
 //
@@ -13,6 +14,7 @@
 // TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
 // bound of one day's traffic).
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <numeric>
@@ -155,16 +157,29 @@ class SoakTest : public TramontixFixture {
     return s;
   }
 
+  // Holds the program still (as a loaded or suspended machine does) while
+  // the contacts go on writing; Resume lets it go on.
+  void Hold() { ::kill(static_cast<pid_t>(program_.processId()), SIGSTOP); }
+  void Resume() { ::kill(static_cast<pid_t>(program_.processId()), SIGCONT); }
+
   // Serves contacts [from, to): keeps up to `window` of them in conversation
   // at once, each greeting, picking option 1 once its menu came, and done
-  // once answered. Samples every few seconds. False when the bound passed.
-  bool Serve(std::size_t from, std::size_t to, int boundSeconds) {
+  // once answered. Once contact `holdAfter` wrote its option, the program is
+  // held still for `holdMs` (longer than the interval): the options written
+  // meanwhile, in time, are reported to it only after their interval. Samples
+  // every few seconds. False when the bound passed.
+  bool Serve(std::size_t from, std::size_t to, int boundSeconds, std::size_t holdAfter = SIZE_MAX,
+             int holdMs = 0) {
     std::size_t next = from, done = from;
     std::set<std::size_t> open;
-    QElapsedTimer clock, sampleClock;
+    QElapsedTimer clock, sampleClock, held;
     clock.start();
     sampleClock.start();
     while (done < to || !open.empty()) {
+      if (held.isValid() && held.elapsed() >= holdMs) {
+        Resume();
+        held.invalidate();
+      }
       while (next < to && open.size() < kWindow) {
         Contact& c = contacts_[next];
         web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
@@ -177,6 +192,10 @@ class SoakTest : public TramontixFixture {
         if (c.menus > 0 && !c.picked && GreetingTaken(c)) {
           web_.Write(c.phone, "Cliente", "1");
           c.picked = true;
+          if (*it == holdAfter) {
+            Hold();
+            held.start();
+          }
         }
         if (c.answers > 0) {
           it = open.erase(it);
@@ -191,6 +210,7 @@ class SoakTest : public TramontixFixture {
         sampleClock.restart();
       }
       if (clock.elapsed() > boundSeconds * 1000LL || program_.state() == QProcess::NotRunning) {
+        if (held.isValid()) Resume();
         for (std::size_t i : open) {
           const Contact& c = contacts_[i];
           std::fprintf(stderr,
@@ -220,7 +240,7 @@ class SoakTest : public TramontixFixture {
 
 TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsFlat) {
   const int total = EnvInt("TMX_SOAK_CONTACTS", 1050);
-  const int inactivityMs = EnvInt("TMX_SOAK_INACTIVITY_MS", 4000);
+  const int inactivityMs = EnvInt("TMX_SOAK_INACTIVITY_MS", 2000);
   constexpr int kDays = 7;
   const int perDay = std::max(1, total / kDays);
   for (int i = 0; i < perDay * kDays; ++i) {
@@ -241,7 +261,7 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
 
   // A day's traffic may take its contacts' waits several times over on a
   // loaded machine: the bound is generous, a passing run never reaches it.
-  const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * inactivityMs / 1000);
+  const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * 2 * inactivityMs / 1000);
   // Growth is measured from the session opened again on: a new browser
   // rightly brings new objects, and so does each earlier outage.
   std::size_t quietFrom = 0;
@@ -284,16 +304,20 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       default:
         break;
     }
-    if (day != 4) {
+    if (day == 1) {  // and mid-day the program is held still past the interval
+      ASSERT_TRUE(Serve(from, to, dayBound, from + perDay / 2, inactivityMs + 2000))
+          << "day 2: served " << served_ << " of " << to;
+    } else if (day != 4) {
       ASSERT_TRUE(Serve(from, to, dayBound)) << "day " << day + 1 << ": served " << served_ << " of " << to;
     }
     samples_.push_back(Measure(served_));
     if (day == 3) quietFrom = samples_.size() - 1;
   }
 
-  // Every conversation expires: once its interval has passed, an option
-  // written again opens a new conversation, which answers no option.
-  QThread::msleep(static_cast<unsigned long>(inactivityMs) + 500);
+  // Every conversation expires: once its interval and the wait for a late
+  // report (at most another interval) have passed, an option written again
+  // opens a new conversation, which answers no option.
+  QThread::msleep(2 * static_cast<unsigned long>(inactivityMs) + 500);
   WaitFor([] { return false; }, 2);  // a few monitor rounds
   ReadSent();
   const std::size_t probes = std::min<std::size_t>(contacts_.size(), 20);
