@@ -259,9 +259,9 @@ bool TZSQLiteResultSet::NextFirst() {
 }
 
 bool TZSQLiteResultSet::AfterLastStep() {
+  FRowStmt = nullptr;  // also after a failed step: no row is current
   if (FErrorCode != SQLITE_DONE) CheckError(FErrorCode, "FETCH");
   if (FRowNo <= FLastRowNo) FRowNo = FLastRowNo + 1;
-  FRowStmt = nullptr;
   return EndOfRows();
 }
 
