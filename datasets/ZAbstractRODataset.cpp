@@ -1153,7 +1153,7 @@ struct TZFieldBufferSink {
 
 // Each value is read by the getter a row copy uses for the field's type and
 // given as GetFieldData gives the copied value.
-bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer) {
+inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer) {
   CheckResultSetOpen();
   IZResultSet* RS = FResultSet.get();
   if (RS->GetRow() != RowNo && !RS->MoveAbsolute(RowNo)) return false;

@@ -147,8 +147,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   const std::string& LinkedFields() const { return FLinkedFields; }
   void SetLinkedFields(const std::string& Value);
 
-  bool GetFieldData(TField* Field, void* Buffer) override;
-  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) override;
+  bool GetFieldData(TField* Field, void* Buffer) final;
+  bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) final;
   void SetFieldData(TField* Field, const void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
@@ -346,8 +346,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool UseRawStrings() const;
   bool CanReadInPlace(const TZColumnCopy& Copy) const;
   // Field's value from the result set's row RowNo, into Buffer as
-  // GetFieldData gives it; false for NULL.
-  bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
+  // GetFieldData gives it; false for NULL (part of every field read of a
+  // record read in place, so built into GetFieldData).
+  [[gnu::always_inline]] inline bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
   // Field's value from the record copied into RowBuffer (accessor column C).
   bool ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer, void* Buffer);
   PZRowBuffer ValueStateRecord();
