@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,9 +59,12 @@ inline double ResidentMB() {
 }
 
 // The highest resident memory seen while rows are read, sampled every
-// 65,536 rows (a stored read holds all its rows by the first sample).
+// 65,536 rows (a stored read holds all its rows by the first sample). The
+// heap is trimmed first: memory an earlier benchmark freed but the process
+// still holds would otherwise count as this one's.
 class TResidentPeak {
  public:
+  TResidentPeak() { malloc_trim(0); }
   void Sample(long Rows) {
     if ((Rows & 0xFFFF) == 0) FPeak = std::max(FPeak, ResidentMB());
   }
@@ -107,14 +111,18 @@ inline void ReadRowsThroughDriver(benchmark::State& State,
   Peak.Report(State);
 }
 
-// Collects the rows/s counter of each run for the closing ratios.
+// Collects the best rows/s counter of each benchmark over its repetitions
+// for the closing ratios (aggregate rows are left out).
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     ConsoleReporter::ReportRuns(Runs);
     for (const Run& R : Runs) {
+      if (R.run_type == Run::RT_Aggregate) continue;
       auto It = R.counters.find("rows/s");
-      if (It != R.counters.end()) BestRowsPerSecond[R.benchmark_name()] = It->second.value;
+      if (It == R.counters.end()) continue;
+      double& Best = BestRowsPerSecond[R.benchmark_name()];
+      Best = std::max(Best, It->second.value);
     }
   }
 };
@@ -128,8 +136,25 @@ inline void PrintRatio(const char* Name, double Value, double Reference, double 
   std::printf("\n");
 }
 
-// Runs the benchmarks the command line selects, keeping each one's rate.
+// Runs the benchmarks the command line selects, keeping each one's best
+// rate. Unless the command line says otherwise, every benchmark runs three
+// times with the runs of all benchmarks shuffled together: a slow spell of
+// the machine then falls on the raw loop and on ours alike, and each side
+// is judged by its best run.
 inline void RunBenchmarks(int& Argc, char** Argv) {
+  static std::vector<std::string> Given(Argv, Argv + Argc);
+  auto Has = [](const std::string& Flag) {
+    return std::any_of(Given.begin(), Given.end(),
+                       [&Flag](const std::string& Arg) { return Arg.rfind(Flag, 0) == 0; });
+  };
+  if (!Has("--benchmark_repetitions")) Given.push_back("--benchmark_repetitions=3");
+  if (!Has("--benchmark_enable_random_interleaving"))
+    Given.push_back("--benchmark_enable_random_interleaving=true");
+  static std::vector<char*> Args;
+  for (std::string& Arg : Given) Args.push_back(Arg.data());
+  Args.push_back(nullptr);
+  Argc = static_cast<int>(Given.size());
+  Argv = Args.data();
   benchmark::Initialize(&Argc, Argv);
   TRatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);

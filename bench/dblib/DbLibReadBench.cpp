@@ -102,9 +102,7 @@ BENCHMARK(BM_B_ResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  tmx::bench::TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  tmx::bench::RunBenchmarks(argc, argv);
   const double A = tmx::bench::Rate("BM_A_"), B = tmx::bench::Rate("BM_B_");
   std::printf("\nrows/s: (a) raw library loop %.0f  (b) result set %.0f\n", A, B);
   if (A > 0) std::printf("ratio b/a = %.2f\n", B / A);

@@ -167,9 +167,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable(TServer());
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter Reporter;
-  benchmark::RunSpecifiedBenchmarks(&Reporter);
+  RunBenchmarks(argc, argv);
   const double A = Rate("BM_A_"), B = Rate("BM_B_");
   std::printf("\nrows/s: (a) raw %.0f  (b) result set %.0f\n", A, B);
   if (A > 0) std::printf("ratio b/a = %.2f  (goal: at least 1.00)\n", B / A);

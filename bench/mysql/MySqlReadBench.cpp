@@ -18,8 +18,8 @@
 //   (h) the editable query filtered by an OnFilterRecord event that keeps
 //       every row (filtering costs the same for each row, however many
 //       came before), with the ratios g/a and h/a.
-// The reads report their resident memory (rss_MB; run one benchmark alone
-// with --benchmark_filter to see its own figure, as memory once taken stays).
+// The reads report their resident memory (rss_MB, the peak while reading,
+// measured from a trimmed heap).
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -320,6 +320,8 @@ int main(int argc, char** argv) {
   PrintRatio("e/a (query)", Rate("BM_E_"), A, 0.70);
   PrintRatio("f/a (read-only query)", Rate("BM_F_"), A, 0.80);
   PrintRatio("g/a (forward-only query)", Rate("BM_G_"), A, 0.90);
+  // Stored, the forward-only query waits for the whole transfer as (a') does.
+  PrintRatio("g/a' (forward-only query, stored)", Rate("BM_G_"), A2, 0.95);
   PrintRatio("g'/a (streamed forward-only query)", Rate("BM_G2_"), A, 0.90);
   PrintRatio("h/a (query with a filter event)", Rate("BM_H_"), A);
   benchmark::Shutdown();

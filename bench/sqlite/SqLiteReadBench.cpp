@@ -2,8 +2,9 @@
 // driver stores it: "YYYY-MM-DD HH:NN:SS" text, decimal(10,2), double) from a
 // database file into the same C++ value types through
 //   (a) sqlite3_step / sqlite3_column_* in a plain loop,
-//   (b) our result set,
-// printing rows per second and the ratio b/a.
+//   (b) our result set, with the driver's page cache and (b') with the
+//       library's default one,
+// printing rows per second and the ratios to (a).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -85,10 +86,10 @@ void BM_A_RawLibraryLoop(benchmark::State& State) {
   sqlite3_close(Handle);
 }
 
-void BM_B_ResultSet(benchmark::State& State) {
+void ReadThroughDriver(benchmark::State& State, const std::string& Properties) {
   tmx::RegisterSQLiteDriver();
   tmx::Ref<tmx::IZConnection> Connection = tmx::DriverManager()->GetConnection(
-      tmx::ZConvertUTF8ToString("zdbc:sqlite:///" + DatabaseFile(), tmx::zCP_UTF8));
+      tmx::ZConvertUTF8ToString("zdbc:sqlite:///" + DatabaseFile() + Properties, tmx::zCP_UTF8));
   Connection->Open();
   tmx::Ref<tmx::IZPreparedStatement> Statement =
       Connection->PrepareStatement(tmx::ZConvertUTF8ToString(Query, tmx::zCP_UTF8));
@@ -97,8 +98,21 @@ void BM_B_ResultSet(benchmark::State& State) {
   Connection->Close();
 }
 
+// As a program opens the database: the driver's own page cache (10,000
+// pages, where the library's default is about 2 MB).
+void BM_B_ResultSet(benchmark::State& State) {
+  ReadThroughDriver(State, "");
+}
+// With the library's default page cache, as the raw loop reads: the two
+// then differ only in the layers (a scan through the larger cache touches
+// memory the smaller one keeps reusing).
+void BM_B2_ResultSetLibraryCache(benchmark::State& State) {
+  ReadThroughDriver(State, "?cache_size=-2000");
+}
+
 BENCHMARK(BM_A_RawLibraryLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_B_ResultSet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_B2_ResultSetLibraryCache)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
   const double A = Rate("BM_A_");
   std::printf("\nrows/s: (a) raw library loop %.0f\n", A);
   PrintRatio("b/a (result set)", Rate("BM_B_"), A, 0.95);
+  PrintRatio("b'/a (result set, the library's page cache)", Rate("BM_B2_"), A, 0.95);
   benchmark::Shutdown();
   return 0;
 }
