@@ -137,7 +137,7 @@ inline void PrintRatio(const char* Name, double Value, double Reference, double 
 }
 
 // Runs the benchmarks the command line selects, keeping each one's best
-// rate. Unless the command line says otherwise, every benchmark runs three
+// rate. Unless the command line says otherwise, every benchmark runs five
 // times with the runs of all benchmarks shuffled together: a slow spell of
 // the machine then falls on the raw loop and on ours alike, and each side
 // is judged by its best run.
@@ -147,7 +147,7 @@ inline void RunBenchmarks(int& Argc, char** Argv) {
     return std::any_of(Given.begin(), Given.end(),
                        [&Flag](const std::string& Arg) { return Arg.rfind(Flag, 0) == 0; });
   };
-  if (!Has("--benchmark_repetitions")) Given.push_back("--benchmark_repetitions=3");
+  if (!Has("--benchmark_repetitions")) Given.push_back("--benchmark_repetitions=5");
   if (!Has("--benchmark_enable_random_interleaving"))
     Given.push_back("--benchmark_enable_random_interleaving=true");
   static std::vector<char*> Args;
