@@ -87,11 +87,21 @@ void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
 
 void TBotCanal::AplicarConfiguracao(const TBotConfiguracao& cfg) {
   FErroConfiguracao.clear();
+  const std::string antes = Destino();
   try {
     ConfigurarConexao(*FConexao, cfg, true);
   } catch (const std::exception& e) {
     FErroConfiguracao = e.what();
   }
+  if (Destino() != antes) {
+    // Codes read in another database say nothing of this one's rows.
+    std::lock_guard<std::mutex> guard(FLock);
+    for (TRegistro& registro : FPendentes) registro.codigoAntes.reset();
+  }
+}
+
+std::string TBotCanal::Destino() const {
+  return FConexao->HostName() + ":" + std::to_string(FConexao->Port()) + "/" + FConexao->Database();
 }
 
 std::size_t TBotCanal::Pendentes() const {
@@ -149,7 +159,7 @@ TBotMenu TBotCanal::LerMenu() {
 void TBotCanal::RegistrarAtendimento(const std::string& Id, const std::string& Telefone) {
   {
     std::lock_guard<std::mutex> guard(FLock);
-    FPendentes.push_back({Id, Telefone, Now()});
+    FPendentes.push_back({Id, Telefone, Now(), std::nullopt});
   }
   FAcordar.notify_all();
 }
@@ -257,7 +267,15 @@ void TBotCanal::GravarPendentes() {
       if (FPendentes.empty()) break;
       registro = FPendentes.front();
     }
-    if (GravarOuDescartar(registro) == TResultadoGravacao::Recusado) {
+    TResultadoGravacao resultado;
+    try {
+      resultado = GravarOuDescartar(registro);
+    } catch (...) {
+      GuardarTentativa(registro);
+      throw;
+    }
+    if (resultado == TResultadoGravacao::Recusado) {
+      GuardarTentativa(registro);
       AdiarTentativa();
       return;
     }
@@ -281,7 +299,13 @@ void TBotCanal::Normalizou() {
     MudarEstado(TEstadoBanco::Conectado, "Banco de dados gravando novamente: registros pendentes gravados");
 }
 
-TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(const TRegistro& registro) {
+void TBotCanal::GuardarTentativa(const TRegistro& registro) {
+  // Only this thread takes rows off the front: it is still this row.
+  std::lock_guard<std::mutex> guard(FLock);
+  if (!FPendentes.empty()) FPendentes.front().codigoAntes = registro.codigoAntes;
+}
+
+TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(TRegistro& registro) {
   try {
     Gravar(registro);
     return TResultadoGravacao::Gravado;
@@ -300,7 +324,12 @@ TBotCanal::TResultadoGravacao TBotCanal::GravarOuDescartar(const TRegistro& regi
   }
 }
 
-void TBotCanal::Gravar(const TRegistro& registro) {
+void TBotCanal::Gravar(TRegistro& registro) {
+  if (registro.codigoAntes) {
+    if (JaGravado(registro)) return;
+  } else {
+    registro.codigoAntes = MaiorCodigo();
+  }
   // Date and time of the moment the contact was answered, also for a row
   // written later; id and phone go as parameters, never as SQL text.
   Ref<IZPreparedStatement> insert = FConexao->DbcConnection()->PrepareStatement(
@@ -311,6 +340,30 @@ void TBotCanal::Gravar(const TRegistro& registro) {
   insert->SetString(4, Texto(registro.telefone));
   insert->ExecuteUpdatePrepared();
   insert->Close();
+}
+
+long long TBotCanal::MaiorCodigo() {
+  Ref<IZResultSet> maior =
+      FConexao->DbcConnection()->PrepareStatement(Texto("select max(codigo) from registros"))->ExecuteQueryPrepared();
+  const long long codigo = maior->Next() ? maior->GetLong(1) : 0;  // NULL (no rows) reads 0
+  maior->Close();
+  return codigo;
+}
+
+// Rows are written one at a time, in order, and the code read before the
+// first attempt is above every row written before this one: a row of this
+// contact after it is this row.
+bool TBotCanal::JaGravado(const TRegistro& registro) {
+  Ref<IZPreparedStatement> busca = FConexao->DbcConnection()->PrepareStatement(
+      Texto("select codigo from registros where codigo > ? and id = ? and telefone = ? limit 1"));
+  busca->SetLong(1, *registro.codigoAntes);
+  busca->SetString(2, Texto(registro.id));
+  busca->SetString(3, Texto(registro.telefone));
+  Ref<IZResultSet> achado = busca->ExecuteQueryPrepared();
+  const bool gravado = achado->Next();
+  achado->Close();
+  busca->Close();
+  return gravado;
 }
 
 void TBotCanal::Falhou(const std::exception& e) {

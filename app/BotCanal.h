@@ -92,6 +92,11 @@ class TBotCanal : public IBotDados {
     std::string id;
     std::string telefone;
     TDateTime quando;
+    // The highest row code of the table before the first attempt to write
+    // this row. An attempt may fail after the server wrote the row (the
+    // connection lost with the answer): the next attempt looks for it among
+    // the rows after this code before writing it again.
+    std::optional<long long> codigoAntes;
   };
   enum class TResultadoGravacao { Gravado, Descartado, Recusado };
 
@@ -103,12 +108,19 @@ class TBotCanal : public IBotDados {
   // Sets the connection up from `cfg`; unusable settings are kept as the
   // failure of the next use.
   void AplicarConfiguracao(const TBotConfiguracao& cfg);
+  // The server and database the rows go to.
+  std::string Destino() const;
   TBotMenu LerMenuDoBanco();
   // Writes the waiting rows first to last; stops at the first row the server
   // refuses to write. Raises when the server is away.
   void GravarPendentes();
-  TResultadoGravacao GravarOuDescartar(const TRegistro& registro);
-  void Gravar(const TRegistro& registro);
+  TResultadoGravacao GravarOuDescartar(TRegistro& registro);
+  void Gravar(TRegistro& registro);
+  // Whether an earlier attempt wrote the row after all.
+  bool JaGravado(const TRegistro& registro);
+  long long MaiorCodigo();
+  // Keeps what an attempt learnt with the row, for its next attempt.
+  void GuardarTentativa(const TRegistro& registro);
   void Falhou(const std::exception& e);
   // Every row is written: the database is well again (said once).
   void Normalizou();

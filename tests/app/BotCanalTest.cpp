@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/app/AnswerDroppingRelay.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/automation/AutomationFakes.h"
 
@@ -165,6 +166,31 @@ TEST_F(BotCanalTest, RowsTheServerWillNotWriteYetWaitAndAreWrittenOnceItDoes) {
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2"}));
   EXPECT_EQ(log_.back(), "Banco de dados gravando novamente: registros pendentes gravados");
   EXPECT_EQ(estados, (std::vector<TEstadoBanco>{TEstadoBanco::GravacaoRecusada, TEstadoBanco::Conectado}));
+}
+
+// The server wrote a row but the connection went with its answer (the
+// server stopping while it answered): the row is not written again once the
+// connection is back, and a row just like an earlier one (a contact's menu
+// and answer in the same second) is still written.
+TEST_F(BotCanalTest, ARowWhoseAnswerWasLostWithTheConnectionIsWrittenOnce) {
+  AnswerDroppingRelay relay(server_.port);
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.HOST = "127.0.0.1";
+  cfg.PORT = std::to_string(relay.Port());
+  TBotCanal canal(cfg, [this](const std::string& l) { log_.push_back(l); });
+  canal.SetIntervaloRetentativa(50);
+  canal.RegistrarAtendimento("1@c.us", "1");
+  ASSERT_TRUE(canal.AguardarOciosidade(kBound));
+
+  relay.DropAnswerTo("insert into registros");
+  canal.RegistrarAtendimento("1@c.us", "1");
+  canal.RegistrarAtendimento("2@c.us", "2");
+  ASSERT_TRUE(PumpUntil([&] { return relay.Dropped() == 1 && canal.Pendentes() == 0; }, kBound));
+  ASSERT_TRUE(canal.AguardarOciosidade(kBound));
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "1@c.us|1", "2@c.us|2"}));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(log_.front().rfind("Banco de dados indisponível: ", 0), 0u) << log_.front();
+  EXPECT_EQ(log_.back(), "Banco de dados disponível novamente");
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// A TCP relay on the loopback between the program and its database server.
+// Armed with a marker, it hands the next message of the program that holds
+// the marker on to the server, waits for the server's answer and drops it
+// with both connections: the server did the work, the program never hears
+// of it (a server that goes away while it answers).
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tmx::test {
+
+class AnswerDroppingRelay {
+ public:
+  // Relays to 127.0.0.1:serverPort; listens on a port of its own.
+  explicit AnswerDroppingRelay(int serverPort) : serverPort_(serverPort) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~AnswerDroppingRelay() {
+    stop_ = true;
+    thread_.join();
+    for (const Pair& p : pairs_) {
+      ::close(p.client);
+      ::close(p.server);
+    }
+    ::close(listener_);
+  }
+
+  int Port() const { return port_; }
+  // The next program message holding `marker` gets no answer.
+  void DropAnswerTo(const std::string& marker) {
+    std::lock_guard<std::mutex> guard(lock_);
+    marker_ = marker;
+  }
+  // How many answers were dropped so far.
+  int Dropped() const { return dropped_; }
+
+ private:
+  struct Pair {
+    int client;
+    int server;
+    bool awaitingAnswer = false;  // the marked message went on; its answer is dropped
+  };
+
+  static sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+  }
+
+  void Accept() {
+    const int client = ::accept(listener_, nullptr, nullptr);
+    if (client < 0) return;
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(serverPort_);
+    if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(server);
+      ::close(client);
+      return;
+    }
+    pairs_.push_back({client, server});
+  }
+
+  // Moves what `from` has to `to`; false when the pair ends.
+  bool Pass(Pair& p, bool fromClient) {
+    char buffer[65536];
+    const ssize_t n = ::recv(fromClient ? p.client : p.server, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    if (!fromClient && p.awaitingAnswer) {
+      ++dropped_;
+      return false;  // the answer is dropped with both connections
+    }
+    if (fromClient) {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (!marker_.empty() && std::string(buffer, static_cast<std::size_t>(n)).find(marker_) != std::string::npos) {
+        p.awaitingAnswer = true;
+        marker_.clear();
+      }
+    }
+    const int to = fromClient ? p.server : p.client;
+    for (ssize_t sent = 0; sent < n;) {
+      const ssize_t k = ::send(to, buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+      if (k <= 0) return false;
+      sent += k;
+    }
+    return true;
+  }
+
+  void Run() {
+    while (!stop_) {
+      std::vector<pollfd> fds{{listener_, POLLIN, 0}};
+      for (const Pair& p : pairs_) {
+        fds.push_back({p.client, POLLIN, 0});
+        fds.push_back({p.server, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      std::vector<Pair> kept;
+      for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        Pair& p = pairs_[i];
+        const short fromClient = fds[1 + 2 * i].revents, fromServer = fds[2 + 2 * i].revents;
+        const bool alive = (!fromClient || Pass(p, true)) && (!fromServer || Pass(p, false));
+        if (alive) {
+          kept.push_back(p);
+        } else {
+          ::close(p.client);
+          ::close(p.server);
+        }
+      }
+      pairs_ = std::move(kept);
+      if (fds[0].revents & POLLIN) Accept();
+    }
+  }
+
+  const int serverPort_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> dropped_{0};
+  std::mutex lock_;
+  std::string marker_;
+  std::vector<Pair> pairs_;  // the relay thread's own
+};
+
+}  // namespace tmx::test
