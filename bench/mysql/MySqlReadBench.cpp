@@ -17,7 +17,10 @@
 //        choice where nothing else needs the connection while it reads), and
 //   (h) the editable query filtered by an OnFilterRecord event that keeps
 //       every row (filtering costs the same for each row, however many
-//       came before), with the ratios g/a and h/a.
+//       came before), with the ratios g/a and h/a, and
+//   (f'', g'') the read-only and forward-only queries with the dataset's
+//       prefer-prepared option (the server-prepared statement, whose binary
+//       rows cost the server less to send than text).
 // The reads report their resident memory (rss_MB, the peak while reading,
 // measured from a trimmed heap).
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
@@ -221,7 +224,15 @@ void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
 }
 
-enum class TQueryRoad { Editable, ReadOnly, ForwardOnly, StreamedForwardOnly, FilterEvent };
+enum class TQueryRoad {
+  Editable,
+  ReadOnly,
+  ForwardOnly,
+  StreamedForwardOnly,
+  FilterEvent,
+  PreparedReadOnly,
+  PreparedForwardOnly
+};
 
 void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   TServer S;
@@ -237,9 +248,12 @@ void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   Connection.Connect();
   tmx::TZQuery Dataset;
   Dataset.SetConnection(&Connection);
-  Dataset.SetReadOnly(Road == TQueryRoad::ReadOnly);
-  Dataset.SetUniDirectional(Road == TQueryRoad::ForwardOnly || Road == TQueryRoad::StreamedForwardOnly);
+  Dataset.SetReadOnly(Road == TQueryRoad::ReadOnly || Road == TQueryRoad::PreparedReadOnly);
+  Dataset.SetUniDirectional(Road == TQueryRoad::ForwardOnly || Road == TQueryRoad::StreamedForwardOnly ||
+                            Road == TQueryRoad::PreparedForwardOnly);
   if (Road == TQueryRoad::StreamedForwardOnly) Dataset.Properties().Add("useresult=true");
+  if (Road == TQueryRoad::PreparedReadOnly || Road == TQueryRoad::PreparedForwardOnly)
+    Dataset.SetOptions(Dataset.Options() | tmx::SetOf(tmx::doPreferPrepared));
   if (Road == TQueryRoad::FilterEvent) {
     Dataset.OnFilterRecord = [](tmx::TDataSet* D, bool& Accept) { Accept = D->Fields()[0]->AsInteger() >= 0; };
     Dataset.SetFiltered(true);
@@ -284,6 +298,13 @@ void BM_G2_StreamedForwardOnlyQuery(benchmark::State& State) {
 void BM_H_FilterEventQuery(benchmark::State& State) {
   ReadThroughQuery(State, TQueryRoad::FilterEvent);
 }
+// The dataset's prefer-prepared option: the server-prepared statement.
+void BM_F2_PreparedReadOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, TQueryRoad::PreparedReadOnly);
+}
+void BM_G3_PreparedForwardOnlyQuery(benchmark::State& State) {
+  ReadThroughQuery(State, TQueryRoad::PreparedForwardOnly);
+}
 
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_A2_RawStoredClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -297,6 +318,8 @@ BENCHMARK(BM_F_ReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(BM_G_ForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_G2_StreamedForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_H_FilterEventQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_F2_PreparedReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_G3_PreparedForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -324,6 +347,8 @@ int main(int argc, char** argv) {
   PrintRatio("g/a' (forward-only query, stored)", Rate("BM_G_"), A2, 0.95);
   PrintRatio("g'/a (streamed forward-only query)", Rate("BM_G2_"), A, 0.90);
   PrintRatio("h/a (query with a filter event)", Rate("BM_H_"), A);
+  PrintRatio("f''/a (read-only query, server-prepared)", Rate("BM_F2_"), A, 0.80);
+  PrintRatio("g''/a (forward-only query, server-prepared)", Rate("BM_G3_"), A, 0.90);
   benchmark::Shutdown();
   return 0;
 }
