@@ -81,11 +81,12 @@ struct TRow {
   double Created, Amount, Ratio;
 };
 
-// Runs Statement once per iteration and reads every row into a TRow through
-// the driver's result set; records rows/s.
+// Runs Statement once per iteration (forward-only unless Type says else) and
+// reads every row into a TRow through the driver's result set; records rows/s.
 inline void ReadRowsThroughDriver(benchmark::State& State,
-                                  const tmx::Ref<tmx::IZPreparedStatement>& Statement) {
-  Statement->SetResultSetType(tmx::rtForwardOnly);
+                                  const tmx::Ref<tmx::IZPreparedStatement>& Statement,
+                                  tmx::TZResultSetType Type = tmx::rtForwardOnly) {
+  Statement->SetResultSetType(Type);
   long Rows = 0;
   TRow Row;
   TResidentPeak Peak;

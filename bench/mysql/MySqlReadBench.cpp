@@ -2,7 +2,10 @@
 // double) into the same C++ value types through
 //   (a)  the raw client library in a plain loop over mysql_use_result,
 //   (a') the same loop over mysql_store_result,
-//   (b)  our text-protocol result set, stored,
+//   (b)  our text-protocol result set, forward-only as a program reads it
+//        (the rows taken whole, as stored, by a reader thread while the
+//        loop reads those already taken),
+//   (b'') the same result set scrollable (stored whole before the first row),
 //   (b') our text-protocol result set, streamed ("useresult=true"),
 //   (c)  our server-prepared result set ("preferprepared"),
 // printing rows per second and the ratios to (a); then
@@ -12,7 +15,8 @@
 //   (e) the query dataset TZQuery (Open, then First/Next over every row
 //       reading every field), editable as the program uses it, and
 //   (f) the same query read-only, with the ratios e/a and f/a,
-//   (g) the same query forward-only (no row cache, nothing kept),
+//   (g) the same query forward-only (no row cache, nothing kept: its rows
+//       read while they arrive, as in (b)),
 //   (g') the forward-only query streamed ("useresult=true": the program's
 //        choice where nothing else needs the connection while it reads), and
 //   (h) the editable query filtered by an OnFilterRecord event that keeps
@@ -158,13 +162,14 @@ tmx::Ref<tmx::IZConnection> DriverConnection(const TServer& S) {
   return Connection;
 }
 
-void ReadThroughDriver(benchmark::State& State, const char* Properties) {
+void ReadThroughDriver(benchmark::State& State, const char* Properties,
+                       tmx::TZResultSetType Type = tmx::rtForwardOnly) {
   tmx::Ref<tmx::IZConnection> Connection = DriverConnection(TServer());
   tmx::TStringList Info;
   for (const std::string& Property : SplitProperties(Properties)) Info.Add(Property);
   tmx::Ref<tmx::IZPreparedStatement> Statement = Connection->PrepareStatementWithParams(
       u"SELECT id, name, created, amount, ratio FROM bench_rows", &Info);
-  ReadRowsThroughDriver(State, Statement);
+  ReadRowsThroughDriver(State, Statement, Type);
   Statement->Close();
   Connection->Close();
 }
@@ -216,6 +221,9 @@ void BM_D_UpdateWithLobPrepared(benchmark::State& State) {
 
 void BM_B_TextResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=false");
+}
+void BM_B3_ScrollableTextResultSet(benchmark::State& State) {
+  ReadThroughDriver(State, "preferprepared=false", tmx::rtScrollInsensitive);
 }
 void BM_B2_StreamedTextResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=false;useresult=true");
@@ -309,6 +317,7 @@ void BM_G3_PreparedForwardOnlyQuery(benchmark::State& State) {
 BENCHMARK(BM_A_RawClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_A2_RawStoredClientLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B_TextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_B3_ScrollableTextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B2_StreamedTextResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_C_PreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_D_UpdateWithLobText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -334,17 +343,16 @@ int main(int argc, char** argv) {
   const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
   std::printf("\nrows/s: (a) raw use_result %.0f  (a') raw store_result %.0f\n", A, A2);
   PrintRatio("a'/a", A2, A);
+  PrintRatio("b/a (text)", Rate("BM_B_"), A, 0.90);
   // The stored result set against the raw loop it stores like (when that
   // loop itself is below 0.90 of the streamed one).
-  PrintRatio("b/a (stored text)", Rate("BM_B_"), A, 0.90);
-  PrintRatio("b/a' (stored text)", Rate("BM_B_"), A2, 0.95);
+  PrintRatio("b''/a (text, scrollable: stored)", Rate("BM_B3_"), A, 0.90);
+  PrintRatio("b''/a' (text, scrollable: stored)", Rate("BM_B3_"), A2, 0.95);
   PrintRatio("b'/a (streamed text)", Rate("BM_B2_"), A, 1.00);
   PrintRatio("c/a (prepared)", Rate("BM_C_"), A, 1.00);
   PrintRatio("e/a (query)", Rate("BM_E_"), A, 0.70);
   PrintRatio("f/a (read-only query)", Rate("BM_F_"), A, 0.80);
   PrintRatio("g/a (forward-only query)", Rate("BM_G_"), A, 0.90);
-  // Stored, the forward-only query waits for the whole transfer as (a') does.
-  PrintRatio("g/a' (forward-only query, stored)", Rate("BM_G_"), A2, 0.95);
   PrintRatio("g'/a (streamed forward-only query)", Rate("BM_G2_"), A, 0.90);
   PrintRatio("h/a (query with a filter event)", Rate("BM_H_"), A);
   PrintRatio("f''/a (read-only query, server-prepared)", Rate("BM_F2_"), A, 0.80);

@@ -1,9 +1,19 @@
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
 
+#include <errmsg.h>
+
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "drivers/mysql/ZDbcMySqlUtils.h"
+#include "drivers/mysql/ZMySqlHandleGate.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
@@ -207,12 +217,16 @@ bool TZAbstractMySQLResultSet::Next() {
   }
   ++FRowNo;
   if (FLastRowNo < FRowNo) FLastRowNo = FRowNo;
-  FLengthArray = FPlainDriver->FetchLengths(FQueryHandle);
+  FLengthArray = FetchRowLengths();
   return true;
 }
 
 MYSQL_ROW TZAbstractMySQLResultSet::FetchNextRow() {
   return FPlainDriver->FetchRow(FQueryHandle);
+}
+
+unsigned long* TZAbstractMySQLResultSet::FetchRowLengths() {
+  return FPlainDriver->FetchLengths(FQueryHandle);
 }
 
 // Closing from the destructor runs this class's own ResetCursor (the
@@ -486,6 +500,314 @@ void TZMySQL_Use_ResultSet::KeepCurrentRow() {
   }
   FRowHandle = FKeptValues.data();
   FLengthArray = FKeptLengths.data();
+}
+
+// ---------------------------------------------------------------------------
+// Rows read ahead
+// ---------------------------------------------------------------------------
+
+// Rows copied out of the client's buffer: each row's value pointers and
+// lengths side by side (a row is a MYSQL_ROW with its length array), the
+// values' bytes in chunks that never move, each value ended by a zero as the
+// client ends it.
+struct TZMySQLRowBlock {
+  static constexpr std::size_t Rows = 1024;
+  static constexpr std::size_t ChunkBytes = 64 * 1024;
+
+  std::size_t Count = 0;
+  std::vector<char*> Values;
+  std::vector<unsigned long> Lengths;
+  std::vector<std::unique_ptr<char[]>> Chunks;
+  std::size_t ChunkSize = 0;
+  std::size_t ChunkUsed = 0;
+
+  char* Allocate(std::size_t Bytes) {
+    if (Chunks.empty() || ChunkUsed + Bytes > ChunkSize) {
+      ChunkSize = std::max(ChunkBytes, Bytes);
+      Chunks.emplace_back(new char[ChunkSize]);
+      ChunkUsed = 0;
+    }
+    char* P = Chunks.back().get() + ChunkUsed;
+    ChunkUsed += Bytes;
+    return P;
+  }
+
+  void Add(MYSQL_ROW Row, const unsigned long* Length, std::size_t Columns) {
+    std::size_t Bytes = 0;
+    for (std::size_t I = 0; I < Columns; ++I)
+      if (Row[I] != nullptr) Bytes += Length[I] + 1;
+    char* P = Allocate(Bytes);
+    for (std::size_t I = 0; I < Columns; ++I) {
+      if (Row[I] == nullptr) {
+        Values.push_back(nullptr);
+        continue;
+      }
+      std::memcpy(P, Row[I], Length[I]);
+      P[Length[I]] = '\0';
+      Values.push_back(P);
+      P += Length[I] + 1;
+    }
+    Lengths.insert(Lengths.end(), Length, Length + Columns);
+    ++Count;
+  }
+
+};
+
+// Takes the rows of a streamed result into blocks: the first block on the
+// program's thread when it asks for rows, the rest on a thread of its own.
+// The connection's handle is lent to it from the start (the result is
+// pending on the connection) until its last row was taken.
+class TZMySQLRowReader final : public IZMySQLHandleBorrower {
+ public:
+  TZMySQLRowReader(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, MYSQL_RES* Result, std::size_t Columns)
+      : FPlainDriver(PlainDriver), FHandle(Handle), FResult(Result), FColumns(Columns) {}
+
+  ~TZMySQLRowReader() override {
+    if (FThread.joinable()) FThread.join();
+  }
+
+  // The next block of rows, waiting for it; nullptr after the last one.
+  std::unique_ptr<TZMySQLRowBlock> NextBlock() {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (FState == TState::Pending) {
+      // Small results end within the first block: no thread for them.
+      FState = TState::Reading;
+      Lock.unlock();
+      std::unique_ptr<TZMySQLRowBlock> First = std::make_unique<TZMySQLRowBlock>();
+      bool More;
+      try {
+        TZMySQLHandleGate::TReading Reading;
+        More = ReadBlock(*First);
+      } catch (...) {
+        // The connection is given back free before the failure is told.
+        FOutOfMemory = true;
+        ReadOut();
+        Finish();
+        throw;
+      }
+      if (More)
+        StartThread();
+      else
+        Finish();
+      if (First->Count != 0) return First;
+      Lock.lock();
+    }
+    FChanged.wait(Lock, [this] { return !FBlocks.empty() || FState == TState::Ended; });
+    if (FBlocks.empty()) return nullptr;
+    std::unique_ptr<TZMySQLRowBlock> Block = std::move(FBlocks.front());
+    FBlocks.pop_front();
+    return Block;
+  }
+
+  // Whether a block of rows is still to come, waiting until that is known.
+  bool HasMoreRows() {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (FState == TState::Pending) {
+      Lock.unlock();
+      ReadToEnd();
+      Lock.lock();
+    }
+    FChanged.wait(Lock, [this] { return !FBlocks.empty() || FState == TState::Ended; });
+    return !FBlocks.empty();
+  }
+
+  // Called before any other use of the connection: the rows not yet taken
+  // are taken now (on this thread when no reader runs), so the connection
+  // is free when this returns.
+  void ReadToEnd() override {
+    std::unique_lock<std::mutex> Lock(FLock);
+    if (FState == TState::Pending) {
+      FState = TState::Reading;
+      Lock.unlock();
+      ReadRest();
+      return;
+    }
+    FChanged.wait(Lock, [this] { return FState == TState::Ended; });
+  }
+
+  // Ends the reading early: the rows left are read out without being kept
+  // (the connection is free only after its result's last row).
+  void Stop() {
+    FStopping.store(true, std::memory_order_relaxed);
+    ReadToEnd();
+    if (FThread.joinable()) FThread.join();
+    std::lock_guard<std::mutex> Lock(FLock);
+    FBlocks.clear();
+  }
+
+  // The client's error that ended the rows (0: they ended with the last).
+  unsigned ErrorCode() const { return FErrorCode; }
+  const RawByteString& ErrorText() const { return FErrorText; }
+
+ private:
+  enum class TState { Pending, Reading, Ended };
+
+  // Fills Block up to its size; false when the result's rows ended.
+  bool ReadBlock(TZMySQLRowBlock& Block) {
+    Block.Values.reserve(TZMySQLRowBlock::Rows * FColumns);
+    Block.Lengths.reserve(TZMySQLRowBlock::Rows * FColumns);
+    while (Block.Count < TZMySQLRowBlock::Rows) {
+      MYSQL_ROW Row = FPlainDriver->FetchRow(FResult);
+      if (Row == nullptr) return false;
+      Block.Add(Row, FPlainDriver->FetchLengths(FResult), FColumns);
+    }
+    return true;
+  }
+
+  void StartThread() {
+    try {
+      FThread = std::thread([this] { ReadRest(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest is taken now, as a stored result is.
+      ReadRest();
+    }
+  }
+
+  void ReadRest() {
+    {
+      TZMySQLHandleGate::TReading Reading;
+      try {
+        bool More = true;
+        while (More && !FStopping.load(std::memory_order_relaxed)) {
+          std::unique_ptr<TZMySQLRowBlock> Block = std::make_unique<TZMySQLRowBlock>();
+          More = ReadBlock(*Block);
+          if (Block->Count == 0) continue;
+          std::lock_guard<std::mutex> Lock(FLock);
+          FBlocks.push_back(std::move(Block));
+          FChanged.notify_all();
+        }
+      } catch (const std::bad_alloc&) {
+        // The rows taken stay readable; the read ends there with the
+        // client's own error for it.
+        FOutOfMemory = true;
+      }
+    }
+    ReadOut();
+    Finish();
+  }
+
+  // Reads the rows left without keeping them: the connection is free only
+  // after its result's last row.
+  void ReadOut() {
+    TZMySQLHandleGate::TReading Reading;
+    while (FPlainDriver->FetchRow(FResult) != nullptr) {
+    }
+  }
+
+  // The rows ended (or a fetch failed): keeps the client's error for the
+  // program's thread, which may use the connection for other statements
+  // before it reaches the end, and gives the handle back.
+  void Finish() {
+    {
+      TZMySQLHandleGate::TReading Reading;
+      FErrorCode = FPlainDriver->GetLastErrorCode(FHandle);
+      if (FErrorCode != 0) FErrorText = FPlainDriver->GetLastError(FHandle);
+      if (FOutOfMemory && FErrorCode == 0) {
+        FErrorCode = CR_OUT_OF_MEMORY;
+        FErrorText = "MySQL client ran out of memory";
+      }
+    }
+    TZMySQLHandleGate::Return(FHandle);
+    std::lock_guard<std::mutex> Lock(FLock);
+    FState = TState::Ended;
+    FChanged.notify_all();
+  }
+
+  IZMySQLPlainDriver* FPlainDriver;
+  MYSQL* FHandle;
+  MYSQL_RES* FResult;
+  std::size_t FColumns;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  TState FState = TState::Pending;
+  std::deque<std::unique_ptr<TZMySQLRowBlock>> FBlocks;
+  std::atomic<bool> FStopping{false};
+  bool FOutOfMemory = false;
+  std::thread FThread;
+  unsigned FErrorCode = 0;
+  RawByteString FErrorText;
+};
+
+TZMySQL_ReadAhead_ResultSet::TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
+                                                         const Ref<IZStatement>& Statement,
+                                                         const UnicodeString& SQL, MYSQL* Handle)
+    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, nullptr) {
+  StartReading();
+}
+
+TZMySQL_ReadAhead_ResultSet::~TZMySQL_ReadAhead_ResultSet() {
+  try {
+    StopReading();
+  } catch (...) {
+    // A destructor reports nothing.
+  }
+}
+
+void TZMySQL_ReadAhead_ResultSet::StartReading() {
+  if (FQueryHandle == nullptr) {
+    // A statement run again: its new result is pending.
+    FQueryHandle = FPlainDriver->use_result(FHandle);
+    if (FQueryHandle == nullptr) {
+      CheckMySQLError(FPlainDriver.get(), FHandle, lcExecute, "mysql_use_result", FConSettings);
+      throw EZSQLException("Cannot retrieve Resultset data");
+    }
+  }
+  FReader = std::make_shared<TZMySQLRowReader>(FPlainDriver.get(), FHandle, FQueryHandle, FMySQLTypes.size());
+  TZMySQLHandleGate::Lend(FHandle, FReader);
+}
+
+void TZMySQL_ReadAhead_ResultSet::StopReading() {
+  if (FReader) {
+    FReader->Stop();
+    FReader.reset();
+  }
+  FBlock.reset();
+  FBlockNext = 0;
+  FBlockLengths = nullptr;
+}
+
+bool TZMySQL_ReadAhead_ResultSet::Next() {
+  if (!FClosed && FQueryHandle == nullptr) StartReading();
+  return TZAbstractMySQLResultSet::Next();
+}
+
+void TZMySQL_ReadAhead_ResultSet::ResetCursor() {
+  StopReading();
+  FreeQueryHandle();
+  TZAbstractMySQLResultSet::ResetCursor();
+}
+
+void TZMySQL_ReadAhead_ResultSet::AfterClose() {
+  StopReading();
+  TZAbstractMySQLResultSet::AfterClose();
+}
+
+bool TZMySQL_ReadAhead_ResultSet::IsLast() {
+  if (FRowHandle == nullptr || !FReader) return TZAbstractMySQLResultSet::IsLast();
+  if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
+  if (FBlock && FBlockNext < FBlock->Count) return false;
+  return !FReader->HasMoreRows();
+}
+
+MYSQL_ROW TZMySQL_ReadAhead_ResultSet::FetchNextRow() {
+  if (!FBlock || FBlockNext == FBlock->Count) {
+    FBlock = FReader->NextBlock();
+    FBlockNext = 0;
+    if (!FBlock) return nullptr;
+  }
+  const std::size_t First = FBlockNext++ * FMySQLTypes.size();
+  FBlockLengths = FBlock->Lengths.data() + First;
+  return FBlock->Values.data() + First;
+}
+
+unsigned long* TZMySQL_ReadAhead_ResultSet::FetchRowLengths() {
+  return FBlockLengths;
+}
+
+void TZMySQL_ReadAhead_ResultSet::CheckFetchError() {
+  if (FReader)
+    CheckMySQLError(FReader->ErrorCode(), FReader->ErrorText().c_str(), lcExecute, "mysql_fetch_row",
+                    FConSettings);
 }
 
 }  // namespace tmx

@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <memory>
 #include <vector>
 
 #include "drivers/mysql/ZDbcMySql.h"
@@ -69,12 +70,14 @@ class TZAbstractMySQLResultSet : public TZAbstractResultSet {
   const char* Value(int ColumnIndex, std::size_t& Len);
   // The client's next row (nullptr past the last one).
   virtual MYSQL_ROW FetchNextRow();
+  // The byte lengths of the values of the row FetchNextRow gave.
+  virtual unsigned long* FetchRowLengths();
   // Takes the connection's pending result whole (after a reset).
   void StorePendingResult();
   // Frees the client's result (a streamed one read to its end first).
   void FreeQueryHandle();
   // Raises the client's error when the cursor ended because a fetch failed.
-  void CheckFetchError();
+  virtual void CheckFetchError();
   bool IsBitColumn(int ColumnIndex) const { return FMySQLTypes[ColumnIndex - 1] == MYSQL_TYPE_BIT; }
   std::uint64_t BitValue(const char* P, std::size_t Len) const;
   // A TIME column's text read as a duration: TIME columns hold hours beyond
@@ -135,6 +138,44 @@ class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
   std::vector<char> FKeptBytes;
   std::vector<char*> FKeptValues;
   std::vector<unsigned long> FKeptLengths;
+};
+
+class TZMySQLRowReader;
+struct TZMySQLRowBlock;
+
+// The rows of a forward-only read, taken whole from the server as a stored
+// result is, by a thread of their own while the program works through the
+// rows already taken: the transfer and the program's work overlap, as they
+// do on a streamed result, while the server is never kept waiting on the
+// program (no locks held, no write timeout) and the connection stays usable:
+// a call on it meanwhile first waits until every row was taken. Results of
+// one block of rows are taken without a thread.
+class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
+ public:
+  TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
+                              const UnicodeString& SQL, MYSQL* Handle);
+  ~TZMySQL_ReadAhead_ResultSet() override;
+
+  bool Next() override;
+  void ResetCursor() override;
+  void AfterClose() override;
+  bool IsLast() override;
+
+ protected:
+  MYSQL_ROW FetchNextRow() override;
+  unsigned long* FetchRowLengths() override;
+  void CheckFetchError() override;
+
+ private:
+  // Starts taking the rows of the connection's pending result.
+  void StartReading();
+  // Ends the reading (the rest of the rows read out) and frees the rows.
+  void StopReading();
+
+  std::shared_ptr<TZMySQLRowReader> FReader;
+  std::unique_ptr<TZMySQLRowBlock> FBlock;
+  std::size_t FBlockNext = 0;
+  unsigned long* FBlockLengths = nullptr;
 };
 
 // Parses a TIME text of the server ([-]h…h:mm:ss[.ffffff], hours beyond

@@ -84,6 +84,9 @@ Ref<IZResultSet> TZMySQLEmulatedPreparedStatement::CreateResultSet(const Unicode
   Ref<IZResultSet> Native;
   if (FUseResult)
     Native = MakeRef<TZMySQL_Use_ResultSet>(FPlainDriver, Self, SQL, Handle());
+  else if (GetResultSetType() == rtForwardOnly && GetResultSetConcurrency() == rcReadOnly)
+    // Nothing keeps these rows once read: they are read while they arrive.
+    Native = MakeRef<TZMySQL_ReadAhead_ResultSet>(FPlainDriver, Self, SQL, Handle());
   else
     Native = MakeRef<TZMySQL_Store_ResultSet>(FPlainDriver, Self, SQL, Handle());
   Ref<IZResultSet> Result = Native;

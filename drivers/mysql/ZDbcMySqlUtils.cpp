@@ -150,8 +150,13 @@ void LeaveSilentMySQLError() {
 
 void CheckMySQLError(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, TZLoggingCategory LogCategory,
                      const RawByteString& LogMessage, PZConSettings ConSettings) {
-  const RawByteString Error = TrimRaw(PlainDriver->GetLastError(Handle));
-  const unsigned Code = PlainDriver->GetLastErrorCode(Handle);
+  CheckMySQLError(PlainDriver->GetLastErrorCode(Handle), PlainDriver->GetLastError(Handle), LogCategory,
+                  LogMessage, ConSettings);
+}
+
+void CheckMySQLError(unsigned Code, const char* ErrorText, TZLoggingCategory LogCategory,
+                     const RawByteString& LogMessage, PZConSettings ConSettings) {
+  const RawByteString Error = TrimRaw(ErrorText);
   if (Code == 0 || Error.empty()) return;
   RaiseMySQLError(Code, Error, LogCategory, LogMessage, ConSettings);
 }

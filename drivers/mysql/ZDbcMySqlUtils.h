@@ -39,6 +39,9 @@ void LeaveSilentMySQLError();
 // Raises when the connection handle carries an error; returns otherwise.
 void CheckMySQLError(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, TZLoggingCategory LogCategory,
                      const RawByteString& LogMessage, PZConSettings ConSettings);
+// The same for an error taken from the client earlier (Code 0: none).
+void CheckMySQLError(unsigned Code, const char* ErrorText, TZLoggingCategory LogCategory,
+                     const RawByteString& LogMessage, PZConSettings ConSettings);
 // The same for a prepared-statement handle. With ErrorIsIgnored given, an
 // error whose code is IgnoreErrorCode sets it to true and returns.
 void CheckMySQLPrepStmtError(IZMySQLPlainDriver* PlainDriver, MYSQL_STMT* Handle,

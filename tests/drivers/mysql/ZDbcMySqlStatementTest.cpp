@@ -366,6 +366,128 @@ TEST_F(MySqlStatementTest, AFetchErrorInAStreamedResultRaises) {
   }
 }
 
+// A forward-only read-only request reads its rows while they arrive: the
+// rows come in blocks of 1,024, taken on the program's thread for the first
+// block and on a reader thread after it. Every row keeps its values (NULLs,
+// empty texts, values longer than a block's chunk, the ending zero), the
+// last row is told, and the connection is free after the last row.
+TEST_F(MySqlStatementTest, AForwardOnlyReadTakesEveryRowWhileTheRowsArrive) {
+  for (const int Count : {0, 1, 1024, 1025, 5000}) {
+    SCOPED_TRACE(std::to_string(Count) + " rows");
+    Ref<IZPreparedStatement> S = Prepare(
+        "SELECT seq, IF(seq % 7 = 0, NULL, CONCAT('row ', seq)), IF(seq % 5 = 0, '', "
+        "IF(seq % 1000 = 3, REPEAT('y', 70000), 'x')) FROM seq_0_to_5000 WHERE seq < " +
+        std::to_string(Count));
+    S->SetResultSetType(rtForwardOnly);
+    Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+    EXPECT_NE(dynamic_cast<TZMySQL_ReadAhead_ResultSet*>(RS.get()), nullptr);
+    int Row = 0;
+    for (; RS->Next(); ++Row) {
+      ASSERT_EQ(RS->GetInt(1), Row);
+      std::size_t Len = 0;
+      const char* Text = RS->GetPAnsiChar(2, Len);
+      if (Row % 7 == 0) {
+        ASSERT_TRUE(RS->WasNull()) << "row " << Row;
+      } else {
+        ASSERT_NE(Text, nullptr);
+        ASSERT_EQ(std::string(Text, Len), "row " + std::to_string(Row));
+        ASSERT_EQ(Text[Len], '\0');
+      }
+      const std::string Third = U8(RS->GetString(3));
+      ASSERT_FALSE(RS->WasNull());
+      ASSERT_EQ(Third, Row % 5 == 0 ? std::string() : Row % 1000 == 3 ? std::string(70000, 'y') : "x")
+          << "row " << Row;
+      if (Row == Count - 1 || Row == 0) ASSERT_EQ(RS->IsLast(), Row == Count - 1) << "row " << Row;
+    }
+    EXPECT_EQ(Row, Count);
+    Ref<IZResultSet> After = Query("SELECT 7");
+    ASSERT_TRUE(After->Next());
+    EXPECT_EQ(After->GetInt(1), 7);
+  }
+}
+
+// Other statements may run on the connection while a forward-only read is
+// still arriving: they wait until its rows were taken, and the read goes on
+// with every row. So may a new execution of the same statement, or closing
+// the read halfway, or dropping it unclosed.
+TEST_F(MySqlStatementTest, StatementsRunWhileAForwardOnlyReadArrives) {
+  Exec(Connection, "CREATE TEMPORARY TABLE st_meanwhile (id INT)");
+  const std::string Rows = "SELECT seq, CONCAT('row ', seq) FROM seq_1_to_20000";
+  Ref<IZPreparedStatement> S = Prepare(Rows);
+  S->SetResultSetType(rtForwardOnly);
+  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+  int Row = 0;
+  auto ReadRows = [&](int Until) {
+    while (Row < Until && RS->Next()) {
+      ++Row;
+      ASSERT_EQ(RS->GetInt(1), Row);
+      ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Row));
+    }
+  };
+  ReadRows(10);
+  Ref<IZResultSet> Count = Query("SELECT COUNT(*) FROM seq_1_to_300");
+  ASSERT_TRUE(Count->Next());
+  EXPECT_EQ(Count->GetInt(1), 300);
+  ReadRows(3000);
+  Exec(Connection, "INSERT INTO st_meanwhile VALUES (1), (2)");
+  Ref<IZPreparedStatement> Prepared = Prepare("SELECT SUM(id) FROM st_meanwhile", "preferprepared=true");
+  Ref<IZResultSet> Sum = Prepared->ExecuteQueryPrepared();
+  ASSERT_TRUE(Sum->Next());
+  EXPECT_EQ(Sum->GetInt(1), 3);
+  ReadRows(20000);
+  EXPECT_EQ(Row, 20000);
+  EXPECT_FALSE(RS->Next());
+
+  // Run again halfway through: the same result set, from its first row.
+  Ref<IZResultSet> Again = S->ExecuteQueryPrepared();
+  for (int I = 1; I <= 5; ++I) {
+    ASSERT_TRUE(Again->Next());
+    ASSERT_EQ(Again->GetInt(1), I);
+  }
+  Ref<IZResultSet> Third = S->ExecuteQueryPrepared();
+  ASSERT_TRUE(Third->Next());
+  EXPECT_EQ(Third->GetInt(1), 1);
+  Third->Close();
+  // Dropped unclosed after its first block.
+  {
+    Ref<IZPreparedStatement> Dropped = Prepare(Rows);
+    Dropped->SetResultSetType(rtForwardOnly);
+    Ref<IZResultSet> Unclosed = Dropped->ExecuteQueryPrepared();
+    for (int I = 0; I < 2000; ++I) ASSERT_TRUE(Unclosed->Next());
+  }
+  Ref<IZResultSet> After = Query("SELECT 9");
+  ASSERT_TRUE(After->Next());
+  EXPECT_EQ(After->GetInt(1), 9);
+}
+
+// A server error in the middle of the rows ends them with that error, also
+// when another statement took the connection in between (the error is the
+// read's, kept until the program reaches it).
+TEST_F(MySqlStatementTest, AnErrorAmidAForwardOnlyReadRaisesWhereTheRowsEnd) {
+  for (const bool StatementInBetween : {false, true}) {
+    SCOPED_TRACE(StatementInBetween ? "a statement in between" : "reading on");
+    Ref<IZPreparedStatement> S =
+        Prepare("SELECT seq, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE seq = 4000) FROM seq_1_to_6000");
+    S->SetResultSetType(rtForwardOnly);
+    Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    if (StatementInBetween) {
+      Ref<IZResultSet> Other = Query("SELECT 4");
+      ASSERT_TRUE(Other->Next());
+      EXPECT_EQ(Other->GetInt(1), 4);
+    }
+    int Rows = 1;
+    std::string Error;
+    try {
+      while (RS->Next()) ++Rows;
+    } catch (const EZSQLException& E) {
+      Error = E.what();
+    }
+    EXPECT_LT(Rows, 4000);
+    EXPECT_NE(Error.find("more than 1 row"), std::string::npos) << Error;
+  }
+}
+
 TEST_F(MySqlStatementTest, UpdatableRequestGetsARowCacheWithAResolver) {
   Ref<IZPreparedStatement> Plain = Prepare("SELECT 1 AS a");
   Ref<IZResultSet> Native = Plain->ExecuteQueryPrepared();
