@@ -5,7 +5,8 @@
 //   (b)  our text-protocol result set, forward-only as a program reads it
 //        (the rows taken whole, as stored, by a reader thread while the
 //        loop reads those already taken),
-//   (b'') the same result set scrollable (stored whole before the first row),
+//   (b'') the same result set scrollable (every row kept, reachable while
+//        the rest arrive),
 //   (b') our text-protocol result set, streamed ("useresult=true"),
 //   (c)  our server-prepared result set ("preferprepared"),
 // printing rows per second and the ratios to (a); then
@@ -263,7 +264,9 @@ void ReadThroughQuery(benchmark::State& State, TQueryRoad Road) {
   if (Road == TQueryRoad::PreparedReadOnly || Road == TQueryRoad::PreparedForwardOnly)
     Dataset.SetOptions(Dataset.Options() | tmx::SetOf(tmx::doPreferPrepared));
   if (Road == TQueryRoad::FilterEvent) {
-    Dataset.OnFilterRecord = [](tmx::TDataSet* D, bool& Accept) { Accept = D->Fields()[0]->AsInteger() >= 0; };
+    Dataset.OnFilterRecord = [](tmx::TDataSet* D, bool& Accept) {
+      Accept = D->Fields()[0]->AsInteger() >= 0;
+    };
     Dataset.SetFiltered(true);
   }
   Dataset.SQL().SetText(Query);
@@ -344,10 +347,11 @@ int main(int argc, char** argv) {
   std::printf("\nrows/s: (a) raw use_result %.0f  (a') raw store_result %.0f\n", A, A2);
   PrintRatio("a'/a", A2, A);
   PrintRatio("b/a (text)", Rate("BM_B_"), A, 0.90);
-  // The stored result set against the raw loop it stores like (when that
-  // loop itself is below 0.90 of the streamed one).
-  PrintRatio("b''/a (text, scrollable: stored)", Rate("BM_B3_"), A, 0.90);
-  PrintRatio("b''/a' (text, scrollable: stored)", Rate("BM_B3_"), A2, 0.95);
+  // Every row kept, as a stored result keeps them: also against the raw
+  // loop over the stored result (when that loop itself is below 0.90 of
+  // the streamed one).
+  PrintRatio("b''/a (text, scrollable)", Rate("BM_B3_"), A, 0.90);
+  PrintRatio("b''/a' (text, scrollable)", Rate("BM_B3_"), A2, 0.95);
   PrintRatio("b'/a (streamed text)", Rate("BM_B2_"), A, 1.00);
   PrintRatio("c/a (prepared)", Rate("BM_C_"), A, 1.00);
   PrintRatio("e/a (query)", Rate("BM_E_"), A, 0.70);

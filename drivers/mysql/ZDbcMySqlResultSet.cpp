@@ -1,10 +1,13 @@
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
 
 #include <errmsg.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -506,30 +509,27 @@ void TZMySQL_Use_ResultSet::KeepCurrentRow() {
 // Rows read ahead
 // ---------------------------------------------------------------------------
 
-// Rows copied out of the client's buffer: each row's value pointers and
-// lengths side by side (a row is a MYSQL_ROW with its length array), the
-// values' bytes in chunks that never move, each value ended by a zero as the
-// client ends it.
+// Rows copied out of the client's buffer, a row's values side by side in
+// chunks that never move, each value ended by a zero as the client ends it;
+// per value its length (NullLength for NULL). Unpack gives a row as the
+// client does: a value pointer and a length per column.
 struct TZMySQLRowBlock {
   static constexpr std::size_t Rows = 1024;
-  static constexpr std::size_t ChunkBytes = 64 * 1024;
+  static constexpr std::size_t HeapChunkBytes = 64 * 1024;
+  static constexpr std::size_t MappedChunkBytes = 256 * 1024;
+  static constexpr std::uint32_t NullLength = UINT32_MAX;
+
+  // Blocks taken on the reader's thread map their chunks from the system
+  // and give them back when let go: from the heap, they would stay in that
+  // thread's own arena, which the program's allocations never reuse (an
+  // editable read of a million rows peaked at 290 MB that way, 170 MB so).
+  explicit TZMySQLRowBlock(bool MappedChunks) : FMappedChunks(MappedChunks) {}
 
   std::size_t Count = 0;
-  std::vector<char*> Values;
-  std::vector<unsigned long> Lengths;
-  std::vector<std::unique_ptr<char[]>> Chunks;
-  std::size_t ChunkSize = 0;
-  std::size_t ChunkUsed = 0;
 
-  char* Allocate(std::size_t Bytes) {
-    if (Chunks.empty() || ChunkUsed + Bytes > ChunkSize) {
-      ChunkSize = std::max(ChunkBytes, Bytes);
-      Chunks.emplace_back(new char[ChunkSize]);
-      ChunkUsed = 0;
-    }
-    char* P = Chunks.back().get() + ChunkUsed;
-    ChunkUsed += Bytes;
-    return P;
+  void Reserve(std::size_t Columns) {
+    RowBytes.reserve(Rows);
+    Lengths.reserve(Rows * Columns);
   }
 
   void Add(MYSQL_ROW Row, const unsigned long* Length, std::size_t Columns) {
@@ -537,20 +537,72 @@ struct TZMySQLRowBlock {
     for (std::size_t I = 0; I < Columns; ++I)
       if (Row[I] != nullptr) Bytes += Length[I] + 1;
     char* P = Allocate(Bytes);
+    RowBytes.push_back(P);
     for (std::size_t I = 0; I < Columns; ++I) {
       if (Row[I] == nullptr) {
-        Values.push_back(nullptr);
+        Lengths.push_back(NullLength);
         continue;
       }
       std::memcpy(P, Row[I], Length[I]);
       P[Length[I]] = '\0';
-      Values.push_back(P);
       P += Length[I] + 1;
+      Lengths.push_back(static_cast<std::uint32_t>(Length[I]));
     }
-    Lengths.insert(Lengths.end(), Length, Length + Columns);
     ++Count;
   }
 
+  void Unpack(std::size_t Row, std::size_t Columns, char** Values, unsigned long* ValueLengths) const {
+    char* P = RowBytes[Row];
+    const std::uint32_t* Length = Lengths.data() + Row * Columns;
+    for (std::size_t I = 0; I < Columns; ++I) {
+      if (Length[I] == NullLength) {
+        Values[I] = nullptr;
+        ValueLengths[I] = 0;
+        continue;
+      }
+      Values[I] = P;
+      ValueLengths[I] = Length[I];
+      P += Length[I] + 1;
+    }
+  }
+
+ private:
+  // A chunk and how it goes back.
+  struct TChunkRelease {
+    std::size_t Size;
+    bool Mapped;
+    void operator()(char* P) const {
+      if (Mapped)
+        munmap(P, Size);
+      else
+        delete[] P;
+    }
+  };
+
+  char* Allocate(std::size_t Bytes) {
+    if (Chunks.empty() || ChunkUsed + Bytes > ChunkSize) {
+      ChunkSize = std::max(FMappedChunks ? MappedChunkBytes : HeapChunkBytes, Bytes);
+      Chunks.emplace_back(NewChunk(ChunkSize), TChunkRelease{ChunkSize, FMappedChunks});
+      ChunkUsed = 0;
+    }
+    char* P = Chunks.back().get() + ChunkUsed;
+    ChunkUsed += Bytes;
+    return P;
+  }
+
+  char* NewChunk(std::size_t Size) const {
+    if (!FMappedChunks) return new char[Size];
+    void* P = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (P == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<char*>(P);
+  }
+
+  const bool FMappedChunks;
+  std::vector<char*> RowBytes;
+  std::vector<std::uint32_t> Lengths;
+  std::vector<std::unique_ptr<char, TChunkRelease>> Chunks;
+  std::size_t ChunkSize = 0;
+  std::size_t ChunkUsed = 0;
 };
 
 // Takes the rows of a streamed result into blocks: the first block on the
@@ -573,7 +625,7 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
       // Small results end within the first block: no thread for them.
       FState = TState::Reading;
       Lock.unlock();
-      std::unique_ptr<TZMySQLRowBlock> First = std::make_unique<TZMySQLRowBlock>();
+      std::unique_ptr<TZMySQLRowBlock> First = std::make_unique<TZMySQLRowBlock>(false);
       bool More;
       try {
         TZMySQLHandleGate::TReading Reading;
@@ -644,8 +696,7 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
 
   // Fills Block up to its size; false when the result's rows ended.
   bool ReadBlock(TZMySQLRowBlock& Block) {
-    Block.Values.reserve(TZMySQLRowBlock::Rows * FColumns);
-    Block.Lengths.reserve(TZMySQLRowBlock::Rows * FColumns);
+    Block.Reserve(FColumns);
     while (Block.Count < TZMySQLRowBlock::Rows) {
       MYSQL_ROW Row = FPlainDriver->FetchRow(FResult);
       if (Row == nullptr) return false;
@@ -669,7 +720,7 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
       try {
         bool More = true;
         while (More && !FStopping.load(std::memory_order_relaxed)) {
-          std::unique_ptr<TZMySQLRowBlock> Block = std::make_unique<TZMySQLRowBlock>();
+          std::unique_ptr<TZMySQLRowBlock> Block = std::make_unique<TZMySQLRowBlock>(true);
           More = ReadBlock(*Block);
           if (Block->Count == 0) continue;
           std::lock_guard<std::mutex> Lock(FLock);
@@ -730,8 +781,9 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
 
 TZMySQL_ReadAhead_ResultSet::TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
                                                          const Ref<IZStatement>& Statement,
-                                                         const UnicodeString& SQL, MYSQL* Handle)
-    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, nullptr) {
+                                                         const UnicodeString& SQL, MYSQL* Handle,
+                                                         bool KeepRows)
+    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, nullptr), FKeepRows(KeepRows) {
   StartReading();
 }
 
@@ -752,6 +804,8 @@ void TZMySQL_ReadAhead_ResultSet::StartReading() {
       throw EZSQLException("Cannot retrieve Resultset data");
     }
   }
+  FRowValues.assign(FMySQLTypes.size(), nullptr);
+  FRowLengths.assign(FMySQLTypes.size(), 0);
   FReader = std::make_shared<TZMySQLRowReader>(FPlainDriver.get(), FHandle, FQueryHandle, FMySQLTypes.size());
   TZMySQLHandleGate::Lend(FHandle, FReader);
 }
@@ -763,7 +817,9 @@ void TZMySQL_ReadAhead_ResultSet::StopReading() {
   }
   FBlock.reset();
   FBlockNext = 0;
-  FBlockLengths = nullptr;
+  FKept.clear();
+  FRowsTaken = 0;
+  FAllTaken = false;
 }
 
 bool TZMySQL_ReadAhead_ResultSet::Next() {
@@ -782,26 +838,75 @@ void TZMySQL_ReadAhead_ResultSet::AfterClose() {
   TZAbstractMySQLResultSet::AfterClose();
 }
 
+bool TZMySQL_ReadAhead_ResultSet::TakeRowsUpTo(int Row) {
+  while (FRowsTaken < Row && !FAllTaken && FReader) {
+    std::unique_ptr<TZMySQLRowBlock> Block = FReader->NextBlock();
+    if (!Block) {
+      FAllTaken = true;
+      break;
+    }
+    FRowsTaken += static_cast<int>(Block->Count);
+    FKept.push_back(std::move(Block));
+  }
+  if (FRowsTaken > FLastRowNo) FLastRowNo = FRowsTaken;
+  // Rows that ended with an error: what lies past them is that error.
+  if (Row > FRowsTaken && FAllTaken) CheckFetchError();
+  return Row <= FRowsTaken;
+}
+
+MYSQL_ROW TZMySQL_ReadAhead_ResultSet::KeptRow(int Row) {
+  // Every block but the last holds a whole block's rows.
+  const std::size_t Index = static_cast<std::size_t>(Row - 1);
+  FKept[Index / TZMySQLRowBlock::Rows]->Unpack(Index % TZMySQLRowBlock::Rows, FMySQLTypes.size(),
+                                               FRowValues.data(), FRowLengths.data());
+  return FRowValues.data();
+}
+
 bool TZMySQL_ReadAhead_ResultSet::IsLast() {
   if (FRowHandle == nullptr || !FReader) return TZAbstractMySQLResultSet::IsLast();
   if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
+  if (FKeepRows) return !TakeRowsUpTo(FRowNo + 1);
   if (FBlock && FBlockNext < FBlock->Count) return false;
   return !FReader->HasMoreRows();
 }
 
+bool TZMySQL_ReadAhead_ResultSet::Last() {
+  if (FKeepRows && FQueryHandle != nullptr) TakeRowsUpTo(INT_MAX);
+  return TZAbstractMySQLResultSet::Last();
+}
+
+bool TZMySQL_ReadAhead_ResultSet::MoveAbsolute(int Row) {
+  if (!FKeepRows) return TZAbstractMySQLResultSet::MoveAbsolute(Row);
+  if (FClosed || (FMaxRows > 0 && Row > FMaxRows)) return false;
+  if (FQueryHandle == nullptr) StartReading();
+  if (Row < 0) {
+    TakeRowsUpTo(INT_MAX);
+    Row = std::max(FLastRowNo + Row + 1, 0);
+  } else {
+    TakeRowsUpTo(Row);
+  }
+  // A row past the one after the last leaves the cursor where it stands.
+  if (Row <= FLastRowNo + 1) {
+    FRowNo = Row;
+    FRowHandle = Row >= 1 && Row <= FRowsTaken ? KeptRow(Row) : nullptr;
+  }
+  FLengthArray = FRowHandle ? FRowLengths.data() : nullptr;
+  return FRowHandle != nullptr;
+}
+
 MYSQL_ROW TZMySQL_ReadAhead_ResultSet::FetchNextRow() {
+  if (FKeepRows) return TakeRowsUpTo(FRowNo + 1) ? KeptRow(FRowNo + 1) : nullptr;
   if (!FBlock || FBlockNext == FBlock->Count) {
     FBlock = FReader->NextBlock();
     FBlockNext = 0;
     if (!FBlock) return nullptr;
   }
-  const std::size_t First = FBlockNext++ * FMySQLTypes.size();
-  FBlockLengths = FBlock->Lengths.data() + First;
-  return FBlock->Values.data() + First;
+  FBlock->Unpack(FBlockNext++, FMySQLTypes.size(), FRowValues.data(), FRowLengths.data());
+  return FRowValues.data();
 }
 
 unsigned long* TZMySQL_ReadAhead_ResultSet::FetchRowLengths() {
-  return FBlockLengths;
+  return FRowLengths.data();
 }
 
 void TZMySQL_ReadAhead_ResultSet::CheckFetchError() {

@@ -1,5 +1,6 @@
-// The result sets of the text protocol: a forward cursor over the client's
-// rows of text (stored whole on the client, or streamed row by row), the
+// The result sets of the text protocol: a cursor over the client's rows of
+// text (stored whole on the client, read ahead while they arrive, or
+// streamed row by row), the
 // column metadata that completes table facts from the catalog, and the
 // conversions of the values' text into every getter's type.
 #pragma once
@@ -143,23 +144,26 @@ class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
 class TZMySQLRowReader;
 struct TZMySQLRowBlock;
 
-// The rows of a forward-only read, taken whole from the server as a stored
-// result is, by a thread of their own while the program works through the
-// rows already taken: the transfer and the program's work overlap, as they
-// do on a streamed result, while the server is never kept waiting on the
-// program (no locks held, no write timeout) and the connection stays usable:
-// a call on it meanwhile first waits until every row was taken. Results of
-// one block of rows are taken without a thread.
+// The rows of a result taken whole from the server, as a stored result
+// takes them, by a thread of their own while the program works through the
+// rows already taken: the transfer and the program's work overlap, as on a
+// streamed result, while the server is never kept waiting on the program
+// (no locks held, no write timeout) and the connection stays usable: a call
+// on it meanwhile first waits until every row was taken. Results of one
+// block of rows are taken without a thread. Forward only, the rows read are
+// let go; scrollable (KeepRows), every row stays reachable.
 class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
  public:
   TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
-                              const UnicodeString& SQL, MYSQL* Handle);
+                              const UnicodeString& SQL, MYSQL* Handle, bool KeepRows);
   ~TZMySQL_ReadAhead_ResultSet() override;
 
   bool Next() override;
   void ResetCursor() override;
   void AfterClose() override;
   bool IsLast() override;
+  bool Last() override;
+  bool MoveAbsolute(int Row) override;
 
  protected:
   MYSQL_ROW FetchNextRow() override;
@@ -169,13 +173,25 @@ class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
  private:
   // Starts taking the rows of the connection's pending result.
   void StartReading();
-  // Ends the reading (the rest of the rows read out) and frees the rows.
+  // Ends the reading (the rest of the rows read out) and lets every row go.
   void StopReading();
+  // Takes blocks until Row was taken or the rows ended; whether it was.
+  bool TakeRowsUpTo(int Row);
+  // Row (1-based, taken) of the kept blocks, unpacked as the current row.
+  MYSQL_ROW KeptRow(int Row);
 
+  const bool FKeepRows;
   std::shared_ptr<TZMySQLRowReader> FReader;
+  // Forward only: the block being read and its next row.
   std::unique_ptr<TZMySQLRowBlock> FBlock;
   std::size_t FBlockNext = 0;
-  unsigned long* FBlockLengths = nullptr;
+  // Scrollable: every block taken, and their rows.
+  std::vector<std::unique_ptr<TZMySQLRowBlock>> FKept;
+  int FRowsTaken = 0;
+  bool FAllTaken = false;
+  // The current row as the client gives one.
+  std::vector<char*> FRowValues;
+  std::vector<unsigned long> FRowLengths;
 };
 
 // Parses a TIME text of the server ([-]h…h:mm:ss[.ffffff], hours beyond

@@ -84,11 +84,12 @@ Ref<IZResultSet> TZMySQLEmulatedPreparedStatement::CreateResultSet(const Unicode
   Ref<IZResultSet> Native;
   if (FUseResult)
     Native = MakeRef<TZMySQL_Use_ResultSet>(FPlainDriver, Self, SQL, Handle());
-  else if (GetResultSetType() == rtForwardOnly && GetResultSetConcurrency() == rcReadOnly)
-    // Nothing keeps these rows once read: they are read while they arrive.
-    Native = MakeRef<TZMySQL_ReadAhead_ResultSet>(FPlainDriver, Self, SQL, Handle());
   else
-    Native = MakeRef<TZMySQL_Store_ResultSet>(FPlainDriver, Self, SQL, Handle());
+    // Every row is taken, and read while the rest arrive; the row cache of
+    // an updatable result reads the rows it keeps from there.
+    Native = MakeRef<TZMySQL_ReadAhead_ResultSet>(
+        FPlainDriver, Self, SQL, Handle(),
+        GetResultSetType() != rtForwardOnly || GetResultSetConcurrency() == rcUpdatable);
   Ref<IZResultSet> Result = Native;
   if (GetResultSetConcurrency() == rcUpdatable || (GetResultSetType() == rtScrollInsensitive && FUseResult)) {
     Ref<IZCachedResolver> Resolver;

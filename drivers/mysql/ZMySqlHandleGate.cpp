@@ -38,7 +38,8 @@ void TZMySQLHandleGate::Lend(MYSQL* Handle, std::shared_ptr<IZMySQLHandleBorrowe
 void TZMySQLHandleGate::Return(MYSQL* Handle) {
   std::lock_guard<std::mutex> Guard(LendingsLock());
   auto& List = Lendings();
-  auto It = std::find_if(List.begin(), List.end(), [Handle](const TLending& L) { return L.Handle == Handle; });
+  auto It =
+      std::find_if(List.begin(), List.end(), [Handle](const TLending& L) { return L.Handle == Handle; });
   if (It == List.end()) return;
   List.erase(It);
   FLentCount.fetch_sub(1, std::memory_order_release);

@@ -395,7 +395,9 @@ TEST_F(MySqlStatementTest, AForwardOnlyReadTakesEveryRowWhileTheRowsArrive) {
       }
       const std::string Third = U8(RS->GetString(3));
       ASSERT_FALSE(RS->WasNull());
-      ASSERT_EQ(Third, Row % 5 == 0 ? std::string() : Row % 1000 == 3 ? std::string(70000, 'y') : "x")
+      ASSERT_EQ(Third, Row % 5 == 0      ? std::string()
+                       : Row % 1000 == 3 ? std::string(70000, 'y')
+                                         : "x")
           << "row " << Row;
       if (Row == Count - 1 || Row == 0) ASSERT_EQ(RS->IsLast(), Row == Count - 1) << "row " << Row;
     }
@@ -460,38 +462,82 @@ TEST_F(MySqlStatementTest, StatementsRunWhileAForwardOnlyReadArrives) {
   EXPECT_EQ(After->GetInt(1), 9);
 }
 
+// A scrollable read keeps every row it takes: any row is reached, taking the
+// blocks up to it (all of them for the last row or one counted from the
+// end), across block edges and with other statements in between.
+TEST_F(MySqlStatementTest, AScrollableReadReachesEveryRowWhileTheRowsArrive) {
+  Ref<IZResultSet> RS = Query("SELECT seq, CONCAT('row ', seq) FROM seq_1_to_5000");
+  EXPECT_NE(dynamic_cast<TZMySQL_ReadAhead_ResultSet*>(RS.get()), nullptr);
+  const struct {
+    int Move;
+    bool Result;
+    int Row;
+  } Cases[] = {{3000, true, 3000}, {2, true, 2},      {1025, true, 1025},  {1024, true, 1024},
+               {-1, true, 5000},   {-5000, true, 1},  {5001, false, 5001}, {5003, false, 5001},
+               {-5001, false, 0},  {4097, true, 4097}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Move);
+    EXPECT_EQ(RS->MoveAbsolute(Case.Move), Case.Result);
+    EXPECT_EQ(RS->GetRow(), Case.Row);
+    if (Case.Result) {
+      EXPECT_EQ(RS->GetInt(1), Case.Row);
+      EXPECT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Case.Row));
+    }
+    Ref<IZResultSet> Other = Query("SELECT 4");
+    ASSERT_TRUE(Other->Next());
+  }
+  RS = Query("SELECT seq, CONCAT('row ', seq) FROM seq_1_to_5000");
+  ASSERT_TRUE(RS->MoveAbsolute(10));
+  Ref<IZResultSet> Other = Query("SELECT 4");
+  ASSERT_TRUE(Other->Next());
+  EXPECT_TRUE(RS->Last());
+  EXPECT_TRUE(RS->IsLast());
+  EXPECT_EQ(RS->GetInt(1), 5000);
+  RS->BeforeFirst();
+  int Row = 0;
+  while (RS->Next()) {
+    ++Row;
+    ASSERT_EQ(RS->GetInt(1), Row);
+    ASSERT_EQ(RS->IsLast(), Row == 5000);
+  }
+  EXPECT_EQ(Row, 5000);
+  EXPECT_TRUE(RS->IsAfterLast());
+}
+
 // A server error in the middle of the rows ends them with that error, also
 // when another statement took the connection in between (the error is the
-// read's, kept until the program reaches it).
-TEST_F(MySqlStatementTest, AnErrorAmidAForwardOnlyReadRaisesWhereTheRowsEnd) {
-  for (const bool StatementInBetween : {false, true}) {
-    SCOPED_TRACE(StatementInBetween ? "a statement in between" : "reading on");
-    Ref<IZPreparedStatement> S =
-        Prepare("SELECT seq, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE seq = 4000) FROM seq_1_to_6000");
-    S->SetResultSetType(rtForwardOnly);
-    Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
-    ASSERT_TRUE(RS->Next());
-    if (StatementInBetween) {
-      Ref<IZResultSet> Other = Query("SELECT 4");
-      ASSERT_TRUE(Other->Next());
-      EXPECT_EQ(Other->GetInt(1), 4);
+// read's, kept until the program reaches it), forward only or scrollable.
+TEST_F(MySqlStatementTest, AnErrorAmidAReadRaisesWhereTheRowsEnd) {
+  for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive})
+    for (const bool StatementInBetween : {false, true}) {
+      SCOPED_TRACE(StatementInBetween ? "a statement in between" : "reading on");
+      SCOPED_TRACE(Type == rtForwardOnly ? "forward only" : "scrollable");
+      Ref<IZPreparedStatement> S =
+          Prepare("SELECT seq, (SELECT 1 UNION SELECT 2 FROM DUAL WHERE seq = 4000) FROM seq_1_to_6000");
+      S->SetResultSetType(Type);
+      Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+      ASSERT_TRUE(RS->Next());
+      if (StatementInBetween) {
+        Ref<IZResultSet> Other = Query("SELECT 4");
+        ASSERT_TRUE(Other->Next());
+        EXPECT_EQ(Other->GetInt(1), 4);
+      }
+      int Rows = 1;
+      std::string Error;
+      try {
+        while (RS->Next()) ++Rows;
+      } catch (const EZSQLException& E) {
+        Error = E.what();
+      }
+      EXPECT_LT(Rows, 4000);
+      EXPECT_NE(Error.find("more than 1 row"), std::string::npos) << Error;
     }
-    int Rows = 1;
-    std::string Error;
-    try {
-      while (RS->Next()) ++Rows;
-    } catch (const EZSQLException& E) {
-      Error = E.what();
-    }
-    EXPECT_LT(Rows, 4000);
-    EXPECT_NE(Error.find("more than 1 row"), std::string::npos) << Error;
-  }
 }
 
 TEST_F(MySqlStatementTest, UpdatableRequestGetsARowCacheWithAResolver) {
   Ref<IZPreparedStatement> Plain = Prepare("SELECT 1 AS a");
   Ref<IZResultSet> Native = Plain->ExecuteQueryPrepared();
-  EXPECT_NE(dynamic_cast<TZMySQL_Store_ResultSet*>(Native.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TZMySQL_ReadAhead_ResultSet*>(Native.get()), nullptr);
   Ref<IZPreparedStatement> Editable = Prepare("SELECT 1 AS a");
   Editable->SetResultSetConcurrency(rcUpdatable);
   Ref<IZResultSet> Cached = Editable->ExecuteQueryPrepared();
