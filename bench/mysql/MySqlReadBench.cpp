@@ -76,7 +76,14 @@ void RawExec(MYSQL* Handle, const char* SQL) {
   }
 }
 
-// Creates the table with its million rows once.
+void RawDiscardResult(MYSQL* Handle) {
+  if (MYSQL_RES* Res = mysql_store_result(Handle)) mysql_free_result(Res);
+}
+
+// Creates the table with its million rows once, and has the server hold it
+// in memory: the test services' buffer pool (64 MB) is smaller than the
+// table (72 MB), and a scan that reads pages back from the file system makes
+// the server's side of every road swing by a fifth between runs.
 void EnsureTable(const TServer& S) {
   MYSQL* Handle = RawConnect(S);
   RawExec(Handle,
@@ -92,6 +99,11 @@ void EnsureTable(const TServer& S) {
             "INSERT INTO bench_rows SELECT seq, CONCAT('customer name number ', seq), "
             "'2024-01-01 00:00:00' + INTERVAL seq SECOND, seq / 100, seq / 7 FROM seq_1_to_1000000");
   }
+  if (mysql_query(Handle,
+                  "SET GLOBAL innodb_buffer_pool_size = GREATEST(@@innodb_buffer_pool_size, 268435456)"))
+    std::fprintf(stderr, "the table may not fit the server's buffer pool: %s\n", mysql_error(Handle));
+  RawExec(Handle, "SELECT SUM(LENGTH(name)) FROM bench_rows");
+  RawDiscardResult(Handle);
   mysql_close(Handle);
 }
 
