@@ -340,30 +340,33 @@ TEST_F(MySqlStatementTest, AStreamedResultClosedAfterReadingAheadFreesTheConnect
 // Also when the failing fetch is the read ahead that tells the last row:
 // the move after it raises.
 TEST_F(MySqlStatementTest, AFetchErrorInAStreamedResultRaises) {
-  for (const bool AskForTheLastRow : {false, true}) {
-    SCOPED_TRACE(AskForTheLastRow ? "reading ahead" : "moving on");
-    Ref<IZConnection> Victim = Connect("useresult=true");
-    Ref<IZStatement> S = Victim->CreateStatement();
-    S->SetResultSetType(rtForwardOnly);
-    Ref<IZResultSet> Big =
-        S->ExecuteQuery(UnicodeString(u"SELECT seq, REPEAT('x', 200) FROM seq_1_to_2000000"));
-    ASSERT_TRUE(Big->Next());
-    const auto ThreadId =
-        dynamic_cast<IZMySQLConnection*>(Victim.get())
-            ->GetPlainDriver()
-            ->GetThreadId(dynamic_cast<IZMySQLConnection*>(Victim.get())->GetConnectionHandle());
-    Exec(Connection, "KILL CONNECTION " + std::to_string(ThreadId));
-    bool Raised = false;
-    try {
-      for (;;) {
-        if (AskForTheLastRow) Big->IsLast();
-        if (!Big->Next()) break;
+  for (const bool Streamed : {true, false})
+    for (const bool AskForTheLastRow : {false, true}) {
+      SCOPED_TRACE(AskForTheLastRow ? "telling the last row" : "moving on");
+      SCOPED_TRACE(Streamed ? "streamed" : "read ahead");
+      Ref<IZConnection> Victim = Connect(Streamed ? "useresult=true" : "");
+      // Asked first: a call on the connection waits for rows read ahead.
+      const auto ThreadId =
+          dynamic_cast<IZMySQLConnection*>(Victim.get())
+              ->GetPlainDriver()
+              ->GetThreadId(dynamic_cast<IZMySQLConnection*>(Victim.get())->GetConnectionHandle());
+      Ref<IZStatement> S = Victim->CreateStatement();
+      S->SetResultSetType(rtForwardOnly);
+      Ref<IZResultSet> Big =
+          S->ExecuteQuery(UnicodeString(u"SELECT seq, REPEAT('x', 200) FROM seq_1_to_2000000"));
+      ASSERT_TRUE(Big->Next());
+      Exec(Connection, "KILL CONNECTION " + std::to_string(ThreadId));
+      bool Raised = false;
+      try {
+        for (;;) {
+          if (AskForTheLastRow) Big->IsLast();
+          if (!Big->Next()) break;
+        }
+      } catch (const EZSQLException&) {
+        Raised = true;
       }
-    } catch (const EZSQLException&) {
-      Raised = true;
+      EXPECT_TRUE(Raised) << "a lost connection must not read as the end of the rows";
     }
-    EXPECT_TRUE(Raised) << "a lost connection must not read as the end of the rows";
-  }
 }
 
 // A forward-only read-only request reads its rows while they arrive: the
