@@ -1,8 +1,8 @@
 // The result sets of the text protocol: a cursor over the client's rows of
 // text (stored whole on the client, read ahead while they arrive, or
-// streamed row by row), the
-// column metadata that completes table facts from the catalog, and the
-// conversions of the values' text into every getter's type.
+// streamed row by row), the column metadata that completes table facts from
+// the catalog, and the conversions of the values' text into every getter's
+// type.
 #pragma once
 
 #include <mysql.h>
@@ -97,7 +97,8 @@ class TZAbstractMySQLResultSet : public TZAbstractResultSet {
   bool fServerCursor = false;
 };
 
-// The whole result on the client: every row can be reached.
+// The whole result on the client: every row can be reached (the results of
+// a call, which the call keeps).
 class TZMySQL_Store_ResultSet : public TZAbstractMySQLResultSet {
  public:
   TZMySQL_Store_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
