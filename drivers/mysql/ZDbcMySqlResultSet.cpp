@@ -707,7 +707,11 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
 
   void StartThread() {
     try {
-      FThread = std::thread([this] { ReadRest(); });
+      FThread = std::thread([this] {
+        FPlainDriver->ThreadInit();
+        ReadRest();
+        FPlainDriver->ThreadEnd();
+      });
     } catch (const std::system_error&) {
       // No thread to be had: the rest is taken now, as a stored result is.
       ReadRest();

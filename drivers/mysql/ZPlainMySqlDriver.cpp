@@ -709,6 +709,12 @@ std::uint64_t TZMySQLPlainDriver::GetRowCount(MYSQL_RES* Res) {
 unsigned int TZMySQLPlainDriver::num_fields(MYSQL_RES* Res) {
   return TMX_CALL(mysql_num_fields)(Res);
 }
+void TZMySQLPlainDriver::ThreadInit() {
+  if (FApi.mysql_thread_init != nullptr) FApi.mysql_thread_init();
+}
+void TZMySQLPlainDriver::ThreadEnd() {
+  if (FApi.mysql_thread_end != nullptr) FApi.mysql_thread_end();
+}
 
 #undef TMX_CALL
 

@@ -116,6 +116,10 @@ class IZMySQLPlainDriver : public virtual IZPlainDriver {
   virtual std::uint64_t GetRowCount(MYSQL_RES* Res) = 0;
   virtual unsigned int num_fields(MYSQL_RES* Res) = 0;
   virtual void SetDriverOptions(TStrings* DriverOptions) = 0;
+  // A thread of the program's own that calls the client (a reader of rows)
+  // begins and ends with these: some client libraries keep per-thread state.
+  virtual void ThreadInit() = 0;
+  virtual void ThreadEnd() = 0;
 };
 
 // The client entry points, one slot per name; an empty slot means the
@@ -325,6 +329,8 @@ class TZMySQLPlainDriver : public TZAbstractPlainDriver, public virtual IZMySQLP
   std::uint64_t GetRowCount(MYSQL_RES* Res) override;
   unsigned int num_fields(MYSQL_RES* Res) override;
   void SetDriverOptions(TStrings* DriverOptions) override;
+  void ThreadInit() override;
+  void ThreadEnd() override;
 
   bool IsEmbeddedDriver() const { return FIsEmbeddedDriver; }
   // The argument vector handed to the embedded server (empty otherwise).
