@@ -4,7 +4,9 @@
 //   (a') libpq in single-row mode,
 //   (b)  our result set with statements prepared on the server,
 //   (b') our result set with emulated statements,
-//   (c)  our result set streamed through single-row mode ("SingleRowMode"),
+//        both forward only, their rows read ahead as they arrive,
+//   (c)  our result set streamed ("SingleRowMode": a few blocks of rows
+//        ahead of the program at most),
 // printing rows per second, the ratios b/a, b/a' and c/a', and the resident
 // memory of each read (rss_MB; run one benchmark alone with
 // --benchmark_filter to see its own figure, as memory once taken stays).

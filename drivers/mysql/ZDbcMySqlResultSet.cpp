@@ -1,26 +1,19 @@
 #include "drivers/mysql/ZDbcMySqlResultSet.h"
 
 #include <errmsg.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "drivers/mysql/ZDbcMySqlUtils.h"
-#include "drivers/mysql/ZMySqlHandleGate.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
+#include "src/dbc/ZDbcReadAhead.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -509,195 +502,15 @@ void TZMySQL_Use_ResultSet::KeepCurrentRow() {
 // Rows read ahead
 // ---------------------------------------------------------------------------
 
-// Rows copied out of the client's buffer, a row's values side by side in
-// chunks that never move, each value ended by a zero as the client ends it;
-// per value its length (NullLength for NULL). Unpack gives a row as the
-// client does: a value pointer and a length per column.
-struct TZMySQLRowBlock {
-  static constexpr std::size_t Rows = 1024;
-  static constexpr std::size_t HeapChunkBytes = 64 * 1024;
-  static constexpr std::size_t MappedChunkBytes = 256 * 1024;
-  static constexpr std::uint32_t NullLength = UINT32_MAX;
-
-  // Blocks taken on the reader's thread map their chunks from the system
-  // and give them back when let go: from the heap, they would stay in that
-  // thread's own arena, which the program's allocations never reuse (an
-  // editable read of a million rows peaked at 290 MB that way, 170 MB so).
-  explicit TZMySQLRowBlock(bool MappedChunks) : FMappedChunks(MappedChunks) {}
-
-  std::size_t Count = 0;
-
-  void Reserve(std::size_t Columns) {
-    RowBytes.reserve(Rows);
-    Lengths.reserve(Rows * Columns);
-  }
-
-  void Add(MYSQL_ROW Row, const unsigned long* Length, std::size_t Columns) {
-    std::size_t Bytes = 0;
-    for (std::size_t I = 0; I < Columns; ++I)
-      if (Row[I] != nullptr) Bytes += Length[I] + 1;
-    char* P = Allocate(Bytes);
-    RowBytes.push_back(P);
-    for (std::size_t I = 0; I < Columns; ++I) {
-      if (Row[I] == nullptr) {
-        Lengths.push_back(NullLength);
-        continue;
-      }
-      std::memcpy(P, Row[I], Length[I]);
-      P[Length[I]] = '\0';
-      P += Length[I] + 1;
-      Lengths.push_back(static_cast<std::uint32_t>(Length[I]));
-    }
-    ++Count;
-  }
-
-  void Unpack(std::size_t Row, std::size_t Columns, char** Values, unsigned long* ValueLengths) const {
-    char* P = RowBytes[Row];
-    const std::uint32_t* Length = Lengths.data() + Row * Columns;
-    for (std::size_t I = 0; I < Columns; ++I) {
-      if (Length[I] == NullLength) {
-        Values[I] = nullptr;
-        ValueLengths[I] = 0;
-        continue;
-      }
-      Values[I] = P;
-      ValueLengths[I] = Length[I];
-      P += Length[I] + 1;
-    }
-  }
-
- private:
-  // A chunk and how it goes back.
-  struct TChunkRelease {
-    std::size_t Size;
-    bool Mapped;
-    void operator()(char* P) const {
-      if (Mapped)
-        munmap(P, Size);
-      else
-        delete[] P;
-    }
-  };
-
-  char* Allocate(std::size_t Bytes) {
-    if (Chunks.empty() || ChunkUsed + Bytes > ChunkSize) {
-      ChunkSize = std::max(FMappedChunks ? MappedChunkBytes : HeapChunkBytes, Bytes);
-      Chunks.emplace_back(NewChunk(ChunkSize), TChunkRelease{ChunkSize, FMappedChunks});
-      ChunkUsed = 0;
-    }
-    char* P = Chunks.back().get() + ChunkUsed;
-    ChunkUsed += Bytes;
-    return P;
-  }
-
-  char* NewChunk(std::size_t Size) const {
-    if (!FMappedChunks) return new char[Size];
-    void* P = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (P == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<char*>(P);
-  }
-
-  const bool FMappedChunks;
-  std::vector<char*> RowBytes;
-  std::vector<std::uint32_t> Lengths;
-  std::vector<std::unique_ptr<char, TChunkRelease>> Chunks;
-  std::size_t ChunkSize = 0;
-  std::size_t ChunkUsed = 0;
-};
-
-// Takes the rows of a streamed result into blocks: the first block on the
-// program's thread when it asks for rows, the rest on a thread of its own.
-// The connection's handle is lent to it from the start (the result is
-// pending on the connection) until its last row was taken.
-class TZMySQLRowReader final : public IZMySQLHandleBorrower {
+// The rows of a MySQL result taken from the client as it receives them
+// (the result of mysql_use_result).
+class TZMySQLRowSource final : public IZRowSource {
  public:
-  TZMySQLRowReader(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, MYSQL_RES* Result, std::size_t Columns)
+  TZMySQLRowSource(IZMySQLPlainDriver* PlainDriver, MYSQL* Handle, MYSQL_RES* Result, std::size_t Columns)
       : FPlainDriver(PlainDriver), FHandle(Handle), FResult(Result), FColumns(Columns) {}
 
-  ~TZMySQLRowReader() override {
-    if (FThread.joinable()) FThread.join();
-  }
-
-  // The next block of rows, waiting for it; nullptr after the last one.
-  std::unique_ptr<TZMySQLRowBlock> NextBlock() {
-    std::unique_lock<std::mutex> Lock(FLock);
-    if (FState == TState::Pending) {
-      // Small results end within the first block: no thread for them.
-      FState = TState::Reading;
-      Lock.unlock();
-      std::unique_ptr<TZMySQLRowBlock> First = std::make_unique<TZMySQLRowBlock>(false);
-      bool More;
-      try {
-        TZMySQLHandleGate::TReading Reading;
-        More = ReadBlock(*First);
-      } catch (...) {
-        // The connection is given back free before the failure is told.
-        FOutOfMemory = true;
-        ReadOut();
-        Finish();
-        throw;
-      }
-      if (More)
-        StartThread();
-      else
-        Finish();
-      if (First->Count != 0) return First;
-      Lock.lock();
-    }
-    FChanged.wait(Lock, [this] { return !FBlocks.empty() || FState == TState::Ended; });
-    if (FBlocks.empty()) return nullptr;
-    std::unique_ptr<TZMySQLRowBlock> Block = std::move(FBlocks.front());
-    FBlocks.pop_front();
-    return Block;
-  }
-
-  // Whether a block of rows is still to come, waiting until that is known.
-  bool HasMoreRows() {
-    std::unique_lock<std::mutex> Lock(FLock);
-    if (FState == TState::Pending) {
-      Lock.unlock();
-      ReadToEnd();
-      Lock.lock();
-    }
-    FChanged.wait(Lock, [this] { return !FBlocks.empty() || FState == TState::Ended; });
-    return !FBlocks.empty();
-  }
-
-  // Called before any other use of the connection: the rows not yet taken
-  // are taken now (on this thread when no reader runs), so the connection
-  // is free when this returns.
-  void ReadToEnd() override {
-    std::unique_lock<std::mutex> Lock(FLock);
-    if (FState == TState::Pending) {
-      FState = TState::Reading;
-      Lock.unlock();
-      ReadRest();
-      return;
-    }
-    FChanged.wait(Lock, [this] { return FState == TState::Ended; });
-  }
-
-  // Ends the reading early: the rows left are read out without being kept
-  // (the connection is free only after its result's last row).
-  void Stop() {
-    FStopping.store(true, std::memory_order_relaxed);
-    ReadToEnd();
-    if (FThread.joinable()) FThread.join();
-    std::lock_guard<std::mutex> Lock(FLock);
-    FBlocks.clear();
-  }
-
-  // The client's error that ended the rows (0: they ended with the last).
-  unsigned ErrorCode() const { return FErrorCode; }
-  const RawByteString& ErrorText() const { return FErrorText; }
-
- private:
-  enum class TState { Pending, Reading, Ended };
-
-  // Fills Block up to its size; false when the result's rows ended.
-  bool ReadBlock(TZMySQLRowBlock& Block) {
-    Block.Reserve(FColumns);
-    while (Block.Count < TZMySQLRowBlock::Rows) {
+  bool ReadBlock(TZRowBlock& Block) override {
+    while (Block.Count() < TZRowBlock::Rows) {
       MYSQL_ROW Row = FPlainDriver->FetchRow(FResult);
       if (Row == nullptr) return false;
       Block.Add(Row, FPlainDriver->FetchLengths(FResult), FColumns);
@@ -705,80 +518,32 @@ class TZMySQLRowReader final : public IZMySQLHandleBorrower {
     return true;
   }
 
-  void StartThread() {
-    try {
-      FThread = std::thread([this] {
-        FPlainDriver->ThreadInit();
-        ReadRest();
-        FPlainDriver->ThreadEnd();
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: the rest is taken now, as a stored result is.
-      ReadRest();
-    }
-  }
-
-  void ReadRest() {
-    {
-      TZMySQLHandleGate::TReading Reading;
-      try {
-        bool More = true;
-        while (More && !FStopping.load(std::memory_order_relaxed)) {
-          std::unique_ptr<TZMySQLRowBlock> Block = std::make_unique<TZMySQLRowBlock>(true);
-          More = ReadBlock(*Block);
-          if (Block->Count == 0) continue;
-          std::lock_guard<std::mutex> Lock(FLock);
-          FBlocks.push_back(std::move(Block));
-          FChanged.notify_all();
-        }
-      } catch (const std::bad_alloc&) {
-        // The rows taken stay readable; the read ends there with the
-        // client's own error for it.
-        FOutOfMemory = true;
-      }
-    }
-    ReadOut();
-    Finish();
-  }
-
-  // Reads the rows left without keeping them: the connection is free only
-  // after its result's last row.
-  void ReadOut() {
-    TZMySQLHandleGate::TReading Reading;
+  void ReadOut() override {
     while (FPlainDriver->FetchRow(FResult) != nullptr) {
     }
   }
 
-  // The rows ended (or a fetch failed): keeps the client's error for the
-  // program's thread, which may use the connection for other statements
-  // before it reaches the end, and gives the handle back.
-  void Finish() {
-    {
-      TZMySQLHandleGate::TReading Reading;
-      FErrorCode = FPlainDriver->GetLastErrorCode(FHandle);
-      if (FErrorCode != 0) FErrorText = FPlainDriver->GetLastError(FHandle);
-      if (FOutOfMemory && FErrorCode == 0) {
-        FErrorCode = CR_OUT_OF_MEMORY;
-        FErrorText = "MySQL client ran out of memory";
-      }
+  void Finish(bool OutOfMemory) override {
+    FErrorCode = FPlainDriver->GetLastErrorCode(FHandle);
+    if (FErrorCode != 0) FErrorText = FPlainDriver->GetLastError(FHandle);
+    if (OutOfMemory && FErrorCode == 0) {
+      FErrorCode = CR_OUT_OF_MEMORY;
+      FErrorText = "MySQL client ran out of memory";
     }
-    TZMySQLHandleGate::Return(FHandle);
-    std::lock_guard<std::mutex> Lock(FLock);
-    FState = TState::Ended;
-    FChanged.notify_all();
   }
 
+  void ThreadInit() override { FPlainDriver->ThreadInit(); }
+  void ThreadEnd() override { FPlainDriver->ThreadEnd(); }
+
+  // The client's error that ended the rows (0: they ended with the last).
+  unsigned ErrorCode() const { return FErrorCode; }
+  const RawByteString& ErrorText() const { return FErrorText; }
+
+ private:
   IZMySQLPlainDriver* FPlainDriver;
   MYSQL* FHandle;
   MYSQL_RES* FResult;
   std::size_t FColumns;
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  TState FState = TState::Pending;
-  std::deque<std::unique_ptr<TZMySQLRowBlock>> FBlocks;
-  std::atomic<bool> FStopping{false};
-  bool FOutOfMemory = false;
-  std::thread FThread;
   unsigned FErrorCode = 0;
   RawByteString FErrorText;
 };
@@ -810,17 +575,15 @@ void TZMySQL_ReadAhead_ResultSet::StartReading() {
   }
   FRowValues.assign(FMySQLTypes.size(), nullptr);
   FRowLengths.assign(FMySQLTypes.size(), 0);
-  FReader = std::make_shared<TZMySQLRowReader>(FPlainDriver.get(), FHandle, FQueryHandle, FMySQLTypes.size());
-  TZMySQLHandleGate::Lend(FHandle, FReader);
+  auto Source =
+      std::make_unique<TZMySQLRowSource>(FPlainDriver.get(), FHandle, FQueryHandle, FMySQLTypes.size());
+  FSource = Source.get();
+  FRows.Start(TZRowReader::Start(FHandle, std::move(Source), FMySQLTypes.size()));
 }
 
 void TZMySQL_ReadAhead_ResultSet::StopReading() {
-  if (FReader) {
-    FReader->Stop();
-    FReader.reset();
-  }
-  FBlock.reset();
-  FBlockNext = 0;
+  FRows.Stop();
+  FSource = nullptr;
   FKept.clear();
   FRowsTaken = 0;
   FAllTaken = false;
@@ -843,13 +606,13 @@ void TZMySQL_ReadAhead_ResultSet::AfterClose() {
 }
 
 bool TZMySQL_ReadAhead_ResultSet::TakeRowsUpTo(int Row) {
-  while (FRowsTaken < Row && !FAllTaken && FReader) {
-    std::unique_ptr<TZMySQLRowBlock> Block = FReader->NextBlock();
+  while (FRowsTaken < Row && !FAllTaken && FRows.Active()) {
+    std::unique_ptr<TZRowBlock> Block = FRows.NextBlock();
     if (!Block) {
       FAllTaken = true;
       break;
     }
-    FRowsTaken += static_cast<int>(Block->Count);
+    FRowsTaken += static_cast<int>(Block->Count());
     FKept.push_back(std::move(Block));
   }
   if (FRowsTaken > FLastRowNo) FLastRowNo = FRowsTaken;
@@ -861,17 +624,16 @@ bool TZMySQL_ReadAhead_ResultSet::TakeRowsUpTo(int Row) {
 MYSQL_ROW TZMySQL_ReadAhead_ResultSet::KeptRow(int Row) {
   // Every block but the last holds a whole block's rows.
   const std::size_t Index = static_cast<std::size_t>(Row - 1);
-  FKept[Index / TZMySQLRowBlock::Rows]->Unpack(Index % TZMySQLRowBlock::Rows, FMySQLTypes.size(),
-                                               FRowValues.data(), FRowLengths.data());
+  FKept[Index / TZRowBlock::Rows]->Unpack(Index % TZRowBlock::Rows, FMySQLTypes.size(), FRowValues.data(),
+                                          FRowLengths.data());
   return FRowValues.data();
 }
 
 bool TZMySQL_ReadAhead_ResultSet::IsLast() {
-  if (FRowHandle == nullptr || !FReader) return TZAbstractMySQLResultSet::IsLast();
+  if (FRowHandle == nullptr || !FRows.Active()) return TZAbstractMySQLResultSet::IsLast();
   if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
   if (FKeepRows) return !TakeRowsUpTo(FRowNo + 1);
-  if (FBlock && FBlockNext < FBlock->Count) return false;
-  return !FReader->HasMoreRows();
+  return !FRows.HasMoreRows();
 }
 
 bool TZMySQL_ReadAhead_ResultSet::Last() {
@@ -900,13 +662,8 @@ bool TZMySQL_ReadAhead_ResultSet::MoveAbsolute(int Row) {
 
 MYSQL_ROW TZMySQL_ReadAhead_ResultSet::FetchNextRow() {
   if (FKeepRows) return TakeRowsUpTo(FRowNo + 1) ? KeptRow(FRowNo + 1) : nullptr;
-  if (!FBlock || FBlockNext == FBlock->Count) {
-    FBlock = FReader->NextBlock();
-    FBlockNext = 0;
-    if (!FBlock) return nullptr;
-  }
-  FBlock->Unpack(FBlockNext++, FMySQLTypes.size(), FRowValues.data(), FRowLengths.data());
-  return FRowValues.data();
+  return FRows.NextRow(FMySQLTypes.size(), FRowValues.data(), FRowLengths.data()) ? FRowValues.data()
+                                                                                  : nullptr;
 }
 
 unsigned long* TZMySQL_ReadAhead_ResultSet::FetchRowLengths() {
@@ -914,8 +671,8 @@ unsigned long* TZMySQL_ReadAhead_ResultSet::FetchRowLengths() {
 }
 
 void TZMySQL_ReadAhead_ResultSet::CheckFetchError() {
-  if (FReader)
-    CheckMySQLError(FReader->ErrorCode(), FReader->ErrorText().c_str(), lcExecute, "mysql_fetch_row",
+  if (FSource)
+    CheckMySQLError(FSource->ErrorCode(), FSource->ErrorText().c_str(), lcExecute, "mysql_fetch_row",
                     FConSettings);
 }
 

@@ -12,6 +12,7 @@
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcReadAhead.h"
 
 namespace tmx {
 
@@ -142,8 +143,7 @@ class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
   std::vector<unsigned long> FKeptLengths;
 };
 
-class TZMySQLRowReader;
-struct TZMySQLRowBlock;
+class TZMySQLRowSource;
 
 // The rows of a result taken whole from the server, as a stored result
 // takes them, by a thread of their own while the program works through the
@@ -182,12 +182,10 @@ class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
   MYSQL_ROW KeptRow(int Row);
 
   const bool FKeepRows;
-  std::shared_ptr<TZMySQLRowReader> FReader;
-  // Forward only: the block being read and its next row.
-  std::unique_ptr<TZMySQLRowBlock> FBlock;
-  std::size_t FBlockNext = 0;
+  TZRowsAhead FRows;
+  TZMySQLRowSource* FSource = nullptr;  // FRows' reader's
   // Scrollable: every block taken, and their rows.
-  std::vector<std::unique_ptr<TZMySQLRowBlock>> FKept;
+  std::vector<std::unique_ptr<TZRowBlock>> FKept;
   int FRowsTaken = 0;
   bool FAllTaken = false;
   // The current row as the client gives one.

@@ -7,8 +7,8 @@
 #include <map>
 #include <mutex>
 
-#include "drivers/mysql/ZMySqlHandleGate.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcReadAhead.h"
 
 namespace tmx {
 
@@ -53,6 +53,12 @@ bool LeaveLibrary(void* Handle) {
   if (--It->second > 0) return false;
   LibraryUsers().erase(It);
   return true;
+}
+
+// A prepared statement's calls run on its connection: they wait while the
+// connection is lent to a reader.
+void AwaitStatement(MYSQL_STMT* Stmt) {
+  if (TZHandleGate::AnyLent() && Stmt != nullptr) TZHandleGate::Await(Stmt->mysql);
 }
 
 }  // namespace
@@ -380,22 +386,22 @@ unsigned long TZMySQLPlainDriver::GetServerVersion(MYSQL* Handle) {
   return TMX_CALL(mysql_get_server_version)(Handle);
 }
 std::uint64_t TZMySQLPlainDriver::GetAffectedRows(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_affected_rows)(Handle);
 }
 const char* TZMySQLPlainDriver::character_set_name(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return FApi.mysql_character_set_name ? FApi.mysql_character_set_name(Handle) : nullptr;
 }
 void TZMySQLPlainDriver::Close(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   TMX_CALL(mysql_close)(Handle);
 }
 MYSQL* TZMySQLPlainDriver::Connect(MYSQL* Handle, const char* Host, const char* User, const char* Password) {
   return TMX_CALL(mysql_connect)(Handle, Host, User, Password);
 }
 int TZMySQLPlainDriver::CreateDatabase(MYSQL* Handle, const char* Database) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_create_db)(Handle, Database);
 }
 void TZMySQLPlainDriver::SeekData(MYSQL_RES* Res, std::uint32_t Offset) {
@@ -405,19 +411,19 @@ void TZMySQLPlainDriver::Debug(const char* Debug) {
   TMX_CALL(mysql_debug)(Debug);
 }
 int TZMySQLPlainDriver::DropDatabase(MYSQL* Handle, const char* Database) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_drop_db)(Handle, Database);
 }
 int TZMySQLPlainDriver::DumpDebugInfo(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_dump_debug_info)(Handle);
 }
 unsigned int TZMySQLPlainDriver::GetLastErrorCode(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_errno)(Handle);
 }
 const char* TZMySQLPlainDriver::GetLastError(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_error)(Handle);
 }
 MYSQL_FIELD* TZMySQLPlainDriver::FetchField(MYSQL_RES* Res) {
@@ -445,54 +451,54 @@ const char* TZMySQLPlainDriver::GetClientInfo() {
   return TMX_CALL(mysql_get_client_info)();
 }
 const char* TZMySQLPlainDriver::GetHostInfo(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_get_host_info)(Handle);
 }
 unsigned int TZMySQLPlainDriver::GetProtoInfo(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_get_proto_info)(Handle);
 }
 const char* TZMySQLPlainDriver::GetServerInfo(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_get_server_info)(Handle);
 }
 std::uint64_t TZMySQLPlainDriver::GetLastInsertID(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_insert_id)(Handle);
 }
 int TZMySQLPlainDriver::Kill(MYSQL* Handle, unsigned long Pid) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_kill)(Handle, Pid);
 }
 MYSQL_RES* TZMySQLPlainDriver::GetListDatabases(MYSQL* Handle, const char* Wild) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_list_dbs)(Handle, Wild);
 }
 MYSQL_RES* TZMySQLPlainDriver::GetListFields(MYSQL* Handle, const char* Table, const char* Wild) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_list_fields)(Handle, Table, Wild);
 }
 MYSQL_RES* TZMySQLPlainDriver::GetListProcesses(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_list_processes)(Handle);
 }
 MYSQL_RES* TZMySQLPlainDriver::GetListTables(MYSQL* Handle, const char* Wild) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_list_tables)(Handle, Wild);
 }
 std::uint64_t TZMySQLPlainDriver::GetNumRows(MYSQL_RES* Res) {
   return Res == nullptr ? 0 : TMX_CALL(mysql_num_rows)(Res);
 }
 int TZMySQLPlainDriver::SetOptions(MYSQL* Handle, mysql_option Option, const void* Arg) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_options)(Handle, Option, Arg);
 }
 int TZMySQLPlainDriver::Ping(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_ping)(Handle);
 }
 int TZMySQLPlainDriver::ExecQuery(MYSQL* Handle, const char* Query) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_query)(Handle, Query);
 }
 MYSQL* TZMySQLPlainDriver::RealConnect(MYSQL* Handle, const char* Host, const char* User,
@@ -501,11 +507,11 @@ MYSQL* TZMySQLPlainDriver::RealConnect(MYSQL* Handle, const char* Host, const ch
   return TMX_CALL(mysql_real_connect)(Handle, Host, User, Password, Db, Port, UnixSocket, ClientFlag);
 }
 int TZMySQLPlainDriver::ExecRealQuery(MYSQL* Handle, const char* Query, unsigned long Length) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_real_query)(Handle, Query, Length);
 }
 int TZMySQLPlainDriver::Refresh(MYSQL* Handle, unsigned int Options) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_refresh)(Handle, Options);
 }
 MYSQL_ROW_OFFSET TZMySQLPlainDriver::SeekRow(MYSQL_RES* Res, MYSQL_ROW_OFFSET Row) {
@@ -515,192 +521,192 @@ MYSQL_ROW_OFFSET TZMySQLPlainDriver::TellRow(MYSQL_RES* Res) {
   return TMX_CALL(mysql_row_tell)(Res);
 }
 int TZMySQLPlainDriver::SelectDatabase(MYSQL* Handle, const char* Database) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_select_db)(Handle, Database);
 }
 bool TZMySQLPlainDriver::ChangeUser(MYSQL* Handle, const char* User, const char* Password,
                                     const char* Database) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_change_user)(Handle, User, Password, Database) == 0;
 }
 int TZMySQLPlainDriver::SslSet(MYSQL* Handle, const char* Key, const char* Cert, const char* Ca,
                                const char* CaPath, const char* Cipher) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_ssl_set)(Handle, Key, Cert, Ca, CaPath, Cipher);
 }
 const char* TZMySQLPlainDriver::GetStatInfo(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_stat)(Handle);
 }
 MYSQL_RES* TZMySQLPlainDriver::StoreResult(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_store_result)(Handle);
 }
 unsigned long TZMySQLPlainDriver::GetThreadId(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_thread_id)(Handle);
 }
 MYSQL_RES* TZMySQLPlainDriver::use_result(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_use_result)(Handle);
 }
 int TZMySQLPlainDriver::Shutdown(MYSQL* Handle, int ShutdownLevel) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_shutdown)(Handle, static_cast<mysql_enum_shutdown_level>(ShutdownLevel));
 }
 bool TZMySQLPlainDriver::SetAutocommit(MYSQL* Handle, bool Mode) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_autocommit)(Handle, Mode ? 1 : 0) == 0;
 }
 bool TZMySQLPlainDriver::Commit(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_commit)(Handle) == 0;
 }
 bool TZMySQLPlainDriver::CheckAnotherRowset(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_more_results)(Handle) != 0;
 }
 int TZMySQLPlainDriver::RetrieveNextRowset(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return FApi.mysql_next_result ? FApi.mysql_next_result(Handle) : -1;
 }
 bool TZMySQLPlainDriver::Rollback(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_rollback)(Handle) == 0;
 }
 int TZMySQLPlainDriver::set_character_set(MYSQL* Handle, const char* CsName) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return FApi.mysql_set_character_set ? FApi.mysql_set_character_set(Handle, CsName) : 1;
 }
 RawByteString TZMySQLPlainDriver::GetSQLState(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   const char* State = TMX_CALL(mysql_sqlstate)(Handle);
   return State ? RawByteString(State) : RawByteString();
 }
 unsigned long TZMySQLPlainDriver::EscapeString(MYSQL* Handle, char* To, const char* From,
                                                unsigned long Length) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   if (Handle != nullptr) return TMX_CALL(mysql_real_escape_string)(Handle, To, From, Length);
   return TMX_CALL(mysql_escape_string)(To, From, Length);
 }
 std::uint64_t TZMySQLPlainDriver::stmt_affected_rows(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_affected_rows)(Stmt);
 }
 bool TZMySQLPlainDriver::stmt_attr_set(MYSQL_STMT* Stmt, enum_stmt_attr_type Option, const void* Arg) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   if (GetClientVersion() < 50107) return TMX_CALL(mysql_stmt_attr_set517)(Stmt, Option, Arg);
   return TMX_CALL(mysql_stmt_attr_set)(Stmt, Option, Arg);
 }
 bool TZMySQLPlainDriver::stmt_bind_param(MYSQL_STMT* Stmt, MYSQL_BIND* Bind) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_bind_param)(Stmt, Bind);
 }
 bool TZMySQLPlainDriver::stmt_bind_result(MYSQL_STMT* Stmt, MYSQL_BIND* Bind) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_bind_result)(Stmt, Bind);
 }
 bool TZMySQLPlainDriver::stmt_close(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_close)(Stmt);
 }
 void TZMySQLPlainDriver::stmt_data_seek(MYSQL_STMT* Stmt, std::uint32_t Offset) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   TMX_CALL(mysql_stmt_data_seek)(Stmt, static_cast<unsigned long long>(Offset));
 }
 unsigned int TZMySQLPlainDriver::stmt_errno(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_errno)(Stmt);
 }
 RawByteString TZMySQLPlainDriver::stmt_error(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   const char* Error = TMX_CALL(mysql_stmt_error)(Stmt);
   return Error ? RawByteString(Error) : RawByteString();
 }
 int TZMySQLPlainDriver::stmt_execute(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_execute)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_fetch(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_fetch)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_fetch_column(MYSQL_STMT* Stmt, MYSQL_BIND* Bind, unsigned int Column,
                                           unsigned long Offset) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return FApi.mysql_stmt_fetch_column ? FApi.mysql_stmt_fetch_column(Stmt, Bind, Column, Offset) : -1;
 }
 unsigned int TZMySQLPlainDriver::stmt_field_count(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_field_count)(Stmt);
 }
 bool TZMySQLPlainDriver::stmt_free_result(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_free_result)(Stmt);
 }
 MYSQL_STMT* TZMySQLPlainDriver::stmt_init(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_stmt_init)(Handle);
 }
 std::uint64_t TZMySQLPlainDriver::stmt_insert_id(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_insert_id)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_next_result(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return FApi.mysql_stmt_next_result ? FApi.mysql_stmt_next_result(Stmt) : -1;
 }
 std::uint64_t TZMySQLPlainDriver::stmt_num_rows(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_num_rows)(Stmt);
 }
 unsigned long TZMySQLPlainDriver::stmt_param_count(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_param_count)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_execute_direct(MYSQL_STMT* Stmt, const char* Query, std::size_t Length) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return FApi.mariadb_stmt_execute_direct ? FApi.mariadb_stmt_execute_direct(Stmt, Query, Length) : -1;
 }
 MYSQL_RES* TZMySQLPlainDriver::stmt_param_metadata(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_param_metadata)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_prepare(MYSQL_STMT* Stmt, const char* Query, unsigned long Length) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_prepare)(Stmt, Query, Length);
 }
 bool TZMySQLPlainDriver::stmt_reset(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_reset)(Stmt);
 }
 MYSQL_RES* TZMySQLPlainDriver::stmt_result_metadata(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_result_metadata)(Stmt);
 }
 MYSQL_ROW_OFFSET TZMySQLPlainDriver::stmt_row_seek(MYSQL_STMT* Stmt, MYSQL_ROW_OFFSET Offset) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_row_seek)(Stmt, Offset);
 }
 bool TZMySQLPlainDriver::stmt_send_long_data(MYSQL_STMT* Stmt, unsigned int ParamNumber, const char* Data,
                                              unsigned long Length) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_send_long_data)(Stmt, ParamNumber, Data, Length);
 }
 const char* TZMySQLPlainDriver::stmt_sqlstate(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_sqlstate)(Stmt);
 }
 int TZMySQLPlainDriver::stmt_store_result(MYSQL_STMT* Stmt) {
-  TZMySQLHandleGate::Await(Stmt);
+  AwaitStatement(Stmt);
   return TMX_CALL(mysql_stmt_store_result)(Stmt);
 }
 void TZMySQLPlainDriver::GetCharacterSetInfo(MYSQL* Handle, MY_CHARSET_INFO* CharSetInfo) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   TMX_CALL(mysql_get_character_set_info)(Handle, CharSetInfo);
 }
 unsigned int TZMySQLPlainDriver::field_count(MYSQL* Handle) {
-  TZMySQLHandleGate::Await(Handle);
+  TZHandleGate::Await(Handle);
   return TMX_CALL(mysql_field_count)(Handle);
 }
 std::uint64_t TZMySQLPlainDriver::GetRowCount(MYSQL_RES* Res) {

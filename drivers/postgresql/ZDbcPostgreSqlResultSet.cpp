@@ -15,6 +15,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
+#include "src/dbc/ZDbcReadAhead.h"
 
 namespace tmx {
 
@@ -177,7 +178,7 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
                                              const Ref<IZStatement>& Statement, const UnicodeString& SQL,
                                              PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
                                              int ChunkSize, int UndefinedVarcharAsStringLength,
-                                             bool Streamed)
+                                             TZPostgreSQLReadAhead ReadAhead)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FHandle(Handle),
       FQueryHandle(QueryHandle),
@@ -186,10 +187,8 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
       FChunk_Size(ChunkSize),
       FUndefinedVarcharAsStringLength(UndefinedVarcharAsStringLength),
       FCachedLob(CachedLob),
-      FStreamed(Streamed),
-      FLogSQL(Streamed ? ZUnicodeToRaw(SQL, zCP_UTF8) : RawByteString()),
-      FStreamPending(Streamed),
-      FFirstRowHeld(Streamed) {
+      FReadingAhead(ReadAhead != TZPostgreSQLReadAhead::Off),
+      FLogSQL(FReadingAhead ? ZUnicodeToRaw(SQL, zCP_UTF8) : RawByteString()) {
   FMetadata =
       std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   SetConcurrency(rcReadOnly);
@@ -199,6 +198,7 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
   FGetLength = NeedEntryPoint(Api.PQgetlength, "PQgetlength");
   FGetIsNull = NeedEntryPoint(Api.PQgetisnull, "PQgetisnull");
   Open();
+  if (FReadingAhead) StartReading(ReadAhead);
 }
 
 TZPostgreSQLResultSet::~TZPostgreSQLResultSet() {
@@ -208,7 +208,7 @@ TZPostgreSQLResultSet::~TZPostgreSQLResultSet() {
     // A destructor reports nothing.
   }
   ReleaseResult();
-  EndStream();
+  StopReading();
 }
 
 void TZPostgreSQLResultSet::ReleaseResult() {
@@ -216,32 +216,174 @@ void TZPostgreSQLResultSet::ReleaseResult() {
   FQueryHandle = nullptr;
 }
 
-void TZPostgreSQLResultSet::EndStream() {
-  if (!FStreamPending) return;
-  FStreamPending = false;
-  FFirstRowHeld = false;
-  DrainPostgreSQLResults(FPlainDriver.get(), FHandle);
+// ---------------------------------------------------------------------------
+// Rows read ahead
+// ---------------------------------------------------------------------------
+
+// The rows of a result sent in single-row mode: a libpq result per row, the
+// first one taken by the statement (it tells the result's columns).
+class TZPostgreSQLRowSource final : public IZRowSource {
+ public:
+  TZPostgreSQLRowSource(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle, PGresult* FirstRow,
+                        std::size_t Columns)
+      : FPlainDriver(PlainDriver),
+        FHandle(Handle),
+        FFirstRow(FirstRow),
+        FValues(Columns),
+        FLengths(Columns),
+        FGetValue(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetvalue, "PQgetvalue")),
+        FGetLength(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetlength, "PQgetlength")),
+        FGetIsNull(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetisnull, "PQgetisnull")) {}
+
+  ~TZPostgreSQLRowSource() override {
+    if (FFirstRow != nullptr) FPlainDriver->PQclear(FFirstRow);
+  }
+
+  bool ReadBlock(TZRowBlock& Block) override {
+    if (FFirstRow != nullptr) {
+      AddRow(Block, FFirstRow);
+      FPlainDriver->PQclear(std::exchange(FFirstRow, nullptr));
+    }
+    while (!FEnded && Block.Count() < TZRowBlock::Rows) {
+      PGresult* Result = FPlainDriver->PGGetResult(FHandle);
+      if (Result == nullptr) {
+        // The query ended without the result that ends its rows: the
+        // connection's own message tells why.
+        FEnded = true;
+        if (FError.empty()) FError = FPlainDriver->GetErrorMessage(FHandle);
+        break;
+      }
+      const ExecStatusType Status = FPlainDriver->PQresultStatus(Result);
+      if (Status == PGRES_SINGLE_TUPLE) {
+        try {
+          AddRow(Block, Result);
+        } catch (...) {
+          FPlainDriver->PQclear(Result);
+          throw;
+        }
+        FPlainDriver->PQclear(Result);
+        continue;
+      }
+      // The end of the rows (an empty result), or an error amid them (the
+      // connection lost, a division by zero in the tenth row).
+      if (Status != PGRES_TUPLES_OK) KeepError(Result);
+      FPlainDriver->PQclear(Result);
+      ReadOut();
+    }
+    return !FEnded;
+  }
+
+  void ReadOut() override {
+    if (FFirstRow != nullptr) FPlainDriver->PQclear(std::exchange(FFirstRow, nullptr));
+    while (PGresult* Result = FPlainDriver->PGGetResult(FHandle)) FPlainDriver->PQclear(Result);
+    FEnded = true;
+  }
+
+  void Finish(bool OutOfMemory) override {
+    if (OutOfMemory && FError.empty()) FError = "out of memory for the rows of the result";
+  }
+
+  // The error that ended the rows (empty: they ended with the last) and its
+  // SQLSTATE.
+  const RawByteString& Error() const { return FError; }
+  const RawByteString& SQLState() const { return FSQLState; }
+
+ private:
+  void AddRow(TZRowBlock& Block, const PGresult* Row) {
+    for (std::size_t I = 0; I < FValues.size(); ++I) {
+      const int Column = static_cast<int>(I);
+      const int Len = FGetLength(Row, 0, Column);
+      FValues[I] = Len == 0 && FGetIsNull(Row, 0, Column) != 0 ? nullptr : FGetValue(Row, 0, Column);
+      FLengths[I] = static_cast<std::size_t>(Len);
+    }
+    Block.Add(FValues.data(), FLengths.data(), FValues.size());
+  }
+
+  void KeepError(const PGresult* Result) {
+    if (!FError.empty()) return;
+    const char* Text = FPlainDriver->GetResultErrorMessage(Result);
+    FError = Text != nullptr && *Text != 0 ? Text : FPlainDriver->GetErrorMessage(FHandle);
+    FSQLState = FPlainDriver->GetResultErrorField(Result, PG_DIAG_SQLSTATE);
+  }
+
+  IZPostgreSQLPlainDriver* FPlainDriver;
+  PGconn* FHandle;
+  PGresult* FFirstRow;
+  bool FEnded = false;
+  std::vector<const char*> FValues;
+  std::vector<std::size_t> FLengths;
+  decltype(&::PQgetvalue) FGetValue;
+  decltype(&::PQgetlength) FGetLength;
+  decltype(&::PQgetisnull) FGetIsNull;
+  RawByteString FError;
+  RawByteString FSQLState;
+};
+
+namespace {
+
+// A streamed result keeps this many blocks of rows ahead of the program at
+// most (some hundred kilobytes for rows of a hundred bytes).
+constexpr std::size_t StreamedBlocksAhead = 8;
+
+}  // namespace
+
+void TZPostgreSQLResultSet::StartReading(TZPostgreSQLReadAhead ReadAhead) {
+  const std::size_t Columns = FpgOIDTypes.size();
+  FRowValues.assign(Columns, nullptr);
+  FRowLengths.assign(Columns, 0);
+  // The first row's result told the columns; its row is the first one read.
+  auto Source = std::make_unique<TZPostgreSQLRowSource>(FPlainDriver.get(), FHandle,
+                                                        std::exchange(FQueryHandle, nullptr), Columns);
+  FSource = Source.get();
+  FRows.Start(TZRowReader::Start(FHandle, std::move(Source), Columns,
+                                 ReadAhead == TZPostgreSQLReadAhead::Streamed ? StreamedBlocksAhead : 0));
 }
 
-bool TZPostgreSQLResultSet::FetchStreamedRow() {
-  if (std::exchange(FFirstRowHeld, false)) return FQueryHandle != nullptr;
+void TZPostgreSQLResultSet::ReadAheadAgain(PGresult* FirstRow, TZPostgreSQLReadAhead ReadAhead) {
+  StopReading();
   ReleaseResult();
-  if (!FStreamPending) return false;
-  PGresult* Next = FPlainDriver->PGGetResult(FHandle);
-  const ExecStatusType Status = Next ? FPlainDriver->PQresultStatus(Next) : PGRES_TUPLES_OK;
-  if (Status == PGRES_SINGLE_TUPLE) {
-    FQueryHandle = Next;
-    return true;
-  }
-  // The end of the rows (an empty result), or an error mid-stream (the
-  // connection lost, a division by zero in the tenth row): either way the
-  // server sends nothing more after it.
-  EndStream();
-  if (Next != nullptr && Status != PGRES_TUPLES_OK)
-    CheckPostgreSQLError(FStatement->GetConnection().get(), FPlainDriver.get(), FHandle, lcExecute,
-                         FLogSQL, Next);
-  if (Next != nullptr) FPlainDriver->PQclear(Next);
+  FQueryHandle = FirstRow;
+  StartReading(ReadAhead);
+}
+
+void TZPostgreSQLResultSet::StopReading() {
+  FRows.Stop();
+  FSource = nullptr;
+}
+
+bool TZPostgreSQLResultSet::MoveToNextRowRead() {
+  if (!FRows.Active()) return false;
+  if (FRows.NextRow(FRowValues.size(), FRowValues.data(), FRowLengths.data())) return true;
+  const RawByteString Error = FSource->Error(), SQLState = FSource->SQLState();
+  StopReading();
+  if (!Error.empty())
+    RaisePostgreSQLError(FStatement->GetConnection().get(), lcExecute, FLogSQL, Error, SQLState);
   return false;
+}
+
+bool TZPostgreSQLResultSet::MoveAbsoluteReadAhead(int Row) {
+  if (FClosed) return false;
+  if (Row < FRowNo) RaiseForwardOnlyException();
+  if (FMaxRows > 0 && Row > FMaxRows) {
+    StopReading();
+    FRowNo = FLastRowNo + 1;
+    return false;
+  }
+  while (FRowNo < Row) {
+    if (!MoveToNextRowRead()) {
+      FRowNo = FLastRowNo + 1;
+      return false;
+    }
+    FLastRowNo = ++FRowNo;
+  }
+  return OnRow();
+}
+
+bool TZPostgreSQLResultSet::IsLast() {
+  if (!FReadingAhead) return TZAbstractResultSet::IsLast();
+  if (!OnRow()) return false;
+  if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
+  return !FRows.HasMoreRows();
 }
 
 void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t Oid) {
@@ -300,8 +442,8 @@ void TZPostgreSQLResultSet::Open() {
   if (FResultSetConcurrency == rcUpdatable)
     throw EZSQLException(ZRawToUnicode(SLiveResultSetsAreNotSupported, zCP_UTF8));
   if (FQueryHandle == nullptr) throw EZSQLException(ZRawToUnicode(SCanNotRetrieveResultSetData, zCP_UTF8));
-  // Streamed, the rows are counted as they come.
-  FLastRowNo = FStreamed ? 0 : FPlainDriver->GetRowCount(FQueryHandle);
+  // Read ahead, the rows are counted as they come.
+  FLastRowNo = FReadingAhead ? 0 : FPlainDriver->GetRowCount(FQueryHandle);
   FColumnsInfo.clear();
   const int Count = FPlainDriver->GetFieldCount(FQueryHandle);
   FpgOIDTypes.assign(static_cast<std::size_t>(Count), 0);
@@ -358,35 +500,18 @@ void TZPostgreSQLResultSet::Open() {
 void TZPostgreSQLResultSet::ResetCursor() {
   if (FClosed) return;
   ReleaseResult();
-  EndStream();
+  StopReading();
   TZAbstractResultSet::ResetCursor();
 }
 
 void TZPostgreSQLResultSet::AfterClose() {
   ReleaseResult();
-  EndStream();
+  StopReading();
   TZAbstractResultSet::AfterClose();
 }
 
 bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
-  if (FStreamed) {
-    if (FClosed) return false;
-    if (Row < FRowNo) RaiseForwardOnlyException();
-    if (FMaxRows > 0 && Row > FMaxRows) {
-      ReleaseResult();
-      EndStream();
-      FRowNo = FLastRowNo + 1;
-      return false;
-    }
-    while (FRowNo < Row) {
-      if (!FetchStreamedRow()) {
-        FRowNo = FLastRowNo + 1;
-        return false;
-      }
-      FLastRowNo = ++FRowNo;
-    }
-    return FQueryHandle != nullptr && FRowNo >= 1;
-  }
+  if (FReadingAhead) return MoveAbsoluteReadAhead(Row);
   if (FQueryHandle == nullptr && !FClosed && FRowNo == 0) {
     // Re-executed statement: take its newest result.
     if (auto* Statement = dynamic_cast<IZPGSQLPreparedStatement*>(FStatement.get())) {
@@ -409,30 +534,34 @@ bool TZPostgreSQLResultSet::MoveAbsolute(int Row) {
   return Moved;
 }
 
-const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
+const char* TZPostgreSQLResultSet::Value(int ColumnIndex, std::size_t& Len) const {
   Len = 0;
-  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) {
-    LastWasNull = true;
-    return nullptr;
+  if (!OnRow()) return nullptr;
+  const int Column = ColumnIndex - 1;
+  if (FReadingAhead) {
+    if (Column < 0 || static_cast<std::size_t>(Column) >= FRowValues.size()) return nullptr;
+    Len = FRowLengths[static_cast<std::size_t>(Column)];
+    return FRowValues[static_cast<std::size_t>(Column)];
   }
-  const int Row = ResultRow(), Column = ColumnIndex - 1;
   // libpq gives a NULL (and a column out of range) the length 0: only an
   // empty cell needs the NULL flag asked for.
+  const int Row = FRowNo - 1;
   Len = static_cast<std::size_t>(FGetLength(FQueryHandle, Row, Column));
-  if (Len == 0 && FGetIsNull(FQueryHandle, Row, Column) != 0) {
-    LastWasNull = true;
-    return nullptr;
-  }
-  LastWasNull = false;
-  const char* P = FGetValue(FQueryHandle, Row, Column);
-  if (IsCharColumn(ColumnIndex))
+  if (Len == 0 && FGetIsNull(FQueryHandle, Row, Column) != 0) return nullptr;
+  return FGetValue(FQueryHandle, Row, Column);
+}
+
+const char* TZPostgreSQLResultSet::Cell(int ColumnIndex, std::size_t& Len) {
+  const char* P = Value(ColumnIndex, Len);
+  LastWasNull = P == nullptr;
+  if (P != nullptr && IsCharColumn(ColumnIndex))
     while (Len > 0 && P[Len - 1] == ' ') --Len;
   return P;
 }
 
 bool TZPostgreSQLResultSet::IsNull(int ColumnIndex) {
-  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return true;
-  return FGetIsNull(FQueryHandle, ResultRow(), ColumnIndex - 1) != 0;
+  std::size_t Len;
+  return Value(ColumnIndex, Len) == nullptr;
 }
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
@@ -440,8 +569,9 @@ const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Le
 }
 
 const char* TZPostgreSQLResultSet::GetPAnsiChar(int ColumnIndex) {
-  if (FQueryHandle == nullptr || FRowNo < 1 || FRowNo > FLastRowNo) return "";
-  return FGetValue(FQueryHandle, ResultRow(), ColumnIndex - 1);
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  return P != nullptr ? P : "";
 }
 
 RawByteString TZPostgreSQLResultSet::InternalGetString(int ColumnIndex) {

@@ -1,20 +1,33 @@
 // The PostgreSQL result set: a scrollable, read-only cursor over one libpq
-// result held whole in client memory, or (streamed) a forward-only cursor
-// over the results of libpq's single-row mode, one row at a time; bytea in hex and escape form; large
-// objects read and written in chunks; the column metadata completed from the
-// catalog.
+// result held whole in client memory, or a forward-only cursor over rows
+// read ahead through libpq's single-row mode; bytea in hex and escape form;
+// large objects read and written in chunks; the column metadata completed
+// from the catalog.
 #pragma once
 
 #include <libpq-fe.h>
 
+#include <memory>
 #include <vector>
 
 #include "drivers/postgresql/ZDbcPostgreSql.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcReadAhead.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
 
 namespace tmx {
+
+class TZPostgreSQLRowSource;
+
+// How a forward-only result's rows are taken from the server, row by row in
+// libpq's single-row mode, by a thread of their own while the program works
+// through the rows already taken.
+enum class TZPostgreSQLReadAhead {
+  Off,      // the result is taken whole before its first row is read
+  Stored,   // every row taken as it arrives: the server never waits on the program
+  Streamed  // a few blocks of rows ahead of the program at most: memory stays small
+};
 
 struct TZPGColumnInfo : public TZColumnInfo {
   std::uint32_t TableOID = 0;
@@ -34,7 +47,8 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
  public:
   TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
                         const UnicodeString& SQL, PGconn* Handle, PGresult* QueryHandle, bool CachedLob,
-                        int ChunkSize, int UndefinedVarcharAsStringLength, bool Streamed = false);
+                        int ChunkSize, int UndefinedVarcharAsStringLength,
+                        TZPostgreSQLReadAhead ReadAhead = TZPostgreSQLReadAhead::Off);
   ~TZPostgreSQLResultSet() override;
 
   RawByteString InternalGetString(int ColumnIndex) override;
@@ -58,10 +72,19 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   TDateTime GetTime(int ColumnIndex) override;
   TDateTime GetTimestamp(int ColumnIndex) override;
   Ref<IZBlob> GetBlob(int ColumnIndex) override;
+  bool IsLast() override;
   bool MoveAbsolute(int Row) override;
+  // Whether the rows are read ahead (a forward-only result of one query).
+  bool IsReadingAhead() const { return FReadingAhead; }
+  // Reused for the statement's next execution (its cursor reset): reads
+  // the rows that follow FirstRow, the new result's first row.
+  void ReadAheadAgain(PGresult* FirstRow, TZPostgreSQLReadAhead ReadAhead);
 
  private:
-  // The current row's cell (nullptr for NULL, with LastWasNull set).
+  // The current row's value as the server sent it (nullptr for NULL, off
+  // a row and out of range).
+  const char* Value(int ColumnIndex, std::size_t& Len) const;
+  // The value as read: LastWasNull set, char(n)'s padding cut off.
   const char* Cell(int ColumnIndex, std::size_t& Len);
   std::uint32_t TypeOid(int ColumnIndex) const {
     return FpgOIDTypes[static_cast<std::size_t>(ColumnIndex - 1)];
@@ -73,13 +96,17 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
   TDateTime NullUnlessRead(TDateTime Value, bool Failed);
   void ReleaseResult();
-  // The row of the libpq result the cursor stands on.
-  int ResultRow() const { return FStreamed ? 0 : FRowNo - 1; }
-  // Streamed: moves onto the next row's result; false after the last row.
-  bool FetchStreamedRow();
-  // Streamed: reads and drops what the server still sends, so that the
-  // connection is free again.
-  void EndStream();
+  // Whether the cursor stands on a row.
+  bool OnRow() const { return FRowNo >= 1 && FRowNo <= FLastRowNo && (FReadingAhead || FQueryHandle); }
+  // Read ahead: starts taking the rows that follow the first row's result.
+  void StartReading(TZPostgreSQLReadAhead ReadAhead);
+  // Read ahead: moves onto the next row; false after the last one (raising
+  // the error that ended the rows, if one did).
+  bool MoveToNextRowRead();
+  // Read ahead: ends the reading (the rows left read out, so that the
+  // connection is free again) and lets every row go.
+  void StopReading();
+  bool MoveAbsoluteReadAhead(int Row);
 
   PGconn* FHandle = nullptr;
   PGresult* FQueryHandle = nullptr;
@@ -89,11 +116,15 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   bool FIs_bytea_output_hex = false;
   int FUndefinedVarcharAsStringLength = 0;
   bool FCachedLob = false;
-  bool FStreamed = false;
-  RawByteString FLogSQL;  // what an error of a streamed row is logged with
-  bool FStreamPending = false;  // the server still sends rows of this result
-  bool FFirstRowHeld = false;   // FQueryHandle holds the first row, not yet moved onto
   std::vector<std::uint32_t> FpgOIDTypes;
+  // Read ahead: the rows, and the current row's values (nullptr for NULL)
+  // and lengths.
+  bool FReadingAhead = false;
+  RawByteString FLogSQL;  // what an error amid the rows is logged with
+  TZRowsAhead FRows;
+  TZPostgreSQLRowSource* FSource = nullptr;  // FRows' reader's
+  std::vector<char*> FRowValues;
+  std::vector<std::size_t> FRowLengths;
   // libpq's cell readers, taken from the plain driver once: every value read
   // calls two of them, and the driver's own forwarding costs more than they do.
   decltype(&::PQgetvalue) FGetValue = nullptr;

@@ -224,18 +224,42 @@ int TZPostgreSQLPreparedStatement::AffectedRows() {
 }
 
 template <class TExec, class TSend>
-PGresult* TZPostgreSQLPreparedStatement::RunQuery(TExec Exec, TSend Send) {
-  if (!FStreaming) return Exec();
-  if (Send() != 1) return nullptr;  // the connection's error message tells why
+PGresult* TZPostgreSQLPreparedStatement::RunQuery(TExec Exec, TSend Send, bool OneStatement) {
+  if (!OneStatement) FReadAhead = TZPostgreSQLReadAhead::Off;
+  if (FReadAhead == TZPostgreSQLReadAhead::Off) return Exec();
+  if (Send() != 1) {
+    FReadAhead = TZPostgreSQLReadAhead::Off;
+    return nullptr;  // the connection's error message tells why
+  }
   FPlainDriver->PQsetSingleRowMode(FConnectionHandle);
   PGresult* First = FPlainDriver->PGGetResult(FConnectionHandle);
+  const ExecStatusType Status = First ? FPlainDriver->PQresultStatus(First) : PGRES_FATAL_ERROR;
+  if (Status == PGRES_SINGLE_TUPLE) return First;
   // No rows, a command or an error: nothing follows but the end; once it
-  // is read the connection is free and the result is an ordinary one.
-  if (First == nullptr || FPlainDriver->PQresultStatus(First) != PGRES_SINGLE_TUPLE) {
+  // is read the connection is free and the result is an ordinary one. A
+  // COPY goes on on the connection, as after PQexec.
+  if (Status != PGRES_COPY_IN && Status != PGRES_COPY_OUT && Status != PGRES_COPY_BOTH)
     DrainPostgreSQLResults(FPlainDriver.get(), FConnectionHandle);
-    FStreaming = false;
-  }
+  FReadAhead = TZPostgreSQLReadAhead::Off;
   return First;
+}
+
+bool TZPostgreSQLPreparedStatement::IsOneStatement() {
+  if (FOneStatementSQL == FWSQL && !FOneStatementSQL.empty()) return FOneStatement;
+  FOneStatementSQL = FWSQL;
+  FOneStatement = true;
+  const TZTokenDynArray Tokens =
+      GetTokenizer()->TokenizeBuffer(FWSQL, TZTokenOptions{toSkipEOF, toSkipComments, toSkipWhitespaces});
+  bool Ended = false;
+  for (const TZToken& Token : Tokens) {
+    const bool Semicolon = Token.TokenType == ttSymbol && Token.Value == u";";
+    if (Ended && !Semicolon) {
+      FOneStatement = false;
+      break;
+    }
+    Ended = Ended || Semicolon;
+  }
+  return FOneStatement;
 }
 
 bool TZPostgreSQLPreparedStatement::IsRowResult(PGresult* Result) {
@@ -246,9 +270,9 @@ bool TZPostgreSQLPreparedStatement::IsRowResult(PGresult* Result) {
 
 Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result) {
   const Ref<IZStatement> Self(static_cast<IZStatement*>(this));
-  Ref<IZResultSet> Native = MakeRef<TZPostgreSQLResultSet>(FPlainDriver, Self, FWSQL, FConnectionHandle, Result,
-                                                           FCachedLob, GetChunkSize(),
-                                                           FUndefinedVarcharAsStringLength, FStreaming);
+  Ref<IZResultSet> Native =
+      MakeRef<TZPostgreSQLResultSet>(FPlainDriver, Self, FWSQL, FConnectionHandle, Result, FCachedLob,
+                                     GetChunkSize(), FUndefinedVarcharAsStringLength, FReadAhead);
   // The result set owns the libpq result from here on.
   if (Result == QueryHandle) QueryHandle = nullptr;
   Ref<IZResultSet> ResultSet = Native;
@@ -259,7 +283,7 @@ Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result
         MakeRef<TZCachedResultSet>(NativeSet->ColumnsInfo(), Native, FWSQL, Resolver, FConSettings);
     // The client's result keeps every row (a forward-only one lets go of
     // those passed): the cache copies only those edited.
-    if (!FStreaming && GetResultSetType() != rtForwardOnly) Cached->ReadUnmodifiedRowsFromSource();
+    if (GetResultSetType() != rtForwardOnly) Cached->ReadUnmodifiedRowsFromSource();
     Cached->SetConcurrency(rcUpdatable);
     ResultSet = Cached;
   }
@@ -269,16 +293,23 @@ Ref<IZResultSet> TZPostgreSQLPreparedStatement::CreateResultSet(PGresult* Result
 
 Ref<IZResultSet> TZPostgreSQLPreparedStatement::ExecuteQueryPrepared() {
   PrepareOpenResultSetForReUse();
-  FStreaming =
-      FSingleRowMode && GetResultSetType() == rtForwardOnly && GetResultSetConcurrency() == rcReadOnly;
-  struct TEndStreaming {
-    bool& Streaming;
-    ~TEndStreaming() { Streaming = false; }
-  } EndStreaming{FStreaming};
+  if (GetResultSetType() != rtForwardOnly)
+    FReadAhead = TZPostgreSQLReadAhead::Off;
+  else if (FSingleRowMode && GetResultSetConcurrency() == rcReadOnly)
+    FReadAhead = TZPostgreSQLReadAhead::Streamed;
+  else
+    FReadAhead = TZPostgreSQLReadAhead::Stored;
+  struct TEndReadAhead {
+    TZPostgreSQLReadAhead& ReadAhead;
+    ~TEndReadAhead() { ReadAhead = TZPostgreSQLReadAhead::Off; }
+  } EndReadAhead{FReadAhead};
   Execute();
   Ref<IZResultSet> Result;
   if (IsRowResult(QueryHandle)) {
-    if (!FStreaming && dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet) != nullptr) {
+    auto* Open = dynamic_cast<TZPostgreSQLResultSet*>(FOpenResultSet);
+    if (Open != nullptr && Open->IsReadingAhead() == (FReadAhead != TZPostgreSQLReadAhead::Off)) {
+      if (FReadAhead != TZPostgreSQLReadAhead::Off)
+        Open->ReadAheadAgain(std::exchange(QueryHandle, nullptr), FReadAhead);
       // The set kept for reuse takes the new rows on its first move.
       Result = Ref<IZResultSet>(FOpenResultSet);
     } else {
@@ -344,7 +375,9 @@ void TZPostgreSQLClassicPreparedStatement::ExecuteInternal(const RawByteString& 
   auto Exec = [&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, Text.c_str()); };
   const bool CarriesQuery = Kind == TExecKind::ExecutePrepared || Kind == TExecKind::Execute;
   QueryHandle = CarriesQuery
-                    ? RunQuery(Exec, [&] { return FPlainDriver->SendQuery(FConnectionHandle, Text.c_str()); })
+                    ? RunQuery(
+                          Exec, [&] { return FPlainDriver->SendQuery(FConnectionHandle, Text.c_str()); },
+                          Kind == TExecKind::ExecutePrepared || IsOneStatement())
                     : Exec();
   switch (Kind) {
     case TExecKind::Prepare: {
@@ -487,7 +520,8 @@ void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL
             return FPlainDriver->SendQueryPrepared(FConnectionHandle, FRawPlanName.c_str(), Count,
                                                    FPQparamValues.data(), FPQparamLengths.data(),
                                                    FPQparamFormats.data(), 0);
-          });
+          },
+          true);
       CheckError(FaSQL, lcExecPrepStmt, QueryHandle);
       break;
     }
@@ -496,8 +530,9 @@ void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL
       CheckError(FaSQL, lcUnprepStmt, QueryHandle);
       break;
     case TExecKind::Execute:
-      QueryHandle = RunQuery([&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str()); },
-                             [&] { return FPlainDriver->SendQuery(FConnectionHandle, SQL.c_str()); });
+      QueryHandle =
+          RunQuery([&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str()); },
+                   [&] { return FPlainDriver->SendQuery(FConnectionHandle, SQL.c_str()); }, IsOneStatement());
       CheckError(FaSQL, lcExecute, QueryHandle);
       break;
   }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "drivers/postgresql/ZDbcPostgreSql.h"
+#include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
 #include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcStatement.h"
 
@@ -68,10 +69,15 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   Ref<IZResultSet> CreateResultSet(PGresult* Result);
   void Execute();
   // Runs a query-carrying libpq call: Exec at once (the whole result in
-  // client memory), or, while streaming, Send and then single-row mode, so
-  // that the result handed back holds the first row only.
+  // client memory), or, when the rows are to be read ahead, Send and then
+  // single-row mode, so that the result handed back holds the first row
+  // only and the others follow on the connection. A query of several
+  // statements runs at once: libpq's answer to it is the last statement's
+  // result, which single-row mode cannot give.
   template <class TExec, class TSend>
-  PGresult* RunQuery(TExec Exec, TSend Send);
+  PGresult* RunQuery(TExec Exec, TSend Send, bool OneStatement);
+  // Whether the SQL text holds one statement (a ";" ends it at most).
+  bool IsOneStatement();
   bool IsRowResult(PGresult* Result);
   int AffectedRows();
   void ClearQueryHandle();
@@ -87,14 +93,16 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   bool FOidAsBlob = false;
   bool Findeterminate_datatype = false;
   bool FUseEmulatedStmtsOnly = false;
-  // "SingleRowMode" (a statement or connection property, default false):
-  // a forward-only, read-only query streams its rows through libpq's
-  // single-row mode, so only the current row is held in client memory.
-  // Until the result set has read its last row or is closed, the
-  // connection runs nothing else (its remaining rows are read and dropped
-  // on close); metadata that needs the catalog is not available meanwhile.
+  // A forward-only query reads its rows ahead (TZPostgreSQLReadAhead):
+  // every row as it arrives, or, with "SingleRowMode" (a statement or
+  // connection property, default false) and read-only, streamed, a few
+  // blocks of rows ahead of the program at most, so that little is held in
+  // client memory whatever the result's size. Any other call on the
+  // connection meanwhile first has the reader take the remaining rows.
   bool FSingleRowMode = false;
-  bool FStreaming = false;  // the execution under way streams its rows
+  TZPostgreSQLReadAhead FReadAhead = TZPostgreSQLReadAhead::Off;  // the execution under way's
+  UnicodeString FOneStatementSQL;                                 // the text IsOneStatement last looked at
+  bool FOneStatement = false;
   int FUndefinedVarcharAsStringLength = 0;
   int fPrepareCnt = 0;
 };

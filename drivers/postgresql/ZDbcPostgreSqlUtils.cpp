@@ -55,6 +55,14 @@ UnicodeString ServerText(const RawByteString& Text, IZConnection* Connection) {
   return ZRawToUnicode(Trimmed, zCP_UTF8);
 }
 
+void LogPostgreSQLError(IZConnection* Connection, TZLoggingCategory LogCategory,
+                        const RawByteString& LogMessage, const RawByteString& Error) {
+  const RawByteString Protocol = Connection && Connection->GetConSettings()
+                                     ? Connection->GetConSettings()->Protocol
+                                     : RawByteString("some PostgreSQL protocol");
+  DriverManager()->LogError(LogCategory, Protocol, LogMessage, 0, Error);
+}
+
 }  // namespace
 
 TZSQLType PostgreSQLToSQLType(PZConSettings ConSettings, bool OIDAsBlob, const UnicodeString& TypeName) {
@@ -261,12 +269,18 @@ RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDr
       ResultHandle ? RawByteString(PlainDriver->GetResultErrorField(ResultHandle, PG_DIAG_SQLSTATE))
                    : RawByteString();
   const bool ConnectionLost = PlainDriver->GetStatus(Handle) == CONNECTION_BAD;
-  const RawByteString Protocol = Connection && Connection->GetConSettings()
-                                     ? Connection->GetConSettings()->Protocol
-                                     : RawByteString("some PostgreSQL protocol");
-  DriverManager()->LogError(LogCategory, Protocol, LogMessage, 0, Error);
   if (ResultHandle) PlainDriver->PQclear(ResultHandle);
-  if ((ConnectionLost && LogCategory == lcUnprepStmt) || SQLState == "42P18") return SQLState;
+  if ((ConnectionLost && LogCategory == lcUnprepStmt) || SQLState == "42P18") {
+    LogPostgreSQLError(Connection, LogCategory, LogMessage, Error);
+    return SQLState;
+  }
+  RaisePostgreSQLError(Connection, LogCategory, LogMessage, Error, SQLState);
+}
+
+void RaisePostgreSQLError(IZConnection* Connection, TZLoggingCategory LogCategory,
+                          const RawByteString& LogMessage, const RawByteString& Error,
+                          const RawByteString& SQLState) {
+  LogPostgreSQLError(Connection, LogCategory, LogMessage, Error);
   throw EZSQLException(ZRawToUnicode(SQLState, zCP_UTF8), u"SQL Error: " + ServerText(Error, Connection));
 }
 

@@ -42,6 +42,12 @@ RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDr
                                    PGconn* Handle, TZLoggingCategory LogCategory,
                                    const RawByteString& LogMessage, PGresult* ResultHandle);
 
+// Logs Error (the server's or the client's message) and raises it as the
+// check above does: for an error kept from an earlier call.
+[[noreturn]] void RaisePostgreSQLError(IZConnection* Connection, TZLoggingCategory LogCategory,
+                                       const RawByteString& LogMessage, const RawByteString& Error,
+                                       const RawByteString& SQLState);
+
 // Reads and drops every result still pending on the connection (the rest of
 // a query sent asynchronously), so that it can run the next command.
 void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle);

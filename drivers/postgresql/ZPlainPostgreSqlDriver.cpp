@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "src/dbc/ZDbcReadAhead.h"
+
 namespace tmx {
 
 #define TMX_CALL(name) NeedEntryPoint(FApi.name, #name)
@@ -111,6 +113,7 @@ void TZPostgreSQLBaseDriver::LoadApi() {
 
 unsigned char* TZPostgreSQLBaseDriver::EscapeBytea(PGconn* Handle, const unsigned char* From,
                                                    std::size_t FromLen, std::size_t* ToLen) {
+  TZHandleGate::Await(Handle);
   if (FApi.PQescapeByteaConn) return FApi.PQescapeByteaConn(Handle, From, FromLen, ToLen);
   if (FApi.PQescapeBytea) return FApi.PQescapeBytea(From, FromLen, ToLen);
   throw Exception("can't escape bytea ");
@@ -118,6 +121,7 @@ unsigned char* TZPostgreSQLBaseDriver::EscapeBytea(PGconn* Handle, const unsigne
 
 std::size_t TZPostgreSQLBaseDriver::EscapeString(PGconn* Handle, char* To, const char* From,
                                                  std::size_t Length, int* Error) {
+  TZHandleGate::Await(Handle);
   if (Error) *Error = 0;
   if (From == nullptr || Length == 0) return 0;
   if (FApi.PQescapeStringConn) return FApi.PQescapeStringConn(Handle, To, From, Length, Error);
@@ -161,95 +165,118 @@ PQconninfoOption* TZPostgreSQLBaseDriver::GetConnectDefaults() {
 }
 
 void TZPostgreSQLBaseDriver::Finish(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   TMX_CALL(PQfinish)(Handle);
 }
 
 void TZPostgreSQLBaseDriver::Reset(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   TMX_CALL(PQreset)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::RequestCancel(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQrequestCancel)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetDatabase(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQdb)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetUser(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQuser)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetPassword(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQpass)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetHost(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQhost)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetPort(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQport)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetTTY(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQtty)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetOptions(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQoptions)(Handle);
 }
 
 ConnStatusType TZPostgreSQLBaseDriver::GetStatus(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQstatus)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::GetServerVersion(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQserverVersion)(Handle);
 }
 
 char* TZPostgreSQLBaseDriver::GetErrorMessage(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQerrorMessage)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::GetSocket(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQsocket)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::GetBackendPID(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQbackendPID)(Handle);
 }
 
 void TZPostgreSQLBaseDriver::Trace(PGconn* Handle, FILE* DebugPort) {
+  TZHandleGate::Await(Handle);
   TMX_CALL(PQtrace)(Handle, DebugPort);
 }
 
 void TZPostgreSQLBaseDriver::Untrace(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   TMX_CALL(PQuntrace)(Handle);
 }
 
 PQnoticeProcessor TZPostgreSQLBaseDriver::SetNoticeProcessor(PGconn* Handle, PQnoticeProcessor Proc,
                                                              void* Arg) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQsetNoticeProcessor)(Handle, Proc, Arg);
 }
 
 int TZPostgreSQLBaseDriver::GetClientEncoding(const PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQclientEncoding)(Handle);
 }
 
 PGresult* TZPostgreSQLBaseDriver::ExecuteQuery(PGconn* Handle, const char* Query) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQexec)(Handle, Query);
 }
 
 int TZPostgreSQLBaseDriver::SendQuery(PGconn* Handle, const char* Query) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQsendQuery)(Handle, Query);
 }
 
 PGresult* TZPostgreSQLBaseDriver::PGGetResult(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQgetResult)(Handle);
 }
 
 PGnotify* TZPostgreSQLBaseDriver::Notifies(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQnotifies)(Handle);
 }
 
@@ -258,35 +285,43 @@ void TZPostgreSQLBaseDriver::FreeNotify(PGnotify* Notify) {
 }
 
 int TZPostgreSQLBaseDriver::IsBusy(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQisBusy)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::ConsumeInput(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQconsumeInput)(Handle);
 }
 
 int TZPostgreSQLBaseDriver::GetLine(PGconn* Handle, char* Buffer, int Length) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQgetline)(Handle, Buffer, Length);
 }
 
 int TZPostgreSQLBaseDriver::PutLine(PGconn* Handle, const char* Line) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQputline)(Handle, Line);
 }
 
 int TZPostgreSQLBaseDriver::GetLineAsync(PGconn* Handle, char* Buffer, int Length) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQgetlineAsync)(Handle, Buffer, Length);
 }
 
 int TZPostgreSQLBaseDriver::PutBytes(PGconn* Handle, const char* Buffer, int Length) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQputnbytes)(Handle, Buffer, Length);
 }
 
 int TZPostgreSQLBaseDriver::EndCopy(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQendcopy)(Handle);
 }
 
 PGresult* TZPostgreSQLBaseDriver::ExecuteFunction(PGconn* Handle, int FnId, int* ResultBuf, int* ResultLen,
                                                   int ResultIsInt, const PQArgBlock* Args, int NArgs) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQfn)(Handle, FnId, ResultBuf, ResultLen, ResultIsInt, Args, NArgs);
 }
 
@@ -371,46 +406,57 @@ void TZPostgreSQLBaseDriver::PQclear(PGresult* Res) {
 }
 
 PGresult* TZPostgreSQLBaseDriver::MakeEmptyResult(PGconn* Handle, ExecStatusType Status) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(PQmakeEmptyPGresult)(Handle, Status);
 }
 
 int TZPostgreSQLBaseDriver::OpenLargeObject(PGconn* Handle, Oid ObjId, int Mode) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_open)(Handle, ObjId, Mode);
 }
 
 int TZPostgreSQLBaseDriver::CloseLargeObject(PGconn* Handle, int Fd) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_close)(Handle, Fd);
 }
 
 int TZPostgreSQLBaseDriver::ReadLargeObject(PGconn* Handle, int Fd, char* Buffer, std::size_t Length) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_read)(Handle, Fd, Buffer, Length);
 }
 
 int TZPostgreSQLBaseDriver::WriteLargeObject(PGconn* Handle, int Fd, const char* Buffer, std::size_t Length) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_write)(Handle, Fd, Buffer, Length);
 }
 
 int TZPostgreSQLBaseDriver::SeekLargeObject(PGconn* Handle, int Fd, int Offset, int Whence) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_lseek)(Handle, Fd, Offset, Whence);
 }
 
 Oid TZPostgreSQLBaseDriver::CreateLargeObject(PGconn* Handle, int Mode) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_creat)(Handle, Mode);
 }
 
 int TZPostgreSQLBaseDriver::TellLargeObject(PGconn* Handle, int Fd) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_tell)(Handle, Fd);
 }
 
 int TZPostgreSQLBaseDriver::UnlinkLargeObject(PGconn* Handle, Oid ObjId) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_unlink)(Handle, ObjId);
 }
 
 Oid TZPostgreSQLBaseDriver::ImportLargeObject(PGconn* Handle, const char* FileName) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_import)(Handle, FileName);
 }
 
 int TZPostgreSQLBaseDriver::ExportLargeObject(PGconn* Handle, Oid ObjId, const char* FileName) {
+  TZHandleGate::Await(Handle);
   return TMX_CALL(lo_export)(Handle, ObjId, FileName);
 }
 
@@ -418,6 +464,7 @@ PGresult* TZPostgreSQLBaseDriver::ExecParams(PGconn* Handle, const char* Command
                                              const Oid* ParamTypes, const char* const* ParamValues,
                                              const int* ParamLengths, const int* ParamFormats,
                                              int ResultFormat) {
+  TZHandleGate::Await(Handle);
   return FApi.PQexecParams ? FApi.PQexecParams(Handle, Command, NParams, ParamTypes, ParamValues,
                                                ParamLengths, ParamFormats, ResultFormat)
                            : nullptr;
@@ -425,12 +472,14 @@ PGresult* TZPostgreSQLBaseDriver::ExecParams(PGconn* Handle, const char* Command
 
 PGresult* TZPostgreSQLBaseDriver::Prepare(PGconn* Handle, const char* StmtName, const char* Query,
                                           int NParams, const Oid* ParamTypes) {
+  TZHandleGate::Await(Handle);
   return FApi.PQprepare ? FApi.PQprepare(Handle, StmtName, Query, NParams, ParamTypes) : nullptr;
 }
 
 PGresult* TZPostgreSQLBaseDriver::ExecPrepared(PGconn* Handle, const char* StmtName, int NParams,
                                                const char* const* ParamValues, const int* ParamLengths,
                                                const int* ParamFormats, int ResultFormat) {
+  TZHandleGate::Await(Handle);
   return FApi.PQexecPrepared ? FApi.PQexecPrepared(Handle, StmtName, NParams, ParamValues, ParamLengths,
                                                    ParamFormats, ResultFormat)
                              : nullptr;
@@ -440,6 +489,7 @@ int TZPostgreSQLBaseDriver::SendQueryParams(PGconn* Handle, const char* Command,
                                             const Oid* ParamTypes, const char* const* ParamValues,
                                             const int* ParamLengths, const int* ParamFormats,
                                             int ResultFormat) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsendQueryParams ? FApi.PQsendQueryParams(Handle, Command, NParams, ParamTypes, ParamValues,
                                                          ParamLengths, ParamFormats, ResultFormat)
                                 : -1;
@@ -447,33 +497,42 @@ int TZPostgreSQLBaseDriver::SendQueryParams(PGconn* Handle, const char* Command,
 
 int TZPostgreSQLBaseDriver::SendPrepare(PGconn* Handle, const char* StmtName, const char* Query, int NParams,
                                         const Oid* ParamTypes) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsendPrepare ? FApi.PQsendPrepare(Handle, StmtName, Query, NParams, ParamTypes) : -1;
 }
 
 int TZPostgreSQLBaseDriver::SendQueryPrepared(PGconn* Handle, const char* StmtName, int NParams,
                                               const char* const* ParamValues, const int* ParamLengths,
                                               const int* ParamFormats, int ResultFormat) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsendQueryPrepared ? FApi.PQsendQueryPrepared(Handle, StmtName, NParams, ParamValues,
                                                              ParamLengths, ParamFormats, ResultFormat)
                                   : -1;
 }
 
 PGresult* TZPostgreSQLBaseDriver::DescribePrepared(PGconn* Handle, const char* StmtName) {
+  TZHandleGate::Await(Handle);
   return FApi.PQdescribePrepared ? FApi.PQdescribePrepared(Handle, StmtName) : nullptr;
 }
 
 PGresult* TZPostgreSQLBaseDriver::DescribePortal(PGconn* Handle, const char* PortalName) {
+  TZHandleGate::Await(Handle);
   return FApi.PQdescribePortal ? FApi.PQdescribePortal(Handle, PortalName) : nullptr;
 }
 
 int TZPostgreSQLBaseDriver::SendDescribePrepared(PGconn* Handle, const char* StmtName) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsendDescribePrepared ? FApi.PQsendDescribePrepared(Handle, StmtName) : -1;
 }
 
 int TZPostgreSQLBaseDriver::SendDescribePortal(PGconn* Handle, const char* PortalName) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsendDescribePortal ? FApi.PQsendDescribePortal(Handle, PortalName) : -1;
 }
 
+// Not held up while the connection is lent to a reader: a cancel is meant
+// for a connection busy with a query, and the call reads only the server's
+// address and the connection's keys, which never change while it is open.
 PGcancel* TZPostgreSQLBaseDriver::GetCancel(PGconn* Handle) {
   return FApi.PQgetCancel ? FApi.PQgetCancel(Handle) : nullptr;
 }
@@ -483,6 +542,7 @@ int TZPostgreSQLBaseDriver::Cancel(PGcancel* CancelHandle, char* ErrBuf, int Err
 }
 
 int TZPostgreSQLBaseDriver::PQsetSingleRowMode(PGconn* Handle) {
+  TZHandleGate::Await(Handle);
   return FApi.PQsetSingleRowMode ? FApi.PQsetSingleRowMode(Handle) : 0;
 }
 

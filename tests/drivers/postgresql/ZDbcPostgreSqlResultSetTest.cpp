@@ -124,18 +124,25 @@ TEST_F(PostgreSqlResultSetTest, MovesByAbsoluteRowNumbers) {
   RS->Close();
 }
 
-// "SingleRowMode": a forward-only read streams its rows one at a time, in
-// both statement modes; the connection is free again after the last row, after
-// an early close and after an error mid-stream. Streamed, the rows before a
-// failing row arrive (stored, the whole query fails at once), which shows
+// A forward-only read takes its rows as they arrive (in libpq's single-row
+// mode, a thread of its own reading ahead of the program): every row
+// stored as it comes by default, a few blocks ahead at most with
+// "SingleRowMode", in both statement modes. The connection is free again
+// after the last row, after an early close and after an error amid the rows,
+// and runs other statements while rows arrive. The rows before a failing
+// row arrive (a scrollable read fails the whole query at once), which shows
 // the rows really come one by one.
-TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
-  for (const char* Properties : {"SingleRowMode=true", "SingleRowMode=true;EMULATE_PREPARES=TRUE"}) {
+TEST_F(PostgreSqlResultSetTest, ForwardOnlyReadsTakeTheirRowsAsTheyArrive) {
+  for (const char* Properties :
+       {"", "EMULATE_PREPARES=TRUE", "SingleRowMode=true", "SingleRowMode=true;EMULATE_PREPARES=TRUE"}) {
     SCOPED_TRACE(Properties);
     Ref<IZConnection> Connection = Connect(Properties);
     Ref<IZPreparedStatement> Statement = Connection->PrepareStatement(
         u"select s, 'row ' || s, case when s = 2 then null else s / 4.0 end from generate_series(1, ?) s");
-    Statement->SetInt(1, 1000);
+    // More rows than a streamed read keeps ahead, so that the statement run
+    // amid them has the reader take the rest.
+    constexpr int Count = 20000;
+    Statement->SetInt(1, Count);
     Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
     int Rows = 0;
     while (RS->Next()) {
@@ -145,8 +152,11 @@ TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
       ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Rows));
       ASSERT_EQ(RS->IsNull(3), Rows == 2);
       if (Rows != 2) ASSERT_DOUBLE_EQ(RS->GetDouble(3), Rows / 4.0);
+      if (Rows == 1 || Rows == 1024 || Rows == 1025 || Rows >= Count - 1)
+        ASSERT_EQ(RS->IsLast(), Rows == Count) << "row " << Rows;
+      if (Rows == 500) ASSERT_EQ(Scalar(Connection, "select 'meanwhile'"), "meanwhile");
     }
-    EXPECT_EQ(Rows, 1000);
+    EXPECT_EQ(Rows, Count);
     EXPECT_FALSE(RS->Next());
     EXPECT_THROW(RS->MoveAbsolute(1), EZSQLException);  // forward only
     RS->Close();
@@ -163,6 +173,15 @@ TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
     // Closed after one row of three: the rest is read and dropped.
     RS->Close();
     EXPECT_EQ(Scalar(Connection, "select 'after close'"), "after close");
+    // Dropped unclosed amid a long read, by a new execution.
+    Statement->SetInt(1, Count);
+    RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->Next());
+    RS = Statement->ExecuteQueryPrepared();
+    Rows = 0;
+    while (RS->Next()) ++Rows;
+    EXPECT_EQ(Rows, Count);
+    RS->Close();
 
     Ref<IZStatement> Failing = Connection->CreateStatement();
     RS = Failing->ExecuteQuery(u"select 10 / (3 - s) from generate_series(1, 5) s");
@@ -170,12 +189,15 @@ TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
     EXPECT_EQ(RS->GetInt(1), 5);
     ASSERT_TRUE(RS->Next());
     EXPECT_EQ(RS->GetInt(1), 10);
+    // The error is kept where the rows end, whatever ran in between.
+    EXPECT_EQ(Scalar(Connection, "select 'in between'"), "in between");
     try {
       RS->Next();
       ADD_FAILURE() << "the failing row raised nothing";
     } catch (const EZSQLException& E) {
       EXPECT_NE(std::string(E.what()).find("division by zero"), std::string::npos) << E.what();
     }
+    EXPECT_FALSE(RS->Next());
     RS->Close();
     EXPECT_EQ(Scalar(Connection, "select 'after error'"), "after error");
     Statement->Close();
@@ -183,19 +205,66 @@ TEST_F(PostgreSqlResultSetTest, StreamsRowsInSingleRowMode) {
   }
 }
 
-// Without the property, or on a scrollable statement, the rows stay stored
-// whole: a failing row fails the query at once, and the cursor moves back.
-TEST_F(PostgreSqlResultSetTest, StoresRowsUnlessStreamingIsAskedAndPossible) {
-  Ref<IZConnection> Stored = Connect();
-  Ref<IZStatement> Statement = Stored->CreateStatement();
-  EXPECT_THROW(Statement->ExecuteQuery(u"select 10 / (3 - s) from generate_series(1, 5) s"), EZSQLException);
-  Stored->Close();
-  Ref<IZConnection> Connection = Connect("SingleRowMode=true");
-  Ref<IZResultSet> RS = Query(Connection, "select generate_series(1, 3)");  // scrollable
-  EXPECT_TRUE(RS->MoveAbsolute(3));
-  EXPECT_TRUE(RS->MoveAbsolute(1));
-  EXPECT_EQ(RS->GetInt(1), 1);
-  RS->Close();
+// A scrollable read takes the whole result at once: a failing row fails the
+// query, and the cursor moves back. A query of several statements answers
+// with its last statement's rows, as a scrollable one does, forward only too.
+TEST_F(PostgreSqlResultSetTest, ScrollableReadsAndSeveralStatementsTakeTheWholeResult) {
+  for (const char* Properties : {"EMULATE_PREPARES=TRUE", "SingleRowMode=true;EMULATE_PREPARES=TRUE"}) {
+    SCOPED_TRACE(Properties);
+    Ref<IZConnection> Connection = Connect(Properties);
+    EXPECT_THROW(Query(Connection, "select 10 / (3 - s) from generate_series(1, 5) s"), EZSQLException);
+    Ref<IZResultSet> RS = Query(Connection, "select generate_series(1, 3)");
+    EXPECT_TRUE(RS->MoveAbsolute(3));
+    EXPECT_TRUE(RS->MoveAbsolute(1));
+    EXPECT_EQ(RS->GetInt(1), 1);
+    RS->Close();
+    for (const char* SQL : {"select generate_series(1, 2); select 7", "select 1; select 7; -- done",
+                            "select ';' || ';'; select 7;"}) {
+      Ref<IZStatement> ForwardOnly = Connection->CreateStatement();
+      RS = ForwardOnly->ExecuteQuery(U16(SQL));
+      ASSERT_TRUE(RS->Next()) << SQL;
+      EXPECT_EQ(RS->GetInt(1), 7) << SQL;
+      EXPECT_FALSE(RS->Next()) << SQL;
+      RS->Close();
+    }
+    // One statement, its ";" inside a text or ending it.
+    Ref<IZStatement> ForwardOnly = Connection->CreateStatement();
+    RS = ForwardOnly->ExecuteQuery(u"select 'a;b' from generate_series(1, 2);");
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(U8(RS->GetString(1)), "a;b");
+    ASSERT_TRUE(RS->Next());
+    EXPECT_FALSE(RS->Next());
+    RS->Close();
+    Connection->Close();
+  }
+}
+
+// The server ends the session while rows are read ahead: the rows already
+// sent are read, the loss is raised where the reading reaches it, and the
+// connection's next statement fails instead of waiting.
+TEST_F(PostgreSqlResultSetTest, ASessionEndedAmidTheRowsRaises) {
+  for (const char* Properties : {"", "SingleRowMode=true"}) {
+    SCOPED_TRACE(Properties);
+    Ref<IZConnection> Connection = Connect(Properties);
+    Ref<IZConnection> Killer = Connect();
+    const std::string Pid = Scalar(Connection, "select pg_backend_pid()");
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(
+        u"select s, case when s = 3000 then pg_sleep(30) end from generate_series(1, 4000) s");
+    ASSERT_TRUE(RS->Next());
+    Exec(Killer, "select pg_terminate_backend(" + Pid + ")");
+    int Rows = 1;
+    try {
+      while (RS->Next()) ++Rows;
+      ADD_FAILURE() << "the lost session raised nothing";
+    } catch (const EZSQLException& E) {
+      EXPECT_NE(std::string(E.what()).find("terminat"), std::string::npos) << E.what();
+    }
+    EXPECT_LT(Rows, 3000);
+    RS->Close();
+    EXPECT_THROW(Scalar(Connection, "select 1"), EZSQLException);
+    Killer->Close();
+  }
 }
 
 TEST_F(PostgreSqlResultSetTest, VarcharWithoutLength) {
