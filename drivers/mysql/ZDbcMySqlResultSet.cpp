@@ -443,61 +443,6 @@ bool TZMySQL_Store_ResultSet::MoveAbsolute(int Row) {
   return FRowHandle != nullptr;
 }
 
-TZMySQL_Use_ResultSet::TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
-                                             const Ref<IZStatement>& Statement, const UnicodeString& SQL,
-                                             MYSQL* Handle, int* AffectedRows)
-    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, AffectedRows) {}
-
-void TZMySQL_Use_ResultSet::ResetCursor() {
-  FreeQueryHandle();
-  FReadAhead = false;
-  FAheadRow = nullptr;
-  TZAbstractMySQLResultSet::ResetCursor();
-}
-
-bool TZMySQL_Use_ResultSet::IsLast() {
-  if (FRowHandle == nullptr || FQueryHandle == nullptr) return TZAbstractMySQLResultSet::IsLast();
-  if (FMaxRows > 0 && FRowNo >= FMaxRows) return true;
-  if (!FReadAhead) {
-    KeepCurrentRow();
-    FAheadRow = FPlainDriver->FetchRow(FQueryHandle);
-    FReadAhead = true;
-  }
-  return FAheadRow == nullptr;
-}
-
-MYSQL_ROW TZMySQL_Use_ResultSet::FetchNextRow() {
-  if (!FReadAhead) return TZAbstractMySQLResultSet::FetchNextRow();
-  // The row read ahead; a fetch that failed there raises on this move, the
-  // client's error standing until the next statement.
-  FReadAhead = false;
-  return FAheadRow;
-}
-
-void TZMySQL_Use_ResultSet::KeepCurrentRow() {
-  const std::size_t Count = FMySQLTypes.size();
-  std::size_t Bytes = 0;
-  for (std::size_t I = 0; I < Count; ++I)
-    if (FRowHandle[I] != nullptr) Bytes += FLengthArray[I] + 1;
-  if (FKeptBytes.size() < Bytes) FKeptBytes.resize(Bytes);
-  FKeptValues.resize(Count);
-  FKeptLengths.assign(FLengthArray, FLengthArray + Count);
-  char* P = FKeptBytes.data();
-  for (std::size_t I = 0; I < Count; ++I) {
-    if (FRowHandle[I] == nullptr) {
-      FKeptValues[I] = nullptr;
-      continue;
-    }
-    // Each value keeps the zero the client ends it with.
-    std::memcpy(P, FRowHandle[I], FLengthArray[I]);
-    P[FLengthArray[I]] = '\0';
-    FKeptValues[I] = P;
-    P += FLengthArray[I] + 1;
-  }
-  FRowHandle = FKeptValues.data();
-  FLengthArray = FKeptLengths.data();
-}
-
 // ---------------------------------------------------------------------------
 // Rows read ahead
 // ---------------------------------------------------------------------------
@@ -551,8 +496,10 @@ class TZMySQLRowSource final : public IZRowSource {
 TZMySQL_ReadAhead_ResultSet::TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver,
                                                          const Ref<IZStatement>& Statement,
                                                          const UnicodeString& SQL, MYSQL* Handle,
-                                                         bool KeepRows)
-    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, nullptr), FKeepRows(KeepRows) {
+                                                         bool KeepRows, std::size_t MaxBlocksAhead)
+    : TZAbstractMySQLResultSet(PlainDriver, Statement, SQL, Handle, true, nullptr),
+      FKeepRows(KeepRows),
+      FMaxBlocksAhead(KeepRows ? 0 : MaxBlocksAhead) {
   StartReading();
 }
 
@@ -578,7 +525,7 @@ void TZMySQL_ReadAhead_ResultSet::StartReading() {
   auto Source =
       std::make_unique<TZMySQLRowSource>(FPlainDriver.get(), FHandle, FQueryHandle, FMySQLTypes.size());
   FSource = Source.get();
-  FRows.Start(TZRowReader::Start(FHandle, std::move(Source), FMySQLTypes.size()));
+  FRows.Start(TZRowReader::Start(FHandle, std::move(Source), FMySQLTypes.size(), FMaxBlocksAhead));
 }
 
 void TZMySQL_ReadAhead_ResultSet::StopReading() {

@@ -116,33 +116,6 @@ class TZMySQL_Store_ResultSet : public TZAbstractMySQLResultSet {
   std::vector<MYSQL_ROW_OFFSET> FRowOffsets;
 };
 
-// Rows streamed from the server one at a time; forward only.
-class TZMySQL_Use_ResultSet : public TZAbstractMySQLResultSet {
- public:
-  TZMySQL_Use_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
-                        const UnicodeString& SQL, MYSQL* Handle, int* AffectedRows = nullptr);
-
-  void ResetCursor() override;
-  // Whether the current row is the last one: a stream cannot tell without
-  // reading the next row, which is read ahead (the current row's values
-  // copied first, since the client reads every row into the same buffer:
-  // text pointers taken from the row before the call no longer hold).
-  bool IsLast() override;
-
- protected:
-  MYSQL_ROW FetchNextRow() override;
-
- private:
-  // Moves the current row's values out of the client's buffer.
-  void KeepCurrentRow();
-
-  bool FReadAhead = false;
-  MYSQL_ROW FAheadRow = nullptr;
-  std::vector<char> FKeptBytes;
-  std::vector<char*> FKeptValues;
-  std::vector<unsigned long> FKeptLengths;
-};
-
 class TZMySQLRowSource;
 
 // The rows of a result taken whole from the server, as a stored result
@@ -152,11 +125,15 @@ class TZMySQLRowSource;
 // (no locks held, no write timeout) and the connection stays usable: a call
 // on it meanwhile first waits until every row was taken. Results of one
 // block of rows are taken without a thread. Forward only, the rows read are
-// let go; scrollable (KeepRows), every row stays reachable.
+// let go; scrollable (KeepRows), every row stays reachable. Streamed
+// (MaxBlocksAhead, forward only), at most that many blocks are taken ahead
+// of the program, which the server then waits on: little is held in client
+// memory whatever the result's size.
 class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
  public:
   TZMySQL_ReadAhead_ResultSet(const Ref<IZMySQLPlainDriver>& PlainDriver, const Ref<IZStatement>& Statement,
-                              const UnicodeString& SQL, MYSQL* Handle, bool KeepRows);
+                              const UnicodeString& SQL, MYSQL* Handle, bool KeepRows,
+                              std::size_t MaxBlocksAhead = 0);
   ~TZMySQL_ReadAhead_ResultSet() override;
 
   bool Next() override;
@@ -182,6 +159,7 @@ class TZMySQL_ReadAhead_ResultSet : public TZAbstractMySQLResultSet {
   MYSQL_ROW KeptRow(int Row);
 
   const bool FKeepRows;
+  const std::size_t FMaxBlocksAhead;
   TZRowsAhead FRows;
   TZMySQLRowSource* FSource = nullptr;  // FRows' reader's
   // Scrollable: every block taken, and their rows.

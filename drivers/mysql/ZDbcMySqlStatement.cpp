@@ -83,7 +83,10 @@ Ref<IZResultSet> TZMySQLEmulatedPreparedStatement::CreateResultSet(const Unicode
   const Ref<IZStatement> Self(static_cast<IZStatement*>(this));
   Ref<IZResultSet> Native;
   if (FUseResult)
-    Native = MakeRef<TZMySQL_Use_ResultSet>(FPlainDriver, Self, SQL, Handle());
+    // Streamed: a few blocks of rows ahead of the program at most (a row
+    // cache over it takes every row itself).
+    Native = MakeRef<TZMySQL_ReadAhead_ResultSet>(FPlainDriver, Self, SQL, Handle(), false,
+                                                  TZRowReader::StreamedBlocksAhead);
   else
     // Every row is taken, and read while the rest arrive; the row cache of
     // an updatable result reads the rows it keeps from there.

@@ -319,14 +319,6 @@ class TZPostgreSQLRowSource final : public IZRowSource {
   RawByteString FSQLState;
 };
 
-namespace {
-
-// A streamed result keeps this many blocks of rows ahead of the program at
-// most (some hundred kilobytes for rows of a hundred bytes).
-constexpr std::size_t StreamedBlocksAhead = 8;
-
-}  // namespace
-
 void TZPostgreSQLResultSet::StartReading(TZPostgreSQLReadAhead ReadAhead) {
   const std::size_t Columns = FpgOIDTypes.size();
   FRowValues.assign(Columns, nullptr);
@@ -335,8 +327,9 @@ void TZPostgreSQLResultSet::StartReading(TZPostgreSQLReadAhead ReadAhead) {
   auto Source = std::make_unique<TZPostgreSQLRowSource>(FPlainDriver.get(), FHandle,
                                                         std::exchange(FQueryHandle, nullptr), Columns);
   FSource = Source.get();
-  FRows.Start(TZRowReader::Start(FHandle, std::move(Source), Columns,
-                                 ReadAhead == TZPostgreSQLReadAhead::Streamed ? StreamedBlocksAhead : 0));
+  FRows.Start(TZRowReader::Start(
+      FHandle, std::move(Source), Columns,
+      ReadAhead == TZPostgreSQLReadAhead::Streamed ? TZRowReader::StreamedBlocksAhead : 0));
 }
 
 void TZPostgreSQLResultSet::ReadAheadAgain(PGresult* FirstRow, TZPostgreSQLReadAhead ReadAhead) {

@@ -181,6 +181,10 @@ class IZRowSource {
 // connection has it take every remaining row.
 class TZRowReader final : public IZHandleBorrower {
  public:
+  // What a streamed read keeps ahead of the program at most (some hundred
+  // kilobytes for rows of a hundred bytes).
+  static constexpr std::size_t StreamedBlocksAhead = 8;
+
   static std::shared_ptr<TZRowReader> Start(const void* Handle, std::unique_ptr<IZRowSource> Source,
                                             std::size_t Columns, std::size_t MaxBlocksAhead = 0);
 

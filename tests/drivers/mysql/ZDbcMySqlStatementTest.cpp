@@ -276,7 +276,7 @@ TEST_F(MySqlStatementTest, StreamedResultsAreForwardOnlyAndFreeTheConnectionWhen
   Ref<IZPreparedStatement> S = Prepare("SELECT seq FROM seq_1_to_1000", "useresult=true");
   S->SetResultSetType(rtForwardOnly);
   Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
-  EXPECT_NE(dynamic_cast<TZMySQL_Use_ResultSet*>(RS.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TZMySQL_ReadAhead_ResultSet*>(RS.get()), nullptr);
   ASSERT_TRUE(RS->Next());
   EXPECT_THROW(RS->BeforeFirst(), EZSQLException);
   RS->Close();
@@ -414,55 +414,60 @@ TEST_F(MySqlStatementTest, AForwardOnlyReadTakesEveryRowWhileTheRowsArrive) {
 // Other statements may run on the connection while a forward-only read is
 // still arriving: they wait until its rows were taken, and the read goes on
 // with every row. So may a new execution of the same statement, or closing
-// the read halfway, or dropping it unclosed.
+// the read halfway, or dropping it unclosed. Streamed too: the rows a
+// streamed read holds are bounded until a statement wants the connection.
 TEST_F(MySqlStatementTest, StatementsRunWhileAForwardOnlyReadArrives) {
-  Exec(Connection, "CREATE TEMPORARY TABLE st_meanwhile (id INT)");
-  const std::string Rows = "SELECT seq, CONCAT('row ', seq) FROM seq_1_to_20000";
-  Ref<IZPreparedStatement> S = Prepare(Rows);
-  S->SetResultSetType(rtForwardOnly);
-  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
-  int Row = 0;
-  auto ReadRows = [&](int Until) {
-    while (Row < Until && RS->Next()) {
-      ++Row;
-      ASSERT_EQ(RS->GetInt(1), Row);
-      ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Row));
-    }
-  };
-  ReadRows(10);
-  Ref<IZResultSet> Count = Query("SELECT COUNT(*) FROM seq_1_to_300");
-  ASSERT_TRUE(Count->Next());
-  EXPECT_EQ(Count->GetInt(1), 300);
-  ReadRows(3000);
-  Exec(Connection, "INSERT INTO st_meanwhile VALUES (1), (2)");
-  Ref<IZPreparedStatement> Prepared = Prepare("SELECT SUM(id) FROM st_meanwhile", "preferprepared=true");
-  Ref<IZResultSet> Sum = Prepared->ExecuteQueryPrepared();
-  ASSERT_TRUE(Sum->Next());
-  EXPECT_EQ(Sum->GetInt(1), 3);
-  ReadRows(20000);
-  EXPECT_EQ(Row, 20000);
-  EXPECT_FALSE(RS->Next());
+  for (const char* Properties : {"", "useresult=true"}) {
+    SCOPED_TRACE(Properties);
+    Exec(Connection, "DROP TEMPORARY TABLE IF EXISTS st_meanwhile");
+    Exec(Connection, "CREATE TEMPORARY TABLE st_meanwhile (id INT)");
+    const std::string Rows = "SELECT seq, CONCAT('row ', seq) FROM seq_1_to_20000";
+    Ref<IZPreparedStatement> S = Prepare(Rows, Properties);
+    S->SetResultSetType(rtForwardOnly);
+    Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+    int Row = 0;
+    auto ReadRows = [&](int Until) {
+      while (Row < Until && RS->Next()) {
+        ++Row;
+        ASSERT_EQ(RS->GetInt(1), Row);
+        ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Row));
+      }
+    };
+    ReadRows(10);
+    Ref<IZResultSet> Count = Query("SELECT COUNT(*) FROM seq_1_to_300");
+    ASSERT_TRUE(Count->Next());
+    EXPECT_EQ(Count->GetInt(1), 300);
+    ReadRows(3000);
+    Exec(Connection, "INSERT INTO st_meanwhile VALUES (1), (2)");
+    Ref<IZPreparedStatement> Prepared = Prepare("SELECT SUM(id) FROM st_meanwhile", "preferprepared=true");
+    Ref<IZResultSet> Sum = Prepared->ExecuteQueryPrepared();
+    ASSERT_TRUE(Sum->Next());
+    EXPECT_EQ(Sum->GetInt(1), 3);
+    ReadRows(20000);
+    EXPECT_EQ(Row, 20000);
+    EXPECT_FALSE(RS->Next());
 
-  // Run again halfway through: the same result set, from its first row.
-  Ref<IZResultSet> Again = S->ExecuteQueryPrepared();
-  for (int I = 1; I <= 5; ++I) {
-    ASSERT_TRUE(Again->Next());
-    ASSERT_EQ(Again->GetInt(1), I);
+    // Run again halfway through: the same result set, from its first row.
+    Ref<IZResultSet> Again = S->ExecuteQueryPrepared();
+    for (int I = 1; I <= 5; ++I) {
+      ASSERT_TRUE(Again->Next());
+      ASSERT_EQ(Again->GetInt(1), I);
+    }
+    Ref<IZResultSet> Third = S->ExecuteQueryPrepared();
+    ASSERT_TRUE(Third->Next());
+    EXPECT_EQ(Third->GetInt(1), 1);
+    Third->Close();
+    // Dropped unclosed after its first block.
+    {
+      Ref<IZPreparedStatement> Dropped = Prepare(Rows, Properties);
+      Dropped->SetResultSetType(rtForwardOnly);
+      Ref<IZResultSet> Unclosed = Dropped->ExecuteQueryPrepared();
+      for (int I = 0; I < 2000; ++I) ASSERT_TRUE(Unclosed->Next());
+    }
+    Ref<IZResultSet> After = Query("SELECT 9");
+    ASSERT_TRUE(After->Next());
+    EXPECT_EQ(After->GetInt(1), 9);
   }
-  Ref<IZResultSet> Third = S->ExecuteQueryPrepared();
-  ASSERT_TRUE(Third->Next());
-  EXPECT_EQ(Third->GetInt(1), 1);
-  Third->Close();
-  // Dropped unclosed after its first block.
-  {
-    Ref<IZPreparedStatement> Dropped = Prepare(Rows);
-    Dropped->SetResultSetType(rtForwardOnly);
-    Ref<IZResultSet> Unclosed = Dropped->ExecuteQueryPrepared();
-    for (int I = 0; I < 2000; ++I) ASSERT_TRUE(Unclosed->Next());
-  }
-  Ref<IZResultSet> After = Query("SELECT 9");
-  ASSERT_TRUE(After->Next());
-  EXPECT_EQ(After->GetInt(1), 9);
 }
 
 // A scrollable read keeps every row it takes: any row is reached, taking the
