@@ -224,8 +224,10 @@ int TZPostgreSQLPreparedStatement::AffectedRows() {
 }
 
 template <class TExec, class TSend>
-PGresult* TZPostgreSQLPreparedStatement::RunQuery(TExec Exec, TSend Send, bool OneStatement) {
-  if (!OneStatement) FReadAhead = TZPostgreSQLReadAhead::Off;
+PGresult* TZPostgreSQLPreparedStatement::RunQuery(TExec Exec, TSend Send, bool ServerPrepared) {
+  // A statement the server prepared is one statement.
+  if (FReadAhead != TZPostgreSQLReadAhead::Off && !ServerPrepared && !IsOneStatement())
+    FReadAhead = TZPostgreSQLReadAhead::Off;
   if (FReadAhead == TZPostgreSQLReadAhead::Off) return Exec();
   if (Send() != 1) {
     FReadAhead = TZPostgreSQLReadAhead::Off;
@@ -377,7 +379,7 @@ void TZPostgreSQLClassicPreparedStatement::ExecuteInternal(const RawByteString& 
   QueryHandle = CarriesQuery
                     ? RunQuery(
                           Exec, [&] { return FPlainDriver->SendQuery(FConnectionHandle, Text.c_str()); },
-                          Kind == TExecKind::ExecutePrepared || IsOneStatement())
+                          Kind == TExecKind::ExecutePrepared)
                     : Exec();
   switch (Kind) {
     case TExecKind::Prepare: {
@@ -530,9 +532,8 @@ void TZPostgreSQLCAPIPreparedStatement::ExecuteInternal(const RawByteString& SQL
       CheckError(FaSQL, lcUnprepStmt, QueryHandle);
       break;
     case TExecKind::Execute:
-      QueryHandle =
-          RunQuery([&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str()); },
-                   [&] { return FPlainDriver->SendQuery(FConnectionHandle, SQL.c_str()); }, IsOneStatement());
+      QueryHandle = RunQuery([&] { return FPlainDriver->ExecuteQuery(FConnectionHandle, SQL.c_str()); },
+                             [&] { return FPlainDriver->SendQuery(FConnectionHandle, SQL.c_str()); }, false);
       CheckError(FaSQL, lcExecute, QueryHandle);
       break;
   }

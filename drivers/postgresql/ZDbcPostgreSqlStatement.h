@@ -75,7 +75,7 @@ class TZPostgreSQLPreparedStatement : public TZAbstractPreparedStatement,
   // statements runs at once: libpq's answer to it is the last statement's
   // result, which single-row mode cannot give.
   template <class TExec, class TSend>
-  PGresult* RunQuery(TExec Exec, TSend Send, bool OneStatement);
+  PGresult* RunQuery(TExec Exec, TSend Send, bool ServerPrepared);
   // Whether the SQL text holds one statement (a ";" ends it at most).
   bool IsOneStatement();
   bool IsRowResult(PGresult* Result);
