@@ -45,9 +45,7 @@ bool SameTextAscii(const RawByteString& A, const char* B) {
 // Server notices go to the logging listeners.
 void NoticeProcessor(void*, const char* Message) {
   try {
-    if (DriverManager()->HasLoggingListener())
-      DriverManager()->LogMessage(lcOther, "Postgres NOTICE",
-                                  Message ? RawByteString(Message) : RawByteString());
+    LogPostgreSQLNotice(Message);
   } catch (...) {
     // Nothing may cross back into libpq.
   }

@@ -1,9 +1,11 @@
 #include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
@@ -207,8 +209,12 @@ TZPostgreSQLResultSet::~TZPostgreSQLResultSet() {
   } catch (...) {
     // A destructor reports nothing.
   }
+  try {
+    StopReading();
+  } catch (...) {
+    // The reading ended; a listener's failure is not reported from here.
+  }
   ReleaseResult();
-  StopReading();
 }
 
 void TZPostgreSQLResultSet::ReleaseResult() {
@@ -221,7 +227,10 @@ void TZPostgreSQLResultSet::ReleaseResult() {
 // ---------------------------------------------------------------------------
 
 // The rows of a result sent in single-row mode: a libpq result per row, the
-// first one taken by the statement (it tells the result's columns).
+// first one taken by the statement (it tells the result's columns). The
+// server's notices amid the rows are kept for the program's thread, which
+// hands them to the logging listeners: the listeners never hear from the
+// reader's thread.
 class TZPostgreSQLRowSource final : public IZRowSource {
  public:
   TZPostgreSQLRowSource(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle, PGresult* FirstRow,
@@ -233,7 +242,9 @@ class TZPostgreSQLRowSource final : public IZRowSource {
         FLengths(Columns),
         FGetValue(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetvalue, "PQgetvalue")),
         FGetLength(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetlength, "PQgetlength")),
-        FGetIsNull(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetisnull, "PQgetisnull")) {}
+        FGetIsNull(NeedEntryPoint(PlainDriver->GetPlainFunc().PQgetisnull, "PQgetisnull")) {
+    FConnectionNotices = FPlainDriver->SetNoticeProcessor(FHandle, KeepNotice, this);
+  }
 
   ~TZPostgreSQLRowSource() override {
     if (FFirstRow != nullptr) FPlainDriver->PQclear(FFirstRow);
@@ -281,6 +292,19 @@ class TZPostgreSQLRowSource final : public IZRowSource {
 
   void Finish(bool OutOfMemory) override {
     if (OutOfMemory && FError.empty()) FError = "out of memory for the rows of the result";
+    FPlainDriver->SetNoticeProcessor(FHandle, FConnectionNotices, nullptr);
+  }
+
+  // Hands the notices kept so far to the logging listeners.
+  void LogNotices() {
+    if (!FHasNotices.load(std::memory_order_acquire)) return;
+    std::vector<RawByteString> Notices;
+    {
+      std::lock_guard<std::mutex> Lock(FNoticesLock);
+      Notices.swap(FNotices);
+      FHasNotices.store(false, std::memory_order_relaxed);
+    }
+    for (const RawByteString& Notice : Notices) LogPostgreSQLNotice(Notice.c_str());
   }
 
   // The error that ended the rows (empty: they ended with the last) and its
@@ -297,6 +321,17 @@ class TZPostgreSQLRowSource final : public IZRowSource {
       FLengths[I] = static_cast<std::size_t>(Len);
     }
     Block.Add(FValues.data(), FLengths.data(), FValues.size());
+  }
+
+  static void KeepNotice(void* Source, const char* Message) {
+    auto* Self = static_cast<TZPostgreSQLRowSource*>(Source);
+    try {
+      std::lock_guard<std::mutex> Lock(Self->FNoticesLock);
+      Self->FNotices.emplace_back(Message ? Message : "");
+      Self->FHasNotices.store(true, std::memory_order_release);
+    } catch (...) {
+      // Nothing may cross back into libpq; a notice without memory is lost.
+    }
   }
 
   void KeepError(const PGresult* Result) {
@@ -317,6 +352,10 @@ class TZPostgreSQLRowSource final : public IZRowSource {
   decltype(&::PQgetisnull) FGetIsNull;
   RawByteString FError;
   RawByteString FSQLState;
+  PQnoticeProcessor FConnectionNotices = nullptr;
+  std::mutex FNoticesLock;
+  std::vector<RawByteString> FNotices;
+  std::atomic<bool> FHasNotices{false};
 };
 
 void TZPostgreSQLResultSet::StartReading(TZPostgreSQLReadAhead ReadAhead) {
@@ -340,12 +379,14 @@ void TZPostgreSQLResultSet::ReadAheadAgain(PGresult* FirstRow, TZPostgreSQLReadA
 }
 
 void TZPostgreSQLResultSet::StopReading() {
-  FRows.Stop();
-  FSource = nullptr;
+  const std::shared_ptr<TZRowReader> Stopped = FRows.Stop();
+  TZPostgreSQLRowSource* Source = std::exchange(FSource, nullptr);
+  if (Source != nullptr) Source->LogNotices();
 }
 
 bool TZPostgreSQLResultSet::MoveToNextRowRead() {
   if (!FRows.Active()) return false;
+  FSource->LogNotices();
   if (FRows.NextRow(FRowValues.size(), FRowValues.data(), FRowLengths.data())) return true;
   const RawByteString Error = FSource->Error(), SQLState = FSource->SQLState();
   StopReading();

@@ -284,6 +284,12 @@ void RaisePostgreSQLError(IZConnection* Connection, TZLoggingCategory LogCategor
   throw EZSQLException(ZRawToUnicode(SQLState, zCP_UTF8), u"SQL Error: " + ServerText(Error, Connection));
 }
 
+void LogPostgreSQLNotice(const char* Message) {
+  if (DriverManager()->HasLoggingListener())
+    DriverManager()->LogMessage(lcOther, "Postgres NOTICE",
+                                Message ? RawByteString(Message) : RawByteString());
+}
+
 void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle) {
   while (PGresult* Pending = PlainDriver->PGGetResult(Handle)) PlainDriver->PQclear(Pending);
 }

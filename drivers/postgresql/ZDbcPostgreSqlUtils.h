@@ -48,6 +48,9 @@ RawByteString CheckPostgreSQLError(IZConnection* Connection, IZPostgreSQLPlainDr
                                        const RawByteString& LogMessage, const RawByteString& Error,
                                        const RawByteString& SQLState);
 
+// Hands a server notice to the logging listeners.
+void LogPostgreSQLNotice(const char* Message);
+
 // Reads and drops every result still pending on the connection (the rest of
 // a query sent asynchronously), so that it can run the next command.
 void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle);

@@ -260,14 +260,14 @@ class TZRowsAhead {
   }
   // The next block whole, for a read that keeps its rows.
   std::unique_ptr<TZRowBlock> NextBlock() { return FReader ? FReader->NextBlock() : nullptr; }
-  // Ends the reading (the rows left read out) and lets the rows go.
-  void Stop() {
-    if (FReader) {
-      FReader->Stop();
-      FReader.reset();
-    }
+  // Ends the reading (the rows left read out) and lets the rows go; the
+  // reader is handed back for a last look at its source.
+  std::shared_ptr<TZRowReader> Stop() {
+    std::shared_ptr<TZRowReader> Reader = std::move(FReader);
+    if (Reader) Reader->Stop();
     FBlock.reset();
     FBlockNext = 0;
+    return Reader;
   }
 
  private:

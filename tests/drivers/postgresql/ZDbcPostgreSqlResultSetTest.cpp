@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "src/dbc/ZDbcResultSet.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -265,6 +268,49 @@ TEST_F(PostgreSqlResultSetTest, ASessionEndedAmidTheRowsRaises) {
     EXPECT_THROW(Scalar(Connection, "select 1"), EZSQLException);
     Killer->Close();
   }
+}
+
+// The server's notices amid rows read ahead reach the logging listeners on
+// the program's thread, every one of them, before the read's end is told.
+TEST_F(PostgreSqlResultSetTest, NoticesAmidRowsReadAheadAreLoggedOnTheProgramsThread) {
+  struct TThreadListener : public RefCounted, public IZLoggingListener {
+    void LogEvent(TZLoggingEvent* Event) override {
+      if (Event->Message().find("noisy row") == std::string::npos) return;
+      Notices.push_back(Event->Message());
+      OtherThread = OtherThread || std::this_thread::get_id() != Program;
+    }
+    std::thread::id Program = std::this_thread::get_id();
+    std::vector<std::string> Notices;
+    bool OtherThread = false;
+  };
+  Ref<IZConnection> Connection = Connect();
+  Exec(Connection,
+       "CREATE OR REPLACE FUNCTION pg_noisy(n int) RETURNS int LANGUAGE plpgsql AS "
+       "'BEGIN IF n % 1000 = 0 THEN RAISE NOTICE ''noisy row %'', n; END IF; RETURN n; END'");
+  Ref<TThreadListener> Listener = MakeRef<TThreadListener>();
+  DriverManager()->AddLoggingListener(Listener);
+  for (const char* Properties : {"", "SingleRowMode=true"}) {
+    SCOPED_TRACE(Properties);
+    Listener->Notices.clear();
+    Ref<IZConnection> Reading = Connect(Properties);
+    Ref<IZStatement> Statement = Reading->CreateStatement();
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(u"select pg_noisy(s) from generate_series(1, 10000) s");
+    int Rows = 0;
+    while (RS->Next()) ++Rows;
+    EXPECT_EQ(Rows, 10000);
+    EXPECT_EQ(Listener->Notices.size(), 10u);
+    RS->Close();
+    // Closed after the first row: the notices of the rows read out too.
+    Listener->Notices.clear();
+    RS = Statement->ExecuteQuery(u"select pg_noisy(s) from generate_series(1, 10000) s");
+    ASSERT_TRUE(RS->Next());
+    RS->Close();
+    EXPECT_EQ(Listener->Notices.size(), 10u);
+    Reading->Close();
+  }
+  DriverManager()->RemoveLoggingListener(Listener);
+  EXPECT_FALSE(Listener->OtherThread);
+  Exec(Connection, "DROP FUNCTION pg_noisy(int)");
 }
 
 TEST_F(PostgreSqlResultSetTest, VarcharWithoutLength) {
