@@ -1,9 +1,12 @@
 // Reading one million rows (integer, varchar(50), datetime stored as the
 // driver stores it: "YYYY-MM-DD HH:NN:SS" text, decimal(10,2), double) from a
 // database file into the same C++ value types through
-//   (a) sqlite3_step / sqlite3_column_* in a plain loop,
+//   (a) sqlite3_step / sqlite3_column_* in a plain loop, on a database
+//       opened with sqlite3_open (the library's default: a lock around
+//       every call),
 //   (b) our result set, with the driver's page cache and (b') with the
-//       library's default one,
+//       library's default one (the driver opens its connections without
+//       that lock: a connection serves one thread at a time),
 // printing rows per second and the ratios to (a).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -100,9 +100,14 @@ bool TZSQLiteBaseDriver::CompiledWith_SQLITE_ENABLE_COLUMN_METADATA() {
   return FApi.sqlite3_column_name != nullptr && FApi.sqlite3_column_table_name != nullptr;
 }
 
+// A connection is used by one thread at a time, as every connection of the
+// library is: the library's own lock around each call on it (its default
+// mode) is left out, which spares two lock operations per value read.
 int TZSQLiteBaseDriver::Open(const char* FileName, sqlite3*& Handle) {
   Handle = nullptr;
-  return TMX_CALL(sqlite3_open)(FileName, &Handle);
+  if (FApi.sqlite3_open_v2 == nullptr) return TMX_CALL(sqlite3_open)(FileName, &Handle);
+  return FApi.sqlite3_open_v2(FileName, &Handle,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
 }
 
 int TZSQLiteBaseDriver::Close(sqlite3* db) {

@@ -128,40 +128,40 @@ class IZSQLitePlainDriver : public virtual IZPlainDriver {
 // the library with encryption, so their types are written here.
 #define TMX_SQLITE_ENTRY_POINTS(X)                                                                           \
   X(sqlite3_open)                                                                                            \
+  X(sqlite3_open_v2)                                                                                         \
   X(sqlite3_close)                                                                                           \
   X(sqlite3_prepare)                                                                                         \
   X(sqlite3_prepare_v2)                                                                                      \
   X(sqlite3_prepare16)                                                                                       \
-  X(sqlite3_prepare16_v2) X(sqlite3_bind_parameter_count) X(sqlite3_bind_parameter_name) X(                  \
-      sqlite3_bind_parameter_index) X(sqlite3_clear_bindings) X(sqlite3_column_count)                        \
-      X(sqlite3_column_bytes) X(sqlite3_column_bytes16) X(sqlite3_column_blob) X(sqlite3_column_double) X(   \
-          sqlite3_column_int) X(sqlite3_column_int64) X(sqlite3_column_text) X(sqlite3_column_text16)        \
-          X(sqlite3_column_type) X(sqlite3_column_value) X(sqlite3_column_name) X(sqlite3_column_name16) X(  \
-              sqlite3_column_database_name) X(sqlite3_column_database_name16) X(sqlite3_column_table_name)   \
-              X(sqlite3_column_table_name16) X(sqlite3_column_origin_name) X(sqlite3_column_origin_name16)   \
-                  X(sqlite3_column_decltype) X(sqlite3_column_decltype16) X(sqlite3_step) X(                 \
-                      sqlite3_data_count) X(sqlite3_bind_blob) X(sqlite3_bind_double) X(sqlite3_bind_int)    \
-                      X(sqlite3_bind_int64) X(sqlite3_bind_null) X(sqlite3_bind_text) X(sqlite3_bind_text16) \
-                          X(sqlite3_bind_value) X(sqlite3_bind_zeroblob) X(sqlite3_finalize) X(              \
-                              sqlite3_reset) X(sqlite3_enable_load_extension) X(sqlite3_exec)                \
-                              X(sqlite3_last_insert_rowid) X(sqlite3_changes) X(sqlite3_errmsg) X(           \
-                                  sqlite3_errstr) X(sqlite3_extended_errcode) X(sqlite3_interrupt)           \
-                                  X(sqlite3_complete) X(sqlite3_busy_handler) X(sqlite3_busy_timeout) X(     \
-                                      sqlite3_free) X(sqlite3_libversion) X(sqlite3_result_text)             \
-                                      X(sqlite3_result_int) X(sqlite3_result_double) X(sqlite3_result_error) \
-                                          X(sqlite3_user_data) X(sqlite3_aggregate_context)                  \
-                                              X(sqlite3_aggregate_count) X(sqlite3_set_authorizer)           \
-                                                  X(sqlite3_trace) X(sqlite3_progress_handler)               \
-                                                      X(sqlite3_commit_hook) X(sqlite3_backup_init)          \
-                                                          X(sqlite3_backup_step) X(sqlite3_backup_finish)    \
-                                                              X(sqlite3_backup_remaining) X(                 \
-                                                                  sqlite3_backup_pagecount)                  \
-                                                                  X(sqlite3_value_type) X(sqlite3_value_int) \
-                                                                      X(sqlite3_value_int64)                 \
-                                                                          X(sqlite3_value_double)            \
-                                                                              X(sqlite3_value_text)          \
-                                                                                  X(sqlite3_value_blob)      \
-                                                                                      X(sqlite3_value_bytes)
+  X(sqlite3_prepare16_v2)                                                                                    \
+  X(sqlite3_bind_parameter_count) X(sqlite3_bind_parameter_name) X(sqlite3_bind_parameter_index) X(          \
+      sqlite3_clear_bindings) X(sqlite3_column_count) X(sqlite3_column_bytes) X(sqlite3_column_bytes16)      \
+      X(sqlite3_column_blob) X(sqlite3_column_double) X(sqlite3_column_int) X(sqlite3_column_int64) X(       \
+          sqlite3_column_text) X(sqlite3_column_text16) X(sqlite3_column_type) X(sqlite3_column_value)       \
+          X(sqlite3_column_name) X(sqlite3_column_name16) X(sqlite3_column_database_name) X(                 \
+              sqlite3_column_database_name16) X(sqlite3_column_table_name) X(sqlite3_column_table_name16)    \
+              X(sqlite3_column_origin_name) X(sqlite3_column_origin_name16) X(sqlite3_column_decltype) X(    \
+                  sqlite3_column_decltype16) X(sqlite3_step) X(sqlite3_data_count) X(sqlite3_bind_blob)      \
+                  X(sqlite3_bind_double) X(sqlite3_bind_int) X(sqlite3_bind_int64) X(sqlite3_bind_null) X(   \
+                      sqlite3_bind_text) X(sqlite3_bind_text16) X(sqlite3_bind_value)                        \
+                      X(sqlite3_bind_zeroblob) X(sqlite3_finalize) X(sqlite3_reset) X(                       \
+                          sqlite3_enable_load_extension) X(sqlite3_exec) X(sqlite3_last_insert_rowid)        \
+                          X(sqlite3_changes) X(sqlite3_errmsg) X(sqlite3_errstr) X(sqlite3_extended_errcode) \
+                              X(sqlite3_interrupt) X(sqlite3_complete) X(sqlite3_busy_handler)               \
+                                  X(sqlite3_busy_timeout) X(sqlite3_free) X(sqlite3_libversion)              \
+                                      X(sqlite3_result_text) X(sqlite3_result_int) X(sqlite3_result_double)  \
+                                          X(sqlite3_result_error) X(sqlite3_user_data)                       \
+                                              X(sqlite3_aggregate_context) X(sqlite3_aggregate_count)        \
+                                                  X(sqlite3_set_authorizer) X(sqlite3_trace) X(              \
+                                                      sqlite3_progress_handler) X(sqlite3_commit_hook)       \
+                                                      X(sqlite3_backup_init) X(sqlite3_backup_step) X(       \
+                                                          sqlite3_backup_finish) X(sqlite3_backup_remaining) \
+                                                          X(sqlite3_backup_pagecount) X(sqlite3_value_type)  \
+                                                              X(sqlite3_value_int) X(sqlite3_value_int64)    \
+                                                                  X(sqlite3_value_double)                    \
+                                                                      X(sqlite3_value_text)                  \
+                                                                          X(sqlite3_value_blob)              \
+                                                                              X(sqlite3_value_bytes)
 
 // One slot per entry point; an empty slot means the library lacks the name.
 struct TZSQLiteApi {
