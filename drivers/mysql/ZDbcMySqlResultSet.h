@@ -1,8 +1,8 @@
 // The result sets of the text protocol: a cursor over the client's rows of
-// text (stored whole on the client, read ahead while they arrive, or
-// streamed row by row), the column metadata that completes table facts from
-// the catalog, and the conversions of the values' text into every getter's
-// type.
+// text (stored whole on the client, or read ahead while they arrive, a few
+// blocks ahead at most when streamed), the column metadata that completes
+// table facts from the catalog, and the conversions of the values' text into
+// every getter's type.
 #pragma once
 
 #include <mysql.h>
