@@ -1,10 +1,12 @@
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZDateTimeText.h"
@@ -183,6 +185,120 @@ UnicodeString TZInterbaseResultSetMetadata::GetCatalogName(int) {
 }
 
 // ---------------------------------------------------------------------------
+// Rows read ahead
+// ---------------------------------------------------------------------------
+
+// The rows of an open cursor, fetched into a descriptor of the source's own
+// (the program reads the statement's meanwhile) and copied out of it: per
+// value its bytes in the descriptor's format (a VARYING's 2-byte length and
+// the characters it counts). The client serves the connection's other
+// calls while a fetch runs, so nothing else waits on this one.
+class TZFirebirdRowSource final : public IZRowSource {
+ public:
+  TZFirebirdRowSource(IZInterbasePlainDriver* PlainDriver, isc_stmt_handle Statement, const XSQLDA* Layout,
+                      unsigned short Dialect, std::uint64_t MaxRows)
+      : FPlainDriver(PlainDriver), FStatement(Statement), FDialect(Dialect), FMaxRows(MaxRows) {
+    TakeLayout(Layout);
+  }
+
+  bool ReadBlock(TZRowBlock& Block) override {
+    while (Block.Count() < TZRowBlock::Rows) {
+      if (FMaxRows != 0 && FRows == FMaxRows) return false;
+      FFetchResult = FPlainDriver->isc_dsql_fetch(FStatus, &FStatement, FDialect, Descriptor());
+      if (FFetchResult != 0) return false;
+      TakeRow();
+      Block.Add(FValues.data(), FLengths.data(), FValues.size());
+      ++FRows;
+    }
+    return true;
+  }
+
+  // The rows left go with the cursor when the result set closes it.
+  void ReadOut() override {}
+
+  void Finish(bool OutOfMemory) override {
+    if (FFetchResult != 0 && FFetchResult != EndOfCursor) {
+      FFailure = DescribeInterbase6Error(FPlainDriver, FStatus);
+      FFailed = true;
+    } else if (OutOfMemory) {
+      const ISC_STATUS OutOfMemoryStatus[] = {isc_arg_gds, isc_virmemexh, isc_arg_end};
+      FFailure = DescribeInterbase6Error(FPlainDriver, OutOfMemoryStatus);
+      FFailed = true;
+    }
+  }
+
+  // The failure that ended the rows before their last, if any.
+  bool Failed() const { return FFailed; }
+  const TZIBError& Failure() const { return FFailure; }
+
+ private:
+  XSQLDA* Descriptor() { return reinterpret_cast<XSQLDA*>(FArea.get()); }
+
+  // The statement's descriptor entries (types, lengths) with buffers of
+  // this source's own, each aligned for the largest value type.
+  void TakeLayout(const XSQLDA* Layout) {
+    const std::size_t AreaSize = XSQLDA_LENGTH(Layout->sqln);
+    FArea = std::make_unique<char[]>(AreaSize);
+    std::memcpy(FArea.get(), Layout, AreaSize);
+    XSQLDA* Da = Descriptor();
+    const auto Columns = static_cast<std::size_t>(Da->sqld);
+    std::vector<std::size_t> Offsets(Columns);
+    std::size_t Total = 0;
+    for (std::size_t I = 0; I < Columns; ++I) {
+      const XSQLVAR& V = Da->sqlvar[I];
+      Offsets[I] = Total;
+      const std::size_t Size = static_cast<std::size_t>(V.sqllen) + (IsVarying(V) ? 2 : 0);
+      Total += (std::max<std::size_t>(Size, 1) + 7) & ~std::size_t{7};
+    }
+    FData.assign(Total, 0);
+    FIndicators.assign(Columns, 0);
+    for (std::size_t I = 0; I < Columns; ++I) {
+      XSQLVAR& V = Da->sqlvar[I];
+      V.sqldata = FData.data() + Offsets[I];
+      V.sqlind = (V.sqltype & 1) != 0 ? &FIndicators[I] : nullptr;
+    }
+    FValues.assign(Columns, nullptr);
+    FLengths.assign(Columns, 0);
+  }
+
+  static bool IsVarying(const XSQLVAR& V) { return (V.sqltype & ~1) == SQL_VARYING; }
+
+  void TakeRow() {
+    const XSQLDA* Da = Descriptor();
+    for (std::size_t I = 0; I < FValues.size(); ++I) {
+      const XSQLVAR& V = Da->sqlvar[I];
+      if (V.sqlind != nullptr && *V.sqlind == -1) {
+        FValues[I] = nullptr;
+        continue;
+      }
+      FValues[I] = V.sqldata;
+      auto Length = static_cast<std::uint32_t>(V.sqllen);
+      if (IsVarying(V)) {
+        std::uint16_t Used = 0;
+        std::memcpy(&Used, V.sqldata, 2);
+        Length = 2 + std::min<std::uint32_t>(Used, Length);
+      }
+      FLengths[I] = Length;
+    }
+  }
+
+  IZInterbasePlainDriver* FPlainDriver;
+  isc_stmt_handle FStatement;
+  const unsigned short FDialect;
+  const std::uint64_t FMaxRows;  // 0: no limit
+  std::uint64_t FRows = 0;
+  std::unique_ptr<char[]> FArea;
+  std::vector<char> FData;
+  std::vector<short> FIndicators;
+  std::vector<const char*> FValues;
+  std::vector<std::uint32_t> FLengths;
+  ISC_STATUS_ARRAY FStatus{};
+  ISC_STATUS FFetchResult = 0;
+  bool FFailed = false;
+  TZIBError FFailure;
+};
+
+// ---------------------------------------------------------------------------
 // Opening, fetching and closing
 // ---------------------------------------------------------------------------
 
@@ -218,12 +334,12 @@ TZInterbase6XSQLDAResultSet::~TZInterbase6XSQLDAResultSet() {
   } catch (...) {
     // Nothing leaves a destructor.
   }
-  // A close that failed half-way must not leave this registered.
-  if (FIBTransaction) {
-    try {
-      DeRegisterCursor();
-    } catch (...) {
-    }
+  // A close that failed half-way must not leave its reader fetching, nor
+  // this registered.
+  try {
+    FRowsAhead.Stop();
+    if (FIBTransaction) DeRegisterCursor();
+  } catch (...) {
   }
 }
 
@@ -314,6 +430,7 @@ void TZInterbase6XSQLDAResultSet::DeRegisterCursor() {
 // A cursor the server closed already (its transaction ended before a row
 // was fetched and registered it) counts as closed.
 bool TZInterbase6XSQLDAResultSet::CloseCursor(ISC_STATUS* Status) {
+  FRowsAhead.Stop();
   if (FPlainDriver->isc_dsql_free_statement(Status, &FStmtHandle, DSQL_close) != 0 &&
       !StatusHasCode(Status, isc_dsql_cursor_close_err))
     return false;
@@ -341,7 +458,11 @@ bool TZInterbase6XSQLDAResultSet::Next() {
     FRowNo = FLastRowNo = 1;
     return true;
   }
-  if (FRowNo == 0) FStmtHandle = *FStmtHandleAddr;
+  if (FRowNo == 0) {
+    FStmtHandle = *FStmtHandleAddr;
+    if (ReadsAhead() && !FRowsAhead.Active()) StartReadingAhead();
+  }
+  if (FRowsAhead.Active()) return NextRowAhead();
   const ISC_STATUS Result = FPlainDriver->isc_dsql_fetch(
       FStatus, &FStmtHandle, static_cast<unsigned short>(FIBConnection->GetDialect()), FSqlda->GetData());
   if (Result == 0) {
@@ -357,6 +478,47 @@ bool TZInterbase6XSQLDAResultSet::Next() {
   }
   CheckInterbase6Error(FPlainDriver.get(), FStatus, FConSettings, lcOther);
   return false;
+}
+
+void TZInterbase6XSQLDAResultSet::StartReadingAhead() {
+  const auto Columns = static_cast<std::size_t>(FSqlda->GetFieldCount());
+  FAheadValues.assign(Columns, nullptr);
+  FAheadLengths.assign(Columns, 0);
+  auto Source =
+      std::make_unique<TZFirebirdRowSource>(FPlainDriver.get(), FStmtHandle, FSqlda->GetData(),
+                                            static_cast<unsigned short>(FIBConnection->GetDialect()),
+                                            FMaxRows > 0 ? static_cast<std::uint64_t>(FMaxRows) : 0);
+  FRowsAhead.Start(TZRowReader::Start(nullptr, std::move(Source), Columns, TZRowReader::StreamedBlocksAhead));
+}
+
+bool TZInterbase6XSQLDAResultSet::NextRowAhead() {
+  if (FRowsAhead.NextRow(FAheadValues.size(), FAheadValues.data(), FAheadLengths.data())) {
+    CopyRowAhead();
+    if (!FIBTransaction) RegisterCursor();
+    ++FRowNo;
+    FLastRowNo = FRowNo;
+    return true;
+  }
+  const std::shared_ptr<TZRowReader> Reader = FRowsAhead.Stop();
+  ++FRowNo;  // after the last row
+  // A failure amid the rows ends them where the program reaches it; the
+  // cursor stays for Close, and the next move answers no row.
+  const auto& Source = static_cast<const TZFirebirdRowSource&>(Reader->Source());
+  if (Source.Failed()) RaiseInterbase6Error(Source.Failure(), FConSettings, lcOther);
+  if (CloseCursor(FStatus)) return false;
+  --FRowNo;
+  CheckInterbase6Error(FPlainDriver.get(), FStatus, FConSettings, lcOther);
+  return false;
+}
+
+void TZInterbase6XSQLDAResultSet::CopyRowAhead() {
+  XSQLDA* Da = FSqlda->GetData();
+  for (std::size_t I = 0; I < FAheadValues.size(); ++I) {
+    XSQLVAR& V = Da->sqlvar[I];
+    const bool Null = FAheadValues[I] == nullptr;
+    if (!Null) std::memcpy(V.sqldata, FAheadValues[I], FAheadLengths[I]);
+    if (V.sqlind != nullptr) *V.sqlind = Null ? -1 : 0;
+  }
 }
 
 void TZInterbase6XSQLDAResultSet::ResetCursor() {
@@ -388,6 +550,7 @@ void TZInterbase6XSQLDAResultSet::BeforeClose() {
 }
 
 void TZInterbase6XSQLDAResultSet::AfterClose() {
+  FRowsAhead.Stop();
   FSqlda = nullptr;
   FStmtHandle = 0;
   DeRegisterCursor();
@@ -659,8 +822,7 @@ bool TZInterbase6XSQLDAResultSet::GetBoolean(int ColumnIndex) {
     const char* P = TextBytes(Index, Len);
     return StrToBoolEx(RawByteString(P, Len));
   }
-  if (Type == SQL_BLOB && Entry(Index).sqlsubtype == isc_blob_text)
-    return StrToBoolEx(TextBlob(Index));
+  if (Type == SQL_BLOB && Entry(Index).sqlsubtype == isc_blob_text) return StrToBoolEx(TextBlob(Index));
   if (!IsNumeric(Index)) RaiseConversion(Index);
   if (IsIntegerBase(Type)) return WholePart(Index) != 0;
   return std::trunc(NumericValue(Index)) != 0;

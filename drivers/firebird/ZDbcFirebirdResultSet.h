@@ -1,15 +1,21 @@
 // The forward-only result set over a Firebird statement's output descriptor:
 // rows fetched one at a time, values converted from the descriptor's own
 // formats; its blobs (read on first use, or whole with their row) and the
-// column metadata completed from the catalog.
+// column metadata completed from the catalog. A SELECT's rows are fetched
+// ahead of the program by a thread of their own, each copied back into the
+// descriptor as the program moves onto it.
 #pragma once
 
 #include <ibase.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "drivers/firebird/ZDbcFirebird.h"
 #include "drivers/firebird/ZDbcFirebirdSqlda.h"
 #include "drivers/firebird/ZDbcFirebirdUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcReadAhead.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -38,6 +44,8 @@ class TZInterbaseResultSetMetadata : public TZAbstractResultSetMetadata {
   void SetColumnPrecisionFromGetColumnsRS(TZColumnInfo& ColumnInfo, IZResultSet* TableColumns) override;
   void ClearColumn(TZColumnInfo& ColumnInfo) override;
 };
+
+class TZFirebirdRowSource;
 
 class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
  public:
@@ -131,6 +139,16 @@ class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
   void BeforeClose() override;
   // Closes the server cursor; false when the server refused.
   bool CloseCursor(ISC_STATUS* Status);
+  // The rows of a SELECT's cursor are fetched ahead; those of a SELECT FOR
+  // UPDATE are not (the server's cursor is the program's row, and fetching
+  // locks the rows).
+  bool ReadsAhead() const { return FStmtType == TZIbSqlStatementType::stSelect; }
+  void StartReadingAhead();
+  // Moves onto the next row read ahead; at the end, raises the failure that
+  // ended the rows or closes the cursor.
+  bool NextRowAhead();
+  // Puts the row read ahead into the descriptor, where the getters read.
+  void CopyRowAhead();
   EZIBConvertError CreateIBConvertError(int ColumnIndex, int DataType) const;
   [[noreturn]] void RaiseConversion(int Index) const;
 
@@ -147,6 +165,10 @@ class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
   std::uint16_t FClientCP;
   TZFirebirdCodePageArray FCodePageArray;
   ISC_STATUS_ARRAY FStatus{};
+  // Last: the reading ahead stops before the rest goes.
+  std::vector<char*> FAheadValues;
+  std::vector<std::uint32_t> FAheadLengths;
+  TZRowsAhead FRowsAhead;
 };
 
 // Where an uncached blob reads from: its id, connection and the transaction

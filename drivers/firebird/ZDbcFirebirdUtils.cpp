@@ -51,24 +51,35 @@ bool StatusSucceeded(const ISC_STATUS* StatusVector) {
   return !(StatusVector[0] == 1 && StatusVector[1] > 0);
 }
 
+TZIBError DescribeInterbase6Error(IZInterbasePlainDriver* PlainDriver, const ISC_STATUS* StatusVector) {
+  TZIBError Error;
+  char Buffer[MessageBufferSize];
+  const ISC_STATUS* Position = StatusVector;
+  while (PlainDriver->isc_interprete(Buffer, &Position) > 0) Error.Messages += Buffer;
+  Error.ErrorCode = static_cast<int>(PlainDriver->isc_sqlcode(StatusVector));
+  char SqlMessage[MessageBufferSize] = {};
+  PlainDriver->isc_sql_interprete(static_cast<short>(Error.ErrorCode), SqlMessage, sizeof(SqlMessage));
+  Error.SqlMessage = SqlMessage;
+  // A failure that the library cannot put into words is still a failure.
+  if (Error.Messages.empty()) Error.Messages = SUnknownError;
+  return Error;
+}
+
+void RaiseInterbase6Error(const TZIBError& Error, PZConSettings ConSettings, TZLoggingCategory LogCategory,
+                          const RawByteString& SQL) {
+  const RawByteString SqlPart = SQL.empty() ? RawByteString() : " The SQL: " + SQL + "; ";
+  DriverManager()->LogError(LogCategory, ConSettings ? ConSettings->Protocol : RawByteString(),
+                            Error.Messages, Error.ErrorCode, Error.SqlMessage + SqlPart);
+  const RawByteString Message = "SQL Error: " + Error.Messages +
+                                ". Error Code: " + std::to_string(Error.ErrorCode) + ". " + Error.SqlMessage +
+                                SqlPart;
+  throw EZSQLException(Error.ErrorCode, ZRawToUnicode(Message, ClientCP(ConSettings)));
+}
+
 int CheckInterbase6Error(IZInterbasePlainDriver* PlainDriver, const ISC_STATUS* StatusVector,
                          PZConSettings ConSettings, TZLoggingCategory LogCategory, const RawByteString& SQL) {
   if (StatusSucceeded(StatusVector)) return 0;
-  RawByteString Collected;
-  char Buffer[MessageBufferSize];
-  const ISC_STATUS* Position = StatusVector;
-  while (PlainDriver->isc_interprete(Buffer, &Position) > 0) Collected += Buffer;
-  const int ErrorCode = static_cast<int>(PlainDriver->isc_sqlcode(StatusVector));
-  char SqlMessage[MessageBufferSize] = {};
-  PlainDriver->isc_sql_interprete(static_cast<short>(ErrorCode), SqlMessage, sizeof(SqlMessage));
-  // A failure that the library cannot put into words is still a failure.
-  if (Collected.empty()) Collected = SUnknownError;
-  const RawByteString SqlPart = SQL.empty() ? RawByteString() : " The SQL: " + SQL + "; ";
-  DriverManager()->LogError(LogCategory, ConSettings ? ConSettings->Protocol : RawByteString(), Collected,
-                            ErrorCode, RawByteString(SqlMessage) + SqlPart);
-  const RawByteString Message =
-      "SQL Error: " + Collected + ". Error Code: " + std::to_string(ErrorCode) + ". " + SqlMessage + SqlPart;
-  throw EZSQLException(ErrorCode, ZRawToUnicode(Message, ClientCP(ConSettings)));
+  RaiseInterbase6Error(DescribeInterbase6Error(PlainDriver, StatusVector), ConSettings, LogCategory, SQL);
 }
 
 int ReadInterbase6NumberWithInc(IZInterbasePlainDriver* PlainDriver, const char*& Position) {

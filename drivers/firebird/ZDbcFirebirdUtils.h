@@ -38,6 +38,20 @@ enum class TZIbSqlStatementType {
 // False exactly when the vector reports an error (1 followed by a code).
 bool StatusSucceeded(const ISC_STATUS* StatusVector);
 
+// A failed status vector in words: the library's messages, its SQL code and
+// that code's message. Taken where the failure happened (the vector's texts
+// may live only as long as the calling thread's next call), raised later.
+struct TZIBError {
+  RawByteString Messages;
+  int ErrorCode = 0;
+  RawByteString SqlMessage;
+};
+TZIBError DescribeInterbase6Error(IZInterbasePlainDriver* PlainDriver, const ISC_STATUS* StatusVector);
+// Raises EZSQLException for Error, logged first, with the SQL text if given.
+[[noreturn]] void RaiseInterbase6Error(const TZIBError& Error, PZConSettings ConSettings,
+                                       TZLoggingCategory LogCategory = lcOther,
+                                       const RawByteString& SQL = RawByteString());
+
 // Raises EZSQLException (logged first) for a failed status vector: the
 // library's messages, its SQL code and message, and the SQL text when given.
 // A failure whose messages are all empty still raises, with a generic text.

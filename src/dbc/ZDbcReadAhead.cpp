@@ -97,7 +97,7 @@ char* TZRowBlock::Allocate(std::size_t Bytes) {
 std::shared_ptr<TZRowReader> TZRowReader::Start(const void* Handle, std::unique_ptr<IZRowSource> Source,
                                                 std::size_t Columns, std::size_t MaxBlocksAhead) {
   auto Reader = std::make_shared<TZRowReader>(Handle, std::move(Source), Columns, MaxBlocksAhead);
-  TZHandleGate::Lend(Handle, Reader);
+  if (Handle != nullptr) TZHandleGate::Lend(Handle, Reader);
   return Reader;
 }
 
@@ -225,7 +225,7 @@ void TZRowReader::Finish() {
     TZHandleGate::TReading Reading;
     FSource->Finish(FOutOfMemory);
   }
-  TZHandleGate::Return(FHandle);
+  if (FHandle != nullptr) TZHandleGate::Return(FHandle);
   std::lock_guard<std::mutex> Lock(FLock);
   FState = TState::Ended;
   FChanged.notify_all();

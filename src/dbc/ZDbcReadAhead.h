@@ -178,7 +178,9 @@ class IZRowSource {
 // from Start (the result is pending on the connection) until its last row
 // was taken. With MaxBlocksAhead the reader keeps at most that many blocks
 // not yet read, and waits on the program beyond that, until a call on the
-// connection has it take every remaining row.
+// connection has it take every remaining row. A client that serves other
+// calls on a connection while one of its results is read is given no
+// handle (nullptr): nothing is lent, and no call waits on the reader.
 class TZRowReader final : public IZHandleBorrower {
  public:
   // What a streamed read keeps ahead of the program at most (some hundred

@@ -94,4 +94,25 @@ class FirebirdTest : public ::testing::Test {
   ServerAddress Server;
 };
 
+// A test with a connection of its own open, and the statements it runs on it.
+class FirebirdConnectedTest : public FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (HasFatalFailure()) return;
+    Connection = Connect();
+  }
+  void TearDown() override {
+    Connection.reset();
+    FirebirdTest::TearDown();
+  }
+  void Exec(const std::string& SQL) {
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Statement->ExecuteUpdate(U16(SQL));
+    Statement->Close();
+  }
+
+  Ref<IZConnection> Connection;
+};
+
 }  // namespace tmx::test

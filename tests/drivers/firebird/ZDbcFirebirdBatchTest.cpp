@@ -11,21 +11,13 @@
 namespace tmx::test {
 namespace {
 
-class FirebirdBatchTest : public FirebirdTest {
+class FirebirdBatchTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
-    Ref<IZStatement> Statement = Connection->CreateStatement();
-    Statement->ExecuteUpdate(u"RECREATE TABLE T_BATCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
-    Statement->Close();
+    Exec("RECREATE TABLE T_BATCH (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(30))");
   }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
-  }
-  Ref<IZConnection> Connection;
 };
 
 TEST_F(FirebirdBatchTest, RowsOfArraysArriveInChunksAndARemainder) {

@@ -9,12 +9,11 @@
 namespace tmx::test {
 namespace {
 
-class FirebirdCallableTest : public FirebirdTest {
+class FirebirdCallableTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
     for (const char* SQL : {
              // The procedure lets go of the table before the table is made again.
              "CREATE OR ALTER PROCEDURE P_STORE AS BEGIN END",
@@ -28,19 +27,10 @@ class FirebirdCallableTest : public FirebirdTest {
              "CREATE OR ALTER PROCEDURE P_NOTHING AS BEGIN END",
              "CREATE OR ALTER PROCEDURE P_TEXT (N INTEGER) RETURNS (T BLOB SUB_TYPE TEXT) AS "
              "BEGIN INSERT INTO T_CALLS (ID, NOTE) VALUES (:N, 'text'); T = 'made ' || N || ' here'; END",
-         }) {
-      Ref<IZStatement> Statement = Connection->CreateStatement();
-      Statement->ExecuteUpdate(U16(SQL));
-      Statement->Close();
-    }
-  }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
+         })
+      Exec(SQL);
   }
   Ref<IZCallableStatement> Call(const char* Name) { return Connection->PrepareCall(U16(Name)); }
-
-  Ref<IZConnection> Connection;
 };
 
 TEST_F(FirebirdCallableTest, CallTextFollowsTheProcedureKind) {

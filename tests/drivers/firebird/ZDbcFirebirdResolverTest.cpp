@@ -16,24 +16,15 @@ class ResolverProbe : public TZInterbase6CachedResolver {
   using TZInterbase6CachedResolver::TZInterbase6CachedResolver;
 };
 
-class FirebirdResolverTest : public FirebirdTest {
+class FirebirdResolverTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
-    Ref<IZStatement> Statement = Connection->CreateStatement();
-    Statement->ExecuteUpdate(
-        u"RECREATE TABLE T_EDIT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER DEFAULT 7)");
-    Statement->ExecuteUpdate(u"INSERT INTO T_EDIT (ID, NAME, QTY) VALUES (1, 'one', 1)");
-    Statement->ExecuteUpdate(u"INSERT INTO T_EDIT (ID, NAME, QTY) VALUES (2, 'two', 2)");
-    Statement->Close();
+    Exec("RECREATE TABLE T_EDIT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER DEFAULT 7)");
+    Exec("INSERT INTO T_EDIT (ID, NAME, QTY) VALUES (1, 'one', 1)");
+    Exec("INSERT INTO T_EDIT (ID, NAME, QTY) VALUES (2, 'two', 2)");
   }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
-  }
-  Ref<IZConnection> Connection;
 };
 
 TEST_F(FirebirdResolverTest, DefaultsAreCalculatedFromTheSystemTable) {

@@ -1,7 +1,8 @@
 // The Firebird result set against the private server: every getter over one
 // row of many column types (conversions and their errors), the row limit,
 // the cursor's registration with its transaction, blobs read on demand or
-// whole, and the column metadata a row cache relies on.
+// whole, the column metadata a row cache relies on, and rows read ahead of
+// the program while its connection serves other statements.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,12 +15,11 @@
 namespace tmx::test {
 namespace {
 
-class FirebirdResultSetTest : public FirebirdTest {
+class FirebirdResultSetTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
     Exec(
         "RECREATE TABLE T_RS (ID INTEGER NOT NULL PRIMARY KEY, C_CHAR CHAR(5), C_SPACE CHAR(3), "
         "C_OCT CHAR(5) CHARACTER SET OCTETS, C_NUM NUMERIC(9,2), C_HALF NUMERIC(9,2), C_DBL DOUBLE "
@@ -30,15 +30,6 @@ class FirebirdResultSetTest : public FirebirdTest {
         "INSERT INTO T_RS VALUES (1, 'ab', '   ', 'ab', 1234.56, 0.50, 2.5, '2024-02-29', '13:45:30.250', "
         "'2024-02-29 13:45:30', '1899-12-29 06:00:00', TRUE, 'text blob', x'00FF10', NULL, 5000000000, "
         "'2024-02-29', 12.5)");
-  }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
-  }
-  void Exec(const std::string& SQL) {
-    Ref<IZStatement> Statement = Connection->CreateStatement();
-    Statement->ExecuteUpdate(U16(SQL));
-    Statement->Close();
   }
   // The one row of T_RS, positioned.
   Ref<IZResultSet> Row() {
@@ -63,8 +54,6 @@ class FirebirdResultSetTest : public FirebirdTest {
     return QueryInt(Observer, "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = " +
                                   std::to_string(Attachment));
   }
-
-  Ref<IZConnection> Connection;
 };
 
 enum Col {
@@ -515,8 +504,7 @@ namespace {
 
 // A blob written in segments reports its size, its segments and its kind.
 TEST_F(FirebirdResultSetTest, BlobInformationDescribesTheStoredBlob) {
-  Ref<IZPreparedStatement> Insert =
-      Connection->PrepareStatement(u"UPDATE T_RS SET C_BIN = ? WHERE ID = 1");
+  Ref<IZPreparedStatement> Insert = Connection->PrepareStatement(u"UPDATE T_RS SET C_BIN = ? WHERE ID = 1");
   TBytes Data(100000);
   for (std::size_t i = 0; i < Data.size(); ++i) Data[i] = static_cast<std::uint8_t>(i * 7);
   Insert->SetBytes(1, Data);
@@ -531,9 +519,9 @@ TEST_F(FirebirdResultSetTest, BlobInformationDescribesTheStoredBlob) {
   IZInterbase6Connection& Ib = Native(Connection);
   ISC_STATUS_ARRAY Status{};
   isc_blob_handle Blob = 0;
-  ASSERT_EQ(Ib.GetPlainDriver()->isc_open_blob2(Status, Ib.GetDBHandle(), Ib.GetTrHandle(), &Blob, &Id, 0,
-                                                nullptr),
-            0);
+  ASSERT_EQ(
+      Ib.GetPlainDriver()->isc_open_blob2(Status, Ib.GetDBHandle(), Ib.GetTrHandle(), &Blob, &Id, 0, nullptr),
+      0);
   TIbBlobInfo Info;
   GetBlobInfo(Ib.GetPlainDriver().get(), &Blob, Info, Connection->GetConSettings());
   Ib.GetPlainDriver()->isc_close_blob(Status, &Blob);
@@ -559,6 +547,108 @@ TEST_F(FirebirdResultSetTest, ColumnNamesAreDecodedInTheClientCharacterSet) {
     RS->Close();
     Other->Close();
   }
+}
+
+// Rows read ahead of the program: 20,000 of them (many blocks), texts of
+// varying lengths and NULLs, read while the same connection runs and commits
+// other statements.
+class FirebirdReadAheadTest : public FirebirdConnectedTest {
+ protected:
+  static constexpr int RowCount = 20000;
+
+  void SetUp() override {
+    FirebirdConnectedTest::SetUp();
+    if (HasFatalFailure()) return;
+    Exec("RECREATE TABLE T_AHEAD (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(10,2))");
+    Exec("RECREATE TABLE T_AHEAD_LOG (ID INTEGER)");
+    Exec("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(RowCount) +
+         ") DO BEGIN INSERT INTO T_AHEAD VALUES (:I, IIF(MOD(:I, 7) = 0, NULL, 'n' || :I || "
+         "RPAD('', MOD(:I, 25), '.')), :I / 100.00); I = I + 1; END END");
+  }
+  static std::string Name(int Id) { return "n" + std::to_string(Id) + std::string(Id % 25, '.'); }
+  // Checks the current row against the one the table holds at Id.
+  static void ExpectRow(IZResultSet& RS, int Id) {
+    ASSERT_EQ(RS.GetInt(1), Id);
+    if (Id % 7 == 0) {
+      EXPECT_TRUE(RS.IsNull(2)) << Id;
+    } else {
+      EXPECT_EQ(RS.GetUTF8String(2), Name(Id)) << Id;
+    }
+    EXPECT_EQ(RS.GetCurrency(3).Scaled, std::int64_t{Id} * 100) << Id;
+  }
+  int OpenCursors() { return Native(Connection).GetActiveTransaction()->GetOpenCursorCount(); }
+};
+
+TEST_F(FirebirdReadAheadTest, RowsArriveInOrderWhileTheConnectionRunsOtherStatements) {
+  Ref<IZPreparedStatement> Statement =
+      Connection->PrepareStatement(u"SELECT ID, NAME, AMOUNT FROM T_AHEAD ORDER BY ID");
+  Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+  int Id = 0;
+  int Logged = 0;
+  while (RS->Next()) {
+    ExpectRow(*RS, ++Id);
+    if (HasFatalFailure()) return;
+    // Under auto-commit each statement commits; the open cursor keeps its
+    // transaction (a retained commit) and its rows.
+    if (Id == 1 || Id == 1024 || Id == 1025 || Id == 15000) {
+      Exec("INSERT INTO T_AHEAD_LOG VALUES (" + std::to_string(Id) + ")");
+      EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_AHEAD_LOG"), ++Logged);
+      EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_AHEAD WHERE NAME IS NULL"), RowCount / 7);
+    }
+  }
+  EXPECT_EQ(Id, RowCount);
+  EXPECT_FALSE(RS->Next());
+  EXPECT_EQ(OpenCursors(), 0) << "the last row ends the cursor";
+
+  // Run again amid its rows: the new run's rows from the first.
+  RS = Statement->ExecuteQueryPrepared();
+  for (int I = 1; I <= 3; ++I) ASSERT_TRUE(RS->Next());
+  RS = Statement->ExecuteQueryPrepared();
+  Id = 0;
+  while (RS->Next()) ExpectRow(*RS, ++Id);
+  EXPECT_EQ(Id, RowCount);
+
+  // A row limit past a block's edge.
+  Statement->SetMaxRows(1500);
+  RS = Statement->ExecuteQueryPrepared();
+  Id = 0;
+  while (RS->Next()) ExpectRow(*RS, ++Id);
+  EXPECT_EQ(Id, 1500);
+  EXPECT_EQ(OpenCursors(), 0) << "the limit ends the cursor";
+  RS->Close();
+
+  // Closed amid the rows, then the connection closed amid another read.
+  Statement->SetMaxRows(0);
+  RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  RS->Close();
+  EXPECT_EQ(OpenCursors(), 0);
+  RS = Statement->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  Connection->Close();
+  EXPECT_NO_THROW(RS->Close());
+}
+
+// A failure in a row read ahead is raised where the program reaches that
+// row, after the rows before it, also when other statements ran meanwhile.
+TEST_F(FirebirdReadAheadTest, AFailureAmidTheRowsRaisesAtItsRow) {
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID, 100 / (3000 - ID) FROM T_AHEAD ORDER BY ID");
+  int Rows = 0;
+  try {
+    while (RS->Next()) {
+      ASSERT_EQ(RS->GetInt(1), ++Rows);
+      if (Rows == 100) Exec("INSERT INTO T_AHEAD_LOG VALUES (1)");
+    }
+    ADD_FAILURE() << "no failure after " << Rows << " rows";
+  } catch (const EZSQLException& E) {
+    EXPECT_NE(std::string(E.what()).find("divide by zero"), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(Rows, 2999);
+  EXPECT_FALSE(RS->Next()) << "no row after the failure";
+  RS->Close();
+  EXPECT_EQ(OpenCursors(), 0);
+  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_AHEAD_LOG"), 1);
 }
 
 }  // namespace

@@ -7,24 +7,15 @@
 namespace tmx::test {
 namespace {
 
-class FirebirdSequenceTest : public FirebirdTest {
+class FirebirdSequenceTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
-    for (const char* SQL : {"RECREATE SEQUENCE G_TMX", "ALTER SEQUENCE G_TMX RESTART WITH 10",
-                            "RECREATE SEQUENCE \"g_lower\""}) {
-      Ref<IZStatement> Statement = Connection->CreateStatement();
-      Statement->ExecuteUpdate(U16(SQL));
-      Statement->Close();
-    }
+    for (const char* SQL :
+         {"RECREATE SEQUENCE G_TMX", "ALTER SEQUENCE G_TMX RESTART WITH 10", "RECREATE SEQUENCE \"g_lower\""})
+      Exec(SQL);
   }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
-  }
-  Ref<IZConnection> Connection;
 };
 
 TEST_F(FirebirdSequenceTest, ValueTextsFollowTheBlockSize) {

@@ -31,27 +31,17 @@ struct TextCase {
   double Stored;
 };
 
-class FirebirdStatementTest : public FirebirdTest {
+class FirebirdStatementTest : public FirebirdConnectedTest {
  protected:
   void SetUp() override {
-    FirebirdTest::SetUp();
+    FirebirdConnectedTest::SetUp();
     if (HasFatalFailure()) return;
-    Connection = Connect();
     Exec(
         "RECREATE TABLE T_TYPES (ID INTEGER NOT NULL PRIMARY KEY, C_SMALL SMALLINT, C_INT INTEGER, "
         "C_BIG BIGINT, C_NUM4 NUMERIC(4,2), C_NUM9 NUMERIC(9,2), C_NUM18 NUMERIC(18,4), C_DBL DOUBLE "
         "PRECISION, "
         "C_FLT FLOAT, C_CHAR CHAR(5), C_VAR VARCHAR(50), C_OCT CHAR(4) CHARACTER SET OCTETS, C_BOOL BOOLEAN, "
         "C_DATE DATE, C_TIME TIME, C_TS TIMESTAMP, C_BLOB BLOB SUB_TYPE 0, C_TEXT BLOB SUB_TYPE 1)");
-  }
-  void TearDown() override {
-    Connection.reset();
-    FirebirdTest::TearDown();
-  }
-  void Exec(const std::string& SQL) {
-    Ref<IZStatement> Statement = Connection->CreateStatement();
-    Statement->ExecuteUpdate(U16(SQL));
-    Statement->Close();
   }
   Ref<IZPreparedStatement> Insert(const std::string& Columns, int Count) {
     std::string Marks;
@@ -62,14 +52,16 @@ class FirebirdStatementTest : public FirebirdTest {
   // for it (RefuseCommit); other transactions commit as before.
   void CreateCommitRefusal() {
     Exec("CREATE OR ALTER EXCEPTION E_COMMIT_REFUSED 'commit refused'");
-    Exec("CREATE OR ALTER TRIGGER TR_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-         "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION E_COMMIT_REFUSED; END");
+    Exec(
+        "CREATE OR ALTER TRIGGER TR_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
+        "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') = '1') THEN EXCEPTION E_COMMIT_REFUSED; "
+        "END");
   }
   void DropCommitRefusal() { Exec("DROP TRIGGER TR_REFUSE_COMMIT"); }
   // The connection's current transaction refuses to commit (On) or not.
   void RefuseCommit(const Ref<IZConnection>& In, bool On) {
-    QueryInt(In, std::string("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '") + (On ? "1" : "0") +
-                     "') FROM RDB$DATABASE");
+    QueryInt(In, std::string("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT', '") +
+                     (On ? "1" : "0") + "') FROM RDB$DATABASE");
   }
   Ref<IZResultSet> Select(const std::string& SQL) {
     Ref<IZStatement> Statement = Connection->CreateStatement();
@@ -98,8 +90,6 @@ class FirebirdStatementTest : public FirebirdTest {
       RS->Close();
     }
   }
-
-  Ref<IZConnection> Connection;
 };
 
 TEST_F(FirebirdStatementTest, EveryTypeFamilyRoundTrips) {
@@ -541,8 +531,9 @@ TEST_F(FirebirdStatementTest, CloseWithARefusedCommitStillDetaches) {
   EXPECT_TRUE(Connection->IsClosed());
   EXPECT_EQ(*Native(Connection).GetDBHandle(), 0u) << "the attachment was let go of";
   Connection->Open();
-  EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM RDB$DATABASE "
-                                 "WHERE RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') IS NULL"),
+  EXPECT_EQ(QueryInt(Connection,
+                     "SELECT COUNT(*) FROM RDB$DATABASE "
+                     "WHERE RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE_COMMIT') IS NULL"),
             1)
       << "a new transaction";
   DropCommitRefusal();
@@ -553,7 +544,8 @@ TEST_F(FirebirdStatementTest, CloseWithARefusedCommitStillDetaches) {
 // execution on, also when a held result set is handed out again.
 TEST_F(FirebirdStatementTest, AnUnreadCursorSurvivesOtherStatementsCommits) {
   for (int Id = 1; Id <= 3; ++Id) Exec("INSERT INTO T_TYPES (ID) VALUES (" + std::to_string(Id) + ")");
-  Ref<IZPreparedStatement> Query = Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID <= ? ORDER BY ID");
+  Ref<IZPreparedStatement> Query =
+      Connection->PrepareStatement(u"SELECT ID FROM T_TYPES WHERE ID <= ? ORDER BY ID");
   for (int Run = 0; Run < 2; ++Run) {
     Query->SetInt(1, 3);
     Ref<IZResultSet> RS = Query->ExecuteQueryPrepared();
