@@ -122,6 +122,19 @@ TEST(ReadAheadTest, ABoundedReadWaitsOnTheProgramUntilTheConnectionIsWanted) {
   EXPECT_EQ(Read.Source->ReadOutFrom.load(), Count);
 }
 
+// A reader given no handle (its client serves other calls meanwhile) lends
+// nothing, so no call waits on it, and a bounded one stays bounded.
+TEST(ReadAheadTest, AReaderWithoutHandleLendsNothing) {
+  constexpr int Count = 100 * 1024;
+  TRead Read(Count, 2, nullptr);
+  ASSERT_TRUE(Read.Rows.HasMoreRows());
+  EXPECT_FALSE(TZHandleGate::AnyLent());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_LE(Read.Source->Made.load(), 4 * 1024);
+  EXPECT_EQ(Read.ReadAll(), Count);
+  EXPECT_EQ(Read.Source->Finished, 1);
+}
+
 // Stopped amid the rows, the rest is read out without being kept and the
 // connection given back; a stop before the first row takes nothing.
 TEST(ReadAheadTest, AStopReadsTheRestOutAndGivesTheConnectionBack) {
