@@ -72,20 +72,25 @@ TZHandleGate::TReading::~TReading() {
 // ---------------------------------------------------------------------------
 
 char* TZRowBlock::Allocate(std::size_t Bytes) {
-  if (FChunks.empty() || FChunkUsed + Bytes > FChunkSize) {
-    FChunkSize = std::max(FMappedChunks ? MappedChunkBytes : HeapChunkBytes, Bytes);
+  // A reset block fills its chunks again in turn before it takes a new one.
+  while (FChunkIndex < FChunks.size() && FChunkUsed + Bytes > FChunks[FChunkIndex].get_deleter().Size) {
+    ++FChunkIndex;
+    FChunkUsed = 0;
+  }
+  if (FChunkIndex == FChunks.size()) {
+    const std::size_t Size = std::max(FMappedChunks ? MappedChunkBytes : HeapChunkBytes, Bytes);
     char* Chunk;
     if (FMappedChunks) {
-      void* P = mmap(nullptr, FChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void* P = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (P == MAP_FAILED) throw std::bad_alloc();
       Chunk = static_cast<char*>(P);
     } else {
-      Chunk = new char[FChunkSize];
+      Chunk = new char[Size];
     }
-    FChunks.emplace_back(Chunk, TChunkRelease{FChunkSize, FMappedChunks});
+    FChunks.emplace_back(Chunk, TChunkRelease{Size, FMappedChunks});
     FChunkUsed = 0;
   }
-  char* P = FChunks.back().get() + FChunkUsed;
+  char* P = FChunks[FChunkIndex].get() + FChunkUsed;
   FChunkUsed += Bytes;
   return P;
 }
@@ -116,6 +121,24 @@ std::unique_ptr<TZRowBlock> TZRowReader::NextBlock() {
   FBlocks.pop_front();
   FChanged.notify_all();
   return Block;
+}
+
+void TZRowReader::Recycle(std::unique_ptr<TZRowBlock> Block) {
+  Block->Reset();
+  std::lock_guard<std::mutex> Lock(FLock);
+  if (FSpareBlocks.size() < MaxSpareBlocks) FSpareBlocks.push_back(std::move(Block));
+}
+
+std::unique_ptr<TZRowBlock> TZRowReader::EmptyBlock() {
+  {
+    std::lock_guard<std::mutex> Lock(FLock);
+    if (!FSpareBlocks.empty()) {
+      std::unique_ptr<TZRowBlock> Block = std::move(FSpareBlocks.back());
+      FSpareBlocks.pop_back();
+      return Block;
+    }
+  }
+  return std::make_unique<TZRowBlock>(true);
 }
 
 bool TZRowReader::HasMoreRows() {
@@ -164,6 +187,7 @@ void TZRowReader::Stop() {
   if (FThread.joinable()) FThread.join();
   std::lock_guard<std::mutex> Lock(FLock);
   FBlocks.clear();
+  FSpareBlocks.clear();
 }
 
 bool TZRowReader::ReadBlock(TZRowBlock& Block) {
@@ -204,7 +228,7 @@ bool TZRowReader::AwaitRoom() {
 void TZRowReader::ReadRest() {
   bool More = true;
   while (More && AwaitRoom()) {
-    auto Block = std::make_unique<TZRowBlock>(true);
+    std::unique_ptr<TZRowBlock> Block = EmptyBlock();
     More = ReadBlock(*Block);
     if (Block->Count() == 0) continue;
     std::lock_guard<std::mutex> Lock(FLock);

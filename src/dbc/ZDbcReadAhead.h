@@ -89,6 +89,15 @@ class TZRowBlock {
     FLengths.reserve(Rows * Columns);
   }
 
+  // Empties the block for new rows, keeping its chunks to be filled again.
+  void Reset() {
+    FCount = 0;
+    FRowBytes.clear();
+    FLengths.clear();
+    FChunkIndex = 0;
+    FChunkUsed = 0;
+  }
+
   template <class TLength>
   void Add(const char* const* Values, const TLength* Lengths, std::size_t Columns) {
     std::size_t Bytes = 0;
@@ -148,7 +157,7 @@ class TZRowBlock {
   std::vector<char*> FRowBytes;
   std::vector<std::uint32_t> FLengths;
   std::vector<std::unique_ptr<char, TChunkRelease>> FChunks;
-  std::size_t FChunkSize = 0;
+  std::size_t FChunkIndex = 0;  // the chunk being filled
   std::size_t FChunkUsed = 0;
 };
 
@@ -196,6 +205,9 @@ class TZRowReader final : public IZHandleBorrower {
 
   // The next block of rows, waiting for it; nullptr after the last one.
   std::unique_ptr<TZRowBlock> NextBlock();
+  // Gives back a block whose rows were read, for the reader to fill again:
+  // its memory is then neither mapped nor faulted in anew.
+  void Recycle(std::unique_ptr<TZRowBlock> Block);
   // Whether a block of rows is still to come, waiting until that is known.
   bool HasMoreRows();
   // Called before any other use of the connection: the rows not yet taken
@@ -210,8 +222,14 @@ class TZRowReader final : public IZHandleBorrower {
  private:
   enum class TState { Pending, Reading, Ended };
 
+  // Blocks given back and kept for reuse at most: the program gives back
+  // one block as it takes the next.
+  static constexpr std::size_t MaxSpareBlocks = 2;
+
   bool ReadBlock(TZRowBlock& Block);
   void StartThread();
+  // A block to fill: a spare one, or a new one.
+  std::unique_ptr<TZRowBlock> EmptyBlock();
   void ReadRest();
   // Waits while the program has MaxBlocksAhead blocks to read; false once
   // the reading is to stop.
@@ -227,6 +245,7 @@ class TZRowReader final : public IZHandleBorrower {
   std::condition_variable FChanged;
   TState FState = TState::Pending;
   std::deque<std::unique_ptr<TZRowBlock>> FBlocks;
+  std::vector<std::unique_ptr<TZRowBlock>> FSpareBlocks;
   bool FUnbounded = false;  // a call on the connection waits for the last row
   std::atomic<bool> FStopping{false};
   bool FOutOfMemory = false;
@@ -248,6 +267,7 @@ class TZRowsAhead {
   template <class TLength>
   bool NextRow(std::size_t Columns, char** Values, TLength* Lengths) {
     if (!FBlock || FBlockNext == FBlock->Count()) {
+      if (FBlock && FReader) FReader->Recycle(std::move(FBlock));
       FBlock = FReader ? FReader->NextBlock() : nullptr;
       FBlockNext = 0;
       if (!FBlock) return false;

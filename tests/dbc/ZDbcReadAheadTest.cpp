@@ -122,6 +122,33 @@ TEST(ReadAheadTest, ABoundedReadWaitsOnTheProgramUntilTheConnectionIsWanted) {
   EXPECT_EQ(Read.Source->ReadOutFrom.load(), Count);
 }
 
+// A block emptied for reuse fills its chunks again, and takes new ones for
+// rows that no longer fit (here rows ten times as long as the first ones,
+// one value longer than a whole chunk).
+TEST(ReadAheadTest, AReusedBlockKeepsEveryRowItIsGiven) {
+  TZRowBlock Block(true);
+  for (std::size_t Length : {100, 1000, 300 * 1024, 10}) {
+    SCOPED_TRACE(Length);
+    Block.Reset();
+    const std::size_t Count = Length > 1000 ? 3 : TZRowBlock::Rows;
+    for (std::size_t Row = 0; Row < Count; ++Row) {
+      const std::string Text(Length, static_cast<char>('a' + Row % 26));
+      const char* Values[2] = {Text.c_str(), nullptr};
+      const std::size_t Lengths[2] = {Text.size(), 0};
+      Block.Add(Values, Lengths, 2);
+    }
+    ASSERT_EQ(Block.Count(), Count);
+    for (std::size_t Row = 0; Row < Count; ++Row) {
+      char* Values[2];
+      std::size_t Lengths[2];
+      Block.Unpack(Row, 2, Values, Lengths);
+      ASSERT_EQ(std::string(Values[0], Lengths[0]), std::string(Length, static_cast<char>('a' + Row % 26)))
+          << Row;
+      ASSERT_EQ(Values[1], nullptr);
+    }
+  }
+}
+
 // A reader given no handle (its client serves other calls meanwhile) lends
 // nothing, so no call waits on it, and a bounded one stays bounded.
 TEST(ReadAheadTest, AReaderWithoutHandleLendsNothing) {
