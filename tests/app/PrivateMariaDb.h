@@ -1,12 +1,10 @@
 // A MariaDB of a test's own (scripts/services with a folder of the test), so
 // that stopping, restarting or freezing it disturbs no other test. The test
-// executable is given TMX_SOURCE_DIR and TMX_APP_SERVICES_DIR.
+// executable is given TMX_APP_SERVICES_DIR.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -26,17 +24,7 @@ inline std::string PrivateServicesDir() {
 
 // Runs scripts/services with this test's folder; returns its output.
 inline std::string Services(const std::string& command) {
-  const std::string line = "TMX_SERVICES_DIR='" + PrivateServicesDir() + "' '" TMX_SOURCE_DIR
-                           "/scripts/services' " +
-                           command + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << line << "\n" << out;
-  return out;
+  return RunServices(PrivateServicesDir(), command);
 }
 
 inline std::string EnvValue(const std::string& env, const std::string& name) {

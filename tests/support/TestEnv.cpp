@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -63,6 +65,19 @@ bool RequireFirebird(ServerAddress& out) {
 
 std::string FixturesDir() {
   return std::string(TMX_SOURCE_DIR) + "/tests/fixtures";
+}
+
+std::string RunServices(const std::string& ServicesDir, const std::string& Command) {
+  const std::string line =
+      "TMX_SERVICES_DIR='" + ServicesDir + "' '" TMX_SOURCE_DIR "/scripts/services' " + Command + " 2>&1";
+  std::string out;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 512> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << line << "\n" << out;
+  return out;
 }
 
 }  // namespace tmx::test

@@ -36,4 +36,8 @@ bool RequireFirebird(ServerAddress& out);
 // Folder with the test fixtures (tests/fixtures in the source tree).
 std::string FixturesDir();
 
+// Runs scripts/services with Command on the servers of ServicesDir (a test's
+// own folder) and answers its output; a failed run fails the test.
+std::string RunServices(const std::string& ServicesDir, const std::string& Command);
+
 }  // namespace tmx::test
