@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestEnv.h"
 
@@ -19,9 +21,17 @@ namespace {
 
 class StalePidFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("600"), nullptr};
-    ASSERT_EQ(::posix_spawnp(&Other, "sleep", nullptr, nullptr, argv, environ), 0);
+  // The other process, owned by Account when given (the test runs as root):
+  // a server's own tools may see only processes of their own account.
+  void StartOther(const char* Account = nullptr) {
+    std::vector<std::string> Words = {"sleep", "600"};
+    if (Account != nullptr && ::geteuid() == 0)
+      Words.insert(Words.begin(), {"setpriv", std::string("--reuid=") + Account,
+                                   std::string("--regid=") + Account, "--clear-groups"});
+    std::vector<char*> Argv;
+    for (std::string& Word : Words) Argv.push_back(Word.data());
+    Argv.push_back(nullptr);
+    ASSERT_EQ(::posix_spawnp(&Other, Argv[0], nullptr, nullptr, Argv.data(), environ), 0);
   }
   void TearDown() override {
     Services("stop");
@@ -71,15 +81,27 @@ class StalePidFile : public ::testing::Test {
 };
 
 TEST_F(StalePidFile, MariaDbStartsAnewAndSparesTheProcessNamed) {
+  StartOther();
   ExpectStartedAnewAndProcessSpared("mysql", "services: MariaDB on",
                                     TMX_STALE_SERVICES_DIR "/mariadb/mysqld.pid");
 }
 
-TEST_F(StalePidFile, FirebirdStartsAnewAndSparesTheProcessNamed) {
-  // The server's folder is chosen by the script (a folder under /tmp when
+TEST_F(StalePidFile, PostgreSqlStartsAnewAndSparesTheProcessNamed) {
+  // The cluster's folder is chosen by the script (a folder under /tmp when
   // the server's account cannot reach the build tree): a first start tells.
+  Services("start postgresql");
+  Services("stop postgresql");
+  StartOther("postgres");
+  std::string Dir = TMX_STALE_SERVICES_DIR "/postgresql";
+  std::ifstream(TMX_STALE_SERVICES_DIR "/postgresql.location") >> Dir;
+  ExpectStartedAnewAndProcessSpared("postgresql", "services: PostgreSQL on", Dir + "/data/postmaster.pid");
+}
+
+TEST_F(StalePidFile, FirebirdStartsAnewAndSparesTheProcessNamed) {
+  // As PostgreSQL's, the server's folder is the script's choice.
   Services("start fb");
   Services("stop fb");
+  StartOther();
   std::string Dir;
   std::ifstream(TMX_STALE_SERVICES_DIR "/firebird.dir") >> Dir;
   ASSERT_FALSE(Dir.empty());
