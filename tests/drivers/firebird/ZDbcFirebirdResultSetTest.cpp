@@ -651,5 +651,28 @@ TEST_F(FirebirdReadAheadTest, AFailureAmidTheRowsRaisesAtItsRow) {
   EXPECT_EQ(QueryInt(Connection, "SELECT COUNT(*) FROM T_AHEAD_LOG"), 1);
 }
 
+// With hard commits, a commit amid the rows ends the cursor on the server:
+// the rows fetched before it are given, then the server's refusal of the
+// next fetch; the connection goes on.
+TEST_F(FirebirdReadAheadTest, AHardCommitAmidTheRowsEndsThemWithTheServersFailure) {
+  Ref<IZConnection> Hard = Connect("hard_commit=true");
+  Ref<IZStatement> Statement = Hard->CreateStatement();
+  Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT ID FROM T_AHEAD ORDER BY ID");
+  ASSERT_TRUE(RS->Next());
+  Ref<IZStatement> Other = Hard->CreateStatement();
+  Other->ExecuteUpdate(u"INSERT INTO T_AHEAD_LOG VALUES (1)");  // commits under auto-commit
+  int Rows = 1;
+  EXPECT_THROW(
+      {
+        while (RS->Next()) ASSERT_EQ(RS->GetInt(1), ++Rows);
+      },
+      EZSQLException);
+  EXPECT_LT(Rows, RowCount);
+  EXPECT_FALSE(RS->Next());
+  RS->Close();
+  EXPECT_EQ(QueryInt(Hard, "SELECT COUNT(*) FROM T_AHEAD_LOG"), 1);
+  Hard->Close();
+}
+
 }  // namespace
 }  // namespace tmx::test
