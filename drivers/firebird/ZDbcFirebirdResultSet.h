@@ -45,8 +45,6 @@ class TZInterbaseResultSetMetadata : public TZAbstractResultSetMetadata {
   void ClearColumn(TZColumnInfo& ColumnInfo) override;
 };
 
-class TZFirebirdRowSource;
-
 class TZInterbase6XSQLDAResultSet final : public TZAbstractResultSet {
  public:
   // The statement handle and descriptor belong to the statement, which
