@@ -1,5 +1,6 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -23,36 +24,11 @@ std::string_view Trimmed(const char* Text, std::size_t Len) {
   std::string_view S(Text, Len);
   while (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.remove_prefix(1);
   while (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.remove_suffix(1);
-  if (!S.empty() && S.front() == '+') S.remove_prefix(1);
   return S;
 }
 
-// Whole-text integer parse: true when S is an integer (Value set, or out of
-// range reported through OutOfRange).
-template <class T>
-bool ParseWholeInteger(std::string_view S, T& Value, bool& OutOfRange) {
-  const auto Result = std::from_chars(S.data(), S.data() + S.size(), Value);
-  if (Result.ptr != S.data() + S.size()) return false;
-  OutOfRange = Result.ec == std::errc::result_out_of_range;
-  return Result.ec == std::errc() || OutOfRange;
-}
-
-// Whole-text decimal parse ("12.5", "1e3"); false for other text.
-bool ParseWholeFloat(std::string_view S, Extended& Value) {
-  if (S.empty()) return false;
-  const auto Result = std::from_chars(S.data(), S.data() + S.size(), Value);
-  if (Result.ptr != S.data() + S.size()) return false;
-  if (Result.ec == std::errc::result_out_of_range) {
-    // Too small to hold is zero, too large is an infinity of the text's sign.
-    const std::size_t Exponent = S.find_first_of("eE");
-    const bool Tiny = Exponent != std::string_view::npos && Exponent + 1 < S.size() && S[Exponent + 1] == '-';
-    Value = Tiny ? 0 : (S.front() == '-' ? -HUGE_VALL : HUGE_VALL);
-  }
-  return Result.ec == std::errc() || Result.ec == std::errc::result_out_of_range;
-}
-
 // Plain digits after an optional "-", too few to overflow: the usual column
-// text, read without the general parser (which gives the same value).
+// text, read without the general reader (which gives the same value).
 bool ReadShortInteger(const char* Text, std::size_t Len, std::int64_t& Value) {
   const std::size_t First = Len > 0 && Text[0] == '-' ? 1 : 0;
   if (Len == First || Len - First > 18) return false;
@@ -66,18 +42,82 @@ bool ReadShortInteger(const char* Text, std::size_t Len, std::int64_t& Value) {
   return true;
 }
 
-template <class T, class FromFloat>
-T FromNumberText(const char* Text, std::size_t Len, int ColumnIndex, FromFloat Convert) {
-  const std::string_view S = Trimmed(Text, Len);
-  T Value = 0;
-  bool OutOfRange = false;
-  if (ParseWholeInteger(S, Value, OutOfRange)) {
-    if (OutOfRange) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, IntegerTypeName<T>().c_str());
-    return Value;
+// Number text split into its parts: sign, the digits before and after the
+// point, and the exponent ("-12.5e3"). Exponents beyond any integer's reach
+// are held at a bound, which keeps the arithmetic below from overflowing.
+struct TNumberParts {
+  bool Negative = false;
+  std::string_view Whole, Fraction;
+  long Exponent = 0;
+};
+
+constexpr long ExponentBound = 100000;
+
+bool AllDigits(std::string_view S) {
+  for (char C : S)
+    if (C < '0' || C > '9') return false;
+  return true;
+}
+
+bool SplitNumberText(std::string_view S, TNumberParts& Parts) {
+  if (!S.empty() && (S.front() == '-' || S.front() == '+')) {
+    Parts.Negative = S.front() == '-';
+    S.remove_prefix(1);
   }
-  Extended Float = 0;
-  if (ParseWholeFloat(S, Float)) return Convert(Float, ColumnIndex, "column");
-  return 0;
+  const std::size_t E = S.find_first_of("eE");
+  std::string_view Mantissa = S.substr(0, E);
+  if (E != std::string_view::npos) {
+    std::string_view Exp = S.substr(E + 1);
+    bool NegativeExponent = false;
+    if (!Exp.empty() && (Exp.front() == '-' || Exp.front() == '+')) {
+      NegativeExponent = Exp.front() == '-';
+      Exp.remove_prefix(1);
+    }
+    if (Exp.empty() || !AllDigits(Exp)) return false;
+    long Value = 0;
+    for (char C : Exp) Value = std::min(Value * 10 + (C - '0'), ExponentBound);
+    Parts.Exponent = NegativeExponent ? -Value : Value;
+  }
+  const std::size_t Point = Mantissa.find('.');
+  Parts.Whole = Mantissa.substr(0, Point);
+  Parts.Fraction = Point == std::string_view::npos ? std::string_view() : Mantissa.substr(Point + 1);
+  return (!Parts.Whole.empty() || !Parts.Fraction.empty()) && AllDigits(Parts.Whole) &&
+         AllDigits(Parts.Fraction);
+}
+
+// The digit at Position of the number's digits (whole, then fraction),
+// zero beyond them.
+char DigitAt(const TNumberParts& Parts, long Position) {
+  const long WholeSize = static_cast<long>(Parts.Whole.size());
+  if (Position < WholeSize) return Parts.Whole[Position];
+  Position -= WholeSize;
+  return Position < static_cast<long>(Parts.Fraction.size()) ? Parts.Fraction[Position] : '0';
+}
+
+// The magnitude of the integer part, digit by digit (the fraction is
+// truncated); false when it exceeds 64 bits.
+bool IntegerMagnitude(const TNumberParts& Parts, std::uint64_t& Magnitude) {
+  const long IntegerDigits = static_cast<long>(Parts.Whole.size()) + Parts.Exponent;
+  Magnitude = 0;
+  for (long i = 0; i < IntegerDigits; ++i) {
+    const unsigned Digit = static_cast<unsigned>(DigitAt(Parts, i) - '0');
+    if (Magnitude > (std::numeric_limits<std::uint64_t>::max() - Digit) / 10) return false;
+    Magnitude = Magnitude * 10 + Digit;
+    // Zeros to the end of the digits keep the magnitude zero however many.
+    if (Magnitude == 0 && i >= static_cast<long>(Parts.Whole.size() + Parts.Fraction.size())) return true;
+  }
+  return true;
+}
+
+// Reads number text exactly: Magnitude and Negative of its integer part.
+// Raises the conversion error for text that is no number and the range
+// error for a magnitude beyond 64 bits.
+void ReadIntegerPart(std::string_view S, int ColumnIndex, const char* TypeName, std::uint64_t& Magnitude,
+                     bool& Negative) {
+  TNumberParts Parts;
+  if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
+  if (!IntegerMagnitude(Parts, Magnitude)) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, TypeName);
+  Negative = Parts.Negative && Magnitude != 0;
 }
 
 }  // namespace
@@ -104,18 +144,31 @@ std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner) 
 std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex) {
   std::int64_t Value;
   if (ReadShortInteger(Text, Len, Value)) return Value;
-  return FromNumberText<std::int64_t>(Text, Len, ColumnIndex, CheckedInt64);
+  const std::string_view S = Trimmed(Text, Len);
+  const std::string TypeName = IntegerTypeName<std::int64_t>();
+  std::uint64_t Magnitude = 0;
+  bool Negative = false;
+  ReadIntegerPart(S, ColumnIndex, TypeName.c_str(), Magnitude, Negative);
+  constexpr std::uint64_t Limit = std::uint64_t{1} << 63;
+  if (Magnitude > (Negative ? Limit : Limit - 1))
+    RaiseIntegerOutOfRange(std::string(S), ColumnIndex, TypeName.c_str());
+  return Negative ? static_cast<std::int64_t>(0 - Magnitude) : static_cast<std::int64_t>(Magnitude);
 }
 
 std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex) {
   const std::string_view S = Trimmed(Text, Len);
+  const std::string TypeName = IntegerTypeName<std::uint64_t>();
+  std::uint64_t Magnitude = 0;
+  bool Negative = false;
   // "-0" and "-0.5" are zero; any other negative number is out of range.
-  if (!S.empty() && S.front() == '-') {
-    Extended Float = 0;
-    if (ParseWholeFloat(S, Float)) return CheckedUInt64(Float, ColumnIndex);
-    return 0;
-  }
-  return FromNumberText<std::uint64_t>(Text, Len, ColumnIndex, CheckedUInt64);
+  ReadIntegerPart(S, ColumnIndex, TypeName.c_str(), Magnitude, Negative);
+  if (Negative) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, TypeName.c_str());
+  return Magnitude;
+}
+
+void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner) {
+  throw EZSQLException("Value '" + Text + "' of " + Owner + " " + std::to_string(ColumnIndex) +
+                       " is not a number");
 }
 
 }  // namespace tmx

@@ -42,8 +42,13 @@ std::int64_t CheckedInt64(Extended Value, int ColumnIndex, const char* Owner = "
 std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner = "column");
 
 // The integer part of number text ("42", "-7", "42.00", "12.5", "1e3",
-// spaces around): range-checked as above. Text that is no number answers 0.
+// spaces around), read digit by digit (never through a floating value, which
+// would round long text): range-checked as above. Text that is no number
+// raises (RaiseNotANumber).
 std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
 std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+
+// "Value '<Text>' of <Owner> <ColumnIndex> is not a number".
+[[noreturn]] void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner = "column");
 
 }  // namespace tmx
