@@ -11,32 +11,83 @@ namespace tmx {
 
 namespace {
 
-enum class TSQLCharClass { Other, Word, Operator };
+enum class TSQLCharClass { Other, Word, Operator, Either };
 
 // Characters that continue a name, a number or a quoted text, and the
 // characters servers join into operators and comments ("--", "/*", "#").
+// "@" and "#" belong to names in some dialects (@variables, #temporary
+// tables, Oracle's A#B) and to operators or comments in others; "[" and "]"
+// open and close names in Transact-SQL: each takes a space beside a word and
+// an operator alike.
 TSQLCharClass ClassOf(char32_t C) {
   constexpr std::string_view WordMarks = "_$.'\"`";
-  constexpr std::string_view OperatorMarks = "+-*/<>=~!@#%^&|?:";
+  constexpr std::string_view OperatorMarks = "+-*/<>=~!%^&|?:";
+  constexpr std::string_view EitherMarks = "@#[]";
   if (C >= 0x80 || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
     return TSQLCharClass::Word;
   const char Ascii = static_cast<char>(C);
   if (WordMarks.find(Ascii) != std::string_view::npos) return TSQLCharClass::Word;
   if (OperatorMarks.find(Ascii) != std::string_view::npos) return TSQLCharClass::Operator;
+  if (EitherMarks.find(Ascii) != std::string_view::npos) return TSQLCharClass::Either;
   return TSQLCharClass::Other;
 }
 
 bool WouldMerge(char32_t Before, char32_t After) {
-  const TSQLCharClass Class = ClassOf(Before);
-  return Class != TSQLCharClass::Other && Class == ClassOf(After);
+  const TSQLCharClass B = ClassOf(Before);
+  const TSQLCharClass A = ClassOf(After);
+  if (B == TSQLCharClass::Other || A == TSQLCharClass::Other) return false;
+  return B == A || B == TSQLCharClass::Either || A == TSQLCharClass::Either;
+}
+
+bool IsDigit(char32_t C) {
+  return C >= '0' && C <= '9';
+}
+
+// Text ending in a number's exponent mark ("0E", "1.e"): a sign after it
+// would be read as the exponent's.
+template <class S>
+bool EndsInExponentMark(const S& SQL) {
+  const std::size_t N = SQL.size();
+  return N >= 2 && (SQL[N - 1] == 'e' || SQL[N - 1] == 'E') && (IsDigit(SQL[N - 2]) || SQL[N - 2] == '.');
+}
+
+template <class S>
+bool EndsWithTwoMinus(const S& SQL) {
+  const std::size_t N = SQL.size();
+  return N >= 2 && SQL[N - 1] == '-' && SQL[N - 2] == '-';
 }
 
 template <class S>
 void AppendSpaced(S& SQL, const S& Piece) {
-  if (!SQL.empty() && !Piece.empty() &&
-      WouldMerge(static_cast<char32_t>(SQL.back()), static_cast<char32_t>(Piece.front())))
+  if (SQL.empty() || Piece.empty()) {
+    SQL += Piece;
+    return;
+  }
+  const char32_t First = static_cast<char32_t>(Piece.front());
+  // After "--" a space would start a comment where "-- " is one (MySQL):
+  // a negative number goes in parentheses instead.
+  if (First == '-' && EndsWithTwoMinus(SQL)) {
+    SQL += '(';
+    SQL += Piece;
+    SQL += ')';
+    return;
+  }
+  if (WouldMerge(static_cast<char32_t>(SQL.back()), First) ||
+      ((First == '-' || First == '+') && EndsInExponentMark(SQL)))
     SQL += ' ';
   SQL += Piece;
+}
+
+// A parameter behind a national-character prefix (N?): a quoted text joins
+// the prefix; any other literal (NULL, a number) takes the prefix's place.
+template <class S>
+void AppendPrefixed(S& SQL, const S& Literal) {
+  if (!Literal.empty() && Literal.front() == '\'') {
+    SQL += Literal;
+    return;
+  }
+  if (!SQL.empty() && (SQL.back() == 'N' || SQL.back() == 'n')) SQL.pop_back();
+  AppendSpaced(SQL, Literal);
 }
 
 template <class S, class F>
@@ -48,7 +99,7 @@ S Compose(const std::vector<S>& Fragments, const TBooleanFlags& IsParam, const F
   for (std::size_t i = 0; i < Fragments.size(); ++i) {
     const bool Param = i < IsParam.size() && IsParam[i];
     if (Param && i < Prefixed.size() && Prefixed[i])
-      Result += LiteralOf(ParamIndex++);
+      AppendPrefixed(Result, LiteralOf(ParamIndex++));
     else if (Param)
       AppendSpaced(Result, LiteralOf(ParamIndex++));
     else if (AfterLiteral)

@@ -11,15 +11,18 @@
 namespace tmx {
 
 // Appends a literal to SQL text with a space between the two where they
-// would otherwise run together into one token or a comment ("bal-" and
-// "-5" into "bal--5", "x" and "1e5" into "x1e5", "E" and "'a'" into E'a').
+// would otherwise run together into one token or a comment in some dialect
+// ("bal-" and "-5" into "bal--5", "x" and "1e5" into "x1e5", "E" and "'a'"
+// into E'a', "@" and "5" into the variable @5, "0E" and "-5" into 0E-5); a
+// negative number after "--" is put in parentheses ("-- -3" is a comment).
 void AppendSQLLiteral(RawByteString& SQL, const RawByteString& Literal);
 void AppendSQLLiteral(UnicodeString& SQL, const UnicodeString& Literal);
 
 // The statement's fragments with each parameter fragment replaced by
 // LiteralOf(its 0-based parameter index). A parameter flagged in Prefixed
 // (by fragment index) follows the prefix the tokenizer found before it (the
-// national-character N of N'text') without a space.
+// national-character N of N'text') without a space when its literal is a
+// quoted text, and replaces the prefix otherwise (NULL, a number).
 RawByteString ComposeSQLWithLiterals(const TRawByteStringFragments& Fragments, const TBooleanFlags& IsParam,
                                      const std::function<RawByteString(int ParamIndex)>& LiteralOf,
                                      const TBooleanFlags& Prefixed = {});

@@ -32,6 +32,15 @@ TEST(ZDbcSQLLiteralsTest, LiteralsStayApartFromTheirNeighbours) {
       {"VALUES (", "-5", ")", "VALUES (-5)"},
       {"SELECT a=", "'x'", "::text", "SELECT a='x'::text"},
       {"SELECT f(", "1", ",", "SELECT f(1,"},
+      {"SELECT 0E", "-5", "", "SELECT 0E -5"},
+      {"SELECT 1.e", "+5", "", "SELECT 1.e +5"},
+      {"SELECT @", "5", "", "SELECT @ 5"},
+      {"SELECT a#", "'x'", "", "SELECT a# 'x'"},
+      {"SELECT ", "5", "#t", "SELECT 5 #t"},
+      {"SELECT ", "5", "@v", "SELECT 5 @v"},
+      {"SELECT ", "5", "[c]", "SELECT 5 [c]"},
+      {"SELECT x--", "-3", "", "SELECT x--(-3)"},
+      {"SELECT x--", "3", "", "SELECT x--3"},
   };
   for (const auto& Case : Cases) {
     const TRawByteStringFragments Fragments = {Case.Before, "?", Case.After};
@@ -44,6 +53,15 @@ TEST(ZDbcSQLLiteralsTest, LiteralsStayApartFromTheirNeighbours) {
         ComposeSQLWithLiterals(Wide, IsParam, [&](int) { return ZRawToUnicode(Case.Literal, zCP_UTF8); }),
         ZRawToUnicode(Case.Composed, zCP_UTF8));
   }
+}
+
+// N? (a national-character text): the prefix joins a quoted text only.
+TEST(ZDbcSQLLiteralsTest, APrefixJoinsOnlyAQuotedText) {
+  for (const auto& [Literal, Composed] : std::vector<std::pair<const char*, const char*>>{
+           {"'a'", "x=N'a'"}, {"NULL", "x=NULL"}, {"5", "x=5"}, {"-5", "x= -5"}})
+    EXPECT_EQ(ComposeSQLWithLiterals({"x=N", "?"}, {false, true}, [&](int) { return RawByteString(Literal); },
+                                     {false, true}),
+              Composed);
 }
 
 TEST(ZDbcSQLLiteralsTest, ParametersAreNumberedInOrder) {
