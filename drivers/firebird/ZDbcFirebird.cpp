@@ -673,9 +673,12 @@ void TZInterbase6Connection::SetReadOnly(bool Value) {
   TZAbstractConnection::SetReadOnly(Value);
 }
 
+// A transaction's level is fixed when it starts: in manual mode the pending
+// work stays in its transaction and the next one starts with the new level;
+// in auto-commit mode the running transaction ends (committing) at once.
 void TZInterbase6Connection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
   if (Level == FTransactIsolationLevel) return;
-  if (!FClosed) GetActiveTransaction()->CloseTransaction();
+  if (!FClosed && FAutoCommit) GetActiveTransaction()->CloseTransaction();
   TZAbstractConnection::SetTransactionIsolation(Level);
 }
 

@@ -537,7 +537,7 @@ void TZMySQLConnection::SetAutoCommit(bool Value) {
 }
 
 void TZMySQLConnection::Commit() {
-  if (FAutoCommit) throw Exception(SInvalidOpInAutoCommit);
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   if (!GetPlainDriver()->Commit(FHandle))
     CheckMySQLError(GetPlainDriver().get(), FHandle, lcExecute, "Native Commit call", FConSettings);
@@ -545,7 +545,7 @@ void TZMySQLConnection::Commit() {
 }
 
 void TZMySQLConnection::Rollback() {
-  if (FAutoCommit) throw Exception(SInvalidOpInAutoCommit);
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   if (!GetPlainDriver()->Rollback(FHandle))
     CheckMySQLError(GetPlainDriver().get(), FHandle, lcExecute, "Native Rollback call", FConSettings);

@@ -336,7 +336,7 @@ void TZPostgreSQLConnection::SetAutoCommit(bool Value) {
 }
 
 void TZPostgreSQLConnection::Commit() {
-  if (FAutoCommit) throw Exception(SInvalidOpInAutoCommit);
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   ExecuteChecked("COMMIT", lcTransaction);
   DeallocatePreparedStatements();
@@ -344,7 +344,7 @@ void TZPostgreSQLConnection::Commit() {
 }
 
 void TZPostgreSQLConnection::Rollback() {
-  if (FAutoCommit) throw Exception(SInvalidOpInAutoCommit);
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   ExecuteChecked("ROLLBACK", lcTransaction);
   DeallocatePreparedStatements();

@@ -7,6 +7,7 @@
 #include "drivers/sqlite/ZSqLiteToken.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
+#include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcLogging.h"
@@ -198,14 +199,14 @@ void TZSQLiteConnection::ExecuteTransactionStmt(TSQLite3TransactionAction Action
 
 void TZSQLiteConnection::Commit() {
   if (FClosed) return;
-  if (FAutoCommit) throw Exception("Invalid operation in AutoCommit mode");
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   ExecuteTransactionStmt(traCommit);
   ExecuteTransactionStmt(traBegin);
 }
 
 void TZSQLiteConnection::Rollback() {
   if (FClosed) return;
-  if (FAutoCommit) throw Exception("Invalid operation in AutoCommit mode");
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   ExecuteTransactionStmt(traRollBack);
   ExecuteTransactionStmt(traBegin);
 }
@@ -215,13 +216,6 @@ void TZSQLiteConnection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
   if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traCommit);
   TZAbstractConnection::SetAutoCommit(Value);
-  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
-}
-
-void TZSQLiteConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
-  if (Level == FTransactIsolationLevel) return;
-  if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traRollBack);
-  TZAbstractConnection::SetTransactionIsolation(Level);
   if (!FAutoCommit && !FClosed) ExecuteTransactionStmt(traBegin);
 }
 

@@ -56,7 +56,6 @@ class TZSQLiteConnection : public TZAbstractConnection, public virtual IZSQLiteC
   int GetHostVersion() override;
   void SetCatalog(const UnicodeString& Catalog) override { FCatalog = Catalog; }
   UnicodeString GetCatalog() override { return FCatalog; }
-  void SetTransactionIsolation(TZTransactIsolationLevel Level) override;
 
   Ref<IZSQLitePlainDriver> GetPlainDriver() override;
   sqlite3* GetConnectionHandle() override { return FHandle; }

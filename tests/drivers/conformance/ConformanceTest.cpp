@@ -37,6 +37,15 @@ TBytes LongBytes() {
   return Bytes;
 }
 
+// Changes the isolation level of a connection in manual mode: the level is
+// answered at once.
+void ChangeIsolationLevel(IZConnection* C) {
+  const TZTransactIsolationLevel Level =
+      C->GetTransactionIsolation() == tiReadCommitted ? tiSerializable : tiReadCommitted;
+  C->SetTransactionIsolation(Level);
+  EXPECT_EQ(C->GetTransactionIsolation(), Level);
+}
+
 }  // namespace
 
 void ConformanceTest::SetUp() {
@@ -434,8 +443,10 @@ TEST_P(ConformanceTest, TransactionsCommitAndRollBack) {
 
 // The one transaction contract: switching from manual mode to auto-commit
 // commits the pending work; closing a connection with pending work rolls it
-// back. Each case leaves a row pending, ends the manual mode its way and
-// tells whether another connection then sees the row.
+// back; changing the isolation level neither commits nor discards it (the
+// new level governs the transactions that follow). Each case leaves a row
+// pending, ends the manual mode its way and tells whether another
+// connection then sees the row.
 TEST_P(ConformanceTest, TheTransactionContract) {
   if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
   struct TCase {
@@ -444,6 +455,24 @@ TEST_P(ConformanceTest, TheTransactionContract) {
     bool Kept;
   };
   const std::vector<TCase> Cases = {
+      {"changing the isolation level then rollback",
+       [](IZConnection* C) {
+         ChangeIsolationLevel(C);
+         C->Rollback();
+       },
+       false},
+      {"changing the isolation level then commit",
+       [](IZConnection* C) {
+         ChangeIsolationLevel(C);
+         C->Commit();
+       },
+       true},
+      {"changing the isolation level then closing",
+       [](IZConnection* C) {
+         ChangeIsolationLevel(C);
+         C->Close();
+       },
+       false},
       {"switching to auto-commit", [](IZConnection* C) { C->SetAutoCommit(true); }, true},
       {"closing", [](IZConnection* C) { C->Close(); }, false},
       {"commit then close",
@@ -472,6 +501,27 @@ TEST_P(ConformanceTest, TheTransactionContract) {
     Ref<IZConnection> Observer = Connect();
     EXPECT_EQ(CountRows(Observer.get(), "id = " + std::to_string(Id)), Case.Kept ? 1 : 0);
   }
+}
+
+// Commit and Rollback have no transaction to end in auto-commit mode: they
+// raise and change nothing.
+TEST_P(ConformanceTest, CommitAndRollbackRaiseInAutoCommitMode) {
+  if (!Context().Supports(TDriverFeature::Transactions)) GTEST_SKIP() << "no transactions";
+  ASSERT_TRUE(Connection->GetAutoCommit());
+  for (const auto& [Name, End] : std::vector<std::pair<const char*, std::function<void()>>>{
+           {"commit", [&] { Connection->Commit(); }}, {"rollback", [&] { Connection->Rollback(); }}}) {
+    SCOPED_TRACE(Name);
+    try {
+      End();
+      ADD_FAILURE() << "no exception";
+    } catch (const EZSQLException& E) {
+      EXPECT_STREQ(E.what(), "Invalid operation in AutoCommit mode");
+    }
+    EXPECT_TRUE(Connection->GetAutoCommit());
+  }
+  Exec(Connection.get(), "INSERT INTO conf_types (id) VALUES (1)");
+  Ref<IZConnection> Observer = Connect();
+  EXPECT_EQ(CountRows(Observer.get(), "id = 1"), 1);
 }
 
 // A statement the caller gave is run or refused, never skipped: a text of
