@@ -208,6 +208,18 @@ bool StillAnswers(IZConnection& Connection) {
   }
 }
 
+// The previous borrower's session state (its current database, variables,
+// temporary tables and modes) does not reach the next one: the driver's own
+// reset ends it, and a driver that has none gets a new session.
+void ResetSession(IZConnection& Connection) {
+  if (Ref<IZSessionReset> Session = Supports<IZSessionReset>(&Connection)) {
+    Session->ResetSession();
+    return;
+  }
+  Connection.Close();
+  Connection.Open();
+}
+
 }  // namespace
 
 bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
@@ -218,9 +230,7 @@ bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
     if (!Connection.GetAutoCommit()) Connection.Rollback();
     Connection.SetAutoCommit(true);
     Connection.SetTransactionIsolation(tiReadCommitted);
-    // The previous borrower's session state (its current database, variables
-    // and modes) does not reach the next one.
-    if (Ref<IZSessionReset> Session = Supports<IZSessionReset>(&Connection)) Session->ResetSession();
+    ResetSession(Connection);
     return true;
   } catch (...) {
     return false;

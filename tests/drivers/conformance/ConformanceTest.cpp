@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/core/ZEncoding.h"
+#include "src/dbc/ZDbcPooled.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx::test {
@@ -522,6 +523,33 @@ TEST_P(ConformanceTest, CommitAndRollbackRaiseInAutoCommitMode) {
   Exec(Connection.get(), "INSERT INTO conf_types (id) VALUES (1)");
   Ref<IZConnection> Observer = Connect();
   EXPECT_EQ(CountRows(Observer.get(), "id = 1"), 1);
+}
+
+// A pooled connection is lent again as a fresh session: nothing its last
+// borrower left in the session reaches the next one. One connection at most
+// in the pool, so that every borrower gets the same one.
+TEST_P(ConformanceTest, APooledConnectionIsLentWithAFreshSession) {
+  if (Context().SessionStateSQL.empty()) GTEST_SKIP() << "no session state to probe";
+  RegisterPooledConnectionDriver();
+  ASSERT_EQ(Url.rfind("zdbc:", 0), 0u) << Url;
+  const UnicodeString PooledUrl = U16("zdbc:pooled." + Url.substr(5) + ";MaxConnections=1");
+  for (int Borrower = 1; Borrower <= 3; ++Borrower) {
+    SCOPED_TRACE(Borrower);
+    Ref<IZConnection> Pooled = DriverManager()->GetConnection(PooledUrl);
+    auto Fresh = [&] {
+      Ref<IZResultSet> RS = Select(Pooled.get(), Context().FreshSessionSQL);
+      return RS->Next() ? RS->GetInt(1) : -1;
+    };
+    EXPECT_TRUE(Pooled->GetAutoCommit());
+    EXPECT_EQ(Fresh(), 1);
+    Ref<IZStatement> Statement = Pooled->CreateStatement();
+    Statement->Execute(U16(Sql(Context().SessionStateSQL)));
+    Statement->Close();
+    EXPECT_EQ(Fresh(), 0) << "the probe sees the state it is to see";
+    Pooled->SetAutoCommit(false);
+    Pooled->Close();
+  }
+  UnregisterPooledConnectionDriver();
 }
 
 // A statement the caller gave is run or refused, never skipped: a text of

@@ -43,6 +43,12 @@ struct DriverTestContext {
   std::string SeveralResultsProperties;
   // A statement the server refuses.
   std::string InvalidSQL = "SELEKT 1";
+  // A statement that leaves state in the server session (a variable, a
+  // temporary table), and a query whose first column is 1 in a session
+  // without it and 0 in one with it: a pooled connection must be lent
+  // without its previous borrower's state.
+  std::string SessionStateSQL;
+  std::string FreshSessionSQL;
   std::set<TDriverFeature> Unsupported;
 
   bool Supports(TDriverFeature Feature) const { return !Unsupported.count(Feature); }

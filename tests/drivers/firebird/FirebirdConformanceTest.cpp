@@ -17,6 +17,13 @@ const DriverTestContext& FirebirdContext() {
       Url = FirebirdUrl(Server, Server.database);
       return true;
     };
+    C.SessionStateSQL =
+        "EXECUTE BLOCK AS DECLARE Done INTEGER; BEGIN Done = RDB$SET_CONTEXT('USER_SESSION', 'conf_left', "
+        "'5'); "
+        "END";
+    C.FreshSessionSQL =
+        "SELECT CASE WHEN RDB$GET_CONTEXT('USER_SESSION', 'conf_left') IS NULL THEN 1 ELSE 0 END FROM "
+        "RDB$DATABASE";
     C.TypeTableDDL =
         "CREATE TABLE conf_types (id INTEGER NOT NULL PRIMARY KEY, c_int INTEGER, c_big BIGINT, "
         "c_dbl DOUBLE PRECISION, c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, "

@@ -17,6 +17,8 @@ DriverTestContext MySqlContextWith(const std::string& Name, const std::string& P
     Url = MySqlUrl(Server, "mysql", Properties);
     return true;
   };
+  C.SessionStateSQL = "SET @conf_left = 5";
+  C.FreshSessionSQL = "SELECT @conf_left IS NULL";
   C.TypeTableDDL =
       "CREATE TABLE conf_types (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, c_int INT, c_big BIGINT, "
       "c_dbl DOUBLE, c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts DATETIME, "

@@ -17,6 +17,8 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
     Url = PostgreSqlUrl(Server, Properties);
     return true;
   };
+  C.SessionStateSQL = "CREATE TEMPORARY TABLE conf_left (id INTEGER)";
+  C.FreshSessionSQL = "SELECT CASE WHEN to_regclass('pg_temp.conf_left') IS NULL THEN 1 ELSE 0 END";
   C.TypeTableDDL =
       "CREATE TABLE conf_types (id SERIAL PRIMARY KEY, c_int INTEGER, c_big BIGINT, c_dbl DOUBLE PRECISION, "
       "c_dec NUMERIC(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts TIMESTAMP, c_bool BOOLEAN, "

@@ -20,6 +20,8 @@ DriverTestContext SQLiteContextWith(const std::string& Name, const std::string& 
     Url = SQLiteUrl(Folder().File("conformance.db"), "busytimeout=10000", Protocol);
     return true;
   };
+  C.SessionStateSQL = "CREATE TEMPORARY TABLE conf_left (id INTEGER)";
+  C.FreshSessionSQL = "SELECT COUNT(*) = 0 FROM sqlite_temp_master WHERE name = 'conf_left'";
   C.TypeTableDDL =
       "CREATE TABLE conf_types (id INTEGER PRIMARY KEY, c_int INT, c_big BIGINT, c_dbl DOUBLE, "
       "c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts DATETIME, c_bool BOOLEAN, "
