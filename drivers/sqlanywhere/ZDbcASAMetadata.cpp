@@ -287,7 +287,7 @@ void TZASADatabaseMetadata::MarkComputedColumns(IZVirtualResultSet& Result, cons
   std::vector<TZCatalogArgument> Patterns;
   auto Like = [&](const UnicodeString& Name, const UnicodeString& Default) {
     Patterns.push_back(CatalogNameArgument(UnquotedCatalogName(Name, GetIdentifierConvertor().get()), Default));
-    return Name.empty() ? Default : u"?" + Escape;
+    return Patterns.back().IsValue ? u"?" + Escape : Default;
   };
   UnicodeString SQL =
       u"select USER_NAME(t.creator) as owner_name,t.table_name,c.column_name,c.column_id,c.nulls "
@@ -301,9 +301,7 @@ void TZASADatabaseMetadata::MarkComputedColumns(IZVirtualResultSet& Result, cons
   // Patterns may match columns of several tables: each computed column is
   // found by its owner, table and name, never by its position alone.
   std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, bool> NotNull;
-  Ref<IZPreparedStatement> Statement = GetConnection()->PrepareStatementWithParams(SQL, nullptr);
-  TZCatalogCall{UnicodeString(), Patterns}.Bind(*Statement);
-  Ref<IZResultSet> Computed = Statement->ExecuteQueryPrepared();
+  Ref<IZResultSet> Computed = PrepareWithValues(*GetConnection(), SQL, Patterns)->ExecuteQueryPrepared();
   while (Computed->Next())
     NotNull[{Computed->GetStringByName(u"owner_name"), Computed->GetStringByName(u"table_name"),
              Computed->GetStringByName(u"column_name")}] = Computed->GetStringByName(u"nulls") == u"N";

@@ -15,21 +15,22 @@ UnicodeString TZCatalogCall::SQL() const {
   UnicodeString Result = Procedure;
   for (std::size_t i = 0; i < Arguments.size(); ++i) {
     Result += i == 0 ? u" " : u", ";
-    Result += Arguments[i].IsValue ? UnicodeString(u"?") : Arguments[i].Text;
+    Result += Arguments[i].Placeholder();
   }
   return Result;
 }
 
-void TZCatalogCall::Bind(IZPreparedStatement& Statement) const {
+Ref<IZPreparedStatement> PrepareWithValues(IZConnection& Connection, const UnicodeString& SQL,
+                                           const std::vector<TZCatalogArgument>& Arguments) {
+  Ref<IZPreparedStatement> Statement = Connection.PrepareStatementWithParams(SQL, nullptr);
   int Index = 0;
   for (const TZCatalogArgument& A : Arguments)
-    if (A.IsValue) Statement.SetUnicodeString(++Index, A.Text);
+    if (A.IsValue) Statement->SetUnicodeString(++Index, A.Text);
+  return Statement;
 }
 
 Ref<IZPreparedStatement> TZCatalogCall::Prepare(IZConnection& Connection) const {
-  Ref<IZPreparedStatement> Statement = Connection.PrepareStatementWithParams(SQL(), nullptr);
-  Bind(*Statement);
-  return Statement;
+  return PrepareWithValues(Connection, SQL(), Arguments);
 }
 
 }  // namespace tmx

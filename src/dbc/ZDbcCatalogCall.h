@@ -11,18 +11,30 @@
 namespace tmx {
 
 // One argument of a catalog call: a name bound as a parameter, or a fixed
-// text of the driver's own ("null", "'%'").
+// text of the driver's own ("null", "'%'"), which a plain text literal is.
 struct TZCatalogArgument {
+  TZCatalogArgument(const char16_t* Constant) : Text(Constant) {}  // NOLINT: a fixed text reads as itself
+
+  static TZCatalogArgument Constant(const UnicodeString& Text) { return TZCatalogArgument(Text, false); }
+  static TZCatalogArgument Value(const UnicodeString& Value) { return TZCatalogArgument(Value, true); }
+  // "?" for a value, the text itself for a constant.
+  UnicodeString Placeholder() const { return IsValue ? UnicodeString(u"?") : Text; }
+
   UnicodeString Text;  // the fixed text, or the name's value
   bool IsValue = false;
 
-  static TZCatalogArgument Constant(const UnicodeString& Text) { return {Text, false}; }
-  static TZCatalogArgument Value(const UnicodeString& Value) { return {Value, true}; }
+ private:
+  TZCatalogArgument(const UnicodeString& T, bool V) : Text(T), IsValue(V) {}
 };
 
 // The name without its quotes when the convertor finds it quoted; otherwise
 // the name as it stands.
 UnicodeString UnquotedCatalogName(const UnicodeString& Name, IZIdentifierConvertor* Convertor);
+
+// Prepares SQL, whose placeholders stand for the values among Arguments in
+// their order, with those values bound as text parameters.
+Ref<IZPreparedStatement> PrepareWithValues(IZConnection& Connection, const UnicodeString& SQL,
+                                           const std::vector<TZCatalogArgument>& Arguments);
 
 // A name as an argument: NullText for an empty one, else its value.
 TZCatalogArgument CatalogNameArgument(const UnicodeString& Name, const UnicodeString& NullText = u"null");
@@ -33,8 +45,6 @@ struct TZCatalogCall {
 
   // The call's text: "exec sp_columns ?, null, ?".
   UnicodeString SQL() const;
-  // Binds the values in their order as text parameters.
-  void Bind(IZPreparedStatement& Statement) const;
   // Prepares the call on Connection with its values bound.
   Ref<IZPreparedStatement> Prepare(IZConnection& Connection) const;
 };
