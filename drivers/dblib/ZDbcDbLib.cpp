@@ -252,6 +252,7 @@ void TZDBLibConnection::ApplyServerSettings() {
   DriverManager()->LogMessage(lcConnect, FConSettings->Protocol, LimitText);
   InternalExecuteStatement("set textsize 2147483647 set quoted_identifier on");
   TZAbstractConnection::Open();
+  FIsolationDeferred = false;
   if (FTransactIsolationLevel != tiNone && FTransactIsolationLevel != tiReadCommitted)
     InternalSetTransactionIsolation(FTransactIsolationLevel);
   if (auto Info = Supports<IZDbLibDatabaseInfo>(GetMetadata()->GetDatabaseInfo()))
@@ -387,7 +388,10 @@ void TZDBLibConnection::InternalExecuteStatement(const RawByteString& SQL) {
 
 void TZDBLibConnection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
-  if (!FClosed && Value) InternalExecuteStatement("commit");
+  if (!FClosed && Value) {
+    InternalExecuteStatement("commit");
+    ApplyDeferredIsolation();
+  }
   TZAbstractConnection::SetAutoCommit(Value);
   if (!FClosed && !Value) InternalExecuteStatement("begin transaction");
 }
@@ -396,6 +400,7 @@ void TZDBLibConnection::Commit() {
   if (FAutoCommit) throw Exception("You cannot use COMMIT in AUTOCOMMIT mode");
   if (FClosed) return;
   InternalExecuteStatement("commit");
+  ApplyDeferredIsolation();
   InternalExecuteStatement("begin transaction");
 }
 
@@ -403,6 +408,7 @@ void TZDBLibConnection::Rollback() {
   if (FAutoCommit) throw Exception("You cannot use ROLLBACK in AUTOCOMMIT mode");
   if (FClosed) return;
   InternalExecuteStatement("rollback");
+  ApplyDeferredIsolation();
   InternalExecuteStatement("begin transaction");
 }
 
@@ -414,13 +420,22 @@ void TZDBLibConnection::InternalSetTransactionIsolation(TZTransactIsolationLevel
   InternalExecuteStatement(IsolationStatement(Level));
 }
 
+// In manual mode the new level applies from the next transaction: the
+// pending work is neither committed nor discarded by the change.
 void TZDBLibConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
   if (Level == FTransactIsolationLevel) return;
-  if (!FClosed && !FAutoCommit) InternalExecuteStatement("commit");
   TZAbstractConnection::SetTransactionIsolation(Level);
   if (FClosed) return;
-  InternalSetTransactionIsolation(Level);
-  if (!FAutoCommit) InternalExecuteStatement("begin transaction");
+  if (FAutoCommit)
+    InternalSetTransactionIsolation(Level);
+  else
+    FIsolationDeferred = true;
+}
+
+void TZDBLibConnection::ApplyDeferredIsolation() {
+  if (!FIsolationDeferred) return;
+  FIsolationDeferred = false;
+  InternalSetTransactionIsolation(FTransactIsolationLevel);
 }
 
 // ---------------------------------------------------------------------------

@@ -95,6 +95,8 @@ class TZDBLibConnection : public TZAbstractConnection, public virtual IZDBLibCon
   void ApplyDateFormats();
   void ApplyAnsiPadding();
   void InternalSetTransactionIsolation(TZTransactIsolationLevel Level);
+  // Sets a level changed in manual mode, at the boundary of the transaction.
+  void ApplyDeferredIsolation();
   // The first column of the first row of Query, or empty when the server
   // answers none (what it queued is logged, not raised: the caller keeps its
   // default).
@@ -110,6 +112,7 @@ class TZDBLibConnection : public TZAbstractConnection, public virtual IZDBLibCon
 
   TDBLibProvider FProvider = dpMsSQL;
   bool FFreeTDS = false;
+  bool FIsolationDeferred = false;  // a level changed in manual mode waits for the transaction's end
   std::uint16_t FServerAnsiCodePage = zCP_NONE;
   Ref<IZDBLibPlainDriver> FPlainDriver;
   DBPROCESS* FHandle = nullptr;

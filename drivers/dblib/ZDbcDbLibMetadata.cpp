@@ -7,18 +7,13 @@
 #include "drivers/dblib/ZDbcDbLibUtils.h"
 #include "drivers/dblib/ZSybaseToken.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcCatalogCall.h"
 
 namespace tmx {
 
 namespace {
 
 const char16_t* const TableTypes[3] = {u"SYSTEM TABLE", u"TABLE", u"VIEW"};
-
-UnicodeString Joined(const std::vector<UnicodeString>& Parts) {
-  UnicodeString R;
-  for (std::size_t I = 0; I < Parts.size(); ++I) R += (I ? u", " : u"") + Parts[I];
-  return R;
-}
 
 UnicodeString LowerAscii(UnicodeString S) {
   for (char16_t& C : S)
@@ -156,10 +151,14 @@ UnicodeString TZDbLibDatabaseInfo::GetTimeDateFunctions() {
 
 UnicodeString TZDbLibBaseDatabaseMetadata::QuotedPart(const UnicodeString& Name) {
   if (Name.empty()) return Name;
-  if (Name.front() == u'[' && Name.back() == u']') return Name;
+  // A name in brackets or double quotes is unquoted first, then quoted
+  // again: pasted as it stands, "[a]; exec x --]" would end the name.
   TZSybaseQuoteState Quotes;
   UnicodeString Bare = Name;
-  if (Bare.size() >= 2 && Bare.front() == u'"' && Bare.back() == u'"') Bare = Quotes.DecodeString(Bare, u'"');
+  if (Bare.size() >= 2 && Bare.front() == u'[' && Bare.back() == u']')
+    Bare = Quotes.DecodeString(Bare, u'[');
+  else if (Bare.size() >= 2 && Bare.front() == u'"' && Bare.back() == u'"')
+    Bare = Quotes.DecodeString(Bare, u'"');
   return Quotes.EncodeString(Bare, u'[');
 }
 
@@ -169,11 +168,12 @@ UnicodeString TZDbLibBaseDatabaseMetadata::GetSP_Prefix(const UnicodeString& Cat
   return QuotedPart(Catalog) + u"." + QuotedPart(Schema) + u".";
 }
 
-UnicodeString TZDbLibBaseDatabaseMetadata::ComposeObjectString(const UnicodeString& Value,
-                                                               const UnicodeString& NullText, char16_t QuoteChar) {
-  if (Value.empty()) return NullText;
-  if (GetIdentifierConvertor()->IsQuoted(Value)) return Value;
-  return SQLQuotedStr(Value, QuoteChar);
+// Whatever the name looks like, it is a value of the call; a quoted one is
+// unquoted first.
+TZCatalogArgument TZDbLibBaseDatabaseMetadata::ComposeObjectString(const UnicodeString& Value,
+                                                                   const UnicodeString& NullText) {
+  if (Value.empty()) return TZCatalogArgument::Constant(NullText);
+  return TZCatalogArgument::Value(UnquotedCatalogName(Value, GetIdentifierConvertor().get()));
 }
 
 UnicodeString TZDbLibBaseDatabaseMetadata::ConvertEscapes(const UnicodeString& Pattern) {
@@ -206,12 +206,17 @@ UnicodeString TZDbLibBaseDatabaseMetadata::SourceName(const char16_t* Name) cons
   return N;
 }
 
-Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::Query(const UnicodeString& SQL) {
-  Ref<IZStatement> Statement = GetStatement();
-  if (!Statement->Execute(SQL))
+// The first result set of an executed statement, past the counts of any
+// statements before it (nullptr when it has none).
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::FirstResultSet(const Ref<IZPreparedStatement>& Statement) {
+  if (!Statement->ExecutePrepared())
     while (!Statement->GetMoreResults() && Statement->GetUpdateCount() != -1) {
     }
   return Statement->GetResultSet();
+}
+
+Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::Query(const TZCatalogCall& Call) {
+  return FirstResultSet(Call.Prepare(*GetConnection()));
 }
 
 Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::CopyRows(const Ref<IZResultSet>& Source,
@@ -260,10 +265,10 @@ Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::CopyRows(const Ref<IZResult
   return Result;
 }
 
-Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::Answer(const UnicodeString& SQL,
+Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::Answer(const TZCatalogCall& Call,
                                                             const TZMetadataColumnDefs& Layout,
                                                             const std::vector<TZCatalogCopy>& Copies) {
-  Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), Layout, Copies);
+  Ref<IZVirtualResultSet> Result = CopyRows(Query(Call), Layout, Copies);
   Result->BeforeFirst();
   return Result;
 }
@@ -285,13 +290,14 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTablePrivileges(const U
   static const std::vector<TZCatalogCopy> Copies = {
       {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"GRANTOR", cvText},
       {5, u"GRANTEE", cvText},   {6, u"PRIVILEGE", cvText},   {7, u"IS_GRANTABLE", cvText}};
-  const std::vector<UnicodeString> Args =
-      IsMsSql() ? std::vector<UnicodeString>{ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
-                                             ComposeObjectString(Catalog)}
-                : std::vector<UnicodeString>{ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
-                                             ComposeObjectString(TableNamePattern)};
-  return Answer((IsMsSql() ? u"exec sp_table_privileges " : u"exec sp_jdbc_gettableprivileges ") + Joined(Args),
-                TablePrivColumnsDynArray(), Copies);
+  const TZCatalogCall Call =
+      IsMsSql() ? TZCatalogCall{u"exec sp_table_privileges", {ComposeObjectString(TableNamePattern),
+                                                               ComposeObjectString(SchemaPattern),
+                                                               ComposeObjectString(Catalog)}}
+                : TZCatalogCall{u"exec sp_jdbc_gettableprivileges", {ComposeObjectString(Catalog),
+                                                                      ComposeObjectString(SchemaPattern),
+                                                                      ComposeObjectString(TableNamePattern)}};
+  return Answer(Call, TablePrivColumnsDynArray(), Copies);
 }
 
 Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
@@ -301,13 +307,11 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetColumnPrivileges(const 
   static const std::vector<TZCatalogCopy> Copies = {
       {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"COLUMN_NAME", cvText},
       {5, u"GRANTOR", cvText},   {6, u"GRANTEE", cvText},     {7, u"PRIVILEGE", cvText},  {8, u"IS_GRANTABLE", cvText}};
-  const UnicodeString SQL =
-      IsMsSql() ? u"exec " + GetSP_Prefix(Catalog, Schema) + u"sp_column_privileges " +
-                      Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog),
-                              ComposeObjectString(ColumnNamePattern)})
-                : u"exec sp_jdbc_getcolumnprivileges " +
-                      Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
-                              ComposeObjectString(ColumnNamePattern, u"'%'")});
+  const TZCatalogCall SQL =
+      IsMsSql() ? TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, Schema) + u"sp_column_privileges", {ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog),
+                              ComposeObjectString(ColumnNamePattern)}}
+                : TZCatalogCall{u"exec sp_jdbc_getcolumnprivileges", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                              ComposeObjectString(ColumnNamePattern, u"'%'")}};
   return Answer(SQL, TableColPrivColumnsDynArray(), Copies);
 }
 
@@ -323,11 +327,9 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetVersionColumns(const Un
                                              {6, Ms ? u"LENGTH" : u"BUFFER_LENGTH", cvInt},
                                              {7, Ms ? u"SCALE" : u"DECIMAL_DIGITS", cvSmall},
                                              {8, u"PSEUDO_COLUMN", cvSmall}};
-  const UnicodeString SQL =
-      Ms ? u"exec sp_special_columns " +
-               Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog), u"'V'"})
-         : u"exec sp_jdbc_getversioncolumns " +
-               Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)});
+  const TZCatalogCall SQL =
+      Ms ? TZCatalogCall{u"exec sp_special_columns", {ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog), u"'V'"}}
+         : TZCatalogCall{u"exec sp_jdbc_getversioncolumns", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}};
   return Answer(SQL, TableColVerColumnsDynArray(), Copies);
 }
 
@@ -335,6 +337,7 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetVersionColumns(const Un
 // patterns may match columns of several tables and owners, and a row is
 // completed only from its own column's entry.
 void TZDbLibBaseDatabaseMetadata::CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL,
+                                                  const std::vector<TZCatalogArgument>& Values,
                                                   bool MsSql) {
   struct TFlags {
     bool AutoIncrement = false;
@@ -342,7 +345,7 @@ void TZDbLibBaseDatabaseMetadata::CompleteColumns(IZVirtualResultSet& Result, co
     std::int16_t Type = 0;
   };
   std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, TFlags> Flags;
-  if (Ref<IZResultSet> Rows = Query(SQL)) {
+  if (Ref<IZResultSet> Rows = FirstResultSet(PrepareWithValues(*GetConnection(), SQL, Values))) {
     while (Rows->Next()) {
       TFlags F;
       F.AutoIncrement = (Rows->GetSmallByName(u"status") & 0x80) != 0;
@@ -386,9 +389,8 @@ Ref<IZDatabaseInfo> TZMsSqlDatabaseMetadata::CreateDatabaseInfo() {
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
                                                                 const UnicodeString& SchemaPattern,
                                                                 const UnicodeString& ProcedureNamePattern) {
-  const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_stored_procedures " +
-                            Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
-                                    ComposeObjectString(Catalog)});
+  const TZCatalogCall SQL = TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_stored_procedures", {ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
+                                    ComposeObjectString(Catalog)}};
   Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), ProceduresColumnsDynArray(), ProcedureCopies());
   Result->BeforeFirst();
   while (Result->Next()) {
@@ -405,9 +407,8 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedureColumns(const Unic
                                                                       const UnicodeString& ColumnNamePattern) {
   std::vector<TZCatalogCopy> Copies = ProcedureColumnCopies();
   Copies[11] = {12, u"IS_NULLABLE", cvNullableText};
-  return Answer(u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns " +
-                    Joined({ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
-                            ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}),
+  return Answer(TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns", {ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}},
                 ProceduresColColumnsDynArray(), Copies);
 }
 
@@ -420,15 +421,15 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTables(const UnicodeString&
     if (!TypeList.empty()) TypeList += u",";
     TypeList += SQLQuotedStr(T, u'\'');
   }
-  const UnicodeString TypeArg = TypeList.empty() ? u"null" : SQLQuotedStr(TypeList, u'"');
-  return Answer(u"exec sp_tables " + Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+  const TZCatalogArgument TypeArg = CatalogNameArgument(TypeList);
+  return Answer(TZCatalogCall{u"exec sp_tables", {ComposeObjectString(ConvertEscapes(TableNamePattern)),
                                              ComposeObjectString(ConvertEscapes(SchemaPattern)),
-                                             ComposeObjectString(Catalog), TypeArg}),
+                                             ComposeObjectString(Catalog), TypeArg}},
                 TableColumnsDynArray(), TableCopies());
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetSchemas() {
-  Ref<IZResultSet> Source = Query(u"select name as TABLE_OWNER from sysusers where islogin = 1");
+  Ref<IZResultSet> Source = Query(TZCatalogCall{u"select name as TABLE_OWNER from sysusers where islogin = 1", {}});
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(SchemaColumnsDynArray());
   while (Source && Source->Next()) {
     Result->MoveToInsertRow();
@@ -441,17 +442,16 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetSchemas() {
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetCatalogs() {
-  return Answer(u"exec sp_databases", CatalogColumnsDynArray(), {{1, u"DATABASE_NAME", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_databases", {}}, CatalogColumnsDynArray(), {{1, u"DATABASE_NAME", cvText}});
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
                                                              const UnicodeString& SchemaPattern,
                                                              const UnicodeString& TableNamePattern,
                                                              const UnicodeString& ColumnNamePattern) {
-  const UnicodeString SQL = u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_columns " +
-                            Joined({ComposeObjectString(ConvertEscapes(TableNamePattern)),
+  const TZCatalogCall SQL = TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_columns", {ComposeObjectString(ConvertEscapes(TableNamePattern)),
                                     ComposeObjectString(ConvertEscapes(SchemaPattern)), ComposeObjectString(Catalog),
-                                    ComposeObjectString(ConvertEscapes(ColumnNamePattern))});
+                                    ComposeObjectString(ConvertEscapes(ColumnNamePattern))}};
   Ref<IZResultSet> Source = Query(SQL);
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
   const TZControlsCodePage CPType = ConSettings()->CPType;
@@ -497,15 +497,16 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString
   if (Source) Source->Close();
   if (Rows > 0) {
     const UnicodeString Escape = GetDatabaseInfo()->GetSearchStringEscape();
-    const UnicodeString Table = ComposeObjectString(DecomposeObjectString(TableNamePattern));
-    const UnicodeString Schema = ComposeObjectString(DecomposeObjectString(SchemaPattern));
+    const TZCatalogArgument Table = ComposeObjectString(DecomposeObjectString(TableNamePattern));
+    const TZCatalogArgument Schema = ComposeObjectString(DecomposeObjectString(SchemaPattern));
+    const UnicodeString T = Table.Placeholder(), S = Schema.Placeholder();
     CompleteColumns(*Result,
                     u"select c.colid, c.name, c.type, c.prec, c.scale, c.colstat, c.status, c.iscomputed, "
                     u"o.name as tname, s.name as sname from syscolumns c inner join sys.sysobjects o on "
                     u"(o.id = c.id) inner join sys.schemas s on (o.uid = s.schema_id) where c.number=0 and (o.name "
-                    u"like " + Table + u" escape '" + Escape + u"' or (" + Table + u" is null)) and (s.name like " +
-                        Schema + u" escape '" + Escape + u"' or (" + Schema + u" is null)) order by colid",
-                    true);
+                    u"like " + T + u" escape '" + Escape + u"' or (" + T + u" is null)) and (s.name like " +
+                        S + u" escape '" + Escape + u"' or (" + S + u" is null)) order by colid",
+                    {Table, Table, Schema, Schema}, true);
   }
   Result->BeforeFirst();
   return Result;
@@ -514,8 +515,7 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
                                                                  const UnicodeString& Schema,
                                                                  const UnicodeString& Table) {
-  return Answer(u"exec sp_pkeys " +
-                    Joined({ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog)}),
+  return Answer(TZCatalogCall{u"exec sp_pkeys", {ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog)}},
                 PrimaryKeyColumnsDynArray(), PrimaryKeyCopies());
 }
 
@@ -535,9 +535,9 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetCrossReference(
     const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
     const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
   Ref<IZVirtualResultSet> Result =
-      Answer(u"exec sp_fkeys " + Joined({ComposeObjectString(PrimaryTable), ComposeObjectString(PrimarySchema),
+      Answer(TZCatalogCall{u"exec sp_fkeys", {ComposeObjectString(PrimaryTable), ComposeObjectString(PrimarySchema),
                                          ComposeObjectString(PrimaryCatalog), ComposeObjectString(ForeignTable),
-                                         ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignCatalog)}),
+                                         ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignCatalog)}},
              CrossRefColumnsDynArray(), KeyCopies(false));
   while (Result->Next()) {
     Result->UpdateSmall(14, 0);
@@ -551,14 +551,14 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStri
                                                                const UnicodeString& Schema,
                                                                const UnicodeString& Table, bool Unique,
                                                                bool Approximate) {
-  return Answer(u"exec sp_statistics " + Joined({ComposeObjectString(Table), ComposeObjectString(Schema),
+  return Answer(TZCatalogCall{u"exec sp_statistics", {ComposeObjectString(Table), ComposeObjectString(Schema),
                                                  ComposeObjectString(Catalog), u"'%'", Unique ? u"'Y'" : u"'N'",
-                                                 Approximate ? u"'Q'" : u"'E'"}),
+                                                 Approximate ? u"'Q'" : u"'E'"}},
                 IndexInfoColumnsDynArray(), IndexCopies(true));
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetTypeInfo() {
-  return Answer(u"exec sp_datatype_info", TypeInfoColumnsDynArray(), TypeInfoCopies(true));
+  return Answer(TZCatalogCall{u"exec sp_datatype_info", {}}, TypeInfoColumnsDynArray(), TypeInfoCopies(true));
 }
 
 // ---------------------------------------------------------------------------
@@ -579,9 +579,9 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedures(const UnicodeSt
                                                                  const UnicodeString& ProcedureNamePattern) {
   std::vector<TZCatalogCopy> Copies = ProcedureCopies();
   Copies.push_back({8, u"PROCEDURE_TYPE", cvSmall});
-  return Answer(u"exec sp_jdbc_stored_procedures " + Joined({ComposeObjectString(Catalog),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_stored_procedures", {ComposeObjectString(Catalog),
                                                              ComposeObjectString(SchemaPattern),
-                                                             ComposeObjectString(ProcedureNamePattern)}),
+                                                             ComposeObjectString(ProcedureNamePattern)}},
                 ProceduresColumnsDynArray(), Copies);
 }
 
@@ -594,30 +594,29 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTables(const UnicodeString
     if (!TypeList.empty()) TypeList += u",";
     TypeList += SQLQuotedStr(T, u'\'');
   }
-  return Answer(u"exec sp_jdbc_tables " + Joined({ComposeObjectString(TableNamePattern),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_tables", {ComposeObjectString(TableNamePattern),
                                                   ComposeObjectString(SchemaPattern), ComposeObjectString(Catalog),
-                                                  ComposeObjectString(TypeList)}),
+                                                  ComposeObjectString(TypeList)}},
                 TableColumnsDynArray(), TableCopies());
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetSchemas() {
-  return Answer(u"exec sp_jdbc_getschemas", SchemaColumnsDynArray(), {{1, u"TABLE_SCHEM", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getschemas", {}}, SchemaColumnsDynArray(), {{1, u"TABLE_SCHEM", cvText}});
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCatalogs() {
-  return Answer(u"exec sp_jdbc_getcatalogs", CatalogColumnsDynArray(), {{1, u"TABLE_CAT", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getcatalogs", {}}, CatalogColumnsDynArray(), {{1, u"TABLE_CAT", cvText}});
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
                                                               const UnicodeString& SchemaPattern,
                                                               const UnicodeString& TableNamePattern,
                                                               const UnicodeString& ColumnNamePattern) {
-  const UnicodeString Table = ComposeObjectString(RemoveQuotesFromIdentifier(TableNamePattern));
-  const UnicodeString Schema = ComposeObjectString(RemoveQuotesFromIdentifier(SchemaPattern));
-  const UnicodeString SQL =
-      u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_jdbc_columns " +
-      Joined({Table, Schema, ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
-              ComposeObjectString(RemoveQuotesFromIdentifier(ColumnNamePattern))});
+  const TZCatalogArgument Table = ComposeObjectString(RemoveQuotesFromIdentifier(TableNamePattern));
+  const TZCatalogArgument Schema = ComposeObjectString(RemoveQuotesFromIdentifier(SchemaPattern));
+  const TZCatalogCall SQL =
+      TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_jdbc_columns", {Table, Schema, ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
+              ComposeObjectString(RemoveQuotesFromIdentifier(ColumnNamePattern))}};
   static const std::vector<TZCatalogCopy> Copies = {
       {1, u"TABLE_CAT", cvText},        {2, u"TABLE_SCHEM", cvText},        {3, u"TABLE_NAME", cvText},
       {4, u"COLUMN_NAME", cvText},      {5, u"DATA_TYPE", cvDataType},      {6, u"TYPE_NAME", cvText},
@@ -626,39 +625,40 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetColumns(const UnicodeStrin
       {13, u"COLUMN_DEF", cvText},      {14, u"SQL_DATA_TYPE", cvSmall},    {15, u"SQL_DATETIME_SUB", cvSmall},
       {16, u"CHAR_OCTET_LENGTH", cvInt}, {17, u"ORDINAL_POSITION", cvInt},  {18, u"IS_NULLABLE", cvText}};
   Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), TableColColumnsDynArray(), Copies);
-  UnicodeString Where = u" where o.name like " + Table;
-  if (!SchemaPattern.empty()) Where += u" and user_name(o.uid) like " + Schema;
+  UnicodeString Where = u" where o.name like " + Table.Placeholder();
+  std::vector<TZCatalogArgument> Values = {Table};
+  if (!SchemaPattern.empty()) {
+    Where += u" and user_name(o.uid) like " + Schema.Placeholder();
+    Values.push_back(Schema);
+  }
   CompleteColumns(*Result,
                   u"select c.colid, c.name, c.type, c.prec, c.scale, c.status, o.name as tname, user_name(o.uid) as "
                   u"sname from syscolumns c inner join sysobjects o on (o.id = c.id)" +
                       Where + u" order by colid",
-                  false);
+                  Values, false);
   return Result;
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
                                                                   const UnicodeString& Schema,
                                                                   const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_primarykey " +
-                    Joined({ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_primarykey", {ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
                             ComposeObjectString(RemoveQuotesFromIdentifier(Schema)),
-                            ComposeObjectString(RemoveQuotesFromIdentifier(Table))}),
+                            ComposeObjectString(RemoveQuotesFromIdentifier(Table))}},
                 PrimaryKeyColumnsDynArray(), PrimaryKeyCopies());
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
                                                                    const UnicodeString& Schema,
                                                                    const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_importkey " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_importkey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 ImportedKeyColumnsDynArray(), KeyCopies(true));
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
                                                                    const UnicodeString& Schema,
                                                                    const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_exportkey " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_exportkey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 ExportedKeyColumnsDynArray(), KeyCopies(true));
 }
 
@@ -666,9 +666,9 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetIndexInfo(const UnicodeStr
                                                                 const UnicodeString& Schema,
                                                                 const UnicodeString& Table, bool Unique,
                                                                 bool Approximate) {
-  return Answer(u"exec sp_jdbc_getindexinfo " + Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getindexinfo", {ComposeObjectString(Catalog), ComposeObjectString(Schema),
                                                         ComposeObjectString(Table), Unique ? u"'1'" : u"'0'",
-                                                        Approximate ? u"'1'" : u"'0'"}),
+                                                        Approximate ? u"'1'" : u"'0'"}},
                 IndexInfoColumnsDynArray(), IndexCopies(false));
 }
 
@@ -676,19 +676,17 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedureColumns(const Uni
                                                                        const UnicodeString& SchemaPattern,
                                                                        const UnicodeString& ProcedureNamePattern,
                                                                        const UnicodeString& ColumnNamePattern) {
-  return Answer(u"exec sp_jdbc_getprocedurecolumns " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
-                            ComposeObjectString(ProcedureNamePattern), ComposeObjectString(ColumnNamePattern)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getprocedurecolumns", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(ProcedureNamePattern), ComposeObjectString(ColumnNamePattern)}},
                 ProceduresColColumnsDynArray(), ProcedureColumnCopies());
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCrossReference(
     const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
     const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
-  return Answer(u"exec sp_jdbc_getcrossreferences " +
-                    Joined({ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getcrossreferences", {ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
                             ComposeObjectString(PrimaryTable), ComposeObjectString(ForeignCatalog),
-                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}),
+                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}},
                 CrossRefColumnsDynArray(), KeyCopies(true));
 }
 
@@ -705,15 +703,15 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetUDTs(const UnicodeString& 
   static const std::vector<TZCatalogCopy> Copies = {{1, u"TYPE_CAT", cvText},   {2, u"TYPE_SCHEM", cvText},
                                                     {3, u"TYPE_NAME", cvText},  {4, u"JAVA_CLASS", cvText},
                                                     {5, u"DATA_TYPE", cvDataType}, {6, u"REMARKS", cvText}};
-  return Answer(u"exec sp_jdbc_getudts " + Joined({ComposeObjectString(Catalog),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getudts", {ComposeObjectString(Catalog),
                                                    ComposeObjectString(SchemaPattern, u"'%'"),
                                                    ComposeObjectString(TypeNamePattern, u"'%'"),
-                                                   ComposeObjectString(TypeList)}),
+                                                   ComposeObjectString(TypeList)}},
                 UDTColumnsDynArray(), Copies);
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTypeInfo() {
-  return Answer(u"exec sp_jdbc_datatype_info", TypeInfoColumnsDynArray(), TypeInfoCopies(false));
+  return Answer(TZCatalogCall{u"exec sp_jdbc_datatype_info", {}}, TypeInfoColumnsDynArray(), TypeInfoCopies(false));
 }
 
 }  // namespace tmx

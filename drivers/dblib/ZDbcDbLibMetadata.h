@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "src/dbc/ZDbcCatalogCall.h"
 #include "src/dbc/ZDbcMetadata.h"
 
 namespace tmx {
@@ -146,10 +147,9 @@ class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
   // "catalog.schema." with both parts in brackets (empty parts stay empty);
   // empty when either part is information_schema.
   UnicodeString GetSP_Prefix(const UnicodeString& Catalog, const UnicodeString& Schema);
-  // NullText for an empty value; a name in the identifier quotes as it is;
-  // anything else in single quotes with inner quotes doubled.
-  UnicodeString ComposeObjectString(const UnicodeString& Value, const UnicodeString& NullText = u"null",
-                                    char16_t QuoteChar = u'\'');
+  // NullText for an empty value; any other name (a quoted one unquoted
+  // first) as a value of the call.
+  TZCatalogArgument ComposeObjectString(const UnicodeString& Value, const UnicodeString& NullText = u"null");
   // The framework's escaped wildcards ("/_", "/%") as the server's "[_]", "[%]".
   UnicodeString ConvertEscapes(const UnicodeString& Pattern);
   UnicodeString DecomposeObjectString(const UnicodeString& Value) override;
@@ -158,18 +158,21 @@ class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
 
  protected:
   virtual bool IsMsSql() const = 0;
-  // Runs SQL and answers its first result set (nullptr when it has none).
-  Ref<IZResultSet> Query(const UnicodeString& SQL);
+  // Runs the call and answers its first result set (nullptr when it has none).
+  Ref<IZResultSet> Query(const TZCatalogCall& Call);
+  static Ref<IZResultSet> FirstResultSet(const Ref<IZPreparedStatement>& Statement);
   // Copies every row of Source into a new answer of Layout.
   Ref<IZVirtualResultSet> CopyRows(const Ref<IZResultSet>& Source, const TZMetadataColumnDefs& Layout,
                                    const std::vector<TZCatalogCopy>& Copies);
-  Ref<IZVirtualResultSet> Answer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout,
+  Ref<IZVirtualResultSet> Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
                                  const std::vector<TZCatalogCopy>& Copies);
   // The source column of a target name: Microsoft procedures say
   // _QUALIFIER and _OWNER where the standard says _CAT and _SCHEM.
   UnicodeString SourceName(const char16_t* Name) const;
-  // Completes column rows from syscolumns, paired by owner, table and name.
-  void CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL, bool MsSql);
+  // Completes column rows from syscolumns, paired by owner, table and name;
+  // SQL's placeholders stand for the values among Values.
+  void CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL,
+                       const std::vector<TZCatalogArgument>& Values, bool MsSql);
   Ref<IZResultSet> UncachedGetTableTypes() override;
   Ref<IZResultSet> UncachedGetTablePrivileges(const UnicodeString& Catalog, const UnicodeString& SchemaPattern,
                                               const UnicodeString& TableNamePattern) override;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/classes/DateUtils.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMiscUtils.h"
@@ -236,13 +237,25 @@ RawByteString PrepareSQLParameter(TZVariant& Value, TZSQLType ParamType, IZClien
   RaiseUnsupportedParameterTypeException(ParamType);
 }
 
+// The day and the time of day are composed by the shared encoder: before
+// 1899-12-30 a TDateTime subtracts its time of day, so adding the time to
+// the day's number would name the day after.
 TDateTime DBLibDateTimeToDateTime(const std::uint8_t* Data, bool SignedTicks) {
+  constexpr std::int64_t TicksPerDay = 25920000;  // 1/300 seconds
   std::int32_t Days;
   std::uint32_t UTicks;
   std::memcpy(&Days, Data, 4);
   std::memcpy(&UTicks, Data + 4, 4);
-  const double Ticks = SignedTicks ? static_cast<double>(static_cast<std::int32_t>(UTicks)) : UTicks;
-  return Days + 2 + Ticks / 25920000.0;
+  const std::int64_t Total = static_cast<std::int64_t>(Days) * TicksPerDay +
+                             (SignedTicks ? static_cast<std::int64_t>(static_cast<std::int32_t>(UTicks)) : UTicks);
+  const std::int64_t Day = Total >= 0 ? Total / TicksPerDay : -((-Total + TicksPerDay - 1) / TicksPerDay);
+  const std::int64_t Ticks = Total - Day * TicksPerDay;
+  int Year, Month, DayOfMonth;
+  DecodeDate(static_cast<TDateTime>(Day + 2), Year, Month, DayOfMonth);
+  const std::int64_t Seconds = Ticks / 300;
+  const int Milliseconds = static_cast<int>((Ticks % 300 * 10 + 1) / 3);
+  return EncodeDateTime(Year, Month, DayOfMonth, static_cast<int>(Seconds / 3600), static_cast<int>(Seconds / 60 % 60),
+                        static_cast<int>(Seconds % 60), Milliseconds);
 }
 
 }  // namespace tmx

@@ -160,7 +160,12 @@ UnicodeString TZASAConnection::DetermineASACharSet() {
 
 void TZASAConnection::StartTransaction() {
   SetOption(1, nullptr, u"CHAINED", FAutoCommit ? u"OFF" : u"ON");
+  ApplyIsolationLevel();
+}
+
+void TZASAConnection::ApplyIsolationLevel() {
   static const char16_t* const Levels[] = {u"0", u"1", u"1", u"2", u"3"};
+  FIsolationDeferred = false;
   SetOption(1, nullptr, u"ISOLATION_LEVEL", Levels[FTransactIsolationLevel]);
 }
 
@@ -194,10 +199,17 @@ void TZASAConnection::SetAutoCommit(bool Value) {
   if (!FClosed) StartTransaction();
 }
 
+// In manual mode the new level applies from the next transaction: the
+// work pending keeps the level it began with, and is neither committed nor
+// discarded by the change.
 void TZASAConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
   if (Level == FTransactIsolationLevel) return;
   TZAbstractConnection::SetTransactionIsolation(Level);
-  if (!FClosed) StartTransaction();
+  if (FClosed) return;
+  if (FAutoCommit)
+    ApplyIsolationLevel();
+  else
+    FIsolationDeferred = true;
 }
 
 void TZASAConnection::Commit() {
@@ -205,6 +217,7 @@ void TZASAConnection::Commit() {
   GetPlainDriver()->db_commit(FHandle, 0);
   Check(lcTransaction);
   DriverManager()->LogMessage(lcTransaction, FConSettings->Protocol, "TRANSACTION COMMIT");
+  if (FIsolationDeferred) ApplyIsolationLevel();
 }
 
 void TZASAConnection::Rollback() {
@@ -212,6 +225,7 @@ void TZASAConnection::Rollback() {
   GetPlainDriver()->db_rollback(FHandle, 0);
   Check(lcTransaction);
   DriverManager()->LogMessage(lcTransaction, FConSettings->Protocol, "TRANSACTION ROLLBACK");
+  if (FIsolationDeferred) ApplyIsolationLevel();
 }
 
 void TZASAConnection::InternalClose() {

@@ -59,6 +59,8 @@ class TZASAConnection : public TZAbstractConnection, public virtual IZASAConnect
   Ref<IZCallableStatement> CreateCallableStatement(const UnicodeString& SQL, TStrings* Info) override;
   // Sends "CHAINED" and "ISOLATION_LEVEL" for the current settings.
   virtual void StartTransaction();
+  // Sets the isolation level option to the connection's level.
+  void ApplyIsolationLevel();
 
  private:
   UnicodeString DetermineASACharSet();
@@ -67,6 +69,7 @@ class TZASAConnection : public TZAbstractConnection, public virtual IZASAConnect
 
   TZASASQLCA FSQLCA{};
   TZASASQLCA* FHandle = nullptr;
+  bool FIsolationDeferred = false;  // a level changed in manual mode waits for the transaction's end
   Ref<IZASAPlainDriver> FPlainDriver;
 };
 

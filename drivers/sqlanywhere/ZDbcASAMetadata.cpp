@@ -6,19 +6,11 @@
 #include "drivers/sqlanywhere/ZDbcASA.h"
 #include "drivers/sqlanywhere/ZDbcASAUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcCatalogCall.h"
 
 namespace tmx {
 
 namespace {
-
-UnicodeString Joined(const std::vector<UnicodeString>& Parts) {
-  UnicodeString R;
-  for (std::size_t i = 0; i < Parts.size(); ++i) {
-    if (i) R += u", ";
-    R += Parts[i];
-  }
-  return R;
-}
 
 UnicodeString TrimmedLower(const UnicodeString& S) {
   std::size_t B = 0, E = S.size();
@@ -122,37 +114,27 @@ UnicodeString TZASADatabaseMetadata::ConvertEscapes(const UnicodeString& Pattern
   return R;
 }
 
-UnicodeString TZASADatabaseMetadata::ComposeObjectString(const UnicodeString& S, const UnicodeString& NullText,
-                                                         char16_t QuoteChar) {
-  if (S.empty()) return NullText;
-  const UnicodeString Converted = ConvertEscapes(S);
-  if (GetIdentifierConvertor()->IsQuoted(Converted)) return Converted;
-  return SQLQuotedStr(Converted.data(), static_cast<std::int32_t>(Converted.size()), QuoteChar);
+// A quoted name is unquoted, then its escaped wildcards are put in brackets;
+// the name travels as a value of the call.
+TZCatalogArgument TZASADatabaseMetadata::ComposeObjectString(const UnicodeString& S, const UnicodeString& NullText) {
+  if (S.empty()) return TZCatalogArgument::Constant(NullText);
+  return TZCatalogArgument::Value(ConvertEscapes(UnquotedCatalogName(S, GetIdentifierConvertor().get())));
 }
 
-UnicodeString TZASADatabaseMetadata::DecomposeObjectString(const UnicodeString& S) {
-  const UnicodeString Bare = TZAbstractDatabaseMetadata::DecomposeObjectString(S);
-  return SQLQuotedStr(Bare.data(), static_cast<std::int32_t>(Bare.size()), u'\'');
-}
-
-UnicodeString TZASADatabaseMetadata::ObjectToSearchString(const UnicodeString& Name, const UnicodeString& Default) {
-  if (Name.empty()) return Default;
-  return DecomposeObjectString(Name) + u" ESCAPE '" + GetDatabaseInfo()->GetSearchStringEscape() + u"'";
-}
-
-UnicodeString TZASADatabaseMetadata::TypeList(const std::vector<UnicodeString>& Values) {
+// The list "'a','b'" as one value of the call.
+TZCatalogArgument TZASADatabaseMetadata::TypeList(const std::vector<UnicodeString>& Values) {
   UnicodeString List;
   for (const UnicodeString& V : Values)
     AppendSepString(List, SQLQuotedStr(V.data(), static_cast<std::int32_t>(V.size()), u'\''), u",");
-  return ComposeObjectString(List, u"null", u'"');
+  return CatalogNameArgument(List);
 }
 
 // ---------------------------------------------------------------------------
 // Copying rows
 // ---------------------------------------------------------------------------
 
-Ref<IZResultSet> TZASADatabaseMetadata::Query(const UnicodeString& SQL) {
-  return GetStatement()->ExecuteQuery(SQL);
+Ref<IZResultSet> TZASADatabaseMetadata::Query(const TZCatalogCall& Call) {
+  return Call.Prepare(*GetConnection())->ExecuteQueryPrepared();
 }
 
 void TZASADatabaseMetadata::CopyRow(IZResultSet& Source, IZVirtualResultSet& Result,
@@ -174,10 +156,10 @@ void TZASADatabaseMetadata::CopyRow(IZResultSet& Source, IZVirtualResultSet& Res
   }
 }
 
-Ref<IZVirtualResultSet> TZASADatabaseMetadata::Answer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout,
+Ref<IZVirtualResultSet> TZASADatabaseMetadata::Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
                                                       const std::vector<TZASACatalogCopy>& Copies) {
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Layout);
-  Ref<IZResultSet> Source = Query(SQL);
+  Ref<IZResultSet> Source = Query(Call);
   while (Source->Next()) {
     Result->MoveToInsertRow();
     CopyRow(*Source, *Result, Copies);
@@ -195,9 +177,8 @@ Ref<IZVirtualResultSet> TZASADatabaseMetadata::Answer(const UnicodeString& SQL, 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
                                                               const UnicodeString& SchemaPattern,
                                                               const UnicodeString& ProcedureNamePattern) {
-  return Answer(u"exec sp_jdbc_stored_procedures " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
-                            ComposeObjectString(ProcedureNamePattern)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_stored_procedures", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(ProcedureNamePattern)}},
                 ProceduresColumnsDynArray(),
                 {{2, u"PROCEDURE_SCHEM", ckText},
                  {3, u"PROCEDURE_NAME", ckText},
@@ -223,10 +204,9 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedureColumns(const Unicod
       {12, u"NULLABLE", ckSmall},      {13, u"REMARKS", ckText}};
   static const TZProcedureColumnType Kinds[] = {pctUnknown, pctIn, pctInOut, pctResultSet, pctOut, pctReturn};
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColColumnsDynArray());
-  Ref<IZResultSet> Source = Query(u"exec sp_jdbc_getprocedurecolumns " +
-                                  Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+  Ref<IZResultSet> Source = Query(TZCatalogCall{u"exec sp_jdbc_getprocedurecolumns", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
                                           ComposeObjectString(ProcedureNamePattern),
-                                          ComposeObjectString(ColumnNamePattern)}));
+                                          ComposeObjectString(ColumnNamePattern)}});
   while (Source->Next()) {
     const std::int16_t Kind = Source->GetSmallByName(u"COLUMN_TYPE");
     if (Kind == 5 && NoReturnValue) continue;
@@ -244,16 +224,16 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTables(const UnicodeString& C
                                                           const UnicodeString& SchemaPattern,
                                                           const UnicodeString& TableNamePattern,
                                                           const TStringDynArray& Types) {
-  return Answer(u"exec sp_jdbc_tables " + Joined({ComposeObjectString(TableNamePattern),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_tables", {ComposeObjectString(TableNamePattern),
                                                     ComposeObjectString(SchemaPattern), ComposeObjectString(Catalog),
-                                                    TypeList(std::vector<UnicodeString>(Types.begin(), Types.end()))}),
+                                                    TypeList(std::vector<UnicodeString>(Types.begin(), Types.end()))}},
                 TableColumnsDynArray(),
                 {{2, u"TABLE_SCHEM", ckText}, {3, u"TABLE_NAME", ckText}, {4, u"TABLE_TYPE", ckText},
                  {5, u"REMARKS", ckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetSchemas() {
-  return Answer(u"select TABLE_SCHEM=name  from sysusers where suid >= -2 order by name", SchemaColumnsDynArray(),
+  return Answer(TZCatalogCall{u"select TABLE_SCHEM=name  from sysusers where suid >= -2 order by name", {}}, SchemaColumnsDynArray(),
                 {{1, u"TABLE_SCHEM", ckText}});
 }
 
@@ -280,9 +260,8 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumns(const UnicodeString& 
       {15, u"SQL_DATETIME_SUB", ckSmall}, {16, u"CHAR_OCTET_LENGTH", ckInt}, {17, u"ORDINAL_POSITION", ckInt},
       {18, u"IS_NULLABLE", ckText}};
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
-  Ref<IZResultSet> Source = Query(u"exec sp_jdbc_columns " +
-                                  Joined({ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
-                                          ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}));
+  Ref<IZResultSet> Source = Query(TZCatalogCall{u"exec sp_jdbc_columns", {ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
+                                          ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}});
   while (Source->Next()) {
     Result->MoveToInsertRow();
     CopyRow(*Source, *Result, Copies);
@@ -303,17 +282,26 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumns(const UnicodeString& 
 void TZASADatabaseMetadata::MarkComputedColumns(IZVirtualResultSet& Result, const UnicodeString& SchemaPattern,
                                                 const UnicodeString& TableNamePattern,
                                                 const UnicodeString& ColumnNamePattern) {
-  const UnicodeString SQL =
+  // Each pattern, unquoted, is a value compared with LIKE and the escape.
+  const UnicodeString Escape = u" ESCAPE '" + GetDatabaseInfo()->GetSearchStringEscape() + u"'";
+  std::vector<TZCatalogArgument> Patterns;
+  auto Like = [&](const UnicodeString& Name, const UnicodeString& Default) {
+    Patterns.push_back(CatalogNameArgument(UnquotedCatalogName(Name, GetIdentifierConvertor().get()), Default));
+    return Patterns.back().IsValue ? u"?" + Escape : Default;
+  };
+  UnicodeString SQL =
       u"select USER_NAME(t.creator) as owner_name,t.table_name,c.column_name,c.column_id,c.nulls "
-      u"from SYS.SYSCOLUMN as c join SYS.SYSTABLE as t on c.table_id=t.table_id where t.table_name like " +
-      ObjectToSearchString(TableNamePattern, u"NULL") + u" and USER_NAME(t.creator) like " +
-      ObjectToSearchString(SchemaPattern, u"'%'") + u" and c.column_name like " +
-      ObjectToSearchString(ColumnNamePattern, u"'%'") +
-      u" and c.column_type='C' order by USER_NAME(t.creator) asc,t.table_name asc,c.column_id asc";
+      u"from SYS.SYSCOLUMN as c join SYS.SYSTABLE as t on c.table_id=t.table_id where t.table_name like ";
+  SQL += Like(TableNamePattern, u"NULL");
+  SQL += u" and USER_NAME(t.creator) like ";
+  SQL += Like(SchemaPattern, u"'%'");
+  SQL += u" and c.column_name like ";
+  SQL += Like(ColumnNamePattern, u"'%'");
+  SQL += u" and c.column_type='C' order by USER_NAME(t.creator) asc,t.table_name asc,c.column_id asc";
   // Patterns may match columns of several tables: each computed column is
   // found by its owner, table and name, never by its position alone.
   std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, bool> NotNull;
-  Ref<IZResultSet> Computed = Query(SQL);
+  Ref<IZResultSet> Computed = PrepareWithValues(*GetConnection(), SQL, Patterns)->ExecuteQueryPrepared();
   while (Computed->Next())
     NotNull[{Computed->GetStringByName(u"owner_name"), Computed->GetStringByName(u"table_name"),
              Computed->GetStringByName(u"column_name")}] = Computed->GetStringByName(u"nulls") == u"N";
@@ -337,9 +325,8 @@ void TZASADatabaseMetadata::MarkComputedColumns(IZVirtualResultSet& Result, cons
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
                                                                    const UnicodeString& SchemaPattern,
                                                                    const UnicodeString& TableNamePattern) {
-  return Answer(u"exec sp_jdbc_gettableprivileges " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
-                            ComposeObjectString(TableNamePattern)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_gettableprivileges", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
+                            ComposeObjectString(TableNamePattern)}},
                 TablePrivColumnsDynArray(),
                 {{2, u"TABLE_SCHEM", ckText},
                  {3, u"TABLE_NAME", ckText},
@@ -353,9 +340,8 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumnPrivileges(const Unicod
                                                                     const UnicodeString& Schema,
                                                                     const UnicodeString& Table,
                                                                     const UnicodeString& ColumnNamePattern) {
-  return Answer(u"exec sp_jdbc_getcolumnprivileges " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
-                            ComposeObjectString(ColumnNamePattern)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getcolumnprivileges", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                            ComposeObjectString(ColumnNamePattern)}},
                 TableColPrivColumnsDynArray(),
                 {{2, u"TABLE_SCHEM", ckText},
                  {3, u"TABLE_NAME", ckText},
@@ -369,8 +355,7 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumnPrivileges(const Unicod
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
                                                                const UnicodeString& Schema,
                                                                const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_primarykey " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_primarykey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 PrimaryKeyColumnsDynArray(),
                 {{2, u"TABLE_SCHEM", ckText},
                  {3, u"TABLE_NAME", ckText},
@@ -382,26 +367,23 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeStri
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
                                                                 const UnicodeString& Schema,
                                                                 const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_importkey " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_importkey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 ImportedKeyColumnsDynArray(), KeyCopies());
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetExportedKeys(const UnicodeString& Catalog,
                                                                 const UnicodeString& Schema,
                                                                 const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_exportkey " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_exportkey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 ExportedKeyColumnsDynArray(), KeyCopies());
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetCrossReference(
     const UnicodeString& PrimaryCatalog, const UnicodeString& PrimarySchema, const UnicodeString& PrimaryTable,
     const UnicodeString& ForeignCatalog, const UnicodeString& ForeignSchema, const UnicodeString& ForeignTable) {
-  return Answer(u"exec sp_jdbc_getcrossreferences " +
-                    Joined({ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getcrossreferences", {ComposeObjectString(PrimaryCatalog), ComposeObjectString(PrimarySchema),
                             ComposeObjectString(PrimaryTable), ComposeObjectString(ForeignCatalog),
-                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}),
+                            ComposeObjectString(ForeignSchema), ComposeObjectString(ForeignTable)}},
                 CrossRefColumnsDynArray(), KeyCopies());
 }
 
@@ -409,10 +391,9 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetIndexInfo(const UnicodeString
                                                              const UnicodeString& Schema,
                                                              const UnicodeString& Table, bool Unique,
                                                              bool Approximate) {
-  auto Flag = [](bool B) { return u"'" + UnicodeString(BoolStrInts[B ? 1 : 0]) + u"'"; };
-  return Answer(u"exec sp_jdbc_getindexinfo " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
-                            Flag(Unique), Flag(Approximate)}),
+  auto Flag = [](bool B) { return TZCatalogArgument::Constant(u"'" + UnicodeString(BoolStrInts[B ? 1 : 0]) + u"'"); };
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getindexinfo", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
+                            Flag(Unique), Flag(Approximate)}},
                 IndexInfoColumnsDynArray(),
                 {{2, u"TABLE_SCHEM", ckText},
                  {3, u"TABLE_NAME", ckText},
@@ -431,8 +412,7 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetIndexInfo(const UnicodeString
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
                                                                   const UnicodeString& Schema,
                                                                   const UnicodeString& Table) {
-  return Answer(u"exec sp_jdbc_getversioncolumns " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getversioncolumns", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 TableColVerColumnsDynArray(),
                 {{1, u"SCOPE", ckSmall},
                  {2, u"COLUMN_NAME", ckText},
@@ -445,7 +425,7 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetVersionColumns(const UnicodeS
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTypeInfo() {
-  return Answer(u"exec sp_jdbc_datatype_info", TypeInfoColumnsDynArray(),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_datatype_info", {}}, TypeInfoColumnsDynArray(),
                 {{1, u"TYPE_NAME", ckText},
                  {2, u"DATA_TYPE", ckType},
                  {3, u"PRECISION", ckInt},
@@ -476,9 +456,8 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetUDTs(const UnicodeString& Cat
     for (char C : std::to_string(T)) N += static_cast<char16_t>(C);
     Numbers.push_back(N);
   }
-  return Answer(u"exec sp_jdbc_getudts " +
-                    Joined({ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern, u"'%'"),
-                            ComposeObjectString(TypeNamePattern, u"'%'"), TypeList(Numbers)}),
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getudts", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern, u"'%'"),
+                            ComposeObjectString(TypeNamePattern, u"'%'"), TypeList(Numbers)}},
                 UDTColumnsDynArray(),
                 {{1, u"TYPE_CAT", ckText},
                  {2, u"TYPE_SCHEM", ckText},

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "src/dbc/ZDbcCatalogCall.h"
 #include "src/dbc/ZDbcMetadata.h"
 
 namespace tmx {
@@ -122,13 +123,10 @@ class TZASADatabaseMetadata : public TZAbstractDatabaseMetadata {
   // The five table types, in the order GetTableTypes answers them.
   static const std::vector<UnicodeString>& TablesTypes();
 
-  // An argument of a catalog procedure: NullText when empty, else the value
-  // with escaped wildcards in brackets, quoted unless it already is.
-  UnicodeString ComposeObjectString(const UnicodeString& S, const UnicodeString& NullText = u"null",
-                                    char16_t QuoteChar = u'\'');
+  // An argument of a catalog procedure: NullText when empty, else the name
+  // (unquoted, escaped wildcards in brackets) as a value of the call.
+  TZCatalogArgument ComposeObjectString(const UnicodeString& S, const UnicodeString& NullText = u"null");
   UnicodeString ConvertEscapes(const UnicodeString& Pattern);
-  UnicodeString DecomposeObjectString(const UnicodeString& S) override;
-  UnicodeString ObjectToSearchString(const UnicodeString& Name, const UnicodeString& Default);
 
  protected:
   Ref<IZDatabaseInfo> CreateDatabaseInfo() override;
@@ -168,18 +166,18 @@ class TZASADatabaseMetadata : public TZAbstractDatabaseMetadata {
                                    const UnicodeString& TypeNamePattern, const TIntegerDynArray& Types) override;
 
  private:
-  Ref<IZResultSet> Query(const UnicodeString& SQL);
+  Ref<IZResultSet> Query(const TZCatalogCall& Call);
   void CopyRow(IZResultSet& Source, IZVirtualResultSet& Result, const std::vector<TZASACatalogCopy>& Copies);
-  // Runs SQL and copies each of its rows into a new answer of Layout.
-  Ref<IZVirtualResultSet> Answer(const UnicodeString& SQL, const TZMetadataColumnDefs& Layout,
+  // Runs the call and copies each of its rows into a new answer of Layout.
+  Ref<IZVirtualResultSet> Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
                                  const std::vector<TZASACatalogCopy>& Copies);
   // Marks the computed columns of the answer, each matched by owner, table
   // and column name.
   void MarkComputedColumns(IZVirtualResultSet& Result, const UnicodeString& SchemaPattern,
                            const UnicodeString& TableNamePattern, const UnicodeString& ColumnNamePattern);
-  // The list of values in single quotes, joined by ",", then composed with
-  // the double quote.
-  UnicodeString TypeList(const std::vector<UnicodeString>& Values);
+  // The list of values in single quotes, joined by ",", as one value of the
+  // call ("null" when empty).
+  TZCatalogArgument TypeList(const std::vector<UnicodeString>& Values);
 };
 
 }  // namespace tmx

@@ -50,14 +50,16 @@ bool IsLongText(std::int16_t T) {
 
 TZASAAbstractResultSet::TZASAAbstractResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
                                                std::int16_t StmtNum, const RawByteString& CursorName,
-                                               const Ref<IZASASQLDA>& SqlData, bool CachedBlob)
+                                               const Ref<IZASASQLDA>& SqlData, bool CachedBlob,
+                                               TZASACursorClaim Claim)
     : TZAbstractResultSet(Statement, SQL, nullptr, Statement->GetConnection()->GetConSettings()),
       FSQLDA(SqlData->GetData()),
       FCachedBlob(CachedBlob),
       FCursorName(CursorName),
       FStmtNum(StmtNum),
       FSqlData(SqlData),
-      FASAConnection(Supports<IZASAConnection>(Statement->GetConnection())) {
+      FASAConnection(Supports<IZASAConnection>(Statement->GetConnection())),
+      FClaim(std::move(Claim)) {
   SetType(rtScrollSensitive);
   SetConcurrency(rcUpdatable);
   Open();
@@ -115,7 +117,7 @@ void TZASAAbstractResultSet::BeforeClose() {
 }
 
 void TZASAAbstractResultSet::ResetCursor() {
-  if (!FCursorName.empty() && FASAConnection && FASAConnection->GetDBHandle()) {
+  if (!FCursorName.empty() && OnCursor() && FASAConnection && FASAConnection->GetDBHandle()) {
     TZASASQLCA* Handle = FASAConnection->GetDBHandle();
     FASAConnection->GetPlainDriver()->db_close(Handle, FCursorName.c_str());
   }
@@ -398,14 +400,15 @@ Ref<IZBlob> TZASAAbstractResultSet::GetBlob(int ColumnIndex) {
 
 Ref<IZResultSet> TZASANativeResultSet::Create(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
                                               std::int16_t StmtNum, const RawByteString& CursorName,
-                                              const Ref<IZASASQLDA>& SqlData, bool CachedBlob) {
-  auto RS = MakeRef<TZASANativeResultSet>(Statement, SQL, StmtNum, CursorName, SqlData, CachedBlob);
+                                              const Ref<IZASASQLDA>& SqlData, bool CachedBlob,
+                                              TZASACursorClaim Claim) {
+  auto RS = MakeRef<TZASANativeResultSet>(Statement, SQL, StmtNum, CursorName, SqlData, CachedBlob, std::move(Claim));
   return Ref<IZResultSet>(static_cast<IZResultSet*>(RS.get()));
 }
 
 // A limit of MaxRows rows allows the rows 1 to MaxRows.
 bool TZASANativeResultSet::MoveAbsolute(int Row) {
-  if (FClosed || (FMaxRows > 0 && Row > FMaxRows)) return false;
+  if (FClosed || !OnCursor() || (FMaxRows > 0 && Row > FMaxRows)) return false;
   TZASASQLCA* Handle = FASAConnection->GetDBHandle();
   FASAConnection->GetPlainDriver()->db_fetch(Handle, FCursorName.c_str(), CUR_ABSOLUTE, Row, FSQLDA, 20, 0);
   CheckASAError(FASAConnection->GetPlainDriver().get(), Handle, lcOther, FConSettings);
@@ -423,7 +426,7 @@ bool TZASANativeResultSet::MoveAbsolute(int Row) {
 }
 
 bool TZASANativeResultSet::MoveRelative(int Rows) {
-  if (FClosed || FRowNo > FLastRowNo || (FMaxRows > 0 && FRowNo >= FMaxRows)) return false;
+  if (FClosed || !OnCursor() || FRowNo > FLastRowNo || (FMaxRows > 0 && FRowNo >= FMaxRows)) return false;
   TZASASQLCA* Handle = FASAConnection->GetDBHandle();
   FASAConnection->GetPlainDriver()->db_fetch(Handle, FCursorName.c_str(), CUR_RELATIVE, Rows, FSQLDA, 20, 0);
   CheckASAError(FASAConnection->GetPlainDriver().get(), Handle, lcOther, FConSettings, RawByteString(),

@@ -4,6 +4,8 @@
 // procedure call's out-parameters as one row.
 #pragma once
 
+#include <memory>
+
 #include "drivers/sqlanywhere/ZDbcASA.h"
 #include "drivers/sqlanywhere/ZDbcASAUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
@@ -11,10 +13,17 @@
 
 namespace tmx {
 
+// Whether a result set still reads its statement's cursor. The cursor moves
+// on to a procedure's next result set under the statement's hand: the
+// statement then clears the claim, and the result set before it reads no
+// further rows and leaves the cursor open for the next.
+using TZASACursorClaim = std::shared_ptr<bool>;
+
 class TZASAAbstractResultSet : public TZAbstractResultSet {
  public:
   TZASAAbstractResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL, std::int16_t StmtNum,
-                         const RawByteString& CursorName, const Ref<IZASASQLDA>& SqlData, bool CachedBlob);
+                         const RawByteString& CursorName, const Ref<IZASASQLDA>& SqlData, bool CachedBlob,
+                         TZASACursorClaim Claim = nullptr);
   ~TZASAAbstractResultSet() override;
 
   RawByteString InternalGetString(int ColumnIndex) override;
@@ -56,6 +65,8 @@ class TZASAAbstractResultSet : public TZAbstractResultSet {
   // A short or long text column's bytes (client code page).
   bool TextOf(TZASASQLVAR& V, int Index, RawByteString& Text);
   TDateTime DateTimeOf(int ColumnIndex, int Kind);
+  // False once the cursor has moved on to a later result set.
+  bool OnCursor() const { return !FClaim || *FClaim; }
 
   PASASQLDA FSQLDA;
   bool FCachedBlob;
@@ -64,13 +75,15 @@ class TZASAAbstractResultSet : public TZAbstractResultSet {
   std::int16_t FStmtNum;
   Ref<IZASASQLDA> FSqlData;
   Ref<IZASAConnection> FASAConnection;
+  TZASACursorClaim FClaim;
 };
 
 class TZASANativeResultSet : public TZASAAbstractResultSet {
  public:
   using TZASAAbstractResultSet::TZASAAbstractResultSet;
   static Ref<IZResultSet> Create(const Ref<IZStatement>& Statement, const UnicodeString& SQL, std::int16_t StmtNum,
-                                 const RawByteString& CursorName, const Ref<IZASASQLDA>& SqlData, bool CachedBlob);
+                                 const RawByteString& CursorName, const Ref<IZASASQLDA>& SqlData, bool CachedBlob,
+                                 TZASACursorClaim Claim = nullptr);
 
   bool Next() override { return MoveRelative(1); }
   bool Last() override;

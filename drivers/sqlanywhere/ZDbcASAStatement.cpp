@@ -16,6 +16,36 @@ std::uint16_t ASACursorOptions(TZResultSetConcurrency Concurrency, TZResultSetTy
   return Options;
 }
 
+std::shared_ptr<bool> NewCursorClaim() {
+  return std::make_shared<bool>(true);
+}
+
+namespace {
+
+// Moves an open cursor on to the procedure's next result set and gives that
+// one, or nothing when the procedure has no further result set. The result
+// set before loses its claim on the cursor: it reads none of the next
+// result's rows and leaves the cursor open when it closes.
+Ref<IZResultSet> NextResultSet(IZStatement* Statement, IZASAConnection* Connection, const RawByteString& CursorName,
+                               std::int16_t StmtNum, const UnicodeString& SQL, const RawByteString& RawSQL,
+                               bool CachedBlob, std::shared_ptr<bool>& Claim) {
+  IZASAPlainDriver* PD = Connection->GetPlainDriver().get();
+  TZASASQLCA* Handle = Connection->GetDBHandle();
+  PD->db_resume(Handle, CursorName.c_str());
+  CheckASAError(PD, Handle, lcExecute, Connection->GetConSettings(), RawSQL);
+  if (Handle->sqlCode == SQLE_PROCEDURE_COMPLETE) return nullptr;
+  if (Claim) *Claim = false;
+  Claim = NewCursorClaim();
+  Ref<IZASASQLDA> SqlData =
+      MakeRef<TZASASQLDA>(Connection->GetPlainDriver(), Handle, CursorName, Connection->GetConSettings(), 20);
+  DescribeCursor(Connection, SqlData.get(), CursorName, RawSQL);
+  Ref<IZResultSet> Native = TZASANativeResultSet::Create(Ref<IZStatement>(Statement), SQL, StmtNum, CursorName,
+                                                         SqlData, CachedBlob, Claim);
+  return GetCachedResultSet(SQL, Statement, Native);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TZASAPreparedStatement
 // ---------------------------------------------------------------------------
@@ -88,8 +118,9 @@ Ref<IZResultSet> TZASAPreparedStatement::OpenResultSet() {
   FCursorOpen = true;
   FSQLData = MakeRef<TZASASQLDA>(FPlainDriver, Handle(), FCursorName, FConSettings, 20);
   DescribeCursor(FASAConnection.get(), FSQLData.get(), FCursorName, FaSQL);
+  FCursorClaim = NewCursorClaim();
   Ref<IZResultSet> Native = TZASANativeResultSet::Create(Ref<IZStatement>(this), FWSQL, FStmtNum, FCursorName,
-                                                         FSQLData, FCachedLob);
+                                                         FSQLData, FCachedLob, FCursorClaim);
   Ref<IZResultSet> Result = GetCachedResultSet(FWSQL, this, Native);
   FOpenResultSet = Result.get();
   return Result;
@@ -147,10 +178,11 @@ bool TZASAPreparedStatement::ExecutePrepared() {
 
 bool TZASAPreparedStatement::GetMoreResults() {
   if (!FMoreResults || !FCursorOpen) return false;
-  FPlainDriver->db_resume(Handle(), FCursorName.c_str());
-  Check();
-  if (Handle()->sqlCode == SQLE_PROCEDURE_COMPLETE) return false;
-  DescribeCursor(FASAConnection.get(), FSQLData.get(), FCursorName, FaSQL);
+  Ref<IZResultSet> Next =
+      NextResultSet(this, FASAConnection.get(), FCursorName, FStmtNum, FWSQL, FaSQL, FCachedLob, FCursorClaim);
+  if (!Next) return false;
+  FOpenResultSet = Next.get();
+  SetLastResultSet(Next);
   return true;
 }
 
@@ -267,8 +299,9 @@ Ref<IZResultSet> TZASACallableStatement::ExecuteQueryPrepared() {
     FClosed = false;
     if (FMoreResults) DescribeCursor(FASAConnection.get(), FSQLData.get(), FCursorName, FaSQL);
     FLastUpdateCount = -1;
+    FCursorClaim = NewCursorClaim();
     Ref<IZResultSet> Native = TZASANativeResultSet::Create(Ref<IZStatement>(this), FSQL, FStmtNum, FCursorName,
-                                                           FSQLData, FCachedBlob);
+                                                           FSQLData, FCachedBlob, FCursorClaim);
     Ref<IZResultSet> Result = GetCachedResultSet(FSQL, this, Native);
     FOpenResultSet = Result.get();
     return Result;
@@ -308,10 +341,11 @@ bool TZASACallableStatement::ExecutePrepared() {
 
 bool TZASACallableStatement::GetMoreResults() {
   if (!FMoreResults || !FCursorOpen) return false;
-  FPlainDriver->db_resume(Handle(), FCursorName.c_str());
-  Check();
-  if (Handle()->sqlCode == SQLE_PROCEDURE_COMPLETE) return false;
-  DescribeCursor(FASAConnection.get(), FSQLData.get(), FCursorName, FaSQL);
+  Ref<IZResultSet> Next =
+      NextResultSet(this, FASAConnection.get(), FCursorName, FStmtNum, FSQL, FaSQL, FCachedBlob, FCursorClaim);
+  if (!Next) return false;
+  FOpenResultSet = Next.get();
+  SetLastResultSet(Next);
   return true;
 }
 

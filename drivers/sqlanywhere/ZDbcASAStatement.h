@@ -5,6 +5,8 @@
 // by "call name(?,...)".
 #pragma once
 
+#include <memory>
+
 #include "drivers/sqlanywhere/ZDbcASA.h"
 #include "drivers/sqlanywhere/ZDbcASAUtils.h"
 #include "src/dbc/ZDbcStatement.h"
@@ -16,6 +18,9 @@ namespace tmx {
 RawByteString ASACursorName(const TZASASQLCA* Handle, std::int32_t StatementId);
 // Read-only 0x22 or updatable 0x1020, plus 0x400 for a scroll-insensitive type.
 std::uint16_t ASACursorOptions(TZResultSetConcurrency Concurrency, TZResultSetType Type);
+
+// A claim on a statement's cursor for a result set about to be opened on it.
+std::shared_ptr<bool> NewCursorClaim();
 
 class TZASAPreparedStatement : public TZAbstractPreparedStatement {
  public:
@@ -51,6 +56,7 @@ class TZASAPreparedStatement : public TZAbstractPreparedStatement {
   Ref<IZASASQLDA> FSQLData;
   bool FMoreResults = false;
   bool FCursorOpen = false;
+  std::shared_ptr<bool> FCursorClaim;  // of the result set reading the cursor
 };
 
 class TZASACallableStatement : public TZAbstractCallableStatement {
@@ -90,6 +96,7 @@ class TZASACallableStatement : public TZAbstractCallableStatement {
   bool FMoreResults = false;
   bool FCallPrepared = false;
   bool FCursorOpen = false;
+  std::shared_ptr<bool> FCursorClaim;  // of the result set reading the cursor
 };
 
 }  // namespace tmx

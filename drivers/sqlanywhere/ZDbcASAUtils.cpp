@@ -63,8 +63,8 @@ TZSQLType ConvertASATypeToSQLType(std::int16_t SQLType, TZControlsCodePage Ctrls
     case DT_NVARCHAR: return UTF16 ? stUnicodeString : stString;
     case DT_LONGVARCHAR:
     case DT_LONGNVARCHAR: return UTF16 ? stUnicodeStream : stAsciiStream;
-    case DT_DOUBLE:
-    case DT_DECIMAL: return stDouble;
+    case DT_DOUBLE: return stDouble;
+    case DT_DECIMAL: return stBigDecimal;
     case DT_FLOAT: return stFloat;
     case DT_INT:
     case DT_UNSINT: return stInteger;
@@ -116,7 +116,8 @@ TZSQLType ConvertASAJDBCToSqlType(int SQLType, TZControlsCodePage CtrlsCPType) {
   const bool UTF16 = CtrlsCPType == cCP_UTF16;
   switch (SQLType) {
     case 1: case 12: case -8: case -9: return UTF16 ? stUnicodeString : stString;
-    case 2: case 3: case 6: case 7: case 8: return stDouble;
+    case 2: case 3: return stBigDecimal;
+    case 6: case 7: case 8: return stDouble;
     case 4: return stInteger;
     case 5: return stSmall;
     case 11: case 93: return stTimestamp;
@@ -142,9 +143,12 @@ void NormalizeFetchType(std::int16_t& SQLType, std::int16_t& SQLLen) {
       Type = DT_TIMESTAMP_STRUCT;
       SQLLen = sizeof(TZASASQLDateTime);
       break;
+    // A decimal is fetched as its text, which keeps every digit a double
+    // would round away: room for the precision's digits, a sign, a
+    // decimal point and a leading zero.
     case DT_DECIMAL:
-      Type = DT_DOUBLE;
-      SQLLen = 8;
+      Type = DT_VARCHAR;
+      SQLLen = static_cast<std::int16_t>(std::max(SQLLen & 0xFF, 1) + 3);
       break;
     case DT_VARCHAR:
     case DT_FIXCHAR:
@@ -340,7 +344,9 @@ int TZASASQLDA::GetFieldScale(int Index) {
 TZSQLType TZASASQLDA::GetFieldSqlType(int Index) {
   CheckIndex(Index);
   const TZControlsCodePage CP = FConSettings ? FConSettings->CPType : cCP_UTF16;
-  if ((Var(Index).sqlType & DT_TYPES) == DT_TIMESTAMP_STRUCT)
+  // Date-times and decimals are fetched in another form than they are
+  // declared: the declared type tells what the column holds.
+  if ((Var(Index).sqlType & DT_TYPES) == DT_TIMESTAMP_STRUCT || (FDeclType[Index].sqlType & DT_TYPES) == DT_DECIMAL)
     return ConvertASATypeToSQLType(FDeclType[Index].sqlType, CP);
   return ConvertASATypeToSQLType(Var(Index).sqlType, CP);
 }
@@ -411,8 +417,11 @@ void TZASASQLDA::UpdateFloat(int Index, float Value) {
 void TZASASQLDA::UpdateDouble(int Index, double Value) {
   StoreNumber<double>(Index, DT_DOUBLE, Value);
 }
+// An exact decimal travels as its text, every digit kept; the server reads
+// it into the column's decimal type (a double would round it to 15 digits).
 void TZASASQLDA::UpdateBigDecimal(int Index, Extended Value) {
-  StoreNumber<double>(Index, DT_DOUBLE, static_cast<double>(Value));
+  const RawByteString Text = FloatToSQLText(Value, {});
+  UpdatePRaw(Index, Text.data(), Text.size());
 }
 
 void TZASASQLDA::UpdatePRaw(int Index, const char* Value, std::size_t Len) {
@@ -675,11 +684,11 @@ void PrepareParameters(IZClientVariantManager* ClientVarManager, std::vector<TZV
       case stLong: ParamSqlData->UpdateLong(i, ClientVarManager->GetAsInteger(Value)); break;
       case stFloat: ParamSqlData->UpdateFloat(i, static_cast<float>(ClientVarManager->GetAsFloat(Value))); break;
       case stDouble: ParamSqlData->UpdateDouble(i, static_cast<double>(ClientVarManager->GetAsFloat(Value))); break;
-      case stBigDecimal: ParamSqlData->UpdateBigDecimal(i, ClientVarManager->GetAsFloat(Value)); break;
-      // Currency keeps its four decimals exactly as text; the server reads
-      // it into the column's decimal type.
+      // Exact decimals and currency travel as their text, every digit kept;
+      // the server reads it into the column's decimal type.
+      case stBigDecimal:
       case stCurrency: {
-        const RawByteString S = NumberToSQLText(ClientVarManager, Value, stCurrency, {});
+        const RawByteString S = NumberToSQLText(ClientVarManager, Value, InParamTypes[i], {});
         ParamSqlData->UpdatePRaw(i, S.data(), S.size());
         break;
       }

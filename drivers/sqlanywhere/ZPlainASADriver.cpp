@@ -1,5 +1,9 @@
 #include "drivers/sqlanywhere/ZPlainASADriver.h"
 
+#include <string>
+
+#include "src/core/ZEncoding.h"
+
 namespace tmx {
 
 #define TMX_CALL(name) NeedEntryPoint(FApi.name, #name)
@@ -8,20 +12,29 @@ TZASABasePlainDriver::TZASABasePlainDriver() {
   FLoader = std::make_unique<TZNativeLibraryLoader>(std::vector<UnicodeString>{});
 }
 
+// The embedded-SQL client library of a version under its Linux names: the
+// thread-safe build first (connections live on several threads), then the
+// plain one. AddLocation prepends, so the less preferred name goes first.
+void TZASABasePlainDriver::AddLibraryNames(int Version) {
+  const std::string Stem = "libdblib" + std::to_string(Version);
+  FLoader->AddLocation(ZConvertUTF8ToString(Stem + ".so", zCP_UTF8));
+  FLoader->AddLocation(ZConvertUTF8ToString(Stem + "_r.so", zCP_UTF8));
+}
+
 TZASA7PlainDriver::TZASA7PlainDriver() {
-  FLoader->AddLocation(u"DBLIB7.DLL");
+  AddLibraryNames(7);
   LoadCodePages();
 }
 TZASA8PlainDriver::TZASA8PlainDriver() {
-  FLoader->AddLocation(u"DBLIB8.DLL");
+  AddLibraryNames(8);
   LoadCodePages();
 }
 TZASA9PlainDriver::TZASA9PlainDriver() {
-  FLoader->AddLocation(u"DBLIB9.DLL");
+  AddLibraryNames(9);
   LoadCodePages();
 }
 TZASA12PlainDriver::TZASA12PlainDriver() {
-  FLoader->AddLocation(u"DBLIB12.DLL");
+  AddLibraryNames(12);
   LoadCodePages();
 }
 

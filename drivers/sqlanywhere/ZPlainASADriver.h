@@ -230,6 +230,8 @@ class TZASABasePlainDriver : public TZAbstractPlainDriver, public virtual IZASAP
  protected:
   // The loader with an empty list of names; the subclass adds its file.
   TZASABasePlainDriver();
+  // Adds the Linux file names of the client library of Version.
+  void AddLibraryNames(int Version);
   void LoadApi() override;
   void LoadCodePages() override;
   UnicodeString GetUnicodeCodePageName() override { return u"UTF-8"; }

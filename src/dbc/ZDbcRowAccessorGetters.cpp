@@ -1,5 +1,6 @@
 // Row accessor: typed getters. Conversions are lenient: a stored type that
 // cannot give the requested kind yields the kind's zero value.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,9 +13,19 @@
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
+
+namespace {
+
+// The shortest text that reads back as the same decimal, every digit kept.
+RawByteString ExactDecimalText(Extended Value) {
+  return FloatToSQLText(Value, {"NaN", "Infinity", "-Infinity"});
+}
+
+}  // namespace
 
 namespace {
 
@@ -505,9 +516,16 @@ const char* TZRowAccessor::GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size
     }
     case stFloat:
     case stDouble:
-    case stBigDecimal:
       Len = static_cast<std::size_t>(FloatToSqlRaw(ReadExtended(ColumnIndex, 3), FTinyBuffer));
       return FTinyBuffer;
+    case stBigDecimal: {
+      // Every digit the decimal holds, not the 15 of a double's text.
+      const RawByteString Text = ExactDecimalText(ReadExtended(ColumnIndex, 3));
+      Len = std::min(Text.size(), sizeof(FTinyBuffer) - 1);
+      std::memcpy(FTinyBuffer, Text.data(), Len);
+      FTinyBuffer[Len] = 0;
+      return FTinyBuffer;
+    }
     case stCurrency: {
       char* End = nullptr;
       CurrToRaw(Currency::FromScaled(ReadAs<std::int64_t>(P)), FTinyBuffer, &End);
@@ -590,11 +608,15 @@ const char16_t* TZRowAccessor::GetPWideChar(int ColumnIndex, bool& IsNull, std::
       FUniTemp = IntToUnicode(ReadAs<std::uint64_t>(P));
       return FromTemp();
     case stFloat:
-    case stDouble:
-    case stBigDecimal: {
+    case stDouble: {
       char16_t Buf[64];
       const std::int32_t N = FloatToSqlUnicode(ReadExtended(ColumnIndex, 3), Buf);
       FUniTemp.assign(Buf, static_cast<std::size_t>(N));
+      return FromTemp();
+    }
+    case stBigDecimal: {
+      const RawByteString Text = ExactDecimalText(ReadExtended(ColumnIndex, 3));
+      FUniTemp.assign(Text.begin(), Text.end());
       return FromTemp();
     }
     case stCurrency: {

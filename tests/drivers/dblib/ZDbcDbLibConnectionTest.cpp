@@ -148,6 +148,26 @@ TEST(DbLibConnectionTest, IsolationLevelsAreSetStatements) {
   EXPECT_EQ(CountBatches(Responder, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), 1);
 }
 
+// In manual mode a new level applies from the next transaction: the work
+// pending is neither committed nor rolled back by the change.
+TEST(DbLibConnectionTest, ALevelChangedInManualModeWaitsForTheTransactionsEnd) {
+  TdsResponder Responder;
+  Ref<IZConnection> Connection = Connect(DbLibUrl(Responder));
+  Connection->SetAutoCommit(false);
+  const std::size_t Start = Responder.Batches().size();
+  Connection->SetTransactionIsolation(tiSerializable);
+  EXPECT_EQ(BatchesSince(Responder, Start), std::vector<std::string>{});
+  Connection->Commit();
+  EXPECT_EQ(BatchesSince(Responder, Start),
+            (std::vector<std::string>{"commit", "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE", "begin transaction"}));
+  const std::size_t Next = Responder.Batches().size();
+  Connection->SetTransactionIsolation(tiReadUncommitted);
+  Connection->Rollback();
+  EXPECT_EQ(BatchesSince(Responder, Next),
+            (std::vector<std::string>{"rollback", "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
+                                      "begin transaction"}));
+}
+
 TEST(DbLibConnectionTest, SybaseLevelsAreSetStatementsWithTheLevelNumbers) {
   RegisterDBLibDriver();
   TdsResponder Responder;

@@ -81,7 +81,7 @@ TEST_F(DbLibMetadataTest, TablesComeFromSpTablesWithTheirOdbcColumnNames) {
   EXPECT_EQ(U8(Tables->GetString(4)), "TABLE");
   EXPECT_FALSE(Tables->Next());
   Metadata->GetTables(u"", u"", u"o'x", {u"TABLE", u"VIEW"});
-  EXPECT_EQ(LastBatch(), "exec sp_tables 'o''x', null, null, \"'TABLE','VIEW'\"");
+  EXPECT_EQ(LastBatch(), "exec sp_tables N'o''x', null, null, N'''TABLE'',''VIEW'''");
   const std::size_t Before = Responder.Batches().size();
   Ref<IZResultSet> Types = Metadata->GetTableTypes();
   std::vector<std::string> Names;
@@ -137,26 +137,52 @@ TEST_F(DbLibMetadataTest, SyscolumnsCompleteTheRowsOfTheirOwnTableAndOwner) {
 TEST_F(DbLibMetadataTest, CatalogAndSchemaNamesAreQuotedInProcedureCalls) {
   Metadata->GetColumns(u"my db", u"x]; DROP TABLE t --", u"t", u"");
   EXPECT_EQ(Responder.Batches()[Responder.Batches().size() - 1],
-            "exec [my db].[x]]; DROP TABLE t --].sp_columns 't', 'x]; DROP TABLE t --', 'my db', null");
+            "exec [my db].[x]]; DROP TABLE t --].sp_columns N't', N'x]; DROP TABLE t --', N'my db', null");
   Metadata->GetProcedures(u"db", u"dbo", u"p%");
-  EXPECT_EQ(LastBatch(), "exec [db].[dbo].sp_stored_procedures 'p%', 'dbo', 'db'");
+  EXPECT_EQ(LastBatch(), "exec [db].[dbo].sp_stored_procedures N'p%', N'dbo', N'db'");
   EXPECT_EQ(U8(Base->GetSP_Prefix(u"master", u"dbo")), "[master].[dbo].");
   EXPECT_EQ(U8(Base->GetSP_Prefix(u"", u"")), "..");
   EXPECT_EQ(U8(Base->GetSP_Prefix(u"db", u"INFORMATION_SCHEMA")), "");
 }
 
+// A catalog name is a value of the call whatever it looks like: through the
+// real library, a table name that closes a quote and starts a statement is
+// sent inside one string literal, so no second statement runs; a quoted
+// name is unquoted first.
+TEST_F(DbLibMetadataTest, CatalogNamesAreValuesNeverStatementText) {
+  const struct {
+    const char16_t* Table;
+    const char* Sent;
+  } Cases[] = {
+      {u"\"t\" exec sp_who --", "exec ..sp_columns N'\"t\" exec sp_who --', null, null, null"},
+      {u"\"t\"", "exec ..sp_columns N't', null, null, null"},
+      {u"t' exec sp_who --", "exec ..sp_columns N't'' exec sp_who --', null, null, null"},
+  };
+  for (const auto& C : Cases) {
+    const std::size_t Before = Responder.Batches().size();
+    Metadata->GetColumns(u"", u"", C.Table, u"");
+    const auto Batches = Responder.Batches();
+    ASSERT_GT(Batches.size(), Before) << C.Sent;
+    EXPECT_EQ(Batches[Before], C.Sent);
+    for (std::size_t I = Before; I < Batches.size(); ++I) EXPECT_NE(Batches[I].rfind("exec sp_who", 0), 0u);
+  }
+}
+
 TEST_F(DbLibMetadataTest, PatternsAndNamesForTheCatalogProcedures) {
   EXPECT_EQ(U8(Base->ConvertEscapes(u"a/_b/%c/d/")), "a[_]b[%]c/d/");
-  EXPECT_EQ(U8(Base->ComposeObjectString(u"")), "null");
-  EXPECT_EQ(U8(Base->ComposeObjectString(u"", u"'%'")), "'%'");
-  EXPECT_EQ(U8(Base->ComposeObjectString(u"it's")), "'it''s'");
-  EXPECT_EQ(U8(Base->ComposeObjectString(u"\"Quoted Name\"")), "\"Quoted Name\"");
+  EXPECT_EQ(U8(Base->ComposeObjectString(u"").Placeholder()), "null");
+  EXPECT_EQ(U8(Base->ComposeObjectString(u"", u"'%'").Placeholder()), "'%'");
+  EXPECT_EQ(U8(Base->ComposeObjectString(u"it's").Placeholder()), "?");
+  EXPECT_EQ(U8(Base->ComposeObjectString(u"it's").Text), "it's");
+  // A quoted name is unquoted and becomes a value like any other.
+  EXPECT_EQ(U8(Base->ComposeObjectString(u"\"Quoted Name\"").Text), "Quoted Name");
+  EXPECT_TRUE(Base->ComposeObjectString(u"\"Quoted Name\"").IsValue);
   Metadata->GetIndexInfo(u"", u"", u"T", true, false);
-  EXPECT_EQ(LastBatch(), "exec sp_statistics 'T', null, null, '%', 'Y', 'E'");
+  EXPECT_EQ(LastBatch(), "exec sp_statistics N'T', null, null, '%', 'Y', 'E'");
   Metadata->GetImportedKeys(u"", u"", u"T");
-  EXPECT_EQ(LastBatch(), "exec sp_fkeys null, null, null, 'T', null, null");
+  EXPECT_EQ(LastBatch(), "exec sp_fkeys null, null, null, N'T', null, null");
   Metadata->GetExportedKeys(u"", u"", u"T");
-  EXPECT_EQ(LastBatch(), "exec sp_fkeys 'T', null, null, null, null, null");
+  EXPECT_EQ(LastBatch(), "exec sp_fkeys N'T', null, null, null, null, null");
 }
 
 TEST_F(DbLibMetadataTest, TheCollationDecidesTheCaseOfIdentifiers) {

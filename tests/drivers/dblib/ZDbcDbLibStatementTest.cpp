@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/classes/DateUtils.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "tests/drivers/dblib/DbLibTestSupport.h"
 
@@ -174,6 +175,33 @@ TEST_F(DbLibStatementTest, ResultSetsOfEveryTypeReadBack) {
 
 // Column details come from the catalog only when asked for, after the batch's
 // results are all read: the process takes no command while it holds results.
+// Date-times on both sides of 1899-12-30 read as themselves: before it a
+// TDateTime subtracts the time of day, which the day's number plus the time
+// would turn into the day after.
+TEST_F(DbLibStatementTest, DateTimesBeforeTheEpochKeepTheirDay) {
+  struct TCase {
+    int Year, Month, Day, Hour, Minute;
+  };
+  const TCase Cases[] = {{1800, 1, 1, 12, 0}, {1899, 12, 29, 6, 0}, {1899, 12, 30, 18, 0},
+                         {1900, 1, 1, 12, 30}, {1753, 1, 1, 23, 59}};
+  TdsResultSet R;
+  R.Columns = {{"ts", TdsType::DateTimeN, 8}};
+  for (const TCase& C : Cases) {
+    // The responder takes days since 1900-01-01 with the time of day as
+    // their fraction.
+    const double Days = EncodeDate(C.Year, C.Month, C.Day) - EncodeDate(1900, 1, 1);
+    R.Rows.push_back({TdsValue::OfFloat(Days + (C.Hour * 60 + C.Minute) / 1440.0)});
+  }
+  Responder.OnBatch([R](const std::string&) { return TdsResponder::Rows(R); });
+  Ref<IZResultSet> RS = Connection->CreateStatement()->ExecuteQuery(u"SELECT ts FROM t");
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Year) + "-" + std::to_string(C.Month) + "-" + std::to_string(C.Day));
+    ASSERT_TRUE(RS->Next());
+    EXPECT_NEAR(RS->GetTimestamp(1), EncodeDateTime(C.Year, C.Month, C.Day, C.Hour, C.Minute, 0, 0), 1e-8);
+    EXPECT_EQ(RS->GetDate(1), EncodeDate(C.Year, C.Month, C.Day));
+  }
+}
+
 TEST_F(DbLibStatementTest, TheCatalogIsNotAskedWhileResultsArePending) {
   Responder.OnBatch([](const std::string& Sql) {
     if (Sql.find("sp_columns") != std::string::npos || Sql.find("syscolumns") != std::string::npos)

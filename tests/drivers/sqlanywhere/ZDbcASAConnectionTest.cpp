@@ -134,6 +134,23 @@ TEST_F(ASAConnectionTest, ModeChangesReachTheServerAtOnce) {
   EXPECT_EQ(RS->GetString(1), u"3");
 }
 
+// In manual mode a new level applies from the next transaction: the pending
+// work keeps the level it began with, stays pending (neither committed nor
+// discarded) and is undone by the rollback that ends it.
+TEST_F(ASAConnectionTest, ALevelChangedInManualModeWaitsForTheTransactionsEnd) {
+  Ref<IZConnection> C = OpenASA(Url());
+  ExecSQL(C.get(), "CREATE TABLE t (id INT)");
+  C->SetAutoCommit(false);
+  ExecSQL(C.get(), "INSERT INTO t VALUES (1)");
+  Client().ClearJournal();
+  C->SetTransactionIsolation(tiSerializable);
+  EXPECT_FALSE(Client().Journaled("ISOLATION_LEVEL")) << Client().Journal();
+  EXPECT_FALSE(Client().Journaled("commit")) << Client().Journal();
+  C->Rollback();
+  EXPECT_TRUE(Client().Journaled("rollback\nset temporary option ISOLATION_LEVEL = 3")) << Client().Journal();
+  EXPECT_EQ(Count(C.get(), "id = 1"), 0);
+}
+
 TEST_F(ASAConnectionTest, CommitAndRollbackInAutoCommitDoNothing) {
   Ref<IZConnection> C = OpenASA(Url());
   Client().ClearJournal();

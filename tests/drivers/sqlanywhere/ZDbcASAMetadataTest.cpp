@@ -40,16 +40,23 @@ TEST_F(ASAMetadataTest, TableArgumentsAreComposedForTheProcedure) {
   };
   const TCase Cases[] = {
       {u"", u"", {}, "exec sp_jdbc_tables null, null, null, null"},
-      {u"DBA", u"T%", {u"TABLE"}, "exec sp_jdbc_tables 'T%', 'DBA', null, \"'TABLE'\""},
-      {u"", u"t\\_o%", {u"TABLE", u"VIEW"}, "exec sp_jdbc_tables 't[_]o%', null, null, \"'TABLE','VIEW'\""},
+      {u"DBA", u"T%", {u"TABLE"}, "exec sp_jdbc_tables 'T%', 'DBA', null, '''TABLE'''"},
+      {u"", u"t\\_o%", {u"TABLE", u"VIEW"}, "exec sp_jdbc_tables 't[_]o%', null, null, '''TABLE'',''VIEW'''"},
       {u"", u"a\\b", {}, "exec sp_jdbc_tables 'a\\b', null, null, null"},
       {u"", u"o'k", {}, "exec sp_jdbc_tables 'o''k', null, null, null"},
-      {u"", u"\"Quoted\"", {}, "exec sp_jdbc_tables \"Quoted\", null, null, null"},
+      // A quoted name is unquoted; one that only begins like a quoted name
+      // stays one value, whatever follows it.
+      {u"", u"\"Quoted\"", {}, "exec sp_jdbc_tables 'Quoted', null, null, null"},
+      {u"", u"\"t\" exec sp_who --", {}, "exec sp_jdbc_tables '\"t\" exec sp_who --', null, null, null"},
   };
   for (const TCase& C : Cases) {
+    Client().ClearJournal();
     Metadata->GetTables(u"", C.Schema, C.Table, C.Types);
     EXPECT_TRUE(Client().Journaled(std::string(C.Sent) + "\n")) << C.Sent << "\n" << Client().Journal();
+    // The names are values of the prepared call, never its text.
+    EXPECT_FALSE(Client().Journaled("\nexec sp_who")) << Client().Journal();
   }
+  EXPECT_TRUE(Client().Journaled("exec sp_jdbc_tables ?, null, null, null\n")) << Client().Journal();
   EXPECT_EQ(ColumnValues(Metadata->GetTables(u"", u"", u"t\\_%", {}), u"TABLE_NAME"),
             (std::vector<std::string>{"t_one", "t_two"}));
   EXPECT_EQ(ColumnValues(Metadata->GetPrimaryKeys(u"", u"", u"t_one"), u"COLUMN_NAME"),
@@ -170,9 +177,9 @@ TEST_F(ASAMetadataTest, UserDefinedTypesTakeTheirClassName) {
   Ref<IZResultSet> RS = Metadata->GetUDTs(u"", u"", u"", {});
   EXPECT_TRUE(Client().Journaled("exec sp_jdbc_getudts null, '%', '%', null\n"));
   EXPECT_EQ(ColumnValues(RS, u"CLASS_NAME"), std::vector<std::string>{"java.math.BigDecimal"});
-  EXPECT_EQ(ColumnValues(RS, u"DATA_TYPE"), std::vector<std::string>{std::to_string(stDouble)});
+  EXPECT_EQ(ColumnValues(RS, u"DATA_TYPE"), std::vector<std::string>{std::to_string(stBigDecimal)});
   Metadata->GetUDTs(u"", u"DBA", u"m%", {2000, 2002});
-  EXPECT_TRUE(Client().Journaled("exec sp_jdbc_getudts null, 'DBA', 'm%', \"'2000','2002'\"\n"));
+  EXPECT_TRUE(Client().Journaled("exec sp_jdbc_getudts null, 'DBA', 'm%', '''2000'',''2002'''\n"));
 }
 
 // A procedure the database lacks raises, and nothing is kept: once it

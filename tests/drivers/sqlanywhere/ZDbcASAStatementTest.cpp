@@ -195,6 +195,7 @@ TEST_F(ASAStatementTest, EveryTypeFamilyRoundTrips) {
   EXPECT_EQ(RS->GetFloat(7), 2.5f);
   EXPECT_EQ(RS->GetString(7), u"2.5");
   EXPECT_EQ(RS->GetDouble(8), 1234.5);
+  EXPECT_EQ(RS->GetString(8), u"1234.50");
   EXPECT_EQ(RS->GetBytes(9), (TBytes{1, 2, 3}));
   EXPECT_EQ(RS->GetTimestamp(10), EncodeDate(2024, 5, 6));
   // National characters read like VARCHAR.
@@ -207,7 +208,7 @@ TEST_F(ASAStatementTest, EveryTypeFamilyRoundTrips) {
   Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
   EXPECT_EQ(Meta->GetColumnType(2), stByte);
   EXPECT_EQ(Meta->GetColumnType(3), stBoolean);
-  EXPECT_EQ(Meta->GetColumnType(8), stDouble);
+  EXPECT_EQ(Meta->GetColumnType(8), stBigDecimal);
   EXPECT_EQ(Meta->GetColumnType(13), stDate);
   EXPECT_EQ(Meta->GetColumnType(14), stTime);
   EXPECT_EQ(Meta->GetColumnType(15), stTimestamp);
@@ -225,6 +226,45 @@ TEST_F(ASAStatementTest, ConversionErrorsNameTheColumnAndItsType) {
   } catch (const EZSQLException& E) {
     EXPECT_STREQ(E.what(), "SQL Error: Conversion error for field \"id\" to SQLType \"DT_INT\"");
   }
+}
+
+// DECIMAL columns are exact decimals both ways: a 19-digit value keeps
+// every digit (a double keeps 15 to 17), in the driver's own cursor and in
+// the cache of a scrollable one, and a value no 64-bit integer holds
+// raises instead of reading wrong.
+TEST_F(ASAStatementTest, DecimalsKeepEveryDigit) {
+  ExecSQL(Connection.get(), "CREATE TABLE dt (id INT, d DECIMAL(19,0), w DECIMAL(25,0), f DECIMAL(10,2))");
+  Ref<IZPreparedStatement> Insert =
+      Connection->PrepareStatementWithParams(u"INSERT INTO dt VALUES (?, ?, ?, ?)", nullptr);
+  Insert->SetInt(1, 1);
+  Insert->SetBigDecimal(2, 1234567890123456789.0L);
+  Insert->SetNull(3, stBigDecimal);
+  Insert->SetNull(4, stCurrency);
+  EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  ExecSQL(Connection.get(), "INSERT INTO dt VALUES (2, -999999999999999999, 100000000000000000000, 12.5)");
+
+  Ref<IZResultSet> RS = NativeQuery("SELECT d, w, f FROM dt ORDER BY id");
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(1), stBigDecimal);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetString(1), u"1234567890123456789");
+  EXPECT_EQ(RS->GetLong(1), 1234567890123456789LL);
+  EXPECT_EQ(RS->GetBigDecimal(1), 1234567890123456789.0L);
+  EXPECT_TRUE(RS->IsNull(2));
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetString(1), u"-999999999999999999");
+  EXPECT_EQ(RS->GetLong(1), -999999999999999999LL);
+  EXPECT_EQ(RS->GetString(2), u"100000000000000000000");
+  EXPECT_THROW(RS->GetLong(2), EZSQLException);
+  EXPECT_EQ(RS->GetString(3), u"12.50");
+  EXPECT_EQ(RS->GetCurrency(3).Scaled, 125000);
+
+  Ref<IZResultSet> Cached = Connection->CreateStatement()->ExecuteQuery(u"SELECT d FROM dt WHERE id = 1");
+  ASSERT_TRUE(Cached->Next());
+  EXPECT_EQ(Cached->GetLong(1), 1234567890123456789LL);
+  EXPECT_EQ(Cached->GetString(1), u"1234567890123456789");
+  Ref<IZResultSet> Found = NativeQuery("SELECT COUNT(*) FROM dt WHERE d = 1234567890123456789");
+  ASSERT_TRUE(Found->Next());
+  EXPECT_EQ(Found->GetInt(1), 1);
 }
 
 class ASACallTest : public ASAStatementTest {
@@ -273,8 +313,38 @@ TEST_F(ASACallTest, ProceduresReturnSeveralResultSets) {
   EXPECT_EQ(RS->GetInt(1), 2);
   EXPECT_FALSE(RS->Next());
   ASSERT_TRUE(Call->GetMoreResults());
+  // The second result set is read through the statement, column and rows
+  // of its own; the first reads nothing of it.
+  Ref<IZResultSet> Second = Call->GetResultSet();
+  ASSERT_TRUE(Second);
+  EXPECT_EQ(Second->GetMetaData()->GetColumnLabel(1), u"name");
+  ASSERT_TRUE(Second->Next());
+  EXPECT_EQ(Second->GetString(1), u"n2");
+  EXPECT_FALSE(Second->Next());
   EXPECT_FALSE(Call->GetMoreResults());
   Call->Close();
+}
+
+// A result set left unread when the statement moves on ends there: its
+// remaining rows are not the next result's, and closing it leaves the
+// cursor to the next.
+TEST_F(ASACallTest, MovingOnEndsTheResultSetInHand) {
+  Ref<IZPreparedStatement> S = Connection->PrepareStatementWithParams(u"call two(?)", nullptr);
+  S->SetResultSetType(rtForwardOnly);
+  S->SetResultSetConcurrency(rcReadOnly);
+  S->SetInt(1, 4);
+  ASSERT_TRUE(S->ExecutePrepared());
+  Ref<IZResultSet> First = S->GetResultSet();
+  ASSERT_TRUE(First->Next());
+  EXPECT_EQ(First->GetInt(1), 1);
+  ASSERT_TRUE(S->GetMoreResults());
+  Ref<IZResultSet> Second = S->GetResultSet();
+  EXPECT_FALSE(First->Next());
+  First->Close();
+  ASSERT_TRUE(Second->Next());
+  EXPECT_EQ(Second->GetString(1), u"n4");
+  EXPECT_FALSE(Second->Next());
+  EXPECT_FALSE(S->GetMoreResults());
 }
 
 TEST_F(ASACallTest, ACallWithoutParametersHasNoParentheses) {
@@ -298,7 +368,11 @@ TEST_F(ASACallTest, PreparedCallsGiveTheirResultSetsInTurn) {
   int Rows = 0;
   while (RS->Next()) ++Rows;
   EXPECT_EQ(Rows, 3);
-  EXPECT_TRUE(S->GetMoreResults());
+  ASSERT_TRUE(S->GetMoreResults());
+  Ref<IZResultSet> Second = S->GetResultSet();
+  ASSERT_TRUE(Second->Next());
+  EXPECT_EQ(Second->GetString(1), u"n3");
+  EXPECT_FALSE(Second->Next());
   EXPECT_FALSE(S->GetMoreResults());
   S->Cancel();
   EXPECT_TRUE(Client().Journaled("cancel\n"));

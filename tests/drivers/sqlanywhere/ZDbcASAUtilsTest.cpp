@@ -26,7 +26,7 @@ TEST(ASATypeMaps, TypeCodesMapToSQLTypesAndNames) {
       {DT_LONGVARCHAR + 1, stAsciiStream, stUnicodeStream, "DT_LONGVARCHAR"},
       {DT_NVARCHAR, stString, stUnicodeString, "DT_NVARCHAR"},
       {DT_LONGNVARCHAR, stAsciiStream, stUnicodeStream, "DT_LONGNVARCHAR"},
-      {DT_DECIMAL, stDouble, stDouble, "DT_DECIMAL"},
+      {DT_DECIMAL, stBigDecimal, stBigDecimal, "DT_DECIMAL"},
       {DT_FLOAT, stFloat, stFloat, "DT_FLOAT"},
       {DT_UNSINT, stInteger, stInteger, "DT_UNSINT"},
       {DT_UNSSMALLINT, stSmall, stSmall, "DT_UNSSMALLINT"},
@@ -46,7 +46,7 @@ TEST(ASATypeMaps, TypeCodesMapToSQLTypesAndNames) {
 
 TEST(ASATypeMaps, JdbcNumbersMapToSQLTypes) {
   const std::pair<int, TZSQLType> Cases[] = {
-      {1, stString},        {-9, stString},  {3, stDouble},       {7, stDouble},  {4, stInteger},
+      {1, stString},        {-9, stString},  {3, stBigDecimal},   {2, stBigDecimal}, {7, stDouble},  {4, stInteger},
       {5, stSmall},         {93, stTimestamp}, {11, stTimestamp}, {91, stDate},   {92, stTime},
       {-4, stBinaryStream}, {1111, stBinaryStream}, {-1, stAsciiStream}, {-7, stBoolean}, {-6, stByte},
       {-5, stLong},         {-3, stBytes},   {42, stUnknown}};
@@ -61,7 +61,8 @@ TEST(ASATypeMaps, DescribedColumnsAreFetchedInTheirNormalForm) {
   };
   const TCase Cases[] = {
       {DT_DATE + 1, 4, DT_TIMESTAMP_STRUCT + 1, 14}, {DT_TIMESTAMP, 8, DT_TIMESTAMP_STRUCT, 14},
-      {DT_DECIMAL, 10 | (2 << 8), DT_DOUBLE, 8},      {DT_VARCHAR, 255, DT_VARCHAR, 255},
+      {DT_DECIMAL, 10 | (2 << 8), DT_VARCHAR, 13},    {DT_DECIMAL, 38, DT_VARCHAR, 41},
+      {DT_VARCHAR, 255, DT_VARCHAR, 255},
       {DT_VARCHAR, 256, DT_LONGVARCHAR, 0},           {DT_FIXCHAR, 10, DT_VARCHAR, 10},
       {DT_BINARY, 300, DT_LONGBINARY, 0},             {DT_NVARCHAR, 40, DT_NVARCHAR, 40},
       {DT_LONGNVARCHAR, 32767, DT_LONGNVARCHAR, 0},   {DT_INT, 4, DT_INT, 4}};
@@ -147,7 +148,8 @@ TEST_F(ASADescriptorTest, BytesAreBoundAsTinyInt) {
 }
 
 // DT_DECIMAL keeps precision and scale in the two bytes of its length; a
-// described result column of that type is fetched as a double.
+// described result column of that type is fetched as its text (every digit
+// kept) and stays an exact decimal.
 TEST_F(ASADescriptorTest, DecimalsTellTheirLengthAndScale) {
   Var(0).sqlType = DT_DECIMAL + 1;
   Var(0).sqlLen = 10 | (2 << 8);
@@ -155,9 +157,9 @@ TEST_F(ASADescriptorTest, DecimalsTellTheirLengthAndScale) {
   EXPECT_EQ(Da->GetFieldScale(0), 2);
   Da->GetData()->sqld = 1;
   Da->InitFields();
-  EXPECT_EQ(Var(0).sqlType, DT_DOUBLE + 1);
-  EXPECT_EQ(Var(0).sqlLen, 8);
-  EXPECT_EQ(Da->GetFieldSqlType(0), stDouble);
+  EXPECT_EQ(Var(0).sqlType, DT_VARCHAR + 1);
+  EXPECT_EQ(Var(0).sqlLen, 13 + 4);
+  EXPECT_EQ(Da->GetFieldSqlType(0), stBigDecimal);
   EXPECT_EQ(Da->GetFieldScale(0), 2);
 }
 

@@ -8,25 +8,27 @@
 namespace tmx::test {
 namespace {
 
+// Each protocol loads its version of the client library under its Linux
+// names, the thread-safe build first.
 TEST(ASAPlainDriver, EachProtocolNamesItsLibraryFile) {
   struct TCase {
     Ref<IZPlainDriver> Driver;
     const char16_t* Protocol;
-    const char16_t* File;
+    std::vector<UnicodeString> Files;  // in the order they are tried
     const char16_t* Description;
   };
   const TCase Cases[] = {
-      {MakeRef<TZASA7PlainDriver>(), u"ASA7", u"DBLIB7.DLL", u"Native Plain Driver for Sybase ASA 7.0 DBLib"},
-      {MakeRef<TZASA8PlainDriver>(), u"ASA8", u"DBLIB8.DLL", u"Native Plain Driver for Sybase ASA 8.0 DBLib"},
-      {MakeRef<TZASA9PlainDriver>(), u"ASA9", u"DBLIB9.DLL", u"Native Plain Driver for Sybase ASA 9.0 DBLib"},
-      {MakeRef<TZASA12PlainDriver>(), u"ASA12", u"DBLIB12.DLL", u"Native Plain Driver for Sybase ASA 12.0 DBLib"},
+      {MakeRef<TZASA7PlainDriver>(), u"ASA7", {u"libdblib7_r.so", u"libdblib7.so"}, u"Native Plain Driver for Sybase ASA 7.0 DBLib"},
+      {MakeRef<TZASA8PlainDriver>(), u"ASA8", {u"libdblib8_r.so", u"libdblib8.so"}, u"Native Plain Driver for Sybase ASA 8.0 DBLib"},
+      {MakeRef<TZASA9PlainDriver>(), u"ASA9", {u"libdblib9_r.so", u"libdblib9.so"}, u"Native Plain Driver for Sybase ASA 9.0 DBLib"},
+      {MakeRef<TZASA12PlainDriver>(), u"ASA12", {u"libdblib12_r.so", u"libdblib12.so"}, u"Native Plain Driver for Sybase ASA 12.0 DBLib"},
   };
   for (const TCase& C : Cases) {
     EXPECT_EQ(C.Driver->GetProtocol(), C.Protocol);
     EXPECT_EQ(C.Driver->GetDescription(), C.Description);
     auto* Plain = dynamic_cast<TZAbstractPlainDriver*>(C.Driver.get());
     ASSERT_NE(Plain, nullptr);
-    EXPECT_EQ(Plain->Loader()->Locations(), std::vector<UnicodeString>{C.File});
+    EXPECT_EQ(Plain->Loader()->Locations(), C.Files);
     EXPECT_EQ(C.Driver->Clone()->GetProtocol(), C.Protocol);
   }
 }
