@@ -57,7 +57,8 @@ RawByteString PlainDecimalText(const RawByteString& NumberText) {
   else if (static_cast<std::size_t>(Point) >= Digits.size())
     Plain = Digits + std::string(static_cast<std::size_t>(Point) - Digits.size(), '0');
   else
-    Plain = Digits.substr(0, static_cast<std::size_t>(Point)) + "." + Digits.substr(static_cast<std::size_t>(Point));
+    Plain = Digits.substr(0, static_cast<std::size_t>(Point)) + "." +
+            Digits.substr(static_cast<std::size_t>(Point));
   Plain = Trimmed(std::move(Plain));
   return Negative && Plain != "0" ? "-" + Plain : Plain;
 }
