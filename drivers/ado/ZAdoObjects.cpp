@@ -5,12 +5,14 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "platform/classes/DateUtils.h"
+#include "src/core/ZDateTimeText.h"
 #include "src/core/ZEncoding.h"
 
 namespace tmx::ado {
@@ -71,71 +73,20 @@ U128 Pow10(int N) {
 }
 
 // ---------------------------------------------------------------------------
-// Text to dates: ISO forms as the data sources write them
+// Text to dates and back: ISO forms as the data sources write them
 // ---------------------------------------------------------------------------
 
-bool ReadDigits(const std::string& S, std::size_t& At, int Count, int& Value) {
-  Value = 0;
-  for (int i = 0; i < Count; ++i, ++At) {
-    if (At >= S.size() || S[At] < '0' || S[At] > '9') return false;
-    Value = Value * 10 + (S[At] - '0');
-  }
-  return true;
-}
-
-bool ReadTimePart(const std::string& S, std::size_t& At, double& Time) {
-  int H, M, Sec = 0, Ms = 0;
-  if (!ReadDigits(S, At, 2, H) || At >= S.size() || S[At++] != ':' || !ReadDigits(S, At, 2, M)) return false;
-  if (At < S.size() && S[At] == ':') {
-    ++At;
-    if (!ReadDigits(S, At, 2, Sec)) return false;
-    if (At < S.size() && S[At] == '.') {
-      ++At;
-      int Digits = 0;
-      double Fraction = 0, Scale = 0.1;
-      while (At < S.size() && S[At] >= '0' && S[At] <= '9') {
-        Fraction += (S[At++] - '0') * Scale;
-        Scale /= 10;
-        ++Digits;
-      }
-      if (Digits == 0) return false;
-      Ms = static_cast<int>(std::lround(Fraction * 1000));
-      if (Ms == 1000) Ms = 999;
-    }
-  }
-  TDateTime T;
-  if (!TryEncodeTime(H, M, Sec, Ms, T)) return false;
-  Time = T;
-  return true;
-}
-
-// Parses "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or "YYYY-MM-DD[ T]HH:MM[:SS[.fff]]"
-// into Value; false for any other text.
+// Reads a date, a time of day ("HH:MM[:SS[.fff]]") or a date with a time
+// into Value as the library's date readers do; false for text that is no
+// date or time (empty text included).
 bool ParseDateTimeText(const std::string& S, double& Value) {
-  std::size_t At = 0;
-  int Y, Mo, D;
-  if (S.size() >= 5 && S[2] == ':') {
-    double T;
-    if (!ReadTimePart(S, At, T) || At != S.size()) return false;
-    Value = T;
-    return true;
-  }
-  if (!ReadDigits(S, At, 4, Y) || At >= S.size() || S[At++] != '-' || !ReadDigits(S, At, 2, Mo) ||
-      At >= S.size() || S[At++] != '-' || !ReadDigits(S, At, 2, D))
-    return false;
-  TDateTime Date;
-  if (!TryEncodeDate(Y, Mo, D, Date)) return false;
-  if (At == S.size()) {
-    Value = Date;
-    return true;
-  }
-  if (S[At] != ' ' && S[At] != 'T') return false;
-  ++At;
-  double T;
-  if (!ReadTimePart(S, At, T) || At != S.size()) return false;
-  // Days before 1899-12-30 are negative, and their time counts away from zero.
-  Value = Date < 0 ? Date - T : Date + T;
-  return true;
+  if (S.empty()) return false;
+  static const TZFormatSettings AnyLayout{};
+  bool Failed = false;
+  const bool TimeOnly = S.size() >= 5 && S[2] == ':';
+  Value = TimeOnly ? RawSQLTimeToDateTime(S.data(), S.size(), AnyLayout, Failed)
+                   : RawSQLTimeStampToDateTime(S.data(), S.size(), AnyLayout, Failed);
+  return !Failed;
 }
 
 std::string DateTimeText(double V, int Kind) {
@@ -315,6 +266,96 @@ std::uint32_t AdoIsolationBits(SQLUINTEGER OdbcBits) {
   return R;
 }
 
+// The ODBC information answers in the data-source properties' values.
+int IdentifierCaseOf(SQLUSMALLINT OdbcCase) {
+  switch (OdbcCase) {
+    case SQL_IC_UPPER:
+      return 1;
+    case SQL_IC_LOWER:
+      return 2;
+    case SQL_IC_SENSITIVE:
+      return 4;
+    case SQL_IC_MIXED:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int UsageOf(SQLUINTEGER OdbcUsage) {
+  return ((OdbcUsage & SQL_CU_DML_STATEMENTS) ? 1 : 0) | ((OdbcUsage & SQL_CU_TABLE_DEFINITION) ? 2 : 0) |
+         ((OdbcUsage & SQL_CU_INDEX_DEFINITION) ? 4 : 0) |
+         ((OdbcUsage & SQL_CU_PRIVILEGE_DEFINITION) ? 8 : 0);
+}
+
+int SqlSupportOf(SQLUSMALLINT OdbcGrammar, SQLUINTEGER Sql92, bool Integrity) {
+  int Result = OdbcGrammar == SQL_OSC_MINIMUM ? 1 : OdbcGrammar == SQL_OSC_CORE ? 3 : 7;
+  if (Integrity) Result |= 8;
+  if (Sql92 &
+      (SQL_SC_SQL92_ENTRY | SQL_SC_FIPS127_2_TRANSITIONAL | SQL_SC_SQL92_INTERMEDIATE | SQL_SC_SQL92_FULL))
+    Result |= 0x10;
+  if (Sql92 & (SQL_SC_FIPS127_2_TRANSITIONAL | SQL_SC_SQL92_INTERMEDIATE | SQL_SC_SQL92_FULL)) Result |= 0x20;
+  if (Sql92 & (SQL_SC_SQL92_INTERMEDIATE | SQL_SC_SQL92_FULL)) Result |= 0x40;
+  if (Sql92 & SQL_SC_SQL92_FULL) Result |= 0x80;
+  return Result;
+}
+
+int TransactionDdlOf(SQLUSMALLINT OdbcCapable) {
+  switch (OdbcCapable) {
+    case SQL_TC_DML:
+      return 1;
+    case SQL_TC_DDL_COMMIT:
+      return 2;
+    case SQL_TC_DDL_IGNORE:
+      return 4;
+    case SQL_TC_ALL:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int NullCollationOf(SQLUSMALLINT OdbcCollation) {
+  switch (OdbcCollation) {
+    case SQL_NC_END:
+      return 1;
+    case SQL_NC_HIGH:
+      return 2;
+    case SQL_NC_LOW:
+      return 4;
+    case SQL_NC_START:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int SubqueriesOf(SQLUINTEGER OdbcSubqueries) {
+  return ((OdbcSubqueries & SQL_SQ_CORRELATED_SUBQUERIES) ? 1 : 0) |
+         ((OdbcSubqueries & SQL_SQ_COMPARISON) ? 2 : 0) | ((OdbcSubqueries & SQL_SQ_EXISTS) ? 4 : 0) |
+         ((OdbcSubqueries & SQL_SQ_IN) ? 8 : 0) | ((OdbcSubqueries & SQL_SQ_QUANTIFIED) ? 0x10 : 0);
+}
+
+int GroupByOf(SQLUSMALLINT OdbcGroupBy) {
+  switch (OdbcGroupBy) {
+    case SQL_GB_GROUP_BY_EQUALS_SELECT:
+      return 1;
+    case SQL_GB_GROUP_BY_CONTAINS_SELECT:
+      return 2;
+    case SQL_GB_NO_RELATION:
+      return 4;
+    case SQL_GB_COLLATE:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Prepared statements survive only where the cursors are preserved.
+int PrepareBehaviorOf(SQLUSMALLINT OdbcBehavior) {
+  return OdbcBehavior == SQL_CB_PRESERVE ? 2 : 1;
+}
+
 bool StartsWithNoCase(const UnicodeString& S, const char* Prefix) {
   for (std::size_t i = 0; Prefix[i] != 0; ++i) {
     if (i >= S.size()) return false;
@@ -353,10 +394,10 @@ TDecimal TDecimal::FromText(const std::string& Text) {
   std::size_t At = 0;
   while (At < Text.size() && Text[At] == ' ') ++At;
   if (At < Text.size() && (Text[At] == '-' || Text[At] == '+')) D.Negative = Text[At++] == '-';
-  U128 M = 0;
-  int Digits = 0;
+  // The digits without the point, and how many of them follow it.
+  std::string Digits;
   bool Point = false;
-  int Scale = 0;
+  long Scale = 0;
   for (; At < Text.size(); ++At) {
     const char C = Text[At];
     if (C == '.' && !Point) {
@@ -364,14 +405,38 @@ TDecimal TDecimal::FromText(const std::string& Text) {
       continue;
     }
     if (C < '0' || C > '9') break;
-    ++Digits;
-    if (Point && Scale == 28) continue;  // digits beyond the 28th after the point are dropped
-    M = M * 10 + static_cast<unsigned>(C - '0');
-    if (M > Max96) Raise("Decimal value out of range: " + Text);
+    Digits += C;
     if (Point) ++Scale;
   }
+  // An exponent moves the point ("1e+05", "2.5E-3").
+  if (!Digits.empty() && At < Text.size() && (Text[At] == 'e' || Text[At] == 'E')) {
+    std::size_t From = At + 1;
+    if (From < Text.size() && Text[From] == '+') ++From;
+    int Exponent = 0;
+    const auto Read = std::from_chars(Text.data() + From, Text.data() + Text.size(), Exponent);
+    if (Read.ec == std::errc() && Read.ptr != Text.data() + From) {
+      Scale -= Exponent;
+      At = static_cast<std::size_t>(Read.ptr - Text.data());
+    }
+  }
   while (At < Text.size() && Text[At] == ' ') ++At;
-  if (Digits == 0 || At != Text.size()) Raise("Not a decimal number: " + Text);
+  if (Digits.empty() || At != Text.size()) Raise("Not a decimal number: " + Text);
+  if (Scale < 0) {
+    if (-Scale > 40) Raise("Decimal value out of range: " + Text);
+    Digits.append(static_cast<std::size_t>(-Scale), '0');
+    Scale = 0;
+  }
+  // Digits beyond the 28th after the point are dropped.
+  if (Scale > 28) {
+    const std::size_t Drop = static_cast<std::size_t>(Scale - 28);
+    Digits.resize(Digits.size() > Drop ? Digits.size() - Drop : 0);
+    Scale = 28;
+  }
+  U128 M = 0;
+  for (const char C : Digits) {
+    M = M * 10 + static_cast<unsigned>(C - '0');
+    if (M > Max96) Raise("Decimal value out of range: " + Text);
+  }
   D.Scale = static_cast<std::uint8_t>(Scale);
   D.Hi32 = static_cast<std::uint32_t>(M >> 64);
   D.Lo64 = static_cast<std::uint64_t>(M);
@@ -632,14 +697,12 @@ TDecimal OleVariant::AsDecimal() const {
     D.Scale = 4;
     return D;
   }
+  // The double's shortest text, which reads back as the same double.
+  const double V = AsDouble();
+  if (!std::isfinite(V)) Raise("Cannot convert a value that is not a finite number to a decimal");
   char Buf[40];
-  std::snprintf(Buf, sizeof Buf, "%.17g", AsDouble());
-  std::string S = Buf;
-  if (S.find_first_of("eE") != std::string::npos) {
-    std::snprintf(Buf, sizeof Buf, "%.6f", AsDouble());
-    S = Buf;
-  }
-  return TDecimal::FromText(S);
+  const auto Written = std::to_chars(Buf, Buf + sizeof Buf, V);
+  return TDecimal::FromText(std::string(Buf, Written.ptr));
 }
 
 UnicodeString OleVariant::AsString() const {
@@ -1490,11 +1553,35 @@ void Connection::ReadInfo() {
   FInfo.DefaultIsolationLevel = static_cast<int>(AdoIsolationBits(Number(SQL_DEFAULT_TXN_ISOLATION)));
   FInfo.SupportsTransactions = Small(SQL_TXN_CAPABLE) != SQL_TC_NONE;
   FInfo.SupportsMultipleResults = Text(SQL_MULT_RESULT_SETS) == u"Y";
-  FInfo.IdentifierCase = Small(SQL_IDENTIFIER_CASE);
+  FInfo.IdentifierCase = IdentifierCaseOf(Small(SQL_IDENTIFIER_CASE));
+  FInfo.QuotedIdentifierCase = IdentifierCaseOf(Small(SQL_QUOTED_IDENTIFIER_CASE));
   FInfo.MaxIdentifierLength = Small(SQL_MAX_COLUMN_NAME_LEN);
   SQLUSMALLINT Supported = SQL_FALSE;
   FInfo.SupportsParameterDescription =
       Succeeded(SQLGetFunctions(D, SQL_API_SQLDESCRIBEPARAM, &Supported)) && Supported == SQL_TRUE;
+  FInfo.CatalogTerm = Text(SQL_CATALOG_TERM);
+  FInfo.SchemaTerm = Text(SQL_SCHEMA_TERM);
+  FInfo.ProcedureTerm = Text(SQL_PROCEDURE_TERM);
+  // The provider's commands take parameters where the source binds them
+  // (arrays of them run set by set).
+  FInfo.SupportsMultipleParamSets =
+      Succeeded(SQLGetFunctions(D, SQL_API_SQLBINDPARAMETER, &Supported)) && Supported == SQL_TRUE;
+  FInfo.SupportsMultipleStorageObjects = (Number(SQL_GETDATA_EXTENSIONS) & SQL_GD_ANY_ORDER) != 0;
+  FInfo.CatalogUsage = UsageOf(Number(SQL_CATALOG_USAGE));
+  FInfo.SchemaUsage = UsageOf(Number(SQL_SCHEMA_USAGE));
+  FInfo.MaxRowSize =
+      static_cast<int>(std::min<SQLUINTEGER>(Number(SQL_MAX_ROW_SIZE), std::numeric_limits<int>::max()));
+  FInfo.MaxRowSizeIncludesBlob = Text(SQL_MAX_ROW_SIZE_INCLUDES_LONG) == u"Y";
+  FInfo.SqlSupport =
+      SqlSupportOf(Small(SQL_ODBC_SQL_CONFORMANCE), Number(SQL_SQL_CONFORMANCE), Text(SQL_INTEGRITY) == u"Y");
+  FInfo.TransactionDdl = TransactionDdlOf(Small(SQL_TXN_CAPABLE));
+  FInfo.ConcatNullIsNull = Small(SQL_CONCAT_NULL_BEHAVIOR) == SQL_CB_NULL;
+  FInfo.NullCollation = NullCollationOf(Small(SQL_NULL_COLLATION));
+  FInfo.Subqueries = SubqueriesOf(Number(SQL_SUBQUERIES));
+  FInfo.GroupBy = GroupByOf(Small(SQL_GROUP_BY));
+  FInfo.OrderByColumnsInSelect = Text(SQL_ORDER_BY_COLUMNS_IN_SELECT) == u"Y";
+  FInfo.PrepareAbortBehavior = PrepareBehaviorOf(Small(SQL_CURSOR_ROLLBACK_BEHAVIOR));
+  FInfo.PrepareCommitBehavior = PrepareBehaviorOf(Small(SQL_CURSOR_COMMIT_BEHAVIOR));
 }
 
 bool Connection::IsMySql() const {
@@ -1520,8 +1607,11 @@ void Connection::ApplyIsolation() {
         SQL_HANDLE_DBC, FHandles->Dbc, "SQLSetConnectAttr(TXN_ISOLATION)");
 }
 
+// Within a transaction the level waits for its end: ODBC sets no level
+// while work is pending.
 void Connection::SetIsolationLevel(int Value) {
   FIsolationLevel = Value;
+  FIsolationPending = FOpen && FInTransaction;
   if (FOpen && !FInTransaction) ApplyIsolation();
 }
 
@@ -1544,6 +1634,10 @@ void Connection::EndTransaction(bool Commit) {
   Check(SQLSetConnectAttrW(FHandles->Dbc, SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
         SQL_HANDLE_DBC, FHandles->Dbc, "SQLSetConnectAttr(AUTOCOMMIT)");
+  if (FIsolationPending) {
+    FIsolationPending = false;
+    ApplyIsolation();
+  }
 }
 
 void Connection::CommitTrans() {
@@ -1558,6 +1652,7 @@ void Connection::Close() {
   if (!FOpen) return;
   FOpen = false;
   // Work still pending is rolled back, never left to the driver's choice.
+  FIsolationPending = false;
   if (FInTransaction) {
     FInTransaction = false;
     SQLEndTran(SQL_HANDLE_DBC, FHandles->Dbc, SQL_ROLLBACK);
@@ -1616,7 +1711,10 @@ std::vector<SchemaEnum> Connection::SupportedSchemas() {
       {adSchemaSchemata, SQL_API_SQLTABLES},
       {adSchemaForeignKeys, SQL_API_SQLFOREIGNKEYS},
       {adSchemaStatistics, SQL_API_SQLSTATISTICS},
-      {adSchemaProviderTypes, SQL_API_SQLGETTYPEINFO}};
+      {adSchemaProviderTypes, SQL_API_SQLGETTYPEINFO},
+      {adSchemaTablePrivileges, SQL_API_SQLTABLEPRIVILEGES},
+      {adSchemaColumnPrivileges, SQL_API_SQLCOLUMNPRIVILEGES},
+      {adSchemaRowVersionColumns, SQL_API_SQLSPECIALCOLUMNS}};
   for (const auto& [Schema, Function] : Functions) {
     SQLUSMALLINT Supported = SQL_FALSE;
     if (Succeeded(SQLGetFunctions(FHandles->Dbc, Function, &Supported)) && Supported == SQL_TRUE)
@@ -1672,6 +1770,16 @@ std::unique_ptr<Recordset> Connection::OpenSchema(SchemaEnum Schema,
       break;
     case adSchemaProcedureParameters:
       R = SQLProcedureColumnsW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));
+      break;
+    case adSchemaTablePrivileges:
+      R = SQLTablePrivilegesW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2));
+      break;
+    case adSchemaColumnPrivileges:
+      R = SQLColumnPrivilegesW(H->Stmt, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2), Arg(3), Len(3));
+      break;
+    case adSchemaRowVersionColumns:
+      R = SQLSpecialColumnsW(H->Stmt, SQL_ROWVER, Arg(0), Len(0), Arg(1), Len(1), Arg(2), Len(2),
+                             SQL_SCOPE_CURROW, SQL_NULLABLE);
       break;
     default:
       Raise("The provider does not support the schema rowset " + std::to_string(Schema));

@@ -100,6 +100,11 @@ enum SchemaEnum : int {
   adSchemaStatistics = 19,
   adSchemaProviderTypes = 22,
   adSchemaSchemata = 17,
+  adSchemaColumnPrivileges = 13,
+  adSchemaTablePrivileges = 14,
+  // The provider's own rowset: the columns that change whenever their row
+  // changes (ODBC's special columns of row versions).
+  adSchemaRowVersionColumns = 0x1000,
 };
 enum ObjectStateEnum : int { adStateClosed = 0, adStateOpen = 1 };
 enum ConnectModeEnum : int { adModeUnknown = 0, adModeRead = 1 };
@@ -292,21 +297,57 @@ class Parameters {
 };
 
 // What the provider's driver says about the data source (the information
-// answers of ODBC, read at Open).
+// answers of ODBC, read at Open), in the data-source properties' own terms:
+// the ODBC answers are translated into the OLE DB values below.
 struct DataSourceInfo {
-  UnicodeString DbmsName;
-  UnicodeString DbmsVersion;
-  UnicodeString DriverName;
-  UnicodeString DriverVersion;
+  UnicodeString DbmsName;       // DBPROP_DBMSNAME
+  UnicodeString DbmsVersion;    // DBPROP_DBMSVER
+  UnicodeString DriverName;     // DBPROP_PROVIDERFRIENDLYNAME
+  UnicodeString DriverVersion;  // DBPROP_PROVIDERVER ("03.51.0000")
   UnicodeString IdentifierQuote;
   UnicodeString SearchStringEscape;
-  std::uint32_t SupportedIsolationLevels = 0;  // ADO isolation bits
+  UnicodeString CatalogTerm;                   // DBPROP_CATALOGTERM
+  UnicodeString SchemaTerm;                    // DBPROP_SCHEMATERM
+  UnicodeString ProcedureTerm;                 // DBPROP_PROCEDURETERM
+  std::uint32_t SupportedIsolationLevels = 0;  // DBPROP_SUPPORTEDTXNISOLEVELS: ADO isolation bits
   int DefaultIsolationLevel = 0;               // ADO isolation bits
   bool SupportsTransactions = false;
   bool SupportsParameterDescription = false;
-  bool SupportsMultipleResults = false;
-  int IdentifierCase = 0;  // ODBC SQL_IC_* answer
+  bool SupportsMultipleResults = false;         // DBPROP_MULTIPLERESULTS
+  bool SupportsMultipleParamSets = false;       // DBPROP_MULTIPLEPARAMSETS
+  bool SupportsMultipleStorageObjects = false;  // DBPROP_MULTIPLESTORAGEOBJECTS
+  // DBPROP_IDENTIFIERCASE and DBPROP_QUOTEDIDENTIFIERCASE: 1 upper, 2 lower,
+  // 4 case-sensitive, 8 mixed.
+  int IdentifierCase = 0;
+  int QuotedIdentifierCase = 0;
   int MaxIdentifierLength = 0;
+  // DBPROP_CATALOGUSAGE and DBPROP_SCHEMAUSAGE: 1 data manipulation, 2 table
+  // definitions, 4 index definitions, 8 privilege definitions.
+  int CatalogUsage = 0;
+  int SchemaUsage = 0;
+  int MaxRowSize = 0;                   // DBPROP_MAXROWSIZE
+  bool MaxRowSizeIncludesBlob = false;  // DBPROP_MAXROWSIZEINCLUDESBLOB
+  // DBPROP_SQLSUPPORT: 1 ODBC minimum, 2 core, 4 extended, 8 integrity
+  // enhancement, 0x10 SQL-92 entry, 0x20 FIPS transitional, 0x40 SQL-92
+  // intermediate, 0x80 SQL-92 full.
+  int SqlSupport = 0;
+  // DBPROP_SUPPORTEDTXNDDL: 0 none, 1 data manipulation only, 2 definitions
+  // commit, 4 definitions ignored, 8 both in transactions.
+  int TransactionDdl = 0;
+  bool ConcatNullIsNull = false;  // DBPROP_CONCATNULLBEHAVIOR
+  // DBPROP_NULLCOLLATION: 1 at the end, 2 high, 4 low, 8 at the start.
+  int NullCollation = 0;
+  // DBPROP_SUBQUERIES: 1 correlated, 2 in comparisons, 4 in EXISTS, 8 in
+  // IN, 0x10 quantified.
+  int Subqueries = 0;
+  // DBPROP_GROUPBY: 0 none, 1 equals the select list, 2 contains it, 4 no
+  // relation to it, 8 collate.
+  int GroupBy = 0;
+  bool OrderByColumnsInSelect = false;  // DBPROP_ORDERBYCOLUMNSINSELECT
+  // DBPROP_PREPAREABORTBEHAVIOR and DBPROP_PREPARECOMMITBEHAVIOR: 1 the
+  // prepared statements are lost, 2 they are kept.
+  int PrepareAbortBehavior = 0;
+  int PrepareCommitBehavior = 0;
 };
 
 struct OdbcHandles;
@@ -430,7 +471,8 @@ class Connection {
   int State() const;
   void SetCursorLocation(int Value) { FCursorLocation = Value; }
   int CursorLocation() const { return FCursorLocation; }
-  // Applies at once when open, else at Open.
+  // Applies at once when open, at Open when closed, and when the current
+  // transaction ends while one is begun (its pending work stays pending).
   void SetIsolationLevel(int Value);
   int IsolationLevel() const { return FIsolationLevel; }
   int BeginTrans();
@@ -450,7 +492,8 @@ class Connection {
   // schema, object name and, for tables, the table types joined by ",";
   // foreign keys: the primary side's catalog, schema and table, then the
   // foreign side's; statistics: catalog, schema, table, then "unique" for
-  // unique indexes only).
+  // unique indexes only; column privileges: catalog, schema, table, column
+  // pattern; row version columns: catalog, schema, table).
   std::unique_ptr<Recordset> OpenSchema(SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions);
   // The schema rowsets this data source answers.
   std::vector<SchemaEnum> SupportedSchemas();
@@ -477,6 +520,7 @@ class Connection {
   int FIsolationLevel = adXactReadCommitted;
   bool FOpen = false;
   bool FInTransaction = false;
+  bool FIsolationPending = false;  // a level set within the transaction
   DataSourceInfo FInfo;
 };
 

@@ -166,10 +166,10 @@ void TZAdoConnection::SetAutoCommit(bool Value) {
 
 void TZAdoConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
   if (Level == FTransactIsolationLevel) return;
-  if (!FClosed && !FAutoCommit && FAdoConnection->InTransaction()) EndTransaction(true, "COMMIT");
+  // Work pending in manual mode stays pending (neither committed nor rolled
+  // back): the level begins with the next transaction.
   TZAbstractConnection::SetTransactionIsolation(Level);
   if (!FClosed) FAdoConnection->SetIsolationLevel(AdoIsolationLevel(Level));
-  ReStartTransactionSupport();
 }
 
 void TZAdoConnection::InternalClose() {

@@ -4,6 +4,7 @@
 
 #include "drivers/ado/ZDbcAdo.h"
 #include "drivers/ado/ZDbcAdoUtils.h"
+#include "src/core/ZFastCode.h"
 #include "src/dbc/ZDbcConnection.h"
 
 namespace tmx {
@@ -68,6 +69,36 @@ bool TZAdoDatabaseInfo::SupportsTransactionIsolationLevel(TZTransactIsolationLev
 
 TZTransactIsolationLevel TZAdoDatabaseInfo::GetDefaultTransactionIsolation() {
   return LevelOfAdo(FInfo.DefaultIsolationLevel);
+}
+
+// The provider version reads "MM.mm.bbbb".
+int TZAdoDatabaseInfo::GetDriverMajorVersion() {
+  return UnicodeToInt(FInfo.DriverVersion.substr(0, 2));
+}
+
+int TZAdoDatabaseInfo::GetDriverMinorVersion() {
+  return UnicodeToInt(FInfo.DriverVersion.substr(std::min<std::size_t>(3, FInfo.DriverVersion.size()), 2));
+}
+
+UnicodeString TZAdoDatabaseInfo::GetNumericFunctions() {
+  return u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,PI,POWER,RADIANS,RAND,ROUND,"
+         u"SIGN,SIN,SQUARE,SQRT,TAN";
+}
+
+UnicodeString TZAdoDatabaseInfo::GetStringFunctions() {
+  return u"ASCII,CHAR,CHARINDEX,DIFFERENCE,LEFT,LEN,LOWER,LTRIM,NCHAR,PATINDEX,REPLACE,QUOTENAME,REPLICATE,"
+         u"REVERSE,RIGHT,RTRIM,SOUNDEX,SPACE,STR,STUFF,SUBSTRING,UNICODE,UPPER";
+}
+
+UnicodeString TZAdoDatabaseInfo::GetSystemFunctions() {
+  return u"APP_NAME,CASE,CAST,CONVERT,COALESCE,CURRENT_TIMESTAMP,CURRENT_USER,DATALENGTH,@@ERROR,"
+         u"FORMATMESSAGE,GETANSINULL,HOST_ID,HOST_NAME,IDENT_INCR,IDENT_SEED,@@IDENTITY,IDENTITY,ISDATE,"
+         u"ISNULL,ISNUMERIC,NEWID,NULLIF,PARSENAME,PERMISSIONS,@@ROWCOUNT,SESSION_USER,STATS_DATE,"
+         u"SYSTEM_USER,@@TRANCOUNT,USER_NAME";
+}
+
+UnicodeString TZAdoDatabaseInfo::GetTimeDateFunctions() {
+  return u"DATEADD,DATEDIFF,DATENAME,DATEPART,DAY,GETDATE,MONTH,YEAR";
 }
 
 UnicodeString TZAdoDatabaseInfo::GetSearchStringEscape() {
@@ -215,6 +246,53 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetSchemas() {
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCatalogs() {
   return Answer(CatalogColumnsDynArray(), adSchemaCatalogs, {}, {{0, ckText}});
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTableTypes() {
+  static const char16_t* const TableTypes[] = {u"ALIAS",           u"TABLE",      u"SYNONYM",
+                                               u"SYSTEM TABLE",    u"VIEW",       u"GLOBAL TEMPORARY",
+                                               u"LOCAL TEMPORARY", u"SYSTEM VIEW"};
+  Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableTypeColumnsDynArray());
+  for (const char16_t* Type : TableTypes) {
+    Result->MoveToInsertRow();
+    Result->UpdateString(1, Type);
+    Result->InsertRow();
+  }
+  Result->BeforeFirst();
+  return Result;
+}
+
+// The ODBC privilege rowsets have the library's columns in its order.
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
+                                                                   const UnicodeString& SchemaPattern,
+                                                                   const UnicodeString& TableNamePattern) {
+  return Answer(TablePrivColumnsDynArray(), adSchemaTablePrivileges,
+                {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern)}, TextColumns(7));
+}
+
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
+                                                                    const UnicodeString& Schema,
+                                                                    const UnicodeString& Table,
+                                                                    const UnicodeString& ColumnNamePattern) {
+  return Answer(TableColPrivColumnsDynArray(), adSchemaColumnPrivileges,
+                {Catalog, Schema, DecomposeObjectString(Table), DecomposeObjectString(ColumnNamePattern)},
+                TextColumns(8));
+}
+
+// The ODBC row-version columns have the library's columns in its order.
+Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
+                                                                  const UnicodeString& Schema,
+                                                                  const UnicodeString& Table) {
+  return Answer(TableColVerColumnsDynArray(), adSchemaRowVersionColumns,
+                {Catalog, Schema, DecomposeObjectString(Table)},
+                {{0, ckSmall},
+                 {1, ckText},
+                 {2, ckSqlType},
+                 {3, ckText},
+                 {4, ckInt},
+                 {5, ckInt},
+                 {6, ckSmall},
+                 {7, ckSmall}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,

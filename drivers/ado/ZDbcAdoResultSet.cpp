@@ -8,6 +8,7 @@
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
@@ -192,27 +193,49 @@ bool TZAdoResultSet::GetBoolean(int ColumnIndex) {
   return V != nullptr && V->AsBool();
 }
 
+namespace {
+
+bool IsFloatKind(VARTYPE T) {
+  return T == VT_R4 || T == VT_R8 || T == VT_DATE;
+}
+
+// Text and exact decimals are read from their digits.
+bool IsNumberTextKind(VARTYPE T) {
+  return T == VT_BSTR || T == VT_DECIMAL || T == VT_CY;
+}
+
+}  // namespace
+
 std::int64_t TZAdoResultSet::GetLong(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
-  return V == nullptr ? 0 : V->AsInt64();
+  if (V == nullptr) return 0;
+  if (IsFloatKind(V->vt())) return CheckedInt64(V->RawDouble(), ColumnIndex);
+  if (IsNumberTextKind(V->vt())) {
+    const RawByteString Text = AdoRaw(V->AsString());
+    return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  if (V->vt() == VT_UI8) return CheckedInteger<std::int64_t>(V->RawUInt(), ColumnIndex);
+  return V->AsInt64();
 }
 
 std::uint64_t TZAdoResultSet::GetULong(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
-  return V == nullptr ? 0 : V->AsUInt64();
+  if (V == nullptr) return 0;
+  if (IsFloatKind(V->vt())) return CheckedUInt64(V->RawDouble(), ColumnIndex);
+  if (IsNumberTextKind(V->vt())) {
+    const RawByteString Text = AdoRaw(V->AsString());
+    return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
+  }
+  if (V->vt() == VT_UI8) return V->RawUInt();
+  return CheckedInteger<std::uint64_t>(V->AsInt64(), ColumnIndex);
 }
 
 std::int32_t TZAdoResultSet::GetInt(int ColumnIndex) {
-  const std::int64_t V = GetLong(ColumnIndex);
-  if (V < std::numeric_limits<std::int32_t>::min() || V > std::numeric_limits<std::int32_t>::max())
-    OutOfRange("a 32-bit integer");
-  return static_cast<std::int32_t>(V);
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::uint32_t TZAdoResultSet::GetUInt(int ColumnIndex) {
-  const std::uint64_t V = GetULong(ColumnIndex);
-  if (V > std::numeric_limits<std::uint32_t>::max()) OutOfRange("an unsigned 32-bit integer");
-  return static_cast<std::uint32_t>(V);
+  return CheckedInteger<std::uint32_t>(GetULong(ColumnIndex), ColumnIndex);
 }
 
 double TZAdoResultSet::GetDouble(int ColumnIndex) {

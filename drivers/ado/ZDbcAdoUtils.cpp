@@ -1,8 +1,6 @@
 #include "drivers/ado/ZDbcAdoUtils.h"
 
-#include <cmath>
-
-#include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -135,10 +133,11 @@ ParameterDirectionEnum ZProcedureColumnType2AdoType(int ProcedureColumnType) {
 
 namespace {
 
-// The decimal of a floating value: its shortest text that reads back.
-TDecimal DecimalOf(Extended Value) {
-  const RawByteString Text = FloatToSQLText(Value, TZNonFiniteFloatTexts{});
-  return TDecimal::FromText(Text);
+// The exact decimal of a numeric value (every digit it has, never through a
+// double); raises when the provider's decimal cannot hold it.
+TDecimal DecimalOf(IZClientVariantManager& Manager, const TZVariant& Value, TZSQLType SQLType) {
+  TZVariant Copy = Value;
+  return TDecimal::FromText(DecimalParamText(&Manager, Copy, SQLType));
 }
 
 }  // namespace
@@ -161,13 +160,9 @@ OleVariant ValueToOleVariant(IZClientVariantManager& Manager, const TZVariant& V
     case stFloat:
     case stDouble:
       return OleVariant::FromDouble(static_cast<double>(Manager.GetAsFloat(Value)));
-    case stCurrency: {
-      const Extended V = Manager.GetAsFloat(Value);
-      return OleVariant::FromCurrency(
-          static_cast<std::int64_t>(std::llround(static_cast<double>(V) * 10000.0)));
-    }
+    case stCurrency:
     case stBigDecimal:
-      return OleVariant::FromDecimal(DecimalOf(Manager.GetAsFloat(Value)));
+      return OleVariant::FromDecimal(DecimalOf(Manager, Value, SQLType));
     case stString:
     case stUnicodeString:
     case stGUID:

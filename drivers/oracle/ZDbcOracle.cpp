@@ -244,6 +244,16 @@ void TZOracleConnection::SetTransactionIsolation(TZTransactIsolationLevel Level)
   IsolationStep(Level);
   TZAbstractConnection::SetTransactionIsolation(Level);
   if (FClosed) return;
+  // Work pending in manual mode stays pending: the level begins with the
+  // next transaction. In auto-commit mode nothing is pending.
+  if (FAutoCommit)
+    RestartTransaction();
+  else
+    FIsolationPending = true;
+}
+
+void TZOracleConnection::RestartTransaction() {
+  FIsolationPending = false;
   EndTransaction();
   StartTransaction();
 }
@@ -259,12 +269,14 @@ void TZOracleConnection::Commit() {
   if (FClosed) return;
   Check(GetPlainDriver()->TransCommit(FContextHandle, FErrorHandle, OCI_DEFAULT), lcExecute, "COMMIT");
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "COMMIT");
+  if (FIsolationPending) RestartTransaction();
 }
 
 void TZOracleConnection::Rollback() {
   if (FClosed) return;
   Check(GetPlainDriver()->TransRollback(FContextHandle, FErrorHandle, OCI_DEFAULT), lcExecute, "ROLLBACK");
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "ROLLBACK");
+  if (FIsolationPending) RestartTransaction();
 }
 
 int TZOracleConnection::PingServer() {
@@ -285,6 +297,7 @@ void TZOracleConnection::InternalClose() {
     }
   };
   // Pending work is rolled back; every handle goes even when a step fails.
+  FIsolationPending = false;
   Step(PD->TransRollback(FContextHandle, FErrorHandle, OCI_DEFAULT));
   FreeHandle(AsVoid(FTransHandle), OCI_HTYPE_TRANS);
   if (FSessionHandle != nullptr) Step(PD->SessionEnd(FContextHandle, FErrorHandle, FSessionHandle, OCI_DEFAULT));

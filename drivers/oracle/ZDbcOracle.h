@@ -1,6 +1,6 @@
 // The Oracle driver and its connection: protocols and plain drivers, the
 // session opened through the client library's handles, the transaction
-// started at once and after every change of isolation level, commits and
+// started at once and with every change of isolation level, commits and
 // rollbacks, versions, and the statement and sequence factories.
 #pragma once
 
@@ -87,6 +87,9 @@ class TZOracleConnection : public TZAbstractConnection, public virtual IZOracleC
   void BeginSession(const RawByteString& LogMessage);
   void StartTransaction();
   void EndTransaction();
+  // Ends the transaction (nothing is pending) and starts one at the
+  // connection's isolation level.
+  void RestartTransaction();
   void FreeHandle(void*& Handle, ub4 Type);
 
   UnicodeString FCatalog;
@@ -100,6 +103,8 @@ class TZOracleConnection : public TZAbstractConnection, public virtual IZOracleC
   int FStatementPrefetchSize = 30;
   int FBlobPrefetchSize = 4096;
   ub4 FStmtMode = 0;
+  // A level set in manual mode, begun when the pending work has ended.
+  bool FIsolationPending = false;
   Ref<IZOraclePlainDriver> FPlainDriver;
 };
 

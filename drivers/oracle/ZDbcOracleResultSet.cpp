@@ -1,7 +1,6 @@
 #include "drivers/oracle/ZDbcOracleResultSet.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
 namespace tmx {
@@ -28,20 +28,10 @@ std::uint16_t ClientCPOf(PZConSettings ConSettings) {
   return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
 }
 
-// A whole integer of the text, or false (not a number, or beyond 64 bits).
-bool ParseInt64(const char* P, std::size_t Len, std::int64_t& Result) {
-  const std::string S(P, Len);
-  if (S.empty()) return false;
-  errno = 0;
-  char* End = nullptr;
-  const long long V = std::strtoll(S.c_str(), &End, 10);
-  if (errno == ERANGE || End == S.c_str() || *End != 0) return false;
-  Result = V;
-  return true;
-}
-
-[[noreturn]] void RaiseOutOfRange(const char* Text, std::size_t Len, const char* Type) {
-  throw EZSQLException("Value " + std::string(Text, Len) + " is out of the range of " + Type);
+// Columns whose value the driver holds as text (numbers too wide for a
+// double among them): integers are read from the text's digits.
+bool IsTextTypeCode(ub2 TypeCode) {
+  return TypeCode == SQLT_STR || TypeCode == SQLT_AFC || TypeCode == SQLT_LVC || TypeCode == SQLT_CLOB;
 }
 
 }  // namespace
@@ -279,50 +269,30 @@ std::int64_t TZOracleAbstractResultSet::GetLong(int ColumnIndex) {
     std::memcpy(&I, RowSlot(*V), 8);
     return I;
   }
-  if (V->TypeCode == SQLT_STR || V->TypeCode == SQLT_AFC || V->TypeCode == SQLT_CLOB) {
+  if (IsTextTypeCode(V->TypeCode)) {
     std::size_t Len;
     RawByteString Temp;
     const char* T = TextOf(ColumnIndex, Len, Temp);
-    std::int64_t I;
-    if (ParseInt64(T, Len, I)) return I;
-    const Extended F = SQLStrToFloatDef(T, static_cast<Extended>(0), static_cast<std::int32_t>(Len));
-    if (std::fabs(F) >= 9223372036854775808.0L) RaiseOutOfRange(T, Len, "a 64-bit integer");
-    return static_cast<std::int64_t>(F);
+    return Int64FromNumberText(T, Len, ColumnIndex);
   }
-  const Extended F = NumberOf(ColumnIndex);
-  if (std::fabs(F) >= 9223372036854775808.0L) RaiseOutOfRange("", 0, "a 64-bit integer");
-  return static_cast<std::int64_t>(F);
+  return CheckedInt64(NumberOf(ColumnIndex), ColumnIndex);
 }
 
 std::int32_t TZOracleAbstractResultSet::GetInt(int ColumnIndex) {
-  const std::int64_t I = GetLong(ColumnIndex);
-  if (I < std::numeric_limits<std::int32_t>::min() || I > std::numeric_limits<std::int32_t>::max()) {
-    const std::string Text = std::to_string(I);
-    RaiseOutOfRange(Text.c_str(), Text.size(), "a 32-bit integer");
-  }
-  return static_cast<std::int32_t>(I);
+  return CheckedInteger<std::int32_t>(GetLong(ColumnIndex), ColumnIndex);
 }
 
 std::uint64_t TZOracleAbstractResultSet::GetULong(int ColumnIndex) {
   TZSQLVar* V = GetSQLVarHolder(ColumnIndex);
   if (LastWasNull) return 0;
-  if (V->TypeCode == SQLT_STR || V->TypeCode == SQLT_AFC) {
+  if (IsTextTypeCode(V->TypeCode)) {
     std::size_t Len;
     RawByteString Temp;
     const char* T = TextOf(ColumnIndex, Len, Temp);
-    const std::string S(T, Len);
-    errno = 0;
-    char* End = nullptr;
-    const unsigned long long U = std::strtoull(S.c_str(), &End, 10);
-    if (!S.empty() && S[0] != '-' && errno != ERANGE && End != S.c_str() && *End == 0) return U;
-    RaiseOutOfRange(T, Len, "an unsigned 64-bit integer");
+    return UInt64FromNumberText(T, Len, ColumnIndex);
   }
-  const std::int64_t I = GetLong(ColumnIndex);
-  if (I < 0) {
-    const std::string Text = std::to_string(I);
-    RaiseOutOfRange(Text.c_str(), Text.size(), "an unsigned 64-bit integer");
-  }
-  return static_cast<std::uint64_t>(I);
+  if (V->TypeCode == SQLT_INT) return CheckedInteger<std::uint64_t>(GetLong(ColumnIndex), ColumnIndex);
+  return CheckedUInt64(NumberOf(ColumnIndex), ColumnIndex);
 }
 
 float TZOracleAbstractResultSet::GetFloat(int ColumnIndex) {
@@ -493,16 +463,8 @@ void TZOracleResultSet::DescribeColumn(TZSQLVar& V, ub4 Position, int& Descripto
       V.Precision = Precision;
       V.Scale = Scale;
       V.Length = 8;
-      V.ColType = stDouble;
-      if (Scale == 0 && Precision != 0) {
-        if (Precision <= 2) V.ColType = stShort;
-        else if (Precision <= 4) V.ColType = stSmall;
-        else if (Precision <= 9) V.ColType = stInteger;
-        else if (Precision <= 19) V.ColType = stLong;
-        // Twenty-one digits hold values beyond 64 bits, negative ones too:
-        // read as a decimal of the number's own text.
-        else if (Precision == 21) V.ColType = stBigDecimal;
-      }
+      V.ColType = OracleNumberType(Precision, Scale);
+      if (V.ColType == stByte) V.ColType = stShort;
       break;
     }
     case SQLT_INT:

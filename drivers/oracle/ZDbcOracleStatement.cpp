@@ -338,9 +338,20 @@ void TZOracleCallableStatement::RegisterParamType(int ParameterIndex, int ParamT
     FOracleParams.resize(static_cast<std::size_t>(ParameterIndex));
   FOracleParamsCount = std::max(FOracleParamsCount, ParameterIndex);
   TZOracleParam& P = FOracleParams[static_cast<std::size_t>(ParameterIndex - 1)];
+  // Registering a parameter again replaces its kind: an out parameter keeps
+  // its place among the out values, one that stops being out gives its
+  // place up, so the out values' ordinals stay 0 .. count - 1.
+  const bool WasOut = P.pParamIndex != 0 && P.pType >= pctInOut;
+  const bool IsOut = ParamType >= pctInOut;
+  if (IsOut && !WasOut) P.pOutIndex = FOutParamCount++;
+  if (WasOut && !IsOut) {
+    for (TZOracleParam& Other : FOracleParams)
+      if (Other.pParamIndex != 0 && Other.pType >= pctInOut && Other.pOutIndex > P.pOutIndex) --Other.pOutIndex;
+    --FOutParamCount;
+    P.pOutIndex = 0;
+  }
   P.pType = static_cast<TZProcedureColumnType>(ParamType);
   P.pParamIndex = ParameterIndex;
-  if (ParamType >= pctInOut) P.pOutIndex = FOutParamCount++;
 }
 
 void TZOracleCallableStatement::RegisterOutParameter(int ParameterIndex, int SQLType) {
@@ -499,7 +510,7 @@ void TZOracleCallableStatement::FetchOutParamsFromOracleVars() {
   for (std::size_t i = 0; i < FCore.Params.size() && i < FOracleParams.size(); ++i) {
     const TZOracleParam& P = FOracleParams[i];
     if (P.pType < pctInOut) continue;
-    if (P.pParamIndex > FOutParamCount) SetOutParamCount(P.pParamIndex);
+    if (P.pParamIndex > static_cast<int>(FOutParamValues.size())) SetOutParamCount(P.pParamIndex);
     TZVariant& Out = FOutParamValues[static_cast<std::size_t>(P.pParamIndex - 1)];
     const TZSQLVar& V = FCore.Params[i];
     if (V.oIndicatorArray == nullptr || V.oIndicatorArray[0] < 0 || V.Data == nullptr) {
@@ -528,6 +539,19 @@ void TZOracleCallableStatement::FetchOutParamsFromOracleVars() {
       case SQLT_STR: {
         const std::size_t Len = strnlen(V.Data, V.Length);
         Out = EncodeString(PRawToUnicode(V.Data, Len, CP));
+        break;
+      }
+      case SQLT_LVB:
+      case SQLT_LVC: {
+        // A length of four bytes, then the value's bytes.
+        std::int32_t Len = 0;
+        std::memcpy(&Len, V.Data, 4);
+        const std::size_t N = std::min<std::size_t>(static_cast<std::size_t>(std::max(Len, 0)), V.Length - 4);
+        const auto* Bytes = reinterpret_cast<const std::uint8_t*>(V.Data + 4);
+        if (V.TypeCode == SQLT_LVB)
+          Out = EncodeBytes(TBytes(Bytes, Bytes + N));
+        else
+          Out = EncodeString(PRawToUnicode(V.Data + 4, N, CP));
         break;
       }
       case SQLT_NTY:
@@ -571,6 +595,8 @@ void TZOracleCallableStatement::FetchOutParamsFromOracleVars() {
         break;
       }
       default:
+        // Never the value of an earlier execution.
+        Out = EncodeNull();
         break;
     }
   }

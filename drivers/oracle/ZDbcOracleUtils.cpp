@@ -9,6 +9,7 @@
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -118,19 +119,17 @@ void DefineOracleVarTypes(TZSQLVar& Variable, TZSQLType DataType, ub4 DataSize, 
       }
       return;
     case stBigDecimal:
-      // A described NUMBER too wide for 64 bits is read as its text, which
-      // keeps every digit and the sign.
-      if (OracleType == SQLT_NUM) {
-        Variable.TypeCode = SQLT_STR;
-        Variable.Length = 44;
-        Variable.oDataSize = 44;
-        return;
-      }
-      [[fallthrough]];
+    case stCurrency:
+      // Exact numbers travel as their text, which keeps every digit and the
+      // sign: a described NUMBER too wide for a double, and decimal and
+      // currency parameters (plain digits, as wide as NUMBER's range).
+      Variable.TypeCode = SQLT_STR;
+      Variable.Length = OracleType == SQLT_NUM ? 44 : OracleDecimalTextBytes;
+      Variable.oDataSize = static_cast<ub2>(Variable.Length);
+      return;
     case stLongWord:
     case stFloat:
     case stDouble:
-    case stCurrency:
       Variable.TypeCode = SQLT_FLT;
       Variable.Length = 8;
       return;
@@ -363,6 +362,11 @@ void LoadRow(const TZLoadContext& C, TZSQLVar& V, ub4 Row, TZVariant& Value) {
       return;
     }
     case SQLT_STR: {
+      if (V.ColType == stBigDecimal || V.ColType == stCurrency) {
+        const RawByteString Text = DecimalParamText(C.Variants, Value, V.ColType);
+        LoadText(V, Row, Text.data(), Text.size());
+        return;
+      }
       const TZCharRec Rec = C.Variants->GetAsCharRec(Value, ClientCP(C.ConSettings));
       LoadText(V, Row, static_cast<const char*>(Rec.P), Rec.Len);
       return;
@@ -414,6 +418,13 @@ void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, O
 // Type names, errors, statements
 // ---------------------------------------------------------------------------
 
+TZSQLType OracleNumberType(int Precision, int Scale) {
+  if (Scale == 0 && Precision > 0 && Precision <= 19)
+    return Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger : stLong;
+  // More digits than a double holds: the number's own text keeps them all.
+  return Precision > DoubleDecimalDigits ? stBigDecimal : stDouble;
+}
+
 TZSQLType ConvertOracleTypeToSQLType(const UnicodeString& TypeName, int Precision, int Scale,
                                      TZControlsCodePage CtrlsCPType) {
   const UnicodeString N = UpperText(TypeName);
@@ -430,12 +441,8 @@ TZSQLType ConvertOracleTypeToSQLType(const UnicodeString& TypeName, int Precisio
     Result = stBytes;
   else if (N == u"CLOB" || N == u"NCLOB" || N == u"LONG")
     Result = stAsciiStream;
-  else if (N == u"NUMBER") {
-    Result = stDouble;
-    if (Scale == 0 && Precision != 0)
-      Result = Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger
-                                                                  : Precision <= 19 ? stLong : stDouble;
-  }
+  else if (N == u"NUMBER")
+    Result = OracleNumberType(Precision, Scale);
   if (CtrlsCPType == cCP_UTF16) {
     if (Result == stString) Result = stUnicodeString;
     if (Result == stAsciiStream && N != u"LONG") Result = stUnicodeStream;

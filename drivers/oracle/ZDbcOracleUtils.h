@@ -78,6 +78,9 @@ using TZOracleParams = std::vector<TZOracleParam>;
 constexpr ub4 OraclePointerSize = sizeof(void*);
 // The largest text one string parameter takes, in bytes.
 constexpr ub4 OracleMaxStringBytes = 4000;
+// The plain digits of a decimal parameter: 38 digits anywhere in NUMBER's range
+// (10^-130 to 10^126) with the sign and the point.
+constexpr ub4 OracleDecimalTextBytes = 172;
 
 void AllocateOracleSQLVars(TZSQLVars& Variables, std::size_t Count);
 void FreeOracleSQLVars(IZOraclePlainDriver* PlainDriver, TZSQLVars& Variables, ub4 Iteration, OCIEnv* Handle,
@@ -94,6 +97,10 @@ void AllocDesriptors(IZOraclePlainDriver* PlainDriver, OCIEnv* ConnectionHandle,
 void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, OCIError* ErrorHandle,
                    TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration);
 void UnloadOracleVars(TZSQLVars& Variables, ub4 Iteration);
+// The library's type of a NUMBER(Precision, Scale): the integer types up to
+// 19 digits without scale, a big decimal read from the number's text beyond
+// a double's digits, a double otherwise.
+TZSQLType OracleNumberType(int Precision, int Scale);
 TZSQLType ConvertOracleTypeToSQLType(const UnicodeString& TypeName, int Precision, int Scale,
                                      TZControlsCodePage CtrlsCPType);
 void CheckOracleError(IZOraclePlainDriver* PlainDriver, OCIError* ErrorHandle, sword Status,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "drivers/ado/ZAdoObjects.h"
@@ -13,6 +14,7 @@
 #include "drivers/ado/ZDbcAdoMetadata.h"
 #include "drivers/ado/ZDbcAdoStatement.h"
 #include "src/core/ZEncoding.h"
+#include "src/core/ZFastCode.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "tests/drivers/ado/AdoTestSupport.h"
 #include "tests/support/DriverTestSupport.h"
@@ -534,7 +536,8 @@ TEST_F(AdoDriverTest, DatabaseInformationComesFromTheDataSource) {
     EXPECT_EQ(Info->GetIdentifierQuoteString(), Row.Quote);
     EXPECT_TRUE(Info->SupportsTransactions());
     EXPECT_TRUE(Info->SupportsTransactionIsolationLevel(tiSerializable));
-    EXPECT_EQ(Info->GetDriverName(), u"Tramontix Database Connectivity Driver for ADO");
+    // The provider's name: the ODBC driver's library.
+    EXPECT_NE(Info->GetDriverName().find(u".so"), UnicodeString::npos);
   }
   // The catalog is the data source's current database.
   ServerAddress Server;
@@ -543,6 +546,174 @@ TEST_F(AdoDriverTest, DatabaseInformationComesFromTheDataSource) {
   EXPECT_EQ(Maria->GetCatalog(), U16(Server.database));
   Maria->SetCatalog(U16(Server.database));
   EXPECT_EQ(Maria->GetCatalog(), U16(Server.database));
+}
+
+// The data source's information properties answer the capability
+// questions: each source's own documented behaviour comes through.
+TEST_F(AdoDriverTest, DataSourcePropertiesAnswerTheCapabilityQuestions) {
+  Ref<IZDatabaseInfo> Maria = Connect(MariaDbOdbc)->GetMetadata()->GetDatabaseInfo();
+  EXPECT_EQ(Maria->GetCatalogTerm(), u"database");
+  EXPECT_EQ(Maria->GetProcedureTerm(), u"stored procedure");
+  EXPECT_TRUE(Maria->NullsAreSortedLow());
+  EXPECT_FALSE(Maria->NullsAreSortedHigh());
+  EXPECT_TRUE(Maria->SupportsGroupByUnrelated());
+  EXPECT_TRUE(Maria->SupportsCorrelatedSubqueries());
+  EXPECT_TRUE(Maria->SupportsCatalogsInDataManipulation());
+  // Data definition commits the work before it.
+  EXPECT_TRUE(Maria->DataDefinitionCausesTransactionCommit());
+  EXPECT_FALSE(Maria->SupportsDataDefinitionAndDataManipulationTransactions());
+  // The provider version reads "MM.mm.bbbb".
+  const UnicodeString Version = Maria->GetDriverVersion();
+  ASSERT_GE(Version.size(), 5u);
+  EXPECT_EQ(Maria->GetDriverMajorVersion(), UnicodeToInt(Version.substr(0, 2)));
+  EXPECT_EQ(Maria->GetDriverMinorVersion(), UnicodeToInt(Version.substr(3, 2)));
+
+  Ref<IZDatabaseInfo> Postgres = Connect(PostgreSqlOdbc)->GetMetadata()->GetDatabaseInfo();
+  EXPECT_EQ(Postgres->GetSchemaTerm(), u"schema");
+  EXPECT_TRUE(Postgres->NullsAreSortedHigh());
+  EXPECT_TRUE(Postgres->SupportsSchemasInDataManipulation());
+  // Data definition takes part in transactions.
+  EXPECT_TRUE(Postgres->SupportsDataDefinitionAndDataManipulationTransactions());
+  EXPECT_FALSE(Postgres->DataDefinitionCausesTransactionCommit());
+
+  Ref<IZDatabaseInfo> SQLite = Connect(SQLiteSource)->GetMetadata()->GetDatabaseInfo();
+  EXPECT_TRUE(SQLite->NullsAreSortedAtStart());
+  EXPECT_FALSE(SQLite->NullsAreSortedAtEnd());
+  EXPECT_TRUE(SQLite->SupportsParameterBinding());
+  // A provider version that does not begin with two digits has no major
+  // version to answer.
+  EXPECT_THROW(SQLite->GetDriverMajorVersion(), Exception);
+}
+
+// The table types are the eight fixed ones, in their order.
+TEST_F(AdoDriverTest, TableTypesAreTheEightKindsOfAnAdoSource) {
+  Ref<IZResultSet> Types = Connect(SQLiteSource)->GetMetadata()->GetTableTypes();
+  std::vector<UnicodeString> Names;
+  while (Types->Next()) Names.push_back(Types->GetStringByName(u"TABLE_TYPE"));
+  EXPECT_EQ(Names, (std::vector<UnicodeString>{u"ALIAS", u"TABLE", u"SYNONYM", u"SYSTEM TABLE", u"VIEW",
+                                               u"GLOBAL TEMPORARY", u"LOCAL TEMPORARY", u"SYSTEM VIEW"}));
+}
+
+// Table and column privileges and the row-version columns come from the
+// data source's catalog; a source without one of those answers gives the
+// empty answer with the standard columns.
+TEST_F(AdoDriverTest, PrivilegesAndVersionColumnsComeFromTheCatalog) {
+  ServerAddress Server;
+  ASSERT_TRUE(RequireMySql(Server));
+  Ref<IZConnection> Maria = Connect(MariaDbOdbc);
+  Exec(Maria, "DROP TABLE IF EXISTS ado_priv");
+  Exec(Maria,
+       "CREATE TABLE ado_priv (id INT PRIMARY KEY, name VARCHAR(10), stamp TIMESTAMP NOT NULL DEFAULT "
+       "CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP)");
+  // Grants outlive a dropped table: they are revoked at the end.
+  Exec(Maria, "GRANT SELECT ON ado_priv TO CURRENT_USER");
+  Exec(Maria, "GRANT UPDATE (name) ON ado_priv TO CURRENT_USER");
+  Ref<IZDatabaseMetadata> M = Maria->GetMetadata();
+  Ref<IZResultSet> Tables = M->GetTablePrivileges(Maria->GetCatalog(), u"", u"ado_priv");
+  ASSERT_TRUE(Tables->Next());
+  EXPECT_EQ(Tables->GetStringByName(u"TABLE_NAME"), u"ado_priv");
+  EXPECT_EQ(Tables->GetStringByName(u"PRIVILEGE"), u"SELECT");
+  EXPECT_NE(Tables->GetStringByName(u"GRANTEE").find(U16(Server.user)), UnicodeString::npos);
+  Ref<IZResultSet> Columns = M->GetColumnPrivileges(Maria->GetCatalog(), u"", u"ado_priv", u"name");
+  ASSERT_TRUE(Columns->Next());
+  EXPECT_EQ(Columns->GetStringByName(u"COLUMN_NAME"), u"name");
+  EXPECT_EQ(Columns->GetStringByName(u"PRIVILEGE"), u"UPDATE");
+  EXPECT_FALSE(Columns->Next());
+  // A timestamp that every update sets is the row's version.
+  Ref<IZResultSet> Versions = M->GetVersionColumns(Maria->GetCatalog(), u"", u"ado_priv");
+  ASSERT_TRUE(Versions->Next());
+  EXPECT_EQ(Versions->GetStringByName(u"COLUMN_NAME"), u"stamp");
+  EXPECT_EQ(Versions->GetIntByName(u"DATA_TYPE"), stTimestamp);
+  EXPECT_FALSE(Versions->Next());
+  Exec(Maria, "REVOKE SELECT ON ado_priv FROM CURRENT_USER");
+  Exec(Maria, "REVOKE UPDATE (name) ON ado_priv FROM CURRENT_USER");
+  Exec(Maria, "DROP TABLE ado_priv");
+
+  Ref<IZConnection> Postgres = Connect(PostgreSqlOdbc);
+  Exec(Postgres, "DROP TABLE IF EXISTS ado_priv");
+  Exec(Postgres, "CREATE TABLE ado_priv (id INT PRIMARY KEY, name VARCHAR(10))");
+  M = Postgres->GetMetadata();
+  Tables = M->GetTablePrivileges(Postgres->GetCatalog(), u"public", u"ado_priv");
+  bool OwnerSelects = false;
+  while (Tables->Next())
+    OwnerSelects = OwnerSelects || (Tables->GetStringByName(u"GRANTEE") == U16(Server.user) &&
+                                    Tables->GetStringByName(u"PRIVILEGE") == u"SELECT" &&
+                                    Tables->GetStringByName(u"IS_GRANTABLE") == u"YES");
+  EXPECT_TRUE(OwnerSelects);
+  // The PostgreSQL ODBC driver has no column privileges.
+  Columns = M->GetColumnPrivileges(Postgres->GetCatalog(), u"public", u"ado_priv", u"name");
+  EXPECT_EQ(Columns->GetMetaData()->GetColumnCount(), 8);
+  EXPECT_FALSE(Columns->Next());
+  Versions = M->GetVersionColumns(Postgres->GetCatalog(), u"public", u"ado_priv");
+  ASSERT_TRUE(Versions->Next());
+  EXPECT_EQ(Versions->GetStringByName(u"COLUMN_NAME"), u"xmin");
+  Exec(Postgres, "DROP TABLE ado_priv");
+}
+
+// Changing the isolation level in manual mode neither commits nor discards
+// the pending work: it stays the caller's, and the level begins with the
+// next transaction.
+TEST_F(AdoDriverTest, ChangingTheIsolationLevelKeepsThePendingWork) {
+  Ref<IZConnection> C = Connect(MariaDbOdbc);
+  Exec(C, "DROP TABLE IF EXISTS ado_iso");
+  Exec(C, "CREATE TABLE ado_iso (id INT PRIMARY KEY) ENGINE=InnoDB");
+  Ref<IZConnection> Other = Connect(MariaDbOdbc);
+  auto Level = [&C] {
+    Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT @@SESSION.tx_isolation");
+    return RS->Next() ? RS->GetUnicodeString(1) : UnicodeString();
+  };
+  C->SetTransactionIsolation(tiReadCommitted);
+  C->SetAutoCommit(false);
+  Exec(C, "INSERT INTO ado_iso VALUES (1)");
+  C->SetTransactionIsolation(tiSerializable);
+  EXPECT_EQ(Count(Other, "ado_iso"), 0);
+  EXPECT_EQ(Count(C, "ado_iso"), 1);
+  C->Rollback();
+  EXPECT_EQ(Count(C, "ado_iso"), 0);
+  EXPECT_EQ(Level(), u"SERIALIZABLE");
+  Exec(C, "INSERT INTO ado_iso VALUES (2)");
+  C->SetTransactionIsolation(tiRepeatableRead);
+  C->Commit();
+  EXPECT_EQ(Count(Other, "ado_iso WHERE id = 2"), 1);
+  EXPECT_EQ(Level(), u"REPEATABLE-READ");
+  C->SetAutoCommit(true);
+  Exec(C, "DROP TABLE ado_iso");
+}
+
+// Decimal and currency parameters keep every digit, whatever their size
+// (never through a double, never in a form the decimal reader refuses).
+TEST_F(AdoDriverTest, DecimalAndCurrencyParametersKeepEveryDigit) {
+  for (auto Source : {MariaDbOdbc, PostgreSqlOdbc}) {
+    Ref<IZConnection> C = Connect(Source);
+    Exec(C, "DROP TABLE IF EXISTS ado_dec");
+    Exec(C, "CREATE TABLE ado_dec (id INT PRIMARY KEY, v DECIMAL(24,6))");
+    Ref<IZPreparedStatement> Insert = C->PrepareStatement(u"INSERT INTO ado_dec VALUES (?, ?)");
+    const struct {
+      std::function<void(IZPreparedStatement*)> Set;
+      const char* Stored;
+    } Cases[] = {
+        {[](IZPreparedStatement* S) { S->SetCurrency(2, Currency::FromScaled(9007199254740993LL)); },
+         "900719925474.0993"},
+        {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 12345678901234.567891L); },
+         "12345678901234.567891"},
+        {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 100000); }, "100000"},
+        {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 2000000); }, "2000000"},
+        {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 0.0001L); }, "0.0001"},
+        {[](IZPreparedStatement* S) { S->SetBigDecimal(2, -1e-6L); }, "-0.000001"},
+    };
+    int Id = 0;
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(Case.Stored);
+      Insert->SetInt(1, ++Id);
+      Case.Set(Insert.get());
+      EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+      EXPECT_EQ(Count(C, "ado_dec WHERE id = " + std::to_string(Id) + " AND v = " + Case.Stored), 1);
+    }
+    Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(u"SELECT v FROM ado_dec WHERE id = 1");
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetCurrency(1).Scaled, 9007199254740993LL);
+    Exec(C, "DROP TABLE ado_dec");
+  }
 }
 
 }  // namespace

@@ -188,6 +188,22 @@ TEST(AdoVariantTest, DecimalUsesAll96BitsAndRaisesOnOverflow) {
   EXPECT_THROW(TDecimal::FromText("12a"), EOleException);
 }
 
+// Number text with an exponent reads as the decimal it names; a double
+// becomes the decimal of its shortest text.
+TEST(AdoVariantTest, DecimalsReadAnExponent) {
+  const struct {
+    const char* Text;
+    const char* Decimal;
+  } Cases[] = {{"1e+05", "100000"}, {"2E6", "2000000"}, {"1e-04", "0.0001"}, {"-2.5e-3", "-0.0025"},
+               {"1.25e1", "12.5"},  {"0e5", "0"},       {" 7e0 ", "7"},      {"12.5", "12.5"}};
+  for (const auto& Case : Cases) EXPECT_EQ(TDecimal::FromText(Case.Text).ToText(), Case.Decimal) << Case.Text;
+  for (const char* Bad : {"1e", "e5", "1e+", "1e5x", "1e40"})
+    EXPECT_THROW(TDecimal::FromText(Bad), EOleException) << Bad;
+  EXPECT_EQ(OleVariant::FromDouble(1e20).AsDecimal().ToText(), "100000000000000000000");
+  EXPECT_EQ(OleVariant::FromDouble(0.1).AsDecimal().ToText(), "0.1");
+  EXPECT_EQ(OleVariant::FromDouble(123456789.123).AsDecimal().ToText(), "123456789.123");
+}
+
 TEST(AdoVariantTest, DatesParseOrRaise) {
   EXPECT_DOUBLE_EQ(OleVariant::FromString(u"1899-12-30").AsDate(), 0.0);
   EXPECT_DOUBLE_EQ(OleVariant::FromString(u"1900-01-01 12:00:00").AsDate(), 2.5);

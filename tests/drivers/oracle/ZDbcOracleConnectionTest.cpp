@@ -126,13 +126,29 @@ TEST_F(OracleConnectionTest, IsolationLevelsStartTheirTransactions) {
   EXPECT_EQ(C->PingServer(), 0);
 }
 
-TEST_F(OracleConnectionTest, ChangingTheIsolationLevelRollsBackTheRunningWork) {
+// Changing the level in manual mode neither discards nor commits the work
+// pending: it stays the caller's to commit or roll back, and the level
+// begins with the next transaction.
+TEST_F(OracleConnectionTest, ChangingTheIsolationLevelKeepsThePendingWork) {
   Ref<IZConnection> C = Open();
   ExecSQL(C.get(), "CREATE TABLE t (id NUMBER(10))");
+  Ref<IZConnection> Other = Open();
   C->SetAutoCommit(false);
   ExecSQL(C.get(), "INSERT INTO t VALUES (1)");
   C->SetTransactionIsolation(tiSerializable);
-  EXPECT_EQ(CountRows(C.get(), "t"), 0);
+  EXPECT_EQ(CountRows(C.get(), "t"), 1);
+  EXPECT_EQ(CountRows(Other.get(), "t"), 0);
+  EXPECT_EQ(Client().LastTransFlags(), 0u);
+  C->Commit();
+  EXPECT_EQ(CountRows(Other.get(), "t"), 1);
+  EXPECT_EQ(Client().LastTransFlags(), OCI_TRANS_SERIALIZABLE);
+
+  ExecSQL(C.get(), "INSERT INTO t VALUES (2)");
+  C->SetTransactionIsolation(tiReadCommitted);
+  EXPECT_EQ(CountRows(C.get(), "t"), 2);
+  C->Rollback();
+  EXPECT_EQ(CountRows(C.get(), "t"), 1);
+  EXPECT_EQ(Client().LastTransFlags(), 0u);
 }
 
 // Leaving manual mode commits; closing with pending work rolls it back.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "drivers/oracle/ZDbcOracle.h"
 #include "platform/classes/DateUtils.h"
 #include "src/dbc/ZDbcResultSet.h"
@@ -196,12 +198,81 @@ TEST_F(OracleStatementTest, WideIntegerColumnsKeepTheirSignAndDigits) {
   EXPECT_EQ(RS->GetInt(2), 123456789);
   EXPECT_EQ(RS->GetMetaData()->GetColumnType(3), stLong);
   EXPECT_EQ(RS->GetLong(3), 123456789012345LL);
-  EXPECT_EQ(RS->GetMetaData()->GetColumnType(4), stDouble);
+  EXPECT_EQ(RS->GetMetaData()->GetColumnType(4), stBigDecimal);
+  EXPECT_THROW(RS->GetLong(4), EZSQLException);
   ASSERT_TRUE(RS->Next());
   EXPECT_EQ(RS->GetString(1), u"-9000000000000000001");
   EXPECT_EQ(RS->GetLong(1), -9000000000000000001LL);
   EXPECT_THROW(RS->GetInt(1), EZSQLException);
   EXPECT_EQ(RS->GetBigDecimal(1), -9000000000000000001.0L);
+}
+
+// Integers of more digits than a double holds read exactly, whatever the
+// declared width: as a 64-bit integer when they fit, otherwise raising.
+TEST_F(OracleStatementTest, IntegersBeyondADoublesDigitsReadExactly) {
+  ExecSQL(C.get(), "CREATE TABLE x (id NUMBER(10), a NUMBER(20), b NUMBER(22), c NUMBER(38), d INTEGER)");
+  ExecSQL(C.get(), "INSERT INTO x VALUES (1, 9007199254740993, -9007199254740993, 9223372036854775807, "
+                   "9007199254740993)");
+  ExecSQL(C.get(), "INSERT INTO x VALUES (2, 18446744073709551615, 1, 1, 1)");
+  Ref<IZResultSet> RS = Select("SELECT a, b, c, d FROM x ORDER BY id");
+  ASSERT_TRUE(RS->Next());
+  for (int Column = 1; Column <= 4; ++Column) {
+    SCOPED_TRACE(Column);
+    EXPECT_EQ(RS->GetMetaData()->GetColumnType(Column), stBigDecimal);
+    EXPECT_THROW(RS->GetInt(Column), EZSQLException);
+  }
+  EXPECT_EQ(RS->GetLong(1), 9007199254740993LL);
+  EXPECT_EQ(RS->GetString(1), u"9007199254740993");
+  EXPECT_EQ(RS->GetLong(2), -9007199254740993LL);
+  EXPECT_THROW(RS->GetULong(2), EZSQLException);
+  EXPECT_EQ(RS->GetLong(3), 9223372036854775807LL);
+  EXPECT_EQ(RS->GetULong(3), 9223372036854775807ULL);
+  EXPECT_EQ(RS->GetLong(4), 9007199254740993LL);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_THROW(RS->GetLong(1), EZSQLException);
+}
+
+// Integer getters over text read its digits and raise for what does not
+// fit, a negative number for an unsigned getter included.
+TEST_F(OracleStatementTest, IntegerGettersOfTextRaiseWhatDoesNotFit) {
+  ExecSQL(C.get(), "CREATE TABLE s (v VARCHAR2(40))");
+  ExecSQL(C.get(), "INSERT INTO s VALUES (' -5')");
+  Ref<IZResultSet> RS = Select("SELECT v FROM s");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetLong(1), -5);
+  EXPECT_EQ(RS->GetInt(1), -5);
+  EXPECT_THROW(RS->GetULong(1), EZSQLException);
+  EXPECT_THROW(RS->GetUInt(1), EZSQLException);
+  EXPECT_THROW(RS->GetByte(1), EZSQLException);
+}
+
+// Decimal and currency parameters travel as their exact text in plain
+// digits: a text column keeps what was bound, digit for digit.
+TEST_F(OracleStatementTest, DecimalAndCurrencyParametersKeepEveryDigit) {
+  ExecSQL(C.get(), "CREATE TABLE p (id NUMBER(10), v VARCHAR2(60))");
+  Ref<IZPreparedStatement> Insert = Prepare("INSERT INTO p VALUES (?, ?)");
+  const struct {
+    std::function<void(IZPreparedStatement*)> Set;
+    const char16_t* Text;
+  } Cases[] = {
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 12345678901234.5678L); }, u"12345678901234.5678"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 100000); }, u"100000"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 0.0001L); }, u"0.0001"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, -2000000); }, u"-2000000"},
+      {[](IZPreparedStatement* S) { S->SetCurrency(2, Currency::FromScaled(9007199254740993LL)); },
+       u"900719925474.0993"},
+  };
+  int Id = 0;
+  for (const auto& Case : Cases) {
+    Insert->SetInt(1, ++Id);
+    Case.Set(Insert.get());
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  }
+  Ref<IZResultSet> RS = Select("SELECT v FROM p ORDER BY id");
+  for (const auto& Case : Cases) {
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetUnicodeString(1), Case.Text);
+  }
 }
 
 // A client older than 11.2 has no 8-byte integers: 64-bit values keep every
@@ -337,6 +408,7 @@ class OracleCallableTest : public OracleStatementTest {
     Client().RegisterProcedure("TMX_NOTHING", "R OUT VARCHAR2", "SELECT NULL");
     Client().RegisterProcedure("AÇÃO", "R OUT VARCHAR2", "SELECT 'feito'");
     Client().RegisterProcedure("TMX_TEXT", "N IN NUMBER; R OUT CLOB", "SELECT substr('texto longo', 1, ?1)");
+    Client().RegisterProcedure("TMX_RAW", "N IN NUMBER; R OUT RAW", "SELECT substr(x'00ff10417f', 1, ?1)");
     C = Open();
   }
 };
@@ -405,6 +477,38 @@ TEST_F(OracleCallableTest, LobOutValuesAreReadAndTheirDescriptorsFreed) {
     Text->Close();
   }
   EXPECT_EQ(Client().LiveObjects(), Before);
+}
+
+// Registering a parameter again replaces its registration: the out values
+// keep one place each.
+TEST_F(OracleCallableTest, RegisteringAParameterAgainReplacesItsRegistration) {
+  Ref<IZCallableStatement> Greet = C->PrepareCall(u"TMX_GREET");
+  Greet->RegisterParamType(1, pctReturn);
+  Greet->RegisterParamType(1, pctReturn);
+  Greet->RegisterOutParameter(1, stString);
+  Greet->RegisterOutParameter(1, stString);
+  Greet->RegisterParamType(2, pctOut);
+  Greet->RegisterParamType(2, pctIn);
+  Greet->SetString(2, u"mundo");
+  Ref<IZResultSet> RS = Greet->ExecuteQueryPrepared();
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetMetaData()->GetColumnCount(), 1);
+  EXPECT_EQ(RS->GetString(1), u"olá mundo");
+  EXPECT_EQ(Greet->GetString(1), u"olá mundo");
+}
+
+// Bytes out values are read back, each execution's own.
+TEST_F(OracleCallableTest, BytesOutValuesAreReadBack) {
+  Ref<IZCallableStatement> Raw = C->PrepareCall(u"TMX_RAW");
+  Raw->RegisterParamType(1, pctIn);
+  Raw->RegisterParamType(2, pctOut);
+  Raw->RegisterOutParameter(2, stBytes);
+  for (int N : {5, 2}) {
+    Raw->SetInt(1, N);
+    Raw->ExecuteUpdatePrepared();
+    const TBytes Expected = TBytes{0x00, 0xff, 0x10, 0x41, 0x7f};
+    EXPECT_EQ(Raw->GetBytes(2), TBytes(Expected.begin(), Expected.begin() + N));
+  }
 }
 
 TEST_F(OracleCallableTest, CallTextsNameEveryEntryAndPutTheResultFirst) {

@@ -33,7 +33,9 @@ TEST(OracleVariablesTest, EachTypeGetsItsExternalTypeLengthAndDescriptor) {
       {stLongWord, 4000, SQLT_STR, true, SQLT_FLT, 8, 0},
       {stULong, 4000, SQLT_STR, true, SQLT_STR, 23, 0},
       {stDouble, 4000, SQLT_STR, true, SQLT_FLT, 8, 0},
-      {stBigDecimal, 4000, SQLT_STR, true, SQLT_FLT, 8, 0},
+      // Decimal and currency parameters travel as their exact text.
+      {stBigDecimal, 4000, SQLT_STR, true, SQLT_STR, OracleDecimalTextBytes, 0},
+      {stCurrency, 4000, SQLT_STR, true, SQLT_STR, OracleDecimalTextBytes, 0},
       // A described NUMBER wider than 64 bits is read as its text.
       {stBigDecimal, 22, SQLT_NUM, true, SQLT_STR, 44, 0},
       {stGUID, 4000, SQLT_STR, true, SQLT_STR, 39, 0},
@@ -101,7 +103,9 @@ TEST(OracleTypeNamesTest, DictionaryTypeNamesMapToColumnTypes) {
       {u"VARCHAR2", 0, 0, cCP_UTF8, stString},   {u"nvarchar2", 0, 0, cCP_UTF16, stUnicodeString},
       {u"NUMBER", 2, 0, cCP_UTF8, stByte},        {u"NUMBER", 4, 0, cCP_UTF8, stSmall},
       {u"NUMBER", 9, 0, cCP_UTF8, stInteger},     {u"NUMBER", 10, 0, cCP_UTF8, stLong},
-      {u"NUMBER", 20, 0, cCP_UTF8, stDouble},     {u"NUMBER", 0, 0, cCP_UTF8, stDouble},
+      {u"NUMBER", 20, 0, cCP_UTF8, stBigDecimal}, {u"NUMBER", 0, 0, cCP_UTF8, stDouble},
+      {u"NUMBER", 38, 0, cCP_UTF8, stBigDecimal}, {u"NUMBER", 18, 4, cCP_UTF8, stBigDecimal},
+      {u"NUMBER", 15, 4, cCP_UTF8, stDouble},     {u"NUMBER", 19, 0, cCP_UTF8, stLong},
       {u"NUMBER", 10, 2, cCP_UTF8, stDouble},     {u"timestamp(6) with time zone", 0, 0, cCP_UTF8, stTimestamp},
       {u"INTERVAL DAY TO SECOND", 0, 0, cCP_UTF8, stTimestamp},
       {u"DATE", 0, 0, cCP_UTF8, stTimestamp},     {u"RAW", 0, 0, cCP_UTF8, stBytes},
