@@ -87,6 +87,22 @@ std::pair<std::u16string, int> SourceOf(const Json& params) {
   return {U16(Field(top, "url", std::string())), OneBased(top, "lineNumber")};
 }
 
+// The engine's code of a certificate error the protocol names ("ERR_CERT_DATE_INVALID").
+cef_errorcode_t CertificateErrorCode(const std::string& name) {
+  static const std::pair<const char*, int> kCodes[] = {
+      {"ERR_CERT_COMMON_NAME_INVALID", -200}, {"ERR_CERT_DATE_INVALID", -201},
+      {"ERR_CERT_AUTHORITY_INVALID", -202},   {"ERR_CERT_CONTAINS_ERRORS", -203},
+      {"ERR_CERT_NO_REVOCATION_MECHANISM", -204}, {"ERR_CERT_UNABLE_TO_CHECK_REVOCATION", -205},
+      {"ERR_CERT_REVOKED", -206},             {"ERR_CERT_INVALID", -207},
+      {"ERR_CERT_WEAK_SIGNATURE_ALGORITHM", -208}, {"ERR_CERT_NON_UNIQUE_NAME", -210},
+      {"ERR_CERT_WEAK_KEY", -211},            {"ERR_CERT_NAME_CONSTRAINT_VIOLATION", -212},
+      {"ERR_CERT_VALIDITY_TOO_LONG", -213},
+  };
+  for (const auto& [text, code] : kCodes)
+    if (name == text) return static_cast<cef_errorcode_t>(code);
+  return ERR_CERT_INVALID;
+}
+
 bool IsMainFrame(const Json& frame) {
   return !frame.contains("parentId");
 }
@@ -195,6 +211,7 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void RunWaitingScripts();
   void OnContextCreated(const Json& context);
   void OnCrashed();
+  void OnCertificateError(BrowserState& s, const Json& params);
   // The cookie store of the browser's request context.
   ChromiumCookies& Store();
   void ReportLoadError(const std::string& error_text, const std::string& url);
@@ -538,7 +555,7 @@ void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
   const auto feature_calls = backend_.features().PageSetUp(*this);
-  auto remaining = std::make_shared<int>(5 + static_cast<int>(feature_calls.size()));
+  auto remaining = std::make_shared<int>(7 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -554,6 +571,9 @@ void ChromiumCore::SetUp() {
   Call("Inspector.enable", Json::object(), one_done);
   Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
   Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+  // An invalid certificate is put to the request handler, whose answer the request waits for.
+  Call("Security.enable", Json::object(), one_done);
+  Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
   for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
 }
 
@@ -699,10 +719,15 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (Field(params, "frameId", std::string()) != target_ || loading_) return;
     loading_ = true;
     events::LoadingStateChange(*s, true, can_back(), can_forward());
+    events::LoadingProgress(*s, 0.0);
     events::LoadStart(*s, TT_EXPLICIT);
+  } else if (method == "Page.domContentEventFired") {
+    // The protocol tells no finer progress than the document's steps: parsed is half way.
+    if (loading_) events::LoadingProgress(*s, 0.5);
   } else if (method == "Page.frameStoppedLoading") {
     if (Field(params, "frameId", std::string()) != target_ || !loading_) return;
     loading_ = false;
+    events::LoadingProgress(*s, 1.0);
     events::LoadEnd(*s, 200);
     events::LoadingStateChange(*s, false, can_back(), can_forward());
     RefreshHistory();
@@ -736,11 +761,26 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
                          Call("Page.handleJavaScriptDialog", {{"accept", success}, {"promptText", Utf8(input)}});
                        });
                      });
+  } else if (method == "Security.certificateError") {
+    OnCertificateError(*s, params);
   } else if (method == "Inspector.targetCrashed") {
     if (crashed_) return;  // the page's session and the browser both report it
     OnCrashed();
     events::RenderProcessTerminated(*s, TS_PROCESS_CRASHED);
   }
+}
+
+void ChromiumCore::OnCertificateError(BrowserState& s, const Json& params) {
+  const int64_t event = Field<int64_t>(params, "eventId", 0);
+  const cef_errorcode_t code = CertificateErrorCode(Field(params, "errorType", std::string()));
+  std::weak_ptr<bool> alive = alive_;
+  // The program's answer may come later and on any thread; the request waits for it in the browser.
+  events::CertificateError(s, code, U16(Field(params, "requestURL", std::string())), [this, alive, event](bool go_on) {
+    Runtime::Get().RunOnUi([this, alive, event, go_on] {
+      if (!alive.lock()) return;
+      Call("Security.handleCertificateError", {{"eventId", event}, {"action", go_on ? "continue" : "cancel"}});
+    });
+  });
 }
 
 void ChromiumCore::OnCrashed() {

@@ -1,7 +1,8 @@
 // The page's document behind the engine's document and node structures, over the DevTools protocol's
 // DOM domain (see ChromiumScript.h for the round-trips and their bound).
 //
-// A visit reads the whole tree once (DOM.getDocument): names, types, values and attributes are answered
+// A visit reads the whole tree once (DOM.getDocument, and DOM.requestChildNodes below the depth one
+// message of the protocol can nest, kPieceDepth levels at a time): names, types, values and attributes are answered
 // from that snapshot; markup, bounds, inner text, the live value of a form control, whether a node is
 // editable, the focused node, the title and the selection are asked of the page; a change of a value or
 // an attribute goes to the page and into the snapshot. As the API says, the document and its nodes are
@@ -22,6 +23,12 @@ namespace {
 std::u16string U16(const std::string& s) {
   return FromUtf8(s);
 }
+
+// The levels of the tree read in one message: the protocol nests a message at most about 300 deep, two
+// per level of the tree.
+constexpr int kPieceDepth = 100;
+// The pieces one visit reads at most: a document that needs more is not visited.
+constexpr size_t kMaxPieces = 2000;
 
 struct DomNode {
   int id = 0;
@@ -63,13 +70,41 @@ struct Snapshot {
       n->attributes.emplace_back(U16(As<std::string>(attributes[k])), U16(As<std::string>(attributes[k + 1])));
     n->parent = parent;
     by_id[n->id] = n;
-    for (const Json& child : Field(j, "children", Json::array())) {
+    // Children below the piece's depth come in a piece of their own.
+    if (!j.contains("children") && Field(j, "childNodeCount", 0) > 0) cut.push_back(n);
+    AddChildren(n, Field(j, "children", Json::array()));
+    return n;
+  }
+
+  void AddChildren(DomNode* n, const Json& children) {
+    for (const Json& child : children) {
       DomNode* c = Add(child, n);
       c->index = n->children.size();
       n->children.push_back(c);
     }
-    return n;
   }
+
+  // Reads the children of the nodes whose children did not come with their piece; false (the reason in
+  // `error`) when a piece does not come or there are too many.
+  bool ReadCut(std::string& error) {
+    for (size_t pieces = 0; !cut.empty(); ++pieces) {
+      if (pieces == kMaxPieces) {
+        error = "the document needs more than " + std::to_string(kMaxPieces) + " pieces";
+        return false;
+      }
+      DomNode* n = cut.back();
+      cut.pop_back();
+      std::vector<Json> sent;
+      if (!page->CallDomCollecting("DOM.requestChildNodes", {{"nodeId", n->id}, {"depth", kPieceDepth}},
+                                   "DOM.setChildNodes", sent, error))
+        return false;
+      for (const Json& piece : sent)
+        if (Field(piece, "parentId", 0) == n->id) AddChildren(n, Field(piece, "nodes", Json::array()));
+    }
+    return true;
+  }
+
+  std::vector<DomNode*> cut;
 
   // A bounded round-trip while the visit lasts.
   bool Call(const std::string& method, Json params, Json& result) {
@@ -413,14 +448,16 @@ void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visito
     if (!visitor || !visitor->visit || !page->open()) return;
     Json reply;
     std::string error;
-    if (!page->CallDom("DOM.getDocument", {{"depth", -1}}, reply, error)) {
-      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
-      return;
-    }
     auto doc = std::make_shared<Snapshot>();
     doc->page = page;
+    if (page->CallDom("DOM.getDocument", {{"depth", kPieceDepth}}, reply, error))
+      doc->root = doc->Add(Field(reply, "root", Json::object()), nullptr);
+    if (!doc->root || !doc->ReadCut(error)) {
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
+      page->PostDom("DOM.disable", Json::object());
+      return;
+    }
     const Json root = Field(reply, "root", Json::object());
-    doc->root = doc->Add(root, nullptr);
     doc->base_url = U16(Field(root, "baseURL", Field(root, "documentURL", std::string())));
     doc->xml = !Field(root, "xmlVersion", std::string()).empty();
     // The document and its nodes answer nothing once the visit has ended, however it ended.

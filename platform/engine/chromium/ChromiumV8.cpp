@@ -79,6 +79,13 @@ bool PageChannel::CallDom(const std::string& method, Json params, Json& result, 
   return !session.empty() && CallIn(session, method, std::move(params), result, error, 0);
 }
 
+bool PageChannel::CallDomCollecting(const std::string& method, Json params, const std::string& event,
+                                    std::vector<Json>& events, std::string& error) {
+  const std::string& session = DomSession(error);
+  Json result;
+  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0, {event, &events});
+}
+
 const std::string& PageChannel::DomSession(std::string& error) {
   if (dom_session_.empty() && open()) {
     Json attached;
@@ -89,7 +96,7 @@ const std::string& PageChannel::DomSession(std::string& error) {
 }
 
 bool PageChannel::CallIn(const std::string& session, const std::string& method, Json params, Json& result,
-                         std::string& error, int context) {
+                         std::string& error, int context, const Collect& collect) {
   auto client = client_.lock();
   if (!client || !open()) {
     error = "the page is not open";
@@ -100,8 +107,10 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
     return false;
   }
   const std::string target = target_;
-  const DevToolsClient::Abort abort = [session, target, context](const std::string& m, const Json& p,
-                                                                 const std::string& s) -> std::string {
+  // Runs on the pipe's reader thread while the UI thread waits for the answer.
+  const DevToolsClient::Abort abort = [session, target, context, collect](const std::string& m, const Json& p,
+                                                                          const std::string& s) -> std::string {
+    if (collect.second && s == session && m == collect.first) collect.second->push_back(p);
     if ((m == "Inspector.targetCrashed" && s == session) ||
         (m == "Target.targetCrashed" && Field(p, "targetId", std::string()) == target))
       return "the page's renderer ended during the call";

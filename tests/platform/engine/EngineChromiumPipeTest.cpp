@@ -127,7 +127,7 @@ TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEn
   EXPECT_FALSE(client_->running());
 }
 
-// The peer answers the first two commands with `bad` and every later one properly.
+// The peer answers the second and third commands with `bad` and every other one properly.
 struct Misfit {
   const char* name;
   const char* bad;
@@ -149,20 +149,22 @@ TEST_F(PipeTest, AMessageThatDoesNotFitIsLoggedOnceAndDroppedAndItsCallEndsByIts
   for (const Misfit& c : cases) {
     SCOPED_TRACE(c.name);
     const int dropped_before = LogLines("was dropped");
-    Start({"read", "send", c.bad, "read", "send", c.bad, "answer-all"});
+    // A first answer shows the peer running, so that the bounds below are not spent on its start.
+    Start({"read", "send", R"({"id":@ID@,"result":{}})", "read", "send", c.bad, "read", "send", c.bad, "answer-all"});
+    Json result;
+    std::string error;
+    ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, 30000, result, error)) << error;
     // Awaited: the reader drops it; an event that would abort the wait is read with its types checked.
     const DevToolsClient::Abort abort = [](const std::string& method, const Json& params, const std::string&) {
       return method == "Target.targetCrashed" && Field(params, "targetId", std::string()) == "page" ? "crashed"
                                                                                                    : "";
     };
-    Json result;
-    std::string error;
-    EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 300, result, error, abort));
+    EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 1000, result, error, abort));
     EXPECT_EQ(error, "no answer to Runtime.evaluate in time");
     // Answered on the UI thread: dropped there, the call ends by its bound.
     std::string reply_error = "unanswered";
     client_->Call("Runtime.evaluate", Json::object(), {},
-                  [&](const Json&, const std::string& e) { reply_error = e; }, 300);
+                  [&](const Json&, const std::string& e) { reply_error = e; }, 1000);
     EXPECT_TRUE(PumpUntil([&] { return reply_error != "unanswered"; }));
     EXPECT_EQ(reply_error, "no answer in time");
     // Each was said once, and the pipe goes on.
