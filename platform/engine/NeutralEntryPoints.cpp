@@ -146,6 +146,40 @@
 //     never reaches start_dragging (drag_source_* do nothing);
 //   render-process handler: all but on_process_message_received, which process messages reach in the
 //     program's own process (see above); the page's renderer is Qt WebEngine's own process.
+// Handler functions the Chromium back end never calls (its DevTools protocol reports nothing of them,
+// or this library has no objects to hand them), all of them:
+//   audio handler: get_audio_parameters, on_audio_stream_started, on_audio_stream_packet,
+//     on_audio_stream_stopped, on_audio_stream_error;
+//   browser-process handler: on_before_child_process_launch, on_schedule_message_pump_work,
+//     get_default_client;
+//   command handler: on_chrome_command;
+//   context-menu handler: on_before_context_menu, run_context_menu, on_context_menu_command,
+//     on_context_menu_dismissed, run_quick_menu, on_quick_menu_command, on_quick_menu_dismissed;
+//   cookie-access filter: can_send_cookie, can_save_cookie;
+//   display handler: on_favicon_urlchange, on_fullscreen_mode_change, on_tooltip, on_status_message
+//     (the protocol reports no page's icons, full screen, tooltips or status texts), on_auto_resize,
+//     on_cursor_change, on_media_access_change; on_loading_progress_change is called in three steps:
+//     0 when the page starts loading, 0.5 when its document is parsed, 1 when it has loaded;
+//   drag handler: on_drag_enter, on_draggable_regions_changed;
+//   focus handler: on_take_focus, on_set_focus, on_got_focus;
+//   frame handler: on_frame_created, on_frame_attached, on_frame_detached, on_main_frame_changed;
+//   JavaScript-dialog handler: on_before_unload_dialog, on_reset_dialog_state, on_dialog_closed;
+//   keyboard handler: on_key_event;
+//   permission handler: on_request_media_access_permission, on_show_permission_prompt,
+//     on_dismiss_permission_prompt;
+//   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
+//     get_pdf_paper_size;
+//   render handler: all but get_view_rect and on_paint;
+//   request-context handler: on_request_context_initialized;
+//   request handler: on_open_urlfrom_tab, on_quota_request, on_select_client_certificate,
+//     on_render_view_ready, on_document_available_in_main_frame (on_certificate_error is asked for each
+//     request with an invalid certificate, a page's resources among them, and the request waits for the
+//     answer in the browser);
+//   resource-bundle handler: get_localized_string, get_data_resource, get_data_resource_for_scale;
+//   resource-request handler: get_cookie_access_filter, get_resource_handler, on_resource_redirect,
+//     on_resource_response, get_resource_response_filter, on_resource_load_complete,
+//     on_protocol_execution;
+//   render-process handler: as follows.
 // Of the render-process handler, the Chromium back end calls on_context_created, on_context_released
 // and on_uncaught_exception (with the exception's stack) for the page's main world, the context entered
 // during the first and the last, and nothing else: on_web_kit_initialized, on_browser_created,

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 
 #include "platform/engine/EngineBrowser.h"
@@ -27,6 +26,7 @@
 #include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/ChromiumView.h"
 #include "platform/engine/chromium/DevToolsClient.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 namespace tmx::engine::chromium {
 
@@ -63,11 +63,11 @@ constexpr const char* kTitleScript = R"JS((() => {
 std::string ArgumentText(const Json& arg) {
   if (auto value = arg.find("value"); value != arg.end()) {
     if (value->is_string()) return value->get<std::string>();
-    if (!value->is_null() || arg.value("subtype", std::string()) == "null") return value->dump();
+    if (!value->is_null() || Field(arg, "subtype", std::string()) == "null") return value->dump();
   }
   if (auto u = arg.find("unserializableValue"); u != arg.end() && u->is_string()) return u->get<std::string>();
   if (auto d = arg.find("description"); d != arg.end() && d->is_string()) return d->get<std::string>();
-  const std::string type = arg.value("type", std::string());
+  const std::string type = Field(arg, "type", std::string());
   return type == "undefined" ? "undefined" : type;
 }
 
@@ -84,7 +84,23 @@ std::pair<std::u16string, int> SourceOf(const Json& params) {
   auto frames = stack->find("callFrames");
   if (frames == stack->end() || !frames->is_array() || frames->empty()) return {u"", 0};
   const Json& top = frames->front();
-  return {U16(top.value("url", std::string())), top.value("lineNumber", 0) + 1};
+  return {U16(Field(top, "url", std::string())), OneBased(top, "lineNumber")};
+}
+
+// The engine's code of a certificate error the protocol names ("ERR_CERT_DATE_INVALID").
+cef_errorcode_t CertificateErrorCode(const std::string& name) {
+  static const std::pair<const char*, int> kCodes[] = {
+      {"ERR_CERT_COMMON_NAME_INVALID", -200}, {"ERR_CERT_DATE_INVALID", -201},
+      {"ERR_CERT_AUTHORITY_INVALID", -202},   {"ERR_CERT_CONTAINS_ERRORS", -203},
+      {"ERR_CERT_NO_REVOCATION_MECHANISM", -204}, {"ERR_CERT_UNABLE_TO_CHECK_REVOCATION", -205},
+      {"ERR_CERT_REVOKED", -206},             {"ERR_CERT_INVALID", -207},
+      {"ERR_CERT_WEAK_SIGNATURE_ALGORITHM", -208}, {"ERR_CERT_NON_UNIQUE_NAME", -210},
+      {"ERR_CERT_WEAK_KEY", -211},            {"ERR_CERT_NAME_CONSTRAINT_VIOLATION", -212},
+      {"ERR_CERT_VALIDITY_TOO_LONG", -213},
+  };
+  for (const auto& [text, code] : kCodes)
+    if (name == text) return static_cast<cef_errorcode_t>(code);
+  return ERR_CERT_INVALID;
 }
 
 bool IsMainFrame(const Json& frame) {
@@ -195,6 +211,7 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void RunWaitingScripts();
   void OnContextCreated(const Json& context);
   void OnCrashed();
+  void OnCertificateError(BrowserState& s, const Json& params);
   // The cookie store of the browser's request context.
   ChromiumCookies& Store();
   void ReportLoadError(const std::string& error_text, const std::string& url);
@@ -384,13 +401,13 @@ BackendLink ChromiumBackend::Link() {
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
   if (method == "Target.detachedFromTarget") {
-    const std::string gone = params.value("sessionId", std::string());
+    const std::string gone = Field(params, "sessionId", std::string());
     for (ChromiumCore* core : cores_)
       if (!gone.empty() && core->program_session() == gone) return core->OnProgramDetached();
     return;
   }
   if (method == "Target.targetCrashed") {
-    const std::string target = params.value("targetId", std::string());
+    const std::string target = Field(params, "targetId", std::string());
     for (ChromiumCore* core : cores_)
       if (core->target() == target) return core->OnEvent("Inspector.targetCrashed", params);
     return;
@@ -504,7 +521,7 @@ void ChromiumCore::Open() {
         WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no page: " + error);
         return;
       }
-      Attach(result.value("targetId", std::string()));
+      Attach(Field(result, "targetId", std::string()));
     });
   });
 }
@@ -528,7 +545,7 @@ void ChromiumCore::Attach(const std::string& target) {
                    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no session: " + e);
                    return;
                  }
-                 session_ = r.value("sessionId", std::string());
+                 session_ = Field(r, "sessionId", std::string());
                  page_->Open(backend_.client_ref(), session_, target_, state_);
                  SetUp();
                });
@@ -538,7 +555,7 @@ void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
   const auto feature_calls = backend_.features().PageSetUp(*this);
-  auto remaining = std::make_shared<int>(5 + static_cast<int>(feature_calls.size()));
+  auto remaining = std::make_shared<int>(7 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -554,6 +571,9 @@ void ChromiumCore::SetUp() {
   Call("Inspector.enable", Json::object(), one_done);
   Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
   Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+  // An invalid certificate is put to the request handler, whose answer the request waits for.
+  Call("Security.enable", Json::object(), one_done);
+  Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
   for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
 }
 
@@ -593,7 +613,7 @@ void ChromiumCore::LoadUrl(const std::u16string& url) {
   last_url_ = address;
   WhenReady([this, address] {
     Call("Page.navigate", {{"url", address}}, [this, address](const Json& result, const std::string& error) {
-      const std::string failed = error.empty() ? result.value("errorText", std::string()) : error;
+      const std::string failed = error.empty() ? Field(result, "errorText", std::string()) : error;
       if (!failed.empty()) ReportLoadError(failed, address);
     });
   });
@@ -647,16 +667,16 @@ void ChromiumCore::EvaluateText(const std::string& expression, std::function<voi
   WhenReady([this, expression, done = std::move(done)] {
     Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
          [done](const Json& result, const std::string&) {
-           const Json value = result.value("result", Json::object()).value("value", Json());
+           const Json value = Field(Field(result, "result", Json::object()), "value", Json());
            done(value.is_string() ? U16(value.get<std::string>()) : u"");
          });
   });
 }
 
 void ChromiumCore::OnContextCreated(const Json& context) {
-  const Json aux = context.value("auxData", Json::object());
-  if (!aux.value("isDefault", false) || aux.value("frameId", std::string()) != target_ || !accept_context_) return;
-  context_id_ = context.value("id", 0);
+  const Json aux = Field(context, "auxData", Json::object());
+  if (!Field(aux, "isDefault", false) || Field(aux, "frameId", std::string()) != target_ || !accept_context_) return;
+  context_id_ = Field(context, "id", 0);
   MainContextCreated(page_, context_id_);
   RunWaitingScripts();
 }
@@ -668,79 +688,99 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
   const auto can_forward = [this] { return history_.current + 1 < static_cast<int>(history_.entries.size()); };
   if (method == "Runtime.consoleAPICalled") {
     std::string text;
-    for (const Json& arg : params.value("args", Json::array())) {
+    for (const Json& arg : Field(params, "args", Json::array())) {
       if (!text.empty()) text += ' ';
       text += ArgumentText(arg);
     }
     auto [source, line] = SourceOf(params);
-    events::ConsoleMessage(*s, SeverityOf(params.value("type", std::string())), U16(text), source, line);
+    events::ConsoleMessage(*s, SeverityOf(Field(params, "type", std::string())), U16(text), source, line);
   } else if (method == "Runtime.exceptionThrown") {
-    const Json details = params.value("exceptionDetails", Json::object());
-    std::string text = details.value("text", std::string("Uncaught"));
-    const std::string description = details.value("exception", Json::object()).value("description", std::string());
+    const Json details = Field(params, "exceptionDetails", Json::object());
+    std::string text = Field(details, "text", std::string("Uncaught"));
+    const std::string description = Field(Field(details, "exception", Json::object()), "description", std::string());
     if (!description.empty()) text += " " + description.substr(0, description.find('\n'));
-    events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(details.value("url", std::string())),
-                           details.value("lineNumber", 0) + 1);
+    events::ConsoleMessage(*s, LOGSEVERITY_ERROR, U16(text), U16(Field(details, "url", std::string())),
+                           OneBased(details, "lineNumber"));
     UncaughtException(page_, details);
   } else if (method == "Runtime.bindingCalled") {
-    if (params.value("name", std::string()) == kTitleBinding)
-      events::TitleChange(*s, U16(params.value("payload", std::string())));
+    if (Field(params, "name", std::string()) == kTitleBinding)
+      events::TitleChange(*s, U16(Field(params, "payload", std::string())));
     else
       BindingCalled(page_, params);
   } else if (method == "Runtime.executionContextCreated") {
-    OnContextCreated(params.value("context", Json::object()));
+    OnContextCreated(Field(params, "context", Json::object()));
   } else if (method == "Runtime.executionContextsCleared") {
     context_id_ = 0;
     ContextGone(page_, 0);
   } else if (method == "Runtime.executionContextDestroyed") {
-    if (params.value("executionContextId", -1) == context_id_) context_id_ = 0;
-    ContextGone(page_, params.value("executionContextId", -1));
+    if (Field(params, "executionContextId", -1) == context_id_) context_id_ = 0;
+    ContextGone(page_, Field(params, "executionContextId", -1));
   } else if (method == "Page.frameStartedLoading") {
-    if (params.value("frameId", std::string()) != target_ || loading_) return;
+    if (Field(params, "frameId", std::string()) != target_ || loading_) return;
     loading_ = true;
     events::LoadingStateChange(*s, true, can_back(), can_forward());
+    events::LoadingProgress(*s, 0.0);
     events::LoadStart(*s, TT_EXPLICIT);
+  } else if (method == "Page.domContentEventFired") {
+    // The protocol tells no finer progress than the document's steps: parsed is half way.
+    if (loading_) events::LoadingProgress(*s, 0.5);
   } else if (method == "Page.frameStoppedLoading") {
-    if (params.value("frameId", std::string()) != target_ || !loading_) return;
+    if (Field(params, "frameId", std::string()) != target_ || !loading_) return;
     loading_ = false;
+    events::LoadingProgress(*s, 1.0);
     events::LoadEnd(*s, 200);
     events::LoadingStateChange(*s, false, can_back(), can_forward());
     RefreshHistory();
     Store().Refresh();
   } else if (method == "Page.frameNavigated") {
-    const Json frame = params.value("frame", Json::object());
+    const Json frame = Field(params, "frame", Json::object());
     if (!IsMainFrame(frame)) return;
     accept_context_ = true;
     crashed_ = false;
     page_->SetCrashed(false);
-    last_url_ = frame.value("url", std::string()) + frame.value("urlFragment", std::string());
+    last_url_ = Field(frame, "url", std::string()) + Field(frame, "urlFragment", std::string());
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.navigatedWithinDocument") {
-    if (params.value("frameId", std::string()) != target_) return;
-    last_url_ = params.value("url", std::string());
+    if (Field(params, "frameId", std::string()) != target_) return;
+    last_url_ = Field(params, "url", std::string());
     events::AddressChange(*s, U16(last_url_));
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
     if (offscreen_) offscreen_->ShowFrame(params);
   } else if (method == "Page.javascriptDialogOpening") {
-    const std::string type = params.value("type", std::string());
+    const std::string type = Field(params, "type", std::string());
     const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
                                      : type == "prompt" ? JSDIALOGTYPE_PROMPT
                                                         : JSDIALOGTYPE_ALERT;
     std::weak_ptr<bool> alive = alive_;
-    events::JsDialog(*s, kind, U16(params.value("url", std::string())), U16(params.value("message", std::string())),
-                     U16(params.value("defaultPrompt", std::string())),
+    events::JsDialog(*s, kind, U16(Field(params, "url", std::string())), U16(Field(params, "message", std::string())),
+                     U16(Field(params, "defaultPrompt", std::string())),
                      [this, alive](bool success, const std::u16string& input) {
                        Runtime::Get().RunOnUi([this, alive, success, input] {
                          if (!alive.lock()) return;
                          Call("Page.handleJavaScriptDialog", {{"accept", success}, {"promptText", Utf8(input)}});
                        });
                      });
+  } else if (method == "Security.certificateError") {
+    OnCertificateError(*s, params);
   } else if (method == "Inspector.targetCrashed") {
     if (crashed_) return;  // the page's session and the browser both report it
     OnCrashed();
     events::RenderProcessTerminated(*s, TS_PROCESS_CRASHED);
   }
+}
+
+void ChromiumCore::OnCertificateError(BrowserState& s, const Json& params) {
+  const int64_t event = Field<int64_t>(params, "eventId", 0);
+  const cef_errorcode_t code = CertificateErrorCode(Field(params, "errorType", std::string()));
+  std::weak_ptr<bool> alive = alive_;
+  // The program's answer may come later and on any thread; the request waits for it in the browser.
+  events::CertificateError(s, code, U16(Field(params, "requestURL", std::string())), [this, alive, event](bool go_on) {
+    Runtime::Get().RunOnUi([this, alive, event, go_on] {
+      if (!alive.lock()) return;
+      Call("Security.handleCertificateError", {{"eventId", event}, {"action", go_on ? "continue" : "cancel"}});
+    });
+  });
 }
 
 void ChromiumCore::OnCrashed() {
@@ -768,16 +808,16 @@ void ChromiumCore::RefreshHistory() {
   Call("Page.getNavigationHistory", Json::object(), [this](const Json& result, const std::string& error) {
     if (!error.empty()) return;
     NavigationHistory h;
-    for (const Json& e : result.value("entries", Json::array())) {
+    for (const Json& e : Field(result, "entries", Json::array())) {
       NavigationEntryData d;
-      d.url = U16(e.value("url", std::string()));
+      d.url = U16(Field(e, "url", std::string()));
       d.display_url = d.url;
-      d.original_url = U16(e.value("userTypedURL", std::string()));
-      d.title = U16(e.value("title", std::string()));
+      d.original_url = U16(Field(e, "userTypedURL", std::string()));
+      d.title = U16(Field(e, "title", std::string()));
       d.http_status = 200;
       h.entries.push_back(std::move(d));
     }
-    h.current = h.entries.empty() ? -1 : result.value("currentIndex", -1);
+    h.current = h.entries.empty() ? -1 : Field(result, "currentIndex", -1);
     history_ = std::move(h);
   });
 }
@@ -786,10 +826,10 @@ void ChromiumCore::GoInHistory(int offset) {
   WhenReady([this, offset] {
     Call("Page.getNavigationHistory", Json::object(), [this, offset](const Json& result, const std::string& error) {
       if (!error.empty()) return;
-      const Json entries = result.value("entries", Json::array());
-      const int index = result.value("currentIndex", -1) + offset;
+      const Json entries = Field(result, "entries", Json::array());
+      const int index = Field(result, "currentIndex", -1) + offset;
       if (index < 0 || index >= static_cast<int>(entries.size())) return;
-      Call("Page.navigateToHistoryEntry", {{"entryId", entries[index].value("id", 0)}});
+      Call("Page.navigateToHistoryEntry", {{"entryId", Field(entries[index], "id", 0)}});
     });
   });
 }
@@ -835,20 +875,19 @@ void ChromiumCore::Destroy() {
 
 // ---- choosing and starting ----
 
+// How long `chromium --version` may take to answer.
+constexpr int kVersionBoundMs = 5000;
+
 const std::string& InstalledVersion() {
-  static const std::string version = [] {
-    std::string text;
-    if (::access(kProgram, X_OK) != 0) return text;
-    // "Chromium 156.0.8078.129 built on Debian ...": the second word.
-    if (FILE* out = ::popen((std::string(kProgram) + " --version 2>/dev/null").c_str(), "r")) {
-      char line[256] = {};
-      if (std::fgets(line, sizeof line, out)) text = line;
-      ::pclose(out);
-    }
+  static const std::string version = []() -> std::string {
+    if (::access(kProgram, X_OK) != 0) return {};
+    // "Chromium 156.0.8078.129 built on Debian ...": the second word. Asked on the GUI thread at start,
+    // so a browser that does not answer is not waited for past a bound.
+    std::string text = FirstOutputLine(kProgram, {"--version"}, kVersionBoundMs);
     const size_t start = text.find(' ');
     if (start == std::string::npos) return std::string();
     text = text.substr(start + 1);
-    text = text.substr(0, text.find_first_of(" \n"));
+    text = text.substr(0, text.find(' '));
     return text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ? std::string() : text;
   }();
   return version;

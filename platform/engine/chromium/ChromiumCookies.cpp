@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumCookies.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QString>
 #include <algorithm>
@@ -15,16 +16,16 @@ constexpr int64_t kEpochDeltaMicros = 11644473600LL * 1000000;
 
 CookieData CookieOf(const Json& c) {
   CookieData d;
-  d.name = FromUtf8(c.value("name", std::string()));
-  d.value = FromUtf8(c.value("value", std::string()));
-  d.domain = FromUtf8(c.value("domain", std::string()));
-  d.path = FromUtf8(c.value("path", std::string()));
-  d.secure = c.value("secure", false);
-  d.httponly = c.value("httpOnly", false);
-  const double expires = c.value("expires", -1.0);
-  d.has_expires = !c.value("session", true) && expires > 0;
+  d.name = FromUtf8(Field(c, "name", std::string()));
+  d.value = FromUtf8(Field(c, "value", std::string()));
+  d.domain = FromUtf8(Field(c, "domain", std::string()));
+  d.path = FromUtf8(Field(c, "path", std::string()));
+  d.secure = Field(c, "secure", false);
+  d.httponly = Field(c, "httpOnly", false);
+  const double expires = Field(c, "expires", -1.0);
+  d.has_expires = !Field(c, "session", true) && expires > 0;
   if (d.has_expires) d.expires = static_cast<int64_t>(expires * 1e6) + kEpochDeltaMicros;
-  const std::string same_site = c.value("sameSite", std::string());
+  const std::string same_site = Field(c, "sameSite", std::string());
   d.same_site = same_site == "Strict" ? CEF_COOKIE_SAME_SITE_STRICT_MODE
                 : same_site == "Lax"  ? CEF_COOKIE_SAME_SITE_LAX_MODE
                 : same_site == "None" ? CEF_COOKIE_SAME_SITE_NO_RESTRICTION
@@ -93,7 +94,7 @@ void ChromiumCookies::Started() {
                    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "Chromium: no context of its own: " + error);
                    return;
                  }
-                 context_ = result.value("browserContextId", std::string());
+                 context_ = Field(result, "browserContextId", std::string());
                  if (link_.made) link_.made(context_);
                  auto waiting = std::move(waiting_);
                  waiting_.clear();
@@ -120,7 +121,7 @@ void ChromiumCookies::Refresh() {
                [this, alive](const Json& result, const std::string& error) {
                  if (!alive.lock() || !error.empty()) return;
                  std::vector<CookieData> fresh;
-                 for (const Json& c : result.value("cookies", Json::array())) fresh.push_back(CookieOf(c));
+                 for (const Json& c : Field(result, "cookies", Json::array())) fresh.push_back(CookieOf(c));
                  cookies_ = std::move(fresh);
                });
 }

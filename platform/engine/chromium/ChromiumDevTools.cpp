@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumDevTools.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineDevTools.h"
@@ -32,7 +33,7 @@ void ProgramDevTools::Attach(DevToolsClient& client, const std::string& target) 
               [this, alive, &client](const Json& result, const std::string& error) {
                 if (!alive.lock() || !attaching_) return;
                 attaching_ = false;
-                const std::string session = result.value("sessionId", std::string());
+                const std::string session = Field(result, "sessionId", std::string());
                 if (!error.empty() || session.empty()) {
                   WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
                            "Chromium: no DevTools session for the program: " + error);

@@ -1,7 +1,8 @@
 // The page's document behind the engine's document and node structures, over the DevTools protocol's
 // DOM domain (see ChromiumScript.h for the round-trips and their bound).
 //
-// A visit reads the whole tree once (DOM.getDocument): names, types, values and attributes are answered
+// A visit reads the whole tree once (DOM.getDocument, and DOM.requestChildNodes below the depth one
+// message of the protocol can nest, kPieceDepth levels at a time): names, types, values and attributes are answered
 // from that snapshot; markup, bounds, inner text, the live value of a form control, whether a node is
 // editable, the focused node, the title and the selection are asked of the page; a change of a value or
 // an attribute goes to the page and into the snapshot. As the API says, the document and its nodes are
@@ -14,6 +15,7 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/EngineRuntime.h"
 #include "platform/engine/chromium/ChromiumScript.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 namespace tmx::engine::chromium {
 namespace {
@@ -21,6 +23,12 @@ namespace {
 std::u16string U16(const std::string& s) {
   return FromUtf8(s);
 }
+
+// The levels of the tree read in one message: the protocol nests a message at most about 300 deep, two
+// per level of the tree.
+constexpr int kPieceDepth = 100;
+// The pieces one visit reads at most: a document that needs more is not visited.
+constexpr size_t kMaxPieces = 2000;
 
 struct DomNode {
   int id = 0;
@@ -53,22 +61,50 @@ struct Snapshot {
   DomNode* Add(const Json& j, DomNode* parent) {
     nodes.push_back(std::make_unique<DomNode>());
     DomNode* n = nodes.back().get();
-    n->id = j.value("nodeId", 0);
-    n->type = j.value("nodeType", 0);
-    n->name = U16(j.value("nodeName", std::string()));
-    n->value = U16(j.value("nodeValue", std::string()));
-    const Json attributes = j.value("attributes", Json::array());
+    n->id = Field(j, "nodeId", 0);
+    n->type = Field(j, "nodeType", 0);
+    n->name = U16(Field(j, "nodeName", std::string()));
+    n->value = U16(Field(j, "nodeValue", std::string()));
+    const Json attributes = Field(j, "attributes", Json::array());
     for (size_t k = 0; k + 1 < attributes.size(); k += 2)
-      n->attributes.emplace_back(U16(attributes[k].get<std::string>()), U16(attributes[k + 1].get<std::string>()));
+      n->attributes.emplace_back(U16(As<std::string>(attributes[k])), U16(As<std::string>(attributes[k + 1])));
     n->parent = parent;
     by_id[n->id] = n;
-    for (const Json& child : j.value("children", Json::array())) {
+    // Children below the piece's depth come in a piece of their own.
+    if (!j.contains("children") && Field(j, "childNodeCount", 0) > 0) cut.push_back(n);
+    AddChildren(n, Field(j, "children", Json::array()));
+    return n;
+  }
+
+  void AddChildren(DomNode* n, const Json& children) {
+    for (const Json& child : children) {
       DomNode* c = Add(child, n);
       c->index = n->children.size();
       n->children.push_back(c);
     }
-    return n;
   }
+
+  // Reads the children of the nodes whose children did not come with their piece; false (the reason in
+  // `error`) when a piece does not come or there are too many.
+  bool ReadCut(std::string& error) {
+    for (size_t pieces = 0; !cut.empty(); ++pieces) {
+      if (pieces == kMaxPieces) {
+        error = "the document needs more than " + std::to_string(kMaxPieces) + " pieces";
+        return false;
+      }
+      DomNode* n = cut.back();
+      cut.pop_back();
+      std::vector<Json> sent;
+      if (!page->CallDomCollecting("DOM.requestChildNodes", {{"nodeId", n->id}, {"depth", kPieceDepth}},
+                                   "DOM.setChildNodes", sent, error))
+        return false;
+      for (const Json& piece : sent)
+        if (Field(piece, "parentId", 0) == n->id) AddChildren(n, Field(piece, "nodes", Json::array()));
+    }
+    return true;
+  }
+
+  std::vector<DomNode*> cut;
 
   // A bounded round-trip while the visit lasts.
   bool Call(const std::string& method, Json params, Json& result) {
@@ -83,12 +119,12 @@ struct Snapshot {
   Json OnNode(const DomNode& n, const char* function) {
     Json resolved, reply;
     if (!Call("DOM.resolveNode", {{"nodeId", n.id}, {"objectGroup", "tmx-dom"}}, resolved)) return Json();
-    const std::string object = resolved.value("object", Json::object()).value("objectId", std::string());
+    const std::string object = Field(Field(resolved, "object", Json::object()), "objectId", std::string());
     if (object.empty()) return Json();
     Call("Runtime.callFunctionOn",
          {{"functionDeclaration", function}, {"objectId", object}, {"returnByValue", true}, {"silent", true}}, reply);
     page->PostDom("Runtime.releaseObject", {{"objectId", object}});
-    return reply.value("result", Json::object()).value("value", Json());
+    return Field(Field(reply, "result", Json::object()), "value", Json());
   }
 
   // An expression of the page's main world, by value.
@@ -96,7 +132,7 @@ struct Snapshot {
     Json reply;
     if (!Call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}, {"silent", true}}, reply))
       return Json();
-    return reply.value("result", Json::object()).value("value", Json());
+    return Field(Field(reply, "result", Json::object()), "value", Json());
   }
 
   Json selection;
@@ -156,11 +192,11 @@ class DocumentImpl : public ApiObject<cef_domdocument_t> {
       Json reply, node;
       if (!d->Call("Runtime.evaluate", {{"expression", "document.activeElement"}, {"objectGroup", "tmx-dom"}}, reply))
         return nullptr;
-      const std::string object = reply.value("result", Json::object()).value("objectId", std::string());
+      const std::string object = Field(Field(reply, "result", Json::object()), "objectId", std::string());
       if (object.empty()) return nullptr;
       const bool found = d->Call("DOM.requestNode", {{"objectId", object}}, node);
       d->page->PostDom("Runtime.releaseObject", {{"objectId", object}});
-      auto it = found ? d->by_id.find(node.value("nodeId", 0)) : d->by_id.end();
+      auto it = found ? d->by_id.find(Field(node, "nodeId", 0)) : d->by_id.end();
       return it == d->by_id.end() ? nullptr : NewNode(Shared(self), it->second);
     });
     a->has_selection = Catching([](D* self) -> int {
@@ -203,11 +239,11 @@ class DocumentImpl : public ApiObject<cef_domdocument_t> {
   }
   static int SelectionNumber(cef_domdocument_t* self, const char* key) {
     Snapshot* d = Of(self);
-    return d && d->Selection().is_object() ? d->Selection().value(key, 0) : 0;
+    return d && d->Selection().is_object() ? Field(d->Selection(), key, 0) : 0;
   }
   static cef_string_userfree_t SelectionText(cef_domdocument_t* self, const char* key) {
     Snapshot* d = Of(self);
-    return d && d->Selection().is_object() ? NewUserFree(U16(d->Selection().value(key, std::string())), true)
+    return d && d->Selection().is_object() ? NewUserFree(U16(Field(d->Selection(), key, std::string())), true)
                                            : nullptr;
   }
 
@@ -299,7 +335,7 @@ class NodeImpl : public ApiObject<cef_domnode_t> {
       DomNode* n = Of(self);
       Json reply;
       if (!n || !Doc(self)->Call("DOM.getOuterHTML", {{"nodeId", n->id}}, reply)) return nullptr;
-      return NewUserFree(U16(reply.value("outerHTML", std::string())), true);
+      return NewUserFree(U16(Field(reply, "outerHTML", std::string())), true);
     });
     a->get_document = Catching([](N* self) -> cef_domdocument_t* {
       return Of(self) ? (new DocumentImpl(From<NodeImpl>(self)->doc_))->Api() : nullptr;
@@ -368,14 +404,14 @@ class NodeImpl : public ApiObject<cef_domnode_t> {
       Json reply;
       // An element the page does not lay out (hidden, detached) has no box: an empty rectangle.
       if (!n || !n->IsElement() || !Doc(self)->Call("DOM.getBoxModel", {{"nodeId", n->id}}, reply)) return cef_rect_t{};
-      const Json quad = reply.value("model", Json::object()).value("border", Json::array());
+      const Json quad = Field(Field(reply, "model", Json::object()), "border", Json::array());
       if (quad.size() != 8) return cef_rect_t{};
-      double left = quad[0].get<double>(), right = left, top = quad[1].get<double>(), bottom = top;
+      double left = As<double>(quad[0]), right = left, top = As<double>(quad[1]), bottom = top;
       for (size_t k = 0; k < 8; k += 2) {
-        left = std::min(left, quad[k].get<double>());
-        right = std::max(right, quad[k].get<double>());
-        top = std::min(top, quad[k + 1].get<double>());
-        bottom = std::max(bottom, quad[k + 1].get<double>());
+        left = std::min(left, As<double>(quad[k]));
+        right = std::max(right, As<double>(quad[k]));
+        top = std::min(top, As<double>(quad[k + 1]));
+        bottom = std::max(bottom, As<double>(quad[k + 1]));
       }
       return cef_rect_t{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)),
                         static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(bottom - top))};
@@ -412,16 +448,18 @@ void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visito
     if (!visitor || !visitor->visit || !page->open()) return;
     Json reply;
     std::string error;
-    if (!page->CallDom("DOM.getDocument", {{"depth", -1}}, reply, error)) {
-      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
-      return;
-    }
     auto doc = std::make_shared<Snapshot>();
     doc->page = page;
-    const Json root = reply.value("root", Json::object());
-    doc->root = doc->Add(root, nullptr);
-    doc->base_url = U16(root.value("baseURL", root.value("documentURL", std::string())));
-    doc->xml = !root.value("xmlVersion", std::string()).empty();
+    if (page->CallDom("DOM.getDocument", {{"depth", kPieceDepth}}, reply, error))
+      doc->root = doc->Add(Field(reply, "root", Json::object()), nullptr);
+    if (!doc->root || !doc->ReadCut(error)) {
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);
+      page->PostDom("DOM.disable", Json::object());
+      return;
+    }
+    const Json root = Field(reply, "root", Json::object());
+    doc->base_url = U16(Field(root, "baseURL", Field(root, "documentURL", std::string())));
+    doc->xml = !Field(root, "xmlVersion", std::string()).empty();
     // The document and its nodes answer nothing once the visit has ended, however it ended.
     struct EndOfVisit {
       Snapshot& doc;

@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumDownloads.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -99,9 +100,9 @@ bool ChromiumDownloads::OnEvent(const std::string& method, const Json& params) {
 
 void ChromiumDownloads::OnPageEvent(const ChromiumPage& page, const std::string& method, const Json& params) {
   if (method == "Page.frameAttached")
-    frames_[params.value("frameId", std::string())] = page.target();
+    frames_[Field(params, "frameId", std::string())] = page.target();
   else if (method == "Page.frameDetached")
-    frames_.erase(params.value("frameId", std::string()));
+    frames_.erase(Field(params, "frameId", std::string()));
 }
 
 std::shared_ptr<BrowserState> ChromiumDownloads::StateOfFrame(const std::string& frame) const {
@@ -116,17 +117,17 @@ std::shared_ptr<BrowserState> ChromiumDownloads::StateOfFrame(const std::string&
 
 // A download goes ahead only when the program continues it while it is offered.
 void ChromiumDownloads::Begin(const Json& params) {
-  const std::string guid = params.value("guid", std::string());
+  const std::string guid = Field(params, "guid", std::string());
   Download download;
   DownloadData& d = download.data;
   d.id = ++next_id_;
-  d.url = FromUtf8(params.value("url", std::string()));
+  d.url = FromUtf8(Field(params, "url", std::string()));
   d.original_url = d.url;
-  d.suggested_file_name = FromUtf8(params.value("suggestedFilename", std::string()));
+  d.suggested_file_name = FromUtf8(Field(params, "suggestedFilename", std::string()));
   d.mime_type = MimeTypeOf(d.suggested_file_name);
   d.start_time = cef_basetime_now().val;
   d.in_progress = true;
-  auto state = StateOfFrame(params.value("frameId", std::string()));
+  auto state = StateOfFrame(Field(params, "frameId", std::string()));
   std::u16string chosen;
   if (!state || !events::CanDownload(*state, d.url, u"GET") || !events::BeforeDownload(*state, d, chosen)) {
     if (!state)
@@ -140,13 +141,13 @@ void ChromiumDownloads::Begin(const Json& params) {
 }
 
 void ChromiumDownloads::Progress(const Json& params) {
-  const std::string guid = params.value("guid", std::string());
+  const std::string guid = Field(params, "guid", std::string());
   auto it = downloads_.find(guid);
   if (it == downloads_.end()) return Refused(guid, params);
   DownloadData& d = it->second.data;
-  const std::string state = params.value("state", std::string("inProgress"));
-  d.total_bytes = static_cast<int64>(params.value("totalBytes", 0.0));
-  d.received_bytes = static_cast<int64>(params.value("receivedBytes", 0.0));
+  const std::string state = Field(params, "state", std::string("inProgress"));
+  d.total_bytes = static_cast<int64>(Field(params, "totalBytes", 0.0));
+  d.received_bytes = static_cast<int64>(Field(params, "receivedBytes", 0.0));
   if (d.total_bytes <= 0) d.total_bytes = -1;  // the server did not say
   d.percent_complete = d.total_bytes > 0 ? static_cast<int>(d.received_bytes * 100 / d.total_bytes) : -1;
   if (state == "completed") {
@@ -166,7 +167,7 @@ void ChromiumDownloads::Progress(const Json& params) {
 
 // A refused download may have finished before the child heard of the refusal: its file goes.
 void ChromiumDownloads::Refused(const std::string& guid, const Json& params) {
-  const std::string state = params.value("state", std::string("inProgress"));
+  const std::string state = Field(params, "state", std::string("inProgress"));
   if (state == "inProgress" || !refused_.erase(guid)) return;
   std::error_code ec;
   if (state == "completed") std::filesystem::remove(WrittenFile(guid, params), ec);
@@ -174,7 +175,7 @@ void ChromiumDownloads::Refused(const std::string& guid, const Json& params) {
 
 std::filesystem::path ChromiumDownloads::WrittenFile(const std::string& guid, const Json& params) const {
   // Newer browsers say where they wrote the file; the others write it under its identifier.
-  std::filesystem::path written = params.value("filePath", std::string());
+  std::filesystem::path written = Field(params, "filePath", std::string());
   return written.empty() ? std::filesystem::path(folder_) / guid : written;
 }
 

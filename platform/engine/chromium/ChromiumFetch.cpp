@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumFetch.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QString>
 #include <QUrl>
@@ -76,14 +77,14 @@ cef_resource_type_t ResourceTypeOf(const std::string& type, bool main_frame) {
 
 // The request a paused one stands for, as the request handler sees it.
 RequestData RequestOf(const ChromiumPage& page, const Json& params, uint64 identifier) {
-  const Json request = params.value("request", Json::object());
+  const Json request = Field(params, "request", Json::object());
   RequestData r;
-  r.url = FromUtf8(request.value("url", std::string()) + request.value("urlFragment", std::string()));
-  r.method = FromUtf8(request.value("method", std::string("GET")));
-  r.resource_type = ResourceTypeOf(params.value("resourceType", std::string()),
-                                   params.value("frameId", std::string()) == page.target());
+  r.url = FromUtf8(Field(request, "url", std::string()) + Field(request, "urlFragment", std::string()));
+  r.method = FromUtf8(Field(request, "method", std::string("GET")));
+  r.resource_type = ResourceTypeOf(Field(params, "resourceType", std::string()),
+                                   Field(params, "frameId", std::string()) == page.target());
   r.identifier = identifier;
-  const Json headers = request.value("headers", Json::object());
+  const Json headers = Field(request, "headers", Json::object());
   for (const auto& [name, value] : headers.items()) {
     if (!value.is_string()) continue;
     r.headers.emplace_back(FromUtf8(name), FromUtf8(value.get<std::string>()));
@@ -115,12 +116,12 @@ Json ContinuationOf(const std::string& request_id, const RequestData& before, co
 }
 
 AuthChallenge ChallengeOf(const Json& params) {
-  const Json challenge = params.value("authChallenge", Json::object());
+  const Json challenge = Field(params, "authChallenge", Json::object());
   AuthChallenge c;
-  c.is_proxy = challenge.value("source", std::string()) == "Proxy";
-  c.origin_url = FromUtf8(challenge.value("origin", std::string()));
-  c.realm = FromUtf8(challenge.value("realm", std::string()));
-  c.scheme = FromUtf8(challenge.value("scheme", std::string()));
+  c.is_proxy = Field(challenge, "source", std::string()) == "Proxy";
+  c.origin_url = FromUtf8(Field(challenge, "origin", std::string()));
+  c.realm = FromUtf8(Field(challenge, "realm", std::string()));
+  c.scheme = FromUtf8(Field(challenge, "scheme", std::string()));
   // The origin names the host asking: the server, or the proxy.
   const QUrl origin(QString::fromStdU16String(c.origin_url));
   c.host = origin.host().toStdU16String();
@@ -152,7 +153,7 @@ bool ChromiumFetch::OnPageEvent(ChromiumPage& page, const std::string& method, c
 // A navigation is put to on_before_browse, every request to the resource-request handler; the request
 // goes on (changed as the program left it) or fails as aborted.
 void ChromiumFetch::Intercept(ChromiumPage& page, const Json& params) {
-  const std::string request_id = params.value("requestId", std::string());
+  const std::string request_id = Field(params, "requestId", std::string());
   const std::string session = page.session();
   auto state = page.State();
   // A browser being torn down asks its program nothing more: its requests go on unchanged.
@@ -176,7 +177,7 @@ void ChromiumFetch::Intercept(ChromiumPage& page, const Json& params) {
       },
       "a resource request", kResourceBoundMs, true, request);
   const std::u16string initiator =
-      FromUtf8(params.value("request", Json::object()).value("initiator", std::string()));
+      FromUtf8(Field(Field(params, "request", Json::object()), "initiator", std::string()));
   events::BeforeResourceLoad(*state, request, navigation, false, initiator, verdict.answer);
   verdict.arm();
 }
@@ -188,7 +189,7 @@ void ChromiumFetch::Answer(const std::string& session, const std::string& method
 void ChromiumFetch::AskForLogin(ChromiumPage& page, const Json& params) {
   std::weak_ptr<bool> alive = alive_;
   const std::string session = page.session();
-  const std::string request = params.value("requestId", std::string());
+  const std::string request = Field(params, "requestId", std::string());
   auto login = FirstAnswer<bool, std::u16string, std::u16string>(
       [this, alive, session, request](bool given, const std::u16string& user,
                                       const std::u16string& password) {

@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumFileChooser.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
@@ -17,8 +18,8 @@ bool ChromiumFileChooser::OnPageEvent(const ChromiumPage& page, const std::strin
   auto state = page.State();
   if (!state) return true;
   const cef_file_dialog_mode_t mode =
-      params.value("mode", std::string()) == "selectMultiple" ? FILE_DIALOG_OPEN_MULTIPLE : FILE_DIALOG_OPEN;
-  const Json node = params.value("backendNodeId", Json());
+      Field(params, "mode", std::string()) == "selectMultiple" ? FILE_DIALOG_OPEN_MULTIPLE : FILE_DIALOG_OPEN;
+  const Json node = Field(params, "backendNodeId", Json());
   std::weak_ptr<bool> alive = alive_;
   const std::string session = page.session();
   events::FileDialog(

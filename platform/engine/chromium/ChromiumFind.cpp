@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumFind.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QString>
 
@@ -54,11 +55,9 @@ void ChromiumFind::Find(const ChromiumPage& page, const std::u16string& text, bo
       page.session(), [weak, identifier](const Json& result, const std::string& error) {
         auto state = weak.lock();
         if (!state || state->phase() == BrowserState::Phase::kClosed) return;
-        const Json value = result.value("result", Json::object()).value("value", Json::array());
-        const bool counted = error.empty() && value.is_array() && value.size() == 2 &&
-                             value[0].is_number_integer() && value[1].is_number_integer();
-        events::FindResult(*state, identifier, counted ? value[0].get<int>() : 0,
-                           counted ? value[1].get<int>() : 0, true);
+        const Json value = Field(Field(result, "result", Json::object()), "value", Json::array());
+        const bool counted = error.empty() && value.size() == 2;
+        events::FindResult(*state, identifier, counted ? As<int>(value[0]) : 0, counted ? As<int>(value[1]) : 0, true);
       });
 }
 

@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumInput.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QByteArray>
 
@@ -87,7 +88,7 @@ nlohmann::json TextKeyParams(const char* type, const std::string& text, int wind
 }
 
 QImage DecodeFrame(const nlohmann::json& params) {
-  const std::string data = params.value("data", std::string());
+  const std::string data = Field(params, "data", std::string());
   return QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(data)));
 }
 

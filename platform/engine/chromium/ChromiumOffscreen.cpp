@@ -5,6 +5,7 @@
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/chromium/ChromiumInput.h"
 #include "platform/engine/chromium/ChromiumView.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 namespace tmx::engine::chromium {
 
@@ -31,8 +32,9 @@ void OffscreenView::Resize() {
 }
 
 void OffscreenView::ShowFrame(const nlohmann::json& params) {
+  // Acknowledged first: a frame that does not fit must not stop the frames that follow.
+  page_.AckFrame(Field(params, "sessionId", 0));
   QImage image = DecodeFrame(params);
-  page_.AckFrame(params.value("sessionId", 0));
   if (image.isNull() || size_.isEmpty()) return;
   // The frame is the viewport's size; one that comes while the view changes size is fitted to it.
   if (image.size() != size_) image = image.scaled(size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

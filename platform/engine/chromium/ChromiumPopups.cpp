@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumPopups.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QString>
 #include <algorithm>
@@ -45,14 +46,14 @@ bool PopFront(std::map<std::string, std::deque<T>>& queues, const std::string& k
 
 bool ChromiumPopups::OnEvent(const std::string& method, const Json& params) {
   if (method == "Target.targetDestroyed") {
-    ClosedByItself(params.value("targetId", std::string()));
+    ClosedByItself(Field(params, "targetId", std::string()));
     return false;
   }
   if (method != "Target.targetCreated") return false;
-  const Json info = params.value("targetInfo", Json::object());
-  const std::string opener = info.value("openerId", std::string());
-  if (info.value("type", std::string()) != "page" || opener.empty() || !link_.page(opener)) return false;
-  const std::string target = info.value("targetId", std::string());
+  const Json info = Field(params, "targetInfo", Json::object());
+  const std::string opener = Field(info, "openerId", std::string());
+  if (Field(info, "type", std::string()) != "page" || opener.empty() || !link_.page(opener)) return false;
+  const std::string target = Field(info, "targetId", std::string());
   Opening opening;
   if (PopFront(openings_, opener, opening)) {
     Offer(opener, target, opening);
@@ -62,7 +63,7 @@ bool ChromiumPopups::OnEvent(const std::string& method, const Json& params) {
   std::weak_ptr<bool> alive = alive_;
   Runtime::Get().Post(
       TID_UI,
-      [this, alive, opener, target, url = info.value("url", std::string())] {
+      [this, alive, opener, target, url = Field(info, "url", std::string())] {
         if (alive.lock()) OfferUnpaired(opener, target, url);
       },
       kPairingBoundMs);
@@ -72,10 +73,10 @@ bool ChromiumPopups::OnEvent(const std::string& method, const Json& params) {
 void ChromiumPopups::OnPageEvent(const ChromiumPage& page, const std::string& method, const Json& params) {
   if (method != "Page.windowOpen") return;
   Opening opening;
-  opening.url = params.value("url", std::string());
-  opening.name = params.value("windowName", std::string());
-  opening.user_gesture = params.value("userGesture", false);
-  for (const Json& feature : params.value("windowFeatures", Json::array()))
+  opening.url = Field(params, "url", std::string());
+  opening.name = Field(params, "windowName", std::string());
+  opening.user_gesture = Field(params, "userGesture", false);
+  for (const Json& feature : Field(params, "windowFeatures", Json::array()))
     if (feature.is_string()) opening.features.push_back(feature.get<std::string>());
   std::string target;
   if (PopFront(targets_, page.target(), target)) return Offer(page.target(), target, opening);

@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumPrint.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -62,7 +63,7 @@ void ChromiumPrint::PrintToPdf(const ChromiumPage& page, const std::u16string& p
           WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page was not printed: " + error);
         } else {
           const QByteArray pdf =
-              QByteArray::fromBase64(QByteArray::fromStdString(result.value("data", std::string())));
+              QByteArray::fromBase64(QByteArray::fromStdString(Field(result, "data", std::string())));
           ok = !pdf.isEmpty() && WriteFile(path, pdf);
           if (!ok)
             WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,

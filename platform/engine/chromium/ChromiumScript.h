@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,10 @@ class PageChannel {
   // when it cannot be attached (the reason in `error`).
   const std::string& DomSession(std::string& error);
   bool CallDom(const std::string& method, Json params, Json& result, std::string& error);
+  // The same, keeping the params of each `event` of that session that comes before the answer (the DOM
+  // domain sends a node's children so).
+  bool CallDomCollecting(const std::string& method, Json params, const std::string& event, std::vector<Json>& events,
+                         std::string& error);
   void PostDom(const std::string& method, Json params);
 
   std::shared_ptr<BrowserState> state() const { return state_.lock(); }
@@ -82,8 +88,10 @@ class PageChannel {
   friend void MainContextCreated(const std::shared_ptr<PageChannel>&, int);
   friend void ContextGone(const std::shared_ptr<PageChannel>&, int);
   void ReleaseFunctions(int context);  // 0: all
+  // `collect`: the params of the events of `session` named `collect.first` go to `collect.second`.
+  using Collect = std::pair<std::string, std::vector<Json>*>;
   bool CallIn(const std::string& session, const std::string& method, Json params, Json& result, std::string& error,
-              int context);
+              int context, const Collect& collect = {});
   void PostIn(const std::string& session, const std::string& method, Json params);
 
   std::weak_ptr<DevToolsClient> client_;

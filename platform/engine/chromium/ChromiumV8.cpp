@@ -17,6 +17,7 @@
 //    set_value_byaccessor), array buffers made by the program, the content of the page's array
 //    buffers, the current stack trace, and rethrowing exceptions into the page.
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/engine/EngineV8.h"
 #include "platform/engine/chromium/ChromiumScript.h"
 #include "platform/engine/chromium/DevToolsClient.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 namespace tmx::engine::chromium {
 
@@ -77,17 +79,24 @@ bool PageChannel::CallDom(const std::string& method, Json params, Json& result, 
   return !session.empty() && CallIn(session, method, std::move(params), result, error, 0);
 }
 
+bool PageChannel::CallDomCollecting(const std::string& method, Json params, const std::string& event,
+                                    std::vector<Json>& events, std::string& error) {
+  const std::string& session = DomSession(error);
+  Json result;
+  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0, {event, &events});
+}
+
 const std::string& PageChannel::DomSession(std::string& error) {
   if (dom_session_.empty() && open()) {
     Json attached;
     if (CallIn({}, "Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, attached, error, 0))
-      dom_session_ = attached.value("sessionId", std::string());
+      dom_session_ = Field(attached, "sessionId", std::string());
   }
   return dom_session_;
 }
 
 bool PageChannel::CallIn(const std::string& session, const std::string& method, Json params, Json& result,
-                         std::string& error, int context) {
+                         std::string& error, int context, const Collect& collect) {
   auto client = client_.lock();
   if (!client || !open()) {
     error = "the page is not open";
@@ -98,17 +107,19 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
     return false;
   }
   const std::string target = target_;
-  const DevToolsClient::Abort abort = [session, target, context](const std::string& m, const Json& p,
-                                                                 const std::string& s) -> std::string {
+  // Runs on the pipe's reader thread while the UI thread waits for the answer.
+  const DevToolsClient::Abort abort = [session, target, context, collect](const std::string& m, const Json& p,
+                                                                          const std::string& s) -> std::string {
+    if (collect.second && s == session && m == collect.first) collect.second->push_back(p);
     if ((m == "Inspector.targetCrashed" && s == session) ||
-        (m == "Target.targetCrashed" && p.value("targetId", std::string()) == target))
+        (m == "Target.targetCrashed" && Field(p, "targetId", std::string()) == target))
       return "the page's renderer ended during the call";
     if ((m == "Inspector.detached" && s == session) ||
-        (m == "Target.detachedFromTarget" && p.value("sessionId", std::string()) == session))
+        (m == "Target.detachedFromTarget" && Field(p, "sessionId", std::string()) == session))
       return "the page was closed during the call";
     if (context != 0 && s == session &&
         (m == "Runtime.executionContextsCleared" ||
-         (m == "Runtime.executionContextDestroyed" && p.value("executionContextId", 0) == context)))
+         (m == "Runtime.executionContextDestroyed" && Field(p, "executionContextId", 0) == context)))
       return "the page's script context went away during the call";
     return {};
   };
@@ -188,9 +199,9 @@ ExceptionPtr Failure(const std::string& message) {
 // The exception of a protocol reply's exceptionDetails, as the page's console would word it.
 ExceptionPtr FromDetails(const Json& details, const std::u16string& code, const std::u16string& url, int start_line) {
   auto e = std::make_shared<ExceptionInfo>();
-  std::string text = details.value("text", std::string("Uncaught"));
-  const Json thrown = details.value("exception", Json::object());
-  std::string what = thrown.value("description", std::string());
+  std::string text = Field(details, "text", std::string("Uncaught"));
+  const Json thrown = Field(details, "exception", Json::object());
+  std::string what = Field(thrown, "description", std::string());
   if (what.empty() && thrown.contains("value")) {
     const Json& v = thrown["value"];
     what = v.is_string() ? v.get<std::string>() : v.dump();
@@ -198,10 +209,11 @@ ExceptionPtr FromDetails(const Json& details, const std::u16string& code, const 
   if (!what.empty()) text += " " + what.substr(0, what.find('\n'));
   e->message = U16(text);
   e->resource = url;
-  const int line = details.value("lineNumber", 0);  // from 0, in the code given
-  e->line = line + (start_line > 0 ? start_line : 1);
-  e->start_column = details.value("columnNumber", 0);
-  e->end_column = e->start_column + 1;
+  const int line = OneBased(details, "lineNumber") - 1;  // from 0, in the code given
+  const int64_t first = start_line > 0 ? start_line : 1;
+  e->line = static_cast<int>(std::min<int64_t>(line + first, std::numeric_limits<int>::max()));
+  e->end_column = OneBased(details, "columnNumber");
+  e->start_column = e->end_column - 1;
   size_t from = 0;
   for (int n = 0; n < line && from != std::u16string::npos; ++n) {
     from = code.find(u'\n', from);
@@ -295,30 +307,30 @@ void AttachHandler(Value& v) {
 
 // A protocol RemoteObject as a value of `ctx`; null with `thrown` set when it cannot be read.
 ValuePtr FromRemote(const Json& remote, const ContextRef& ctx, ExceptionPtr& thrown) {
-  const std::string type = remote.value("type", std::string());
-  const std::string subtype = remote.value("subtype", std::string());
+  const std::string type = Field(remote, "type", std::string());
+  const std::string subtype = Field(remote, "subtype", std::string());
   if (type == "undefined") return Copy(Kind::Undefined);
   if (type == "boolean") {
     auto v = Copy(Kind::Bool);
-    v->b = remote.value("value", false);
+    v->b = Field(remote, "value", false);
     return v;
   }
   if (type == "number" || type == "bigint") {
     if (auto u = remote.find("unserializableValue"); u != remote.end() && u->is_string())
       return Number(Unserializable(u->get<std::string>()));
-    return Number(remote.value("value", 0.0));
+    return Number(Field(remote, "value", 0.0));
   }
   if (type == "string") {
     auto v = Copy(Kind::String);
-    v->s = U16(remote.value("value", std::string()));
+    v->s = U16(Field(remote, "value", std::string()));
     return v;
   }
   if (subtype == "null") return Copy(Kind::Null);
-  const std::string id = remote.value("objectId", std::string());
+  const std::string id = Field(remote, "objectId", std::string());
   if (id.empty()) {
     // An object given by value (it has no handle): only plain JSON reaches here, as its text.
     auto v = Copy(Kind::String);
-    v->s = U16(remote.value("value", Json()).dump());
+    v->s = U16(Field(remote, "value", Json()).dump());
     return v;
   }
   auto v = Copy(type == "function"          ? Kind::Function
@@ -328,7 +340,7 @@ ValuePtr FromRemote(const Json& remote, const ContextRef& ctx, ExceptionPtr& thr
                                             : Kind::Object);
   v->context = ctx;
   v->object_id = id;
-  if (v->kind == Kind::Function && remote.value("description", std::string()).find(kProgramFunctionMark) != std::string::npos)
+  if (v->kind == Kind::Function && Field(remote, "description", std::string()).find(kProgramFunctionMark) != std::string::npos)
     AttachHandler(*v);
   if (v->kind == Kind::Date) {
     Json time;
@@ -345,7 +357,7 @@ ValuePtr FromReply(const Json& reply, const ContextRef& ctx, ExceptionPtr& throw
     thrown = FromDetails(*details, code, url, start_line);
     return nullptr;
   }
-  return FromRemote(reply.value("result", Json::object()), ctx, thrown);
+  return FromRemote(Field(reply, "result", Json::object()), ctx, thrown);
 }
 
 // Runtime.evaluate in `ctx`.
@@ -392,7 +404,7 @@ bool CallOnObject(const ContextRef& ctx, const std::string& object_id, const cha
     thrown = FromDetails(*details, {}, {}, 0);
     return false;
   }
-  out = by_value ? reply.value("result", Json::object()).value("value", Json()) : reply;
+  out = by_value ? Field(Field(reply, "result", Json::object()), "value", Json()) : reply;
   return true;
 }
 
@@ -712,7 +724,7 @@ void ValueImpl::Fill(cef_v8value_t* a) {
     auto* me = Object(self);
     Json length;
     if (!me || me->value_->kind != Kind::Array || !CallOn(me, kLength, Json::array(), true, length)) return 0;
-    return length.is_number() ? length.get<int>() : 0;
+    return length.is_null() ? 0 : As<int>(length);
   });
   a->get_array_buffer_release_callback = Catching([](S*) -> cef_v8array_buffer_release_callback_t* { return nullptr; });
   a->neuter_array_buffer = Catching([](S*) -> int { return 0; });
@@ -902,8 +914,8 @@ ValuePtr CallArgument(const ContextRef& ctx, int64_t call, size_t index, const J
 }
 
 void RunHandler(const ContextRef& ctx, const PageChannel::Function& fn, const Json& payload) {
-  const int64_t call = payload.value("call", int64_t{0});
-  const Json values = payload.value("values", Json::array());
+  const int64_t call = Field(payload, "call", int64_t{0});
+  const Json values = Field(payload, "values", Json::array());
   if (call <= 0 || !values.is_array() || values.empty()) return;
   EnterScope entered(ctx);
   std::vector<cef_v8value_t*> args;
@@ -962,16 +974,16 @@ void ContextGone(const std::shared_ptr<PageChannel>& page, int context) {
 
 void UncaughtException(const std::shared_ptr<PageChannel>& page, const Json& details) {
   GuardedVoid("Chromium: on_uncaught_exception", [&] {
-    const ContextRef ref{page, details.value("executionContextId", 0), page->generation()};
+    const ContextRef ref{page, Field(details, "executionContextId", 0), page->generation()};
     if (!ref.Alive()) return;
     Adopt<cef_render_process_handler_t> handler(RenderHandler());
     auto state = page->state();
     if (!handler || !handler->on_uncaught_exception || !state) return;
     std::vector<V8FrameInfo> frames;
-    for (const Json& f : details.value("stackTrace", Json::object()).value("callFrames", Json::array()))
-      frames.push_back(V8FrameInfo{U16(f.value("url", std::string())), U16(f.value("functionName", std::string())),
-                                   f.value("lineNumber", 0) + 1, f.value("columnNumber", 0) + 1, false, false});
-    ExceptionPtr exception = FromDetails(details, {}, U16(details.value("url", std::string())), 0);
+    for (const Json& f : Field(Field(details, "stackTrace", Json::object()), "callFrames", Json::array()))
+      frames.push_back(V8FrameInfo{U16(Field(f, "url", std::string())), U16(Field(f, "functionName", std::string())),
+                                   OneBased(f, "lineNumber"), OneBased(f, "columnNumber"), false, false});
+    ExceptionPtr exception = FromDetails(details, {}, U16(Field(details, "url", std::string())), 0);
     EnterScope entered(ref);
     handler->on_uncaught_exception(handler.get(), state->BrowserOut(), state->FrameOut(), NewContext(ref),
                                    NewV8Exception(exception), NewV8StackTrace(std::move(frames)));
@@ -979,11 +991,11 @@ void UncaughtException(const std::shared_ptr<PageChannel>& page, const Json& det
 }
 
 bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params) {
-  auto it = page->functions().find(params.value("name", std::string()));
+  auto it = page->functions().find(Field(params, "name", std::string()));
   if (it == page->functions().end()) return false;
-  const ContextRef ctx{page, params.value("executionContextId", 0), page->generation()};
+  const ContextRef ctx{page, Field(params, "executionContextId", 0), page->generation()};
   if (!ctx.Alive()) return true;
-  const Json payload = Json::parse(params.value("payload", std::string()), nullptr, false);
+  const Json payload = Json::parse(Field(params, "payload", std::string()), nullptr, false);
   if (!payload.is_object()) return true;
   const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
   AddRefStruct(fn.handler);

@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 
 #include "platform/engine/chromium/ChromiumInput.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 
 namespace tmx::engine::chromium {
 
@@ -29,16 +30,17 @@ ChromiumView::ChromiumView(QWidget* parent, PageLink& page) : QWidget(parent), p
 }
 
 void ChromiumView::ShowFrame(const nlohmann::json& params) {
+  // Acknowledged first: a frame that does not fit must not stop the frames that follow.
+  if (page_) page_->AckFrame(Field(params, "sessionId", 0));
   QImage image = DecodeFrame(params);
-  const nlohmann::json meta = params.value("metadata", nlohmann::json::object());
+  const nlohmann::json meta = Field(params, "metadata", nlohmann::json::object());
   if (!image.isNull()) {
     frame_ = std::move(image);
-    offset_top_ = meta.value("offsetTop", 0.0);
-    device_width_ = meta.value("deviceWidth", 0.0);
-    device_height_ = meta.value("deviceHeight", 0.0);
+    offset_top_ = Field(meta, "offsetTop", 0.0);
+    device_width_ = Field(meta, "deviceWidth", 0.0);
+    device_height_ = Field(meta, "deviceHeight", 0.0);
     update();
   }
-  if (page_) page_->AckFrame(params.value("sessionId", 0));
 }
 
 void ChromiumView::paintEvent(QPaintEvent*) {

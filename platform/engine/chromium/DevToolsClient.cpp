@@ -1,6 +1,7 @@
 #include "platform/engine/chromium/DevToolsClient.h"
 
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/chromium/DevToolsFields.h"
 #include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx::engine::chromium {
@@ -9,15 +10,23 @@ namespace {
 
 // Splits a reply message into its result or its error's message; false when it carries an error.
 bool ReadReply(const Json& message, Json& result, std::string& error) {
-  auto failure = message.find("error");
-  if (failure == message.end()) {
-    result = message.value("result", Json::object());
+  if (!message.contains("error")) {
+    result = Field(message, "result", Json::object());
     return true;
   }
   // Never empty: an empty error would read as success.
-  error = failure->is_object() ? failure->value("message", std::string()) : std::string();
+  error = Field(Field(message, "error", Json::object()), "message", std::string());
   if (error.empty()) error = "error";
   return false;
+}
+
+// A message that does not fit the protocol is dropped whole, and said once.
+void Dropped(const std::string& why) {
+  WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message of the browser that does not fit was dropped: " + why);
+}
+
+std::chrono::steady_clock::time_point DeadlineIn(int bound_ms) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
 }
 
 Json CallMessage(int64_t id, const std::string& method, Json params, const std::string& session) {
@@ -29,13 +38,17 @@ Json CallMessage(int64_t id, const std::string& method, Json params, const std::
 }  // namespace
 
 std::shared_ptr<DevToolsClient> DevToolsClient::Make(PostUi post_ui, Event on_event,
-                                                     std::function<void()> on_closed) {
+                                                     std::function<void()> on_closed, int stall_bound_ms) {
   return std::shared_ptr<DevToolsClient>(
-      new DevToolsClient(std::move(post_ui), std::move(on_event), std::move(on_closed)));
+      new DevToolsClient(std::move(post_ui), std::move(on_event), std::move(on_closed), stall_bound_ms));
 }
 
-DevToolsClient::DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed)
-    : post_ui_(std::move(post_ui)), on_event_(std::move(on_event)), on_closed_(std::move(on_closed)) {}
+DevToolsClient::DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed,
+                               int stall_bound_ms)
+    : post_ui_(std::move(post_ui)),
+      on_event_(std::move(on_event)),
+      on_closed_(std::move(on_closed)),
+      stall_bound_ms_(stall_bound_ms) {}
 
 DevToolsClient::~DevToolsClient() {
   if (pipe_) pipe_->Stop();
@@ -57,19 +70,26 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
           self->FailAll("the browser process ended");
           if (self->on_closed_) self->on_closed_();
         });
-      });
+      },
+      stall_bound_ms_);
   running_ = pipe_->Start(program, args, log_file, error);
   return running_;
 }
 
 void DevToolsClient::Receive(std::string text) {
-  // Parsed here, off the UI thread; a message that is no JSON is logged and dropped.
+  // Parsed here, off the UI thread; a message that is no JSON object, or one whose fields read here do
+  // not fit, is logged and dropped: the call that waits for it ends by its bound.
   auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
   if (message->is_discarded() || !message->is_object()) {
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message that is no JSON object was dropped");
+    Dropped("no JSON object");
     return;
   }
-  if (TakeAwaited(*message)) return;
+  try {
+    if (TakeAwaited(*message)) return;
+  } catch (const std::exception& e) {
+    Dropped(e.what());
+    return;
+  }
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
@@ -77,17 +97,26 @@ void DevToolsClient::Receive(std::string text) {
 }
 
 void DevToolsClient::Dispatch(const Json& message) {
-  const std::string session = message.value("sessionId", std::string());
-  if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
-    auto it = pending_.find(id->get<int64_t>());
-    if (it == pending_.end()) return;  // answered already (its bound passed)
-    Pending call = std::move(it->second);
-    pending_.erase(it);
-    if (call.reply) call.reply(message);
-    return;
+  // The one place where a message read on the UI thread is found not to fit: nothing of it goes on, and
+  // a call it would have answered stays pending until its bound.
+  try {
+    const std::string session = Field(message, "sessionId", std::string());
+    if (message.contains("id")) {
+      auto it = pending_.find(Field<int64_t>(message, "id", 0));
+      if (it == pending_.end()) return;  // answered already (its bound passed)
+      const RawReply reply = it->second.reply;
+      if (reply) reply(message);
+      // The reply may have made calls, or been answered meanwhile: its entry is looked up again.
+      pending_.erase(Field<int64_t>(message, "id", 0));
+      return;
+    }
+    const std::string method = Field(message, "method", std::string());
+    if (!method.empty() && on_event_) on_event_(method, Field(message, "params", Json::object()), session);
+  } catch (const BadMessage& e) {
+    Dropped(e.what());
+  } catch (const Json::exception& e) {
+    Dropped(e.what());
   }
-  if (auto method = message.find("method"); method != message.end() && method->is_string() && on_event_)
-    on_event_(method->get<std::string>(), message.value("params", Json::object()), session);
 }
 
 void DevToolsClient::Call(const std::string& method, Json params, const std::string& session, Reply reply,
@@ -112,9 +141,9 @@ void DevToolsClient::CallRaw(const std::string& method, Json params, const std::
   }
   const int64_t id = next_id_++;
   const Json message = CallMessage(id, method, std::move(params), session);
-  pending_[id] = {std::move(reply), method,
-                  std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms)};
-  if (!pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace))) {
+  const auto deadline = DeadlineIn(bound_ms);
+  pending_[id] = {std::move(reply), method, deadline};
+  if (!pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace), deadline)) {
     Pending call = std::move(pending_[id]);
     pending_.erase(id);
     Fail(call, "the browser's pipe is closed");
@@ -140,7 +169,7 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
   awaited_.session = session;
   awaited_.abort = abort ? &abort : nullptr;
   lock.unlock();
-  const bool sent = pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace));
+  const bool sent = pipe_->Send(message.dump(-1, ' ', false, Json::error_handler_t::replace), DeadlineIn(bound_ms));
   lock.lock();
   if (!sent) {
     awaited_.done = true;
@@ -159,17 +188,23 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
 bool DevToolsClient::TakeAwaited(const Json& message) {
   std::lock_guard lock(awaited_mutex_);
   if (awaited_.id == 0 || awaited_.done) return false;
-  if (auto id = message.find("id"); id != message.end()) {
-    if (!id->is_number_integer() || id->get<int64_t>() != awaited_.id) return false;
-    ReadReply(message, awaited_.result, awaited_.error);
+  if (message.contains("id")) {
+    if (Field<int64_t>(message, "id", 0) != awaited_.id) return false;
+    // Read whole before anything is kept: a reply that does not fit leaves the call waiting.
+    Json result;
+    std::string error;
+    ReadReply(message, result, error);
+    awaited_.result = std::move(result);
+    awaited_.error = std::move(error);
     awaited_.done = true;
     awaited_cv_.notify_all();
     return true;
   }
   // An event: delivered later as usual, but it may end the wait.
-  if (awaited_.abort && message.contains("method")) {
-    std::string why = (*awaited_.abort)(message.value("method", std::string()), message.value("params", Json::object()),
-                                        message.value("sessionId", std::string()));
+  const std::string method = Field(message, "method", std::string());
+  if (awaited_.abort && !method.empty()) {
+    std::string why = (*awaited_.abort)(method, Field(message, "params", Json::object()),
+                                        Field(message, "sessionId", std::string()));
     if (!why.empty()) {
       awaited_.error = std::move(why);
       awaited_.done = true;

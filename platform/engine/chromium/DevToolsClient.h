@@ -1,6 +1,7 @@
 // A DevTools protocol client over the child browser's pipe: numbered calls whose replies come back to
 // a callback, and events, both delivered on the engine's UI thread in the order the browser sent them.
-// No call waits without a bound: a reply that does not come in time answers the call with an error.
+// No call waits without a bound: a reply that does not come in time answers the call with an error. A
+// message whose fields do not fit the protocol (DevToolsFields.h) is logged once and dropped.
 #pragma once
 
 #include <chrono>
@@ -31,8 +32,10 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // Runs a closure on the UI thread; false when it no longer runs.
   using PostUi = std::function<bool(std::function<void()>)>;
 
-  // `on_closed` runs once, on the UI thread, when the browser closed the pipe without our asking.
-  static std::shared_ptr<DevToolsClient> Make(PostUi post_ui, Event on_event, std::function<void()> on_closed);
+  // `on_closed` runs once, on the UI thread, when the browser closed the pipe without our asking (or
+  // failed: it read nothing for `stall_bound_ms`, or sent a message too large; see DevToolsPipe.h).
+  static std::shared_ptr<DevToolsClient> Make(PostUi post_ui, Event on_event, std::function<void()> on_closed,
+                                              int stall_bound_ms = kStallBoundMs);
   ~DevToolsClient();
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
@@ -60,7 +63,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   pid_t pid() const { return pipe_ ? pipe_->pid() : -1; }
 
  private:
-  DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed);
+  DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed, int stall_bound_ms);
   void Receive(std::string text);    // reader thread
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
@@ -79,6 +82,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   PostUi post_ui_;
   Event on_event_;
   std::function<void()> on_closed_;
+  const int stall_bound_ms_;
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread
   int64_t next_id_ = 1;

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/engine/EngineLog.h"
+#include "platform/engine/capi/EngineTypes.h"
+
 extern char** environ;
 
 namespace tmx::engine::chromium {
@@ -33,10 +36,65 @@ bool WaitForExit(pid_t pid, int bound_ms) {
   }
 }
 
+std::vector<char*> Argv(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Ends `pid` at once and reaps it.
+void KillAndReap(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  WaitForExit(pid, 5000);
+}
+
 }  // namespace
 
-DevToolsPipe::DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed)
-    : on_message_(std::move(on_message)), on_closed_(std::move(on_closed)) {}
+std::string FirstOutputLine(const std::string& program, const std::vector<std::string>& args, int bound_ms) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = Argv(program, args);
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return {};
+  }
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
+  bool complete = false;
+  while (!complete && line.size() < 4096) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    pollfd fd = {out[0], POLLIN, 0};
+    if (left <= 0 || ::poll(&fd, 1, static_cast<int>(left)) == 0) break;
+    char chunk[256];
+    const ssize_t n = ::read(out[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      complete = true;  // it ended: what it wrote is all
+      break;
+    }
+    line.append(chunk, static_cast<size_t>(n));
+    complete = line.find('\n') != std::string::npos;
+  }
+  ::close(out[0]);
+  // A program that answered ends by itself; one that did not is not waited for.
+  if (!complete || !WaitForExit(pid, 1000)) KillAndReap(pid);
+  return complete ? line.substr(0, line.find('\n')) : std::string();
+}
+
+DevToolsPipe::DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
+                           int stall_bound_ms)
+    : on_message_(std::move(on_message)), on_closed_(std::move(on_closed)), stall_bound_ms_(stall_bound_ms) {}
 
 DevToolsPipe::~DevToolsPipe() {
   Stop();
@@ -65,10 +123,7 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
   // The browser's own messages go to its log file, not to the program's standard error.
   if (!log_file.empty())
     posix_spawn_file_actions_addopen(&actions, 2, log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Argv(program, args);
   int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(commands[0]);
@@ -82,31 +137,81 @@ bool DevToolsPipe::Start(const std::string& program, const std::vector<std::stri
     CloseFd(stop_fd_[1]);
     return false;
   }
+  // Our end never blocks the writer past the stall bound: it waits in poll, where stopping wakes it.
+  ::fcntl(commands[1], F_SETFL, ::fcntl(commands[1], F_GETFL) | O_NONBLOCK);
   command_fd_ = commands[1];
   // A browser that went away must not end this process with SIGPIPE on our next write.
   ::signal(SIGPIPE, SIG_IGN);
+  {
+    std::lock_guard lock(queue_mutex_);
+    closed_ = false;
+  }
   reader_ = std::thread([this, fd = replies[0]] { ReadLoop(fd); });
+  writer_ = std::thread([this] { WriteLoop(); });
   return true;
 }
 
-bool DevToolsPipe::Send(const std::string& message) {
-  std::lock_guard lock(write_mutex_);
-  if (command_fd_ < 0) return false;
-  const std::string framed = message + '\0';
+bool DevToolsPipe::Send(std::string message, Clock::time_point deadline) {
+  message.push_back('\0');
+  std::lock_guard lock(queue_mutex_);
+  if (closed_) return false;
+  queue_.push_back({std::move(message), deadline});
+  queue_cv_.notify_one();
+  return true;
+}
+
+void DevToolsPipe::WriteLoop() {
+  std::unique_lock lock(queue_mutex_);
+  while (true) {
+    queue_cv_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+    if (closed_) return;
+    Outgoing next = std::move(queue_.front());
+    queue_.pop_front();
+    // Its call has failed by now: the browser must not act on it late.
+    if (next.deadline < Clock::now()) continue;
+    lock.unlock();
+    const bool written = WriteWhole(next.bytes);
+    lock.lock();
+    if (!written) {
+      closed_ = true;
+      queue_.clear();
+      return;
+    }
+  }
+}
+
+bool DevToolsPipe::WriteWhole(const std::string& bytes) {
   size_t done = 0;
-  while (done < framed.size()) {
-    ssize_t n = ::write(command_fd_, framed.data() + done, framed.size() - done);
+  auto progress = Clock::now();
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(command_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      progress = Clock::now();
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+    if (n == 0 || errno != EAGAIN) return false;  // the browser closed its end
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(progress + std::chrono::milliseconds(stall_bound_ms_) -
+                                                              Clock::now());
+    if (left.count() <= 0) {
+      Kill("the browser read none of its commands for " + std::to_string(stall_bound_ms_) + " ms");
+      return false;
+    }
+    pollfd fds[2] = {{command_fd_, POLLOUT, 0}, {stop_fd_[0], POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
+    if (fds[1].revents) return false;  // we stop
   }
   return true;
 }
 
 void DevToolsPipe::ReadLoop(int fd) {
   std::string buffer;
+  size_t scanned = 0;  // the bytes of `buffer` known to hold no message's end
   std::vector<char> chunk(1 << 20);
-  while (true) {
+  bool closed = false;
+  while (!closed) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd_[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -116,37 +221,52 @@ void DevToolsPipe::ReadLoop(int fd) {
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
-      ::close(fd);
-      if (on_closed_) on_closed_();
-      return;
+      closed = true;
+      break;
     }
     buffer.append(chunk.data(), static_cast<size_t>(n));
+    // Only the bytes that came are searched: a long message is not rescanned on every read.
     size_t start = 0;
-    for (size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
+    for (size_t end; (end = buffer.find('\0', scanned)) != std::string::npos; start = scanned = end + 1)
       on_message_(buffer.substr(start, end - start));
-    buffer.erase(0, start);
+    if (start > 0) buffer.erase(0, start);
+    scanned = buffer.size();
+    if (buffer.size() > kMaxMessageBytes) {
+      Kill("the browser sent a message longer than " + std::to_string(kMaxMessageBytes) + " bytes");
+      closed = true;
+    }
   }
   ::close(fd);
+  if (closed && on_closed_) on_closed_();
+}
+
+void DevToolsPipe::Kill(const std::string& why) {
+  WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "DevTools: " + why + "; the browser is ended");
+  // The process is reaped by Stop only, after both threads ended: the number still names it here.
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
 }
 
 void DevToolsPipe::CloseCommands() {
-  std::lock_guard lock(write_mutex_);
   CloseFd(command_fd_);
 }
 
 void DevToolsPipe::Stop() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    closed_ = true;
+    queue_.clear();
+    queue_cv_.notify_all();
+  }
   if (stop_fd_[1] >= 0) {
     const char wake = 1;
     [[maybe_unused]] ssize_t n = ::write(stop_fd_[1], &wake, 1);
   }
   if (reader_.joinable()) reader_.join();
+  if (writer_.joinable()) writer_.join();
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed.
-    if (!WaitForExit(pid_, 5000)) {
-      ::kill(pid_, SIGKILL);
-      WaitForExit(pid_, 5000);
-    }
+    if (!WaitForExit(pid_, 5000)) KillAndReap(pid_);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

@@ -1,11 +1,19 @@
 // The child browser and the pipe that carries its DevTools protocol: commands go to its fd 3, replies
 // and events come from its fd 4, each message a JSON text ended by a NUL byte. The browser ends when
 // its command pipe closes, so it never outlives this process: the kernel closes our end when we end.
+//
+// Neither side of the pipe holds the caller: a message sent is queued and written by the pipe's own
+// writer thread, and replies are read by its reader thread. A browser that stops reading its commands
+// for a bound, or sends one message larger than a bound (or one that never ends), has failed: it is
+// killed, and the pipe reports it closed, as when the browser ends by itself.
 #pragma once
 
 #include <sys/types.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,11 +22,23 @@
 
 namespace tmx::engine::chromium {
 
+// The largest message the browser may send (the page's document, a frame, a console line...).
+constexpr size_t kMaxMessageBytes = size_t{64} << 20;
+// How long the browser may read nothing of what is queued for it.
+constexpr int kStallBoundMs = 10000;
+
+// The first line `program` writes to its standard output when run with `args`, read within `bound_ms`;
+// empty when none came in time (the program is then killed) or it cannot be run.
+std::string FirstOutputLine(const std::string& program, const std::vector<std::string>& args, int bound_ms);
+
 class DevToolsPipe {
  public:
-  // `on_message` gets each message's text, `on_closed` once when the browser closed its end (it ended
-  // or crashed); both run on the pipe's reader thread.
-  DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed);
+  using Clock = std::chrono::steady_clock;
+
+  // `on_message` gets each message's text, `on_closed` once when the browser closed its end (it ended,
+  // crashed or failed as above); both run on the pipe's reader thread.
+  DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
+               int stall_bound_ms = kStallBoundMs);
   ~DevToolsPipe();
   DevToolsPipe(const DevToolsPipe&) = delete;
   DevToolsPipe& operator=(const DevToolsPipe&) = delete;
@@ -27,23 +47,38 @@ class DevToolsPipe {
   // reason in `error` when it cannot be started.
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
              std::string& error);
-  // Sends one message; false when the pipe is closed.
-  bool Send(const std::string& message);
+  // Queues one message, never waiting for the browser; one whose writing has not begun by `deadline` is
+  // dropped (its call has failed by then). False when the pipe is closed.
+  bool Send(std::string message, Clock::time_point deadline);
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it.
   void Stop();
   pid_t pid() const { return pid_; }
 
  private:
+  struct Outgoing {
+    std::string bytes;  // the message and its NUL
+    Clock::time_point deadline;
+  };
   void ReadLoop(int fd);
+  void WriteLoop();
+  // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
+  bool WriteWhole(const std::string& bytes);
+  // The browser misbehaved: it is killed, and its end of the pipe closes with it.
+  void Kill(const std::string& why);
   void CloseCommands();
 
   std::function<void(std::string)> on_message_;
   std::function<void()> on_closed_;
-  std::mutex write_mutex_;
-  int command_fd_ = -1;  // our end of the browser's fd 3
-  int stop_fd_[2] = {-1, -1};  // wakes the reader when we stop
+  const int stall_bound_ms_;
+  std::mutex queue_mutex_;
+  std::condition_variable queue_cv_;
+  std::deque<Outgoing> queue_;
+  bool closed_ = true;  // nothing more is queued or written
+  int command_fd_ = -1;  // our end of the browser's fd 3, non-blocking
+  int stop_fd_[2] = {-1, -1};  // wakes the reader and the writer when we stop
   pid_t pid_ = -1;
   std::thread reader_;
+  std::thread writer_;
 };
 
 }  // namespace tmx::engine::chromium

@@ -486,6 +486,64 @@ void VisitDocument(cef_domvisitor_t*, cef_domdocument_t* doc) {
   g_dom->visited = true;
 }
 
+// Visits the main frame's document with `visit`; false when `visited` did not come to hold.
+bool VisitMainFrame(cef_browser_t* browser, void (*visit)(cef_domvisitor_t*, cef_domdocument_t*), const bool& visited) {
+  auto* visitor = Counted<cef_domvisitor_t>::Make(nullptr);
+  visitor->api.visit = visit;
+  cef_frame_t* frame = browser->get_main_frame(browser);
+  frame->visit_dom(frame, &visitor->api);
+  Release(frame);
+  return PumpUntil([&] { return visited; });
+}
+
+// A visitor that finds the element "deepest" and counts its ancestors.
+struct DeepFindings {
+  bool visited = false;
+  std::string text;
+  int ancestors = -1;
+};
+DeepFindings* g_deep = nullptr;
+
+void VisitDeepDocument(cef_domvisitor_t*, cef_domdocument_t* doc) {
+  U16 id("deepest");
+  cef_string_t id_v = id.View();
+  cef_domnode_t* node = doc->get_element_by_id(doc, &id_v);
+  if (node) {
+    g_deep->text = NodeText(node->get_element_inner_text(node));
+    g_deep->ancestors = 0;
+    for (cef_domnode_t* up = node->get_parent(node); up; ++g_deep->ancestors) {
+      cef_domnode_t* next = up->get_parent(up);
+      Release(up);
+      up = next;
+    }
+    Release(node);
+  }
+  Release(doc);
+  g_deep->visited = true;
+}
+
+TEST_F(ChromiumScript, DomVisitReadsADocumentDeeperThanOneMessageNests) {
+  program_.make_function = false;
+  TestClient client;
+  cef_browser_t* browser = OpenPage(client);
+  ASSERT_NE(browser, nullptr);
+  // 1,100 levels of elements, made by script (the HTML parser nests no deeper than 512): far past what
+  // one protocol message nests.
+  RunScript(browser, "let at = document.body;"
+               "for (let i = 0; i < 1100; ++i) at = at.appendChild(document.createElement('div'));"
+               "at.id = 'deepest'; at.textContent = 'deep'; console.log('deep page')");
+  ASSERT_TRUE(client.WaitFor(info_ + "deep page", Pump));
+
+  DeepFindings findings;
+  g_deep = &findings;
+  ASSERT_TRUE(VisitMainFrame(browser, VisitDeepDocument, findings.visited));
+  EXPECT_EQ(findings.text, "deep");
+  // 1,099 elements above it, then the body, the document's element and the document.
+  EXPECT_EQ(findings.ancestors, 1102);
+  g_deep = nullptr;
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
 TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds) {
   program_.make_function = false;
   TestClient client;
@@ -498,12 +556,7 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
 
   DomFindings findings;
   g_dom = &findings;
-  auto* visitor = Counted<cef_domvisitor_t>::Make(nullptr);
-  visitor->api.visit = VisitDocument;
-  cef_frame_t* frame = browser->get_main_frame(browser);
-  frame->visit_dom(frame, &visitor->api);
-  Release(frame);
-  ASSERT_TRUE(PumpUntil([&] { return findings.visited; }));
+  ASSERT_TRUE(VisitMainFrame(browser, VisitDocument, findings.visited));
 
   const std::map<std::string, std::string> expected = {
       {"title", "Script page"},

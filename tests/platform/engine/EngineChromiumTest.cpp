@@ -3,15 +3,19 @@
 // order on the GUI thread, scripts in the page's main world, the page drawn in the widget from its
 // frames; a crashed renderer is reported as a renderer's end and the page is loaded again, with
 // scripts only in the context that follows; a killed child browser is reported the same way, started
-// again and the page loaded again in it. Runs offscreen, one test per process.
+// again and the page loaded again in it, and so is one that stops reading its commands (a command never
+// holds the GUI thread); an invalid certificate is put to the request handler, whose answer holds, and
+// a load reports its progress. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QFile>
 #include <QImage>
 #include <algorithm>
+#include <functional>
 
 #include "tests/platform/engine/EngineChromiumFixture.h"
+#include "tests/platform/engine/TlsServer.h"
 
 namespace tmx::test {
 namespace {
@@ -24,8 +28,33 @@ std::vector<std::string> InOrder(const std::vector<std::string>& all, const std:
   return out;
 }
 
-// The fixture as it stands: the engine on the Chromium back end with its host widget.
-class ChromiumEngine : public ChromiumFixture {};
+// The engine on the Chromium back end with its host widget.
+class ChromiumEngine : public ChromiumFixture {
+ protected:
+  // `end` makes the child browser fail under the watched test page: the failure is reported like a
+  // renderer's end, a new child is started, the page comes back and runs scripts again.
+  void ExpectTheBrowserComesBackAfter(const std::function<void(cef_browser_t*, pid_t)>& end) {
+    TestClient client;
+    cef_browser_t* browser = OpenWatched(client);
+    ASSERT_NE(browser, nullptr);
+    const std::vector<pid_t> children = ChildBrowsers();
+    ASSERT_EQ(children.size(), 1u);
+    end(browser, children.front());
+    ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
+    const auto ready = client.LinesStartingWith(warning_ + "second line").size();
+    PumpUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
+    QFile log(cache_.path() + "/chromium/chromium.log");
+    log.open(QIODevice::ReadOnly);
+    EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)
+        << "the page did not come back; the browser's log:\n" << log.readAll().toStdString();
+    const std::vector<pid_t> now = ChildBrowsers();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now.front(), children.front());
+    RunScript(browser, "console.log('alive again')");
+    EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
+    EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+  }
+};
 
 TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   TestClient client;
@@ -80,28 +109,58 @@ TEST_F(ChromiumEngine, CrashedRendererIsReportedAndThePageComesBackWithScriptsIn
 }
 
 TEST_F(ChromiumEngine, KilledBrowserIsReportedStartedAgainAndThePageComesBack) {
-  TestClient client;
-  cef_browser_t* browser = OpenWatched(client);
-  ASSERT_NE(browser, nullptr);
-
   // The whole child browser is killed: reported like a renderer's end, a new one is started and the
   // page loaded again.
-  const std::vector<pid_t> children = ChildBrowsers();
-  ASSERT_EQ(children.size(), 1u);
-  ::kill(children.front(), SIGKILL);
-  ASSERT_TRUE(client.WaitFor("renderer_terminated:" + std::to_string(TS_PROCESS_CRASHED), Pump));
-  const auto ready = client.LinesStartingWith(warning_ + "second line").size();
-  PumpUntil([&] { return client.LinesStartingWith(warning_ + "second line").size() > ready; });
-  QFile log(cache_.path() + "/chromium/chromium.log");
-  log.open(QIODevice::ReadOnly);
-  EXPECT_EQ(client.LinesStartingWith(warning_ + "second line").size(), ready + 1)
-      << "the page did not come back; the browser's log:\n" << log.readAll().toStdString();
-  const std::vector<pid_t> now = ChildBrowsers();
-  ASSERT_EQ(now.size(), 1u);
-  EXPECT_NE(now.front(), children.front());
-  RunScript(browser, "console.log('alive again')");
-  EXPECT_TRUE(client.WaitFor(info_ + "alive again", Pump));
+  ExpectTheBrowserComesBackAfter([](cef_browser_t*, pid_t child) { ::kill(child, SIGKILL); });
+}
 
+TEST_F(ChromiumEngine, AStoppedBrowserHoldsNoCommandAndIsEndedAndStartedAgain) {
+  // The child browser stops (as one that hangs): a script far larger than the pipe holds is sent at
+  // once, without waiting for it; reading nothing for the bound, the browser is reported ended like a
+  // killed one, a new one is started and the page loaded again.
+  ExpectTheBrowserComesBackAfter([](cef_browser_t* browser, pid_t child) {
+    ::kill(child, SIGSTOP);
+    RunScript(browser, "console.log('" + std::string(300 * 1024, 'x') + "'.length)");
+    RunScript(browser, "console.log('" + std::string(300 * 1024, 'y') + "'.length)");
+  });
+}
+
+TEST_F(ChromiumEngine, AnInvalidCertificateIsPutToTheRequestHandlerWhoseAnswerHoldsAndALoadReportsProgress) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  std::string tools;
+  ASSERT_TRUE(Tool(dir.path(), "openssl",
+                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.pem",
+                    "-days", "2", "-subj", "/CN=127.0.0.1"},
+                   &tools))
+      << tools;
+  TestClient client;
+  client.SetRequestMode(TestClient::kWatchRequests);
+  client.WatchProgress(true);
+  cef_browser_t* browser = Open(client, "about:blank");
+  ASSERT_NE(browser, nullptr);
+
+  // Refused (the handler declines it): the load fails. Accepted: the page loads, its progress from 0 to 1.
+  const std::string asked = "certificate_error:" + std::to_string(ERR_CERT_AUTHORITY_INVALID);
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
+    TlsServer server(dir.path());
+    ASSERT_TRUE(server.Ready()) << server.Output().toStdString();
+    client.SetCertificateMode(accept ? TestClient::kChooseClientCertificate : TestClient::kRefuseCertificateErrors);
+    const size_t loads = client.LinesStartingWith("load_").size();
+    const size_t progress = client.LinesStartingWith("progress:").size();
+    Load(browser, server.Url());
+    ASSERT_TRUE(PumpUntil([&] { return client.LinesStartingWith("load_").size() > loads; }));
+    const auto ends = client.LinesStartingWith("load_");
+    EXPECT_EQ(ends.back().rfind(accept ? "load_end:200" : "load_error:", 0), 0u) << ends.back();
+    // Refused, nothing is recorded; accepted, each request of the server's was put (the page's and its icon's).
+    EXPECT_EQ(client.LinesStartingWith(asked).empty(), !accept);
+    if (!accept) continue;
+    const auto steps = client.LinesStartingWith("progress:");
+    ASSERT_GT(steps.size(), progress + 1);
+    EXPECT_EQ(steps[progress], "progress:0");
+    EXPECT_EQ(steps.back(), "progress:1");
+  }
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 

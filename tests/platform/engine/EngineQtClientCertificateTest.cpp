@@ -12,27 +12,15 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
+#include "tests/platform/engine/TlsServer.h"
 
 namespace tmx::test {
 namespace {
-
-// Runs a tool to its end in `dir`; false (with its output) when it fails.
-bool Tool(const QString& dir, const QString& program, const QStringList& arguments, std::string* output) {
-  QProcess p;
-  p.setWorkingDirectory(dir);
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, arguments);
-  const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  *output += (program + " " + arguments.join(' ') + ":\n").toStdString() + p.readAll().toStdString();
-  return ok;
-}
 
 // A certificate authority, a server certificate, and a client certificate signed by the authority,
 // the last imported with its key into an NSS database at <dir>/home/.pki/nssdb.
@@ -57,43 +45,6 @@ bool MakeCertificates(const QString& dir, std::string* output) {
     if (!Tool(dir, program, arguments, output)) return false;
   return true;
 }
-
-// openssl s_server on a free loopback port, requiring a client certificate of the test's authority
-// and answering each request with a page about the session. Its output is kept.
-class TlsServer {
- public:
-  explicit TlsServer(const QString& dir) {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    port_ = probe.serverPort();
-    probe.close();
-    process_.setWorkingDirectory(dir);
-    process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start("openssl", {"s_server", "-accept", "127.0.0.1:" + QString::number(port_), "-cert", "server.pem",
-                               "-key", "server.key", "-CAfile", "ca.pem", "-Verify", "1", "-www"});
-  }
-  ~TlsServer() {
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  bool Ready() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Output().contains("ACCEPT") && std::chrono::steady_clock::now() < deadline)
-      process_.waitForReadyRead(100);
-    return Output().contains("ACCEPT");
-  }
-  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-  int Port() const { return port_; }
-  const QByteArray& Output() {
-    output_ += process_.readAll();
-    return output_;
-  }
-
- private:
-  QProcess process_;
-  int port_ = 0;
-  QByteArray output_;
-};
 
 TEST(QtEngineClientCertificate, TheRequestHandlerChoosesTheClientCertificate) {
   QTemporaryDir dir;
@@ -130,7 +81,7 @@ TEST(QtEngineClientCertificate, TheRequestHandlerChoosesTheClientCertificate) {
                           {"left to the engine", TestClient::kLeaveClientCertificateToEngine, true}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      TlsServer server(dir.path());
+      TlsServer server(dir.path(), {"-CAfile", "ca.pem", "-Verify", "1"});
       ASSERT_TRUE(server.Ready()) << server.Output().toStdString();
       client.SetCertificateMode(c.mode);
       const std::string asked = "client_certificate:0:127.0.0.1:" + std::to_string(server.Port()) + ":1:" + described;

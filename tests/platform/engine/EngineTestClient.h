@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -231,6 +232,16 @@ class TestClient {
       me->Record(b, "title:" + Utf8(title));
       if (me->throw_on_title_.load()) throw std::runtime_error("title handler failed");
     };
+    d.on_loading_progress_change = [](cef_display_handler_t* h, cef_browser_t* b, double progress) {
+      TestClient* me = Me(h);
+      if (!me->watch_progress_.load()) {
+        Release(b);
+        return;
+      }
+      std::ostringstream text;
+      text << "progress:" << progress;
+      me->Record(b, text.str());
+    };
     d.on_tooltip = [](cef_display_handler_t* h, cef_browser_t* b, cef_string_t* text) -> int {
       Me(h)->Record(b, "tooltip:" + Utf8(text));
       return 0;
@@ -330,6 +341,8 @@ class TestClient {
   }
   // The title callback throws after recording (a faulty program).
   void ThrowOnTitle(bool on) { throw_on_title_.store(on); }
+  // Loading progress is recorded ("progress:0.5") only when asked: it comes with every load.
+  void WatchProgress(bool on) { watch_progress_.store(on); }
 
   enum MenuMode { kNoMenuHandler, kKeepMenu, kClearMenu, kProgramRunsMenu };
   // The continuation kept in kProgramRunsMenu (one reference for the caller).
@@ -772,6 +785,7 @@ class TestClient {
   std::atomic<bool> all_on_ui_{true};
   std::atomic<bool> delay_close_{false};
   std::atomic<bool> throw_on_title_{false};
+  std::atomic<bool> watch_progress_{false};
   int browser_id_ = 0;
   std::thread::id ui_thread_;
   cef_browser_t* browser_ = nullptr;
