@@ -137,6 +137,9 @@ TChromiumCore::~TChromiumCore() {
     if (FEventsHandle) FEventsHandle->Invalidate();
     DestroyAllHandlersAndObservers();
     RestoreOldCompWndProc();
+    // The window's drop target reaches the manager: it goes first.
+    ShutdownDragAndDrop();
+    FDragDropManager.reset();
     FCompHandle.reset();
     DestroyAllBrowsers();
     FFontOptions.reset();
@@ -567,6 +570,7 @@ bool TChromiumCore::SendCompMessage(unsigned aMsg, std::uintptr_t aWParam, std::
 
 void TChromiumCore::WndProc(unsigned aMsg, std::uintptr_t aWParam, std::intptr_t) {
   if (aMsg == CEF_PREFERENCES_SAVED) PrefsAvailableMsg(aWParam != 0);
+  if (aMsg == CEF_STARTDRAGGING) DelayedDragging();
 }
 
 void TChromiumCore::PrefsAvailableMsg(bool aResultOK) {

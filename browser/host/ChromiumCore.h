@@ -7,6 +7,7 @@
 // creation inside a host widget and the parent form's helpers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "browser/bindings/CefChromiumEvents.h"
 #include "browser/bindings/CefInterfaces.h"
+#include "browser/host/CEFDragAndDropMgr.h"
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/host/CefChromiumOptions.h"
 #include "platform/classes/Classes.h"
@@ -340,6 +342,46 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void UpdateProxyPrefs(const Ref<ICefBrowser>& aBrowser);
   bool SendCompMessage(unsigned aMsg, std::uintptr_t aWParam = 0, std::intptr_t aLParam = 0);
   void NotifyMoveOrResizeStarted();
+
+  // A windowless browser takes its size, visibility, focus and input from the program: each of these
+  // passes its arguments on to the selected browser's host, and does nothing until Initialized.
+  void WasResized();
+  void WasHidden(bool hidden);
+  void NotifyScreenInfoChanged();
+  void SendExternalBeginFrame();
+  void SendKeyEvent(const TCefKeyEvent* event);
+  void SendMouseClickEvent(const TCefMouseEvent* event, TCefMouseButtonType type, bool mouseUp, int clickCount);
+  void SendMouseMoveEvent(const TCefMouseEvent* event, bool mouseLeave);
+  void SendMouseWheelEvent(const TCefMouseEvent* event, int deltaX, int deltaY);
+  void SendTouchEvent(const TCefTouchEvent* event);
+  void SendCaptureLostEvent();
+  void SetFocus(bool focus);
+  void SetAccessibilityState(TCefState accessibilityState);
+  void IMESetComposition(const std::string& text, const std::vector<TCefCompositionUnderline>& underlines,
+                         const TCefRange* replacement_range, const TCefRange* selection_range);
+  void IMECommitText(const std::string& text, const TCefRange* replacement_range, int relative_cursor_pos);
+  void IMEFinishComposingText(bool keep_selection);
+  void IMECancelComposition();
+  void DragTargetDragEnter(const Ref<ICefDragData>& dragData, const TCefMouseEvent* event,
+                           std::uint32_t allowedOps);
+  void DragTargetDragOver(const TCefMouseEvent* event, std::uint32_t allowedOps);
+  void DragTargetDragLeave();
+  void DragTargetDrop(const TCefMouseEvent* event);
+  void DragSourceEndedAt(int x, int y, std::uint32_t op);
+  void DragSourceSystemDragEnded();
+  // A wheel turn at the view's origin, without modifiers.
+  void SimulateMouseWheel(int aDeltaX, int aDeltaY);
+
+  // Drag and drop of a windowless browser over the program's window aDropTargetWnd: drags of the
+  // system over the window reach the page, and a drag the page starts runs the system's drag loop.
+  // Once only: a shut-down bridge is not made again while its manager exists.
+  void InitializeDragAndDrop(TCefWindowHandle aDropTargetWnd);
+  // Takes the window's drop-target registration off; the manager stays until destruction.
+  void ShutdownDragAndDrop();
+  bool DragAndDropInitialized() const { return FDragAndDropInitialized; }
+  // The drag operation the page last reported for the cursor (DRAG_OPERATION_*; 0 none).
+  std::uint32_t DragOperations() const { return FDragOperations; }
+  void SetDragOperations(std::uint32_t aValue) { FDragOperations = aValue; }
   // The engine's windows of the selected browser: its view (browser) and the
   // view's input widget (widget); this platform has no separate render
   // window, so RenderHandle stays 0.
@@ -1068,6 +1110,20 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   bool SetContextPreference(const Ref<ICefBrowser>& aBrowser, const std::string& aName,
                             const Ref<ICefValue>& aValue, const char* aErrorPrefix);
   void ExecuteDevToolsMethodWithParams(const std::string& aMethod, const Ref<ICefDictionaryValue>& aParams);
+  // The drop target's notifications (GUI thread, inside the system's drag loop): passed on to the page,
+  // each answering the drop effect of the operation the page last reported.
+  void DragDropManager_OnDragEnter(const Ref<ICefDragData>& aDragData, int aKeyState, TPointL aPt,
+                                   std::uint32_t& aEffect);
+  void DragDropManager_OnDragOver(int aKeyState, TPointL aPt, std::uint32_t& aEffect);
+  void DragDropManager_OnDragLeave();
+  void DragDropManager_OnDrop(int aKeyState, TPointL aPt, std::uint32_t& aEffect);
+  // The page's mouse event and allowed operations of a system drag at screen point aPt.
+  void DropTargetEvent(int aKeyState, TPointL aPt, std::uint32_t aEffect, TCefMouseEvent& aEvent,
+                       std::uint32_t& aAllowedOps) const;
+  void AnswerDropEffect(std::uint32_t& aEffect) const;
+  // The drag the page started, run on the GUI thread (the start-dragging message).
+  void DelayedDragging();
+  QWidget* DropTargetWidget() const;
 
   std::unique_ptr<QObject> FCompHandle;
   Ref<ICefClient> FHandler;
@@ -1139,6 +1195,12 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   TCefWindowHandle FRenderCompHWND = 0;
   std::unique_ptr<QObject> FBrowserCompStub;  // event filters on the engine's windows
   std::unique_ptr<QObject> FWidgetCompStub;
+  // Written on the engine's UI thread (the page's cursor reports), read on the GUI thread.
+  std::atomic<std::uint32_t> FDragOperations{0};
+  std::unique_ptr<TCEFDragAndDropMgr> FDragDropManager;
+  TCefWindowHandle FDropTargetWnd = 0;
+  QPointer<QWidget> FDropTargetWidget;  // the same window, cleared when it goes
+  bool FDragAndDropInitialized = false;
 };
 
 // The component with the parts that need widgets: creation inside a host
@@ -1157,6 +1219,9 @@ class TChromium : public TChromiumCore {
   void ShowDevTools(TCefPoint aInspectElementAt, QWidget* aDevTools = nullptr);
   void CloseDevTools(QWidget* aDevTools);
   using TChromiumCore::CloseDevTools;
+  // Drag and drop over aDropTargetCtrl's window; nothing without a control.
+  void InitializeDragAndDrop(QWidget* aDropTargetCtrl);
+  using TChromiumCore::InitializeDragAndDrop;
 
   // The form the component belongs to: the first owner that is a widget's
   // window, else the form set with SetParentForm.

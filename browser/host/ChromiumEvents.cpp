@@ -487,17 +487,6 @@ void TChromiumCore::doOnTouchHandleStateChanged(const Ref<ICefBrowser>& browser,
   if (OnTouchHandleStateChanged) OnTouchHandleStateChanged(this, browser, state);
 }
 
-bool TChromiumCore::doOnStartDragging(const Ref<ICefBrowser>& browser, const Ref<ICefDragData>& dragData,
-                                      std::uint32_t allowedOps, int x, int y) {
-  bool result = false;
-  if (OnStartDragging) OnStartDragging(this, browser, dragData, allowedOps, x, y, result);
-  return result;
-}
-
-void TChromiumCore::doOnUpdateDragCursor(const Ref<ICefBrowser>& browser, std::uint32_t operation) {
-  if (OnUpdateDragCursor) OnUpdateDragCursor(this, browser, operation);
-}
-
 void TChromiumCore::doOnScrollOffsetChanged(const Ref<ICefBrowser>& browser, double x, double y) {
   if (OnScrollOffsetChanged) OnScrollOffsetChanged(this, browser, x, y);
 }

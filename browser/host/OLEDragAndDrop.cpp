@@ -505,12 +505,11 @@ class TDropTargetFilter : public QObject {
     if (aEvent->type() == QEvent::Drop) FData = nullptr;
     // Only an effect the source allows is taken.
     effect &= EffectOfActions(aEvent->possibleActions());
-    if (effect == DROPEFFECT_NONE) {
-      aEvent->ignore();
-      return;
-    }
     aEvent->setDropAction(ActionOfEffect(effect));
-    aEvent->accept();
+    // The entry is always taken, whatever its effect: a registered target hears every move, leave and
+    // drop of the drag (Qt hands those only to the widget that took the entry), and a target that can
+    // take nothing yet may take the drag later on, as the page behind it answers.
+    aEvent->setAccepted(effect != DROPEFFECT_NONE || aEvent->type() == QEvent::DragEnter);
   }
 
   Ref<IDropTarget> FTarget;

@@ -486,6 +486,49 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
           const cef_mouse_event_t e = *event;
           Do(self, [e, delta_x, delta_y](BrowserCore& c) { c.SendMouseWheel(e, delta_x, delta_y); });
         });
+    a->notify_screen_info_changed =
+        Catching([](H* self) { Do(self, [](BrowserCore& c) { c.NotifyScreenInfoChanged(); }); });
+    a->send_external_begin_frame =
+        Catching([](H* self) { Do(self, [](BrowserCore& c) { c.SendExternalBeginFrame(); }); });
+    a->send_touch_event = Catching([](H* self, const cef_touch_event_t* event) {
+      if (!event) return;
+      const cef_touch_event_t e = *event;
+      Do(self, [e](BrowserCore& c) { c.SendTouch(e); });
+    });
+    a->send_capture_lost_event = Catching([](H* self) { Do(self, [](BrowserCore& c) { c.SendCaptureLost(); }); });
+    a->set_accessibility_state = Catching([](H* self, cef_state_t state) {
+      Do(self, [state](BrowserCore& c) { c.SetAccessibilityState(state); });
+    });
+    a->ime_set_composition =
+        Catching([](H* self, const cef_string_t* text, size_t count, cef_composition_underline_t const* underlines,
+                    const cef_range_t* replacement, const cef_range_t* selection) {
+          std::u16string t = ToU16(text);
+          std::vector<cef_composition_underline_t> lines;
+          if (underlines) lines.assign(underlines, underlines + count);
+          const cef_range_t r = replacement ? *replacement : BrowserCore::kNoRange;
+          const cef_range_t sel = selection ? *selection : BrowserCore::kNoRange;
+          Do(self, [t = std::move(t), lines = std::move(lines), r, sel](BrowserCore& c) {
+            c.ImeSetComposition(t, lines, r, sel);
+          });
+        });
+    a->ime_commit_text =
+        Catching([](H* self, const cef_string_t* text, const cef_range_t* replacement, int relative_cursor_pos) {
+          std::u16string t = ToU16(text);
+          const cef_range_t r = replacement ? *replacement : BrowserCore::kNoRange;
+          Do(self, [t = std::move(t), r, relative_cursor_pos](BrowserCore& c) {
+            c.ImeCommitText(t, r, relative_cursor_pos);
+          });
+        });
+    a->ime_finish_composing_text = Catching([](H* self, int keep_selection) {
+      Do(self, [keep_selection](BrowserCore& c) { c.ImeFinishComposingText(keep_selection != 0); });
+    });
+    a->ime_cancel_composition =
+        Catching([](H* self) { Do(self, [](BrowserCore& c) { c.ImeCancelComposition(); }); });
+    a->drag_source_ended_at = Catching([](H* self, int x, int y, cef_drag_operations_mask_t op) {
+      Do(self, [x, y, op](BrowserCore& c) { c.DragSourceEndedAt(x, y, op); });
+    });
+    a->drag_source_system_drag_ended =
+        Catching([](H* self) { Do(self, [](BrowserCore& c) { c.DragSourceSystemDragEnded(); }); });
     a->was_hidden = Catching(
         [](H* self, int hidden) { Do(self, [hidden](BrowserCore& c) { c.WasHidden(hidden != 0); }); });
     a->get_windowless_frame_rate = Catching([](H* self) -> int {

@@ -96,6 +96,25 @@ class BrowserCore {
   virtual void SendMouseMove(const cef_mouse_event_t& /*event*/, bool /*mouse_leave*/) {}
   virtual void SendMouseWheel(const cef_mouse_event_t& /*event*/, int /*delta_x*/, int /*delta_y*/) {}
   virtual void Invalidate() {}
+  virtual void NotifyScreenInfoChanged() {}
+  virtual void SendExternalBeginFrame() {}
+  virtual void SendTouch(const cef_touch_event_t& /*event*/) {}
+  virtual void SendCaptureLost() {}
+  virtual void SetAccessibilityState(cef_state_t /*state*/) {}
+  // Text an input method composes in the focused field: shown, committed (typed), finished (the shown
+  // text typed) or cancelled. Ranges are in UTF-16 units of the field, kNoRange when not given.
+  static constexpr cef_range_t kNoRange{-1, -1};
+  virtual void ImeSetComposition(const std::u16string& /*text*/,
+                                 const std::vector<cef_composition_underline_t>& /*underlines*/,
+                                 cef_range_t /*replacement*/, cef_range_t /*selection*/) {}
+  virtual void ImeCommitText(const std::u16string& /*text*/, cef_range_t /*replacement*/,
+                             int /*relative_cursor_pos*/) {}
+  virtual void ImeFinishComposingText(bool /*keep_selection*/) {}
+  virtual void ImeCancelComposition() {}
+  // Where a drag the page started (reported through the render handler's start_dragging) ended, and
+  // that the system's drag is over.
+  virtual void DragSourceEndedAt(int /*x*/, int /*y*/, uint32 /*operation*/) {}
+  virtual void DragSourceSystemDragEnded() {}
   // A drag the program brings over a windowless browser's page: entered with what it carries, moved,
   // left or dropped; points in view coordinates, operations as cef_drag_operations_mask_t.
   virtual void DragEnter(const DragContents& /*contents*/, const cef_mouse_event_t& /*event*/,

@@ -378,6 +378,23 @@ void Paint(BrowserState& s, const void* bgra, int width, int height) {
   });
 }
 
+bool StartDragging(BrowserState& s, const DragContents& contents, uint32 allowed_ops, int x, int y) {
+  return Guarded("cef_render_handler_t.start_dragging", false, [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_render_handler);
+    if (!handler || !handler->start_dragging) return false;
+    return handler->start_dragging(handler.get(), s.BrowserOut(), NewDragData(contents, true),
+                                   static_cast<cef_drag_operations_mask_t>(allowed_ops), x, y) != 0;
+  });
+}
+
+void UpdateDragCursor(BrowserState& s, uint32 operation) {
+  GuardedVoid("cef_render_handler_t.update_drag_cursor", [&] {
+    auto handler = ClientHandler(s, &cef_client_t::get_render_handler);
+    if (handler && handler->update_drag_cursor)
+      handler->update_drag_cursor(handler.get(), s.BrowserOut(), static_cast<cef_drag_operations_mask_t>(operation));
+  });
+}
+
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status) {
   GuardedVoid("cef_request_handler_t.on_render_process_terminated", [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_request_handler);

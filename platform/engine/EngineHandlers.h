@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/EngineDragData.h"
 #include "platform/engine/EngineObject.h"
 #include "platform/engine/EngineRequest.h"
 
@@ -89,6 +90,11 @@ void FindResult(BrowserState& s, int identifier, int count, int active_match_ord
 // frame of it for the render handler (BGRA, top row first, the whole view dirty).
 cef_rect_t ViewRect(BrowserState& s);
 void Paint(BrowserState& s, const void* bgra, int width, int height);
+// A windowless page starts a drag of `contents` at (x, y): true when the program takes it over (it
+// then tells the browser where the drag ended). And the operation the page would do with a drag the
+// program brings over it (cef_drag_operations_mask_t).
+bool StartDragging(BrowserState& s, const DragContents& contents, uint32 allowed_ops, int x, int y);
+void UpdateDragCursor(BrowserState& s, uint32 operation);
 
 // The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).
 void RenderProcessTerminated(BrowserState& s, cef_termination_status_t status);

@@ -2,11 +2,14 @@
 // handler call reaches the program on a thread that is not the program's; pages, titles and console
 // lines are scripted by the test (tmx_fake_* in capi/EngineCApi.h).
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <regex>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/EngineBrowser.h"
@@ -186,7 +189,64 @@ class FakeCore : public BrowserCore {
 
   void Destroy() override {}
 
+  // The program's input, as lines the tests read back (tmx_fake_input_log).
+  void WasResized() override { Record("WasResized"); }
+  void WasHidden(bool hidden) override { Record("WasHidden", hidden); }
+  void NotifyScreenInfoChanged() override { Record("NotifyScreenInfoChanged"); }
+  void SendExternalBeginFrame() override { Record("SendExternalBeginFrame"); }
+  void SetFocus(bool focus) override { Record("SetFocus", focus); }
+  void SetAccessibilityState(cef_state_t state) override { Record("SetAccessibilityState", state); }
+  void SendKey(const cef_key_event_t& e) override {
+    Record("SendKey", e.type, e.windows_key_code, static_cast<int>(e.character), e.modifiers);
+  }
+  void SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,
+                      int click_count) override {
+    Record("SendMouseClick", e.x, e.y, e.modifiers, button, mouse_up, click_count);
+  }
+  void SendMouseMove(const cef_mouse_event_t& e, bool mouse_leave) override {
+    Record("SendMouseMove", e.x, e.y, e.modifiers, mouse_leave);
+  }
+  void SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) override {
+    Record("SendMouseWheel", e.x, e.y, e.modifiers, delta_x, delta_y);
+  }
+  void SendTouch(const cef_touch_event_t& e) override {
+    Record("SendTouch", e.id, static_cast<int>(e.x), static_cast<int>(e.y), e.type, e.modifiers);
+  }
+  void SendCaptureLost() override { Record("SendCaptureLost"); }
+  void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>& underlines,
+                         cef_range_t replacement, cef_range_t selection) override {
+    Record("ImeSetComposition", ToUtf8(text), underlines.size(), replacement.from, replacement.to, selection.from,
+           selection.to);
+  }
+  void ImeCommitText(const std::u16string& text, cef_range_t replacement, int relative_cursor_pos) override {
+    Record("ImeCommitText", ToUtf8(text), replacement.from, replacement.to, relative_cursor_pos);
+  }
+  void ImeFinishComposingText(bool keep_selection) override { Record("ImeFinishComposingText", keep_selection); }
+  void ImeCancelComposition() override { Record("ImeCancelComposition"); }
+  void DragEnter(const DragContents& contents, const cef_mouse_event_t& e, uint32 allowed_ops) override {
+    Record("DragEnter", ToUtf8(contents.fragment_text), e.x, e.y, e.modifiers, allowed_ops);
+  }
+  void DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) override {
+    Record("DragOver", e.x, e.y, e.modifiers, allowed_ops);
+  }
+  void DragLeave() override { Record("DragLeave"); }
+  void Drop(const cef_mouse_event_t& e) override { Record("Drop", e.x, e.y, e.modifiers); }
+  void DragSourceEndedAt(int x, int y, uint32 operation) override { Record("DragSourceEndedAt", x, y, operation); }
+  void DragSourceSystemDragEnded() override { Record("DragSourceSystemDragEnded"); }
+
+  // The lines recorded since the last call, each ended by "\n".
+  std::string TakeInput() { return std::exchange(input_, std::string()); }
+
  private:
+  // One line: the call's name and its arguments, separated by blanks.
+  template <class... Args>
+  void Record(const char* name, const Args&... args) {
+    std::ostringstream line;
+    line << name;
+    ((line << ' ' << args), ...);
+    input_ += line.str() + '\n';
+  }
+
   // The request handler is asked first; the page loads once it lets the navigation go on, which
   // may be later (an asynchronous answer comes back to the UI thread).
   void Navigate(cef_transition_type_t transition) {
@@ -242,6 +302,7 @@ class FakeCore : public BrowserCore {
   std::weak_ptr<BrowserState> state_;
   std::vector<std::u16string> history_;
   size_t position_ = 0;
+  std::string input_;
 };
 
 // Cookies kept in memory, one per name, domain and path.
@@ -629,6 +690,50 @@ CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status) {
         browser_id,
         [=](BrowserState& s, std::function<void(bool)> done) {
           events::RenderProcessTerminated(s, static_cast<cef_termination_status_t>(status));
+          done(true);
+        },
+        [](const bool&) { return 1; });
+  });
+}
+
+CEF_EXPORT int tmx_fake_input_log(int browser_id, char* out, size_t out_size) {
+  return Guarded("tmx_fake_input_log", -1, [&] {
+    std::string lines;
+    const int found = AskOnUi<std::string>(
+        browser_id,
+        [](BrowserState& s, std::function<void(std::string)> done) {
+          auto* core = dynamic_cast<FakeCore*>(s.core());
+          done(core ? core->TakeInput() : std::string());
+        },
+        [&lines](const std::string& taken) {
+          lines = taken;
+          return 1;
+        });
+    if (found < 0) return found;
+    CopyOut(lines, out, out_size);
+    return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+  });
+}
+
+CEF_EXPORT int tmx_fake_start_dragging(int browser_id, const char* text, uint32 allowed_ops, int x, int y) {
+  return Guarded("tmx_fake_start_dragging", -1, [&] {
+    DragContents contents;
+    contents.fragment_text = FromUtf8(text ? text : "");
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          done(events::StartDragging(s, contents, allowed_ops, x, y));
+        },
+        [](const bool& taken) { return taken ? 1 : 0; });
+  });
+}
+
+CEF_EXPORT int tmx_fake_update_drag_cursor(int browser_id, uint32 operation) {
+  return Guarded("tmx_fake_update_drag_cursor", -1, [&] {
+    return AskOnUi<bool>(
+        browser_id,
+        [=](BrowserState& s, std::function<void(bool)> done) {
+          events::UpdateDragCursor(s, operation);
           done(true);
         },
         [](const bool&) { return 1; });

@@ -243,20 +243,8 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
       });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
-  a->notify_screen_info_changed = Catching([](H*) {});
-  a->send_external_begin_frame = Catching([](H*) {});
-  a->send_touch_event = Catching([](H*, const cef_touch_event_t*) {});
-  a->send_capture_lost_event = Catching([](H*) {});
   a->notify_move_or_resize_started = Catching([](H*) {});
-  a->ime_set_composition = Catching([](H*, const cef_string_t*, size_t, cef_composition_underline_t const*,
-                                       const cef_range_t*, const cef_range_t*) {});
-  a->ime_commit_text = Catching([](H*, const cef_string_t*, const cef_range_t*, int) {});
-  a->ime_finish_composing_text = Catching([](H*, int) {});
-  a->ime_cancel_composition = Catching([](H*) {});
-  a->drag_source_ended_at = Catching([](H*, int, int, cef_drag_operations_mask_t) {});
-  a->drag_source_system_drag_ended = Catching([](H*) {});
   a->get_visible_navigation_entry = Catching([](H*) -> struct _cef_navigation_entry_t* { return nullptr; });
-  a->set_accessibility_state = Catching([](H*, cef_state_t) {});
   a->set_auto_resize_enabled = Catching([](H*, int, const cef_size_t*, const cef_size_t*) {});
   a->get_extension = Catching([](H*) -> struct _cef_extension_t* { return nullptr; });
   a->is_background_host = Catching([](H*) -> int { return 0; });

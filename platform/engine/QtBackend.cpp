@@ -20,8 +20,10 @@
 #include <QNetworkProxyFactory>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTextCharFormat>
 #include <QThread>
 #include <QTimer>
 #include <QWebEngineCertificateError>
@@ -849,6 +851,11 @@ class QtCore : public BrowserCore {
   void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops) override;
   void DragLeave() override;
   void Drop(const cef_mouse_event_t& event) override;
+  void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>& underlines,
+                         cef_range_t replacement, cef_range_t selection) override;
+  void ImeCommitText(const std::u16string& text, cef_range_t replacement, int relative_cursor_pos) override;
+  void ImeFinishComposingText(bool keep_selection) override;
+  void ImeCancelComposition() override;
   void WasHidden(bool hidden) override {
     if (view_) view_->setVisible(!hidden);
   }
@@ -906,7 +913,13 @@ class QtCore : public BrowserCore {
   void PaintFrame();
   QWidget* InputWidget() const { return view_ && view_->focusProxy() ? view_->focusProxy() : view_.data(); }
   void Deliver(QEvent& event);
+  // The page's field gets the focus the input it is sent needs.
+  void FocusInput();
+  // The operation the page answered to the program's drag (Qt's drop action), to the render handler.
+  void ReportDragCursor(const QDropEvent& answered);
+  void DeliverDrag(QEvent& event);
   bool windowless_ = false;
+  QString composition_;  // the input method's text shown, not yet committed
   QImage last_frame_;
   // The drag the program brings over the page, as Qt's drag data; kept until the next one.
   std::unique_ptr<QMimeData> drag_data_;
@@ -1164,10 +1177,7 @@ void QtCore::SendKey(const cef_key_event_t& e) {
   if (!windowless_ || !view_) return;
   const Qt::KeyboardModifiers modifiers = QtModifiersOf(e.modifiers);
   const QString text = TypedText(e);
-  if (InputWidget() && !InputWidget()->hasFocus()) {
-    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
-    Deliver(focus);
-  }
+  FocusInput();
   switch (e.type) {
     case KEYEVENT_RAWKEYDOWN:
     case KEYEVENT_KEYDOWN: {
@@ -1190,6 +1200,50 @@ void QtCore::SendKey(const cef_key_event_t& e) {
       return Deliver(release);
     }
   }
+}
+
+void QtCore::FocusInput() {
+  if (!InputWidget() || InputWidget()->hasFocus()) return;
+  QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+  Deliver(focus);
+}
+
+// The text is shown underlined with the cursor at the selection's end; a replacement range and the
+// underlines' own styles are not carried (Qt's input method event places text at the cursor).
+void QtCore::ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>&,
+                               cef_range_t, cef_range_t selection) {
+  if (!windowless_ || !view_) return;
+  FocusInput();
+  composition_ = QStr(text);
+  const int length = static_cast<int>(composition_.size());
+  const int cursor = selection.to >= 0 ? std::min(selection.to, length) : length;
+  QTextCharFormat underline;
+  underline.setFontUnderline(true);
+  const QList<QInputMethodEvent::Attribute> attributes = {
+      {QInputMethodEvent::TextFormat, 0, length, underline}, {QInputMethodEvent::Cursor, cursor, 1, QVariant()}};
+  QInputMethodEvent event(composition_, attributes);
+  Deliver(event);
+}
+
+void QtCore::ImeCommitText(const std::u16string& text, cef_range_t, int) {
+  if (!windowless_ || !view_) return;
+  FocusInput();
+  composition_.clear();
+  QInputMethodEvent event;
+  event.setCommitString(QStr(text));
+  Deliver(event);
+}
+
+void QtCore::ImeFinishComposingText(bool) {
+  if (!windowless_ || !view_ || composition_.isEmpty()) return;
+  ImeCommitText(U16(composition_), BrowserCore::kNoRange, 0);
+}
+
+void QtCore::ImeCancelComposition() {
+  if (!windowless_ || !view_ || composition_.isEmpty()) return;
+  composition_.clear();
+  QInputMethodEvent event;
+  Deliver(event);
 }
 
 void QtCore::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,
@@ -1247,7 +1301,30 @@ void QtCore::DragEnter(const DragContents& contents, const cef_mouse_event_t& e,
   drag_actions_ = DropActionsOf(allowed_ops);
   QDragEnterEvent enter(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
                         QtModifiersOf(e.modifiers));
-  QCoreApplication::sendEvent(view_, &enter);
+  DeliverDrag(enter);
+  ReportDragCursor(enter);
+}
+
+// Straight to the view: Qt's own routing would hand a drag's moves and drop to the widget that took
+// the running drag's entry, which is the program's window when the drag comes from over it.
+void QtCore::DeliverDrag(QEvent& event) {
+  static_cast<QObject*>(view_.data())->event(&event);
+}
+
+// Qt WebEngine answers a drag event with the operation the page last asked for (it comes from the
+// renderer a moment later): reported as the engine reports its drag cursor.
+void QtCore::ReportDragCursor(const QDropEvent& answered) {
+  auto s = state_.lock();
+  if (!s) return;
+  uint32 operation = DRAG_OPERATION_NONE;
+  if (answered.isAccepted()) {
+    const Qt::DropAction action = answered.dropAction();
+    operation = action == Qt::CopyAction   ? DRAG_OPERATION_COPY
+                : action == Qt::MoveAction ? DRAG_OPERATION_MOVE
+                : action == Qt::LinkAction ? DRAG_OPERATION_LINK
+                                           : DRAG_OPERATION_NONE;
+  }
+  events::UpdateDragCursor(*s, operation);
 }
 
 void QtCore::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
@@ -1255,20 +1332,21 @@ void QtCore::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
   drag_actions_ = DropActionsOf(allowed_ops);
   QDragMoveEvent move(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
                       QtModifiersOf(e.modifiers));
-  QCoreApplication::sendEvent(view_, &move);
+  DeliverDrag(move);
+  ReportDragCursor(move);
 }
 
 void QtCore::DragLeave() {
   if (!windowless_ || !view_ || !drag_data_) return;
   QDragLeaveEvent leave;
-  QCoreApplication::sendEvent(view_, &leave);
+  DeliverDrag(leave);
 }
 
 void QtCore::Drop(const cef_mouse_event_t& e) {
   if (!windowless_ || !view_ || !drag_data_) return;
   QDropEvent drop(QPointF(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
                   QtModifiersOf(e.modifiers));
-  QCoreApplication::sendEvent(view_, &drop);
+  DeliverDrag(drop);
 }
 
 void QtCore::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) {

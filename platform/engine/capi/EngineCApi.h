@@ -453,6 +453,14 @@ CEF_EXPORT int tmx_fake_permission(int browser_id, const char* origin, uint32 pe
 CEF_EXPORT int tmx_fake_certificate_error(int browser_id, int code, const char* url);
 /* A key pressed in the page (Windows key code and EVENTFLAG_* bits): 1 when the program consumed it. */
 CEF_EXPORT int tmx_fake_key_event(int browser_id, int windows_key_code, uint32 modifiers);
+/* The input the program sent to the browser's host since the last call (keys, mouse, touch, focus,
+   size, input methods, drags), one line per call ("SendKey 2 65 97 0\n": the call and its arguments);
+   copied to `out`, cut to its size. The number of lines, -1 when there is no such browser. */
+CEF_EXPORT int tmx_fake_input_log(int browser_id, char* out, size_t out_size);
+/* The page starts a drag of `text` (a windowless browser's render handler is asked): 1 when the program
+   took it over, else 0. And the operation the page would do with the program's drag over it. */
+CEF_EXPORT int tmx_fake_start_dragging(int browser_id, const char* text, uint32 allowed_ops, int x, int y);
+CEF_EXPORT int tmx_fake_update_drag_cursor(int browser_id, uint32 operation);
 /* The page's renderer process ends (a cef_termination_status_t): the request handler hears of it. */
 CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 /* Waits until every task queued on the fake's UI thread so far has run; 1 on success. */

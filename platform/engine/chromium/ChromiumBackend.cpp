@@ -185,6 +185,34 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override {
     if (offscreen_) offscreen_->SendMouseWheel(event, delta_x, delta_y);
   }
+  void SendTouch(const cef_touch_event_t& event) override {
+    if (offscreen_) offscreen_->SendTouch(event);
+  }
+  void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>&, cef_range_t,
+                         cef_range_t selection) override {
+    if (offscreen_) offscreen_->ImeSetComposition(text, selection);
+  }
+  void ImeCommitText(const std::u16string& text, cef_range_t, int) override {
+    if (offscreen_) offscreen_->ImeCommitText(text);
+  }
+  void ImeFinishComposingText(bool) override {
+    if (offscreen_) offscreen_->ImeFinishComposingText();
+  }
+  void ImeCancelComposition() override {
+    if (offscreen_) offscreen_->ImeCancelComposition();
+  }
+  void DragEnter(const DragContents& contents, const cef_mouse_event_t& event, uint32 allowed_ops) override {
+    if (offscreen_) offscreen_->DragEnter(contents, event, allowed_ops);
+  }
+  void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops) override {
+    if (offscreen_) offscreen_->DragOver(event, allowed_ops);
+  }
+  void DragLeave() override {
+    if (offscreen_) offscreen_->DragLeave();
+  }
+  void Drop(const cef_mouse_event_t& event) override {
+    if (offscreen_) offscreen_->Drop(event);
+  }
   cef_v8context_t* V8Context() override { return MainV8Context(page_); }
   void VisitDom(cef_domvisitor_t* visitor) override { chromium::VisitDom(page_, visitor); }
   void Destroy() override;

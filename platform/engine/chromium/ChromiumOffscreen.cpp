@@ -1,6 +1,8 @@
 #include "platform/engine/chromium/ChromiumOffscreen.h"
 
 #include <QString>
+#include <algorithm>
+#include <utility>
 
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/chromium/ChromiumInput.h"
@@ -19,6 +21,26 @@ std::string TypedText(const cef_key_event_t& e) {
 
 QPointF PointOf(const cef_mouse_event_t& e) {
   return QPointF(e.x, e.y);
+}
+
+std::string Utf8Of(const std::u16string& text) {
+  return QString::fromStdU16String(text).toStdString();
+}
+
+// The protocol's drag data of what the program's drag carries.
+nlohmann::json DragDataOf(const DragContents& c, uint32 allowed_ops) {
+  nlohmann::json items = nlohmann::json::array();
+  if (!c.fragment_text.empty()) items.push_back({{"mimeType", "text/plain"}, {"data", Utf8Of(c.fragment_text)}});
+  if (!c.fragment_html.empty())
+    items.push_back(
+        {{"mimeType", "text/html"}, {"data", Utf8Of(c.fragment_html)}, {"baseURL", Utf8Of(c.fragment_base_url)}});
+  if (!c.link_url.empty())
+    items.push_back({{"mimeType", "text/uri-list"}, {"data", Utf8Of(c.link_url)}, {"title", Utf8Of(c.link_title)}});
+  nlohmann::json files = nlohmann::json::array();
+  for (const auto& file : c.files) files.push_back(Utf8Of(file.first));
+  nlohmann::json data = {{"items", items}, {"dragOperationsMask", allowed_ops}};
+  if (!files.empty()) data["files"] = files;
+  return data;
 }
 
 }  // namespace
@@ -106,6 +128,85 @@ void OffscreenView::SendMouseMove(const cef_mouse_event_t& e, bool mouse_leave) 
 void OffscreenView::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) {
   page_.SendInput("Input.dispatchMouseEvent",
                   WheelParams(PointOf(e), delta_x, delta_y, ModifiersOfFlags(e.modifiers)));
+}
+
+void OffscreenView::SendTouch(const cef_touch_event_t& e) {
+  const auto point = [&e] {
+    return nlohmann::json{{"x", e.x},           {"y", e.y},
+                          {"radiusX", e.radius_x}, {"radiusY", e.radius_y},
+                          {"rotationAngle", e.rotation_angle}, {"force", e.pressure},
+                          {"id", e.id}};
+  };
+  const bool ends = e.type == CEF_TET_RELEASED || e.type == CEF_TET_CANCELLED;
+  if (ends)
+    touches_.erase(e.id);
+  else
+    touches_[e.id] = point();
+  const char* type = e.type == CEF_TET_PRESSED ? "touchStart" : e.type == CEF_TET_MOVED ? "touchMove" : nullptr;
+  // The last point up ends the touch; one up among others leaves the others down (the page sees it go).
+  if (!type) type = !touches_.empty() ? "touchMove" : e.type == CEF_TET_CANCELLED ? "touchCancel" : "touchEnd";
+  nlohmann::json points = nlohmann::json::array();
+  for (const auto& [id, p] : touches_) points.push_back(p);
+  page_.SendInput("Input.dispatchTouchEvent",
+                  {{"type", type}, {"touchPoints", points}, {"modifiers", ModifiersOfFlags(e.modifiers)}});
+}
+
+void OffscreenView::ImeSetComposition(const std::u16string& text, cef_range_t selection) {
+  composition_ = text;
+  const int length = static_cast<int>(text.size());
+  const bool given = selection.from >= 0 && selection.to >= selection.from;
+  page_.SendInput("Input.imeSetComposition", {{"text", Utf8Of(text)},
+                                              {"selectionStart", given ? std::min(selection.from, length) : length},
+                                              {"selectionEnd", given ? std::min(selection.to, length) : length}});
+}
+
+void OffscreenView::ImeCommitText(const std::u16string& text) {
+  composition_.clear();
+  if (!text.empty()) page_.SendInput("Input.insertText", {{"text", Utf8Of(text)}});
+}
+
+void OffscreenView::ImeFinishComposingText() {
+  ImeCommitText(std::exchange(composition_, std::u16string()));
+}
+
+void OffscreenView::ImeCancelComposition() {
+  if (composition_.empty()) return;
+  composition_.clear();
+  page_.SendInput("Input.imeSetComposition", {{"text", ""}, {"selectionStart", 0}, {"selectionEnd", 0}});
+}
+
+void OffscreenView::SendDrag(const char* type, const cef_mouse_event_t& e) {
+  nlohmann::json data = drag_;
+  data["dragOperationsMask"] = drag_ops_;
+  page_.SendInput("Input.dispatchDragEvent", {{"type", type},
+                                              {"x", e.x},
+                                              {"y", e.y},
+                                              {"data", data},
+                                              {"modifiers", ModifiersOfFlags(e.modifiers)}});
+}
+
+void OffscreenView::DragEnter(const DragContents& contents, const cef_mouse_event_t& e, uint32 allowed_ops) {
+  drag_ = DragDataOf(contents, allowed_ops);
+  drag_ops_ = allowed_ops;
+  SendDrag("dragEnter", e);
+}
+
+void OffscreenView::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
+  if (drag_.is_null()) return;
+  drag_ops_ = allowed_ops;
+  SendDrag("dragOver", e);
+}
+
+void OffscreenView::DragLeave() {
+  if (drag_.is_null()) return;
+  SendDrag("dragCancel", cef_mouse_event_t{0, 0, 0});
+  drag_ = nullptr;
+}
+
+void OffscreenView::Drop(const cef_mouse_event_t& e) {
+  if (drag_.is_null()) return;
+  SendDrag("drop", e);
+  drag_ = nullptr;
 }
 
 }  // namespace tmx::engine::chromium

@@ -6,10 +6,13 @@
 
 #include <QImage>
 #include <QSize>
+#include <map>
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/EngineDragData.h"
 #include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx::engine {
@@ -36,8 +39,23 @@ class OffscreenView {
                       int click_count);
   void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave);
   void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y);
+  // A touch point pressed, moved, released or cancelled: the page sees every point still down.
+  void SendTouch(const cef_touch_event_t& event);
+  // Text of an input method: shown with its selection (UTF-16 units), committed, finished (the shown
+  // text committed) or cancelled.
+  void ImeSetComposition(const std::u16string& text, cef_range_t selection);
+  void ImeCommitText(const std::u16string& text);
+  void ImeFinishComposingText();
+  void ImeCancelComposition();
+  // A drag the program brings over the page: what it carries is kept from its entry to its drop.
+  void DragEnter(const DragContents& contents, const cef_mouse_event_t& event, uint32 allowed_ops);
+  void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops);
+  void DragLeave();
+  void Drop(const cef_mouse_event_t& event);
 
  private:
+  void SendDrag(const char* type, const cef_mouse_event_t& event);
+
   void Paint();
 
   PageLink& page_;
@@ -45,6 +63,10 @@ class OffscreenView {
   QSize size_;
   QImage frame_;  // ARGB32 at the view's size: the engine's BGRA in memory on this little-endian machine
   bool typed_by_key_down_ = false;  // the last key down typed its character already
+  std::map<int, nlohmann::json> touches_;  // the points down, by id
+  std::u16string composition_;             // the input method's text shown, not yet committed
+  nlohmann::json drag_;                    // the data of the drag over the page (null: none)
+  uint32 drag_ops_ = 0;
 };
 
 }  // namespace tmx::engine::chromium

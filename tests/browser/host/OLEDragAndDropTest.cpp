@@ -263,6 +263,25 @@ TEST(OLEDragAndDropTest, AWidgetsDragEventsReachTheDropTarget) {
   QCoreApplication::sendEvent(&widget, &again);
   EXPECT_EQ(manager.Calls, "enter over drop leave ") << "a revoked target hears nothing";
 
+  // A target that takes nothing at the entry still hears the drag's moves and its drop (Qt hands them
+  // only to the widget that took the entry), and takes the drag once it answers an effect.
+  ASSERT_TRUE(RegisterDragDrop(&widget, MakeRef<TOLEDropTarget>(&manager)));
+  manager.Calls.clear();
+  manager.Answer = DROPEFFECT_NONE;
+  QDragEnterEvent later(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &later);
+  EXPECT_EQ(later.dropAction(), Qt::IgnoreAction);
+  manager.Answer = DROPEFFECT_COPY;
+  QDragMoveEvent over(QPoint(7, 7), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &over);
+  EXPECT_TRUE(over.isAccepted());
+  EXPECT_EQ(over.dropAction(), Qt::CopyAction);
+  QDropEvent dropLater(QPointF(7, 7), Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &dropLater);
+  EXPECT_TRUE(dropLater.isAccepted());
+  EXPECT_EQ(manager.Calls, "enter over drop ");
+  RevokeDragDrop(&widget);
+
   // The base manager accepts nothing.
   TOLEDragAndDropMgr base;
   std::uint32_t effect = DROPEFFECT_COPY;

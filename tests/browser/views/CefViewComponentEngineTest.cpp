@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/host/CefLibFunctions.h"
@@ -99,9 +101,20 @@ class RaisingViewComponent : public TCEFViewComponent {
 
 TEST_F(ViewComponentTest, AnExceptionOfTheCreationStopsAtTheTask) {
   RaisingViewComponent component(nullptr);
+  ::testing::internal::CaptureStderr();
   component.CreateView();
   test::FlushUi();
-  SUCCEED();
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  // Reported once on the debugger output, under the delegate's name, and the engine's UI thread goes on.
+  const std::string line = "ICefViewDelegateEvents.Execute error : no view today";
+  int reported = 0;
+  std::istringstream lines(report);
+  for (std::string one; std::getline(lines, one);) reported += one == line ? 1 : 0;
+  EXPECT_EQ(reported, 1) << report;
+  CountingViewComponent after(nullptr);
+  after.CreateView();
+  test::FlushUi();
+  EXPECT_EQ(after.Created, 1);
 }
 
 // ---- The browser view component and its delegate, over a stand-in for the

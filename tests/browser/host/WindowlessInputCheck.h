@@ -1,0 +1,134 @@
+// The windowless browser component on a real back end (the test that includes this says which): the
+// page records what reaches it and the test reads it back. Typed text, a click and a wheel turn go
+// through the component's forwarding operations; text dragged over the program's window goes through
+// its drag-and-drop bridge (the window's drag events, as the system delivers them) to the page's drop
+// zone. Offscreen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browser/host/CefApplicationCore.h"
+#include "browser/host/ChromiumCore.h"
+#include "tests/browser/host/EngineTestSupport.h"
+
+namespace tmx::test {
+
+// A text field at the top left, a drop zone below it, and a page tall enough to scroll.
+inline constexpr const char* kWindowlessInputPage =
+    "data:text/html;charset=utf-8,<body style='margin:0;height:3000px'>"
+    "<input id='field' style='position:absolute;left:10px;top:10px;width:150px;height:20px'>"
+    "<div id='zone' style='position:fixed;left:10px;top:100px;width:280px;height:90px;background:%23ccc'></div>"
+    "<script>"
+    "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
+    "document.addEventListener('wheel', e => console.log('wheel=' + Math.sign(e.deltaY)));"
+    "const zone = document.getElementById('zone');"
+    "zone.addEventListener('dragover', e => e.preventDefault());"
+    "zone.addEventListener('drop', e => { e.preventDefault();"
+    "  console.log('dropped=' + e.dataTransfer.getData('text/plain')); });"
+    "console.log('ready');"
+    "</script></body>";
+
+inline bool Has(const std::vector<std::string>& aLines, const std::string& aLine) {
+  return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();
+}
+
+// aReportsDragCursor: the back end tells the operation the page would do with a drag over it.
+inline void CheckWindowlessInput(bool aReportsDragCursor) {
+  QTemporaryDir cache;
+  TCefApplicationCore app;
+  StartEngine(app, cache);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  std::vector<std::string> console;
+  bool painted = false, created = false, closed = false;
+  {
+    QWidget window;  // the program's window the browser is painted in
+    window.setGeometry(0, 0, 300, 200);
+    window.show();
+
+    TChromium chromium(nullptr);
+    chromium.SetDefaultUrl(kWindowlessInputPage);
+    chromium.OnAfterCreated = [&](TObject*, const Ref<ICefBrowser>&) { created = true; };
+    chromium.OnBeforeClose = [&](TObject*, const Ref<ICefBrowser>&) { closed = true; };
+    chromium.OnConsoleMessage = [&](TObject*, const Ref<ICefBrowser>&, std::uint32_t, const std::string& aText,
+                                    const std::string&, int, bool&) { console.push_back(aText); };
+    chromium.OnGetViewRect = [](TObject*, const Ref<ICefBrowser>&, TCefRect& aRect) { aRect = {0, 0, 300, 200}; };
+    chromium.OnPaint = [&](TObject*, const Ref<ICefBrowser>&, TCefPaintElementType, std::size_t, PCefRectArray,
+                           const void*, int, int) { painted = true; };
+    ASSERT_TRUE(chromium.CreateBrowser(0, TRect{}));
+    ASSERT_TRUE(PumpUntil([&] { return created && chromium.Initialized(); }));
+    ASSERT_TRUE(chromium.IsOSR());
+    ASSERT_TRUE(PumpUntil([&] { return painted && Has(console, "ready"); }));
+    chromium.InitializeDragAndDrop(&window);
+    ASSERT_TRUE(chromium.DragAndDropInitialized());
+
+    // A click on the field, and text typed into it.
+    chromium.SetFocus(true);
+    const TCefMouseEvent field{40, 20, EVENTFLAG_NONE};
+    chromium.SendMouseMoveEvent(&field, false);
+    chromium.SendMouseClickEvent(&field, MBT_LEFT, false, 1);
+    chromium.SendMouseClickEvent(&field, MBT_LEFT, true, 1);
+    EXPECT_TRUE(PumpUntil([&] { return Has(console, "click=40,20"); }));
+    for (char16_t c : std::u16string(u"olá")) {
+      TCefKeyEvent key{};
+      key.type = KEYEVENT_CHAR;
+      key.windows_key_code = c;
+      key.character = c;
+      key.unmodified_character = c;
+      chromium.SendKeyEvent(&key);
+    }
+    int tries = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      if (tries++ % 20 == 0)  // asked again twice a second
+        chromium.ExecuteJavaScript("console.log('typed=' + document.getElementById('field').value)", "about:blank");
+      return Has(console, "typed=olá");
+    }));
+
+    // A wheel turned towards the operator scrolls down.
+    const TCefMouseEvent middle{150, 150, EVENTFLAG_NONE};
+    chromium.SendMouseWheelEvent(&middle, 0, -120);
+    EXPECT_TRUE(PumpUntil([&] { return Has(console, "wheel=1"); }));
+
+    // Text dragged over the program's window and dropped on the page's zone.
+    QMimeData data;
+    data.setText("arrastado");
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(150, 120), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    for (int y = 121; y < 150; y += 5) {
+      QDragMoveEvent move(QPoint(150, y), offered, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&window, &move);
+      for (int i = 0; i < 4; ++i) Pump();
+    }
+    // The window answers the system with the operation the page last reported (none where it is never
+    // reported).
+    if (aReportsDragCursor) {
+      EXPECT_TRUE(PumpUntil([&] {
+        QDragMoveEvent move(QPoint(150, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &move);
+        return move.isAccepted() && move.dropAction() != Qt::IgnoreAction && chromium.DragOperations() != 0;
+      }));
+    } else {
+      EXPECT_EQ(chromium.DragOperations(), 0u);
+    }
+    QDropEvent drop(QPointF(150, 150), offered, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    EXPECT_TRUE(PumpUntil([&] { return Has(console, "dropped=arrastado"); }));
+
+    chromium.ShutdownDragAndDrop();
+    chromium.CloseBrowser(true);
+    ASSERT_TRUE(PumpUntil([&] { return closed; }));
+  }
+  app.ShutDown();
+}
+
+}  // namespace tmx::test
