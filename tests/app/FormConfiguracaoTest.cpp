@@ -20,6 +20,7 @@
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/IniFiles.h"
+#include "tests/app/AnswerDroppingRelay.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 
@@ -466,6 +467,35 @@ TEST_F(FormConfiguracaoTest, ANameTypedWithACorrectedPasswordIsWrittenThroughThe
                 "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Nova"});
+}
+
+// The session is lost just as "Gravar" starts its transaction (the server
+// took the mode, its answer never came): the failure is shown and the edits
+// stay; the next "Gravar" writes them on a new session instead of failing
+// for good in manual mode.
+TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNextGravarWorking) {
+  AnswerDroppingRelay relay(std::stoi(db_->cfg.PORT));
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.HOST = "127.0.0.1";
+  cfg.PORT = std::to_string(relay.Port());
+  Abrir(cfg);
+  ASSERT_EQ(dao_->MensagemInicial(), "");
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  relay.DropAnswerTo("SET autocommit=0");
+  form_->Button1->click();
+  Esperar();
+  ASSERT_EQ(relay.Dropped(), 1);
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(Celula(form_->DBGrid2, 0, 2), QString::fromUtf8("Das 9 às 17"));
+
+  mensagens_.clear();
+  form_->Button1->click();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
 }
 
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
