@@ -85,6 +85,23 @@ void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
   FAcordar.notify_all();
 }
 
+void TBotCanal::Verificar() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FVerificar = true;
+  }
+  FAcordar.notify_all();
+}
+
+void TBotCanal::InformarFalha() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FEstado = TEstadoBanco::Indisponivel;
+    FVerificar = true;
+  }
+  FAcordar.notify_all();
+}
+
 void TBotCanal::AplicarConfiguracao(const TBotConfiguracao& cfg) {
   FErroConfiguracao.clear();
   const std::string antes = Destino();
@@ -190,7 +207,7 @@ void TBotCanal::Executar() {
     // Rows are written at once while the server is well, after the pause
     // otherwise; while it is away the worker looks for it after each pause.
     const bool gravar = !FPendentes.empty() && hora;
-    const bool sondar = FEstado == TEstadoBanco::Indisponivel && hora;
+    const bool sondar = (FEstado == TEstadoBanco::Indisponivel && hora) || FVerificar;
     if (!lerMenu && !gravar && !sondar) {
       if (FEstado == TEstadoBanco::Conectado && FPendentes.empty()) {
         FAcordar.wait(guard);
@@ -200,6 +217,7 @@ void TBotCanal::Executar() {
       continue;
     }
     const unsigned long long pedido = FMenuPedido;
+    FVerificar = false;
     FOcupado = true;
     guard.unlock();
     Trabalhar(lerMenu);

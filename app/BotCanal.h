@@ -12,7 +12,8 @@
 // While the server stays away, or refuses to write (read-only, disk full,
 // a lock wait), the failure is written to the log once and the rows wait, in
 // order; the worker tries again after a pause that doubles from
-// PrimeiraRetentativa up to IntervaloRetentativa ms. Only a row the server
+// PrimeiraRetentativa up to IntervaloRetentativa ms, so that the state it
+// reports follows a server that came back within that bound. Only a row the server
 // refuses for its own content (a value too long) is dropped, and logged.
 #pragma once
 
@@ -64,6 +65,15 @@ class TBotCanal : public IBotDados {
   // them): the worker closes the connection in use and opens it anew with
   // them at its next step, which comes at once.
   void Configurar(const TBotConfiguracao& cfg);
+
+  // Another connection to the same server failed or succeeded: the worker
+  // checks the server at once (a ping, or a new connection while it is
+  // away), so that Estado follows whatever the program last met.
+  void Verificar();
+  // The server could not be reached before the worker's first use (at
+  // start): Estado says so from now on, without a line of its own (the
+  // caller has logged it), and the worker checks the server at once.
+  void InformarFalha();
 
   // Rows waiting for the server (the one being written included).
   std::size_t Pendentes() const;
@@ -146,12 +156,13 @@ class TBotCanal : public IBotDados {
   unsigned long long FMenuPedido = 0;
   unsigned long long FMenuLido = 0;
   bool FOcupado = false;
+  bool FVerificar = false;  // a check of the server was asked for
   bool FRetido = false;  // a read of the menu outlasted EsperaMenu; the worker has not come back since
   bool FParar = false;
   Clock::time_point FProximaTentativa{};
   int FPausa = 0;  // the last pause between attempts, ms
   int FPrimeiraRetentativa = 1000;
-  int FIntervaloRetentativa = 30000;
+  int FIntervaloRetentativa = 5000;
   int FEsperaMenu = 3000;
   std::thread FWorker;
 };

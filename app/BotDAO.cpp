@@ -11,6 +11,9 @@ namespace tmx {
 TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine log)
     : TComponent(owner), FArquivoIni(arquivoIni), FLog(std::move(log)) {
   con = new TZConnection(this);
+  // Its work runs on the data module's queue, which never touches the
+  // screen (the SQL-wait cursor is the GUI's).
+  con->SetSQLHourGlass(false);
   conScript = new TZConnection(this);
   qaux = new TZQuery(this);
   qaux->SetConnection(con);
@@ -26,6 +29,7 @@ TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine l
 }
 
 TBotDAO::~TBotDAO() {
+  FFila.reset();  // the work on `con` ends before the connection goes
   FCanal.reset();
   DestroyComponents();
 }
@@ -37,6 +41,12 @@ void TBotDAO::Avisar(const std::string& texto) {
 void TBotDAO::DataModuleCreate() {
   FConfiguracao = LerERPIni(FArquivoIni);
   FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog);
+  FCanal->OnEstado = [this](TEstadoBanco estado) {
+    const auto ouvintes = FOuvintes;  // a listener may leave while it is told
+    for (const auto& [numero, ouvinte] : ouvintes)
+      if (ouvinte) ouvinte(estado);
+  };
+  if (!FFila) FFila = std::make_unique<TBotFilaBanco>();
   // The database and its tables first, so that a first start against an
   // empty server connects.
   CriarBanco();
@@ -52,6 +62,7 @@ void TBotDAO::DataModuleCreate() {
   } catch (const std::exception& e) {
     FMensagemInicial = std::string("Instale o MYSQL SERVER ou configure corretamente. ") + e.what();
     Avisar(FMensagemInicial);
+    FCanal->InformarFalha();
   }
   if (qconfiguracao->Active() && !qconfiguracao->IsEmpty()) {
     _filtros = qconfiguracao->FieldByName("filtros")->AsString();
@@ -71,7 +82,25 @@ bool TBotDAO::CriarBanco() {
   return criado;
 }
 
+void TBotDAO::Executar(TBotFilaBanco::TTrabalho trabalho, TBotFilaBanco::TFim fim, std::weak_ptr<void> dono) {
+  FFila->Enfileirar(std::move(trabalho),
+                    [this, fim = std::move(fim), dono = std::move(dono)](std::exception_ptr falha) {
+                      if (falha || FCanal->Estado() != TEstadoBanco::Conectado) FCanal->Verificar();
+                      if (!dono.expired() && fim) fim(falha);
+                    });
+}
+
+int TBotDAO::OuvirEstadoBanco(std::function<void(TEstadoBanco)> ouvinte) {
+  FOuvintes[++FUltimoOuvinte] = std::move(ouvinte);
+  return FUltimoOuvinte;
+}
+
+void TBotDAO::DeixarDeOuvirEstadoBanco(int numero) {
+  FOuvintes.erase(numero);
+}
+
 std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tipo) {
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
   std::string resultado;
   try {
     GarantirConexao(*con);
@@ -96,9 +125,13 @@ std::string TBotDAO::RetornaValor(const std::string& SQL, const std::string& Tip
   return resultado;
 }
 
+void TBotDAO::AplicarArquivo(const std::string& arquivo) {
+  _ARQUIVO = arquivo;
+  FCanal->SetArquivo(arquivo);
+}
+
 bool TBotDAO::AplicarConfiguracao(const TBotConfiguracao& cfg) {
-  _ARQUIVO = cfg.ARQUIVO;
-  FCanal->SetArquivo(cfg.ARQUIVO);
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
   const bool mudou = !MesmaConexao(FConfiguracao, cfg);
   if (mudou) {
     ConfigurarConexao(*con, cfg, true);
@@ -111,6 +144,7 @@ bool TBotDAO::AplicarConfiguracao(const TBotConfiguracao& cfg) {
 // The new catalogue replaces the active one, or nothing changes: its file is
 // read before the first statement, and both statements commit together.
 void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
   GarantirConexao(*con);
   qaux->Close();
   qaux->SQL().SetText("INSERT INTO catalogo (data, catalogo, ativo) VALUES(current_date, :file, \"S\") ");
@@ -131,6 +165,7 @@ void TBotDAO::RegistrarCatalogo(const std::string& Arquivo) {
 }
 
 std::unique_ptr<TMemoryStream> TBotDAO::MostrarCatalogo() {
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
   GarantirConexao(*con);
   qaux->Close();
   qaux->SQL().SetText("SELECT catalogo FROM catalogo WHERE ativo = \"S\"");

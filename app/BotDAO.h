@@ -5,12 +5,15 @@
 // database (TBotCanal), which it hands out as the dialogue's data.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/BotCanal.h"
 #include "app/BotConfiguracao.h"
 #include "app/BotDados.h"
+#include "app/BotFilaBanco.h"
 #include "platform/classes/Component.h"
 
 namespace tmx {
@@ -37,10 +40,13 @@ class TBotDAO : public TComponent, public IBotDados {
   // "Erro na execução do SQL: ..." on failure. Datasets open on `con` stay
   // open.
   std::string RetornaValor(const std::string& SQL, const std::string& Tipo);
-  // Takes the settings saved by the settings window: the attachment at once,
-  // and, when the connection settings differ from those in force, the new
-  // ones for the next use of this connection and of the dialogue's (both are
-  // disconnected here). Answers whether the connection settings changed.
+  // The attachment saved by the settings window, at once for the next
+  // answer (on the thread of the dialogue).
+  void AplicarArquivo(const std::string& arquivo);
+  // Takes the connection settings saved by the settings window: when they
+  // differ from those in force, the new ones for the next use of this
+  // connection and of the dialogue's (both are disconnected here). Runs as
+  // work on `con` (Executar). Answers whether they changed.
   bool AplicarConfiguracao(const TBotConfiguracao& cfg);
   // Stores the picture file as the only active catalogue entry.
   void RegistrarCatalogo(const std::string& Arquivo);
@@ -53,6 +59,21 @@ class TBotDAO : public TComponent, public IBotDados {
     FCanal->RegistrarAtendimento(Id, Telefone);
   }
   std::string Arquivo() const override { return _ARQUIVO; }
+
+  // Runs database work on `con` off the calling (GUI) thread, after the
+  // work asked for before it; `fim` follows on the calling thread unless
+  // `dono` has gone by then (a window that stopped waiting). Every end tells
+  // the database state: a failure or a success on this connection has the
+  // server checked at once.
+  void Executar(TBotFilaBanco::TTrabalho trabalho, TBotFilaBanco::TFim fim, std::weak_ptr<void> dono);
+  // No work on `con` runs or waits.
+  bool Ocioso() const { return FFila->Ociosa(); }
+
+  // What the program knows of the database (the status bar shows it), and
+  // its changes to every one listening; a listener is removed by its number.
+  TEstadoBanco EstadoBanco() const { return FCanal->Estado(); }
+  int OuvirEstadoBanco(std::function<void(TEstadoBanco)> ouvinte);
+  void DeixarDeOuvirEstadoBanco(int numero);
 
   const TBotConfiguracao& Configuracao() const { return FConfiguracao; }
   TBotCanal& Canal() { return *FCanal; }
@@ -80,6 +101,9 @@ class TBotDAO : public TComponent, public IBotDados {
   TBotLogLine FLog;
   TBotConfiguracao FConfiguracao;
   std::unique_ptr<TBotCanal> FCanal;
+  std::unique_ptr<TBotFilaBanco> FFila;
+  std::map<int, std::function<void(TEstadoBanco)>> FOuvintes;
+  int FUltimoOuvinte = 0;
   std::string FMensagemInicial;
   std::string FUltimaFalhaCriacao;
 };

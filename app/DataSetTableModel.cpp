@@ -133,31 +133,37 @@ bool TDataSetTableModel::Alterado() const {
          std::any_of(FLinhas.begin(), FLinhas.end(), [](const TLinha& linha) { return linha.Alterada(); });
 }
 
-void TDataSetTableModel::Localizar(const Variant& chave) {
-  if (!FDataSet.Locate(FChave, chave, 0)) DatabaseError(SRecordNotFound, &FDataSet);
-}
-
-void TDataSetTableModel::EscreverCampos(const TLinha& linha) {
-  for (std::size_t c = 0; c < FColunas.size(); ++c)
-    if (linha.alterados[c])
-      FDataSet.FieldByName(FColunas[c].campo)->SetAsString(linha.textos[c].toStdString());
-}
-
 void TDataSetTableModel::Gravar() {
-  for (const Variant& chave : FExcluidas) {
-    Localizar(chave);
-    FDataSet.Delete();
+  Edicoes().Gravar(FDataSet);
+}
+
+void TDataSetTableModel::Esvaziar() {
+  beginResetModel();
+  FLinhas.clear();
+  FExcluidas.clear();
+  FLinhaVazia = false;
+  endResetModel();
+}
+
+void TDataSetTableModel::TEdicoes::Gravar(TDataSet& dataset) const {
+  auto localizar = [&](const Variant& valor) {
+    if (!dataset.Locate(chave, valor, 0)) DatabaseError(SRecordNotFound, &dataset);
+  };
+  for (const Variant& valor : excluidas) {
+    localizar(valor);
+    dataset.Delete();
   }
-  for (const TLinha& linha : FLinhas) {
+  for (const TLinha& linha : linhas) {
     if (!linha.Alterada()) continue;
     if (linha.nova) {
-      FDataSet.Append();
+      dataset.Append();
     } else {
-      Localizar(linha.chave);
-      FDataSet.Edit();
+      localizar(linha.chave);
+      dataset.Edit();
     }
-    EscreverCampos(linha);
-    FDataSet.Post();
+    for (std::size_t c = 0; c < colunas.size(); ++c)
+      if (linha.alterados[c]) dataset.FieldByName(colunas[c].campo)->SetAsString(linha.textos[c].toStdString());
+    dataset.Post();
   }
 }
 

@@ -59,6 +59,29 @@ class TDataSetTableModel : public QAbstractTableModel {
   // a row that is no longer there) and keeps the work; once it is written
   // (and committed by the caller) Recarregar shows the table as it is.
   void Gravar();
+  // No rows and no empty row, without reading the dataset (the table could
+  // not be read, or is being read again).
+  void Esvaziar();
+
+  struct TLinha {
+    std::vector<QString> textos;
+    std::vector<bool> alterados;  // per column
+    Variant chave;                // as read; unassigned for a new row
+    bool nova = false;
+
+    bool Alterada() const;
+  };
+  // The grid's work apart from the grid, so that it is written on another
+  // thread while the grid stays with the operator (Gravar as above).
+  struct TEdicoes {
+    std::vector<TColuna> colunas;
+    std::string chave;
+    std::vector<TLinha> linhas;
+    std::vector<Variant> excluidas;
+
+    void Gravar(TDataSet& dataset) const;
+  };
+  TEdicoes Edicoes() const { return {FColunas, FChave, FLinhas, FExcluidas}; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,21 +91,10 @@ class TDataSetTableModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
-  struct TLinha {
-    std::vector<QString> textos;
-    std::vector<bool> alterados;  // per column
-    Variant chave;                // as read; unassigned for a new row
-    bool nova = false;
-
-    bool Alterada() const;
-  };
-
   // The value as the column's field would hold it, in the grid's text;
   // raises the field's own error for a value it refuses.
   std::string Validar(int coluna, const std::string& texto);
   void NovaLinha();
-  void Localizar(const Variant& chave);
-  void EscreverCampos(const TLinha& linha);
 
   TDataSet& FDataSet;
   std::vector<TColuna> FColunas;

@@ -92,10 +92,12 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   Planilha.Aviso = [this](const std::string& texto, const std::string& titulo) { Mensagem(texto, titulo); };
   Planilha.Abrir = AbrirNoDesktop;
 
-  Query1 = new TZQuery(nullptr);
+  FQuery1 = std::make_shared<TZQuery>(nullptr);
+  Query1 = FQuery1.get();
   Query1->SetConnection(FDM.con);
   Query1->SQL().SetText("select * from registros ");
-  qconfiguracao = new TZQuery(nullptr);
+  FQconfiguracao = std::make_shared<TZQuery>(nullptr);
+  qconfiguracao = FQconfiguracao.get();
   qconfiguracao->SetConnection(FDM.con);
   qconfiguracao->SQL().SetText("select * from configuracao");
 
@@ -106,11 +108,76 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
     if (tab == 1) Tratar([this] { TabSheet2Show(); });
   });
+  CriarBarraBanco();
+  // Tables that could not be read are read again once the database is back.
+  FOuvinteBanco = FDM.OuvirEstadoBanco([this](TEstadoBanco estado) {
+    if (estado == TEstadoBanco::Conectado && FIndisponivel && !FOcupado && isVisible()) Ler();
+  });
 }
 
 TForm_configuracao::~TForm_configuracao() {
-  delete Query1;
-  delete qconfiguracao;
+  FDM.DeixarDeOuvirEstadoBanco(FOuvinteBanco);
+}
+
+void TForm_configuracao::CriarBarraBanco() {
+  resize(883, 495 + 36);
+  lblBanco = new QLabel(this);
+  lblBanco->setGeometry(10, 500, 660, 27);
+  ButtonBanco = new QPushButton(this);
+  ButtonBanco->setGeometry(677, 500, 190, 27);
+  ButtonBanco->hide();
+  connect(ButtonBanco, &QPushButton::clicked, this, [this] {
+    Tratar([this] {
+      if (FOcupado)
+        CancelarEspera();
+      else
+        Ler();
+    });
+  });
+}
+
+void TForm_configuracao::Executar(TTrabalho trabalho, TFim fim) {
+  const unsigned espera = ++FEspera;
+  Aguardando(true);
+  FDM.Executar(std::move(trabalho),
+               [this, espera, fim = std::move(fim)](std::exception_ptr falha) {
+                 if (espera != FEspera) return;  // the operator stopped waiting
+                 Aguardando(false);
+                 Tratar([&] { fim(falha); });
+               },
+               FVivo);
+}
+
+void TForm_configuracao::Aguardando(bool aguardando) {
+  FOcupado = aguardando;
+  PageControl1->setEnabled(!aguardando);
+  if (aguardando) {
+    lblBanco->setText(QString::fromUtf8("Aguardando o banco de dados..."));
+    ButtonBanco->setText("Cancelar");
+    ButtonBanco->show();
+  } else {
+    lblBanco->clear();
+    ButtonBanco->hide();
+  }
+}
+
+// The work goes on without the window (the connection's bounds end it); the
+// window closes as with "Cancelar".
+void TForm_configuracao::CancelarEspera() {
+  ++FEspera;
+  Aguardando(false);
+  close();
+}
+
+void TForm_configuracao::MostrarFalha(std::exception_ptr falha) {
+  if (!falha) return;
+  try {
+    std::rethrow_exception(falha);
+  } catch (const std::exception& e) {
+    Mensagem(e.what(), "Erro");
+  } catch (...) {
+    Mensagem("Erro desconhecido.", "Erro");
+  }
 }
 
 QWidget* TForm_configuracao::CriarRelatorios() {
@@ -183,13 +250,18 @@ void TForm_configuracao::Tratar(const std::function<void()>& passo) {
   }
 }
 
+// A window restored from the taskbar gets a spontaneous show event: it keeps
+// the work in it; only the program's own show reads the tables again.
 void TForm_configuracao::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  if (e->spontaneous()) return;
   Tratar([this] { FormShow(); });
 }
 
 void TForm_configuracao::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
+    if (FOcupado) ++FEspera;
+    Aguardando(false);
     close();
     return;
   }
@@ -227,17 +299,61 @@ void TForm_configuracao::ExcluirOpcao() {
 
 void TForm_configuracao::FormShow() {
   PageControl1->setCurrentIndex(0);
-  // Work left from an earlier opening (closed without saving) is dropped
-  // even when the tables cannot be read now.
-  qconfiguracao->Close();
-  FDM.filtros->Close();
+  Ler();
+}
+
+// Work left from an earlier opening (closed without saving) is dropped even
+// when the tables cannot be read now. The data module's session may have
+// been idle for days: one the server dropped is opened again first.
+void TForm_configuracao::Ler() {
+  FNomeAlterado = false;
+  Edit2->clear();
+  Grid2Model->Esvaziar();
+  TZQuery* configuracao = qconfiguracao;
+  TZQuery* menu = FDM.filtros;
+  TZConnection* con = FDM.con;
+  Executar(
+      [configuracao, menu, con, manter = FQconfiguracao] {
+        configuracao->Close();
+        menu->Close();
+        GarantirConexao(*con);
+        configuracao->Open();
+        configuracao->FetchAll();
+        menu->Open();
+        menu->FetchAll();
+      },
+      [this](std::exception_ptr falha) { Lidos(falha); });
+}
+
+void TForm_configuracao::Lidos(std::exception_ptr falha) {
+  if (falha) {
+    try {
+      std::rethrow_exception(falha);
+    } catch (const std::exception& e) {
+      MostrarIndisponivel(e.what());
+    } catch (...) {
+      MostrarIndisponivel("erro desconhecido");
+    }
+    return;
+  }
+  FIndisponivel = false;
+  Edit2->setEnabled(true);
+  DBGrid2->setEnabled(true);
+  lblBanco->clear();
+  ButtonBanco->hide();
   Descartar();
-  // The data module's session may have been idle for days: one the server
-  // dropped is opened again before the tables are read.
-  GarantirConexao(*FDM.con);
-  qconfiguracao->Open();
-  FDM.filtros->Open();
-  Descartar();
+}
+
+// Nothing to edit in the name or the menu; the connection settings stay
+// open to be corrected.
+void TForm_configuracao::MostrarIndisponivel(const std::string& erro) {
+  FIndisponivel = true;
+  Edit2->setEnabled(false);
+  DBGrid2->setEnabled(false);
+  lblBanco->setText(QString::fromUtf8("Banco de dados indisponível: ") + QString::fromStdString(erro));
+  lblBanco->setToolTip(lblBanco->text());
+  ButtonBanco->setText("Tentar novamente");
+  ButtonBanco->show();
 }
 
 void TForm_configuracao::Descartar() {
@@ -251,36 +367,6 @@ void TForm_configuracao::Descartar() {
 void TForm_configuracao::MostrarNome() {
   const TField* nome = qconfiguracao->Active() ? qconfiguracao->FindField("nome") : nullptr;
   Edit2->setText(nome && !qconfiguracao->IsEmpty() ? QString::fromStdString(nome->AsString()) : QString());
-}
-
-// Editing an empty table inserts its first row.
-void TForm_configuracao::GravarNome() {
-  qconfiguracao->Edit();
-  qconfiguracao->FieldByName("nome")->SetAsString(Edit2->text().toStdString());
-  qconfiguracao->Post();
-}
-
-void TForm_configuracao::GravarEdicoes() {
-  if (!FNomeAlterado && !Grid2Model->Alterado()) return;
-  // A session the server dropped is noticed here and opened again; that
-  // closes the datasets, but the work is the window's and goes to freshly
-  // opened ones, found again by their keys.
-  GarantirConexao(*FDM.con);
-  qconfiguracao->Close();
-  qconfiguracao->Open();
-  FDM.filtros->Close();
-  FDM.filtros->Open();
-  FDM.con->StartTransaction();
-  try {
-    if (FNomeAlterado) GravarNome();
-    Grid2Model->Gravar();
-    FDM.con->Commit();
-  } catch (...) {
-    Desfazer(*FDM.con);
-    throw;
-  }
-  FNomeAlterado = false;
-  Grid2Model->Recarregar();
 }
 
 void TForm_configuracao::TabSheet2Show() {
@@ -302,16 +388,27 @@ void TForm_configuracao::Button3Click() {
     Mensagem("A data final é obrigatória.", "");
     return;
   }
-  GarantirConexao(*FDM.con);
-  Query1->Close();
-  Query1->SQL().SetText("select * from registros where data >= '" +
-                        FormatDateTime("yyyy-mm-dd", DateEdit1->Date()) + "' and data <= '" +
-                        FormatDateTime("yyyy-mm-dd", DateEdit2->Date()) + "' order by data");
-  Query1->Open();
-  // The export's header row carries the grid's column titles.
-  for (const TDataSetTableModel::TColuna& coluna : Grid1Model->Colunas())
-    if (TField* field = Query1->FindField(coluna.campo)) field->SetDisplayLabel(coluna.titulo);
-  Grid1Model->Recarregar();
+  const std::string sql = "select * from registros where data >= '" +
+                          FormatDateTime("yyyy-mm-dd", DateEdit1->Date()) + "' and data <= '" +
+                          FormatDateTime("yyyy-mm-dd", DateEdit2->Date()) + "' order by data";
+  TZQuery* consulta = Query1;
+  TZConnection* con = FDM.con;
+  std::vector<TDataSetTableModel::TColuna> colunas = Grid1Model->Colunas();
+  Executar(
+      [consulta, con, sql, colunas, manter = FQuery1] {
+        GarantirConexao(*con);
+        consulta->Close();
+        consulta->SQL().SetText(sql);
+        consulta->Open();
+        consulta->FetchAll();
+        // The export's header row carries the grid's column titles.
+        for (const TDataSetTableModel::TColuna& coluna : colunas)
+          if (TField* field = consulta->FindField(coluna.campo)) field->SetDisplayLabel(coluna.titulo);
+      },
+      [this](std::exception_ptr falha) {
+        Grid1Model->Recarregar();
+        MostrarFalha(falha);
+      });
 }
 
 void TForm_configuracao::Button4Click() {
@@ -323,7 +420,8 @@ void TForm_configuracao::Button4Click() {
 }
 
 void TForm_configuracao::Button5Click() {
-  FDM.con->Disconnect();
+  TZConnection* con = FDM.con;
+  FDM.Executar([con] { con->Disconnect(); }, nullptr, FVivo);
   close();
 }
 
@@ -332,6 +430,10 @@ void TForm_configuracao::Button6Click() {
   if (!escolhido.empty()) arquivo->setText(QString::fromStdString(escolhido));
 }
 
+// The new connection settings take effect first (a corrected password is
+// what lets the edits in); then the name and the menu grid's work are written
+// in one transaction, on a session that is opened again when the server
+// dropped it. A failure keeps the work in the window.
 void TForm_configuracao::Button1Click() {
   TBotConfiguracao cfg;
   cfg.HOST = host->text().toStdString();
@@ -341,22 +443,70 @@ void TForm_configuracao::Button1Click() {
   cfg.PASSWORD = senha->text().toStdString();
   cfg.ARQUIVO = arquivo->text().toStdString();
   GravarERPIni(FArquivoIni, cfg);
-  // The work goes to the database the window read it from, before other
-  // connection settings take over.
-  GravarEdicoes();
-  if (qconfiguracao->Active() && !qconfiguracao->IsEmpty()) {
-    FDM._filtros = qconfiguracao->FieldByName("filtros")->AsString();
-    FDM._mensagem = qconfiguracao->FieldByName("mensagem")->AsString();
-  }
-  const bool novaConexao = FDM.AplicarConfiguracao(cfg);
-  // New settings are tried at once: a refusal is shown and the window stays
-  // open to correct them.
-  GarantirConexao(*FDM.con);
-  if (novaConexao)
-    Mensagem("As novas configurações do banco de dados valem a partir do próximo acesso ao banco.",
-             "Configurações");
-  FDM.con->Disconnect();
-  close();
+  FDM.AplicarArquivo(cfg.ARQUIVO);
+
+  struct TGravacao {
+    bool novaConexao = false;
+    bool lido = false;
+    std::string filtros, mensagem;
+  };
+  auto gravacao = std::make_shared<TGravacao>();
+  const bool gravarNome = FNomeAlterado && !FIndisponivel;
+  const std::string nome = Edit2->text().toStdString();
+  const bool gravarMenu = Grid2Model->Alterado() && !FIndisponivel;
+  TDataSetTableModel::TEdicoes edicoes = Grid2Model->Edicoes();
+  TBotDAO* dm = &FDM;
+  TZQuery* configuracao = qconfiguracao;
+  Executar(
+      [=, manter = FQconfiguracao] {
+        gravacao->novaConexao = dm->AplicarConfiguracao(cfg);
+        TZConnection& con = *dm->con;
+        // New settings are tried at once: a refusal is shown and the window
+        // stays open to correct them.
+        GarantirConexao(con);
+        if (gravarNome || gravarMenu) {
+          configuracao->Close();
+          configuracao->Open();
+          dm->filtros->Close();
+          dm->filtros->Open();
+          con.StartTransaction();
+          try {
+            if (gravarNome) {
+              // Editing an empty table inserts its first row.
+              configuracao->Edit();
+              configuracao->FieldByName("nome")->SetAsString(nome);
+              configuracao->Post();
+            }
+            if (gravarMenu) edicoes.Gravar(*dm->filtros);
+            con.Commit();
+          } catch (...) {
+            Desfazer(con);
+            throw;
+          }
+        }
+        if (configuracao->Active() && !configuracao->IsEmpty()) {
+          gravacao->lido = true;
+          gravacao->filtros = configuracao->FieldByName("filtros")->AsString();
+          gravacao->mensagem = configuracao->FieldByName("mensagem")->AsString();
+        }
+        con.Disconnect();
+      },
+      [this, gravacao](std::exception_ptr falha) {
+        if (falha) {
+          MostrarFalha(falha);
+          return;
+        }
+        FNomeAlterado = false;
+        Grid2Model->Esvaziar();  // written; the next opening reads the tables
+        if (gravacao->lido) {
+          FDM._filtros = gravacao->filtros;
+          FDM._mensagem = gravacao->mensagem;
+        }
+        if (gravacao->novaConexao)
+          Mensagem("As novas configurações do banco de dados valem a partir do próximo acesso ao banco.",
+                   "Configurações");
+        close();
+      });
 }
 
 void TForm_configuracao::Button2Click() {

@@ -1,15 +1,24 @@
 // The operator's settings and report window "Relatórios / Configurações":
 // the attended contacts of a period with their spreadsheet export, and the
 // database settings of "ERP.INI", the business name and the menu.
+//
+// Its database work runs off the GUI thread (the data module's queue):
+// meanwhile the window says it waits for the database and offers to stop
+// waiting (the window closes, as with "Cancelar"), and the program goes on.
+// Tables that cannot be read leave the window saying that the database is
+// unavailable, with "Tentar novamente"; they are read again by themselves
+// once the program sees the database back.
 #pragma once
 
 #include <QDialog>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/GerarExcel.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -49,6 +58,10 @@ class TForm_configuracao : public QDialog {
   void ExcluirOpcao();
   // The last spreadsheet written by "Exportar".
   const std::string& UltimaPlanilha() const { return FUltimaPlanilha; }
+  // Database work of the window is under way.
+  bool Ocupado() const { return FOcupado; }
+  // The tables could not be read.
+  bool Indisponivel() const { return FIndisponivel; }
 
   QTabWidget* PageControl1 = nullptr;
   TDateEdit* DateEdit1 = nullptr;
@@ -63,6 +76,10 @@ class TForm_configuracao : public QDialog {
   TZQuery* qconfiguracao = nullptr;
   TDataSetTableModel* Grid1Model = nullptr;
   TDataSetTableModel* Grid2Model = nullptr;
+  // Under the pages: the wait for the database or its unavailability, with
+  // "Cancelar" or "Tentar novamente".
+  QLabel* lblBanco = nullptr;
+  QPushButton* ButtonBanco = nullptr;
 
  protected:
   void showEvent(QShowEvent*) override;
@@ -70,23 +87,43 @@ class TForm_configuracao : public QDialog {
   bool eventFilter(QObject* objeto, QEvent* evento) override;
 
  private:
+  using TTrabalho = std::function<void()>;
+  using TFim = std::function<void(std::exception_ptr falha)>;
+
   QWidget* CriarRelatorios();
   QWidget* CriarConfiguracoes();
+  void CriarBarraBanco();
+  // Runs `trabalho` on the data module's queue; the window waits, saying
+  // so, and `fim` follows on the GUI thread unless the wait was cancelled.
+  void Executar(TTrabalho trabalho, TFim fim);
+  void Aguardando(bool aguardando);
+  void CancelarEspera();
+  // Reads the name and the menu (dropping unsaved work); the window says
+  // when they cannot be read.
+  void Ler();
+  void Lidos(std::exception_ptr falha);
+  void MostrarIndisponivel(const std::string& erro);
   void MostrarNome();
-  // Writes the name and the menu grid's work in one transaction, on a
-  // session that is opened again when the server dropped it; a failure
-  // keeps the work in the window.
-  void GravarEdicoes();
-  void GravarNome();
   // The name and the grid as the tables hold them (unsaved work dropped).
   void Descartar();
   // Runs a handler; a failure is shown in a message box and the window stays.
   void Tratar(const std::function<void()>& passo);
+  // Shows the failure of database work in a message box.
+  void MostrarFalha(std::exception_ptr falha);
 
   TBotDAO& FDM;
   std::string FArquivoIni;
   std::string FUltimaPlanilha;
   bool FNomeAlterado = false;
+  bool FOcupado = false;
+  bool FIndisponivel = false;
+  unsigned FEspera = 0;  // counts the waits; a cancelled one's end is ignored
+  int FOuvinteBanco = 0;
+  // The window's datasets and its presence, shared with work it stopped
+  // waiting for (which may end after the window).
+  std::shared_ptr<TZQuery> FQuery1;
+  std::shared_ptr<TZQuery> FQconfiguracao;
+  std::shared_ptr<int> FVivo = std::make_shared<int>(0);
 };
 
 // The settings window while the main window shows it modally; null otherwise.

@@ -117,13 +117,13 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
 
   // The faults met so far (the database at start) and every later one.
   SetLogAtendimentosDestino([this](const std::string& linha) { AdicionarLinha(linha); });
-  FDao.Canal().OnEstado = [this](TEstadoBanco estado) { MostrarEstadoBanco(estado); };
-  MostrarEstadoBanco(FDao.MensagemInicial().empty() ? TEstadoBanco::Conectado : TEstadoBanco::Indisponivel);
+  FOuvinteBanco = FDao.OuvirEstadoBanco([this](TEstadoBanco estado) { MostrarEstadoBanco(estado); });
+  MostrarEstadoBanco(FDao.EstadoBanco());
   FormCreate();
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
-  FDao.Canal().OnEstado = nullptr;
+  FDao.DeixarDeOuvirEstadoBanco(FOuvinteBanco);
   SetLogAtendimentosDestino(nullptr);
   FDialogo.reset();
   FInject1.reset();

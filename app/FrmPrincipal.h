@@ -69,6 +69,7 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   QLabel* lblStatus = nullptr;
   QLabel* lblBanco = nullptr;
   bool FFinalizando = false;
+  int FOuvinteBanco = 0;  // the status bar listens to the database state
 };
 
 // The operator dialogs of the automation component over Qt: message boxes,

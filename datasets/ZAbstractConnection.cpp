@@ -270,10 +270,28 @@ void TZAbstractConnection::SetUseMetadata(bool Value) {
 void TZAbstractConnection::SetAutoCommit(bool Value) {
   if (Value == FAutoCommit) return;
   if (FExplicitTransactionCounter > 0) throw Exception(SInvalidOperationInTrans);
-  FAutoCommit = Value;
+  // The mode is the session's: it changes only once the driver took it, so
+  // that a session lost on the way leaves the mode as it was.
   WithHourGlass([&] {
     if (FConnection) FConnection->SetAutoCommit(Value);
   });
+  FAutoCommit = Value;
+}
+
+void TZAbstractConnection::RestoreAutoCommit() {
+  try {
+    SetAutoCommit(true);
+  } catch (...) {
+    // A session that refuses to leave manual mode after its transaction
+    // ended is lost: it is let go, and the next one starts in auto-commit.
+    try {
+      Disconnect();
+    } catch (...) {
+      // the session is gone already
+    }
+    FAutoCommit = true;
+    throw;
+  }
 }
 
 void TZAbstractConnection::SetReadOnly(bool Value) {
@@ -336,7 +354,7 @@ void TZAbstractConnection::EndTransaction(bool IsCommit) {
   const bool WasExplicit = FExplicitTransactionCounter > 0;
   auto Finish = [&] {
     FExplicitTransactionCounter = 0;
-    if (WasExplicit) SetAutoCommit(true);
+    if (WasExplicit) RestoreAutoCommit();
   };
   ShowSQLHourGlass();
   try {

@@ -177,6 +177,8 @@ class TZAbstractConnection : public TComponent {
   void ApplyConnectionSettings();
   // A failed commit or rollback leaves the counter as it was.
   void EndTransaction(bool IsCommit);
+  // Back to auto-commit at the end of an explicit transaction.
+  void RestoreAutoCommit();
   void ApplyControlsCodePage(TZControlsCodePage Value);
   bool AskLogin(std::string& User, std::string& Password);
   static void DoEvent(const TNotifyEvent& Event, TObject* Sender) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,17 @@ class FormConfiguracaoFixture : public ::testing::Test {
     form_->Planilha.Pasta = dir_.Path();
     form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
     form_->show();
+    Esperar();
+  }
+
+  // Until the window's database work has ended (it runs off the GUI thread
+  // while the window goes on), within the connection's bounds.
+  void Esperar() {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while ((form_->Ocupado() || !dao_->Ocioso()) && std::chrono::steady_clock::now() < limite)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(form_->Ocupado()) << "the window still waits for the database";
   }
 
   ServerAddress server_;

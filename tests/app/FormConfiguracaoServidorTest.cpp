@@ -1,12 +1,19 @@
-// The settings window against a server that stops answering (SIGSTOP: the
-// connection stays open and nothing comes back). The test runs a MariaDB of
-// its own, so that freezing it disturbs no other test.
+// The settings window and the status bar's database state against a server
+// that stops answering (SIGSTOP: the connection stays open and nothing comes
+// back), that is stopped or that comes back. The test runs a MariaDB of its
+// own, so that freezing or stopping it disturbs no other test.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
+#include "app/FrmPrincipal.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 #include "tests/app/PrivateMariaDb.h"
 
@@ -23,6 +30,7 @@ class FormConfiguracaoServidorTest : public FormConfiguracaoFixture {
   }
   void TearDown() override {
     Continuar();  // also after a failure in the middle
+    Services("start mysql");
     FormConfiguracaoFixture::TearDown();
     Services("stop mysql");
   }
@@ -37,6 +45,11 @@ class FormConfiguracaoServidorTest : public FormConfiguracaoFixture {
     pid_ = 0;
   }
 
+  static QString EstadoDoBanco(TfrmPrincipal& window) {
+    const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+    return labels.isEmpty() ? QString() : labels.front()->text();
+  }
+
   int pid_ = 0;
 };
 
@@ -48,6 +61,7 @@ TEST_F(FormConfiguracaoServidorTest, AFrozenServerAnswersGravarWithAFailureWithi
   ASSERT_TRUE(menu->setData(menu->index(0, 2), "Das 9h às 17h"));
   Parar();
   form_->Button1->click();
+  Esperar();
   ASSERT_EQ(mensagens_.size(), 1u);
   EXPECT_TRUE(form_->isVisible());
   EXPECT_EQ(menu->index(0, 2).data().toString(), QString::fromUtf8("Das 9h às 17h"));
@@ -55,10 +69,97 @@ TEST_F(FormConfiguracaoServidorTest, AFrozenServerAnswersGravarWithAFailureWithi
   Continuar();
   mensagens_.clear();
   form_->Button1->click();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(db_->Rows("SELECT resposta FROM " + db_->Table("filtros")),
             std::vector<std::string>{"Das 9h às 17h"});
+}
+
+// Opening on a frozen server holds nothing: the window is drawn at once and
+// says that it waits for the database, the program's events go on, and
+// "Cancelar" ends the wait and the window at once.
+TEST_F(FormConfiguracaoServidorTest, OpeningOnAFrozenServerWaitsOffTheGuiThreadAndCanBeCancelled) {
+  form_->hide();
+  Parar();
+  form_->show();
+  EXPECT_FALSE(dao_->Ocioso()) << "the window's reading ran on the GUI thread";
+  EXPECT_TRUE(form_->Ocupado());
+  EXPECT_EQ(form_->lblBanco->text(), QString::fromUtf8("Aguardando o banco de dados..."));
+  EXPECT_TRUE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->ButtonBanco->text(), "Cancelar");
+  bool vivo = false;
+  QTimer::singleShot(0, [&] { vivo = true; });
+  ASSERT_TRUE(PumpUntil([&] { return vivo; }));
+  EXPECT_TRUE(form_->Ocupado());
+
+  form_->ButtonBanco->click();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_FALSE(form_->Ocupado());
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+  Continuar();
+  mensagens_.clear();
+  form_->show();
+  Esperar();
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+}
+
+// Opened while the server is stopped: no box, the window says the database
+// is unavailable (with "Tentar novamente"), and so does the status bar at
+// once, although the dialogue's connection has not met the failure. Once the
+// server is back, the status bar says so within the retry bound, and the
+// window reads the tables by itself.
+TEST_F(FormConfiguracaoServidorTest, AStoppedServerIsShownByTheWindowAndTheStatusBarUntilItReturns) {
+  ScopedEngine engine;
+  TfrmPrincipal window(*dao_);
+  ASSERT_EQ(EstadoDoBanco(window), "Banco de dados: conectado");
+  form_->hide();
+  Services("stop mysql");
+  form_->show();
+  Esperar();
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_TRUE(form_->Indisponivel());
+  EXPECT_TRUE(form_->lblBanco->text().startsWith(QString::fromUtf8("Banco de dados indisponível: ")))
+      << form_->lblBanco->text().toStdString();
+  EXPECT_TRUE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->ButtonBanco->text(), "Tentar novamente");
+  EXPECT_EQ(form_->DBGrid2->model()->rowCount(), 0);
+  EXPECT_FALSE(form_->Edit2->isEnabled());
+  ASSERT_TRUE(PumpUntil([&] { return EstadoDoBanco(window) == QString::fromUtf8("Banco de dados: indisponível"); },
+                        30000))
+      << EstadoDoBanco(window).toStdString();
+
+  form_->ButtonBanco->click();  // tried again while still away: still unavailable
+  Esperar();
+  EXPECT_TRUE(form_->Indisponivel());
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+
+  Services("start mysql");
+  ASSERT_TRUE(PumpUntil([&] { return EstadoDoBanco(window) == "Banco de dados: conectado"; }, 30000))
+      << EstadoDoBanco(window).toStdString();
+  ASSERT_TRUE(PumpUntil([&] { return !form_->Indisponivel() && !form_->Ocupado(); }, 30000));
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+  EXPECT_TRUE(form_->Edit2->isEnabled());
+  EXPECT_EQ(form_->DBGrid2->model()->index(0, 2).data().toString(), QString::fromUtf8("Das 8h às 18h"));
+  EXPECT_FALSE(form_->ButtonBanco->isVisible());
+}
+
+// The server was away at start and came back before the dialogue ever used
+// it: the status bar does not keep "indisponível" for good.
+TEST_F(FormConfiguracaoServidorTest, AServerBackBeforeTheDialoguesFirstUseIsShownConnected) {
+  form_.reset();
+  dao_.reset();
+  Services("stop mysql");
+  WriteErpIni(dir_.File("ERP.INI"), db_->cfg);
+  dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
+  ASSERT_NE(dao_->MensagemInicial(), "");
+  ScopedEngine engine;
+  TfrmPrincipal window(*dao_);
+  EXPECT_EQ(EstadoDoBanco(window), QString::fromUtf8("Banco de dados: indisponível"));
+  Services("start mysql");
+  ASSERT_TRUE(PumpUntil([&] { return EstadoDoBanco(window) == "Banco de dados: conectado"; }, 30000))
+      << EstadoDoBanco(window).toStdString();
 }
 
 }  // namespace

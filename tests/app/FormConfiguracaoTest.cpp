@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <fstream>
 
 #include "app/BotDAO.h"
@@ -18,6 +20,8 @@
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/IniFiles.h"
+#include "tests/app/AnswerDroppingRelay.h"
+#include "tests/app/AppDatabase.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 
 namespace tmx::test {
@@ -90,9 +94,11 @@ class FormConfiguracaoTest : public FormConfiguracaoFixture {
 
 TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
   form_->Button3Click();
+  Esperar();
   EXPECT_EQ(mensagens_, std::vector<std::string>{"A data inicial é obrigatória."});
   QTest::keyClicks(form_->DateEdit1, "01082024");
   form_->Button3Click();
+  Esperar();
   EXPECT_EQ(mensagens_.back(), "A data final é obrigatória.");
   EXPECT_EQ(mensagens_.size(), 2u);
   EXPECT_FALSE(form_->Query1->Active());
@@ -103,6 +109,7 @@ TEST_F(FormConfiguracaoTest, PeriodIsRequired) {
 TEST_F(FormConfiguracaoTest, ReportOfAPeriodAndItsSpreadsheet) {
   Periodo("01082024", "31082024");
   QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   QTableView* grade = form_->DBGrid1;
   ASSERT_EQ(grade->model()->rowCount(), 3);
@@ -159,6 +166,7 @@ TEST_F(FormConfiguracaoTest, TheSpreadsheetGoesToTheDocumentsFolder) {
   form_->Planilha.Pasta.clear();
   Periodo("01082024", "31082024");
   form_->Button3Click();
+  Esperar();
   form_->Button4Click();
   if (antes.isNull())
     qunsetenv("XDG_CONFIG_HOME");
@@ -182,6 +190,7 @@ TEST_F(FormConfiguracaoTest, MenuAndNameEditsArePostedByGravar) {
   form_->PageControl1->setCurrentIndex(1);
   form_->arquivo->setText("novo.pdf");
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(db_->Rows("SELECT numero, resposta FROM " + db_->Table("filtros") + " ORDER BY numero"),
             (std::vector<std::string>{"1|Das 8 às 18", "2|Rua B, 20"}));
@@ -219,6 +228,7 @@ TEST_F(FormConfiguracaoTest, TwoRowsEditedInTheGridAreBothPostedByGravar) {
   Digitar(0, 1, "Horário");
   EXPECT_EQ(Celula(form_->DBGrid2, 0, 2), QString::fromUtf8("Das 9 às 17"));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horário|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
   EXPECT_FALSE(form_->isVisible());
@@ -237,6 +247,7 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
     perguntas_.clear();
     form_->hide();
     form_->show();
+    Esperar();
     form_->PageControl1->setCurrentIndex(1);
     QTableView* grade = form_->DBGrid2;
     grade->setFocus();
@@ -271,6 +282,7 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
     ASSERT_EQ(grade->model()->rowCount(), 3);
 
     QTest::mouseClick(gravar ? form_->Button1 : form_->Button2, Qt::LeftButton);
+    Esperar();
     ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
     EXPECT_FALSE(form_->isVisible());
     if (gravar)
@@ -287,6 +299,7 @@ TEST_F(FormConfiguracaoTest, OnAFirstStartTheMenuIsBuiltFromTheEmptyRow) {
   db_->Exec("DELETE FROM " + db_->Table("configuracao"));
   form_->hide();
   form_->show();
+  Esperar();
   form_->PageControl1->setCurrentIndex(1);
   ASSERT_EQ(form_->DBGrid2->model()->rowCount(), 1);
   Digitar(0, 0, "1");
@@ -294,6 +307,7 @@ TEST_F(FormConfiguracaoTest, OnAFirstStartTheMenuIsBuiltFromTheEmptyRow) {
   Digitar(0, 2, "Das 8 às 18");
   QTest::keyClicks(form_->Edit2, "Loja");
   form_->Button1->click();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
   EXPECT_EQ(dao_->LerMenu().opcoes.size(), 1u) << "the dialogue reads the new menu";
@@ -309,6 +323,7 @@ TEST_F(FormConfiguracaoTest, AnEditOfARowDeletedMeanwhileIsRefusedAndNothingIsWr
   Digitar(1, 1, "Outra");
   db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
   form_->Button1->click();
+  Esperar();
   ASSERT_EQ(mensagens_, std::vector<std::string>{"Record not found"});
   EXPECT_TRUE(form_->isVisible());
   EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
@@ -327,6 +342,7 @@ TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsAre
   db_->Exec("KILL " + Sessao());
   db_->Exec("RENAME TABLE " + db_->Table("filtros") + " TO " + db_->Table("filtros_fora"));
   form_->Button1->click();
+  Esperar();
   ASSERT_EQ(mensagens_.size(), 1u);
   EXPECT_NE(mensagens_[0].find("filtros"), std::string::npos) << mensagens_[0];
   EXPECT_TRUE(form_->isVisible());
@@ -337,6 +353,7 @@ TEST_F(FormConfiguracaoTest, ASessionTheServerDroppedIsOpenedAgainAndTheEditsAre
   db_->Exec("KILL " + Sessao());
   mensagens_.clear();
   form_->Button1->click();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 9 às 17", "2|Endereço novo|Rua A, 10"}));
@@ -350,6 +367,7 @@ TEST_F(FormConfiguracaoTest, AWindowOpenedAfterTheServerDroppedTheSessionReadsTh
   form_->hide();
   db_->Exec("KILL " + Sessao());
   form_->show();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(form_->Edit2->text(), "Loja");
   EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
@@ -364,14 +382,16 @@ TEST_F(FormConfiguracaoTest, ACorrectedPasswordIsUsedFromTheNextUseOnAndTheOpera
   errada.PASSWORD = "errada";
   Abrir(errada);
   ASSERT_NE(dao_->MensagemInicial(), "");
-  ASSERT_EQ(mensagens_.size(), 1u);
-  EXPECT_NE(mensagens_[0].find("Access denied"), std::string::npos) << mensagens_[0];
-  mensagens_.clear();
+  // No box: the window says the database is unavailable, and why.
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_TRUE(form_->Indisponivel());
+  EXPECT_TRUE(form_->lblBanco->text().contains("Access denied")) << form_->lblBanco->text().toStdString();
 
   form_->PageControl1->setCurrentIndex(1);
   EXPECT_EQ(form_->senha->text(), "errada");
   form_->senha->setText(QString::fromStdString(db_->cfg.PASSWORD));
   QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Esperar();
   EXPECT_EQ(mensagens_,
             std::vector<std::string>{
                 "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
@@ -382,15 +402,100 @@ TEST_F(FormConfiguracaoTest, ACorrectedPasswordIsUsedFromTheNextUseOnAndTheOpera
 
   mensagens_.clear();
   form_->show();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
   // A password that is wrong again is refused at once and the window stays.
   form_->PageControl1->setCurrentIndex(1);
   form_->senha->setText("outra");
   form_->Button1->click();
+  Esperar();
   ASSERT_EQ(mensagens_.size(), 1u);
   EXPECT_NE(mensagens_[0].find("Access denied"), std::string::npos) << mensagens_[0];
   EXPECT_TRUE(form_->isVisible());
+}
+
+// The window minimised and restored (the system's spontaneous show event)
+// keeps the work in it and the tab the operator was on; "Gravar" writes it.
+TEST_F(FormConfiguracaoTest, RestoringTheMinimisedWindowKeepsItsEdits) {
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  QTest::keyClicks(form_->Edit2, " Nova");
+  // What the window system delivers as the window is minimised and
+  // restored (sendEvent would take the events for the program's own).
+  QObject* janela = form_.get();
+  QHideEvent minimizada;
+  QSpontaneKeyEvent::setSpontaneous(&minimizada);
+  janela->event(&minimizada);
+  QShowEvent restaurada;
+  QSpontaneKeyEvent::setSpontaneous(&restaurada);
+  janela->event(&restaurada);
+  Esperar();
+  EXPECT_EQ(form_->PageControl1->currentIndex(), 1);
+  EXPECT_EQ(Celula(form_->DBGrid2, 0, 2), QString::fromUtf8("Das 9 às 17"));
+  EXPECT_EQ(form_->Edit2->text(), "Loja Nova");
+  form_->Button1->click();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Nova"});
+}
+
+// The account's password was changed on the server while the window was
+// open, and its session dropped: the name typed and the password corrected
+// together are saved with one "Gravar", the new settings used for the
+// writing.
+TEST_F(FormConfiguracaoTest, ANameTypedWithACorrectedPasswordIsWrittenThroughTheNewSettings) {
+  ReadOnlyAccount conta(*db_, "tmx_senha_" + std::to_string(::getpid()), "antiga");
+  for (const char* host : {"127.0.0.1", "localhost"})
+    db_->Exec("GRANT ALL ON `" + db_->cfg.DATABASE + "`.* TO '" + conta.user + "'@'" + host + "'");
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.USER = conta.user;
+  cfg.PASSWORD = "antiga";
+  Abrir(cfg);
+  ASSERT_EQ(dao_->MensagemInicial(), "");
+  form_->PageControl1->setCurrentIndex(1);
+  QTest::keyClicks(form_->Edit2, " Nova");
+  for (const char* host : {"127.0.0.1", "localhost"})
+    db_->Exec("ALTER USER '" + conta.user + "'@'" + host + "' IDENTIFIED BY 'nova'");
+  db_->Exec("KILL " + Sessao());
+  form_->senha->setText("nova");
+  form_->Button1->click();
+  Esperar();
+  EXPECT_EQ(mensagens_,
+            std::vector<std::string>{
+                "As novas configurações do banco de dados valem a partir do próximo acesso ao banco."});
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Nova"});
+}
+
+// The session is lost just as "Gravar" starts its transaction (the server
+// took the mode, its answer never came): the failure is shown and the edits
+// stay; the next "Gravar" writes them on a new session instead of failing
+// for good in manual mode.
+TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNextGravarWorking) {
+  AnswerDroppingRelay relay(std::stoi(db_->cfg.PORT));
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.HOST = "127.0.0.1";
+  cfg.PORT = std::to_string(relay.Port());
+  Abrir(cfg);
+  ASSERT_EQ(dao_->MensagemInicial(), "");
+  form_->PageControl1->setCurrentIndex(1);
+  Digitar(0, 2, "Das 9 às 17");
+  relay.DropAnswerTo("SET autocommit=0");
+  form_->Button1->click();
+  Esperar();
+  ASSERT_EQ(relay.Dropped(), 1);
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(Celula(form_->DBGrid2, 0, 2), QString::fromUtf8("Das 9 às 17"));
+
+  mensagens_.clear();
+  form_->Button1->click();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
 }
 
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
@@ -409,6 +514,7 @@ TEST_F(FormConfiguracaoTest, ADatabaseErrorIsShownAndTheWindowStays) {
   db_->Exec("DROP TABLE " + db_->Table("registros"));
   Periodo("01082024", "31082024");
   form_->Button3->click();
+  Esperar();
   ASSERT_EQ(mensagens_.size(), 1u);
   EXPECT_NE(mensagens_[0].find("registros"), std::string::npos) << mensagens_[0];
   EXPECT_TRUE(form_->isVisible());
@@ -419,6 +525,7 @@ TEST_F(FormConfiguracaoTest, EscapeInAnyControlClosesWithoutSaving) {
   QTest::keyClick(form_->DateEdit1, Qt::Key_Escape);
   EXPECT_FALSE(form_->isVisible());
   form_->show();
+  Esperar();
   form_->PageControl1->setCurrentIndex(1);
   form_->arquivo->setText("outro.pdf");
   QTest::keyClick(form_->arquivo, Qt::Key_Escape);
@@ -431,12 +538,14 @@ TEST_F(FormConfiguracaoTest, SettingsTabShowsTheIniAndNameOfAnEmptyTableIsInsert
   db_->Exec("DELETE FROM " + db_->Table("configuracao"));
   form_->hide();
   form_->show();
+  Esperar();
   form_->PageControl1->setCurrentIndex(1);
   EXPECT_EQ(form_->host->text().toStdString(), db_->cfg.HOST);
   EXPECT_EQ(form_->arquivo->text(), "antigo.pdf");
   EXPECT_EQ(form_->senha->echoMode(), QLineEdit::Password);
   QTest::keyClicks(form_->Edit2, "Primeira");
   form_->Button1Click();
+  Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")),
             std::vector<std::string>{"Primeira"});

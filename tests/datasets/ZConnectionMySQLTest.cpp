@@ -109,6 +109,47 @@ TEST_F(ZConnectionMySQLTest, TransactionsReachTheServerAtTheOutermostLevel) {
   EXPECT_EQ(Rows, 0);
 }
 
+// The session is lost (the server ended it) before a transaction starts, or
+// while one runs: the mode stays the one the server took, so that on the
+// next session transactions start again instead of failing for good with
+// "Invalid operation in non AutoCommit mode".
+TEST_F(ZConnectionMySQLTest, ALostSessionLeavesTheConnectionInAutoCommitForTheNextOne) {
+  Connection->Connect();
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
+  Connection->ExecuteDirect("CREATE TABLE ds_conn_t (id INT PRIMARY KEY) ENGINE=InnoDB");
+  Ref<IZConnection> Admin = Connect();
+  auto EndSession = [&] {
+    Ref<IZResultSet> RS = Connection->DbcConnection()->CreateStatement()->ExecuteQuery(u"SELECT CONNECTION_ID()");
+    ASSERT_TRUE(RS->Next());
+    const std::string Id = std::to_string(RS->GetLong(1));
+    RS->Close();
+    Admin->CreateStatement()->ExecuteUpdate(U16("KILL " + Id));
+  };
+  for (const bool InTransaction : {false, true}) {
+    SCOPED_TRACE(InTransaction ? "lost in the transaction" : "lost before the transaction");
+    if (InTransaction) Connection->StartTransaction();
+    EndSession();
+    EXPECT_ANY_THROW({
+      if (!InTransaction) Connection->StartTransaction();
+      Connection->ExecuteDirect("INSERT INTO ds_conn_t VALUES (1)");
+    });
+    try {
+      Connection->Rollback();  // as a caller gives up the failed work
+    } catch (const std::exception&) {
+      // a lost session cannot roll back; its transaction ends all the same
+    }
+    EXPECT_TRUE(Connection->AutoCommit());
+    // As the chatbot opens a session the server dropped again.
+    if (!Connection->PingServer()) Connection->Connect();
+    Connection->StartTransaction();
+    Connection->ExecuteDirect("INSERT INTO ds_conn_t VALUES (2)");
+    Connection->Commit();
+    EXPECT_EQ(CountRows(), 1);
+    EXPECT_TRUE(Connection->AutoCommit());
+    Connection->ExecuteDirect("DELETE FROM ds_conn_t");
+  }
+}
+
 TEST_F(ZConnectionMySQLTest, ListsNames) {
   Connection->Connect();
   Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_conn_t");
