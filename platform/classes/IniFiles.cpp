@@ -87,7 +87,7 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 void TIniFile::Refresh() {
   lines_.clear();
   bom_ = false;
-  lineBreak_ = "\n";
+  lineBreak_.assign(1, '\n');
   readError_ = 0;
   std::string text;
   FILE* f = std::fopen(fileName_.c_str(), "rb");
@@ -223,7 +223,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
   const std::string line = key + "=" + value;
   int header = FindSection(section);
   if (header < 0) {
-    lines_.push_back("[" + Trim(section) + "]");
+    std::string header(1, '[');
+    header += Trim(section);
+    header += ']';
+    lines_.push_back(std::move(header));
     lines_.push_back(line);
   } else if (const int existing = FindKey(header, key); existing >= 0) {
     // Keep the key as it was spelled in the file.

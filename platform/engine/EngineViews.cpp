@@ -644,7 +644,10 @@ std::u16string Describe(ViewNode& node, bool include_children, int depth) {
                                            "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
                                            std::to_string(b.height));
   if (include_children)
-    for (ViewNode* child : node.children) line += u"\n" + Describe(*child, true, depth + 1);
+    for (ViewNode* child : node.children) {
+      line += u'\n';
+      line += Describe(*child, true, depth + 1);
+    }
   return line;
 }
 

@@ -113,7 +113,8 @@ std::u16string Markup(const Node& n) {
   std::u16string inner;
   for (auto& c : n.children) inner += Markup(*c);
   if (n.type != DOM_NODE_TYPE_ELEMENT) return inner;
-  std::u16string open = u"<" + Lower(n.tag);
+  std::u16string open(1, u'<');
+  open += Lower(n.tag);
   for (auto& [k, v] : n.attributes) open += u" " + k + u"=\"" + v + u"\"";
   open += u">";
   return n.IsInput() ? open : open + inner + u"</" + Lower(n.tag) + u">";
