@@ -106,6 +106,7 @@ Ref<IZTokenizer> TZSQLStrings::GetTokenizer() const {
 }
 
 void TZSQLStrings::Changed() {
+  if (!FSettingText) FTextKept = false;
   if (UpdateCount() == 0) RebuildAll();
   TStringList::Changed();
 }
@@ -120,11 +121,29 @@ std::string LineBreakOf(const std::string& Text) {
 }
 }  // namespace
 
+std::string TZSQLStrings::GetTextStr() const {
+  if (!FTextKept) return TStringList::GetTextStr();
+  // Each line followed by a line end, as the joined lines would be.
+  if (FText.empty() || FText.back() == '\n' || FText.back() == '\r') return FText;
+  return FText + LineBreak();
+}
+
 void TZSQLStrings::SetTextStr(const std::string& Value) {
   const std::string Break = LineBreakOf(Value);
   const bool NewBreak = !Break.empty() && Break != LineBreak();
   if (NewBreak) SetLineBreak(Break);
-  if (NewBreak || Value != Text()) TStringList::SetTextStr(Value);
+  if (!NewBreak && Value == Text()) return;
+  const std::string Kept = Value;  // Value may be a line of this list, freed by the split
+  FText = Kept;
+  FTextKept = true;
+  FSettingText = true;
+  try {
+    TStringList::SetTextStr(Kept);
+  } catch (...) {
+    FSettingText = false;
+    throw;
+  }
+  FSettingText = false;
 }
 
 void TZSQLStrings::AddStatement(UnicodeString& SQL, std::vector<int>& ParamIndices) {

@@ -70,6 +70,10 @@ class TZSQLStrings : public TStringList {
 
  protected:
   void Changed() override;
+  // The text as it was set, line ends included (a script may mix them, and a
+  // quoted text spanning lines keeps its own), while no line was changed
+  // since; each line joined with LineBreak otherwise.
+  std::string GetTextStr() const override;
   void SetTextStr(const std::string& Value) override;
 
  private:
@@ -82,6 +86,9 @@ class TZSQLStrings : public TStringList {
   std::unique_ptr<TStringList> FParams;
   bool FMultiStatements = true;
   char16_t FParamChar = u':';
+  std::string FText;  // as SetTextStr was given it, while FTextKept
+  bool FTextKept = false;
+  bool FSettingText = false;
 };
 
 }  // namespace tmx

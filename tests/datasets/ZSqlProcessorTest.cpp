@@ -129,6 +129,15 @@ TEST_F(ZSqlProcessorTest, TheUnterminatedTailRunsLast) {
   EXPECT_EQ(Executed(), (std::vector<std::string>{"a", "b"}));
 }
 
+// A script with mixed line ends: each statement keeps the bytes of its own
+// lines, also a line end inside a quoted text.
+TEST_F(ZSqlProcessorTest, AStatementKeepsTheLineEndsOfItsOwnLines) {
+  SetScript("insert into t values ('a\r\nb');\ninsert into t values ('c\nd\re');\r\n");
+  Processor->Execute();
+  EXPECT_EQ(Executed(), (std::vector<std::string>{"insert into t values ('a\r\nb')",
+                                                  "insert into t values ('c\nd\re')"}));
+}
+
 TEST_F(ZSqlProcessorTest, AnEmptyScriptConnectsAndRunsNothing) {
   Processor->Execute();
   EXPECT_TRUE(Connection->Connected());

@@ -113,6 +113,20 @@ TEST(ZSqlStringsTest, SameTextDoesNotReparse) {
   EXPECT_GT(AfterFirst, 0);
 }
 
+// A text mixing line ends keeps each where it stands (a quoted text over
+// two lines keeps its own); a changed line joins the lines anew.
+TEST(ZSqlStringsTest, MixedLineEndsAreKeptUntilALineChanges) {
+  TZSQLStrings SQL;
+  SQL.SetText("insert into t values ('a\r\nb', :p);\ninsert into t values ('c\nd');\r\n");
+  EXPECT_EQ(SQL.Text(), "insert into t values ('a\r\nb', :p);\ninsert into t values ('c\nd');\r\n");
+  ASSERT_EQ(SQL.StatementCount(), 2);
+  EXPECT_EQ(SQL.Statements(0)->SQL(), u"insert into t values ('a\r\nb', ?)");
+  EXPECT_EQ(SQL.Statements(1)->SQL(), u"insert into t values ('c\nd')");
+  SQL.Add("select 1");
+  EXPECT_EQ(SQL.Text(),
+            "insert into t values ('a\r\nb', :p);\r\ninsert into t values ('c\r\nd');\r\nselect 1\r\n");
+}
+
 TEST(ZSqlStringsTest, ParamCharMustBeASymbol) {
   TZSQLStrings SQL;
   SQL.SetText("select &p, :q");
