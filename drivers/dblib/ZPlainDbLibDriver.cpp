@@ -1,10 +1,12 @@
 #include "drivers/dblib/ZPlainDbLibDriver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "src/core/ZEncoding.h"
 
@@ -204,6 +206,14 @@ F TZDBLibAbstractPlainDriver::Need(F Slot, const char* Name) const {
   return NeedEntryPoint(Slot, Name);
 }
 
+// FreeTDS exports the two-phase commit functions as stubs that send nothing
+// (scan_xact even answers success): they are refused there, not called.
+template <class F>
+F TZDBLibAbstractPlainDriver::NeedXact(F Slot, const char* Name) const {
+  if (FFlavour == dlfFreeTDS) throw Exception(std::string("FreeTDS does not carry out ") + Name);
+  return Need(Slot, Name);
+}
+
 void TZDBLibAbstractPlainDriver::LoadApi() {
   TZNativeLibraryLoader& L = *FLoader;
   const bool IsFreeTDS = L.GetAddress("dbcoltypeinfo") != nullptr || L.GetAddress("tdsdbopen") != nullptr;
@@ -260,6 +270,42 @@ void TZDBLibAbstractPlainDriver::LoadApi() {
   BindEntryPoint(L, A.dbrettype, "dbrettype");
   BindEntryPoint(L, A.tdsdump_open, "tdsdump_open");
   BindEntryPoint(L, A.tdsdump_close, "tdsdump_close");
+  BindEntryPoint(L, A.dbsetmaxprocs, "dbsetmaxprocs");
+  BindEntryPoint(L, A.dbsqlsend, "dbsqlsend");
+  BindEntryPoint(L, A.dbgetrow, "dbgetrow");
+  BindEntryPoint(L, A.dbbind, "dbbind");
+  BindEntryPoint(L, A.dbsettime, "dbsettime");
+  BindEntryPoint(L, A.dbsetlbool, "dbsetlbool");
+  BindEntryPoint(L, A.dbrecftos, "dbrecftos");
+  BindEntryPoint(L, A.tdsdump_on, "tdsdump_on");
+  BindEntryPoint(L, A.tdsdump_off, "tdsdump_off");
+  BindEntryPoint(L, A.bcp_batch, "bcp_batch");
+  BindEntryPoint(L, A.bcp_bind, "bcp_bind");
+  BindEntryPoint(L, A.bcp_colfmt, "bcp_colfmt");
+  BindEntryPoint(L, A.bcp_collen, "bcp_collen");
+  BindEntryPoint(L, A.bcp_colptr, "bcp_colptr");
+  BindEntryPoint(L, A.bcp_columns, "bcp_columns");
+  BindEntryPoint(L, A.bcp_control, "bcp_control");
+  BindEntryPoint(L, A.bcp_done, "bcp_done");
+  BindEntryPoint(L, A.bcp_exec, "bcp_exec");
+  BindEntryPoint(L, A.bcp_init, "bcp_init");
+  BindEntryPoint(L, A.bcp_moretext, "bcp_moretext");
+  BindEntryPoint(L, A.bcp_readfmt, "bcp_readfmt");
+  BindEntryPoint(L, A.bcp_sendrow, "bcp_sendrow");
+  BindEntryPoint(L, A.bcp_setl, "bcp_setl");
+  BindEntryPoint(L, A.bcp_writefmt, "bcp_writefmt");
+  BindEntryPoint(L, A.abort_xact, "abort_xact");
+  BindEntryPoint(L, A.build_xact_string, "build_xact_string");
+  BindEntryPoint(L, A.close_commit, "close_commit");
+  BindEntryPoint(L, A.commit_xact, "commit_xact");
+  BindEntryPoint(L, A.open_commit, "open_commit");
+  BindEntryPoint(L, A.remove_xact, "remove_xact");
+  BindEntryPoint(L, A.scan_xact, "scan_xact");
+  BindEntryPoint(L, A.start_xact, "start_xact");
+  BindEntryPoint(L, A.stat_xact, "stat_xact");
+  // Only the Microsoft library answers whether data are ready; the others
+  // read the answer in dbsqlok.
+  if (FFlavour == dlfMsSQL) BindEntryPoint(L, A.dbdataready, "dbdataready");
   if (FFlavour == dlfSybase) {
     // The Sybase library exports some names in upper case only.
     if (void* P = L.GetAddress("DBCMDROW")) A.dbcmdrow = reinterpret_cast<decltype(A.dbcmdrow)>(P);
@@ -384,6 +430,10 @@ int TZDBLibAbstractPlainDriver::dbSetLSecure(LOGINREC* Login) {
   return dbsetLName(Login, nullptr, DBVariables.dbSetLoginRec[Z_SETSECURE]);
 }
 
+int TZDBLibAbstractPlainDriver::dbSetMaxprocs(std::int16_t MaxProcs) {
+  return Need(DBLibAPI.dbsetmaxprocs, "dbsetmaxprocs")(MaxProcs);
+}
+
 DBPROCESS* TZDBLibAbstractPlainDriver::dbOpen(LOGINREC* Login, const char* Host) {
   if (FFlavour == dlfFreeTDS) return Need(DBLibAPI.tdsdbopen, "tdsdbopen")(Login, Host, 0);
   return Need(DBLibAPI.dbopen_native, "dbopen")(Login, Host);
@@ -397,8 +447,23 @@ int TZDBLibAbstractPlainDriver::dbCmd(DBPROCESS* dbProc, const char* Cmd) {
   return Need(DBLibAPI.dbcmd, "dbcmd")(dbProc, Cmd);
 }
 
-int TZDBLibAbstractPlainDriver::dbSqlExec(DBPROCESS* dbProc) {
+int TZDBLibAbstractPlainDriver::dbSqlExec(DBPROCESS* dbProc, bool Async) {
+  return Async ? dbSqlExecAsync(dbProc) : dbSqlExecSync(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbSqlExecSync(DBPROCESS* dbProc) {
   return Need(DBLibAPI.dbsqlexec, "dbsqlexec")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbSqlExecAsync(DBPROCESS* dbProc) {
+  const int Sent = Need(DBLibAPI.dbsqlsend, "dbsqlsend")(dbProc);
+  if (Sent != SUCCEED) return Sent;
+  // Bounded: a server that never answers leaves the call after 20 minutes
+  // of polls, and dbsqlok then reports what the library knows.
+  constexpr long MaxReadyPolls = 1200000;
+  for (long Poll = 0; Poll < MaxReadyPolls && !dbdataready(dbProc); ++Poll)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Need(DBLibAPI.dbsqlok, "dbsqlok")(dbProc);
 }
 
 int TZDBLibAbstractPlainDriver::dbResults(DBPROCESS* dbProc) {
@@ -456,6 +521,10 @@ int TZDBLibAbstractPlainDriver::dbColType(DBPROCESS* dbProc, int Column) {
   return Need(DBLibAPI.dbcoltype, "dbcoltype")(dbProc, Column);
 }
 
+DBTYPEINFO* TZDBLibAbstractPlainDriver::dbcoltypeinfo(DBPROCESS* dbProc, int Column) {
+  return DBLibAPI.dbcoltypeinfo ? DBLibAPI.dbcoltypeinfo(dbProc, Column) : nullptr;
+}
+
 int TZDBLibAbstractPlainDriver::dbColLen(DBPROCESS* dbProc, int Column) {
   return Need(DBLibAPI.dbcollen, "dbcollen")(dbProc, Column);
 }
@@ -485,8 +554,16 @@ int TZDBLibAbstractPlainDriver::dbNextRow(DBPROCESS* dbProc) {
   return Need(DBLibAPI.dbnextrow, "dbnextrow")(dbProc);
 }
 
+int TZDBLibAbstractPlainDriver::dbGetRow(DBPROCESS* dbProc, int Row) {
+  return Need(DBLibAPI.dbgetrow, "dbgetrow")(dbProc, Row);
+}
+
 int TZDBLibAbstractPlainDriver::dbCount(DBPROCESS* dbProc) {
   return Need(DBLibAPI.dbcount, "dbcount")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::dbbind(DBPROCESS* dbProc, int Column, int VarType, int VarLen, BYTE* VarAddr) {
+  return Need(DBLibAPI.dbbind, "dbbind")(dbProc, Column, VarType, VarLen, VarAddr);
 }
 
 int TZDBLibAbstractPlainDriver::dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) {
@@ -498,8 +575,12 @@ int TZDBLibAbstractPlainDriver::dbRpcParam(DBPROCESS* dbProc, const char* ParamN
   return Need(DBLibAPI.dbrpcparam, "dbrpcparam")(dbProc, ParamName, Status, Type, MaxLen, DataLen, Value);
 }
 
+int TZDBLibAbstractPlainDriver::dbRpcSend(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.dbrpcsend, "dbrpcsend")(dbProc);
+}
+
 int TZDBLibAbstractPlainDriver::dbRpcExec(DBPROCESS* dbProc) {
-  const int Sent = Need(DBLibAPI.dbrpcsend, "dbrpcsend")(dbProc);
+  const int Sent = dbRpcSend(dbProc);
   if (Sent != SUCCEED) return Sent;
   return Need(DBLibAPI.dbsqlok, "dbsqlok")(dbProc);
 }
@@ -533,13 +614,146 @@ int TZDBLibAbstractPlainDriver::dbRetType(DBPROCESS* dbProc, int RetNum) {
   return DBLibAPI.dbrettype ? DBLibAPI.dbrettype(dbProc, RetNum) : SYBVOID;
 }
 
+bool TZDBLibAbstractPlainDriver::dbdataready(DBPROCESS* dbProc) {
+  if (FFlavour == dlfMsSQL) return Need(DBLibAPI.dbdataready, "dbdataready")(dbProc) != 0;
+  return dbProc != nullptr;
+}
+
+DBINT TZDBLibAbstractPlainDriver::bcp_batch(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.bcp_batch, "bcp_batch")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int PrefixLen, DBINT VarLen,
+                                         BYTE* Terminator, int TermLen, int Type, int TableColumn) {
+  return Need(DBLibAPI.bcp_bind, "bcp_bind")(dbProc, VarAddr, PrefixLen, VarLen, Terminator, TermLen, Type,
+                                             TableColumn);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_colfmt(DBPROCESS* dbProc, int HostColumn, int HostType, int HostPrefixLen,
+                                           DBINT HostColLen, const BYTE* HostTerm, int HostTermLen,
+                                           int TableColumn) {
+  return Need(DBLibAPI.bcp_colfmt, "bcp_colfmt")(dbProc, HostColumn, HostType, HostPrefixLen, HostColLen, HostTerm,
+                                                 HostTermLen, TableColumn);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_collen(DBPROCESS* dbProc, DBINT VarLen, int TableColumn) {
+  return Need(DBLibAPI.bcp_collen, "bcp_collen")(dbProc, VarLen, TableColumn);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_colptr(DBPROCESS* dbProc, BYTE* ColPtr, int TableColumn) {
+  return Need(DBLibAPI.bcp_colptr, "bcp_colptr")(dbProc, ColPtr, TableColumn);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_columns(DBPROCESS* dbProc, int HostColCount) {
+  return Need(DBLibAPI.bcp_columns, "bcp_columns")(dbProc, HostColCount);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_control(DBPROCESS* dbProc, int Field, DBINT Value) {
+  return Need(DBLibAPI.bcp_control, "bcp_control")(dbProc, Field, Value);
+}
+
+DBINT TZDBLibAbstractPlainDriver::bcp_done(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.bcp_done, "bcp_done")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_exec(DBPROCESS* dbProc, DBINT* RowsCopied) {
+  return Need(DBLibAPI.bcp_exec, "bcp_exec")(dbProc, RowsCopied);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_init(DBPROCESS* dbProc, const char* TblName, const char* HFile,
+                                         const char* ErrFile, int Direction) {
+  return Need(DBLibAPI.bcp_init, "bcp_init")(dbProc, TblName, HFile, ErrFile, Direction);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_moretext(DBPROCESS* dbProc, DBINT Size, BYTE* Text) {
+  return Need(DBLibAPI.bcp_moretext, "bcp_moretext")(dbProc, Size, Text);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_readfmt(DBPROCESS* dbProc, const char* FileName) {
+  return Need(DBLibAPI.bcp_readfmt, "bcp_readfmt")(dbProc, FileName);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_sendrow(DBPROCESS* dbProc) {
+  return Need(DBLibAPI.bcp_sendrow, "bcp_sendrow")(dbProc);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_setl(LOGINREC* Login, bool Enable) {
+  if (DBLibAPI.bcp_setl) return DBLibAPI.bcp_setl(Login, Enable ? TRUE : FALSE);
+  // FreeTDS exports no bcp_setl: its header makes it the login's bulk-copy flag.
+  if (FFlavour == dlfFreeTDS) return Need(DBLibAPI.dbsetlbool, "dbsetlbool")(Login, Enable ? TRUE : FALSE, DBSETBCP);
+  return Need(DBLibAPI.bcp_setl, "bcp_setl")(Login, Enable ? TRUE : FALSE);
+}
+
+int TZDBLibAbstractPlainDriver::bcp_writefmt(DBPROCESS* dbProc, const char* FileName) {
+  return Need(DBLibAPI.bcp_writefmt, "bcp_writefmt")(dbProc, FileName);
+}
+
+int TZDBLibAbstractPlainDriver::abort_xact(DBPROCESS* Connect, DBINT CommId) {
+  return NeedXact(DBLibAPI.abort_xact, "abort_xact")(Connect, CommId);
+}
+
+void TZDBLibAbstractPlainDriver::build_xact_string(char* XactName, char* ServiceName, DBINT CommId, char* Result) {
+  NeedXact(DBLibAPI.build_xact_string, "build_xact_string")(XactName, ServiceName, CommId, Result);
+}
+
+void TZDBLibAbstractPlainDriver::close_commit(DBPROCESS* Connect) {
+  NeedXact(DBLibAPI.close_commit, "close_commit")(Connect);
+}
+
+int TZDBLibAbstractPlainDriver::commit_xact(DBPROCESS* Connect, DBINT CommId) {
+  return NeedXact(DBLibAPI.commit_xact, "commit_xact")(Connect, CommId);
+}
+
+DBPROCESS* TZDBLibAbstractPlainDriver::open_commit(LOGINREC* Login, char* ServerName) {
+  return NeedXact(DBLibAPI.open_commit, "open_commit")(Login, ServerName);
+}
+
+int TZDBLibAbstractPlainDriver::remove_xact(DBPROCESS* Connect, DBINT CommId, int N) {
+  return NeedXact(DBLibAPI.remove_xact, "remove_xact")(Connect, CommId, N);
+}
+
+int TZDBLibAbstractPlainDriver::scan_xact(DBPROCESS* Connect, DBINT CommId) {
+  return NeedXact(DBLibAPI.scan_xact, "scan_xact")(Connect, CommId);
+}
+
+DBINT TZDBLibAbstractPlainDriver::start_xact(DBPROCESS* Connect, char* ApplicationName, char* XactName,
+                                             int SiteCount) {
+  return NeedXact(DBLibAPI.start_xact, "start_xact")(Connect, ApplicationName, XactName, SiteCount);
+}
+
+DBINT TZDBLibAbstractPlainDriver::stat_xact(DBPROCESS* Connect, DBINT CommId) {
+  return NeedXact(DBLibAPI.stat_xact, "stat_xact")(Connect, CommId);
+}
+
+int TZDBLibAbstractPlainDriver::dbSetTime(int Seconds) {
+  return Need(DBLibAPI.dbsettime, "dbsettime")(Seconds);
+}
+
+void TZDBLibAbstractPlainDriver::tdsDumpOn() {
+  Need(DBLibAPI.tdsdump_on, "tdsdump_on")();
+}
+
+void TZDBLibAbstractPlainDriver::tdsDumpOff() {
+  Need(DBLibAPI.tdsdump_off, "tdsdump_off")();
+}
+
 int TZDBLibAbstractPlainDriver::tdsDump_Open(const UnicodeString& FileName) {
   const RawByteString Name = ZUnicodeToRaw(FileName, ZOSCodePage);
   return Need(DBLibAPI.tdsdump_open, "tdsdump_open")(Name.c_str());
 }
 
 void TZDBLibAbstractPlainDriver::tdsDump_Close() {
-  if (DBLibAPI.tdsdump_close) DBLibAPI.tdsdump_close();
+  if (DBLibAPI.tdsdump_close) {
+    DBLibAPI.tdsdump_close();
+    return;
+  }
+  // FreeTDS exports no tdsdump_close: opening no file closes the dump.
+  Need(DBLibAPI.tdsdump_open, "tdsdump_open")(nullptr);
+}
+
+void TZDBLibAbstractPlainDriver::dbRecFToS(const UnicodeString& FileName) {
+  const RawByteString Name = ZUnicodeToRaw(FileName, ZOSCodePage);
+  Need(DBLibAPI.dbrecftos, "dbrecftos")(Name.c_str());
 }
 
 // ---------------------------------------------------------------------------

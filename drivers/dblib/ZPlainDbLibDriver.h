@@ -123,8 +123,45 @@ struct TDBLibAPI {
   decltype(&::dbretdata) dbretdata = nullptr;
   decltype(&::dbretlen) dbretlen = nullptr;
   decltype(&::dbrettype) dbrettype = nullptr;
+  decltype(&::dbsetmaxprocs) dbsetmaxprocs = nullptr;
+  decltype(&::dbsqlsend) dbsqlsend = nullptr;
+  DBBOOL (*dbdataready)(DBPROCESS*) = nullptr;  // the Microsoft library's only
+  decltype(&::dbgetrow) dbgetrow = nullptr;
+  decltype(&::dbbind) dbbind = nullptr;
+  decltype(&::dbsettime) dbsettime = nullptr;
+  decltype(&::dbsetlbool) dbsetlbool = nullptr;
+  decltype(&::dbrecftos) dbrecftos = nullptr;
   int (*tdsdump_open)(const char*) = nullptr;
   void (*tdsdump_close)() = nullptr;
+  void (*tdsdump_on)() = nullptr;
+  void (*tdsdump_off)() = nullptr;
+  // Bulk copy.
+  decltype(&::bcp_batch) bcp_batch = nullptr;
+  decltype(&::bcp_bind) bcp_bind = nullptr;
+  decltype(&::bcp_colfmt) bcp_colfmt = nullptr;
+  decltype(&::bcp_collen) bcp_collen = nullptr;
+  decltype(&::bcp_colptr) bcp_colptr = nullptr;
+  decltype(&::bcp_columns) bcp_columns = nullptr;
+  decltype(&::bcp_control) bcp_control = nullptr;
+  decltype(&::bcp_done) bcp_done = nullptr;
+  decltype(&::bcp_exec) bcp_exec = nullptr;
+  decltype(&::bcp_init) bcp_init = nullptr;
+  RETCODE (*bcp_moretext)(DBPROCESS*, DBINT, BYTE*) = nullptr;
+  decltype(&::bcp_readfmt) bcp_readfmt = nullptr;
+  decltype(&::bcp_sendrow) bcp_sendrow = nullptr;
+  RETCODE (*bcp_setl)(LOGINREC*, DBBOOL) = nullptr;  // FreeTDS has it as a login flag
+  RETCODE (*bcp_writefmt)(DBPROCESS*, const char*) = nullptr;
+  // Two-phase commit through a commit service (FreeTDS's header keeps these
+  // and bcp_moretext and bcp_writefmt among its unimplemented functions).
+  RETCODE (*abort_xact)(DBPROCESS*, DBINT) = nullptr;
+  void (*build_xact_string)(char*, char*, DBINT, char*) = nullptr;
+  void (*close_commit)(DBPROCESS*) = nullptr;
+  RETCODE (*commit_xact)(DBPROCESS*, DBINT) = nullptr;
+  DBPROCESS* (*open_commit)(LOGINREC*, char*) = nullptr;
+  RETCODE (*remove_xact)(DBPROCESS*, DBINT, int) = nullptr;
+  RETCODE (*scan_xact)(DBPROCESS*, DBINT) = nullptr;
+  DBINT (*start_xact)(DBPROCESS*, char*, char*, int) = nullptr;
+  DBINT (*stat_xact)(DBPROCESS*, DBINT) = nullptr;
 };
 
 // The three families of client library.
@@ -153,10 +190,16 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   virtual int dbSetLNatLang(LOGINREC* Login, const char* NatLangName) = 0;
   virtual int dbSetLCharSet(LOGINREC* Login, const char* CharsetName) = 0;
   virtual int dbSetLSecure(LOGINREC* Login) = 0;
+  virtual int dbSetMaxprocs(std::int16_t MaxProcs) = 0;
   virtual DBPROCESS* dbOpen(LOGINREC* Login, const char* Host) = 0;
   virtual int dbCancel(DBPROCESS* dbProc) = 0;
   virtual int dbCmd(DBPROCESS* dbProc, const char* Cmd) = 0;
-  virtual int dbSqlExec(DBPROCESS* dbProc) = 0;
+  // dbSqlExecAsync when Async, else dbSqlExecSync.
+  virtual int dbSqlExec(DBPROCESS* dbProc, bool Async = false) = 0;
+  virtual int dbSqlExecSync(DBPROCESS* dbProc) = 0;
+  // dbsqlsend, then waits (1 ms a poll, 20 minutes at most) until
+  // dbdataready, then dbsqlok.
+  virtual int dbSqlExecAsync(DBPROCESS* dbProc) = 0;
   virtual int dbResults(DBPROCESS* dbProc) = 0;
   virtual int dbCanQuery(DBPROCESS* dbProc) = 0;
   virtual int dbMoreCmds(DBPROCESS* dbProc) = 0;
@@ -169,6 +212,8 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   virtual const char* dbColName(DBPROCESS* dbProc, int Column) = 0;
   virtual const char* dbColSource(DBPROCESS* dbProc, int Column) = 0;
   virtual int dbColType(DBPROCESS* dbProc, int Column) = 0;
+  // The column's precision and scale; nullptr when the library has none.
+  virtual DBTYPEINFO* dbcoltypeinfo(DBPROCESS* dbProc, int Column) = 0;
   virtual int dbColLen(DBPROCESS* dbProc, int Column) = 0;
   // The column's description; false when the library has none.
   virtual bool dbColInfo(DBPROCESS* dbProc, int Column, DBCOL& Info) = 0;
@@ -177,10 +222,16 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   virtual int dbConvert(DBPROCESS* dbProc, int SrcType, const BYTE* Src, int SrcLen, int DestType, BYTE* Dest,
                         int DestLen) = 0;
   virtual int dbNextRow(DBPROCESS* dbProc) = 0;
+  // Makes row Row of the row buffer (DBBUFFER option) the current one.
+  virtual int dbGetRow(DBPROCESS* dbProc, int Row) = 0;
   virtual int dbCount(DBPROCESS* dbProc) = 0;
+  // Binds Column to VarAddr: dbNextRow and dbGetRow then convert the row's
+  // value to VarType into it.
+  virtual int dbbind(DBPROCESS* dbProc, int Column, int VarType, int VarLen, BYTE* VarAddr) = 0;
   virtual int dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) = 0;
   virtual int dbRpcParam(DBPROCESS* dbProc, const char* ParamName, std::uint8_t Status, int Type, int MaxLen,
                          int DataLen, BYTE* Value) = 0;
+  virtual int dbRpcSend(DBPROCESS* dbProc) = 0;
   // dbrpcsend, then dbsqlok when the call went out.
   virtual int dbRpcExec(DBPROCESS* dbProc) = 0;
   virtual int dbRetStatus(DBPROCESS* dbProc) = 0;
@@ -190,15 +241,55 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   virtual BYTE* dbRetData(DBPROCESS* dbProc, int RetNum) = 0;
   virtual int dbRetLen(DBPROCESS* dbProc, int RetNum) = 0;
   virtual int dbRetType(DBPROCESS* dbProc, int RetNum) = 0;
+  // Whether the answer to what dbsqlsend sent can be read without waiting.
+  virtual bool dbdataready(DBPROCESS* dbProc) = 0;
   virtual TDBVariables GetVariables() = 0;
+  // Bulk copy: the arguments of the library's functions of the same name.
+  virtual DBINT bcp_batch(DBPROCESS* dbProc) = 0;
+  virtual int bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int PrefixLen, DBINT VarLen, BYTE* Terminator,
+                       int TermLen, int Type, int TableColumn) = 0;
+  virtual int bcp_colfmt(DBPROCESS* dbProc, int HostColumn, int HostType, int HostPrefixLen, DBINT HostColLen,
+                         const BYTE* HostTerm, int HostTermLen, int TableColumn) = 0;
+  virtual int bcp_collen(DBPROCESS* dbProc, DBINT VarLen, int TableColumn) = 0;
+  virtual int bcp_colptr(DBPROCESS* dbProc, BYTE* ColPtr, int TableColumn) = 0;
+  virtual int bcp_columns(DBPROCESS* dbProc, int HostColCount) = 0;
+  virtual int bcp_control(DBPROCESS* dbProc, int Field, DBINT Value) = 0;
+  virtual DBINT bcp_done(DBPROCESS* dbProc) = 0;
+  virtual int bcp_exec(DBPROCESS* dbProc, DBINT* RowsCopied) = 0;
+  virtual int bcp_init(DBPROCESS* dbProc, const char* TblName, const char* HFile, const char* ErrFile,
+                       int Direction) = 0;
+  virtual int bcp_moretext(DBPROCESS* dbProc, DBINT Size, BYTE* Text) = 0;
+  virtual int bcp_readfmt(DBPROCESS* dbProc, const char* FileName) = 0;
+  virtual int bcp_sendrow(DBPROCESS* dbProc) = 0;
+  // Marks the login as one for bulk copy (before dbOpen).
+  virtual int bcp_setl(LOGINREC* Login, bool Enable) = 0;
+  virtual int bcp_writefmt(DBPROCESS* dbProc, const char* FileName) = 0;
+  // Two-phase commit through a commit service.
+  virtual int abort_xact(DBPROCESS* Connect, DBINT CommId) = 0;
+  virtual void build_xact_string(char* XactName, char* ServiceName, DBINT CommId, char* Result) = 0;
+  virtual void close_commit(DBPROCESS* Connect) = 0;
+  virtual int commit_xact(DBPROCESS* Connect, DBINT CommId) = 0;
+  virtual DBPROCESS* open_commit(LOGINREC* Login, char* ServerName) = 0;
+  virtual int remove_xact(DBPROCESS* Connect, DBINT CommId, int N) = 0;
+  virtual int scan_xact(DBPROCESS* Connect, DBINT CommId) = 0;
+  virtual DBINT start_xact(DBPROCESS* Connect, char* ApplicationName, char* XactName, int SiteCount) = 0;
+  virtual DBINT stat_xact(DBPROCESS* Connect, DBINT CommId) = 0;
 };
 
-// FreeTDS's additions: the protocol dump.
+// FreeTDS's additions: the query time-out and the protocol dump.
 class IZFreeTDSPlainDriver : public virtual IZDBLibPlainDriver {
  public:
   static constexpr TGUID IID = MakeGuid("12FA5A22-59E5-4CBF-B745-96A7CDF9FBE0");
+  // The seconds every connection of the process waits for an answer (0: no limit).
+  virtual int dbSetTime(int Seconds) = 0;
+  // Resume and pause writing the dump opened by tdsDump_Open.
+  virtual void tdsDumpOn() = 0;
+  virtual void tdsDumpOff() = 0;
   virtual int tdsDump_Open(const UnicodeString& FileName) = 0;
   virtual void tdsDump_Close() = 0;
+  // Records the SQL text each later-opened connection sends in a file named
+  // after FileName.
+  virtual void dbRecFToS(const UnicodeString& FileName) = 0;
 };
 
 // One class serves the three families; the protocol classes below only set
@@ -223,10 +314,13 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   int dbSetLNatLang(LOGINREC* Login, const char* NatLangName) override;
   int dbSetLCharSet(LOGINREC* Login, const char* CharsetName) override;
   int dbSetLSecure(LOGINREC* Login) override;
+  int dbSetMaxprocs(std::int16_t MaxProcs) override;
   DBPROCESS* dbOpen(LOGINREC* Login, const char* Host) override;
   int dbCancel(DBPROCESS* dbProc) override;
   int dbCmd(DBPROCESS* dbProc, const char* Cmd) override;
-  int dbSqlExec(DBPROCESS* dbProc) override;
+  int dbSqlExec(DBPROCESS* dbProc, bool Async = false) override;
+  int dbSqlExecSync(DBPROCESS* dbProc) override;
+  int dbSqlExecAsync(DBPROCESS* dbProc) override;
   int dbResults(DBPROCESS* dbProc) override;
   int dbCanQuery(DBPROCESS* dbProc) override;
   int dbMoreCmds(DBPROCESS* dbProc) override;
@@ -239,6 +333,7 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   const char* dbColName(DBPROCESS* dbProc, int Column) override;
   const char* dbColSource(DBPROCESS* dbProc, int Column) override;
   int dbColType(DBPROCESS* dbProc, int Column) override;
+  DBTYPEINFO* dbcoltypeinfo(DBPROCESS* dbProc, int Column) override;
   int dbColLen(DBPROCESS* dbProc, int Column) override;
   bool dbColInfo(DBPROCESS* dbProc, int Column, DBCOL& Info) override;
   BYTE* dbData(DBPROCESS* dbProc, int Column) override;
@@ -246,10 +341,13 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   int dbConvert(DBPROCESS* dbProc, int SrcType, const BYTE* Src, int SrcLen, int DestType, BYTE* Dest,
                 int DestLen) override;
   int dbNextRow(DBPROCESS* dbProc) override;
+  int dbGetRow(DBPROCESS* dbProc, int Row) override;
   int dbCount(DBPROCESS* dbProc) override;
+  int dbbind(DBPROCESS* dbProc, int Column, int VarType, int VarLen, BYTE* VarAddr) override;
   int dbRpcInit(DBPROCESS* dbProc, const char* RpcName, std::int16_t Options) override;
   int dbRpcParam(DBPROCESS* dbProc, const char* ParamName, std::uint8_t Status, int Type, int MaxLen,
                  int DataLen, BYTE* Value) override;
+  int dbRpcSend(DBPROCESS* dbProc) override;
   int dbRpcExec(DBPROCESS* dbProc) override;
   int dbRetStatus(DBPROCESS* dbProc) override;
   bool dbHasRetStat(DBPROCESS* dbProc) override;
@@ -258,9 +356,41 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   BYTE* dbRetData(DBPROCESS* dbProc, int RetNum) override;
   int dbRetLen(DBPROCESS* dbProc, int RetNum) override;
   int dbRetType(DBPROCESS* dbProc, int RetNum) override;
+  bool dbdataready(DBPROCESS* dbProc) override;
   TDBVariables GetVariables() override { return DBVariables; }
+  DBINT bcp_batch(DBPROCESS* dbProc) override;
+  int bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int PrefixLen, DBINT VarLen, BYTE* Terminator, int TermLen,
+               int Type, int TableColumn) override;
+  int bcp_colfmt(DBPROCESS* dbProc, int HostColumn, int HostType, int HostPrefixLen, DBINT HostColLen,
+                 const BYTE* HostTerm, int HostTermLen, int TableColumn) override;
+  int bcp_collen(DBPROCESS* dbProc, DBINT VarLen, int TableColumn) override;
+  int bcp_colptr(DBPROCESS* dbProc, BYTE* ColPtr, int TableColumn) override;
+  int bcp_columns(DBPROCESS* dbProc, int HostColCount) override;
+  int bcp_control(DBPROCESS* dbProc, int Field, DBINT Value) override;
+  DBINT bcp_done(DBPROCESS* dbProc) override;
+  int bcp_exec(DBPROCESS* dbProc, DBINT* RowsCopied) override;
+  int bcp_init(DBPROCESS* dbProc, const char* TblName, const char* HFile, const char* ErrFile,
+               int Direction) override;
+  int bcp_moretext(DBPROCESS* dbProc, DBINT Size, BYTE* Text) override;
+  int bcp_readfmt(DBPROCESS* dbProc, const char* FileName) override;
+  int bcp_sendrow(DBPROCESS* dbProc) override;
+  int bcp_setl(LOGINREC* Login, bool Enable) override;
+  int bcp_writefmt(DBPROCESS* dbProc, const char* FileName) override;
+  int abort_xact(DBPROCESS* Connect, DBINT CommId) override;
+  void build_xact_string(char* XactName, char* ServiceName, DBINT CommId, char* Result) override;
+  void close_commit(DBPROCESS* Connect) override;
+  int commit_xact(DBPROCESS* Connect, DBINT CommId) override;
+  DBPROCESS* open_commit(LOGINREC* Login, char* ServerName) override;
+  int remove_xact(DBPROCESS* Connect, DBINT CommId, int N) override;
+  int scan_xact(DBPROCESS* Connect, DBINT CommId) override;
+  DBINT start_xact(DBPROCESS* Connect, char* ApplicationName, char* XactName, int SiteCount) override;
+  DBINT stat_xact(DBPROCESS* Connect, DBINT CommId) override;
+  int dbSetTime(int Seconds) override;
+  void tdsDumpOn() override;
+  void tdsDumpOff() override;
   int tdsDump_Open(const UnicodeString& FileName) override;
   void tdsDump_Close() override;
+  void dbRecFToS(const UnicodeString& FileName) override;
 
  protected:
   explicit TZDBLibAbstractPlainDriver(TDBLibFlavour Flavour);
@@ -279,6 +409,8 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
  private:
   template <class F>
   F Need(F Slot, const char* Name) const;
+  template <class F>
+  F NeedXact(F Slot, const char* Name) const;
   TDBLibFlavour FFlavour;
   bool FHandlersInstalled = false;
   int FLoginTime = 0;
