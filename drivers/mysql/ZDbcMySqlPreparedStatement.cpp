@@ -14,6 +14,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -426,9 +427,11 @@ enum_field_types TZMySQLPreparedStatement::GetFieldType(TZSQLType SQLType, bool 
     case stFloat:
       return MYSQL_TYPE_FLOAT;
     case stDouble:
+      return MYSQL_TYPE_DOUBLE;
     case stCurrency:
     case stBigDecimal:
-      return MYSQL_TYPE_DOUBLE;
+      // Exact numbers travel as their decimal text, never through a double.
+      return MYSQL_TYPE_NEWDECIMAL;
     case stString:
     case stUnicodeString:
     case stGUID:
@@ -608,6 +611,13 @@ bool TZMySQLPreparedStatement::StoreParam(int i, TDOBindRecord2& Record) {
     case MYSQL_TYPE_DATETIME:
       StoreTime(Record, FClientVariantManger->GetAsDateTime(Value));
       break;
+    case MYSQL_TYPE_NEWDECIMAL: {
+      if (Value.VType != vtRawByteString)
+        Value = EncodeRawByteString(DecimalParamText(FClientVariantManger.get(), Value, SQLType));
+      const RawByteString& Text = Value.VRawByteString;
+      FLongData[i] = TZCharRec{static_cast<std::uint32_t>(Text.size()), Text.data(), zCP_us_ascii};
+      return StoreText(Record, Text.data(), Text.size(), false);
+    }
     case MYSQL_TYPE_TINY_BLOB: {
       if (Value.VType != vtBytes) Value = EncodeBytes(FClientVariantManger->GetAsBytes(Value));
       if (Value.VBytes.empty()) {

@@ -58,6 +58,7 @@ const DriverTestContext& MariaDbContext() {
         "c_dbl DOUBLE, c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts DATETIME, "
         "c_bool BOOLEAN, c_blob LONGBLOB, c_clob LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
     C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
+    C.WideDecimals = true;
     return C;
   }();
   return Context;
@@ -74,6 +75,7 @@ const DriverTestContext& PostgreSqlContext() {
     // The key of a row inserted with an explicit id does not move the
     // sequence: the next generated key is not above it.
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
+    C.WideDecimals = true;
     return C;
   }();
   return Context;

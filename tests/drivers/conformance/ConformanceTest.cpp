@@ -324,6 +324,47 @@ TEST_P(ConformanceTest, DecimalsKeepEveryDigit) {
   EXPECT_EQ(CountRows(Connection.get(), "c_dec = -12345678.91"), 1);
 }
 
+// Decimal and currency parameters of more digits than a double holds are
+// stored whole (a value through a double, or in a form the server reads
+// otherwise, would lose or refuse digits).
+TEST_P(ConformanceTest, WideDecimalParametersKeepEveryDigit) {
+  if (!Context().WideDecimals) GTEST_SKIP() << "the store keeps no decimal wider than a double";
+  auto Wide = [](std::string SQL) {
+    for (std::size_t At = SQL.find("conf_types"); At != std::string::npos; At = SQL.find("conf_types", At + 15))
+      SQL.replace(At, 10, "conf_types_wide");
+    return SQL;
+  };
+  Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
+  Exec(Connection.get(), "CREATE TABLE conf_types_wide (id INTEGER NOT NULL PRIMARY KEY, v DECIMAL(18,4))");
+  const struct {
+    std::function<void(IZPreparedStatement*)> Set;
+    const char* Stored;
+  } Cases[] = {
+      {[](IZPreparedStatement* S) { S->SetCurrency(2, Currency::FromScaled(9007199254740993LL)); },
+       "900719925474.0993"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 12345678901234.5678L); }, "12345678901234.5678"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, -99999999999999.9999L); }, "-99999999999999.9999"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 100000); }, "100000"},
+      {[](IZPreparedStatement* S) { S->SetBigDecimal(2, 0.0001L); }, "0.0001"},
+  };
+  Ref<IZPreparedStatement> Insert =
+      Prepare(Connection.get(), "INSERT INTO conf_types_wide (id, v) VALUES (?, ?)");
+  int Id = 0;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Stored);
+    Insert->SetInt(1, ++Id);
+    Case.Set(Insert.get());
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+    Ref<IZResultSet> RS = Select(Connection.get(), "SELECT COUNT(*) FROM conf_types_wide WHERE id = " +
+                                                       std::to_string(Id) + " AND v = " + Case.Stored);
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(1), 1);
+    RS->Close();
+  }
+  Insert->Close();
+  Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
+}
+
 // An integer getter answers the value when it fits (a fraction truncated)
 // and raises when it does not; never a silently wrong number.
 TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {

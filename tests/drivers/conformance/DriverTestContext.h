@@ -50,6 +50,10 @@ struct DriverTestContext {
   std::string SessionStateSQL;
   std::string FreshSessionSQL;
   std::set<TDriverFeature> Unsupported;
+  // The store keeps decimals of more digits than a double holds (a
+  // DECIMAL(18,4) column); the suite then writes such values through
+  // parameters and finds them whole. Stores over SQLite do not keep them.
+  bool WideDecimals = false;
 
   bool Supports(TDriverFeature Feature) const { return !Unsupported.count(Feature); }
 };

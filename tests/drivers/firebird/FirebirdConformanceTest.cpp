@@ -32,6 +32,7 @@ const DriverTestContext& FirebirdContext() {
     C.DropTypeTableSQL =
         "EXECUTE BLOCK AS BEGIN IF (EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
         "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
+    C.WideDecimals = true;
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
     return C;
   }();

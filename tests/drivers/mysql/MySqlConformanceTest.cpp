@@ -25,6 +25,7 @@ DriverTestContext MySqlContextWith(const std::string& Name, const std::string& P
       "c_bool ENUM('Y','N'), c_blob LONGBLOB, c_clob LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
   C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
   C.SeveralResultsProperties = "CLIENT_MULTI_STATEMENTS=TRUE";
+  C.WideDecimals = true;
   return C;
 }
 

@@ -25,6 +25,7 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
       "c_blob BYTEA, c_clob TEXT)";
   // One PQexec result per call: libpq keeps only the last of several; the
   // resolver does not read generated keys back.
+  C.WideDecimals = true;
   C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
   return C;
 }
