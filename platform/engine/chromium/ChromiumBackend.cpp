@@ -903,8 +903,9 @@ void ChromiumCore::Destroy() {
 
 // ---- choosing and starting ----
 
-// How long `chromium --version` may take to answer.
-constexpr int kVersionBoundMs = 5000;
+// How long `chromium --version` may take to answer: it answers in well under a second, but loading the
+// browser's program on a busy machine can take several.
+constexpr int kVersionBoundMs = 20000;
 
 const std::string& InstalledVersion() {
   static const std::string version = []() -> std::string {
@@ -912,6 +913,9 @@ const std::string& InstalledVersion() {
     // "Chromium 156.0.8078.129 built on Debian ...": the second word. Asked on the GUI thread at start,
     // so a browser that does not answer is not waited for past a bound.
     std::string text = FirstOutputLine(kProgram, {"--version"}, kVersionBoundMs);
+    if (text.empty())
+      WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
+               std::string(kProgram) + " --version did not answer within " + std::to_string(kVersionBoundMs) + " ms");
     const size_t start = text.find(' ');
     if (start == std::string::npos) return std::string();
     text = text.substr(start + 1);
