@@ -39,11 +39,17 @@
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
 //     image came: status 0, no image),
-//     replace_misspelling, add_word_to_dictionary, notify_screen_info_changed,
-//     send_external_begin_frame, send_touch_event, send_capture_lost_event,
-//     notify_move_or_resize_started, ime_*, drag_source_*,
-//     get_visible_navigation_entry, set_accessibility_state, set_auto_resize_enabled, get_extension,
+//     replace_misspelling, add_word_to_dictionary, notify_move_or_resize_started,
+//     get_visible_navigation_entry, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
+//   not here, a windowless browser's input, carried by the back ends (EngineBrowser.cpp): keys, mouse
+//     clicks, moves and wheel turns, drag_target_* and ime_* reach the page in the Qt and Chromium back
+//     ends (of ime_*, an input method's replacement range, underline styles, relative_cursor_pos and
+//     keep_selection are not applied); send_touch_event reaches it in the Chromium back end only and
+//     does nothing in the Qt back end; notify_screen_info_changed, send_external_begin_frame,
+//     send_capture_lost_event, set_accessibility_state, drag_source_ended_at and
+//     drag_source_system_drag_ended do nothing in the Qt and Chromium back ends (neither hands a page's
+//     drag to the render handler's start_dragging); the fake records them all for tests;
 //   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
 //     execute_dev_tools_method, add_dev_tools_message_observer: the Chromium back end carries them over
@@ -138,12 +144,13 @@
 //   render handler: get_accessibility_handler, get_root_screen_rect, get_screen_point, get_screen_info,
 //     on_popup_show, on_popup_size (a page's popup is painted into the view's own frame),
 //     on_accelerated_paint, get_touch_handle_size, on_touch_handle_state_changed, start_dragging,
-//     update_drag_cursor, on_scroll_offset_changed, on_ime_composition_range_changed,
+//     on_scroll_offset_changed, on_ime_composition_range_changed,
 //     on_text_selection_changed, on_virtual_keyboard_requested. A windowless browser asks the render
 //     handler's get_view_rect for its size and hands on_paint the view's frames (BGRA) as they change;
-//     keys, mouse clicks, moves and wheel turns the program sends reach its page, and so do drags the
-//     program brings in (drag_target_*, as Qt's drag data); a drag out of the page is Qt's own and
-//     never reaches start_dragging (drag_source_* do nothing);
+//     keys, mouse clicks, moves, wheel turns and input-method text the program sends reach its page, and
+//     so do drags the program brings in (drag_target_*, as Qt's drag data), whose operation the page
+//     answers goes to update_drag_cursor; a drag out of the page is Qt's own and never reaches
+//     start_dragging (drag_source_* do nothing);
 //   render-process handler: all but on_process_message_received, which process messages reach in the
 //     program's own process (see above); the page's renderer is Qt WebEngine's own process.
 // Handler functions the Chromium back end never calls (its DevTools protocol reports nothing of them,

@@ -1242,8 +1242,12 @@ void QtCore::ImeFinishComposingText(bool) {
 void QtCore::ImeCancelComposition() {
   if (!windowless_ || !view_ || composition_.isEmpty()) return;
   composition_.clear();
-  QInputMethodEvent event;
-  Deliver(event);
+  // Qt WebEngine holds back a first empty event (it waits for the key that may follow it, as when a
+  // Backspace empties the shown text); the second one cancels.
+  for (int i = 0; i < 2; ++i) {
+    QInputMethodEvent event;
+    Deliver(event);
+  }
 }
 
 void QtCore::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,

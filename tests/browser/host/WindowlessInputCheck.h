@@ -30,6 +30,9 @@ inline constexpr const char* kWindowlessInputPage =
     "<script>"
     "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
     "document.addEventListener('wheel', e => console.log('wheel=' + Math.sign(e.deltaY)));"
+    "document.addEventListener('touchstart', e => console.log('touch=' + e.touches.length + ' at ' +"
+    "  Math.round(e.touches[0].clientX) + ',' + Math.round(e.touches[0].clientY)));"
+    "document.addEventListener('touchend', e => console.log('touches left=' + e.touches.length));"
     "const zone = document.getElementById('zone');"
     "zone.addEventListener('dragover', e => e.preventDefault());"
     "zone.addEventListener('drop', e => { e.preventDefault();"
@@ -41,8 +44,9 @@ inline bool Has(const std::vector<std::string>& aLines, const std::string& aLine
   return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();
 }
 
-// aReportsDragCursor: the back end tells the operation the page would do with a drag over it.
-inline void CheckWindowlessInput(bool aReportsDragCursor) {
+// aReportsDragCursor: the back end tells the operation the page would do with a drag over it;
+// aCarriesTouch: touches reach the page.
+inline void CheckWindowlessInput(bool aReportsDragCursor, bool aCarriesTouch) {
   QTemporaryDir cache;
   TCefApplicationCore app;
   StartEngine(app, cache);
@@ -86,17 +90,49 @@ inline void CheckWindowlessInput(bool aReportsDragCursor) {
       key.unmodified_character = c;
       chromium.SendKeyEvent(&key);
     }
-    int tries = 0;
-    EXPECT_TRUE(PumpUntil([&] {
-      if (tries++ % 20 == 0)  // asked again twice a second
-        chromium.ExecuteJavaScript("console.log('typed=' + document.getElementById('field').value)", "about:blank");
-      return Has(console, "typed=olá");
-    }));
+    const auto field_holds = [&](const std::string& aText) {
+      int tries = 0;
+      return PumpUntil([&] {
+        if (tries++ % 20 == 0)  // asked again twice a second
+          chromium.ExecuteJavaScript("console.log('typed=' + document.getElementById('field').value)",
+                                     "about:blank");
+        return Has(console, "typed=" + aText);
+      });
+    };
+    EXPECT_TRUE(field_holds("olá"));
+
+    // An input method's text: shown, then finished; committed at once; shown and cancelled.
+    const TCefRange end{3, 3};
+    chromium.IMESetComposition("çã", {}, nullptr, &end);
+    chromium.IMEFinishComposingText(false);
+    chromium.IMECommitText("!", nullptr, 0);
+    chromium.IMESetComposition("zz", {}, nullptr, nullptr);
+    chromium.IMECancelComposition();
+    EXPECT_TRUE(field_holds("oláçã!")) << [&] {
+      std::string seen;
+      for (const auto& line : console) seen += line + "\n";
+      return seen;
+    }();
 
     // A wheel turned towards the operator scrolls down.
     const TCefMouseEvent middle{150, 150, EVENTFLAG_NONE};
     chromium.SendMouseWheelEvent(&middle, 0, -120);
     EXPECT_TRUE(PumpUntil([&] { return Has(console, "wheel=1"); }));
+
+    if (aCarriesTouch) {
+      TCefTouchEvent touch{};
+      touch.id = 1;
+      touch.x = 60;
+      touch.y = 70;
+      touch.radius_x = touch.radius_y = 1;
+      touch.pressure = 1;
+      touch.type = CEF_TET_PRESSED;
+      touch.pointer_type = CEF_POINTER_TYPE_TOUCH;
+      chromium.SendTouchEvent(&touch);
+      touch.type = CEF_TET_RELEASED;
+      chromium.SendTouchEvent(&touch);
+      EXPECT_TRUE(PumpUntil([&] { return Has(console, "touch=1 at 60,70") && Has(console, "touches left=0"); }));
+    }
 
     // Text dragged over the program's window and dropped on the page's zone.
     QMimeData data;
