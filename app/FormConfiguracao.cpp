@@ -173,6 +173,9 @@ void TForm_configuracao::done(int resultado) {
   if (FOcupado) {
     ++FEspera;
     Aguardando(false);
+    // A wait given up on: the status bar learns at once whether the server
+    // still answers.
+    FDM.Canal().Verificar();
   }
   QDialog::done(resultado);
 }
