@@ -164,9 +164,20 @@ void TForm_configuracao::Aguardando(bool aguardando) {
 // The work goes on without the window (the connection's bounds end it); the
 // window closes as with "Cancelar".
 void TForm_configuracao::CancelarEspera() {
-  ++FEspera;
-  Aguardando(false);
   close();
+}
+
+// However the window closes (Esc, its title bar, "Cancelar" of the wait),
+// it stops waiting: the end of its work is not applied to it.
+void TForm_configuracao::done(int resultado) {
+  if (FOcupado) {
+    ++FEspera;
+    Aguardando(false);
+    // A wait given up on: the status bar learns at once whether the server
+    // still answers.
+    FDM.Canal().Verificar();
+  }
+  QDialog::done(resultado);
 }
 
 void TForm_configuracao::MostrarFalha(std::exception_ptr falha) {
@@ -260,8 +271,6 @@ void TForm_configuracao::showEvent(QShowEvent* e) {
 
 void TForm_configuracao::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape) {
-    if (FOcupado) ++FEspera;
-    Aguardando(false);
     close();
     return;
   }

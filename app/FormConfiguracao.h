@@ -62,6 +62,8 @@ class TForm_configuracao : public QDialog {
   bool Ocupado() const { return FOcupado; }
   // The tables could not be read.
   bool Indisponivel() const { return FIndisponivel; }
+  // However the window closes, it stops waiting for its database work.
+  void done(int resultado) override;
 
   QTabWidget* PageControl1 = nullptr;
   TDateEdit* DateEdit1 = nullptr;

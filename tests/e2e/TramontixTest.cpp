@@ -280,5 +280,20 @@ TEST_F(TramontixTest, ADatabaseFailureAtStartIsLoggedWithDateAndTime) {
   ShutDown();
 }
 
+// The database refused the program at start and accepts it later (its
+// account made meanwhile): the program notices by itself, with no contact
+// writing, and says so once (the status bar follows the same state).
+TEST_F(TramontixTest, ADatabaseThatAcceptsTheProgramAfterItsStartIsNoticedByItself) {
+  const std::string user = "tmx_e2e_late_" + std::to_string(::getpid());
+  WriteErpIni(user, "depois");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Instale o MYSQL SERVER ou configure corretamente. ") >= 1; }, 60))
+      << errors_;
+  ReadOnlyAccount account(*database_, user, "depois");
+  EXPECT_TRUE(WaitFor([&] { return LogLinesWith("Banco de dados disponível novamente") >= 1; }, 30)) << errors_;
+  EXPECT_EQ(LogLinesWith("Banco de dados indisponível"), 0) << "the failure at start is logged once\n" << errors_;
+  ShutDown();
+}
+
 }  // namespace
 }  // namespace tmx::test
