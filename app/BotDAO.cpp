@@ -8,6 +8,11 @@
 
 namespace tmx {
 
+std::string DiarioRegistros(const std::string& arquivoIni) {
+  const std::size_t barra = arquivoIni.find_last_of('/');
+  return (barra == std::string::npos ? std::string() : arquivoIni.substr(0, barra + 1)) + "RegistrosPendentes.txt";
+}
+
 TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine log)
     : TComponent(owner), FArquivoIni(arquivoIni), FLog(std::move(log)) {
   con = new TZConnection(this);
@@ -36,7 +41,7 @@ void TBotDAO::Avisar(const std::string& texto) {
 
 void TBotDAO::DataModuleCreate() {
   FConfiguracao = LerERPIni(FArquivoIni);
-  FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog);
+  FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog, DiarioRegistros(FArquivoIni));
   // The database and its tables first, so that a first start against an
   // empty server connects.
   CriarBanco();
