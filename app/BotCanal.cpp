@@ -45,17 +45,19 @@ bool RecusadoPeloConteudo(const std::exception& e) {
 
 }  // namespace
 
-TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log)
+TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::string& diario)
     : FConexao(std::make_unique<TZConnection>(nullptr)),
       FLog(std::move(log)),
       FArquivo(cfg.ARQUIVO),
-      FContexto(std::make_unique<QObject>()) {
+      FContexto(std::make_unique<QObject>()),
+      FDiario(diario) {
   // Every wait on the server is bounded (ConfigurarConexao), so that the
   // worker comes back to its queue (and the program can end) while a server
   // does not answer.
   AplicarConfiguracao(cfg);
   // The worker never touches the screen (the SQL-wait cursor is the GUI's).
   FConexao->SetSQLHourGlass(false);
+  RetomarDiario();
   FWorker = std::thread([this] { Executar(); });
 }
 
@@ -63,6 +65,7 @@ TBotCanal::~TBotCanal() {
   {
     std::lock_guard<std::mutex> guard(FLock);
     FParar = true;
+    FFim = Clock::now() + std::chrono::milliseconds(FEsperaFim);
   }
   FAcordar.notify_all();
   FWorker.join();
@@ -117,6 +120,39 @@ void TBotCanal::AplicarConfiguracao(const TBotConfiguracao& cfg) {
   }
 }
 
+void TBotCanal::RetomarDiario() {
+  std::vector<TDiarioRegistros::TLinha> linhas;
+  try {
+    linhas = FDiario.Recuperar();
+  } catch (const std::exception& e) {
+    DiarioFalhou(e);
+    return;
+  }
+  const std::string destino = Destino();
+  for (TDiarioRegistros::TLinha& linha : linhas) {
+    TRegistro registro{linha.numero, std::move(linha.id), std::move(linha.telefone), linha.quando,
+                       std::nullopt};
+    // A code read on another server or database says nothing of this one's rows.
+    if (linha.codigoAntes && linha.destino == destino) registro.codigoAntes = linha.codigoAntes;
+    FNumero = std::max(FNumero, linha.numero);
+    FPendentes.push_back(std::move(registro));
+  }
+  if (!linhas.empty())
+    Avisar("Registros de atendimento pendentes de uma execução anterior: " + std::to_string(linhas.size()) +
+               ", gravados assim que o banco de dados aceitar",
+           false);
+}
+
+void TBotCanal::DiarioFalhou(const std::exception& e) {
+  if (FDiarioFalhou.exchange(true)) return;
+  Avisar(std::string(e.what()) + "; os registros de atendimento aguardam só na memória", false);
+}
+
+bool TBotCanal::FimChegou() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FParar && Clock::now() >= FFim;
+}
+
 std::string TBotCanal::Destino() const {
   return FConexao->HostName() + ":" + std::to_string(FConexao->Port()) + "/" + FConexao->Database();
 }
@@ -151,6 +187,14 @@ void TBotCanal::SetIntervaloRetentativa(int ms) {
   std::lock_guard<std::mutex> guard(FLock);
   FIntervaloRetentativa = std::max(ms, 1);
 }
+int TBotCanal::EsperaFim() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FEsperaFim;
+}
+void TBotCanal::SetEsperaFim(int ms) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FEsperaFim = std::max(ms, 0);
+}
 int TBotCanal::EsperaMenu() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FEsperaMenu;
@@ -176,7 +220,14 @@ TBotMenu TBotCanal::LerMenu() {
 void TBotCanal::RegistrarAtendimento(const std::string& Id, const std::string& Telefone) {
   {
     std::lock_guard<std::mutex> guard(FLock);
-    FPendentes.push_back({Id, Telefone, Now(), std::nullopt});
+    TRegistro registro{++FNumero, Id, Telefone, Now(), std::nullopt};
+    // On the disk before the answer counts as logged.
+    try {
+      FDiario.Acrescentar({registro.numero, Id, Telefone, registro.quando, std::nullopt, std::string()});
+    } catch (const std::exception& e) {
+      DiarioFalhou(e);
+    }
+    FPendentes.push_back(std::move(registro));
   }
   FAcordar.notify_all();
 }
@@ -279,6 +330,8 @@ TBotMenu TBotCanal::LerMenuDoBanco() {
 
 void TBotCanal::GravarPendentes() {
   for (;;) {
+    // The program ends: what is left waits in the journal.
+    if (FimChegou()) return;
     TRegistro registro;
     {
       std::lock_guard<std::mutex> guard(FLock);
@@ -299,8 +352,20 @@ void TBotCanal::GravarPendentes() {
     }
     std::lock_guard<std::mutex> guard(FLock);
     FPendentes.pop_front();
+    SaiuDaFila(registro);
   }
   Normalizou();
+}
+
+void TBotCanal::SaiuDaFila(const TRegistro& registro) {
+  try {
+    if (FPendentes.empty())
+      FDiario.Limpar();
+    else
+      FDiario.Gravado(registro.numero);
+  } catch (const std::exception& e) {
+    DiarioFalhou(e);
+  }
 }
 
 void TBotCanal::Normalizou() {
@@ -347,6 +412,11 @@ void TBotCanal::Gravar(TRegistro& registro) {
     if (JaGravado(registro)) return;
   } else {
     registro.codigoAntes = MaiorCodigo();
+    try {
+      FDiario.Tentativa(registro.numero, *registro.codigoAntes, Destino());
+    } catch (const std::exception& e) {
+      DiarioFalhou(e);
+    }
   }
   // Date and time of the moment the contact was answered, also for a row
   // written later; id and phone go as parameters, never as SQL text.
@@ -361,8 +431,9 @@ void TBotCanal::Gravar(TRegistro& registro) {
 }
 
 long long TBotCanal::MaiorCodigo() {
-  Ref<IZResultSet> maior =
-      FConexao->DbcConnection()->PrepareStatement(Texto("select max(codigo) from registros"))->ExecuteQueryPrepared();
+  Ref<IZResultSet> maior = FConexao->DbcConnection()
+                               ->PrepareStatement(Texto("select max(codigo) from registros"))
+                               ->ExecuteQueryPrepared();
   const long long codigo = maior->Next() ? maior->GetLong(1) : 0;  // NULL (no rows) reads 0
   maior->Close();
   return codigo;

@@ -15,8 +15,15 @@
 // PrimeiraRetentativa up to IntervaloRetentativa ms, so that the state it
 // reports follows a server that came back within that bound. Only a row the server
 // refuses for its own content (a value too long) is dropped, and logged.
+//
+// Every row is first written to a journal file (TDiarioRegistros) and only
+// then counts as logged; the rows a journal holds at start (an earlier run
+// ended before the server took them) are written first. The end waits at
+// most EsperaFim ms for the rows still waiting, and leaves the rest in the
+// journal.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -30,6 +37,7 @@
 
 #include "app/BotConfiguracao.h"
 #include "app/BotDados.h"
+#include "app/BotDiario.h"
 #include "platform/classes/Types.h"
 
 class QObject;
@@ -51,10 +59,11 @@ class TBotCanal : public IBotDados {
 
   // Connects at first use; settings that cannot be used (a port that is no
   // number) are reported as a failure there. `log` and OnEstado are called on
-  // the thread that creates the object.
-  TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log);
-  // Waits for the worker's current step (bounded by the connection's
-  // timeouts); rows still waiting are lost with the program.
+  // the thread that creates the object. `diario` names the journal file of
+  // the waiting rows (none when empty); the rows it holds are taken up.
+  TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::string& diario = std::string());
+  // Writes the waiting rows for at most EsperaFim ms (a step already begun
+  // ends within the connection's timeouts); the rest stay in the journal.
   ~TBotCanal() override;
 
   TBotMenu LerMenu() override;
@@ -89,6 +98,8 @@ class TBotCanal : public IBotDados {
   void SetIntervaloRetentativa(int ms);
   int EsperaMenu() const;
   void SetEsperaMenu(int ms);
+  int EsperaFim() const;
+  void SetEsperaFim(int ms);
 
   // Waits, handling the calling thread's events, until no row waits and the
   // worker is idle, or `ms` have passed; answers whether it got there.
@@ -99,6 +110,7 @@ class TBotCanal : public IBotDados {
  private:
   using Clock = std::chrono::steady_clock;
   struct TRegistro {
+    unsigned long long numero = 0;  // in the journal
     std::string id;
     std::string telefone;
     TDateTime quando;
@@ -139,12 +151,24 @@ class TBotCanal : public IBotDados {
   void AdiarTentativa();
   // Hands a log line or a change of state to the creating thread.
   void Avisar(const std::string& linha, bool estadoMudou);
+  // The rows an earlier run left in the journal join the queue.
+  void RetomarDiario();
+  // The row left the queue (written or dropped); an empty queue empties the
+  // journal. Called with FLock held.
+  void SaiuDaFila(const TRegistro& registro);
+  // A journal that cannot be written is said once; the rows then wait in
+  // memory only.
+  void DiarioFalhou(const std::exception& e);
+  // The end came and its wait is over.
+  bool FimChegou() const;
 
   std::unique_ptr<TZConnection> FConexao;
   std::string FErroConfiguracao;
   TBotLogLine FLog;
   std::string FArquivo;
   std::unique_ptr<QObject> FContexto;  // receiver on the creating thread
+  TDiarioRegistros FDiario;
+  std::atomic<bool> FDiarioFalhou{false};
 
   mutable std::mutex FLock;
   std::condition_variable FAcordar;
@@ -159,11 +183,14 @@ class TBotCanal : public IBotDados {
   bool FVerificar = false;  // a check of the server was asked for
   bool FRetido = false;  // a read of the menu outlasted EsperaMenu; the worker has not come back since
   bool FParar = false;
+  Clock::time_point FFim{};        // with FParar: the end of the wait for the rows
+  unsigned long long FNumero = 0;  // the last row's number in the journal
   Clock::time_point FProximaTentativa{};
   int FPausa = 0;  // the last pause between attempts, ms
   int FPrimeiraRetentativa = 1000;
   int FIntervaloRetentativa = 5000;
   int FEsperaMenu = 3000;
+  int FEsperaFim = 3000;
   std::thread FWorker;
 };
 

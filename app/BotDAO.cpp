@@ -8,6 +8,11 @@
 
 namespace tmx {
 
+std::string DiarioRegistros(const std::string& arquivoIni) {
+  const std::size_t barra = arquivoIni.find_last_of('/');
+  return (barra == std::string::npos ? std::string() : arquivoIni.substr(0, barra + 1)) + "RegistrosPendentes.txt";
+}
+
 TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine log)
     : TComponent(owner), FArquivoIni(arquivoIni), FLog(std::move(log)) {
   con = new TZConnection(this);
@@ -40,7 +45,7 @@ void TBotDAO::Avisar(const std::string& texto) {
 
 void TBotDAO::DataModuleCreate() {
   FConfiguracao = LerERPIni(FArquivoIni);
-  FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog);
+  FCanal = std::make_unique<TBotCanal>(FConfiguracao, FLog, DiarioRegistros(FArquivoIni));
   FCanal->OnEstado = [this](TEstadoBanco estado) {
     const auto ouvintes = FOuvintes;  // a listener may leave while it is told
     for (const auto& [numero, ouvinte] : ouvintes)

@@ -23,6 +23,10 @@ class TZConnection;
 class TZQuery;
 class TZSQLProcessor;
 
+// The journal of the rows waiting for the database: "RegistrosPendentes.txt"
+// beside the settings file (the program's folder).
+std::string DiarioRegistros(const std::string& arquivoIni);
+
 class TBotDAO : public TComponent, public IBotDados {
  public:
   // Reads `arquivoIni`, creates the database when missing and connects (see

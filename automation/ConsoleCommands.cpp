@@ -155,7 +155,10 @@ std::string JsRawExpression(const std::string& value) {
   const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(value, nullptr, false);
   if (!doc.is_discarded() && (doc.is_array() || doc.is_object()))
     return doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  return "\"" + Quoted(value) + "\"";
+  std::string text(1, '"');
+  text += Quoted(value);
+  text += '"';
+  return text;
 }
 
 std::string FillTemplate(const std::string& templ, std::initializer_list<TTemplateValue> values) {

@@ -55,7 +55,13 @@ std::string RAzaverAdjusteNumber::FormatOut(const std::string& PNum) const {
   const std::size_t ddd = static_cast<std::size_t>(FLengthDDD);
   const std::string rest = SafeSub(PNum, ddi + ddd);
   const std::string mask = rest.size() > 8 ? "0.0000-0000" : "0000-0000";
-  return "+" + SafeSub(PNum, 0, ddi) + " (" + SafeSub(PNum, ddi, ddd) + ") " + FormatMask(mask, rest);
+  std::string text(1, '+');
+  text += SafeSub(PNum, 0, ddi);
+  text += " (";
+  text += SafeSub(PNum, ddi, ddd);
+  text += ") ";
+  text += FormatMask(mask, rest);
+  return text;
 }
 
 void RAzaverAdjusteNumber::SetPhone(const std::string& text) {

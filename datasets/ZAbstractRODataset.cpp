@@ -1567,7 +1567,8 @@ TSortType SortTypeOf(const std::string& SortText) {
   while (Start <= Text.size()) {
     std::size_t End = Text.find(',', Start);
     if (End == std::string::npos) End = Text.size();
-    const std::string Part = " " + Text.substr(Start, End - Start);
+    std::string Part(1, ' ');
+    Part.append(Text, Start, End - Start);
     (Part.find(" DESC") != std::string::npos ? Desc : Asc) = true;
     Start = End + 1;
   }

@@ -326,7 +326,7 @@ class TZSQLScriptParser::TParseRun {
 
 void TZSQLScriptParser::Clear() {
   FStatements.clear();
-  FDelimiter = u";";
+  FDelimiter.assign(1, u';');
   FUncompletedStatement.clear();
 }
 
@@ -346,7 +346,7 @@ void TZSQLScriptParser::ParseText(const UnicodeString& Text) {
   std::unique_ptr<TZTokenList> tokens = FTokenizer->TokenizeBufferToList(Text, options);
   if (FDelimiterType == dtDefault ||
       ((FDelimiterType == dtDelimiter || FDelimiterType == dtSetTerm) && FDelimiter.empty()))
-    FDelimiter = u";";
+    FDelimiter.assign(1, u';');
   TParseRun(*this, std::move(tokens)).Run();
 }
 

@@ -6,6 +6,9 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "app/BotCanal.h"
 #include "app/BotDAO.h"
@@ -67,6 +70,83 @@ TEST_F(BotServerRestartTest, WhileTheServerIsDownTheMenuAnswersAndRowsWaitThenAr
             (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3", "4@c.us|4", "5@c.us|5"}));
   EXPECT_EQ(log_.size(), 2u);
   EXPECT_EQ(log_.back(), "Banco de dados disponível novamente");
+}
+
+// The program ends while the server is down and starts again: the rows of
+// the contacts answered meanwhile were kept in the journal beside the
+// program and are written once the server is back; the journal is emptied.
+TEST_F(BotServerRestartTest, ARestartDuringAnOutageLosesNoRow) {
+  TempDir dir;
+  const std::string diario = dir.File("RegistrosPendentes.txt");
+  auto novoCanal = [&] {
+    auto canal = std::make_unique<TBotCanal>(
+        db_->cfg, [this](const std::string& l) { log_.push_back(l); }, diario);
+    canal->SetIntervaloRetentativa(50);
+    return canal;
+  };
+  canal_ = novoCanal();
+  canal_->RegistrarAtendimento("1@c.us", "1");
+  ASSERT_TRUE(canal_->AguardarOciosidade(20000));
+
+  Services("stop mysql");
+  canal_->RegistrarAtendimento("2@c.us", "2");
+  canal_->RegistrarAtendimento("3@c.us", "3");
+  canal_.reset();        // the program ends
+  canal_ = novoCanal();  // and starts again, the server still down
+  canal_->RegistrarAtendimento("4@c.us", "4");
+  EXPECT_EQ(canal_->Pendentes(), 3u);
+  canal_.reset();
+
+  Services("start mysql");
+  log_.clear();
+  canal_ = novoCanal();
+  ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 20000));
+  ASSERT_TRUE(canal_->AguardarOciosidade(20000));
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3", "4@c.us|4"}));
+  ASSERT_FALSE(log_.empty());
+  EXPECT_EQ(
+      log_[0],
+      "Registros de atendimento pendentes de uma execução anterior: 3, gravados assim que o banco de dados "
+      "aceitar");
+  EXPECT_EQ(std::filesystem::file_size(diario), 0u);
+}
+
+// The end does not wait for a whole backlog: what it could not write in its
+// wait stays in the journal, and the next start writes exactly that, once
+// each, in order, also the row an attempt may have written just before the end.
+TEST_F(BotServerRestartTest, TheEndLeavesTheBacklogInTheJournalAndTheNextStartWritesEachRowOnce) {
+  TempDir dir;
+  const std::string diario = dir.File("RegistrosPendentes.txt");
+  constexpr int kLinhas = 300;
+  canal_ = std::make_unique<TBotCanal>(
+      db_->cfg, [](const std::string&) {}, diario);
+  ASSERT_EQ(canal_->LerMenu().nome, "Loja");  // connected
+  canal_->SetEsperaFim(0);
+  // The server stalls, so that the whole backlog is there when the end comes;
+  // it answers again while the end waits for the step in flight.
+  const int pid = PrivateMariaDbPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  std::vector<std::string> esperadas;
+  for (int i = 1; i <= kLinhas; ++i) {
+    canal_->RegistrarAtendimento(std::to_string(i) + "@c.us", std::to_string(i));
+    esperadas.push_back(std::to_string(i) + "@c.us|" + std::to_string(i));
+  }
+  std::thread continuar([pid] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGCONT);
+  });
+  canal_.reset();
+  continuar.join();
+  const std::size_t gravadas = db_->Registros().size();
+  EXPECT_LT(gravadas, static_cast<std::size_t>(kLinhas)) << "the end waited for the whole backlog";
+  EXPECT_GT(std::filesystem::file_size(diario), 0u);
+
+  canal_ = std::make_unique<TBotCanal>(
+      db_->cfg, [](const std::string&) {}, diario);
+  ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 60000));
+  EXPECT_EQ(db_->Registros(), esperadas);
+  EXPECT_EQ(std::filesystem::file_size(diario), 0u);
 }
 
 // The same mid-conversation, through the component's console lines, the

@@ -34,6 +34,7 @@ class RAzaverTest : public ::testing::Test {
       auto console = std::make_unique<FakeConsoleWindow>();
       console->failConnect = failConnect_;
       console_ = console.get();
+      ++consolesMade_;
       return std::unique_ptr<IConsoleWindow>(std::move(console));
     };
     RAzaverParts().CreateScriptHolder = [this](std::function<void()>, TOnErroInternal) {
@@ -88,6 +89,7 @@ class RAzaverTest : public ::testing::Test {
   bool scriptReady_ = true;
   bool failConnect_ = false;
   FakeConsoleWindow* console_ = nullptr;
+  int consolesMade_ = 0;  // a new window may take a freed one's address
   std::unique_ptr<RAzaver> razaver_;
   std::vector<std::string> events_;
   std::vector<std::string> refusals_;
@@ -345,6 +347,7 @@ TEST_F(RAzaverTest, ADroppedSessionIsClosedAfterItsLineAndOpenedAgain) {
   AutomationIntervals().ReopenFirstMs = 10;
   razaver_->SetKeepSessionOpen(true);
   FakeConsoleWindow* dropped = &StartSession();
+  const int made = consolesMade_;
   Notify(Th_Connected);
   Notify(Th_Initialized);
   ASSERT_TRUE(razaver_->Authenticated());
@@ -352,10 +355,10 @@ TEST_F(RAzaverTest, ADroppedSessionIsClosedAfterItsLineAndOpenedAgain) {
   EXPECT_EQ(std::count(dropped->ops.begin(), dropped->ops.end(), "PostRequestClose"), 0)
       << "closed from inside the console line";
   EXPECT_EQ(events_.back(), "DisconnectedBrute");
-  ASSERT_TRUE(PumpUntil([&] { return FrmConsole() != nullptr && console_ != dropped; }))
-      << "no new session";
+  ASSERT_TRUE(PumpUntil([&] { return FrmConsole() != nullptr && consolesMade_ > made; })) << "no new session";
   EXPECT_EQ(console_->ops, (std::vector<std::string>{"SetOwner", "Connect", "StartQrCode 1 show"}));
-  EXPECT_NE(std::find(events_.begin(), events_.end(), "Status " + std::to_string(Inject_Destroy)), events_.end());
+  EXPECT_NE(std::find(events_.begin(), events_.end(), "Status " + std::to_string(Inject_Destroy)),
+            events_.end());
   Notify(Th_Connected);
   Notify(Th_Initialized);
   ASSERT_EQ(refusals_.size(), 2u);
@@ -389,9 +392,11 @@ TEST_F(RAzaverTest, ARefusedStartIsReportedOnceAndTriedAgainWithGrowingWaits) {
   EXPECT_EQ(waits, (std::vector<int>{0, 5, 10, 20, 20}));
   Notify(Th_Connected);
   Notify(Th_Initialized);
-  EXPECT_EQ(refusals_, (std::vector<std::string>{"Console ainda não obteve os comandos de INJECT JS|"
-                                                 "nova tentativa automática",
-                                                 "Sessão do WhatsApp aberta|"}));
+  EXPECT_EQ(refusals_,
+            (std::vector<std::string>{"Console ainda não obteve os comandos de INJECT JS: não há "
+                                      "script de automação (JS.ABR) válido, e sem ele o serviço do "
+                                      "WhatsApp não pode iniciar|nova tentativa automática em 5 ms",
+                                      "Sessão do WhatsApp aberta|"}));
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_FALSE(razaver_->ReopenPending());
 }
