@@ -2,8 +2,10 @@
 // handler call reaches the program on a thread that is not the program's; pages, titles and console
 // lines are scripted by the test (tmx_fake_* in capi/EngineCApi.h).
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <regex>
@@ -34,6 +36,7 @@ struct FakeScript {
   std::mutex mutex;
   std::map<std::u16string, ScriptedPage> pages;
   size_t executed_scripts = 0;
+  std::string last_script;  // the text of the last script run (UTF-8)
 };
 
 FakeScript& Script() {
@@ -130,6 +133,7 @@ class FakeCore : public BrowserCore {
     {
       std::lock_guard lock(Script().mutex);
       ++Script().executed_scripts;
+      Script().last_script = ToUtf8(code);
     }
     for (const Statement& st : ParseScript(ToUtf8(code))) {
       if (st.kind == Statement::kConsole) {
@@ -142,6 +146,9 @@ class FakeCore : public BrowserCore {
       }
     }
   }
+
+  // The fake opens no window: its developer tools are only marked open.
+  bool ShowDevTools(const cef_window_info_t&) override { return true; }
 
   void GoBack() override {
     if (position_ == 0 || history_.empty()) return;
@@ -280,6 +287,7 @@ class FakeBackend : public Backend {
   struct _cef_media_router_t* MediaRouter() override { return FakeMediaRouter(); }
   bool CarriesExtensions() const override { return true; }
   bool CarriesProcessMessages() const override { return true; }
+  bool CarriesPageScript() const override { return true; }
 
   bool Start(const cef_settings_t&, int, char**) override {
     ui_ = std::make_unique<TaskQueueThread>("fake engine ui");
@@ -638,6 +646,17 @@ CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status) {
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   std::lock_guard lock(Script().mutex);
   return Script().executed_scripts;
+}
+
+CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size) {
+  std::lock_guard lock(Script().mutex);
+  const std::string& text = Script().last_script;
+  if (buffer != nullptr && size > 0) {
+    const size_t n = std::min(size - 1, text.size());
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return text.size();
 }
 
 }  // extern "C"
