@@ -6,6 +6,11 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +27,7 @@
 #include "browser/bindings/CefHandlerInterfaces.h"
 #include "browser/host/CEFSentinel.h"
 #include "browser/host/CEFWinControl.h"
+#include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
 #include "platform/classes/Exception.h"
 
@@ -41,6 +47,43 @@ std::string QrCodeCapture(const std::string& name, const std::string& loading) {
   return R"(try {let AQrCode = document.getElementsByTagName("canvas")[0].toDataURL("image/png");)"
          R"(console.log(JSON.stringify({"name":")" +
          name + R"(","result":{AQrCode}}));}catch(e){console.log(")" + loading + R"(")})";
+}
+
+// The component's logo: its initials on a rounded green square.
+QPixmap LogoPicture() {
+  QPixmap picture(40, 24);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x12, 0x8C, 0x7E));
+  p.drawRoundedRect(QRectF(0, 0, 40, 24), 5, 5);
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(14);
+  p.setFont(font);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(0, 0, 40, 24), Qt::AlignCenter, "RA");
+  return picture;
+}
+
+// The flag of Brazil: a yellow rhombus and a blue disc on green.
+QPixmap BrasilPicture() {
+  QPixmap picture(36, 24);
+  picture.fill(QColor(0x00, 0x9C, 0x3B));
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xFF, 0xDF, 0x00));
+  const QPointF rhombus[] = {{18, 3}, {33, 12}, {18, 21}, {3, 12}};
+  p.drawPolygon(rhombus, 4);
+  p.setBrush(QColor(0x00, 0x27, 0x76));
+  p.drawEllipse(QPointF(18, 12), 5.5, 5.5);
+  return picture;
+}
+
+std::string WholeMiB(std::uint64_t bytes) {
+  return std::to_string(bytes / 1048576);
 }
 
 bool OnGuiThread() {
@@ -64,15 +107,7 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
   CEFWindowParent1 = new TCEFWindowParent(Pnl_Geral);
   panelLayout->addWidget(CEFWindowParent1);
   layout->addWidget(Pnl_Geral, 1);
-  auto* Pnl_Top = new QWidget(this);
-  auto* barLayout = new QHBoxLayout(Pnl_Top);
-  Lbl_Caption = new QLabel(Pnl_Top);
-  lbl_Versao = new QLabel(Pnl_Top);
-  barLayout->addWidget(Lbl_Caption, 1);
-  barLayout->addWidget(lbl_Versao);
-  layout->addWidget(Pnl_Top);
-  Lbl_Caption->setText(QString::fromStdString(MsgText(MSG_ComponentName)));
-  lbl_Versao->setText("V. 4.0.2.0");
+  BuildBottomBar();
 
   FChromium = std::make_unique<TChromium>(nullptr);
   FChromium->SetParentForm(this);
@@ -104,7 +139,34 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
   FCountBatteryMax = (60 / kMonitorIntervalSeconds) * 3;
 }
 
+void TFrmConsole::BuildBottomBar() {
+  auto* Pnl_Top = new QWidget(this);
+  Pnl_Top->setObjectName("Pnl_Top");
+  auto* barLayout = new QHBoxLayout(Pnl_Top);
+  Lbl_Caption = new QLabel(Pnl_Top);
+  Lbl_Caption->setObjectName("Lbl_Caption");
+  lbl_Versao = new QLabel(Pnl_Top);
+  lbl_Versao->setObjectName("lbl_Versao");
+  Img_LogoRAzaver = new QLabel(Pnl_Top);
+  Img_LogoRAzaver->setObjectName("Img_LogoRAzaver");
+  Img_LogoRAzaver->setPixmap(LogoPicture());
+  Img_Brasil = new QLabel(Pnl_Top);
+  Img_Brasil->setObjectName("Img_Brasil");
+  Img_Brasil->setPixmap(BrasilPicture());
+  barLayout->addWidget(Img_LogoRAzaver);
+  barLayout->addWidget(Lbl_Caption, 1);
+  barLayout->addWidget(lbl_Versao);
+  barLayout->addWidget(Img_Brasil);
+  layout()->addWidget(Pnl_Top);
+  Lbl_Caption->setText(QString::fromStdString(MsgText(MSG_ComponentName)));
+  lbl_Versao->setText("V. 4.0.2.0");
+  // The bar's clicks and hints, and the window's menus, which are popups of
+  // their own: seen at the application.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
 TFrmConsole::~TFrmConsole() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   *FAlive = false;
   FormDestroy();
   FChromium->OnClose = nullptr;
@@ -263,6 +325,80 @@ void TFrmConsole::Chromium1RenderProcessTerminated() {
   });
 }
 
+// ---- the bottom bar and the window's menus ----
+
+void TFrmConsole::Lbl_CaptionClick() {
+  FChromium->ShowDevTools(TCefPoint{width(), height()});
+}
+
+void TFrmConsole::Img_LogoRAzaverClick() {
+  ExecuteJSDir("console.clear();", "about:blank", 0);
+}
+
+std::string TFrmConsole::MemoryHint(std::uint64_t usedBytes, std::uint64_t totalBytes,
+                                    std::uint64_t availableBytes, std::uint32_t loadPercent) {
+  return MsgText(MSG_MemoryUsedByApplication) + WholeMiB(usedBytes) + " Mb\n" + MsgText(MSG_MemoryTotal) +
+         WholeMiB(totalBytes) + " Mb\n" + MsgText(MSG_MemoryAvailable) + WholeMiB(availableBytes) + " Mb\n" +
+         MsgText(MSG_MemoryLoad) + std::to_string(loadPercent) + " %";
+}
+
+void TFrmConsole::lbl_VersaoMouseEnter() {
+  const TCefApplicationCore* engine = GlobalCEFApp;
+  const std::string hint = engine != nullptr
+                               ? MemoryHint(engine->UsedMemory(), engine->TotalSystemMemory(),
+                                            engine->AvailableSystemMemory(), engine->SystemMemoryLoad())
+                               : MemoryHint(0, 0, 0, 0);
+  lbl_Versao->setToolTip(QString::fromStdString(hint));
+}
+
+void TFrmConsole::WMEnterMenuLoop(bool popupMenu) {
+  if (!popupMenu && GlobalCEFApp != nullptr) GlobalCEFApp->SetOsmodalLoop(true);
+}
+
+void TFrmConsole::WMExitMenuLoop(bool popupMenu) {
+  if (!popupMenu && GlobalCEFApp != nullptr) GlobalCEFApp->SetOsmodalLoop(false);
+}
+
+bool TFrmConsole::IsOwnMenu(QObject* watched, bool& popupMenu) const {
+  const auto* menu = qobject_cast<QMenu*>(watched);
+  QWidget* parent = menu != nullptr ? menu->parentWidget() : nullptr;
+  if (parent == nullptr || parent->window() != this) return false;
+  popupMenu = qobject_cast<QMenuBar*>(parent) == nullptr;
+  return true;
+}
+
+void TFrmConsole::OnWatchedEvent(QObject* watched, QEvent& event) {
+  const QEvent::Type type = event.type();
+  bool popupMenu = false;
+  if ((type == QEvent::Show || type == QEvent::Hide) && IsOwnMenu(watched, popupMenu)) {
+    if (type == QEvent::Show)
+      WMEnterMenuLoop(popupMenu);
+    else
+      WMExitMenuLoop(popupMenu);
+  } else if (type == QEvent::Enter &&
+             (watched == lbl_Versao || watched == Img_LogoRAzaver || watched == Img_Brasil)) {
+    lbl_VersaoMouseEnter();
+  } else if (type == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent&>(event).button() == Qt::LeftButton) {
+    if (watched == Lbl_Caption) Lbl_CaptionClick();
+    if (watched == Img_LogoRAzaver) Img_LogoRAzaverClick();
+  }
+}
+
+bool TFrmConsole::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Enter:
+    case QEvent::MouseButtonRelease:
+      Protegido("TFrmConsole.eventFilter", [&] { OnWatchedEvent(watched, *event); });
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 // ---- connection ----
 
 void TFrmConsole::SetOwner(RAzaver* owner) {
@@ -273,15 +409,19 @@ void TFrmConsole::SetOwner(RAzaver* owner) {
   FOwner = owner;
 }
 
+// Until the session is linked the window keeps its size (a dialog's border);
+// the normal layout lets the operator resize it.
 void TFrmConsole::Form_Start() {
   FLPaginaId = 0;
-  resize(1000, 605);
+  setFixedSize(1000, 605);
   Pnl_Geral->setEnabled(true);
 }
 
 void TFrmConsole::Form_Normal() {
   if (FOwner != nullptr) SetZoom(FOwner->Config().Zoom());
   Pnl_Geral->setEnabled(true);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   resize(1000, 605);
   FLPaginaId = 20;
 }

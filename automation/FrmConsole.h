@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,21 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   // Whether a popup's address may be opened with the desktop's handler.
   static bool OpensExternally(const std::string& url);
 
+  // The bottom bar: the caption opens the developer tools, the logo clears
+  // the page's console, and the version label (or either picture) under the
+  // mouse shows the memory report as its hint.
+  void Lbl_CaptionClick();
+  void Img_LogoRAzaverClick();
+  void lbl_VersaoMouseEnter();
+  // The memory report: the program's used memory, the machine's total and
+  // available memory (whole MiB) and its memory load, one per line.
+  static std::string MemoryHint(std::uint64_t usedBytes, std::uint64_t totalBytes,
+                                std::uint64_t availableBytes, std::uint32_t loadPercent);
+  // A menu loop of the window starts or ends. Only the window's own menus
+  // (its menu bar), not a popup menu, tell the engine that a modal loop runs.
+  void WMEnterMenuLoop(bool popupMenu);
+  void WMExitMenuLoop(bool popupMenu);
+
  protected:
   bool RunInMainFrame(const std::string& script, bool direct, const std::string& url, int startLine) override;
   void StopConnectAndMonitorTimers() override;
@@ -99,6 +115,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void HideQrCodeWindow() override;
   void ProcessQrCode(TQrCodeClass& qrCode) override;
 
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -119,6 +136,10 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void RequestCloseRAzaver();
   void BrowserDestroyMsg();
   void FormDestroy();
+  void BuildBottomBar();
+  // The menu that `watched` is when it is one of this window's menus.
+  bool IsOwnMenu(QObject* watched, bool& popupMenu) const;
+  void OnWatchedEvent(QObject* watched, QEvent& event);
   // Runs `work` on the GUI thread: at once there, else queued to it.
   void OnGui(std::function<void()> work);
 
@@ -128,6 +149,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   TCEFWindowParent* CEFWindowParent1 = nullptr;  // owned by Pnl_Geral until the browser's end frees it
   QLabel* Lbl_Caption = nullptr;
   QLabel* lbl_Versao = nullptr;
+  QLabel* Img_LogoRAzaver = nullptr;
+  QLabel* Img_Brasil = nullptr;
   QTimer* FTimerConnect = nullptr;
   QTimer* FTimerMonitoring = nullptr;
   TFrmQRCode* FFrmQRCode = nullptr;  // a child window: freed with this one

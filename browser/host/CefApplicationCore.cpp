@@ -281,8 +281,11 @@ bool TCefApplicationCore::CheckCEFResources() {
   // All four checks run, so that every missing file is listed.
   bool ok = CheckSubprocessPath(FBrowserSubprocessPath, FMissingLibFiles);
   ok = CheckDLLs(FFrameworkDirPath, FMissingLibFiles) && ok;
-  ok = CheckResources(ResourcesDirPath(), FMissingLibFiles) && ok;
-  ok = CheckLocales(LocalesDirPath(), FMissingLibFiles, FLocalesRequired) && ok;
+  // The resource and locale files are the ones the library's back end reads.
+  const TEngineFiles needs = EngineFiles();
+  ok = CheckResources(ResourcesDirPath(), FMissingLibFiles, needs.ResourceFiles) && ok;
+  if (!needs.LocalesFolder.empty())
+    ok = CheckLocales(LocalesDirPath(), FMissingLibFiles, FLocalesRequired, needs.LocalesFolder) && ok;
   if (ok) return true;
   FStatus = asErrorMissingFiles;
   FLastErrorMessage = kMissingFilesMessage;
@@ -480,7 +483,16 @@ std::string TCefApplicationCore::ApiHashCommit() const {
   return ApiHash(CEF_API_HASH_COMMIT);
 }
 
+TEngineFiles TCefApplicationCore::EngineFiles() {
+  // Opened as the load opens it; it stays loaded like the library itself.
+  if (FLibProbe == nullptr && FileExists(LibCefPath()))
+    FLibProbe = ::dlopen(LibCefPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  return EngineFilesOf(FLibProbe);
+}
+
 void TCefApplicationCore::FreeLibcefLibrary() {
+  if (FMustFreeLibrary && FLibProbe != nullptr) ::dlclose(FLibProbe);
+  FLibProbe = nullptr;
   if (FMustFreeLibrary && FLibHandle != nullptr) ::dlclose(FLibHandle);
   FLibHandle = nullptr;
   FLibLoaded = false;

@@ -90,6 +90,7 @@ enum TCefAutoplayPolicy {
 
 class TStringList;
 class TCefSchemeRegistrarRef;
+struct TEngineFiles;
 class ICefApp;
 
 // The application-level events (raised on the engine thread that made the
@@ -166,6 +167,8 @@ class TCefApplicationCore {
   // Called in a sub-process before the engine runs it.
   virtual void BeforeInitSubProcess() {}
   virtual bool CheckCEFResources();
+  // What the engine library's back end reads beside it (asked of the library).
+  TEngineFiles EngineFiles();
   virtual bool CheckCEFDLL();
   // Reports a start error: debugger output and engine log; raises an
   // Exception with the text when MissingBinariesException is on.
@@ -453,6 +456,7 @@ class TCefApplicationCore {
   TCefProcessType FProcessType = ptBrowser;
   bool FLibLoaded = false;
   void* FLibHandle = nullptr;
+  void* FLibProbe = nullptr;  // the library opened to ask what its back end needs, before the load
   std::string FLastErrorMessage;
   std::string FFrameworkDirPath;
   bool FReRaiseExceptions = false;

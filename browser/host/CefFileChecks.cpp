@@ -1,5 +1,6 @@
 #include "browser/host/CefFileChecks.h"
 
+#include <dlfcn.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -226,9 +227,11 @@ bool CheckDLLs(const std::string& aFrameworkDirPath, std::string& aMissingFiles)
   return false;
 }
 
-bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingFiles) {
+bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingFiles,
+                    const std::vector<std::string>& aResourceFiles) {
   try {
-    return CheckFolderFiles(aResourcesDirPath, CefResourceFileNames(), aMissingFiles);
+    if (aResourceFiles.empty()) return true;
+    return CheckFolderFiles(aResourcesDirPath, aResourceFiles, aMissingFiles);
   } catch (const Exception& e) {
     if (CustomExceptionHandler("CheckResources", e)) throw;
   }
@@ -236,10 +239,10 @@ bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingF
 }
 
 bool CheckLocales(const std::string& aLocalesDirPath, std::string& aMissingFiles,
-                  const std::string& aLocalesRequired) {
+                  const std::string& aLocalesRequired, const std::string& aLocalesFolder) {
   try {
     const std::string folder = aLocalesDirPath.empty()
-                                   ? GetModulePath() + CEF_LOCALES_DIR + '/'
+                                   ? GetModulePath() + aLocalesFolder + '/'
                                    : IncludeTrailingPathDelimiter(CustomAbsolutePath(aLocalesDirPath));
     auto names = SplitCommaText(aLocalesRequired.empty() ? CEF_DEFAULT_LOCALES : aLocalesRequired);
     std::vector<std::string> paths;
@@ -250,6 +253,24 @@ bool CheckLocales(const std::string& aLocalesDirPath, std::string& aMissingFiles
     if (CustomExceptionHandler("CheckLocales", e)) throw;
   }
   return false;
+}
+
+TEngineFiles EngineFilesOf(void* aLibrary) {
+  TEngineFiles files;
+  if (aLibrary == nullptr) return files;
+  using Answer = const char* (*)();
+  const auto resources = reinterpret_cast<Answer>(::dlsym(aLibrary, "tmx_engine_resource_files"));
+  const auto locales = reinterpret_cast<Answer>(::dlsym(aLibrary, "tmx_engine_locales_folder"));
+  const char* names = resources != nullptr ? resources() : nullptr;
+  for (const char* line = names; line != nullptr && *line != '\0';) {
+    const char* end = std::strchr(line, '\n');
+    const std::string name = end != nullptr ? std::string(line, end) : std::string(line);
+    if (!name.empty()) files.ResourceFiles.push_back(name);
+    line = end != nullptr ? end + 1 : nullptr;
+  }
+  const char* folder = locales != nullptr ? locales() : nullptr;
+  if (folder != nullptr) files.LocalesFolder = folder;
+  return files;
 }
 
 bool CheckSubprocessPath(const std::string& aSubprocessPath, std::string& aMissingFiles) {

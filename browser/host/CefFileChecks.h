@@ -27,8 +27,9 @@ inline constexpr std::uint16_t CEF_MACHINE_I386 = 3;     // EM_386
 inline constexpr std::uint16_t CEF_MACHINE_X86_64 = 62;  // EM_X86_64
 
 // The files each check looks for (names relative to the checked folder): the
-// engine library, and the resource and locale files of its Qt WebEngine back
-// end, which the build stages beside the executable.
+// engine library, and the resource and locale files its back end reads, as
+// the library answers (TEngineFiles). The Qt WebEngine back end's, which the
+// build stages beside the executable, are the defaults of the free checks.
 inline constexpr const char* CEF_RESOURCE_FILES[] = {
     "qtwebengine_resources.pak", "qtwebengine_resources_100p.pak", "qtwebengine_resources_200p.pak",
     "qtwebengine_devtools_resources.pak"};
@@ -48,9 +49,23 @@ inline constexpr const char* CEF_LOCALES_DIR = "qtwebengine_locales";
 bool GetAbsoluteDirPath(const std::string& aSrcPath, std::string& aRsltPath);
 bool CheckFilesExist(const std::vector<std::string>& aList, std::string& aMissingFiles);
 bool CheckDLLs(const std::string& aFrameworkDirPath, std::string& aMissingFiles);
-bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingFiles);
+bool CheckResources(const std::string& aResourcesDirPath, std::string& aMissingFiles,
+                    const std::vector<std::string>& aResourceFiles = CefResourceFileNames());
+// Without aLocalesDirPath the locale files are looked for in the folder
+// aLocalesFolder inside the executable's folder.
 bool CheckLocales(const std::string& aLocalesDirPath, std::string& aMissingFiles,
-                  const std::string& aLocalesRequired = "");
+                  const std::string& aLocalesRequired = "",
+                  const std::string& aLocalesFolder = CEF_LOCALES_DIR);
+
+// What the engine library's back end reads beside it: its resource files and
+// the folder of its locale files (empty when it reads none). Asked of a loaded
+// library (a dlopen handle); a library that cannot be asked (none, or one that
+// does not answer) needs none of them.
+struct TEngineFiles {
+  std::vector<std::string> ResourceFiles;
+  std::string LocalesFolder;
+};
+TEngineFiles EngineFilesOf(void* aLibrary);
 bool CheckSubprocessPath(const std::string& aSubprocessPath, std::string& aMissingFiles);
 
 // --- Versions and binaries. The engine library carries its version as a

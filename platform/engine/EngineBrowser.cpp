@@ -397,8 +397,10 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
       info.window_name = cef_string_t{};
       auto* me = Me(self);
       if (!me) return;
-      me->state_->UpdatePage([](BrowserState::Page& p) { p.has_dev_tools = true; });
-      Do(self, [info](BrowserCore& c) { c.ShowDevTools(info); });
+      // Only developer tools that the back end shows are reported open.
+      Do(self, [info, state = me->state_](BrowserCore& c) {
+        if (c.ShowDevTools(info)) state->UpdatePage([](BrowserState::Page& p) { p.has_dev_tools = true; });
+      });
     });
     a->close_dev_tools = Catching([](H* self) {
       auto* me = Me(self);

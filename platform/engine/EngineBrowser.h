@@ -68,7 +68,8 @@ class BrowserCore {
   virtual void StartDownload(const std::u16string& /*url*/) {}
   virtual void Find(const std::u16string& /*text*/, bool /*forward*/, bool /*match_case*/) {}
   virtual void StopFinding(bool /*clear_selection*/) {}
-  virtual void ShowDevTools(const cef_window_info_t& /*window*/) {}
+  // Opens the developer tools in a window of their own; false where the back end shows none.
+  virtual bool ShowDevTools(const cef_window_info_t& /*window*/) { return false; }
   virtual void CloseDevTools() {}
   virtual void WasResized() {}
   virtual void WasHidden(bool /*hidden*/) {}

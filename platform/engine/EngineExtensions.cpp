@@ -85,7 +85,7 @@ class ExtensionImpl : public ApiObject<cef_extension_t> {
       loaded_ = false;
       registry.loaded.erase({context_, id_});
     }
-    if (handler_) handler_->on_extension_unloaded(handler_, Out());
+    if (handler_ && handler_->on_extension_unloaded) handler_->on_extension_unloaded(handler_, Out());
     Release();  // the registry's reference
   }
 
@@ -99,7 +99,7 @@ class ExtensionImpl : public ApiObject<cef_extension_t> {
 };
 
 void LoadFailed(cef_extension_handler_t* handler, cef_errorcode_t error) {
-  if (handler) handler->on_extension_load_failed(handler, error);
+  if (handler && handler->on_extension_load_failed) handler->on_extension_load_failed(handler, error);
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void LoadExtension(int context, const std::u16string& root, cef_dictionary_value
       return LoadFailed(handler, ERR_FILE_EXISTS);
     }
   }
-  if (handler) handler->on_extension_loaded(handler, extension->Out());
+  if (handler && handler->on_extension_loaded) handler->on_extension_loaded(handler, extension->Out());
 }
 
 bool HasExtension(int context, const std::u16string& id) {

@@ -9,7 +9,7 @@ struct _cef_media_router_t* BackendMediaRouter(cef_completion_callback_t* callba
   Backend* backend = Runtime::Get().backend();
   struct _cef_media_router_t* router = backend != nullptr ? backend->MediaRouter() : nullptr;
   // A router of this library is ready at once.
-  if (router != nullptr && callback != nullptr) callback->on_complete(callback);
+  if (router != nullptr && callback != nullptr && callback->on_complete) callback->on_complete(callback);
   return router;
 }
 

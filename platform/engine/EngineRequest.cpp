@@ -314,7 +314,8 @@ class ResponseImpl : public LockedData<cef_response_t, ResponseData> {
 
 std::string ElementBytes(cef_post_data_element_t* element) {
   std::string bytes(element->get_bytes_count ? element->get_bytes_count(element) : 0, '\0');
-  if (!bytes.empty()) bytes.resize(element->get_bytes(element, bytes.size(), bytes.data()));
+  if (!bytes.empty())
+    bytes.resize(element->get_bytes ? element->get_bytes(element, bytes.size(), bytes.data()) : 0);
   return bytes;
 }
 
@@ -342,18 +343,19 @@ RequestData RequestDataOf(cef_request_t* request) {
     return RequestImpl::Get(request, [](const RequestData& d) { return d; });
   // A request of another origin: read through its functions.
   RequestData d;
-  cef_string_userfree_t url = request->get_url(request);
+  cef_string_userfree_t url = request->get_url ? request->get_url(request) : nullptr;
   d.url = ToU16(url);
   if (url) cef_string_userfree_utf16_free(url);
-  cef_string_userfree_t method = request->get_method(request);
+  cef_string_userfree_t method = request->get_method ? request->get_method(request) : nullptr;
   d.method = ToU16(method);
   if (method) cef_string_userfree_utf16_free(method);
   cef_string_multimap_t map = cef_string_multimap_alloc();
-  request->get_header_map(request, map);
+  if (request->get_header_map) request->get_header_map(request, map);
   d.headers = ReadHeaderMap(map);
   cef_string_multimap_free(map);
-  d.post_data = StructRef<cef_post_data_t>::Adopting(request->get_post_data(request));
-  d.flags = request->get_flags(request);
+  if (request->get_post_data)
+    d.post_data = StructRef<cef_post_data_t>::Adopting(request->get_post_data(request));
+  if (request->get_flags) d.flags = request->get_flags(request);
   return d;
 }
 
@@ -372,13 +374,13 @@ std::vector<PostPart> PostPartsOf(cef_post_data_t* post_data) {
   post_data->get_elements(post_data, &count, elements.data());
   for (size_t i = 0; i < count; ++i) {
     Adopt<cef_post_data_element_t> element(elements[i]);
-    if (!element) continue;
+    if (!element || !element->get_type) continue;
     switch (element->get_type(element.get())) {
       case PDE_TYPE_BYTES:
         parts.push_back({false, ElementBytes(element.get()), {}});
         break;
       case PDE_TYPE_FILE: {
-        cef_string_userfree_t file = element->get_file(element.get());
+        cef_string_userfree_t file = element->get_file ? element->get_file(element.get()) : nullptr;
         parts.push_back({true, {}, ToU16(file)});
         if (file) cef_string_userfree_utf16_free(file);
         break;

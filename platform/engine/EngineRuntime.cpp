@@ -110,8 +110,10 @@ cef_settings_t CopySettings(const cef_settings_t* settings) {
   return copy;
 }
 
-int CEF_CALLBACK AddCustomScheme(cef_scheme_registrar_t*, const cef_string_t* scheme_name, int) {
-  return scheme_name && scheme_name->length ? 1 : 0;
+// No back end loads a custom scheme (none carries scheme handler factories): a scheme is never
+// registered, and the program is told so.
+int CEF_CALLBACK AddCustomScheme(cef_scheme_registrar_t*, const cef_string_t*, int) {
+  return 0;
 }
 
 void CEF_CALLBACK DeleteRegistrar(cef_base_scoped_t*) {}
@@ -525,8 +527,57 @@ CEF_EXPORT void cef_quit_message_loop(void) {
   });
 }
 
-// Modal loops need no special treatment here.
-CEF_EXPORT void cef_set_osmodal_loop(int) {}
+namespace {
+std::atomic<int>& OsModalLoop() {
+  static std::atomic<int> in_loop{0};
+  return in_loop;
+}
+}  // namespace
+
+// Modal loops need no special treatment here; the notice is kept so that it can be asked back.
+CEF_EXPORT void cef_set_osmodal_loop(int os_modal_loop) {
+  OsModalLoop().store(os_modal_loop != 0 ? 1 : 0);
+}
+
+CEF_EXPORT int tmx_engine_osmodal_loop(void) {
+  return OsModalLoop().load();
+}
+
+namespace {
+
+// What the chosen back end reads beside the library: its resource files, one a line, and the folder of
+// its locale files. The running back end is asked; before the engine starts, one made for the question.
+struct BackendFiles {
+  std::string resource_files;
+  std::string locales_folder;
+};
+
+const BackendFiles& FilesOfBackend() {
+  static const BackendFiles files = [] {
+    std::unique_ptr<Backend> probe;
+    Backend* backend = Runtime::Get().backend();
+    if (backend == nullptr) {
+      probe = MakeBackend();
+      backend = probe.get();
+    }
+    BackendFiles answer;
+    if (backend == nullptr) return answer;
+    for (const std::string& name : backend->ResourceFiles()) answer.resource_files += name + "\n";
+    answer.locales_folder = backend->LocalesFolder();
+    return answer;
+  }();
+  return files;
+}
+
+}  // namespace
+
+CEF_EXPORT const char* tmx_engine_resource_files(void) {
+  return Guarded("tmx_engine_resource_files", "", [] { return FilesOfBackend().resource_files.c_str(); });
+}
+
+CEF_EXPORT const char* tmx_engine_locales_folder(void) {
+  return Guarded("tmx_engine_locales_folder", "", [] { return FilesOfBackend().locales_folder.c_str(); });
+}
 
 // Qt scales for high-DPI screens by itself.
 CEF_EXPORT void cef_enable_highdpi_support(void) {}

@@ -153,6 +153,14 @@ class Backend {
   virtual bool CarriesProcessMessages() const { return false; }
   // Whether browsers take the program's DevTools protocol calls (EngineDevTools.h).
   virtual bool CarriesDevTools() const { return false; }
+  // Whether the program reaches the page's JavaScript objects and document (the script entry points,
+  // a frame's get_v8context and visit_dom) through this back end.
+  virtual bool CarriesPageScript() const { return false; }
+  // The files this back end reads beside the engine library at start: its resource files (names in the
+  // resources folder) and the folder of its locale files, empty when it reads none. Asked also of a back
+  // end that was not started, by the program's file checks before the engine starts.
+  virtual std::vector<std::string> ResourceFiles() const { return {}; }
+  virtual std::string LocalesFolder() const { return {}; }
 };
 
 // The back end's media router for the receiver (null without one); a completion callback is told at

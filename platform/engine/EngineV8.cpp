@@ -110,10 +110,12 @@ int V8ProgramData::AdjustExternalMemory(int change) {
 
 V8HandlerAnswer CallV8Handler(cef_v8handler_t* handler, const std::u16string& name, cef_v8value_t* object,
                               size_t count, cef_v8value_t* const* args) {
+  V8HandlerAnswer answer;
+  // A handler the program left without its function takes no call.
+  if (handler == nullptr || handler->execute == nullptr) return answer;
   std::vector<cef_v8value_t*> shared(count);
   for (size_t n = 0; n < count; ++n) shared[n] = Share(args[n]);
   const cef_string_t name_view = View(name);
-  V8HandlerAnswer answer;
   cef_string_t exception{};
   answer.handled = handler->execute(handler, &name_view, Share(object), count, count ? shared.data() : nullptr,
                                     &answer.retval, &exception) != 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <regex>
@@ -37,6 +38,7 @@ struct FakeScript {
   std::mutex mutex;
   std::map<std::u16string, ScriptedPage> pages;
   size_t executed_scripts = 0;
+  std::string last_script;  // the text of the last script run (UTF-8)
 };
 
 FakeScript& Script() {
@@ -133,6 +135,7 @@ class FakeCore : public BrowserCore {
     {
       std::lock_guard lock(Script().mutex);
       ++Script().executed_scripts;
+      Script().last_script = ToUtf8(code);
     }
     for (const Statement& st : ParseScript(ToUtf8(code))) {
       if (st.kind == Statement::kConsole) {
@@ -145,6 +148,9 @@ class FakeCore : public BrowserCore {
       }
     }
   }
+
+  // The fake opens no window: its developer tools are only marked open.
+  bool ShowDevTools(const cef_window_info_t&) override { return true; }
 
   void GoBack() override {
     if (position_ == 0 || history_.empty()) return;
@@ -341,6 +347,7 @@ class FakeBackend : public Backend {
   struct _cef_media_router_t* MediaRouter() override { return FakeMediaRouter(); }
   bool CarriesExtensions() const override { return true; }
   bool CarriesProcessMessages() const override { return true; }
+  bool CarriesPageScript() const override { return true; }
 
   bool Start(const cef_settings_t&, int, char**) override {
     ui_ = std::make_unique<TaskQueueThread>("fake engine ui");
@@ -743,6 +750,17 @@ CEF_EXPORT int tmx_fake_update_drag_cursor(int browser_id, uint32 operation) {
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   std::lock_guard lock(Script().mutex);
   return Script().executed_scripts;
+}
+
+CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size) {
+  std::lock_guard lock(Script().mutex);
+  const std::string& text = Script().last_script;
+  if (buffer != nullptr && size > 0) {
+    const size_t n = std::min(size - 1, text.size());
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return text.size();
 }
 
 }  // extern "C"

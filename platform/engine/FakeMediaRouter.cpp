@@ -42,7 +42,7 @@ class SinkImpl : public ApiObject<cef_media_sink_t> {
     a->get_device_info =
         Catching([](cef_media_sink_t*, cef_media_sink_device_info_callback_t* callback) {
           Adopt<cef_media_sink_device_info_callback_t> held(callback);
-          if (!callback) return;
+          if (!callback || !callback->on_media_sink_device_info) return;
           const std::u16string ip = u"127.0.0.1", model = u"Fake display";
           const cef_media_sink_device_info_t info{View(ip), 8009, View(model)};
           callback->on_media_sink_device_info(callback, &info);
@@ -101,7 +101,8 @@ class RouterImpl : public ApiObject<cef_media_router_t> {
         ReleaseStruct(sink);
         const std::u16string error = u"no source or sink";
         const cef_string_t text = View(error);
-        if (callback) callback->on_media_route_create_finished(callback, CEF_MRCR_UNKNOWN_ERROR, &text, nullptr);
+        if (callback && callback->on_media_route_create_finished)
+          callback->on_media_route_create_finished(callback, CEF_MRCR_UNKNOWN_ERROR, &text, nullptr);
         return;
       }
       me->CreateRoute(source, sink, callback);
@@ -134,6 +135,7 @@ class RouterImpl : public ApiObject<cef_media_router_t> {
 
   void NotifySinks() {
     Tell([](cef_media_observer_t* o) {
+      if (!o->on_sinks) return;
       cef_media_sink_t* sinks[] = {(new SinkImpl())->Api()};
       o->on_sinks(o, 1, sinks);
     });
@@ -141,6 +143,7 @@ class RouterImpl : public ApiObject<cef_media_router_t> {
 
   void NotifyRoutes() {
     Tell([this](cef_media_observer_t* o) {
+      if (!o->on_routes) return;
       std::vector<cef_media_route_t*> routes;
       {
         std::lock_guard lock(lock_);
@@ -157,7 +160,8 @@ class RouterImpl : public ApiObject<cef_media_router_t> {
       routes_.push_back(route);
     }
     const cef_string_t none{};
-    if (callback) callback->on_media_route_create_finished(callback, CEF_MRCR_OK, &none, route->Out());
+    if (callback && callback->on_media_route_create_finished)
+      callback->on_media_route_create_finished(callback, CEF_MRCR_OK, &none, route->Out());
     NotifyRoutes();
   }
 
@@ -167,7 +171,9 @@ class RouterImpl : public ApiObject<cef_media_router_t> {
       std::lock_guard lock(lock_);
       if (std::erase(routes_, route) == 0) return;
     }
-    Tell([route](cef_media_observer_t* o) { o->on_route_state_changed(o, route->Out(), CEF_MRCS_TERMINATED); });
+    Tell([route](cef_media_observer_t* o) {
+      if (o->on_route_state_changed) o->on_route_state_changed(o, route->Out(), CEF_MRCS_TERMINATED);
+    });
     route->Release();  // the router's reference
   }
 
@@ -229,6 +235,7 @@ RouteImpl::RouteImpl(RouterImpl* router, cef_media_source_t* source, cef_media_s
     if (!me || !me->router_) return;
     const std::string bytes(message != nullptr ? static_cast<const char*>(message) : "", message ? size : 0);
     me->router_->Tell([me, &bytes](cef_media_observer_t* o) {
+      if (!o->on_route_message_received) return;
       o->on_route_message_received(o, me->Out(), bytes.empty() ? nullptr : bytes.data(), bytes.size());
     });
   });

@@ -71,7 +71,7 @@ struct JsData {
   JsData(const JsData&) = delete;
   JsData& operator=(const JsData&) = delete;
   ~JsData() {
-    if (releaseCallback && buffer)
+    if (releaseCallback && releaseCallback->release_buffer && buffer)
       GuardedVoid("v8 array buffer release",
                   [&] { releaseCallback->release_buffer(releaseCallback, buffer); });
     ReleaseStruct(releaseCallback);
@@ -202,7 +202,7 @@ int SetterResult(JsData& d, const Answer& a) {
 
 cef_v8value_t* GetByKey(cef_v8value_t* self, JsData& d, const std::u16string& key) {
   const cef_string_t name = View(key);
-  if (d.interceptor) {
+  if (d.interceptor && d.interceptor->get_byname) {
     Answer a = AskGetter(self, [&](cef_v8value_t* o, cef_v8value_t** r, cef_string_t* e) {
       return d.interceptor->get_byname(d.interceptor, &name, o, r, e);
     });
@@ -210,7 +210,7 @@ cef_v8value_t* GetByKey(cef_v8value_t* self, JsData& d, const std::u16string& ke
     ReleaseStruct(a.value);
   }
   Property* p = d.Find(key);
-  if (p && p->byAccessor && d.accessor) {
+  if (p && p->byAccessor && d.accessor && d.accessor->get) {
     Answer a = AskGetter(self, [&](cef_v8value_t* o, cef_v8value_t** r, cef_string_t* e) {
       return d.accessor->get(d.accessor, &name, o, r, e);
     });
@@ -222,7 +222,7 @@ cef_v8value_t* GetByKey(cef_v8value_t* self, JsData& d, const std::u16string& ke
 }
 
 cef_v8value_t* GetByIndex(cef_v8value_t* self, JsData& d, int index) {
-  if (d.interceptor) {
+  if (d.interceptor && d.interceptor->get_byindex) {
     Answer a = AskGetter(self, [&](cef_v8value_t* o, cef_v8value_t** r, cef_string_t* e) {
       return d.interceptor->get_byindex(d.interceptor, index, o, r, e);
     });
@@ -236,7 +236,7 @@ cef_v8value_t* GetByIndex(cef_v8value_t* self, JsData& d, int index) {
 
 int SetByKey(cef_v8value_t* self, JsData& d, const std::u16string& key, cef_v8value_t* value, int attribute) {
   const cef_string_t name = View(key);
-  if (d.interceptor) {
+  if (d.interceptor && d.interceptor->set_byname) {
     Answer a = AskSetter(self, value, [&](cef_v8value_t* o, cef_v8value_t* v, cef_string_t* e) {
       return d.interceptor->set_byname(d.interceptor, &name, o, v, e);
     });
@@ -244,6 +244,8 @@ int SetByKey(cef_v8value_t* self, JsData& d, const std::u16string& key, cef_v8va
   }
   Property* p = d.Find(key);
   if (p && p->byAccessor && d.accessor) {
+    // An accessor without its setter leaves the property as it is.
+    if (!d.accessor->set) return 0;
     Answer a = AskSetter(self, value, [&](cef_v8value_t* o, cef_v8value_t* v, cef_string_t* e) {
       return d.accessor->set(d.accessor, &name, o, v, e);
     });
@@ -262,7 +264,7 @@ int SetByKey(cef_v8value_t* self, JsData& d, const std::u16string& key, cef_v8va
 
 int SetByIndex(cef_v8value_t* self, JsData& d, int index, cef_v8value_t* value) {
   if (index < 0) return 0;
-  if (d.interceptor) {
+  if (d.interceptor && d.interceptor->set_byindex) {
     Answer a = AskSetter(self, value, [&](cef_v8value_t* o, cef_v8value_t* v, cef_string_t* e) {
       return d.interceptor->set_byindex(d.interceptor, index, o, v, e);
     });

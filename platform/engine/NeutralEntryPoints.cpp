@@ -17,8 +17,10 @@
 //   cef_load_crlsets_file                            nothing
 //   cef_add/remove_cross_origin_whitelist_entry,     0 (not supported)
 //   cef_clear_cross_origin_whitelist
-//   cef_register_scheme_handler_factory,             0
-//   cef_clear_scheme_handler_factories
+//   cef_register_scheme_handler_factory,             0: no back end loads a custom scheme, so
+//   cef_clear_scheme_handler_factories,              the registrar handed to the application's
+//   cef_scheme_registrar_t.add_custom_scheme         on_register_custom_schemes registers none either
+//                                                    (EngineRuntime.cpp)
 //   cef_server_create                                nothing (the handler is released)
 //   cef_begin_tracing, cef_end_tracing               0
 //   cef_trace_event_*, cef_trace_counter*            nothing
@@ -120,6 +122,16 @@
 //
 // Handler functions the Qt back end never calls (Qt WebEngine 6.4 gives no hook for them, or this
 // library has no objects to hand them), all of them:
+//   application: get_resource_bundle_handler, and so the resource-bundle handler's
+//     get_localized_string, get_data_resource, get_data_resource_for_scale (Qt WebEngine reads its own
+//     resource files);
+//   browser-process handler: on_before_child_process_launch, on_schedule_message_pump_work (the Qt
+//     event loop runs the engine's work), get_default_client;
+//   client: get_audio_handler, get_command_handler, get_drag_handler, get_frame_handler,
+//     get_print_handler (none of their handlers' functions is called, below);
+//   request-context handler: on_request_context_initialized, get_resource_request_handler (a
+//     resource's handler is asked of the browser's request handler only);
+//   extension handler: all but on_extension_load_failed (no extension loads, see above);
 //   audio handler: get_audio_parameters, on_audio_stream_started, on_audio_stream_packet,
 //     on_audio_stream_stopped, on_audio_stream_error;
 //   command handler: on_chrome_command;
@@ -153,6 +165,8 @@
 //     start_dragging (drag_source_* do nothing);
 //   render-process handler: all but on_process_message_received, which process messages reach in the
 //     program's own process (see above); the page's renderer is Qt WebEngine's own process.
+// Of the browser host, show_dev_tools opens the developer tools in a window of their own without
+// inspecting the point it is given (Qt inspects only the element of a context menu).
 // Handler functions the Chromium back end never calls (its DevTools protocol reports nothing of them,
 // or this library has no objects to hand them), all of them:
 //   audio handler: get_audio_parameters, on_audio_stream_started, on_audio_stream_packet,

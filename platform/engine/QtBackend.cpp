@@ -834,7 +834,7 @@ class QtCore : public BrowserCore {
     finding_ = false;
     if (page_) page_->findText(QString());
   }
-  void ShowDevTools(const cef_window_info_t& window) override;
+  bool ShowDevTools(const cef_window_info_t& window) override;
   void CloseDevTools() override {
     if (page_) page_->setDevToolsPage(nullptr);
     if (dev_view_) dev_view_->deleteLater();
@@ -934,6 +934,11 @@ class QtCore : public BrowserCore {
 class QtBackend : public QtUiBackend {
  public:
   const char* Name() const override { return "qt"; }
+  std::vector<std::string> ResourceFiles() const override {
+    return {"qtwebengine_resources.pak", "qtwebengine_resources_100p.pak", "qtwebengine_resources_200p.pak",
+            "qtwebengine_devtools_resources.pak"};
+  }
+  std::string LocalesFolder() const override { return "qtwebengine_locales"; }
 
   bool Start(const cef_settings_t& settings, int argc, char** argv) override {
     PrepareChromiumEnvironment(settings);
@@ -1614,8 +1619,8 @@ void QtCore::OnNewWindow(QWebEngineNewWindowRequest& request) {
   if (popup && popup_page) request.openIn(popup_page);
 }
 
-void QtCore::ShowDevTools(const cef_window_info_t& window) {
-  if (!page_) return;
+bool QtCore::ShowDevTools(const cef_window_info_t& window) {
+  if (!page_) return false;
   if (!dev_view_) {
     dev_view_ = new QWebEngineView(WidgetOf(window.parent_window));
     dev_view_->setPage(new QWebEnginePage(backend_.profile(), dev_view_));
@@ -1623,6 +1628,7 @@ void QtCore::ShowDevTools(const cef_window_info_t& window) {
     page_->setDevToolsPage(dev_view_->page());
   }
   dev_view_->show();
+  return true;
 }
 
 DownloadData SnapshotOf(const QWebEngineDownloadRequest& r, int64_t start_time) {
@@ -1725,6 +1731,10 @@ CEF_EXPORT int tmx_fake_download(int, const char*, const char*) {
   return 0;
 }
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
+  return 0;
+}
+CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
   return 0;
 }
 CEF_EXPORT int tmx_fake_js_dialog(int, int, const char*, const char*, char*, size_t) {

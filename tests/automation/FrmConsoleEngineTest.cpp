@@ -13,6 +13,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 
 #include "AutomationFakes.h"
 #include "automation/FrmConfigNetWork.h"
@@ -43,6 +46,28 @@ void FakeFlush() {
 
 size_t ExecutedScripts() {
   return FakeFunction<size_t (*)()>("tmx_fake_executed_script_count")();
+}
+
+std::string LastScript() {
+  char text[256];
+  FakeFunction<size_t (*)(char*, size_t)>("tmx_fake_last_script")(text, sizeof text);
+  return text;
+}
+
+// Whether the engine was last told that a modal loop of the program runs.
+bool EngineInModalLoop() {
+  return FakeFunction<int (*)()>("tmx_engine_osmodal_loop")() != 0;
+}
+
+// A left click on `widget`, as the application delivers it.
+void Click(QWidget* widget) {
+  const QPointF at(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QApplication::sendEvent(widget, &release);
 }
 
 // A widget application and the fake engine, once per test program.
@@ -158,8 +183,13 @@ class FrmConsoleTest : public ::testing::Test {
 TEST_F(FrmConsoleTest, TimersCarryTheSessionFromTheBrowserToTheMonitor) {
   EXPECT_TRUE(console_->Conectado());
   EXPECT_TRUE(console_->MonitorTimerActive());
+  // Until the session is linked the window keeps its size; then it can be resized.
+  EXPECT_EQ(console_->minimumSize(), QSize(1000, 605));
+  EXPECT_EQ(console_->maximumSize(), QSize(1000, 605));
   const size_t before = ExecutedScripts();
   ConnectSession();
+  EXPECT_EQ(console_->size(), QSize(1000, 605));
+  EXPECT_NE(console_->maximumSize(), QSize(1000, 605));
   EXPECT_EQ(Count(Th_Connected), 1);
   EXPECT_EQ(Count(Th_Initializing), 1);
   EXPECT_EQ(console_->Injections(), 1);
@@ -290,6 +320,76 @@ TEST_F(FrmConsoleTest, TheNetworkSettingsWindowReachesTheBrowser) {
   EXPECT_TRUE(browser.AddCustomHeader());  // the header goes out with every request
   const auto& writes = engine_.config.iniWrites;
   EXPECT_NE(std::find(writes.begin(), writes.end(), "Config NetWork|ProxyServer|10.0.0.1"), writes.end());
+}
+
+// The bottom bar: its two pictures, the caption that opens the developer
+// tools, the logo that clears the page's console, and the memory report that
+// the version label and both pictures show under the mouse.
+TEST_F(FrmConsoleTest, TheBottomBarOpensTheDeveloperToolsClearsTheConsoleAndReportsTheMemory) {
+  auto* logo = console_->findChild<QLabel*>("Img_LogoRAzaver");
+  auto* flag = console_->findChild<QLabel*>("Img_Brasil");
+  auto* caption = console_->findChild<QLabel*>("Lbl_Caption");
+  auto* version = console_->findChild<QLabel*>("lbl_Versao");
+  ASSERT_TRUE(logo && flag && caption && version);
+  EXPECT_FALSE(logo->pixmap().isNull());
+  EXPECT_FALSE(flag->pixmap().isNull());
+  EXPECT_EQ(caption->text(), "Componente RAzaver Brasil");
+  EXPECT_EQ(version->text(), "V. 4.0.2.0");
+
+  EXPECT_FALSE(console_->Chromium1()->HasDevTools());
+  Click(caption);
+  EXPECT_TRUE(PumpUntil([this] { return console_->Chromium1()->HasDevTools(); }));
+
+  const size_t before = ExecutedScripts();
+  Click(logo);
+  ASSERT_TRUE(PumpUntil([&] { return ExecutedScripts() > before; }));
+  EXPECT_EQ(LastScript(), "console.clear();");
+
+  for (QWidget* hovered :
+       {static_cast<QWidget*>(version), static_cast<QWidget*>(logo), static_cast<QWidget*>(flag)}) {
+    version->setToolTip(QString());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), hovered->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(hovered, &enter);
+    const QStringList lines = version->toolTip().split('\n');
+    ASSERT_EQ(lines.size(), 4) << version->toolTip().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Memória usada pela Aplicação: ")) << lines[0].toStdString();
+    EXPECT_NE(lines[0], "Memória usada pela Aplicação: 0 Mb");  // this process uses some
+    EXPECT_TRUE(lines[1].startsWith("Memória total: ") && lines[1].endsWith(" Mb"));
+    EXPECT_TRUE(lines[2].startsWith("Memória física disponível: ") && lines[2].endsWith(" Mb"));
+    EXPECT_TRUE(lines[3].startsWith("Mémoria Carregada: ") && lines[3].endsWith(" %"));
+  }
+}
+
+TEST(FrmConsoleMemory, TheHintGivesWholeMebibytesAndTheLoad) {
+  const std::uint64_t MiB = 1048576;
+  EXPECT_EQ(TFrmConsole::MemoryHint(5 * MiB + MiB - 1, 16384 * MiB, 0, 37),
+            "Memória usada pela Aplicação: 5 Mb\nMemória total: 16384 Mb\n"
+            "Memória física disponível: 0 Mb\nMémoria Carregada: 37 %");
+  EXPECT_EQ(TFrmConsole::MemoryHint(MiB - 1, 0, 3 * MiB, 100),
+            "Memória usada pela Aplicação: 0 Mb\nMemória total: 0 Mb\n"
+            "Memória física disponível: 3 Mb\nMémoria Carregada: 100 %");
+}
+
+// A menu of the window's own menu bar runs a modal loop the engine is told
+// of; a popup menu over the window does not.
+TEST_F(FrmConsoleTest, TheWindowsOwnMenusTellTheEngineOfTheirLoop) {
+  console_->ShowConsole();
+  auto* bar = new QMenuBar(console_);
+  QMenu* own = bar->addMenu("Arquivo");
+  own->addAction("Sair");
+  auto* popup = new QMenu(console_);
+  popup->addAction("Copiar");
+
+  popup->popup(console_->mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(PumpUntil([&] { return popup->isVisible(); }));
+  EXPECT_FALSE(EngineInModalLoop());
+  popup->hide();
+
+  own->popup(console_->mapToGlobal(QPoint(5, 5)));
+  ASSERT_TRUE(PumpUntil([&] { return own->isVisible(); }));
+  EXPECT_TRUE(EngineInModalLoop());
+  own->hide();
+  EXPECT_FALSE(EngineInModalLoop());
 }
 
 TEST(FrmConsolePopups, OnlyWebLinksOpenOutside) {

@@ -467,6 +467,15 @@ CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 CEF_EXPORT int tmx_fake_flush(void);
 /* Number of JavaScript snippets run in main frames so far. */
 CEF_EXPORT size_t tmx_fake_executed_script_count(void);
+/* The last of them, as UTF-8 text cut to `size` bytes with its ending zero; answers its whole length. */
+CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size);
+/* Whether the program last told the engine that a modal loop of its own runs (cef_set_osmodal_loop). */
+CEF_EXPORT int tmx_engine_osmodal_loop(void);
+/* The files the engine's back end reads beside this library: its resource files, each name followed by
+   a line break, and the folder of its locale files; empty texts when it reads none. The program's file
+   checks ask them before the engine starts. */
+CEF_EXPORT const char* tmx_engine_resource_files(void);
+CEF_EXPORT const char* tmx_engine_locales_folder(void);
 /* A new JavaScript context of the fake renderer, with an empty global object. */
 CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
 /* A new document of the fake renderer: a small fixed page (FakeDom.cpp). */

@@ -321,6 +321,7 @@ class ChromiumBackend : public QtUiBackend {
   }
   bool CarriesPreference(const std::u16string&) const override { return false; }
   bool CarriesDevTools() const override { return true; }
+  bool CarriesPageScript() const override { return true; }
   bool ApplyPreference(ContextStorage&, const std::u16string&, const Node*, std::string& error) override {
     error = "the Chromium back end carries no request-context preference";
     return false;

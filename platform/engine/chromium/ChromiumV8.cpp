@@ -939,7 +939,7 @@ cef_render_process_handler_t* RenderHandler() {
 
 bool CarriedHere() {
   Backend* backend = Runtime::Get().backend();
-  return backend && std::string(backend->Name()) == "chromium";
+  return backend && backend->CarriesPageScript();
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "browser/host/CefApplicationCore.h"
+#include "browser/host/CefFileChecks.h"
 #include "browser/host/CefLibFunctions.h"
 #include "tests/platform/engine/EngineQtTest.h"
 #include "tests/platform/engine/EngineTestClient.h"
@@ -41,6 +43,13 @@ TEST(CefApplicationQtEngine, ProgramStartsTheEngineAndPagesSeeAPlainChromium) {
     EXPECT_TRUE(contextReady);
     EXPECT_TRUE(app.GlobalContextInitialized());
     EXPECT_NE(app.ChromeVersion(), "106.0.5249.119") << "the version of the Chromium under Qt WebEngine";
+    // The file check asked the library what its back end reads: Qt WebEngine's resources and locales.
+    void* library = ::dlopen((std::string(TMX_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    const TEngineFiles needs = EngineFilesOf(library);
+    ::dlclose(library);
+    EXPECT_EQ(needs.ResourceFiles, CefResourceFileNames());
+    EXPECT_EQ(needs.LocalesFolder, CEF_LOCALES_DIR);
 
     TestClient client;
     cef_window_info_t window{};

@@ -120,17 +120,31 @@ TEST(CefApplicationStartTest, FailedFileCheckListsTheMissingFilesAndKeepsTheWork
   auto app = MakeApp();
   app->SetCheckCEFFiles(true);
   app->SetSetCurrentDir(true);
+  app->SetBrowserSubprocessPath("/nonexistent/tmx-engine-helper");
   const std::filesystem::path before = std::filesystem::current_path();
   ::testing::internal::CaptureStderr();
-  // The fake's folder holds the library but none of the engine's resource files.
+  // The fake's folder holds the library, which reads no other file; the
+  // sub-process executable is missing.
   EXPECT_FALSE(app->StartMainProcess());
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::filesystem::current_path(), before);
   EXPECT_EQ(app->Status(), asErrorMissingFiles);
   EXPECT_EQ(app->LastErrorMessage().rfind("CEF binaries missing !\r\n\r\nThe missing files are :\r\n", 0), 0u)
       << app->LastErrorMessage();
-  EXPECT_NE(app->LastErrorMessage().find("qtwebengine_resources.pak"), std::string::npos);
+  EXPECT_NE(app->LastErrorMessage().find("tmx-engine-helper"), std::string::npos);
   EXPECT_EQ(FakeFlush(), 0) << "the engine was initialised";
+}
+
+// The files checked are the ones the library's back end reads: the fake
+// reads none, so the Qt WebEngine files, absent from its folder, are not
+// demanded and the engine starts.
+TEST(CefApplicationStartTest, TheFileCheckDemandsOnlyWhatTheLibrarysBackEndReads) {
+  ASSERT_FALSE(std::filesystem::exists(std::string(TMX_FAKE_ENGINE_DIR) + "/qtwebengine_resources.pak"));
+  auto app = MakeApp();
+  app->SetCheckCEFFiles(true);
+  ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
+  EXPECT_EQ(FakeFlush(), 1);
+  app->ShutDown();
 }
 
 // A handler whose structure cannot be handed over: the engine's process run

@@ -89,6 +89,12 @@ TEST_F(ChromiumEngine, PageConsoleTitlesScriptsAndFramesInTheWidget) {
   });
   EXPECT_TRUE(red) << "the page's frame is not shown in the widget";
 
+  // This back end shows no developer tools window: they are never reported open.
+  cef_window_info_t dev_window{};
+  bhost->show_dev_tools(bhost, &dev_window, nullptr, nullptr, nullptr);
+  Pump();
+  EXPECT_EQ(bhost->has_dev_tools(bhost), 0);
+
   Release(bhost);
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }

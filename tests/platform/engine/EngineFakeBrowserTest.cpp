@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/engine/capi/EngineExtensionObjects.h"
 #include "platform/engine/capi/EngineHandlerObjects.h"
+#include "platform/engine/capi/EngineMediaObjects.h"
 #include "tests/platform/engine/EngineTestClient.h"
 
 // Locals of a finished call stay poisoned, so that a continuation that writes into the frame of a
@@ -202,6 +204,26 @@ TEST_F(FakeEngine, InitializingTwiceFailsAndAShortSettingsRecordIsReadOnlyThatFa
   std::memset(settings, 0, 240);
   settings->size = 240;
   EXPECT_EQ(cef_initialize(&args, settings, nullptr, nullptr), 1);
+}
+
+// No back end loads a custom scheme: the registrar the application is handed says so instead of
+// reporting a registration that never happened.
+TEST_F(FakeEngine, TheSchemeRegistrarRegistersNothingAndSaysSo) {
+  cef_shutdown();
+  static int answer = -1;
+  auto* app = Counted<cef_app_t>::Make(nullptr);
+  app->api.on_register_custom_schemes = [](cef_app_t*, cef_scheme_registrar_t* registrar) {
+    U16 scheme("tmx");
+    const cef_string_t scheme_v = scheme.View();
+    answer = registrar->add_custom_scheme(registrar, &scheme_v, CEF_SCHEME_OPTION_STANDARD);
+  };
+  static char program[] = "engine-test";
+  static char* argv[] = {program, nullptr};
+  cef_main_args_t args{1, argv};
+  cef_settings_t settings = TestSettings();
+  ASSERT_EQ(cef_initialize(&args, &settings, app->Share(), nullptr), 1);
+  EXPECT_EQ(answer, 0);
+  Release(&app->api);
 }
 
 TEST_F(FakeEngine, UnknownAddressReportsALoadError) {
@@ -571,6 +593,71 @@ TEST_F(FakeEngine, CallbacksAreCalledOnceWithTheTrueOutcome) {
   ASSERT_TRUE(CloseAndRelease(client, browser));
   ASSERT_TRUE(tmx_fake_flush());
   EXPECT_EQ(log.lines.size(), 8u) << "no completion reported for work not done";
+}
+
+// The program's handlers and callbacks may leave functions out (a null slot): the engine never calls
+// through one, goes on as without it, and lets go of every reference it would have handed over (the
+// fixture checks the counts).
+TEST_F(FakeEngine, AHandlersEmptySlotsAreNeverCalled) {
+  cef_request_context_t* context = cef_request_context_get_global_context();
+  ASSERT_NE(context, nullptr);
+  // An extension loaded, refused as already loaded, and unloaded: each told to a handler with no functions.
+  U16 root("/tmp/tmx-extension-without-handler-functions");
+  const cef_string_t root_v = root.View();
+  auto* extensions = Counted<cef_extension_handler_t>::Make(nullptr);
+  context->load_extension(context, &root_v, cef_dictionary_value_create(), extensions->Share());
+  context->load_extension(context, &root_v, cef_dictionary_value_create(), extensions->Share());
+  cef_string_list_t ids = cef_string_list_alloc();
+  ASSERT_EQ(context->get_extensions(context, ids), 1);
+  ASSERT_EQ(cef_string_list_size(ids), 1u);
+  cef_string_t id{};
+  cef_string_list_value(ids, 0, &id);
+  cef_extension_t* extension = context->get_extension(context, &id);
+  ASSERT_NE(extension, nullptr);
+  extension->unload(extension);
+  EXPECT_EQ(context->has_extension(context, &id), 0);
+  Release(extension);
+  cef_string_utf16_clear(&id);
+  cef_string_list_free(ids);
+  Release(&extensions->api);
+
+  // The media router's completion callback and an observer of its routes and sinks, all empty.
+  auto* completion = Counted<cef_completion_callback_t>::Make(nullptr);
+  cef_media_router_t* router = context->get_media_router(context, completion->Share());
+  ASSERT_NE(router, nullptr);
+  auto* observer = Counted<cef_media_observer_t>::Make(nullptr);
+  cef_registration_t* registration = router->add_observer(router, observer->Share());
+  router->notify_current_sinks(router);
+  router->notify_current_routes(router);
+  U16 urn("dial:tmx");
+  const cef_string_t urn_v = urn.View();
+  cef_media_source_t* source = router->get_source(router, &urn_v);
+  auto* created = Counted<cef_media_route_create_callback_t>::Make(nullptr);
+  router->create_route(router, source, nullptr, created->Share());  // no sink: the failure goes nowhere
+  Release(registration);
+  Release(router);
+  Release(&observer->api);
+  Release(&created->api);
+  Release(&completion->api);
+  Release(context);
+
+  // A program function whose handler has no execute: a call gives undefined.
+  cef_v8context_t* script = tmx_fake_v8_context_create();
+  ASSERT_NE(script, nullptr);
+  ASSERT_EQ(script->enter(script), 1);
+  U16 name("empty");
+  const cef_string_t name_v = name.View();
+  auto* handler = Counted<cef_v8handler_t>::Make(nullptr);
+  cef_v8value_t* function = cef_v8value_create_function(&name_v, handler->Share());
+  ASSERT_NE(function, nullptr);
+  cef_v8value_t* result = function->execute_function(function, nullptr, 0, nullptr);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->is_undefined(result), 1);
+  Release(result);
+  Release(function);
+  Release(&handler->api);
+  script->exit(script);
+  Release(script);
 }
 
 // Drag data the program makes carries a link, a fragment and files; a copy is its own, and every string
