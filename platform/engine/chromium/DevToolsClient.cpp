@@ -25,6 +25,14 @@ void Dropped(const std::string& why) {
   WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message of the browser that does not fit was dropped: " + why);
 }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The error of a call that got no answer within its bound.
+constexpr const char* kNoAnswer = "no answer in time";
+
 std::chrono::steady_clock::time_point DeadlineIn(int bound_ms) {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
 }
@@ -77,6 +85,7 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
 }
 
 void DevToolsClient::Receive(std::string text) {
+  last_message_ms_ = NowMs();
   // Parsed here, off the UI thread; a message that is no JSON object, or one whose fields read here do
   // not fit, is logged and dropped: the call that waits for it ends by its bound.
   auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
@@ -235,8 +244,27 @@ void DevToolsClient::ExpireOverdue() {
   }
   for (auto& call : overdue) {
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: no answer to " + call.method + " in time");
-    Fail(call, "no answer in time");
+    Fail(call, kNoAnswer);
   }
+  ProbeWhenSilent();
+}
+
+void DevToolsClient::ProbeWhenSilent() {
+  // A browser still starting (it has said nothing yet) is not asked: its start may be slow.
+  const int64_t last = last_message_ms_;
+  if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_) return;
+  probing_ = true;
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  CallRaw(
+      "Browser.getVersion", Json::object(), {},
+      [weak](const Json& message) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->probing_ = false;
+        if (Field(Field(message, "error", Json::object()), "message", std::string()) == kNoAnswer && self->pipe_)
+          self->pipe_->Kill("the browser answered nothing for " + std::to_string(2 * self->stall_bound_ms_) + " ms");
+      },
+      stall_bound_ms_);
 }
 
 void DevToolsClient::FailAll(const std::string& why) {

@@ -4,6 +4,7 @@
 // message whose fields do not fit the protocol (DevToolsFields.h) is logged once and dropped.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -55,7 +56,10 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // closes or the bound passes.
   bool CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms, Json& result,
                    std::string& error, const Abort& abort = {});
-  // UI thread: answers the calls whose bound has passed with an error.
+  // UI thread: answers the calls whose bound has passed with an error. A browser that has answered
+  // before, owes an answer and has sent nothing for the stall bound is asked for its version, which a
+  // live one answers at once; one that does not answer that either within the bound is ended
+  // (on_closed follows).
   void ExpireOverdue();
   // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
   void Stop();
@@ -70,6 +74,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.
   bool TakeAwaited(const Json& message);
   void EndAwaited(const std::string& why);
+  void ProbeWhenSilent();
 
   struct Pending {
     RawReply reply;
@@ -83,6 +88,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Event on_event_;
   std::function<void()> on_closed_;
   const int stall_bound_ms_;
+  // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
+  std::atomic<int64_t> last_message_ms_{0};
+  bool probing_ = false;  // a call asks whether the browser still answers
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread
   int64_t next_id_ = 1;

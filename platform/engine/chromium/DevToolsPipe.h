@@ -50,6 +50,8 @@ class DevToolsPipe {
   // Queues one message, never waiting for the browser; one whose writing has not begun by `deadline` is
   // dropped (its call has failed by then). False when the pipe is closed.
   bool Send(std::string message, Clock::time_point deadline);
+  // The browser failed otherwise (it answers nothing): it is killed, and the pipe reports it closed.
+  void Kill(const std::string& why);
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it.
   void Stop();
   pid_t pid() const { return pid_; }
@@ -63,8 +65,6 @@ class DevToolsPipe {
   void WriteLoop();
   // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
   bool WriteWhole(const std::string& bytes);
-  // The browser misbehaved: it is killed, and its end of the pipe closes with it.
-  void Kill(const std::string& why);
   void CloseCommands();
 
   std::function<void(std::string)> on_message_;

@@ -1,7 +1,8 @@
 // The DevTools pipe and client of the Chromium back end against a scripted peer standing in for the
 // browser (DevToolsPeer.cpp): a browser that reads nothing holds neither the caller nor a call past its
 // bound and is ended; a message that does not fit the protocol is logged once and dropped, its call
-// ending by its bound, and the pipe goes on; a message that never ends is the browser's failure, a long
+// ending by its bound, and the pipe goes on; a browser silent while it owes an answer is asked whether
+// it lives, and ended when it does not answer; a message that never ends is the browser's failure, a long
 // one arrives whole; the browser's version is read within a bound.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -125,6 +127,41 @@ TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEn
   EXPECT_TRUE(PumpUntil([&] { return closed_ == 1; }));
   EXPECT_EQ(LogLines("read none of its commands"), 1);
   EXPECT_FALSE(client_->running());
+}
+
+TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedWhenItDoesNot) {
+  // Small commands fit in the pipe whether the browser reads them or not: it is its silence, while it
+  // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
+  // answers every other one (the questions among them), or reads nothing more.
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;
+    bool ended;
+  };
+  const std::vector<std::string> answered = {"read", "send", R"({"id":@ID@,"result":{}})", "read"};
+  std::vector<std::string> alive = answered, stopped = answered;
+  alive.push_back("answer-all");
+  stopped.push_back("stall");
+  const Case cases[] = {{"alive", alive, false}, {"stopped", stopped, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    closed_ = 0;
+    Start(c.steps, 500);
+    Json result;
+    std::string error;
+    ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, 30000, result, error)) << error;
+    error = "unanswered";
+    client_->Call("Page.navigate", Json::object(), {}, [&](const Json&, const std::string& e) { error = e; },
+                  60000);
+    // Several rounds of silence and questions.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    PumpUntil([&] { return closed_ > 0 || std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(closed_, c.ended ? 1 : 0);
+    EXPECT_EQ(error, c.ended ? "the browser process ended" : "unanswered");
+    EXPECT_EQ(LogLines("answered nothing"), c.ended ? 1 : 0);
+    client_->Stop();
+    ui_.Pump();
+  }
 }
 
 // The peer answers the second and third commands with `bad` and every other one properly.
