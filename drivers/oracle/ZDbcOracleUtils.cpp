@@ -423,6 +423,8 @@ void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, O
 // ---------------------------------------------------------------------------
 
 TZSQLType OracleNumberType(int Precision, int Scale) {
+  // Scale -127 marks a floating NUMBER (FLOAT(p) counts binary digits).
+  if (Scale == OracleFloatScale) return stDouble;
   if (Scale == 0 && Precision > 0 && Precision <= 19)
     return Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger : stLong;
   // More digits than a double holds: the number's own text keeps them all.

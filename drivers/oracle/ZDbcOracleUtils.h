@@ -98,9 +98,11 @@ void AllocDesriptors(IZOraclePlainDriver* PlainDriver, OCIEnv* ConnectionHandle,
 void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, OCIError* ErrorHandle,
                    TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration, int ParameterIndex);
 void UnloadOracleVars(TZSQLVars& Variables, ub4 Iteration);
+// The scale the server describes a floating NUMBER with.
+constexpr int OracleFloatScale = -127;
 // The library's type of a NUMBER(Precision, Scale): the integer types up to
 // 19 digits without scale, a big decimal read from the number's text beyond
-// a double's digits, a double otherwise.
+// a double's digits, a double otherwise (and for a floating NUMBER).
 TZSQLType OracleNumberType(int Precision, int Scale);
 TZSQLType ConvertOracleTypeToSQLType(const UnicodeString& TypeName, int Precision, int Scale,
                                      TZControlsCodePage CtrlsCPType);
