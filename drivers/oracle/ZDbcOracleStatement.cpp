@@ -212,7 +212,7 @@ void TZOraclePreparedStatement::BindInParameters() {
   const ub4 Rows = BoundRows();
   for (std::size_t i = 0; i < FCore.Params.size() && i < FInParamValues.size(); ++i)
     LoadOracleVar(FCore.PlainDriver.get(), FConnection.get(), FCore.ErrorHandle, FCore.Params[i], FInParamValues[i],
-                  FChunkSize, Rows);
+                  FChunkSize, Rows, static_cast<int>(i) + 1);
   TZAbstractPreparedStatement::BindInParameters();
 }
 
@@ -496,7 +496,7 @@ void TZOracleCallableStatement::BindInParameters() {
     if ((P.pType == pctIn || P.pType == pctInOut) && P.pParamIndex >= 1 && P.pParamIndex <= FInParamCount)
       Value = FInParamValues[static_cast<std::size_t>(P.pParamIndex - 1)];
     LoadOracleVar(FCore.PlainDriver.get(), FConnection.get(), FCore.ErrorHandle, FCore.Params[i], Value, FChunkSize,
-                  Rows);
+                  Rows, P.pParamIndex);
   }
   TZAbstractCallableStatement::BindInParameters();
 }

@@ -10,6 +10,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -247,21 +248,24 @@ struct TZLoadContext {
   PZConSettings ConSettings;
   OCIError* ErrorHandle;
   int ChunkSize;
+  int ParameterIndex;  // from 1, for messages
 };
 
 std::uint16_t ClientCP(PZConSettings ConSettings) {
   return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
 }
 
-void LoadInteger(TZSQLVar& V, ub4 Row, std::int64_t Value) {
+// The integer of a value (a floating one's integer part), raising for one
+// that does not fit the variable's width.
+void LoadInteger(const TZLoadContext& C, TZSQLVar& V, ub4 Row, const TZVariant& Value) {
+  const std::int64_t Whole = Value.VType == vtFloat ? CheckedInt64(Value.VFloat, C.ParameterIndex, "parameter")
+                                                    : C.Variants->GetAsInteger(Value);
   char* P = V.Data + std::uint64_t{V.Length} * Row;
   if (V.Length == 8) {
-    std::memcpy(P, &Value, 8);
+    std::memcpy(P, &Whole, 8);
     return;
   }
-  if (Value < std::numeric_limits<std::int32_t>::min() || Value > std::numeric_limits<std::int32_t>::max())
-    RaiseParameterError("Integer parameter value " + std::to_string(Value) + " does not fit in 32 bits");
-  const auto V32 = static_cast<std::int32_t>(Value);
+  const auto V32 = CheckedInteger<std::int32_t>(Whole, C.ParameterIndex, "parameter");
   std::memcpy(P, &V32, 4);
 }
 
@@ -354,7 +358,7 @@ void LoadRow(const TZLoadContext& C, TZSQLVar& V, ub4 Row, TZVariant& Value) {
   V.oIndicatorArray[Row] = 0;
   switch (V.TypeCode) {
     case SQLT_INT:
-      LoadInteger(V, Row, C.Variants->GetAsInteger(Value));
+      LoadInteger(C, V, Row, Value);
       return;
     case SQLT_FLT: {
       const double D = static_cast<double>(C.Variants->GetAsFloat(Value));
@@ -392,11 +396,11 @@ void LoadRow(const TZLoadContext& C, TZSQLVar& V, ub4 Row, TZVariant& Value) {
 }  // namespace
 
 void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, OCIError* ErrorHandle,
-                   TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration) {
+                   TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration, int ParameterIndex) {
   Ref<IZOracleConnection> Oracle = Supports<IZOracleConnection>(Ref<IZConnection>(Connection));
   Ref<IZClientVariantManager> Variants = Connection->GetClientVariantManager();
-  const TZLoadContext C{PlainDriver, Oracle.get(), Variants.get(), Connection->GetConSettings(), ErrorHandle,
-                        ChunkSize};
+  const TZLoadContext C{PlainDriver, Oracle.get(),     Variants.get(), Connection->GetConSettings(),
+                        ErrorHandle, ChunkSize, ParameterIndex};
   if (Iteration <= 1 && Value.VType != vtArray) {
     LoadRow(C, Variable, 0, Value);
     return;
@@ -419,6 +423,8 @@ void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, O
 // ---------------------------------------------------------------------------
 
 TZSQLType OracleNumberType(int Precision, int Scale) {
+  // Scale -127 marks a floating NUMBER (FLOAT(p) counts binary digits).
+  if (Scale == OracleFloatScale) return stDouble;
   if (Scale == 0 && Precision > 0 && Precision <= 19)
     return Precision <= 2 ? stByte : Precision <= 4 ? stSmall : Precision <= 9 ? stInteger : stLong;
   // More digits than a double holds: the number's own text keeps them all.

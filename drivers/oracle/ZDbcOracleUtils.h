@@ -93,13 +93,16 @@ std::uint64_t CalcBufferSize(const TZSQLVars& Variables, ub4 Iteration);
 void SetVariableDataEntrys(char*& BufferEntry, TZSQLVar& Variable, ub4 Iteration);
 void AllocDesriptors(IZOraclePlainDriver* PlainDriver, OCIEnv* ConnectionHandle, TZSQLVar& Variable,
                      ub4 Iteration, bool AllocTemporyLobs);
-// Writes a value (one, or an array of Iteration rows) into the variable.
+// Writes a value (one, or an array of Iteration rows) into the variable of
+// parameter ParameterIndex (from 1).
 void LoadOracleVar(IZOraclePlainDriver* PlainDriver, IZConnection* Connection, OCIError* ErrorHandle,
-                   TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration);
+                   TZSQLVar& Variable, TZVariant& Value, int ChunkSize, ub4 Iteration, int ParameterIndex);
 void UnloadOracleVars(TZSQLVars& Variables, ub4 Iteration);
+// The scale the server describes a floating NUMBER with.
+constexpr int OracleFloatScale = -127;
 // The library's type of a NUMBER(Precision, Scale): the integer types up to
 // 19 digits without scale, a big decimal read from the number's text beyond
-// a double's digits, a double otherwise.
+// a double's digits, a double otherwise (and for a floating NUMBER).
 TZSQLType OracleNumberType(int Precision, int Scale);
 TZSQLType ConvertOracleTypeToSQLType(const UnicodeString& TypeName, int Precision, int Scale,
                                      TZControlsCodePage CtrlsCPType);

@@ -106,6 +106,7 @@ TEST(OracleTypeNamesTest, DictionaryTypeNamesMapToColumnTypes) {
       {u"NUMBER", 20, 0, cCP_UTF8, stBigDecimal}, {u"NUMBER", 0, 0, cCP_UTF8, stDouble},
       {u"NUMBER", 38, 0, cCP_UTF8, stBigDecimal}, {u"NUMBER", 18, 4, cCP_UTF8, stBigDecimal},
       {u"NUMBER", 15, 4, cCP_UTF8, stDouble},     {u"NUMBER", 19, 0, cCP_UTF8, stLong},
+      {u"NUMBER", 126, -127, cCP_UTF8, stDouble}, {u"NUMBER", 20, -2, cCP_UTF8, stBigDecimal},
       {u"NUMBER", 10, 2, cCP_UTF8, stDouble},     {u"timestamp(6) with time zone", 0, 0, cCP_UTF8, stTimestamp},
       {u"INTERVAL DAY TO SECOND", 0, 0, cCP_UTF8, stTimestamp},
       {u"DATE", 0, 0, cCP_UTF8, stTimestamp},     {u"RAW", 0, 0, cCP_UTF8, stBytes},
