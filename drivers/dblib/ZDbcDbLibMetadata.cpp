@@ -116,6 +116,99 @@ const std::vector<TZCatalogCopy>& ProcedureColumnCopies() {
 // TZDbLibDatabaseInfo
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// What Microsoft SQL Server and Sybase servers answer alike, under the
+// product's own names.
+constexpr TZDatabaseCapabilities DbLibCapabilities(const char16_t* ProductName,
+                                                   const char16_t* ProductVersion,
+                                                   const char16_t* DriverName) {
+  return {
+      .DatabaseProductName = ProductName,
+      .DatabaseProductVersion = ProductVersion,
+      .DriverName = DriverName,
+      .SupportsGroupByBeyondSelect = true,
+      .SupportsSchemasInDataManipulation = true,
+      .SupportsSchemasInProcedureCalls = true,
+      .SupportsSchemasInTableDefinitions = true,
+      .SupportsSchemasInIndexDefinitions = true,
+      .SupportsSchemasInPrivilegeDefinitions = true,
+      .SupportsCatalogsInDataManipulation = true,
+      .SupportsCatalogsInProcedureCalls = true,
+      .SupportsCatalogsInTableDefinitions = true,
+      .SupportsCatalogsInIndexDefinitions = true,
+      .SupportsCatalogsInPrivilegeDefinitions = true,
+      .SupportsPositionedDelete = true,
+      .SupportsPositionedUpdate = true,
+      .SupportsSelectForUpdate = true,
+      .SupportsStoredProcedures = true,
+      .SupportsSubqueriesInComparisons = true,
+      .SupportsSubqueriesInExists = true,
+      .SupportsSubqueriesInIns = true,
+      .SupportsSubqueriesInQuantifieds = true,
+      .SupportsCorrelatedSubqueries = true,
+      .SupportsUnion = true,
+      .SupportsUnionAll = true,
+      .SupportsOpenCursorsAcrossCommit = true,
+      .SupportsOpenCursorsAcrossRollback = true,
+      .SupportsOpenStatementsAcrossCommit = false,
+      .SupportsOpenStatementsAcrossRollback = false,
+      .MaxBinaryLiteralLength = 16000,
+      .MaxCharLiteralLength = 8000,
+      .MaxColumnNameLength = 128,
+      .MaxColumnsInIndex = 16,
+      .MaxColumnsInSelect = 4096,
+      .MaxColumnsInTable = 1024,
+      .MaxCursorNameLength = 128,
+      .MaxIndexLength = 900,
+      .MaxSchemaNameLength = 128,
+      .MaxProcedureNameLength = 128,
+      .MaxCatalogNameLength = 128,
+      .MaxRowSize = 8060,
+      .MaxTableNameLength = 128,
+      .MaxTablesInSelect = 256,
+      .MaxUserNameLength = 128,
+      .DoesMaxRowSizeIncludeBlobs = false,
+      .StoresMixedCaseQuotedIdentifiers = true,
+      .DataDefinitionCausesTransactionCommit = false,
+      .SchemaTerm = u"owner",
+      .ProcedureTerm = u"procedure",
+      .CatalogTerm = u"database",
+      .NumericFunctions =
+          u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,PI,POWER,RADIANS,RAND,ROUND,"
+          u"SIGN,SIN,SQUARE,SQRT,TAN",
+      .StringFunctions =
+          u"ASCII,CHAR,CHARINDEX,DIFFERENCE,LEFT,LEN,LOWER,LTRIM,NCHAR,PATINDEX,REPLACE,QUOTENAME,REPLICATE,"
+          u"REVERSE,RIGHT,RTRIM,SOUNDEX,SPACE,STR,STUFF,SUBSTRING,UNICODE,UPPER",
+      .SystemFunctions =
+          u"APP_NAME,CASE,CAST,CONVERT,COALESCE,CURRENT_TIMESTAMP,CURRENT_USER,DATALENGTH,@@ERROR,"
+          u"FORMATMESSAGE,GETANSINULL,HOST_ID,HOST_NAME,IDENT_INCR,IDENT_SEED,@@IDENTITY,IDENTITY,ISDATE,"
+          u"ISNULL,ISNUMERIC,NEWID,NULLIF,PARSENAME,PERMISSIONS,@@ROWCOUNT,SESSION_USER,STATS_DATE,"
+          u"SYSTEM_USER,@@TRANCOUNT,USER_NAME",
+      .TimeDateFunctions = u"DATEADD,DATEDIFF,DATENAME,DATEPART,DAY,GETDATE,MONTH,YEAR",
+      .SearchStringEscape = u"/",
+      .ExtraNameCharacters = u"@$#",
+  };
+}
+
+constexpr TZDatabaseCapabilities AnyDbLibCapabilities =
+    DbLibCapabilities(u"", u"", u"Tramontix Abstract Database Connectivity Driver for DbLib Server");
+constexpr TZDatabaseCapabilities MsSqlCapabilities =
+    DbLibCapabilities(u"MS SQL", u"7+", u"Tramontix Database Connectivity Driver for Microsoft SQL Server");
+constexpr TZDatabaseCapabilities SybaseCapabilities =
+    DbLibCapabilities(u"Sybase", u"12+", u"Tramontix Database Connectivity Driver for Sybase ASE Server");
+
+}  // namespace
+
+TZDbLibDatabaseInfo::TZDbLibDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZDbLibDatabaseInfo(Metadata, AnyDbLibCapabilities) {}
+
+TZMsSqlDatabaseInfo::TZMsSqlDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZDbLibDatabaseInfo(Metadata, MsSqlCapabilities) {}
+
+TZSybaseDatabaseInfo::TZSybaseDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZDbLibDatabaseInfo(Metadata, SybaseCapabilities) {}
+
 void TZDbLibDatabaseInfo::InitIdentifierCase(const UnicodeString& Collation) {
   if (Collation.find(u"_CI_") != UnicodeString::npos)
     fCaseIdentifiers = icLower;
@@ -123,26 +216,6 @@ void TZDbLibDatabaseInfo::InitIdentifierCase(const UnicodeString& Collation) {
     fCaseIdentifiers = icSpecial;
   else
     fCaseIdentifiers = icMixed;
-}
-
-UnicodeString TZDbLibDatabaseInfo::GetNumericFunctions() {
-  return u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,PI,POWER,RADIANS,RAND,ROUND,SIGN,"
-         u"SIN,SQUARE,SQRT,TAN";
-}
-
-UnicodeString TZDbLibDatabaseInfo::GetStringFunctions() {
-  return u"ASCII,CHAR,CHARINDEX,DIFFERENCE,LEFT,LEN,LOWER,LTRIM,NCHAR,PATINDEX,REPLACE,QUOTENAME,REPLICATE,"
-         u"REVERSE,RIGHT,RTRIM,SOUNDEX,SPACE,STR,STUFF,SUBSTRING,UNICODE,UPPER";
-}
-
-UnicodeString TZDbLibDatabaseInfo::GetSystemFunctions() {
-  return u"APP_NAME,CASE,CAST,CONVERT,COALESCE,CURRENT_TIMESTAMP,CURRENT_USER,DATALENGTH,@@ERROR,FORMATMESSAGE,"
-         u"GETANSINULL,HOST_ID,HOST_NAME,IDENT_INCR,IDENT_SEED,@@IDENTITY,IDENTITY,ISDATE,ISNULL,ISNUMERIC,NEWID,"
-         u"NULLIF,PARSENAME,PERMISSIONS,@@ROWCOUNT,SESSION_USER,STATS_DATE,SYSTEM_USER,@@TRANCOUNT,USER_NAME";
-}
-
-UnicodeString TZDbLibDatabaseInfo::GetTimeDateFunctions() {
-  return u"DATEADD,DATEDIFF,DATENAME,DATEPART,DAY,GETDATE,MONTH,YEAR";
 }
 
 // ---------------------------------------------------------------------------

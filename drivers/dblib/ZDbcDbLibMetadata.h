@@ -18,96 +18,22 @@ class IZDbLibDatabaseInfo : public virtual IZDatabaseInfo {
   virtual void InitIdentifierCase(const UnicodeString& Collation) = 0;
 };
 
+// Fixed answers from the table of Microsoft SQL Server and Sybase servers
+// (ZDbcDbLibMetadata.cpp) under each product's names; the identifier case
+// follows the server's collation.
 class TZDbLibDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZDbLibDatabaseInfo {
  public:
-  explicit TZDbLibDatabaseInfo(TZAbstractDatabaseMetadata* Metadata) : TZAbstractDatabaseInfo(Metadata) {}
+  explicit TZDbLibDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 
   void InitIdentifierCase(const UnicodeString& Collation) override;
   TZIdentifierCase CaseIdentifiers() const { return fCaseIdentifiers; }
 
-  UnicodeString GetDriverName() override { return u"Tramontix Abstract Database Connectivity Driver for DbLib Server"; }
-  int GetDriverMajorVersion() override { return 1; }
-  int GetDriverMinorVersion() override { return 0; }
-  bool UsesLocalFilePerTable() override { return false; }
   bool SupportsMixedCaseIdentifiers() override { return MixedCase(); }
   bool StoresMixedCaseIdentifiers() override { return MixedCase(); }
-  bool StoresUpperCaseIdentifiers() override { return false; }
-  bool StoresLowerCaseIdentifiers() override { return false; }
-  bool SupportsMixedCaseQuotedIdentifiers() override { return true; }
-  bool StoresMixedCaseQuotedIdentifiers() override { return true; }
-  bool StoresUpperCaseQuotedIdentifiers() override { return false; }
-  bool StoresLowerCaseQuotedIdentifiers() override { return false; }
-  UnicodeString GetNumericFunctions() override;
-  UnicodeString GetStringFunctions() override;
-  UnicodeString GetSystemFunctions() override;
-  UnicodeString GetTimeDateFunctions() override;
-  UnicodeString GetSearchStringEscape() override { return u"/"; }
-  UnicodeString GetExtraNameCharacters() override { return u"@$#"; }
-  bool SupportsExpressionsInOrderBy() override { return true; }
-  bool SupportsOrderByUnrelated() override { return true; }
-  bool SupportsGroupBy() override { return true; }
-  bool SupportsGroupByUnrelated() override { return true; }
-  bool SupportsGroupByBeyondSelect() override { return true; }
-  bool SupportsIntegrityEnhancementFacility() override { return false; }
-  UnicodeString GetSchemaTerm() override { return u"owner"; }
-  UnicodeString GetProcedureTerm() override { return u"procedure"; }
-  UnicodeString GetCatalogTerm() override { return u"database"; }
-  UnicodeString GetCatalogSeparator() override { return u"."; }
-  bool SupportsSchemasInDataManipulation() override { return true; }
-  bool SupportsSchemasInProcedureCalls() override { return true; }
-  bool SupportsSchemasInTableDefinitions() override { return true; }
-  bool SupportsSchemasInIndexDefinitions() override { return true; }
-  bool SupportsSchemasInPrivilegeDefinitions() override { return true; }
-  bool SupportsCatalogsInDataManipulation() override { return true; }
-  bool SupportsCatalogsInProcedureCalls() override { return true; }
-  bool SupportsCatalogsInTableDefinitions() override { return true; }
-  bool SupportsCatalogsInIndexDefinitions() override { return true; }
-  bool SupportsCatalogsInPrivilegeDefinitions() override { return true; }
-  bool SupportsPositionedDelete() override { return true; }
-  bool SupportsPositionedUpdate() override { return true; }
-  bool SupportsSelectForUpdate() override { return true; }
-  bool SupportsStoredProcedures() override { return true; }
-  bool SupportsSubqueriesInComparisons() override { return true; }
-  bool SupportsSubqueriesInExists() override { return true; }
-  bool SupportsSubqueriesInIns() override { return true; }
-  bool SupportsSubqueriesInQuantifieds() override { return true; }
-  bool SupportsCorrelatedSubqueries() override { return true; }
-  bool SupportsUnion() override { return true; }
-  bool SupportsUnionAll() override { return true; }
-  bool SupportsOpenCursorsAcrossCommit() override { return true; }
-  bool SupportsOpenCursorsAcrossRollback() override { return true; }
-  bool SupportsOpenStatementsAcrossCommit() override { return false; }
-  bool SupportsOpenStatementsAcrossRollback() override { return false; }
-  int GetMaxBinaryLiteralLength() override { return 16000; }
-  int GetMaxCharLiteralLength() override { return 8000; }
-  int GetMaxColumnsInIndex() override { return 16; }
-  int GetMaxColumnsInSelect() override { return 4096; }
-  int GetMaxColumnsInTable() override { return 1024; }
-  int GetMaxIndexLength() override { return 900; }
-  int GetMaxRowSize() override { return 8060; }
-  bool DoesMaxRowSizeIncludeBlobs() override { return false; }
-  int GetMaxTablesInSelect() override { return 256; }
-  int GetMaxColumnNameLength() override { return 128; }
-  int GetMaxCursorNameLength() override { return 128; }
-  int GetMaxSchemaNameLength() override { return 128; }
-  int GetMaxProcedureNameLength() override { return 128; }
-  int GetMaxCatalogNameLength() override { return 128; }
-  int GetMaxTableNameLength() override { return 128; }
-  int GetMaxUserNameLength() override { return 128; }
-  int GetMaxColumnsInGroupBy() override { return 0; }
-  int GetMaxColumnsInOrderBy() override { return 0; }
-  int GetMaxConnections() override { return 0; }
-  int GetMaxStatementLength() override { return 0; }
-  int GetMaxStatements() override { return 0; }
-  TZTransactIsolationLevel GetDefaultTransactionIsolation() override { return tiReadCommitted; }
-  bool SupportsTransactions() override { return true; }
-  bool SupportsDataDefinitionAndDataManipulationTransactions() override { return true; }
-  bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel) override { return true; }
-  bool SupportsDataManipulationTransactionsOnly() override { return false; }
-  bool DataDefinitionCausesTransactionCommit() override { return false; }
-  bool DataDefinitionIgnoredInTransactions() override { return false; }
-  bool SupportsResultSetType(TZResultSetType) override { return true; }
-  bool SupportsResultSetConcurrency(TZResultSetType, TZResultSetConcurrency) override { return true; }
+
+ protected:
+  TZDbLibDatabaseInfo(TZAbstractDatabaseMetadata* Metadata, const TZDatabaseCapabilities& Capabilities)
+      : TZAbstractDatabaseInfo(Metadata, Capabilities) {}
 
  private:
   bool MixedCase() const { return fCaseIdentifiers == icMixed || fCaseIdentifiers == icSpecial; }
@@ -116,18 +42,12 @@ class TZDbLibDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZDbLi
 
 class TZMsSqlDatabaseInfo : public TZDbLibDatabaseInfo {
  public:
-  using TZDbLibDatabaseInfo::TZDbLibDatabaseInfo;
-  UnicodeString GetDatabaseProductName() override { return u"MS SQL"; }
-  UnicodeString GetDatabaseProductVersion() override { return u"7+"; }
-  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver for Microsoft SQL Server"; }
+  explicit TZMsSqlDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 };
 
 class TZSybaseDatabaseInfo : public TZDbLibDatabaseInfo {
  public:
-  using TZDbLibDatabaseInfo::TZDbLibDatabaseInfo;
-  UnicodeString GetDatabaseProductName() override { return u"Sybase"; }
-  UnicodeString GetDatabaseProductVersion() override { return u"12+"; }
-  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver for Sybase ASE Server"; }
+  explicit TZSybaseDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 };
 
 // How one target column of a catalog answer is read from the procedure's row.

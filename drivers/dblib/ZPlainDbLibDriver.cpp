@@ -562,7 +562,8 @@ int TZDBLibAbstractPlainDriver::dbCount(DBPROCESS* dbProc) {
   return Need(DBLibAPI.dbcount, "dbcount")(dbProc);
 }
 
-int TZDBLibAbstractPlainDriver::dbbind(DBPROCESS* dbProc, int Column, int VarType, int VarLen, BYTE* VarAddr) {
+int TZDBLibAbstractPlainDriver::dbbind(DBPROCESS* dbProc, int Column, int VarType, int VarLen,
+                                       BYTE* VarAddr) {
   return Need(DBLibAPI.dbbind, "dbbind")(dbProc, Column, VarType, VarLen, VarAddr);
 }
 
@@ -632,8 +633,8 @@ int TZDBLibAbstractPlainDriver::bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int P
 int TZDBLibAbstractPlainDriver::bcp_colfmt(DBPROCESS* dbProc, int HostColumn, int HostType, int HostPrefixLen,
                                            DBINT HostColLen, const BYTE* HostTerm, int HostTermLen,
                                            int TableColumn) {
-  return Need(DBLibAPI.bcp_colfmt, "bcp_colfmt")(dbProc, HostColumn, HostType, HostPrefixLen, HostColLen, HostTerm,
-                                                 HostTermLen, TableColumn);
+  return Need(DBLibAPI.bcp_colfmt, "bcp_colfmt")(dbProc, HostColumn, HostType, HostPrefixLen, HostColLen,
+                                                 HostTerm, HostTermLen, TableColumn);
 }
 
 int TZDBLibAbstractPlainDriver::bcp_collen(DBPROCESS* dbProc, DBINT VarLen, int TableColumn) {
@@ -680,7 +681,8 @@ int TZDBLibAbstractPlainDriver::bcp_sendrow(DBPROCESS* dbProc) {
 int TZDBLibAbstractPlainDriver::bcp_setl(LOGINREC* Login, bool Enable) {
   if (DBLibAPI.bcp_setl) return DBLibAPI.bcp_setl(Login, Enable ? TRUE : FALSE);
   // FreeTDS exports no bcp_setl: its header makes it the login's bulk-copy flag.
-  if (FFlavour == dlfFreeTDS) return Need(DBLibAPI.dbsetlbool, "dbsetlbool")(Login, Enable ? TRUE : FALSE, DBSETBCP);
+  if (FFlavour == dlfFreeTDS)
+    return Need(DBLibAPI.dbsetlbool, "dbsetlbool")(Login, Enable ? TRUE : FALSE, DBSETBCP);
   return Need(DBLibAPI.bcp_setl, "bcp_setl")(Login, Enable ? TRUE : FALSE);
 }
 
@@ -692,7 +694,8 @@ int TZDBLibAbstractPlainDriver::abort_xact(DBPROCESS* Connect, DBINT CommId) {
   return NeedXact(DBLibAPI.abort_xact, "abort_xact")(Connect, CommId);
 }
 
-void TZDBLibAbstractPlainDriver::build_xact_string(char* XactName, char* ServiceName, DBINT CommId, char* Result) {
+void TZDBLibAbstractPlainDriver::build_xact_string(char* XactName, char* ServiceName, DBINT CommId,
+                                                   char* Result) {
   NeedXact(DBLibAPI.build_xact_string, "build_xact_string")(XactName, ServiceName, CommId, Result);
 }
 
@@ -752,6 +755,8 @@ void TZDBLibAbstractPlainDriver::tdsDump_Close() {
 }
 
 void TZDBLibAbstractPlainDriver::dbRecFToS(const UnicodeString& FileName) {
+  // An empty name would record into hidden files of the working folder.
+  if (FileName.empty()) throw Exception("The SQL text can only be recorded in a named file");
   const RawByteString Name = ZUnicodeToRaw(FileName, ZOSCodePage);
   Need(DBLibAPI.dbrecftos, "dbrecftos")(Name.c_str());
 }

@@ -288,7 +288,7 @@ class IZFreeTDSPlainDriver : public virtual IZDBLibPlainDriver {
   virtual int tdsDump_Open(const UnicodeString& FileName) = 0;
   virtual void tdsDump_Close() = 0;
   // Records the SQL text each later-opened connection sends in a file named
-  // after FileName.
+  // after FileName, for the rest of the process (the library cannot stop it).
   virtual void dbRecFToS(const UnicodeString& FileName) = 0;
 };
 

@@ -74,27 +74,71 @@ constexpr TZTableKind TableKinds[] = {
 // TZOracleDatabaseInfo
 // ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr TZDatabaseCapabilities OracleCapabilities{
+    .DatabaseProductName = u"Oracle",
+    .DriverName = u"Tramontix Database Connectivity Driver for Oracle",
+    .SupportsGroupByBeyondSelect = true,
+    .SupportsIntegrityEnhancementFacility = true,
+    .SupportsSchemasInDataManipulation = true,
+    .SupportsSchemasInProcedureCalls = true,
+    .SupportsSchemasInTableDefinitions = true,
+    .SupportsSchemasInIndexDefinitions = true,
+    .SupportsSchemasInPrivilegeDefinitions = true,
+    .SupportsSelectForUpdate = true,
+    .SupportsStoredProcedures = true,
+    .SupportsSubqueriesInComparisons = true,
+    .SupportsSubqueriesInExists = true,
+    .SupportsSubqueriesInIns = true,
+    .SupportsSubqueriesInQuantifieds = true,
+    .SupportsCorrelatedSubqueries = true,
+    .SupportsUnion = true,
+    .SupportsUnionAll = true,
+    .SupportsOpenStatementsAcrossCommit = false,
+    .SupportsOpenStatementsAcrossRollback = false,
+    .SupportsDataManipulationTransactionsOnly = true,
+    .SupportsArrayBindings = true,
+    .MaxBinaryLiteralLength = 1000,
+    .MaxCharLiteralLength = 2000,
+    .MaxColumnNameLength = 30,
+    .MaxColumnsInIndex = 32,
+    .MaxColumnsInTable = 1000,
+    .MaxSchemaNameLength = 30,
+    .MaxProcedureNameLength = 30,
+    .MaxRowSize = 2000,
+    .MaxStatementLength = 65535,
+    .MaxTableNameLength = 30,
+    .MaxUserNameLength = 30,
+    .StoresUpperCaseIdentifiers = true,
+    .StoresMixedCaseIdentifiers = false,
+    .StoresMixedCaseQuotedIdentifiers = true,
+    .SchemaTerm = u"schema",
+    .ProcedureTerm = u"procedure",
+    .CatalogTerm = u"",
+    .CatalogSeparator = u"",
+    .SQLKeywords =
+        u"ACCESS,ADD,AUDIT,CLUSTER,COMMENT,COMPRESS,CONNECT,DATE,EXCLUSIVE,FILE,IDENTIFIED,IMMEDIATE,"
+        u"INCREMENT,INITIAL,INTERSECT,LEVEL,LOCK,LONG,MAXEXTENTS,MINUS,MODE,NOAUDIT,NOCOMPRESS,NOWAIT,"
+        u"OFFLINE,ONLINE,PCTFREE,PRIOR",
+    .NumericFunctions =
+        u"ABS,ACOS,ASIN,ATAN,ATAN2,CEILING,COS,EXP,FLOOR,LOG,LOG10,MOD,PI,POWER,ROUND,SIGN,SIN,SQRT,TAN,"
+        u"TRUNCATE",
+    .StringFunctions = u"ASCII,CHAR,CONCAT,LCASE,LENGTH,LTRIM,REPLACE,RTRIM,SOUNDEX,SUBSTRING,UCASE",
+    .SystemFunctions = u"USER",
+    .TimeDateFunctions = u"CURDATE,CURTIME,DAYOFMONTH,HOUR,MINUTE,MONTH,NOW,SECOND,YEAR",
+    .SearchStringEscape = u"//",
+    .ExtraNameCharacters = u"$#",
+};
+
+}  // namespace
+
+TZOracleDatabaseInfo::TZOracleDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZAbstractDatabaseInfo(Metadata, OracleCapabilities) {}
+
 bool TZOracleDatabaseInfo::SupportsNonEscapedSearchStrings() {
   Ref<IZConnection> Connection = FMetadata ? FMetadata->GetConnection() : nullptr;
   return Connection && Connection->GetClientVersion() > 10000000;
-}
-
-UnicodeString TZOracleDatabaseInfo::GetSQLKeywords() {
-  return u"ACCESS,ADD,AUDIT,CLUSTER,COMMENT,COMPRESS,CONNECT,DATE,EXCLUSIVE,FILE,IDENTIFIED,IMMEDIATE,INCREMENT,"
-         u"INITIAL,INTERSECT,LEVEL,LOCK,LONG,MAXEXTENTS,MINUS,MODE,NOAUDIT,NOCOMPRESS,NOWAIT,OFFLINE,ONLINE,"
-         u"PCTFREE,PRIOR";
-}
-
-UnicodeString TZOracleDatabaseInfo::GetNumericFunctions() {
-  return u"ABS,ACOS,ASIN,ATAN,ATAN2,CEILING,COS,EXP,FLOOR,LOG,LOG10,MOD,PI,POWER,ROUND,SIGN,SIN,SQRT,TAN,TRUNCATE";
-}
-
-UnicodeString TZOracleDatabaseInfo::GetStringFunctions() {
-  return u"ASCII,CHAR,CONCAT,LCASE,LENGTH,LTRIM,REPLACE,RTRIM,SOUNDEX,SUBSTRING,UCASE";
-}
-
-UnicodeString TZOracleDatabaseInfo::GetTimeDateFunctions() {
-  return u"CURDATE,CURTIME,DAYOFMONTH,HOUR,MINUTE,MONTH,NOW,SECOND,YEAR";
 }
 
 // ---------------------------------------------------------------------------

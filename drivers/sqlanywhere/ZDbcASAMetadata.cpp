@@ -38,49 +38,93 @@ const std::vector<TZASACatalogCopy>& KeyCopies() {
 // TZASADatabaseInfo
 // ---------------------------------------------------------------------------
 
-UnicodeString TZASADatabaseInfo::GetSQLKeywords() {
-  return u"add,all,alter,and,any,as,asc,backup,begin,between,bigint,binary,bit,bottom,break,by,call,capability,"
-         u"cascade,case,cast,char,char_convert,character,check,checkpoint,close,comment,commit,connect,constraint,"
-         u"contains,continue,convert,create,cross,cube,current,cursor,date,dbspace,deallocate,dec,decimal,declare,"
-         u"default,delete,deleting,desc,distinct,do,double,drop,dynamic,else,elseif,encrypted,end,endif,escape,"
-         u"exception,exec,execute,existing,exists,externlogin,fetch,first,float,for,foreign,forward,from,full,"
-         u"goto,grant,group,having,holdlock,identified,if,in,index,inner,inout,insensitive,insert,inserting,"
-         u"install,instead,int,integer,integrated,into,iq,is,isolation,join,key,left,like,lock,login,long,match,"
-         u"membership,message,mode,modify,natural,new,no,noholdlock,not,notify,null,numeric,of,off,on,open,"
-         u"option,options,or,order,others,out,outer,over,passthrough,precision,prepare,primary,print,privileges,"
-         u"proc,procedure,publication,raiserror,readtext,real,reference,references,release,remote,remove,rename,"
-         u"reorganize,resource,restore,restrict,return,revoke,right,rollback,rollup,save,savepoint,schedule,"
-         u"scroll,select,sensitive,session,set,setuser,share,smallint,some,sqlcode,sqlstate,start,stop,subtrans,"
-         u"subtransaction,synchronize,syntax_error,table,temporary,then,time,timestamp,tinyint,to,top,tran,"
-         u"trigger,truncate,tsequal,union,unique,unknown,unsigned,update,updating,user,using,validate,values,"
-         u"varbinary,varchar,variable,varying,view,wait,waitfor,when,where,while,with,with_lparen,work,writetext";
-}
+namespace {
 
-UnicodeString TZASADatabaseInfo::GetNumericFunctions() {
-  return u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,MOD,PI,POWER,RADIANS,RAND,"
-         u"REMAINDER,ROUND,SIGN,SIN,SQRT,TAN,TRUNCATE,TRUNCNUM";
-}
+constexpr TZDatabaseCapabilities ASACapabilities{
+    .DatabaseProductName = u"Sybase ASA",
+    .DatabaseProductVersion = u"7.0+",
+    .DriverName = u"Tramontix Database Connectivity Driver for Sybase ASA",
+    .SupportsMixedCaseQuotedIdentifiers = false,
+    .SupportsIntegrityEnhancementFacility = true,
+    .SupportsSchemasInDataManipulation = true,
+    .SupportsSchemasInProcedureCalls = true,
+    .SupportsSchemasInTableDefinitions = true,
+    .SupportsPositionedDelete = true,
+    .SupportsPositionedUpdate = true,
+    .SupportsSelectForUpdate = true,
+    .SupportsStoredProcedures = true,
+    .SupportsSubqueriesInComparisons = true,
+    .SupportsSubqueriesInExists = true,
+    .SupportsSubqueriesInIns = true,
+    .SupportsSubqueriesInQuantifieds = true,
+    .SupportsCorrelatedSubqueries = true,
+    .SupportsUnion = true,
+    .SupportsUnionAll = true,
+    .SupportsOpenCursorsAcrossCommit = true,
+    .SupportsOpenCursorsAcrossRollback = true,
+    .MaxCharLiteralLength = 32768,
+    .MaxColumnNameLength = 128,
+    .MaxColumnsInIndex = 1000000,
+    .MaxColumnsInOrderBy = 1000000,
+    .MaxColumnsInSelect = 1000000,
+    .MaxColumnsInTable = 1000000,
+    .MaxCursorNameLength = 128,
+    .MaxSchemaNameLength = 128,
+    .MaxProcedureNameLength = 128,
+    .MaxTableNameLength = 128,
+    .MaxUserNameLength = 30,
+    .DoesMaxRowSizeIncludeBlobs = false,
+    .NullsAreSortedAtStart = true,
+    .UsesLocalFiles = false,
+    .StoresMixedCaseQuotedIdentifiers = true,
+    .DefaultTransactionIsolation = tiReadUncommitted,
+    .SchemaTerm = u"OWNER",
+    .ProcedureTerm = u"PROCEDURE",
+    .CatalogTerm = u"",
+    .CatalogSeparator = u"",
+    .SQLKeywords =
+        u"add,all,alter,and,any,as,asc,backup,begin,between,bigint,binary,bit,bottom,break,by,call,"
+        u"capability,cascade,case,cast,char,char_convert,character,check,checkpoint,close,comment,commit,"
+        u"connect,constraint,contains,continue,convert,create,cross,cube,current,cursor,date,dbspace,"
+        u"deallocate,dec,decimal,declare,default,delete,deleting,desc,distinct,do,double,drop,dynamic,else,"
+        u"elseif,encrypted,end,endif,escape,exception,exec,execute,existing,exists,externlogin,fetch,first,"
+        u"float,for,foreign,forward,from,full,goto,grant,group,having,holdlock,identified,if,in,index,inner,"
+        u"inout,insensitive,insert,inserting,install,instead,int,integer,integrated,into,iq,is,isolation,"
+        u"join,key,left,like,lock,login,long,match,membership,message,mode,modify,natural,new,no,noholdlock,"
+        u"not,notify,null,numeric,of,off,on,open,option,options,or,order,others,out,outer,over,passthrough,"
+        u"precision,prepare,primary,print,privileges,proc,procedure,publication,raiserror,readtext,real,"
+        u"reference,references,release,remote,remove,rename,reorganize,resource,restore,restrict,return,"
+        u"revoke,right,rollback,rollup,save,savepoint,schedule,scroll,select,sensitive,session,set,setuser,"
+        u"share,smallint,some,sqlcode,sqlstate,start,stop,subtrans,subtransaction,synchronize,syntax_error,"
+        u"table,temporary,then,time,timestamp,tinyint,to,top,tran,trigger,truncate,tsequal,union,unique,"
+        u"unknown,unsigned,update,updating,user,using,validate,values,varbinary,varchar,variable,varying,"
+        u"view,wait,waitfor,when,where,while,with,with_lparen,work,writetext",
+    .NumericFunctions =
+        u"ABS,ACOS,ASIN,ATAN,ATN2,CEILING,COS,COT,DEGREES,EXP,FLOOR,LOG,LOG10,MOD,PI,POWER,RADIANS,RAND,"
+        u"REMAINDER,ROUND,SIGN,SIN,SQRT,TAN,TRUNCATE,TRUNCNUM",
+    .StringFunctions =
+        u"ASCII,BYTE_LENGTH,BYTE_SUBSTR,CHAR,CHARINDEX,CHAR_LENGTH,COMPARE,CSCONVERT,DIFFERENCE,INSERTSTR,"
+        u"LCASE,LEFT,LENGTH,LOCATE,LOWER,LTRIM,PATINDEX,REPEAT,REPLACE,REPLICATE,RIGHT,RTRIM,SIMILAR,"
+        u"SORTKEY,SOUNDEX,SPACE,STR,STRING,STRTOUUID,STUFF,SUBSTRING,TRIM,UCASE,UPPER,UUIDTOSTR",
+    .SystemFunctions =
+        u"CONNECTION_PROPERTY,DATALENGTH,DB_ID,DB_NAME,DB_PROPERTY,EVENT_CONDITION,EVENT_CONDITION_NAME,"
+        u"EVENT_PARAMETER,NEXT_CONNECTION,NEXT_DATABASE,PROPERTY,PROPERTY_DESCRIPTION,PROPERTY_NAME,"
+        u"PROPERTY_NUMBER,Col_length,Col_name,Datalength,Index_col,Object_id,Object_name,Suser_id,"
+        u"Suser_name,Tsequal,User_id,User_name,ARGN,COALESCE,ESTIMATE,ESTIMATE_SOURCE,EXPERIENCE_ESTIMATE,"
+        u"EXPLANATION,GET_IDENTITY,GRAPHICAL_PLAN,GRAPHICAL_ULPLAN,GREATER,IDENTITY,IFNULL,INDEX_ESTIMATE,"
+        u"ISNULL,LESSER,LONG_ULPLAN,NEWID,NULLIF,NUMBER,PLAN,REWRITE,SHORT_ULPLAN,SQLDIALECT,TRACEBACK,"
+        u"TRANSACTSQL,VAREXISTS,WATCOMSQL,TEXTPTR",
+    .TimeDateFunctions =
+        u"DATE,DATEADD,DATEDIFF,DATEFORMAT,DATENAME,DATEPART,DATETIME,DAY,DAYNAME,DAYS,DOW,GETDATE,HOUR,"
+        u"HOURS,MINUTE,MINUTES,MONTH,MONTHNAME,MONTHS,NOW,QUARTER,SECOND,SECONDS,TODAY,WEEKS,YEARS,YMD",
+    .SearchStringEscape = u"\\",
+    .ExtraNameCharacters = u"@#$",
+};
 
-UnicodeString TZASADatabaseInfo::GetStringFunctions() {
-  return u"ASCII,BYTE_LENGTH,BYTE_SUBSTR,CHAR,CHARINDEX,CHAR_LENGTH,COMPARE,CSCONVERT,DIFFERENCE,INSERTSTR,LCASE,"
-         u"LEFT,LENGTH,LOCATE,LOWER,LTRIM,PATINDEX,REPEAT,REPLACE,REPLICATE,RIGHT,RTRIM,SIMILAR,SORTKEY,SOUNDEX,"
-         u"SPACE,STR,STRING,STRTOUUID,STUFF,SUBSTRING,TRIM,UCASE,UPPER,UUIDTOSTR";
-}
+}  // namespace
 
-UnicodeString TZASADatabaseInfo::GetSystemFunctions() {
-  return u"CONNECTION_PROPERTY,DATALENGTH,DB_ID,DB_NAME,DB_PROPERTY,EVENT_CONDITION,EVENT_CONDITION_NAME,"
-         u"EVENT_PARAMETER,NEXT_CONNECTION,NEXT_DATABASE,PROPERTY,PROPERTY_DESCRIPTION,PROPERTY_NAME,"
-         u"PROPERTY_NUMBER,Col_length,Col_name,Datalength,Index_col,Object_id,Object_name,Suser_id,Suser_name,"
-         u"Tsequal,User_id,User_name,ARGN,COALESCE,ESTIMATE,ESTIMATE_SOURCE,EXPERIENCE_ESTIMATE,EXPLANATION,"
-         u"GET_IDENTITY,GRAPHICAL_PLAN,GRAPHICAL_ULPLAN,GREATER,IDENTITY,IFNULL,INDEX_ESTIMATE,ISNULL,LESSER,"
-         u"LONG_ULPLAN,NEWID,NULLIF,NUMBER,PLAN,REWRITE,SHORT_ULPLAN,SQLDIALECT,TRACEBACK,TRANSACTSQL,VAREXISTS,"
-         u"WATCOMSQL,TEXTPTR";
-}
-
-UnicodeString TZASADatabaseInfo::GetTimeDateFunctions() {
-  return u"DATE,DATEADD,DATEDIFF,DATEFORMAT,DATENAME,DATEPART,DATETIME,DAY,DAYNAME,DAYS,DOW,GETDATE,HOUR,HOURS,"
-         u"MINUTE,MINUTES,MONTH,MONTHNAME,MONTHS,NOW,QUARTER,SECOND,SECONDS,TODAY,WEEKS,YEARS,YMD";
-}
+TZASADatabaseInfo::TZASADatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
+    : TZAbstractDatabaseInfo(Metadata, ASACapabilities) {}
 
 // ---------------------------------------------------------------------------
 // TZASADatabaseMetadata: arguments

@@ -13,98 +13,10 @@ namespace tmx {
 
 class TZASAConnection;
 
+// Answers from the driver's table of capabilities (ZDbcASAMetadata.cpp).
 class TZASADatabaseInfo : public TZAbstractDatabaseInfo {
  public:
-  explicit TZASADatabaseInfo(TZAbstractDatabaseMetadata* Metadata) : TZAbstractDatabaseInfo(Metadata) {}
-
-  UnicodeString GetDatabaseProductName() override { return u"Sybase ASA"; }
-  UnicodeString GetDatabaseProductVersion() override { return u"7.0+"; }
-  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver for Sybase ASA"; }
-  int GetDriverMajorVersion() override { return 1; }
-  int GetDriverMinorVersion() override { return 0; }
-  bool SupportsMixedCaseIdentifiers() override { return false; }
-  bool SupportsMixedCaseQuotedIdentifiers() override { return false; }
-  bool SupportsExpressionsInOrderBy() override { return true; }
-  bool SupportsOrderByUnrelated() override { return true; }
-  bool SupportsGroupBy() override { return true; }
-  bool SupportsGroupByUnrelated() override { return true; }
-  bool SupportsGroupByBeyondSelect() override { return false; }
-  bool SupportsIntegrityEnhancementFacility() override { return true; }
-  bool SupportsSchemasInDataManipulation() override { return true; }
-  bool SupportsSchemasInProcedureCalls() override { return true; }
-  bool SupportsSchemasInTableDefinitions() override { return true; }
-  bool SupportsSchemasInIndexDefinitions() override { return false; }
-  bool SupportsSchemasInPrivilegeDefinitions() override { return false; }
-  bool SupportsCatalogsInDataManipulation() override { return false; }
-  bool SupportsCatalogsInProcedureCalls() override { return false; }
-  bool SupportsCatalogsInTableDefinitions() override { return false; }
-  bool SupportsCatalogsInIndexDefinitions() override { return false; }
-  bool SupportsCatalogsInPrivilegeDefinitions() override { return false; }
-  bool SupportsPositionedDelete() override { return true; }
-  bool SupportsPositionedUpdate() override { return true; }
-  bool SupportsSelectForUpdate() override { return true; }
-  bool SupportsStoredProcedures() override { return true; }
-  bool SupportsSubqueriesInComparisons() override { return true; }
-  bool SupportsSubqueriesInExists() override { return true; }
-  bool SupportsSubqueriesInIns() override { return true; }
-  bool SupportsSubqueriesInQuantifieds() override { return true; }
-  bool SupportsCorrelatedSubqueries() override { return true; }
-  bool SupportsUnion() override { return true; }
-  bool SupportsUnionAll() override { return true; }
-  bool SupportsOpenCursorsAcrossCommit() override { return true; }
-  bool SupportsOpenCursorsAcrossRollback() override { return true; }
-  bool SupportsOpenStatementsAcrossCommit() override { return true; }
-  bool SupportsOpenStatementsAcrossRollback() override { return true; }
-  bool SupportsTransactions() override { return true; }
-  bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel) override { return true; }
-  bool SupportsDataDefinitionAndDataManipulationTransactions() override { return true; }
-  bool SupportsDataManipulationTransactionsOnly() override { return false; }
-  bool SupportsResultSetType(TZResultSetType) override { return true; }
-  bool SupportsResultSetConcurrency(TZResultSetType, TZResultSetConcurrency) override { return true; }
-  int GetMaxBinaryLiteralLength() override { return 0; }
-  int GetMaxCharLiteralLength() override { return 32768; }
-  int GetMaxColumnNameLength() override { return 128; }
-  int GetMaxColumnsInGroupBy() override { return 0; }
-  int GetMaxColumnsInIndex() override { return 1000000; }
-  int GetMaxColumnsInOrderBy() override { return 1000000; }
-  int GetMaxColumnsInSelect() override { return 1000000; }
-  int GetMaxColumnsInTable() override { return 1000000; }
-  int GetMaxConnections() override { return 0; }
-  int GetMaxCursorNameLength() override { return 128; }
-  int GetMaxIndexLength() override { return 0; }
-  int GetMaxSchemaNameLength() override { return 128; }
-  int GetMaxProcedureNameLength() override { return 128; }
-  int GetMaxCatalogNameLength() override { return 0; }
-  int GetMaxRowSize() override { return 0; }
-  int GetMaxStatementLength() override { return 0; }
-  int GetMaxStatements() override { return 0; }
-  int GetMaxTableNameLength() override { return 128; }
-  int GetMaxTablesInSelect() override { return 0; }
-  int GetMaxUserNameLength() override { return 30; }
-  bool DoesMaxRowSizeIncludeBlobs() override { return false; }
-  bool NullsAreSortedAtStart() override { return true; }
-  bool UsesLocalFiles() override { return false; }
-  bool UsesLocalFilePerTable() override { return false; }
-  bool StoresUpperCaseIdentifiers() override { return false; }
-  bool StoresLowerCaseIdentifiers() override { return false; }
-  bool StoresMixedCaseIdentifiers() override { return true; }
-  bool StoresUpperCaseQuotedIdentifiers() override { return false; }
-  bool StoresLowerCaseQuotedIdentifiers() override { return false; }
-  bool StoresMixedCaseQuotedIdentifiers() override { return true; }
-  TZTransactIsolationLevel GetDefaultTransactionIsolation() override { return tiReadUncommitted; }
-  bool DataDefinitionCausesTransactionCommit() override { return true; }
-  bool DataDefinitionIgnoredInTransactions() override { return false; }
-  UnicodeString GetSchemaTerm() override { return u"OWNER"; }
-  UnicodeString GetProcedureTerm() override { return u"PROCEDURE"; }
-  UnicodeString GetCatalogTerm() override { return UnicodeString(); }
-  UnicodeString GetCatalogSeparator() override { return UnicodeString(); }
-  UnicodeString GetSQLKeywords() override;
-  UnicodeString GetNumericFunctions() override;
-  UnicodeString GetStringFunctions() override;
-  UnicodeString GetSystemFunctions() override;
-  UnicodeString GetTimeDateFunctions() override;
-  UnicodeString GetSearchStringEscape() override { return u"\\"; }
-  UnicodeString GetExtraNameCharacters() override { return u"@#$"; }
+  explicit TZASADatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 };
 
 // How a catalog column is copied from the procedure's row.

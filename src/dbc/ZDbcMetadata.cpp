@@ -272,6 +272,12 @@ TZAbstractDatabaseInfo::TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metad
     : TZAbstractDatabaseInfo(Metadata, u"\"") {}
 
 TZAbstractDatabaseInfo::TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metadata,
+                                               const TZDatabaseCapabilities& Capabilities)
+    : TZAbstractDatabaseInfo(Metadata) {
+  FCapabilities = &Capabilities;
+}
+
+TZAbstractDatabaseInfo::TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metadata,
                                                const UnicodeString& IdentifierQuotes)
     : FMetadata(Metadata) {
   const TZURL* Url = nullptr;

@@ -138,144 +138,319 @@ class TZDefaultIdentifierConvertor : public TZAbstractObject, public virtual IZI
 // Database info
 // ---------------------------------------------------------------------------
 
+// The fixed answers of a database's information, one field per question,
+// named after its getter (without "Get"). A driver answers from one constexpr
+// table of these written with designated initializers (in this order); a
+// field it leaves out keeps the answer given here. Answers that depend on the
+// server or the connection stay overrides of the getters.
+struct TZDatabaseCapabilities {
+  const char16_t* DatabaseProductName = u"";
+  const char16_t* DatabaseProductVersion = u"";
+  const char16_t* DriverName = u"Tramontix Database Connectivity Driver";
+  int DriverMajorVersion = 1;
+  int DriverMinorVersion = 0;
+  bool AllProceduresAreCallable = true;
+  bool AllTablesAreSelectable = true;
+  bool SupportsMixedCaseIdentifiers = false;
+  bool SupportsMixedCaseQuotedIdentifiers = true;
+  bool SupportsAlterTableWithAddColumn = true;
+  bool SupportsAlterTableWithDropColumn = true;
+  bool SupportsColumnAliasing = true;
+  bool SupportsConvert = false;
+  bool SupportsTableCorrelationNames = true;
+  bool SupportsDifferentTableCorrelationNames = false;
+  bool SupportsExpressionsInOrderBy = true;
+  bool SupportsOrderByUnrelated = true;
+  bool SupportsGroupBy = true;
+  bool SupportsGroupByUnrelated = true;
+  bool SupportsGroupByBeyondSelect = false;
+  bool SupportsLikeEscapeClause = true;
+  bool SupportsMultipleResultSets = true;
+  bool SupportsMultipleTransactions = true;
+  bool SupportsNonNullableColumns = true;
+  bool SupportsMinimumSQLGrammar = true;
+  bool SupportsCoreSQLGrammar = true;
+  bool SupportsExtendedSQLGrammar = true;
+  bool SupportsANSI92EntryLevelSQL = true;
+  bool SupportsANSI92IntermediateSQL = true;
+  bool SupportsANSI92FullSQL = true;
+  bool SupportsIntegrityEnhancementFacility = false;
+  bool SupportsOuterJoins = true;
+  bool SupportsFullOuterJoins = true;
+  bool SupportsLimitedOuterJoins = true;
+  bool SupportsSchemasInDataManipulation = false;
+  bool SupportsSchemasInProcedureCalls = false;
+  bool SupportsSchemasInTableDefinitions = false;
+  bool SupportsSchemasInIndexDefinitions = false;
+  bool SupportsSchemasInPrivilegeDefinitions = false;
+  bool SupportsCatalogsInDataManipulation = false;
+  bool SupportsCatalogsInProcedureCalls = false;
+  bool SupportsCatalogsInTableDefinitions = false;
+  bool SupportsCatalogsInIndexDefinitions = false;
+  bool SupportsCatalogsInPrivilegeDefinitions = false;
+  bool SupportsOverloadPrefixInStoredProcedureName = false;
+  bool SupportsParameterBinding = true;
+  bool SupportsPositionedDelete = false;
+  bool SupportsPositionedUpdate = false;
+  bool SupportsSelectForUpdate = false;
+  bool SupportsStoredProcedures = false;
+  bool SupportsSubqueriesInComparisons = false;
+  bool SupportsSubqueriesInExists = false;
+  bool SupportsSubqueriesInIns = false;
+  bool SupportsSubqueriesInQuantifieds = false;
+  bool SupportsCorrelatedSubqueries = false;
+  bool SupportsUnion = false;
+  bool SupportsUnionAll = false;
+  bool SupportsOpenCursorsAcrossCommit = false;
+  bool SupportsOpenCursorsAcrossRollback = false;
+  bool SupportsOpenStatementsAcrossCommit = true;
+  bool SupportsOpenStatementsAcrossRollback = true;
+  bool SupportsTransactions = true;
+  bool SupportsDataDefinitionAndDataManipulationTransactions = true;
+  bool SupportsDataManipulationTransactionsOnly = false;
+  bool SupportsBatchUpdates = true;
+  bool SupportsNonEscapedSearchStrings = false;
+  bool SupportsMilliSeconds = true;
+  bool SupportsUpdateAutoIncrementFields = true;
+  bool SupportsArrayBindings = false;
+  int MaxBinaryLiteralLength = 0;
+  int MaxCharLiteralLength = 0;
+  int MaxColumnNameLength = 0;
+  int MaxColumnsInGroupBy = 0;
+  int MaxColumnsInIndex = 0;
+  int MaxColumnsInOrderBy = 0;
+  int MaxColumnsInSelect = 0;
+  int MaxColumnsInTable = 0;
+  int MaxConnections = 0;
+  int MaxCursorNameLength = 0;
+  int MaxIndexLength = 0;
+  int MaxSchemaNameLength = 0;
+  int MaxProcedureNameLength = 0;
+  int MaxCatalogNameLength = 0;
+  int MaxRowSize = 0;
+  int MaxStatementLength = 0;
+  int MaxStatements = 0;
+  int MaxTableNameLength = 0;
+  int MaxTablesInSelect = 0;
+  int MaxUserNameLength = 0;
+  bool IsReadOnly = false;
+  bool IsCatalogAtStart = false;
+  bool DoesMaxRowSizeIncludeBlobs = true;
+  bool NullsAreSortedHigh = false;
+  bool NullsAreSortedLow = false;
+  bool NullsAreSortedAtStart = false;
+  bool NullsAreSortedAtEnd = false;
+  bool NullPlusNonNullIsNull = true;
+  bool UsesLocalFiles = true;
+  bool UsesLocalFilePerTable = false;
+  bool StoresUpperCaseIdentifiers = false;
+  bool StoresLowerCaseIdentifiers = false;
+  bool StoresMixedCaseIdentifiers = true;
+  bool StoresUpperCaseQuotedIdentifiers = false;
+  bool StoresLowerCaseQuotedIdentifiers = false;
+  bool StoresMixedCaseQuotedIdentifiers = false;
+  TZTransactIsolationLevel DefaultTransactionIsolation = tiReadCommitted;
+  bool DataDefinitionCausesTransactionCommit = true;
+  bool DataDefinitionIgnoredInTransactions = false;
+  const char16_t* SchemaTerm = u"Schema";
+  const char16_t* ProcedureTerm = u"Procedure";
+  const char16_t* CatalogTerm = u"Catalog";
+  const char16_t* CatalogSeparator = u".";
+  const char16_t* SQLKeywords = u"";
+  const char16_t* NumericFunctions = u"";
+  const char16_t* StringFunctions = u"";
+  const char16_t* SystemFunctions = u"";
+  const char16_t* TimeDateFunctions = u"";
+  const char16_t* SearchStringEscape = u"%";
+  const char16_t* ExtraNameCharacters = u"";
+};
+
 class TZAbstractDatabaseInfo : public RefCounted, public virtual IZDatabaseInfo {
  public:
   explicit TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
   TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metadata, const UnicodeString& IdentifierQuotes);
+  // Answers from the driver's table, which outlives every info object.
+  TZAbstractDatabaseInfo(TZAbstractDatabaseMetadata* Metadata, const TZDatabaseCapabilities& Capabilities);
   ~TZAbstractDatabaseInfo() override;
 
-  UnicodeString GetDatabaseProductName() override { return UnicodeString(); }
-  UnicodeString GetDatabaseProductVersion() override { return UnicodeString(); }
-  UnicodeString GetDriverName() override { return u"Tramontix Database Connectivity Driver"; }
+  UnicodeString GetDatabaseProductName() override { return FCapabilities->DatabaseProductName; }
+  UnicodeString GetDatabaseProductVersion() override { return FCapabilities->DatabaseProductVersion; }
+  UnicodeString GetDriverName() override { return FCapabilities->DriverName; }
   UnicodeString GetDriverVersion() override;
-  int GetDriverMajorVersion() override { return 1; }
-  int GetDriverMinorVersion() override { return 0; }
+  int GetDriverMajorVersion() override { return FCapabilities->DriverMajorVersion; }
+  int GetDriverMinorVersion() override { return FCapabilities->DriverMinorVersion; }
   UnicodeString GetServerVersion() override { return UnicodeString(); }
-  bool AllProceduresAreCallable() override { return true; }
-  bool AllTablesAreSelectable() override { return true; }
-  bool SupportsMixedCaseIdentifiers() override { return false; }
-  bool SupportsMixedCaseQuotedIdentifiers() override { return true; }
-  bool SupportsAlterTableWithAddColumn() override { return true; }
-  bool SupportsAlterTableWithDropColumn() override { return true; }
-  bool SupportsColumnAliasing() override { return true; }
-  bool SupportsConvert() override { return false; }
+  bool AllProceduresAreCallable() override { return FCapabilities->AllProceduresAreCallable; }
+  bool AllTablesAreSelectable() override { return FCapabilities->AllTablesAreSelectable; }
+  bool SupportsMixedCaseIdentifiers() override { return FCapabilities->SupportsMixedCaseIdentifiers; }
+  bool SupportsMixedCaseQuotedIdentifiers() override {
+    return FCapabilities->SupportsMixedCaseQuotedIdentifiers;
+  }
+  bool SupportsAlterTableWithAddColumn() override { return FCapabilities->SupportsAlterTableWithAddColumn; }
+  bool SupportsAlterTableWithDropColumn() override { return FCapabilities->SupportsAlterTableWithDropColumn; }
+  bool SupportsColumnAliasing() override { return FCapabilities->SupportsColumnAliasing; }
+  bool SupportsConvert() override { return FCapabilities->SupportsConvert; }
   bool SupportsConvertForTypes(TZSQLType, TZSQLType) override { return false; }
-  bool SupportsTableCorrelationNames() override { return true; }
-  bool SupportsDifferentTableCorrelationNames() override { return false; }
-  bool SupportsExpressionsInOrderBy() override { return true; }
-  bool SupportsOrderByUnrelated() override { return true; }
-  bool SupportsGroupBy() override { return true; }
-  bool SupportsGroupByUnrelated() override { return true; }
-  bool SupportsGroupByBeyondSelect() override { return false; }
-  bool SupportsLikeEscapeClause() override { return true; }
-  bool SupportsMultipleResultSets() override { return true; }
-  bool SupportsMultipleTransactions() override { return true; }
-  bool SupportsNonNullableColumns() override { return true; }
-  bool SupportsMinimumSQLGrammar() override { return true; }
-  bool SupportsCoreSQLGrammar() override { return true; }
-  bool SupportsExtendedSQLGrammar() override { return true; }
-  bool SupportsANSI92EntryLevelSQL() override { return true; }
-  bool SupportsANSI92IntermediateSQL() override { return true; }
-  bool SupportsANSI92FullSQL() override { return true; }
-  bool SupportsIntegrityEnhancementFacility() override { return false; }
-  bool SupportsOuterJoins() override { return true; }
-  bool SupportsFullOuterJoins() override { return true; }
-  bool SupportsLimitedOuterJoins() override { return true; }
-  bool SupportsSchemasInDataManipulation() override { return false; }
-  bool SupportsSchemasInProcedureCalls() override { return false; }
-  bool SupportsSchemasInTableDefinitions() override { return false; }
-  bool SupportsSchemasInIndexDefinitions() override { return false; }
-  bool SupportsSchemasInPrivilegeDefinitions() override { return false; }
-  bool SupportsCatalogsInDataManipulation() override { return false; }
-  bool SupportsCatalogsInProcedureCalls() override { return false; }
-  bool SupportsCatalogsInTableDefinitions() override { return false; }
-  bool SupportsCatalogsInIndexDefinitions() override { return false; }
-  bool SupportsCatalogsInPrivilegeDefinitions() override { return false; }
-  bool SupportsOverloadPrefixInStoredProcedureName() override { return false; }
-  bool SupportsParameterBinding() override { return true; }
-  bool SupportsPositionedDelete() override { return false; }
-  bool SupportsPositionedUpdate() override { return false; }
-  bool SupportsSelectForUpdate() override { return false; }
-  bool SupportsStoredProcedures() override { return false; }
-  bool SupportsSubqueriesInComparisons() override { return false; }
-  bool SupportsSubqueriesInExists() override { return false; }
-  bool SupportsSubqueriesInIns() override { return false; }
-  bool SupportsSubqueriesInQuantifieds() override { return false; }
-  bool SupportsCorrelatedSubqueries() override { return false; }
-  bool SupportsUnion() override { return false; }
-  bool SupportsUnionAll() override { return false; }
-  bool SupportsOpenCursorsAcrossCommit() override { return false; }
-  bool SupportsOpenCursorsAcrossRollback() override { return false; }
-  bool SupportsOpenStatementsAcrossCommit() override { return true; }
-  bool SupportsOpenStatementsAcrossRollback() override { return true; }
-  bool SupportsTransactions() override { return true; }
+  bool SupportsTableCorrelationNames() override { return FCapabilities->SupportsTableCorrelationNames; }
+  bool SupportsDifferentTableCorrelationNames() override {
+    return FCapabilities->SupportsDifferentTableCorrelationNames;
+  }
+  bool SupportsExpressionsInOrderBy() override { return FCapabilities->SupportsExpressionsInOrderBy; }
+  bool SupportsOrderByUnrelated() override { return FCapabilities->SupportsOrderByUnrelated; }
+  bool SupportsGroupBy() override { return FCapabilities->SupportsGroupBy; }
+  bool SupportsGroupByUnrelated() override { return FCapabilities->SupportsGroupByUnrelated; }
+  bool SupportsGroupByBeyondSelect() override { return FCapabilities->SupportsGroupByBeyondSelect; }
+  bool SupportsLikeEscapeClause() override { return FCapabilities->SupportsLikeEscapeClause; }
+  bool SupportsMultipleResultSets() override { return FCapabilities->SupportsMultipleResultSets; }
+  bool SupportsMultipleTransactions() override { return FCapabilities->SupportsMultipleTransactions; }
+  bool SupportsNonNullableColumns() override { return FCapabilities->SupportsNonNullableColumns; }
+  bool SupportsMinimumSQLGrammar() override { return FCapabilities->SupportsMinimumSQLGrammar; }
+  bool SupportsCoreSQLGrammar() override { return FCapabilities->SupportsCoreSQLGrammar; }
+  bool SupportsExtendedSQLGrammar() override { return FCapabilities->SupportsExtendedSQLGrammar; }
+  bool SupportsANSI92EntryLevelSQL() override { return FCapabilities->SupportsANSI92EntryLevelSQL; }
+  bool SupportsANSI92IntermediateSQL() override { return FCapabilities->SupportsANSI92IntermediateSQL; }
+  bool SupportsANSI92FullSQL() override { return FCapabilities->SupportsANSI92FullSQL; }
+  bool SupportsIntegrityEnhancementFacility() override {
+    return FCapabilities->SupportsIntegrityEnhancementFacility;
+  }
+  bool SupportsOuterJoins() override { return FCapabilities->SupportsOuterJoins; }
+  bool SupportsFullOuterJoins() override { return FCapabilities->SupportsFullOuterJoins; }
+  bool SupportsLimitedOuterJoins() override { return FCapabilities->SupportsLimitedOuterJoins; }
+  bool SupportsSchemasInDataManipulation() override {
+    return FCapabilities->SupportsSchemasInDataManipulation;
+  }
+  bool SupportsSchemasInProcedureCalls() override { return FCapabilities->SupportsSchemasInProcedureCalls; }
+  bool SupportsSchemasInTableDefinitions() override {
+    return FCapabilities->SupportsSchemasInTableDefinitions;
+  }
+  bool SupportsSchemasInIndexDefinitions() override {
+    return FCapabilities->SupportsSchemasInIndexDefinitions;
+  }
+  bool SupportsSchemasInPrivilegeDefinitions() override {
+    return FCapabilities->SupportsSchemasInPrivilegeDefinitions;
+  }
+  bool SupportsCatalogsInDataManipulation() override {
+    return FCapabilities->SupportsCatalogsInDataManipulation;
+  }
+  bool SupportsCatalogsInProcedureCalls() override { return FCapabilities->SupportsCatalogsInProcedureCalls; }
+  bool SupportsCatalogsInTableDefinitions() override {
+    return FCapabilities->SupportsCatalogsInTableDefinitions;
+  }
+  bool SupportsCatalogsInIndexDefinitions() override {
+    return FCapabilities->SupportsCatalogsInIndexDefinitions;
+  }
+  bool SupportsCatalogsInPrivilegeDefinitions() override {
+    return FCapabilities->SupportsCatalogsInPrivilegeDefinitions;
+  }
+  bool SupportsOverloadPrefixInStoredProcedureName() override {
+    return FCapabilities->SupportsOverloadPrefixInStoredProcedureName;
+  }
+  bool SupportsParameterBinding() override { return FCapabilities->SupportsParameterBinding; }
+  bool SupportsPositionedDelete() override { return FCapabilities->SupportsPositionedDelete; }
+  bool SupportsPositionedUpdate() override { return FCapabilities->SupportsPositionedUpdate; }
+  bool SupportsSelectForUpdate() override { return FCapabilities->SupportsSelectForUpdate; }
+  bool SupportsStoredProcedures() override { return FCapabilities->SupportsStoredProcedures; }
+  bool SupportsSubqueriesInComparisons() override { return FCapabilities->SupportsSubqueriesInComparisons; }
+  bool SupportsSubqueriesInExists() override { return FCapabilities->SupportsSubqueriesInExists; }
+  bool SupportsSubqueriesInIns() override { return FCapabilities->SupportsSubqueriesInIns; }
+  bool SupportsSubqueriesInQuantifieds() override { return FCapabilities->SupportsSubqueriesInQuantifieds; }
+  bool SupportsCorrelatedSubqueries() override { return FCapabilities->SupportsCorrelatedSubqueries; }
+  bool SupportsUnion() override { return FCapabilities->SupportsUnion; }
+  bool SupportsUnionAll() override { return FCapabilities->SupportsUnionAll; }
+  bool SupportsOpenCursorsAcrossCommit() override { return FCapabilities->SupportsOpenCursorsAcrossCommit; }
+  bool SupportsOpenCursorsAcrossRollback() override {
+    return FCapabilities->SupportsOpenCursorsAcrossRollback;
+  }
+  bool SupportsOpenStatementsAcrossCommit() override {
+    return FCapabilities->SupportsOpenStatementsAcrossCommit;
+  }
+  bool SupportsOpenStatementsAcrossRollback() override {
+    return FCapabilities->SupportsOpenStatementsAcrossRollback;
+  }
+  bool SupportsTransactions() override { return FCapabilities->SupportsTransactions; }
   bool SupportsTransactionIsolationLevel(TZTransactIsolationLevel) override { return true; }
-  bool SupportsDataDefinitionAndDataManipulationTransactions() override { return true; }
-  bool SupportsDataManipulationTransactionsOnly() override { return false; }
+  bool SupportsDataDefinitionAndDataManipulationTransactions() override {
+    return FCapabilities->SupportsDataDefinitionAndDataManipulationTransactions;
+  }
+  bool SupportsDataManipulationTransactionsOnly() override {
+    return FCapabilities->SupportsDataManipulationTransactionsOnly;
+  }
   bool SupportsResultSetType(TZResultSetType) override { return true; }
   bool SupportsResultSetConcurrency(TZResultSetType, TZResultSetConcurrency) override { return true; }
-  bool SupportsBatchUpdates() override { return true; }
-  bool SupportsNonEscapedSearchStrings() override { return false; }
-  bool SupportsMilliSeconds() override { return true; }
-  bool SupportsUpdateAutoIncrementFields() override { return true; }
-  bool SupportsArrayBindings() override { return false; }
-  int GetMaxBinaryLiteralLength() override { return 0; }
-  int GetMaxCharLiteralLength() override { return 0; }
-  int GetMaxColumnNameLength() override { return 0; }
-  int GetMaxColumnsInGroupBy() override { return 0; }
-  int GetMaxColumnsInIndex() override { return 0; }
-  int GetMaxColumnsInOrderBy() override { return 0; }
-  int GetMaxColumnsInSelect() override { return 0; }
-  int GetMaxColumnsInTable() override { return 0; }
-  int GetMaxConnections() override { return 0; }
-  int GetMaxCursorNameLength() override { return 0; }
-  int GetMaxIndexLength() override { return 0; }
-  int GetMaxSchemaNameLength() override { return 0; }
-  int GetMaxProcedureNameLength() override { return 0; }
-  int GetMaxCatalogNameLength() override { return 0; }
-  int GetMaxRowSize() override { return 0; }
-  int GetMaxStatementLength() override { return 0; }
-  int GetMaxStatements() override { return 0; }
-  int GetMaxTableNameLength() override { return 0; }
-  int GetMaxTablesInSelect() override { return 0; }
-  int GetMaxUserNameLength() override { return 0; }
-  bool IsReadOnly() override { return false; }
-  bool IsCatalogAtStart() override { return false; }
-  bool DoesMaxRowSizeIncludeBlobs() override { return true; }
-  bool NullsAreSortedHigh() override { return false; }
-  bool NullsAreSortedLow() override { return false; }
-  bool NullsAreSortedAtStart() override { return false; }
-  bool NullsAreSortedAtEnd() override { return false; }
-  bool NullPlusNonNullIsNull() override { return true; }
-  bool UsesLocalFiles() override { return true; }
-  bool UsesLocalFilePerTable() override { return false; }
-  bool StoresUpperCaseIdentifiers() override { return false; }
-  bool StoresLowerCaseIdentifiers() override { return false; }
-  bool StoresMixedCaseIdentifiers() override { return true; }
-  bool StoresUpperCaseQuotedIdentifiers() override { return false; }
-  bool StoresLowerCaseQuotedIdentifiers() override { return false; }
-  bool StoresMixedCaseQuotedIdentifiers() override { return false; }
-  TZTransactIsolationLevel GetDefaultTransactionIsolation() override { return tiReadCommitted; }
-  bool DataDefinitionCausesTransactionCommit() override { return true; }
-  bool DataDefinitionIgnoredInTransactions() override { return false; }
+  bool SupportsBatchUpdates() override { return FCapabilities->SupportsBatchUpdates; }
+  bool SupportsNonEscapedSearchStrings() override { return FCapabilities->SupportsNonEscapedSearchStrings; }
+  bool SupportsMilliSeconds() override { return FCapabilities->SupportsMilliSeconds; }
+  bool SupportsUpdateAutoIncrementFields() override {
+    return FCapabilities->SupportsUpdateAutoIncrementFields;
+  }
+  bool SupportsArrayBindings() override { return FCapabilities->SupportsArrayBindings; }
+  int GetMaxBinaryLiteralLength() override { return FCapabilities->MaxBinaryLiteralLength; }
+  int GetMaxCharLiteralLength() override { return FCapabilities->MaxCharLiteralLength; }
+  int GetMaxColumnNameLength() override { return FCapabilities->MaxColumnNameLength; }
+  int GetMaxColumnsInGroupBy() override { return FCapabilities->MaxColumnsInGroupBy; }
+  int GetMaxColumnsInIndex() override { return FCapabilities->MaxColumnsInIndex; }
+  int GetMaxColumnsInOrderBy() override { return FCapabilities->MaxColumnsInOrderBy; }
+  int GetMaxColumnsInSelect() override { return FCapabilities->MaxColumnsInSelect; }
+  int GetMaxColumnsInTable() override { return FCapabilities->MaxColumnsInTable; }
+  int GetMaxConnections() override { return FCapabilities->MaxConnections; }
+  int GetMaxCursorNameLength() override { return FCapabilities->MaxCursorNameLength; }
+  int GetMaxIndexLength() override { return FCapabilities->MaxIndexLength; }
+  int GetMaxSchemaNameLength() override { return FCapabilities->MaxSchemaNameLength; }
+  int GetMaxProcedureNameLength() override { return FCapabilities->MaxProcedureNameLength; }
+  int GetMaxCatalogNameLength() override { return FCapabilities->MaxCatalogNameLength; }
+  int GetMaxRowSize() override { return FCapabilities->MaxRowSize; }
+  int GetMaxStatementLength() override { return FCapabilities->MaxStatementLength; }
+  int GetMaxStatements() override { return FCapabilities->MaxStatements; }
+  int GetMaxTableNameLength() override { return FCapabilities->MaxTableNameLength; }
+  int GetMaxTablesInSelect() override { return FCapabilities->MaxTablesInSelect; }
+  int GetMaxUserNameLength() override { return FCapabilities->MaxUserNameLength; }
+  bool IsReadOnly() override { return FCapabilities->IsReadOnly; }
+  bool IsCatalogAtStart() override { return FCapabilities->IsCatalogAtStart; }
+  bool DoesMaxRowSizeIncludeBlobs() override { return FCapabilities->DoesMaxRowSizeIncludeBlobs; }
+  bool NullsAreSortedHigh() override { return FCapabilities->NullsAreSortedHigh; }
+  bool NullsAreSortedLow() override { return FCapabilities->NullsAreSortedLow; }
+  bool NullsAreSortedAtStart() override { return FCapabilities->NullsAreSortedAtStart; }
+  bool NullsAreSortedAtEnd() override { return FCapabilities->NullsAreSortedAtEnd; }
+  bool NullPlusNonNullIsNull() override { return FCapabilities->NullPlusNonNullIsNull; }
+  bool UsesLocalFiles() override { return FCapabilities->UsesLocalFiles; }
+  bool UsesLocalFilePerTable() override { return FCapabilities->UsesLocalFilePerTable; }
+  bool StoresUpperCaseIdentifiers() override { return FCapabilities->StoresUpperCaseIdentifiers; }
+  bool StoresLowerCaseIdentifiers() override { return FCapabilities->StoresLowerCaseIdentifiers; }
+  bool StoresMixedCaseIdentifiers() override { return FCapabilities->StoresMixedCaseIdentifiers; }
+  bool StoresUpperCaseQuotedIdentifiers() override { return FCapabilities->StoresUpperCaseQuotedIdentifiers; }
+  bool StoresLowerCaseQuotedIdentifiers() override { return FCapabilities->StoresLowerCaseQuotedIdentifiers; }
+  bool StoresMixedCaseQuotedIdentifiers() override { return FCapabilities->StoresMixedCaseQuotedIdentifiers; }
+  TZTransactIsolationLevel GetDefaultTransactionIsolation() override {
+    return FCapabilities->DefaultTransactionIsolation;
+  }
+  bool DataDefinitionCausesTransactionCommit() override {
+    return FCapabilities->DataDefinitionCausesTransactionCommit;
+  }
+  bool DataDefinitionIgnoredInTransactions() override {
+    return FCapabilities->DataDefinitionIgnoredInTransactions;
+  }
   UnicodeString GetIdentifierQuoteString() override { return FIdentifierQuotes; }
   TStringList* GetIdentifierQuoteKeywordsSorted() override;
-  UnicodeString GetSchemaTerm() override { return u"Schema"; }
-  UnicodeString GetProcedureTerm() override { return u"Procedure"; }
-  UnicodeString GetCatalogTerm() override { return u"Catalog"; }
-  UnicodeString GetCatalogSeparator() override { return u"."; }
-  UnicodeString GetSQLKeywords() override { return UnicodeString(); }
-  UnicodeString GetNumericFunctions() override { return UnicodeString(); }
-  UnicodeString GetStringFunctions() override { return UnicodeString(); }
-  UnicodeString GetSystemFunctions() override { return UnicodeString(); }
-  UnicodeString GetTimeDateFunctions() override { return UnicodeString(); }
-  UnicodeString GetSearchStringEscape() override { return u"%"; }
-  UnicodeString GetExtraNameCharacters() override { return UnicodeString(); }
+  UnicodeString GetSchemaTerm() override { return FCapabilities->SchemaTerm; }
+  UnicodeString GetProcedureTerm() override { return FCapabilities->ProcedureTerm; }
+  UnicodeString GetCatalogTerm() override { return FCapabilities->CatalogTerm; }
+  UnicodeString GetCatalogSeparator() override { return FCapabilities->CatalogSeparator; }
+  UnicodeString GetSQLKeywords() override { return FCapabilities->SQLKeywords; }
+  UnicodeString GetNumericFunctions() override { return FCapabilities->NumericFunctions; }
+  UnicodeString GetStringFunctions() override { return FCapabilities->StringFunctions; }
+  UnicodeString GetSystemFunctions() override { return FCapabilities->SystemFunctions; }
+  UnicodeString GetTimeDateFunctions() override { return FCapabilities->TimeDateFunctions; }
+  UnicodeString GetSearchStringEscape() override { return FCapabilities->SearchStringEscape; }
+  UnicodeString GetExtraNameCharacters() override { return FCapabilities->ExtraNameCharacters; }
 
  protected:
   TZAbstractDatabaseMetadata* FMetadata;  // not owned
   std::unique_ptr<TStringList> FIdentifierQuoteKeywords;
   UnicodeString FIdentifierQuotes;
+
+ private:
+  static constexpr TZDatabaseCapabilities DefaultCapabilities{};
+  const TZDatabaseCapabilities* FCapabilities = &DefaultCapabilities;
 };
 
 // ---------------------------------------------------------------------------

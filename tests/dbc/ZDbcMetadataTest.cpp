@@ -256,5 +256,44 @@ TEST_F(DatabaseMetadata, VirtualResultSetsMoveRowsAndStayOpen) {
   EXPECT_FALSE(RS->IsPendingUpdates());
 }
 
+// A driver answers from one table of its capabilities: the fields it names
+// give its answers, the others the framework's defaults.
+constexpr TZDatabaseCapabilities TableCapabilities{
+    .DatabaseProductName = u"Table DB",
+    .SupportsUnion = true,
+    .MaxRowSize = 8060,
+    .DefaultTransactionIsolation = tiSerializable,
+    .SchemaTerm = u"owner",
+};
+
+class TTableInfo : public TZAbstractDatabaseInfo {
+ public:
+  TTableInfo() : TZAbstractDatabaseInfo(nullptr, TableCapabilities) {}
+};
+
+class TPlainInfo : public TZAbstractDatabaseInfo {
+ public:
+  TPlainInfo() : TZAbstractDatabaseInfo(nullptr) {}
+};
+
+TEST(DatabaseInfoTable, NamedFieldsAnswerAndTheOthersKeepTheDefaults) {
+  auto Table = MakeRef<TTableInfo>();
+  EXPECT_EQ(Table->GetDatabaseProductName(), u"Table DB");
+  EXPECT_TRUE(Table->SupportsUnion());
+  EXPECT_EQ(Table->GetMaxRowSize(), 8060);
+  EXPECT_EQ(Table->GetDefaultTransactionIsolation(), tiSerializable);
+  EXPECT_EQ(Table->GetSchemaTerm(), u"owner");
+  auto Plain = MakeRef<TPlainInfo>();
+  EXPECT_FALSE(Plain->SupportsUnion());
+  EXPECT_EQ(Plain->GetMaxRowSize(), 0);
+  EXPECT_EQ(Plain->GetSchemaTerm(), u"Schema");
+  EXPECT_EQ(Plain->GetDefaultTransactionIsolation(), tiReadCommitted);
+  // Fields the table leaves out answer as the plain info does.
+  EXPECT_EQ(Table->GetDriverName(), Plain->GetDriverName());
+  EXPECT_EQ(Table->GetSearchStringEscape(), u"%");
+  EXPECT_EQ(Table->SupportsMixedCaseQuotedIdentifiers(), Plain->SupportsMixedCaseQuotedIdentifiers());
+  EXPECT_EQ(Table->GetIdentifierQuoteString(), u"\"");
+}
+
 }  // namespace
 }  // namespace tmx::test

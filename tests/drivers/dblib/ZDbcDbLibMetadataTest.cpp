@@ -315,5 +315,32 @@ TEST_F(DbLibSybaseMetadataTest, TheJdbcProceduresGetTheirArgumentsInTheirOrder) 
   EXPECT_EQ(Columns->GetSmall(12), 1);
 }
 
+// Both servers answer from one table under their own product names.
+TEST(DbLibDatabaseInfoTest, EachProductAnswersTheSharedTableUnderItsNames) {
+  const struct {
+    Ref<IZDatabaseInfo> Info;
+    const char16_t* Product;
+    const char16_t* Version;
+  } Cases[] = {{MakeRef<TZMsSqlDatabaseInfo>(nullptr), u"MS SQL", u"7+"},
+               {MakeRef<TZSybaseDatabaseInfo>(nullptr), u"Sybase", u"12+"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(U8(C.Product));
+    EXPECT_EQ(C.Info->GetDatabaseProductName(), C.Product);
+    EXPECT_EQ(C.Info->GetDatabaseProductVersion(), C.Version);
+    EXPECT_EQ(C.Info->GetMaxRowSize(), 8060);
+    EXPECT_EQ(C.Info->GetMaxBinaryLiteralLength(), 16000);
+    EXPECT_EQ(C.Info->GetSchemaTerm(), u"owner");
+    EXPECT_EQ(C.Info->GetCatalogTerm(), u"database");
+    EXPECT_EQ(C.Info->GetSearchStringEscape(), u"/");
+    EXPECT_TRUE(C.Info->SupportsCatalogsInDataManipulation());
+    EXPECT_FALSE(C.Info->SupportsOpenStatementsAcrossCommit());
+    EXPECT_FALSE(C.Info->DataDefinitionCausesTransactionCommit());
+    EXPECT_TRUE(C.Info->UsesLocalFiles());
+    EXPECT_EQ(C.Info->GetTimeDateFunctions(), u"DATEADD,DATEDIFF,DATENAME,DATEPART,DAY,GETDATE,MONTH,YEAR");
+  }
+  EXPECT_EQ(MakeRef<TZSybaseDatabaseInfo>(nullptr)->GetDriverName(),
+            u"Tramontix Database Connectivity Driver for Sybase ASE Server");
+}
+
 }  // namespace
 }  // namespace tmx::test

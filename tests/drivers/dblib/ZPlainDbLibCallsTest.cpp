@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +46,18 @@ std::string FileText(const std::string& Path) {
 
 std::string TempFile(const std::string& Stem) {
   return ::testing::TempDir() + Stem + "-" + std::to_string(::getpid());
+}
+
+// Removes the recordings named after Stem; answers how many hold a marker
+// statement.
+int TakeRecordings(const std::string& Stem) {
+  int Found = 0;
+  for (const auto& Entry : std::filesystem::directory_iterator(::testing::TempDir()))
+    if (Entry.path().string().rfind(Stem, 0) == 0) {
+      Found += FileText(Entry.path().string()).find("UPDATE marker SET n") != std::string::npos;
+      std::filesystem::remove(Entry.path());
+    }
+  return Found;
 }
 
 TEST(DbLibPlainCallsTest, TheSendThenReadExecutionAnswersLikeTheOneCall) {
@@ -165,42 +178,48 @@ TEST(DbLibPlainCallsTest, BulkCopyLoginsAreMarkedAndTheTableIsDescribedByTheServ
   Road.PD->GetErrorString(Road.H);
 }
 
-TEST(DbLibPlainCallsTest, TheDumpSwitchesWriteTheirFiles) {
+TEST(DbLibPlainCallsTest, TheDumpIsWrittenUntilItIsClosed) {
   TdsResponder Responder;
   const std::string Dump = TempFile("dblib-dump") + ".log";
-  const std::string Record = TempFile("dblib-rec");
   Responder.OnBatch([](const std::string&) { return TdsResponder::Done(1); });
+  const auto RunMarker = [&](const char* Sql) {
+    TPlainRoad Road(Responder);
+    ASSERT_EQ(Road.PD->dbCmd(Road.H, Sql), SUCCEED);
+    ASSERT_EQ(Road.PD->dbSqlExec(Road.H), SUCCEED);
+    Road.PD->dbCanQuery(Road.H);
+  };
   {
     TPlainRoad Road(Responder);
     ASSERT_EQ(Road.PD->tdsDump_Open(U16(Dump)), 1);
-    Road.PD->dbRecFToS(U16(Record));
-  }
-  {
-    TPlainRoad Road(Responder);
-    ASSERT_EQ(Road.PD->dbCmd(Road.H, "UPDATE marker SET n = 1"), SUCCEED);
-    ASSERT_EQ(Road.PD->dbSqlExec(Road.H), SUCCEED);
-    Road.PD->dbCanQuery(Road.H);
+    RunMarker("UPDATE marker SET n = 1");
     Road.PD->tdsDump_Close();
-    Road.PD->dbRecFToS(u"");
   }
   EXPECT_NE(FileText(Dump).find("dbsqlexec"), std::string::npos);
-  bool Recorded = false;
-  for (const auto& Entry : std::filesystem::directory_iterator(::testing::TempDir()))
-    if (Entry.path().string().rfind(Record, 0) == 0) {
-      Recorded = Recorded || FileText(Entry.path().string()).find("UPDATE marker SET n = 1") != std::string::npos;
-      std::filesystem::remove(Entry.path());
-    }
-  EXPECT_TRUE(Recorded);
-  // A closed dump is written no more.
   const auto Size = std::filesystem::file_size(Dump);
-  {
-    TPlainRoad Road(Responder);
-    Road.PD->dbCmd(Road.H, "UPDATE marker SET n = 2");
-    Road.PD->dbSqlExec(Road.H);
-    Road.PD->dbCanQuery(Road.H);
-  }
+  RunMarker("UPDATE marker SET n = 2");
   EXPECT_EQ(std::filesystem::file_size(Dump), Size);
   std::filesystem::remove(Dump);
+}
+
+// The recording lasts for the rest of the process, so a child process of
+// its own records (forked: it talks to this process's responder).
+TEST(DbLibPlainCallsTest, TheRecordingHoldsTheStatementsOfConnectionsOpenedAfterIt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TdsResponder Responder;
+  Responder.OnBatch([](const std::string&) { return TdsResponder::Done(1); });
+  const std::string Record = TempFile("dblib-rec");
+  EXPECT_EQ(MessageOf([&] { TPlainRoad(Responder).PD->dbRecFToS(u""); }),
+            "The SQL text can only be recorded in a named file");
+  EXPECT_EXIT(
+      {
+        TPlainRoad(Responder).PD->dbRecFToS(U16(Record));
+        TPlainRoad Road(Responder);
+        const bool Ran = Road.PD->dbCmd(Road.H, "UPDATE marker SET n = 1") == SUCCEED &&
+                         Road.PD->dbSqlExec(Road.H) == SUCCEED;
+        std::_Exit(Ran ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(TakeRecordings(Record), 1);
 }
 
 TEST(DbLibPlainCallsTest, OperationsFreeTDSDoesNotExportReportThemselvesUnavailable) {

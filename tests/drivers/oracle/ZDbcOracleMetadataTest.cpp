@@ -149,5 +149,21 @@ TEST_F(OracleMetadataTest, DatabaseInformation) {
   EXPECT_EQ(Info->GetExtraNameCharacters(), u"$#");
 }
 
+TEST(OracleDatabaseInfoTest, TheTableOfCapabilitiesAnswers) {
+  Ref<IZDatabaseInfo> Info = MakeRef<TZOracleDatabaseInfo>(nullptr);
+  EXPECT_EQ(Info->GetDatabaseProductName(), u"Oracle");
+  EXPECT_TRUE(Info->SupportsGroupByBeyondSelect());
+  EXPECT_FALSE(Info->SupportsPositionedDelete());
+  EXPECT_TRUE(Info->SupportsDataManipulationTransactionsOnly());
+  EXPECT_EQ(Info->GetMaxStatementLength(), 65535);
+  EXPECT_EQ(Info->GetMaxRowSize(), 2000);
+  EXPECT_EQ(Info->GetSystemFunctions(), u"USER");
+  EXPECT_EQ(Info->GetSearchStringEscape(), u"//");
+  EXPECT_EQ(Info->GetSchemaTerm(), u"schema");
+  // Answers that depend on their argument or on the client stay its own.
+  EXPECT_FALSE(Info->SupportsResultSetType(rtScrollInsensitive));
+  EXPECT_FALSE(Info->SupportsNonEscapedSearchStrings());
+}
+
 }  // namespace
 }  // namespace tmx::test

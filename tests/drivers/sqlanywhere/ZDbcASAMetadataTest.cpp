@@ -212,5 +212,21 @@ TEST_F(ASAMetadataTest, DatabaseInformationAnswers) {
   EXPECT_EQ(std::find(Keywords.begin(), Keywords.end(), "returnrevoke"), Keywords.end());
 }
 
+TEST(ASADatabaseInfoTest, TheTableOfCapabilitiesAnswers) {
+  Ref<IZDatabaseInfo> Info = MakeRef<TZASADatabaseInfo>(nullptr);
+  EXPECT_EQ(Info->GetDatabaseProductVersion(), u"7.0+");
+  EXPECT_FALSE(Info->SupportsMixedCaseQuotedIdentifiers());
+  EXPECT_TRUE(Info->SupportsIntegrityEnhancementFacility());
+  EXPECT_FALSE(Info->SupportsSchemasInIndexDefinitions());
+  EXPECT_EQ(Info->GetMaxCharLiteralLength(), 32768);
+  EXPECT_EQ(Info->GetMaxColumnsInIndex(), 1000000);
+  EXPECT_EQ(Info->GetMaxUserNameLength(), 30);
+  EXPECT_TRUE(Info->NullsAreSortedAtStart());
+  EXPECT_FALSE(Info->UsesLocalFiles());
+  EXPECT_EQ(Info->GetExtraNameCharacters(), u"@#$");
+  EXPECT_EQ(Info->GetTimeDateFunctions().substr(0, 24), u"DATE,DATEADD,DATEDIFF,DA");
+  EXPECT_TRUE(Info->SupportsResultSetConcurrency(rtScrollSensitive, rcUpdatable));
+}
+
 }  // namespace
 }  // namespace tmx::test
