@@ -51,7 +51,8 @@ TZTransactIsolationLevel LevelOfAdo(int AdoLevel) {
 
 TZAdoDatabaseInfo::TZAdoDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
     : TZAbstractDatabaseInfo(Metadata, u"[]") {
-  FQuotesFromUrl = Metadata->GetURL().find(u"identifier_quotes") != UnicodeString::npos;
+  const TZURL* Url = Metadata != nullptr ? Metadata->Url() : nullptr;
+  FQuotesFromUrl = Url != nullptr && Url->Properties()->IndexOfName("identifier_quotes") >= 0;
 }
 
 void TZAdoDatabaseInfo::InitilizePropertiesFromDBInfo(ado::Connection& Connection) {
@@ -127,10 +128,34 @@ bool TZAdoDatabaseMetadata::SchemaSupported(SchemaEnum Schema) {
   return std::find(FSupportedSchemas.begin(), FSupportedSchemas.end(), Schema) != FSupportedSchemas.end();
 }
 
+namespace {
+
+// Whether the restrictions name the table that the schema's ODBC catalog call
+// requires: one table for keys, statistics, privileges of columns and row
+// versions; the primary or the foreign table for foreign keys.
+bool NamesItsTable(SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions) {
+  auto Named = [&](std::size_t i) { return i < Restrictions.size() && !Restrictions[i].empty(); };
+  switch (Schema) {
+    case adSchemaPrimaryKeys:
+    case adSchemaStatistics:
+    case adSchemaColumnPrivileges:
+    case adSchemaRowVersionColumns:
+      return Named(2);
+    case adSchemaForeignKeys:
+      return Named(2) || Named(5);
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Recordset> TZAdoDatabaseMetadata::AdoOpenSchema(
     SchemaEnum Schema, const std::vector<UnicodeString>& Restrictions) {
-  // A schema the data source does not answer gives the empty answer.
-  if (!SchemaSupported(Schema)) return nullptr;
+  // A schema the data source does not answer gives the empty answer, and so
+  // does a question that names none of the tables the catalog call needs:
+  // ODBC refuses those calls outright, where the caller asked about nothing.
+  if (!SchemaSupported(Schema) || !NamesItsTable(Schema, Restrictions)) return nullptr;
   return AdoConnection()->OpenSchema(Schema, Restrictions);
 }
 

@@ -594,6 +594,28 @@ TEST_F(AdoDriverTest, TableTypesAreTheEightKindsOfAnAdoSource) {
                                                u"GLOBAL TEMPORARY", u"LOCAL TEMPORARY", u"SYSTEM VIEW"}));
 }
 
+// A catalog question that names no table answers no rows: ODBC refuses the
+// keys, statistics, column-privilege and row-version calls without a table,
+// which the caller must not see as a failure of the source.
+TEST_F(AdoDriverTest, CatalogQuestionsWithoutATableAnswerNoRows) {
+  Ref<IZDatabaseMetadata> M = Connect(SQLiteSource)->GetMetadata();
+  const std::pair<const char*, std::function<Ref<IZResultSet>()>> Questions[] = {
+      {"primary keys", [&] { return M->GetPrimaryKeys(u"", u"", u""); }},
+      {"index info", [&] { return M->GetIndexInfo(u"", u"", u"", false, false); }},
+      {"version columns", [&] { return M->GetVersionColumns(u"", u"", u""); }},
+      {"column privileges", [&] { return M->GetColumnPrivileges(u"", u"", u"", u""); }},
+      {"imported keys", [&] { return M->GetImportedKeys(u"", u"", u""); }},
+      {"exported keys", [&] { return M->GetExportedKeys(u"", u"", u""); }},
+  };
+  for (const auto& [Name, Ask] : Questions) {
+    SCOPED_TRACE(Name);
+    Ref<IZResultSet> Rows;
+    ASSERT_NO_THROW(Rows = Ask());
+    ASSERT_TRUE(Rows);
+    EXPECT_FALSE(Rows->Next());
+  }
+}
+
 // Table and column privileges and the row-version columns come from the
 // data source's catalog; a source without one of those answers gives the
 // empty answer with the standard columns.
