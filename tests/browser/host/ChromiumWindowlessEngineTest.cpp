@@ -4,7 +4,6 @@
 // for a windowless browser; a system drag over the program's window reaches the page and is answered
 // with the operation the page last reported; a drag the page starts is taken over only when it can be
 // copied, and then run later on the GUI thread, ending at the browser's host.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,24 +22,13 @@
 #include "browser/host/CefFileChecks.h"
 #include "browser/host/ChromiumCore.h"
 #include "tests/platform/engine/QtEventPump.h"
+#include "tests/browser/host/FakeEngineFunctions.h"
 
 namespace tmx {
 namespace {
 
-void* FakeLibrary() {
-  static void* library =
-      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  return library;
-}
-
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), aName));
-}
-
-void FakeFlush() {
-  ASSERT_EQ(FakeFunction<int (*)()>("tmx_fake_flush")(), 1);
-}
+using test::FakeFlush;
+using test::FakeFunction;
 
 // The input the browser's host received since the last look.
 std::string InputLog(int aBrowserId) {

@@ -1,0 +1,28 @@
+// The fake back end's own entry points, for the component's tests over the fake engine library that the
+// test's application object loaded.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tmx::test {
+
+inline void* FakeLibrary() {
+  static void* library =
+      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return library;
+}
+
+template <class Fn>
+Fn FakeFunction(const char* aName) {
+  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), aName));
+}
+
+// Waits until the fake engine's UI thread has run every task posted so far.
+inline void FakeFlush() {
+  ASSERT_EQ(FakeFunction<int (*)()>("tmx_fake_flush")(), 1);
+}
+
+}  // namespace tmx::test
