@@ -40,17 +40,13 @@ using test::FakeFunction;
 class FakeEngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    auto* app = new TCefApplicationCore();
-    app->SetShowMessageDlg(false);
-    app->SetCheckCEFFiles(false);
-    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-    ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
-    FakeFlush();
-    ASSERT_TRUE(app->GlobalContextInitialized());
+    std::unique_ptr<TCefApplicationCore> app;
+    test::StartFakeEngine(app);
+    if (::testing::Test::HasFatalFailure()) return;
     const char* lines[] = {"0|page.html|1|ready"};
     FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(
         "tmx://fixture/page.html", "Fixture", lines, 1);
-    App() = app;
+    App() = app.release();
   }
   void TearDown() override {
     App()->ShutDown();

@@ -48,14 +48,7 @@ class WindowlessEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FQt = std::make_unique<QApplication>(argc, argv);
-    auto* app = new TCefApplicationCore();
-    app->SetShowMessageDlg(false);
-    app->SetCheckCEFFiles(false);
-    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-    ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
-    FakeFlush();
-    ASSERT_TRUE(app->GlobalContextInitialized());
-    FApp.reset(app);
+    test::StartFakeEngine(FApp);
   }
   void TearDown() override {
     FApp->ShutDown();
