@@ -1121,6 +1121,10 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   void DropTargetEvent(int aKeyState, TPointL aPt, std::uint32_t aEffect, TCefMouseEvent& aEvent,
                        std::uint32_t& aAllowedOps) const;
   void AnswerDropEffect(std::uint32_t& aEffect) const;
+  // Without the application object nothing; else the page's event of the system's drag to aSend, and
+  // the system answered.
+  void ToPage(int aKeyState, TPointL aPt, std::uint32_t& aEffect,
+              const std::function<void(const TCefMouseEvent*, std::uint32_t)>& aSend);
   // The drag the page started, run on the GUI thread (the start-dragging message).
   void DelayedDragging();
   QWidget* DropTargetWidget() const;
@@ -1200,7 +1204,7 @@ class TChromiumCore : public TComponent, public IChromiumEvents {
   std::unique_ptr<TCEFDragAndDropMgr> FDragDropManager;
   TCefWindowHandle FDropTargetWnd = 0;
   QPointer<QWidget> FDropTargetWidget;  // the same window, cleared when it goes
-  bool FDragAndDropInitialized = false;
+  std::atomic<bool> FDragAndDropInitialized{false};  // read on the engine's UI thread too
 };
 
 // The component with the parts that need widgets: creation inside a host

@@ -172,24 +172,27 @@ void TChromiumCore::AnswerDropEffect(std::uint32_t& aEffect) const {
   DragOperationToDropEffect(FDragOperations, aEffect);
 }
 
-void TChromiumCore::DragDropManager_OnDragEnter(const Ref<ICefDragData>& aDragData, int aKeyState, TPointL aPt,
-                                                std::uint32_t& aEffect) {
+void TChromiumCore::ToPage(int aKeyState, TPointL aPt, std::uint32_t& aEffect,
+                           const std::function<void(const TCefMouseEvent*, std::uint32_t)>& aSend) {
   if (GlobalCEFApp == nullptr) return;
   TCefMouseEvent event{};
   std::uint32_t allowed = DRAG_OPERATION_NONE;
   DropTargetEvent(aKeyState, aPt, aEffect, event, allowed);
-  DragTargetDragEnter(aDragData, &event, allowed);
-  DragTargetDragOver(&event, allowed);
+  aSend(&event, allowed);
   AnswerDropEffect(aEffect);
 }
 
+void TChromiumCore::DragDropManager_OnDragEnter(const Ref<ICefDragData>& aDragData, int aKeyState, TPointL aPt,
+                                                std::uint32_t& aEffect) {
+  ToPage(aKeyState, aPt, aEffect, [&](const TCefMouseEvent* aEvent, std::uint32_t aAllowed) {
+    DragTargetDragEnter(aDragData, aEvent, aAllowed);
+    DragTargetDragOver(aEvent, aAllowed);
+  });
+}
+
 void TChromiumCore::DragDropManager_OnDragOver(int aKeyState, TPointL aPt, std::uint32_t& aEffect) {
-  if (GlobalCEFApp == nullptr) return;
-  TCefMouseEvent event{};
-  std::uint32_t allowed = DRAG_OPERATION_NONE;
-  DropTargetEvent(aKeyState, aPt, aEffect, event, allowed);
-  DragTargetDragOver(&event, allowed);
-  AnswerDropEffect(aEffect);
+  ToPage(aKeyState, aPt, aEffect,
+         [&](const TCefMouseEvent* aEvent, std::uint32_t aAllowed) { DragTargetDragOver(aEvent, aAllowed); });
 }
 
 void TChromiumCore::DragDropManager_OnDragLeave() {
@@ -197,13 +200,10 @@ void TChromiumCore::DragDropManager_OnDragLeave() {
 }
 
 void TChromiumCore::DragDropManager_OnDrop(int aKeyState, TPointL aPt, std::uint32_t& aEffect) {
-  if (GlobalCEFApp == nullptr) return;
-  TCefMouseEvent event{};
-  std::uint32_t allowed = DRAG_OPERATION_NONE;
-  DropTargetEvent(aKeyState, aPt, aEffect, event, allowed);
-  DragTargetDragOver(&event, allowed);
-  DragTargetDrop(&event);
-  AnswerDropEffect(aEffect);
+  ToPage(aKeyState, aPt, aEffect, [&](const TCefMouseEvent* aEvent, std::uint32_t aAllowed) {
+    DragTargetDragOver(aEvent, aAllowed);
+    DragTargetDrop(aEvent);
+  });
 }
 
 // ---------------------------------------------------------------------------

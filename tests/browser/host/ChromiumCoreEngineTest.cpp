@@ -2,7 +2,6 @@
 // and the browser list, the close sequence, the handlers the client makes
 // for the assigned events, and the operations on a created browser
 // (script, zoom, custom header and referrer).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,40 +28,25 @@
 #include "browser/host/ChromiumCore.h"
 #include "platform/engine/capi/EngineHandlerObjects.h"
 #include "tests/browser/bindings/TestEngineObject.h"
+#include "tests/browser/host/FakeEngineFunctions.h"
 
 namespace tmx {
 namespace {
 
-void* FakeLibrary() {
-  static void* library =
-      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  return library;
-}
-
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), aName));
-}
-
-void FakeFlush() {
-  ASSERT_EQ(FakeFunction<int (*)()>("tmx_fake_flush")(), 1);
-}
+using test::FakeFlush;
+using test::FakeFunction;
 
 // The engine runs once per test program: started here, shut down at the end.
 class FakeEngineEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    auto* app = new TCefApplicationCore();
-    app->SetShowMessageDlg(false);
-    app->SetCheckCEFFiles(false);
-    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-    ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
-    FakeFlush();
-    ASSERT_TRUE(app->GlobalContextInitialized());
+    std::unique_ptr<TCefApplicationCore> app;
+    test::StartFakeEngine(app);
+    if (::testing::Test::HasFatalFailure()) return;
     const char* lines[] = {"0|page.html|1|ready"};
     FakeFunction<void (*)(const char*, const char*, const char* const*, size_t)>("tmx_fake_add_page")(
         "tmx://fixture/page.html", "Fixture", lines, 1);
-    App() = app;
+    App() = app.release();
   }
   void TearDown() override {
     App()->ShutDown();

@@ -4,7 +4,6 @@
 // for a windowless browser; a system drag over the program's window reaches the page and is answered
 // with the operation the page last reported; a drag the page starts is taken over only when it can be
 // copied, and then run later on the GUI thread, ending at the browser's host.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,24 +22,13 @@
 #include "browser/host/CefFileChecks.h"
 #include "browser/host/ChromiumCore.h"
 #include "tests/platform/engine/QtEventPump.h"
+#include "tests/browser/host/FakeEngineFunctions.h"
 
 namespace tmx {
 namespace {
 
-void* FakeLibrary() {
-  static void* library =
-      ::dlopen((std::string(TMX_FAKE_ENGINE_DIR) + "/libcef.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  return library;
-}
-
-template <class Fn>
-Fn FakeFunction(const char* aName) {
-  return reinterpret_cast<Fn>(::dlsym(FakeLibrary(), aName));
-}
-
-void FakeFlush() {
-  ASSERT_EQ(FakeFunction<int (*)()>("tmx_fake_flush")(), 1);
-}
+using test::FakeFlush;
+using test::FakeFunction;
 
 // The input the browser's host received since the last look.
 std::string InputLog(int aBrowserId) {
@@ -60,14 +48,7 @@ class WindowlessEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FQt = std::make_unique<QApplication>(argc, argv);
-    auto* app = new TCefApplicationCore();
-    app->SetShowMessageDlg(false);
-    app->SetCheckCEFFiles(false);
-    app->SetFrameworkDirPath(TMX_FAKE_ENGINE_DIR);
-    ASSERT_TRUE(app->StartMainProcess()) << app->LastErrorMessage();
-    FakeFlush();
-    ASSERT_TRUE(app->GlobalContextInitialized());
-    FApp.reset(app);
+    test::StartFakeEngine(FApp);
   }
   void TearDown() override {
     FApp->ShutDown();
