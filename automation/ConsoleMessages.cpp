@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <condition_variable>
+#include <mutex>
 
 #include "automation/RAzaver.h"
 #include "automation/RAzaverTranslator.h"
@@ -34,23 +36,58 @@ class TAnsweredQuery {
 
 }  // namespace
 
-TConsoleMessageDispatcher::TConsoleMessageDispatcher() = default;
-TConsoleMessageDispatcher::~TConsoleMessageDispatcher() = default;
+struct TConsoleMessageDispatcher::TLineGate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool closed = false;
+};
+
+TConsoleMessageDispatcher::TConsoleMessageDispatcher() : FLineGate(std::make_shared<TLineGate>()) {}
+
+TConsoleMessageDispatcher::~TConsoleMessageDispatcher() {
+  CloseConsoleLines();
+}
+
+void TConsoleMessageDispatcher::CloseConsoleLines() {
+  std::lock_guard<std::mutex> lock(FLineGate->lock);
+  FLineGate->closed = true;
+  FPendingLines = 0;  // the lines still waiting are given up with the window
+  FLineGate->changed.notify_all();
+}
 
 void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& message) {
   // The component and the application behind it live on the GUI thread: a
-  // line that arrives on another thread is handed over, synchronously, so
-  // lines keep their order.
+  // line that arrives on another thread is handed over and waited for, so
+  // lines keep their order; the wait ends too when the window goes.
   QCoreApplication* app = QCoreApplication::instance();
   if (app != nullptr && QThread::currentThread() != app->thread()) {
-    ++FPendingLines;  // keeps the window alive until the GUI thread has handled the line
+    const std::shared_ptr<TLineGate> gate = FLineGate;
+    {
+      std::lock_guard<std::mutex> lock(gate->lock);
+      if (gate->closed) return;
+      ++FPendingLines;  // keeps the window alive until the GUI thread has handled the line
+    }
+    auto done = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(
         app,
-        [this, &message] {
-          Chromium1ConsoleMessage(message);
-          --FPendingLines;
+        [this, gate, done, message] {
+          // On the GUI thread, where the window is closed: still open, it is still there.
+          bool open = false;
+          {
+            std::lock_guard<std::mutex> lock(gate->lock);
+            open = !gate->closed;
+          }
+          if (open) {
+            Chromium1ConsoleMessage(message);
+            --FPendingLines;
+          }
+          std::lock_guard<std::mutex> lock(gate->lock);
+          *done = true;
+          gate->changed.notify_all();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(gate->lock);
+    gate->changed.wait(lock, [&] { return gate->closed || *done; });
     return;
   }
   try {

@@ -45,6 +45,12 @@ class TConsoleMessageDispatcher : public TObject {
   // it must not be freed until that is done.
   bool Busy() const { return FBusy > 0 || FPendingLines.load() > 0; }
 
+  // The window is going: lines still waiting for the GUI thread are given up
+  // and their threads let go (the GUI thread may itself be waiting for those
+  // threads to leave the browser's callbacks); later lines are dropped. Runs
+  // on the GUI thread.
+  void CloseConsoleLines();
+
   TNotificationCenter FOnNotificationCenter;
   TOnErroInternal FOnErrorInternal;
   TTypeHeader FHeaderAtual = Th_None;
@@ -78,6 +84,10 @@ class TConsoleMessageDispatcher : public TObject {
 
  private:
   std::atomic<int> FPendingLines{0};  // lines handed over, not yet handled
+  // Shared with the threads that hand lines over: whether lines are still
+  // taken, and the lines handled, under its lock.
+  struct TLineGate;
+  std::shared_ptr<TLineGate> FLineGate;
 
   void ProcessPhoneBook(TRetornoAllContacts& contacts);
   void DispatchChangeConnect(const std::string& inner);

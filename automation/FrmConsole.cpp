@@ -166,6 +166,9 @@ void TFrmConsole::BuildBottomBar() {
 }
 
 TFrmConsole::~TFrmConsole() {
+  // A console line handed over from the engine's thread must not hold that
+  // thread while the browser below waits for it to leave its callback.
+  CloseConsoleLines();
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   *FAlive = false;
   FormDestroy();

@@ -16,6 +16,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "AutomationFakes.h"
 #include "automation/FrmConfigNetWork.h"
@@ -390,6 +393,22 @@ TEST_F(FrmConsoleTest, TheWindowsOwnMenusTellTheEngineOfTheirLoop) {
   EXPECT_TRUE(EngineInModalLoop());
   own->hide();
   EXPECT_FALSE(EngineInModalLoop());
+}
+
+// A console line the engine's thread hands over while the window is being
+// freed (the browser then waits for that thread to leave its callback): the
+// thread is let go at once and the line is dropped with the window.
+TEST(FrmConsoleLines, ALineWaitingWhenTheWindowGoesLetsItsThreadGo) {
+  auto* console = new TFrmConsole();
+  std::future<void> engineThread =
+      std::async(std::launch::async, [console] { console->Chromium1ConsoleMessage("carregando qrcode..."); });
+  for (int i = 0; i < 5000 && !console->Busy(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(console->Busy()) << "the line was not handed over";
+  delete console;  // on the GUI thread, without running its events
+  EXPECT_EQ(engineThread.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the engine's thread still waits for a window that is gone";
+  QCoreApplication::processEvents();  // the handed-over line finds no window
 }
 
 TEST(FrmConsolePopups, OnlyWebLinksOpenOutside) {
