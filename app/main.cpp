@@ -212,9 +212,10 @@ int main(int argc, char** argv) {
     SetDBScreen(&dbScreen);
 
     // Its faults wait for the main window's log, which shows them once it exists.
-    TBotDAO dao(nullptr, ArquivoERPIni(), [](const std::string& line) { LogAtendimentos(line); });
+    auto dao = std::make_unique<TBotDAO>(nullptr, ArquivoERPIni(),
+                                         [](const std::string& line) { LogAtendimentos(line); });
     {
-      TfrmPrincipal window(dao);
+      TfrmPrincipal window(*dao);
       window.show();
       // SIGTERM (a service manager, the session's end) shuts down in order,
       // without the question.
@@ -243,6 +244,12 @@ int main(int argc, char** argv) {
     }
     SetRAzaverDialogs(nullptr);
     SetDBScreen(nullptr);
+    // The rows still waiting for the database get their bounded wait (the
+    // rest stay in the journal) while the wait window is still up; the
+    // window goes before the engine, which takes the toolkit's application
+    // object with it when it made it.
+    dao.reset();
+    dialogs.reset();
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {
