@@ -61,7 +61,7 @@ int PortaDaConfiguracao(const std::string& texto) {
   const char* end = texto.data() + texto.size();
   const auto [ptr, error] = std::from_chars(texto.data(), end, porta);
   if (texto.empty() || error != std::errc() || ptr != end)
-    throw Exception("'" + texto + "' is not a valid integer value");
+    throw Exception("'" + texto + "' não é um número de porta válido");
   return porta;
 }
 

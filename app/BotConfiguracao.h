@@ -36,7 +36,7 @@ void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg);
 // Both lead to the same server, database and user with the same password.
 bool MesmaConexao(const TBotConfiguracao& a, const TBotConfiguracao& b);
 
-// The decimal port; raises "'abc' is not a valid integer value" otherwise.
+// The decimal port; raises "'abc' não é um número de porta válido" otherwise.
 int PortaDaConfiguracao(const std::string& texto);
 
 // Sets up a disconnected connection component for the chatbot's MySQL

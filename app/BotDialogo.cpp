@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/BotTexto.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverClasses.h"
 #include "platform/classes/DateUtils.h"
@@ -66,7 +67,8 @@ TBotManager* TBotDialogo::IniciarGestor() {
   // A message written just before a conversation's interval ended comes with
   // the page's next monitor round: a round and a second more, never longer
   // than the interval itself.
-  manager->FEsperaRelato = std::min((FInject1.Config().SecondsMonitor() + 1) * 1000, manager->FTempoInatividade);
+  manager->FEsperaRelato =
+      std::min((FInject1.Config().SecondsMonitor() + 1) * 1000, manager->FTempoInatividade);
   Fgestor = manager;
   return manager;
 }
@@ -160,7 +162,12 @@ void TBotDialogo::Inject1Connected(TObject*) {
 
 void TBotDialogo::Inject1GetStatus(TObject*) {
   const TStatusType status = FInject1.Status();
-  FLog.MostrarStatus(status == Server_Connected || status == Inject_Initialized ? "ONLINE" : "OFFLINE");
+  const bool aguardandoQrCode = status == Server_ConnectingReaderCode;
+  if (aguardandoQrCode && !FAguardandoQrCode) LogAtendimentos(kTextoAguardandoQrCode);
+  FAguardandoQrCode = aguardandoQrCode;
+  FLog.MostrarStatus(status == Server_Connected || status == Inject_Initialized ? "ONLINE"
+                     : aguardandoQrCode                                         ? kStatusAguardandoQrCode
+                                                                                : "OFFLINE");
 }
 
 void TBotDialogo::Inject1GetChatList(const TChatList& Chats) {

@@ -31,6 +31,12 @@ class IBotLog {
   virtual void MostrarStatus(const std::string& status) = 0;
 };
 
+// The session's status while the web client's QR code waits to be read,
+// and the log line said when it starts waiting.
+inline constexpr const char* kStatusAguardandoQrCode = "AGUARDANDO LEITURA DO QR CODE";
+inline constexpr const char* kTextoAguardandoQrCode =
+    "Aguardando a leitura do QR Code: abra o WhatsApp no celular e leia o código na janela do WhatsApp";
+
 class TBotDialogo : public TComponent {
  public:
   // The greeting keywords, one text; a reply passes when it occurs in it.
@@ -61,7 +67,9 @@ class TBotDialogo : public TComponent {
   // Handlers of the component's events.
   void Inject1GetUnReadMessages(const TChatList& Chats);
   void Inject1Connected(TObject* Sender);
-  // The status follows the session: ONLINE while it is linked, OFFLINE
+  // The status follows the session: ONLINE once the web client has the
+  // account logged in, "AGUARDANDO QR CODE" while its QR code waits to be
+  // read (said once in the log each time it starts waiting), OFFLINE
   // otherwise (also when it drops).
   void Inject1GetStatus(TObject* Sender);
   void Inject1GetChatList(const TChatList& Chats);
@@ -78,6 +86,7 @@ class TBotDialogo : public TComponent {
   IBotLog& FLog;
   TBotManager* Fgestor = nullptr;
   TBotConversa* FconversaAtual = nullptr;
+  bool FAguardandoQrCode = false;
 };
 
 }  // namespace tmx

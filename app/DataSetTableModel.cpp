@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/classes/DateUtils.h"
+#include "platform/classes/Exception.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DatabaseError.h"
 #include "platform/dataset/Fields.h"
@@ -70,8 +71,16 @@ QVariant TDataSetTableModel::data(const QModelIndex& index, int role) const {
 bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!Editavel() || !index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) return false;
   QString texto;
+  const std::string digitado = value.toString().toStdString();
   try {
-    texto = QString::fromStdString(Validar(index.column(), value.toString().toStdString()));
+    texto = QString::fromStdString(Validar(index.column(), digitado));
+  } catch (const EConvertError&) {
+    // The field's conversion speaks the database library's English; the
+    // operator is told in the program's words.
+    if (Falha)
+      Falha("'" + digitado + "' não é um valor válido para " + FColunas[std::size_t(index.column())].titulo +
+            ".");
+    return false;
   } catch (const std::exception& e) {
     if (Falha) Falha(e.what());
     return false;

@@ -30,6 +30,8 @@ QString Q(const std::string& text) {
 
 class TQtDialogs : public IRAzaverDialogs {
  public:
+  explicit TQtDialogs(std::function<void()> aoFinalizar) : aoFinalizar_(std::move(aoFinalizar)) {}
+
   void Warning(const std::string& text) override {
     QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
   }
@@ -41,6 +43,7 @@ class TQtDialogs : public IRAzaverDialogs {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
   void ShowWaitWindow(const std::string& caption, const std::string& text) override {
+    if (aoFinalizar_) aoFinalizar_();
     wait_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
     wait_->setWindowTitle(Q(caption));
     auto* layout = new QVBoxLayout(wait_.get());
@@ -57,16 +60,20 @@ class TQtDialogs : public IRAzaverDialogs {
     wait_->show();
   }
   void CloseWaitWindow() override { wait_.reset(); }
+  // The window goes with this object, which the program keeps to its last
+  // step: the operator sees the program finishing until it has ended.
+  void WaitWindowUntilExit() override {}
   std::string ApplicationTitle() override { return QApplication::applicationDisplayName().toStdString(); }
 
  private:
+  std::function<void()> aoFinalizar_;
   std::unique_ptr<QWidget> wait_;
 };
 
 }  // namespace
 
-std::unique_ptr<IRAzaverDialogs> CreateQtDialogs() {
-  return std::make_unique<TQtDialogs>();
+std::unique_ptr<IRAzaverDialogs> CreateQtDialogs(std::function<void()> aoFinalizar) {
+  return std::make_unique<TQtDialogs>(std::move(aoFinalizar));
 }
 
 TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent), FDao(dao) {

@@ -73,7 +73,10 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
 };
 
 // The operator dialogs of the automation component over Qt: message boxes,
-// the confirmation question and the wait window of the shut-down.
-std::unique_ptr<IRAzaverDialogs> CreateQtDialogs();
+// the confirmation question and the wait window of the shut-down. The wait
+// window of a shut-down that ends the program stays up until the dialogs
+// are freed; `aoFinalizar` is called when a shut-down starts (the operator
+// said Yes, or the system asked the program to end).
+std::unique_ptr<IRAzaverDialogs> CreateQtDialogs(std::function<void()> aoFinalizar = {});
 
 }  // namespace tmx

@@ -10,10 +10,12 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "app/BotConfiguracao.h"
 #include "app/BotDAO.h"
 #include "app/FrmPrincipal.h"
+#include "app/TraducaoQt.h"
 #include "automation/CEFConfig.h"
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaverParts.h"
@@ -69,33 +72,96 @@ bool IsSubProcess(int argc, char** argv) {
 // One copy of the program per folder: two would answer every contact and
 // log it twice. The lock file beside the executable is held for the
 // process's life; the system lets go of it when the process ends, however it
-// ends. Answers false when another copy holds it; a lock that cannot be made
-// (a read-only folder) does not stop the program.
-bool TomarTravaDeCopiaUnica() {
-  const std::string arquivo = tmx::ExecutableFolder() + "tramontix.lock";
+// ends. The file also tells a copy started meanwhile whether the holder is
+// running or finishing (its shut-down has begun): one line, "executando
+// <pid>" or "finalizando <pid>".
+int g_trava = -1;
+constexpr const char* kFinalizando = "finalizando";
+
+enum class TTrava : std::uint8_t { Tomada, OutraExecutando, OutraFinalizando };
+
+std::string ArquivoDaTrava() {
+  return tmx::ExecutableFolder() + "tramontix.lock";
+}
+
+void EscreverEstadoDaTrava(const char* estado) {
+  if (g_trava < 0) return;
+  const std::string texto = std::string(estado) + " " + std::to_string(::getpid()) + "\n";
+  if (::ftruncate(g_trava, 0) != 0) return;
+  [[maybe_unused]] const ssize_t escrito = ::pwrite(g_trava, texto.data(), texto.size(), 0);
+}
+
+// A lock that cannot be made (a read-only folder) does not stop the program.
+TTrava TomarTravaDeCopiaUnica() {
+  const std::string arquivo = ArquivoDaTrava();
   const int fd = ::open(arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::fprintf(stderr, "tramontix: %s cannot be created; a second copy would not be refused\n",
                  arquivo.c_str());
-    return true;
+    return TTrava::Tomada;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // held (fd kept open) until the process ends
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    g_trava = fd;  // held until the process ends
+    EscreverEstadoDaTrava("executando");
+    return TTrava::Tomada;
+  }
+  char estado[64] = {};
+  const ssize_t lido = ::pread(fd, estado, sizeof estado - 1, 0);
   ::close(fd);
-  return false;
+  return lido > 0 && std::string(estado).rfind(kFinalizando, 0) == 0 ? TTrava::OutraFinalizando
+                                                                     : TTrava::OutraExecutando;
+}
+
+// The copy that holds the lock is finishing: this one waits for it, at most
+// kEsperaMs, with a window that says so, and answers whether it got the lock.
+// The program's application object is made here (before the engine, which
+// then uses it).
+bool EsperarOutraCopiaFinalizar(int argc, char** argv, std::unique_ptr<QApplication>& app) {
+  constexpr int kEsperaMs = 60000;
+  constexpr const char* kTexto =
+      "O Tramontix anterior ainda está finalizando nesta pasta. Esta cópia aguarda até 60 segundos que "
+      "ele termine e então inicia.";
+  std::fprintf(stderr, "tramontix: %s\n", kTexto);
+  // The browser engine shares its graphics contexts; set before the
+  // application object exists, as when the engine makes it.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  app = std::make_unique<QApplication>(argc, argv);
+  QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto),
+                  QMessageBox::NoButton);
+  box.show();
+  QElapsedTimer relogio;
+  relogio.start();
+  for (;;) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const TTrava trava = TomarTravaDeCopiaUnica();
+    if (trava == TTrava::Tomada) return true;
+    if (trava == TTrava::OutraExecutando || relogio.elapsed() >= kEsperaMs) return false;
+    ::usleep(200 * 1000);
+  }
 }
 
 // The second copy says why it ends; its box closes by itself, since nobody
 // may be there to answer it.
-void AvisarOutraCopia(int argc, char** argv) {
+void AvisarOutraCopia(int argc, char** argv, std::unique_ptr<QApplication>& app) {
   constexpr const char* kTexto =
       "O Tramontix já está em execução nesta pasta. Esta cópia termina; a que está aberta continua "
       "atendendo.";
   constexpr int kAvisoMs = 10000;
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
-  QApplication app(argc, argv);
+  if (!app) app = std::make_unique<QApplication>(argc, argv);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto), QMessageBox::Ok);
   QTimer::singleShot(kAvisoMs, &box, &QMessageBox::accept);
   box.exec();
+}
+
+// Before the engine: a second copy must not touch the first one's browser
+// profile and cache. Answers whether this copy runs.
+bool SoEstaCopia(int argc, char** argv, std::unique_ptr<QApplication>& app) {
+  const TTrava trava = TomarTravaDeCopiaUnica();
+  if (trava == TTrava::Tomada) return true;
+  if (trava == TTrava::OutraFinalizando && EsperarOutraCopiaFinalizar(argc, argv, app)) return true;
+  AvisarOutraCopia(argc, argv, app);
+  return false;
 }
 
 }  // namespace
@@ -108,12 +174,10 @@ int main(int argc, char** argv) {
                  "or under Xvfb, or with QT_QPA_PLATFORM=offscreen\n");
     return 2;
   }
-  // Before the engine: a second copy must not touch the first one's browser
-  // profile and cache.
-  if (!IsSubProcess(argc, argv) && !TomarTravaDeCopiaUnica()) {
-    AvisarOutraCopia(argc, argv);
-    return 1;
-  }
+  // Made here only when this copy waited for one that was finishing; the
+  // engine's Qt back end makes it otherwise.
+  std::unique_ptr<QApplication> earlyApp;
+  if (!IsSubProcess(argc, argv) && !SoEstaCopia(argc, argv, earlyApp)) return 1;
 
   auto* engine = new TCEFConfig();  // the engine's application object (GlobalCEFApp)
   bool started = false;
@@ -136,7 +200,11 @@ int main(int argc, char** argv) {
     if (QApplication::instance() == nullptr) ownApp = std::make_unique<QApplication>(argc, argv);
     QApplication& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
     QApplication::setApplicationDisplayName("Tramontix Velquor");
-    std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+    if (!InstalarTraducoesQt(app))
+      std::fprintf(stderr,
+                   "tramontix: Qt's Brazilian Portuguese texts are missing (qt6-translations-l10n)\n");
+    // A copy started while this one finishes waits for it instead of ending.
+    std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs([] { EscreverEstadoDaTrava(kFinalizando); });
     SetRAzaverDialogs(dialogs.get());
     InstallRAzaverParts();
     RegisterMySQLDriver();
@@ -144,9 +212,10 @@ int main(int argc, char** argv) {
     SetDBScreen(&dbScreen);
 
     // Its faults wait for the main window's log, which shows them once it exists.
-    TBotDAO dao(nullptr, ArquivoERPIni(), [](const std::string& line) { LogAtendimentos(line); });
+    auto dao = std::make_unique<TBotDAO>(nullptr, ArquivoERPIni(),
+                                         [](const std::string& line) { LogAtendimentos(line); });
     {
-      TfrmPrincipal window(dao);
+      TfrmPrincipal window(*dao);
       window.show();
       // SIGTERM (a service manager, the session's end) shuts down in order,
       // without the question.
@@ -175,6 +244,12 @@ int main(int argc, char** argv) {
     }
     SetRAzaverDialogs(nullptr);
     SetDBScreen(nullptr);
+    // The rows still waiting for the database get their bounded wait (the
+    // rest stay in the journal) while the wait window is still up; the
+    // window goes before the engine, which takes the toolkit's application
+    // object with it when it made it.
+    dao.reset();
+    dialogs.reset();
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {

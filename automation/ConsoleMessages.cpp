@@ -158,7 +158,7 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     LogAdd(response.FJsonString, "CONSOLE");
     return;
   }
-  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB) HideQrCodeWindow();
+  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState) HideQrCodeWindow();
 
   switch (kind) {
     case Th_GetAllContacts: {
@@ -211,6 +211,9 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     }
     case Th_OnChangeConnect:
       DispatchChangeConnect(inner);
+      break;
+    case Th_GetLoginState:
+      ProcessLoginState(inner);
       break;
     case Th_getIsDelivered: {
       std::string delivered;

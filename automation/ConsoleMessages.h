@@ -66,6 +66,8 @@ class TConsoleMessageDispatcher : public TObject {
   // Window parts that the console window supplies.
   virtual void HideQrCodeWindow() {}
   virtual void ProcessQrCode(TQrCodeClass& /*qrCode*/) {}
+  // The web client's login state as its page reports it.
+  virtual void ProcessLoginState(const std::string& /*state*/) {}
   virtual void StopConnectAndMonitorTimers() {}
   virtual void ResetEvents() {}
 

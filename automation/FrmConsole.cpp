@@ -86,6 +86,20 @@ std::string WholeMiB(std::uint64_t bytes) {
   return std::to_string(bytes / 1048576);
 }
 
+// The web client's login state, written to the console when it differs from
+// the last one this probe (`probe`) wrote: "logged" once the chat list is
+// there (the account is logged in and its chats loaded), "qrcode" while the
+// page shows its QR code, "loading" otherwise.
+std::string LoginStateProbe(int probe) {
+  const std::string key = std::to_string(probe);
+  return R"((function(){var s="loading";try{if(document.querySelector("#pane-side, #side"))s="logged";)"
+         R"(else if(document.querySelector("canvas"))s="qrcode";}catch(e){})"
+         R"(var k=")" +
+         key +
+         R"(:"+s;if(window.__tramontixLogin===k)return;window.__tramontixLogin=k;)"
+         R"(console.log(JSON.stringify({"name":"getLoginState","result":s}));})())";
+}
+
 bool OnGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();
   return app == nullptr || QThread::currentThread() == app->thread();
@@ -274,13 +288,34 @@ void TFrmConsole::Chromium1AfterCreated() {
   FTimerConnect->start();
 }
 
+// The first titles of a page get the QR code's zoom; the login itself is
+// the page's report (ProcessLoginState).
 void TFrmConsole::Chromium1TitleChange(const std::string& /*title*/) {
   ++FLPaginaId;
-  if (FLPaginaId > 3 && FLPaginaId < 10) {
+  if (FLPaginaId <= 3 && FFormType == Ft_Http) SetZoom(-2);
+}
+
+void TFrmConsole::ProcessLoginState(const std::string& state) {
+  if (state == "logged") {
+    if (FLogado) return;
+    FLogado = true;
     Form_Normal();
     if (FOnNotificationCenter) SendNotificationCenterDirect(Th_Connected, nullptr);
+  } else if (state == "qrcode" && !FLogado) {
+    SendNotificationCenterDirect(Th_GetQrCodeForm, nullptr);
+    // The code is for the operator to read: the window comes in front, also
+    // over the main window under a window manager.
+    if (FFormType == Ft_Http && !FClosing) ShowConsole();
   }
-  if (FLPaginaId <= 3 && FFormType == Ft_Http) SetZoom(-2);
+}
+
+void TFrmConsole::LoginState_Start() {
+  ExecuteJSDir(LoginStateProbe(FLoginProbe), "about:blank", 0);
+}
+
+void TFrmConsole::ForgetLoginState() {
+  FLogado = false;
+  ++FLoginProbe;
 }
 
 // A new page in the main frame after the script was injected: the old
@@ -294,7 +329,8 @@ void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
   if (!mainFrame || !FInjected || !FConectado || FClosing) return;
   LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
   // The operator finds the recovery in "Log atendimentos" too.
-  if (FOnErrorInternal) FOnErrorInternal(this, "Página do WhatsApp recarregada: o script foi injetado de novo", "");
+  if (FOnErrorInternal)
+    FOnErrorInternal(this, "Página do WhatsApp recarregada: o script foi injetado de novo", "");
   InjectScript();
 }
 
@@ -416,6 +452,7 @@ void TFrmConsole::SetOwner(RAzaver* owner) {
 // the normal layout lets the operator resize it.
 void TFrmConsole::Form_Start() {
   FLPaginaId = 0;
+  ForgetLoginState();
   setFixedSize(1000, 605);
   Pnl_Geral->setEnabled(true);
 }
@@ -486,6 +523,11 @@ void TFrmConsole::InjectScript() {
 
 void TFrmConsole::OnTimerConnect() {
   FTimerConnect->stop();
+  if (!FLogado) {
+    LoginState_Start();
+    FTimerConnect->start();
+    return;
+  }
   if (FOwner == nullptr || FOwner->Status() != Server_Connected) {
     FTimerConnect->start();
     return;
@@ -650,10 +692,12 @@ void TFrmConsole::ShowConsole() {
   }
   show();
   raise();
+  activateWindow();
 }
 
 void TFrmConsole::StopWebBrowser() {
   FLPaginaId = 0;
+  ForgetLoginState();
   try {
     StopMonitor();
   } catch (...) {
@@ -747,6 +791,7 @@ void TFrmConsole::DisConnect() {
     FLPaginaId = 0;
   } catch (...) {
   }
+  ForgetLoginState();
   FInjected = false;
   FConectado = false;
 }

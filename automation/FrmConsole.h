@@ -1,8 +1,11 @@
 // TFrmConsole: the console window that hosts the web client in a browser
-// component inside its window host. It creates the browser, counts the
-// page's title changes to see the linked session, injects the automation
-// script and starts its monitor, keeps the connect and monitor timers,
-// drives the web QR-code login, runs the script commands and carries out the
+// component inside its window host. It creates the browser, asks the page
+// every connect tick whether the web client shows its QR code or has the
+// account logged in (its title changes come on every load, logged in or
+// not, and prove nothing), injects the automation script once it is logged
+// in and starts its monitor, keeps the connect and monitor timers, drives
+// the web QR-code login (the window comes in front of the operator while the
+// code waits to be read), runs the script commands and carries out the
 // ordered shut-down of the browser.
 //
 // The web client reloads itself (new version, network drop, logout) and its
@@ -79,6 +82,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   bool MonitorTimerActive() const;
   // Number of times the script has been injected into a page.
   int Injections() const { return FInjections; }
+  // The page reported the account logged in (for this connection).
+  bool Logado() const { return FLogado; }
 
   // Browser event handlers (public for the engine's road and for tests).
   void Chromium1TitleChange(const std::string& title);
@@ -114,6 +119,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void ResetEvents() override;
   void HideQrCodeWindow() override;
   void ProcessQrCode(TQrCodeClass& qrCode) override;
+  void ProcessLoginState(const std::string& state) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -130,6 +136,12 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void Form_Start();
   void Form_Normal();
   void QRCodeWeb_Start();
+  // Asks the page for the web client's login state; the page answers in a
+  // console line when the state differs from its last answer to this
+  // connection.
+  void LoginState_Start();
+  // The login state is asked again from scratch (a new page or connection).
+  void ForgetLoginState();
   void QRCodeForm_Start();
   void OnTimerGetQrCode();
   void Int_FrmQRCodeClose();
@@ -170,6 +182,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   // of the page needs it again.
   bool FInjected = false;
   int FInjections = 0;
+  bool FLogado = false;         // the page reported the account logged in
+  int FLoginProbe = 0;          // tells this connection's answers from earlier ones
   bool FLoadFailing = false;  // the page's last load failed
   int FLoadRetryMs = 0;       // the wait before the next load of a failing page
   std::shared_ptr<bool> FAlive;  // lets queued work see that the window went

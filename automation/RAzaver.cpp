@@ -423,7 +423,14 @@ constexpr const char* kSessionDropped =
     "A sessão do WhatsApp caiu (telefone desvinculado ou conexão perdida); uma nova sessão será aberta";
 constexpr const char* kSessionReopened = "Sessão do WhatsApp reaberta";
 constexpr const char* kSessionOpened = "Sessão do WhatsApp aberta";
-constexpr const char* kRetrying = "nova tentativa automática";
+constexpr const char* kRetrying = "nova tentativa automática em ";
+constexpr const char* kNoScript =
+    ": não há script de automação (JS.ABR) válido, e sem ele o serviço do WhatsApp não pode iniciar";
+
+// A wait as the operator reads it: whole seconds, or milliseconds below one.
+std::string WaitText(int ms) {
+  return ms >= 1000 ? std::to_string((ms + 500) / 1000) + " s" : std::to_string(ms) + " ms";
+}
 }  // namespace
 
 void RAzaver::SetKeepSessionOpen(bool value) {
@@ -442,9 +449,8 @@ void RAzaver::SessionDropped() {
     Int_OnErroInterno(this, kSessionDropped, std::string());
     FRecoveryText = kSessionReopened;
   }
-  QTimer::singleShot(0, FGuiContext.get(), [this] {
-    Protegido("RAzaver.CloseDroppedSession", [this] { CloseDroppedSession(); });
-  });
+  QTimer::singleShot(0, FGuiContext.get(),
+                     [this] { Protegido("RAzaver.CloseDroppedSession", [this] { CloseDroppedSession(); }); });
 }
 
 void RAzaver::CloseDroppedSession() {
@@ -481,17 +487,21 @@ void RAzaver::ReopenSession() {
 }
 
 void RAzaver::RefusedStart(TRAzaverMsg refusal) {
-  RefusedStart(MsgText(refusal));
+  std::string text = MsgText(refusal);
+  // Without a usable script no session can open at all: said in words.
+  if (refusal == MSG_ExceptConsoleNaoPronto && FInjectJS != nullptr && !FInjectJS->Ready()) text += kNoScript;
+  RefusedStart(text);
 }
 
-// Reported once while the same refusal repeats; tried again after the wait.
+// Reported once while the same refusal repeats, with the moment of the next
+// attempt; tried again after the wait.
 void RAzaver::RefusedStart(const std::string& text) {
-  if (text != FLastRefusal) {
-    FLastRefusal = text;
-    Int_OnErroInterno(this, text, kRetrying);
-  }
   if (FRecoveryText.empty()) FRecoveryText = kSessionOpened;
   ScheduleReopen();
+  if (text == FLastRefusal) return;
+  FLastRefusal = text;
+  Int_OnErroInterno(
+      this, text, FReopenTmr->isActive() ? std::string(kRetrying) + WaitText(FReopenDelayMs) : std::string());
 }
 
 // A session is open (again): the waits start over and a recovery is reported once.
@@ -603,12 +613,18 @@ void RAzaver::ShutDown(bool PWarning) {
   FReopenTmr->stop();
   if (dialogs != nullptr)
     dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads));
-  // The wait window stays up until the whole shut-down has ended.
+  // The wait window stays up until the whole shut-down has ended (or, when
+  // the program asks, until its process is about to end).
   struct TWaitWindowScope {
     IRAzaverDialogs* dialogs;
+    bool untilExit = false;
     ~TWaitWindowScope() {
       try {
-        if (dialogs != nullptr) dialogs->CloseWaitWindow();
+        if (dialogs == nullptr) return;
+        if (untilExit)
+          dialogs->WaitWindowUntilExit();
+        else
+          dialogs->CloseWaitWindow();
       } catch (...) {
       }
     }
@@ -623,9 +639,11 @@ void RAzaver::ShutDown(bool PWarning) {
   }
   SleepNoFreeze(pause);
   try {
-    if (QCoreApplication* app = QCoreApplication::instance())
+    if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(
           app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+      waitWindow.untilExit = true;
+    }
   } catch (...) {
   }
 }

@@ -102,8 +102,17 @@ std::string FillPlaceholders(std::string text, std::initializer_list<std::string
   return text;
 }
 
-// What a refusal of the refresh adds to its report.
+// What a refusal of the refresh adds to its report: whether a local script
+// goes on serving, or there is none and the service cannot start.
 constexpr const char* kLocalScriptStays = " (o JS.ABR local continua em uso)";
+constexpr const char* kNoLocalScript =
+    " (não há JS.ABR local: o serviço do WhatsApp não pode iniciar até que o script seja recebido)";
+
+const char* WhatTheLocalScriptDoes() {
+  IRAzaverEngineConfig* engine = EngineConfig();
+  const std::string local = engine != nullptr ? engine->PathJS() : std::string();
+  return !local.empty() && QFile::exists(QString::fromStdString(local)) ? kLocalScriptStays : kNoLocalScript;
+}
 constexpr const char* kNotAScript = "o arquivo recebido não é um JS.ABR válido";
 
 bool ContainsUpper(const std::string& upperText, const char* marker) {
@@ -307,7 +316,7 @@ std::string RAzaverJS::Download() {
   if (reply->error() != QNetworkReply::NoError || (status != 0 && status != 200)) {
     const std::string reason = FJSURL + ": " + reply->errorString().toStdString();
     LogAdd(reason, MsgText(MSG_ExceptUpdateJSWeb));
-    ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), reason + kLocalScriptStays);
+    ReportOnce(MsgText(MSG_ExceptUpdateJSWeb), reason + WhatTheLocalScriptDoes());
     return {};
   }
   const QByteArray body = reply->readAll();
@@ -340,7 +349,7 @@ void RAzaverJS::ReportIncompatible(const std::string& text, TFonte source) {
     if (engine != nullptr) engine->SetError();
     ReportOnce(text, engine != nullptr ? engine->PathJS() : std::string());
   } else {
-    ReportOnce(text, FJSURL + kLocalScriptStays);
+    ReportOnce(text, FJSURL + WhatTheLocalScriptDoes());
   }
 }
 

@@ -51,6 +51,7 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_GetMe",
     "Th_NewCheckIsValidNumber",
     "Th_GetIncomingCall",
+    "Th_GetLoginState",
 };
 
 std::string AsciiLower(std::string_view text) {

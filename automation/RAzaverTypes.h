@@ -59,8 +59,11 @@ enum TTypeHeader : std::uint8_t {
   Th_GetMe,
   Th_NewCheckIsValidNumber,
   Th_GetIncomingCall,
+  // The web client's login state, reported by the console window's probe
+  // ("logged", "qrcode" or "loading").
+  Th_GetLoginState,
 };
-inline constexpr int kTypeHeaderCount = Th_GetIncomingCall + 1;
+inline constexpr int kTypeHeaderCount = Th_GetLoginState + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

@@ -77,6 +77,10 @@ class IRAzaverDialogs {
   // The modal-less wait window of the shut-down; closed by CloseWaitWindow.
   virtual void ShowWaitWindow(const std::string& caption, const std::string& text) = 0;
   virtual void CloseWaitWindow() = 0;
+  // The shut-down has asked the program to end: a program whose process
+  // still has work after its event loop keeps the window up until it is
+  // about to end. By default the window closes now.
+  virtual void WaitWindowUntilExit() { CloseWaitWindow(); }
   // The application's title, used as message-box caption.
   virtual std::string ApplicationTitle() = 0;
 };

@@ -90,7 +90,10 @@ std::uint32_t TCEFDragAndDropMgr::StartDragging() {
   }
   if (data->IsLink() && !data->GetLinkUrl().empty()) {
     std::string link = data->GetLinkUrl();
-    if (!data->GetLinkTitle().empty()) link += "\r" + data->GetLinkTitle();
+    if (const std::string title = data->GetLinkTitle(); !title.empty()) {
+      link += '\r';
+      link += title;
+    }
     drag.Add(FCFMozUrl, GetStorageForString(medium, WithZero(link)), medium);
   }
   const std::string html = data->GetFragmentHtml();

@@ -78,7 +78,10 @@ class ChatbotDatabase {
     const int columns = rs->GetMetaData()->GetColumnCount();
     while (rs->Next()) {
       std::string row;
-      for (int c = 1; c <= columns; ++c) row += (c > 1 ? "|" : "") + U8(rs->GetString(c));
+      for (int c = 1; c <= columns; ++c) {
+        if (c > 1) row += '|';
+        row += U8(rs->GetString(c));
+      }
       rows.push_back(row);
     }
     rs->Close();

@@ -131,7 +131,7 @@ TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
   SleepNoFreeze(300);  // attempts fail quietly
   EXPECT_EQ(canal.Pendentes(), 2u);
   EXPECT_EQ(log_,
-            std::vector<std::string>{"Banco de dados indisponível: 'abc' is not a valid integer value"});
+            std::vector<std::string>{"Banco de dados indisponível: 'abc' não é um número de porta válido"});
 }
 
 // A server that answers but will not write (read-only, a privilege taken,

@@ -37,7 +37,7 @@ TEST(BotConfiguracaoTest, PortMustBeADecimalNumber) {
       PortaDaConfiguracao(bad);
       ADD_FAILURE() << bad;
     } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
+      EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' não é um número de porta válido");
     }
   }
 }

@@ -70,7 +70,7 @@ TEST_F(BotDAOTest, AnUnusablePortIsReportedAndLeavesNoAttachment) {
   WriteIni("abc");
   Start();
   EXPECT_EQ(dao_->MensagemInicial(),
-            "Instale o MYSQL SERVER ou configure corretamente. 'abc' is not a valid integer value");
+            "Instale o MYSQL SERVER ou configure corretamente. 'abc' não é um número de porta válido");
   EXPECT_EQ(dao_->Arquivo(), "");
   EXPECT_FALSE(dao_->con->Connected());
   ASSERT_FALSE(log_.empty());

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
 #include "app/BotTexto.h"
+#include "automation/LogAtendimentos.h"
 #include "tests/app/AppFakes.h"
 
 namespace tmx::test {
@@ -233,6 +235,32 @@ TEST_F(BotDialogoTest, StatusFollowsTheSessionWhenItDropsAndOpensAgain) {
   razaver.Int_OnNotificationCenter(Th_Connected, {}, nullptr);
   razaver.Int_OnNotificationCenter(Th_Initialized, {}, nullptr);
   EXPECT_EQ(log_.status, "ONLINE");
+}
+
+// While the web client's QR code waits to be read, the status says so and
+// the log says it once each time the wait starts.
+TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
+  std::vector<std::string> linhas;
+  SetLogAtendimentosDestino([&](const std::string& linha) { linhas.push_back(linha); });
+  const auto esperas = [&] {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& linha) {
+      return linha.find(kTextoAguardandoQrCode) != std::string::npos;
+    });
+  };
+  RAzaver& razaver = *session_.razaver;
+  razaver.Int_OnNotificationCenter(Th_Connecting, {}, nullptr);
+  razaver.Int_OnNotificationCenter(Th_GetQrCodeForm, {}, nullptr);
+  EXPECT_EQ(log_.status, kStatusAguardandoQrCode);
+  razaver.Int_OnNotificationCenter(Th_GetQrCodeForm, {}, nullptr);
+  EXPECT_EQ(esperas(), 1);
+  razaver.Int_OnNotificationCenter(Th_Connected, {}, nullptr);
+  EXPECT_EQ(log_.status, "ONLINE");
+  razaver.Int_OnNotificationCenter(Th_Disconnected, {}, nullptr);
+  EXPECT_EQ(log_.status, "OFFLINE");
+  razaver.Int_OnNotificationCenter(Th_GetQrCodeForm, {}, nullptr);
+  EXPECT_EQ(log_.status, kStatusAguardandoQrCode);
+  EXPECT_EQ(esperas(), 2);
+  SetLogAtendimentosDestino(nullptr);
 }
 
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {

@@ -213,7 +213,7 @@ TEST_F(FormConfiguracaoTest, ARefusedGridEditIsShownAndTheCellStays) {
   EXPECT_NO_THROW(aceito = modelo->setData(modelo->index(0, 0), "um"));
   EXPECT_FALSE(aceito);
   ASSERT_EQ(mensagens_.size(), 1u);
-  EXPECT_NE(mensagens_[0].find("um"), std::string::npos) << mensagens_[0];
+  EXPECT_EQ(mensagens_[0], "'um' não é um valor válido para Número.");
   EXPECT_EQ(Celula(form_->DBGrid2, 0, 0), "1");
   EXPECT_FALSE(modelo->headerData(3, Qt::Horizontal).isValid());
   EXPECT_FALSE(modelo->headerData(-1, Qt::Horizontal).isValid());

@@ -150,7 +150,9 @@ TEST_F(FrmPrincipalSemBancoTest, TheLogKeepsItsLastFiveThousandLines) {
 }
 
 // The wait window of the shut-down: centred, up until the whole shut-down
-// (the session, then the engine, then the last pause) has ended.
+// (the session, then the engine, then the last pause) has ended, and then
+// until the program's process is about to end (its dialogs go last): a
+// restart in the meantime must not find the program gone.
 TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasEnded) {
   std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
   SetRAzaverDialogs(dialogs.get());
@@ -185,6 +187,8 @@ TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasE
   EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 8)
       << seen.centre.x() << "," << seen.centre.y() << " vs " << seen.screenCentre.x() << ","
       << seen.screenCentre.y();
+  EXPECT_NE(waitWindow(), nullptr) << "the wait window closed while the program still ends";
+  dialogs.reset();
   EXPECT_EQ(waitWindow(), nullptr);
 }
 

@@ -30,6 +30,7 @@ TEST(StrToTypeHeaderTest, ExactNameFirstThenSubstringThenNone) {
       {"unreadMessagesFromMe", Th_getUnreadMessagesFromMe},
       {"GETBATTERYLEVEL", Th_GetBatteryLevel},
       {"getIncomingCall", Th_GetIncomingCall},
+      {"getLoginState", Th_GetLoginState},
       {"none", Th_None},
       {"", Th_None},
       {"   ", Th_None},

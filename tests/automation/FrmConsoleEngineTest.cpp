@@ -160,10 +160,18 @@ class FrmConsoleTest : public ::testing::Test {
     }
   }
 
+  // The page's answer to the login probe.
+  void LoginState(const std::string& state) {
+    console_->Chromium1ConsoleMessage(R"({"name":"getLoginState","result":")" + state + R"("})");
+  }
+
   void ConnectSession() {
     ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); })) << "no connect timer";
-    // The page's own load counts too: titles until the logged-in page is seen.
-    for (int i = 0; i < 10 && Count(Th_Connected) == 0; ++i) Titles(1);
+    // The page's load changes its title many times: no login in that.
+    Titles(10);
+    ASSERT_EQ(Count(Th_Connected), 0) << "title changes taken for a login";
+    LoginState("logged");
+    EXPECT_EQ(Count(Th_Connected), 1);
     EXPECT_EQ(console_->Zoom(), razaver_->Config().Zoom());  // the normal layout
     ASSERT_TRUE(PumpUntil([this] { return razaver_->Status() == Inject_Initialized; }))
         << "never initialised";
@@ -205,6 +213,33 @@ TEST_F(FrmConsoleTest, TimersCarryTheSessionFromTheBrowserToTheMonitor) {
   Titles(5);  // later title changes connect nothing again
   EXPECT_GT(console_->LPaginaId(), 20);
   EXPECT_EQ(Count(Th_Connected), 1);
+}
+
+// While the page shows its QR code the component waits for it to be read
+// and the window is in front of the operator; the script goes in only once
+// the page reports the account logged in, and the connect ticks ask the page
+// meanwhile.
+TEST_F(FrmConsoleTest, TheQrCodeWaitsInFrontAndOnlyTheLoggedInPageOpensTheSession) {
+  ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); }));
+  EXPECT_FALSE(console_->Showing());  // started without showing it
+  const size_t before = ExecutedScripts();
+  EXPECT_TRUE(PumpUntil([&] { return ExecutedScripts() >= before + 3; })) << "the page is not asked";
+  LoginState("loading");
+  Titles(6);
+  LoginState("qrcode");
+  EXPECT_EQ(razaver_->Status(), Server_ConnectingReaderCode);
+  EXPECT_TRUE(console_->Showing()) << "the QR code is not in front of the operator";
+  SleepNoFreeze(100);  // connect ticks go by
+  EXPECT_EQ(console_->Injections(), 0);
+  EXPECT_EQ(Count(Th_Connected), 0);
+
+  LoginState("logged");
+  LoginState("logged");  // said again: nothing more
+  EXPECT_EQ(Count(Th_Connected), 1);
+  ASSERT_TRUE(PumpUntil([this] { return razaver_->Status() == Inject_Initialized; }));
+  EXPECT_EQ(console_->Injections(), 1);
+  LoginState("qrcode");  // a logged-in connection is not taken back by the probe
+  EXPECT_EQ(razaver_->Status(), Inject_Initialized);
 }
 
 TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {

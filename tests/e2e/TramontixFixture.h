@@ -106,7 +106,8 @@ inline std::vector<int> RendererPids(int program) {
 // "ConfRAzaver.ini", "js.abr") and its lock beside its executable, so each
 // test running its own copy may run beside the others. Answers what it made.
 inline std::vector<fs::path> MirrorProgramFolder(const fs::path& built, const fs::path& folder) {
-  static const std::set<std::string> kSettings = {"ERP.INI", "ConfRAzaver.ini", "js.abr", "tramontix.lock"};
+  static const std::set<std::string> kSettings = {"ERP.INI", "ConfRAzaver.ini", "js.abr", "tramontix.lock",
+                                                   "RegistrosPendentes.txt"};
   fs::create_directories(folder);
   std::vector<fs::path> made;
   for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
@@ -240,6 +241,19 @@ class TramontixFixture : public ::testing::Test {
     int found = 0;
     for (std::string line; std::getline(lines, line);)
       if (std::regex_match(line, stamped) && line.find(text) != std::string::npos) ++found;
+    return found;
+  }
+
+  // The lines of the WhatsApp component's console log so far that hold `text`.
+  int ConsoleLogLinesWith(const std::string& text) const {
+    int found = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_ / "log", error)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos) ++found;
+    }
     return found;
   }
 

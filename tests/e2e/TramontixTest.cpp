@@ -10,6 +10,8 @@ namespace {
 
 using TramontixTest = TramontixFixture;
 
+constexpr const char* kAguardandoQrCode = "Aguardando a leitura do QR Code";
+
 TEST_F(TramontixTest, MenuAnswerAttachmentAndTenContactsAtOnce) {
   StartLinkedSession();
 
@@ -83,6 +85,31 @@ TEST_F(TramontixTest, AnOptionWrittenWhileTheMenuIsGoingOutIsAnsweredOnce) {
   ShutDown();
 }
 
+// The page loads (its title changes several times, as the web client's does)
+// and shows its QR code: the program says it waits for the code to be read
+// and does not take the session as open (no script in the page, nothing
+// answered) until the page has the account logged in.
+TEST_F(TramontixTest, TheSessionOpensOnlyOnceThePageHasTheAccountLoggedIn) {
+  StartProgram();
+  ASSERT_TRUE(WaitFor(
+      [&] { return LogLinesWith(kAguardandoQrCode) >= 1 || program_.state() != QProcess::Running; }, 120))
+      << "the wait for the QR code was not said; " << errors_;
+  ASSERT_EQ(program_.state(), QProcess::Running);
+  // Longer than the page's title changes and a few connect ticks.
+  const int polls = web_.StatePolls();
+  WaitFor([&] { return web_.StatePolls() >= polls + 16; }, 20);
+  EXPECT_EQ(ConsoleLogLinesWith("WAPI: store not ready yet"), 0)
+      << "the script was injected before the login";
+  EXPECT_EQ(web_.UnreadPolls(), 0);
+  EXPECT_EQ(LogLinesWith("Sessão do WhatsApp"), 0) << errors_;
+
+  web_.Link();
+  ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
+  ExpectMenu("5511922220001", "Logado");
+  EXPECT_EQ(LogLinesWith(kAguardandoQrCode), 1) << errors_;
+  ShutDown();
+}
+
 TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled) {
   StartLinkedSession();
   const std::string before = "5511933330001";
@@ -129,8 +156,8 @@ TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhil
   web_.Write(during, "Durante", "oi");
   // The page drops its store and reloads (one load); the program sees the
   // session dropped, closes its browser and opens a new one (another load).
-  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2 || program_.state() == QProcess::NotRunning; },
-                      120))
+  EXPECT_TRUE(
+      WaitFor([&] { return web_.PageLoads() >= loads + 2 || program_.state() == QProcess::NotRunning; }, 120))
       << "the session was not opened again";
   // Long enough for a closed browser's remains to be used (the fault ended
   // the program a few seconds after the drop).
@@ -139,6 +166,9 @@ TEST_F(TramontixTest, OpensTheSessionAgainAfterItDropsAndAnswersWhoWroteMeanwhil
   ASSERT_EQ(program_.state(), QProcess::Running) << "the program ended after the session dropped";
   EXPECT_GT(web_.StatePolls(), polls) << "no page polls after the drop";
   EXPECT_EQ(MenusTo(during), 0) << "answered while the session was down";
+  // The new session's page shows the QR code: said so, and not taken as open.
+  EXPECT_TRUE(WaitFor([&] { return LogLinesWith(kAguardandoQrCode) >= 1; }, 30)) << errors_;
+  EXPECT_EQ(LogLinesWith("Sessão do WhatsApp reaberta"), 0) << errors_;
 
   web_.Link();
   EXPECT_TRUE(WaitFor([&] { return MenusTo(during) >= 1; }, 90)) << "deaf after linking again";
@@ -163,12 +193,20 @@ TEST_F(TramontixTest, AStartWithoutAScriptIsLoggedAndTriedAgainUntilTheScriptCom
   ASSERT_TRUE(WaitFor([&] { return web_.ScriptRequests() >= 4 || !running(); }, 90))
       << "not tried again; requests: " << web_.ScriptRequests();
   ASSERT_TRUE(running());
-  EXPECT_EQ(LogLinesWith("Console ainda não obteve os comandos de INJECT JS"), 1) << errors_;
+  EXPECT_EQ(
+      LogLinesWith(
+          "Console ainda não obteve os comandos de INJECT JS: não há script de automação (JS.ABR) "
+          "válido, e sem ele o serviço do WhatsApp não pode iniciar (nova tentativa automática em 5 s)"),
+      1)
+      << errors_;
   EXPECT_EQ(LogLinesWith("Não foi possível receber a atualização do JS.ABR"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("não há JS.ABR local: o serviço do WhatsApp não pode iniciar"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("continua em uso"), 0) << "a local script that does not exist was promised";
   EXPECT_EQ(web_.StatePolls(), 0);
 
   web_.SetScriptServed(true);
-  ASSERT_TRUE(WaitFor([&] { return web_.StatePolls() > 0 || !running(); }, 120)) << "the session never opened";
+  ASSERT_TRUE(WaitFor([&] { return web_.StatePolls() > 0 || !running(); }, 120))
+      << "the session never opened";
   web_.Link();
   ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 90)) << "the monitor never started";
   ExpectMenu("5511955550001", "Enfim");
@@ -245,6 +283,53 @@ TEST_F(TramontixTest, ASecondCopyTellsTheOperatorAndEndsWithoutTouchingTheFirst)
   EXPECT_TRUE(WaitFor([&] { return Registros(next) >= 1; }, 30));
   EXPECT_EQ(Registros(next), 1);
   ShutDown();
+}
+
+// The operator closes the program and starts it again at once: the copy
+// started while the first one is still finishing says that it waits, and
+// starts once the first has ended (it does not say the program is running
+// and end, leaving nothing running).
+TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const int loads = web_.PageLoads();
+  // The shut-down, without the question; the lock file says it began.
+  ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+  const auto finishing = [&] {
+    std::ifstream lock(bin_ / "tramontix.lock");
+    std::string state;
+    lock >> state;
+    return state == "finalizando";
+  };
+  ASSERT_TRUE(WaitFor(finishing, 30)) << "the shut-down did not begin";
+
+  QProcess second;
+  std::string secondErrors;
+  Launch(second, ProgramEnvironment(), bin_, secondErrors);
+  ASSERT_TRUE(second.waitForStarted(10000));
+  struct TKill {
+    QProcess& process;
+    ~TKill() {
+      if (process.state() == QProcess::NotRunning) return;
+      process.kill();
+      process.waitForFinished(10000);
+    }
+  } kill{second};
+  EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
+      << "the first did not end";
+  EXPECT_EQ(program_.exitCode(), 0);
+  const int polls = web_.UnreadPolls();
+  ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads || second.state() != QProcess::Running; }, 120))
+      << secondErrors;
+  EXPECT_EQ(second.state(), QProcess::Running) << secondErrors;
+  EXPECT_NE(secondErrors.find("O Tramontix anterior ainda está finalizando nesta pasta"), std::string::npos)
+      << secondErrors;
+  EXPECT_EQ(secondErrors.find("já está em execução"), std::string::npos) << secondErrors;
+
+  // The second copy serves: the session kept in the profile opens again.
+  EXPECT_TRUE(WaitFor([&] { return web_.UnreadPolls() > polls; }, 90)) << "the second copy does not serve";
+  ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 90));
+  EXPECT_EQ(second.exitCode(), 0);
 }
 
 // The program's database account may read but not add rows (a read-only

@@ -81,7 +81,9 @@ void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name
   Chat& chat = ChatOf(phone);
   chat.name = name;
   ++clock_;
-  chat.messages.push_back(Message{"m" + std::to_string(clock_), body, clock_, false});
+  std::string id(1, 'm');
+  id += std::to_string(clock_);
+  chat.messages.push_back(Message{std::move(id), body, clock_, false});
 }
 
 void FakeWhatsAppServer::WriteFromBareId(const std::string& id, const std::string& name,
