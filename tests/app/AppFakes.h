@@ -22,7 +22,7 @@ struct ChatSpec {
   std::string id;    // the chat id, also the sender id unless senderId is set
   std::string body;  // first message's text
   double t = 1;      // first message's timestamp
-  std::string messageId;  // first message's id (none when empty)
+  std::string messageId = {};  // first message's id (none when empty)
   std::string pushname = "Contato";
   bool isGroup = false;
   bool isMyContact = false;
