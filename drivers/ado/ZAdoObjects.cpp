@@ -5,12 +5,14 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "platform/classes/DateUtils.h"
+#include "platform/classes/SysUtils.h"
 #include "src/core/ZEncoding.h"
 
 namespace tmx::ado {
@@ -584,9 +586,8 @@ double OleVariant::AsDouble() const {
       return static_cast<double>(FDecimal.ToLongDouble());
     case VT_BSTR: {
       const std::string S = Utf8(FString);
-      char* End = nullptr;
-      const double D = std::strtod(S.c_str(), &End);
-      if (S.empty() || End != S.c_str() + S.size()) Raise("Cannot convert '" + S + "' to a number");
+      double D = 0;
+      if (!TextToDouble(S, D)) Raise("Cannot convert '" + S + "' to a number");
       return D;
     }
     default:
@@ -632,12 +633,10 @@ TDecimal OleVariant::AsDecimal() const {
     D.Scale = 4;
     return D;
   }
-  char Buf[40];
-  std::snprintf(Buf, sizeof Buf, "%.17g", AsDouble());
-  std::string S = Buf;
+  std::string S = LongDoubleToText(AsDouble(), 17);
   if (S.find_first_of("eE") != std::string::npos) {
-    std::snprintf(Buf, sizeof Buf, "%.6f", AsDouble());
-    S = Buf;
+    char Buf[400];
+    S.assign(Buf, std::to_chars(Buf, Buf + sizeof Buf, AsDouble(), std::chars_format::fixed, 6).ptr);
   }
   return TDecimal::FromText(S);
 }
@@ -656,9 +655,7 @@ UnicodeString OleVariant::AsString() const {
   else if (FType == VT_CY)
     S = AsDecimal().ToText();
   else if (FType == VT_R4 || FType == VT_R8) {
-    char Buf[40];
-    std::snprintf(Buf, sizeof Buf, "%.17g", FDouble);
-    S = Buf;
+    S = LongDoubleToText(FDouble, 17);
   } else if (FType == VT_DATE)
     S = DateTimeText(FDouble, 2);
   else if (IsByteArray())
@@ -1112,11 +1109,7 @@ std::string ParameterText(const OleVariant& V, DataTypeEnum T) {
   if (T == adBoolean) return V.AsBool() ? "1" : "0";
   if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate)
     return DateTimeText(V.AsDate(), T == adDBDate ? 0 : T == adDBTime ? 1 : 2);
-  if (T == adSingle || T == adDouble) {
-    char Buf[40];
-    std::snprintf(Buf, sizeof Buf, "%.17g", V.AsDouble());
-    return Buf;
-  }
+  if (T == adSingle || T == adDouble) return LongDoubleToText(V.AsDouble(), 17);
   return Utf8(V.AsString());
 }
 
