@@ -6,6 +6,7 @@
 
 #include "automation/RAzaverUtils.h"
 #include "platform/classes/Exception.h"
+#include "platform/classes/SysUtils.h"
 
 namespace tmx {
 namespace {
@@ -17,10 +18,7 @@ std::string Lower(std::string text) {
 
 // Number text as the platform reads it: the whole text must be a number.
 bool ReadNumber(const std::string& text, long double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtold(text.c_str(), &end);
-  return end != nullptr && *end == '\0';
+  return TextToLongDouble(text, out);
 }
 
 long double NumberOf(const TJsonDoc& value) {

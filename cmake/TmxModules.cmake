@@ -85,6 +85,20 @@ function(tmx_add_gtest_dir prefix)
   endforeach()
 endfunction()
 
+# tmx_add_locale_run(TARGET FILTER LABELS ...): the cases of a test executable
+# that match FILTER run once more under the operators' locale (pt_BR.UTF-8,
+# "," as its decimal separator), set as Qt sets the desktop's: numbers in
+# text must not follow it. scripts/install-deps generates the locale.
+function(tmx_add_locale_run target filter)
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  add_test(NAME ${target}.pt_BR COMMAND ${target} --gtest_filter=${filter})
+  set_tests_properties(${target}.pt_BR PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600 RESOURCE_LOCK ${target}
+                       ENVIRONMENT TMX_TEST_LOCALE=pt_BR.UTF-8)
+endfunction()
+
 # tmx_add_module_library(NAME [LIBS ...]): a library made of every .cpp file
 # of the current folder.
 function(tmx_add_module_library name)

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "platform/classes/DateUtils.h"
+#include "platform/classes/SysUtils.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZEncoding.h"
 
@@ -649,9 +650,8 @@ double OleVariant::AsDouble() const {
       return static_cast<double>(FDecimal.ToLongDouble());
     case VT_BSTR: {
       const std::string S = Utf8(FString);
-      char* End = nullptr;
-      const double D = std::strtod(S.c_str(), &End);
-      if (S.empty() || End != S.c_str() + S.size()) Raise("Cannot convert '" + S + "' to a number");
+      double D = 0;
+      if (!TextToDouble(S, D)) Raise("Cannot convert '" + S + "' to a number");
       return D;
     }
     default:
@@ -719,9 +719,7 @@ UnicodeString OleVariant::AsString() const {
   else if (FType == VT_CY)
     S = AsDecimal().ToText();
   else if (FType == VT_R4 || FType == VT_R8) {
-    char Buf[40];
-    std::snprintf(Buf, sizeof Buf, "%.17g", FDouble);
-    S = Buf;
+    S = LongDoubleToText(FDouble, 17);
   } else if (FType == VT_DATE)
     S = DateTimeText(FDouble, 2);
   else if (IsByteArray())
@@ -1175,11 +1173,7 @@ std::string ParameterText(const OleVariant& V, DataTypeEnum T) {
   if (T == adBoolean) return V.AsBool() ? "1" : "0";
   if (T == adDBDate || T == adDBTime || T == adDBTimeStamp || T == adDate)
     return DateTimeText(V.AsDate(), T == adDBDate ? 0 : T == adDBTime ? 1 : 2);
-  if (T == adSingle || T == adDouble) {
-    char Buf[40];
-    std::snprintf(Buf, sizeof Buf, "%.17g", V.AsDouble());
-    return Buf;
-  }
+  if (T == adSingle || T == adDouble) return LongDoubleToText(V.AsDouble(), 17);
   return Utf8(V.AsString());
 }
 

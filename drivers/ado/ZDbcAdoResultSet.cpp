@@ -8,6 +8,7 @@
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
@@ -265,12 +266,7 @@ Extended TZAdoResultSet::GetBigDecimal(int ColumnIndex) {
   if (V->vt() == VT_BSTR) {
     // A number wider than 96 bits stays text: read with every digit the
     // extended type holds.
-    const RawByteString Text = AdoRaw(V->RawString());
-    char* End = nullptr;
-    const Extended Result = std::strtold(Text.c_str(), &End);
-    if (Text.empty() || End != Text.c_str() + Text.size())
-      throw EZSQLException("'" + Text + "' is not a number");
-    return Result;
+    return ExtendedFromNumberText(AdoRaw(V->RawString()));
   }
   return V->AsDouble();
 }

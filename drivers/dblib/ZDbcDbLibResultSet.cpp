@@ -8,6 +8,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
@@ -405,7 +406,7 @@ Extended TZDBLibResultSet::GetBigDecimal(int ColumnIndex) {
   const int Type = ColumnTypeCode(ColumnIndex);
   if (Type == tdsDecimal || Type == tdsNumeric || Type == tdsMoney || Type == tdsMoney4 || Type == tdsMoneyN) {
     const RawByteString Text = ConvertedText(ColumnIndex, *F);
-    return std::strtold(Text.c_str(), nullptr);
+    return ExtendedFromNumberText(Text);
   }
   if (Type == tdsInt8) return static_cast<Extended>(ReadAs<std::int64_t>(*F));
   return GetDouble(ColumnIndex);

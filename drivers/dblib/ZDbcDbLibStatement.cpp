@@ -486,7 +486,7 @@ TZVariant TZDBLibCallableStatement::OutputValue(DBPROCESS* H, int RetNum) {
       char Text[64] = {};
       const int N = PD.dbConvert(H, Type, Data, Len, SYBCHAR, reinterpret_cast<BYTE*>(Text), sizeof(Text) - 1);
       FDBLibConnection->CheckDBLibError(lcOther, "GETOUTPARAM", N < 0);
-      return EncodeFloat(std::strtold(Text, nullptr));
+      return EncodeFloat(ExtendedFromNumberText(Text));
     }
     case SYBDATETIME:
       return EncodeDateTime(DBLibDateTimeToDateTime(Data, false));

@@ -13,6 +13,7 @@
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
+#include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -236,11 +237,11 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
         const Extended F =
             Context.VariantManager->GetAsFloat(Value) * static_cast<Extended>(PowerOfTen(Scale));
         if (!std::isfinite(static_cast<double>(F)) || std::fabs(static_cast<double>(F)) > 1e37)
-          RaiseOutOfRange(ParameterIndex, std::to_string(static_cast<double>(F)), GetNameSqlType(Type));
+          RaiseOutOfRange(ParameterIndex, FloatToSqlRaw(F), GetNameSqlType(Type));
         // Rounded half away from zero (1.15 * 100 is 114.999... and is
         // meant as 115); |F| <= 1e37 fits 128 bits, the range check follows.
         Scaled = static_cast<Int128>(std::roundl(F));
-        Shown = std::to_string(static_cast<double>(Context.VariantManager->GetAsFloat(Value)));
+        Shown = FloatToSqlRaw(Context.VariantManager->GetAsFloat(Value));
       } else if (Value.VType == vtUInteger) {
         Scaled = static_cast<Int128>(Value.VUInteger) * PowerOfTen(Scale);
         Shown = std::to_string(Value.VUInteger);

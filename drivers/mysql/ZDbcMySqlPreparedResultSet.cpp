@@ -1,6 +1,7 @@
 #include "drivers/mysql/ZDbcMySqlPreparedResultSet.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +67,16 @@ bool HeldInline(const TDOBindRecord2& Record) {
 // column's decimals, a float to the six digits of its text.
 double ServerRounded(double Value, int Decimals, bool IsFloat) {
   char Buf[400];
+  std::to_chars_result Written;
   if (Decimals <= 19)
-    std::snprintf(Buf, sizeof(Buf), "%.*f", Decimals, Value);
+    Written = std::to_chars(Buf, Buf + sizeof(Buf), Value, std::chars_format::fixed, Decimals);
   else if (IsFloat)
-    std::snprintf(Buf, sizeof(Buf), "%.*g", FLT_DIG, Value);
+    Written = std::to_chars(Buf, Buf + sizeof(Buf), Value, std::chars_format::general, FLT_DIG);
   else
     return Value;
-  return std::strtod(Buf, nullptr);
+  double Result = Value;
+  std::from_chars(Buf, Written.ptr, Result);
+  return Result;
 }
 
 std::uint64_t BigEndianValue(const TDOBindRecord2& Record) {

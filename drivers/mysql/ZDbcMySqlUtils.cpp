@@ -31,12 +31,9 @@ RawByteString TrimRaw(const char* Text) {
   return RawByteString(Text + Begin, End - Begin);
 }
 
-std::uint16_t ClientCP(PZConSettings ConSettings) {
-  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
-}
-
 UnicodeString ClientTextToString(const RawByteString& Text, PZConSettings ConSettings) {
-  return ZRawToUnicode(Text, ClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ClientCP(ConSettings));
+  return ZRawToUnicode(
+      Text, ConSettingsClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ConSettingsClientCP(ConSettings));
 }
 
 UnicodeString FieldText(const char* Text, PZConSettings ConSettings) {
@@ -265,7 +262,7 @@ std::unique_ptr<TZColumnInfo> GetMySQLColumnInfoFromFieldHandle(const MYSQL_FIEL
   Info->Writable = !Info->ReadOnly;
   Info->ColumnType = ConvertMySQLHandleToSQLType(*Field, ConSettings ? ConSettings->CPType : cCP_UTF16,
                                                  MySQL_FieldType_Bit_1_IsBoolean);
-  Info->ColumnCodePage = IsTextType(Info->ColumnType) ? ClientCP(ConSettings) : zCP_NONE;
+  Info->ColumnCodePage = IsTextType(Info->ColumnType) ? ConSettingsClientCP(ConSettings) : zCP_NONE;
   const int L = static_cast<int>(Field->length);
   if (Info->ColumnType == stString || Info->ColumnType == stUnicodeString) {
     const unsigned CharsetNr = Field->charsetnr;
@@ -424,7 +421,8 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
                                        const UnicodeString& DefaultValue,
                                        IZClientVariantManager* ClientVarManager, TZSQLType InParamType,
                                        bool UseDefaults, PZConSettings ConSettings) {
-  const std::uint16_t CP = ClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ClientCP(ConSettings);
+  const std::uint16_t CP =
+      ConSettingsClientCP(ConSettings) == zCP_NONE ? zCP_UTF8 : ConSettingsClientCP(ConSettings);
   bool IsNull = ClientVarManager->IsNull(Value);
   Ref<IZBlob> Lob;
   if (!IsNull &&

@@ -15,6 +15,7 @@
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
@@ -23,10 +24,6 @@ using namespace oci;
 namespace {
 
 constexpr ub4 MaxDescriptorsPerFetch = 1000;
-
-std::uint16_t ClientCPOf(PZConSettings ConSettings) {
-  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
-}
 
 // Columns whose value the driver holds as text (numbers too wide for a
 // double among them): integers are read from the text's digits.
@@ -202,7 +199,7 @@ UTF8String TZOracleAbstractResultSet::GetUTF8String(int ColumnIndex) {
   if (P == nullptr) return UTF8String();
   const TZSQLVar& V = FColumns[static_cast<std::size_t>(ColumnIndex - 1)];
   if (V.TypeCode == SQLT_LVB || V.TypeCode == SQLT_BLOB) return UTF8String(P, Len);
-  return ZConvertStringToUTF8(PRawToUnicode(P, Len, ClientCPOf(FConSettings)), zCP_UTF8);
+  return ZConvertStringToUTF8(PRawToUnicode(P, Len, ConSettingsClientCP(FConSettings)), zCP_UTF8);
 }
 
 bool TZOracleAbstractResultSet::GetBoolean(int ColumnIndex) {
@@ -383,7 +380,7 @@ Ref<IZBlob> TZOracleAbstractResultSet::GetBlob(int ColumnIndex) {
       auto Clob = MakeRef<TZOracleClob>(FPlainDriver.get(), nullptr, 0, FConnectionHandle, FContextHandle,
                                         FConnection->GetErrorHandle(),
                                         *reinterpret_cast<OCILobLocator* const*>(RowSlot(*V)), FChunkSize,
-                                        FConSettings, ClientCPOf(FConSettings));
+                                        FConSettings, ConSettingsClientCP(FConSettings));
       Clob->ReadLob();
       return Ref<IZBlob>(static_cast<IZBlob*>(Clob.get()));
     }
@@ -401,7 +398,7 @@ Ref<IZBlob> TZOracleAbstractResultSet::GetBlob(int ColumnIndex) {
       RawByteString Temp;
       const char* P = TextOf(ColumnIndex, Len, Temp);
       return Ref<IZBlob>(TZAbstractCLob::CreateWithData(P, static_cast<std::uint32_t>(Len),
-                                                        ClientCPOf(FConSettings), FConSettings));
+                                                        ConSettingsClientCP(FConSettings), FConSettings));
     }
   }
 }
@@ -536,10 +533,10 @@ void TZOracleResultSet::DescribeColumn(TZSQLVar& V, ub4 Position, int& Descripto
     const int Width = Client ? (Client->Encoding == ceUTF16 ? 2 : std::max(Client->CharWidth, 1)) : 4;
     V.oDataSize = static_cast<ub2>(std::min(V.Precision * Width, 0xFFFE));
     if (FConSettings->CPType == cCP_UTF16) V.ColType = stUnicodeString;
-    V.CodePage = ClientCPOf(FConSettings);
+    V.CodePage = ConSettingsClientCP(FConSettings);
   } else if (V.ColType == stAsciiStream) {
     if (V.oDataType != SQLT_LNG && FConSettings->CPType == cCP_UTF16) V.ColType = stUnicodeStream;
-    V.CodePage = ClientCPOf(FConSettings);
+    V.CodePage = ConSettingsClientCP(FConSettings);
   } else {
     V.CodePage = zCP_NONE;
   }
@@ -593,12 +590,13 @@ void TZOracleResultSet::Open() {
       ub4 NameLen = 0;
       Check(PD->AttrGet(V.Handle, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_NAME, FErrorHandle), lcExecute,
             "OCI_ATTR_NAME");
-      if (Name && NameLen) Info->ColumnLabel = PRawToUnicode(Name, NameLen, ClientCPOf(FConSettings));
+      if (Name && NameLen)
+        Info->ColumnLabel = PRawToUnicode(Name, NameLen, ConSettingsClientCP(FConSettings));
       Name = nullptr;
       NameLen = 0;
       Check(PD->AttrGet(V.Handle, OCI_DTYPE_PARAM, &Name, &NameLen, OCI_ATTR_SCHEMA_NAME, FErrorHandle), lcExecute,
             "OCI_ATTR_SCHEMA_NAME");
-      if (Name && NameLen) Info->SchemaName = PRawToUnicode(Name, NameLen, ClientCPOf(FConSettings));
+      if (Name && NameLen) Info->SchemaName = PRawToUnicode(Name, NameLen, ConSettingsClientCP(FConSettings));
       Info->Signed = true;
       Info->Nullable = ntNullable;
       Info->CharOctedLength = V.oDataSize;
@@ -736,12 +734,12 @@ void TZOracleCallableResultSet::Open() {
       case stString:
       case stUnicodeString:
         Info->ColumnType = Utf16 ? stUnicodeString : stString;
-        Info->ColumnCodePage = ClientCPOf(FConSettings);
+        Info->ColumnCodePage = ConSettingsClientCP(FConSettings);
         break;
       case stAsciiStream:
       case stUnicodeStream:
         Info->ColumnType = Utf16 ? stUnicodeStream : stAsciiStream;
-        Info->ColumnCodePage = ClientCPOf(FConSettings);
+        Info->ColumnCodePage = ConSettingsClientCP(FConSettings);
         break;
       default:
         Info->ColumnCodePage = zCP_NONE;

@@ -251,10 +251,6 @@ struct TZLoadContext {
   int ParameterIndex;  // from 1, for messages
 };
 
-std::uint16_t ClientCP(PZConSettings ConSettings) {
-  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
-}
-
 // The integer of a value (a floating one's integer part), raising for one
 // that does not fit the variable's width.
 void LoadInteger(const TZLoadContext& C, TZSQLVar& V, ub4 Row, const TZVariant& Value) {
@@ -324,7 +320,7 @@ void LoadLob(const TZLoadContext& C, TZSQLVar& V, ub4 Row, TZVariant& Value) {
     return;
   }
   // A character LOB: the text in the client code page.
-  const std::uint16_t CP = ClientCP(C.ConSettings);
+  const std::uint16_t CP = ConSettingsClientCP(C.ConSettings);
   RawByteString Text;
   if (Ref<IZBlob> Blob = Supports<IZBlob>(C.Variants->GetAsInterface(Value))) {
     if (Blob->IsClob()) {
@@ -371,7 +367,7 @@ void LoadRow(const TZLoadContext& C, TZSQLVar& V, ub4 Row, TZVariant& Value) {
         LoadText(V, Row, Text.data(), Text.size());
         return;
       }
-      const TZCharRec Rec = C.Variants->GetAsCharRec(Value, ClientCP(C.ConSettings));
+      const TZCharRec Rec = C.Variants->GetAsCharRec(Value, ConSettingsClientCP(C.ConSettings));
       LoadText(V, Row, static_cast<const char*>(Rec.P), Rec.Len);
       return;
     }
@@ -604,7 +600,7 @@ UnicodeString TextAttribute(const TZDescribeContext& C, void* Param, ub4 Attribu
                 C.PlainDriver->AttrGet(Param, OCI_DTYPE_PARAM, &P, &Len, Attribute, C.Connection->GetErrorHandle()),
                 Message);
   if (P == nullptr || Len == 0) return UnicodeString();
-  return ZRawToUnicode(RawByteString(P, Len), ClientCP(C.ConSettings));
+  return ZRawToUnicode(RawByteString(P, Len), ConSettingsClientCP(C.ConSettings));
 }
 
 TOCIObject* DescribeNode(const TZDescribeContext& C, void* ParamHandle, int Level);

@@ -12,14 +12,11 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
 namespace {
-
-std::uint16_t ClientCP(PZConSettings ConSettings) {
-  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
-}
 
 int CharWidth(PZConSettings ConSettings) {
   return ConSettings && ConSettings->ClientCodePage && ConSettings->ClientCodePage->CharWidth > 0
@@ -138,9 +135,10 @@ TZASASQLVAR* TZASAAbstractResultSet::Value(int ColumnIndex) {
 
 void TZASAAbstractResultSet::ConversionError(int Index, const char* Target) {
   (void)Target;
-  RaiseASAError(FConSettings, "Conversion error for field \"" +
-                            ZUnicodeToRaw(FSqlData->GetFieldName(Index), ClientCP(FConSettings)) +
-                            "\" to SQLType \"" + ConvertASATypeToString(FSQLDA->sqlVar[Index].sqlType) + "\"");
+  RaiseASAError(FConSettings,
+                "Conversion error for field \"" +
+                    ZUnicodeToRaw(FSqlData->GetFieldName(Index), ConSettingsClientCP(FConSettings)) +
+                    "\" to SQLType \"" + ConvertASATypeToString(FSQLDA->sqlVar[Index].sqlType) + "\"");
 }
 
 bool TZASAAbstractResultSet::IntegerOf(const TZASASQLVAR& V, std::int64_t& I, bool& Unsigned) const {
@@ -389,7 +387,7 @@ Ref<IZBlob> TZASAAbstractResultSet::GetBlob(int ColumnIndex) {
     default: {
       const RawByteString Text = InternalGetString(ColumnIndex);
       return TZAbstractCLob::CreateWithData(Text.data(), static_cast<std::uint32_t>(Text.size()),
-                                            ClientCP(FConSettings), FConSettings);
+                                            ConSettingsClientCP(FConSettings), FConSettings);
     }
   }
 }
@@ -485,7 +483,8 @@ TZASAClob::TZASAClob(IZASASQLDA* SqlData, int ColID, PZConSettings ConSettings) 
   void* Buffer = nullptr;
   std::int64_t Length = 0;
   SqlData->ReadBlobToMem(ColID, Buffer, Length, false);
-  InternalSetPAnsiChar(static_cast<const char*>(Buffer), tmx::ClientCP(ConSettings), static_cast<std::uint32_t>(Length));
+  InternalSetPAnsiChar(static_cast<const char*>(Buffer), tmx::ConSettingsClientCP(ConSettings),
+                       static_cast<std::uint32_t>(Length));
   std::free(Buffer);
 }
 

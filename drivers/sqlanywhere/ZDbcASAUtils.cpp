@@ -19,10 +19,6 @@ namespace {
 constexpr std::size_t ShortLimit = 256;    // from here text and bytes travel as long values
 constexpr std::int64_t ChunkSize = 32700;  // bytes of one piece of a long read
 
-std::uint16_t ClientCP(PZConSettings ConSettings) {
-  return ConSettings && ConSettings->ClientCodePage ? ConSettings->ClientCodePage->CP : zCP_UTF8;
-}
-
 bool IsLongType(std::int16_t Type) {
   const std::int16_t T = Type & DT_TYPES;
   return T == DT_LONGVARCHAR || T == DT_LONGNVARCHAR || T == DT_LONGBINARY;
@@ -202,7 +198,7 @@ void CheckASAError(IZASAPlainDriver* PlainDriver, TZASASQLCA* Handle, TZLoggingC
   const RawByteString Message(Buffer);
   if (IZDriverManager* Manager = DriverManager())
     Manager->LogError(LogCategory, ConSettings ? ConSettings->Protocol : RawByteString(), LogMessage, Code, Message);
-  throw EZSQLException(Code, u"SQL Error: " + ZRawToUnicode(Message, ClientCP(ConSettings)));
+  throw EZSQLException(Code, u"SQL Error: " + ZRawToUnicode(Message, ConSettingsClientCP(ConSettings)));
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +218,7 @@ TZASASQLDA::~TZASASQLDA() {
 void RaiseASAError(PZConSettings ConSettings, const RawByteString& Msg) {
   if (IZDriverManager* Manager = DriverManager())
     Manager->LogError(lcOther, ConSettings ? ConSettings->Protocol : RawByteString(), RawByteString(), -1, Msg);
-  throw EZSQLException(u"SQL Error: " + ZRawToUnicode(Msg, ClientCP(ConSettings)));
+  throw EZSQLException(u"SQL Error: " + ZRawToUnicode(Msg, ConSettingsClientCP(ConSettings)));
 }
 
 void TZASASQLDA::CreateException(const RawByteString& Msg) {
@@ -318,7 +314,7 @@ UnicodeString TZASASQLDA::GetFieldName(int Index) {
   const TZASASQLNAME& N = Var(Index).sqlName;
   const std::size_t Len = N.length > 0 ? std::min<std::size_t>(static_cast<std::size_t>(N.length) - 1, sizeof N.data)
                                        : 0;
-  return ZRawToUnicode(RawByteString(N.data, Len), ClientCP(FConSettings));
+  return ZRawToUnicode(RawByteString(N.data, Len), ConSettingsClientCP(FConSettings));
 }
 
 int TZASASQLDA::GetFieldIndex(const UnicodeString& Name) {
@@ -331,7 +327,8 @@ int TZASASQLDA::GetFieldIndex(const UnicodeString& Name) {
         }))
       return i;
   }
-  TZASASQLDA::CreateException("Field \"" + ZUnicodeToRaw(Name, ClientCP(FConSettings)) + "\" was not found");
+  TZASASQLDA::CreateException("Field \"" + ZUnicodeToRaw(Name, ConSettingsClientCP(FConSettings)) +
+                              "\" was not found");
 }
 
 int TZASASQLDA::GetFieldScale(int Index) {
@@ -561,7 +558,8 @@ void TZASASQLDA::ReadBlob(int Index, char* Buffer, std::int64_t Length) {
 
 void TZASASQLDA::CheckLongType(int Index) {
   if (!IsLongType(Var(Index).sqlType))
-    CreateException("Conversion error for field \"" + ZUnicodeToRaw(GetFieldName(Index), ClientCP(FConSettings)) +
+    CreateException("Conversion error for field \"" +
+                    ZUnicodeToRaw(GetFieldName(Index), ConSettingsClientCP(FConSettings)) +
                     "\" to SQLType \"" + ConvertASATypeToString(Var(Index).sqlType) + "\"");
 }
 
@@ -662,7 +660,7 @@ void PrepareParameters(IZClientVariantManager* ClientVarManager, std::vector<TZV
                        PZConSettings ConSettings) {
   if (InParamCount != ParamSqlData->GetFieldCount())
     throw EZSQLException(std::string("Input parameter count is less then expected"));
-  const std::uint16_t CP = ClientCP(ConSettings);
+  const std::uint16_t CP = ConSettingsClientCP(ConSettings);
   for (int i = 0; i < InParamCount; ++i) {
     TZVariant& Value = InParamValues[i];
     if (ClientVarManager->IsNull(Value)) {

@@ -1,7 +1,11 @@
 #include "platform/classes/SysUtils.h"
 
+#include <locale.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include <charconv>
+#include <cstdlib>
 
 namespace tmx {
 
@@ -100,6 +104,35 @@ std::string TrimRight(std::string_view text) {
   size_t end = text.size();
   while (end > 0 && IsBlank(text[end - 1])) --end;
   return std::string(text.substr(0, end));
+}
+
+namespace {
+
+// Reads the whole text with the C library's reader F in the "C" locale.
+template <class T, class F>
+bool ReadWholeNumber(std::string_view text, T& out, F read) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (text.empty()) return false;
+  const std::string copy(text);  // the reader needs the terminator
+  char* end = nullptr;
+  out = read(copy.c_str(), &end, cLocale);
+  return end == copy.c_str() + copy.size();
+}
+
+}  // namespace
+
+bool TextToLongDouble(std::string_view text, long double& out) {
+  return ReadWholeNumber(text, out, strtold_l);
+}
+
+bool TextToDouble(std::string_view text, double& out) {
+  return ReadWholeNumber(text, out, strtod_l);
+}
+
+std::string LongDoubleToText(long double value, int digits) {
+  char text[128];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace tmx

@@ -25,4 +25,13 @@ std::string Trim(std::string_view text);
 std::string TrimLeft(std::string_view text);
 std::string TrimRight(std::string_view text);
 
+// Number text with "." as the decimal separator, whatever the C library's
+// numeric locale (Qt sets it from the desktop: "," under pt_BR). The whole
+// text must be the number (as strtold reads it: sign, digits, fraction,
+// exponent, hexadecimal, "inf", "nan"); false otherwise.
+bool TextToLongDouble(std::string_view text, long double& out);
+bool TextToDouble(std::string_view text, double& out);
+// The value as printf's "%.*Lg" writes it in the "C" locale.
+std::string LongDoubleToText(long double value, int digits);
+
 }  // namespace tmx

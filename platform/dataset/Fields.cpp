@@ -1,7 +1,6 @@
 #include "platform/dataset/Fields.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -47,15 +46,7 @@ bool ParseFloat(const std::string& text, long double& out) {
   if (t.empty()) return false;
   for (char& c : t)
     if (c == ',') c = '.';
-  char* end = nullptr;
-  out = std::strtold(t.c_str(), &end);
-  return end && *end == '\0';
-}
-
-std::string FloatText(long double value, int digits) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*Lg", digits, value);
-  return text;
+  return TextToLongDouble(t, out);
 }
 
 // The value rounded half away from zero; one that T cannot hold (or no
@@ -65,7 +56,7 @@ T RoundedToInteger(long double value, const TField& field) {
   const long double rounded = std::round(value);
   if (!std::isfinite(rounded) || rounded < static_cast<long double>(std::numeric_limits<T>::min()) ||
       rounded > static_cast<long double>(std::numeric_limits<T>::max()))
-    InvalidValue(FloatText(value, 15), field);
+    InvalidValue(LongDoubleToText(value, 15), field);
   return static_cast<T>(rounded);
 }
 
@@ -306,7 +297,7 @@ TDateTime TStringField::AsDateTime() const {
   return StrToDateTime(AsString());
 }
 void TStringField::SetAsFloat(double value) {
-  SetAsString(FloatText(value, 15));
+  SetAsString(LongDoubleToText(value, 15));
 }
 void TStringField::SetAsDateTime(TDateTime value) {
   SetAsString(DateTimeToStr(value));
@@ -419,7 +410,7 @@ void TIntegerField::SetAsLargeInt(std::int64_t value) {
 }
 
 void TIntegerField::SetAsFloat(double value) {
-  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) InvalidValue(FloatText(value, 15), *this);
+  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) InvalidValue(LongDoubleToText(value, 15), *this);
   SetAsLargeInt(std::llround(value));
 }
 
@@ -482,7 +473,8 @@ void TFloatField::SetAsExtended(Extended value) {
       return SetData(&v);
     }
     case ftBCD: {
-      if (!std::isfinite(value) || std::fabs(value) >= 9.2e14L) InvalidValue(FloatText(value, 18), *this);
+      if (!std::isfinite(value) || std::fabs(value) >= 9.2e14L)
+        InvalidValue(LongDoubleToText(value, 18), *this);
       return SetAsCurrency(Currency::FromScaled(std::llround(value * Currency::Scale)));
     }
     case ftExtended: {
@@ -521,10 +513,10 @@ std::string TFloatField::AsString() const {
   if (IsNull()) return {};
   if (DataType() == ftBCD) {
     const std::int64_t scaled = AsCurrency().Scaled;
-    std::string text = FloatText(static_cast<long double>(scaled) / Currency::Scale, 19);
+    std::string text = LongDoubleToText(static_cast<long double>(scaled) / Currency::Scale, 19);
     return text;
   }
-  return FloatText(AsExtended(), DataType() == ftSingle ? 7 : DataType() == ftExtended ? 18 : 15);
+  return LongDoubleToText(AsExtended(), DataType() == ftSingle ? 7 : DataType() == ftExtended ? 18 : 15);
 }
 
 void TFloatField::SetAsString(const std::string& value) {

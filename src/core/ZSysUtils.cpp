@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/SysUtils.h"
 #include "platform/classes/Variant.h"
+#include "src/core/ZClasses.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMessages.h"
@@ -518,6 +520,13 @@ Extended SQLStrToFloat(const UnicodeString& Str) {
   const Extended value = ValUnicodeExt(Str.c_str(), u'.', code);
   if (code != 0) throw EConvertError("'" + ToUtf8(Str) + "' is not a valid floating point value");
   return value;
+}
+
+Extended ExtendedFromNumberText(const std::string& Text) {
+  long double Value = 0;
+  if (!TextToLongDouble(::tmx::Trim(std::string_view(Text)), Value))
+    throw EZSQLException("'" + Text + "' is not a number");
+  return Value;
 }
 
 // SQL text needs "." whatever the program's locale, so FloatToRaw writes the

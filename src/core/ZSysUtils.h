@@ -73,6 +73,10 @@ bool CurrToUnicodeBuf(const char16_t* Value, char16_t* Buf, std::int32_t Len);
 UnicodeString FloatToSQLStr(Extended Value);
 // Raises EConvertError for invalid text.
 Extended SQLStrToFloat(const UnicodeString& Str);
+// Number text a server or client library wrote (a decimal, money), spaces
+// around it, read with "." whatever the program's locale: every digit the
+// extended type holds. Raises EZSQLException "'<text>' is not a number".
+Extended ExtendedFromNumberText(const std::string& Text);
 // Buffer forms return the characters written (no terminator). FloatToRaw
 // uses the process's own format settings.
 std::int32_t FloatToRaw(Extended Value, char* Buf);

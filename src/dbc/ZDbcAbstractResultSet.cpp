@@ -33,16 +33,6 @@ std::string FormatSQLMessage(const char* Format, ...) {
   return Result;
 }
 
-namespace {
-
-std::uint16_t ClientCPOf(PZConSettings ConSettings) {
-  if (ConSettings != nullptr && ConSettings->ClientCodePage != nullptr)
-    return ConSettings->ClientCodePage->CP;
-  return ZOSCodePage;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Construction, opening and closing
 // ---------------------------------------------------------------------------
@@ -269,12 +259,12 @@ const char16_t* TZAbstractResultSet::GetPWideChar(int ColumnIndex, std::size_t& 
 UnicodeString TZAbstractResultSet::GetString(int ColumnIndex) {
   std::size_t Len = 0;
   const char* P = GetPAnsiChar(ColumnIndex, Len);
-  return PRawToUnicode(P, Len, ClientCPOf(FConSettings));
+  return PRawToUnicode(P, Len, ConSettingsClientCP(FConSettings));
 }
 
 AnsiString TZAbstractResultSet::GetAnsiString(int ColumnIndex) {
   const RawByteString Raw = InternalGetString(ColumnIndex);
-  const std::uint16_t CP = ClientCPOf(FConSettings);
+  const std::uint16_t CP = ConSettingsClientCP(FConSettings);
   if (FConSettings != nullptr && FConSettings->ConvFuncs.ZRawToAnsi != nullptr)
     return FConSettings->ConvFuncs.ZRawToAnsi(Raw, CP);
   return ZConvertRawToAnsi(Raw, CP);
@@ -283,7 +273,7 @@ AnsiString TZAbstractResultSet::GetAnsiString(int ColumnIndex) {
 UTF8String TZAbstractResultSet::GetUTF8String(int ColumnIndex) {
   std::size_t Len = 0;
   const char* P = GetPAnsiChar(ColumnIndex, Len);
-  const std::uint16_t CP = ClientCPOf(FConSettings);
+  const std::uint16_t CP = ConSettingsClientCP(FConSettings);
   if (FConSettings != nullptr && FConSettings->ConvFuncs.ZPRawToUTF8 != nullptr)
     return FConSettings->ConvFuncs.ZPRawToUTF8(P, Len, CP);
   return ZConvertPRawToUTF8(P, Len, CP);
@@ -298,7 +288,7 @@ RawByteString TZAbstractResultSet::GetBinaryString(int ColumnIndex) {
 
 UnicodeString TZAbstractResultSet::GetUnicodeString(int ColumnIndex) {
   const RawByteString Raw = InternalGetString(ColumnIndex);
-  const std::uint16_t CP = ClientCPOf(FConSettings);
+  const std::uint16_t CP = ConSettingsClientCP(FConSettings);
   if (FConSettings != nullptr && FConSettings->ConvFuncs.ZRawToUnicode != nullptr)
     return FConSettings->ConvFuncs.ZRawToUnicode(Raw, CP);
   return ZRawToUnicode(Raw, CP);

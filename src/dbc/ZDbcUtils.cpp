@@ -538,6 +538,12 @@ PZCodePage ClientCodePageOf(PZConSettings ConSettings) {
 
 }  // namespace
 
+std::uint16_t ConSettingsClientCP(PZConSettings ConSettings) {
+  if (ConSettings != nullptr && ConSettings->ClientCodePage != nullptr)
+    return ConSettings->ClientCodePage->CP;
+  return ZOSCodePage;
+}
+
 RawByteString GetValidatedAnsiStringFromBuffer(const void* Buffer, std::uint32_t Size,
                                                PZConSettings ConSettings) {
   const PZCodePage Client = ClientCodePageOf(ConSettings);

@@ -63,6 +63,10 @@ UnicodeString GetSQLHexString(const void* Value, std::int32_t Len, bool Odbc = f
 TZCharEncoding TestEncoding(const TBytes& Bytes, std::uint32_t Size, PZConSettings ConSettings);
 // The bytes as raw text in the client character set, converted when they are
 // in another encoding.
+// The code page of the client's text on a connection: its client code page,
+// the system's (UTF-8) when the settings name none.
+std::uint16_t ConSettingsClientCP(PZConSettings ConSettings);
+
 RawByteString GetValidatedAnsiStringFromBuffer(const void* Buffer, std::uint32_t Size,
                                                PZConSettings ConSettings);
 // The same with ToCP taking the place of the client code page. The shared

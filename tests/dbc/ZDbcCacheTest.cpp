@@ -291,6 +291,8 @@ class RowGetters : public ::testing::Test {
 
 // Marks a value GetInt must refuse.
 constexpr std::int32_t kOutOfRange = INT32_MIN;
+// Marks text that is no number: the integer getters raise.
+constexpr std::int32_t kNoNumber = INT32_MIN + 1;
 
 TEST_F(RowGetters, NumbersByKind) {
   TRow R({stBoolean, stByte, stShort, stWord, stSmall, stLongWord, stInteger, stULong, stLong, stFloat,
@@ -320,18 +322,21 @@ TEST_F(RowGetters, NumbersByKind) {
       {11, 1, 1, 1.23456, 12346, true},
       {12, 12, 12, 12.3456, 123456, true},
       {13, 2, 2, 2.75, 27500, true},
-      {14, 0, 0, 0, 0, false},     // "12abc" is no number: every parser gives its default
+      {14, kNoNumber, 0, 0, 0, false},  // "12abc" is no number: the integer getters raise, the others give 0
       {15, 0, 0, 45000, 0, true},  // only GetDouble reads a date as a number
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Column);
     // A value a 32-bit integer cannot hold raises; it is never cut to its low bits.
-    if (C.Int == kOutOfRange)
+    if (C.Int == kOutOfRange || C.Int == kNoNumber)
       EXPECT_THROW(R->GetInt(C.Column, N), EZSQLException);
     else
       EXPECT_EQ(R->GetInt(C.Column, N), C.Int);
     EXPECT_FALSE(N);
-    EXPECT_EQ(R->GetLong(C.Column, N), C.Long);
+    if (C.Int == kNoNumber)
+      EXPECT_THROW(R->GetLong(C.Column, N), EZSQLException);
+    else
+      EXPECT_EQ(R->GetLong(C.Column, N), C.Long);
     EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
     if (C.Column != 15) {
       EXPECT_EQ(R->GetCurrency(C.Column, N).Scaled, C.CurrencyScaled);

@@ -389,12 +389,21 @@ Ref<IZResultSet> KeptRows(PZConSettings Settings) {
 }
 
 // Every getter's answer for every column of the current row, as text.
+// GetInt's answer, or that it raised (text that is no number).
+std::string IntText(IZResultSet* RS, int C) {
+  try {
+    return std::to_string(RS->GetInt(C));
+  } catch (const EZSQLException&) {
+    return "raised";
+  }
+}
+
 std::string RowText(IZResultSet* RS) {
   std::string Text;
   for (int C = 1; C <= 4; ++C) {
     std::size_t Len = 0;
     const char* Raw = RS->GetPAnsiChar(C, Len);
-    Text += (RS->IsNull(C) ? "null " : "") + Utf8(RS->GetString(C)) + "|" + std::to_string(RS->GetInt(C)) +
+    Text += (RS->IsNull(C) ? "null " : "") + Utf8(RS->GetString(C)) + "|" + IntText(RS, C) +
             "|" + std::to_string(RS->GetDouble(C)) + "|" + std::to_string(RS->GetTimestamp(C)) + "|" +
             (Raw ? std::string(Raw, Len) : "nullptr") + "|" + std::to_string(RS->GetCurrency(C).Scaled) + ";";
   }

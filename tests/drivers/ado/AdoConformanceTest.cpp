@@ -37,6 +37,8 @@ bool SQLiteSource(std::string& Text) {
 const DriverTestContext& SQLiteContext() {
   static const DriverTestContext Context = [] {
     DriverTestContext C = AdoContext("ado_sqlite", SQLiteSource);
+    C.SessionStateSQL = "CREATE TEMPORARY TABLE conf_left (id INTEGER)";
+    C.FreshSessionSQL = "SELECT COUNT(*) = 0 FROM sqlite_temp_master WHERE name = 'conf_left'";
     C.TypeTableDDL =
         "CREATE TABLE conf_types (id INTEGER PRIMARY KEY, c_int INT, c_big BIGINT, c_dbl DOUBLE, "
         "c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts TIMESTAMP, c_bool BOOLEAN, "
@@ -53,6 +55,8 @@ const DriverTestContext& SQLiteContext() {
 const DriverTestContext& MariaDbContext() {
   static const DriverTestContext Context = [] {
     DriverTestContext C = AdoContext("ado_mariadb", MariaDbOdbc);
+    C.SessionStateSQL = "SET @conf_left = 5";
+    C.FreshSessionSQL = "SELECT @conf_left IS NULL";
     C.TypeTableDDL =
         "CREATE TABLE conf_types (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, c_int INT, c_big BIGINT, "
         "c_dbl DOUBLE, c_dec DECIMAL(10,2), c_str VARCHAR(50), c_date DATE, c_time TIME, c_ts DATETIME, "
@@ -67,6 +71,8 @@ const DriverTestContext& MariaDbContext() {
 const DriverTestContext& PostgreSqlContext() {
   static const DriverTestContext Context = [] {
     DriverTestContext C = AdoContext("ado_postgresql", PostgreSqlOdbc);
+    C.SessionStateSQL = "CREATE TEMPORARY TABLE conf_left (id INTEGER)";
+    C.FreshSessionSQL = "SELECT CASE WHEN to_regclass('pg_temp.conf_left') IS NULL THEN 1 ELSE 0 END";
     C.TypeTableDDL =
         "CREATE TABLE conf_types (id SERIAL PRIMARY KEY, c_int INTEGER, c_big BIGINT, c_dbl DOUBLE "
         "PRECISION, "

@@ -188,7 +188,9 @@ TEST_F(FirebirdConnectionTest, IsolationAndAccessReachTheServer) {
   };
   for (const Case& C :
        {Case{tiSerializable, 0}, Case{tiRepeatableRead, 1}, Case{tiReadCommitted, 2}, Case{tiNone, 1}}) {
+    // The new level governs the next transaction: the pending one ends first.
     Connection->SetTransactionIsolation(C.Level);
+    Connection->Commit();
     EXPECT_EQ(IsolationMode(Connection), C.Mode) << "level " << C.Level;
   }
   Connection->SetReadOnly(true);

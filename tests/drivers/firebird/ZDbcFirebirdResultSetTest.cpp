@@ -125,7 +125,6 @@ TEST_F(FirebirdResultSetTest, NumericGettersFollowTheConversionTable) {
       {cDbl, 2, 2.5, 25000, true},
       {cBool, 1, 1, 10000, true},
       {cBig, 5000000000, 5e9, 50000000000000, true},
-      {cChar, 0, 0, 0, false},  // text that is no number
   };
   Ref<IZResultSet> RS = Row();
   for (const Case& C : Cases) {
@@ -139,6 +138,12 @@ TEST_F(FirebirdResultSetTest, NumericGettersFollowTheConversionTable) {
     }
   }
   EXPECT_THROW(RS->GetInt(cBig), EZSQLException) << "a BIGINT beyond 32 bits raises";
+  // Text that is no number: the integer getters raise, the others give 0.
+  EXPECT_THROW(RS->GetLong(cChar), EZSQLException);
+  EXPECT_THROW(RS->GetInt(cChar), EZSQLException);
+  EXPECT_DOUBLE_EQ(RS->GetDouble(cChar), 0);
+  EXPECT_EQ(RS->GetCurrency(cChar).Scaled, 0);
+  EXPECT_FALSE(RS->GetBoolean(cChar));
   EXPECT_EQ(RS->GetLong(cNull), 0);
   EXPECT_TRUE(RS->WasNull());
 }

@@ -88,12 +88,13 @@ TEST_F(SQLiteConnectionTest, ManualTransactionsAreSeenFromASecondConnectionOnlyA
   Writer->SetAutoCommit(true);
   EXPECT_EQ(Count(Reader.get()), 2);
   EXPECT_THROW(Writer->Commit(), Exception);
-  // A new isolation level in manual mode discards and begins anew.
+  // A new isolation level in manual mode keeps the pending work pending.
   Writer->SetAutoCommit(false);
   ExecSQL(Writer.get(), "INSERT INTO t VALUES (5)");
   Writer->SetTransactionIsolation(tiReadUncommitted);
-  Writer->Commit();
   EXPECT_EQ(Count(Reader.get()), 2);
+  Writer->Commit();
+  EXPECT_EQ(Count(Reader.get()), 3);
 }
 
 // With a busy timeout the second writer waits for the lock instead of

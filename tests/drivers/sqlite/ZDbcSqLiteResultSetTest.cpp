@@ -91,11 +91,12 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
     bool Null;
     std::int64_t Long;
     bool FitsInt;
+    bool NoNumber = false;  // text that is no number: the integer getters raise
   };
   const Case Cases[] = {
       {"0.0", 0, false, 0, true},           {"0", 0, false, 0, true},
       {"NULL", 0, true, 0, true},           {"'0'", 0, false, 0, true},
-      {"'abc'", 0, false, 0, true},         {"x'00'", 0, false, 0, true},
+      {"'abc'", 0, false, 0, true, true},         {"x'00'", 0, false, 0, true},
       {"2.5", 2.5, false, 2, true},         {"-2.9", -2.9, false, -2, true},
       {"'42'", 42, false, 42, true},        {"2147483647", 2147483647.0, false, 2147483647, true},
       {"-2147483648", -2147483648.0, false, -2147483648LL, true},
@@ -112,6 +113,11 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
     ASSERT_TRUE(RS->Next());
     EXPECT_EQ(RS->GetDouble(1), C.Double);
     EXPECT_EQ(RS->WasNull(), C.Null);
+    if (C.NoNumber) {
+      EXPECT_THROW(RS->GetLong(1), EZSQLException);
+      EXPECT_THROW(RS->GetInt(1), EZSQLException);
+      continue;
+    }
     EXPECT_EQ(RS->GetLong(1), C.Long);
     EXPECT_EQ(RS->WasNull(), C.Null);
     if (C.FitsInt) {

@@ -371,6 +371,30 @@ TEST(DataSetTest, FloatFieldReadAsIntegerRoundsOrRefuses) {
   EXPECT_THROW(v->AsLargeInt(), EDatabaseError);
 }
 
+// A float field writes and reads its text with "." under any locale of the
+// desktop (the tests run once more under pt_BR, whose separator is ","); ","
+// typed by a person is read as the separator too.
+TEST(DataSetTest, NumberFieldsTextIgnoresTheLocale) {
+  TMemoryDataSet ds({{"f", ftFloat}}, {{Variant(123.45)}});
+  ds.Open();
+  TField* Field = ds.FieldByName("f");
+  EXPECT_EQ(Field->AsString(), "123.45");
+  ds.Edit();
+  struct TCase {
+    const char* Written;
+    const char* Read;
+  };
+  for (const TCase& Case : {TCase{"123.45", "123.45"}, TCase{"-1.5e-7", "-1.5e-07"}, TCase{"2,5", "2.5"},
+                            TCase{" 7.0001 ", "7.0001"}}) {
+    Field->SetAsString(Case.Written);
+    EXPECT_EQ(Field->AsString(), Case.Read) << Case.Written;
+  }
+  EXPECT_THROW(Field->SetAsString("12.5x"), EConvertError);
+  Field->SetAsFloat(0.1);
+  EXPECT_EQ(Field->AsString(), "0.1");
+  EXPECT_DOUBLE_EQ(Field->AsFloat(), 0.1);
+}
+
 TEST(DataSetTest, FieldValuesOfSeveralFieldsAreAnArray) {
   auto ds = People();
   ds->Open();
