@@ -47,11 +47,14 @@
 //   not here, a windowless browser's input, carried by the back ends (EngineBrowser.cpp): keys, mouse
 //     clicks, moves and wheel turns, drag_target_* and ime_* reach the page in the Qt and Chromium back
 //     ends (of ime_*, an input method's replacement range, underline styles, relative_cursor_pos and
-//     keep_selection are not applied); send_touch_event reaches it in the Chromium back end only and
-//     does nothing in the Qt back end; notify_screen_info_changed, send_external_begin_frame,
-//     send_capture_lost_event, set_accessibility_state, drag_source_ended_at and
-//     drag_source_system_drag_ended do nothing in the Qt and Chromium back ends (neither hands a page's
-//     drag to the render handler's start_dragging); the fake records them all for tests;
+//     keep_selection are not applied); after a drag's entry or move the render handler's
+//     update_drag_cursor is told the operation the page answers in the Qt back end, and in the Chromium
+//     back end, whose protocol never tells it, the operation the drag allows (copy, else move, else link);
+//     send_touch_event reaches it in the Chromium back end only and does nothing in the Qt back end;
+//     notify_screen_info_changed, send_external_begin_frame, send_capture_lost_event,
+//     set_accessibility_state, drag_source_ended_at and drag_source_system_drag_ended do nothing in the
+//     Qt and Chromium back ends (neither hands a page's drag to the render handler's start_dragging);
+//     the fake records them all for tests;
 //   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
 //     execute_dev_tools_method, add_dev_tools_message_observer: the Chromium back end carries them over

@@ -43,6 +43,14 @@ nlohmann::json DragDataOf(const DragContents& c, uint32 allowed_ops) {
   return data;
 }
 
+// The one operation a drag allows that the program's window should answer the system with: copy,
+// else move, else link.
+uint32 PreferredOperation(uint32 allowed_ops) {
+  for (const uint32 op : {DRAG_OPERATION_COPY, DRAG_OPERATION_MOVE, DRAG_OPERATION_LINK})
+    if (allowed_ops & op) return op;
+  return DRAG_OPERATION_NONE;
+}
+
 }  // namespace
 
 void OffscreenView::Resize() {
@@ -185,16 +193,25 @@ void OffscreenView::SendDrag(const char* type, const cef_mouse_event_t& e) {
                                               {"modifiers", ModifiersOfFlags(e.modifiers)}});
 }
 
+// The protocol never tells what the page would do with the drag; without an answer the program's window
+// would refuse it and the system would never drop it. The render handler is told what the drag allows
+// instead, and the page decides at the drop.
+void OffscreenView::ReportDragCursor() {
+  if (auto s = state_.lock()) events::UpdateDragCursor(*s, PreferredOperation(drag_ops_));
+}
+
 void OffscreenView::DragEnter(const DragContents& contents, const cef_mouse_event_t& e, uint32 allowed_ops) {
   drag_ = DragDataOf(contents, allowed_ops);
   drag_ops_ = allowed_ops;
   SendDrag("dragEnter", e);
+  ReportDragCursor();
 }
 
 void OffscreenView::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
   if (drag_.is_null()) return;
   drag_ops_ = allowed_ops;
   SendDrag("dragOver", e);
+  ReportDragCursor();
 }
 
 void OffscreenView::DragLeave() {

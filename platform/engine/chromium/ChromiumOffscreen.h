@@ -55,6 +55,7 @@ class OffscreenView {
 
  private:
   void SendDrag(const char* type, const cef_mouse_event_t& event);
+  void ReportDragCursor();
 
   void Paint();
 

@@ -44,9 +44,8 @@ inline bool Has(const std::vector<std::string>& aLines, const std::string& aLine
   return std::find(aLines.begin(), aLines.end(), aLine) != aLines.end();
 }
 
-// aReportsDragCursor: the back end tells the operation the page would do with a drag over it;
 // aCarriesTouch: touches reach the page.
-inline void CheckWindowlessInput(bool aReportsDragCursor, bool aCarriesTouch) {
+inline void CheckWindowlessInput(bool aCarriesTouch) {
   QTemporaryDir cache;
   TCefApplicationCore app;
   StartEngine(app, cache);
@@ -145,20 +144,21 @@ inline void CheckWindowlessInput(bool aReportsDragCursor, bool aCarriesTouch) {
       QCoreApplication::sendEvent(&window, &move);
       for (int i = 0; i < 4; ++i) Pump();
     }
-    // The window answers the system with the operation the page last reported (none where it is never
-    // reported).
-    if (aReportsDragCursor) {
-      EXPECT_TRUE(PumpUntil([&] {
-        QDragMoveEvent move(QPoint(150, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&window, &move);
-        return move.isAccepted() && move.dropAction() != Qt::IgnoreAction && chromium.DragOperations() != 0;
-      }));
+    // The window takes the drag (an operation other than none), else the system would never drop it.
+    const bool accepted = PumpUntil([&] {
+      QDragMoveEvent move(QPoint(150, 150), offered, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&window, &move);
+      return move.isAccepted() && move.dropAction() != Qt::IgnoreAction && chromium.DragOperations() != 0;
+    });
+    EXPECT_TRUE(accepted) << "the window answered the system's drag with none";
+    if (accepted) {
+      QDropEvent drop(QPointF(150, 150), offered, &data, Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&window, &drop);
+      EXPECT_TRUE(PumpUntil([&] { return Has(console, "dropped=arrastado"); }));
     } else {
-      EXPECT_EQ(chromium.DragOperations(), 0u);
+      QDragLeaveEvent leave;
+      QCoreApplication::sendEvent(&window, &leave);
     }
-    QDropEvent drop(QPointF(150, 150), offered, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
-    EXPECT_TRUE(PumpUntil([&] { return Has(console, "dropped=arrastado"); }));
 
     chromium.ShutdownDragAndDrop();
     chromium.CloseBrowser(true);

@@ -10,7 +10,7 @@ namespace {
 TEST(WindowlessInputChromiumEngine, TypedTextAClickAWheelAndADragReachThePage) {
   if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  test::CheckWindowlessInput(false, true);  // the protocol does not report the page's drag operation
+  test::CheckWindowlessInput(true);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 TEST(WindowlessInputQtEngine, TypedTextAClickAWheelAndADragReachThePage) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  test::CheckWindowlessInput(true, false);
+  test::CheckWindowlessInput(false);
 }
 
 }  // namespace
