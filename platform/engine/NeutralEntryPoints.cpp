@@ -193,7 +193,7 @@
 //     on_dismiss_permission_prompt;
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   render handler: all but get_view_rect and on_paint;
+//   render handler: all but get_view_rect, on_paint and update_drag_cursor;
 //   request-context handler: on_request_context_initialized;
 //   request handler: on_open_urlfrom_tab, on_quota_request, on_select_client_certificate,
 //     on_render_view_ready, on_document_available_in_main_frame (on_certificate_error is asked for each
