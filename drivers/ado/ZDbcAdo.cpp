@@ -5,6 +5,7 @@
 #include "drivers/ado/ZDbcAdoStatement.h"
 #include "drivers/ado/ZDbcAdoUtils.h"
 #include "drivers/ado/ZPlainAdoDriver.h"
+#include "src/core/ZMessages.h"
 #include "src/core/ZEncoding.h"
 #include "src/dbc/ZDbcDriverRegistration.h"
 #include "src/dbc/ZDbcLogging.h"
@@ -144,13 +145,15 @@ void TZAdoConnection::EndTransaction(bool Commit, const RawByteString& Text) {
 // (also "none"): otherwise the work would be lost while every call reported
 // success.
 void TZAdoConnection::Commit() {
-  if (FClosed || FAutoCommit) return;
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
+  if (FClosed) return;
   if (FAdoConnection->InTransaction()) EndTransaction(true, "COMMIT");
   StartTransaction();
 }
 
 void TZAdoConnection::Rollback() {
-  if (FClosed || FAutoCommit) return;
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
+  if (FClosed) return;
   if (FAdoConnection->InTransaction()) EndTransaction(false, "ROLLBACK");
   StartTransaction();
 }

@@ -6,6 +6,7 @@
 #include "drivers/dblib/ZDbcDbLibMetadata.h"
 #include "drivers/dblib/ZDbcDbLibStatement.h"
 #include "drivers/dblib/ZSybaseToken.h"
+#include "src/core/ZMessages.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMiscUtils.h"
@@ -397,7 +398,7 @@ void TZDBLibConnection::SetAutoCommit(bool Value) {
 }
 
 void TZDBLibConnection::Commit() {
-  if (FAutoCommit) throw Exception("You cannot use COMMIT in AUTOCOMMIT mode");
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   InternalExecuteStatement("commit");
   ApplyDeferredIsolation();
@@ -405,7 +406,7 @@ void TZDBLibConnection::Commit() {
 }
 
 void TZDBLibConnection::Rollback() {
-  if (FAutoCommit) throw Exception("You cannot use ROLLBACK in AUTOCOMMIT mode");
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   InternalExecuteStatement("rollback");
   ApplyDeferredIsolation();

@@ -7,6 +7,7 @@
 #include "drivers/oracle/ZDbcOracleUtils.h"
 #include "drivers/oracle/ZOracleAnalyser.h"
 #include "drivers/oracle/ZOracleToken.h"
+#include "src/core/ZMessages.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZMiscUtils.h"
@@ -266,6 +267,7 @@ void TZOracleConnection::SetAutoCommit(bool Value) {
 }
 
 void TZOracleConnection::Commit() {
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   Check(GetPlainDriver()->TransCommit(FContextHandle, FErrorHandle, OCI_DEFAULT), lcExecute, "COMMIT");
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "COMMIT");
@@ -273,6 +275,7 @@ void TZOracleConnection::Commit() {
 }
 
 void TZOracleConnection::Rollback() {
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   Check(GetPlainDriver()->TransRollback(FContextHandle, FErrorHandle, OCI_DEFAULT), lcExecute, "ROLLBACK");
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol, "ROLLBACK");

@@ -6,6 +6,7 @@
 #include "drivers/sqlanywhere/ZDbcASAMetadata.h"
 #include "drivers/sqlanywhere/ZDbcASAStatement.h"
 #include "drivers/sqlanywhere/ZDbcASAUtils.h"
+#include "src/core/ZMessages.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcDriverRegistration.h"
@@ -213,7 +214,8 @@ void TZASAConnection::SetTransactionIsolation(TZTransactIsolationLevel Level) {
 }
 
 void TZASAConnection::Commit() {
-  if (FClosed || FAutoCommit || FHandle == nullptr) return;
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
+  if (FClosed || FHandle == nullptr) return;
   GetPlainDriver()->db_commit(FHandle, 0);
   Check(lcTransaction);
   DriverManager()->LogMessage(lcTransaction, FConSettings->Protocol, "TRANSACTION COMMIT");
@@ -221,7 +223,8 @@ void TZASAConnection::Commit() {
 }
 
 void TZASAConnection::Rollback() {
-  if (FClosed || FAutoCommit || FHandle == nullptr) return;
+  if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
+  if (FClosed || FHandle == nullptr) return;
   GetPlainDriver()->db_rollback(FHandle, 0);
   Check(lcTransaction);
   DriverManager()->LogMessage(lcTransaction, FConSettings->Protocol, "TRANSACTION ROLLBACK");
@@ -230,10 +233,8 @@ void TZASAConnection::Rollback() {
 
 void TZASAConnection::InternalClose() {
   if (FHandle == nullptr || !FIZPlainDriver) return;
-  if (FAutoCommit)
-    Commit();
-  else
-    Rollback();
+  // Work pending in manual mode is rolled back; in auto-commit mode there is none.
+  if (!FAutoCommit) Rollback();
   GetPlainDriver()->db_string_disconnect(FHandle, nullptr);
   Check(lcDisconnect);
   FHandle = nullptr;

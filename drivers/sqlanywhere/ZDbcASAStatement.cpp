@@ -148,7 +148,6 @@ int TZASAPreparedStatement::ExecuteUpdatePrepared() {
   FPlainDriver->db_execute_into(Handle(), nullptr, nullptr, &FStmtNum, FParamSQLData->GetData(), nullptr);
   Check(FaSQL, SQLE_TOO_MANY_RECORDS);
   FLastUpdateCount = Handle()->sqlErrd[2];
-  if (FConnection->GetAutoCommit()) FConnection->Commit();
   TZAbstractPreparedStatement::ExecuteUpdatePrepared();
   return FLastUpdateCount;
 }

@@ -38,7 +38,7 @@ struct FakeScript {
   std::mutex mutex;
   std::map<std::u16string, ScriptedPage> pages;
   size_t executed_scripts = 0;
-  std::string last_script;  // the text of the last script run (UTF-8)
+  std::map<std::string, size_t> runs;  // how often each script's text (UTF-8) ran
 };
 
 FakeScript& Script() {
@@ -135,7 +135,7 @@ class FakeCore : public BrowserCore {
     {
       std::lock_guard lock(Script().mutex);
       ++Script().executed_scripts;
-      Script().last_script = ToUtf8(code);
+      ++Script().runs[ToUtf8(code)];
     }
     for (const Statement& st : ParseScript(ToUtf8(code))) {
       if (st.kind == Statement::kConsole) {
@@ -752,15 +752,10 @@ CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   return Script().executed_scripts;
 }
 
-CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size) {
+CEF_EXPORT size_t tmx_fake_script_runs(const char* text) {
   std::lock_guard lock(Script().mutex);
-  const std::string& text = Script().last_script;
-  if (buffer != nullptr && size > 0) {
-    const size_t n = std::min(size - 1, text.size());
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-  return text.size();
+  const auto found = Script().runs.find(text != nullptr ? text : "");
+  return found != Script().runs.end() ? found->second : 0;
 }
 
 }  // extern "C"

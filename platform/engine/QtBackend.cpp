@@ -1733,8 +1733,7 @@ CEF_EXPORT int tmx_fake_download(int, const char*, const char*) {
 CEF_EXPORT size_t tmx_fake_executed_script_count(void) {
   return 0;
 }
-CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+CEF_EXPORT size_t tmx_fake_script_runs(const char*) {
   return 0;
 }
 CEF_EXPORT int tmx_fake_js_dialog(int, int, const char*, const char*, char*, size_t) {

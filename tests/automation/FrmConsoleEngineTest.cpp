@@ -51,10 +51,10 @@ size_t ExecutedScripts() {
   return FakeFunction<size_t (*)()>("tmx_fake_executed_script_count")();
 }
 
-std::string LastScript() {
-  char text[256];
-  FakeFunction<size_t (*)(char*, size_t)>("tmx_fake_last_script")(text, sizeof text);
-  return text;
+// How many times the page ran exactly this script (other scripts, such as the
+// login probe of the connect timer, run meanwhile).
+size_t ScriptRuns(const char* text) {
+  return FakeFunction<size_t (*)(const char*)>("tmx_fake_script_runs")(text);
 }
 
 // Whether the engine was last told that a modal loop of the program runs.
@@ -378,10 +378,9 @@ TEST_F(FrmConsoleTest, TheBottomBarOpensTheDeveloperToolsClearsTheConsoleAndRepo
   Click(caption);
   EXPECT_TRUE(PumpUntil([this] { return console_->Chromium1()->HasDevTools(); }));
 
-  const size_t before = ExecutedScripts();
+  const size_t before = ScriptRuns("console.clear();");
   Click(logo);
-  ASSERT_TRUE(PumpUntil([&] { return ExecutedScripts() > before; }));
-  EXPECT_EQ(LastScript(), "console.clear();");
+  EXPECT_TRUE(PumpUntil([&] { return ScriptRuns("console.clear();") == before + 1; }));
 
   for (QWidget* hovered :
        {static_cast<QWidget*>(version), static_cast<QWidget*>(logo), static_cast<QWidget*>(flag)}) {

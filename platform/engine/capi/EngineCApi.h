@@ -467,8 +467,8 @@ CEF_EXPORT int tmx_fake_terminate_renderer(int browser_id, int status);
 CEF_EXPORT int tmx_fake_flush(void);
 /* Number of JavaScript snippets run in main frames so far. */
 CEF_EXPORT size_t tmx_fake_executed_script_count(void);
-/* The last of them, as UTF-8 text cut to `size` bytes with its ending zero; answers its whole length. */
-CEF_EXPORT size_t tmx_fake_last_script(char* buffer, size_t size);
+/* How many times the snippet `text` (UTF-8), exactly as written, was run in main frames so far. */
+CEF_EXPORT size_t tmx_fake_script_runs(const char* text);
 /* Whether the program last told the engine that a modal loop of its own runs (cef_set_osmodal_loop). */
 CEF_EXPORT int tmx_engine_osmodal_loop(void);
 /* The files the engine's back end reads beside this library: its resource files, each name followed by
