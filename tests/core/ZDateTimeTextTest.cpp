@@ -197,7 +197,9 @@ TEST(ZDateTimeTextTest, PlainStampsReadAlikeUnderEveryFormat) {
       SCOPED_TRACE(std::string(fs.DateTimeFormat.begin(), fs.DateTimeFormat.end()));
       bool failed;
       ExpectNear(ParseStamp(c.text, fs, failed), dateOnly ? c.expectedDateOnly : c.expected, c.text);
-      if (!dateOnly) EXPECT_EQ(failed, c.failed) << c.text;
+      if (!dateOnly) {
+        EXPECT_EQ(failed, c.failed) << c.text;
+      }
     }
   }
 }

@@ -194,7 +194,7 @@ TEST_F(MySqlConnectionTest, EscapesTextUnderNoBackslashEscapes) {
   Ref<IZConnection> Connection = Connect();
   Ref<IZStatement> Statement = Connection->CreateStatement();
   Statement->ExecuteUpdate(u"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'");
-  for (const RawByteString Text :
+  for (const RawByteString& Text :
        {RawByteString("it's \\ a 'quote'"), RawByteString("\\'"), RawByteString("")}) {
     const RawByteString Quoted = Connection->EscapeString(Text);
     ASSERT_GE(Quoted.size(), 2u) << Text;

@@ -191,7 +191,9 @@ TEST_F(MySqlStatementTest, StoredCursorMoves) {
     SCOPED_TRACE(Case.Move);
     EXPECT_EQ(RS->MoveAbsolute(Case.Move), Case.Result);
     EXPECT_EQ(RS->GetRow(), Case.Row);
-    if (Case.Result) EXPECT_EQ(RS->GetInt(1), Case.Row);
+    if (Case.Result) {
+      EXPECT_EQ(RS->GetInt(1), Case.Row);
+    }
   }
 }
 
@@ -255,7 +257,9 @@ TEST_F(MySqlStatementTest, BitAndBooleanTexts) {
   EXPECT_EQ(RS->GetInt(2), 256);
   const bool Expected[] = {true, true, true, false, false, false};
   for (int i = 0; i < 6; ++i) {
-    if (i > 0) ASSERT_TRUE(RS->Next());
+    if (i > 0) {
+      ASSERT_TRUE(RS->Next());
+    }
     EXPECT_EQ(RS->GetBoolean(3), Expected[i]) << U8(RS->GetString(3));
   }
 }
@@ -402,7 +406,9 @@ TEST_F(MySqlStatementTest, AForwardOnlyReadTakesEveryRowWhileTheRowsArrive) {
                        : Row % 1000 == 3 ? std::string(70000, 'y')
                                          : "x")
           << "row " << Row;
-      if (Row == Count - 1 || Row == 0) ASSERT_EQ(RS->IsLast(), Row == Count - 1) << "row " << Row;
+      if (Row == Count - 1 || Row == 0) {
+        ASSERT_EQ(RS->IsLast(), Row == Count - 1) << "row " << Row;
+      }
     }
     EXPECT_EQ(Row, Count);
     Ref<IZResultSet> After = Query("SELECT 7");

@@ -165,7 +165,9 @@ class MySqlTypeZooTest : public MySqlTest {
       return;
     }
     EXPECT_FALSE(RS->IsNull(Column));
-    if (TextProtocol) EXPECT_EQ(RS->GetRawByteString(Column), Text) << "raw text";
+    if (TextProtocol) {
+      EXPECT_EQ(RS->GetRawByteString(Column), Text) << "raw text";
+    }
     switch (Type) {
       case stShort:
       case stSmall:
@@ -239,7 +241,9 @@ TEST_F(MySqlTypeZooTest, EveryTypeReadsAsTheClientPrintsIt) {
     Ref<IZPreparedStatement> Statement = Connection->PrepareStatementWithParams(U16(Select), &Info);
     Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
     const bool TextProtocol = dynamic_cast<TZAbstractMySQLResultSet*>(RS.get()) != nullptr;
-    if (std::string(Protocol.Name) == "text") ASSERT_TRUE(TextProtocol);
+    if (std::string(Protocol.Name) == "text") {
+      ASSERT_TRUE(TextProtocol);
+    }
     for (std::size_t Row = 0; Row < Expected.size(); ++Row) {
       SCOPED_TRACE("row " + std::to_string(Row + 1));
       ASSERT_TRUE(RS->Next());

@@ -154,10 +154,15 @@ TEST_F(PostgreSqlResultSetTest, ForwardOnlyReadsTakeTheirRowsAsTheyArrive) {
       ASSERT_EQ(RS->GetRow(), Rows);
       ASSERT_EQ(U8(RS->GetString(2)), "row " + std::to_string(Rows));
       ASSERT_EQ(RS->IsNull(3), Rows == 2);
-      if (Rows != 2) ASSERT_DOUBLE_EQ(RS->GetDouble(3), Rows / 4.0);
-      if (Rows == 1 || Rows == 1024 || Rows == 1025 || Rows >= Count - 1)
+      if (Rows != 2) {
+        ASSERT_DOUBLE_EQ(RS->GetDouble(3), Rows / 4.0);
+      }
+      if (Rows == 1 || Rows == 1024 || Rows == 1025 || Rows >= Count - 1) {
         ASSERT_EQ(RS->IsLast(), Rows == Count) << "row " << Rows;
-      if (Rows == 500) ASSERT_EQ(Scalar(Connection, "select 'meanwhile'"), "meanwhile");
+      }
+      if (Rows == 500) {
+        ASSERT_EQ(Scalar(Connection, "select 'meanwhile'"), "meanwhile");
+      }
     }
     EXPECT_EQ(Rows, Count);
     EXPECT_FALSE(RS->Next());

@@ -44,8 +44,9 @@ TEST_F(PostgreSqlStatementTest, PreparesOnTheServerOrEmulates) {
     EXPECT_EQ(PG(Statement)->IsEmulated(), Emulated) << Properties;
     EXPECT_EQ(PG(Statement)->PreparedSQL(), "select n from generate_series(1, 9) n where n = $1");
     EXPECT_EQ(ServerPlans(Connection), Emulated ? "0" : "1") << Properties;
-    if (Emulated)
+    if (Emulated) {
       EXPECT_EQ(PG(Statement)->PrepareAnsiSQLQuery(), "select n from generate_series(1, 9) n where n = 5");
+    }
     Statement->Close();
     EXPECT_EQ(ServerPlans(Connection), "0") << Properties;  // released at once in auto-commit mode
   }
