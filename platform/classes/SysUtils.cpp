@@ -108,18 +108,28 @@ std::string TrimRight(std::string_view text) {
 
 namespace {
 
+locale_t CLocale() {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return cLocale;
+}
+
 // Reads the whole text with the C library's reader F in the "C" locale.
 template <class T, class F>
 bool ReadWholeNumber(std::string_view text, T& out, F read) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   if (text.empty()) return false;
   const std::string copy(text);  // the reader needs the terminator
   char* end = nullptr;
-  out = read(copy.c_str(), &end, cLocale);
+  out = read(copy.c_str(), &end, CLocale());
   return end == copy.c_str() + copy.size();
 }
 
 }  // namespace
+
+TCLocaleScope::TCLocaleScope() : FPrevious(uselocale(CLocale())) {}
+
+TCLocaleScope::~TCLocaleScope() {
+  uselocale(static_cast<locale_t>(FPrevious));
+}
 
 bool TextToLongDouble(std::string_view text, long double& out) {
   return ReadWholeNumber(text, out, strtold_l);

@@ -34,4 +34,19 @@ bool TextToDouble(std::string_view text, double& out);
 // The value as printf's "%.*Lg" writes it in the "C" locale.
 std::string LongDoubleToText(long double value, int digits);
 
+// While it lives, the C library of the calling thread (and the client
+// libraries it runs, which read and write numbers with it) works in the "C"
+// locale; the thread's own locale comes back on destruction. Other threads
+// keep theirs.
+class TCLocaleScope {
+ public:
+  TCLocaleScope();
+  ~TCLocaleScope();
+  TCLocaleScope(const TCLocaleScope&) = delete;
+  TCLocaleScope& operator=(const TCLocaleScope&) = delete;
+
+ private:
+  void* FPrevious;
+};
+
 }  // namespace tmx
