@@ -125,10 +125,29 @@ bool ReadWholeNumber(std::string_view text, T& out, F read) {
 
 }  // namespace
 
-TCLocaleScope::TCLocaleScope() : FPrevious(uselocale(CLocale())) {}
+namespace {
 
-TCLocaleScope::~TCLocaleScope() {
+// The thread's current locale with "C" numbers; null when the C library
+// cannot make it.
+locale_t CurrentWithCNumbers() {
+  const locale_t Base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+  if (Base == nullptr) return nullptr;
+  const locale_t Result = newlocale(LC_NUMERIC_MASK, "C", Base);
+  if (Result == nullptr) freelocale(Base);
+  return Result;
+}
+
+}  // namespace
+
+TCNumericLocaleScope::TCNumericLocaleScope() : FOwned(CurrentWithCNumbers()) {
+  // Without memory for a locale of its own the whole "C" locale still
+  // gives the right numbers.
+  FPrevious = uselocale(FOwned != nullptr ? static_cast<locale_t>(FOwned) : CLocale());
+}
+
+TCNumericLocaleScope::~TCNumericLocaleScope() {
   uselocale(static_cast<locale_t>(FPrevious));
+  if (FOwned != nullptr) freelocale(static_cast<locale_t>(FOwned));
 }
 
 bool TextToLongDouble(std::string_view text, long double& out) {

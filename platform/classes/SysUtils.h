@@ -35,17 +35,19 @@ bool TextToDouble(std::string_view text, double& out);
 std::string LongDoubleToText(long double value, int digits);
 
 // While it lives, the C library of the calling thread (and the client
-// libraries it runs, which read and write numbers with it) works in the "C"
-// locale; the thread's own locale comes back on destruction. Other threads
-// keep theirs.
-class TCLocaleScope {
+// libraries run on it, which read and write numbers with it) reads and
+// writes numbers in the "C" locale, "." as the decimal separator; text
+// encodings and the rest of the locale stay as they were. The thread's own
+// locale comes back on destruction; other threads keep theirs.
+class TCNumericLocaleScope {
  public:
-  TCLocaleScope();
-  ~TCLocaleScope();
-  TCLocaleScope(const TCLocaleScope&) = delete;
-  TCLocaleScope& operator=(const TCLocaleScope&) = delete;
+  TCNumericLocaleScope();
+  ~TCNumericLocaleScope();
+  TCNumericLocaleScope(const TCNumericLocaleScope&) = delete;
+  TCNumericLocaleScope& operator=(const TCNumericLocaleScope&) = delete;
 
  private:
+  void* FOwned;
   void* FPrevious;
 };
 

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -16,14 +17,14 @@ std::string Formatted(double value) {
   return text;
 }
 
-// The process's numeric locale set to the operators' (as Qt sets the
-// desktop's) for one test, and set back after it.
+// The process's locale set to the operators' (as Qt sets the desktop's)
+// for one test, and set back after it.
 class OperatorsLocale {
  public:
-  OperatorsLocale() : FPrevious(std::setlocale(LC_NUMERIC, nullptr)) {
-    FInstalled = std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") != nullptr;
+  OperatorsLocale() : FPrevious(std::setlocale(LC_ALL, nullptr)) {
+    FInstalled = std::setlocale(LC_ALL, "pt_BR.UTF-8") != nullptr;
   }
-  ~OperatorsLocale() { std::setlocale(LC_NUMERIC, FPrevious.c_str()); }
+  ~OperatorsLocale() { std::setlocale(LC_ALL, FPrevious.c_str()); }
   bool Installed() const { return FInstalled; }
 
  private:
@@ -31,20 +32,24 @@ class OperatorsLocale {
   bool FInstalled = false;
 };
 
-TEST(SysUtilsTest, CLocaleScopeWritesAndReadsDotsOnItsThreadOnly) {
+TEST(SysUtilsTest, CNumericLocaleScopeWritesAndReadsDotsOnItsThreadOnly) {
   OperatorsLocale Locale;
   ASSERT_TRUE(Locale.Installed()) << "pt_BR.UTF-8 is not installed (scripts/install-deps)";
   ASSERT_EQ(Formatted(1.5), "1,50");
   {
-    const TCLocaleScope Scope;
+    const TCNumericLocaleScope Scope;
     EXPECT_EQ(Formatted(1.5), "1.50");
     char* End = nullptr;
     EXPECT_EQ(std::strtod("12.75", &End), 12.75);
+    // Multibyte text keeps the operators' UTF-8.
+    wchar_t Wide[4] = {};
+    EXPECT_EQ(std::mbstowcs(Wide, "ç", 4), 1u);
+    EXPECT_EQ(Wide[0], L'ç');
     std::string OtherThread;
     std::thread([&OtherThread] { OtherThread = Formatted(1.5); }).join();
     EXPECT_EQ(OtherThread, "1,50");
     {
-      const TCLocaleScope Nested;
+      const TCNumericLocaleScope Nested;
       EXPECT_EQ(Formatted(2.5), "2.50");
     }
     EXPECT_EQ(Formatted(2.5), "2.50");
