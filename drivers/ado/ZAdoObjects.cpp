@@ -984,6 +984,10 @@ void Recordset::DescribeColumns(SQLHSTMT S) {
 }
 
 void Recordset::FetchRows(SQLHSTMT S) {
+  // Some ODBC drivers write numbers as text with the process's decimal
+  // separator (the desktop's: "99999999,99" under pt_BR); read in the "C"
+  // locale they write the "." every reader here expects.
+  const TCNumericLocaleScope CLocale;
   FRows.clear();
   for (;;) {
     if (FMaxRecords > 0 && static_cast<int>(FRows.size()) >= FMaxRecords) break;
@@ -1381,6 +1385,10 @@ void Command::DrainResults(void* Stmt) {
 }
 
 std::unique_ptr<Recordset> Command::Execute(int& RecordsAffected, int Options) {
+  // The driver turns number parameters into text, and the results and
+  // output values it reads into ours, with the C library: in the "C" locale,
+  // whatever the desktop's.
+  const TCNumericLocaleScope CLocale;
   RecordsAffected = -1;
   std::shared_ptr<OdbcHandles> H;
   const bool Bound = FParameters.Count() > 0;

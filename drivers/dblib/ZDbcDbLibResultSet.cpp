@@ -364,14 +364,20 @@ std::uint64_t TZDBLibResultSet::GetULong(int ColumnIndex) {
 // A value of another type as number text: text columns as they are,
 // decimals, money and the rest converted by the library.
 RawByteString TZDBLibResultSet::NumberText(int ColumnIndex, const TZCachedDblibField& F) {
-  const int Type = ColumnTypeCode(ColumnIndex);
-  if (IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar)
-    return InternalGetString(ColumnIndex);
+  if (IsTextColumn(ColumnIndex)) return InternalGetString(ColumnIndex);
   return ConvertedText(ColumnIndex, F);
 }
 
+bool TZDBLibResultSet::IsTextColumn(int ColumnIndex) const {
+  const int Type = ColumnTypeCode(ColumnIndex);
+  return IsTextType(Type) || Type == tdsNText || Type == tdsNVarChar || Type == tdsBigNVarChar || Type == tdsBigNChar;
+}
+
 float TZDBLibResultSet::GetFloat(int ColumnIndex) {
-  return ReadFixed<float>(ColumnIndex, tdsFlt4, "GETFLOAT");
+  const TZCachedDblibField* F = Field(ColumnIndex);
+  if (F == nullptr) return 0;
+  if (ColumnTypeCode(ColumnIndex) == tdsFlt4) return ReadAs<float>(*F);
+  return static_cast<float>(GetDouble(ColumnIndex));
 }
 
 double TZDBLibResultSet::GetDouble(int ColumnIndex) {
@@ -390,7 +396,14 @@ double TZDBLibResultSet::GetDouble(int ColumnIndex) {
       return ReadAs<double>(*F);
     case tdsInt8:
       return static_cast<double>(ReadAs<std::int64_t>(*F));
+    case tdsDecimal:
+    case tdsNumeric:
+      // The library reads decimals (and text) as floating values with the
+      // C library's reader, which follows the desktop's decimal separator
+      // and cuts "12.5" to 12 under a "," locale: read their text ourselves.
+      return static_cast<double>(ExtendedFromNumberText(ConvertedText(ColumnIndex, *F)));
     default: {
+      if (IsTextColumn(ColumnIndex)) return static_cast<double>(ExtendedFromNumberText(NumberText(ColumnIndex, *F)));
       double Value = 0;
       Convert(ColumnIndex, *F, tdsFlt8, &Value, 8, "GETDOUBLE");
       return Value;

@@ -87,6 +87,7 @@ class TZDBLibResultSet : public TZAbstractResultSet {
   bool FixedChar(int ColumnIndex) const { return FFixedChar.at(ColumnIndex - 1); }
   RawByteString ConvertedText(int ColumnIndex, const TZCachedDblibField& F);
   RawByteString NumberText(int ColumnIndex, const TZCachedDblibField& F);
+  bool IsTextColumn(int ColumnIndex) const;
   std::uint16_t TextCodePage(int ColumnIndex, const char* P, std::size_t Len);
   void Check(const char* Label);
 

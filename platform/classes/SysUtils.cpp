@@ -108,18 +108,47 @@ std::string TrimRight(std::string_view text) {
 
 namespace {
 
+locale_t CLocale() {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  return cLocale;
+}
+
 // Reads the whole text with the C library's reader F in the "C" locale.
 template <class T, class F>
 bool ReadWholeNumber(std::string_view text, T& out, F read) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
   if (text.empty()) return false;
   const std::string copy(text);  // the reader needs the terminator
   char* end = nullptr;
-  out = read(copy.c_str(), &end, cLocale);
+  out = read(copy.c_str(), &end, CLocale());
   return end == copy.c_str() + copy.size();
 }
 
 }  // namespace
+
+namespace {
+
+// The thread's current locale with "C" numbers; null when the C library
+// cannot make it.
+locale_t CurrentWithCNumbers() {
+  const locale_t Base = duplocale(uselocale(static_cast<locale_t>(nullptr)));
+  if (Base == nullptr) return nullptr;
+  const locale_t Result = newlocale(LC_NUMERIC_MASK, "C", Base);
+  if (Result == nullptr) freelocale(Base);
+  return Result;
+}
+
+}  // namespace
+
+TCNumericLocaleScope::TCNumericLocaleScope() : FOwned(CurrentWithCNumbers()) {
+  // Without memory for a locale of its own the whole "C" locale still
+  // gives the right numbers.
+  FPrevious = uselocale(FOwned != nullptr ? static_cast<locale_t>(FOwned) : CLocale());
+}
+
+TCNumericLocaleScope::~TCNumericLocaleScope() {
+  uselocale(static_cast<locale_t>(FPrevious));
+  if (FOwned != nullptr) freelocale(static_cast<locale_t>(FOwned));
+}
 
 bool TextToLongDouble(std::string_view text, long double& out) {
   return ReadWholeNumber(text, out, strtold_l);

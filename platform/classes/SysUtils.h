@@ -34,4 +34,21 @@ bool TextToDouble(std::string_view text, double& out);
 // The value as printf's "%.*Lg" writes it in the "C" locale.
 std::string LongDoubleToText(long double value, int digits);
 
+// While it lives, the C library of the calling thread (and the client
+// libraries run on it, which read and write numbers with it) reads and
+// writes numbers in the "C" locale, "." as the decimal separator; text
+// encodings and the rest of the locale stay as they were. The thread's own
+// locale comes back on destruction; other threads keep theirs.
+class TCNumericLocaleScope {
+ public:
+  TCNumericLocaleScope();
+  ~TCNumericLocaleScope();
+  TCNumericLocaleScope(const TCNumericLocaleScope&) = delete;
+  TCNumericLocaleScope& operator=(const TCNumericLocaleScope&) = delete;
+
+ private:
+  void* FOwned;
+  void* FPrevious;
+};
+
 }  // namespace tmx

@@ -173,6 +173,33 @@ TEST_F(DbLibStatementTest, ResultSetsOfEveryTypeReadBack) {
   EXPECT_EQ(Meta->GetColumnType(14), stBinaryStream);
 }
 
+// Numbers of every kind read the same under the operators' locale (the
+// locale run of this test sets pt_BR, "," as its decimal separator): the
+// library's own conversions to text and to floating values follow the C
+// library's numeric locale.
+TEST_F(DbLibStatementTest, NumbersReadWithADotWhateverTheDesktopLocale) {
+  TdsResultSet R;
+  R.Columns = {{"dbl", TdsType::FloatN, 8}, {"real", TdsType::FloatN, 4}, {"money", TdsType::MoneyN, 8},
+               {"dec", TdsType::DecimalN, 17, 10, 2}, TextColumn("str", 100)};
+  R.Rows.push_back({TdsValue::OfFloat(-1.25), TdsValue::OfFloat(0.5), TdsValue::Of(123456789100LL),
+                    TdsValue::Of(9999999999), TdsValue::OfText("12.75")});
+  Responder.OnBatch([R](const std::string&) { return TdsResponder::Rows(R); });
+  Ref<IZResultSet> RS = Connection->CreateStatement()->ExecuteQuery(u"SELECT * FROM numbers");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(1)), "-1.25");
+  EXPECT_EQ(U8(RS->GetString(2)), "0.5");
+  EXPECT_EQ(U8(RS->GetString(3)), "12345678.91");
+  EXPECT_EQ(U8(RS->GetString(4)), "99999999.99");
+  EXPECT_EQ(U8(RS->GetString(5)), "12.75");
+  const double Doubles[] = {-1.25, 0.5, 12345678.91, 99999999.99, 12.75};
+  for (int I = 1; I <= 5; ++I) {
+    EXPECT_DOUBLE_EQ(RS->GetDouble(I), Doubles[I - 1]) << I;
+    EXPECT_FLOAT_EQ(RS->GetFloat(I), static_cast<float>(Doubles[I - 1])) << I;
+  }
+  EXPECT_EQ(RS->GetCurrency(4).Scaled, 999999999900LL);
+  EXPECT_EQ(RS->GetCurrency(5).Scaled, 127500LL);
+}
+
 // Column details come from the catalog only when asked for, after the batch's
 // results are all read: the process takes no command while it holds results.
 // Date-times on both sides of 1899-12-30 read as themselves: before it a
