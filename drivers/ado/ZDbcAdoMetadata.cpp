@@ -159,14 +159,6 @@ std::unique_ptr<Recordset> TZAdoDatabaseMetadata::AdoOpenSchema(
   return AdoConnection()->OpenSchema(Schema, Restrictions);
 }
 
-// How a catalog answer's column is filled from the schema rowset's.
-enum TAdoCopyKind { ckText, ckInt, ckSmall, ckBool, ckSqlType, ckProcColumnType, ckNull };
-
-struct TAdoSchemaCopy {
-  int Source;  // the rowset's column, from 0
-  TAdoCopyKind Kind;
-};
-
 namespace {
 
 // The library's kind of a procedure column from the ODBC one.
@@ -187,71 +179,72 @@ int ProcedureColumnTypeOf(std::int64_t OdbcType) {
   }
 }
 
-// Appends every row of R to Result, column k filled as Copies[k - 1] says;
-// NULL stays NULL.
-void CopyRows(Recordset* R, IZVirtualResultSet& Result, const std::vector<TAdoSchemaCopy>& Copies,
-              TZControlsCodePage CPType) {
-  for (bool On = R != nullptr && !R->Eof(); On; R->MoveNext(), On = !R->Eof()) {
-    Result.MoveToInsertRow();
-    for (std::size_t k = 0; k < Copies.size(); ++k) {
-      const int To = static_cast<int>(k) + 1;
-      const TAdoSchemaCopy& C = Copies[k];
-      if (C.Kind == ckNull || IsNullAt(*R, C.Source)) {
-        Result.UpdateNull(To);
-        continue;
-      }
-      switch (C.Kind) {
-        case ckText:
-          Result.UpdateString(To, TextAt(*R, C.Source));
-          break;
-        case ckInt:
-          Result.UpdateInt(To, static_cast<std::int32_t>(IntAt(*R, C.Source)));
-          break;
-        case ckSmall:
-          Result.UpdateSmall(To, static_cast<std::int16_t>(IntAt(*R, C.Source)));
-          break;
-        case ckBool:
-          Result.UpdateBoolean(To, IntAt(*R, C.Source) != 0);
-          break;
-        case ckSqlType:
-          Result.UpdateSmall(To,
-                             static_cast<std::int16_t>(ConvertAdoToSqlType(
-                                 AdoTypeOfSqlType(static_cast<short>(IntAt(*R, C.Source)), false), CPType)));
-          break;
-        case ckProcColumnType:
-          Result.UpdateSmall(To, static_cast<std::int16_t>(ProcedureColumnTypeOf(IntAt(*R, C.Source))));
-          break;
-        case ckNull:
-          break;
-      }
-    }
-    Result.InsertRow();
+// A schema rowset (none: no rows), its columns read by position.
+class TAdoSchemaRows : public TZCatalogRows {
+ public:
+  explicit TAdoSchemaRows(Recordset* R) : FRecordset(R) {}
+  bool Next() override {
+    if (FRecordset == nullptr) return false;
+    if (FStarted) FRecordset->MoveNext();
+    FStarted = true;
+    return !FRecordset->Eof();
   }
-  Result.BeforeFirst();
-}
+  bool IsNull(const TZCatalogSource& Column) override { return IsNullAt(*FRecordset, Column.Index); }
+  UnicodeString GetString(const TZCatalogSource& Column) override { return TextAt(*FRecordset, Column.Index); }
+  std::int16_t GetSmall(const TZCatalogSource& Column) override {
+    return static_cast<std::int16_t>(IntAt(*FRecordset, Column.Index));
+  }
+  std::int32_t GetInt(const TZCatalogSource& Column) override {
+    return static_cast<std::int32_t>(IntAt(*FRecordset, Column.Index));
+  }
 
-std::vector<TAdoSchemaCopy> TextColumns(int Count) {
-  std::vector<TAdoSchemaCopy> Copies;
-  for (int i = 0; i < Count; ++i) Copies.push_back({i, ckText});
+ private:
+  Recordset* FRecordset;
+  bool FStarted = false;
+};
+
+// The first Count columns of the answer as text from the rowset's first Count.
+TZCatalogColumnCopies TextColumns(int Count) {
+  TZCatalogColumnCopies Copies;
+  for (int i = 0; i < Count; ++i) Copies.push_back({i + 1, i, cckText});
   return Copies;
 }
 
 // The ODBC foreign-key rowset has the library's columns in its order.
-const std::vector<TAdoSchemaCopy>& ForeignKeyCopies() {
-  static const std::vector<TAdoSchemaCopy> Copies = {
-      {0, ckText}, {1, ckText},  {2, ckText},  {3, ckText},   {4, ckText},  {5, ckText},  {6, ckText},
-      {7, ckText}, {8, ckSmall}, {9, ckSmall}, {10, ckSmall}, {11, ckText}, {12, ckText}, {13, ckSmall}};
+const TZCatalogColumnCopies& ForeignKeyCopies() {
+  static const TZCatalogColumnCopies Copies = {{1, 0, cckText},
+                                               {2, 1, cckText},
+                                               {3, 2, cckText},
+                                               {4, 3, cckText},
+                                               {5, 4, cckText},
+                                               {6, 5, cckText},
+                                               {7, 6, cckText},
+                                               {8, 7, cckText},
+                                               {9, 8, cckSmall},
+                                               {10, 9, cckSmall},
+                                               {11, 10, cckSmall},
+                                               {12, 11, cckText},
+                                               {13, 12, cckText},
+                                               {14, 13, cckSmall}};
   return Copies;
 }
 
 }  // namespace
 
+std::int16_t TZAdoDatabaseMetadata::ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) {
+  if (Kind == cckProcedureColumnType) return static_cast<std::int16_t>(ProcedureColumnTypeOf(Code));
+  if (Kind != cckSqlType) return Code;
+  return static_cast<std::int16_t>(ConvertAdoToSqlType(AdoTypeOfSqlType(Code, false), FConSettings->CPType));
+}
+
 Ref<IZResultSet> TZAdoDatabaseMetadata::Answer(const TZMetadataColumnDefs& Columns, SchemaEnum Schema,
                                                const std::vector<UnicodeString>& Restrictions,
-                                               const std::vector<TAdoSchemaCopy>& Copies) {
+                                               const TZCatalogColumnCopies& Copies) {
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Columns);
   std::unique_ptr<Recordset> R = AdoOpenSchema(Schema, Restrictions);
-  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  TAdoSchemaRows Rows(R.get());
+  CopyCatalogRows(Rows, *Result, Copies);
+  Result->BeforeFirst();
   return Result;
 }
 
@@ -266,11 +259,11 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTables(const UnicodeString& C
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetSchemas() {
-  return Answer(SchemaColumnsDynArray(), adSchemaSchemata, {}, {{1, ckText}});
+  return Answer(SchemaColumnsDynArray(), adSchemaSchemata, {}, {{1, 1, cckText}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetCatalogs() {
-  return Answer(CatalogColumnsDynArray(), adSchemaCatalogs, {}, {{0, ckText}});
+  return Answer(CatalogColumnsDynArray(), adSchemaCatalogs, {}, {{1, 0, cckText}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTableTypes() {
@@ -310,14 +303,14 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetVersionColumns(const UnicodeS
                                                                   const UnicodeString& Table) {
   return Answer(TableColVerColumnsDynArray(), adSchemaRowVersionColumns,
                 {Catalog, Schema, DecomposeObjectString(Table)},
-                {{0, ckSmall},
-                 {1, ckText},
-                 {2, ckSqlType},
-                 {3, ckText},
-                 {4, ckInt},
-                 {5, ckInt},
-                 {6, ckSmall},
-                 {7, ckSmall}});
+                {{1, 0, cckSmall},
+                 {2, 1, cckText},
+                 {3, 2, cckSqlType},
+                 {4, 3, cckText},
+                 {5, 4, cckInt},
+                 {6, 5, cckInt},
+                 {7, 6, cckSmall},
+                 {8, 7, cckSmall}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
@@ -327,27 +320,28 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& 
   // The ODBC columns: the library's first 18 in its order; AUTO_INCREMENT
   // is left open (the catalog functions do not tell a generated column, so
   // the result set's own description answers); the others are derived.
-  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
-  Copies.insert(Copies.end(), {{4, ckSqlType},
-                               {5, ckText},
-                               {6, ckInt},
-                               {7, ckInt},
-                               {8, ckInt},
-                               {9, ckInt},
-                               {10, ckSmall},
-                               {11, ckText},
-                               {12, ckText},
-                               {13, ckInt},
-                               {14, ckInt},
-                               {15, ckInt},
-                               {16, ckInt},
-                               {17, ckText},
-                               {0, ckNull}});
+  TZCatalogColumnCopies Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{5, 4, cckSqlType},
+                               {6, 5, cckText},
+                               {7, 6, cckInt},
+                               {8, 7, cckInt},
+                               {9, 8, cckInt},
+                               {10, 9, cckInt},
+                               {11, 10, cckSmall},
+                               {12, 11, cckText},
+                               {13, 12, cckText},
+                               {14, 13, cckInt},
+                               {15, 14, cckInt},
+                               {16, 15, cckInt},
+                               {17, 16, cckInt},
+                               {18, 17, cckText}});
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
   std::unique_ptr<Recordset> R =
       AdoOpenSchema(adSchemaColumns, {Catalog, SchemaPattern, DecomposeObjectString(TableNamePattern),
                                       DecomposeObjectString(ColumnNamePattern)});
-  CopyRows(R.get(), *Result, Copies, FConSettings->CPType);
+  TAdoSchemaRows Rows(R.get());
+  CopyCatalogRows(Rows, *Result, Copies);
+  Result->BeforeFirst();
   // CASE_SENSITIVE, SEARCHABLE (long columns are not), WRITABLE,
   // DEFINITELYWRITABLE, READONLY.
   while (Result->Next()) {
@@ -367,8 +361,8 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetColumns(const UnicodeString& 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
                                                                const UnicodeString& Schema,
                                                                const UnicodeString& Table) {
-  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
-  Copies.insert(Copies.end(), {{4, ckSmall}, {5, ckText}});
+  TZCatalogColumnCopies Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{5, 4, cckSmall}, {6, 5, cckText}});
   return Answer(PrimaryKeyColumnsDynArray(), adSchemaPrimaryKeys,
                 {Catalog, Schema, DecomposeObjectString(Table)}, Copies);
 }
@@ -405,19 +399,19 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetIndexInfo(const UnicodeString
   // The ODBC statistics rowset has the library's columns in its order.
   return Answer(IndexInfoColumnsDynArray(), adSchemaStatistics,
                 {Catalog, Schema, DecomposeObjectString(Table), Unique ? u"unique" : u""},
-                {{0, ckText},
-                 {1, ckText},
-                 {2, ckText},
-                 {3, ckBool},
-                 {4, ckText},
-                 {5, ckText},
-                 {6, ckSmall},
-                 {7, ckSmall},
-                 {8, ckText},
-                 {9, ckText},
-                 {10, ckInt},
-                 {11, ckInt},
-                 {12, ckText}});
+                {{1, 0, cckText},
+                 {2, 1, cckText},
+                 {3, 2, cckText},
+                 {4, 3, cckBool},
+                 {5, 4, cckText},
+                 {6, 5, cckText},
+                 {7, 6, cckSmall},
+                 {8, 7, cckSmall},
+                 {9, 8, cckText},
+                 {10, 9, cckText},
+                 {11, 10, cckInt},
+                 {12, 11, cckInt},
+                 {13, 12, cckText}});
 }
 
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
@@ -425,8 +419,8 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedures(const UnicodeStrin
                                                               const UnicodeString& ProcedureNamePattern) {
   // The ODBC columns: PROCEDURE_CAT, _SCHEM, _NAME, NUM_INPUT_PARAMS,
   // NUM_OUTPUT_PARAMS, NUM_RESULT_SETS, REMARKS, PROCEDURE_TYPE.
-  std::vector<TAdoSchemaCopy> Copies = TextColumns(3);
-  Copies.insert(Copies.end(), {{0, ckNull}, {0, ckNull}, {0, ckNull}, {6, ckText}, {7, ckSmall}});
+  TZCatalogColumnCopies Copies = TextColumns(3);
+  Copies.insert(Copies.end(), {{7, 6, cckText}, {8, 7, cckSmall}});
   return Answer(ProceduresColumnsDynArray(), adSchemaProcedures,
                 {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern)}, Copies);
 }
@@ -437,16 +431,16 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedureColumns(const Unicod
                                                                     const UnicodeString& ColumnNamePattern) {
   // The ODBC columns: the library's in its order, with TYPE_NAME and
   // BUFFER_LENGTH between.
-  std::vector<TAdoSchemaCopy> Copies = TextColumns(4);
-  Copies.insert(Copies.end(), {{4, ckProcColumnType},
-                               {5, ckSqlType},
-                               {6, ckText},
-                               {7, ckInt},
-                               {8, ckInt},
-                               {9, ckSmall},
-                               {10, ckSmall},
-                               {11, ckSmall},
-                               {12, ckText}});
+  TZCatalogColumnCopies Copies = TextColumns(4);
+  Copies.insert(Copies.end(), {{5, 4, cckProcedureColumnType},
+                               {6, 5, cckSqlType},
+                               {7, 6, cckText},
+                               {8, 7, cckInt},
+                               {9, 8, cckInt},
+                               {10, 9, cckSmall},
+                               {11, 10, cckSmall},
+                               {12, 11, cckSmall},
+                               {13, 12, cckText}});
   return Answer(ProceduresColColumnsDynArray(), adSchemaProcedureParameters,
                 {Catalog, SchemaPattern, DecomposeObjectString(ProcedureNamePattern),
                  DecomposeObjectString(ColumnNamePattern)},
@@ -456,24 +450,24 @@ Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetProcedureColumns(const Unicod
 Ref<IZResultSet> TZAdoDatabaseMetadata::UncachedGetTypeInfo() {
   // The ODBC type rowset has the library's columns in its order.
   return Answer(TypeInfoColumnsDynArray(), adSchemaProviderTypes, {},
-                {{0, ckText},
-                 {1, ckSqlType},
-                 {2, ckInt},
-                 {3, ckText},
-                 {4, ckText},
-                 {5, ckText},
-                 {6, ckSmall},
-                 {7, ckBool},
-                 {8, ckSmall},
-                 {9, ckBool},
-                 {10, ckBool},
-                 {11, ckBool},
-                 {12, ckText},
-                 {13, ckSmall},
-                 {14, ckSmall},
-                 {15, ckInt},
-                 {16, ckInt},
-                 {17, ckInt}});
+                {{1, 0, cckText},
+                 {2, 1, cckSqlType},
+                 {3, 2, cckInt},
+                 {4, 3, cckText},
+                 {5, 4, cckText},
+                 {6, 5, cckText},
+                 {7, 6, cckSmall},
+                 {8, 7, cckBool},
+                 {9, 8, cckSmall},
+                 {10, 9, cckBool},
+                 {11, 10, cckBool},
+                 {12, 11, cckBool},
+                 {13, 12, cckText},
+                 {14, 13, cckSmall},
+                 {15, 14, cckSmall},
+                 {16, 15, cckInt},
+                 {17, 16, cckInt},
+                 {18, 17, cckInt}});
 }
 
 }  // namespace tmx

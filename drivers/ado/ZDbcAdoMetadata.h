@@ -152,8 +152,6 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   bool FQuotesFromUrl = false;
 };
 
-struct TAdoSchemaCopy;
-
 class TZAdoDatabaseMetadata : public TZAbstractDatabaseMetadata {
  public:
   TZAdoDatabaseMetadata(TZAbstractConnection* Connection, const TZURL* Url)
@@ -205,11 +203,13 @@ class TZAdoDatabaseMetadata : public TZAbstractDatabaseMetadata {
   Ref<IZResultSet> UncachedGetTypeInfo() override;
 
  private:
+  // The library's code of an ODBC SQL type or procedure column kind.
+  std::int16_t ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) override;
   // The answer with Columns, filled from a schema rowset as Copies say (the
   // empty answer when the data source has no such rowset).
   Ref<IZResultSet> Answer(const TZMetadataColumnDefs& Columns, ado::SchemaEnum Schema,
                           const std::vector<UnicodeString>& Restrictions,
-                          const std::vector<TAdoSchemaCopy>& Copies);
+                          const TZCatalogColumnCopies& Copies);
   std::unique_ptr<ado::Recordset> AdoOpenSchema(ado::SchemaEnum Schema,
                                                 const std::vector<UnicodeString>& Restrictions);
   ado::Connection* AdoConnection();

@@ -31,44 +31,44 @@ std::int16_t NullableOf(const UnicodeString& IsNullable) {
   return IsNullable == u"NO" ? 0 : IsNullable == u"YES" ? 1 : 2;
 }
 
-const std::vector<TZCatalogCopy>& TableCopies() {
-  static const std::vector<TZCatalogCopy> C = {
-      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText},
-      {4, u"TABLE_TYPE", cvText}, {5, u"REMARKS", cvText}};
+const TZCatalogColumnCopies& TableCopies() {
+  static const TZCatalogColumnCopies C = {
+      {1, u"TABLE_CAT", cckText}, {2, u"TABLE_SCHEM", cckText}, {3, u"TABLE_NAME", cckText},
+      {4, u"TABLE_TYPE", cckText}, {5, u"REMARKS", cckText}};
   return C;
 }
 
-const std::vector<TZCatalogCopy>& PrimaryKeyCopies() {
-  static const std::vector<TZCatalogCopy> C = {{1, u"TABLE_CAT", cvText},   {2, u"TABLE_SCHEM", cvText},
-                                               {3, u"TABLE_NAME", cvText},  {4, u"COLUMN_NAME", cvText},
-                                               {5, u"KEY_SEQ", cvSmall},    {6, u"PK_NAME", cvText}};
+const TZCatalogColumnCopies& PrimaryKeyCopies() {
+  static const TZCatalogColumnCopies C = {{1, u"TABLE_CAT", cckText},   {2, u"TABLE_SCHEM", cckText},
+                                               {3, u"TABLE_NAME", cckText},  {4, u"COLUMN_NAME", cckText},
+                                               {5, u"KEY_SEQ", cckSmall},    {6, u"PK_NAME", cckText}};
   return C;
 }
 
-const std::vector<TZCatalogCopy>& KeyCopies(bool WithDeferrability) {
-  static const std::vector<TZCatalogCopy> Base = {
-      {1, u"PKTABLE_CAT", cvText},   {2, u"PKTABLE_SCHEM", cvText}, {3, u"PKTABLE_NAME", cvText},
-      {4, u"PKCOLUMN_NAME", cvText}, {5, u"FKTABLE_CAT", cvText},   {6, u"FKTABLE_SCHEM", cvText},
-      {7, u"FKTABLE_NAME", cvText},  {8, u"FKCOLUMN_NAME", cvText}, {9, u"KEY_SEQ", cvSmall},
-      {10, u"UPDATE_RULE", cvSmall}, {11, u"DELETE_RULE", cvSmall}, {12, u"FK_NAME", cvText},
-      {13, u"PK_NAME", cvText}};
-  static const std::vector<TZCatalogCopy> Sybase = [] {
-    std::vector<TZCatalogCopy> C = Base;
-    C.push_back({14, u"DEFERRABILITY", cvInt});
+const TZCatalogColumnCopies& KeyCopies(bool WithDeferrability) {
+  static const TZCatalogColumnCopies Base = {
+      {1, u"PKTABLE_CAT", cckText},   {2, u"PKTABLE_SCHEM", cckText}, {3, u"PKTABLE_NAME", cckText},
+      {4, u"PKCOLUMN_NAME", cckText}, {5, u"FKTABLE_CAT", cckText},   {6, u"FKTABLE_SCHEM", cckText},
+      {7, u"FKTABLE_NAME", cckText},  {8, u"FKCOLUMN_NAME", cckText}, {9, u"KEY_SEQ", cckSmall},
+      {10, u"UPDATE_RULE", cckSmall}, {11, u"DELETE_RULE", cckSmall}, {12, u"FK_NAME", cckText},
+      {13, u"PK_NAME", cckText}};
+  static const TZCatalogColumnCopies Sybase = [] {
+    TZCatalogColumnCopies C = Base;
+    C.push_back({14, u"DEFERRABILITY", cckInt});
     return C;
   }();
   return WithDeferrability ? Sybase : Base;
 }
 
-const std::vector<TZCatalogCopy>& IndexCopies(bool MsSql) {
-  static const std::vector<TZCatalogCopy> Ms = {
-      {1, u"TABLE_CAT", cvText},        {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText},
-      {4, u"NON_UNIQUE", cvFlag},       {5, u"INDEX_QUALIFIER", cvText}, {6, u"INDEX_NAME", cvText},
-      {7, u"TYPE", cvSmall},            {8, u"SEQ_IN_INDEX", cvSmall}, {9, u"COLUMN_NAME", cvText},
-      {10, u"COLLATION", cvText},       {11, u"CARDINALITY", cvInt}, {12, u"PAGES", cvInt},
-      {13, u"FILTER_CONDITION", cvText}};
-  static const std::vector<TZCatalogCopy> Syb = [] {
-    std::vector<TZCatalogCopy> C = Ms;
+const TZCatalogColumnCopies& IndexCopies(bool MsSql) {
+  static const TZCatalogColumnCopies Ms = {
+      {1, u"TABLE_CAT", cckText},        {2, u"TABLE_SCHEM", cckText}, {3, u"TABLE_NAME", cckText},
+      {4, u"NON_UNIQUE", cckFlag},       {5, u"INDEX_QUALIFIER", cckText}, {6, u"INDEX_NAME", cckText},
+      {7, u"TYPE", cckSmall},            {8, u"SEQ_IN_INDEX", cckSmall}, {9, u"COLUMN_NAME", cckText},
+      {10, u"COLLATION", cckText},       {11, u"CARDINALITY", cckInt}, {12, u"PAGES", cckInt},
+      {13, u"FILTER_CONDITION", cckText}};
+  static const TZCatalogColumnCopies Syb = [] {
+    TZCatalogColumnCopies C = Ms;
     C[7].Source = u"ORDINAL_POSITION";
     C[9].Source = u"ASC_OR_DESC";
     return C;
@@ -76,37 +76,37 @@ const std::vector<TZCatalogCopy>& IndexCopies(bool MsSql) {
   return MsSql ? Ms : Syb;
 }
 
-const std::vector<TZCatalogCopy>& TypeInfoCopies(bool MsSql) {
-  static const std::vector<TZCatalogCopy> Syb = {
-      {1, u"TYPE_NAME", cvText},         {2, u"DATA_TYPE", cvDataType},     {3, u"PRECISION", cvInt},
-      {4, u"LITERAL_PREFIX", cvText},    {5, u"LITERAL_SUFFIX", cvText},    {6, u"CREATE_PARAMS", cvText},
-      {7, u"NULLABLE", cvSmall},         {8, u"CASE_SENSITIVE", cvFlag},    {9, u"SEARCHABLE", cvSmall},
-      {10, u"UNSIGNED_ATTRIBUTE", cvFlag}, {11, u"FIXED_PREC_SCALE", cvFlag}, {12, u"AUTO_INCREMENT", cvFlag},
-      {13, u"LOCAL_TYPE_NAME", cvText},  {14, u"MINIMUM_SCALE", cvSmall},   {15, u"MAXIMUM_SCALE", cvSmall},
-      {16, u"SQL_DATA_TYPE", cvSmall},   {17, u"SQL_DATETIME_SUB", cvSmall}, {18, u"NUM_PREC_RADIX", cvSmall}};
-  static const std::vector<TZCatalogCopy> Ms = [] {
-    std::vector<TZCatalogCopy> C = Syb;
+const TZCatalogColumnCopies& TypeInfoCopies(bool MsSql) {
+  static const TZCatalogColumnCopies Syb = {
+      {1, u"TYPE_NAME", cckText},         {2, u"DATA_TYPE", cckSqlType},     {3, u"PRECISION", cckInt},
+      {4, u"LITERAL_PREFIX", cckText},    {5, u"LITERAL_SUFFIX", cckText},    {6, u"CREATE_PARAMS", cckText},
+      {7, u"NULLABLE", cckSmall},         {8, u"CASE_SENSITIVE", cckFlag},    {9, u"SEARCHABLE", cckSmall},
+      {10, u"UNSIGNED_ATTRIBUTE", cckFlag}, {11, u"FIXED_PREC_SCALE", cckFlag}, {12, u"AUTO_INCREMENT", cckFlag},
+      {13, u"LOCAL_TYPE_NAME", cckText},  {14, u"MINIMUM_SCALE", cckSmall},   {15, u"MAXIMUM_SCALE", cckSmall},
+      {16, u"SQL_DATA_TYPE", cckSmall},   {17, u"SQL_DATETIME_SUB", cckSmall}, {18, u"NUM_PREC_RADIX", cckSmall}};
+  static const TZCatalogColumnCopies Ms = [] {
+    TZCatalogColumnCopies C = Syb;
     C[10].Source = u"MONEY";
     return C;
   }();
   return MsSql ? Ms : Syb;
 }
 
-const std::vector<TZCatalogCopy>& ProcedureCopies() {
-  static const std::vector<TZCatalogCopy> C = {{1, u"PROCEDURE_CAT", cvText},
-                                               {2, u"PROCEDURE_SCHEM", cvText},
-                                               {3, u"PROCEDURE_NAME", cvText},
-                                               {7, u"REMARKS", cvText}};
+const TZCatalogColumnCopies& ProcedureCopies() {
+  static const TZCatalogColumnCopies C = {{1, u"PROCEDURE_CAT", cckText},
+                                               {2, u"PROCEDURE_SCHEM", cckText},
+                                               {3, u"PROCEDURE_NAME", cckText},
+                                               {7, u"REMARKS", cckText}};
   return C;
 }
 
-const std::vector<TZCatalogCopy>& ProcedureColumnCopies() {
-  static const std::vector<TZCatalogCopy> C = {
-      {1, u"PROCEDURE_CAT", cvText},   {2, u"PROCEDURE_SCHEM", cvText}, {3, u"PROCEDURE_NAME", cvText},
-      {4, u"COLUMN_NAME", cvText},     {5, u"COLUMN_TYPE", cvProcedureKind}, {6, u"DATA_TYPE", cvDataType},
-      {7, u"TYPE_NAME", cvText},       {8, u"PRECISION", cvInt},        {9, u"LENGTH", cvInt},
-      {10, u"SCALE", cvSmall},         {11, u"RADIX", cvSmall},         {12, u"NULLABLE", cvSmall},
-      {13, u"REMARKS", cvText}};
+const TZCatalogColumnCopies& ProcedureColumnCopies() {
+  static const TZCatalogColumnCopies C = {
+      {1, u"PROCEDURE_CAT", cckText},   {2, u"PROCEDURE_SCHEM", cckText}, {3, u"PROCEDURE_NAME", cckText},
+      {4, u"COLUMN_NAME", cckText},     {5, u"COLUMN_TYPE", cckProcedureColumnType}, {6, u"DATA_TYPE", cckSqlType},
+      {7, u"TYPE_NAME", cckText},       {8, u"PRECISION", cckInt},        {9, u"LENGTH", cckInt},
+      {10, u"SCALE", cckSmall},         {11, u"RADIX", cckSmall},         {12, u"NULLABLE", cckSmall},
+      {13, u"REMARKS", cckText}};
   return C;
 }
 
@@ -292,55 +292,41 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::Query(const TZCatalogCall& Call) {
   return FirstResultSet(Call.Prepare(*GetConnection()));
 }
 
+class TZDbLibBaseDatabaseMetadata::TCatalogRows : public TZCatalogResultSetRows {
+ public:
+  TCatalogRows(IZResultSet& Source, const TZDbLibBaseDatabaseMetadata& Metadata)
+      : TZCatalogResultSetRows(Source), FMetadata(Metadata) {}
+
+ protected:
+  UnicodeString NameOf(const TZCatalogSource& Column) override { return FMetadata.SourceName(Column.Name); }
+
+ private:
+  const TZDbLibBaseDatabaseMetadata& FMetadata;
+};
+
+std::int16_t TZDbLibBaseDatabaseMetadata::ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) {
+  if (Kind == cckSqlType) return static_cast<std::int16_t>(ConvertODBCToSqlType(Code, ConSettings()->CPType));
+  if (Kind != cckProcedureColumnType) return Code;
+  // Microsoft and Sybase read the ODBC parameter kinds 0 and 1 apart.
+  static const std::int16_t Ms[6] = {0, 1, 2, 0, 2, 4};
+  static const std::int16_t Syb[6] = {1, 1, 2, 0, 2, 4};
+  return Code >= 0 && Code <= 5 ? (IsMsSql() ? Ms : Syb)[Code] : 0;
+}
+
 Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::CopyRows(const Ref<IZResultSet>& Source,
                                                               const TZMetadataColumnDefs& Layout,
-                                                              const std::vector<TZCatalogCopy>& Copies) {
+                                                              const TZCatalogColumnCopies& Copies) {
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Layout);
   if (!Source) return Result;
-  const TZControlsCodePage CPType = ConSettings()->CPType;
-  while (Source->Next()) {
-    Result->MoveToInsertRow();
-    for (const TZCatalogCopy& C : Copies) {
-      const UnicodeString Name = SourceName(C.Source);
-      if (Source->IsNullByName(Name)) continue;
-      switch (C.Kind) {
-        case cvText:
-          Result->UpdateString(C.Target, Source->GetStringByName(Name));
-          break;
-        case cvSmall:
-          Result->UpdateSmall(C.Target, Source->GetSmallByName(Name));
-          break;
-        case cvInt:
-          Result->UpdateInt(C.Target, Source->GetIntByName(Name));
-          break;
-        case cvFlag:
-          Result->UpdateBoolean(C.Target, Source->GetSmallByName(Name) == 1);
-          break;
-        case cvDataType:
-          Result->UpdateSmall(C.Target, static_cast<std::int16_t>(ConvertODBCToSqlType(Source->GetSmallByName(Name), CPType)));
-          break;
-        case cvProcedureKind: {
-          // Microsoft and Sybase read the ODBC parameter kinds 0 and 1 apart.
-          static const std::int16_t Ms[6] = {0, 1, 2, 0, 2, 4};
-          static const std::int16_t Syb[6] = {1, 1, 2, 0, 2, 4};
-          const std::int16_t Kind = Source->GetSmallByName(Name);
-          Result->UpdateSmall(C.Target, Kind >= 0 && Kind <= 5 ? (IsMsSql() ? Ms : Syb)[Kind] : 0);
-          break;
-        }
-        case cvNullableText:
-          Result->UpdateSmall(C.Target, NullableOf(Source->GetStringByName(Name)));
-          break;
-      }
-    }
-    Result->InsertRow();
-  }
+  TCatalogRows Rows(*Source, *this);
+  CopyCatalogRows(Rows, *Result, Copies);
   Source->Close();
   return Result;
 }
 
 Ref<IZVirtualResultSet> TZDbLibBaseDatabaseMetadata::Answer(const TZCatalogCall& Call,
                                                             const TZMetadataColumnDefs& Layout,
-                                                            const std::vector<TZCatalogCopy>& Copies) {
+                                                            const TZCatalogColumnCopies& Copies) {
   Ref<IZVirtualResultSet> Result = CopyRows(Query(Call), Layout, Copies);
   Result->BeforeFirst();
   return Result;
@@ -360,9 +346,9 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTableTypes() {
 Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetTablePrivileges(const UnicodeString& Catalog,
                                                                          const UnicodeString& SchemaPattern,
                                                                          const UnicodeString& TableNamePattern) {
-  static const std::vector<TZCatalogCopy> Copies = {
-      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"GRANTOR", cvText},
-      {5, u"GRANTEE", cvText},   {6, u"PRIVILEGE", cvText},   {7, u"IS_GRANTABLE", cvText}};
+  static const TZCatalogColumnCopies Copies = {
+      {1, u"TABLE_CAT", cckText}, {2, u"TABLE_SCHEM", cckText}, {3, u"TABLE_NAME", cckText}, {4, u"GRANTOR", cckText},
+      {5, u"GRANTEE", cckText},   {6, u"PRIVILEGE", cckText},   {7, u"IS_GRANTABLE", cckText}};
   const TZCatalogCall Call =
       IsMsSql() ? TZCatalogCall{u"exec sp_table_privileges", {ComposeObjectString(TableNamePattern),
                                                                ComposeObjectString(SchemaPattern),
@@ -377,9 +363,9 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetColumnPrivileges(const 
                                                                           const UnicodeString& Schema,
                                                                           const UnicodeString& Table,
                                                                           const UnicodeString& ColumnNamePattern) {
-  static const std::vector<TZCatalogCopy> Copies = {
-      {1, u"TABLE_CAT", cvText}, {2, u"TABLE_SCHEM", cvText}, {3, u"TABLE_NAME", cvText}, {4, u"COLUMN_NAME", cvText},
-      {5, u"GRANTOR", cvText},   {6, u"GRANTEE", cvText},     {7, u"PRIVILEGE", cvText},  {8, u"IS_GRANTABLE", cvText}};
+  static const TZCatalogColumnCopies Copies = {
+      {1, u"TABLE_CAT", cckText}, {2, u"TABLE_SCHEM", cckText}, {3, u"TABLE_NAME", cckText}, {4, u"COLUMN_NAME", cckText},
+      {5, u"GRANTOR", cckText},   {6, u"GRANTEE", cckText},     {7, u"PRIVILEGE", cckText},  {8, u"IS_GRANTABLE", cckText}};
   const TZCatalogCall SQL =
       IsMsSql() ? TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, Schema) + u"sp_column_privileges", {ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog),
                               ComposeObjectString(ColumnNamePattern)}}
@@ -392,14 +378,14 @@ Ref<IZResultSet> TZDbLibBaseDatabaseMetadata::UncachedGetVersionColumns(const Un
                                                                         const UnicodeString& Schema,
                                                                         const UnicodeString& Table) {
   const bool Ms = IsMsSql();
-  const std::vector<TZCatalogCopy> Copies = {{1, u"SCOPE", cvSmall},
-                                             {2, u"COLUMN_NAME", cvText},
-                                             {3, u"DATA_TYPE", cvDataType},
-                                             {4, u"TYPE_NAME", cvText},
-                                             {5, Ms ? u"LENGTH" : u"COLUMN_SIZE", cvInt},
-                                             {6, Ms ? u"LENGTH" : u"BUFFER_LENGTH", cvInt},
-                                             {7, Ms ? u"SCALE" : u"DECIMAL_DIGITS", cvSmall},
-                                             {8, u"PSEUDO_COLUMN", cvSmall}};
+  const TZCatalogColumnCopies Copies = {{1, u"SCOPE", cckSmall},
+                                             {2, u"COLUMN_NAME", cckText},
+                                             {3, u"DATA_TYPE", cckSqlType},
+                                             {4, u"TYPE_NAME", cckText},
+                                             {5, Ms ? u"LENGTH" : u"COLUMN_SIZE", cckInt},
+                                             {6, Ms ? u"LENGTH" : u"BUFFER_LENGTH", cckInt},
+                                             {7, Ms ? u"SCALE" : u"DECIMAL_DIGITS", cckSmall},
+                                             {8, u"PSEUDO_COLUMN", cckSmall}};
   const TZCatalogCall SQL =
       Ms ? TZCatalogCall{u"exec sp_special_columns", {ComposeObjectString(Table), ComposeObjectString(Schema), ComposeObjectString(Catalog), u"'V'"}}
          : TZCatalogCall{u"exec sp_jdbc_getversioncolumns", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}};
@@ -478,8 +464,8 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetProcedureColumns(const Unic
                                                                       const UnicodeString& SchemaPattern,
                                                                       const UnicodeString& ProcedureNamePattern,
                                                                       const UnicodeString& ColumnNamePattern) {
-  std::vector<TZCatalogCopy> Copies = ProcedureColumnCopies();
-  Copies[11] = {12, u"IS_NULLABLE", cvNullableText};
+  TZCatalogColumnCopies Copies = ProcedureColumnCopies();
+  Copies[11] = {12, u"IS_NULLABLE", cckNullableText};
   return Answer(TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_sproc_columns", {ComposeObjectString(ProcedureNamePattern), ComposeObjectString(SchemaPattern),
                             ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}},
                 ProceduresColColumnsDynArray(), Copies);
@@ -515,7 +501,7 @@ Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetSchemas() {
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetCatalogs() {
-  return Answer(TZCatalogCall{u"exec sp_databases", {}}, CatalogColumnsDynArray(), {{1, u"DATABASE_NAME", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_databases", {}}, CatalogColumnsDynArray(), {{1, u"DATABASE_NAME", cckText}});
 }
 
 Ref<IZResultSet> TZMsSqlDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
@@ -650,8 +636,8 @@ UnicodeString TZSybaseDatabaseMetadata::RemoveQuotesFromIdentifier(const Unicode
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetProcedures(const UnicodeString& Catalog,
                                                                  const UnicodeString& SchemaPattern,
                                                                  const UnicodeString& ProcedureNamePattern) {
-  std::vector<TZCatalogCopy> Copies = ProcedureCopies();
-  Copies.push_back({8, u"PROCEDURE_TYPE", cvSmall});
+  TZCatalogColumnCopies Copies = ProcedureCopies();
+  Copies.push_back({8, u"PROCEDURE_TYPE", cckSmall});
   return Answer(TZCatalogCall{u"exec sp_jdbc_stored_procedures", {ComposeObjectString(Catalog),
                                                              ComposeObjectString(SchemaPattern),
                                                              ComposeObjectString(ProcedureNamePattern)}},
@@ -674,11 +660,11 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetTables(const UnicodeString
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetSchemas() {
-  return Answer(TZCatalogCall{u"exec sp_jdbc_getschemas", {}}, SchemaColumnsDynArray(), {{1, u"TABLE_SCHEM", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getschemas", {}}, SchemaColumnsDynArray(), {{1, u"TABLE_SCHEM", cckText}});
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetCatalogs() {
-  return Answer(TZCatalogCall{u"exec sp_jdbc_getcatalogs", {}}, CatalogColumnsDynArray(), {{1, u"TABLE_CAT", cvText}});
+  return Answer(TZCatalogCall{u"exec sp_jdbc_getcatalogs", {}}, CatalogColumnsDynArray(), {{1, u"TABLE_CAT", cckText}});
 }
 
 Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetColumns(const UnicodeString& Catalog,
@@ -690,13 +676,13 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetColumns(const UnicodeStrin
   const TZCatalogCall SQL =
       TZCatalogCall{u"exec " + GetSP_Prefix(Catalog, SchemaPattern) + u"sp_jdbc_columns", {Table, Schema, ComposeObjectString(RemoveQuotesFromIdentifier(Catalog)),
               ComposeObjectString(RemoveQuotesFromIdentifier(ColumnNamePattern))}};
-  static const std::vector<TZCatalogCopy> Copies = {
-      {1, u"TABLE_CAT", cvText},        {2, u"TABLE_SCHEM", cvText},        {3, u"TABLE_NAME", cvText},
-      {4, u"COLUMN_NAME", cvText},      {5, u"DATA_TYPE", cvDataType},      {6, u"TYPE_NAME", cvText},
-      {7, u"COLUMN_SIZE", cvInt},       {8, u"BUFFER_LENGTH", cvInt},       {9, u"DECIMAL_DIGITS", cvInt},
-      {10, u"NUM_PREC_RADIX", cvSmall}, {11, u"NULLABLE", cvSmall},         {12, u"REMARKS", cvText},
-      {13, u"COLUMN_DEF", cvText},      {14, u"SQL_DATA_TYPE", cvSmall},    {15, u"SQL_DATETIME_SUB", cvSmall},
-      {16, u"CHAR_OCTET_LENGTH", cvInt}, {17, u"ORDINAL_POSITION", cvInt},  {18, u"IS_NULLABLE", cvText}};
+  static const TZCatalogColumnCopies Copies = {
+      {1, u"TABLE_CAT", cckText},        {2, u"TABLE_SCHEM", cckText},        {3, u"TABLE_NAME", cckText},
+      {4, u"COLUMN_NAME", cckText},      {5, u"DATA_TYPE", cckSqlType},      {6, u"TYPE_NAME", cckText},
+      {7, u"COLUMN_SIZE", cckInt},       {8, u"BUFFER_LENGTH", cckInt},       {9, u"DECIMAL_DIGITS", cckInt},
+      {10, u"NUM_PREC_RADIX", cckSmall}, {11, u"NULLABLE", cckSmall},         {12, u"REMARKS", cckText},
+      {13, u"COLUMN_DEF", cckText},      {14, u"SQL_DATA_TYPE", cckSmall},    {15, u"SQL_DATETIME_SUB", cckSmall},
+      {16, u"CHAR_OCTET_LENGTH", cckInt}, {17, u"ORDINAL_POSITION", cckInt},  {18, u"IS_NULLABLE", cckText}};
   Ref<IZVirtualResultSet> Result = CopyRows(Query(SQL), TableColColumnsDynArray(), Copies);
   UnicodeString Where = u" where o.name like " + Table.Placeholder();
   std::vector<TZCatalogArgument> Values = {Table};
@@ -773,9 +759,9 @@ Ref<IZResultSet> TZSybaseDatabaseMetadata::UncachedGetUDTs(const UnicodeString& 
     const std::string N = std::to_string(T);
     TypeList += u"'" + UnicodeString(N.begin(), N.end()) + u"'";
   }
-  static const std::vector<TZCatalogCopy> Copies = {{1, u"TYPE_CAT", cvText},   {2, u"TYPE_SCHEM", cvText},
-                                                    {3, u"TYPE_NAME", cvText},  {4, u"JAVA_CLASS", cvText},
-                                                    {5, u"DATA_TYPE", cvDataType}, {6, u"REMARKS", cvText}};
+  static const TZCatalogColumnCopies Copies = {{1, u"TYPE_CAT", cckText},   {2, u"TYPE_SCHEM", cckText},
+                                                    {3, u"TYPE_NAME", cckText},  {4, u"JAVA_CLASS", cckText},
+                                                    {5, u"DATA_TYPE", cckSqlType}, {6, u"REMARKS", cckText}};
   return Answer(TZCatalogCall{u"exec sp_jdbc_getudts", {ComposeObjectString(Catalog),
                                                    ComposeObjectString(SchemaPattern, u"'%'"),
                                                    ComposeObjectString(TypeNamePattern, u"'%'"),

@@ -50,16 +50,6 @@ class TZSybaseDatabaseInfo : public TZDbLibDatabaseInfo {
   explicit TZSybaseDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 };
 
-// How one target column of a catalog answer is read from the procedure's row.
-// cvProcedureKind: the procedure's parameter kind to TZProcedureColumnType;
-// cvNullableText: "NO", "YES" or else to ntNoNulls, ntNullable, unknown.
-enum TZCatalogValueKind { cvText, cvSmall, cvInt, cvFlag, cvDataType, cvProcedureKind, cvNullableText };
-struct TZCatalogCopy {
-  int Target;              // 1-based position in the standard layout
-  const char16_t* Source;  // the source column's name
-  TZCatalogValueKind Kind;
-};
-
 class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
  public:
   using TZAbstractDatabaseMetadata::TZAbstractDatabaseMetadata;
@@ -81,14 +71,18 @@ class TZDbLibBaseDatabaseMetadata : public TZAbstractDatabaseMetadata {
   // Runs the call and answers its first result set (nullptr when it has none).
   Ref<IZResultSet> Query(const TZCatalogCall& Call);
   static Ref<IZResultSet> FirstResultSet(const Ref<IZPreparedStatement>& Statement);
+  // The library's code of a procedure's ODBC type code or parameter kind.
+  std::int16_t ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) override;
   // Copies every row of Source into a new answer of Layout.
   Ref<IZVirtualResultSet> CopyRows(const Ref<IZResultSet>& Source, const TZMetadataColumnDefs& Layout,
-                                   const std::vector<TZCatalogCopy>& Copies);
+                                   const TZCatalogColumnCopies& Copies);
   Ref<IZVirtualResultSet> Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
-                                 const std::vector<TZCatalogCopy>& Copies);
+                                 const TZCatalogColumnCopies& Copies);
   // The source column of a target name: Microsoft procedures say
   // _QUALIFIER and _OWNER where the standard says _CAT and _SCHEM.
   UnicodeString SourceName(const char16_t* Name) const;
+  // A procedure's answer, its columns read by their names there.
+  class TCatalogRows;
   // Completes column rows from syscolumns, paired by owner, table and name;
   // SQL's placeholders stand for the values among Values.
   void CompleteColumns(IZVirtualResultSet& Result, const UnicodeString& SQL,

@@ -23,12 +23,12 @@ UnicodeString TrimmedLower(const UnicodeString& S) {
 }
 
 // The three procedures of keys answer the same columns.
-const std::vector<TZASACatalogCopy>& KeyCopies() {
-  static const std::vector<TZASACatalogCopy> Copies = {
-      {2, u"PKTABLE_SCHEM", ckText},  {3, u"PKTABLE_NAME", ckText}, {4, u"PKCOLUMN_NAME", ckText},
-      {6, u"FKTABLE_SCHEM", ckText},  {7, u"FKTABLE_NAME", ckText}, {8, u"FKCOLUMN_NAME", ckText},
-      {9, u"KEY_SEQ", ckSmall},       {10, u"UPDATE_RULE", ckSmall}, {11, u"DELETE_RULE", ckSmall},
-      {12, u"FK_NAME", ckText},       {13, u"PK_NAME", ckText},     {14, u"DEFERRABILITY", ckInt}};
+const TZCatalogColumnCopies& KeyCopies() {
+  static const TZCatalogColumnCopies Copies = {
+      {2, u"PKTABLE_SCHEM", cckText},  {3, u"PKTABLE_NAME", cckText}, {4, u"PKCOLUMN_NAME", cckText},
+      {6, u"FKTABLE_SCHEM", cckText},  {7, u"FKTABLE_NAME", cckText}, {8, u"FKCOLUMN_NAME", cckText},
+      {9, u"KEY_SEQ", cckSmall},       {10, u"UPDATE_RULE", cckSmall}, {11, u"DELETE_RULE", cckSmall},
+      {12, u"FK_NAME", cckText},       {13, u"PK_NAME", cckText},     {14, u"DEFERRABILITY", cckInt}};
   return Copies;
 }
 
@@ -181,34 +181,17 @@ Ref<IZResultSet> TZASADatabaseMetadata::Query(const TZCatalogCall& Call) {
   return Call.Prepare(*GetConnection())->ExecuteQueryPrepared();
 }
 
-void TZASADatabaseMetadata::CopyRow(IZResultSet& Source, IZVirtualResultSet& Result,
-                                    const std::vector<TZASACatalogCopy>& Copies) {
-  const TZControlsCodePage CPType = ConSettings()->CPType;
-  for (const TZASACatalogCopy& C : Copies) {
-    if (Source.IsNullByName(C.Source)) continue;
-    switch (C.Kind) {
-      case ckText: Result.UpdateString(C.Target, Source.GetStringByName(C.Source)); break;
-      case ckSmall: Result.UpdateSmall(C.Target, Source.GetSmallByName(C.Source)); break;
-      case ckInt: Result.UpdateInt(C.Target, Source.GetIntByName(C.Source)); break;
-      case ckSmallAsInt: Result.UpdateInt(C.Target, Source.GetSmallByName(C.Source)); break;
-      case ckFlag: Result.UpdateBoolean(C.Target, Source.GetSmallByName(C.Source) == 1); break;
-      case ckType:
-        Result.UpdateSmall(C.Target, static_cast<std::int16_t>(
-                                         ConvertASAJDBCToSqlType(Source.GetSmallByName(C.Source), CPType)));
-        break;
-    }
-  }
+std::int16_t TZASADatabaseMetadata::ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) {
+  if (Kind != cckSqlType) return Code;
+  return static_cast<std::int16_t>(ConvertASAJDBCToSqlType(Code, ConSettings()->CPType));
 }
 
 Ref<IZVirtualResultSet> TZASADatabaseMetadata::Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
-                                                      const std::vector<TZASACatalogCopy>& Copies) {
+                                                      const TZCatalogColumnCopies& Copies) {
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(Layout);
   Ref<IZResultSet> Source = Query(Call);
-  while (Source->Next()) {
-    Result->MoveToInsertRow();
-    CopyRow(*Source, *Result, Copies);
-    Result->InsertRow();
-  }
+  TZCatalogResultSetRows Rows(*Source);
+  CopyCatalogRows(Rows, *Result, Copies);
   Source->Close();
   Result->BeforeFirst();
   return Result;
@@ -224,10 +207,10 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedures(const UnicodeStrin
   return Answer(TZCatalogCall{u"exec sp_jdbc_stored_procedures", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
                             ComposeObjectString(ProcedureNamePattern)}},
                 ProceduresColumnsDynArray(),
-                {{2, u"PROCEDURE_SCHEM", ckText},
-                 {3, u"PROCEDURE_NAME", ckText},
-                 {7, u"REMARKS", ckText},
-                 {8, u"PROCEDURE_TYPE", ckSmall}});
+                {{2, u"PROCEDURE_SCHEM", cckText},
+                 {3, u"PROCEDURE_NAME", cckText},
+                 {7, u"REMARKS", cckText},
+                 {8, u"PROCEDURE_TYPE", cckSmall}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedureColumns(const UnicodeString& Catalog,
@@ -241,22 +224,23 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetProcedureColumns(const Unicod
     if (Procedures->Next()) NoReturnValue = Procedures->GetSmallByName(u"PROCEDURE_TYPE") != 2;
     Procedures->Close();
   }
-  static const std::vector<TZASACatalogCopy> Copies = {
-      {2, u"PROCEDURE_SCHEM", ckText}, {3, u"PROCEDURE_NAME", ckText}, {4, u"COLUMN_NAME", ckText},
-      {6, u"DATA_TYPE", ckType},       {7, u"TYPE_NAME", ckText},      {8, u"PRECISION", ckInt},
-      {9, u"LENGTH", ckInt},           {10, u"SCALE", ckSmall},        {11, u"RADIX", ckSmall},
-      {12, u"NULLABLE", ckSmall},      {13, u"REMARKS", ckText}};
+  static const TZCatalogColumnCopies Copies = {
+      {2, u"PROCEDURE_SCHEM", cckText}, {3, u"PROCEDURE_NAME", cckText}, {4, u"COLUMN_NAME", cckText},
+      {6, u"DATA_TYPE", cckSqlType},       {7, u"TYPE_NAME", cckText},      {8, u"PRECISION", cckInt},
+      {9, u"LENGTH", cckInt},           {10, u"SCALE", cckSmall},        {11, u"RADIX", cckSmall},
+      {12, u"NULLABLE", cckSmall},      {13, u"REMARKS", cckText}};
   static const TZProcedureColumnType Kinds[] = {pctUnknown, pctIn, pctInOut, pctResultSet, pctOut, pctReturn};
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(ProceduresColColumnsDynArray());
   Ref<IZResultSet> Source = Query(TZCatalogCall{u"exec sp_jdbc_getprocedurecolumns", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
                                           ComposeObjectString(ProcedureNamePattern),
                                           ComposeObjectString(ColumnNamePattern)}});
+  TZCatalogResultSetRows Rows(*Source);
   while (Source->Next()) {
     const std::int16_t Kind = Source->GetSmallByName(u"COLUMN_TYPE");
     if (Kind == 5 && NoReturnValue) continue;
     Result->MoveToInsertRow();
     Result->UpdateSmall(5, static_cast<std::int16_t>(Kind >= 0 && Kind <= 5 ? Kinds[Kind] : pctUnknown));
-    CopyRow(*Source, *Result, Copies);
+    CopyCatalogRow(Rows, *Result, Copies);
     Result->InsertRow();
   }
   Source->Close();
@@ -272,13 +256,13 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTables(const UnicodeString& C
                                                     ComposeObjectString(SchemaPattern), ComposeObjectString(Catalog),
                                                     TypeList(std::vector<UnicodeString>(Types.begin(), Types.end()))}},
                 TableColumnsDynArray(),
-                {{2, u"TABLE_SCHEM", ckText}, {3, u"TABLE_NAME", ckText}, {4, u"TABLE_TYPE", ckText},
-                 {5, u"REMARKS", ckText}});
+                {{2, u"TABLE_SCHEM", cckText}, {3, u"TABLE_NAME", cckText}, {4, u"TABLE_TYPE", cckText},
+                 {5, u"REMARKS", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetSchemas() {
   return Answer(TZCatalogCall{u"select TABLE_SCHEM=name  from sysusers where suid >= -2 order by name", {}}, SchemaColumnsDynArray(),
-                {{1, u"TABLE_SCHEM", ckText}});
+                {{1, u"TABLE_SCHEM", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTableTypes() {
@@ -296,19 +280,20 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumns(const UnicodeString& 
                                                            const UnicodeString& SchemaPattern,
                                                            const UnicodeString& TableNamePattern,
                                                            const UnicodeString& ColumnNamePattern) {
-  static const std::vector<TZASACatalogCopy> Copies = {
-      {2, u"TABLE_SCHEM", ckText},       {3, u"TABLE_NAME", ckText},         {4, u"COLUMN_NAME", ckText},
-      {5, u"DATA_TYPE", ckType},         {6, u"TYPE_NAME", ckText},          {8, u"BUFFER_LENGTH", ckInt},
-      {9, u"DECIMAL_DIGITS", ckInt},     {10, u"NUM_PREC_RADIX", ckSmallAsInt}, {11, u"NULLABLE", ckSmall},
-      {12, u"REMARKS", ckText},          {13, u"COLUMN_DEF", ckText},        {14, u"SQL_DATA_TYPE", ckSmall},
-      {15, u"SQL_DATETIME_SUB", ckSmall}, {16, u"CHAR_OCTET_LENGTH", ckInt}, {17, u"ORDINAL_POSITION", ckInt},
-      {18, u"IS_NULLABLE", ckText}};
+  static const TZCatalogColumnCopies Copies = {
+      {2, u"TABLE_SCHEM", cckText},       {3, u"TABLE_NAME", cckText},         {4, u"COLUMN_NAME", cckText},
+      {5, u"DATA_TYPE", cckSqlType},         {6, u"TYPE_NAME", cckText},          {8, u"BUFFER_LENGTH", cckInt},
+      {9, u"DECIMAL_DIGITS", cckInt},     {10, u"NUM_PREC_RADIX", cckSmallAsInt}, {11, u"NULLABLE", cckSmall},
+      {12, u"REMARKS", cckText},          {13, u"COLUMN_DEF", cckText},        {14, u"SQL_DATA_TYPE", cckSmall},
+      {15, u"SQL_DATETIME_SUB", cckSmall}, {16, u"CHAR_OCTET_LENGTH", cckInt}, {17, u"ORDINAL_POSITION", cckInt},
+      {18, u"IS_NULLABLE", cckText}};
   Ref<IZVirtualResultSet> Result = ConstructVirtualResultSet(TableColColumnsDynArray());
   Ref<IZResultSet> Source = Query(TZCatalogCall{u"exec sp_jdbc_columns", {ComposeObjectString(TableNamePattern), ComposeObjectString(SchemaPattern),
                                           ComposeObjectString(Catalog), ComposeObjectString(ColumnNamePattern)}});
+  TZCatalogResultSetRows Rows(*Source);
   while (Source->Next()) {
     Result->MoveToInsertRow();
-    CopyRow(*Source, *Result, Copies);
+    CopyCatalogRow(Rows, *Result, Copies);
     Result->UpdateBoolean(19, TrimmedLower(Source->GetStringByName(u"COLUMN_DEF")) == u"autoincrement");
     Result->UpdateBoolean(20, GetIdentifierConvertor()->IsCaseSensitive(Source->GetStringByName(u"COLUMN_NAME")));
     Result->UpdateBoolean(21, false);
@@ -372,12 +357,12 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTablePrivileges(const Unicode
   return Answer(TZCatalogCall{u"exec sp_jdbc_gettableprivileges", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern),
                             ComposeObjectString(TableNamePattern)}},
                 TablePrivColumnsDynArray(),
-                {{2, u"TABLE_SCHEM", ckText},
-                 {3, u"TABLE_NAME", ckText},
-                 {4, u"GRANTOR", ckText},
-                 {5, u"GRANTEE", ckText},
-                 {6, u"PRIVILEGE", ckText},
-                 {7, u"IS_GRANTABLE", ckText}});
+                {{2, u"TABLE_SCHEM", cckText},
+                 {3, u"TABLE_NAME", cckText},
+                 {4, u"GRANTOR", cckText},
+                 {5, u"GRANTEE", cckText},
+                 {6, u"PRIVILEGE", cckText},
+                 {7, u"IS_GRANTABLE", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumnPrivileges(const UnicodeString& Catalog,
@@ -387,13 +372,13 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetColumnPrivileges(const Unicod
   return Answer(TZCatalogCall{u"exec sp_jdbc_getcolumnprivileges", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
                             ComposeObjectString(ColumnNamePattern)}},
                 TableColPrivColumnsDynArray(),
-                {{2, u"TABLE_SCHEM", ckText},
-                 {3, u"TABLE_NAME", ckText},
-                 {4, u"COLUMN_NAME", ckText},
-                 {5, u"GRANTOR", ckText},
-                 {6, u"GRANTEE", ckText},
-                 {7, u"PRIVILEGE", ckText},
-                 {8, u"IS_GRANTABLE", ckText}});
+                {{2, u"TABLE_SCHEM", cckText},
+                 {3, u"TABLE_NAME", cckText},
+                 {4, u"COLUMN_NAME", cckText},
+                 {5, u"GRANTOR", cckText},
+                 {6, u"GRANTEE", cckText},
+                 {7, u"PRIVILEGE", cckText},
+                 {8, u"IS_GRANTABLE", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeString& Catalog,
@@ -401,11 +386,11 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetPrimaryKeys(const UnicodeStri
                                                                const UnicodeString& Table) {
   return Answer(TZCatalogCall{u"exec sp_jdbc_primarykey", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 PrimaryKeyColumnsDynArray(),
-                {{2, u"TABLE_SCHEM", ckText},
-                 {3, u"TABLE_NAME", ckText},
-                 {4, u"COLUMN_NAME", ckText},
-                 {5, u"KEY_SEQ", ckSmall},
-                 {6, u"PK_NAME", ckText}});
+                {{2, u"TABLE_SCHEM", cckText},
+                 {3, u"TABLE_NAME", cckText},
+                 {4, u"COLUMN_NAME", cckText},
+                 {5, u"KEY_SEQ", cckSmall},
+                 {6, u"PK_NAME", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetImportedKeys(const UnicodeString& Catalog,
@@ -439,18 +424,18 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetIndexInfo(const UnicodeString
   return Answer(TZCatalogCall{u"exec sp_jdbc_getindexinfo", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table),
                             Flag(Unique), Flag(Approximate)}},
                 IndexInfoColumnsDynArray(),
-                {{2, u"TABLE_SCHEM", ckText},
-                 {3, u"TABLE_NAME", ckText},
-                 {4, u"NON_UNIQUE", ckFlag},
-                 {5, u"INDEX_QUALIFIER", ckText},
-                 {6, u"INDEX_NAME", ckText},
-                 {7, u"TYPE", ckSmall},
-                 {8, u"ORDINAL_POSITION", ckSmall},
-                 {9, u"COLUMN_NAME", ckText},
-                 {10, u"ASC_OR_DESC", ckText},
-                 {11, u"CARDINALITY", ckInt},
-                 {12, u"PAGES", ckInt},
-                 {13, u"FILTER_CONDITION", ckText}});
+                {{2, u"TABLE_SCHEM", cckText},
+                 {3, u"TABLE_NAME", cckText},
+                 {4, u"NON_UNIQUE", cckFlag},
+                 {5, u"INDEX_QUALIFIER", cckText},
+                 {6, u"INDEX_NAME", cckText},
+                 {7, u"TYPE", cckSmall},
+                 {8, u"ORDINAL_POSITION", cckSmall},
+                 {9, u"COLUMN_NAME", cckText},
+                 {10, u"ASC_OR_DESC", cckText},
+                 {11, u"CARDINALITY", cckInt},
+                 {12, u"PAGES", cckInt},
+                 {13, u"FILTER_CONDITION", cckText}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetVersionColumns(const UnicodeString& Catalog,
@@ -458,36 +443,36 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetVersionColumns(const UnicodeS
                                                                   const UnicodeString& Table) {
   return Answer(TZCatalogCall{u"exec sp_jdbc_getversioncolumns", {ComposeObjectString(Catalog), ComposeObjectString(Schema), ComposeObjectString(Table)}},
                 TableColVerColumnsDynArray(),
-                {{1, u"SCOPE", ckSmall},
-                 {2, u"COLUMN_NAME", ckText},
-                 {3, u"DATA_TYPE", ckType},
-                 {4, u"TYPE_NAME", ckText},
-                 {5, u"COLUMN_SIZE", ckInt},
-                 {6, u"BUFFER_LENGTH", ckInt},
-                 {7, u"DECIMAL_DIGITS", ckInt},
-                 {8, u"PSEUDO_COLUMN", ckSmall}});
+                {{1, u"SCOPE", cckSmall},
+                 {2, u"COLUMN_NAME", cckText},
+                 {3, u"DATA_TYPE", cckSqlType},
+                 {4, u"TYPE_NAME", cckText},
+                 {5, u"COLUMN_SIZE", cckInt},
+                 {6, u"BUFFER_LENGTH", cckInt},
+                 {7, u"DECIMAL_DIGITS", cckInt},
+                 {8, u"PSEUDO_COLUMN", cckSmall}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetTypeInfo() {
   return Answer(TZCatalogCall{u"exec sp_jdbc_datatype_info", {}}, TypeInfoColumnsDynArray(),
-                {{1, u"TYPE_NAME", ckText},
-                 {2, u"DATA_TYPE", ckType},
-                 {3, u"PRECISION", ckInt},
-                 {4, u"LITERAL_PREFIX", ckText},
-                 {5, u"LITERAL_SUFFIX", ckText},
-                 {6, u"CREATE_PARAMS", ckText},
-                 {7, u"NULLABLE", ckSmall},
-                 {8, u"CASE_SENSITIVE", ckFlag},
-                 {9, u"SEARCHABLE", ckSmall},
-                 {10, u"UNSIGNED_ATTRIBUTE", ckFlag},
-                 {11, u"FIXED_PREC_SCALE", ckFlag},
-                 {12, u"AUTO_INCREMENT", ckFlag},
-                 {13, u"LOCAL_TYPE_NAME", ckText},
-                 {14, u"MINIMUM_SCALE", ckSmall},
-                 {15, u"MAXIMUM_SCALE", ckSmall},
-                 {16, u"SQL_DATA_TYPE", ckSmall},
-                 {17, u"SQL_DATETIME_SUB", ckSmall},
-                 {18, u"NUM_PREC_RADIX", ckSmall}});
+                {{1, u"TYPE_NAME", cckText},
+                 {2, u"DATA_TYPE", cckSqlType},
+                 {3, u"PRECISION", cckInt},
+                 {4, u"LITERAL_PREFIX", cckText},
+                 {5, u"LITERAL_SUFFIX", cckText},
+                 {6, u"CREATE_PARAMS", cckText},
+                 {7, u"NULLABLE", cckSmall},
+                 {8, u"CASE_SENSITIVE", cckFlag},
+                 {9, u"SEARCHABLE", cckSmall},
+                 {10, u"UNSIGNED_ATTRIBUTE", cckFlag},
+                 {11, u"FIXED_PREC_SCALE", cckFlag},
+                 {12, u"AUTO_INCREMENT", cckFlag},
+                 {13, u"LOCAL_TYPE_NAME", cckText},
+                 {14, u"MINIMUM_SCALE", cckSmall},
+                 {15, u"MAXIMUM_SCALE", cckSmall},
+                 {16, u"SQL_DATA_TYPE", cckSmall},
+                 {17, u"SQL_DATETIME_SUB", cckSmall},
+                 {18, u"NUM_PREC_RADIX", cckSmall}});
 }
 
 Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetUDTs(const UnicodeString& Catalog,
@@ -503,12 +488,12 @@ Ref<IZResultSet> TZASADatabaseMetadata::UncachedGetUDTs(const UnicodeString& Cat
   return Answer(TZCatalogCall{u"exec sp_jdbc_getudts", {ComposeObjectString(Catalog), ComposeObjectString(SchemaPattern, u"'%'"),
                             ComposeObjectString(TypeNamePattern, u"'%'"), TypeList(Numbers)}},
                 UDTColumnsDynArray(),
-                {{1, u"TYPE_CAT", ckText},
-                 {2, u"TYPE_SCHEM", ckText},
-                 {3, u"TYPE_NAME", ckText},
-                 {4, u"JAVA_CLASS", ckText},
-                 {5, u"DATA_TYPE", ckType},
-                 {6, u"REMARKS", ckText}});
+                {{1, u"TYPE_CAT", cckText},
+                 {2, u"TYPE_SCHEM", cckText},
+                 {3, u"TYPE_NAME", cckText},
+                 {4, u"JAVA_CLASS", cckText},
+                 {5, u"DATA_TYPE", cckSqlType},
+                 {6, u"REMARKS", cckText}});
 }
 
 }  // namespace tmx

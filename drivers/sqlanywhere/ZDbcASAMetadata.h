@@ -19,15 +19,6 @@ class TZASADatabaseInfo : public TZAbstractDatabaseInfo {
   explicit TZASADatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 };
 
-// How a catalog column is copied from the procedure's row.
-enum TZASACopyKind { ckText, ckSmall, ckInt, ckSmallAsInt, ckType, ckFlag };
-
-struct TZASACatalogCopy {
-  int Target;              // column of the standard answer (1-based)
-  const char16_t* Source;  // column of the procedure's answer
-  TZASACopyKind Kind;
-};
-
 class TZASADatabaseMetadata : public TZAbstractDatabaseMetadata {
  public:
   TZASADatabaseMetadata(TZAbstractConnection* Connection, const TZURL* Url);
@@ -79,10 +70,11 @@ class TZASADatabaseMetadata : public TZAbstractDatabaseMetadata {
 
  private:
   Ref<IZResultSet> Query(const TZCatalogCall& Call);
-  void CopyRow(IZResultSet& Source, IZVirtualResultSet& Result, const std::vector<TZASACatalogCopy>& Copies);
+  // The library's code of a procedure's JDBC type code.
+  std::int16_t ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code) override;
   // Runs the call and copies each of its rows into a new answer of Layout.
   Ref<IZVirtualResultSet> Answer(const TZCatalogCall& Call, const TZMetadataColumnDefs& Layout,
-                                 const std::vector<TZASACatalogCopy>& Copies);
+                                 const TZCatalogColumnCopies& Copies);
   // Marks the computed columns of the answer, each matched by owner, table
   // and column name.
   void MarkComputedColumns(IZVirtualResultSet& Result, const UnicodeString& SchemaPattern,

@@ -984,6 +984,57 @@ Ref<IZResultSet> TZAbstractDatabaseMetadata::CopyToVirtualResultSet(const Ref<IZ
   return Ref<IZResultSet>(Dest);
 }
 
+void TZAbstractDatabaseMetadata::CopyCatalogRow(TZCatalogRows& Rows, IZVirtualResultSet& Dest,
+                                                const TZCatalogColumnCopies& Copies) {
+  for (const TZCatalogColumnCopy& C : Copies) {
+    if (Rows.IsNull(C.Source)) continue;
+    switch (C.Kind) {
+      case cckText:
+        Dest.UpdateString(C.Target, Rows.GetString(C.Source));
+        break;
+      case cckSmall:
+        Dest.UpdateSmall(C.Target, Rows.GetSmall(C.Source));
+        break;
+      case cckInt:
+        Dest.UpdateInt(C.Target, Rows.GetInt(C.Source));
+        break;
+      case cckSmallAsInt:
+        Dest.UpdateInt(C.Target, Rows.GetSmall(C.Source));
+        break;
+      case cckBool:
+        Dest.UpdateBoolean(C.Target, Rows.GetInt(C.Source) != 0);
+        break;
+      case cckFlag:
+        Dest.UpdateBoolean(C.Target, Rows.GetSmall(C.Source) == 1);
+        break;
+      case cckNullableText: {
+        const UnicodeString Text = Rows.GetString(C.Source);
+        Dest.UpdateSmall(C.Target, static_cast<std::int16_t>(Text == u"NO"    ? ntNoNulls
+                                                             : Text == u"YES" ? ntNullable
+                                                                              : ntNullableUnknown));
+        break;
+      }
+      case cckSqlType:
+      case cckProcedureColumnType:
+        Dest.UpdateSmall(C.Target, ConvertCatalogCode(C.Kind, Rows.GetSmall(C.Source)));
+        break;
+    }
+  }
+}
+
+void TZAbstractDatabaseMetadata::CopyCatalogRows(TZCatalogRows& Rows, IZVirtualResultSet& Dest,
+                                                 const TZCatalogColumnCopies& Copies) {
+  while (Rows.Next()) {
+    Dest.MoveToInsertRow();
+    CopyCatalogRow(Rows, Dest, Copies);
+    Dest.InsertRow();
+  }
+}
+
+std::int16_t TZAbstractDatabaseMetadata::ConvertCatalogCode(TZCatalogCopyKind, std::int16_t Code) {
+  return Code;
+}
+
 // ---------------------------------------------------------------------------
 // Patterns
 // ---------------------------------------------------------------------------

@@ -29,6 +29,70 @@ struct TZMetadataColumnDef {
 };
 using TZMetadataColumnDefs = std::vector<TZMetadataColumnDef>;
 
+// How one column of a catalog answer is filled from a driver's row: as text,
+// small or int; cckSmallAsInt a small kept as int; cckBool any non-zero value,
+// cckFlag the value 1; cckNullableText "NO", "YES" or else as ntNoNulls,
+// ntNullable, unknown; cckSqlType and cckProcedureColumnType the driver's code
+// turned into the library's by the metadata's ConvertCatalogCode.
+enum TZCatalogCopyKind {
+  cckText,
+  cckSmall,
+  cckInt,
+  cckSmallAsInt,
+  cckBool,
+  cckFlag,
+  cckNullableText,
+  cckSqlType,
+  cckProcedureColumnType
+};
+
+// A column of a driver's catalog row: by name, or by position from 0 for
+// drivers whose rows have no names.
+struct TZCatalogSource {
+  TZCatalogSource(const char16_t* AName) : Name(AName) {}  // NOLINT: a name is a source
+  TZCatalogSource(int AIndex) : Index(AIndex) {}           // NOLINT: a position is a source
+  const char16_t* Name = nullptr;
+  int Index = 0;
+};
+
+// One column of a catalog answer (from 1) and where and how it is read.
+struct TZCatalogColumnCopy {
+  int Target;
+  TZCatalogSource Source;
+  TZCatalogCopyKind Kind;
+};
+using TZCatalogColumnCopies = std::vector<TZCatalogColumnCopy>;
+
+// The rows of a driver's catalog answer as the catalog copy reads them.
+class TZCatalogRows {
+ public:
+  virtual ~TZCatalogRows() = default;
+  virtual bool Next() = 0;
+  virtual bool IsNull(const TZCatalogSource& Column) = 0;
+  virtual UnicodeString GetString(const TZCatalogSource& Column) = 0;
+  virtual std::int16_t GetSmall(const TZCatalogSource& Column) = 0;
+  virtual std::int32_t GetInt(const TZCatalogSource& Column) = 0;
+};
+
+// A driver's catalog result set, its columns read by name.
+class TZCatalogResultSetRows : public TZCatalogRows {
+ public:
+  explicit TZCatalogResultSetRows(IZResultSet& Source) : FSource(Source) {}
+  bool Next() override { return FSource.Next(); }
+  bool IsNull(const TZCatalogSource& Column) override { return FSource.IsNullByName(NameOf(Column)); }
+  UnicodeString GetString(const TZCatalogSource& Column) override { return FSource.GetStringByName(NameOf(Column)); }
+  std::int16_t GetSmall(const TZCatalogSource& Column) override { return FSource.GetSmallByName(NameOf(Column)); }
+  std::int32_t GetInt(const TZCatalogSource& Column) override { return FSource.GetIntByName(NameOf(Column)); }
+
+ protected:
+  // The result set's name of a column; drivers whose procedures name columns
+  // otherwise than the standard answer override it.
+  virtual UnicodeString NameOf(const TZCatalogSource& Column) { return Column.Name; }
+
+ private:
+  IZResultSet& FSource;
+};
+
 const TZMetadataColumnDefs& CharacterSetsColumnsDynArray();
 const TZMetadataColumnDefs& CollationCharSetColumnsDynArray();
 const TZMetadataColumnDefs& TriggersColumnsDynArray();
@@ -592,6 +656,14 @@ class TZAbstractDatabaseMetadata : public AggregatedObject, public virtual IZDat
   // Copies every row of a driver's query result into Dest (by position).
   Ref<IZResultSet> CopyToVirtualResultSet(const Ref<IZResultSet>& SrcResultSet,
                                           const Ref<IZVirtualResultSet>& DestResultSet);
+  // Fills Dest's current row from the current row of Rows as Copies say; a
+  // NULL stays NULL.
+  void CopyCatalogRow(TZCatalogRows& Rows, IZVirtualResultSet& Dest, const TZCatalogColumnCopies& Copies);
+  // Appends every (further) row of Rows to Dest, each filled as Copies say.
+  void CopyCatalogRows(TZCatalogRows& Rows, IZVirtualResultSet& Dest, const TZCatalogColumnCopies& Copies);
+  // The library's code of a driver's SQL type or procedure column kind (as
+  // read by cckSqlType, cckProcedureColumnType); the code itself here.
+  virtual std::int16_t ConvertCatalogCode(TZCatalogCopyKind Kind, std::int16_t Code);
   virtual UnicodeString ConstructNameCondition(const UnicodeString& Pattern, const UnicodeString& Column);
   // The value between single quotes, embedded quotes doubled.
   virtual UnicodeString EscapeString(const UnicodeString& Value);

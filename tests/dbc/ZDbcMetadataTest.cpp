@@ -1,6 +1,7 @@
 // Database metadata base, database info, identifier convertor and virtual
 // result sets.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/dbc/CacheFixture.h"
@@ -144,6 +145,68 @@ TEST_F(DatabaseMetadata, CopyToVirtualResultSetKeepsValuesAndNulls) {
   EXPECT_EQ(Copy->GetSmall(5), stInteger);
   EXPECT_TRUE(Copy->IsNull(13));
   EXPECT_EQ(RowCount(Copy), 2);
+}
+
+// A driver's catalog rows copied by column name into the standard answer: each
+// target filled from its mapped source as its kind says, a NULL source left
+// NULL (also after a row that had a value there), unmapped targets NULL.
+TEST_F(DatabaseMetadata, CatalogCopyFollowsTheColumnMapAndKinds) {
+  Ref<IZVirtualResultSet> Src = Catalog->ConstructVirtualResultSet(
+      {{u"NAME", stString, 32}, {u"CODE", stSmall, 0}, {u"SIZE", stInteger, 0}, {u"MARK", stSmall, 0},
+       {u"IS_NULLABLE", stString, 8}});
+  struct TSourceRow {
+    const char16_t* Name;
+    std::int16_t Code;
+    std::int32_t Size;
+    std::int16_t Mark;
+    const char16_t* Nullable;
+  };
+  for (const TSourceRow& Row : {TSourceRow{u"id", 4, 70000, 2, u"NO"}, TSourceRow{u"name", 12, 0, 1, u"YES"},
+                                TSourceRow{nullptr, 0, 0, 0, u"maybe"}}) {
+    Src->MoveToInsertRow();
+    if (Row.Name != nullptr) {
+      Src->UpdateString(1, Row.Name);
+      Src->UpdateSmall(2, Row.Code);
+      Src->UpdateInt(3, Row.Size);
+      Src->UpdateSmall(4, Row.Mark);
+    }
+    Src->UpdateString(5, Row.Nullable);
+    Src->InsertRow();
+  }
+  Src->BeforeFirst();
+  Ref<IZVirtualResultSet> Dest = Catalog->ConstructVirtualResultSet(TableColColumnsDynArray());
+  TZCatalogResultSetRows Rows(*Src);
+  Catalog->CopyCatalogRows(Rows, *Dest,
+                           {{4, u"NAME", cckText}, {5, u"CODE", cckSqlType}, {7, u"SIZE", cckInt},
+                            {9, u"CODE", cckSmallAsInt}});
+  Src->BeforeFirst();
+  Ref<IZVirtualResultSet> Kinds = Catalog->ConstructVirtualResultSet(TableColColumnsDynArray());
+  Catalog->CopyCatalogRows(Rows, *Kinds,
+                           {{11, u"IS_NULLABLE", cckNullableText}, {20, u"MARK", cckBool}, {21, u"MARK", cckFlag}});
+
+  Dest->BeforeFirst();
+  ASSERT_TRUE(Dest->Next());
+  EXPECT_EQ(Dest->GetString(4), u"id");
+  EXPECT_EQ(Dest->GetSmall(5), 4);  // the code itself where the driver does not convert
+  EXPECT_EQ(Dest->GetInt(7), 70000);
+  EXPECT_EQ(Dest->GetInt(9), 4);
+  EXPECT_TRUE(Dest->IsNull(1));
+  ASSERT_TRUE(Dest->Next());
+  EXPECT_EQ(Dest->GetString(4), u"name");
+  ASSERT_TRUE(Dest->Next());
+  for (int Column : {4, 5, 7, 9}) EXPECT_TRUE(Dest->IsNull(Column)) << Column;
+  EXPECT_FALSE(Dest->Next());
+
+  Kinds->BeforeFirst();
+  const std::vector<std::tuple<std::int16_t, bool, bool>> Expected = {
+      {ntNoNulls, true, false}, {ntNullable, true, true}, {ntNullableUnknown, false, false}};
+  for (const auto& [Nullable, Bool, Flag] : Expected) {
+    ASSERT_TRUE(Kinds->Next());
+    EXPECT_EQ(Kinds->GetSmall(11), Nullable);
+    EXPECT_EQ(Kinds->GetBoolean(20), Bool);  // any non-zero value
+    EXPECT_EQ(Kinds->GetBoolean(21), Flag);  // the value 1 only
+  }
+  EXPECT_TRUE(Kinds->IsNull(20));  // the third row's mark is NULL
 }
 
 // ---------------------------------------------------------------------------
