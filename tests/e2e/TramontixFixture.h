@@ -29,6 +29,14 @@ namespace tmx::test {
 
 namespace fs = std::filesystem;
 
+// Asks a program to end as the desktop does at log-out (SIGTERM). A process
+// that has already ended has no id (0), and kill(0) would signal the whole
+// process group: the test runner and every test beside it.
+inline void AskToEnd(const QProcess& process) {
+  const qint64 pid = process.processId();
+  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
 inline QCoreApplication& App() {
   static int argc = 1;
   static char name[] = "e2e_tests";
@@ -312,7 +320,7 @@ class TramontixFixture : public ::testing::Test {
   }
 
   void ShutDown() {
-    ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+    AskToEnd(program_);
     EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
         << "the program did not end";
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);

@@ -293,7 +293,7 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
   const int loads = web_.PageLoads();
   // The shut-down, without the question; the lock file says it began.
-  ::kill(static_cast<pid_t>(program_.processId()), SIGTERM);
+  AskToEnd(program_);
   const auto finishing = [&] {
     std::ifstream lock(bin_ / "tramontix.lock");
     std::string state;
@@ -327,7 +327,7 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
 
   // The second copy serves: the session kept in the profile opens again.
   EXPECT_TRUE(WaitFor([&] { return web_.UnreadPolls() > polls; }, 90)) << "the second copy does not serve";
-  ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+  AskToEnd(second);
   EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 90));
   EXPECT_EQ(second.exitCode(), 0);
 }
