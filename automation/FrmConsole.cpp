@@ -468,6 +468,9 @@ void TFrmConsole::Form_Normal() {
 
 void TFrmConsole::Connect() {
   if (IRAzaverEngineConfig* engine = EngineConfig(); engine != nullptr && engine->ErrorInt()) return;
+  // The wait for the browser runs the event loop, where the component may
+  // retire this window (a drop, a shut-down): it must not free it meanwhile.
+  const TBusyScope busy(FBusy);
   if (!FConectado) {
     Form_Start();
     SendNotificationCenterDirect(Th_Connecting, nullptr);
