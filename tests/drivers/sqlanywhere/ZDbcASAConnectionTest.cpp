@@ -151,11 +151,14 @@ TEST_F(ASAConnectionTest, ALevelChangedInManualModeWaitsForTheTransactionsEnd) {
   EXPECT_EQ(Count(C.get(), "id = 1"), 0);
 }
 
-TEST_F(ASAConnectionTest, CommitAndRollbackInAutoCommitDoNothing) {
+// Commit and Rollback in auto-commit mode are refused, as by every driver,
+// and reach the client library not at all.
+TEST_F(ASAConnectionTest, CommitAndRollbackInAutoCommitAreRefusedAndSendNothing) {
   Ref<IZConnection> C = OpenASA(Url());
   Client().ClearJournal();
-  C->Commit();
-  C->Rollback();
+  EXPECT_THROW(C->Commit(), EZSQLException);
+  EXPECT_THROW(C->Rollback(), EZSQLException);
+  EXPECT_TRUE(C->GetAutoCommit());
   EXPECT_STREQ(Client().Journal(), "");
 }
 
