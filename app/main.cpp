@@ -116,7 +116,7 @@ TTrava TomarTravaDeCopiaUnica() {
 // kEsperaMs, with a window that says so, and answers whether it got the lock.
 // The program's application object is made here (before the engine, which
 // then uses it).
-bool EsperarOutraCopiaFinalizar(int argc, char** argv, std::unique_ptr<QApplication>& app) {
+bool EsperarOutraCopiaFinalizar(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
   constexpr int kEsperaMs = 60000;
   constexpr const char* kTexto =
       "O Tramontix anterior ainda está finalizando nesta pasta. Esta cópia aguarda até 60 segundos que "
@@ -142,7 +142,7 @@ bool EsperarOutraCopiaFinalizar(int argc, char** argv, std::unique_ptr<QApplicat
 
 // The second copy says why it ends; its box closes by itself, since nobody
 // may be there to answer it.
-void AvisarOutraCopia(int argc, char** argv, std::unique_ptr<QApplication>& app) {
+void AvisarOutraCopia(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
   constexpr const char* kTexto =
       "O Tramontix já está em execução nesta pasta. Esta cópia termina; a que está aberta continua "
       "atendendo.";
@@ -156,7 +156,9 @@ void AvisarOutraCopia(int argc, char** argv, std::unique_ptr<QApplication>& app)
 
 // Before the engine: a second copy must not touch the first one's browser
 // profile and cache. Answers whether this copy runs.
-bool SoEstaCopia(int argc, char** argv, std::unique_ptr<QApplication>& app) {
+// argc goes by reference down to the application object, which keeps that
+// reference (its arguments are read again later, by the engine among others).
+bool SoEstaCopia(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
   const TTrava trava = TomarTravaDeCopiaUnica();
   if (trava == TTrava::Tomada) return true;
   if (trava == TTrava::OutraFinalizando && EsperarOutraCopiaFinalizar(argc, argv, app)) return true;
