@@ -182,9 +182,37 @@ class EnginePage : public QWebEnginePage {
   EnginePage(QWebEngineProfile* profile, QObject* parent, std::weak_ptr<BrowserState> state)
       : QWebEnginePage(profile, parent), state_(std::move(state)) {}
 
+  // Marks one of the page's callbacks (program code the engine calls from inside its own work) as
+  // running. The program may close its browser from inside one, in a wait that keeps events flowing;
+  // the engine goes on using the page's objects once the callback returns, so the page must outlive
+  // its view until the outermost callback has ended (see KeepWhileRunning).
+  class Running {
+   public:
+    explicit Running(QObject* page) : page_(dynamic_cast<EnginePage*>(page)) {
+      if (page_) ++page_->running_;
+    }
+    ~Running() {
+      if (page_ && --page_->running_ == 0 && page_->released_) page_->deleteLater();
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    QPointer<EnginePage> page_;
+  };
+
+  // Its view (its parent) is being deleted. A page inside one of its callbacks leaves the view and is
+  // deleted once that callback ends; any other goes with the view, as before.
+  void KeepWhileRunning() {
+    if (running_ == 0) return;
+    released_ = true;
+    setParent(nullptr);
+  }
+
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override {
+    const Running running(this);
     if (auto s = state_.lock())
       events::ConsoleMessage(*s, SeverityOf(level), U16(message), U16(source), line);
   }
@@ -206,6 +234,7 @@ class EnginePage : public QWebEnginePage {
 
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                           const QStringList& accepted_mime_types) override {
+    const Running running(this);
     auto s = state_.lock();
     if (!s) return {};
     std::vector<std::u16string> filters;
@@ -226,6 +255,7 @@ class EnginePage : public QWebEnginePage {
   }
 
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override {
+    const Running running(this);
     auto s = state_.lock();
     if (!s) return true;
     RequestData request;
@@ -254,6 +284,7 @@ class EnginePage : public QWebEnginePage {
 
   DialogResult AskDialog(cef_jsdialog_type_t type, const QUrl& origin, const QString& message,
                          const QString& default_value) {
+    const Running running(this);
     auto s = state_.lock();
     if (!s) return {type == JSDIALOGTYPE_ALERT, u""};
     return WaitForAnswer<DialogResult>(
@@ -267,6 +298,8 @@ class EnginePage : public QWebEnginePage {
   }
 
   std::weak_ptr<BrowserState> state_;
+  int running_ = 0;        // callbacks of this page now running
+  bool released_ = false;  // its view has gone: deleted when the last callback ends
 };
 
 // Qt WebEngine reads the application proxy once per profile, when the profile first goes to the
@@ -288,6 +321,7 @@ class EngineInterceptor : public QWebEngineUrlRequestInterceptor {
       : QWebEngineUrlRequestInterceptor(parent), profile_(profile), state_(std::move(state)) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    const EnginePage::Running running(parent());
     MarkNetworkStarted(profile_);
     auto s = state_.lock();
     if (!s) return;
@@ -597,6 +631,10 @@ class EngineView : public QWebEngineView {
  public:
   EngineView(QWidget* parent, std::weak_ptr<BrowserState> state)
       : QWebEngineView(parent), state_(std::move(state)) {}
+  // The host window may take the view with it while the page is inside one of its own callbacks.
+  ~EngineView() override {
+    if (auto* p = dynamic_cast<EnginePage*>(page()); p && p->parent() == this) p->KeepWhileRunning();
+  }
 
  protected:
   // The widget that receives the page's input is a child the view makes later: its keys and focus
@@ -812,11 +850,17 @@ class QtCore : public BrowserCore {
   void ViewSource() override { Trigger(QWebEnginePage::ViewSource); }
   void GetSource(std::function<void(const std::u16string&)> done) override {
     if (!page_) return done(u"");
-    page_->toHtml([done](const QString& html) { done(U16(html)); });
+    page_->toHtml([done, page = page_](const QString& html) {
+      const EnginePage::Running running(page.data());
+      done(U16(html));
+    });
   }
   void GetText(std::function<void(const std::u16string&)> done) override {
     if (!page_) return done(u"");
-    page_->toPlainText([done](const QString& text) { done(U16(text)); });
+    page_->toPlainText([done, page = page_](const QString& text) {
+      const EnginePage::Running running(page.data());
+      done(U16(text));
+    });
   }
   void StartDownload(const std::u16string& url) override {
     if (page_) page_->download(QUrl(QStr(url)));
@@ -874,6 +918,7 @@ class QtCore : public BrowserCore {
     *connection = QObject::connect(page_, &QWebEnginePage::pdfPrintingFinished, page_,
                                    [connection, file, done, page](const QString& finished, bool ok) {
                                      if (finished != file) return;
+                                     const EnginePage::Running running(page);
                                      QObject::disconnect(*connection);
                                      AddPendingPrints(page, -1);
                                      done(ok);
@@ -896,6 +941,17 @@ class QtCore : public BrowserCore {
     if (page_) page_->triggerAction(action);
   }
   void Connect();
+  // The slot runs as one of the page's callbacks (EnginePage::Running), in the browser's context.
+  template <class Signal, class Slot>
+  void ConnectPage(Signal signal, Slot slot) {
+    QPointer<QWebEnginePage> page = page_;
+    QObject::connect(page_, signal, context_.get(),
+                     [page, slot = std::move(slot)](auto&&... args) mutable
+                     -> decltype(std::declval<Slot&>()(std::forward<decltype(args)>(args)...)) {
+                       const EnginePage::Running running(page.data());
+                       return slot(std::forward<decltype(args)>(args)...);
+                     });
+  }
   void OnLoadingChanged(const QWebEngineLoadingInfo& info);
   void OnNewWindow(QWebEngineNewWindowRequest& request);
   void OnPermission(const QUrl& origin, QWebEnginePage::Feature feature);
@@ -1368,50 +1424,46 @@ void QtCore::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y
 
 void QtCore::Connect() {
   std::weak_ptr<BrowserState> weak = state_;
-  QObject::connect(page_, &QWebEnginePage::titleChanged, context_.get(), [weak](const QString& title) {
+  ConnectPage(&QWebEnginePage::titleChanged, [weak](const QString& title) {
     if (auto s = weak.lock()) events::TitleChange(*s, U16(title));
   });
-  QObject::connect(page_, &QWebEnginePage::iconUrlChanged, context_.get(), [weak](const QUrl& url) {
+  ConnectPage(&QWebEnginePage::iconUrlChanged, [weak](const QUrl& url) {
     auto s = weak.lock();
     if (!s) return;
     std::vector<std::u16string> urls;
     if (!url.isEmpty()) urls.push_back(U16(url.toString()));
     events::FaviconUrlChange(*s, urls);
   });
-  QObject::connect(page_, &QWebEnginePage::urlChanged, context_.get(), [weak](const QUrl& url) {
+  ConnectPage(&QWebEnginePage::urlChanged, [weak](const QUrl& url) {
     if (auto s = weak.lock()) events::AddressChange(*s, U16(url.toString()));
   });
-  QObject::connect(page_, &QWebEnginePage::loadProgress, context_.get(), [weak](int progress) {
+  ConnectPage(&QWebEnginePage::loadProgress, [weak](int progress) {
     if (auto s = weak.lock()) events::LoadingProgress(*s, progress / 100.0);
   });
-  QObject::connect(page_, &QWebEnginePage::loadingChanged, context_.get(),
-                   [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
-  QObject::connect(page_, &QWebEnginePage::linkHovered, context_.get(), [weak](const QString& url) {
+  ConnectPage(&QWebEnginePage::loadingChanged,
+              [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+  ConnectPage(&QWebEnginePage::linkHovered, [weak](const QString& url) {
     if (auto s = weak.lock()) events::StatusMessage(*s, U16(url));
   });
-  QObject::connect(page_, &QWebEnginePage::fullScreenRequested, context_.get(),
-                   [weak](QWebEngineFullScreenRequest request) {
-                     request.accept();
-                     if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
-                   });
-  QObject::connect(page_, &QWebEnginePage::certificateError, context_.get(),
-                   [weak](const QWebEngineCertificateError& error) {
-                     auto s = weak.lock();
-                     if (!s) return;
-                     QWebEngineCertificateError pending = error;
-                     pending.defer();
-                     events::CertificateError(*s, static_cast<cef_errorcode_t>(error.type()),
-                                              U16(error.url().toString()), [pending](bool allow) mutable {
-                                                Runtime::Get().RunOnUi([pending, allow]() mutable {
-                                                  allow ? pending.acceptCertificate()
-                                                        : pending.rejectCertificate();
-                                                });
-                                              });
-                   });
+  ConnectPage(&QWebEnginePage::fullScreenRequested, [weak](QWebEngineFullScreenRequest request) {
+    request.accept();
+    if (auto s = weak.lock()) events::FullscreenChange(*s, request.toggleOn());
+  });
+  ConnectPage(&QWebEnginePage::certificateError, [weak](const QWebEngineCertificateError& error) {
+    auto s = weak.lock();
+    if (!s) return;
+    QWebEngineCertificateError pending = error;
+    pending.defer();
+    events::CertificateError(*s, static_cast<cef_errorcode_t>(error.type()), U16(error.url().toString()),
+                             [pending](bool allow) mutable {
+                               Runtime::Get().RunOnUi([pending, allow]() mutable {
+                                 allow ? pending.acceptCertificate() : pending.rejectCertificate();
+                               });
+                             });
+  });
   // A server asks for a client certificate: Qt's selection is kept until the program has chosen.
-  QObject::connect(
-      page_, &QWebEnginePage::selectClientCertificate, context_.get(),
-      [weak](QWebEngineClientCertificateSelection selection) {
+  ConnectPage(
+      &QWebEnginePage::selectClientCertificate, [weak](QWebEngineClientCertificateSelection selection) {
         auto s = weak.lock();
         if (!s) return;
         const QList<QSslCertificate> offered = selection.certificates();
@@ -1426,16 +1478,16 @@ void QtCore::Connect() {
                                           });
                                         });
       });
-  QObject::connect(page_, &QWebEnginePage::authenticationRequired, context_.get(),
-                   [weak](const QUrl& url, QAuthenticator* authenticator) {
-                     AskLogin(weak, url, authenticator, false, QString());
-                   });
-  QObject::connect(page_, &QWebEnginePage::proxyAuthenticationRequired, context_.get(),
-                   [weak](const QUrl& url, QAuthenticator* authenticator, const QString& proxy_host) {
-                     AskLogin(weak, url, authenticator, true, proxy_host);
-                   });
-  QObject::connect(
-      page_, &QWebEnginePage::quotaRequested, context_.get(), [weak](QWebEngineQuotaRequest request) {
+  ConnectPage(&QWebEnginePage::authenticationRequired,
+              [weak](const QUrl& url, QAuthenticator* authenticator) {
+                AskLogin(weak, url, authenticator, false, QString());
+              });
+  ConnectPage(&QWebEnginePage::proxyAuthenticationRequired,
+              [weak](const QUrl& url, QAuthenticator* authenticator, const QString& proxy_host) {
+                AskLogin(weak, url, authenticator, true, proxy_host);
+              });
+  ConnectPage(
+      &QWebEnginePage::quotaRequested, [weak](QWebEngineQuotaRequest request) {
         auto s = weak.lock();
         if (!s) return request.reject();
         events::QuotaRequest(
@@ -1444,27 +1496,25 @@ void QtCore::Connect() {
                   [request, granted]() mutable { granted ? request.accept() : request.reject(); });
             });
       });
-  QObject::connect(page_, &QWebEnginePage::findTextFinished, context_.get(),
-                   [this](const QWebEngineFindTextResult& result) {
-                     auto s = state_.lock();
-                     if (!s || !finding_) return;
-                     events::FindResult(*s, find_id_, result.numberOfMatches(), result.activeMatch(), true);
-                   });
-  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, context_.get(),
-                   [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                     auto s = weak.lock();
-                     if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
-                     events::RenderProcessTerminated(
-                         *s, status == QWebEnginePage::CrashedTerminationStatus  ? TS_PROCESS_CRASHED
-                             : status == QWebEnginePage::KilledTerminationStatus ? TS_PROCESS_WAS_KILLED
-                                                                                 : TS_ABNORMAL_TERMINATION);
-                   });
-  QObject::connect(
-      page_, &QWebEnginePage::featurePermissionRequested, context_.get(),
-      [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
-  QObject::connect(page_, &QWebEnginePage::newWindowRequested, context_.get(),
-                   [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
-  QObject::connect(page_, &QWebEnginePage::windowCloseRequested, context_.get(), [weak] {
+  ConnectPage(&QWebEnginePage::findTextFinished, [this](const QWebEngineFindTextResult& result) {
+    auto s = state_.lock();
+    if (!s || !finding_) return;
+    events::FindResult(*s, find_id_, result.numberOfMatches(), result.activeMatch(), true);
+  });
+  ConnectPage(&QWebEnginePage::renderProcessTerminated,
+              [weak](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                auto s = weak.lock();
+                if (!s || status == QWebEnginePage::NormalTerminationStatus) return;
+                events::RenderProcessTerminated(
+                    *s, status == QWebEnginePage::CrashedTerminationStatus  ? TS_PROCESS_CRASHED
+                        : status == QWebEnginePage::KilledTerminationStatus ? TS_PROCESS_WAS_KILLED
+                                                                            : TS_ABNORMAL_TERMINATION);
+              });
+  ConnectPage(&QWebEnginePage::featurePermissionRequested,
+              [this](const QUrl& origin, QWebEnginePage::Feature feature) { OnPermission(origin, feature); });
+  ConnectPage(&QWebEnginePage::newWindowRequested,
+              [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
+  ConnectPage(&QWebEnginePage::windowCloseRequested, [weak] {
     // The page asked to close itself (window.close()): the engine's usual order follows.
     if (auto s = weak.lock())
       Runtime::Get().Post(

@@ -233,5 +233,54 @@ TEST(QtEngine, LocalPageScriptConsoleTitlesAndClosingInOrder) {
   EXPECT_EQ(LiveTestObjects().load(), 0);
 }
 
+// The program deletes its window from inside one of the page's callbacks and keeps events flowing
+// there (a console line or a title that makes it end its session): the page outlives the callback,
+// which the engine returns into, and the browser still closes in the engine's order. Through an
+// overridden page function (the console) and a page signal (the title).
+TEST(QtEngine, AWindowDeletedInsideAPageCallbackLeavesThePageUntilTheCallbackEnds) {
+  QtEngineProcess process;
+  QApplication app(process.argc, process.argv);
+  tmx_engine_stats_t before = EngineStats();
+  ASSERT_TRUE(process.StartEngine());
+  for (const std::string& trigger :
+       {"console:" + std::to_string(LOGSEVERITY_INFO) + ":end session", std::string("title:end session")}) {
+    SCOPED_TRACE(trigger);
+    QPointer<QWidget> host = new QWidget;
+    host->resize(640, 480);
+    host->show();
+    TestClient client;
+    bool deleted_inside = false;
+    client.SetLineHook([&](const std::string& line) {
+      if (line != trigger || !host) return;
+      delete host.data();
+      deleted_inside = true;
+      // The program's wait: events flow (the engine's own tasks among them) before the callback returns.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (std::chrono::steady_clock::now() < until) Pump();
+    });
+    cef_browser_t* browser = CreateInHost(client, *host, "file://" TMX_ENGINE_FIXTURES "/page.html");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(client.WaitFor("load_end:200", Pump));
+    cef_frame_t* frame = browser->get_main_frame(browser);
+    U16 code(trigger.rfind("title:", 0) == 0 ? "document.title = 'end session';"
+                                             : "console.log('end session');");
+    U16 script_url("about:blank");
+    cef_string_t code_v = code.View(), url_v = script_url.View();
+    frame->execute_java_script(frame, &code_v, &url_v, 0);
+    ASSERT_TRUE(client.WaitFor("before_close", Pump));
+    EXPECT_TRUE(deleted_inside);
+    // The engine's tasks after the callback, and the page's own deletion, run without fault.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) Pump();
+    EXPECT_EQ(browser->is_valid(browser), 0);
+    Release(frame);
+    Release(browser);
+  }
+  cef_shutdown();
+  tmx_engine_stats_t after = EngineStats();
+  EXPECT_EQ(after.live_objects, before.live_objects) << "engine structures left alive";
+  EXPECT_EQ(LiveTestObjects().load(), 0);
+}
+
 }  // namespace
 }  // namespace tmx::test

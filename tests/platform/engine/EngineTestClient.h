@@ -353,6 +353,8 @@ class TestClient {
     return cb;
   }
   void SetMenuMode(MenuMode mode) { menu_mode_.store(mode); }
+  // Program code run inside each callback once its line is recorded (set before the browser exists).
+  void SetLineHook(std::function<void(const std::string&)> hook) { line_hook_ = std::move(hook); }
   // kContinueLater keeps the continuation for the test, which answers after the offer.
   // kCancelWhenStarted continues each download, then cancels it through its item callback.
   enum DownloadMode { kNoDownloadHandler, kContinueDownloads, kRefuseDownloads, kContinueLater, kCancelWhenStarted };
@@ -751,6 +753,7 @@ class TestClient {
       cv_.notify_all();
     }
     Release(browser);
+    if (line_hook_) line_hook_(line);
   }
 
   ClientS* client_;
@@ -772,6 +775,7 @@ class TestClient {
   std::atomic<int> certificate_mode_{kRefuseCertificateErrors};
   std::string referrer_ = "https://referrer.test/";
   std::atomic<int> menu_mode_{kNoMenuHandler};
+  std::function<void(const std::string&)> line_hook_;
   cef_run_context_menu_callback_t* menu_callback_ = nullptr;
   cef_before_download_callback_t* download_callback_ = nullptr;
   std::string download_dir_ = "/tmp/";
