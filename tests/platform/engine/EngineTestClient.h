@@ -741,6 +741,7 @@ class TestClient {
   // Nothing of this object is touched once the line is in: a waiting test may destroy it right away.
   void Record(cef_browser_t* browser, const std::string& line) {
     bool on_ui = cef_currently_on(TID_UI) != 0;
+    std::function<void(const std::string&)> hook;
     {
       std::lock_guard lock(mutex_);
       if (browser && line == "after_created" && !browser_) {
@@ -750,10 +751,12 @@ class TestClient {
       threads_.push_back(std::this_thread::get_id());
       if (!on_ui) all_on_ui_.store(false);
       lines_.push_back(line);
+      hook = line_hook_;
       cv_.notify_all();
     }
+    // Nothing of this client is used past the lock: a test that saw its line may end it now.
     Release(browser);
-    if (line_hook_) line_hook_(line);
+    if (hook) hook(line);
   }
 
   ClientS* client_;
