@@ -29,12 +29,17 @@ namespace tmx::test {
 
 namespace fs = std::filesystem;
 
-// Asks a program to end as the desktop does at log-out (SIGTERM). A process
-// that has already ended has no id (0), and kill(0) would signal the whole
-// process group: the test runner and every test beside it.
-inline void AskToEnd(const QProcess& process) {
+// Sends `signal` to a running program only. A process that has already
+// ended has no id (0), and kill(0) would signal the whole process group: the
+// test runner and every test beside it.
+inline void SignalProgram(const QProcess& process, int signal) {
   const qint64 pid = process.processId();
-  if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  if (pid > 0) ::kill(static_cast<pid_t>(pid), signal);
+}
+
+// Asks a program to end as the desktop does at log-out (SIGTERM).
+inline void AskToEnd(const QProcess& process) {
+  SignalProgram(process, SIGTERM);
 }
 
 inline QCoreApplication& App() {

@@ -159,8 +159,8 @@ class SoakTest : public TramontixFixture {
 
   // Holds the program still (as a loaded or suspended machine does) while
   // the contacts go on writing; Resume lets it go on.
-  void Hold() { ::kill(static_cast<pid_t>(program_.processId()), SIGSTOP); }
-  void Resume() { ::kill(static_cast<pid_t>(program_.processId()), SIGCONT); }
+  void Hold() { SignalProgram(program_, SIGSTOP); }
+  void Resume() { SignalProgram(program_, SIGCONT); }
 
   // Serves contacts [from, to): keeps up to `window` of them in conversation
   // at once, each greeting, picking option 1 once its menu came, and done
