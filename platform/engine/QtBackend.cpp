@@ -632,8 +632,11 @@ class EngineView : public QWebEngineView {
   EngineView(QWidget* parent, std::weak_ptr<BrowserState> state)
       : QWebEngineView(parent), state_(std::move(state)) {}
   // The host window may take the view with it while the page is inside one of its own callbacks.
+  // The page is looked up among the children: page() would make a new one for a view without.
   ~EngineView() override {
-    if (auto* p = dynamic_cast<EnginePage*>(page()); p && p->parent() == this) p->KeepWhileRunning();
+    const QObjectList kids = children();  // a page kept leaves the list
+    for (QObject* child : kids)
+      if (auto* p = dynamic_cast<EnginePage*>(child)) p->KeepWhileRunning();
   }
 
  protected:
