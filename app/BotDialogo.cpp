@@ -60,7 +60,7 @@ TBotManager* TBotDialogo::IniciarGestor() {
   // not leave an older manager answering the same contacts with its timers.
   if (Fgestor != nullptr) return Fgestor;
   auto* manager = new TBotManager(this);
-  manager->FOnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
+  manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();

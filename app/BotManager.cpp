@@ -39,7 +39,7 @@ void TBotConversa::SetSituacao(TSituacaoConversa Value) {
     FTimerSleep->stop();
     FInatividadeVencida = false;
   }
-  if (FOnSituacaoAlterada) FOnSituacaoAlterada(this);  // last step: the handler may retire us
+  if (OnSituacaoAlterada) OnSituacaoAlterada(this);  // last step: the handler may retire us
 }
 
 void TBotConversa::SetTempoInatividade(int Value) {
@@ -159,7 +159,7 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FTelefone = at == std::string::npos ? std::string() : conversa->FID.substr(0, at);
   conversa->FNome =
       AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
-  conversa->FOnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
+  conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
   added->SetSituacao(temVaga || added->FTipoUsuario == tpAdm ? saNova : saEmEspera);
@@ -190,7 +190,7 @@ TBotConversa* TBotManager::AtenderProximoEmEspera() {
 }
 
 void TBotManager::ProcessarInteracao(TBotConversa* Conversa) {
-  if (FOnInteracao) FOnInteracao(Conversa);
+  if (OnInteracao) OnInteracao(Conversa);
 }
 
 void TBotManager::ConversaSituacaoAlterada(TBotConversa* Conversa) {

@@ -91,7 +91,9 @@ class TBotConversa : public TComponent {
   std::string FResposta;
   Extended FLat = 0;
   Extended FLng = 0;
-  TNotifyConversa FOnSituacaoAlterada;
+
+  // Raised, when assigned, after each change of state.
+  TNotifyConversa OnSituacaoAlterada;
 
  private:
   TSituacaoConversa FSituacao = saIndefinido;
@@ -130,7 +132,9 @@ class TBotManager : public TComponent {
   // How long a conversation whose interval ended waits for a late report
   // (each new conversation's FEsperaRelato).
   std::int32_t FEsperaRelato = 0;
-  TNotifyConversa FOnInteracao;
+
+  // Raised, when assigned, for each conversation that needs the dialogue.
+  TNotifyConversa OnInteracao;
 
  private:
   // Takes a closed conversation out of the list; it is freed once control is

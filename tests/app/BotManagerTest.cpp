@@ -19,7 +19,7 @@ class BotManagerTest : public ::testing::Test {
     manager_->FSimultaneos = 20;
     manager_->FSenhaADM = "59130472";
     manager_->FTempoInatividade = 300000;
-    manager_->FOnInteracao = [this](TBotConversa* c) {
+    manager_->OnInteracao = [this](TBotConversa* c) {
       seen_.push_back(c->FID + " " + std::string(SituacaoConversaName(c->Situacao())) + " " + c->FResposta);
       if (onInteracao_) onInteracao_(c);
     };
@@ -92,7 +92,7 @@ TEST_F(BotManagerTest, StateChangesDriveTheTimerAndOnlyClosingStatesReachTheMana
                         {saEmAtendimento, true, true}, {saFinalizada, false, false}};
   for (const Step& step : steps) {
     std::vector<TSituacaoConversa> raised;
-    c->FOnSituacaoAlterada = [&](TBotConversa* x) {
+    c->OnSituacaoAlterada = [&](TBotConversa* x) {
       raised.push_back(x->Situacao());
       manager_->ConversaSituacaoAlterada(x);
     };
