@@ -206,6 +206,7 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
         const TResponseMyNumber myNumber(inner);
         number = myNumber.FResult;
       }
+      ProcessMyNumber(number);
       NotifyDirectly(kind, number, nullptr);
       break;
     }

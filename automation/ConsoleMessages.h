@@ -68,6 +68,8 @@ class TConsoleMessageDispatcher : public TObject {
   virtual void ProcessQrCode(TQrCodeClass& /*qrCode*/) {}
   // The web client's login state as its page reports it.
   virtual void ProcessLoginState(const std::string& /*state*/) {}
+  // The script answered the account's number (before it is passed on).
+  virtual void ProcessMyNumber(const std::string& /*number*/) {}
   virtual void StopConnectAndMonitorTimers() {}
   virtual void ResetEvents() {}
 

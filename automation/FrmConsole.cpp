@@ -30,6 +30,7 @@
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
 #include "platform/classes/Exception.h"
+#include "platform/classes/SysUtils.h"
 
 namespace tmx {
 namespace {
@@ -89,11 +90,12 @@ std::string WholeMiB(std::uint64_t bytes) {
 // The web client's login state, written to the console when it differs from
 // the last one this probe (`probe`) wrote: "logged" once the chat list is
 // there (the account is logged in and its chats loaded), "qrcode" while the
-// page shows its QR code, "loading" otherwise.
+// page shows its QR code (a canvas on the screen), "loading" otherwise.
 std::string LoginStateProbe(int probe) {
   const std::string key = std::to_string(probe);
   return R"((function(){var s="loading";try{if(document.querySelector("#pane-side, #side"))s="logged";)"
-         R"(else if(document.querySelector("canvas"))s="qrcode";}catch(e){})"
+         R"(else if(Array.prototype.some.call(document.querySelectorAll("canvas"),)"
+         R"(function(c){return c.offsetWidth>0&&c.offsetHeight>0;}))s="qrcode";}catch(e){})"
          R"(var k=")" +
          key +
          R"(:"+s;if(window.__tramontixLogin===k)return;window.__tramontixLogin=k;)"
@@ -301,12 +303,32 @@ void TFrmConsole::ProcessLoginState(const std::string& state) {
     FLogado = true;
     Form_Normal();
     if (FOnNotificationCenter) SendNotificationCenterDirect(Th_Connected, nullptr);
-  } else if (state == "qrcode" && !FLogado) {
+    return;
+  }
+  if (FLogado) return;
+  const bool qrCodeGone = FLoginState == "qrcode" && state != "qrcode";
+  FLoginState = state;
+  if (state == "qrcode") {
+    RestartLoginBound();
     SendNotificationCenterDirect(Th_GetQrCodeForm, nullptr);
     // The code is for the operator to read: the window comes in front, also
     // over the main window under a window manager.
     if (FFormType == Ft_Http && !FClosing) ShowConsole();
+  } else if (qrCodeGone) {
+    // Read, or gone with its page: nobody waits for a code any longer.
+    RestartLoginBound();
+    SendNotificationCenterDirect(Th_Connecting, nullptr);
   }
+}
+
+// The second signal of a login: the script answers the account's number
+// only in a page that has the account logged in.
+void TFrmConsole::ProcessMyNumber(const std::string& number) {
+  if (FLogado || !FScriptInPage || Trim(number).empty()) return;
+  const std::string text = "A conta do WhatsApp respondeu pelo script (" + number + "): sessão aberta";
+  LogAdd(text, "CONSOLE");
+  if (FOnErrorInternal) FOnErrorInternal(this, text, std::string());
+  ProcessLoginState("logged");
 }
 
 void TFrmConsole::LoginState_Start() {
@@ -316,11 +338,44 @@ void TFrmConsole::LoginState_Start() {
 void TFrmConsole::ForgetLoginState() {
   FLogado = false;
   ++FLoginProbe;
+  FLoginState.clear();
+  FScriptInPage = false;
+  RestartLoginBound();
+}
+
+void TFrmConsole::RestartLoginBound() {
+  FNoLoginSince = std::chrono::steady_clock::now();
+  FNoLoginReported = false;
+}
+
+void TFrmConsole::CheckPageWithoutLogin() {
+  const int bound = AutomationIntervals().LoginStateBoundMs;
+  if (FLogado || FClosing || FLoginState == "qrcode" ||
+      std::chrono::steady_clock::now() - FNoLoginSince < std::chrono::milliseconds(bound))
+    return;
+  if (!FNoLoginReported) {
+    FNoLoginReported = true;
+    const std::string text = "A página do WhatsApp não mostra o QR Code nem a lista de conversas há " +
+                             std::to_string(bound / 1000) + " s";
+    LogAdd(text, "CONSOLE");
+    if (FOnErrorInternal) FOnErrorInternal(this, text, "a conta é verificada pelo script");
+  }
+  if (FOwner == nullptr || FOwner->InjectJS() == nullptr) return;
+  if (!FScriptInPage) {
+    ExecuteJSDir(FOwner->InjectJS()->ScriptText(), "about:blank", 0);
+    FScriptInPage = true;
+  }
+  ExecuteJSDir("try{getMyNumber();}catch(e){}", "about:blank", 0);
 }
 
 // A new page in the main frame after the script was injected: the old
 // page's script is gone with it.
 void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
+  if (mainFrame && !FLogado) {
+    // A new page: the bound counts from its load, without the old page's script.
+    FScriptInPage = false;
+    RestartLoginBound();
+  }
   if (mainFrame && FLoadFailing) {
     FLoadFailing = false;
     FLoadRetryMs = 0;
@@ -515,7 +570,9 @@ bool TFrmConsole::MonitorTimerActive() const {
 
 void TFrmConsole::InjectScript() {
   if (FOwner == nullptr || FOwner->InjectJS() == nullptr) return;
-  ExecuteJSDir(FOwner->InjectJS()->ScriptText(), "about:blank", 0);
+  // The login's second signal may have put it into this page already.
+  if (!FScriptInPage) ExecuteJSDir(FOwner->InjectJS()->ScriptText(), "about:blank", 0);
+  FScriptInPage = false;
   ++FInjections;
   FInjected = true;
   SleepNoFreeze(40);
@@ -528,6 +585,7 @@ void TFrmConsole::OnTimerConnect() {
   FTimerConnect->stop();
   if (!FLogado) {
     LoginState_Start();
+    CheckPageWithoutLogin();
     FTimerConnect->start();
     return;
   }

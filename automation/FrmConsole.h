@@ -2,8 +2,10 @@
 // component inside its window host. It creates the browser, asks the page
 // every connect tick whether the web client shows its QR code or has the
 // account logged in (its title changes come on every load, logged in or
-// not, and prove nothing), injects the automation script once it is logged
-// in and starts its monitor, keeps the connect and monitor timers, drives
+// not, and prove nothing); a page that shows neither for a while is
+// reported once and the script, put into the page, is asked for the
+// account's number, whose answer is taken as the login. It injects the
+// automation script once it is logged in and starts its monitor, keeps the connect and monitor timers, drives
 // the web QR-code login (the window comes in front of the operator while the
 // code waits to be read), runs the script commands and carries out the
 // ordered shut-down of the browser.
@@ -19,6 +21,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,6 +123,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void HideQrCodeWindow() override;
   void ProcessQrCode(TQrCodeClass& qrCode) override;
   void ProcessLoginState(const std::string& state) override;
+  void ProcessMyNumber(const std::string& number) override;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -142,6 +146,12 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   void LoginState_Start();
   // The login state is asked again from scratch (a new page or connection).
   void ForgetLoginState();
+  // A connect tick before the login: a page that has shown neither its QR
+  // code nor its chat list for the bound is said once in the log, and the
+  // script in the page is asked for the account's number.
+  void CheckPageWithoutLogin();
+  // The page (re)starts the count of that bound.
+  void RestartLoginBound();
   void QRCodeForm_Start();
   void OnTimerGetQrCode();
   void Int_FrmQRCodeClose();
@@ -184,6 +194,10 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   int FInjections = 0;
   bool FLogado = false;         // the page reported the account logged in
   int FLoginProbe = 0;          // tells this connection's answers from earlier ones
+  std::string FLoginState;      // the page's last answer to the probe ("loading", "qrcode")
+  std::chrono::steady_clock::time_point FNoLoginSince;  // the page loaded, or stopped showing the QR code
+  bool FNoLoginReported = false;  // the page without QR code or chat list was said in the log
+  bool FScriptInPage = false;     // put into the current page to ask for the number, before the login
   bool FLoadFailing = false;  // the page's last load failed
   int FLoadRetryMs = 0;       // the wait before the next load of a failing page
   std::shared_ptr<bool> FAlive;  // lets queued work see that the window went

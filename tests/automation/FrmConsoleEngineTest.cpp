@@ -242,6 +242,42 @@ TEST_F(FrmConsoleTest, TheQrCodeWaitsInFrontAndOnlyTheLoggedInPageOpensTheSessio
   EXPECT_EQ(razaver_->Status(), Inject_Initialized);
 }
 
+// Once the QR code is read (or gone) nobody waits for it any longer. A page
+// that then shows neither its QR code nor its chat list for the bound is
+// reported once; the script goes into the page, once, and is asked for the
+// account's number, whose answer opens the session without a second
+// injection.
+TEST_F(FrmConsoleTest, APageWithNeitherQrCodeNorChatListIsReportedOnceAndTheNumberOpensTheSession) {
+  AutomationIntervals().LoginStateBoundMs = 100;
+  const std::string kScript = "window.WAPI = {};";
+  const std::string kNumber = "try{getMyNumber();}catch(e){}";
+  const size_t scriptBefore = ScriptRuns(kScript.c_str()), numberBefore = ScriptRuns(kNumber.c_str());
+  ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); }));
+  LoginState("qrcode");
+  EXPECT_EQ(razaver_->Status(), Server_ConnectingReaderCode);
+  LoginState("loading");  // read: the page shows no chat list the program knows
+  EXPECT_NE(razaver_->Status(), Server_ConnectingReaderCode) << "still waiting for a QR code that is gone";
+
+  const std::string kReport = "A página do WhatsApp não mostra o QR Code nem a lista de conversas há ";
+  auto reported = [&] {
+    return std::count_if(reports_.begin(), reports_.end(),
+                         [&](const std::string& r) { return r.rfind(kReport, 0) == 0; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return ScriptRuns(kNumber.c_str()) >= numberBefore + 3; }))
+      << "the script was not asked for the account's number";
+  EXPECT_EQ(reported(), 1);
+  EXPECT_EQ(ScriptRuns(kScript.c_str()), scriptBefore + 1);
+  EXPECT_EQ(console_->Injections(), 0);
+  EXPECT_EQ(Count(Th_Connected), 0);
+
+  console_->Chromium1ConsoleMessage(R"({"name":"getMyNumber","result":"{\"result\":\"5511900000000@c.us\"}"})");
+  EXPECT_EQ(Count(Th_Connected), 1);
+  ASSERT_TRUE(PumpUntil([this] { return razaver_->Status() == Inject_Initialized; })) << "never initialised";
+  EXPECT_EQ(console_->Injections(), 1);
+  EXPECT_EQ(ScriptRuns(kScript.c_str()), scriptBefore + 1) << "the script went into the same page twice";
+  EXPECT_EQ(reported(), 1);
+}
+
 TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {
   ConnectSession();
   console_->Chromium1()->ReloadIgnoreCache();

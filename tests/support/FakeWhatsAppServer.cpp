@@ -215,7 +215,8 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/javascript; charset=utf-8", ReadFile(fixtureDir_ + "/js.abr"));
   } else if (method == "GET" && route == "/state") {
     ++statePolls_;
-    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}, {"monitorMs", monitorMs_}}.dump());
+    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}, {"monitorMs", monitorMs_}, {"chatListId", chatListId_}}
+              .dump());
   } else if (method == "GET" && route == "/unread") {
     ++unreadPolls_;
     Reply(socket, 200, "application/json", ChatsJson(true));

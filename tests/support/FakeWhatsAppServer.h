@@ -70,6 +70,11 @@ class FakeWhatsAppServer : public QObject {
   int ScriptRequests() const { return scriptRequests_; }
   // While false, the script's address answers "not found".
   void SetScriptServed(bool served) { scriptServed_ = served; }
+  // The id of the linked page's chat list ("pane-side", by which the program
+  // knows the account is logged in). Another id stands for a new version of
+  // the web client that renamed it: once linked, the page then shows neither
+  // its QR code nor a chat list the program knows.
+  void SetChatListId(const std::string& id) { chatListId_ = id; }
 
   // Called with each message the page sends, once it is recorded: a
   // contact may write at that moment, while the rest of a reply is coming.
@@ -113,6 +118,7 @@ class FakeWhatsAppServer : public QObject {
   int scriptDownloads_ = 0;
   int scriptRequests_ = 0;
   bool scriptServed_ = true;
+  std::string chatListId_ = "pane-side";
   int pageLoads_ = 0;
   int unreadPolls_ = 0;
   long long clock_ = 1700000000;  // message timestamps, strictly increasing
