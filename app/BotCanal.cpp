@@ -58,6 +58,8 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::st
   // The worker never touches the screen (the SQL-wait cursor is the GUI's).
   FConexao->SetSQLHourGlass(false);
   RetomarDiario();
+  FSonda = std::make_unique<TBotSonda>(
+      cfg, [this](bool responde, const std::string& erro) { Sondado(responde, erro); });
   FWorker = std::thread([this] { Executar(); });
 }
 
@@ -69,7 +71,8 @@ TBotCanal::~TBotCanal() {
   }
   FAcordar.notify_all();
   FWorker.join();
-  FContexto.reset();  // no line of the worker is delivered after this point
+  FSonda.reset();
+  FContexto.reset();  // no line of the worker or the check is delivered after this point
   try {
     FConexao->Disconnect();
   } catch (...) {
@@ -78,6 +81,7 @@ TBotCanal::~TBotCanal() {
 }
 
 void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
+  FSonda->Configurar(cfg);
   {
     std::lock_guard<std::mutex> guard(FLock);
     FNovaConfiguracao = cfg;
@@ -89,9 +93,26 @@ void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
 }
 
 void TBotCanal::Verificar() {
+  FSonda->Verificar();
+}
+
+void TBotCanal::ServidorRespondeu() {
+  FSonda->Atividade();
+}
+
+void TBotCanal::Sondado(bool responde, const std::string& erro) {
+  if (!responde) {
+    MudarEstado(TEstadoBanco::Indisponivel, "Banco de dados indisponível: " + erro);
+    FAcordar.notify_all();  // the worker's attempts start
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(FLock);
+    if (FEstado == TEstadoBanco::Conectado) return;
+    // The server is back: the worker opens its session again now and says so.
     FVerificar = true;
+    FPausa = 0;
+    FProximaTentativa = Clock::time_point{};
   }
   FAcordar.notify_all();
 }
@@ -283,12 +304,14 @@ void TBotCanal::Executar() {
 void TBotCanal::Trabalhar(bool lerMenu) {
   try {
     GarantirConexao();
-    if (lerMenu) {
-      TBotMenu menu = LerMenuDoBanco();
+    bool nuncaLido;
+    {
       std::lock_guard<std::mutex> guard(FLock);
-      FMenu = std::move(menu);
+      nuncaLido = !FMenu.lido;
     }
+    if (lerMenu || nuncaLido) GuardarMenu(LerMenuDoBanco());
     GravarPendentes();
+    FSonda->Atividade();
   } catch (const std::exception& e) {
     Falhou(e);
   } catch (...) {
@@ -326,6 +349,26 @@ TBotMenu TBotCanal::LerMenuDoBanco() {
   if (configuracao->Next()) menu.nome = Utf8(configuracao->GetString(1));
   configuracao->Close();
   return menu;
+}
+
+void TBotCanal::GuardarMenu(TBotMenu menu) {
+  bool primeiro;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    primeiro = !FMenu.lido;
+    FMenu = std::move(menu);
+  }
+  if (!primeiro) return;
+  QMetaObject::invokeMethod(
+      FContexto.get(),
+      [this] {
+        if (FOnMenuLido) FOnMenuLido();
+      },
+      Qt::QueuedConnection);
+}
+
+void TBotCanal::SetOnMenuLido(std::function<void()> aviso) {
+  FOnMenuLido = std::move(aviso);
 }
 
 void TBotCanal::GravarPendentes() {

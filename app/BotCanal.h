@@ -38,6 +38,7 @@
 #include "app/BotConfiguracao.h"
 #include "app/BotDados.h"
 #include "app/BotDiario.h"
+#include "app/BotSonda.h"
 #include "platform/classes/Types.h"
 
 class QObject;
@@ -70,15 +71,26 @@ class TBotCanal : public IBotDados {
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
   std::string Arquivo() const override { return FArquivo; }
   void SetArquivo(const std::string& arquivo) { FArquivo = arquivo; }
+  // Until a menu has been read, the worker reads it at each step it makes
+  // (the first contact's request, each attempt while the server is away).
+  void SetOnMenuLido(std::function<void()> aviso) override;
   // Settings for the next use of the connection (the operator corrected
   // them): the worker closes the connection in use and opens it anew with
   // them at its next step, which comes at once.
   void Configurar(const TBotConfiguracao& cfg);
 
-  // Another connection to the same server failed or succeeded: the worker
-  // checks the server at once (a ping, or a new connection while it is
-  // away), so that Estado follows whatever the program last met.
+  // Another connection to the same server failed or succeeded: the server
+  // is checked at once (TBotSonda), so that Estado follows whatever the
+  // program last met.
   void Verificar();
+  // Another connection to the same server has just been answered.
+  void ServidorRespondeu();
+  // While nothing uses the server, it is checked every IntervaloSonda ms
+  // (TBotSonda): a server that stops answering, or stops, is shown within
+  // that interval and the check's bounds; one that answers again wakes the
+  // worker, which says so once it is back.
+  int IntervaloSonda() const { return FSonda->Intervalo(); }
+  void SetIntervaloSonda(int ms) { FSonda->SetIntervalo(ms); }
   // The server could not be reached before the worker's first use (at
   // start): Estado says so from now on, without a line of its own (the
   // caller has logged it), and the worker checks the server at once.
@@ -149,8 +161,12 @@ class TBotCanal : public IBotDados {
   void MudarEstado(TEstadoBanco estado, const std::string& linha);
   // A pause before the next attempt, twice the last one (within the bounds).
   void AdiarTentativa();
+  // The light check's result (on its thread).
+  void Sondado(bool responde, const std::string& erro);
   // Hands a log line or a change of state to the creating thread.
   void Avisar(const std::string& linha, bool estadoMudou);
+  // Keeps a menu just read; the first one is announced (OnMenuLido).
+  void GuardarMenu(TBotMenu menu);
   // The rows an earlier run left in the journal join the queue.
   void RetomarDiario();
   // The row left the queue (written or dropped); an empty queue empties the
@@ -173,7 +189,8 @@ class TBotCanal : public IBotDados {
   mutable std::mutex FLock;
   std::condition_variable FAcordar;
   std::condition_variable FMenuPronto;
-  TBotMenu FMenu;  // as last read
+  TBotMenu FMenu{{}, {}, false};  // as last read
+  std::function<void()> FOnMenuLido;  // used on the creating thread only
   std::deque<TRegistro> FPendentes;
   std::optional<TBotConfiguracao> FNovaConfiguracao;  // for the worker to take
   TEstadoBanco FEstado = TEstadoBanco::Conectado;
@@ -192,6 +209,7 @@ class TBotCanal : public IBotDados {
   int FEsperaMenu = 3000;
   int FEsperaFim = 3000;
   std::thread FWorker;
+  std::unique_ptr<TBotSonda> FSonda;  // stopped after the worker
 };
 
 }  // namespace tmx

@@ -90,7 +90,10 @@ bool TBotDAO::CriarBanco() {
 void TBotDAO::Executar(TBotFilaBanco::TTrabalho trabalho, TBotFilaBanco::TFim fim, std::weak_ptr<void> dono) {
   FFila->Enfileirar(std::move(trabalho),
                     [this, fim = std::move(fim), dono = std::move(dono)](std::exception_ptr falha) {
-                      if (falha || FCanal->Estado() != TEstadoBanco::Conectado) FCanal->Verificar();
+                      if (falha || FCanal->Estado() != TEstadoBanco::Conectado)
+                        FCanal->Verificar();
+                      else
+                        FCanal->ServidorRespondeu();
                       if (!dono.expired() && fim) fim(falha);
                     });
 }

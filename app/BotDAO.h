@@ -63,12 +63,13 @@ class TBotDAO : public TComponent, public IBotDados {
     FCanal->RegistrarAtendimento(Id, Telefone);
   }
   std::string Arquivo() const override { return _ARQUIVO; }
+  void SetOnMenuLido(std::function<void()> aviso) override { FCanal->SetOnMenuLido(std::move(aviso)); }
 
   // Runs database work on `con` off the calling (GUI) thread, after the
   // work asked for before it; `fim` follows on the calling thread unless
   // `dono` has gone by then (a window that stopped waiting). Every end tells
-  // the database state: a failure or a success on this connection has the
-  // server checked at once.
+  // the database state: a failure on this connection, or a success while the
+  // server is taken as away, has the server checked at once.
   void Executar(TBotFilaBanco::TTrabalho trabalho, TBotFilaBanco::TFim fim, std::weak_ptr<void> dono);
   // No work on `con` runs or waits.
   bool Ocioso() const { return FFila->Ociosa(); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@ struct TBotOpcao {
 };
 
 // The business name (`configuracao.nome` of the first row) and the options in
-// the order of their numbers.
+// the order of their numbers. `lido` is false for the empty menu of a road
+// that has not read one from the database yet: nothing may be said from it.
 struct TBotMenu {
   std::string nome;
   std::vector<TBotOpcao> opcoes;
+  bool lido = true;
 };
 
 class IBotDados {
@@ -36,6 +39,9 @@ class IBotDados {
   virtual void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) = 0;
   // Path of the file attached to every answer; empty for none.
   virtual std::string Arquivo() const = 0;
+  // `aviso` is called on the dialogue's thread when the first menu has been
+  // read (contacts that came before it wait for it); nullptr stops it.
+  virtual void SetOnMenuLido(std::function<void()> aviso) = 0;
 };
 
 }  // namespace tmx

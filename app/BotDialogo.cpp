@@ -44,9 +44,12 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
   FInject1.OnGetStatus = [this](TObject* sender) { Inject1GetStatus(sender); };
   FInject1.OnGetChatList = [this](const TChatList& chats) { Inject1GetChatList(chats); };
   FInject1.OnGetAllContactList = [this](const TRetornoAllContacts& all) { Inject1GetAllContactList(all); };
+  FDados.SetOnMenuLido(
+      [this] { Protegido("TBotDialogo.MenuLido", [this] { AtenderQuemAguardaMenu(); }); });
 }
 
 TBotDialogo::~TBotDialogo() {
+  FDados.SetOnMenuLido(nullptr);
   FInject1.OnGetUnReadMessages = nullptr;
   FInject1.OnConnected = nullptr;
   FInject1.OnGetStatus = nullptr;
@@ -104,14 +107,22 @@ void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
 }
 
 void TBotDialogo::EnviaMenu(const std::string& Id, const std::string& Telefone) {
+  const TBotMenu menu = FDados.LerMenu();
+  if (!menu.lido) {
+    AguardarMenu();
+    return;
+  }
   FconversaAtual->SetSituacao(saEmAtendimento);
-  const std::string texto = GeraMenu();
+  const std::string texto = TextoDoMenu(menu);
   FDados.RegistrarAtendimento(Id, retornaFoneTratado(Telefone));
   Responder(texto);
 }
 
 std::string TBotDialogo::GeraMenu() {
-  const TBotMenu menu = FDados.LerMenu();
+  return TextoDoMenu(FDados.LerMenu());
+}
+
+std::string TBotDialogo::TextoDoMenu(const TBotMenu& menu) {
   std::string texto = std::string(kAtendente) + " Olá! Bem vindo ao atendimento da " + menu.nome + kQuebra +
                       " meu nome é Vessa e vou te atender." + kQuebra + kQuebra;
   int linha = 1;
@@ -120,8 +131,12 @@ std::string TBotDialogo::GeraMenu() {
 }
 
 void TBotDialogo::Interacao(const std::string& Id, const std::string& Telefone, const std::string& Opcao) {
-  FconversaAtual->SetSituacao(saEmAtendimento);
   const TBotMenu menu = FDados.LerMenu();
+  if (!menu.lido) {
+    AguardarMenu();
+    return;
+  }
+  FconversaAtual->SetSituacao(saEmAtendimento);
   const std::optional<std::int32_t> numero = NumeroDaOpcao(Opcao);
   std::string texto;
   for (const TBotOpcao& opcao : menu.opcoes) {
@@ -133,6 +148,28 @@ void TBotDialogo::Interacao(const std::string& Id, const std::string& Telefone, 
   }
   FDados.RegistrarAtendimento(Id, retornaFoneTratado(Telefone));
   Responder(texto);
+}
+
+void TBotDialogo::AguardarMenu() {
+  const TBotConversa& conversa = *FconversaAtual;
+  if (std::find(FAguardandoMenu.begin(), FAguardandoMenu.end(), conversa.FID) != FAguardandoMenu.end()) return;
+  FAguardandoMenu.push_back(conversa.FID);
+  LogAtendimentos("Contato " + conversa.FNome + "(" + conversa.FTelefone +
+                  ") aguardando: o menu ainda não foi lido do banco de dados; será atendido assim que for lido");
+}
+
+void TBotDialogo::AtenderQuemAguardaMenu() {
+  std::vector<std::string> aguardando;
+  aguardando.swap(FAguardandoMenu);
+  for (const std::string& id : aguardando) {
+    TBotConversa* conversa = Fgestor != nullptr ? Fgestor->BuscarConversa(id) : nullptr;
+    if (conversa == nullptr) continue;  // closed meanwhile
+    try {
+      GestorInteracao(conversa);
+    } catch (const std::exception& e) {
+      LogAtendimentos("Contato " + id + " não atendido: " + e.what());
+    }
+  }
 }
 
 void TBotDialogo::Responder(const std::string& texto) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/BotDados.h"
 #include "app/BotManager.h"
@@ -59,6 +60,8 @@ class TBotDialogo : public TComponent {
 
   // The manager's OnInteracao handler.
   void GestorInteracao(TBotConversa* Conversa);
+  // Both send only from a menu read from the database; until one has been
+  // read the contact waits (AguardarMenu) and is answered once it is.
   void EnviaMenu(const std::string& Id, const std::string& Telefone);
   void Interacao(const std::string& Id, const std::string& Telefone, const std::string& Opcao);
   std::string GeraMenu();
@@ -77,6 +80,12 @@ class TBotDialogo : public TComponent {
 
  private:
   static bool EhSaudacao(const std::string& resposta);
+  static std::string TextoDoMenu(const TBotMenu& menu);
+  // The current conversation waits for the first menu; said once in the log.
+  void AguardarMenu();
+  // The first menu has been read: the conversations that waited for it are
+  // handled again, each with its contact's last message.
+  void AtenderQuemAguardaMenu();
   // The clock replaces "%s" in the text, which then goes to the current
   // conversation with the attachment.
   void Responder(const std::string& texto);
@@ -87,6 +96,7 @@ class TBotDialogo : public TComponent {
   TBotManager* Fgestor = nullptr;
   TBotConversa* FconversaAtual = nullptr;
   bool FAguardandoQrCode = false;
+  std::vector<std::string> FAguardandoMenu;  // ids of the contacts waiting for the first menu
 };
 
 }  // namespace tmx

@@ -22,8 +22,10 @@ class MemoryDados : public IBotDados {
     registros.push_back(Id + "|" + Telefone);
   }
   std::string Arquivo() const override { return arquivo; }
+  void SetOnMenuLido(std::function<void()> aviso) override { menuLido = std::move(aviso); }
 
   TBotMenu menu;
+  std::function<void()> menuLido;
   std::vector<std::string> registros;
   std::string arquivo;
 };
@@ -261,6 +263,44 @@ TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
   EXPECT_EQ(log_.status, kStatusAguardandoQrCode);
   EXPECT_EQ(esperas(), 2);
   SetLogAtendimentosDestino(nullptr);
+}
+
+// No menu has been read yet (the database was away from the start): the
+// contacts who greet wait, nothing is sent or recorded, each wait is said in
+// the log once; when the menu has been read each of them gets it.
+TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
+  std::vector<std::string> linhas;
+  SetLogAtendimentosDestino([&](const std::string& linha) { linhas.push_back(linha); });
+  struct TDestino {
+    ~TDestino() { SetLogAtendimentosDestino(nullptr); }
+  } destino;
+  const auto esperas = [&] {
+    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& linha) {
+      return linha.find(") aguardando: o menu ainda não foi lido do banco de dados") != std::string::npos;
+    });
+  };
+  const TBotMenu lido = dados_.menu;
+  dados_.menu = TBotMenu{{}, {}, false};
+  Write(1, "oi", 1);
+  Write(1, "olá", 2);
+  Write(2, "bom dia", 1);
+  EXPECT_TRUE(Sent(ContactId(1)).empty()) << Sent(ContactId(1)).front();
+  EXPECT_TRUE(Sent(ContactId(2)).empty());
+  EXPECT_TRUE(dados_.registros.empty());
+  EXPECT_EQ(esperas(), 2);
+  EXPECT_EQ(dialogo_->gestor()->BuscarConversa(ContactId(1))->Situacao(), saNova);
+
+  dados_.menu = lido;
+  ASSERT_TRUE(dados_.menuLido);
+  dados_.menuLido();
+  ASSERT_TRUE(PumpUntil([&] { return Sent(ContactId(1)).size() == 1 && Sent(ContactId(2)).size() == 1; }));
+  EXPECT_EQ(Sent(ContactId(1)), std::vector<std::string>{DefaultMenu()});
+  EXPECT_EQ(Sent(ContactId(2)), std::vector<std::string>{DefaultMenu()});
+  EXPECT_EQ(dados_.registros.size(), 2u);
+  dados_.menuLido();  // said again: nobody waits any longer
+  session_.WaitForScripts(session_.console->runs.size());
+  EXPECT_EQ(Sent(ContactId(1)).size(), 1u);
+  EXPECT_EQ(esperas(), 2);
 }
 
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {

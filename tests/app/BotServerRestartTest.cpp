@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -13,16 +15,40 @@
 #include "app/BotCanal.h"
 #include "app/BotDAO.h"
 #include "app/BotDialogo.h"
+#include "app/FrmPrincipal.h"
+#include "automation/LogAtendimentos.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/app/AppFakes.h"
 #include "tests/app/PrivateMariaDb.h"
+#include "tests/support/QtTestApp.h"
 
 namespace tmx::test {
 namespace {
 
+// The test's server frozen (SIGSTOP: its connections stay open and nothing
+// comes back) until Resume or the end of the scope.
+class FrozenServer {
+ public:
+  FrozenServer() : pid_(PrivateMariaDbPid()) {
+    if (pid_ > 0 && ::kill(pid_, SIGSTOP) != 0) pid_ = 0;
+  }
+  ~FrozenServer() { Resume(); }
+  FrozenServer(const FrozenServer&) = delete;
+  FrozenServer& operator=(const FrozenServer&) = delete;
+  bool Frozen() const { return pid_ > 0; }
+  void Resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  int pid_;
+};
+
 class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    QtTestApp();  // the main window's tests need widgets
     App();
     server_ = StartPrivateMariaDb();
     db_ = std::make_unique<ChatbotDatabase>(server_);
@@ -188,6 +214,89 @@ TEST_F(BotServerRestartTest, ContactsAreAnsweredWhileTheServerRestartsAndEveryRo
             (std::vector<std::string>{"Banco de dados indisponível: ", "Banco de dados disponível nov"}));
 }
 
+QString EstadoDoBanco(TfrmPrincipal& window) {
+  const QList<QLabel*> labels = window.statusBar()->findChildren<QLabel*>();
+  return labels.isEmpty() ? QString() : labels.front()->text();
+}
+
+// Nothing uses the database: the status bar still follows a server that
+// stops answering (frozen), answers again, stops and starts again; each
+// change is in the log once.
+TEST_F(BotServerRestartTest, TheStatusBarFollowsAServerThatNothingUses) {
+  ScopedEngine engine;
+  TempDir dir;
+  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  std::vector<std::string> linhas;
+  TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { linhas.push_back(l); });
+  TfrmPrincipal window(dao);
+  const QString conectado = "Banco de dados: conectado";
+  const QString indisponivel = QString::fromUtf8("Banco de dados: indisponível");
+  ASSERT_EQ(EstadoDoBanco(window), conectado);
+  auto segue = [&](const QString& estado) {
+    return PumpUntil([&] { return EstadoDoBanco(window) == estado; }, 60000);
+  };
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  EXPECT_TRUE(segue(indisponivel)) << "a frozen server was shown connected";
+  frozen.Resume();
+  EXPECT_TRUE(segue(conectado)) << "a server answering again was shown unavailable";
+  Services("stop mysql");
+  EXPECT_TRUE(segue(indisponivel)) << "a stopped server was shown connected";
+  Services("start mysql");
+  EXPECT_TRUE(segue(conectado)) << "a started server was shown unavailable";
+
+  int falhas = 0, voltas = 0;
+  for (const std::string& linha : linhas) {
+    falhas += linha.rfind("Banco de dados indisponível: ", 0) == 0 ? 1 : 0;
+    voltas += linha == "Banco de dados disponível novamente" ? 1 : 0;
+  }
+  EXPECT_EQ(falhas, 2);
+  EXPECT_EQ(voltas, 2);
+}
+
+// The server is away from the program's start, so no menu has ever been
+// read: a contact's greeting is not answered with an empty menu (no business
+// name, no options); the contact waits, the log says why, once, and the menu
+// goes out by itself once the server is back.
+TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRead) {
+  AutomationSession session;
+  LogSink log;
+  std::vector<std::string> operador;
+  SetLogAtendimentosDestino([&](const std::string& linha) { operador.push_back(linha); });
+  struct TDestino {
+    ~TDestino() { SetLogAtendimentosDestino(nullptr); }
+  } destino;
+  TempDir dir;
+  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  Services("stop mysql");
+  TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { log.AdicionarLinha(l); });
+  ASSERT_NE(dao.MensagemInicial(), "");
+  dao.Canal().SetIntervaloRetentativa(50);
+  TBotDialogo dialogo(nullptr, *session.razaver, dao, log);
+  dialogo.IniciarGestor();
+  auto menus = [&] { return session.ScriptsWith("sendMessageToID"); };
+  auto aguardando = [&] {
+    return std::count_if(operador.begin(), operador.end(), [](const std::string& l) {
+      return l.find("aguardando: o menu ainda não foi lido do banco de dados") != std::string::npos;
+    });
+  };
+
+  session.Report({{ContactId(1), "oi", 1}});
+  session.Report({{ContactId(1), "olá", 2}});
+  ASSERT_TRUE(PumpUntil([&] { return aguardando() >= 1; })) << "the log does not say why the contact waits";
+  SleepNoFreeze(300);  // retries against the stopped server
+  EXPECT_TRUE(menus().empty()) << menus().front();
+  EXPECT_EQ(aguardando(), 1);
+
+  Services("start mysql");
+  ASSERT_TRUE(PumpUntil([&] { return !menus().empty(); }, 30000)) << "the waiting contact was never answered";
+  EXPECT_NE(menus()[0].find("Bem vindo ao atendimento da Loja"), std::string::npos) << menus()[0];
+  EXPECT_NE(menus()[0].find("Horário"), std::string::npos) << menus()[0];
+  SleepNoFreeze(200);
+  EXPECT_EQ(menus().size(), 1u);
+}
+
 // A server that stalls (stopped, or a host that drops packets) holds up no
 // answer: the first waits at most the channel's bound for the menu, the next
 // ones not at all, each with the menu already read; the rows wait for the
@@ -196,13 +305,8 @@ TEST_F(BotServerRestartTest, AStalledServerHoldsUpNoAnswerAndTheRowsArriveOnceIt
   canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); });
   canal_->SetIntervaloRetentativa(200);
   ASSERT_EQ(canal_->LerMenu().nome, "Loja");
-  const int pid = PrivateMariaDbPid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  struct Continue {
-    int pid;
-    ~Continue() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
 
   // Well under the connection's own bounds (10 s to connect, 30 s to read),
   // which the answers waited for each before.
@@ -219,7 +323,7 @@ TEST_F(BotServerRestartTest, AStalledServerHoldsUpNoAnswerAndTheRowsArriveOnceIt
   EXPECT_LT(clock.elapsed(), kAnswersBoundMs) << "the answers waited for the stalled server";
   EXPECT_EQ(canal_->Pendentes(), 3u);
 
-  ::kill(pid, SIGCONT);
+  frozen.Resume();
   ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 90000));
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3"}));
 }

@@ -110,6 +110,51 @@ TEST_F(TramontixTest, TheSessionOpensOnlyOnceThePageHasTheAccountLoggedIn) {
   ShutDown();
 }
 
+// A new version of the web client renamed its chat list: once the QR code
+// has been read the page shows neither its QR code nor a chat list the
+// program knows. "Log atendimentos" says so once, the QR code's wait is not
+// said again, and the script in the page, answering the account's number,
+// opens the session: contacts are answered.
+TEST_F(TramontixTest, APageWithNeitherQrCodeNorAKnownChatListIsReportedAndOpenedByTheScriptsAnswer) {
+  constexpr const char* kSemQrNemConversas = "não mostra o QR Code nem a lista de conversas";
+  web_.SetChatListId("conversas-v2");
+  StartProgram();
+  ASSERT_TRUE(WaitFor(
+      [&] { return LogLinesWith(kAguardandoQrCode) >= 1 || program_.state() != QProcess::Running; }, 120))
+      << errors_;
+  web_.Link();
+  EXPECT_TRUE(WaitFor([&] { return LogLinesWith(kSemQrNemConversas) >= 1; }, 120))
+      << "the page without QR code or chat list was not said; " << errors_;
+  ASSERT_TRUE(WaitFor([&] { return web_.UnreadPolls() > 0; }, 120)) << "the session never opened; " << errors_;
+  ExpectMenu("5511944440001", "Renomeado");
+  EXPECT_EQ(LogLinesWith(kSemQrNemConversas), 1) << errors_;
+  EXPECT_EQ(LogLinesWith(kAguardandoQrCode), 1) << errors_;
+  ShutDown();
+}
+
+// The database refuses the program from its start, so no menu has ever been
+// read: a contact's greeting gets no empty menu (no business name, no
+// options); the log says why the contact waits, and once the database
+// accepts the program the contact gets the whole menu, unasked.
+TEST_F(TramontixTest, AContactWaitsForTheFirstMenuAndGetsItOnceTheDatabaseAccepts) {
+  const std::string user = "tmx_e2e_menu_" + std::to_string(::getpid());
+  WriteErpIni(user, "depois");
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const std::string ana = "5511955550001";
+  web_.Write(ana, "Ana", "oi");
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("aguardando: o menu ainda não foi lido") >= 1; }, 60)) << errors_;
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);
+  EXPECT_TRUE(TextsTo(ana).empty()) << TextsTo(ana).front();
+
+  ReadOnlyAccount account(*database_, user, "depois");
+  ASSERT_TRUE(WaitFor([&] { return MenusTo(ana) >= 1; }, 60)) << "the waiting contact got no menu; " << errors_;
+  EXPECT_NE(TextsTo(ana).front().find("Pizzaria Bella"), std::string::npos) << TextsTo(ana).front();
+  EXPECT_NE(TextsTo(ana).front().find("Cardápio"), std::string::npos) << TextsTo(ana).front();
+  EXPECT_EQ(LogLinesWith("aguardando: o menu ainda não foi lido"), 1) << errors_;
+  ShutDown();
+}
+
 TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled) {
   StartLinkedSession();
   const std::string before = "5511933330001";
