@@ -82,7 +82,10 @@ bool TDataSetTableModel::setData(const QModelIndex& index, const QVariant& value
             ".");
     return false;
   } catch (const std::exception& e) {
-    if (Falha) Falha(e.what());
+    // Said in the program's words first, then the field's own text.
+    if (Falha)
+      Falha("'" + digitado + "' não foi aceito em " + FColunas[std::size_t(index.column())].titulo + ".\n" +
+            e.what());
     return false;
   }
   if (std::size_t(index.row()) == FLinhas.size()) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <mutex>
 
 #include "app/BotConfiguracao.h"
 #include "app/BotDAO.h"
@@ -59,6 +60,15 @@ void Desfazer(TZConnection& con) {
   }
 }
 
+// What the window says of its database work when it fails.
+constexpr const char* kFalhaRelatorio = "Não foi possível listar os atendimentos do período";
+constexpr const char* kFalhaGravar = "Não foi possível gravar as configurações";
+constexpr const char* kFalhaLer = "Não foi possível mostrar o nome e o menu";
+constexpr const char* kFalhaOperacao = "Não foi possível concluir a operação";
+
+// A "Gravar" given up on unwinds its work through the rollback.
+struct TGravacaoDesistida {};
+
 QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo) {
   auto* g = new QTableView(pai);
   g->setModel(modelo);
@@ -71,6 +81,40 @@ QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo) {
 }
 
 }  // namespace
+
+// Whether the "Gravar" being waited for may still be given up. The
+// operator's giving up (GUI thread) and the work's commit (queue's thread)
+// race for it; whichever comes first decides for good.
+class TDesistencia {
+ public:
+  // The operator gives up; false once the commit has been sent.
+  bool Desistir() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FEstado == TEstado::SemVolta) return false;
+    FEstado = TEstado::Desistida;
+    return true;
+  }
+  bool Desistida() const {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FEstado == TEstado::Desistida;
+  }
+  // The work is about to commit; false when the operator gave up first.
+  bool Confirmar() {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FEstado == TEstado::Desistida) return false;
+    FEstado = TEstado::SemVolta;
+    return true;
+  }
+
+ private:
+  enum class TEstado { Andando, Desistida, SemVolta };
+  mutable std::mutex FLock;
+  TEstado FEstado = TEstado::Andando;
+};
+
+std::string FalhaDoBanco(const std::string& oQueFalhou, const std::string& detalhe) {
+  return oQueFalhou + ".\n" + detalhe;
+}
 
 TForm_configuracao* Form_configuracao = nullptr;
 
@@ -94,19 +138,26 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
 
   FQuery1 = std::make_shared<TZQuery>(nullptr);
   Query1 = FQuery1.get();
-  Query1->SetConnection(FDM.con);
   Query1->SQL().SetText("select * from registros ");
   FQconfiguracao = std::make_shared<TZQuery>(nullptr);
   qconfiguracao = FQconfiguracao.get();
-  qconfiguracao->SetConnection(FDM.con);
   qconfiguracao->SQL().SetText("select * from configuracao");
+  // Joining a dataset changes the connection's list of datasets, which the
+  // queue's thread may be going through (the last window's "Fechar").
+  TZConnection* con = FDM.con;
+  FDM.Executar(
+      [con, relatorio = FQuery1, configuracao = FQconfiguracao] {
+        relatorio->SetConnection(con);
+        configuracao->SetConnection(con);
+      },
+      nullptr, FVivo);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setGeometry(0, 0, 883, 495);
   PageControl1->addTab(CriarRelatorios(), QString::fromUtf8("Relatórios"));
   PageControl1->addTab(CriarConfiguracoes(), QString::fromUtf8("Configurações"));
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
-    if (tab == 1) Tratar([this] { TabSheet2Show(); });
+    if (tab == 1) Tratar([this] { TabSheet2Show(); }, "Não foi possível ler o ERP.INI");
   });
   CriarBarraBanco();
   // Tables that could not be read are read again once the database is back.
@@ -115,8 +166,11 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   });
 }
 
+// The datasets go on the queue's thread, after the work asked for before
+// (which may be closing them as it disconnects).
 TForm_configuracao::~TForm_configuracao() {
   FDM.DeixarDeOuvirEstadoBanco(FOuvinteBanco);
+  FDM.Executar([relatorio = std::move(FQuery1), configuracao = std::move(FQconfiguracao)] {}, nullptr, {});
 }
 
 void TForm_configuracao::CriarBarraBanco() {
@@ -127,12 +181,14 @@ void TForm_configuracao::CriarBarraBanco() {
   ButtonBanco->setGeometry(677, 500, 190, 27);
   ButtonBanco->hide();
   connect(ButtonBanco, &QPushButton::clicked, this, [this] {
-    Tratar([this] {
-      if (FOcupado)
-        CancelarEspera();
-      else
-        Ler();
-    });
+    Tratar(
+        [this] {
+          if (FOcupado)
+            CancelarEspera();
+          else
+            Ler();
+        },
+        kFalhaLer);
   });
 }
 
@@ -143,7 +199,7 @@ void TForm_configuracao::Executar(TTrabalho trabalho, TFim fim) {
                [this, espera, fim = std::move(fim)](std::exception_ptr falha) {
                  if (espera != FEspera) return;  // the operator stopped waiting
                  Aguardando(false);
-                 Tratar([&] { fim(falha); });
+                 Tratar([&] { fim(falha); }, kFalhaOperacao);
                },
                FVivo);
 }
@@ -168,26 +224,36 @@ void TForm_configuracao::CancelarEspera() {
 }
 
 // However the window closes (Esc, its title bar, "Cancelar" of the wait),
-// it stops waiting: the end of its work is not applied to it.
+// it stops waiting: the end of its work is not applied to it. A "Gravar"
+// whose commit has been sent is no longer given up: the window stays.
 void TForm_configuracao::done(int resultado) {
-  if (FOcupado) {
-    ++FEspera;
-    Aguardando(false);
-    // A wait given up on: the status bar learns at once whether the server
-    // still answers.
-    FDM.Canal().Verificar();
-  }
+  if (FOcupado && !DesistirDaEspera()) return;
   QDialog::done(resultado);
 }
 
-void TForm_configuracao::MostrarFalha(std::exception_ptr falha) {
+bool TForm_configuracao::DesistirDaEspera() {
+  if (FGravacao && !FGravacao->Desistir()) {
+    lblBanco->setText(QString::fromUtf8(
+        "A gravação já foi enviada ao banco de dados e não pode mais ser cancelada: aguarde a resposta."));
+    return false;
+  }
+  FGravacao.reset();
+  ++FEspera;
+  Aguardando(false);
+  // A wait given up on: the status bar learns at once whether the server
+  // still answers.
+  FDM.Canal().Verificar();
+  return true;
+}
+
+void TForm_configuracao::MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou) {
   if (!falha) return;
   try {
     std::rethrow_exception(falha);
   } catch (const std::exception& e) {
-    Mensagem(e.what(), "Erro");
+    Mensagem(FalhaDoBanco(oQueFalhou, e.what()), "Erro");
   } catch (...) {
-    Mensagem("Erro desconhecido.", "Erro");
+    Mensagem(FalhaDoBanco(oQueFalhou, "erro desconhecido"), "Erro");
   }
 }
 
@@ -211,9 +277,10 @@ QWidget* TForm_configuracao::CriarRelatorios() {
   DBGrid1->setGeometry(10, 42, 857, 370);
   Button4 = Botao("Exportar", aba, 10, 420);
   Button5 = Botao("Fechar", aba, 777, 420);
-  connect(Button3, &QPushButton::clicked, this, [this] { Tratar([this] { Button3Click(); }); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Tratar([this] { Button4Click(); }); });
-  connect(Button5, &QPushButton::clicked, this, [this] { Tratar([this] { Button5Click(); }); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Tratar([this] { Button3Click(); }, kFalhaRelatorio); });
+  connect(Button4, &QPushButton::clicked, this,
+          [this] { Tratar([this] { Button4Click(); }, "Não foi possível exportar o relatório"); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Tratar([this] { Button5Click(); }, kFalhaOperacao); });
   return aba;
 }
 
@@ -245,19 +312,18 @@ QWidget* TForm_configuracao::CriarConfiguracoes() {
   Button2 = Botao("Cancelar", aba, 677, 420);
   Button1 = Botao("Gravar", aba, 777, 420);
   connect(Edit2, &QLineEdit::textEdited, this, [this] { FNomeAlterado = true; });
-  connect(Button6, &QPushButton::clicked, this, [this] { Tratar([this] { Button6Click(); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Tratar([this] { Button1Click(); }); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Tratar([this] { Button2Click(); }); });
+  connect(Button6, &QPushButton::clicked, this, [this] { Tratar([this] { Button6Click(); }, kFalhaOperacao); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Tratar([this] { Button1Click(); }, kFalhaGravar); });
+  connect(Button2, &QPushButton::clicked, this,
+          [this] { Tratar([this] { Button2Click(); }, "Não foi possível descartar as alterações"); });
   return aba;
 }
 
-void TForm_configuracao::Tratar(const std::function<void()>& passo) {
+void TForm_configuracao::Tratar(const std::function<void()>& passo, const std::string& oQueFalhou) {
   try {
     passo();
-  } catch (const std::exception& e) {
-    Mensagem(e.what(), "Erro");
   } catch (...) {
-    Mensagem("Erro desconhecido.", "Erro");
+    MostrarFalha(std::current_exception(), oQueFalhou);
   }
 }
 
@@ -266,7 +332,7 @@ void TForm_configuracao::Tratar(const std::function<void()>& passo) {
 void TForm_configuracao::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
-  Tratar([this] { FormShow(); });
+  Tratar([this] { FormShow(); }, kFalhaLer);
 }
 
 void TForm_configuracao::keyPressEvent(QKeyEvent* e) {
@@ -281,11 +347,11 @@ bool TForm_configuracao::eventFilter(QObject* objeto, QEvent* evento) {
   if (objeto == DBGrid2 && evento->type() == QEvent::KeyPress) {
     const int tecla = static_cast<QKeyEvent*>(evento)->key();
     if (tecla == Qt::Key_Insert) {
-      Tratar([this] { InserirOpcao(); });
+      Tratar([this] { InserirOpcao(); }, kFalhaOperacao);
       return true;
     }
     if (tecla == Qt::Key_Delete) {
-      Tratar([this] { ExcluirOpcao(); });
+      Tratar([this] { ExcluirOpcao(); }, kFalhaOperacao);
       return true;
     }
   }
@@ -416,7 +482,7 @@ void TForm_configuracao::Button3Click() {
       },
       [this](std::exception_ptr falha) {
         Grid1Model->Recarregar();
-        MostrarFalha(falha);
+        MostrarFalha(falha, kFalhaRelatorio);
       });
 }
 
@@ -428,9 +494,17 @@ void TForm_configuracao::Button4Click() {
   Mensagem("Planilha gravada em " + arquivo, "Exportar");
 }
 
+// The disconnect closes the window's datasets on the queue's thread; they
+// live until it has (the window goes at once).
 void TForm_configuracao::Button5Click() {
   TZConnection* con = FDM.con;
-  FDM.Executar([con] { con->Disconnect(); }, nullptr, FVivo);
+  FDM.Executar(
+      [con, relatorio = FQuery1, configuracao = FQconfiguracao] {
+        relatorio->Close();
+        configuracao->Close();
+        con->Disconnect();
+      },
+      nullptr, FVivo);
   close();
 }
 
@@ -442,7 +516,9 @@ void TForm_configuracao::Button6Click() {
 // The new connection settings take effect first (a corrected password is
 // what lets the edits in); then the name and the menu grid's work are written
 // in one transaction, on a session that is opened again when the server
-// dropped it. A failure keeps the work in the window.
+// dropped it. A failure keeps the work in the window. The operator may give
+// the wait up until the commit is sent: then nothing is written, neither the
+// tables nor "ERP.INI", and the connection settings in force stay.
 void TForm_configuracao::Button1Click() {
   TBotConfiguracao cfg;
   cfg.HOST = host->text().toStdString();
@@ -451,8 +527,6 @@ void TForm_configuracao::Button1Click() {
   cfg.USER = user->text().toStdString();
   cfg.PASSWORD = senha->text().toStdString();
   cfg.ARQUIVO = arquivo->text().toStdString();
-  GravarERPIni(FArquivoIni, cfg);
-  FDM.AplicarArquivo(cfg.ARQUIVO);
 
   struct TGravacao {
     bool novaConexao = false;
@@ -460,6 +534,7 @@ void TForm_configuracao::Button1Click() {
     std::string filtros, mensagem;
   };
   auto gravacao = std::make_shared<TGravacao>();
+  auto desistencia = std::make_shared<TDesistencia>();
   const bool gravarNome = FNomeAlterado && !FIndisponivel;
   const std::string nome = Edit2->text().toStdString();
   const bool gravarMenu = Grid2Model->Alterado() && !FIndisponivel;
@@ -468,41 +543,56 @@ void TForm_configuracao::Button1Click() {
   TZQuery* configuracao = qconfiguracao;
   Executar(
       [=, manter = FQconfiguracao] {
+        if (desistencia->Desistida()) return;
+        const TBotConfiguracao anterior = dm->Configuracao();
         gravacao->novaConexao = dm->AplicarConfiguracao(cfg);
         TZConnection& con = *dm->con;
-        // New settings are tried at once: a refusal is shown and the window
-        // stays open to correct them.
-        GarantirConexao(con);
-        if (gravarNome || gravarMenu) {
-          configuracao->Close();
-          configuracao->Open();
-          dm->filtros->Close();
-          dm->filtros->Open();
-          con.StartTransaction();
-          try {
-            if (gravarNome) {
-              // Editing an empty table inserts its first row.
-              configuracao->Edit();
-              configuracao->FieldByName("nome")->SetAsString(nome);
-              configuracao->Post();
+        try {
+          // New settings are tried at once: a refusal is shown and the
+          // window stays open to correct them.
+          GarantirConexao(con);
+          if (gravarNome || gravarMenu) {
+            configuracao->Close();
+            configuracao->Open();
+            dm->filtros->Close();
+            dm->filtros->Open();
+            con.StartTransaction();
+            try {
+              if (gravarNome) {
+                // Editing an empty table inserts its first row.
+                configuracao->Edit();
+                configuracao->FieldByName("nome")->SetAsString(nome);
+                configuracao->Post();
+              }
+              if (gravarMenu) edicoes.Gravar(*dm->filtros);
+              if (!desistencia->Confirmar()) throw TGravacaoDesistida();
+              con.Commit();
+            } catch (...) {
+              Desfazer(con);
+              throw;
             }
-            if (gravarMenu) edicoes.Gravar(*dm->filtros);
-            con.Commit();
-          } catch (...) {
-            Desfazer(con);
-            throw;
+          } else if (!desistencia->Confirmar()) {
+            throw TGravacaoDesistida();
           }
+          if (configuracao->Active() && !configuracao->IsEmpty()) {
+            gravacao->lido = true;
+            gravacao->filtros = configuracao->FieldByName("filtros")->AsString();
+            gravacao->mensagem = configuracao->FieldByName("mensagem")->AsString();
+          }
+          con.Disconnect();
+        } catch (...) {
+          if (!desistencia->Desistida()) throw;
+          // Given up: the settings in force before stay in force.
+          if (gravacao->novaConexao) dm->AplicarConfiguracao(anterior);
+          con.Disconnect();
         }
-        if (configuracao->Active() && !configuracao->IsEmpty()) {
-          gravacao->lido = true;
-          gravacao->filtros = configuracao->FieldByName("filtros")->AsString();
-          gravacao->mensagem = configuracao->FieldByName("mensagem")->AsString();
-        }
-        con.Disconnect();
       },
-      [this, gravacao](std::exception_ptr falha) {
+      [this, gravacao, cfg](std::exception_ptr falha) {
+        FGravacao.reset();
+        GravarERPIni(FArquivoIni, cfg);
+        FDM.AplicarArquivo(cfg.ARQUIVO);
         if (falha) {
-          MostrarFalha(falha);
+          MostrarFalha(falha, kFalhaGravar);
           return;
         }
         FNomeAlterado = false;
@@ -516,6 +606,7 @@ void TForm_configuracao::Button1Click() {
                    "Configurações");
         close();
       });
+  FGravacao = desistencia;
 }
 
 void TForm_configuracao::Button2Click() {

@@ -5,9 +5,18 @@
 // Its database work runs off the GUI thread (the data module's queue):
 // meanwhile the window says it waits for the database and offers to stop
 // waiting (the window closes, as with "Cancelar"), and the program goes on.
+// A "Gravar" given up on writes nothing; once its commit has gone to the
+// server it can no longer be given up, and the window says so and stays.
 // Tables that cannot be read leave the window saying that the database is
 // unavailable, with "Tentar novamente"; they are read again by themselves
 // once the program sees the database back.
+//
+// The data module's connection and every dataset on it are used by one
+// thread at a time: the window's own datasets are joined to the connection,
+// worked on and freed only by the queue's thread (after the work asked for
+// before), never by the GUI thread while the queue may be closing them. The
+// grids show copies of the rows, read on the GUI thread once the work that
+// changed their dataset has ended.
 #pragma once
 
 #include <QDialog>
@@ -29,6 +38,7 @@ namespace tmx {
 class TBotDAO;
 class TDataSetTableModel;
 class TDateEdit;
+class TDesistencia;
 class TZQuery;
 
 class TForm_configuracao : public QDialog {
@@ -108,10 +118,15 @@ class TForm_configuracao : public QDialog {
   void MostrarNome();
   // The name and the grid as the tables hold them (unsaved work dropped).
   void Descartar();
-  // Runs a handler; a failure is shown in a message box and the window stays.
-  void Tratar(const std::function<void()>& passo);
-  // Shows the failure of database work in a message box.
-  void MostrarFalha(std::exception_ptr falha);
+  // Runs a handler; a failure is shown in a message box, after the
+  // sentence saying what failed, and the window stays.
+  void Tratar(const std::function<void()>& passo, const std::string& oQueFalhou);
+  // Shows the failure of database work in a message box, after the
+  // sentence saying what failed (the library's own text is English).
+  void MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou);
+  // Whether closing may give the wait up: not once a "Gravar" has sent its
+  // commit (the window then says so).
+  bool DesistirDaEspera();
 
   TBotDAO& FDM;
   std::string FArquivoIni;
@@ -122,11 +137,18 @@ class TForm_configuracao : public QDialog {
   unsigned FEspera = 0;  // counts the waits; a cancelled one's end is ignored
   int FOuvinteBanco = 0;
   // The window's datasets and its presence, shared with work it stopped
-  // waiting for (which may end after the window).
+  // waiting for (which may end after the window); the queue's thread lets
+  // the datasets go.
   std::shared_ptr<TZQuery> FQuery1;
   std::shared_ptr<TZQuery> FQconfiguracao;
   std::shared_ptr<int> FVivo = std::make_shared<int>(0);
+  // The "Gravar" being waited for: the operator's giving up and its commit
+  // race for it.
+  std::shared_ptr<TDesistencia> FGravacao;
 };
+
+// The Portuguese sentence of what failed, then the failure's own text.
+std::string FalhaDoBanco(const std::string& oQueFalhou, const std::string& detalhe);
 
 // The settings window while the main window shows it modally; null otherwise.
 extern TForm_configuracao* Form_configuracao;

@@ -2,7 +2,8 @@
 // Armed with a marker, it hands the next message of the program that holds
 // the marker on to the server, waits for the server's answer and drops it
 // with both connections: the server did the work, the program never hears
-// of it (a server that goes away while it answers).
+// of it (a server that goes away while it answers). Or it holds that answer
+// back until told to let it through (a server slow to answer).
 #pragma once
 
 #include <arpa/inet.h>
@@ -53,12 +54,24 @@ class AnswerDroppingRelay {
   }
   // How many answers were dropped so far.
   int Dropped() const { return dropped_; }
+  // The next program message holding `marker` gets its answer only once
+  // ReleaseHeld is called.
+  void HoldAnswerTo(const std::string& marker) {
+    std::lock_guard<std::mutex> guard(lock_);
+    marker_ = marker;
+    hold_ = true;
+  }
+  // The marked message has gone to the server.
+  bool Holding() const { return holding_; }
+  void ReleaseHeld() { release_ = true; }
 
  private:
   struct Pair {
     int client;
     int server;
     bool awaitingAnswer = false;  // the marked message went on; its answer is dropped
+    bool holdingAnswer = false;   // the marked message went on; its answer is held
+    std::string held;
   };
 
   static sockaddr_in Loopback(int port) {
@@ -79,7 +92,7 @@ class AnswerDroppingRelay {
       ::close(client);
       return;
     }
-    pairs_.push_back({client, server});
+    pairs_.push_back(Pair{client, server, false, false, {}});
   }
 
   // Moves what `from` has to `to`; false when the pair ends.
@@ -91,24 +104,45 @@ class AnswerDroppingRelay {
       ++dropped_;
       return false;  // the answer is dropped with both connections
     }
+    if (!fromClient && p.holdingAnswer) {
+      p.held.append(buffer, static_cast<std::size_t>(n));
+      return true;
+    }
     if (fromClient) {
       std::lock_guard<std::mutex> guard(lock_);
       if (!marker_.empty() && std::string(buffer, static_cast<std::size_t>(n)).find(marker_) != std::string::npos) {
-        p.awaitingAnswer = true;
+        (hold_ ? p.holdingAnswer : p.awaitingAnswer) = true;
+        holding_ = holding_ || hold_;
+        hold_ = false;
         marker_.clear();
       }
     }
-    const int to = fromClient ? p.server : p.client;
-    for (ssize_t sent = 0; sent < n;) {
-      const ssize_t k = ::send(to, buffer + sent, static_cast<std::size_t>(n - sent), MSG_NOSIGNAL);
+    return Send(fromClient ? p.server : p.client, buffer, static_cast<std::size_t>(n));
+  }
+
+  static bool Send(int to, const char* data, std::size_t n) {
+    for (std::size_t sent = 0; sent < n;) {
+      const ssize_t k = ::send(to, data + sent, n - sent, MSG_NOSIGNAL);
       if (k <= 0) return false;
-      sent += k;
+      sent += static_cast<std::size_t>(k);
     }
     return true;
   }
 
+  // The held answers go on once released.
+  void LetHeldThrough() {
+    if (!release_) return;
+    for (Pair& p : pairs_) {
+      if (!p.holdingAnswer) continue;
+      p.holdingAnswer = false;
+      Send(p.client, p.held.data(), p.held.size());
+      p.held.clear();
+    }
+  }
+
   void Run() {
     while (!stop_) {
+      LetHeldThrough();
       std::vector<pollfd> fds{{listener_, POLLIN, 0}};
       for (const Pair& p : pairs_) {
         fds.push_back({p.client, POLLIN, 0});
@@ -138,8 +172,11 @@ class AnswerDroppingRelay {
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<int> dropped_{0};
+  std::atomic<bool> holding_{false};
+  std::atomic<bool> release_{false};
   std::mutex lock_;
   std::string marker_;
+  bool hold_ = false;  // under lock_
   std::vector<Pair> pairs_;  // the relay thread's own
 };
 

@@ -11,9 +11,11 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include "app/FrmPrincipal.h"
+#include "platform/classes/IniFiles.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 #include "tests/app/PrivateMariaDb.h"
 
@@ -74,6 +76,43 @@ TEST_F(FormConfiguracaoServidorTest, AFrozenServerAnswersGravarWithAFailureWithi
   EXPECT_FALSE(form_->isVisible());
   EXPECT_EQ(db_->Rows("SELECT resposta FROM " + db_->Table("filtros")),
             std::vector<std::string>{"Das 9h às 17h"});
+}
+
+// "Cancelar" while "Gravar" waits for a frozen server gives the Gravar up:
+// once the server answers again, nothing of it has been written (neither
+// the name nor "ERP.INI"), and a later "Gravar" writes as usual.
+TEST_F(FormConfiguracaoServidorTest, AGravarGivenUpWhileTheServerIsFrozenWritesNothing) {
+  const std::string ini = dir_.File("ERP.INI");
+  const std::string arquivoAntes = TIniFile(ini).ReadString("TRAMONTIX", "ARQUIVO", "");
+  form_->Edit2->selectAll();
+  QTest::keyClicks(form_->Edit2, "Nome Cancelado");
+  form_->arquivo->setText("cancelado.pdf");
+  Parar();
+  form_->Button1->click();
+  ASSERT_TRUE(form_->Ocupado());
+  // The work meets the frozen server (no answer can come meanwhile).
+  PumpUntil([] { return false; }, 300);
+  form_->ButtonBanco->click();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_FALSE(form_->Ocupado());
+  Continuar();
+  ASSERT_TRUE(PumpUntil([&] { return dao_->Ocioso(); }, 60000)) << "the work never ended";
+  EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
+  EXPECT_EQ(TIniFile(ini).ReadString("TRAMONTIX", "ARQUIVO", ""), arquivoAntes);
+  EXPECT_EQ(dao_->Arquivo(), arquivoAntes);
+
+  form_->show();
+  Esperar();
+  form_->PageControl1->setCurrentIndex(1);
+  form_->Edit2->selectAll();
+  QTest::keyClicks(form_->Edit2, "Nome Gravado");
+  form_->Button1->click();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")),
+            std::vector<std::string>{"Nome Gravado"});
 }
 
 // Opening on a frozen server holds nothing: the window is drawn at once and

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
 #include <fstream>
+#include <future>
 
 #include "app/BotDAO.h"
 #include "app/DataSetTableModel.h"
@@ -80,6 +81,14 @@ class FormConfiguracaoTest : public FormConfiguracaoFixture {
   }
   std::vector<std::string> Menu() {
     return db_->Rows("SELECT numero, filtro, resposta FROM " + db_->Table("filtros") + " ORDER BY numero");
+  }
+  // The program started on the server through `relay`.
+  void AbrirPelo(const AnswerDroppingRelay& relay) {
+    TBotConfiguracao cfg = db_->cfg;
+    cfg.HOST = "127.0.0.1";
+    cfg.PORT = std::to_string(relay.Port());
+    Abrir(cfg);
+    ASSERT_EQ(dao_->MensagemInicial(), "");
   }
   // The id of the window's session on the server.
   std::string Sessao() { return dao_->RetornaValor("SELECT CONNECTION_ID()", ""); }
@@ -324,7 +333,7 @@ TEST_F(FormConfiguracaoTest, AnEditOfARowDeletedMeanwhileIsRefusedAndNothingIsWr
   db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
   form_->Button1->click();
   Esperar();
-  ASSERT_EQ(mensagens_, std::vector<std::string>{"Record not found"});
+  ASSERT_EQ(mensagens_, std::vector<std::string>{"Não foi possível gravar as configurações.\nRecord not found"});
   EXPECT_TRUE(form_->isVisible());
   EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
   EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), "Outra");
@@ -475,11 +484,7 @@ TEST_F(FormConfiguracaoTest, ANameTypedWithACorrectedPasswordIsWrittenThroughThe
 // for good in manual mode.
 TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNextGravarWorking) {
   AnswerDroppingRelay relay(std::stoi(db_->cfg.PORT));
-  TBotConfiguracao cfg = db_->cfg;
-  cfg.HOST = "127.0.0.1";
-  cfg.PORT = std::to_string(relay.Port());
-  Abrir(cfg);
-  ASSERT_EQ(dao_->MensagemInicial(), "");
+  ASSERT_NO_FATAL_FAILURE(AbrirPelo(relay));
   form_->PageControl1->setCurrentIndex(1);
   Digitar(0, 2, "Das 9 às 17");
   relay.DropAnswerTo("SET autocommit=0");
@@ -498,6 +503,32 @@ TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNe
   EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
 }
 
+// Once "Gravar" has sent its commit, the wait can no longer be given up:
+// "Cancelar" and Esc leave the window open, saying so, and the window closes
+// as after any "Gravar" once the server answers.
+TEST_F(FormConfiguracaoTest, AGravarWhoseCommitWasSentIsNotGivenUpAndTheWindowSaysSo) {
+  AnswerDroppingRelay relay(std::stoi(db_->cfg.PORT));
+  ASSERT_NO_FATAL_FAILURE(AbrirPelo(relay));
+  form_->PageControl1->setCurrentIndex(1);
+  QTest::keyClicks(form_->Edit2, " Firme");
+  relay.HoldAnswerTo("COMMIT");
+  form_->Button1->click();
+  ASSERT_TRUE(PumpUntil([&] { return relay.Holding(); })) << "the commit never went";
+  form_->ButtonBanco->click();
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_TRUE(form_->Ocupado());
+  EXPECT_EQ(form_->lblBanco->text(),
+            QString::fromUtf8(
+                "A gravação já foi enviada ao banco de dados e não pode mais ser cancelada: aguarde a resposta."));
+  QTest::keyClick(form_->Edit2, Qt::Key_Escape);
+  EXPECT_TRUE(form_->isVisible());
+  relay.ReleaseHeld();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Firme"});
+}
+
 TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   QTableView* grade = form_->DBGrid2;
   grade->model()->setData(grade->model()->index(0, 1), "Outra");
@@ -510,14 +541,75 @@ TEST_F(FormConfiguracaoTest, CancelarDiscardsTheEdits) {
   EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
+// A database error is shown as what failed, in the program's words, then the
+// library's own text; the window stays.
 TEST_F(FormConfiguracaoTest, ADatabaseErrorIsShownAndTheWindowStays) {
   db_->Exec("DROP TABLE " + db_->Table("registros"));
   Periodo("01082024", "31082024");
   form_->Button3->click();
   Esperar();
   ASSERT_EQ(mensagens_.size(), 1u);
-  EXPECT_NE(mensagens_[0].find("registros"), std::string::npos) << mensagens_[0];
+  const std::string frase = "Não foi possível listar os atendimentos do período.\n";
+  EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+  EXPECT_NE(mensagens_[0].find("registros", frase.size()), std::string::npos) << mensagens_[0];
   EXPECT_TRUE(form_->isVisible());
+}
+
+// The queue's thread held on the data module's connection until the test
+// lets it go (also when the test stops half-way).
+class QueueHold {
+ public:
+  explicit QueueHold(TBotDAO& dao) {
+    dao.Executar([fim = fim_] { fim.wait(); }, nullptr, {});
+  }
+  ~QueueHold() { Release(); }
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    release_.set_value();
+  }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> fim_ = release_.get_future().share();
+  bool released_ = false;
+};
+
+// "Fechar" disconnects the data module's connection on the queue's thread,
+// which closes every dataset of it; the main window frees the settings
+// window as soon as it has closed, and opens the next one at once. Neither
+// the freeing nor the next window's datasets touch the connection from the
+// GUI thread while the queue's thread works on it: its datasets are freed
+// and joined after that work.
+TEST_F(FormConfiguracaoTest, TheWindowsDatasetsAreFreedAndJoinedOnlyAfterTheConnectionsWork) {
+  Periodo("01082024", "31082024");
+  form_->Button3->click();
+  Esperar();
+  ASSERT_EQ(form_->DBGrid1->model()->rowCount(), 3);
+  const int datasets = dao_->con->DataSetCount();
+  {
+    QueueHold hold(*dao_);
+    form_->Button5->click();
+    EXPECT_FALSE(form_->isVisible());
+    form_.reset();
+    EXPECT_EQ(dao_->con->DataSetCount(), datasets)
+        << "the GUI thread freed datasets while the queue's thread used their connection";
+    form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
+    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
+    EXPECT_EQ(dao_->con->DataSetCount(), datasets)
+        << "the GUI thread joined datasets while the queue's thread used their connection";
+    hold.Release();
+    ASSERT_TRUE(PumpUntil([&] { return dao_->Ocioso(); }));
+  }
+  EXPECT_FALSE(dao_->con->Connected());
+  EXPECT_EQ(dao_->con->DataSetCount(), datasets) << "two went with the old window, two came with the new";
+  form_->show();
+  Esperar();
+  Periodo("01082024", "31082024");
+  form_->Button3->click();
+  Esperar();
+  ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
+  EXPECT_EQ(form_->DBGrid1->model()->rowCount(), 3);
 }
 
 TEST_F(FormConfiguracaoTest, EscapeInAnyControlClosesWithoutSaving) {
