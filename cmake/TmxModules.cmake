@@ -1,9 +1,19 @@
 # Build helpers shared by every module of the tree.
 
 # Warnings and sanitizers for our own targets only; third-party code is not
-# built here, so nothing needs to be silenced.
+# built here.
+#
+# g++ 12 warns -Wrestrict inside the std::string copies it inlines when it
+# optimises (a text literal + a temporary std::string, for one): a false
+# positive of that compiler version (GCC bug 105651). That one warning is off
+# for g++ 12 in the optimised builds only, rather than each correct line
+# rewritten; the unoptimised test build keeps the check.
 function(tmx_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -28,6 +28,17 @@ bool IsLongType(std::int16_t Type) {
   throw EZSQLException(std::string(Msg));
 }
 
+// The long type a stream parameter of `BlobType` travels as; 0 for a kind
+// that is no stream.
+std::int16_t StreamType(TZSQLType BlobType) {
+  switch (BlobType) {
+    case stAsciiStream: return DT_LONGVARCHAR;
+    case stUnicodeStream: return DT_LONGNVARCHAR;
+    case stBinaryStream: return DT_LONGBINARY;
+    default: return 0;
+  }
+}
+
 void FreeVariableBuffers(PASASQLDA Descriptor) {
   for (int i = 0; i < Descriptor->sqln; ++i) {
     Descriptor->sqlVar[i].sqlInd = nullptr;
@@ -482,13 +493,10 @@ void TZASASQLDA::UpdateTimestamp(int Index, TDateTime Value) {
 }
 
 void TZASASQLDA::WriteBlob(int Index, TStream* Stream, TZSQLType BlobType) {
-  std::int16_t Type;
-  switch (BlobType) {
-    case stAsciiStream: Type = DT_LONGVARCHAR; break;
-    case stUnicodeStream: Type = DT_LONGNVARCHAR; break;
-    case stBinaryStream: Type = DT_LONGBINARY; break;
-    default: CreateException("Unsupported parameter type");
-  }
+  // The type is known before anything is written: no path reaches the
+  // descriptor with an unset one.
+  const std::int16_t Type = StreamType(BlobType);
+  if (Type == 0) CreateException("Unsupported parameter type");
   Stream->SetPosition(0);
   const std::int64_t Size = Stream->Size();
   SetFieldType(Index, Type | DT_NULLS_ALLOWED, static_cast<std::size_t>(Size));
