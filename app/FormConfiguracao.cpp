@@ -488,10 +488,10 @@ void TForm_configuracao::Button3Click() {
 
 void TForm_configuracao::Button4Click() {
   if (!Query1->Active() || Query1->IsEmpty()) return;
-  const std::string arquivo = GerarExcel(*Query1, Planilha);
-  if (arquivo.empty()) return;  // the failure has been shown
-  FUltimaPlanilha = arquivo;
-  Mensagem("Planilha gravada em " + arquivo, "Exportar");
+  const TPlanilhaGravada planilha = GerarExcel(*Query1, Planilha);
+  if (planilha.Arquivo.empty()) return;  // the failure has been shown
+  FUltimaPlanilha = planilha.Arquivo;
+  Mensagem(TextoPlanilhaGravada(planilha), "Exportar");
 }
 
 // The disconnect closes the window's datasets on the queue's thread; they

@@ -51,6 +51,10 @@ class TQtDialogs : public IRAzaverDialogs {
     busy->setRange(0, 0);  // an animated activity indicator
     layout->addWidget(busy);
     layout->addWidget(new QLabel(Q(text), wait_.get()));
+    step_ = new QLabel(wait_.get());
+    step_->setObjectName("etapa");
+    layout->addWidget(step_);
+    wait_->setMinimumWidth(420);
     wait_->adjustSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect frame = wait_->frameGeometry();
@@ -59,7 +63,20 @@ class TQtDialogs : public IRAzaverDialogs {
     }
     wait_->show();
   }
-  void CloseWaitWindow() override { wait_.reset(); }
+  // The step goes to the window and, for whoever looks at the terminal or
+  // the log later, to "Log atendimentos".
+  void WaitWindowStep(const std::string& step) override {
+    LogAtendimentos("Finalizando: " + step);
+    if (!wait_) return;
+    step_->setText(Q(step));
+    // The next step may keep the event loop from running: shown now.
+    wait_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void CloseWaitWindow() override {
+    wait_.reset();
+    step_ = nullptr;
+  }
   // The window goes with this object, which the program keeps to its last
   // step: the operator sees the program finishing until it has ended.
   void WaitWindowUntilExit() override {}
@@ -68,6 +85,7 @@ class TQtDialogs : public IRAzaverDialogs {
  private:
   std::function<void()> aoFinalizar_;
   std::unique_ptr<QWidget> wait_;
+  QLabel* step_ = nullptr;  // owned by wait_
 };
 
 }  // namespace

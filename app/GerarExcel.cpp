@@ -2,15 +2,15 @@
 
 #include <xlsxwriter.h>
 
-#include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "app/DataSetTableModel.h"
+#include "automation/RAzaverUtils.h"
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
 #include "platform/dataset/DataSet.h"
@@ -141,13 +141,61 @@ void EscreverPlanilha(lxw_workbook* pasta, lxw_worksheet* planilha, TDataSet& da
   }
 }
 
-}  // namespace
-
-void AbrirNoDesktop(const std::string& arquivo) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(arquivo)));
+// What "xdg-mime <argumentos>" answers (its first line, without parameters
+// such as "; charset=binary"), the way the desktop's opener asks; empty when
+// it cannot tell within the bound.
+QString PerguntarAoDesktop(const QStringList& argumentos) {
+  constexpr int kRespostaMs = 5000;
+  const QString consulta = QStandardPaths::findExecutable("xdg-mime");
+  if (consulta.isEmpty()) return {};
+  QProcess processo;
+  processo.setStandardInputFile(QProcess::nullDevice());
+  processo.start(consulta, argumentos);
+  if (!processo.waitForFinished(kRespostaMs)) {
+    processo.kill();
+    processo.waitForFinished(kRespostaMs);
+    return {};
+  }
+  if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0) return {};
+  const QString resposta = QString::fromLocal8Bit(processo.readAllStandardOutput());
+  return resposta.section('\n', 0, 0).section(';', 0, 0).trimmed();
 }
 
-std::string GerarExcel(TDataSet& dataset, const TAcoesPlanilha& acoes) {
+// The desktop's program (its .desktop name) for the file's type; empty when
+// none is registered.
+QString ProgramaPadrao(const QString& arquivo) {
+  const QString tipo = PerguntarAoDesktop({"query", "filetype", arquivo});
+  return tipo.isEmpty() ? QString() : PerguntarAoDesktop({"query", "default", tipo});
+}
+
+}  // namespace
+
+bool AbrirNoDesktop(const std::string& arquivo) {
+  const QString caminho = QString::fromStdString(arquivo);
+  const QString programa = ProgramaPadrao(caminho);
+  const QString abridor = QStandardPaths::findExecutable("xdg-open");
+  if (programa.isEmpty() || abridor.isEmpty()) return false;
+  // The opener and the program it starts outlive this call (and the
+  // program); what they print goes to the console log.
+  const std::string log = LogConsoleFile();
+  const QString saida = log.empty() ? QProcess::nullDevice() : QString::fromStdString(log);
+  LogAdd("Abrindo " + arquivo + " com " + programa.toStdString(), "Exportar");
+  QProcess processo;
+  processo.setProgram(abridor);
+  processo.setArguments({caminho});
+  processo.setStandardInputFile(QProcess::nullDevice());
+  processo.setStandardOutputFile(saida, QIODevice::Append);
+  processo.setStandardErrorFile(saida, QIODevice::Append);
+  return processo.startDetached();
+}
+
+std::string TextoPlanilhaGravada(const TPlanilhaGravada& planilha) {
+  std::string texto = "Planilha gravada em " + planilha.Arquivo;
+  if (!planilha.Aberta) texto += "\nNenhum programa de planilhas (.xlsx) está instalado para abri-la.";
+  return texto;
+}
+
+TPlanilhaGravada GerarExcel(TDataSet& dataset, const TAcoesPlanilha& acoes) {
   auto avisar = [&](const char* texto) {
     if (acoes.Aviso) acoes.Aviso(texto, kErro);
   };
@@ -172,8 +220,7 @@ std::string GerarExcel(TDataSet& dataset, const TAcoesPlanilha& acoes) {
     avisar(kDesconhecido);
     return {};
   }
-  if (acoes.Abrir) acoes.Abrir(arquivo);
-  return arquivo;
+  return {arquivo, acoes.Abrir && acoes.Abrir(arquivo)};
 }
 
 }  // namespace tmx

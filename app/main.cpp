@@ -14,11 +14,16 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "app/BotConfiguracao.h"
 #include "app/BotDAO.h"
@@ -114,18 +119,12 @@ TTrava TomarTravaDeCopiaUnica() {
 
 // The copy that holds the lock is finishing: this one waits for it, at most
 // kEsperaMs, with a window that says so, and answers whether it got the lock.
-// The program's application object is made here (before the engine, which
-// then uses it).
-bool EsperarOutraCopiaFinalizar(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
+bool EsperarOutraCopiaFinalizar() {
   constexpr int kEsperaMs = 60000;
   constexpr const char* kTexto =
       "O Tramontix anterior ainda está finalizando nesta pasta. Esta cópia aguarda até 60 segundos que "
       "ele termine e então inicia.";
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
-  // The browser engine shares its graphics contexts; set before the
-  // application object exists, as when the engine makes it.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  app = std::make_unique<QApplication>(argc, argv);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto),
                   QMessageBox::NoButton);
   box.show();
@@ -142,13 +141,12 @@ bool EsperarOutraCopiaFinalizar(int& argc, char** argv, std::unique_ptr<QApplica
 
 // The second copy says why it ends; its box closes by itself, since nobody
 // may be there to answer it.
-void AvisarOutraCopia(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
+void AvisarOutraCopia() {
   constexpr const char* kTexto =
       "O Tramontix já está em execução nesta pasta. Esta cópia termina; a que está aberta continua "
       "atendendo.";
   constexpr int kAvisoMs = 10000;
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
-  if (!app) app = std::make_unique<QApplication>(argc, argv);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto), QMessageBox::Ok);
   QTimer::singleShot(kAvisoMs, &box, &QMessageBox::accept);
   box.exec();
@@ -156,15 +154,90 @@ void AvisarOutraCopia(int& argc, char** argv, std::unique_ptr<QApplication>& app
 
 // Before the engine: a second copy must not touch the first one's browser
 // profile and cache. Answers whether this copy runs.
-// argc goes by reference down to the application object, which keeps that
-// reference (its arguments are read again later, by the engine among others).
-bool SoEstaCopia(int& argc, char** argv, std::unique_ptr<QApplication>& app) {
+bool SoEstaCopia() {
   const TTrava trava = TomarTravaDeCopiaUnica();
   if (trava == TTrava::Tomada) return true;
-  if (trava == TTrava::OutraFinalizando && EsperarOutraCopiaFinalizar(argc, argv, app)) return true;
-  AvisarOutraCopia(argc, argv, app);
+  if (trava == TTrava::OutraFinalizando && EsperarOutraCopiaFinalizar()) return true;
+  AvisarOutraCopia();
   return false;
 }
+
+// The program's application object, made before the engine (which then uses
+// it and leaves it to the program): the windows, the wait window of the
+// shut-down among them, outlive the engine's shut-down.
+// argc goes by reference down to the application object, which keeps that
+// reference (its arguments are read again later, by the engine among others).
+std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
+  // The browser engine shares its graphics contexts; set before the
+  // application object exists, as when the engine makes it.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+// The last resort of the shut-down: each step has its bound, and a part that
+// has not ended kFolgaMs past it (a library call that never returns) does not
+// keep the program alive. What was waited for is logged; the program then
+// ends with the closing's status. Nothing is lost: the rows still waiting for
+// the database are in their journal already.
+class TPrazoDaFinalizacao {
+ public:
+  static constexpr int kFolgaMs = 2000;
+
+  ~TPrazoDaFinalizacao() {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FFim = true;
+    }
+    FMudou.notify_all();
+    if (FVigia.joinable()) FVigia.join();
+  }
+
+  // The step `etapa` began; it has `limiteMs` (and the grace).
+  void Etapa(const std::string& etapa, int limiteMs) {
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FEtapa = etapa;
+      FPrazo = Clock::now() + std::chrono::milliseconds(limiteMs + kFolgaMs);
+      if (!FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
+    }
+    FMudou.notify_all();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Vigiar() {
+    std::unique_lock<std::mutex> guard(FLock);
+    while (!FFim) {
+      if (FMudou.wait_until(guard, FPrazo) == std::cv_status::timeout && !FFim && Clock::now() >= FPrazo) {
+        tmx::LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa +
+                             "); o Tramontix termina sem esperar mais");
+        std::fflush(stderr);
+        ::_exit(0);
+      }
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FMudou;
+  bool FFim = false;
+  std::string FEtapa;
+  Clock::time_point FPrazo;
+  std::thread FVigia;
+};
+
+// The wait window says what the shut-down waits for now; the last resort
+// watches the same step.
+void EtapaDaFinalizacao(tmx::IRAzaverDialogs& dialogs, TPrazoDaFinalizacao& prazo, const std::string& oQue,
+                        int limiteMs) {
+  const std::string texto = tmx::ShutDownStepText(oQue, limiteMs);
+  prazo.Etapa(texto, limiteMs);
+  dialogs.WaitWindowStep(texto);
+}
+
+// The engine's shut-down ends the browser; its child browser that does not
+// end within 5 s of being asked is killed.
+constexpr int kEncerrarNavegadorMs = 8000;
 
 }  // namespace
 
@@ -176,10 +249,12 @@ int main(int argc, char** argv) {
                  "or under Xvfb, or with QT_QPA_PLATFORM=offscreen\n");
     return 2;
   }
-  // Made here only when this copy waited for one that was finishing; the
-  // engine's Qt back end makes it otherwise.
-  std::unique_ptr<QApplication> earlyApp;
-  if (!IsSubProcess(argc, argv) && !SoEstaCopia(argc, argv, earlyApp)) return 1;
+  // An engine sub-process makes none: the engine runs it to its end.
+  std::unique_ptr<QApplication> app;
+  if (!IsSubProcess(argc, argv)) {
+    app = CriarAplicacao(argc, argv);
+    if (!SoEstaCopia()) return 1;
+  }
 
   auto* engine = new TCEFConfig();  // the engine's application object (GlobalCEFApp)
   bool started = false;
@@ -194,19 +269,23 @@ int main(int argc, char** argv) {
     return code >= 0 ? code : 1;
   }
 
+  if (!app) app = CriarAplicacao(argc, argv);
+
   int code = 0;
+  TPrazoDaFinalizacao prazo;
   {
-    // The engine's Qt back end made the toolkit's application object when it
-    // started (the engine starts first); the program uses that one.
-    std::unique_ptr<QApplication> ownApp;
-    if (QApplication::instance() == nullptr) ownApp = std::make_unique<QApplication>(argc, argv);
-    QApplication& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
     QApplication::setApplicationDisplayName("Tramontix Velquor");
-    if (!InstalarTraducoesQt(app))
+    if (!InstalarTraducoesQt(*app))
       std::fprintf(stderr,
                    "tramontix: Qt's Brazilian Portuguese texts are missing (qt6-translations-l10n)\n");
-    // A copy started while this one finishes waits for it instead of ending.
-    std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs([] { EscreverEstadoDaTrava(kFinalizando); });
+    // The shut-down has begun: a copy started meanwhile waits for this one
+    // instead of ending, and the first step (the WhatsApp browser's close,
+    // the component's own bounded wait) is watched.
+    std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs([&prazo] {
+      EscreverEstadoDaTrava(kFinalizando);
+      const int limite = AutomationIntervals().DisconnectBoundMs;
+      prazo.Etapa(ShutDownStepText("o navegador do WhatsApp fechar", limite), limite);
+    });
     SetRAzaverDialogs(dialogs.get());
     InstallRAzaverParts();
     RegisterMySQLDriver();
@@ -241,23 +320,25 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &window, [&window] {
           Protegido("Iniciar serviço", [&window] { window.SpeedButton1Click(); });
         });
-      code = app.exec();
+      code = app->exec();
       std::signal(SIGTERM, SIG_DFL);
     }
     SetRAzaverDialogs(nullptr);
     SetDBScreen(nullptr);
     // The rows still waiting for the database get their bounded wait (the
-    // rest stay in the journal) while the wait window is still up; the
-    // window goes before the engine, which takes the toolkit's application
-    // object with it when it made it.
+    // rest stay in the journal), then the engine ends the browser; the wait
+    // window says which, up to the end.
+    EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
+                       dao->Canal().EsperaFim());
     dao.reset();
-    dialogs.reset();
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {
+      EtapaDaFinalizacao(*dialogs, prazo, "o navegador encerrar", kEncerrarNavegadorMs);
       GlobalCEFApp->ShutDown();
       delete GlobalCEFApp;
     }
+    dialogs.reset();
   }
   return code;
 }

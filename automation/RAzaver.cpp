@@ -589,6 +589,10 @@ void RAzaver::Disconnect() {
       if (Status() == Inject_Destroy) break;
       if (!forced && elapsed >= intervals.DisconnectForceAfterMs && FrmConsole() == console) {
         forced = true;
+        Int_OnErroInterno(this,
+                          "O navegador do WhatsApp não fechou em " +
+                              std::to_string(WholeSecondsUp(intervals.DisconnectForceAfterMs)) + " s; fechado à força",
+                          "");
         ForceBrowserDestroy(console);
         continue;
       }
@@ -629,15 +633,16 @@ void RAzaver::ShutDown(bool PWarning) {
       }
     }
   } waitWindow{dialogs};
+  if (dialogs != nullptr && FrmConsole() != nullptr)
+    dialogs->WaitWindowStep(
+        ShutDownStepText("o navegador do WhatsApp fechar", AutomationIntervals().DisconnectBoundMs));
   Disconnect();
-
-  const int pause = AutomationIntervals().ShutDownPauseMs;
-  SleepNoFreeze(pause);
+  // Nothing else of the component is waited for: the engine itself is shut
+  // down, with its own bound, once the window message loop has ended.
   if (IRAzaverEngineConfig* engine = EngineConfig()) {
     engine->FreeEngine();
     SetEngineConfig(nullptr);
   }
-  SleepNoFreeze(pause);
   try {
     if (QCoreApplication* app = QCoreApplication::instance()) {
       QMetaObject::invokeMethod(

@@ -94,19 +94,31 @@ void SetRAzaverDialogs(IRAzaverDialogs* dialogs) {
   g_dialogs.store(dialogs);
 }
 
+std::string LogConsoleFile() {
+  IRAzaverEngineConfig* config = EngineConfig();
+  if (config == nullptr) return {};
+  const std::string folder = config->LogConsole();
+  if (!config->LogConsoleActive() || folder.empty()) return {};
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  return path + "ConsoleMessage" + FormatDateTime("yymmdd_HH", Now()) + ".log";
+}
+
 void LogAdd(const std::string& text, const std::string& caption) {
   try {
-    IRAzaverEngineConfig* config = EngineConfig();
-    if (config == nullptr) return;
-    const std::string folder = config->LogConsole();
-    if (!config->LogConsoleActive() || folder.empty()) return;
-    std::string path = folder;
-    if (path.back() != '/') path += '/';
-    path += "ConsoleMessage" + FormatDateTime("yymmdd_HH", Now()) + ".log";
-    AppendWhole(path, LogEntry(text, caption));
+    const std::string path = LogConsoleFile();
+    if (!path.empty()) AppendWhole(path, LogEntry(text, caption));
   } catch (...) {
     // A lost log entry must never disturb the caller.
   }
+}
+
+int WholeSecondsUp(int ms) {
+  return ms <= 0 ? 0 : ms / 1000 + (ms % 1000 != 0 ? 1 : 0);
+}
+
+std::string ShutDownStepText(const std::string& what, int boundMs) {
+  return "Aguardando " + what + " (até " + std::to_string(WholeSecondsUp(boundMs)) + " s)";
 }
 
 void SleepNoFreeze(int ms) {

@@ -20,7 +20,6 @@ struct TAutomationIntervals {
   int DisconnectForcePauseMs = 1000;  // pause inside the forced path
   int DisconnectBoundMs = 10000;      // the disconnect wait ends here at the latest
   int DestroyTimerMs = 4000;          // console window forgotten after a disconnect
-  int ShutDownPauseMs = 5000;         // each of the two pauses of ShutDown
   // The console window.
   int ConnectTimerMs = 1000;         // the connect timer (script injection)
   int MonitorTimerMs = 10000;        // the monitor timer (login check)
@@ -44,6 +43,8 @@ int NextReopenWaitMs(int lastWaitMs);
 // ("ConsoleMessage" + yymmdd_HH + ".log" in the configured log folder). The
 // entry goes to disk in one append of whole lines; errors lose the entry.
 void LogAdd(const std::string& text, const std::string& caption = {});
+// The console log file of the current hour; empty while the log is off.
+std::string LogConsoleFile();
 
 // Waits at least `ms` milliseconds (and at least 1) while processing the
 // calling thread's pending events about every 11 ms.
@@ -79,6 +80,8 @@ class IRAzaverDialogs {
   virtual bool Confirm(const std::string& question) = 0;
   // The modal-less wait window of the shut-down; closed by CloseWaitWindow.
   virtual void ShowWaitWindow(const std::string& caption, const std::string& text) = 0;
+  // What the shut-down waits for now, as ShutDownStepText words it.
+  virtual void WaitWindowStep(const std::string& /*step*/) {}
   virtual void CloseWaitWindow() = 0;
   // The shut-down has asked the program to end: a program whose process
   // still has work after its event loop keeps the window up until it is
@@ -87,6 +90,12 @@ class IRAzaverDialogs {
   // The application's title, used as message-box caption.
   virtual std::string ApplicationTitle() = 0;
 };
+
+// Milliseconds as the whole seconds the operator is told, rounded up.
+int WholeSecondsUp(int ms);
+// A step of the shut-down for the wait window: "Aguardando " + what + " (até
+// N s)", N the step's bound in whole seconds.
+std::string ShutDownStepText(const std::string& what, int boundMs);
 
 IRAzaverDialogs* RAzaverDialogs();
 void SetRAzaverDialogs(IRAzaverDialogs* dialogs);

@@ -69,7 +69,6 @@ class AutomationSession {
     intervals.InitializingPauseMs = 0;
     intervals.QrCodeStartPauseMs = 0;
     intervals.DestroyTimerMs = 1;
-    intervals.ShutDownPauseMs = 0;
     SetRAzaverDialogs(&dialogs);
     RAzaverParts().CreateConsole = [this] {
       auto console = std::make_unique<FakeConsoleWindow>();

@@ -50,7 +50,10 @@ class FormConfiguracaoFixture : public ::testing::Test {
       return resposta_;
     };
     form_->Planilha.Pasta = dir_.Path();
-    form_->Planilha.Abrir = [this](const std::string& arquivo) { abertos_.push_back(arquivo); };
+    form_->Planilha.Abrir = [this](const std::string& arquivo) {
+      abertos_.push_back(arquivo);
+      return true;
+    };
     form_->show();
     Esperar();
   }

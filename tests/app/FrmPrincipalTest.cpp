@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "app/FormConfiguracao.h"
 #include "automation/LogAtendimentos.h"
 #include "tests/app/AppDatabase.h"
+#include "tests/app/AppFakes.h"
 #include "tests/automation/AutomationFakes.h"
 #include "tests/support/QtTestApp.h"
 
@@ -150,46 +152,74 @@ TEST_F(FrmPrincipalSemBancoTest, TheLogKeepsItsLastFiveThousandLines) {
 }
 
 // The wait window of the shut-down: centred, up until the whole shut-down
-// (the session, then the engine, then the last pause) has ended, and then
-// until the program's process is about to end (its dialogs go last): a
-// restart in the meantime must not find the program gone.
+// (the session, then the engine) has ended, and then until the program's
+// process is about to end (its dialogs go last): a restart in the meantime
+// must not find the program gone.
+QWidget* JanelaDeEspera() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QString::fromUtf8("Aguarde.. Finalizando o serviço..")) return w;
+  return nullptr;
+}
+
 TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasEnded) {
   std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
   SetRAzaverDialogs(dialogs.get());
-  TAutomationIntervals& intervals = AutomationIntervals();
-  const TAutomationIntervals saved = intervals;
-  intervals.ShutDownPauseMs = 300;
-  struct Seen {
-    bool upAfterEngine = false;
-    QPoint centre, screenCentre;
-  } seen;
-  auto waitWindow = []() -> QWidget* {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->windowTitle() == QString::fromUtf8("Aguarde.. Finalizando o serviço.."))
-        return w;
-    return nullptr;
-  };
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    QWidget* w = waitWindow();
-    if (w == nullptr || !engine_.config.freed) return;
-    seen.upAfterEngine = true;
-    seen.centre = w->frameGeometry().center();
-    seen.screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-  });
-  probe.start(10);
   window_->FinalizarSemPergunta();
-  probe.stop();
-  intervals = saved;
   SetRAzaverDialogs(nullptr);
 
-  EXPECT_TRUE(seen.upAfterEngine) << "the wait window closed before the engine was freed";
-  EXPECT_LE((seen.centre - seen.screenCentre).manhattanLength(), 8)
-      << seen.centre.x() << "," << seen.centre.y() << " vs " << seen.screenCentre.x() << ","
-      << seen.screenCentre.y();
-  EXPECT_NE(waitWindow(), nullptr) << "the wait window closed while the program still ends";
+  EXPECT_TRUE(engine_.config.freed);
+  QWidget* w = JanelaDeEspera();
+  ASSERT_NE(w, nullptr) << "the wait window closed while the program still ends";
+  const QPoint centre = w->frameGeometry().center();
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((centre - screenCentre).manhattanLength(), 8)
+      << centre.x() << "," << centre.y() << " vs " << screenCentre.x() << "," << screenCentre.y();
   dialogs.reset();
-  EXPECT_EQ(waitWindow(), nullptr);
+  EXPECT_EQ(JanelaDeEspera(), nullptr);
+}
+
+// While the shut-down waits, its window says for what and how long at most:
+// here for a WhatsApp browser that does not answer the close request, whose
+// wait ends at its bound. The step and the forced close are in "Log
+// atendimentos" too, for whoever looks at the terminal or the log later.
+TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
+  AutomationSession session;
+  TAutomationIntervals& intervals = AutomationIntervals();
+  intervals.DisconnectPollMs = 1;
+  intervals.DisconnectForceAfterMs = 150;
+  intervals.DisconnectForcePauseMs = 1;
+  intervals.DisconnectBoundMs = 400;
+  session.console->closesOnRequest = false;
+  session.razaver->OnErroAndWarning = [](TObject*, const std::string& erro, const std::string&) {
+    LogAtendimentos(erro);
+  };
+  std::vector<std::string> log;
+  SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+  std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+  SetRAzaverDialogs(dialogs.get());
+  QStringList etapas;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    QWidget* w = JanelaDeEspera();
+    auto* etapa = w == nullptr ? nullptr : w->findChild<QLabel*>("etapa");
+    if (etapa != nullptr && !etapa->text().isEmpty() && !etapas.contains(etapa->text()))
+      etapas << etapa->text();
+  });
+  probe.start(10);
+  session.razaver->ShutDown(false);
+  probe.stop();
+  SetRAzaverDialogs(&session.dialogs);
+  dialogs.reset();
+  SleepNoFreeze(20);  // the log's lines reach their destination on the GUI thread
+  SetLogAtendimentosDestino(nullptr);
+
+  EXPECT_EQ(etapas, QStringList{QString::fromUtf8("Aguardando o navegador do WhatsApp fechar (até 1 s)")});
+  auto linhas = [&log](const std::string& texto) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& linha) { return linha.find(texto) != std::string::npos; });
+  };
+  EXPECT_EQ(linhas("Finalizando: Aguardando o navegador do WhatsApp fechar (até 1 s)"), 1);
+  EXPECT_EQ(linhas("O navegador do WhatsApp não fechou em 1 s; fechado à força"), 1);
 }
 
 }  // namespace

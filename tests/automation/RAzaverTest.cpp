@@ -28,7 +28,6 @@ class RAzaverTest : public ::testing::Test {
     intervals.DisconnectForcePauseMs = 1;
     intervals.DisconnectBoundMs = 60;
     intervals.DestroyTimerMs = 1;
-    intervals.ShutDownPauseMs = 0;
     SetRAzaverDialogs(&dialogs_);
     RAzaverParts().CreateConsole = [this] {
       auto console = std::make_unique<FakeConsoleWindow>();

@@ -377,6 +377,34 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
   EXPECT_EQ(second.exitCode(), 0);
 }
 
+// The close says, step by step, what it waits for and how long at most (the
+// wait window shows the same text, and "Log atendimentos" keeps it): the
+// WhatsApp browser's close, the rows still waiting for the database, the
+// browser engine's end. Pages that do not answer (their renderers held) keep
+// no step past its bound: the program ends within the sum of the bounds.
+TEST_F(TramontixTest, TheCloseSaysWhatItWaitsForAndEndsWithinItsBoundsWhenThePagesDoNotAnswer) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  struct THeld {
+    std::vector<int> pids;
+    ~THeld() {
+      for (int pid : pids) ::kill(pid, SIGCONT);
+    }
+  } held{RendererPids(static_cast<int>(program_.processId()))};
+  ASSERT_FALSE(held.pids.empty()) << "no renderer found";
+  for (int pid : held.pids) ::kill(pid, SIGSTOP);
+
+  AskToEnd(program_);
+  // The program's bounds: the browser's close 10 s, the database 3 s, the
+  // engine's end 8 s, each with its 2 s of grace.
+  constexpr int kLimiteS = 10 + 3 + 8 + 3 * 2;
+  EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, kLimiteS))
+      << "the program did not end within its bounds; " << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador do WhatsApp fechar (até 10 s)"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
+      << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+}
+
 // The program's database account may read but not add rows (a read-only
 // server, a privilege taken): contacts are answered, their rows wait and are
 // written once the server accepts them, the refusal logged once.
