@@ -594,9 +594,10 @@ TEST_F(FormConfiguracaoTest, TheWindowsDatasetsAreFreedAndJoinedOnlyAfterTheConn
     form_.reset();
     EXPECT_EQ(dao_->con->DataSetCount(), datasets)
         << "the GUI thread freed datasets while the queue's thread used their connection";
+    const int closed = dao_->con->DataSetCount();
     form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
     form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
-    EXPECT_EQ(dao_->con->DataSetCount(), datasets)
+    EXPECT_EQ(dao_->con->DataSetCount(), closed)
         << "the GUI thread joined datasets while the queue's thread used their connection";
     hold.Release();
     ASSERT_TRUE(PumpUntil([&] { return dao_->Ocioso(); }));
