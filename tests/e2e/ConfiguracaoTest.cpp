@@ -83,10 +83,10 @@ class ConfiguracaoTest : public TramontixFixture {
     WaitFor([&] { return !(window = Window(title)).empty() || !Running(); }, seconds);
     return window;
   }
-  // A click at (x, y) of `window`, on top of the others.
+  // A click at (x, y) of `window`.
   void Click(const std::string& window, int x, int y) {
-    Xdo({"windowraise", QString::fromStdString(window), "mousemove", "--window", QString::fromStdString(window),
-         QString::number(x), QString::number(y), "click", "1"});
+    Xdo({"mousemove", "--window", QString::fromStdString(window), QString::number(x), QString::number(y), "click",
+         "1"});
   }
   void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
   void Type(const std::string& text) { Xdo({"type", "--delay", "30", QString::fromStdString(text)}); }
@@ -163,6 +163,8 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
   constexpr int kRounds = 20;
   for (int round = 0; round < kRounds && Running(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round + 1));
+    // The WhatsApp window may lie over the main window's menu.
+    Xdo({"windowraise", QString::fromStdString(principal)});
     Click(principal, kMenu[0], kMenu[1]);
     Keys({"Down", "Return"});
     const std::string janela = AwaitWindow(kConfiguracao);
