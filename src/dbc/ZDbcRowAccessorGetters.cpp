@@ -280,31 +280,18 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
     case stAsciiStream:
     case stUnicodeStream:
     case stBinaryStream: {
-      const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
-      if (!T.Present || T.Len == 0) return 0;
-      const auto Len = static_cast<std::int32_t>(T.Len);
-      if (Kind == 0) {
-        float F = 0;
-        if (T.Wide)
-          SQLStrToFloatDef(T.W, 0.0f, F, Len);
-        else
-          SQLStrToFloatDef(T.A, 0.0f, F, Len);
-        return F;
-      }
-      if (Kind == 1) {
-        double D = 0;
-        if (T.Wide)
-          SQLStrToFloatDef(T.W, 0.0, D, Len);
-        else
-          SQLStrToFloatDef(T.A, 0.0, D, Len);
-        return D;
-      }
-      Extended E = 0;
-      if (T.Wide)
-        SQLStrToFloatDef(T.W, Extended{0}, E, Len);
-      else
-        SQLStrToFloatDef(T.A, Extended{0}, E, Len);
-      return E;
+      // The shared reader of number text: text that is no number raises.
+      // (A column with no text block holds the empty text.)
+      TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
+      if (!T.Present) T = TZTextView{true, false, "", nullptr, 0};
+      if (Kind == 0)
+        return T.Wide ? FloatFromNumberText<float>(T.W, T.Len, ColumnIndex)
+                      : FloatFromNumberText<float>(T.A, T.Len, ColumnIndex);
+      if (Kind == 1)
+        return T.Wide ? FloatFromNumberText<double>(T.W, T.Len, ColumnIndex)
+                      : FloatFromNumberText<double>(T.A, T.Len, ColumnIndex);
+      return T.Wide ? FloatFromNumberText<Extended>(T.W, T.Len, ColumnIndex)
+                    : FloatFromNumberText<Extended>(T.A, T.Len, ColumnIndex);
     }
     default:
       return 0;
