@@ -409,14 +409,11 @@ Currency TZRowAccessor::GetCurrency(int ColumnIndex, bool& IsNull) {
   const TZSQLType T = TypeOf(ColumnIndex);
   if (T == stCurrency) return Currency::FromScaled(ReadAs<std::int64_t>(Slot(ColumnIndex)));
   if (IsStringType(T) || IsLobType(T)) {
+    // The shared reader of number text (no block: the empty text, which raises).
     const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
-    Currency C{};
-    if (!V.Present || V.Len == 0) return C;
-    if (V.Wide)
-      SQLStrToFloatDef(V.W, Currency{}, C, static_cast<std::int32_t>(V.Len));
-    else
-      SQLStrToFloatDef(V.A, Currency{}, C, static_cast<std::int32_t>(V.Len));
-    return C;
+    if (!V.Present) return CurrencyFromNumberText("", 0, ColumnIndex);
+    return V.Wide ? CurrencyFromNumberText(V.W, V.Len, ColumnIndex)
+                  : CurrencyFromNumberText(V.A, V.Len, ColumnIndex);
   }
   return Currency::FromScaled(
       static_cast<std::int64_t>(std::llrintl(ReadExtended(ColumnIndex, 3) * 10000.0L)));

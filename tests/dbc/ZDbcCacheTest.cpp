@@ -322,7 +322,7 @@ TEST_F(RowGetters, NumbersByKind) {
       {11, 1, 1, 1.23456, 12346, true},
       {12, 12, 12, 12.3456, 123456, true},
       {13, 2, 2, 2.75, 27500, true},
-      {14, kNoNumber, 0, 0, 0, false},  // "12abc" is no number: the integer and floating getters raise
+      {14, kNoNumber, 0, 0, 0, false},  // "12abc" is no number: the numeric getters raise
       {15, 0, 0, 45000, 0, true},  // only GetDouble reads a date as a number
   };
   for (const Case& C : Cases) {
@@ -341,7 +341,9 @@ TEST_F(RowGetters, NumbersByKind) {
       EXPECT_THROW(R->GetDouble(C.Column, N), EZSQLException);
     else
       EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
-    if (C.Column != 15) {
+    if (C.Int == kNoNumber) {
+      EXPECT_THROW(R->GetCurrency(C.Column, N), EZSQLException);
+    } else if (C.Column != 15) {
       EXPECT_EQ(R->GetCurrency(C.Column, N).Scaled, C.CurrencyScaled);
     }
     EXPECT_EQ(R->GetBoolean(C.Column, N), C.Boolean);

@@ -1,18 +1,19 @@
-// The row cache's floating getters on text read it with the shared reader
-// of number text, in raw and UTF-16 rows alike: the whole text is a number,
-// or the getter raises.
+// The row cache's floating and currency getters on text read it with the
+// shared readers of number text, in raw and UTF-16 rows alike: the whole
+// text is a number, or the getter raises.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "tests/dbc/CacheFixture.h"
 
 namespace tmx::test {
 namespace {
 
-TEST(RowAccessorNumberText, FloatingGettersReadTheWholeTextOrRaise) {
+TEST(RowAccessorNumberText, NumericGettersReadTheWholeTextOrRaise) {
   const struct {
     const char16_t* Text;
     double Value;  // NAN: the getters raise
@@ -33,15 +34,31 @@ TEST(RowAccessorNumberText, FloatingGettersReadTheWholeTextOrRaise) {
           EXPECT_THROW(R->GetDouble(Column, IsNull), EZSQLException);
           EXPECT_THROW(R->GetFloat(Column, IsNull), EZSQLException);
           EXPECT_THROW(R->GetBigDecimal(Column, IsNull), EZSQLException);
+          EXPECT_THROW(R->GetCurrency(Column, IsNull), EZSQLException);
         } else {
           EXPECT_EQ(R->GetDouble(Column, IsNull), Case.Value);
           EXPECT_EQ(R->GetFloat(Column, IsNull), static_cast<float>(Case.Value));
           EXPECT_EQ(R->GetBigDecimal(Column, IsNull), static_cast<Extended>(Case.Value));
+          EXPECT_EQ(R->GetCurrency(Column, IsNull).Scaled, std::llround(Case.Value * 10000));
         }
         EXPECT_FALSE(IsNull);
       }
     }
   }
+}
+
+// Decimal text of more than four places: exact to four, half away from zero.
+TEST(RowAccessorNumberText, CurrencyOfLongerDecimalTextIsRoundedToFourPlaces) {
+  const std::unique_ptr<TTestConSettings> CS = RawUtf8Settings();
+  TRow R({stString}, CS->Get());
+  bool IsNull = false;
+  for (const auto& [Text, Scaled] : {std::pair<const char16_t*, std::int64_t>{u"12.50000000", 125000},
+                                     {u"12.34567", 123457}, {u"-12.34565", -123457}}) {
+    R->SetString(1, Text);
+    EXPECT_EQ(R->GetCurrency(1, IsNull).Scaled, Scaled) << Utf8(Text);
+  }
+  R->SetString(1, u"1e30");
+  EXPECT_THROW(R->GetCurrency(1, IsNull), EZSQLException);
 }
 
 }  // namespace

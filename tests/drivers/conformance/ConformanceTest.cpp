@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -429,6 +431,73 @@ TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {
       RS->Close();
       Read->Close();
     }
+  }
+}
+
+// The floating and currency getters over number text, on the forward road
+// and through the row cache: the whole text is one number in C's decimal
+// syntax with "." as its point (blanks around), or the getter raises the
+// conversion error; never 0, nor the part that looked like a number.
+// Currency is exact to four places, rounded half away from zero beyond
+// them, and raises beyond its range.
+TEST_P(ConformanceTest, NumberTextIsReadWholeOrRaises) {
+  constexpr double NoNumber = NAN;
+  constexpr std::int64_t Raises = INT64_MIN;
+  const struct {
+    const char* Text;
+    double Value;
+    std::int64_t Scaled;
+  } Cases[] = {{"12.5", 12.5, 125000},
+               {" 7 ", 7, 70000},
+               {"-1e3", -1000, -10000000},
+               {"+2.5E-1", 0.25, 2500},
+               {"12.50000000", 12.5, 125000},
+               {"12.34567", 12.34567, 123457},
+               {"-12.34567", -12.34567, -123457},
+               {"1e30", 1e30, Raises},
+               {"12abc", NoNumber, Raises},
+               {"0x10", NoNumber, Raises},
+               {"", NoNumber, Raises},
+               {"7\n", NoNumber, Raises},
+               {"1,5", NoNumber, Raises},
+               {"1,000", NoNumber, Raises},
+               {"2E2E", NoNumber, Raises},
+               {"1e+-5", NoNumber, Raises}};
+  Ref<IZPreparedStatement> Insert = Prepare(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
+  int Id = 0;
+  for (const auto& Case : Cases) {
+    Insert->SetInt(1, ++Id);
+    Insert->SetString(2, U16(Case.Text));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  }
+  Insert->Close();
+  for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+    Ref<IZPreparedStatement> Read = Prepare(Connection.get(), "SELECT c_str FROM conf_types ORDER BY id");
+    Read->SetResultSetType(Type);
+    Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string("[") + Case.Text + (Type == rtForwardOnly ? "] forward" : "] cached"));
+      ASSERT_TRUE(RS->Next());
+      if (RS->IsNull(1)) continue;  // a store that keeps the empty text as NULL
+      if (std::isnan(Case.Value)) {
+        EXPECT_THROW(RS->GetDouble(1), EZSQLException);
+        EXPECT_THROW(RS->GetFloat(1), EZSQLException);
+        EXPECT_THROW(RS->GetBigDecimal(1), EZSQLException);
+      } else {
+        EXPECT_EQ(RS->GetDouble(1), Case.Value);
+        // Values a binary fraction holds exactly read the same in every width.
+        if (Case.Value == static_cast<float>(Case.Value)) {
+          EXPECT_EQ(RS->GetFloat(1), static_cast<float>(Case.Value));
+          EXPECT_EQ(RS->GetBigDecimal(1), static_cast<Extended>(Case.Value));
+        }
+      }
+      if (Case.Scaled == Raises)
+        EXPECT_THROW(RS->GetCurrency(1), EZSQLException);
+      else
+        EXPECT_EQ(RS->GetCurrency(1).Scaled, Case.Scaled);
+    }
+    RS->Close();
+    Read->Close();
   }
 }
 
