@@ -390,6 +390,33 @@ std::string OdbcDiagnostics(short HandleType, void* Handle, int* NativeError) {
 // TDecimal
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The largest exponent read: beyond it every non-zero value is out of a
+// decimal's range (or rounds to zero), and the arithmetic stays small.
+constexpr long DecimalExponentBound = 100000;
+
+// An exponent after "e": an optional sign, then digits only ("1e+-5" is no
+// number). Its value is held at the bound above.
+bool ReadDecimalExponent(const std::string& Text, std::size_t& At, long& Exponent) {
+  std::size_t From = At + 1;
+  bool Negative = false;
+  if (From < Text.size() && (Text[From] == '+' || Text[From] == '-')) Negative = Text[From++] == '-';
+  std::size_t End = From;
+  long Value = 0;
+  for (; End < Text.size() && Text[End] >= '0' && Text[End] <= '9'; ++End)
+    Value = std::min(Value * 10 + (Text[End] - '0'), DecimalExponentBound);
+  if (End == From) return false;
+  Exponent = Negative ? -Value : Value;
+  At = End;
+  return true;
+}
+
+}  // namespace
+
+// Every text whose value a decimal holds is read: leading zeros and the
+// zeros closing the fraction take no room they lack ("10." and 28 zeros is
+// 10, "0e41" is 0); digits beyond the 28th after the point are dropped.
 TDecimal TDecimal::FromText(const std::string& Text) {
   TDecimal D;
   std::size_t At = 0;
@@ -411,28 +438,35 @@ TDecimal TDecimal::FromText(const std::string& Text) {
   }
   // An exponent moves the point ("1e+05", "2.5E-3").
   if (!Digits.empty() && At < Text.size() && (Text[At] == 'e' || Text[At] == 'E')) {
-    std::size_t From = At + 1;
-    if (From < Text.size() && Text[From] == '+') ++From;
-    int Exponent = 0;
-    const auto Read = std::from_chars(Text.data() + From, Text.data() + Text.size(), Exponent);
-    if (Read.ec == std::errc() && Read.ptr != Text.data() + From) {
-      Scale -= Exponent;
-      At = static_cast<std::size_t>(Read.ptr - Text.data());
-    }
+    long Exponent = 0;
+    if (!ReadDecimalExponent(Text, At, Exponent)) Raise("Not a decimal number: " + Text);
+    Scale -= Exponent;
   }
   while (At < Text.size() && Text[At] == ' ') ++At;
   if (Digits.empty() || At != Text.size()) Raise("Not a decimal number: " + Text);
+  const std::size_t Lead = std::min(Digits.find_first_not_of('0'), Digits.size());
+  Digits.erase(0, Lead);
+  // Closing zeros of the fraction go only where they would not fit: the
+  // scale the text was written with stays ("12.50").
+  while (Scale > 0 && !Digits.empty() && Digits.back() == '0' && (Scale > 28 || Digits.size() > 29)) {
+    Digits.pop_back();
+    --Scale;
+  }
+  if (Digits.empty()) return TDecimal{};  // zero, whatever its exponent
   if (Scale < 0) {
-    if (-Scale > 40) Raise("Decimal value out of range: " + Text);
+    if (Digits.size() + static_cast<std::size_t>(-Scale) > 29) Raise("Decimal value out of range: " + Text);
     Digits.append(static_cast<std::size_t>(-Scale), '0');
     Scale = 0;
   }
   // Digits beyond the 28th after the point are dropped.
   if (Scale > 28) {
-    const std::size_t Drop = static_cast<std::size_t>(Scale - 28);
-    Digits.resize(Digits.size() > Drop ? Digits.size() - Drop : 0);
+    const auto Drop =
+        static_cast<std::size_t>(std::min<long>(Scale - 28, static_cast<long>(Digits.size())));
+    Digits.resize(Digits.size() - Drop);
     Scale = 28;
+    if (Digits.find_first_not_of('0') == std::string::npos) return TDecimal{};
   }
+  // Every digit left must fit: a value the decimal would round stays out.
   U128 M = 0;
   for (const char C : Digits) {
     M = M * 10 + static_cast<unsigned>(C - '0');
