@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <string_view>
 
 #include "src/dbc/ZDbcSQLLiterals.h"
@@ -61,6 +62,94 @@ RawByteString PlainDecimalText(const RawByteString& NumberText) {
             Digits.substr(static_cast<std::size_t>(Point));
   Plain = Trimmed(std::move(Plain));
   return Negative && Plain != "0" ? "-" + Plain : Plain;
+}
+
+namespace {
+
+bool IsDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+}  // namespace
+
+bool IsPlainDecimalText(std::string_view Text) {
+  std::size_t I = !Text.empty() && Text[0] == '-' ? 1 : 0;
+  const std::size_t WholeFrom = I;
+  while (I < Text.size() && IsDigit(Text[I])) ++I;
+  if (I == WholeFrom) return false;
+  if (I == Text.size()) return true;
+  if (Text[I] != '.' || ++I == Text.size()) return false;
+  while (I < Text.size() && IsDigit(Text[I])) ++I;
+  return I == Text.size();
+}
+
+namespace {
+
+// The parts of a plain decimal text: its sign, its whole digits without
+// leading zeros and its fraction digits without trailing zeros.
+struct TDecimalParts {
+  bool Negative = false;
+  std::string_view Whole, Fraction;
+};
+
+TDecimalParts PartsOf(std::string_view Text) {
+  TDecimalParts R;
+  if (!Text.empty() && Text[0] == '-') {
+    R.Negative = true;
+    Text.remove_prefix(1);
+  }
+  const std::size_t Point = Text.find('.');
+  R.Whole = Text.substr(0, Point);
+  if (Point != std::string_view::npos) R.Fraction = Text.substr(Point + 1);
+  while (!R.Whole.empty() && R.Whole.front() == '0') R.Whole.remove_prefix(1);
+  while (!R.Fraction.empty() && R.Fraction.back() == '0') R.Fraction.remove_suffix(1);
+  if (R.Whole.empty() && R.Fraction.empty()) R.Negative = false;  // -0 is 0
+  return R;
+}
+
+int CompareMagnitude(const TDecimalParts& A, const TDecimalParts& B) {
+  if (A.Whole.size() != B.Whole.size()) return A.Whole.size() < B.Whole.size() ? -1 : 1;
+  if (const int C = A.Whole.compare(B.Whole)) return C < 0 ? -1 : 1;
+  const int C = A.Fraction.compare(B.Fraction);
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool PlainDecimalOf(std::string_view Text, std::string& Plain) {
+  if (IsPlainDecimalText(Text)) {
+    Plain.assign(Text);
+    return true;
+  }
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+  std::string Work(Text);
+  if (!Work.empty() && Work[0] == '+') Work.erase(0, 1);
+  const bool Negative = !Work.empty() && Work[0] == '-';
+  const std::size_t From = Negative ? 1 : 0;
+  // A decimal comma, when there is no point; a bare point gets its zero.
+  if (Work.find('.') == std::string::npos) {
+    const std::size_t Comma = Work.find(',');
+    if (Comma != std::string::npos) Work[Comma] = '.';
+  }
+  if (From < Work.size() && Work[From] == '.') Work = Work.substr(0, From) + '0' + Work.substr(From);
+  if (!Work.empty() && Work.back() == '.') Work.pop_back();
+  Work = PlainDecimalText(Work);
+  if (!IsPlainDecimalText(Work)) return false;
+  Plain = std::move(Work);
+  return true;
+}
+
+int CompareDecimalText(std::string_view A, std::string_view B) {
+  const TDecimalParts PA = PartsOf(A), PB = PartsOf(B);
+  if (PA.Negative != PB.Negative) return PA.Negative ? -1 : 1;
+  const int C = CompareMagnitude(PA, PB);
+  return PA.Negative ? -C : C;
+}
+
+bool DecimalTextIsZero(std::string_view Text) {
+  const TDecimalParts P = PartsOf(Text);
+  return P.Whole.empty() && P.Fraction.empty();
 }
 
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type) {

@@ -1,7 +1,13 @@
-// Decimal parameter values as plain digits: the exact text of a decimal or
-// currency value for servers and client decimal types that read no exponent
-// ("100000" where the shortest text is "1e+05").
+// Exact decimals as text. Parameter values as plain digits: the exact text
+// of a decimal or currency value for servers and client decimal types that
+// read no exponent ("100000" where the shortest text is "1e+05"). The row
+// cache keeps DECIMAL/NUMERIC values as such plain text (every digit the
+// server sent, to any length) and converts them per getter here.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "src/dbc/ZDbcIntfs.h"
 
@@ -15,5 +21,21 @@ RawByteString PlainDecimalText(const RawByteString& NumberText);
 // The exact text of a numeric parameter value of Type (every digit its value
 // has, plain digits); NaN and the infinities are refused.
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type);
+
+// Number text as plain decimal text: an optional "-", digits, and "." with
+// digits when there is a fraction ("+1.50" -> "1.50", " 1e3 " -> "1000",
+// "-.5" -> "-0.5", "1,5" -> "1.5"). The digits are kept as written (the
+// scale a server sent stays). False when Text is no number.
+bool PlainDecimalOf(std::string_view Text, std::string& Plain);
+
+// Whether Text is plain decimal text already ("-"?, digits, "." with digits).
+bool IsPlainDecimalText(std::string_view Text);
+
+// Orders two plain decimal texts by value (-1, 0, 1); "1.50" equals "1.5",
+// "-0" equals "0".
+int CompareDecimalText(std::string_view A, std::string_view B);
+
+// Whether a plain decimal text is zero.
+bool DecimalTextIsZero(std::string_view Text);
 
 }  // namespace tmx

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "src/core/ZEncoding.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcPooled.h"
 #include "src/dbc/ZDbcResultSet.h"
 
@@ -365,6 +367,100 @@ TEST_P(ConformanceTest, WideDecimalParametersKeepEveryDigit) {
   }
   Insert->Close();
   Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
+}
+
+// Decimals of 28 digits and more keep every digit on every road: read
+// forward-only, through the row cache, and written back by its resolver
+// (which finds each row of a table without a key by every column, the
+// decimal's exact value among them). A getter whose type cannot hold one
+// raises.
+TEST_P(ConformanceTest, WideDecimalsKeepEveryDigitOnEveryRoad) {
+  if (Context().WideDecimalType.empty()) GTEST_SKIP() << "the store keeps no decimal of 28 digits";
+  const struct {
+    const char* Value;
+    bool FitsLong, FitsCurrency;
+  } Cases[] = {
+      {"-9999999999999999999999999999.99999999", false, false},
+      {"1234567890123456789.01234567", true, false},
+      {"1000000000000000", true, false},
+      {"12345678901234567890123456789012345678", false, false},
+      {"-0.00000000000000000001", true, true},
+      {"-123456789012345678901234567890123456789012345.123456789", false, false},
+  };
+  const std::string Table = "conf_types_exact";
+  Exec(Connection.get(), "DROP TABLE IF EXISTS " + Table);
+  Exec(Connection.get(), "CREATE TABLE " + Table + " (id INTEGER NOT NULL, v " + Context().WideDecimalType +
+                             ", n INTEGER NOT NULL)");
+  for (std::size_t I = 0; I < std::size(Cases); ++I)
+    Exec(Connection.get(), "INSERT INTO " + Table + " (id, v, n) VALUES (" + std::to_string(I) + ", " +
+                               Cases[I].Value + ", 0)");
+  auto Open = [&](TZResultSetType Type, TZResultSetConcurrency Concurrency) {
+    Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), "SELECT id, v, n FROM " + Table + " ORDER BY id");
+    Statement->SetResultSetType(Type);
+    Statement->SetResultSetConcurrency(Concurrency);
+    return Statement->ExecuteQueryPrepared();
+  };
+  // Currency is checked where the row cache answers it.
+  auto CheckGetters = [&](IZResultSet* RS, std::size_t I, bool Cached) {
+    SCOPED_TRACE(Cases[I].Value);
+    if (Cases[I].FitsLong)
+      EXPECT_NO_THROW(RS->GetLong(2));
+    else
+      EXPECT_THROW(RS->GetLong(2), EZSQLException);
+    if (!Cached) return;
+    if (Cases[I].FitsCurrency)
+      EXPECT_EQ(RS->GetCurrency(2).Scaled, 0);
+    else
+      EXPECT_THROW(RS->GetCurrency(2), EZSQLException);
+  };
+  // The forward road: the server's own text.
+  std::vector<std::string> Texts;
+  Ref<IZResultSet> RS = Open(rtForwardOnly, rcReadOnly);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    Texts.push_back(U8(RS->GetString(2)));
+    EXPECT_EQ(CompareDecimalText(Texts.back(), Cases[I].Value), 0) << Texts.back();
+    CheckGetters(RS.get(), I, false);
+  }
+  RS->Close();
+  // The roads through the row cache (scrollable, updatable) answer the same
+  // text, read again after scrolling.
+  for (const TZResultSetConcurrency Concurrency : {rcReadOnly, rcUpdatable}) {
+    SCOPED_TRACE(Concurrency == rcUpdatable ? "updatable" : "scrollable");
+    RS = Open(rtScrollInsensitive, Concurrency);
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      for (std::size_t I = 0; I < std::size(Cases); ++I) {
+        ASSERT_TRUE(Pass == 0 ? RS->Next() : RS->MoveAbsolute(static_cast<int>(I) + 1));
+        EXPECT_EQ(U8(RS->GetString(2)), Texts[I]);
+        std::size_t Len = 0;
+        const char* P = RS->GetPAnsiChar(2, Len);
+        EXPECT_EQ(std::string(P, Len), Texts[I]);
+        CheckGetters(RS.get(), I, static_cast<bool>(Supports<IZCachedResultSet>(RS)));
+      }
+    }
+    RS->Close();
+  }
+  if (!Context().Supports(TDriverFeature::Catalog)) return;
+  // Written back: every row found by its exact decimal, and a new decimal
+  // stored whole.
+  const char* NewValue = "-98765432109876543210987654321.12345678";
+  RS = Open(rtScrollInsensitive, rcUpdatable);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    RS->UpdateInt(3, static_cast<int>(I) + 100);
+    if (I == 0) RS->UpdateString(2, U16(NewValue));
+    RS->UpdateRow();
+  }
+  RS->Close();
+  RS = Open(rtForwardOnly, rcReadOnly);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(3), static_cast<int>(I) + 100) << Cases[I].Value;
+    EXPECT_EQ(CompareDecimalText(U8(RS->GetString(2)), I == 0 ? NewValue : Cases[I].Value), 0)
+        << U8(RS->GetString(2));
+  }
+  RS->Close();
+  Exec(Connection.get(), "DROP TABLE " + Table);
 }
 
 // An integer getter answers the value when it fits (a fraction truncated)
