@@ -380,7 +380,7 @@ void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {
     return;
   }
   std::string Plain;
-  if (!PlainDecimalOf(Text, Plain)) Plain = "0";
+  if (!PlainDecimalOf(Text, Plain)) Plain = NonFiniteDecimalText(Text);
   InternalSetPAnsiChar(Slot(ColumnIndex), Plain.data(), static_cast<std::uint32_t>(Plain.size()));
 }
 

@@ -41,10 +41,10 @@
 //
 // Decimal block (heap, owned by the row): the exact value as plain decimal
 // text, always 8-bit whatever IsRaw says: int32 Len, then "-"?, digits and
-// "." with digits (every digit the server sent, of any length; no exponent),
-// then a zero byte. The getters convert it per requested type and raise
-// where that type cannot hold the value. A present decimal column without a
-// block reads as 0.
+// "." with digits (every digit the server sent, of any length; no
+// exponent), or "NaN", "Infinity", "-Infinity", then a zero byte. The
+// getters convert it per requested type and raise where that type cannot
+// hold the value. A present decimal column without a block reads as 0.
 //
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
@@ -260,7 +260,8 @@ class TZRowAccessor {
   void ParseDateTimeRaw(int ColumnIndex, const char* Text, std::size_t Len);
   void ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std::size_t Len);
   void SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar);
-  // Stores number text in a decimal column (text that is no number as 0).
+  // Stores number text in a decimal column (NaN and the infinities as
+  // their words, other text that is no number as 0).
   void WriteDecimalText(int ColumnIndex, std::string_view Text);
   // The plain text of a present decimal column ("0" without a block).
   std::string_view DecimalTextOf(int ColumnIndex) const;

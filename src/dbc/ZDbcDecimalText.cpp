@@ -140,7 +140,34 @@ bool PlainDecimalOf(std::string_view Text, std::string& Plain) {
   return true;
 }
 
+std::string NonFiniteDecimalText(std::string_view Text) {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+  std::string Word;
+  for (const char C : Text) Word += static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+  const bool Negative = !Word.empty() && Word[0] == '-';
+  if (!Word.empty() && (Word[0] == '-' || Word[0] == '+')) Word.erase(0, 1);
+  if (Word == "nan") return "NaN";
+  if (Word == "inf" || Word == "infinity") return Negative ? "-Infinity" : "Infinity";
+  return "0";
+}
+
+namespace {
+
+// Where a decimal text stands among the non-finite values: -1 -Infinity,
+// 0 a number, 1 Infinity, 2 NaN.
+int NonFiniteRank(std::string_view Text) {
+  if (Text == "NaN") return 2;
+  if (Text == "Infinity") return 1;
+  if (Text == "-Infinity") return -1;
+  return 0;
+}
+
+}  // namespace
+
 int CompareDecimalText(std::string_view A, std::string_view B) {
+  const int RankA = NonFiniteRank(A), RankB = NonFiniteRank(B);
+  if (RankA != 0 || RankB != 0) return RankA < RankB ? -1 : RankA > RankB ? 1 : 0;
   const TDecimalParts PA = PartsOf(A), PB = PartsOf(B);
   if (PA.Negative != PB.Negative) return PA.Negative ? -1 : 1;
   const int C = CompareMagnitude(PA, PB);
@@ -148,6 +175,7 @@ int CompareDecimalText(std::string_view A, std::string_view B) {
 }
 
 bool DecimalTextIsZero(std::string_view Text) {
+  if (NonFiniteRank(Text) != 0) return false;
   const TDecimalParts P = PartsOf(Text);
   return P.Whole.empty() && P.Fraction.empty();
 }

@@ -31,8 +31,14 @@ bool PlainDecimalOf(std::string_view Text, std::string& Plain);
 // Whether Text is plain decimal text already ("-"?, digits, "." with digits).
 bool IsPlainDecimalText(std::string_view Text);
 
-// Orders two plain decimal texts by value (-1, 0, 1); "1.50" equals "1.5",
-// "-0" equals "0".
+// The text a decimal keeps for a value that is not a finite number: "NaN",
+// "Infinity" or "-Infinity" for those words (any letter case, "inf" too,
+// blanks around); "0" for any other text.
+std::string NonFiniteDecimalText(std::string_view Text);
+
+// Orders two decimal texts (plain, or one of the texts above) by value (-1,
+// 0, 1); "1.50" equals "1.5", "-0" equals "0"; -Infinity comes before every
+// number, Infinity after, NaN last.
 int CompareDecimalText(std::string_view A, std::string_view B);
 
 // Whether a plain decimal text is zero.

@@ -366,6 +366,12 @@ void TZRowAccessor::ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std:
 
 void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  // A decimal's text goes into its block without a copy of its own (the
+  // road of every decimal a row cache fetches).
+  if (T == stBigDecimal) {
+    WriteDecimalText(ColumnIndex, std::string_view(Value != nullptr ? Value : "", Value != nullptr ? Len : 0));
+    return;
+  }
   *Flag(ColumnIndex) = bIsNotNull;
   std::uint8_t* P = Slot(ColumnIndex);
   // A private, terminated copy for the parsers (Value may point into our own
@@ -399,9 +405,6 @@ void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t L
       WriteAs<double>(P, V);
       break;
     }
-    case stBigDecimal:
-      WriteDecimalText(ColumnIndex, Text);
-      break;
     case stCurrency: {
       Currency V{};
       if (!Text.empty())

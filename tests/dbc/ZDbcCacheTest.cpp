@@ -429,6 +429,15 @@ TEST(RowDecimals, EveryDigitIsKeptAndEachGetterAnswersOrRaises) {
   R->SetPAnsiChar(1, "1234567890123456789.01234567");
   EXPECT_THROW(R->GetInt(1, N), EZSQLException);
   EXPECT_EQ(R->GetULong(1, N), 1234567890123456789ull);
+  // A decimal that is not a finite number (a server's NaN) stays what it is.
+  R->SetPAnsiChar(1, "NaN");
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "NaN");
+  EXPECT_TRUE(std::isnan(R->GetDouble(1, N)));
+  EXPECT_THROW(R->GetLong(1, N), EZSQLException);
+  EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+  R->SetPAnsiChar(1, " -inf ");
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "-Infinity");
+  EXPECT_EQ(R->GetDouble(1, N), -std::numeric_limits<double>::infinity());
 }
 
 TEST(RowDecimals, SettersWriteTheExactValueOfEachType) {
@@ -458,8 +467,8 @@ TEST(RowDecimals, CopiesOwnTheirTextAndComparisonsGoByValue) {
   auto CS = Utf16Settings();
   TZColumnInfoList Columns = MakeColumns({stBigDecimal});
   TZRowAccessor A(Columns, CS->Get());
-  const char* Ordered[] = {"-10", "-9.5", "-0.000000000000000000000000000001", "0", "0.001",
-                           "10", "99999999999999999999999999999999999999"};
+  const char* Ordered[] = {"-Infinity", "-10", "-9.5", "-0.000000000000000000000000000001", "0", "0.001",
+                           "10", "99999999999999999999999999999999999999", "Infinity", "NaN"};
   std::vector<PZRowBuffer> Rows;
   for (const char* Text : Ordered) {
     Rows.push_back(A.AllocBuffer());
@@ -478,14 +487,14 @@ TEST(RowDecimals, CopiesOwnTheirTextAndComparisonsGoByValue) {
   PZRowBuffer Scaled = A.AllocBuffer();
   A.SetRowBuffer(Scaled);
   A.SetPAnsiChar(1, "10.000");
-  EXPECT_EQ(A.CompareBuffer(Scaled, Rows[5], 1, Eq), 0);
+  EXPECT_EQ(A.CompareBuffer(Scaled, Rows[6], 1, Eq), 0);
   // A copy keeps the text when the original goes.
   PZRowBuffer Copy = A.AllocBuffer();
   A.CopyBuffer(Rows.back(), Copy);
   A.DisposeBuffer(Rows.back());
   Rows.pop_back();
   A.SetRowBuffer(Copy);
-  EXPECT_EQ(PAnsi(&A, 1), "99999999999999999999999999999999999999");
+  EXPECT_EQ(PAnsi(&A, 1), "NaN");
   A.DisposeBuffer(Copy);
   A.DisposeBuffer(Scaled);
   for (PZRowBuffer Row : Rows) A.DisposeBuffer(Row);
