@@ -27,11 +27,23 @@ std::string Trimmed(std::string Digits) {
 
 }  // namespace
 
-RawByteString PlainDecimalText(const RawByteString& NumberText) {
+namespace {
+
+// Digits a plain text may run to beside the point: more than any server's
+// decimal holds (65 digits, or 38 with an exponent up to 125).
+constexpr long MaxPlainDigits = 1000;
+
+// PlainDecimalText's work. A value whose exponent would write more digits
+// than MaxPlainDigits comes back unchanged with TooLong set.
+RawByteString PlainDigits(const RawByteString& NumberText, bool& TooLong) {
   const std::size_t E = NumberText.find_first_of("eE");
   if (E == RawByteString::npos) return NumberText;
   std::string_view ExponentText(NumberText.data() + E + 1, NumberText.size() - E - 1);
-  if (!ExponentText.empty() && ExponentText.front() == '+') ExponentText.remove_prefix(1);
+  // One sign only: "1e+-5" is no number.
+  const bool Plus = !ExponentText.empty() && ExponentText.front() == '+';
+  if (Plus) ExponentText.remove_prefix(1);
+  if (Plus && !ExponentText.empty() && (ExponentText.front() == '-' || ExponentText.front() == '+'))
+    return NumberText;
   int Exponent = 0;
   const auto Read = std::from_chars(ExponentText.data(), ExponentText.data() + ExponentText.size(), Exponent);
   if (Read.ec != std::errc() || Read.ptr != ExponentText.data() + ExponentText.size()) return NumberText;
@@ -50,8 +62,13 @@ RawByteString PlainDecimalText(const RawByteString& NumberText) {
     }
   }
   if (Digits.empty()) return NumberText;
+  if (Digits.find_first_not_of('0') == std::string::npos) return "0";
   if (Point < 0) Point = static_cast<long>(Digits.size());
   Point += Exponent;
+  if (Point > MaxPlainDigits || Point < -MaxPlainDigits) {
+    TooLong = true;
+    return NumberText;
+  }
   std::string Plain;
   if (Point <= 0)
     Plain = "0." + std::string(static_cast<std::size_t>(-Point), '0') + Digits;
@@ -62,6 +79,13 @@ RawByteString PlainDecimalText(const RawByteString& NumberText) {
             Digits.substr(static_cast<std::size_t>(Point));
   Plain = Trimmed(std::move(Plain));
   return Negative && Plain != "0" ? "-" + Plain : Plain;
+}
+
+}  // namespace
+
+RawByteString PlainDecimalText(const RawByteString& NumberText) {
+  bool TooLong = false;
+  return PlainDigits(NumberText, TooLong);
 }
 
 namespace {
@@ -181,7 +205,11 @@ bool DecimalTextIsZero(std::string_view Text) {
 }
 
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type) {
-  return PlainDecimalText(NumberToSQLText(ClientVarManager, Value, Type, TZNonFiniteFloatTexts{}));
+  const RawByteString Text = NumberToSQLText(ClientVarManager, Value, Type, TZNonFiniteFloatTexts{});
+  bool TooLong = false;
+  RawByteString Plain = PlainDigits(Text, TooLong);
+  if (TooLong) throw EZSQLException("Value " + Text + " is out of the range of a decimal");
+  return Plain;
 }
 
 }  // namespace tmx

@@ -14,12 +14,15 @@
 namespace tmx {
 
 // Number text with its exponent worked into the digits ("1e+05" becomes
-// "100000", "-1.5e-3" "-0.0015"); text without an exponent, or that is no
-// number, comes back unchanged.
+// "100000", "-1.5e-3" "-0.0015"); text without an exponent, text that is no
+// number ("1e+-5") and a value of more than a thousand digits beside the
+// point come back unchanged.
 RawByteString PlainDecimalText(const RawByteString& NumberText);
 
 // The exact text of a numeric parameter value of Type (every digit its value
-// has, plain digits); NaN and the infinities are refused.
+// has, plain digits); NaN and the infinities are refused, and so is a value
+// whose exponent no server's decimal reaches (1e100000000 is not written out
+// as a hundred million digits).
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type);
 
 // Number text as plain decimal text: an optional "-", digits, and "." with
