@@ -100,13 +100,17 @@ void TZSQLiteConnection::CheckError(int ErrorCode, TZLoggingCategory Category, c
                    FExtendedErrorMessage);
 }
 
-void TZSQLiteConnection::CloseHandle() {
-  if (FHandle == nullptr) return;
+void TZSQLiteConnection::FinalizeTransactionStmts() {
   for (TSQLite3TransactionStmt& T : FTransactionStmts)
     if (T.Stmt != nullptr) {
       GetPlainDriver()->finalize(T.Stmt);
       T.Stmt = nullptr;
     }
+}
+
+void TZSQLiteConnection::CloseHandle() {
+  if (FHandle == nullptr) return;
+  FinalizeTransactionStmts();
   GetPlainDriver()->Close(FHandle);
   FHandle = nullptr;
 }
@@ -220,6 +224,9 @@ void TZSQLiteConnection::ResetSession() {
   ExecuteInSession(DropTemporaryObjectsSQL, &Statements);
   ExecuteInSession(DetachDatabasesSQL, &Statements);
   for (const RawByteString& SQL : Statements) ExecuteInSession(SQL);
+  // Statements prepared before the schema changed would fail; they are
+  // prepared again when next needed.
+  FinalizeTransactionStmts();
   RunSettingStatements();
   if (!FAutoCommit) ExecuteTransactionStmt(traBegin);
   DriverManager()->LogMessage(lcExecute, FConSettings->Protocol,

@@ -94,6 +94,7 @@ class TZSQLiteConnection : public TZAbstractConnection,
   void RunSettingStatements();
   void ExecuteSetting(IZStatement* Statement, const RawByteString& SQL);
   void CloseHandle();
+  void FinalizeTransactionStmts();
   // Runs SQL through the library's exec call; Rows, when given, receives the
   // first column of each row.
   void ExecuteInSession(const RawByteString& SQL, std::vector<RawByteString>* Rows = nullptr);

@@ -88,6 +88,11 @@ TEST_F(PooledSQLiteTest, TheNextBorrowerFindsTheDatabaseButNotTheSession) {
     ExecSQL(Second.get(), "CREATE TEMPORARY TABLE left_table (id INTEGER)");
     ExecSQL(Second.get(), "ATTACH DATABASE ':memory:' AS \"left side\"");
     EXPECT_EQ(Scalar(Second.get(), "SELECT COUNT(*) FROM left_table"), 0) << "the trigger is gone";
+    // The driver's own transaction statements still run on the changed schema.
+    Second->SetAutoCommit(false);
+    ExecSQL(Second.get(), "INSERT INTO kept VALUES (5)");
+    Second->Rollback();
+    Second->SetAutoCommit(true);
     Second->Close();
     // The file's rows are the next case's business, not a leftover.
     Ref<IZConnection> Third = Pooled(C.Database, Properties);
