@@ -400,14 +400,12 @@ TEST_P(ConformanceTest, WideDecimalsKeepEveryDigitOnEveryRoad) {
     Statement->SetResultSetConcurrency(Concurrency);
     return Statement->ExecuteQueryPrepared();
   };
-  // Currency is checked where the row cache answers it.
-  auto CheckGetters = [&](IZResultSet* RS, std::size_t I, bool Cached) {
+  auto CheckGetters = [&](IZResultSet* RS, std::size_t I) {
     SCOPED_TRACE(Cases[I].Value);
     if (Cases[I].FitsLong)
       EXPECT_NO_THROW(RS->GetLong(2));
     else
       EXPECT_THROW(RS->GetLong(2), EZSQLException);
-    if (!Cached) return;
     if (Cases[I].FitsCurrency)
       EXPECT_EQ(RS->GetCurrency(2).Scaled, 0);
     else
@@ -420,7 +418,7 @@ TEST_P(ConformanceTest, WideDecimalsKeepEveryDigitOnEveryRoad) {
     ASSERT_TRUE(RS->Next());
     Texts.push_back(U8(RS->GetString(2)));
     EXPECT_EQ(CompareDecimalText(Texts.back(), Cases[I].Value), 0) << Texts.back();
-    CheckGetters(RS.get(), I, false);
+    CheckGetters(RS.get(), I);
   }
   RS->Close();
   // The roads through the row cache (scrollable, updatable) answer the same
@@ -435,7 +433,7 @@ TEST_P(ConformanceTest, WideDecimalsKeepEveryDigitOnEveryRoad) {
         std::size_t Len = 0;
         const char* P = RS->GetPAnsiChar(2, Len);
         EXPECT_EQ(std::string(P, Len), Texts[I]);
-        CheckGetters(RS.get(), I, static_cast<bool>(Supports<IZCachedResultSet>(RS)));
+        CheckGetters(RS.get(), I);
       }
     }
     RS->Close();
