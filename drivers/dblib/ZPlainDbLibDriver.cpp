@@ -170,22 +170,9 @@ constexpr const char* DBLibNames[] = {
     "dbstrcpy", "dbstrlen", "dbtabcount", "dbtabname", "dbtabsource", "dbtsnewlen", "dbtsnewval", "dbtsput",
     "dbtxptr", "dbtxtimestamp", "dbtxtsnewval", "dbtxtsput", "dbuse", "dbwritetext",
 };
-constexpr const char* SybaseNames[] = {
-    "dberrhandle", "dbmsghandle", "abort_xact", "build_xact_string", "close_commit", "commit_xact",
-    "open_commit", "remove_xact", "scan_xact", "start_xact", "stat_xact", "bcp_batch", "bcp_bind", "bcp_colfmt",
-    "bcp_collen", "bcp_colptr", "bcp_columns", "bcp_control", "bcp_done", "bcp_exec", "bcp_init",
-    "bcp_moretext", "bcp_readfmt", "bcp_sendrow", "bcp_setl", "bcp_writefmt", "dbadata", "dbadlen", "dbaltbind",
-    "dbaltcolid", "dbaltlen", "dbaltop", "dbalttype", "dbaltutype", "dbanullbind", "dbbind", "dbbylist",
-    "dbcancel", "dbcanquery", "dbchange", "dbclrbuf", "dbclropt", "dbcmd", "dbcmdrow", "dbcollen", "dbcolinfo",
-    "dbcolname", "dbcolsource", "dbcoltype", "dbcolutype", "dbcoltypeinfo", "dbconvert", "dbcurcmd", "dbcurrow",
-    "dbcursor", "dbdata", "dbexit", "dbfcmd", "dbfirstrow", "dbfreebuf", "dbfreequal", "dbgetchar", "dbgetoff",
-    "dbgetrow", "dblastrow", "dblogin", "dbmorecmds", "dbmoretext", "dbname", "dbnextrow", "dbnullbind",
-    "dbnumalts", "dbnumcols", "dbnumcompute", "dbnumorders", "dbnumrets", "dbopen", "dbordercol", "dbprhead",
-    "dbprrow", "dbprtype", "dbqual", "dbreadtext", "dbresults", "dbretdata", "dbretlen", "dbretname",
-    "dbretstatus", "dbrettype", "dbrows", "dbrowtype", "dbrpcinit", "dbrpcparam", "dbrpcsend", "dbrpwclr",
-    "dbsetavail", "dbsetlname", "dbsetlogintime", "dbsetnull", "dbsettime", "dbsetuserdata", "dbsqlexec",
-    "dbsqlok", "dbsqlsend", "dbstrcpy", "dbstrlen", "dbtabcount", "dbtabname", "dbtabsource", "dbtsnewlen",
-    "dbtsnewval", "dbtsput", "dbtxptr", "dbtxtimestamp", "dbtxtsnewval", "dbtxtsput", "dbuse", "dbwritetext",
+// The Sybase record: the common names but these four, then its own.
+constexpr const char* NotInSybase[] = {"dbprocerrhandle", "dbprocmsghandle", "dbgettime", "dbiscount"};
+constexpr const char* SybaseOwnNames[] = {
     "db12hour", "dbclose", "dbcolbrowse", "dbcount", "dbcursorbind", "dbcursorclose", "dbcursorcolinfo",
     "dbcursorfetch", "dbcursorinfo", "dbcursoropen", "dbdatecrack", "dbdatlen", "dbdead", "dbgetmaxprocs",
     "dbgetpacket", "dbgetuserdata", "dbhasretstat", "dbinit", "dbisavail", "dbisopt", "dbloginfree",
@@ -247,8 +234,16 @@ std::span<const char* const> DBLibRecordNames(TDBLibRecord Record) {
   switch (Record) {
     case dlrCommon:
       return DBLibNames;
-    case dlrSybase:
-      return SybaseNames;
+    case dlrSybase: {
+      static const std::vector<const char*> Names = [] {
+        std::vector<const char*> Result;
+        for (const char* Name : DBLibNames)
+          if (!Among(NotInSybase, Name)) Result.push_back(Name);
+        Result.insert(Result.end(), std::begin(SybaseOwnNames), std::end(SybaseOwnNames));
+        return Result;
+      }();
+      return Names;
+    }
     case dlrMsSQL:
       return MsSQLNames;
     case dlrFreeTDS:
