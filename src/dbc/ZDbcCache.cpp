@@ -7,6 +7,7 @@
 #include "src/core/ZMessages.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 
 namespace tmx {
 
@@ -374,13 +375,20 @@ std::string_view TZRowAccessor::DecimalTextOf(int ColumnIndex) const {
 }
 
 void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {
-  *Flag(ColumnIndex) = bIsNotNull;
   if (IsPlainDecimalText(Text)) {
+    *Flag(ColumnIndex) = bIsNotNull;
     InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
     return;
   }
+  // Text is read in C's syntax alone, as the floating getters read it: a
+  // decimal comma ("1,000") or any other word than the non-finite ones is no
+  // number, and storing 0 or 1 for it would be a silently wrong value.
   std::string Plain;
-  if (!PlainDecimalOf(Text, Plain)) Plain = NonFiniteDecimalText(Text);
+  if (Text.find(',') != std::string_view::npos || !PlainDecimalOf(Text, Plain)) {
+    Plain = NonFiniteDecimalText(Text);
+    if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+  }
+  *Flag(ColumnIndex) = bIsNotNull;
   InternalSetPAnsiChar(Slot(ColumnIndex), Plain.data(), static_cast<std::uint32_t>(Plain.size()));
 }
 

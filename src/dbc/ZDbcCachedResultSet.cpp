@@ -897,7 +897,11 @@ void TZCachedResultSet::StringFieldAssignFromResultSet(int ColumnIndex) {
 void TZCachedResultSet::DecimalFieldAssignFromResultSet(int ColumnIndex) {
   std::size_t Len = 0;
   const char* P = FResultSet->GetPAnsiChar(ColumnIndex, Len);
-  FRowAccessor->SetPAnsiChar(ColumnIndex, P, &Len);
+  // A source answers no text for a NULL, which is no number to keep.
+  if (P == nullptr)
+    FRowAccessor->SetNull(ColumnIndex);
+  else
+    FRowAccessor->SetPAnsiChar(ColumnIndex, P, &Len);
 }
 
 bool TZCachedResultSet::Fetch() {

@@ -401,11 +401,9 @@ TEST(RowDecimals, EveryDigitIsKeptAndEachGetterAnswersOrRaises) {
       {"12.34565", "12.34565", 12, 123457, 12.34565},
       {"-12.34565", "-12.34565", -12, -123457, -12.34565},
       {"1.50", "1.50", 1, 15000, 1.5},
-      // Number text in other forms is kept as plain digits; text that is no number as 0.
+      // Number text in other forms is kept as plain digits.
       {" +1.5E3 ", "1500", 1500, 15000000, 1500},
       {"-.5", "-0.5", 0, -5000, -0.5},
-      {"1,25", "1.25", 1, 12500, 1.25},
-      {"abc", "0", 0, 0, 0},
   };
   bool N = false;
   for (const TCase& C : Cases) {
@@ -425,6 +423,15 @@ TEST(RowDecimals, EveryDigitIsKeptAndEachGetterAnswersOrRaises) {
     EXPECT_DOUBLE_EQ(R->GetDouble(1, N), C.Double);
     EXPECT_EQ(R->GetBoolean(1, N), C.Double != 0);
     EXPECT_FALSE(N);
+  }
+  // Text that is no number in C's syntax is refused and the value kept: a
+  // decimal comma would otherwise read "1,000" as 1.
+  R->SetPAnsiChar(1, "7.25");
+  for (const char* NoNumber : {"abc", "1,25", "1,000", "", "12abc", "0x10"}) {
+    SCOPED_TRACE(NoNumber);
+    const std::size_t Len = std::strlen(NoNumber);
+    EXPECT_THROW(R->SetPAnsiChar(1, NoNumber, &Len), EZSQLException);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), "7.25");
   }
   R->SetPAnsiChar(1, "1234567890123456789.01234567");
   EXPECT_THROW(R->GetInt(1, N), EZSQLException);
