@@ -81,28 +81,18 @@ struct TRow {
   double Created, Amount, Ratio;
 };
 
-// Runs Statement once per iteration (forward-only unless Type says else) and
-// reads every row into a TRow through the driver's result set; records rows/s.
-inline void ReadRowsThroughDriver(benchmark::State& State,
-                                  const tmx::Ref<tmx::IZPreparedStatement>& Statement,
-                                  tmx::TZResultSetType Type = tmx::rtForwardOnly) {
-  Statement->SetResultSetType(Type);
+// Runs Statement once per iteration and hands every row of its result set
+// to ReadRow; records rows/s.
+template <class TRowType, class TReader>
+void ReadResultSetRows(benchmark::State& State, const tmx::Ref<tmx::IZPreparedStatement>& Statement,
+                       TReader ReadRow) {
   long Rows = 0;
-  TRow Row;
+  TRowType Row;
   TResidentPeak Peak;
   for (auto _ : State) {
     tmx::Ref<tmx::IZResultSet> RS = Statement->ExecuteQueryPrepared();
     while (RS->Next()) {
-      Row.Id = RS->GetInt(1);
-      // The text is copied into the row's own string, as the raw loops do:
-      // the pointer-and-length read hands out the driver's bytes without a
-      // temporary string per value.
-      std::size_t NameLen = 0;
-      const char* Name = RS->GetPAnsiChar(2, NameLen);
-      Row.Name.assign(Name ? Name : "", NameLen);
-      Row.Created = RS->GetTimestamp(3);
-      Row.Amount = RS->GetDouble(4);
-      Row.Ratio = RS->GetDouble(5);
+      ReadRow(RS.get(), Row);
       benchmark::DoNotOptimize(Row);
       Peak.Sample(++Rows);
     }
@@ -110,6 +100,49 @@ inline void ReadRowsThroughDriver(benchmark::State& State,
   }
   Record(State, Rows);
   Peak.Report(State);
+}
+
+// Runs Statement once per iteration (forward-only unless Type says else) and
+// reads every row into a TRow through the driver's result set; records rows/s.
+inline void ReadRowsThroughDriver(benchmark::State& State,
+                                  const tmx::Ref<tmx::IZPreparedStatement>& Statement,
+                                  tmx::TZResultSetType Type = tmx::rtForwardOnly) {
+  Statement->SetResultSetType(Type);
+  ReadResultSetRows<TRow>(State, Statement, [](tmx::IZResultSet* RS, TRow& Row) {
+    Row.Id = RS->GetInt(1);
+    // The text is copied into the row's own string, as the raw loops do:
+    // the pointer-and-length read hands out the driver's bytes without a
+    // temporary string per value.
+    std::size_t NameLen = 0;
+    const char* Name = RS->GetPAnsiChar(2, NameLen);
+    Row.Name.assign(Name ? Name : "", NameLen);
+    Row.Created = RS->GetTimestamp(3);
+    Row.Amount = RS->GetDouble(4);
+    Row.Ratio = RS->GetDouble(5);
+  });
+}
+
+// A row of the decimal benchmarks: the key and the decimal's exact text.
+struct TDecimalRow {
+  int Id;
+  std::string Amount;
+};
+
+// Runs Statement (id, a wide DECIMAL column) once per iteration as a result
+// set of Type and Concurrency (updatable: through the row cache) and reads
+// every row, the decimal as its exact text, as the raw loops read it;
+// records rows/s.
+inline void ReadDecimalRowsThroughDriver(benchmark::State& State,
+                                         const tmx::Ref<tmx::IZPreparedStatement>& Statement,
+                                         tmx::TZResultSetType Type, tmx::TZResultSetConcurrency Concurrency) {
+  Statement->SetResultSetType(Type);
+  Statement->SetResultSetConcurrency(Concurrency);
+  ReadResultSetRows<TDecimalRow>(State, Statement, [](tmx::IZResultSet* RS, TDecimalRow& Row) {
+    Row.Id = RS->GetInt(1);
+    std::size_t Len = 0;
+    const char* Amount = RS->GetPAnsiChar(2, Len);
+    Row.Amount.assign(Amount ? Amount : "", Len);
+  });
 }
 
 // Collects the best rows/s counter of each benchmark over its repetitions

@@ -72,6 +72,8 @@ function(tmx_add_gtest name)
   elseif(server_labels)
     set(lock RESOURCE_LOCK ${name})
   endif()
+  # Kept for the executable's other runs (tmx_add_locale_run), which take the same turns.
+  set_property(TARGET ${name} PROPERTY TMX_TEST_LOCK ${lock})
   # Test discovery writes each item of an ENVIRONMENT list as a property word
   # of its own, so only the first variable would reach the tests: the
   # variables are given by running each test (and its discovery) under env.
@@ -105,7 +107,13 @@ function(tmx_add_locale_run target filter)
     return()
   endif()
   add_test(NAME ${target}.pt_BR COMMAND ${target} --gtest_filter=${filter})
-  set_tests_properties(${target}.pt_BR PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600 RESOURCE_LOCK ${target}
+  # The run takes turns with the executable's own cases, and with whatever
+  # else shares their lock (a server whose schema changes conflict).
+  get_property(lock TARGET ${target} PROPERTY TMX_TEST_LOCK)
+  if(NOT lock)
+    set(lock RESOURCE_LOCK ${target})
+  endif()
+  set_tests_properties(${target}.pt_BR PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600 ${lock}
                        ENVIRONMENT TMX_TEST_LOCALE=pt_BR.UTF-8)
 endfunction()
 

@@ -23,6 +23,19 @@ namespace {
 
 constexpr int StringBound = 8192;
 
+// An ftExtended field's buffer: the 10 bytes of an 80-bit extended value.
+constexpr std::size_t ExtendedFieldSize = 10;
+
+void PutExtended(void* Buffer, Extended Value) {
+  std::memcpy(Buffer, &Value, ExtendedFieldSize);
+}
+
+Extended TakeExtended(const void* Buffer) {
+  Extended Value = 0;
+  std::memcpy(&Value, Buffer, ExtendedFieldSize);
+  return Value;
+}
+
 // A record buffer of its own for reading rows with their calculated fields
 // (only when asked for); the accessor's former buffer comes back when it goes.
 class TScratchBuffer {
@@ -1028,6 +1041,10 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
       std::memcpy(Buffer, &V, 8);
       break;
     }
+    case ftExtended:
+      // The row keeps the decimal's exact text; the field holds its 80-bit value.
+      PutExtended(Buffer, FRowAccessor->GetBigDecimal(C, IsNull));
+      break;
     case ftBCD: {
       const Currency V = FRowAccessor->GetCurrency(C, IsNull);
       if (FNativeFormatOverloadCalled) {
@@ -1134,7 +1151,9 @@ struct TZFieldBufferSink {
     Put(Value);
   }
   void operator()(bool V) const { Put(static_cast<std::int16_t>(V ? -1 : 0)); }
-  void operator()(Extended V) const { Put(V, ExtendedSlotSize); }
+  void operator()(Extended V) const {
+    if (Buffer) PutExtended(Buffer, V);
+  }
   void operator()(Currency V) const {
     if (!Buffer) return;
     if (NativeFormat) {
@@ -1215,6 +1234,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         FRowAccessor->SetCurrency(C, Currency::FromScaled(std::llround(V * Currency::Scale)));
         break;
       }
+      case ftExtended:
+        FRowAccessor->SetBigDecimal(C, TakeExtended(Buffer));
+        break;
       case ftBCD: {
         if (FNativeFormatOverloadCalled) {
           std::int64_t Scaled;

@@ -211,6 +211,13 @@ struct TZAccessorSink {
 // field's type; false for a type that is not copied.
 bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   switch (Type) {
+    case ftExtended: {
+      // The record keeps the decimal's exact text, every digit of it.
+      std::size_t Len = 0;
+      const char* P = RS->GetPAnsiChar(Column, Len);
+      RA->SetPAnsiChar(Index, P, &Len);
+      return true;
+    }
     case ftString:
     case ftWideString:
       if (RA->IsRaw()) {
@@ -288,9 +295,13 @@ void PostColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA,
     case ftSingle:
       RS->UpdateFloat(Column, RA->GetFloat(Index, IsNull));
       break;
-    case ftExtended:
-      RS->UpdateBigDecimal(Column, RA->GetBigDecimal(Index, IsNull));
+    case ftExtended: {
+      // The exact text: a value not edited goes back as it was read.
+      std::size_t Len = 0;
+      const char* P = RA->GetPAnsiChar(Index, IsNull, Len);
+      if (!IsNull) RS->UpdatePAnsiChar(Column, P, &Len);
       break;
+    }
     case ftCurrency:
     case ftBCD:
       RS->UpdateCurrency(Column, RA->GetCurrency(Index, IsNull));

@@ -26,6 +26,13 @@
 //   (f'', g'') the read-only and forward-only queries with the dataset's
 //       prefer-prepared option (the server-prepared statement, whose binary
 //       rows cost the server less to send than text).
+//   (i)  a DECIMAL(30,8) column of 26 digits beside the key, read as its
+//        exact text: the raw loop over mysql_store_result against our
+//        result set forward-only (i'), through the row cache over the
+//        stored result (updatable and scrollable, i'': unedited rows read
+//        from the client's result) and through the row cache that copies
+//        every row (updatable, forward-only, streamed: i'''), with the
+//        ratios to (i).
 // The reads report their resident memory (rss_MB, the peak while reading,
 // measured from a trimmed heap).
 // Needs the private server of scripts/services (TMX_MYSQL_* in the environment).
@@ -107,6 +114,29 @@ void EnsureTable(const TServer& S) {
   mysql_close(Handle);
 }
 
+constexpr const char* DecimalQuery = "SELECT id, amount FROM bench_decimals";
+
+// A million decimals of 26 digits (17 before the point, 8 after), from the
+// rows of bench_rows, once.
+void EnsureDecimalTable(const TServer& S) {
+  MYSQL* Handle = RawConnect(S);
+  RawExec(Handle,
+          "CREATE TABLE IF NOT EXISTS bench_decimals (id INT PRIMARY KEY, amount DECIMAL(30,8)) ENGINE=InnoDB");
+  RawExec(Handle, "SELECT COUNT(*) FROM bench_decimals");
+  MYSQL_RES* Res = mysql_store_result(Handle);
+  const bool Filled = std::atoi(mysql_fetch_row(Res)[0]) == RowCount;
+  mysql_free_result(Res);
+  if (!Filled) {
+    RawExec(Handle, "TRUNCATE bench_decimals");
+    RawExec(Handle,
+            "INSERT INTO bench_decimals SELECT id, (id % 2 * 2 - 1) * (amount * 1000000000000 + id * 0.00000001) "
+            "FROM bench_rows");
+  }
+  RawExec(Handle, "SELECT SUM(amount) FROM bench_decimals");
+  RawDiscardResult(Handle);
+  mysql_close(Handle);
+}
+
 constexpr int LobRowCount = 10000;
 constexpr int LobBytes = 4000;
 
@@ -122,22 +152,19 @@ void EnsureLobTable(const TServer& S) {
   mysql_close(Handle);
 }
 
-void RawClientLoop(benchmark::State& State, MYSQL_RES* (*Result)(MYSQL*)) {
-  TServer S;
-  MYSQL* Handle = RawConnect(S);
+// Runs SQL once per iteration through the raw client library and hands
+// each row (its values and their lengths) to ReadRow; records rows/s.
+template <class TRowType, class TReader>
+void RawLoop(benchmark::State& State, const char* SQL, MYSQL_RES* (*Result)(MYSQL*), TReader ReadRow) {
+  MYSQL* Handle = RawConnect(TServer());
   long Rows = 0;
-  TRow Row;
+  TRowType Row;
   TResidentPeak Peak;
   for (auto _ : State) {
-    RawExec(Handle, Query);
+    RawExec(Handle, SQL);
     MYSQL_RES* Res = Result(Handle);
     while (MYSQL_ROW R = mysql_fetch_row(Res)) {
-      unsigned long* Len = mysql_fetch_lengths(Res);
-      Row.Id = static_cast<int>(std::strtoll(R[0], nullptr, 10));
-      Row.Name.assign(R[1], Len[1]);
-      Row.Created = ParseDateTime(R[2]);
-      Row.Amount = std::strtod(R[3], nullptr);
-      Row.Ratio = std::strtod(R[4], nullptr);
+      ReadRow(R, mysql_fetch_lengths(Res), Row);
       benchmark::DoNotOptimize(Row);
       Peak.Sample(++Rows);
     }
@@ -148,11 +175,28 @@ void RawClientLoop(benchmark::State& State, MYSQL_RES* (*Result)(MYSQL*)) {
   mysql_close(Handle);
 }
 
+void RawClientLoop(benchmark::State& State, MYSQL_RES* (*Result)(MYSQL*)) {
+  RawLoop<TRow>(State, Query, Result, [](MYSQL_ROW R, const unsigned long* Len, TRow& Row) {
+    Row.Id = static_cast<int>(std::strtoll(R[0], nullptr, 10));
+    Row.Name.assign(R[1], Len[1]);
+    Row.Created = ParseDateTime(R[2]);
+    Row.Amount = std::strtod(R[3], nullptr);
+    Row.Ratio = std::strtod(R[4], nullptr);
+  });
+}
+
 void BM_A_RawClientLoop(benchmark::State& State) {
   RawClientLoop(State, mysql_use_result);
 }
 void BM_A2_RawStoredClientLoop(benchmark::State& State) {
   RawClientLoop(State, mysql_store_result);
+}
+void BM_I_RawDecimalLoop(benchmark::State& State) {
+  RawLoop<TDecimalRow>(State, DecimalQuery, mysql_store_result,
+                       [](MYSQL_ROW R, const unsigned long* Len, TDecimalRow& Row) {
+                         Row.Id = static_cast<int>(std::strtoll(R[0], nullptr, 10));
+                         Row.Amount.assign(R[1], Len[1]);
+                       });
 }
 
 // "a=1;b=2" as its properties.
@@ -243,6 +287,27 @@ void BM_B2_StreamedTextResultSet(benchmark::State& State) {
 }
 void BM_C_PreparedResultSet(benchmark::State& State) {
   ReadThroughDriver(State, "preferprepared=true");
+}
+
+void ReadDecimalsThroughDriver(benchmark::State& State, const char* Properties, tmx::TZResultSetType Type,
+                               tmx::TZResultSetConcurrency Concurrency) {
+  tmx::Ref<tmx::IZConnection> Connection = DriverConnection(TServer());
+  tmx::TStringList Info;
+  for (const std::string& Property : SplitProperties(Properties)) Info.Add(Property);
+  tmx::Ref<tmx::IZPreparedStatement> Statement =
+      Connection->PrepareStatementWithParams(u"SELECT id, amount FROM bench_decimals", &Info);
+  ReadDecimalRowsThroughDriver(State, Statement, Type, Concurrency);
+  Statement->Close();
+  Connection->Close();
+}
+void BM_I2_DecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, "preferprepared=false", tmx::rtForwardOnly, tmx::rcReadOnly);
+}
+void BM_I3_CachedDecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, "preferprepared=false", tmx::rtScrollInsensitive, tmx::rcUpdatable);
+}
+void BM_I4_CopiedDecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, "preferprepared=false;useresult=true", tmx::rtForwardOnly, tmx::rcUpdatable);
 }
 
 enum class TQueryRoad {
@@ -344,6 +409,10 @@ BENCHMARK(BM_G2_StreamedForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_H_FilterEventQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_F2_PreparedReadOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_G3_PreparedForwardOnlyQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_I_RawDecimalLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_I2_DecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_I3_CachedDecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_I4_CopiedDecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -354,6 +423,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable(TServer());
+  EnsureDecimalTable(TServer());
   RunBenchmarks(argc, argv);
   const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
   std::printf("\nrows/s: (a) raw use_result %.0f  (a') raw store_result %.0f\n", A, A2);
@@ -373,6 +443,11 @@ int main(int argc, char** argv) {
   PrintRatio("h/a (query with a filter event)", Rate("BM_H_"), A);
   PrintRatio("f''/a (read-only query, server-prepared)", Rate("BM_F2_"), A, 0.80);
   PrintRatio("g''/a (forward-only query, server-prepared)", Rate("BM_G3_"), A, 0.90);
+  const double I = Rate("BM_I_");
+  std::printf("rows/s: (i) raw store_result, decimals %.0f\n", I);
+  PrintRatio("i'/i (decimals, forward-only)", Rate("BM_I2_"), I, 0.90);
+  PrintRatio("i''/i (decimals, row cache over the stored result)", Rate("BM_I3_"), I, 0.90);
+  PrintRatio("i'''/i (decimals, row cache copying every row)", Rate("BM_I4_"), I, 0.90);
   benchmark::Shutdown();
   return 0;
 }

@@ -7,7 +7,13 @@
 //        both forward only, their rows read ahead as they arrive,
 //   (c)  our result set streamed ("SingleRowMode": a few blocks of rows
 //        ahead of the program at most),
-// printing rows per second, the ratios b/a, b/a' and c/a', and the resident
+//   (d)  a NUMERIC(30,8) column of 26 digits beside the key, read as its
+//        exact text: libpq's PQexec loop against our result set
+//        forward-only (d'), through the row cache (updatable and
+//        scrollable, d'': unedited rows read from libpq's result) and
+//        through the row cache that copies every row (updatable,
+//        forward-only, d'''),
+// printing rows per second, the ratios to (a), (a') and (d), and the resident
 // memory of each read (rss_MB; run one benchmark alone with
 // --benchmark_filter to see its own figure, as memory once taken stays).
 // Needs the private server of scripts/services (TMX_PG_* in the environment).
@@ -72,6 +78,25 @@ void EnsureTable() {
   PQfinish(Handle);
 }
 
+constexpr const char* DecimalQuery = "SELECT id, amount FROM bench_decimals";
+
+// A million decimals of 26 digits (17 before the point, 8 after), from the
+// rows of bench_rows, once.
+void EnsureDecimalTable() {
+  PGconn* Handle = RawConnect();
+  RawExec(Handle, "CREATE TABLE IF NOT EXISTS bench_decimals (id INTEGER PRIMARY KEY, amount NUMERIC(30,8))");
+  PGresult* Res = PQexec(Handle, "SELECT COUNT(*) FROM bench_decimals");
+  const bool Filled = std::atoi(PQgetvalue(Res, 0, 0)) == RowCount;
+  PQclear(Res);
+  if (!Filled) {
+    RawExec(Handle, "TRUNCATE bench_decimals");
+    RawExec(Handle,
+            "INSERT INTO bench_decimals SELECT id, (id % 2 * 2 - 1) * (amount * 1000000000000 + id * 0.00000001) "
+            "FROM bench_rows");
+  }
+  PQfinish(Handle);
+}
+
 void ReadRow(const PGresult* Res, int R, TRow& Row) {
   Row.Id = static_cast<int>(std::strtoll(PQgetvalue(Res, R, 0), nullptr, 10));
   Row.Name.assign(PQgetvalue(Res, R, 1), static_cast<std::size_t>(PQgetlength(Res, R, 1)));
@@ -81,16 +106,20 @@ void ReadRow(const PGresult* Res, int R, TRow& Row) {
   benchmark::DoNotOptimize(Row);
 }
 
-void BM_A_RawPQexecLoop(benchmark::State& State) {
+// Runs SQL once per iteration through PQexec and hands each row of the
+// result to ReadRow; records rows/s.
+template <class TRowType, class TReader>
+void RawExecLoop(benchmark::State& State, const char* SQL, TReader ReadRow) {
   PGconn* Handle = RawConnect();
   long Rows = 0;
-  TRow Row;
+  TRowType Row;
   TResidentPeak Peak;
   for (auto _ : State) {
-    PGresult* Res = PQexec(Handle, Query);
+    PGresult* Res = PQexec(Handle, SQL);
     const int Count = PQntuples(Res);
     for (int R = 0; R < Count; ++R) {
       ReadRow(Res, R, Row);
+      benchmark::DoNotOptimize(Row);
       Peak.Sample(++Rows);
     }
     PQclear(Res);
@@ -98,6 +127,10 @@ void BM_A_RawPQexecLoop(benchmark::State& State) {
   Record(State, Rows);
   Peak.Report(State);
   PQfinish(Handle);
+}
+
+void BM_A_RawPQexecLoop(benchmark::State& State) {
+  RawExecLoop<TRow>(State, Query, ReadRow);
 }
 
 void BM_A2_RawSingleRowMode(benchmark::State& State) {
@@ -121,7 +154,14 @@ void BM_A2_RawSingleRowMode(benchmark::State& State) {
   PQfinish(Handle);
 }
 
-void ReadThroughDriver(benchmark::State& State, const char* Properties) {
+void BM_D_RawDecimalLoop(benchmark::State& State) {
+  RawExecLoop<TDecimalRow>(State, DecimalQuery, [](const PGresult* Res, int R, TDecimalRow& Row) {
+    Row.Id = static_cast<int>(std::strtoll(PQgetvalue(Res, R, 0), nullptr, 10));
+    Row.Amount.assign(PQgetvalue(Res, R, 1), static_cast<std::size_t>(PQgetlength(Res, R, 1)));
+  });
+}
+
+tmx::Ref<tmx::IZConnection> DriverConnection(const char* Properties) {
   tmx::RegisterPostgreSQLDriver();
   const std::string Url = "zdbc:postgresql://" + Env("TMX_PG_HOST") + ":" + Env("TMX_PG_PORT") + "/" +
                           Env("TMX_PG_DATABASE") + "?username=" + Env("TMX_PG_USER") +
@@ -129,6 +169,30 @@ void ReadThroughDriver(benchmark::State& State, const char* Properties) {
   tmx::Ref<tmx::IZConnection> Connection =
       tmx::DriverManager()->GetConnection(tmx::ZConvertUTF8ToString(Url, tmx::zCP_UTF8));
   Connection->Open();
+  return Connection;
+}
+
+void ReadDecimalsThroughDriver(benchmark::State& State, tmx::TZResultSetType Type,
+                               tmx::TZResultSetConcurrency Concurrency) {
+  tmx::Ref<tmx::IZConnection> Connection = DriverConnection("EMULATE_PREPARES=FALSE");
+  tmx::Ref<tmx::IZPreparedStatement> Statement =
+      Connection->PrepareStatement(u"SELECT id, amount FROM bench_decimals");
+  ReadDecimalRowsThroughDriver(State, Statement, Type, Concurrency);
+  Statement->Close();
+  Connection->Close();
+}
+void BM_D2_DecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, tmx::rtForwardOnly, tmx::rcReadOnly);
+}
+void BM_D3_CachedDecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, tmx::rtScrollInsensitive, tmx::rcUpdatable);
+}
+void BM_D4_CopiedDecimalResultSet(benchmark::State& State) {
+  ReadDecimalsThroughDriver(State, tmx::rtForwardOnly, tmx::rcUpdatable);
+}
+
+void ReadThroughDriver(benchmark::State& State, const char* Properties) {
+  tmx::Ref<tmx::IZConnection> Connection = DriverConnection(Properties);
   // The connection's properties reach the statement, "SingleRowMode" among them.
   tmx::Ref<tmx::IZPreparedStatement> Statement =
       Connection->PrepareStatement(u"SELECT id, name, created, amount, ratio FROM bench_rows");
@@ -152,6 +216,10 @@ BENCHMARK(BM_A2_RawSingleRowMode)->Unit(benchmark::kMillisecond)->Iterations(3)-
 BENCHMARK(BM_B_ServerPreparedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_B2_EmulatedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_C_StreamedResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D_RawDecimalLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D2_DecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D3_CachedDecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_D4_CopiedDecimalResultSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
@@ -162,12 +230,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   EnsureTable();
+  EnsureDecimalTable();
   RunBenchmarks(argc, argv);
   const double A = Rate("BM_A_"), A2 = Rate("BM_A2_");
   std::printf("\nrows/s: (a) PQexec loop %.0f  (a') single-row mode %.0f\n", A, A2);
   PrintRatio("b/a (server-prepared)", Rate("BM_B_"), A, 1.10);
   PrintRatio("b'/a (emulated)", Rate("BM_B2_"), A, 1.10);
   PrintRatio("c/a' (streamed)", Rate("BM_C_"), A2, 0.90);
+  const double D = Rate("BM_D_");
+  std::printf("rows/s: (d) PQexec loop, decimals %.0f\n", D);
+  PrintRatio("d'/d (decimals, forward-only)", Rate("BM_D2_"), D, 0.90);
+  PrintRatio("d''/d (decimals, row cache over libpq's result)", Rate("BM_D3_"), D, 0.90);
+  PrintRatio("d'''/d (decimals, row cache copying every row)", Rate("BM_D4_"), D, 0.90);
   benchmark::Shutdown();
   return 0;
 }

@@ -56,7 +56,11 @@ TZAdoDatabaseInfo::TZAdoDatabaseInfo(TZAbstractDatabaseMetadata* Metadata)
 }
 
 void TZAdoDatabaseInfo::InitilizePropertiesFromDBInfo(ado::Connection& Connection) {
-  FInfo = Connection.Info();
+  InitilizePropertiesFromDBInfo(Connection.Info());
+}
+
+void TZAdoDatabaseInfo::InitilizePropertiesFromDBInfo(const ado::DataSourceInfo& Info) {
+  FInfo = Info;
   // The data source's own quote: a name quoted in brackets means nothing to
   // most ODBC sources.
   if (!FQuotesFromUrl && !FInfo.IdentifierQuote.empty() && FInfo.IdentifierQuote != u" ")

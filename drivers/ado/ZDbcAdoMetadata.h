@@ -27,6 +27,8 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   explicit TZAdoDatabaseInfo(TZAbstractDatabaseMetadata* Metadata);
 
   void InitilizePropertiesFromDBInfo(ado::Connection& Connection) override;
+  // Takes the data source's answers as read.
+  void InitilizePropertiesFromDBInfo(const ado::DataSourceInfo& Info);
   bool SupportsMultipleStorageObjects() const { return FInfo.SupportsMultipleStorageObjects; }
 
   UnicodeString GetDatabaseProductName() override { return FInfo.DbmsName; }
@@ -42,8 +44,15 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   bool SupportsExpressionsInOrderBy() override { return true; }
   bool SupportsOrderByUnrelated() override { return !FInfo.OrderByColumnsInSelect; }
   bool SupportsGroupBy() override { return FInfo.GroupBy != 0; }
-  bool SupportsGroupByUnrelated() override { return FInfo.GroupBy == 4; }
-  bool SupportsGroupByBeyondSelect() override { return FInfo.GroupBy == 2 || FInfo.GroupBy == 4; }
+  // A GROUP BY may name a column outside the select list: it has no relation
+  // to it, or it may go beyond it.
+  bool SupportsGroupByUnrelated() override { return FInfo.GroupBy == 4 || SupportsGroupByBeyondSelect(); }
+  // It may name columns beyond the select list once it holds all of them:
+  // so it does when it contains the list (2), has no relation to it (4) or
+  // takes SQL-92's COLLATE (8, the full grouping that includes both).
+  bool SupportsGroupByBeyondSelect() override {
+    return FInfo.GroupBy == 2 || FInfo.GroupBy == 4 || FInfo.GroupBy == 8;
+  }
   bool SupportsMultipleResultSets() override { return FInfo.SupportsMultipleResults; }
   bool SupportsMinimumSQLGrammar() override { return (FInfo.SqlSupport & 1) != 0; }
   bool SupportsCoreSQLGrammar() override { return (FInfo.SqlSupport & 2) != 0; }

@@ -26,10 +26,6 @@ UnicodeString PropertyText(const Properties& Props, const char16_t* Name) {
   return P != nullptr && P->Value.vt() == VT_BSTR ? P->Value.RawString() : UnicodeString();
 }
 
-[[noreturn]] void OutOfRange(const char* Target) {
-  throw EZSQLException(std::string("Value out of range for ") + Target);
-}
-
 }  // namespace
 
 TZAdoResultSet::TZAdoResultSet(const Ref<IZStatement>& Statement, const UnicodeString& SQL,
@@ -239,22 +235,30 @@ std::uint32_t TZAdoResultSet::GetUInt(int ColumnIndex) {
   return CheckedInteger<std::uint32_t>(GetULong(ColumnIndex), ColumnIndex);
 }
 
+// Text is read by the shared reader of number text, exact decimals from
+// their digits.
 double TZAdoResultSet::GetDouble(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
-  return V == nullptr ? 0 : V->AsDouble();
+  if (V == nullptr) return 0;
+  if (V->vt() != VT_BSTR) return V->AsDouble();
+  const RawByteString Text = AdoRaw(V->RawString());
+  return FloatFromNumberText<double>(Text.data(), Text.size(), ColumnIndex);
 }
 
 float TZAdoResultSet::GetFloat(int ColumnIndex) {
-  return static_cast<float>(GetDouble(ColumnIndex));
+  const OleVariant* V = Value(ColumnIndex);
+  if (V == nullptr || V->vt() != VT_BSTR) return static_cast<float>(GetDouble(ColumnIndex));
+  const RawByteString Text = AdoRaw(V->RawString());
+  return FloatFromNumberText<float>(Text.data(), Text.size(), ColumnIndex);
 }
 
 Currency TZAdoResultSet::GetCurrency(int ColumnIndex) {
   const OleVariant* V = Value(ColumnIndex);
   if (V == nullptr) return Currency{};
-  if (V->vt() == VT_R4 || V->vt() == VT_R8) {
-    const double Scaled = std::round(V->RawDouble() * 10000.0);
-    if (!(std::fabs(Scaled) < 9.2e18)) OutOfRange("a currency");
-    return Currency::FromScaled(static_cast<std::int64_t>(Scaled));
+  if (V->vt() == VT_R4 || V->vt() == VT_R8) return CurrencyFromFloat(V->RawDouble(), ColumnIndex);
+  if (V->vt() == VT_BSTR || V->vt() == VT_DECIMAL) {
+    const RawByteString Text = AdoRaw(V->AsString());
+    return CurrencyFromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
   return Currency::FromScaled(V->AsCurrency());
 }
@@ -266,7 +270,8 @@ Extended TZAdoResultSet::GetBigDecimal(int ColumnIndex) {
   if (V->vt() == VT_BSTR) {
     // A number wider than 96 bits stays text: read with every digit the
     // extended type holds.
-    return ExtendedFromNumberText(AdoRaw(V->RawString()));
+    const RawByteString Text = AdoRaw(V->RawString());
+    return FloatFromNumberText<Extended>(Text.data(), Text.size(), ColumnIndex);
   }
   return V->AsDouble();
 }

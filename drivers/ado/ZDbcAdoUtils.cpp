@@ -1,6 +1,6 @@
 #include "drivers/ado/ZDbcAdoUtils.h"
 
-#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -134,10 +134,11 @@ ParameterDirectionEnum ZProcedureColumnType2AdoType(int ProcedureColumnType) {
 namespace {
 
 // The exact decimal of a numeric value (every digit it has, never through a
-// double); raises when the provider's decimal cannot hold it.
+// double); raises when the provider's decimal cannot hold it. The decimal
+// reads the exponent itself: its digits are never written out first.
 TDecimal DecimalOf(IZClientVariantManager& Manager, const TZVariant& Value, TZSQLType SQLType) {
   TZVariant Copy = Value;
-  return TDecimal::FromText(DecimalParamText(&Manager, Copy, SQLType));
+  return TDecimal::FromText(NumberToSQLText(&Manager, Copy, SQLType, TZNonFiniteFloatTexts{}));
 }
 
 }  // namespace

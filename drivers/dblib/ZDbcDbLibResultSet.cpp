@@ -397,13 +397,18 @@ double TZDBLibResultSet::GetDouble(int ColumnIndex) {
     case tdsInt8:
       return static_cast<double>(ReadAs<std::int64_t>(*F));
     case tdsDecimal:
-    case tdsNumeric:
+    case tdsNumeric: {
       // The library reads decimals (and text) as floating values with the
       // C library's reader, which follows the desktop's decimal separator
       // and cuts "12.5" to 12 under a "," locale: read their text ourselves.
-      return static_cast<double>(ExtendedFromNumberText(ConvertedText(ColumnIndex, *F)));
+      const RawByteString Text = ConvertedText(ColumnIndex, *F);
+      return FloatFromNumberText<double>(Text.data(), Text.size(), ColumnIndex);
+    }
     default: {
-      if (IsTextColumn(ColumnIndex)) return static_cast<double>(ExtendedFromNumberText(NumberText(ColumnIndex, *F)));
+      if (IsTextColumn(ColumnIndex)) {
+        const RawByteString Text = NumberText(ColumnIndex, *F);
+        return FloatFromNumberText<double>(Text.data(), Text.size(), ColumnIndex);
+      }
       double Value = 0;
       Convert(ColumnIndex, *F, tdsFlt8, &Value, 8, "GETDOUBLE");
       return Value;
@@ -419,7 +424,7 @@ Extended TZDBLibResultSet::GetBigDecimal(int ColumnIndex) {
   const int Type = ColumnTypeCode(ColumnIndex);
   if (Type == tdsDecimal || Type == tdsNumeric || Type == tdsMoney || Type == tdsMoney4 || Type == tdsMoneyN) {
     const RawByteString Text = ConvertedText(ColumnIndex, *F);
-    return ExtendedFromNumberText(Text);
+    return FloatFromNumberText<Extended>(Text.data(), Text.size(), ColumnIndex);
   }
   if (Type == tdsInt8) return static_cast<Extended>(ReadAs<std::int64_t>(*F));
   return GetDouble(ColumnIndex);

@@ -1,5 +1,7 @@
 #include "drivers/dblib/ZPlainDbLibDriver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -147,12 +149,108 @@ std::mutex& UseCS() {
   return CS;
 }
 
+// The records' names. A few functions differ between the libraries' headers
+// or are missing from FreeTDS's; a program casts an address to the type of
+// the library it loaded.
+constexpr const char* DBLibNames[] = {
+    "dberrhandle", "dbmsghandle", "dbprocerrhandle", "dbprocmsghandle", "abort_xact", "build_xact_string",
+    "close_commit", "commit_xact", "open_commit", "remove_xact", "scan_xact", "start_xact", "stat_xact",
+    "bcp_batch", "bcp_bind", "bcp_colfmt", "bcp_collen", "bcp_colptr", "bcp_columns", "bcp_control", "bcp_done",
+    "bcp_exec", "bcp_init", "bcp_moretext", "bcp_readfmt", "bcp_sendrow", "bcp_setl", "bcp_writefmt", "dbadata",
+    "dbadlen", "dbaltbind", "dbaltcolid", "dbaltlen", "dbaltop", "dbalttype", "dbaltutype", "dbanullbind",
+    "dbbind", "dbbylist", "dbcancel", "dbcanquery", "dbchange", "dbclrbuf", "dbclropt", "dbcmd", "dbcmdrow",
+    "dbcollen", "dbcolinfo", "dbcolname", "dbcolsource", "dbcoltype", "dbcolutype", "dbcoltypeinfo",
+    "dbconvert", "dbcurcmd", "dbcurrow", "dbcursor", "dbdata", "dbexit", "dbfcmd", "dbfirstrow", "dbfreebuf",
+    "dbfreequal", "dbgetchar", "dbgetoff", "dbgetrow", "dbgettime", "dbiscount", "dblastrow", "dblogin",
+    "dbmorecmds", "dbmoretext", "dbname", "dbnextrow", "dbnullbind", "dbnumalts", "dbnumcols", "dbnumcompute",
+    "dbnumorders", "dbnumrets", "dbopen", "dbordercol", "dbprhead", "dbprrow", "dbprtype", "dbqual",
+    "dbreadtext", "dbresults", "dbretdata", "dbretlen", "dbretname", "dbretstatus", "dbrettype", "dbrows",
+    "dbrowtype", "dbrpcinit", "dbrpcparam", "dbrpcsend", "dbrpwclr", "dbsetavail", "dbsetlname",
+    "dbsetlogintime", "dbsetnull", "dbsettime", "dbsetuserdata", "dbsqlexec", "dbsqlok", "dbsqlsend",
+    "dbstrcpy", "dbstrlen", "dbtabcount", "dbtabname", "dbtabsource", "dbtsnewlen", "dbtsnewval", "dbtsput",
+    "dbtxptr", "dbtxtimestamp", "dbtxtsnewval", "dbtxtsput", "dbuse", "dbwritetext",
+};
+// The Sybase record: the common names but these four, then its own.
+constexpr const char* NotInSybase[] = {"dbprocerrhandle", "dbprocmsghandle", "dbgettime", "dbiscount"};
+constexpr const char* SybaseOwnNames[] = {
+    "db12hour", "dbclose", "dbcolbrowse", "dbcount", "dbcursorbind", "dbcursorclose", "dbcursorcolinfo",
+    "dbcursorfetch", "dbcursorinfo", "dbcursoropen", "dbdatecrack", "dbdatlen", "dbdead", "dbgetmaxprocs",
+    "dbgetpacket", "dbgetuserdata", "dbhasretstat", "dbinit", "dbisavail", "dbisopt", "dbloginfree",
+    "dbsetmaxprocs", "dbsetopt", "dbtabbrowse", "dbvarylen", "dbwillconvert",
+};
+constexpr const char* MsSQLNames[] = {
+    "dbclose", "dbcolbrowse", "dbcolinfo", "dbcount", "dbcursorbind", "dbcursorclose", "dbcursorcolinfo",
+    "dbcursorfetch", "dbcursorfetchex", "dbcursorinfo", "dbcursorinfoex", "dbcursoropen", "dbdataready",
+    "dbdatecrack", "dbdatlen", "dbdead", "dbWinexit", "dbenlisttrans", "dbenlistxatrans", "dbfreelogin",
+    "dbgetmaxprocs", "dbgetpacket", "dbgetuserdata", "dbhasretstat", "dbinit", "dbisavail", "dbisopt",
+    "dbprocinfo", "dbrpcexec", "dbserverenum", "dbsetmaxprocs", "dbsetlpacket", "dbsetopt", "dbtabbrowse",
+    "dbvarylen", "dbwillconvert", "dbupdatetext",
+};
+constexpr const char* FreeTDSNames[] = {
+    "db12hour", "dbcolbrowse", "dbcursorbind", "dbcursorclose", "dbcursorcolinfo", "dbcursorfetch",
+    "dbcursorinfo", "dbaltbind_ps", "dbbind_ps", "dbbufsize", "dbclose", "dbtablecolinfo", "dbcolinfo",
+    "dbconvert_ps", "dbcount", "dbdatecmp", "dbdatecrack", "dbdatlen", "dbdead", "dbgetcharset",
+    "dbgetlusername", "dbgetmaxprocs", "dbgetnatlanf", "dbgetpacket", "dbgetuserdata", "dbhasretstat", "dbinit",
+    "dbiordesc", "dbiowdesc", "dbisavail", "dbisopt", "dbloginfree", "dbmny4cmp", "dbmnycmp", "dbmny4add",
+    "dbmnydec", "dbmnyinc", "dbmnymaxpos", "dbmnymaxneg", "dbmny4minus", "dbmnyminus", "dbmny4sub", "dbmnysub",
+    "dbmny4copy", "dbmnycopy", "dbmny4zero", "dbmnyzero", "dbmonthname", "tdsdbopen", "DRBUF", "dbrecftos",
+    "dbresults_r", "dbsafestr", "dbservcharset", "dbsetdefcharset", "dbsetifile", "dbsetmaxprocs", "dbsetopt",
+    "dbsetrow", "dbsetversion", "dbspid", "dbspr1row", "dbspr1rowlen", "dbsprhead", "dbsprline", "dbvarylen",
+    "dbtds", "dbtextsize", "dbwillconvert", "dbsetlbool", "dbsetllong", "dbsetlversion", "tdsdump_on",
+    "tdsdump_off", "tdsdump_open", "tdsdump_close", "_tds_socket_init", "_tds_socket_done",
+};
+
+// FreeTDS's record keeps these fields without binding them.
+constexpr const char* FreeTDSUnboundNames[] = {"dbcursorbind", "dbcursorclose", "dbcursorcolinfo", "dbcursorfetch",
+                                               "dbcursorinfo", "dbbind_ps",     "_tds_socket_init",
+                                               "_tds_socket_done"};
+// The Sybase library exports these in upper case, or in lower case when older.
+constexpr const char* SybaseUpperCaseNames[] = {"dbcmdrow", "dbcount", "dbcurcmd", "dbdead"};
+
+bool Among(std::span<const char* const> Names, std::string_view Name) {
+  return std::any_of(Names.begin(), Names.end(), [&](const char* N) { return Name == N; });
+}
+
+// The address the library exports for the record field Name.
+void* LibraryAddress(const TZNativeLibraryLoader& L, TDBLibRecord Record, const char* Name) {
+  if (Record == dlrFreeTDS && Among(FreeTDSUnboundNames, Name)) return nullptr;
+  if (Record == dlrMsSQL && std::string_view(Name) == "dbWinexit") return L.GetAddress("dbwinexit");
+  if (Record == dlrSybase && Among(SybaseUpperCaseNames, Name)) {
+    std::string Upper(Name);
+    std::transform(Upper.begin(), Upper.end(), Upper.begin(), [](unsigned char C) { return std::toupper(C); });
+    if (void* P = L.GetAddress(Upper.c_str())) return P;
+  }
+  return L.GetAddress(Name);
+}
+
 std::map<void*, TLibraryUse>& LibraryUses() {
   static std::map<void*, TLibraryUse> Uses;
   return Uses;
 }
 
 }  // namespace
+
+std::span<const char* const> DBLibRecordNames(TDBLibRecord Record) {
+  switch (Record) {
+    case dlrCommon:
+      return DBLibNames;
+    case dlrSybase: {
+      static const std::vector<const char*> Names = [] {
+        std::vector<const char*> Result;
+        for (const char* Name : DBLibNames)
+          if (!Among(NotInSybase, Name)) Result.push_back(Name);
+        Result.insert(Result.end(), std::begin(SybaseOwnNames), std::end(SybaseOwnNames));
+        return Result;
+      }();
+      return Names;
+    }
+    case dlrMsSQL:
+      return MsSQLNames;
+    case dlrFreeTDS:
+      return FreeTDSNames;
+  }
+  return {};
+}
 
 // ---------------------------------------------------------------------------
 // TZDBLibAbstractPlainDriver
@@ -214,11 +312,35 @@ F TZDBLibAbstractPlainDriver::NeedXact(F Slot, const char* Name) const {
   return Need(Slot, Name);
 }
 
+void TZDBLibAbstractPlainDriver::BindRecords() {
+  std::vector<TDBLibRecord> Records;
+  if (FFlavour == dlfSybase)
+    Records = {dlrSybase};
+  else
+    Records = {dlrCommon, FFlavour == dlfMsSQL ? dlrMsSQL : dlrFreeTDS};
+  FEntryPoints.clear();
+  for (TDBLibRecord Record : Records) {
+    TDBLibEntryPoints Bound{Record, {}};
+    for (const char* Name : DBLibRecordNames(Record)) Bound.Addresses.push_back(LibraryAddress(*FLoader, Record, Name));
+    FEntryPoints.push_back(std::move(Bound));
+  }
+}
+
+void* TZDBLibAbstractPlainDriver::EntryPoint(const char* Name) {
+  for (const TDBLibEntryPoints& Bound : FEntryPoints) {
+    const std::span<const char* const> Names = DBLibRecordNames(Bound.Record);
+    for (std::size_t i = 0; i < Names.size(); ++i)
+      if (std::string_view(Name) == Names[i] && Bound.Addresses[i] != nullptr) return Bound.Addresses[i];
+  }
+  return nullptr;
+}
+
 void TZDBLibAbstractPlainDriver::LoadApi() {
   TZNativeLibraryLoader& L = *FLoader;
   const bool IsFreeTDS = L.GetAddress("dbcoltypeinfo") != nullptr || L.GetAddress("tdsdbopen") != nullptr;
   if (FFlavour != dlfFreeTDS && IsFreeTDS)
     throw Exception("Wrong library bound. Propably a FreeTDS-Lib.\r\nUse the FreeTDS protocols instead!");
+  BindRecords();
   TDBLibAPI& A = DBLibAPI;
   BindEntryPoint(L, A.dberrhandle, "dberrhandle");
   BindEntryPoint(L, A.dbmsghandle, "dbmsghandle");
@@ -618,6 +740,21 @@ int TZDBLibAbstractPlainDriver::dbRetType(DBPROCESS* dbProc, int RetNum) {
 bool TZDBLibAbstractPlainDriver::dbdataready(DBPROCESS* dbProc) {
   if (FFlavour == dlfMsSQL) return Need(DBLibAPI.dbdataready, "dbdataready")(dbProc) != 0;
   return dbProc != nullptr;
+}
+
+bool TZDBLibAbstractPlainDriver::dbcolbrowse(DBPROCESS* dbProc, int Column) {
+  using TColBrowse = DBBOOL (*)(DBPROCESS*, int);  // FreeTDS declares it without exporting it
+  return Need(reinterpret_cast<TColBrowse>(EntryPoint("dbcolbrowse")), "dbcolbrowse")(dbProc, Column) != 0;
+}
+
+int TZDBLibAbstractPlainDriver::dbrbuf(DBPROCESS* dbProc) {
+  if (FFlavour == dlfSybase) return 0;
+  return dbdataready(dbProc) ? 1 : 0;
+}
+
+int TZDBLibAbstractPlainDriver::dbsetversion(DBINT Version) {
+  using TSetVersion = decltype(&::dbsetversion);
+  return Need(reinterpret_cast<TSetVersion>(EntryPoint("dbsetversion")), "dbsetversion")(Version);
 }
 
 DBINT TZDBLibAbstractPlainDriver::bcp_batch(DBPROCESS* dbProc) {

@@ -9,6 +9,7 @@
 #include <sybdb.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "src/dbc/ZPlainDriver.h"
@@ -167,6 +168,22 @@ struct TDBLibAPI {
 // The three families of client library.
 enum TDBLibFlavour { dlfMsSQL, dlfSybase, dlfFreeTDS };
 
+// The library's whole interface, as four records of entry-point names: the
+// names common to the Microsoft library and FreeTDS, the Sybase library's
+// own set, and what the Microsoft library and FreeTDS add to the common
+// names. A loaded library binds its records name by name in their order.
+enum TDBLibRecord { dlrCommon, dlrSybase, dlrMsSQL, dlrFreeTDS };
+// The names of Record, in its order. The Microsoft record's "dbWinexit" is
+// the library's "dbwinexit".
+std::span<const char* const> DBLibRecordNames(TDBLibRecord Record);
+
+// One bound record: an address per name of the record, nullptr where the
+// library lacks the name.
+struct TDBLibEntryPoints {
+  TDBLibRecord Record;
+  std::vector<void*> Addresses;
+};
+
 class IZDBLibPlainDriver : public virtual IZPlainDriver {
  public:
   static constexpr TGUID IID = MakeGuid("7731C3B4-0608-4B6B-B089-240AC43A3463");
@@ -244,6 +261,19 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
   // Whether the answer to what dbsqlsend sent can be read without waiting.
   virtual bool dbdataready(DBPROCESS* dbProc) = 0;
   virtual TDBVariables GetVariables() = 0;
+  // The records the loaded library was bound into (the Sybase library: its
+  // own; the others: the common record, then their own), empty before it
+  // loads; and the address of a name of them (nullptr: the library lacks it
+  // or no record names it). A program reaches every entry point of the
+  // library through them, cast to the function type of the library's header.
+  virtual const std::vector<TDBLibEntryPoints>& EntryPointRecords() = 0;
+  virtual void* EntryPoint(const char* Name) = 0;
+  // Whether Column of the current result can be updated through browse
+  // mode; raises where the library does not export dbcolbrowse (FreeTDS).
+  virtual bool dbcolbrowse(DBPROCESS* dbProc, int Column) = 0;
+  // Whether the answer to what was sent can be read: dbdataready, 0 for the
+  // Sybase library, which reads it in dbsqlok.
+  virtual int dbrbuf(DBPROCESS* dbProc) = 0;
   // Bulk copy: the arguments of the library's functions of the same name.
   virtual DBINT bcp_batch(DBPROCESS* dbProc) = 0;
   virtual int bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int PrefixLen, DBINT VarLen, BYTE* Terminator,
@@ -280,6 +310,9 @@ class IZDBLibPlainDriver : public virtual IZPlainDriver {
 class IZFreeTDSPlainDriver : public virtual IZDBLibPlainDriver {
  public:
   static constexpr TGUID IID = MakeGuid("12FA5A22-59E5-4CBF-B745-96A7CDF9FBE0");
+  // The TDS protocol version (DBVERSION_...) of every later connection that
+  // does not give its own; FAIL for a version the library does not know.
+  virtual int dbsetversion(DBINT Version) = 0;
   // The seconds every connection of the process waits for an answer (0: no limit).
   virtual int dbSetTime(int Seconds) = 0;
   // Resume and pause writing the dump opened by tdsDump_Open.
@@ -358,6 +391,11 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   int dbRetType(DBPROCESS* dbProc, int RetNum) override;
   bool dbdataready(DBPROCESS* dbProc) override;
   TDBVariables GetVariables() override { return DBVariables; }
+  const std::vector<TDBLibEntryPoints>& EntryPointRecords() override { return FEntryPoints; }
+  void* EntryPoint(const char* Name) override;
+  bool dbcolbrowse(DBPROCESS* dbProc, int Column) override;
+  int dbrbuf(DBPROCESS* dbProc) override;
+  int dbsetversion(DBINT Version) override;
   DBINT bcp_batch(DBPROCESS* dbProc) override;
   int bcp_bind(DBPROCESS* dbProc, BYTE* VarAddr, int PrefixLen, DBINT VarLen, BYTE* Terminator, int TermLen,
                int Type, int TableColumn) override;
@@ -411,7 +449,9 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   F Need(F Slot, const char* Name) const;
   template <class F>
   F NeedXact(F Slot, const char* Name) const;
+  void BindRecords();
   TDBLibFlavour FFlavour;
+  std::vector<TDBLibEntryPoints> FEntryPoints;
   bool FHandlersInstalled = false;
   int FLoginTime = 0;
 };

@@ -869,9 +869,7 @@ Extended TZInterbase6XSQLDAResultSet::GetBigDecimal(int ColumnIndex) {
   if (IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);
-    Extended Result = 0;
-    SQLStrToFloatDef(RawByteString(P, Len).c_str(), 0, Result, static_cast<std::int32_t>(Len));
-    return Result;
+    return FloatFromNumberText<Extended>(P, Len, ColumnIndex);
   }
   if (!IsNumeric(Index)) RaiseConversion(Index);
   return NumericValue(Index);
@@ -891,9 +889,7 @@ Currency TZInterbase6XSQLDAResultSet::GetCurrency(int ColumnIndex) {
   if (IsText(Index)) {
     std::size_t Len = 0;
     const char* P = TextBytes(Index, Len);
-    Currency Result{};
-    SQLStrToFloatDef(RawByteString(P, Len).c_str(), Currency{}, Result, static_cast<std::int32_t>(Len));
-    return Result;
+    return CurrencyFromNumberText(P, Len, ColumnIndex);
   }
   if (!IsNumeric(Index)) RaiseConversion(Index);
   constexpr Int128 Min = std::numeric_limits<std::int64_t>::min(),

@@ -401,10 +401,10 @@ Extended TZAbstractMySQLPreparedResultSet::FloatOf(int ColumnIndex) {
       return FloatingValue(R);
     case TValueKind::Text:
       RawValue(R, ColumnIndex, P, Len);
-      return SQLStrToFloatDef(P, Extended(0), static_cast<std::int32_t>(Len));
+      return FloatFromNumberText<Extended>(P, Len, ColumnIndex);
     case TValueKind::Long:
       return RawValue(R, ColumnIndex, P, Len, 29)
-                 ? SQLStrToFloatDef(P, Extended(0), static_cast<std::int32_t>(Len))
+                 ? FloatFromNumberText<Extended>(P, Len, ColumnIndex)
                  : 0;
     case TValueKind::Time:
     case TValueKind::Null:

@@ -306,17 +306,17 @@ float TZAbstractMySQLResultSet::GetFloat(int ColumnIndex) {
 double TZAbstractMySQLResultSet::GetDouble(int ColumnIndex) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
-  double Result = 0;
-  if (P != nullptr) SQLStrToFloatDef(P, 0.0, Result, static_cast<std::int32_t>(Len));
-  return Result;
+  if (P == nullptr) return 0;
+  if (IsBitColumn(ColumnIndex)) return static_cast<double>(BitValue(P, Len));
+  return FloatFromNumberText<double>(P, Len, ColumnIndex);
 }
 
 Extended TZAbstractMySQLResultSet::GetBigDecimal(int ColumnIndex) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
-  Extended Result = 0;
-  if (P != nullptr) SQLStrToFloatDef(P, Extended(0), Result, static_cast<std::int32_t>(Len));
-  return Result;
+  if (P == nullptr) return 0;
+  if (IsBitColumn(ColumnIndex)) return static_cast<Extended>(BitValue(P, Len));
+  return FloatFromNumberText<Extended>(P, Len, ColumnIndex);
 }
 
 TBytes TZAbstractMySQLResultSet::GetBytes(int ColumnIndex) {

@@ -253,7 +253,7 @@ Extended TZOracleAbstractResultSet::NumberOf(int ColumnIndex) {
       std::size_t Len;
       RawByteString Temp;
       const char* T = TextOf(ColumnIndex, Len, Temp);
-      return SQLStrToFloatDef(T, static_cast<Extended>(0), static_cast<std::int32_t>(Len));
+      return FloatFromNumberText<Extended>(T, Len, ColumnIndex);
     }
   }
 }

@@ -282,19 +282,32 @@ int TZPostgreSQLConnection::PingServer() {
 // encoding and the string syntax asked for). The session is set up again;
 // work pending in the old transaction is lost, which is raised.
 void TZPostgreSQLConnection::ReestablishSession() {
+  GetPlainDriver()->SetNoticeProcessor(FHandle, NoticeProcessor, nullptr);
+  SetUpNewSession();
+  if (!FAutoCommit)
+    throw EZSQLException(
+        "The connection to the server was lost and opened again: the work of the open transaction was "
+        "rolled back");
+}
+
+void TZPostgreSQLConnection::SetUpNewSession() {
   FPreparedStmts.clear();
   FPreparedStatementTrashBin.clear();
   const std::vector<IZStatement*> Statements = RegisteredStatements();
   for (IZStatement* Statement : Statements)
     if (auto* PGStatement = dynamic_cast<TZPostgreSQLPreparedStatement*>(Statement))
       PGStatement->ForgetServerPlan();
-  GetPlainDriver()->SetNoticeProcessor(FHandle, NoticeProcessor, nullptr);
   SettleClientEncoding();
   EstablishSession();
-  if (!FAutoCommit)
-    throw EZSQLException(
-        "The connection to the server was lost and opened again: the work of the open transaction was "
-        "rolled back");
+}
+
+void TZPostgreSQLConnection::ResetSession() {
+  if (FClosed || FHandle == nullptr) return;
+  // DISCARD ALL cannot run inside a transaction block. Outside one the
+  // server only warns about the ROLLBACK.
+  ExecuteChecked("ROLLBACK", lcTransaction);
+  ExecuteChecked("DISCARD ALL", lcExecute);
+  SetUpNewSession();
 }
 
 // ---------------------------------------------------------------------------

@@ -66,7 +66,9 @@ class TZPostgreSQLDriver : public TZAbstractDriver {
   Ref<IZStatementAnalyser> GetStatementAnalyser() override;
 };
 
-class TZPostgreSQLConnection : public TZAbstractConnection, public virtual IZPostgreSQLConnection {
+class TZPostgreSQLConnection : public TZAbstractConnection,
+                               public virtual IZPostgreSQLConnection,
+                               public virtual IZSessionReset {
  public:
   explicit TZPostgreSQLConnection(const TZURL* Url);
   ~TZPostgreSQLConnection() override;
@@ -78,6 +80,11 @@ class TZPostgreSQLConnection : public TZAbstractConnection, public virtual IZPos
   void CommitPrepared(const UnicodeString& TransactionId) override;
   void RollbackPrepared(const UnicodeString& TransactionId) override;
   int PingServer() override;
+  // Ends the server session's state in place ("DISCARD ALL": settings,
+  // temporary tables, prepared plans, cursors, listeners, advisory locks)
+  // and sets the session up as Open does; the open transaction is rolled
+  // back first.
+  void ResetSession() override;
   RawByteString EscapeString(const RawByteString& Value) override;
   void Open() override;
   int GetHostVersion() override;
@@ -135,6 +142,9 @@ class TZPostgreSQLConnection : public TZAbstractConnection, public virtual IZPos
   void SettleClientEncoding();
   void EstablishSession();
   void ReestablishSession();
+  // Sets up a server session that kept nothing of this connection's: no
+  // prepared plans, the encoding and settings as Open makes them.
+  void SetUpNewSession();
   void DeallocatePreparedStatements();
   void LoadServerVersion();
   void LoadTypeList();

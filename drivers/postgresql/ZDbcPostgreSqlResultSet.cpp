@@ -123,16 +123,6 @@ void CheckLargeObjectCall(bool Failed, IZPostgreSQLConnection* Connection, const
 
 }  // namespace
 
-double pgSQLStrToFloatDef(const char* Text, std::size_t Len) {
-  const std::string_view S(Text, Len);
-  if (S == "Infinity") return std::numeric_limits<double>::infinity();
-  if (S == "-Infinity") return -std::numeric_limits<double>::infinity();
-  if (S == "NaN") return std::numeric_limits<double>::quiet_NaN();
-  double Result = 0;
-  SQLStrToFloatDef(Text, 0.0, Result, static_cast<std::int32_t>(Len));
-  return Result;
-}
-
 // ---------------------------------------------------------------------------
 // Column metadata
 // ---------------------------------------------------------------------------
@@ -659,7 +649,7 @@ double TZPostgreSQLResultSet::GetDouble(int ColumnIndex) {
     return static_cast<double>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  return P ? pgSQLStrToFloatDef(P, Len) : 0;
+  return P ? FloatFromNumberText<double>(P, Len, ColumnIndex) : 0;
 }
 
 Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
@@ -667,27 +657,21 @@ Extended TZPostgreSQLResultSet::GetBigDecimal(int ColumnIndex) {
     return static_cast<Extended>(GetCurrency(ColumnIndex).Scaled) / Currency::Scale;
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
-  if (P == nullptr) return 0;
-  if (!std::isfinite(pgSQLStrToFloatDef(P, Len))) return pgSQLStrToFloatDef(P, Len);  // NaN, infinities
-  // Every digit the number has up to the extended type's own precision.
-  Extended Result = 0;
-  SQLStrToFloatDef(P, Extended(0), Result, static_cast<std::int32_t>(Len));
-  return Result;
+  return P ? FloatFromNumberText<Extended>(P, Len, ColumnIndex) : 0;
 }
 
+// A NUMERIC of any scale is read exactly to four places ("12.34567" is
+// 12.3457); a value beyond the currency range raises.
 Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return Currency();
-  Currency Result{};
   if (TypeOid(ColumnIndex) == MoneyOid) {
-    const RawByteString Plain = PlainMoneyText(P, Len, FDecimalSeps[0]);
-    char Point = '.';
-    SQLStrToFloatDef(Plain.c_str(), Currency{}, Point, Result, static_cast<std::int32_t>(Plain.size()));
-    return Result;
+    char DecimalSep = 0;
+    const RawByteString Plain = PlainMoneyText(P, Len, DecimalSep);
+    return CurrencyFromNumberText(Plain.data(), Plain.size(), ColumnIndex);
   }
-  SQLStrToFloatDef(P, Currency{}, FDecimalSeps[1], Result, static_cast<std::int32_t>(Len));
-  return Result;
+  return CurrencyFromNumberText(P, Len, ColumnIndex);
 }
 
 // Text that is no date ('infinity', BC dates) reads as NULL, as the other

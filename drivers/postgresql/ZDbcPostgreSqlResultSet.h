@@ -130,7 +130,6 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   decltype(&::PQgetvalue) FGetValue = nullptr;
   decltype(&::PQgetlength) FGetLength = nullptr;
   decltype(&::PQgetisnull) FGetIsNull = nullptr;
-  char FDecimalSeps[2] = {0, 0};  // money, every other column
 };
 
 // A server large object, read on first access and written in chunks. Large
@@ -159,8 +158,5 @@ class TZPostgreSQLOidBlob : public TZAbstractUnCachedBlob {
 
 // Writes the content of Lob into a new large object; returns its OID.
 std::uint32_t WriteLargeObject(IZPostgreSQLConnection* Connection, IZBlob* Lob, int ChunkSize);
-
-// "Infinity", "-Infinity" and "NaN" by name, else an SQL number (0 when none).
-double pgSQLStrToFloatDef(const char* Text, std::size_t Len);
 
 }  // namespace tmx

@@ -187,7 +187,7 @@ Extended TZASAAbstractResultSet::NumberOf(int ColumnIndex, const char* Target) {
     default: break;
   }
   RawByteString Text;
-  if (TextOf(*V, ColumnIndex - 1, Text)) return SQLStrToFloatDef(Text.c_str(), static_cast<Extended>(0));
+  if (TextOf(*V, ColumnIndex - 1, Text)) return FloatFromNumberText<Extended>(Text.data(), Text.size(), ColumnIndex);
   ConversionError(ColumnIndex - 1, Target);
 }
 

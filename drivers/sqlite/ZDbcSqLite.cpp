@@ -100,13 +100,17 @@ void TZSQLiteConnection::CheckError(int ErrorCode, TZLoggingCategory Category, c
                    FExtendedErrorMessage);
 }
 
-void TZSQLiteConnection::CloseHandle() {
-  if (FHandle == nullptr) return;
+void TZSQLiteConnection::FinalizeTransactionStmts() {
   for (TSQLite3TransactionStmt& T : FTransactionStmts)
     if (T.Stmt != nullptr) {
       GetPlainDriver()->finalize(T.Stmt);
       T.Stmt = nullptr;
     }
+}
+
+void TZSQLiteConnection::CloseHandle() {
+  if (FHandle == nullptr) return;
+  FinalizeTransactionStmts();
   GetPlainDriver()->Close(FHandle);
   FHandle = nullptr;
 }
@@ -176,6 +180,57 @@ void TZSQLiteConnection::Open() {
     throw;
   }
   TZAbstractConnection::Open();
+}
+
+namespace {
+
+int CollectFirstColumn(void* Rows, int Count, char** Values, char**) {
+  if (Count > 0 && Values[0] != nullptr) static_cast<std::vector<RawByteString>*>(Rows)->emplace_back(Values[0]);
+  return 0;
+}
+
+// The statements that remove the session's temporary objects: triggers
+// first (a temporary trigger may sit on a table of the main database), then
+// views, then tables with their indexes. The library's own tables stay.
+constexpr const char* DropTemporaryObjectsSQL =
+    "SELECT 'DROP ' || type || ' temp.\"' || replace(name, '\"', '\"\"') || '\"' FROM sqlite_temp_master "
+    "WHERE type IN ('trigger', 'view', 'table') AND name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+    "ORDER BY CASE type WHEN 'trigger' THEN 0 WHEN 'view' THEN 1 ELSE 2 END";
+constexpr const char* DetachDatabasesSQL =
+    "SELECT 'DETACH DATABASE \"' || replace(name, '\"', '\"\"') || '\"' FROM pragma_database_list "
+    "WHERE name NOT IN ('main', 'temp')";
+
+}  // namespace
+
+void TZSQLiteConnection::ExecuteInSession(const RawByteString& SQL, std::vector<RawByteString>* Rows) {
+  char* ErrMsg = nullptr;
+  const int Code =
+      GetPlainDriver()->Execute(FHandle, SQL.c_str(), Rows ? CollectFirstColumn : nullptr, Rows, ErrMsg);
+  if (ErrMsg != nullptr) GetPlainDriver()->FreeMem(ErrMsg);
+  CheckError(Code, lcExecute, SQL);
+}
+
+void TZSQLiteConnection::ResetSession() {
+  if (FClosed || FHandle == nullptr) return;
+  {
+    // The open transaction (the manual mode's, or one the borrower began by
+    // its own BEGIN) ends first: nothing can be detached inside one. Without
+    // one the library refuses the ROLLBACK, which leaves nothing to undo.
+    char* ErrMsg = nullptr;
+    GetPlainDriver()->Execute(FHandle, "ROLLBACK", nullptr, nullptr, ErrMsg);
+    if (ErrMsg != nullptr) GetPlainDriver()->FreeMem(ErrMsg);
+  }
+  std::vector<RawByteString> Statements;
+  ExecuteInSession(DropTemporaryObjectsSQL, &Statements);
+  ExecuteInSession(DetachDatabasesSQL, &Statements);
+  for (const RawByteString& SQL : Statements) ExecuteInSession(SQL);
+  // Statements prepared before the schema changed would fail; they are
+  // prepared again when next needed.
+  FinalizeTransactionStmts();
+  RunSettingStatements();
+  if (!FAutoCommit) ExecuteTransactionStmt(traBegin);
+  DriverManager()->LogMessage(lcExecute, FConSettings->Protocol,
+                              "RESET SESSION OF \"" + FConSettings->Database + "\"");
 }
 
 void TZSQLiteConnection::ExecuteTransactionStmt(TSQLite3TransactionAction Action) {

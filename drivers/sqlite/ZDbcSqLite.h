@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include "drivers/sqlite/ZPlainSqLiteDriver.h"
 #include "src/dbc/ZDbcConnection.h"
 
@@ -43,7 +45,9 @@ struct TSQLite3TransactionStmt {
   int nBytes = 0;
 };
 
-class TZSQLiteConnection : public TZAbstractConnection, public virtual IZSQLiteConnection {
+class TZSQLiteConnection : public TZAbstractConnection,
+                           public virtual IZSQLiteConnection,
+                           public virtual IZSessionReset {
  public:
   explicit TZSQLiteConnection(const TZURL* Url);
   ~TZSQLiteConnection() override;
@@ -54,6 +58,11 @@ class TZSQLiteConnection : public TZAbstractConnection, public virtual IZSQLiteC
   void Open() override;
   int GetClientVersion() override;
   int GetHostVersion() override;
+  // Ends what a borrower added to the session in place: its temporary
+  // tables, views and triggers, the databases it attached, a transaction it
+  // began by its own statement, and the settings of the URL changed since.
+  // The database itself stays, a memory database's tables included.
+  void ResetSession() override;
   void SetCatalog(const UnicodeString& Catalog) override { FCatalog = Catalog; }
   UnicodeString GetCatalog() override { return FCatalog; }
 
@@ -85,6 +94,10 @@ class TZSQLiteConnection : public TZAbstractConnection, public virtual IZSQLiteC
   void RunSettingStatements();
   void ExecuteSetting(IZStatement* Statement, const RawByteString& SQL);
   void CloseHandle();
+  void FinalizeTransactionStmts();
+  // Runs SQL through the library's exec call; Rows, when given, receives the
+  // first column of each row.
+  void ExecuteInSession(const RawByteString& SQL, std::vector<RawByteString>* Rows = nullptr);
   void ExecuteTransactionStmt(TSQLite3TransactionAction Action);
 
   UnicodeString FCatalog;

@@ -408,12 +408,16 @@ std::uint64_t TZSQLiteResultSet::GetULong(int ColumnIndex) {
   }
 }
 
-// The library reads NULL as 0.0, so only a zero asks for the value's type.
+// Text is read by the shared reader of number text (the library's own
+// reading takes "12abc" as 12); NULL reads as 0.
 double TZSQLiteResultSet::GetDouble(int ColumnIndex) {
-  sqlite3_value* Value = CurrentValue(ColumnIndex);
-  const double Result = FApi.sqlite3_value_double(Value);
-  LastWasNull = Result == 0 && FApi.sqlite3_value_type(Value) == SQLITE_NULL;
-  return Result;
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_TEXT) {
+    const RawByteString Text = TextOf(Value);
+    return FloatFromNumberText<double>(Text.data(), Text.size(), ColumnIndex);
+  }
+  return FApi.sqlite3_value_double(Value);
 }
 
 float TZSQLiteResultSet::GetFloat(int ColumnIndex) {

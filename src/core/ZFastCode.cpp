@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -438,7 +439,11 @@ F FastValFloat(const char* s, const char* p, bool negative, std::int32_t& code) 
     if (result.ec != std::errc::invalid_argument) {
       if (result.ec == std::errc::result_out_of_range) value = ReadOutOfRange<F>({p, result.ptr});
       const char* stop = result.ptr;
-      const bool exponentWithoutDigits = *stop == 'e' || *stop == 'E';
+      // An "e" after a number that has its exponent ("2E2E") is a stray
+      // character, not a second exponent: the scan stops on it, as the
+      // UTF-16 scanner does.
+      const bool hasExponent = std::find_if(p, stop, [](char c) { return c == 'e' || c == 'E'; }) != stop;
+      const bool exponentWithoutDigits = !hasExponent && (*stop == 'e' || *stop == 'E');
       if (exponentWithoutDigits) {
         ++stop;
         if (*stop == '+' || *stop == '-') ++stop;

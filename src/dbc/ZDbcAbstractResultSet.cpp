@@ -329,8 +329,9 @@ double TZAbstractResultSet::GetDouble(int) {
   return 0;
 }
 
+// A value beyond the currency range raises; it never wraps around.
 Currency TZAbstractResultSet::GetCurrency(int ColumnIndex) {
-  return Currency::FromScaled(static_cast<std::int64_t>(std::llrintl(GetBigDecimal(ColumnIndex) * 10000.0L)));
+  return CurrencyFromFloat(GetBigDecimal(ColumnIndex), ColumnIndex);
 }
 
 Extended TZAbstractResultSet::GetBigDecimal(int) {

@@ -6,6 +6,8 @@
 
 #include "src/core/ZMessages.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 
 namespace tmx {
 
@@ -32,7 +34,6 @@ int RowSlotSize(TZSQLType ColumnType) {
     case stTimestamp:
       return 8;
     case stBigDecimal:
-      return ExtendedSlotSize;
     case stString:
     case stUnicodeString:
     case stArray:
@@ -118,6 +119,9 @@ TZRowAccessor::TZRowAccessor(const TZColumnInfoList& ColumnsInfo, PZConSettings 
       case stArray:
         FArrayCols.push_back(I);
         break;
+      case stBigDecimal:
+        FDecimalCols.push_back(I);
+        break;
       case stDataSet:
         FDataSetCols.push_back(I);
         break;
@@ -147,7 +151,7 @@ void TZRowAccessor::ClearBuffer(PZRowBuffer Buffer, bool WithFillChar) {
   Buffer->Index = -1;
   Buffer->UpdateType = utUnmodified;
   Buffer->BookmarkFlag = 0;
-  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols}) {
+  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols, &FDecimalCols}) {
     for (int I : *Cols) {
       std::uint8_t* F = FlagAddr(Buffer, I + 1);
       if (*F != bIsNotNull) continue;
@@ -193,7 +197,7 @@ void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bo
   std::memcpy(DestBuffer->Columns, SrcBuffer->Columns, static_cast<std::size_t>(FColumnsSize));
   // The copied slots still point at the source's blocks and objects; cut
   // them first, so that a copy that fails half-way leaves nothing shared.
-  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols, &FLobCols, &FDataSetCols})
+  for (const std::vector<int>* Cols : {&FBytesCols, &FStringCols, &FDecimalCols, &FLobCols, &FDataSetCols})
     for (int I : *Cols) WritePtr(SlotAddr(DestBuffer, I + 1), nullptr);
   for (int I : FBytesCols) WriteBytesCount(SlotAddr(DestBuffer, I + 1), 0);
   for (int I : FBytesCols) {
@@ -218,6 +222,14 @@ void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bo
       InternalSetPAnsiChar(Dst, reinterpret_cast<const char*>(Block + 4), Len);
     else
       InternalSetPWideChar(Dst, reinterpret_cast<const char16_t*>(Block + 4), Len);
+  }
+  for (int I : FDecimalCols) {
+    std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
+    if (*Src != bIsNotNull) continue;
+    const auto* Block = static_cast<const std::uint8_t*>(ReadPtr(Src + 1));
+    if (Block == nullptr) continue;
+    InternalSetPAnsiChar(SlotAddr(DestBuffer, I + 1), reinterpret_cast<const char*>(Block + 4),
+                         static_cast<std::uint32_t>(BlockLen(Block)));
   }
   for (int I : FLobCols) {
     std::uint8_t* Src = FlagAddr(SrcBuffer, I + 1);
@@ -354,6 +366,30 @@ void TZRowAccessor::InternalSetPWideChar(std::uint8_t* SlotPtr, const char16_t* 
 
 void TZRowAccessor::InternalSetString(std::uint8_t* SlotPtr, const RawByteString& Value) {
   InternalSetPAnsiChar(SlotPtr, Value.data(), static_cast<std::uint32_t>(Value.size()));
+}
+
+std::string_view TZRowAccessor::DecimalTextOf(int ColumnIndex) const {
+  const auto* Block = static_cast<const std::uint8_t*>(ReadPtr(Slot(ColumnIndex)));
+  if (Block == nullptr) return "0";
+  return std::string_view(reinterpret_cast<const char*>(Block + 4), static_cast<std::size_t>(BlockLen(Block)));
+}
+
+void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {
+  if (IsPlainDecimalText(Text)) {
+    *Flag(ColumnIndex) = bIsNotNull;
+    InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
+    return;
+  }
+  // Text is read in C's syntax alone, as the floating getters read it: a
+  // decimal comma ("1,000") or any other word than the non-finite ones is no
+  // number, and storing 0 or 1 for it would be a silently wrong value.
+  std::string Plain;
+  if (Text.find(',') != std::string_view::npos || !PlainDecimalOf(Text, Plain)) {
+    Plain = NonFiniteDecimalText(Text);
+    if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+  }
+  *Flag(ColumnIndex) = bIsNotNull;
+  InternalSetPAnsiChar(Slot(ColumnIndex), Plain.data(), static_cast<std::uint32_t>(Plain.size()));
 }
 
 IZBlob* TZRowAccessor::LobAt(int ColumnIndex) const {

@@ -23,7 +23,7 @@
 //   stULong / stLong                    8   uint64 / int64
 //   stFloat / stDouble                  4/8 IEEE single / double
 //   stCurrency                          8   int64, the value times 10000
-//   stBigDecimal                       10   x87 80-bit extended (the first 10 bytes of a long double)
+//   stBigDecimal                        8   pointer to a decimal block, or null
 //   stString, stUnicodeString           8   pointer to a text block, or null
 //   stBytes                            12   pointer to a byte block (8), then uint32 byte count (4)
 //   stGUID                             16   TGUID as laid out in memory (D1, D2, D3, D4[8])
@@ -39,12 +39,20 @@
 // present column without a block. A byte block holds exactly its count of
 // bytes; byte values keep their full length (the count is 32-bit).
 //
+// Decimal block (heap, owned by the row): the exact value as plain decimal
+// text, always 8-bit whatever IsRaw says: int32 Len, then "-"?, digits and
+// "." with digits (every digit the server sent, of any length; no
+// exponent), or "NaN", "Infinity", "-Infinity", then a zero byte. The
+// getters convert it per requested type and raise where that type cannot
+// hold the value. A present decimal column without a block reads as 0.
+//
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "src/dbc/ZDbcIntfs.h"
@@ -73,7 +81,6 @@ inline constexpr std::uint8_t bIsNull = 0;
 inline constexpr std::uint8_t bIsNotNull = 1;
 inline constexpr int PointerSlotSize = static_cast<int>(sizeof(void*));
 inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(std::uint32_t));
-inline constexpr int ExtendedSlotSize = 10;
 
 // Slot bytes of a column type.
 int RowSlotSize(TZSQLType ColumnType);
@@ -253,6 +260,11 @@ class TZRowAccessor {
   void ParseDateTimeRaw(int ColumnIndex, const char* Text, std::size_t Len);
   void ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std::size_t Len);
   void SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar);
+  // Stores number text in a decimal column (NaN and the infinities as
+  // their words, other text that is no number as 0).
+  void WriteDecimalText(int ColumnIndex, std::string_view Text);
+  // The plain text of a present decimal column ("0" without a block).
+  std::string_view DecimalTextOf(int ColumnIndex) const;
   void SetUnicodeText(int ColumnIndex, const char16_t* Value, std::size_t Len, int Form);
   IZBlob* LobAt(int ColumnIndex) const;
   void StoreLob(int ColumnIndex, const Ref<IZBlob>& Value);
@@ -273,7 +285,7 @@ class TZRowAccessor {
   PZRowBuffer FBuffer = nullptr;
   bool FRaw = false;
   std::uint16_t FClientCP = zCP_NONE;
-  std::vector<int> FBytesCols, FStringCols, FArrayCols, FLobCols, FDataSetCols;
+  std::vector<int> FBytesCols, FStringCols, FArrayCols, FLobCols, FDataSetCols, FDecimalCols;
   PZConSettings FConSettings = nullptr;
   char FTinyBuffer[256] = {};
 };

@@ -893,6 +893,17 @@ void TZCachedResultSet::StringFieldAssignFromResultSet(int ColumnIndex) {
   }
 }
 
+// A decimal is kept as the exact text its source reads, every digit.
+void TZCachedResultSet::DecimalFieldAssignFromResultSet(int ColumnIndex) {
+  std::size_t Len = 0;
+  const char* P = FResultSet->GetPAnsiChar(ColumnIndex, Len);
+  // A source answers no text for a NULL, which is no number to keep.
+  if (P == nullptr)
+    FRowAccessor->SetNull(ColumnIndex);
+  else
+    FRowAccessor->SetPAnsiChar(ColumnIndex, P, &Len);
+}
+
 bool TZCachedResultSet::Fetch() {
   if (!FResultSet || FClosed) return false;
   // Rows read from the source may have moved it since its last row read.
@@ -991,7 +1002,7 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
         A->SetCurrency(I, Src->GetCurrency(I));
         break;
       case stBigDecimal:
-        A->SetBigDecimal(I, Src->GetBigDecimal(I));
+        DecimalFieldAssignFromResultSet(I);
         break;
       case stString:
       case stUnicodeString:
@@ -1034,9 +1045,11 @@ void TZCachedResultSet::FetchAll() {
 // Direct reads of rows kept by the source
 // ---------------------------------------------------------------------------
 
+// A decimal's text is the source's own, as its copy would keep it.
 bool TZCachedResultSet::ReadsSourceText(int ColumnIndex, bool Raw) {
-  return Raw == FAssignStringsAsRaw &&
-         (ReadsSourceAs(ColumnIndex, stString) || ReadsSourceAs(ColumnIndex, stUnicodeString));
+  return (Raw && ReadsSourceAs(ColumnIndex, stBigDecimal)) ||
+         (Raw == FAssignStringsAsRaw &&
+          (ReadsSourceAs(ColumnIndex, stString) || ReadsSourceAs(ColumnIndex, stUnicodeString)));
 }
 
 const char* TZCachedResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {

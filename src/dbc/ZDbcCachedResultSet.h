@@ -277,6 +277,7 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
   // Copies the source's current row into the accessor's current buffer.
   void CopyCurrentSourceRow();
   void StringFieldAssignFromResultSet(int ColumnIndex);
+  void DecimalFieldAssignFromResultSet(int ColumnIndex);
   void TakeColumnTypes();
   // Moves the source to SourceRowNo unless it stands there.
   void PositionSource(int SourceRowNo);

@@ -1,19 +1,50 @@
-// Decimal parameter values as plain digits: the exact text of a decimal or
-// currency value for servers and client decimal types that read no exponent
-// ("100000" where the shortest text is "1e+05").
+// Exact decimals as text. Parameter values as plain digits: the exact text
+// of a decimal or currency value for servers and client decimal types that
+// read no exponent ("100000" where the shortest text is "1e+05"). The row
+// cache keeps DECIMAL/NUMERIC values as such plain text (every digit the
+// server sent, to any length) and converts them per getter here.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "src/dbc/ZDbcIntfs.h"
 
 namespace tmx {
 
 // Number text with its exponent worked into the digits ("1e+05" becomes
-// "100000", "-1.5e-3" "-0.0015"); text without an exponent, or that is no
-// number, comes back unchanged.
+// "100000", "-1.5e-3" "-0.0015"); text without an exponent, text that is no
+// number ("1e+-5") and a value of more than a thousand digits beside the
+// point come back unchanged.
 RawByteString PlainDecimalText(const RawByteString& NumberText);
 
 // The exact text of a numeric parameter value of Type (every digit its value
-// has, plain digits); NaN and the infinities are refused.
+// has, plain digits); NaN and the infinities are refused, and so is a value
+// whose exponent no server's decimal reaches (1e100000000 is not written out
+// as a hundred million digits).
 RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVariant& Value, TZSQLType Type);
+
+// Number text as plain decimal text: an optional "-", digits, and "." with
+// digits when there is a fraction ("+1.50" -> "1.50", " 1e3 " -> "1000",
+// "-.5" -> "-0.5", "1,5" -> "1.5"). The digits are kept as written (the
+// scale a server sent stays). False when Text is no number.
+bool PlainDecimalOf(std::string_view Text, std::string& Plain);
+
+// Whether Text is plain decimal text already ("-"?, digits, "." with digits).
+bool IsPlainDecimalText(std::string_view Text);
+
+// The text a decimal keeps for a value that is not a finite number: "NaN",
+// "Infinity" or "-Infinity" for those words (any letter case, "inf" too,
+// blanks around); "0" for any other text.
+std::string NonFiniteDecimalText(std::string_view Text);
+
+// Orders two decimal texts (plain, or one of the texts above) by value (-1,
+// 0, 1); "1.50" equals "1.5", "-0" equals "0"; -Infinity comes before every
+// number, Infinity after, NaN last.
+int CompareDecimalText(std::string_view A, std::string_view B);
+
+// Whether a plain decimal text is zero.
+bool DecimalTextIsZero(std::string_view Text);
 
 }  // namespace tmx

@@ -1,10 +1,13 @@
 #include "src/dbc/ZDbcGenericResolver.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "src/core/ZMessages.h"
 #include "src/core/ZSelectSchema.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -325,6 +328,25 @@ Ref<IZPreparedStatement> TZGenericCachedResolver::StatementFor(const UnicodeStri
   return Result;
 }
 
+namespace {
+
+// A decimal travels as a floating value when that holds it whole (every
+// driver binds it as a number), otherwise as its exact text, which the
+// server reads into the column.
+void SetDecimalParamFromRow(IZPreparedStatement* Statement, int Index, TZRowAccessor* Row, int Column,
+                            bool& IsNull) {
+  const RawByteString Text = Row->GetRawByteString(Column, IsNull);
+  if (IsNull) return;
+  const Extended Value = Row->GetBigDecimal(Column, IsNull);
+  if (std::isfinite(Value) &&
+      CompareDecimalText(PlainDecimalText(FloatToSQLText(Value, TZNonFiniteFloatTexts{})), Text) == 0)
+    Statement->SetBigDecimal(Index, Value);
+  else
+    Statement->SetRawByteString(Index, Text);
+}
+
+}  // namespace
+
 void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLType Type, TZRowAccessor* Row,
                               int Column) {
   bool IsNull = false;
@@ -366,7 +388,7 @@ void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLTy
       Statement->SetCurrency(Index, Row->GetCurrency(Column, IsNull));
       break;
     case stBigDecimal:
-      Statement->SetBigDecimal(Index, Row->GetBigDecimal(Column, IsNull));
+      SetDecimalParamFromRow(Statement, Index, Row, Column, IsNull);
       break;
     case stString:
     case stUnicodeString:
@@ -551,9 +573,12 @@ void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccesso
           case stCurrency:
             RowAccessor->SetCurrency(C, ResultSet->GetCurrency(J));
             break;
-          case stBigDecimal:
-            RowAccessor->SetBigDecimal(C, ResultSet->GetBigDecimal(J));
+          case stBigDecimal: {
+            std::size_t Len = 0;
+            const char* P = ResultSet->GetPAnsiChar(J, Len);
+            RowAccessor->SetPAnsiChar(C, P, &Len);
             break;
+          }
           case stString:
           case stUnicodeString:
           case stAsciiStream:

@@ -1,10 +1,16 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
+#include <type_traits>
 
+#include "src/core/ZEncoding.h"
 #include "src/core/ZSysUtils.h"
 
 namespace tmx {
@@ -14,7 +20,8 @@ namespace {
 constexpr Extended TwoTo63 = 9223372036854775808.0L;
 constexpr Extended TwoTo64 = 18446744073709551616.0L;
 
-std::string FloatText(Extended Value) {
+template <class F>
+std::string FloatText(F Value) {
   char Buf[64];
   const auto Result = std::to_chars(Buf, Buf + sizeof Buf, Value);
   return std::string(Buf, Result.ptr);
@@ -120,11 +127,108 @@ void ReadIntegerPart(std::string_view S, int ColumnIndex, const char* TypeName, 
   Negative = Parts.Negative && Magnitude != 0;
 }
 
+// "inf", "infinity" or "nan" in any letter case after an optional sign.
+bool ReadNonFinite(std::string_view S, Extended& Value) {
+  bool Negative = false;
+  if (!S.empty() && (S.front() == '-' || S.front() == '+')) {
+    Negative = S.front() == '-';
+    S.remove_prefix(1);
+  }
+  if (S.size() < 3 || S.size() > 8) return false;
+  std::string Lower(S);
+  for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  if (Lower == "nan") {
+    Value = std::numeric_limits<Extended>::quiet_NaN();
+  } else if (Lower == "inf" || Lower == "infinity") {
+    Value = std::numeric_limits<Extended>::infinity();
+  } else {
+    return false;
+  }
+  if (Negative) Value = -Value;
+  return true;
+}
+
+// Values from_chars leaves (overflow, subnormals) read by the C library in
+// the "C" locale, which gives the infinities and the subnormal values.
+template <class F>
+F ReadBeyondRange(const std::string& Text) {
+  static const locale_t CLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if constexpr (std::is_same_v<F, float>)
+    return strtof_l(Text.c_str(), nullptr, CLocale);
+  else if constexpr (std::is_same_v<F, double>)
+    return strtod_l(Text.c_str(), nullptr, CLocale);
+  else
+    return strtold_l(Text.c_str(), nullptr, CLocale);
+}
+
+template <class F>
+const char* FloatTypeName() {
+  if constexpr (std::is_same_v<F, float>)
+    return "single";
+  else if constexpr (std::is_same_v<F, double>)
+    return "double";
+  else
+    return "extended";
+}
+
+template <class F>
+F ReadFloat(std::string_view S, int ColumnIndex) {
+  S = Trimmed(S.data(), S.size());
+  Extended NonFinite = 0;
+  if (ReadNonFinite(S, NonFinite)) return static_cast<F>(NonFinite);
+  TNumberParts Parts;
+  if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
+  // The syntax is checked: from_chars takes all of it but a leading "+".
+  std::string_view Unsigned = S;
+  if (Unsigned.front() == '+') Unsigned.remove_prefix(1);
+  F Value = 0;
+  const auto Read = std::from_chars(Unsigned.data(), Unsigned.data() + Unsigned.size(), Value);
+  if (Read.ec == std::errc::result_out_of_range) Value = ReadBeyondRange<F>(std::string(Unsigned));
+  if (std::isinf(Value)) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, FloatTypeName<F>());
+  return Value;
+}
+
+// Text of UTF-16 code units: number text is ASCII, anything else is no
+// number.
+std::string NarrowNumberText(const char16_t* Text, std::size_t Len, int ColumnIndex) {
+  std::string Narrow(Len, '\0');
+  for (std::size_t i = 0; i < Len; ++i) {
+    if (Text[i] >= 0x80) RaiseNotANumber(ZConvertStringToUTF8(UnicodeString(Text, Len), zCP_UTF8), ColumnIndex);
+    Narrow[i] = static_cast<char>(Text[i]);
+  }
+  return Narrow;
+}
+
+// The currency of number text: the digits up to the fourth place after the
+// point, plus one when the next digit is 5 or more (half away from zero).
+Currency ReadCurrency(std::string_view S, int ColumnIndex) {
+  S = Trimmed(S.data(), S.size());
+  TNumberParts Parts;
+  if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
+  constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+  const std::uint64_t Limit = Parts.Negative ? Top : Top - 1;
+  const long Places = static_cast<long>(Parts.Whole.size()) + Parts.Exponent + 4;
+  const auto OutOfRange = [&] { RaiseIntegerOutOfRange(std::string(S), ColumnIndex, "currency"); };
+  std::uint64_t Scaled = 0;
+  for (long i = 0; i < Places; ++i) {
+    const unsigned Digit = static_cast<unsigned>(DigitAt(Parts, i) - '0');
+    if (Scaled > (Limit - Digit) / 10) OutOfRange();
+    Scaled = Scaled * 10 + Digit;
+  }
+  if (Places >= 0 && DigitAt(Parts, Places) >= '5') {
+    if (Scaled == Limit) OutOfRange();
+    ++Scaled;
+  }
+  return Currency::FromScaled(Parts.Negative ? static_cast<std::int64_t>(0 - Scaled)
+                                             : static_cast<std::int64_t>(Scaled));
+}
+
 }  // namespace
 
 void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName,
                             const char* Owner) {
-  const bool Vowel = TypeName[0] == 'u' || TypeName[0] == '8';  // "an unsigned", "an 8-bit"
+  // "an unsigned", "an 8-bit", "an extended"
+  const bool Vowel = std::string_view("aeiou8").find(TypeName[0]) != std::string_view::npos;
   throw EZSQLException("Value " + Value + " of " + Owner + " " + std::to_string(ColumnIndex) +
                        " is out of the range of " + (Vowel ? "an " : "a ") + TypeName);
 }
@@ -164,6 +268,40 @@ std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int Column
   ReadIntegerPart(S, ColumnIndex, TypeName.c_str(), Magnitude, Negative);
   if (Negative) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, TypeName.c_str());
   return Magnitude;
+}
+
+template <class F>
+F FloatFromNumberText(const char* Text, std::size_t Len, int ColumnIndex) {
+  return ReadFloat<F>(std::string_view(Text, Len), ColumnIndex);
+}
+
+template <class F>
+F FloatFromNumberText(const char16_t* Text, std::size_t Len, int ColumnIndex) {
+  return ReadFloat<F>(NarrowNumberText(Text, Len, ColumnIndex), ColumnIndex);
+}
+
+template float FloatFromNumberText<float>(const char*, std::size_t, int);
+template double FloatFromNumberText<double>(const char*, std::size_t, int);
+template Extended FloatFromNumberText<Extended>(const char*, std::size_t, int);
+template float FloatFromNumberText<float>(const char16_t*, std::size_t, int);
+template double FloatFromNumberText<double>(const char16_t*, std::size_t, int);
+template Extended FloatFromNumberText<Extended>(const char16_t*, std::size_t, int);
+
+Currency CurrencyFromNumberText(const char* Text, std::size_t Len, int ColumnIndex) {
+  return ReadCurrency(std::string_view(Text, Len), ColumnIndex);
+}
+
+Currency CurrencyFromNumberText(const char16_t* Text, std::size_t Len, int ColumnIndex) {
+  return ReadCurrency(NarrowNumberText(Text, Len, ColumnIndex), ColumnIndex);
+}
+
+Currency CurrencyFromFloat(Extended Value, int ColumnIndex) {
+  if (!std::isfinite(Value)) RaiseIntegerOutOfRange(FloatText(Value), ColumnIndex, "currency");
+  // A value that was a double reads as the double's shortest text.
+  const double AsDouble = static_cast<double>(Value);
+  const std::string Text =
+      static_cast<Extended>(AsDouble) == Value ? FloatText(AsDouble) : FloatText(Value);
+  return ReadCurrency(Text, ColumnIndex);
 }
 
 void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner) {

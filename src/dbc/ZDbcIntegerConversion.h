@@ -48,6 +48,29 @@ std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner =
 std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
 std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
 
+// The floating getters of every driver and of the cache on number text:
+// the whole text in C's decimal syntax (a sign, digits with "." as the
+// point, an exponent; "inf", "infinity" and "nan" in any letter case) with
+// spaces and tabs around, read as the nearest value of F (float, double,
+// Extended). Anything else raises RaiseNotANumber (a decimal comma, a
+// thousands group, hexadecimal digits, a line end, empty text); a finite
+// value beyond F raises the range error.
+template <class F>
+F FloatFromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+template <class F>
+F FloatFromNumberText(const char16_t* Text, std::size_t Len, int ColumnIndex);
+
+// Number text as a currency value, read digit by digit: exact to four
+// places, rounded half away from zero beyond them ("12.34565" is 12.3457,
+// "-0.00005" is -0.0001). Text that is no number raises as above, a value
+// beyond the currency range raises the range error.
+Currency CurrencyFromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+Currency CurrencyFromNumberText(const char16_t* Text, std::size_t Len, int ColumnIndex);
+// A floating value as currency by the same rule, read from its shortest
+// text (so 12.34565 rounds as the decimal it was written as); NaN and the
+// infinities raise the range error.
+Currency CurrencyFromFloat(Extended Value, int ColumnIndex);
+
 // "Value '<Text>' of <Owner> <ColumnIndex> is not a number".
 [[noreturn]] void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner = "column");
 

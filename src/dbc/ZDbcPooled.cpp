@@ -117,6 +117,7 @@ TConnectionPool::TConnectionPool(const UnicodeString& URL, int ConnectionTimeout
   FConnections.resize(Slots);
   FConnectionsReturnTimes.resize(Slots);
   FSlotsInUse.resize(Slots, false);
+  FOpenedCatalogs.resize(Slots);
   if (FConnectionTimeout != 0) FConnectionTimeoutThread = std::make_unique<TConnectionTimeoutThread>(*this);
 }
 
@@ -159,6 +160,7 @@ int TConnectionPool::ReserveSlotLocked() {
     FConnections.resize(Slots + kSlotsPerGrowth);
     FConnectionsReturnTimes.resize(Slots + kSlotsPerGrowth);
     FSlotsInUse.resize(Slots + kSlotsPerGrowth, false);
+    FOpenedCatalogs.resize(Slots + kSlotsPerGrowth);
   }
   if (Empty >= 0) FSlotsInUse[Empty] = true;
   return Empty;
@@ -179,6 +181,7 @@ Ref<IZConnection> TConnectionPool::Acquire() {
   for (;;) {
     int Slot;
     Ref<IZConnection> Connection;
+    UnicodeString OpenedCatalog;
     {
       std::unique_lock<std::mutex> Lock(FCriticalSection);
       Slot = ReserveSlotLocked();
@@ -188,9 +191,10 @@ Ref<IZConnection> TConnectionPool::Acquire() {
         continue;
       }
       Connection = FConnections[Slot];
+      OpenedCatalog = FOpenedCatalogs[Slot];
     }
     if (!Connection) return CreateConnectionInSlot(Slot);
-    if (PrepareForLending(*Connection)) return Connection;
+    if (PrepareForLending(*Connection, OpenedCatalog)) return Connection;
     DropSlot(Slot);
   }
 }
@@ -222,7 +226,7 @@ void ResetSession(IZConnection& Connection) {
 
 }  // namespace
 
-bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
+bool TConnectionPool::PrepareForLending(IZConnection& Connection, const UnicodeString& OpenedCatalog) {
   try {
     if (Connection.IsClosed() || !StillAnswers(Connection)) return false;
     // Drivers refuse Rollback in auto-commit mode, where there is nothing to
@@ -230,7 +234,9 @@ bool TConnectionPool::PrepareForLending(IZConnection& Connection) {
     if (!Connection.GetAutoCommit()) Connection.Rollback();
     Connection.SetAutoCommit(true);
     Connection.SetTransactionIsolation(tiReadCommitted);
+    Connection.SetReadOnly(false);
     ResetSession(Connection);
+    if (Connection.GetCatalog() != OpenedCatalog) Connection.SetCatalog(OpenedCatalog);
     return true;
   } catch (...) {
     return false;
@@ -252,6 +258,11 @@ Ref<IZConnection> TConnectionPool::CreateConnectionInSlot(int Slot) {
     Connection->Open();
     Connection->SetAutoCommit(true);
     Connection->SetTransactionIsolation(tiReadCommitted);
+    const UnicodeString OpenedCatalog = Connection->GetCatalog();
+    {
+      std::lock_guard<std::mutex> Lock(FCriticalSection);
+      FOpenedCatalogs[Slot] = OpenedCatalog;
+    }
     return Connection;
   } catch (const std::exception& E) {
     DropSlot(Slot);

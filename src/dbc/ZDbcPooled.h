@@ -74,9 +74,10 @@ class TConnectionPool {
   int ReserveSlotLocked();
   bool HasFreeSlotLocked() const;
   // Makes a pooled connection ready for a new borrower: it must still reach
-  // its server, an open transaction is rolled back, auto-commit and
-  // read-committed are set. False when any of it fails.
-  static bool PrepareForLending(IZConnection& Connection);
+  // its server, an open transaction is rolled back, auto-commit,
+  // read-committed and read-write are set, the session is reset and the
+  // catalog it was opened with is current again. False when any of it fails.
+  static bool PrepareForLending(IZConnection& Connection, const UnicodeString& OpenedCatalog);
   static void CleanUpReturned(IZConnection& Connection);
   Ref<IZConnection> CreateConnectionInSlot(int Slot);
   // Empties a slot and frees it; the connection is closed outside the lock.
@@ -91,6 +92,8 @@ class TConnectionPool {
   // When each slot's connection was last returned; empty until then.
   std::vector<std::optional<TClock::time_point>> FConnectionsReturnTimes;
   std::vector<bool> FSlotsInUse;
+  // The catalog each slot's connection had when it was opened.
+  std::vector<UnicodeString> FOpenedCatalogs;
   int FConnectionTimeout;
   std::mutex FCriticalSection;
   std::mutex FCriticalSectionDriverManager;

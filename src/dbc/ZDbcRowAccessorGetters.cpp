@@ -11,6 +11,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
@@ -20,25 +21,10 @@ namespace tmx {
 
 namespace {
 
-// The shortest text that reads back as the same decimal, every digit kept.
-RawByteString ExactDecimalText(Extended Value) {
-  return FloatToSQLText(Value, {"NaN", "Infinity", "-Infinity"});
-}
-
-}  // namespace
-
-namespace {
-
 template <class T>
 T ReadAs(const std::uint8_t* P) {
   T V;
   std::memcpy(&V, P, sizeof(T));
-  return V;
-}
-
-Extended ReadExt(const std::uint8_t* P) {
-  long double V = 0;
-  std::memcpy(&V, P, ExtendedSlotSize);
   return V;
 }
 
@@ -107,6 +93,13 @@ struct TZTextView {
 TZTextView ColumnText(TZSQLType Type, const std::uint8_t* SlotPtr, bool Raw, std::uint16_t ClientCP,
                       RawByteString& Temp) {
   TZTextView V;
+  if (Type == stBigDecimal) {
+    const std::uint8_t* Block = BlockOf(SlotPtr);
+    V.Present = true;
+    V.A = Block != nullptr ? BlockRaw(Block) : "0";
+    V.Len = Block != nullptr ? BlockTextLen(Block) : 1;
+    return V;
+  }
   if (IsStringType(Type)) {
     const std::uint8_t* Block = BlockOf(SlotPtr);
     if (Block == nullptr) return V;
@@ -172,7 +165,7 @@ std::int32_t TZRowAccessor::ReadInt32(int ColumnIndex) {
     case stDouble:
       return static_cast<std::int32_t>(Trunc(ReadAs<double>(P)));
     case stBigDecimal:
-      return static_cast<std::int32_t>(Trunc(ReadExt(P)));
+      return static_cast<std::int32_t>(Trunc(ReadExtended(ColumnIndex, 3)));
     case stCurrency:
       return static_cast<std::int32_t>(ReadAs<std::int64_t>(P) / 10000);
     case stString:
@@ -214,7 +207,7 @@ std::int64_t TZRowAccessor::ReadInt64(int ColumnIndex) {
     case stDouble:
       return Trunc(ReadAs<double>(P));
     case stBigDecimal:
-      return Trunc(ReadExt(P));
+      return Trunc(ReadExtended(ColumnIndex, 3));
     case stCurrency:
       return ReadAs<std::int64_t>(P) / 10000;
     case stString:
@@ -267,44 +260,30 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
       return ReadAs<float>(P);
     case stDouble:
       return ReadAs<double>(P);
-    case stBigDecimal:
-      return ReadExt(P);
     case stCurrency:
       return static_cast<Extended>(ReadAs<std::int64_t>(P)) / 10000.0L;
     case stDate:
     case stTime:
     case stTimestamp:
       return Kind == 1 ? ReadAs<double>(P) : 0;
+    case stBigDecimal:
     case stString:
     case stUnicodeString:
     case stAsciiStream:
     case stUnicodeStream:
     case stBinaryStream: {
-      const TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
-      if (!T.Present || T.Len == 0) return 0;
-      const auto Len = static_cast<std::int32_t>(T.Len);
-      if (Kind == 0) {
-        float F = 0;
-        if (T.Wide)
-          SQLStrToFloatDef(T.W, 0.0f, F, Len);
-        else
-          SQLStrToFloatDef(T.A, 0.0f, F, Len);
-        return F;
-      }
-      if (Kind == 1) {
-        double D = 0;
-        if (T.Wide)
-          SQLStrToFloatDef(T.W, 0.0, D, Len);
-        else
-          SQLStrToFloatDef(T.A, 0.0, D, Len);
-        return D;
-      }
-      Extended E = 0;
-      if (T.Wide)
-        SQLStrToFloatDef(T.W, Extended{0}, E, Len);
-      else
-        SQLStrToFloatDef(T.A, Extended{0}, E, Len);
-      return E;
+      // The shared reader of number text: text that is no number raises.
+      // (A column with no text block holds the empty text.)
+      TZTextView T = ColumnText(TypeOf(ColumnIndex), P, FRaw, FClientCP, FRawTemp);
+      if (!T.Present) T = TZTextView{true, false, "", nullptr, 0};
+      if (Kind == 0)
+        return T.Wide ? FloatFromNumberText<float>(T.W, T.Len, ColumnIndex)
+                      : FloatFromNumberText<float>(T.A, T.Len, ColumnIndex);
+      if (Kind == 1)
+        return T.Wide ? FloatFromNumberText<double>(T.W, T.Len, ColumnIndex)
+                      : FloatFromNumberText<double>(T.A, T.Len, ColumnIndex);
+      return T.Wide ? FloatFromNumberText<Extended>(T.W, T.Len, ColumnIndex)
+                    : FloatFromNumberText<Extended>(T.A, T.Len, ColumnIndex);
     }
     default:
       return 0;
@@ -329,12 +308,11 @@ std::int64_t TZRowAccessor::CheckedInt64Of(int ColumnIndex) {
       return CheckedInteger<std::int64_t>(ReadAs<std::uint64_t>(P), ColumnIndex);
     case stFloat:
     case stDouble:
-    case stBigDecimal:
       return CheckedInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
     default:
       break;
   }
-  if (IsStringType(T) || IsLobType(T)) {
+  if (IsStringType(T) || IsLobType(T) || T == stBigDecimal) {
     const std::string Text = NumberText(ColumnIndex);
     return Int64FromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
@@ -349,12 +327,11 @@ std::uint64_t TZRowAccessor::CheckedUInt64Of(int ColumnIndex) {
       return ReadAs<std::uint64_t>(P);
     case stFloat:
     case stDouble:
-    case stBigDecimal:
       return CheckedUInt64(ReadExtended(ColumnIndex, 3), ColumnIndex);
     default:
       break;
   }
-  if (IsStringType(T) || IsLobType(T)) {
+  if (IsStringType(T) || IsLobType(T) || T == stBigDecimal) {
     const std::string Text = NumberText(ColumnIndex);
     return UInt64FromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
@@ -421,18 +398,18 @@ Currency TZRowAccessor::GetCurrency(int ColumnIndex, bool& IsNull) {
   TMX_NULL_CHECK(Currency{});
   const TZSQLType T = TypeOf(ColumnIndex);
   if (T == stCurrency) return Currency::FromScaled(ReadAs<std::int64_t>(Slot(ColumnIndex)));
-  if (IsStringType(T) || IsLobType(T)) {
-    const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
-    Currency C{};
-    if (!V.Present || V.Len == 0) return C;
-    if (V.Wide)
-      SQLStrToFloatDef(V.W, Currency{}, C, static_cast<std::int32_t>(V.Len));
-    else
-      SQLStrToFloatDef(V.A, Currency{}, C, static_cast<std::int32_t>(V.Len));
-    return C;
+  if (T == stBigDecimal) {
+    const std::string_view Text = DecimalTextOf(ColumnIndex);
+    return CurrencyFromNumberText(Text.data(), Text.size(), ColumnIndex);
   }
-  return Currency::FromScaled(
-      static_cast<std::int64_t>(std::llrintl(ReadExtended(ColumnIndex, 3) * 10000.0L)));
+  if (IsStringType(T) || IsLobType(T)) {
+    // The shared reader of number text (no block: the empty text, which raises).
+    const TZTextView V = ColumnText(T, Slot(ColumnIndex), FRaw, FClientCP, FRawTemp);
+    if (!V.Present) return CurrencyFromNumberText("", 0, ColumnIndex);
+    return V.Wide ? CurrencyFromNumberText(V.W, V.Len, ColumnIndex)
+                  : CurrencyFromNumberText(V.A, V.Len, ColumnIndex);
+  }
+  return CurrencyFromFloat(ReadExtended(ColumnIndex, 3), ColumnIndex);
 }
 
 bool TZRowAccessor::GetBoolean(int ColumnIndex, bool& IsNull) {
@@ -463,7 +440,7 @@ bool TZRowAccessor::GetBoolean(int ColumnIndex, bool& IsNull) {
     case stCurrency:
       return ReadAs<std::int64_t>(P) != 0;
     case stBigDecimal:
-      return ReadExt(P) != 0;
+      return !DecimalTextIsZero(DecimalTextOf(ColumnIndex));
     case stString:
     case stUnicodeString:
     case stAsciiStream:
@@ -519,12 +496,10 @@ const char* TZRowAccessor::GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size
       Len = static_cast<std::size_t>(FloatToSqlRaw(ReadExtended(ColumnIndex, 3), FTinyBuffer));
       return FTinyBuffer;
     case stBigDecimal: {
-      // Every digit the decimal holds, not the 15 of a double's text.
-      const RawByteString Text = ExactDecimalText(ReadExtended(ColumnIndex, 3));
-      Len = std::min(Text.size(), sizeof(FTinyBuffer) - 1);
-      std::memcpy(FTinyBuffer, Text.data(), Len);
-      FTinyBuffer[Len] = 0;
-      return FTinyBuffer;
+      // The exact text, zero-terminated in its block.
+      const std::string_view Text = DecimalTextOf(ColumnIndex);
+      Len = Text.size();
+      return Text.data();
     }
     case stCurrency: {
       char* End = nullptr;
@@ -615,7 +590,7 @@ const char16_t* TZRowAccessor::GetPWideChar(int ColumnIndex, bool& IsNull, std::
       return FromTemp();
     }
     case stBigDecimal: {
-      const RawByteString Text = ExactDecimalText(ReadExtended(ColumnIndex, 3));
+      const std::string_view Text = DecimalTextOf(ColumnIndex);
       FUniTemp.assign(Text.begin(), Text.end());
       return FromTemp();
     }

@@ -2,6 +2,7 @@
 // text that does not parse gives the parser's default.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
@@ -10,6 +11,8 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -29,11 +32,6 @@ T ReadAs(const std::uint8_t* P) {
   return V;
 }
 
-void WriteExt(std::uint8_t* P, Extended V) {
-  long double L = V;
-  std::memcpy(P, &L, ExtendedSlotSize);
-}
-
 bool IsLobType(TZSQLType T) {
   return T == stAsciiStream || T == stUnicodeStream || T == stBinaryStream;
 }
@@ -43,6 +41,27 @@ bool IsStringType(TZSQLType T) {
 
 std::int64_t RoundCurrency(Extended Value) {
   return static_cast<std::int64_t>(std::llrintl(Value * 10000.0L));
+}
+
+// The plain decimal text of a floating value (every digit of its shortest
+// text), or of the exact currency it came from.
+std::string DecimalTextOfFloat(Extended Value, const Currency* Exact) {
+  if (Exact != nullptr) {
+    char Buf[32];
+    char* End = nullptr;
+    CurrToRaw(*Exact, Buf, &End);
+    return std::string(Buf, End);
+  }
+  if (!std::isfinite(Value)) return "0";
+  return PlainDecimalText(FloatToSQLText(Value, {"0", "0", "0"}));
+}
+
+// UTF-16 number text as 8-bit text (other characters become "?", no digit).
+std::string NarrowNumberText(const UnicodeString& Text) {
+  std::string R;
+  R.reserve(Text.size());
+  for (const char16_t C : Text) R += C <= 0x7F ? static_cast<char>(C) : '?';
+  return R;
 }
 
 // Form of a UTF-16 text setter.
@@ -61,7 +80,7 @@ void TZRowAccessor::SetNull(int ColumnIndex) {
   *F = bIsNull;
   const TZSQLType T = TypeOf(ColumnIndex);
   std::uint8_t* P = Slot(ColumnIndex);
-  if (IsStringType(T) || T == stBytes) {
+  if (IsStringType(T) || T == stBytes || T == stBigDecimal) {
     if (void* Block = ReadAs<void*>(P)) std::free(Block);
     WriteAs<void*>(P, nullptr);
     if (T == stBytes) WriteAs<std::uint32_t>(P + PointerSlotSize, 0);
@@ -118,7 +137,7 @@ void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSi
       WriteAs<double>(P, static_cast<double>(Value));
       break;
     case stBigDecimal:
-      WriteExt(P, static_cast<Extended>(Value));
+      WriteDecimalText(ColumnIndex, std::to_string(FromSigned32 ? static_cast<std::int32_t>(Value) : Value));
       break;
     case stCurrency:
       WriteAs<std::int64_t>(P, RoundCurrency(static_cast<Extended>(Value)));
@@ -147,7 +166,7 @@ void TZRowAccessor::WriteUnsigned(int ColumnIndex, std::uint64_t Value) {
       WriteAs<double>(P, static_cast<double>(Value));
       break;
     case stBigDecimal:
-      WriteExt(P, static_cast<Extended>(Value));
+      WriteDecimalText(ColumnIndex, std::to_string(Value));
       break;
     case stCurrency:
       WriteAs<std::int64_t>(P, RoundCurrency(static_cast<Extended>(Value)));
@@ -221,7 +240,7 @@ void TZRowAccessor::WriteFloat(int ColumnIndex, Extended Value, int, const Curre
       WriteAs<double>(P, static_cast<double>(Value));
       break;
     case stBigDecimal:
-      WriteExt(P, Value);
+      WriteDecimalText(ColumnIndex, DecimalTextOfFloat(Value, Exact));
       break;
     case stCurrency:
       WriteAs<std::int64_t>(P, Exact != nullptr ? Exact->Scaled : RoundCurrency(Value));
@@ -347,6 +366,12 @@ void TZRowAccessor::ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std:
 
 void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  // A decimal's text goes into its block without a copy of its own (the
+  // road of every decimal a row cache fetches).
+  if (T == stBigDecimal) {
+    WriteDecimalText(ColumnIndex, std::string_view(Value != nullptr ? Value : "", Value != nullptr ? Len : 0));
+    return;
+  }
   *Flag(ColumnIndex) = bIsNotNull;
   std::uint8_t* P = Slot(ColumnIndex);
   // A private, terminated copy for the parsers (Value may point into our own
@@ -378,12 +403,6 @@ void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t L
       double V = 0;
       SQLStrToFloatDef(Text.c_str(), 0.0, V, static_cast<std::int32_t>(Text.size()));
       WriteAs<double>(P, V);
-      break;
-    }
-    case stBigDecimal: {
-      Extended V = 0;
-      SQLStrToFloatDef(Text.c_str(), Extended{0}, V, static_cast<std::int32_t>(Text.size()));
-      WriteExt(P, V);
       break;
     }
     case stCurrency: {
@@ -465,9 +484,11 @@ void TZRowAccessor::SetUnicodeText(int ColumnIndex, const char16_t* Value, std::
     case stLong:
       WriteSigned(ColumnIndex, UnicodeToInt64Def(Text.c_str(), 0), false);
       break;
+    case stBigDecimal:
+      WriteDecimalText(ColumnIndex, NarrowNumberText(Text));
+      break;
     case stFloat:
     case stDouble:
-    case stBigDecimal:
     case stCurrency: {
       if (Form == wfUnicodeString && T == stCurrency) {
         Currency C{};

@@ -3,11 +3,13 @@
 // Orders are total: NULL first, not-a-number after every number, and a
 // column without a comparison compares equal.
 #include <cstring>
+#include <string_view>
 
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcDecimalText.h"
 
 namespace tmx {
 
@@ -26,12 +28,6 @@ template <class T>
 T Read(const void* V) {
   T R;
   std::memcpy(&R, SlotOf(V), sizeof(T));
-  return R;
-}
-
-Extended ReadExtended(const void* V) {
-  long double R = 0;
-  std::memcpy(&R, SlotOf(V), ExtendedSlotSize);
   return R;
 }
 
@@ -110,18 +106,25 @@ int FloatD(double A, double B) {
   return CompareFloatTotal(A, B);
 }
 
-int CompareExtended_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
+// A decimal slot's exact text ("0" for a present slot without a block).
+std::string_view DecimalText(const void* V) {
+  const std::uint8_t* Block = BlockPtr(V);
+  if (Block == nullptr) return "0";
+  return std::string_view(reinterpret_cast<const char*>(Block + 4), static_cast<std::size_t>(BlockLen(Block)));
+}
+
+int CompareDecimal_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
   const int N = NullsCompareMatrix[Null1][Null2];
   if (N != kSentinel) return N;
-  return CompareFloatTotal(ReadExtended(V1), ReadExtended(V2));
+  return CompareDecimalText(DecimalText(V1), DecimalText(V2));
 }
-int CompareExtended_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
-  return -CompareExtended_Asc(Null1, Null2, V1, V2);
+int CompareDecimal_Desc(bool Null1, bool Null2, const void* V1, const void* V2) {
+  return -CompareDecimal_Asc(Null1, Null2, V1, V2);
 }
-int CompareExtended_Equals(bool Null1, bool Null2, const void* V1, const void* V2) {
+int CompareDecimal_Equals(bool Null1, bool Null2, const void* V1, const void* V2) {
   const int N = NullsEqualMatrix[Null1][Null2];
   if (N != kSentinel) return N;
-  return CompareFloatTotal(ReadExtended(V1), ReadExtended(V2)) != 0 ? 1 : 0;
+  return CompareDecimalText(DecimalText(V1), DecimalText(V2)) != 0 ? 1 : 0;
 }
 
 int CompareGUID_Asc(bool Null1, bool Null2, const void* V1, const void* V2) {
@@ -330,7 +333,7 @@ TCompareFunc TZRowAccessor::GetCompareFunc(int ColumnIndex, TComparisonKind Comp
     case stTimestamp:
       return TMX_FAMILY(double, FloatD, FloatD);
     case stBigDecimal:
-      return Eq ? CompareExtended_Equals : Asc ? CompareExtended_Asc : CompareExtended_Desc;
+      return Eq ? CompareDecimal_Equals : Asc ? CompareDecimal_Asc : CompareDecimal_Desc;
     case stGUID:
       return Eq ? CompareGUID_Equals : Asc ? CompareGUID_Asc : CompareGUID_Desc;
     case stBytes:

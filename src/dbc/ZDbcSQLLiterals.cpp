@@ -51,6 +51,17 @@ bool EndsInExponentMark(const S& SQL) {
   return N >= 2 && (SQL[N - 1] == 'e' || SQL[N - 1] == 'E') && (IsDigit(SQL[N - 2]) || SQL[N - 2] == '.');
 }
 
+// Text ending in an exponent mark and its sign ("1.5E-"): digits after it
+// would be read as the exponent's.
+template <class S>
+bool EndsInExponentSign(const S& SQL) {
+  const std::size_t N = SQL.size();
+  if (N < 3 || (SQL[N - 1] != '-' && SQL[N - 1] != '+')) return false;
+  const char32_t Mark = static_cast<char32_t>(SQL[N - 2]);
+  const char32_t Before = static_cast<char32_t>(SQL[N - 3]);
+  return (Mark == 'e' || Mark == 'E') && (IsDigit(Before) || Before == '.');
+}
+
 template <class S>
 bool EndsWithTwoMinus(const S& SQL) {
   const std::size_t N = SQL.size();
@@ -73,7 +84,8 @@ void AppendSpaced(S& SQL, const S& Piece) {
     return;
   }
   if (WouldMerge(static_cast<char32_t>(SQL.back()), First) ||
-      ((First == '-' || First == '+') && EndsInExponentMark(SQL)))
+      ((First == '-' || First == '+') && EndsInExponentMark(SQL)) ||
+      ((IsDigit(First) || First == '.') && EndsInExponentSign(SQL)))
     SQL += ' ';
   SQL += Piece;
 }
@@ -106,7 +118,9 @@ S Compose(const std::vector<S>& Fragments, const TBooleanFlags& IsParam, const F
       AppendSpaced(Result, Fragments[i]);
     else
       Result += Fragments[i];
-    AfterLiteral = Param;
+    // An empty fragment leaves the literal the last text ("?N?" splits into
+    // "?", "", "N", "?": the N must not join the NULL before it).
+    AfterLiteral = Param || (AfterLiteral && Fragments[i].empty());
   }
   return Result;
 }

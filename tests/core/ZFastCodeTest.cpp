@@ -196,7 +196,9 @@ TEST(ZFastCodeTest, FloatScannerSyntax) {
                {"-.5", '.', -0.5, 0},   {"1.e5", '.', 100000, 0}, {"5.", '.', 5, 0},
                {".", '.', 0, 1},        {"1e", '.', 1, 3},        {"  +2", '.', 2, 0},
                {"2E-2", '.', 0.02, 0},  {"1.5 kg", '.', 1.5, 4},  {"", '.', 0, 1},
-               {"-", '.', 0, 2},        {"1e+", '.', 1, 4}};
+               {"-", '.', 0, 2},        {"1e+", '.', 1, 4},
+               // A second exponent mark stops the scan where it stands.
+               {"2E2E", '.', 200, 4},   {"2e-2e5", '.', 0.02, 5}};
   for (const Case& c : cases) {
     std::int32_t code;
     EXPECT_EQ(ValRawDbl(c.text, c.sep, code), c.value) << c.text;

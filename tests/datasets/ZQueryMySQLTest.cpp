@@ -279,6 +279,35 @@ TEST_F(ZQueryMySQLTest, EditPostWritesAtOnceAndAFailedPostKeepsTheEdit) {
   EXPECT_EQ(CountRows("name = 'dup'"), 0);
 }
 
+// A decimal wider than the field's 80-bit value keeps every digit in the
+// record: an edit of another field finds the row (a table without a key is
+// searched by every column) and leaves the decimal as it was, and a value
+// set through the field is stored as that value.
+TEST_F(ZQueryMySQLTest, AWideDecimalKeepsEveryDigitThroughEdits) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_w");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_w (v DECIMAL(65,20), note VARCHAR(20))");
+  Connection->ExecuteDirect("INSERT INTO ds_query_w VALUES (-9999999999999999999999999999.99999999, 'a')");
+  auto Count = [&](const std::string& Where) {
+    TZQuery Counter;
+    Counter.SetConnection(Connection.get());
+    Counter.SQL().SetText("SELECT COUNT(*) AS n FROM ds_query_w WHERE " + Where);
+    Counter.Open();
+    return Counter.Fields()[0]->AsInteger();
+  };
+  Open("SELECT v, note FROM ds_query_w");
+  EXPECT_NEAR(static_cast<double>(Query->FieldByName("v")->AsExtended()), -1e28, 1e13);
+  Query->Edit();
+  Query->FieldByName("note")->SetAsString("b");
+  Query->Post();
+  EXPECT_EQ(Count("note = 'b' AND v = -9999999999999999999999999999.99999999"), 1);
+  Query->Edit();
+  Query->FieldByName("v")->SetAsFloat(2.5);
+  Query->Post();
+  EXPECT_EQ(Count("note = 'b' AND v = 2.5"), 1);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_w");
+}
+
 TEST_F(ZQueryMySQLTest, EditingAnEmptyDatasetStartsAnInsert) {
   Open("SELECT id, name FROM ds_query_t WHERE id > 100");
   Query->Edit();

@@ -54,7 +54,7 @@ TEST(RowBufferLayout, SlotSizeOfEveryType) {
   const std::pair<TZSQLType, int> Cases[] = {
       {stUnknown, 0},       {stBoolean, 2},  {stByte, 1},     {stShort, 1},       {stWord, 2},
       {stSmall, 2},         {stLongWord, 4}, {stInteger, 4},  {stULong, 8},       {stLong, 8},
-      {stFloat, 4},         {stDouble, 8},   {stCurrency, 8}, {stBigDecimal, 10}, {stString, 8},
+      {stFloat, 4},         {stDouble, 8},   {stCurrency, 8}, {stBigDecimal, 8},  {stString, 8},
       {stUnicodeString, 8}, {stBytes, 12},   {stGUID, 16},    {stDate, 8},        {stTime, 8},
       {stTimestamp, 8},     {stArray, 8},    {stDataSet, 8},  {stAsciiStream, 8}, {stUnicodeStream, 8},
       {stBinaryStream, 8}};
@@ -322,7 +322,7 @@ TEST_F(RowGetters, NumbersByKind) {
       {11, 1, 1, 1.23456, 12346, true},
       {12, 12, 12, 12.3456, 123456, true},
       {13, 2, 2, 2.75, 27500, true},
-      {14, kNoNumber, 0, 0, 0, false},  // "12abc" is no number: the integer getters raise, the others give 0
+      {14, kNoNumber, 0, 0, 0, false},  // "12abc" is no number: the numeric getters raise
       {15, 0, 0, 45000, 0, true},  // only GetDouble reads a date as a number
   };
   for (const Case& C : Cases) {
@@ -337,8 +337,13 @@ TEST_F(RowGetters, NumbersByKind) {
       EXPECT_THROW(R->GetLong(C.Column, N), EZSQLException);
     else
       EXPECT_EQ(R->GetLong(C.Column, N), C.Long);
-    EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
-    if (C.Column != 15) {
+    if (C.Int == kNoNumber)
+      EXPECT_THROW(R->GetDouble(C.Column, N), EZSQLException);
+    else
+      EXPECT_DOUBLE_EQ(R->GetDouble(C.Column, N), C.Double);
+    if (C.Int == kNoNumber) {
+      EXPECT_THROW(R->GetCurrency(C.Column, N), EZSQLException);
+    } else if (C.Column != 15) {
       EXPECT_EQ(R->GetCurrency(C.Column, N).Scaled, C.CurrencyScaled);
     }
     EXPECT_EQ(R->GetBoolean(C.Column, N), C.Boolean);
@@ -361,6 +366,159 @@ TEST_F(RowGetters, NumbersByKind) {
   R->SetString(14, u"99999999999");
   EXPECT_THROW(R->GetInt(14, N), EZSQLException);
   EXPECT_EQ(R->GetLong(14, N), 99999999999ll);
+}
+
+// ---------------------------------------------------------------------------
+// Decimals: the exact value, converted per getter
+// ---------------------------------------------------------------------------
+
+// Marks a getter that must raise: the value does not fit its type.
+constexpr std::int64_t kRaises = INT64_MIN + 1;
+
+TEST(RowDecimals, EveryDigitIsKeptAndEachGetterAnswersOrRaises) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  struct TCase {
+    const char* Stored;
+    const char* Text;  // what the text getters answer
+    std::int64_t Long;
+    std::int64_t CurrencyScaled;
+    double Double;
+  };
+  const TCase Cases[] = {
+      {"-9999999999999999999999999999.99999999", "-9999999999999999999999999999.99999999", kRaises, kRaises,
+       -1e28},
+      {"1234567890123456789.01234567", "1234567890123456789.01234567", 1234567890123456789ll, kRaises,
+       1234567890123456789.0},
+      {"1000000000000000", "1000000000000000", 1000000000000000ll, kRaises, 1e15},
+      {"12345678901234567890123456789012345678901234567890", "12345678901234567890123456789012345678901234567890",
+       kRaises, kRaises, 1.2345678901234568e49},
+      {"0.000000000000000000000000000001", "0.000000000000000000000000000001", 0, 0, 1e-30},
+      {"922337203685477.58074", "922337203685477.58074", 922337203685477ll, INT64_MAX, 922337203685477.58},
+      {"922337203685477.58075", "922337203685477.58075", 922337203685477ll, kRaises, 922337203685477.58},
+      {"-922337203685477.58075", "-922337203685477.58075", -922337203685477ll, INT64_MIN, -922337203685477.58},
+      // Currency rounds half away from zero.
+      {"12.34565", "12.34565", 12, 123457, 12.34565},
+      {"-12.34565", "-12.34565", -12, -123457, -12.34565},
+      {"1.50", "1.50", 1, 15000, 1.5},
+      // Number text in other forms is kept as plain digits.
+      {" +1.5E3 ", "1500", 1500, 15000000, 1500},
+      {"-.5", "-0.5", 0, -5000, -0.5},
+  };
+  bool N = false;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    const std::size_t Len = std::strlen(C.Stored);
+    R->SetPAnsiChar(1, C.Stored, &Len);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), C.Text);
+    EXPECT_EQ(R->GetString(1, N), ZConvertUTF8ToString(C.Text, zCP_UTF8));
+    if (C.Long == kRaises)
+      EXPECT_THROW(R->GetLong(1, N), EZSQLException);
+    else
+      EXPECT_EQ(R->GetLong(1, N), C.Long);
+    if (C.CurrencyScaled == kRaises)
+      EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+    else
+      EXPECT_EQ(R->GetCurrency(1, N).Scaled, C.CurrencyScaled);
+    EXPECT_DOUBLE_EQ(R->GetDouble(1, N), C.Double);
+    EXPECT_EQ(R->GetBoolean(1, N), C.Double != 0);
+    EXPECT_FALSE(N);
+  }
+  // Text that is no number in C's syntax is refused and the value kept: a
+  // decimal comma would otherwise read "1,000" as 1.
+  R->SetPAnsiChar(1, "7.25");
+  for (const char* NoNumber : {"abc", "1,25", "1,000", "", "12abc", "0x10"}) {
+    SCOPED_TRACE(NoNumber);
+    const std::size_t Len = std::strlen(NoNumber);
+    EXPECT_THROW(R->SetPAnsiChar(1, NoNumber, &Len), EZSQLException);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), "7.25");
+  }
+  R->SetPAnsiChar(1, "1234567890123456789.01234567");
+  EXPECT_THROW(R->GetInt(1, N), EZSQLException);
+  EXPECT_EQ(R->GetULong(1, N), 1234567890123456789ull);
+  // A decimal that is not a finite number (a server's NaN) stays what it is.
+  R->SetPAnsiChar(1, "NaN");
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "NaN");
+  EXPECT_TRUE(std::isnan(R->GetDouble(1, N)));
+  EXPECT_THROW(R->GetLong(1, N), EZSQLException);
+  EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+  R->SetPAnsiChar(1, " -inf ");
+  EXPECT_EQ(PAnsi(&R.Accessor, 1), "-Infinity");
+  EXPECT_EQ(R->GetDouble(1, N), -std::numeric_limits<double>::infinity());
+}
+
+TEST(RowDecimals, SettersWriteTheExactValueOfEachType) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  const std::pair<std::function<void(TZRowAccessor*)>, const char*> Cases[] = {
+      {[](TZRowAccessor* A) { A->SetBigDecimal(1, 2.75L); }, "2.75"},
+      {[](TZRowAccessor* A) { A->SetDouble(1, 0.1); }, "0.1"},
+      {[](TZRowAccessor* A) { A->SetDouble(1, 1e20); }, "100000000000000000000"},
+      {[](TZRowAccessor* A) { A->SetCurrency(1, Currency::FromScaled(-123456)); }, "-12.3456"},
+      {[](TZRowAccessor* A) { A->SetLong(1, INT64_MIN); }, "-9223372036854775808"},
+      {[](TZRowAccessor* A) { A->SetULong(1, UINT64_MAX); }, "18446744073709551615"},
+      {[](TZRowAccessor* A) { A->SetInt(1, -7); }, "-7"},
+      {[](TZRowAccessor* A) { A->SetString(1, u"-98765432109876543210.5"); }, "-98765432109876543210.5"},
+      {[](TZRowAccessor* A) { A->SetBoolean(1, true); }, "1"},
+  };
+  for (const auto& [Set, Text] : Cases) {
+    SCOPED_TRACE(Text);
+    Set(&R.Accessor);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), Text);
+  }
+  R->SetNull(1);
+  EXPECT_TRUE(R->IsNull(1));
+}
+
+TEST(RowDecimals, CopiesOwnTheirTextAndComparisonsGoByValue) {
+  auto CS = Utf16Settings();
+  TZColumnInfoList Columns = MakeColumns({stBigDecimal});
+  TZRowAccessor A(Columns, CS->Get());
+  const char* Ordered[] = {"-Infinity", "-10", "-9.5", "-0.000000000000000000000000000001", "0", "0.001",
+                           "10", "99999999999999999999999999999999999999", "Infinity", "NaN"};
+  std::vector<PZRowBuffer> Rows;
+  for (const char* Text : Ordered) {
+    Rows.push_back(A.AllocBuffer());
+    A.SetRowBuffer(Rows.back());
+    A.SetPAnsiChar(1, Text);
+  }
+  const TCompareFunc Asc = A.GetCompareFunc(1, ckAscending);
+  const TCompareFunc Eq = A.GetCompareFunc(1, ckEquals);
+  for (std::size_t I = 0; I + 1 < Rows.size(); ++I) {
+    SCOPED_TRACE(Ordered[I]);
+    EXPECT_LT(A.CompareBuffer(Rows[I], Rows[I + 1], 1, Asc), 0);
+    EXPECT_GT(A.CompareBuffer(Rows[I + 1], Rows[I], 1, Asc), 0);
+    EXPECT_NE(A.CompareBuffer(Rows[I], Rows[I + 1], 1, Eq), 0);
+  }
+  // The same value with another scale is equal, not changed.
+  PZRowBuffer Scaled = A.AllocBuffer();
+  A.SetRowBuffer(Scaled);
+  A.SetPAnsiChar(1, "10.000");
+  EXPECT_EQ(A.CompareBuffer(Scaled, Rows[6], 1, Eq), 0);
+  // A copy keeps the text when the original goes.
+  PZRowBuffer Copy = A.AllocBuffer();
+  A.CopyBuffer(Rows.back(), Copy);
+  A.DisposeBuffer(Rows.back());
+  Rows.pop_back();
+  A.SetRowBuffer(Copy);
+  EXPECT_EQ(PAnsi(&A, 1), "NaN");
+  A.DisposeBuffer(Copy);
+  A.DisposeBuffer(Scaled);
+  for (PZRowBuffer Row : Rows) A.DisposeBuffer(Row);
+}
+
+// A floating value beyond the currency range raises; it never wraps to the
+// range's lowest value.
+TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
+  auto CS = Utf16Settings();
+  TRow R({stDouble}, CS->Get());
+  bool N = false;
+  R->SetDouble(1, 1e20);
+  EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+  R->SetDouble(1, -1e15);
+  EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+  R->SetDouble(1, -12.5);
+  EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
 }
 
 // Text that is no date or time reads as NULL; midnight and the calendar's

@@ -389,13 +389,17 @@ Ref<IZResultSet> KeptRows(PZConSettings Settings) {
 }
 
 // Every getter's answer for every column of the current row, as text.
-// GetInt's answer, or that it raised (text that is no number).
-std::string IntText(IZResultSet* RS, int C) {
+// A numeric getter's answer, or that it raised (text that is no number).
+template <class Getter>
+std::string NumberText(const Getter& Get) {
   try {
-    return std::to_string(RS->GetInt(C));
+    return std::to_string(Get());
   } catch (const EZSQLException&) {
     return "raised";
   }
+}
+std::string IntText(IZResultSet* RS, int C) {
+  return NumberText([&] { return RS->GetInt(C); });
 }
 
 std::string RowText(IZResultSet* RS) {
@@ -404,8 +408,9 @@ std::string RowText(IZResultSet* RS) {
     std::size_t Len = 0;
     const char* Raw = RS->GetPAnsiChar(C, Len);
     Text += (RS->IsNull(C) ? "null " : "") + Utf8(RS->GetString(C)) + "|" + IntText(RS, C) +
-            "|" + std::to_string(RS->GetDouble(C)) + "|" + std::to_string(RS->GetTimestamp(C)) + "|" +
-            (Raw ? std::string(Raw, Len) : "nullptr") + "|" + std::to_string(RS->GetCurrency(C).Scaled) + ";";
+            "|" + NumberText([&] { return RS->GetDouble(C); }) + "|" + std::to_string(RS->GetTimestamp(C)) +
+            "|" + (Raw ? std::string(Raw, Len) : "nullptr") + "|" +
+            NumberText([&] { return RS->GetCurrency(C).Scaled; }) + ";";
   }
   return Text;
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 #include "src/core/ZClientVariantManager.h"
 #include "src/core/ZVariant.h"
@@ -41,6 +43,11 @@ TEST(ZDbcSQLLiteralsTest, LiteralsStayApartFromTheirNeighbours) {
       {"SELECT ", "5", "[c]", "SELECT 5 [c]"},
       {"SELECT x--", "-3", "", "SELECT x--(-3)"},
       {"SELECT x--", "3", "", "SELECT x--3"},
+      // A number after an exponent's sign would become its exponent.
+      {"SELECT 1.5E-", "5", "", "SELECT 1.5E- 5"},
+      {"SELECT 1.e+", "12.5", "", "SELECT 1.e+ 12.5"},
+      {"SELECT 2e-", ".5", "", "SELECT 2e- .5"},
+      {"SELECT x-", "5", "", "SELECT x-5"},
   };
   for (const auto& Case : Cases) {
     const TRawByteStringFragments Fragments = {Case.Before, "?", Case.After};
@@ -61,6 +68,20 @@ TEST(ZDbcSQLLiteralsTest, APrefixJoinsOnlyAQuotedText) {
            {"'a'", "x=N'a'"}, {"NULL", "x=NULL"}, {"5", "x=5"}, {"-5", "x= -5"}})
     EXPECT_EQ(ComposeSQLWithLiterals({"x=N", "?"}, {false, true}, [&](int) { return RawByteString(Literal); },
                                      {false, true}),
+              Composed);
+}
+
+// "?N?": the tokenizer splits it into "?", "", "N", "?"; the N prefix of
+// the second parameter must not join the literal of the first ("NULLN'a'").
+TEST(ZDbcSQLLiteralsTest, APrefixAfterALiteralStaysApartFromIt) {
+  const TRawByteStringFragments Fragments = {"", "?", "", "N", "?"};
+  const TBooleanFlags IsParam = {false, true, false, false, true};
+  const TBooleanFlags Prefixed = {false, false, false, false, true};
+  for (const auto& [First, Second, Composed] : std::vector<std::tuple<const char*, const char*, const char*>>{
+           {"NULL", "'a'", "NULL N'a'"}, {"'x'", "'a'", "'x' N'a'"}, {"NULL", "5", "NULL 5"}, {"5", "NULL", "5 NULL"}})
+    EXPECT_EQ(ComposeSQLWithLiterals(
+                  Fragments, IsParam, [&](int Index) { return RawByteString(Index == 0 ? First : Second); },
+                  Prefixed),
               Composed);
 }
 

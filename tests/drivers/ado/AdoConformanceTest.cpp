@@ -63,6 +63,7 @@ const DriverTestContext& MariaDbContext() {
         "c_bool BOOLEAN, c_blob LONGBLOB, c_clob LONGTEXT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4";
     C.SeveralResultsSQL = "UPDATE conf_types SET c_int = c_int + 1; SELECT c_int FROM conf_types";
     C.WideDecimals = true;
+    C.WideDecimalType = "DECIMAL(65,20)";
     return C;
   }();
   return Context;
@@ -82,6 +83,7 @@ const DriverTestContext& PostgreSqlContext() {
     // sequence: the next generated key is not above it.
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
     C.WideDecimals = true;
+    C.WideDecimalType = "NUMERIC(65,20)";
     return C;
   }();
   return Context;

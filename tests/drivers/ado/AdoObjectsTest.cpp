@@ -4,6 +4,8 @@
 // conversions.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "drivers/ado/ZAdoObjects.h"
 #include "tests/drivers/ado/AdoTestSupport.h"
 
@@ -202,6 +204,32 @@ TEST(AdoVariantTest, DecimalsReadAnExponent) {
   EXPECT_EQ(OleVariant::FromDouble(1e20).AsDecimal().ToText(), "100000000000000000000");
   EXPECT_EQ(OleVariant::FromDouble(0.1).AsDecimal().ToText(), "0.1");
   EXPECT_EQ(OleVariant::FromDouble(123456789.123).AsDecimal().ToText(), "123456789.123");
+}
+
+// Every text whose value a decimal holds is read, whatever its leading
+// zeros, closing zeros or exponent; a malformed exponent is no number.
+TEST(AdoVariantTest, DecimalsReadEveryTextThatFits) {
+  const std::string TwentyEightZeros(28, '0');
+  const struct {
+    std::string Text;
+    const char* Decimal;
+  } Cases[] = {{"0e41", "0"},
+               {"-0e99999999999", "0"},
+               {"10." + TwentyEightZeros, "10.000000000000000000000000000"},
+               {"0.1" + TwentyEightZeros + "e1", "1.0000000000000000000000000000"},
+               {"12.50", "12.50"},
+               {"7.9228162514264337593543950335", "7.9228162514264337593543950335"},
+               {"7.92281625142643375935439503359", "7.9228162514264337593543950335"},
+               {"79228162514264337593543950335", "79228162514264337593543950335"},
+               {"000000000000000000000000000000000012.5", "12.5"},
+               {"1e-99999", "0"},
+               {"7.9228162514264337593543950335e28", "79228162514264337593543950335"}};
+  for (const auto& Case : Cases) EXPECT_EQ(TDecimal::FromText(Case.Text).ToText(), Case.Decimal) << Case.Text;
+  for (const char* Bad : {"1e+-5", "1e-+5", "1e--5", "1e++5", "1e 5"})
+    EXPECT_THROW(TDecimal::FromText(Bad), EOleException) << Bad;
+  for (const char* Big :
+       {"7.9228162514264337593543950336e28", "1e29", "1e100000000", "-79228162514264337593543950336"})
+    EXPECT_THROW(TDecimal::FromText(Big), EOleException) << Big;
 }
 
 TEST(AdoVariantTest, DatesParseOrRaise) {

@@ -118,6 +118,19 @@ TEST(AdoTypesTest, ParameterValuesKeepTheirValue) {
   EXPECT_THROW(ValueToOleVariant(*Manager, V, stArray), EZSQLException);
 }
 
+// A decimal parameter beyond the provider's decimal raises at once; its
+// digits are never written out first (1e100000000 made a text of 100 MB).
+TEST(AdoTypesTest, ADecimalParameterBeyondTheDecimalRaises) {
+  const Ref<TZClientVariantManager> Manager = MakeRef<TZClientVariantManager>(nullptr);
+  TZVariant V;
+  for (const Extended Value : {1e300L, 1e29L, -8e28L}) {
+    Manager->SetAsFloat(V, Value);
+    EXPECT_THROW(ValueToOleVariant(*Manager, V, stBigDecimal), EOleException) << static_cast<double>(Value);
+  }
+  Manager->SetAsFloat(V, 1.5e-3L);
+  EXPECT_EQ(ValueToOleVariant(*Manager, V, stBigDecimal).AsDecimal().ToText(), "0.0015");
+}
+
 TEST(AdoTypesTest, QueriesAreToldFromOtherStatements) {
   EXPECT_TRUE(IsSelect(u"  select 1"));
   EXPECT_TRUE(IsSelect(u"/* c */ (SELECT 1)"));

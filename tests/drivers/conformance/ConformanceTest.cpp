@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "src/core/ZEncoding.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcPooled.h"
 #include "src/dbc/ZDbcResultSet.h"
 
@@ -365,6 +369,98 @@ TEST_P(ConformanceTest, WideDecimalParametersKeepEveryDigit) {
   Exec(Connection.get(), Wide(Context().DropTypeTableSQL));
 }
 
+// Decimals of 28 digits and more keep every digit on every road: read
+// forward-only, through the row cache, and written back by its resolver
+// (which finds each row of a table without a key by every column, the
+// decimal's exact value among them). A getter whose type cannot hold one
+// raises.
+TEST_P(ConformanceTest, WideDecimalsKeepEveryDigitOnEveryRoad) {
+  if (Context().WideDecimalType.empty()) GTEST_SKIP() << "the store keeps no decimal of 28 digits";
+  const struct {
+    const char* Value;
+    bool FitsLong, FitsCurrency;
+  } Cases[] = {
+      {"-9999999999999999999999999999.99999999", false, false},
+      {"1234567890123456789.01234567", true, false},
+      {"1000000000000000", true, false},
+      {"12345678901234567890123456789012345678", false, false},
+      {"-0.00000000000000000001", true, true},
+      {"-123456789012345678901234567890123456789012345.123456789", false, false},
+  };
+  const std::string Table = "conf_types_exact";
+  Exec(Connection.get(), "DROP TABLE IF EXISTS " + Table);
+  Exec(Connection.get(), "CREATE TABLE " + Table + " (id INTEGER NOT NULL, v " + Context().WideDecimalType +
+                             ", n INTEGER NOT NULL)");
+  for (std::size_t I = 0; I < std::size(Cases); ++I)
+    Exec(Connection.get(), "INSERT INTO " + Table + " (id, v, n) VALUES (" + std::to_string(I) + ", " +
+                               Cases[I].Value + ", 0)");
+  auto Open = [&](TZResultSetType Type, TZResultSetConcurrency Concurrency) {
+    Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), "SELECT id, v, n FROM " + Table + " ORDER BY id");
+    Statement->SetResultSetType(Type);
+    Statement->SetResultSetConcurrency(Concurrency);
+    return Statement->ExecuteQueryPrepared();
+  };
+  auto CheckGetters = [&](IZResultSet* RS, std::size_t I) {
+    SCOPED_TRACE(Cases[I].Value);
+    if (Cases[I].FitsLong)
+      EXPECT_NO_THROW(RS->GetLong(2));
+    else
+      EXPECT_THROW(RS->GetLong(2), EZSQLException);
+    if (Cases[I].FitsCurrency)
+      EXPECT_EQ(RS->GetCurrency(2).Scaled, 0);
+    else
+      EXPECT_THROW(RS->GetCurrency(2), EZSQLException);
+  };
+  // The forward road: the server's own text.
+  std::vector<std::string> Texts;
+  Ref<IZResultSet> RS = Open(rtForwardOnly, rcReadOnly);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    Texts.push_back(U8(RS->GetString(2)));
+    EXPECT_EQ(CompareDecimalText(Texts.back(), Cases[I].Value), 0) << Texts.back();
+    CheckGetters(RS.get(), I);
+  }
+  RS->Close();
+  // The roads through the row cache (scrollable, updatable) answer the same
+  // text, read again after scrolling.
+  for (const TZResultSetConcurrency Concurrency : {rcReadOnly, rcUpdatable}) {
+    SCOPED_TRACE(Concurrency == rcUpdatable ? "updatable" : "scrollable");
+    RS = Open(rtScrollInsensitive, Concurrency);
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      for (std::size_t I = 0; I < std::size(Cases); ++I) {
+        ASSERT_TRUE(Pass == 0 ? RS->Next() : RS->MoveAbsolute(static_cast<int>(I) + 1));
+        EXPECT_EQ(U8(RS->GetString(2)), Texts[I]);
+        std::size_t Len = 0;
+        const char* P = RS->GetPAnsiChar(2, Len);
+        EXPECT_EQ(std::string(P, Len), Texts[I]);
+        CheckGetters(RS.get(), I);
+      }
+    }
+    RS->Close();
+  }
+  if (!Context().Supports(TDriverFeature::Catalog)) return;
+  // Written back: every row found by its exact decimal, and a new decimal
+  // stored whole.
+  const char* NewValue = "-98765432109876543210987654321.12345678";
+  RS = Open(rtScrollInsensitive, rcUpdatable);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    RS->UpdateInt(3, static_cast<int>(I) + 100);
+    if (I == 0) RS->UpdateString(2, U16(NewValue));
+    RS->UpdateRow();
+  }
+  RS->Close();
+  RS = Open(rtForwardOnly, rcReadOnly);
+  for (std::size_t I = 0; I < std::size(Cases); ++I) {
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetInt(3), static_cast<int>(I) + 100) << Cases[I].Value;
+    EXPECT_EQ(CompareDecimalText(U8(RS->GetString(2)), I == 0 ? NewValue : Cases[I].Value), 0)
+        << U8(RS->GetString(2));
+  }
+  RS->Close();
+  Exec(Connection.get(), "DROP TABLE " + Table);
+}
+
 // An integer getter answers the value when it fits (a fraction truncated)
 // and raises when it does not; never a silently wrong number.
 TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {
@@ -429,6 +525,73 @@ TEST_P(ConformanceTest, IntegerGettersConvertWhatFitsAndRaiseOtherwise) {
       RS->Close();
       Read->Close();
     }
+  }
+}
+
+// The floating and currency getters over number text, on the forward road
+// and through the row cache: the whole text is one number in C's decimal
+// syntax with "." as its point (blanks around), or the getter raises the
+// conversion error; never 0, nor the part that looked like a number.
+// Currency is exact to four places, rounded half away from zero beyond
+// them, and raises beyond its range.
+TEST_P(ConformanceTest, NumberTextIsReadWholeOrRaises) {
+  constexpr double NoNumber = NAN;
+  constexpr std::int64_t Raises = INT64_MIN;
+  const struct {
+    const char* Text;
+    double Value;
+    std::int64_t Scaled;
+  } Cases[] = {{"12.5", 12.5, 125000},
+               {" 7 ", 7, 70000},
+               {"-1e3", -1000, -10000000},
+               {"+2.5E-1", 0.25, 2500},
+               {"12.50000000", 12.5, 125000},
+               {"12.34567", 12.34567, 123457},
+               {"-12.34567", -12.34567, -123457},
+               {"1e30", 1e30, Raises},
+               {"12abc", NoNumber, Raises},
+               {"0x10", NoNumber, Raises},
+               {"", NoNumber, Raises},
+               {"7\n", NoNumber, Raises},
+               {"1,5", NoNumber, Raises},
+               {"1,000", NoNumber, Raises},
+               {"2E2E", NoNumber, Raises},
+               {"1e+-5", NoNumber, Raises}};
+  Ref<IZPreparedStatement> Insert = Prepare(Connection.get(), "INSERT INTO conf_types (id, c_str) VALUES (?, ?)");
+  int Id = 0;
+  for (const auto& Case : Cases) {
+    Insert->SetInt(1, ++Id);
+    Insert->SetString(2, U16(Case.Text));
+    EXPECT_EQ(Insert->ExecuteUpdatePrepared(), 1);
+  }
+  Insert->Close();
+  for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+    Ref<IZPreparedStatement> Read = Prepare(Connection.get(), "SELECT c_str FROM conf_types ORDER BY id");
+    Read->SetResultSetType(Type);
+    Ref<IZResultSet> RS = Read->ExecuteQueryPrepared();
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string("[") + Case.Text + (Type == rtForwardOnly ? "] forward" : "] cached"));
+      ASSERT_TRUE(RS->Next());
+      if (RS->IsNull(1)) continue;  // a store that keeps the empty text as NULL
+      if (std::isnan(Case.Value)) {
+        EXPECT_THROW(RS->GetDouble(1), EZSQLException);
+        EXPECT_THROW(RS->GetFloat(1), EZSQLException);
+        EXPECT_THROW(RS->GetBigDecimal(1), EZSQLException);
+      } else {
+        EXPECT_EQ(RS->GetDouble(1), Case.Value);
+        // Values a binary fraction holds exactly read the same in every width.
+        if (Case.Value == static_cast<float>(Case.Value)) {
+          EXPECT_EQ(RS->GetFloat(1), static_cast<float>(Case.Value));
+          EXPECT_EQ(RS->GetBigDecimal(1), static_cast<Extended>(Case.Value));
+        }
+      }
+      if (Case.Scaled == Raises)
+        EXPECT_THROW(RS->GetCurrency(1), EZSQLException);
+      else
+        EXPECT_EQ(RS->GetCurrency(1).Scaled, Case.Scaled);
+    }
+    RS->Close();
+    Read->Close();
   }
 }
 

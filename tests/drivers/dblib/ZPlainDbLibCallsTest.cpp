@@ -2,7 +2,9 @@
 // real FreeTDS library against the TDS responder: the send-then-read
 // execution, bound columns and the row buffer, the remote procedure call
 // sent on its own, the query time-out, bulk copy's table description, the
-// dump switches, and the operations FreeTDS does not export or carry out.
+// dump switches, the operations FreeTDS does not export or carry out, the
+// entry-point records and the operations beside the driver's own roads.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/drivers/dblib/DbLibTestSupport.h"
 
@@ -245,6 +250,206 @@ TEST(DbLibPlainCallsTest, OperationsFreeTDSDoesNotExportReportThemselvesUnavaila
   for (const auto& [Function, Call] : Stubs)
     EXPECT_EQ(MessageOf(Call), std::string("FreeTDS does not carry out ") + Function);
   EXPECT_EQ(Responder.Batches().size(), Batches);
+}
+
+// The records bind every name of the library's interface: each address is
+// the one the library exports under that name (none where it exports none),
+// and functions the driver itself never calls answer through them.
+TEST(DbLibPlainCallsTest, TheRecordsBindTheLibrarysWholeInterface) {
+  TdsResponder Responder;
+  TPlainRoad Road(Responder);
+  const std::vector<TDBLibEntryPoints>& Records = Road.PD->EntryPointRecords();
+  ASSERT_EQ(Records.size(), 2u);
+  EXPECT_EQ(Records[0].Record, dlrCommon);
+  EXPECT_EQ(Records[1].Record, dlrFreeTDS);
+  void* Library = ::dlopen("libsybdb.so.5", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(Library, nullptr);
+  const std::set<std::string> KeptUnbound = {"dbcursorbind",  "dbcursorclose", "dbcursorcolinfo",
+                                             "dbcursorfetch", "dbcursorinfo",  "dbbind_ps",
+                                             "_tds_socket_init", "_tds_socket_done"};
+  std::size_t Names = 0;
+  std::set<std::string> Resolved;
+  for (const TDBLibEntryPoints& Bound : Records) {
+    const std::span<const char* const> RecordNames = DBLibRecordNames(Bound.Record);
+    ASSERT_EQ(Bound.Addresses.size(), RecordNames.size());
+    for (std::size_t i = 0; i < RecordNames.size(); ++i) {
+      SCOPED_TRACE(RecordNames[i]);
+      ++Names;
+      void* Exported = Bound.Record == dlrFreeTDS && KeptUnbound.count(RecordNames[i])
+                           ? nullptr
+                           : ::dlsym(Library, RecordNames[i]);
+      EXPECT_EQ(Bound.Addresses[i], Exported);
+      if (Exported != nullptr) Resolved.insert(RecordNames[i]);
+    }
+  }
+  ::dlclose(Library);
+  EXPECT_EQ(DBLibRecordNames(dlrCommon).size(), 122u);
+  EXPECT_EQ(DBLibRecordNames(dlrSybase).size(), 144u);
+  EXPECT_EQ(DBLibRecordNames(dlrMsSQL).size(), 37u);
+  EXPECT_EQ(DBLibRecordNames(dlrFreeTDS).size(), 78u);
+  std::cout << "bound " << Names << " names, " << Resolved.size() << " distinct names resolve\n";
+
+  using TMonthName = decltype(&::dbmonthname);
+  const auto MonthName = reinterpret_cast<TMonthName>(Road.PD->EntryPoint("dbmonthname"));
+  ASSERT_NE(MonthName, nullptr);
+  char Language[] = "us_english";
+  EXPECT_STREQ(MonthName(Road.H, Language, 3, FALSE), "March");
+  using TMoneyAdd = decltype(&::dbmny4add);
+  const auto MoneyAdd = reinterpret_cast<TMoneyAdd>(Road.PD->EntryPoint("dbmny4add"));
+  ASSERT_NE(MoneyAdd, nullptr);
+  DBMONEY4 A{15000}, B{27500}, Sum{0};
+  EXPECT_EQ(MoneyAdd(Road.H, &A, &B, &Sum), SUCCEED);
+  EXPECT_EQ(Sum.mny4, 42500);
+  EXPECT_EQ(Road.PD->EntryPoint("dbcursorbind"), nullptr);
+  EXPECT_EQ(Road.PD->EntryPoint("no_such_function"), nullptr);
+}
+
+// The class operations beside the interface: the column browse question,
+// which FreeTDS cannot answer, the read-buffer check and the default
+// protocol version.
+TEST(DbLibPlainCallsTest, BrowseModeReadBufferAndDefaultVersion) {
+  TdsResponder Responder;
+  TPlainRoad Road(Responder);
+  EXPECT_EQ(MessageOf([&] { Road.PD->dbcolbrowse(Road.H, 1); }),
+            "The client library does not export dbcolbrowse");
+  EXPECT_EQ(Road.PD->dbrbuf(Road.H), 1);
+  EXPECT_EQ(Road.PD->dbrbuf(nullptr), 0);
+  EXPECT_EQ(Road.PD->dbsetversion(12345), FAIL);
+  EXPECT_FALSE(Road.PD->GetErrorString(nullptr).empty());
+  EXPECT_EQ(Road.PD->dbsetversion(DBVERSION_72), SUCCEED);
+}
+
+// Operations the driver does not call, each reached once: what the
+// library answers, and for bulk copy also what it wrote or read.
+TEST(DbLibPlainCallsTest, OperationsBesideTheDriversRoadsAnswerThroughTheLibrary) {
+  TdsResponder Responder;
+  const std::string Format = TempFile("dblib-bcp") + ".fmt";
+  const std::string Again = TempFile("dblib-bcp-again") + ".fmt";
+  const std::string HostFile = TempFile("dblib-bcp") + ".txt";
+  Responder.OnBatch([](const std::string& Sql) {
+    if (Sql.find("two results") != std::string::npos) {
+      TdsAnswer Answer = ThreeNumbers();
+      Answer.Statements.push_back(ThreeNumbers().Statements[0]);
+      return Answer;
+    }
+    // The table's description for bulk copy.
+    return TdsResponder::Rows({{IntColumn("id"), TextColumn("name", 20)}, {}});
+  });
+  Responder.OnRpc([](const TdsRpcCall&) {
+    TdsAnswer Answer = TdsResponder::Done();
+    Answer.ReturnStatus = 0;
+    Answer.ReturnValues.push_back({"@total", IntColumn("@total"), TdsValue::Of(7)});
+    return Answer;
+  });
+  const auto Drain = [](TPlainRoad& Road) {
+    while (Road.PD->dbResults(Road.H) == SUCCEED)
+      while (Road.PD->dbNextRow(Road.H) != NO_MORE_ROWS) {
+      }
+  };
+  const auto Answer = [](int Code) { return std::to_string(Code); };
+  // Describes a host file of tab-separated text to copy into the table.
+  const auto HostFormat = [&](TPlainRoad& Road) {
+    if (Road.PD->bcp_init(Road.H, "contacts", HostFile.c_str(), nullptr, DB_IN) != SUCCEED) return FAIL;
+    if (Road.PD->bcp_columns(Road.H, 2) != SUCCEED) return FAIL;
+    const BYTE Tab[] = "\t", Line[] = "\n";
+    if (Road.PD->bcp_colfmt(Road.H, 1, SYBCHAR, 0, -1, Tab, 1, 1) != SUCCEED) return FAIL;
+    return Road.PD->bcp_colfmt(Road.H, 2, SYBCHAR, 0, -1, Line, 1, 2);
+  };
+  struct Case {
+    const char* Operation;
+    std::function<std::string(TPlainRoad&)> Run;
+    std::string Expected;
+  };
+  const Case Cases[] = {
+      {"dbMoreCmds while a second result waits",
+       [&](TPlainRoad& Road) {
+         Road.PD->dbCmd(Road.H, "SELECT n FROM t -- two results");
+         Road.PD->dbSqlExec(Road.H);
+         Road.PD->dbResults(Road.H);
+         while (Road.PD->dbNextRow(Road.H) != NO_MORE_ROWS) {
+         }
+         const int More = Road.PD->dbMoreCmds(Road.H);
+         Drain(Road);
+         return Answer(More) + " " + Answer(Road.PD->dbMoreCmds(Road.H));
+       },
+       Answer(SUCCEED) + " " + Answer(FAIL)},
+      {"dbRetName",
+       [&](TPlainRoad& Road) {
+         Road.PD->dbRpcInit(Road.H, "dbo.total", 0);
+         Road.PD->dbRpcExec(Road.H);
+         Drain(Road);
+         const char* Name = Road.PD->dbRetName(Road.H, 1);
+         return std::string(Name ? Name : "<none>") + " " + Answer(Road.PD->dbNumRets(Road.H));
+       },
+       "@total 1"},
+      {"dbSetMaxprocs",
+       [&](TPlainRoad& Road) {
+         const auto GetMaxProcs = reinterpret_cast<decltype(&::dbgetmaxprocs)>(Road.PD->EntryPoint("dbgetmaxprocs"));
+         const int Before = GetMaxProcs();
+         const int Set = Road.PD->dbSetMaxprocs(static_cast<std::int16_t>(Before + 3));
+         const int After = GetMaxProcs();
+         Road.PD->dbSetMaxprocs(static_cast<std::int16_t>(Before));
+         return Answer(Set) + " " + Answer(After - Before);
+       },
+       Answer(SUCCEED) + " 3"},
+      {"bcp_columns and bcp_colfmt", [&](TPlainRoad& Road) { return Answer(HostFormat(Road)); }, Answer(SUCCEED)},
+      {"bcp_control",
+       [&](TPlainRoad& Road) {
+         HostFormat(Road);
+         return Answer(Road.PD->bcp_control(Road.H, BCPMAXERRS, 3));
+       },
+       Answer(SUCCEED)},
+      // FreeTDS keeps bcp_writefmt among what it does not carry out, and
+      // answers so; a format file is read, a broken one refused.
+      {"bcp_writefmt and bcp_readfmt",
+       [&](TPlainRoad& Road) {
+         HostFormat(Road);
+         const int Written = Road.PD->bcp_writefmt(Road.H, Again.c_str());
+         const bool WroteNothing = !std::filesystem::exists(Again);
+         std::ofstream(Format) << "8.0\n2\n1 SYBCHAR 0 -1 \"\\t\" 1 id\n2 SYBCHAR 0 -1 \"\\n\" 2 name\n";
+         std::ofstream(Again) << "8.0\n2\n1 SYBCHAR zero\n";
+         Road.PD->bcp_done(Road.H);
+         Road.PD->bcp_init(Road.H, "contacts", HostFile.c_str(), nullptr, DB_IN);
+         const int Read = Road.PD->bcp_readfmt(Road.H, Format.c_str());
+         const int Broken = Road.PD->bcp_readfmt(Road.H, Again.c_str());
+         return Answer(Written) + (WroteNothing ? " nothing written " : " written ") + Answer(Read) + " " +
+                Answer(Broken);
+       },
+       Answer(FAIL) + " nothing written " + Answer(SUCCEED) + " " + Answer(FAIL)},
+      {"bcp_bind, bcp_collen and bcp_colptr",
+       [&](TPlainRoad& Road) {
+         Road.PD->bcp_init(Road.H, "contacts", nullptr, nullptr, DB_IN);
+         static BYTE Id[] = "5";
+         static BYTE Name[] = "Caio";
+         const int Bound = Road.PD->bcp_bind(Road.H, Id, 0, 1, nullptr, 0, SYBCHAR, 1);
+         const int Length = Road.PD->bcp_collen(Road.H, 4, 2);
+         const int Pointer = Road.PD->bcp_colptr(Road.H, Name, 2);
+         return Answer(Bound) + " " + Answer(Length) + " " + Answer(Pointer);
+       },
+       Answer(SUCCEED) + " " + Answer(SUCCEED) + " " + Answer(SUCCEED)},
+      // Without bcp_init the library refuses the rest and says why.
+      {"bcp_sendrow, bcp_batch, bcp_moretext and bcp_exec before bcp_init",
+       [&](TPlainRoad& Road) {
+         BYTE Text[] = "x";
+         DBINT Rows = -1;
+         const int Sent = Road.PD->bcp_sendrow(Road.H);
+         const int Batch = Road.PD->bcp_batch(Road.H);
+         const int More = Road.PD->bcp_moretext(Road.H, 1, Text);
+         const int Copied = Road.PD->bcp_exec(Road.H, &Rows);
+         const bool Told = Road.PD->GetErrorString(Road.H).find("bcp_init") != std::string::npos;
+         return Answer(Sent) + " " + Answer(Batch) + " " + Answer(More) + " " + Answer(Copied) +
+                (Told ? " told" : " silent");
+       },
+       Answer(FAIL) + " -1 " + Answer(FAIL) + " " + Answer(FAIL) + " told"},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Operation);
+    TPlainRoad Road(Responder);
+    EXPECT_EQ(C.Run(Road), C.Expected) << Road.PD->GetErrorString(Road.H);
+    Road.PD->bcp_done(Road.H);  // the library frees a copy's description only here
+    Road.PD->GetErrorString(Road.H);
+  }
+  for (const std::string& File : {Format, Again, HostFile}) std::filesystem::remove(File);
 }
 
 }  // namespace

@@ -138,11 +138,11 @@ TEST_F(FirebirdResultSetTest, NumericGettersFollowTheConversionTable) {
     }
   }
   EXPECT_THROW(RS->GetInt(cBig), EZSQLException) << "a BIGINT beyond 32 bits raises";
-  // Text that is no number: the integer getters raise, the others give 0.
+  // Text that is no number: the numeric getters raise.
   EXPECT_THROW(RS->GetLong(cChar), EZSQLException);
   EXPECT_THROW(RS->GetInt(cChar), EZSQLException);
-  EXPECT_DOUBLE_EQ(RS->GetDouble(cChar), 0);
-  EXPECT_EQ(RS->GetCurrency(cChar).Scaled, 0);
+  EXPECT_THROW(RS->GetDouble(cChar), EZSQLException);
+  EXPECT_THROW(RS->GetCurrency(cChar), EZSQLException);
   EXPECT_FALSE(RS->GetBoolean(cChar));
   EXPECT_EQ(RS->GetLong(cNull), 0);
   EXPECT_TRUE(RS->WasNull());

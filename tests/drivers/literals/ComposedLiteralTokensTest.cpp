@@ -88,7 +88,8 @@ TEST(ComposedLiteralTokensTest, ALiteralReadsBackAsItselfBesideAnyNeighbour) {
       "SELECT 1.e", "SELECT @",  "SELECT #",  "SELECT x=",  "SELECT (",  "SELECT [",
       "SELECT :",   "SELECT $",  "SELECT t.", "SELECT 'b'", "SELECT x/", "SELECT x*",
       "SELECT x<",  "SELECT !",  "SELECT x|", "SELECT ~",   "SELECT x&", "SELECT x%",
-      "SELECT x^",  "SELECT a#", "SELECT a@", "SELECT N",   "SELECT E",  "SELECT X"};
+      "SELECT x^",  "SELECT a#", "SELECT a@", "SELECT N",   "SELECT E",  "SELECT X",
+      "SELECT 1.5E-", "SELECT 1.5e+", "SELECT 1.E-"};
   const std::vector<std::string> Afters = {"",        "x",    "e3",  "E5", "[c]", "@v", "#t",     ")",
                                            "-",       "--",   "'b'", ".5", "/",   "*",  "::text", ",",
                                            "/* c */", "-- c", "]",   "$1", "#",   "@"};
@@ -117,6 +118,19 @@ TEST(ComposedLiteralTokensTest, ALiteralReadsBackAsItselfBesideAnyNeighbour) {
   }
   // Every dialect met most of the neighbours as a parameter's.
   EXPECT_GT(Checked, 3000);
+}
+
+// "?N?" in Transact-SQL: the prefix of the second parameter stays apart
+// from the literal of the first ("NULLN'a'" was one name and a text).
+TEST(ComposedLiteralTokensTest, ANationalPrefixAfterALiteralStaysApart) {
+  Ref<IZTokenizer> Tokenizer = MakeRef<TZSybaseTokenizer>();
+  // The fragments the statement's tokenizing gives for "SELECT ?N?".
+  const TRawByteStringFragments Fragments = {"SELECT ", "?", "", "N", "?"};
+  const RawByteString Composed = ComposeSQLWithLiterals(
+      Fragments, {false, true, false, false, true}, [](int Index) { return RawByteString(Index ? "'a'" : "NULL"); },
+      {false, false, false, false, true});
+  EXPECT_EQ(Texts(*Tokenizer, U16(Composed)),
+            (std::vector<UnicodeString>{u"SELECT", u" ", u"NULL", u" ", u"N", u"'a'"}));
 }
 
 // The national-character prefix of Transact-SQL's N? joins a quoted text

@@ -67,6 +67,34 @@ TEST_F(PostgreSqlResultSetTest, ReadsEveryTypeFamily) {
   RS->Close();
 }
 
+// NUMERIC of any scale as currency: exact to four places, half away from
+// zero; beyond the currency range it raises (it read 0 before). Number
+// text that is not one whole number raises in the floating getters.
+TEST_F(PostgreSqlResultSetTest, NumericIsCurrencyToFourPlacesAndOtherTextRaises) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Forward = Connection->CreateStatement();
+  Ref<IZResultSet> RS = Forward->ExecuteQuery(
+      u"select '12.50000000'::numeric(20,8), 12.34567::numeric, 12.34565::numeric(10,5), "
+      u"-12.34565::numeric, 1e30::numeric, '12abc'::text, '0x10'::text, '1,5'::text, ''::text, "
+      u"'NaN'::float8, ' 7 '::text");
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(RS->GetCurrency(1).Scaled, 125000);
+  EXPECT_EQ(RS->GetCurrency(2).Scaled, 123457);
+  EXPECT_EQ(RS->GetCurrency(3).Scaled, 123457);
+  EXPECT_EQ(RS->GetCurrency(4).Scaled, -123457);
+  EXPECT_THROW(RS->GetCurrency(5), EZSQLException);
+  EXPECT_EQ(RS->GetBigDecimal(2), 12.34567L);
+  for (int Column = 6; Column <= 9; ++Column) {
+    EXPECT_THROW(RS->GetDouble(Column), EZSQLException) << Column;
+    EXPECT_THROW(RS->GetFloat(Column), EZSQLException) << Column;
+    EXPECT_THROW(RS->GetBigDecimal(Column), EZSQLException) << Column;
+    EXPECT_THROW(RS->GetCurrency(Column), EZSQLException) << Column;
+  }
+  EXPECT_TRUE(std::isnan(RS->GetDouble(10)));
+  EXPECT_EQ(RS->GetDouble(11), 7);
+  RS->Close();
+}
+
 TEST_F(PostgreSqlResultSetTest, ByteaInEscapeForm) {
   Ref<IZConnection> Connection = Connect();
   Exec(Connection, "set bytea_output = escape");

@@ -91,7 +91,7 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
     bool Null;
     std::int64_t Long;
     bool FitsInt;
-    bool NoNumber = false;  // text that is no number: the integer getters raise
+    bool NoNumber = false;  // text that is no number: the numeric getters raise
   };
   const Case Cases[] = {
       {"0.0", 0, false, 0, true},           {"0", 0, false, 0, true},
@@ -111,13 +111,14 @@ TEST_F(SQLiteResultSetTest, NumbersKeepTheirNullFlagAndRange) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Value);
     ASSERT_TRUE(RS->Next());
-    EXPECT_EQ(RS->GetDouble(1), C.Double);
-    EXPECT_EQ(RS->WasNull(), C.Null);
     if (C.NoNumber) {
+      EXPECT_THROW(RS->GetDouble(1), EZSQLException);
       EXPECT_THROW(RS->GetLong(1), EZSQLException);
       EXPECT_THROW(RS->GetInt(1), EZSQLException);
       continue;
     }
+    EXPECT_EQ(RS->GetDouble(1), C.Double);
+    EXPECT_EQ(RS->WasNull(), C.Null);
     EXPECT_EQ(RS->GetLong(1), C.Long);
     EXPECT_EQ(RS->WasNull(), C.Null);
     if (C.FitsInt) {
