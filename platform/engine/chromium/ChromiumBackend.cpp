@@ -904,25 +904,27 @@ void ChromiumCore::Destroy() {
 
 // ---- choosing and starting ----
 
+namespace {
+
 // How long `chromium --version` may take to answer: it answers in well under a second, but loading the
 // browser's program on a busy machine can take several.
 constexpr int kVersionBoundMs = 20000;
 
+// Where the answer is kept between runs: the user's cache folder.
+std::string VersionCacheFile() {
+  const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+  const QByteArray home = qgetenv("HOME");
+  if (!xdg.isEmpty()) return xdg.toStdString() + "/tramontix/chromium-version";
+  return home.isEmpty() ? std::string() : home.toStdString() + "/.cache/tramontix/chromium-version";
+}
+
+}  // namespace
+
 const std::string& InstalledVersion() {
-  static const std::string version = []() -> std::string {
-    if (::access(kProgram, X_OK) != 0) return {};
-    // "Chromium 156.0.8078.129 built on Debian ...": the second word. Asked on the GUI thread at start,
-    // so a browser that does not answer is not waited for past a bound.
-    std::string text = FirstOutputLine(kProgram, {"--version"}, kVersionBoundMs);
-    if (text.empty())
-      WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
-               std::string(kProgram) + " --version did not answer within " + std::to_string(kVersionBoundMs) + " ms");
-    const size_t start = text.find(' ');
-    if (start == std::string::npos) return std::string();
-    text = text.substr(start + 1);
-    text = text.substr(0, text.find(' '));
-    return text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ? std::string() : text;
-  }();
+  // Asked on the GUI thread at start: once per installed binary, its answer kept on disk, so a start
+  // waits for the browser's program (within the bound) only after it was installed or updated.
+  static const std::string version =
+      ::access(kProgram, X_OK) == 0 ? ProgramVersion(kProgram, VersionCacheFile(), kVersionBoundMs) : std::string();
   return version;
 }
 
