@@ -214,7 +214,7 @@
 // function the page calls returns undefined there at once, its handler runs afterwards, its return
 // value is dropped and its exception text logged; an exception's positions are 0 (the protocol gives
 // lines and columns). Its documents (ChromiumDom.cpp) are the main frame's, without the documents of
-// inner frames or shadow trees; a visit gives up after 10 s of round-trips to the page in all, its
+// inner frames or shadow trees; a visit gives up after 20 s of round-trips to the page in all, its
 // nodes then answering neutrally. The child browser's messages that may be dropped or skipped (too
 // long, too deep, not fitting) are listed in the README's Chromium paragraph.
 // A resource's headers are the ones the engine itself sets (User-Agent, Accept-Language); the rest of

@@ -89,9 +89,12 @@ class Backlog {
   // Reader thread: waits while the backlog is at its bound; false when it was closed.
   bool WaitForRoom() {
     std::unique_lock lock(mutex_);
-    waiting_ = true;
-    room_.wait(lock, [this] { return bytes_ < bound_ || closed_; });
-    waiting_ = false;
+    const auto room = [this] { return bytes_ < bound_ || closed_; };
+    if (!room()) {
+      waiting_ = true;
+      room_.wait(lock, room);
+      waiting_ = false;
+    }
     return !closed_;
   }
   // Nobody waits for room any more: we stop.
