@@ -903,8 +903,10 @@ class QtCore : public BrowserCore {
   void ImeCommitText(const std::u16string& text, cef_range_t replacement, int relative_cursor_pos) override;
   void ImeFinishComposingText(bool keep_selection) override;
   void ImeCancelComposition() override;
+  // A hidden windowless view paints nothing; shown again, it paints the page as it is now.
   void WasHidden(bool hidden) override {
     if (view_) view_->setVisible(!hidden);
+    if (!hidden) last_frame_ = QImage();
   }
   void SetAudioMuted(bool mute) override {
     if (page_) page_->setAudioMuted(mute);
@@ -1216,7 +1218,7 @@ void QtCore::StartFrames() {
 
 void QtCore::PaintFrame() {
   auto s = state_.lock();
-  if (!s || !view_) return;
+  if (!s || !view_ || !view_->isVisible()) return;
   QImage frame = view_->grab(view_->rect()).toImage().convertToFormat(QImage::Format_ARGB32);
   if (frame.isNull() || frame == last_frame_) return;
   last_frame_ = frame;
