@@ -41,19 +41,31 @@
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
 //     image came: status 0, no image),
-//     replace_misspelling, add_word_to_dictionary, notify_move_or_resize_started,
+//     replace_misspelling, add_word_to_dictionary,
 //     get_visible_navigation_entry, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
 //   not here, a windowless browser's input, carried by the back ends (EngineBrowser.cpp): keys, mouse
 //     clicks, moves and wheel turns, drag_target_* and ime_* reach the page in the Qt and Chromium back
-//     ends (of ime_*, an input method's replacement range, underline styles, relative_cursor_pos and
-//     keep_selection are not applied); after a drag's entry or move the render handler's
+//     ends (of ime_*, underline styles, relative_cursor_pos and keep_selection are not applied, nor, in
+//     the Qt back end, a replacement range: Qt's input-method event places text at the cursor; the
+//     Chromium back end puts the text of ime_set_composition and ime_commit_text in place of the range);
+//     after a drag's entry or move the render handler's
 //     update_drag_cursor is told the operation the page answers in the Qt back end, and in the Chromium
 //     back end, whose protocol never tells it, the operation the drag allows (copy, else move, else link);
-//     send_touch_event reaches it in the Chromium back end only and does nothing in the Qt back end;
-//     notify_screen_info_changed, send_external_begin_frame, send_capture_lost_event,
-//     set_accessibility_state, drag_source_ended_at and drag_source_system_drag_ended do nothing in the
-//     Qt and Chromium back ends (neither hands a page's drag to the render handler's start_dragging);
+//     send_touch_event reaches it in the Chromium back end only and does nothing in the Qt back end (Qt's
+//     public touch event cannot place a point in the view: one sent to the view reaches the page at 0,0,
+//     one sent through the view's window loses its release, so none is sent);
+//     a drag the page starts reaches the render handler's start_dragging in the Chromium back end (its
+//     data and allowed operations; the point is where the program's mouse last was), and
+//     drag_source_ended_at and drag_source_system_drag_ended end it there: one not dropped on the page
+//     itself ends for the page as cancelled whatever the operation (the protocol ends a page's drag only
+//     by a drop on the page or by a cancel), and one the handler refuses is cancelled at once; in the Qt
+//     back end a page's drag is Qt's own and drag_source_* do nothing;
+//     was_hidden stops a windowless page's frames (none reach on_paint until it is shown again) in both
+//     back ends; the Chromium back end's page is not told it is hidden (its timers and animations run on);
+//     notify_move_or_resize_started, notify_screen_info_changed, send_external_begin_frame,
+//     send_capture_lost_event and set_accessibility_state do nothing in the Qt and Chromium back ends
+//     (a page's popups are drawn into its view and move with it);
 //     the fake records them all for tests;
 //   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
@@ -193,7 +205,7 @@
 //     on_dismiss_permission_prompt;
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   render handler: all but get_view_rect, on_paint and update_drag_cursor;
+//   render handler: all but get_view_rect, on_paint, update_drag_cursor and start_dragging;
 //   request-context handler: on_request_context_initialized;
 //   request handler: on_open_urlfrom_tab, on_quota_request, on_select_client_certificate,
 //     on_render_view_ready, on_document_available_in_main_frame (on_certificate_error is asked for each
@@ -269,7 +281,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
       });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
-  a->notify_move_or_resize_started = Catching([](H*) {});
   a->get_visible_navigation_entry = Catching([](H*) -> struct _cef_navigation_entry_t* { return nullptr; });
   a->set_auto_resize_enabled = Catching([](H*, int, const cef_size_t*, const cef_size_t*) {});
   a->get_extension = Catching([](H*) -> struct _cef_extension_t* { return nullptr; });
