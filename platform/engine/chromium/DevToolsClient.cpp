@@ -365,9 +365,12 @@ void DevToolsClient::ExpireOverdue() {
 }
 
 void DevToolsClient::ProbeWhenSilent() {
-  // A browser still starting (it has said nothing yet) is not asked: its start may be slow.
+  // A browser still starting (it has said nothing yet) is not asked: its start may be slow. Nor is one
+  // whose messages wait for the UI thread: that silence is ours (it waits to write).
   const int64_t last = last_message_ms_;
-  if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_) return;
+  if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_ ||
+      backlog_->waiting())
+    return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   CallRaw(

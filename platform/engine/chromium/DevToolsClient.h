@@ -79,7 +79,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   bool CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms, Json& result,
                    std::string& error, const Abort& abort = {});
   // UI thread: answers the calls whose bound has passed with an error. A browser that has answered
-  // before, owes an answer and has sent nothing for the stall bound is asked for its version, which a
+  // before, owes an answer and has sent nothing for the stall bound (not waiting for the UI thread to
+  // take what it sent, see above) is asked for its version, which a
   // live one answers at once; one that does not answer that either within the bound is ended
   // (on_closed follows).
   void ExpireOverdue();

@@ -401,6 +401,31 @@ TEST_F(PipeTest, ACallAwaitedBehindAFullBacklogEndsByItsBoundAndStoppingDoesNotW
   }
 }
 
+TEST_F(PipeTest, ABrowserWaitingForTheUiThreadIsNotTakenForSilent) {
+  // It owes an answer and says nothing for several stall bounds, because the UI thread has not taken
+  // what it sent before: it is not asked whether it lives, nor ended.
+  constexpr size_t kBound = 64 * 1024;
+  Start({"read", "send", R"({"id":@ID@,"result":{}})", "read", "console-many", "20000", "100", "send",
+         R"({"id":@ID@,"result":{}})", "answer-all"},
+        500, kBound);
+  Json result;
+  std::string error;
+  ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, 30000, result, error)) << error;
+  std::string answer = "unanswered";
+  client_->Call("Page.navigate", Json::object(), {}, [&](const Json&, const std::string& e) { answer = e; }, 60000);
+  ASSERT_TRUE(ReaderHeld(*client_));
+  // The UI thread busy elsewhere, its timer alone running.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() < until) {
+    client_->ExpireOverdue();
+    ::usleep(10000);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return events_.size() == 20000 && answer != "unanswered"; }));
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(LogLines("answered nothing"), 0);
+  EXPECT_EQ(closed_, 0);
+}
+
 TEST_F(PipeTest, AMessageOverTheBoundIsSkippedWithoutEndingTheBrowserAndItsCallEndsByItsBound) {
   // Just past the bound, its end in the read that crosses it; then a reply as long; then a short event.
   const std::string over = std::to_string(engine::chromium::kMaxMessageBytes + 1000);
