@@ -31,7 +31,7 @@
 //                                                    except the stack trace (null), array buffers the
 //                                                    program makes and objects with an accessor or an
 //                                                    interceptor (null, the callbacks released); the
-//                                                    fake carries them all for tests (FakeV8.cpp)
+//                                                    fake carries them all for tests (fake/FakeV8.cpp)
 //   cef_register_extension
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
@@ -87,9 +87,9 @@
 //     (ERR_NOT_IMPLEMENTED); the fake back end carries them for tests (EngineExtensions.cpp);
 //   media router (cef_media_router_get_global and the request context's get_media_router): null in
 //     the Qt back end, which offers no media router; the fake back end carries one for tests
-//     (FakeMediaRouter.cpp, EngineMediaRouter.cpp);
+//     (fake/FakeMediaRouter.cpp, EngineMediaRouter.cpp);
 //   URL requests (cef_urlrequest_create and the frame's create_urlrequest, EngineUrlRequest.cpp): carried
-//     by the Qt back end only (QtUrlRequest.cpp); the fake and Chromium back ends answer null and
+//     by the Qt back end only (qt/QtUrlRequest.cpp); the fake and Chromium back ends answer null and
 //     release what they were handed. The request, post data and response objects (cef_request_create,
 //     cef_post_data_create, cef_post_data_element_create, cef_response_create, EngineRequest.cpp) exist
 //     in every back end;

@@ -16,7 +16,7 @@
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineRuntime.h"
-#include "platform/engine/FakeMediaRouter.h"
+#include "platform/engine/fake/FakeMediaRouter.h"
 
 namespace tmx::engine {
 
