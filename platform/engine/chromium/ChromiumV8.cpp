@@ -998,7 +998,11 @@ bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params)
   if (it == page->functions().end()) return false;
   const ContextRef ctx{page, Field(params, "executionContextId", 0), page->generation()};
   if (!ctx.Alive()) return true;
-  const Json payload = Json::parse(Field(params, "payload", std::string()), nullptr, false);
+  // The payload is text the page wrote: it is held to the nesting bound of the browser's own messages, since a
+  // deeply nested value is parsed, copied and freed recursively.
+  const std::string text = Field(params, "payload", std::string());
+  if (NestsDeeperThan(text, kMaxNesting)) return true;
+  const Json payload = Json::parse(text, nullptr, false);
   if (!payload.is_object()) return true;
   const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
   AddRefStruct(fn.handler);
