@@ -64,8 +64,7 @@
 //     was_hidden stops a windowless page's frames (none reach on_paint until it is shown again) in both
 //     back ends; the Chromium back end's page is not told it is hidden (its timers and animations run on);
 //     notify_move_or_resize_started, notify_screen_info_changed, send_external_begin_frame,
-//     send_capture_lost_event and set_accessibility_state do nothing in the Qt and Chromium back ends
-//     (a page's popups are drawn into its view and move with it);
+//     send_capture_lost_event and set_accessibility_state do nothing in the Qt and Chromium back ends;
 //     the fake records them all for tests;
 //   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
