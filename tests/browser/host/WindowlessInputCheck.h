@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/bindings/CefDownloadRef.h"
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/ChromiumCore.h"
 #include "tests/browser/host/EngineTestSupport.h"
@@ -197,6 +198,28 @@ inline void CheckWindowlessInput(WindowlessCarries aCarries) {
       QCoreApplication::sendEvent(&window, &leave);
     }
 
+    // The operator's mouse pressed on the text to drag and moved away with it, then let go.
+    const auto drag_from_source = [&] {
+      TCefMouseEvent at{240, 30, EVENTFLAG_NONE};
+      chromium.SendMouseMoveEvent(&at, false);
+      chromium.SendMouseClickEvent(&at, MBT_LEFT, false, 1);
+      at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
+      for (int step = 1; step <= 8; ++step) {
+        at.x = 240 - 5 * step;
+        at.y = 30 + 5 * step;
+        chromium.SendMouseMoveEvent(&at, false);
+        for (int i = 0; i < 4; ++i) Pump();
+      }
+    };
+    const auto release_mouse = [&] {
+      const TCefMouseEvent at{200, 70, EVENTFLAG_NONE};
+      chromium.SendMouseClickEvent(&at, MBT_LEFT, true, 1);
+    };
+    const auto drags_ended = [&] {
+      return std::count_if(console.begin(), console.end(),
+                           [](const std::string& aLine) { return aLine.rfind("drag ended=", 0) == 0; });
+    };
+
     if (aCarries.page_drag) {
       // Text dragged out of the page reaches the program's drag-and-drop manager with its text and the
       // operations the page allows, and the program's drag loop runs it; no one drops it here (the
@@ -216,24 +239,14 @@ inline void CheckWindowlessInput(WindowlessCarries aCarries) {
         QCoreApplication::sendEvent(&window, &key);
       });
       escape.start(100);
-      TCefMouseEvent at{240, 30, EVENTFLAG_NONE};
-      chromium.SendMouseMoveEvent(&at, false);
-      chromium.SendMouseClickEvent(&at, MBT_LEFT, false, 1);
-      at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
-      for (int step = 1; step <= 8; ++step) {
-        at.x = 240 - 5 * step;
-        at.y = 30 + 5 * step;
-        chromium.SendMouseMoveEvent(&at, false);
-        for (int i = 0; i < 4; ++i) Pump();
-      }
+      drag_from_source();
       EXPECT_TRUE(PumpUntil([&] { return !dragged.empty(); })) << "the page's drag never reached the program";
       EXPECT_EQ(dragged, "levado");
       EXPECT_EQ(allowed, static_cast<std::uint32_t>(DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE));
       EXPECT_TRUE(taken) << "the drag-and-drop manager refused the page's drag";
       EXPECT_TRUE(PumpUntil([&] { return Has(console, "drag ended=none"); })) << Lines(console);
       escape.stop();
-      at.modifiers = EVENTFLAG_NONE;
-      chromium.SendMouseClickEvent(&at, MBT_LEFT, true, 1);
+      release_mouse();
       chromium.OnStartDragging = nullptr;
     }
 
@@ -259,6 +272,36 @@ inline void CheckWindowlessInput(WindowlessCarries aCarries) {
         << "shown again, no frame of the changed page came; pixel " << std::hex << body_pixel;
 
     chromium.ShutdownDragAndDrop();
+
+    if (aCarries.page_drag) {
+      // A program that runs the page's drag itself and drops it on the page: the drop zone gets the
+      // text, and the page's drag ends once.
+      bool started = false;
+      chromium.OnStartDragging = [&](TObject*, const Ref<ICefBrowser>&, const Ref<ICefDragData>&, std::uint32_t,
+                                     int, int, bool& aResult) {
+        started = true;
+        aResult = true;
+      };
+      const auto ended_before = drags_ended();
+      drag_from_source();
+      ASSERT_TRUE(PumpUntil([&] { return started; })) << "the page's drag never reached the program";
+      Ref<ICefDragData> data = TCefDragDataRef::New();
+      ASSERT_TRUE(data);
+      data->SetFragmentText("levado");
+      const TCefMouseEvent zone{150, 150, EVENTFLAG_LEFT_MOUSE_BUTTON};
+      chromium.DragTargetDragEnter(data, &zone, DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE);
+      chromium.DragTargetDragOver(&zone, DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE);
+      chromium.DragTargetDrop(&zone);
+      chromium.DragSourceEndedAt(150, 150, DRAG_OPERATION_COPY);
+      chromium.DragSourceSystemDragEnded();
+      EXPECT_TRUE(PumpUntil([&] { return Has(console, "dropped=levado") && drags_ended() > ended_before; }))
+          << Lines(console);
+      release_mouse();
+      for (int i = 0; i < 3; ++i) ASSERT_TRUE(round_trip("after the drop " + std::to_string(i)));
+      EXPECT_EQ(drags_ended(), ended_before + 1) << Lines(console);
+      chromium.OnStartDragging = nullptr;
+    }
+
     chromium.CloseBrowser(true);
     ASSERT_TRUE(PumpUntil([&] { return closed; }));
   }
