@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx::engine {
 
@@ -24,6 +25,11 @@ inline QString QStr(const std::u16string& s) {
 
 inline std::u16string U16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
+
+// A text of the engine's settings.
+inline QString SettingText(const cef_string_t& s) {
+  return s.str ? QString::fromUtf16(s.str, static_cast<qsizetype>(s.length)) : QString();
 }
 
 // Microseconds since 1601 and Qt's date-times.
