@@ -529,6 +529,8 @@ class HostImpl : public ApiObject<cef_browser_host_t> {
     a->drag_source_ended_at = Catching([](H* self, int x, int y, cef_drag_operations_mask_t op) {
       Do(self, [x, y, op](BrowserCore& c) { c.DragSourceEndedAt(x, y, op); });
     });
+    a->notify_move_or_resize_started =
+        Catching([](H* self) { Do(self, [](BrowserCore& c) { c.NotifyMoveOrResizeStarted(); }); });
     a->drag_source_system_drag_ended =
         Catching([](H* self) { Do(self, [](BrowserCore& c) { c.DragSourceSystemDragEnded(); }); });
     a->was_hidden = Catching(

@@ -101,6 +101,8 @@ class BrowserCore {
   virtual void SendExternalBeginFrame() {}
   virtual void SendTouch(const cef_touch_event_t& /*event*/) {}
   virtual void SendCaptureLost() {}
+  // The program's window that holds the browser started to move or change size.
+  virtual void NotifyMoveOrResizeStarted() {}
   virtual void SetAccessibilityState(cef_state_t /*state*/) {}
   // Text an input method composes in the focused field: shown, committed (typed), finished (the shown
   // text typed) or cancelled. Ranges are in UTF-16 units of the field, kNoRange when not given.

@@ -1,5 +1,5 @@
 // What the back ends' JavaScript objects share: their exceptions, what the program keeps on a value it
-// made, and the call of a program function's handler (FakeV8.cpp, chromium/ChromiumV8.cpp).
+// made, and the call of a program function's handler (fake/FakeV8.cpp, chromium/ChromiumV8.cpp).
 #pragma once
 
 #include <memory>

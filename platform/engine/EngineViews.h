@@ -226,6 +226,10 @@ struct DisplayInfo {
 };
 // The screens as the back end sees them, the primary first.
 std::vector<DisplayInfo> BackendDisplays();
+// A new display object of `info`, with one reference for the receiver (EngineDisplays.cpp).
+cef_display_t* NewDisplay(const DisplayInfo& info);
+// The display holding the point, else the primary; null without displays.
+cef_display_t* DisplayNear(int x, int y);
 
 // Closes every top-level window still open (engine shut-down).
 void CloseAllViewWindows();

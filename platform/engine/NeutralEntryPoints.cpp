@@ -31,7 +31,7 @@
 //                                                    except the stack trace (null), array buffers the
 //                                                    program makes and objects with an accessor or an
 //                                                    interceptor (null, the callbacks released); the
-//                                                    fake carries them all for tests (FakeV8.cpp)
+//                                                    fake carries them all for tests (fake/FakeV8.cpp)
 //   cef_register_extension
 //
 //   cef_set_osmodal_loop, cef_enable_highdpi_support nothing (Qt needs neither)
@@ -41,19 +41,30 @@
 //   browser host: run_file_dialog (the callback is answered later on the UI thread with an empty
 //     list: nothing chosen), download_image (the callback is told later on the UI thread that no
 //     image came: status 0, no image),
-//     replace_misspelling, add_word_to_dictionary, notify_move_or_resize_started,
+//     replace_misspelling, add_word_to_dictionary,
 //     get_visible_navigation_entry, set_auto_resize_enabled, get_extension,
 //     is_background_host, has_view; print does nothing (no printer);
 //   not here, a windowless browser's input, carried by the back ends (EngineBrowser.cpp): keys, mouse
 //     clicks, moves and wheel turns, drag_target_* and ime_* reach the page in the Qt and Chromium back
-//     ends (of ime_*, an input method's replacement range, underline styles, relative_cursor_pos and
-//     keep_selection are not applied); after a drag's entry or move the render handler's
+//     ends (of ime_*, underline styles, relative_cursor_pos and keep_selection are not applied, nor, in
+//     the Qt back end, a replacement range: Qt's input-method event places text at the cursor; the
+//     Chromium back end puts the text of ime_set_composition and ime_commit_text in place of the range);
+//     after a drag's entry or move the render handler's
 //     update_drag_cursor is told the operation the page answers in the Qt back end, and in the Chromium
 //     back end, whose protocol never tells it, the operation the drag allows (copy, else move, else link);
-//     send_touch_event reaches it in the Chromium back end only and does nothing in the Qt back end;
-//     notify_screen_info_changed, send_external_begin_frame, send_capture_lost_event,
-//     set_accessibility_state, drag_source_ended_at and drag_source_system_drag_ended do nothing in the
-//     Qt and Chromium back ends (neither hands a page's drag to the render handler's start_dragging);
+//     send_touch_event reaches it in the Chromium back end only and does nothing in the Qt back end (Qt's
+//     public touch event cannot place a point in the view: one sent to the view reaches the page at 0,0,
+//     one sent through the view's window loses its release, so none is sent);
+//     a drag the page starts reaches the render handler's start_dragging in the Chromium back end (its
+//     data and allowed operations; the point is where the program's mouse last was), and
+//     drag_source_ended_at and drag_source_system_drag_ended end it there: one not dropped on the page
+//     itself ends for the page as cancelled whatever the operation (the protocol ends a page's drag only
+//     by a drop on the page or by a cancel), and one the handler refuses is cancelled at once; in the Qt
+//     back end a page's drag is Qt's own and drag_source_* do nothing;
+//     was_hidden stops a windowless page's frames (none reach on_paint until it is shown again) in both
+//     back ends; the Chromium back end's page is not told it is hidden (its timers and animations run on);
+//     notify_move_or_resize_started, notify_screen_info_changed, send_external_begin_frame,
+//     send_capture_lost_event and set_accessibility_state do nothing in the Qt and Chromium back ends;
 //     the fake records them all for tests;
 //   frame: load_request;
 //   not here, carried by a back end (EngineDevTools.cpp): send_dev_tools_message,
@@ -75,9 +86,9 @@
 //     (ERR_NOT_IMPLEMENTED); the fake back end carries them for tests (EngineExtensions.cpp);
 //   media router (cef_media_router_get_global and the request context's get_media_router): null in
 //     the Qt back end, which offers no media router; the fake back end carries one for tests
-//     (FakeMediaRouter.cpp, EngineMediaRouter.cpp);
+//     (fake/FakeMediaRouter.cpp, EngineMediaRouter.cpp);
 //   URL requests (cef_urlrequest_create and the frame's create_urlrequest, EngineUrlRequest.cpp): carried
-//     by the Qt back end only (QtUrlRequest.cpp); the fake and Chromium back ends answer null and
+//     by the Qt back end only (qt/QtUrlRequest.cpp); the fake and Chromium back ends answer null and
 //     release what they were handed. The request, post data and response objects (cef_request_create,
 //     cef_post_data_create, cef_post_data_element_create, cef_response_create, EngineRequest.cpp) exist
 //     in every back end;
@@ -193,7 +204,7 @@
 //     on_dismiss_permission_prompt;
 //   print handler: on_print_start, on_print_settings, on_print_dialog, on_print_job, on_print_reset,
 //     get_pdf_paper_size;
-//   render handler: all but get_view_rect, on_paint and update_drag_cursor;
+//   render handler: all but get_view_rect, on_paint, update_drag_cursor and start_dragging;
 //   request-context handler: on_request_context_initialized;
 //   request handler: on_open_urlfrom_tab, on_quota_request, on_select_client_certificate,
 //     on_render_view_ready, on_document_available_in_main_frame (on_certificate_error is asked for each
@@ -214,7 +225,9 @@
 // function the page calls returns undefined there at once, its handler runs afterwards, its return
 // value is dropped and its exception text logged; an exception's positions are 0 (the protocol gives
 // lines and columns). Its documents (ChromiumDom.cpp) are the main frame's, without the documents of
-// inner frames or shadow trees.
+// inner frames or shadow trees; a visit gives up after 20 s of round-trips to the page in all, its
+// nodes then answering neutrally. The child browser's messages that may be dropped or skipped (too
+// long, too deep, not fitting) are listed in the README's Chromium paragraph.
 // A resource's headers are the ones the engine itself sets (User-Agent, Accept-Language); the rest of
 // a request's headers are not visible, headers can be added or changed but not removed, and post data
 // is not carried. Qt asks for a resource's verdict, a login and a page dialog before it goes on: an
@@ -267,7 +280,6 @@ void FillNeutralHostSlots(cef_browser_host_t* a) {
       });
   a->replace_misspelling = Catching([](H*, const cef_string_t*) {});
   a->add_word_to_dictionary = Catching([](H*, const cef_string_t*) {});
-  a->notify_move_or_resize_started = Catching([](H*) {});
   a->get_visible_navigation_entry = Catching([](H*) -> struct _cef_navigation_entry_t* { return nullptr; });
   a->set_auto_resize_enabled = Catching([](H*, int, const cef_size_t*, const cef_size_t*) {});
   a->get_extension = Catching([](H*) -> struct _cef_extension_t* { return nullptr; });

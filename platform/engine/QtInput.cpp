@@ -1,4 +1,4 @@
-// The Qt back end's input helpers, shared by its browsers (QtBackend.cpp) and its views (QtViews.cpp).
+// The Qt back end's input helpers, shared by its browsers (qt/QtBackend.cpp) and its views (QtViews.cpp).
 #include "platform/engine/QtInput.h"
 
 #include <QMenu>

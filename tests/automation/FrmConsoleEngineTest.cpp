@@ -465,6 +465,44 @@ TEST_F(FrmConsoleTest, TheWindowsOwnMenusTellTheEngineOfTheirLoop) {
   EXPECT_FALSE(EngineInModalLoop());
 }
 
+// What the browser's host was told since the last look. Asked from a thread of its own: the engine's
+// thread may be waiting for this one to take a console line.
+std::string HostCalls(int browser_id) {
+  auto calls = std::async(std::launch::async, [browser_id] {
+    char buffer[8192] = {};
+    FakeFlush();
+    const int lines = FakeFunction<int (*)(int, char*, size_t)>("tmx_fake_input_log")(browser_id, buffer, sizeof buffer);
+    return lines < 0 ? std::string() : std::string(buffer);
+  });
+  PumpUntil([&] { return calls.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  return calls.get();
+}
+
+// Minimising the window hides it (the operator brings it back from the program's menu); the session
+// goes on.
+TEST_F(FrmConsoleTest, MinimisingTheWindowHidesIt) {
+  console_->ShowConsole();
+  ASSERT_TRUE(PumpUntil([&] { return console_->isVisible(); }));
+  console_->setWindowState(console_->windowState() | Qt::WindowMinimized);
+  EXPECT_TRUE(PumpUntil([&] { return !console_->isVisible(); })) << "the minimised window stays shown";
+  EXPECT_FALSE(console_->isMinimized()) << "shown again, it would come back minimised";
+  EXPECT_TRUE(console_->Conectado());
+}
+
+// Moving the window tells the browser that its window moves.
+TEST_F(FrmConsoleTest, MovingTheWindowTellsTheBrowser) {
+  console_->ShowConsole();
+  ASSERT_TRUE(PumpUntil([&] { return console_->isVisible(); }));
+  const int browser = console_->Chromium1()->BrowserId();
+  HostCalls(browser);
+  console_->move(console_->pos() + QPoint(40, 30));
+  std::string calls;
+  EXPECT_TRUE(PumpUntil([&] {
+    calls += HostCalls(browser);
+    return calls.find("NotifyMoveOrResizeStarted\n") != std::string::npos;
+  })) << "the browser was not told of the move; it was told:\n" << calls;
+}
+
 // A console line the engine's thread hands over while the window is being
 // freed (the browser then waits for that thread to leave its callback): the
 // thread is let go at once and the line is dropped with the window.

@@ -478,7 +478,7 @@ CEF_EXPORT const char* tmx_engine_resource_files(void);
 CEF_EXPORT const char* tmx_engine_locales_folder(void);
 /* A new JavaScript context of the fake renderer, with an empty global object. */
 CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
-/* A new document of the fake renderer: a small fixed page (FakeDom.cpp). */
+/* A new document of the fake renderer: a small fixed page (fake/FakeDom.cpp). */
 CEF_EXPORT cef_domdocument_t* tmx_fake_dom_document_create(void);
 
 #ifdef __cplusplus

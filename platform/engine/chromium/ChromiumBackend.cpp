@@ -155,9 +155,7 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void GetText(std::function<void(const std::u16string&)> done) override {
     EvaluateText("document.body ? document.body.innerText : ''", std::move(done));
   }
-  void WasHidden(bool hidden) override {
-    if (view_) view_->setVisible(!hidden);
-  }
+  void WasHidden(bool hidden) override;
   void SetAudioMuted(bool) override {}
   NavigationHistory History() override { return history_; }
   void PrintToPdf(const std::u16string& path, const cef_pdf_print_settings_t& settings,
@@ -188,12 +186,12 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   void SendTouch(const cef_touch_event_t& event) override {
     if (offscreen_) offscreen_->SendTouch(event);
   }
-  void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>&, cef_range_t,
-                         cef_range_t selection) override {
-    if (offscreen_) offscreen_->ImeSetComposition(text, selection);
+  void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>&,
+                         cef_range_t replacement, cef_range_t selection) override {
+    if (offscreen_) offscreen_->ImeSetComposition(text, replacement, selection);
   }
-  void ImeCommitText(const std::u16string& text, cef_range_t, int) override {
-    if (offscreen_) offscreen_->ImeCommitText(text);
+  void ImeCommitText(const std::u16string& text, cef_range_t replacement, int) override {
+    if (offscreen_) offscreen_->ImeCommitText(text, replacement);
   }
   void ImeFinishComposingText(bool) override {
     if (offscreen_) offscreen_->ImeFinishComposingText();
@@ -212,6 +210,12 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   }
   void Drop(const cef_mouse_event_t& event) override {
     if (offscreen_) offscreen_->Drop(event);
+  }
+  void DragSourceEndedAt(int x, int y, uint32 operation) override {
+    if (offscreen_) offscreen_->DragSourceEndedAt(x, y, operation);
+  }
+  void DragSourceSystemDragEnded() override {
+    if (offscreen_) offscreen_->DragSourceSystemDragEnded();
   }
   cef_v8context_t* V8Context() override { return MainV8Context(page_); }
   void VisitDom(cef_domvisitor_t* visitor) override { chromium::VisitDom(page_, visitor); }
@@ -262,6 +266,7 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   std::deque<std::string> scripts_;
   std::string last_url_;  // loaded again when the child browser had to be started again
   bool loading_ = false;
+  bool hidden_ = false;  // no frames come while the browser is hidden
   NavigationHistory history_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The page's script contexts and document as the engine's C API shows them (ChromiumScript.h).
@@ -584,7 +589,7 @@ void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
   const auto feature_calls = backend_.features().PageSetUp(*this);
-  auto remaining = std::make_shared<int>(7 + static_cast<int>(feature_calls.size()));
+  auto remaining = std::make_shared<int>(8 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -603,6 +608,9 @@ void ChromiumCore::SetUp() {
   // An invalid certificate is put to the request handler, whose answer the request waits for.
   Call("Security.enable", Json::object(), one_done);
   Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
+  // A windowless page's drags are the program's to run (Input.dragIntercepted); a shown page's stay
+  // the browser's own.
+  Call("Input.setInterceptDrags", {{"enabled", offscreen_ != nullptr}}, one_done);
   for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
 }
 
@@ -626,12 +634,25 @@ void ChromiumCore::SendViewport(int width, int height) {
   WhenReady([this, width, height] {
     Call("Emulation.setDeviceMetricsOverride",
          {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}});
+    if (hidden_) return;  // the frames start when the browser is shown
     // A windowless browser's frames are the program's pixels: lossless.
     Call("Page.startScreencast", {{"format", offscreen_ ? "png" : "jpeg"},
                                   {"quality", 80},
                                   {"maxWidth", width},
                                   {"maxHeight", height}});
   });
+}
+
+// A hidden browser's page gets no frames: the screencast stops, and starts again (with a frame of the
+// page as it is now) when it is shown.
+void ChromiumCore::WasHidden(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (view_) view_->setVisible(!hidden);
+  if (offscreen_) offscreen_->SetHidden(hidden);
+  if (hidden) return WhenReady([this] { Call("Page.stopScreencast", Json::object()); });
+  if (offscreen_) offscreen_->Resize();
+  if (view_) SendViewport(view_->width(), view_->height());
 }
 
 void ChromiumCore::LoadUrl(const std::u16string& url) {
@@ -773,6 +794,8 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (Field(params, "frameId", std::string()) != target_) return;
     last_url_ = Field(params, "url", std::string());
     events::AddressChange(*s, U16(last_url_));
+  } else if (method == "Input.dragIntercepted") {
+    if (offscreen_) offscreen_->DragStarted(params);
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
     if (offscreen_) offscreen_->ShowFrame(params);
@@ -904,25 +927,27 @@ void ChromiumCore::Destroy() {
 
 // ---- choosing and starting ----
 
+namespace {
+
 // How long `chromium --version` may take to answer: it answers in well under a second, but loading the
 // browser's program on a busy machine can take several.
 constexpr int kVersionBoundMs = 20000;
 
+// Where the answer is kept between runs: the user's cache folder.
+std::string VersionCacheFile() {
+  const QByteArray xdg = qgetenv("XDG_CACHE_HOME");
+  const QByteArray home = qgetenv("HOME");
+  if (!xdg.isEmpty()) return xdg.toStdString() + "/tramontix/chromium-version";
+  return home.isEmpty() ? std::string() : home.toStdString() + "/.cache/tramontix/chromium-version";
+}
+
+}  // namespace
+
 const std::string& InstalledVersion() {
-  static const std::string version = []() -> std::string {
-    if (::access(kProgram, X_OK) != 0) return {};
-    // "Chromium 156.0.8078.129 built on Debian ...": the second word. Asked on the GUI thread at start,
-    // so a browser that does not answer is not waited for past a bound.
-    std::string text = FirstOutputLine(kProgram, {"--version"}, kVersionBoundMs);
-    if (text.empty())
-      WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
-               std::string(kProgram) + " --version did not answer within " + std::to_string(kVersionBoundMs) + " ms");
-    const size_t start = text.find(' ');
-    if (start == std::string::npos) return std::string();
-    text = text.substr(start + 1);
-    text = text.substr(0, text.find(' '));
-    return text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ? std::string() : text;
-  }();
+  // Asked on the GUI thread at start: once per installed binary, its answer kept on disk, so a start
+  // waits for the browser's program (within the bound) only after it was installed or updated.
+  static const std::string version =
+      ::access(kProgram, X_OK) == 0 ? ProgramVersion(kProgram, VersionCacheFile(), kVersionBoundMs) : std::string();
   return version;
 }
 

@@ -16,7 +16,7 @@ namespace tmx::engine::chromium {
 constexpr const char* kProgram = "/usr/lib/chromium/chromium";
 
 // The version text of the installed browser ("156.0.8078.129"); empty when it is not installed or
-// does not answer. Asked once, the answer kept.
+// does not answer. Asked once per installed binary (the answer kept in the user's cache folder).
 const std::string& InstalledVersion();
 
 // The agent text of a plain Chrome of `version` on Linux.

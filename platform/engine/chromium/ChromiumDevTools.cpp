@@ -32,15 +32,24 @@ void ProgramDevTools::Attach(DevToolsClient& client, const std::string& target) 
   client.Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, {},
               [this, alive, &client](const Json& result, const std::string& error) {
                 if (!alive.lock() || !attaching_) return;
+                // Read before anything changes: a session that does not fit is none, and the calls
+                // waiting for it are answered.
+                std::string why = error, session;
+                if (why.empty()) {
+                  try {
+                    session = Field(result, "sessionId", std::string());
+                  } catch (const BadMessage& e) {
+                    why = e.what();
+                  }
+                }
                 attaching_ = false;
-                const std::string session = Field(result, "sessionId", std::string());
-                if (!error.empty() || session.empty()) {
+                if (!why.empty() || session.empty()) {
                   WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
-                           "Chromium: no DevTools session for the program: " + error);
+                           "Chromium: no DevTools session for the program: " + why);
                   auto waiting = std::move(waiting_);
                   waiting_.clear();
                   for (auto& call : waiting)
-                    Answer(call.id, ErrorMessage(error.empty() ? "no session" : error));
+                    Answer(call.id, ErrorMessage(why.empty() ? "no session" : why));
                   return;
                 }
                 session_ = session;

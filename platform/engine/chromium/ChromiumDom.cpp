@@ -6,9 +6,11 @@
 // from that snapshot; markup, bounds, inner text, the live value of a form control, whether a node is
 // editable, the focused node, the title and the selection are asked of the page; a change of a value or
 // an attribute goes to the page and into the snapshot. As the API says, the document and its nodes are
-// valid only during the visit: afterwards they answer neutrally.
+// valid only during the visit: afterwards they answer neutrally, and so they do once the visit's
+// round-trips have taken kVisitBoundMs in all.
 #include <QUrl>
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +31,10 @@ std::u16string U16(const std::string& s) {
 constexpr int kPieceDepth = 100;
 // The pieces one visit reads at most: a document that needs more is not visited.
 constexpr size_t kMaxPieces = 2000;
+// How long one visit may hold the UI thread in round-trips to the page, reading the tree and answering
+// the visitor's questions together; past it the visit gives up (said once) and answers neutrally. A
+// document 1,000 levels deep takes about 5 s to read on a busy machine (each piece a few hundred ms).
+constexpr int kVisitBoundMs = 20000;
 
 struct DomNode {
   int id = 0;
@@ -95,8 +101,13 @@ struct Snapshot {
       DomNode* n = cut.back();
       cut.pop_back();
       std::vector<Json> sent;
+      const int bound_ms = BoundOfNextCall();
+      if (bound_ms <= 0) {
+        error = "the visit took longer than " + std::to_string(kVisitBoundMs) + " ms";
+        return false;
+      }
       if (!page->CallDomCollecting("DOM.requestChildNodes", {{"nodeId", n->id}, {"depth", kPieceDepth}},
-                                   "DOM.setChildNodes", sent, error))
+                                   "DOM.setChildNodes", sent, error, bound_ms))
         return false;
       for (const Json& piece : sent)
         if (Field(piece, "parentId", 0) == n->id) AddChildren(n, Field(piece, "nodes", Json::array()));
@@ -106,11 +117,28 @@ struct Snapshot {
 
   std::vector<DomNode*> cut;
 
+  const std::chrono::steady_clock::time_point deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kVisitBoundMs);
+  // The bound of the next round-trip: one's own, or what is left of the visit's; 0 when nothing is.
+  int BoundOfNextCall() const {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, kScriptBoundMs));
+  }
+
   // A bounded round-trip while the visit lasts.
   bool Call(const std::string& method, Json params, Json& result) {
     if (!valid || !Runtime::Get().OnUiThread()) return false;
+    const int bound_ms = BoundOfNextCall();
+    if (bound_ms <= 0) {
+      // The visit gives up: its document and nodes answer neutrally from now on.
+      valid = false;
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+               "Chromium: the document visit gave up after " + std::to_string(kVisitBoundMs) + " ms");
+      return false;
+    }
     std::string error;
-    if (page->CallDom(method, std::move(params), result, error)) return true;
+    if (page->CallDom(method, std::move(params), result, error, bound_ms)) return true;
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: " + method + ": " + error);
     return false;
   }
@@ -450,7 +478,7 @@ void VisitDom(const std::shared_ptr<PageChannel>& page, cef_domvisitor_t* visito
     std::string error;
     auto doc = std::make_shared<Snapshot>();
     doc->page = page;
-    if (page->CallDom("DOM.getDocument", {{"depth", kPieceDepth}}, reply, error))
+    if (page->CallDom("DOM.getDocument", {{"depth", kPieceDepth}}, reply, error, doc->BoundOfNextCall()))
       doc->root = doc->Add(Field(reply, "root", Json::object()), nullptr);
     if (!doc->root || !doc->ReadCut(error)) {
       WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: the page's document was not read: " + error);

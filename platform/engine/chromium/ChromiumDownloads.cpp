@@ -1,4 +1,5 @@
 #include "platform/engine/chromium/ChromiumDownloads.h"
+#include "platform/engine/chromium/ChromiumDownloadCounts.h"
 #include "platform/engine/chromium/DevToolsFields.h"
 
 #include <QDir>
@@ -146,10 +147,10 @@ void ChromiumDownloads::Progress(const Json& params) {
   if (it == downloads_.end()) return Refused(guid, params);
   DownloadData& d = it->second.data;
   const std::string state = Field(params, "state", std::string("inProgress"));
-  d.total_bytes = static_cast<int64>(Field(params, "totalBytes", 0.0));
-  d.received_bytes = static_cast<int64>(Field(params, "receivedBytes", 0.0));
-  if (d.total_bytes <= 0) d.total_bytes = -1;  // the server did not say
-  d.percent_complete = d.total_bytes > 0 ? static_cast<int>(d.received_bytes * 100 / d.total_bytes) : -1;
+  const DownloadCounts counts = DownloadCountsOf(params);
+  d.total_bytes = counts.total;
+  d.received_bytes = counts.received;
+  d.percent_complete = counts.percent;
   if (state == "completed") {
     d.in_progress = false;
     d.complete = Deliver(guid, params, d.full_path);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/chromium/ChromiumInput.h"
 #include "platform/engine/chromium/ChromiumView.h"
@@ -17,6 +18,10 @@ namespace {
 std::string TypedText(const cef_key_event_t& e) {
   const char16_t c = e.character;
   return c >= 0x20 && c != 0x7F ? QString(QChar(c)).toStdString() : std::string();
+}
+
+bool RangeGiven(cef_range_t r) {
+  return r.from >= 0 && r.to >= r.from;
 }
 
 QPointF PointOf(const cef_mouse_event_t& e) {
@@ -41,6 +46,36 @@ nlohmann::json DragDataOf(const DragContents& c, uint32 allowed_ops) {
   nlohmann::json data = {{"items", items}, {"dragOperationsMask", allowed_ops}};
   if (!files.empty()) data["files"] = files;
   return data;
+}
+
+std::u16string U16Of(const std::string& text) {
+  return QString::fromStdString(text).toStdU16String();
+}
+
+// What the protocol's drag data of a page's drag carries, as the program's drag data holds it: the
+// first item of each kind.
+DragContents ContentsOfDragData(const nlohmann::json& data) {
+  DragContents c;
+  for (const nlohmann::json& item : Field(data, "items", nlohmann::json::array())) {
+    const std::string type = Field(item, "mimeType", std::string());
+    const std::u16string text = U16Of(Field(item, "data", std::string()));
+    if (type == "text/plain" && c.fragment_text.empty()) {
+      c.fragment_text = text;
+    } else if (type == "text/html" && c.fragment_html.empty()) {
+      c.fragment_html = text;
+      c.fragment_base_url = U16Of(Field(item, "baseURL", std::string()));
+    } else if (type == "text/uri-list" && c.link_url.empty()) {
+      // A list of addresses, one a line: the first is the link.
+      c.link_url = text.substr(0, text.find_first_of(u"\r\n"));
+      c.link_title = U16Of(Field(item, "title", std::string()));
+    }
+  }
+  for (const nlohmann::json& file : Field(data, "files", nlohmann::json::array())) {
+    if (!file.is_string()) continue;
+    const QString path = QString::fromStdString(file.get<std::string>());
+    c.files.emplace_back(path.toStdU16String(), path.section('/', -1).toStdU16String());
+  }
+  return c;
 }
 
 // The one operation a drag allows that the program's window should answer the system with: copy,
@@ -78,7 +113,7 @@ void OffscreenView::Invalidate() {
 
 void OffscreenView::Paint() {
   auto s = state_.lock();
-  if (!s || frame_.isNull()) return;
+  if (!s || frame_.isNull() || hidden_) return;
   // Rows of ARGB32 images are 4-byte aligned, so these are without padding.
   events::Paint(*s, frame_.constBits(), frame_.width(), frame_.height());
 }
@@ -118,6 +153,7 @@ void OffscreenView::SendKey(const cef_key_event_t& e) {
 
 void OffscreenView::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,
                                    int click_count) {
+  last_mouse_ = PointOf(e);
   const int held = mouse_up ? ButtonsOfFlags(e.modifiers) & ~ButtonBit(button)
                             : ButtonsOfFlags(e.modifiers) | ButtonBit(button);
   page_.SendInput("Input.dispatchMouseEvent",
@@ -128,9 +164,12 @@ void OffscreenView::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_
 void OffscreenView::SendMouseMove(const cef_mouse_event_t& e, bool mouse_leave) {
   // The protocol has no leaving: the mouse moves off the view, which the page sees as leaving it.
   const QPointF at = mouse_leave ? QPointF(-1, -1) : PointOf(e);
-  page_.SendInput(
-      "Input.dispatchMouseEvent",
-      MouseParams("mouseMoved", at, "none", ButtonsOfFlags(e.modifiers), 0, ModifiersOfFlags(e.modifiers)));
+  if (!mouse_leave) last_mouse_ = at;
+  // A move with a button held names it: the page sees a drag of the mouse (and may start a drag).
+  const int held = ButtonsOfFlags(e.modifiers);
+  const char* button = held & 1 ? "left" : held & 2 ? "right" : held & 4 ? "middle" : "none";
+  page_.SendInput("Input.dispatchMouseEvent",
+                  MouseParams("mouseMoved", at, button, held, 0, ModifiersOfFlags(e.modifiers)));
 }
 
 void OffscreenView::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) {
@@ -159,22 +198,30 @@ void OffscreenView::SendTouch(const cef_touch_event_t& e) {
                   {{"type", type}, {"touchPoints", points}, {"modifiers", ModifiersOfFlags(e.modifiers)}});
 }
 
-void OffscreenView::ImeSetComposition(const std::u16string& text, cef_range_t selection) {
+void OffscreenView::ImeSetComposition(const std::u16string& text, cef_range_t replacement, cef_range_t selection) {
   composition_ = text;
   const int length = static_cast<int>(text.size());
-  const bool given = selection.from >= 0 && selection.to >= selection.from;
-  page_.SendInput("Input.imeSetComposition", {{"text", Utf8Of(text)},
-                                              {"selectionStart", given ? std::min(selection.from, length) : length},
-                                              {"selectionEnd", given ? std::min(selection.to, length) : length}});
+  const bool given = RangeGiven(selection);
+  nlohmann::json params = {{"text", Utf8Of(text)},
+                           {"selectionStart", given ? std::min(selection.from, length) : length},
+                           {"selectionEnd", given ? std::min(selection.to, length) : length}};
+  if (RangeGiven(replacement)) {
+    params["replacementStart"] = replacement.from;
+    params["replacementEnd"] = replacement.to;
+  }
+  page_.SendInput("Input.imeSetComposition", std::move(params));
 }
 
-void OffscreenView::ImeCommitText(const std::u16string& text) {
+// Text put in place of a range is shown there first, then committed: the protocol's insertText has no
+// range of its own and commits over the text shown.
+void OffscreenView::ImeCommitText(const std::u16string& text, cef_range_t replacement) {
+  if (RangeGiven(replacement)) ImeSetComposition(text, replacement, BrowserCore::kNoRange);
   composition_.clear();
   if (!text.empty()) page_.SendInput("Input.insertText", {{"text", Utf8Of(text)}});
 }
 
 void OffscreenView::ImeFinishComposingText() {
-  ImeCommitText(std::exchange(composition_, std::u16string()));
+  ImeCommitText(std::exchange(composition_, std::u16string()), BrowserCore::kNoRange);
 }
 
 void OffscreenView::ImeCancelComposition() {
@@ -224,6 +271,34 @@ void OffscreenView::Drop(const cef_mouse_event_t& e) {
   if (drag_.is_null()) return;
   SendDrag("drop", e);
   drag_ = nullptr;
+  // A drop on the page ends the page's own drag too.
+  source_drag_ = nullptr;
+}
+
+void OffscreenView::DragStarted(const nlohmann::json& params) {
+  const nlohmann::json data = Field(params, "data", nlohmann::json::object());
+  source_drag_ = data;
+  auto s = state_.lock();
+  const uint32 allowed = Field(data, "dragOperationsMask", 0);
+  const bool taken = s && events::StartDragging(*s, ContentsOfDragData(data), allowed,
+                                                static_cast<int>(last_mouse_.x()), static_cast<int>(last_mouse_.y()));
+  if (!taken) EndSourceDrag("dragCancel", last_mouse_.x(), last_mouse_.y());
+}
+
+void OffscreenView::EndSourceDrag(const char* type, double x, double y) {
+  if (source_drag_.is_null()) return;
+  const nlohmann::json data = std::exchange(source_drag_, nullptr);
+  page_.SendInput("Input.dispatchDragEvent", {{"type", type}, {"x", x}, {"y", y}, {"data", data}});
+}
+
+// The protocol ends a page's drag by a drop on the page or by a cancel: one dropped elsewhere, whatever
+// the operation, ends as cancelled (the page's dragend sees no drop effect).
+void OffscreenView::DragSourceEndedAt(int x, int y, uint32) {
+  EndSourceDrag("dragCancel", x, y);
+}
+
+void OffscreenView::DragSourceSystemDragEnded() {
+  EndSourceDrag("dragCancel", last_mouse_.x(), last_mouse_.y());
 }
 
 }  // namespace tmx::engine::chromium

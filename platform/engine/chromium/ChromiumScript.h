@@ -58,12 +58,13 @@ class PageChannel {
   // The same on the page's second session, which document visits use so that enabling and disabling
   // the DOM domain there never touches the page's own session; attached when first needed. Empty
   // when it cannot be attached (the reason in `error`).
-  const std::string& DomSession(std::string& error);
-  bool CallDom(const std::string& method, Json params, Json& result, std::string& error);
+  const std::string& DomSession(std::string& error, int bound_ms = kScriptBoundMs);
+  bool CallDom(const std::string& method, Json params, Json& result, std::string& error,
+               int bound_ms = kScriptBoundMs);
   // The same, keeping the params of each `event` of that session that comes before the answer (the DOM
   // domain sends a node's children so).
   bool CallDomCollecting(const std::string& method, Json params, const std::string& event, std::vector<Json>& events,
-                         std::string& error);
+                         std::string& error, int bound_ms = kScriptBoundMs);
   void PostDom(const std::string& method, Json params);
 
   std::shared_ptr<BrowserState> state() const { return state_.lock(); }
@@ -91,7 +92,7 @@ class PageChannel {
   // `collect`: the params of the events of `session` named `collect.first` go to `collect.second`.
   using Collect = std::pair<std::string, std::vector<Json>*>;
   bool CallIn(const std::string& session, const std::string& method, Json params, Json& result, std::string& error,
-              int context, const Collect& collect = {});
+              int context, const Collect& collect = {}, int bound_ms = kScriptBoundMs);
   void PostIn(const std::string& session, const std::string& method, Json params);
 
   std::weak_ptr<DevToolsClient> client_;

@@ -74,29 +74,32 @@ bool PageChannel::Call(const std::string& method, Json params, Json& result, std
   return CallIn(session_, method, std::move(params), result, error, context);
 }
 
-bool PageChannel::CallDom(const std::string& method, Json params, Json& result, std::string& error) {
-  const std::string& session = DomSession(error);
-  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0);
+bool PageChannel::CallDom(const std::string& method, Json params, Json& result, std::string& error,
+                          int bound_ms) {
+  const std::string& session = DomSession(error, bound_ms);
+  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0, {}, bound_ms);
 }
 
 bool PageChannel::CallDomCollecting(const std::string& method, Json params, const std::string& event,
-                                    std::vector<Json>& events, std::string& error) {
-  const std::string& session = DomSession(error);
+                                    std::vector<Json>& events, std::string& error, int bound_ms) {
+  const std::string& session = DomSession(error, bound_ms);
   Json result;
-  return !session.empty() && CallIn(session, method, std::move(params), result, error, 0, {event, &events});
+  return !session.empty() &&
+         CallIn(session, method, std::move(params), result, error, 0, {event, &events}, bound_ms);
 }
 
-const std::string& PageChannel::DomSession(std::string& error) {
+const std::string& PageChannel::DomSession(std::string& error, int bound_ms) {
   if (dom_session_.empty() && open()) {
     Json attached;
-    if (CallIn({}, "Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, attached, error, 0))
+    if (CallIn({}, "Target.attachToTarget", {{"targetId", target_}, {"flatten", true}}, attached, error, 0, {},
+               bound_ms))
       dom_session_ = Field(attached, "sessionId", std::string());
   }
   return dom_session_;
 }
 
 bool PageChannel::CallIn(const std::string& session, const std::string& method, Json params, Json& result,
-                         std::string& error, int context, const Collect& collect) {
+                         std::string& error, int context, const Collect& collect, int bound_ms) {
   auto client = client_.lock();
   if (!client || !open()) {
     error = "the page is not open";
@@ -123,11 +126,11 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
       return "the page's script context went away during the call";
     return {};
   };
-  const bool ok = client->CallAndWait(method, std::move(params), session, kScriptBoundMs, result, error, abort);
+  const bool ok = client->CallAndWait(method, std::move(params), session, bound_ms, result, error, abort);
   // A script still running past the bound is stopped, so that the page does not stay stuck in it.
   if (!ok && error.rfind("no answer", 0) == 0) {
     Post("Runtime.terminateExecution", Json::object());
-    error = "the page did not answer " + method + " within " + std::to_string(kScriptBoundMs) + " ms";
+    error = "the page did not answer " + method + " within " + std::to_string(bound_ms) + " ms";
   }
   return ok;
 }
@@ -995,7 +998,11 @@ bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params)
   if (it == page->functions().end()) return false;
   const ContextRef ctx{page, Field(params, "executionContextId", 0), page->generation()};
   if (!ctx.Alive()) return true;
-  const Json payload = Json::parse(Field(params, "payload", std::string()), nullptr, false);
+  // The payload is text the page wrote: it is held to the nesting bound of the browser's own messages, since a
+  // deeply nested value is parsed, copied and freed recursively.
+  const std::string text = Field(params, "payload", std::string());
+  if (NestsDeeperThan(text, kMaxNesting)) return true;
+  const Json payload = Json::parse(text, nullptr, false);
   if (!payload.is_object()) return true;
   const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
   AddRefStruct(fn.handler);

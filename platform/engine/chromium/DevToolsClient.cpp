@@ -9,7 +9,8 @@ namespace tmx::engine::chromium {
 namespace {
 
 // Splits a reply message into its result or its error's message; false when it carries an error.
-bool ReadReply(const Json& message, Json& result, std::string& error) {
+// Throws BadMessage when it does not fit.
+bool ReadReplyFields(const Json& message, Json& result, std::string& error) {
   if (!message.contains("error")) {
     result = Field(message, "result", Json::object());
     return true;
@@ -23,6 +24,18 @@ bool ReadReply(const Json& message, Json& result, std::string& error) {
 // A message that does not fit the protocol is dropped whole, and said once.
 void Dropped(const std::string& why) {
   WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: a message of the browser that does not fit was dropped: " + why);
+}
+
+// The same, for a reply: one that does not fit answers its call with an error (and is said once).
+bool ReadReply(const Json& message, Json& result, std::string& error) {
+  try {
+    return ReadReplyFields(message, result, error);
+  } catch (const std::exception& e) {
+    Dropped(e.what());
+    result = Json::object();
+    error = std::string("the browser's answer does not fit: ") + e.what();
+    return false;
+  }
 }
 
 int64_t NowMs() {
@@ -45,21 +58,115 @@ Json CallMessage(int64_t id, const std::string& method, Json params, const std::
 
 }  // namespace
 
+bool NestsDeeperThan(std::string_view text, int bound) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;  // the escaped character is no quote
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > bound) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// The messages the reader has handed to the UI thread and the UI thread has not yet taken, in bytes.
+// Each delivery holds a Share of it, which gives its bytes back when the delivery has run or was
+// dropped (the UI thread no longer runs), so the count never keeps what nobody holds.
+class Backlog {
+ public:
+  explicit Backlog(size_t bound) : bound_(bound) {}
+
+  // Reader thread: waits while the backlog is at its bound; false when it was closed.
+  bool WaitForRoom() {
+    std::unique_lock lock(mutex_);
+    const auto room = [this] { return bytes_ < bound_ || closed_; };
+    if (!room()) {
+      waiting_ = true;
+      room_.wait(lock, room);
+      waiting_ = false;
+    }
+    return !closed_;
+  }
+  // Nobody waits for room any more: we stop.
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    room_.notify_all();
+  }
+
+  class Share {
+   public:
+    Share(std::shared_ptr<Backlog> backlog, size_t bytes) : backlog_(std::move(backlog)), bytes_(bytes) {
+      std::lock_guard lock(backlog_->mutex_);
+      backlog_->bytes_ += bytes_;
+    }
+    ~Share() {
+      std::lock_guard lock(backlog_->mutex_);
+      backlog_->bytes_ -= bytes_;
+      if (backlog_->bytes_ < backlog_->bound_) backlog_->room_.notify_all();
+    }
+    Share(const Share&) = delete;
+    Share& operator=(const Share&) = delete;
+
+   private:
+    std::shared_ptr<Backlog> backlog_;
+    size_t bytes_;
+  };
+
+  size_t bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  bool waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  const size_t bound_;
+  mutable std::mutex mutex_;
+  std::condition_variable room_;
+  size_t bytes_ = 0;
+  bool waiting_ = false;
+  bool closed_ = false;
+};
+
 std::shared_ptr<DevToolsClient> DevToolsClient::Make(PostUi post_ui, Event on_event,
-                                                     std::function<void()> on_closed, int stall_bound_ms) {
-  return std::shared_ptr<DevToolsClient>(
-      new DevToolsClient(std::move(post_ui), std::move(on_event), std::move(on_closed), stall_bound_ms));
+                                                     std::function<void()> on_closed, int stall_bound_ms,
+                                                     size_t backlog_bytes) {
+  return std::shared_ptr<DevToolsClient>(new DevToolsClient(std::move(post_ui), std::move(on_event),
+                                                            std::move(on_closed), stall_bound_ms, backlog_bytes));
 }
 
 DevToolsClient::DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed,
-                               int stall_bound_ms)
+                               int stall_bound_ms, size_t backlog_bytes)
     : post_ui_(std::move(post_ui)),
       on_event_(std::move(on_event)),
       on_closed_(std::move(on_closed)),
-      stall_bound_ms_(stall_bound_ms) {}
+      stall_bound_ms_(stall_bound_ms),
+      backlog_(std::make_shared<Backlog>(backlog_bytes)) {}
 
 DevToolsClient::~DevToolsClient() {
+  backlog_->Close();
   if (pipe_) pipe_->Stop();
+}
+
+size_t DevToolsClient::backlog_bytes() const {
+  return backlog_->bytes();
+}
+
+bool DevToolsClient::reader_waiting() const {
+  return backlog_->waiting();
 }
 
 bool DevToolsClient::Start(const std::string& program, const std::vector<std::string>& args,
@@ -86,8 +193,12 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
 
 void DevToolsClient::Receive(std::string text) {
   last_message_ms_ = NowMs();
-  // Parsed here, off the UI thread; a message that is no JSON object, or one whose fields read here do
-  // not fit, is logged and dropped: the call that waits for it ends by its bound.
+  // Parsed here, off the UI thread; a message that is no JSON object, nests too deep, or whose fields
+  // read here do not fit, is logged and dropped: the call that waits for it ends by its bound.
+  if (NestsDeeperThan(text, kMaxNesting)) {
+    Dropped("it nests deeper than " + std::to_string(kMaxNesting) + " levels");
+    return;
+  }
   auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
   if (message->is_discarded() || !message->is_object()) {
     Dropped("no JSON object");
@@ -99,24 +210,28 @@ void DevToolsClient::Receive(std::string text) {
     Dropped(e.what());
     return;
   }
+  // The browser waits while the UI thread has enough to take; that silence is ours, not the browser's.
+  if (!backlog_->WaitForRoom()) return;
+  last_message_ms_ = NowMs();
+  auto share = std::make_shared<Backlog::Share>(backlog_, text.size() + kMessageOverhead);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
-  post_ui_([weak, message] {
+  post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
   });
 }
 
 void DevToolsClient::Dispatch(const Json& message) {
-  // The one place where a message read on the UI thread is found not to fit: nothing of it goes on, and
-  // a call it would have answered stays pending until its bound.
+  // The one place where a message read on the UI thread is found not to fit: nothing more of it goes
+  // on. A reply's call is taken out before its handler runs, so that it is answered exactly once
+  // whatever the handler does (it may make calls, or find a field that does not fit).
   try {
     const std::string session = Field(message, "sessionId", std::string());
     if (message.contains("id")) {
       auto it = pending_.find(Field<int64_t>(message, "id", 0));
       if (it == pending_.end()) return;  // answered already (its bound passed)
-      const RawReply reply = it->second.reply;
+      const RawReply reply = std::move(it->second.reply);
+      pending_.erase(it);
       if (reply) reply(message);
-      // The reply may have made calls, or been answered meanwhile: its entry is looked up again.
-      pending_.erase(Field<int64_t>(message, "id", 0));
       return;
     }
     const std::string method = Field(message, "method", std::string());
@@ -199,7 +314,7 @@ bool DevToolsClient::TakeAwaited(const Json& message) {
   if (awaited_.id == 0 || awaited_.done) return false;
   if (message.contains("id")) {
     if (Field<int64_t>(message, "id", 0) != awaited_.id) return false;
-    // Read whole before anything is kept: a reply that does not fit leaves the call waiting.
+    // A reply that does not fit answers the call with an error.
     Json result;
     std::string error;
     ReadReply(message, result, error);
@@ -250,9 +365,12 @@ void DevToolsClient::ExpireOverdue() {
 }
 
 void DevToolsClient::ProbeWhenSilent() {
-  // A browser still starting (it has said nothing yet) is not asked: its start may be slow.
+  // A browser still starting (it has said nothing yet) is not asked: its start may be slow. Nor is one
+  // whose messages wait for the UI thread: that silence is ours (it waits to write).
   const int64_t last = last_message_ms_;
-  if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_) return;
+  if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_ ||
+      backlog_->waiting())
+    return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   CallRaw(
@@ -277,6 +395,7 @@ void DevToolsClient::Stop() {
   if (!pipe_) return;
   running_ = false;
   EndAwaited("the browser was stopped");
+  backlog_->Close();  // a reader waiting for the UI thread gives up
   pipe_->Stop();
   FailAll("the browser was stopped");
 }

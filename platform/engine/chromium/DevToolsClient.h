@@ -1,7 +1,13 @@
 // A DevTools protocol client over the child browser's pipe: numbered calls whose replies come back to
 // a callback, and events, both delivered on the engine's UI thread in the order the browser sent them.
-// No call waits without a bound: a reply that does not come in time answers the call with an error. A
-// message whose fields do not fit the protocol (DevToolsFields.h) is logged once and dropped.
+// No call waits without a bound: a reply that does not come in time answers the call with an error, and
+// each call is answered exactly once. A message whose fields do not fit the protocol (DevToolsFields.h),
+// or that nests deeper than kMaxNesting, is logged once and dropped; a reply that does not fit answers
+// its call with an error at once.
+//
+// What the reader has parsed and the UI thread not yet taken is bounded (kBacklogBytes): past it, the
+// reader reads nothing more until the UI thread catches up, and the browser waits to write. A call
+// awaited by CallAndWait whose answer comes behind such a backlog then ends by its bound.
 #pragma once
 
 #include <atomic>
@@ -12,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +28,20 @@
 namespace tmx::engine::chromium {
 
 using Json = nlohmann::json;
+
+// The deepest nesting of arrays and objects in a message that is read: copies of a parsed value recurse
+// once per level, so a deeper one could end the program on a thread's stack (the browser itself refuses
+// messages about as deep).
+constexpr int kMaxNesting = 512;
+// The most the UI thread may have to take, in bytes of the browser's text (each message counts
+// kMessageOverhead more, for what its parsed form and its delivery cost besides).
+constexpr size_t kBacklogBytes = size_t{16} << 20;
+constexpr size_t kMessageOverhead = 512;
+
+// Whether `text` nests arrays and objects deeper than `bound` (brackets inside strings not counted).
+bool NestsDeeperThan(std::string_view text, int bound);
+
+class Backlog;
 
 class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
  public:
@@ -36,7 +57,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // `on_closed` runs once, on the UI thread, when the browser closed the pipe without our asking (or
   // failed: it read nothing for `stall_bound_ms`, or sent a message too large; see DevToolsPipe.h).
   static std::shared_ptr<DevToolsClient> Make(PostUi post_ui, Event on_event, std::function<void()> on_closed,
-                                              int stall_bound_ms = kStallBoundMs);
+                                              int stall_bound_ms = kStallBoundMs,
+                                              size_t backlog_bytes = kBacklogBytes);
   ~DevToolsClient();
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
@@ -57,17 +79,22 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   bool CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms, Json& result,
                    std::string& error, const Abort& abort = {});
   // UI thread: answers the calls whose bound has passed with an error. A browser that has answered
-  // before, owes an answer and has sent nothing for the stall bound is asked for its version, which a
+  // before, owes an answer and has sent nothing for the stall bound (not waiting for the UI thread to
+  // take what it sent, see above) is asked for its version, which a
   // live one answers at once; one that does not answer that either within the bound is ended
   // (on_closed follows).
   void ExpireOverdue();
   // Ends the browser; no event or reply is delivered afterwards, pending calls are answered with an error.
   void Stop();
   bool running() const { return running_; }
+  // What the UI thread has still to take, in bytes as counted above; whether the reader waits for it.
+  size_t backlog_bytes() const;
+  bool reader_waiting() const;
   pid_t pid() const { return pipe_ ? pipe_->pid() : -1; }
 
  private:
-  DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed, int stall_bound_ms);
+  DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed, int stall_bound_ms,
+                 size_t backlog_bytes);
   void Receive(std::string text);    // reader thread
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
@@ -88,6 +115,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Event on_event_;
   std::function<void()> on_closed_;
   const int stall_bound_ms_;
+  const std::shared_ptr<Backlog> backlog_;
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
   std::atomic<int64_t> last_message_ms_{0};
   bool probing_ = false;  // a call asks whether the browser still answers

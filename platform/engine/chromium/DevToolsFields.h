@@ -5,6 +5,7 @@
 // received (DevToolsClient), so that no half of it acts.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -90,6 +91,17 @@ T FieldIn(const Json& object, const char* key, T fallback, T low, T high) {
 // does not fit).
 inline int OneBased(const Json& object, const char* key) {
   return FieldIn<int>(object, key, 0, 0, std::numeric_limits<int>::max() - 1) + 1;
+}
+
+// A count the protocol sends as a number, whole or not (bytes, say): a finite number within [0, high],
+// read as its whole part. The default bound keeps every count exact in a double, and a hundred times it
+// within an int64.
+constexpr int64_t kMaxCount = int64_t{1} << 53;
+inline int64_t CountField(const Json& object, const char* key, int64_t high = kMaxCount) {
+  const double n = Field(object, key, 0.0);
+  if (!std::isfinite(n) || n < 0 || n > static_cast<double>(high))
+    fields_detail::Misfit(std::string("\"") + key + "\" is out of range");
+  return static_cast<int64_t>(n);
 }
 
 // An element of an array (or any value) read as T, checked in the same way.

@@ -4,12 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/capi/EngineTypes.h"
@@ -90,6 +94,69 @@ std::string FirstOutputLine(const std::string& program, const std::vector<std::s
   // A program that answered ends by itself; one that did not is not waited for.
   if (!complete || !WaitForExit(pid, 1000)) KillAndReap(pid);
   return complete ? line.substr(0, line.find('\n')) : std::string();
+}
+
+namespace {
+
+// What identifies the program as it is on disk; empty when it is not there.
+std::string Stamp(const std::string& program) {
+  struct stat st {};
+  if (::stat(program.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size);
+}
+
+// The cache holds one line per program: its stamp's two words, its version, its path.
+std::string CachedVersion(const std::string& cache_file, const std::string& program, const std::string& stamp) {
+  std::ifstream in(cache_file);
+  std::string mtime, size, version, path;
+  while (in >> mtime >> size >> version && std::getline(in >> std::ws, path))
+    if (path == program && mtime + " " + size == stamp) return version;
+  return {};
+}
+
+void KeepVersion(const std::string& cache_file, const std::string& program, const std::string& stamp,
+                 const std::string& version) {
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(cache_file);
+    std::string mtime, size, other, path;
+    while (in >> mtime >> size >> other && std::getline(in >> std::ws, path))
+      if (path != program) lines.push_back(mtime + " " + size + " " + other + " " + path);
+  }
+  lines.push_back(stamp + " " + version + " " + program);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(cache_file).parent_path(), ec);
+  // Written whole beside it and renamed over it: another process reading it never sees half of it.
+  const std::string temporary = cache_file + "." + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    for (const auto& line : lines) out << line << '\n';
+    if (!out) return;
+  }
+  std::filesystem::rename(temporary, cache_file, ec);
+  if (ec) std::filesystem::remove(temporary, ec);
+}
+
+}  // namespace
+
+std::string ProgramVersion(const std::string& program, const std::string& cache_file, int bound_ms) {
+  const std::string stamp = Stamp(program);
+  if (stamp.empty()) return {};
+  if (!cache_file.empty())
+    if (std::string kept = CachedVersion(cache_file, program, stamp); !kept.empty()) return kept;
+  std::string text = FirstOutputLine(program, {"--version"}, bound_ms);
+  if (text.empty())
+    WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
+             program + " --version did not answer within " + std::to_string(bound_ms) + " ms");
+  // The second word, when it is a version.
+  const size_t start = text.find(' ');
+  if (start == std::string::npos) return {};
+  text = text.substr(start + 1);
+  text = text.substr(0, text.find(' '));
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return {};
+  if (!cache_file.empty()) KeepVersion(cache_file, program, stamp, text);
+  return text;
 }
 
 DevToolsPipe::DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
@@ -207,8 +274,6 @@ bool DevToolsPipe::WriteWhole(const std::string& bytes) {
 }
 
 void DevToolsPipe::ReadLoop(int fd) {
-  std::string buffer;
-  size_t scanned = 0;  // the bytes of `buffer` known to hold no message's end
   std::vector<char> chunk(1 << 20);
   bool closed = false;
   while (!closed) {
@@ -220,24 +285,44 @@ void DevToolsPipe::ReadLoop(int fd) {
     if (fds[1].revents) break;  // we stop: nothing more is delivered
     ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      closed = true;
-      break;
-    }
-    buffer.append(chunk.data(), static_cast<size_t>(n));
-    // Only the bytes that came are searched: a long message is not rescanned on every read.
-    size_t start = 0;
-    for (size_t end; (end = buffer.find('\0', scanned)) != std::string::npos; start = scanned = end + 1)
-      on_message_(buffer.substr(start, end - start));
-    if (start > 0) buffer.erase(0, start);
-    scanned = buffer.size();
-    if (buffer.size() > kMaxMessageBytes) {
-      Kill("the browser sent a message longer than " + std::to_string(kMaxMessageBytes) + " bytes");
-      closed = true;
-    }
+    closed = n <= 0 || !Take(chunk.data(), static_cast<size_t>(n));
   }
   ::close(fd);
   if (closed && on_closed_) on_closed_();
+}
+
+bool DevToolsPipe::Take(const char* data, size_t size) {
+  // Each byte is looked at once, however many reads a long message takes.
+  while (size > 0) {
+    const char* end = static_cast<const char*>(std::memchr(data, '\0', size));
+    const size_t part = end ? static_cast<size_t>(end - data) : size;
+    if (skipped_ == 0 && incoming_.size() + part > kMaxMessageBytes) {
+      // Too long to deliver: what came of it goes, and so does the rest as it comes.
+      skipped_ = incoming_.size();
+      std::string().swap(incoming_);
+    }
+    if (skipped_ > 0)
+      skipped_ += part;
+    else
+      incoming_.append(data, part);
+    if (!end) break;
+    if (skipped_ > 0) {
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+               "DevTools: a message of the browser of " + std::to_string(skipped_) + " bytes, longer than " +
+                   std::to_string(kMaxMessageBytes) + ", was skipped");
+      skipped_ = 0;
+    } else {
+      on_message_(std::move(incoming_));
+      incoming_.clear();
+    }
+    data = end + 1;
+    size -= part + 1;
+  }
+  if (skipped_ > kMaxSkippedBytes) {
+    Kill("the browser sent a message longer than " + std::to_string(kMaxSkippedBytes) + " bytes");
+    return false;
+  }
+  return true;
 }
 
 void DevToolsPipe::Kill(const std::string& why) {

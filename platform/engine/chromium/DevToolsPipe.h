@@ -4,8 +4,10 @@
 //
 // Neither side of the pipe holds the caller: a message sent is queued and written by the pipe's own
 // writer thread, and replies are read by its reader thread. A browser that stops reading its commands
-// for a bound, or sends one message larger than a bound (or one that never ends), has failed: it is
-// killed, and the pipe reports it closed, as when the browser ends by itself.
+// for a bound has failed: it is killed, and the pipe reports it closed, as when the browser ends by
+// itself. A message larger than kMaxMessageBytes (a page may log one huge value) is skipped to its end
+// without being kept, and logged once; one that does not end within kMaxSkippedBytes is the browser's
+// failure, as above.
 #pragma once
 
 #include <sys/types.h>
@@ -22,8 +24,10 @@
 
 namespace tmx::engine::chromium {
 
-// The largest message the browser may send (the page's document, a frame, a console line...).
+// The largest message of the browser that is delivered (the page's document, a frame, a console line...).
 constexpr size_t kMaxMessageBytes = size_t{64} << 20;
+// The longest message skipped before the browser is taken for failed: no page makes one so long.
+constexpr size_t kMaxSkippedBytes = size_t{1} << 30;
 // How long the browser may read nothing of what is queued for it.
 constexpr int kStallBoundMs = 10000;
 
@@ -31,12 +35,18 @@ constexpr int kStallBoundMs = 10000;
 // empty when none came in time (the program is then killed) or it cannot be run.
 std::string FirstOutputLine(const std::string& program, const std::vector<std::string>& args, int bound_ms);
 
+// The version `program --version` tells ("Chromium 156.0.8078.129 built on Debian": "156.0.8078.129"),
+// asked within `bound_ms`; empty when it tells none. An answer is kept in `cache_file` (none: empty) for
+// the program as it is on disk (its modification time and size), so that it is asked once per binary.
+std::string ProgramVersion(const std::string& program, const std::string& cache_file, int bound_ms);
+
 class DevToolsPipe {
  public:
   using Clock = std::chrono::steady_clock;
 
   // `on_message` gets each message's text, `on_closed` once when the browser closed its end (it ended,
-  // crashed or failed as above); both run on the pipe's reader thread.
+  // crashed or failed as above); both run on the pipe's reader thread, which reads nothing more while
+  // `on_message` runs (the browser then waits to write).
   DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
                int stall_bound_ms = kStallBoundMs);
   ~DevToolsPipe();
@@ -62,6 +72,8 @@ class DevToolsPipe {
     Clock::time_point deadline;
   };
   void ReadLoop(int fd);
+  // Reader thread: the bytes of one read; false when the browser failed (it is killed).
+  bool Take(const char* data, size_t size);
   void WriteLoop();
   // Writes `bytes` whole; false when the pipe closed, we stop, or the browser stalled (it is killed).
   bool WriteWhole(const std::string& bytes);
@@ -77,6 +89,9 @@ class DevToolsPipe {
   int command_fd_ = -1;  // our end of the browser's fd 3, non-blocking
   int stop_fd_[2] = {-1, -1};  // wakes the reader and the writer when we stop
   pid_t pid_ = -1;
+  // The reader's message so far, and how much of a message too long it has skipped (0: none).
+  std::string incoming_;
+  size_t skipped_ = 0;
   std::thread reader_;
   std::thread writer_;
 };

@@ -13,7 +13,7 @@ namespace {
 
 TEST(WindowlessInputQtEngine, TypedTextAClickAWheelAndADragReachThePage) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  test::CheckWindowlessInput(false);
+  test::CheckWindowlessInput({});
 }
 
 }  // namespace

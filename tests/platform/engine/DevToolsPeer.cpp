@@ -4,6 +4,11 @@
 //   send TEXT       sends TEXT as one message
 //   answer-all      answers every command that follows with an empty result, until the pipe closes
 //   console BYTES   sends a console event whose text is BYTES long
+//   console-many COUNT BYTES   sends COUNT such events
+//   huge-reply BYTES  answers the command read last with a result holding a text BYTES long
+//   nest DEPTH      sends a console event whose arrays and objects nest DEPTH levels deep
+//   nest-reply DEPTH  answers the command read last with a result nesting DEPTH levels deep
+//   brackets COUNT  sends a console event whose text is a quote and COUNT opening brackets
 //   flood           sends bytes and never ends the message
 //   stall           reads nothing more, and never ends by itself
 //   print TEXT      writes TEXT and a new line to its standard output
@@ -29,6 +34,27 @@ bool ReadCommand(std::string& command) {
     if (c == '\0') return true;
     command.push_back(c);
   }
+}
+
+std::string ConsoleEvent(const std::string& text) {
+  return "{\"method\":\"Runtime.consoleAPICalled\",\"params\":{\"text\":\"" + text + "\"}}";
+}
+
+// `depth` levels in all: the message's object, its params, their args, and arrays within.
+std::string NestedEvent(size_t depth) {
+  const size_t arrays = depth > 3 ? depth - 3 : 0;
+  return "{\"method\":\"Runtime.consoleAPICalled\",\"params\":{\"text\":\"deep\",\"args\":[" +
+         std::string(arrays, '[') + std::string(arrays, ']') + "]}}";
+}
+
+// The same in a reply: the message's object, its result, and arrays within.
+std::string NestedReply(size_t depth) {
+  const size_t arrays = depth > 2 ? depth - 2 : 0;
+  return "{\"id\":@ID@,\"result\":{\"value\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}}";
+}
+
+size_t Number(const char* text) {
+  return std::strtoul(text, nullptr, 10);
 }
 
 std::string IdOf(const std::string& command) {
@@ -70,8 +96,20 @@ int main(int argc, char** argv) {
       while (ReadCommand(command)) SendMessage("{\"id\":" + IdOf(command) + ",\"result\":{}}", id);
       return 0;
     } else if (step == "console" && k + 1 < argc) {
-      const std::string text(std::strtoul(argv[++k], nullptr, 10), 'c');
-      SendMessage("{\"method\":\"Runtime.consoleAPICalled\",\"params\":{\"text\":\"" + text + "\"}}", id);
+      SendMessage(ConsoleEvent(std::string(Number(argv[++k]), 'c')), id);
+    } else if (step == "console-many" && k + 2 < argc) {
+      const size_t count = Number(argv[++k]);
+      const std::string event = ConsoleEvent(std::string(Number(argv[++k]), 'c'));
+      for (size_t n = 0; n < count; ++n)
+        if (!SendMessage(event, id)) return 0;
+    } else if (step == "huge-reply" && k + 1 < argc) {
+      SendMessage("{\"id\":@ID@,\"result\":{\"value\":\"" + std::string(Number(argv[++k]), 'c') + "\"}}", id);
+    } else if (step == "nest" && k + 1 < argc) {
+      SendMessage(NestedEvent(Number(argv[++k])), id);
+    } else if (step == "nest-reply" && k + 1 < argc) {
+      SendMessage(NestedReply(Number(argv[++k])), id);
+    } else if (step == "brackets" && k + 1 < argc) {
+      SendMessage(ConsoleEvent("\\\"" + std::string(Number(argv[++k]), '[')), id);
     } else if (step == "flood") {
       const std::string bytes(1 << 16, 'x');
       while (WriteAll(bytes)) {

@@ -591,6 +591,42 @@ TEST_F(ChromiumScript, DomVisitFindsAnElementByIdWithItsAttributesTextAndBounds)
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
+// A visitor that asks the body's inner text ten times over.
+constexpr int kQuestions = 10;
+bool g_asked_all = false;
+
+void VisitAskingTenTimes(cef_domvisitor_t*, cef_domdocument_t* doc) {
+  cef_domnode_t* body = doc->get_body(doc);
+  for (int k = 0; body && k < kQuestions; ++k) NodeText(body->get_element_inner_text(body));
+  Release(body);
+  Release(doc);
+  g_asked_all = true;
+}
+
+TEST_F(ChromiumScript, ADomVisitHoldsTheUiThreadNoLongerThanItsBoundInAll) {
+  program_.make_function = false;
+  TestClient client;
+  cef_browser_t* browser = OpenPage(client);
+  ASSERT_NE(browser, nullptr);
+  // Each question of an element's inner text hangs the page until its round-trip's bound: ten of them
+  // would hold the UI thread ten bounds long, past the visit's own.
+  RunScript(browser, "window.asked = 0;"
+               "Object.defineProperty(HTMLElement.prototype, 'innerText', {get() { ++window.asked; while (true) {} }});"
+               "console.log('stuck page')");
+  ASSERT_TRUE(client.WaitFor(info_ + "stuck page", Pump));
+
+  g_asked_all = false;
+  ASSERT_TRUE(VisitMainFrame(browser, VisitAskingTenTimes, g_asked_all));
+  // The visit gave up when its bound passed: the questions after it were answered without asking.
+  RunScript(browser, "console.log('asked ' + window.asked)");
+  ASSERT_TRUE(PumpUntil([&] { return !client.LinesStartingWith(info_ + "asked ").empty(); }));
+  const std::string line = client.LinesStartingWith(info_ + "asked ").front();
+  const int asked = std::stoi(line.substr(line.rfind(' ') + 1));
+  EXPECT_GE(asked, 1);
+  EXPECT_LT(asked, kQuestions);
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+}
+
 TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   program_.make_function = false;
   TestClient client;

@@ -1,4 +1,4 @@
-#include "platform/engine/FakeMediaRouter.h"
+#include "platform/engine/fake/FakeMediaRouter.h"
 
 #include <mutex>
 #include <string>

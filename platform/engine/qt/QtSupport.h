@@ -1,18 +1,21 @@
-// Small helpers of the Qt back end's sources: text between Qt and the engine, and the wait for an
-// answer the program gives later while Qt waits for it synchronously.
+// Small helpers of the Qt back end's sources: text and times between Qt and the engine, and the wait
+// for an answer the program gives later while Qt waits for it synchronously.
 #pragma once
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/engine/EngineLog.h"
+#include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx::engine {
 
@@ -22,6 +25,20 @@ inline QString QStr(const std::u16string& s) {
 
 inline std::u16string U16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size());
+}
+
+// A text of the engine's settings.
+inline QString SettingText(const cef_string_t& s) {
+  return s.str ? QString::fromUtf16(s.str, static_cast<qsizetype>(s.length)) : QString();
+}
+
+// Microseconds since 1601 and Qt's date-times.
+constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
+inline QDateTime DateOf(int64_t basetime) {
+  return QDateTime::fromMSecsSinceEpoch(basetime / 1000 - kEpochDeltaMs, Qt::UTC);
+}
+inline int64_t BaseTimeOf(const QDateTime& t) {
+  return (t.toMSecsSinceEpoch() + kEpochDeltaMs) * 1000;
 }
 
 // Qt asks some questions of the page synchronously (page dialogs, file choosers): the program's answer

@@ -1,4 +1,4 @@
-#include "platform/engine/QtUrlRequest.h"
+#include "platform/engine/qt/QtUrlRequest.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
@@ -12,7 +12,7 @@
 #include <QWebEngineCookieStore>
 #include <algorithm>
 
-#include "platform/engine/QtSupport.h"
+#include "platform/engine/qt/QtSupport.h"
 
 namespace tmx::engine {
 

@@ -16,7 +16,7 @@
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineHandlers.h"
 #include "platform/engine/EngineRuntime.h"
-#include "platform/engine/FakeMediaRouter.h"
+#include "platform/engine/fake/FakeMediaRouter.h"
 
 namespace tmx::engine {
 
@@ -219,6 +219,7 @@ class FakeCore : public BrowserCore {
     Record("SendTouch", e.id, static_cast<int>(e.x), static_cast<int>(e.y), e.type, e.modifiers);
   }
   void SendCaptureLost() override { Record("SendCaptureLost"); }
+  void NotifyMoveOrResizeStarted() override { Record("NotifyMoveOrResizeStarted"); }
   void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>& underlines,
                          cef_range_t replacement, cef_range_t selection) override {
     Record("ImeSetComposition", ToUtf8(text), underlines.size(), replacement.from, replacement.to, selection.from,

@@ -59,8 +59,11 @@
 #include "platform/engine/EngineCertificate.h"
 #include "platform/engine/EnginePdf.h"
 #include "platform/engine/EngineRuntime.h"
-#include "platform/engine/QtSupport.h"
-#include "platform/engine/QtUrlRequest.h"
+#include "platform/engine/qt/QtCookies.h"
+#include "platform/engine/qt/QtEnvironment.h"
+#include "platform/engine/qt/QtSupport.h"
+#include "platform/engine/qt/QtUrlRequest.h"
+#include "platform/engine/qt/QtWindowless.h"
 #include "platform/engine/EngineValues.h"
 #include "platform/engine/QtInput.h"
 #include "platform/engine/QtUiBackend.h"
@@ -68,61 +71,6 @@
 namespace tmx::engine {
 
 namespace {
-
-QString SettingText(const cef_string_t& s);
-
-// One switch as Qt WebEngine reads it from its environment: the flags are split at blanks outside
-// double quotes, so a value holding a blank is quoted. A value holding a quote cannot be passed and is
-// left out (logged); so is a switch without a name.
-std::optional<QString> ChromiumFlag(const std::string& name, const std::string& value) {
-  QString bare = QString::fromStdString(name);
-  while (bare.startsWith('-')) bare.remove(0, 1);
-  if (bare.isEmpty()) return std::nullopt;
-  if (value.find('"') != std::string::npos || bare.contains('"') || bare.contains(' ')) {
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
-             "switch --" + name + " cannot be passed to Chromium (a quote or blank where none may be)");
-    return std::nullopt;
-  }
-  const QString flag = "--" + bare;
-  if (value.empty()) return flag;
-  const QString text = QString::fromStdString(value);
-  return flag + "=" + (text.contains(' ') ? '"' + text + '"' : text);
-}
-
-// Appends our switches to what the environment already asks of Chromium.
-void PrepareChromiumEnvironment(const cef_settings_t& settings) {
-  QStringList flags =
-      QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(' ', Qt::SkipEmptyParts);
-  auto add = [&flags](const QString& flag) {
-    if (!flags.contains(flag)) flags << flag;
-  };
-  add("--no-sandbox");
-  add("--disable-gpu");
-  add("--disable-gpu-compositing");
-  if (settings.remote_debugging_port > 0)
-    add("--remote-debugging-port=" + QString::number(settings.remote_debugging_port));
-  QString locale = SettingText(settings.locale);
-  if (!locale.isEmpty()) add("--lang=" + locale);
-  // The engine's command line, as the program completed it before initialisation, reaches Chromium as a
-  // real engine would pass it (e.g. keeping a hidden page's timers at full rate).
-  for (const auto& [name, value] : GlobalSwitches()) {
-    if (auto flag = ChromiumFlag(name, value)) add(*flag);
-  }
-  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' ').toLocal8Bit());
-  // Resource and locale folders the program names are used when they hold Qt WebEngine's files.
-  QString resources = SettingText(settings.resources_dir_path);
-  if (!resources.isEmpty() && QFileInfo::exists(resources + "/qtwebengine_resources.pak")) {
-    qputenv("QTWEBENGINE_RESOURCES_PATH", QFile::encodeName(resources));
-  }
-  QString locales = SettingText(settings.locales_dir_path);
-  if (!locales.isEmpty() && QFileInfo(locales).isDir())
-    qputenv("QTWEBENGINE_LOCALES_PATH", QFile::encodeName(locales));
-  qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-QString SettingText(const cef_string_t& s) {
-  return s.str ? QString::fromUtf16(s.str, static_cast<qsizetype>(s.length)) : QString();
-}
 
 // The widget behind a handle, when the handle is one of the application's widgets.
 QWidget* WidgetOf(cef_window_handle_t handle) {
@@ -378,15 +326,6 @@ QString PlainChromiumAgent(const QString& product) {
   return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + token + " Safari/537.36";
 }
 
-// Microseconds since 1601 and Qt's date-times.
-constexpr qint64 kEpochDeltaMs = 11644473600LL * 1000;
-QDateTime DateOf(int64_t basetime) {
-  return QDateTime::fromMSecsSinceEpoch(basetime / 1000 - kEpochDeltaMs, Qt::UTC);
-}
-int64_t BaseTimeOf(const QDateTime& t) {
-  return (t.toMSecsSinceEpoch() + kEpochDeltaMs) * 1000;
-}
-
 // A certificate as the engine describes it.
 std::vector<std::u16string> Texts(const QStringList& list) {
   std::vector<std::u16string> out;
@@ -417,174 +356,6 @@ std::shared_ptr<const CertificateData> CertificateDataOf(const QSslCertificate& 
   d->pem = c.toPem().toStdString();
   return d;
 }
-
-QNetworkCookie::SameSite SameSiteOf(cef_cookie_same_site_t s) {
-  switch (s) {
-    case CEF_COOKIE_SAME_SITE_NO_RESTRICTION:
-      return QNetworkCookie::SameSite::None;
-    case CEF_COOKIE_SAME_SITE_LAX_MODE:
-      return QNetworkCookie::SameSite::Lax;
-    case CEF_COOKIE_SAME_SITE_STRICT_MODE:
-      return QNetworkCookie::SameSite::Strict;
-    default:
-      return QNetworkCookie::SameSite::Default;
-  }
-}
-
-cef_cookie_same_site_t SameSiteOf(QNetworkCookie::SameSite s) {
-  switch (s) {
-    case QNetworkCookie::SameSite::None:
-      return CEF_COOKIE_SAME_SITE_NO_RESTRICTION;
-    case QNetworkCookie::SameSite::Lax:
-      return CEF_COOKIE_SAME_SITE_LAX_MODE;
-    case QNetworkCookie::SameSite::Strict:
-      return CEF_COOKIE_SAME_SITE_STRICT_MODE;
-    default:
-      return CEF_COOKIE_SAME_SITE_UNSPECIFIED;
-  }
-}
-
-QNetworkCookie ToQt(const CookieData& c) {
-  QNetworkCookie q(QStr(c.name).toUtf8(), QStr(c.value).toUtf8());
-  q.setDomain(QStr(c.domain));
-  q.setPath(QStr(c.path));
-  q.setSecure(c.secure);
-  q.setHttpOnly(c.httponly);
-  if (c.has_expires) q.setExpirationDate(DateOf(c.expires));
-  q.setSameSitePolicy(SameSiteOf(c.same_site));
-  return q;
-}
-
-CookieData FromQt(const QNetworkCookie& q) {
-  CookieData c;
-  c.name = U16(QString::fromUtf8(q.name()));
-  c.value = U16(QString::fromUtf8(q.value()));
-  c.domain = U16(q.domain());
-  c.path = U16(q.path());
-  c.secure = q.isSecure();
-  c.httponly = q.isHttpOnly();
-  c.has_expires = !q.isSessionCookie();
-  if (c.has_expires) c.expires = BaseTimeOf(q.expirationDate());
-  c.same_site = SameSiteOf(q.sameSitePolicy());
-  return c;
-}
-
-bool SameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
-  const auto bare = [](QString domain) { return domain.startsWith('.') ? domain.mid(1) : domain; };
-  return a.name() == b.name() && a.value() == b.value() && a.path() == b.path() &&
-         bare(a.domain()).compare(bare(b.domain()), Qt::CaseInsensitive) == 0;
-}
-
-// The profile's cookie store, mirrored so that it can be visited at once.
-class QtCookies : public CookieBackend {
- public:
-  // `in_memory`: the profile keeps its cookies in memory only.
-  void Attach(QWebEngineCookieStore* store, bool in_memory) {
-    in_memory_ = in_memory;
-    store_ = store;
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded,
-                     [this](const QNetworkCookie& c) { Remember(c); });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved,
-                     [this](const QNetworkCookie& c) { Forget(c); });
-    store->loadAllCookies();
-  }
-  void Detach() {
-    fetcher_.reset();  // the program's requests still running end cancelled
-    if (store_) QObject::disconnect(store_, nullptr, nullptr, nullptr);
-    store_ = nullptr;
-    cookies_.clear();
-    pending_.clear();  // their callers learn of no store
-  }
-  std::vector<CookieData> All() override {
-    std::vector<CookieData> out;
-    for (auto& c : cookies_) out.push_back(FromQt(c));
-    return out;
-  }
-  // Chromium takes or refuses the cookie without telling: it is taken when the store reports it
-  // added, refused when no report came within a bound.
-  void Set(const std::u16string& url, const CookieData& cookie, std::function<void(bool)> done) override {
-    if (!store_ || cookie.name.empty()) return done(false);
-    const QNetworkCookie q = ToQt(cookie);
-    const uint64_t id = ++last_pending_;
-    pending_.push_back({id, q, std::move(done)});
-    constexpr int kAcceptBoundMs = 5000;
-    QTimer::singleShot(kAcceptBoundMs, store_, [this, id] { Settle(id, false); });
-    store_->setCookie(q, QUrl(QStr(url)));
-  }
-  bool Flushed() override { return in_memory_; }
-  // The program's URL requests over this store's cookies.
-  QtUrlFetcher& Fetcher() {
-    if (!fetcher_)
-      fetcher_ = std::make_unique<QtUrlFetcher>(store_, QList<QNetworkCookie>(cookies_.begin(), cookies_.end()));
-    return *fetcher_;
-  }
-  void Delete(const CookieData& cookie) override {
-    QNetworkCookie q = ToQt(cookie);
-    Forget(q);
-    if (store_) store_->deleteCookie(q);
-  }
-
- private:
-  struct PendingSet {
-    uint64_t id;
-    QNetworkCookie cookie;
-    std::function<void(bool)> done;
-  };
-
-  void Remember(const QNetworkCookie& c) {
-    Forget(c);
-    cookies_.push_back(c);
-    for (const PendingSet& p : pending_)
-      if (SameCookie(p.cookie, c)) return Settle(p.id, true);
-  }
-  void Settle(uint64_t id, bool taken) {
-    auto it =
-        std::find_if(pending_.begin(), pending_.end(), [id](const PendingSet& p) { return p.id == id; });
-    if (it == pending_.end()) return;
-    auto done = std::move(it->done);
-    pending_.erase(it);
-    done(taken);
-  }
-  void Forget(const QNetworkCookie& c) {
-    std::erase_if(cookies_, [&](const QNetworkCookie& x) { return x.hasSameIdentifier(c); });
-  }
-
-  QPointer<QWebEngineCookieStore> store_;
-  std::vector<QNetworkCookie> cookies_;
-  std::vector<PendingSet> pending_;
-  uint64_t last_pending_ = 0;
-  bool in_memory_ = true;
-  std::unique_ptr<QtUrlFetcher> fetcher_;
-};
-
-// The cookies of a request context of its own: a profile of their own, kept in the context's cache
-// folder or, without one, in memory. It presents itself as the engine's main profile does.
-class OwnProfileCookies : public QtCookies {
- public:
-  OwnProfileCookies(const QString& cache_path, const QWebEngineProfile& main)
-      : profile_(cache_path.isEmpty()
-                     ? new QWebEngineProfile()
-                     : new QWebEngineProfile(QStringLiteral("context-") + QString::number(next_++))) {
-    if (!cache_path.isEmpty()) {
-      profile_->setPersistentStoragePath(cache_path);
-      profile_->setCachePath(cache_path + "/Cache");
-    }
-    profile_->setHttpUserAgent(main.httpUserAgent());
-    profile_->setHttpAcceptLanguage(main.httpAcceptLanguage());
-    Attach(profile_->cookieStore(), profile_->isOffTheRecord());
-  }
-  ~OwnProfileCookies() override {
-    Detach();
-    // Views deleted later must go before their profile.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete profile_;
-  }
-  QWebEngineProfile* profile() const { return profile_; }
-
- private:
-  static inline int next_ = 1;
-  QWebEngineProfile* profile_;
-};
 
 // The standard items of a context menu, by what was clicked.
 std::shared_ptr<MenuData> StandardMenu(const ContextMenuData& data, bool can_go_back, bool can_go_forward) {
@@ -887,24 +658,55 @@ class QtCore : public BrowserCore {
     if (dev_view_) dev_view_->deleteLater();
   }
   bool Windowless() const override { return windowless_; }
-  void WasResized() override;
-  void Invalidate() override { last_frame_ = QImage(); }
-  void SendKey(const cef_key_event_t& event) override;
+  // A windowless browser's frames and input (QtWindowless.h).
+  void WasResized() override {
+    if (windowless_view_) windowless_view_->WasResized();
+  }
+  void Invalidate() override {
+    if (windowless_view_) windowless_view_->Invalidate();
+  }
+  void SendKey(const cef_key_event_t& event) override {
+    if (windowless_view_) windowless_view_->SendKey(event);
+  }
   void SendMouseClick(const cef_mouse_event_t& event, cef_mouse_button_type_t button, bool mouse_up,
-                      int click_count) override;
-  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override;
-  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override;
-  void DragEnter(const DragContents& contents, const cef_mouse_event_t& event, uint32 allowed_ops) override;
-  void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops) override;
-  void DragLeave() override;
-  void Drop(const cef_mouse_event_t& event) override;
+                      int click_count) override {
+    if (windowless_view_) windowless_view_->SendMouseClick(event, button, mouse_up, click_count);
+  }
+  void SendMouseMove(const cef_mouse_event_t& event, bool mouse_leave) override {
+    if (windowless_view_) windowless_view_->SendMouseMove(event, mouse_leave);
+  }
+  void SendMouseWheel(const cef_mouse_event_t& event, int delta_x, int delta_y) override {
+    if (windowless_view_) windowless_view_->SendMouseWheel(event, delta_x, delta_y);
+  }
+  void DragEnter(const DragContents& contents, const cef_mouse_event_t& event, uint32 allowed_ops) override {
+    if (windowless_view_) windowless_view_->DragEnter(contents, event, allowed_ops);
+  }
+  void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops) override {
+    if (windowless_view_) windowless_view_->DragOver(event, allowed_ops);
+  }
+  void DragLeave() override {
+    if (windowless_view_) windowless_view_->DragLeave();
+  }
+  void Drop(const cef_mouse_event_t& event) override {
+    if (windowless_view_) windowless_view_->Drop(event);
+  }
   void ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>& underlines,
-                         cef_range_t replacement, cef_range_t selection) override;
-  void ImeCommitText(const std::u16string& text, cef_range_t replacement, int relative_cursor_pos) override;
-  void ImeFinishComposingText(bool keep_selection) override;
-  void ImeCancelComposition() override;
+                         cef_range_t replacement, cef_range_t selection) override {
+    if (windowless_view_) windowless_view_->ImeSetComposition(text, underlines, replacement, selection);
+  }
+  void ImeCommitText(const std::u16string& text, cef_range_t replacement, int relative_cursor_pos) override {
+    if (windowless_view_) windowless_view_->ImeCommitText(text, replacement, relative_cursor_pos);
+  }
+  void ImeFinishComposingText(bool keep_selection) override {
+    if (windowless_view_) windowless_view_->ImeFinishComposingText(keep_selection);
+  }
+  void ImeCancelComposition() override {
+    if (windowless_view_) windowless_view_->ImeCancelComposition();
+  }
+  // A hidden windowless view paints nothing; shown again, it paints the page as it is now.
   void WasHidden(bool hidden) override {
     if (view_) view_->setVisible(!hidden);
+    if (!hidden && windowless_view_) windowless_view_->Invalidate();
   }
   void SetAudioMuted(bool mute) override {
     if (page_) page_->setAudioMuted(mute);
@@ -966,24 +768,8 @@ class QtCore : public BrowserCore {
   QPointer<QWebEngineView> view_;
   QPointer<QWebEnginePage> page_;
   QPointer<QWebEngineView> dev_view_;
-  // A windowless browser's view is laid out and painted but never shown on a screen; its frames go
-  // to the render handler as they change, and the program's input goes to its input widget.
-  void StartFrames();
-  void PaintFrame();
-  QWidget* InputWidget() const { return view_ && view_->focusProxy() ? view_->focusProxy() : view_.data(); }
-  void Deliver(QEvent& event);
-  // The page's field gets the focus the input it is sent needs.
-  void FocusInput();
-  // The operation the page answered to the program's drag (Qt's drop action), to the render handler.
-  void ReportDragCursor(const QDropEvent& answered);
-  void DeliverDrag(QEvent& event);
   bool windowless_ = false;
-  QString composition_;  // the input method's text shown, not yet committed
-  QImage last_frame_;
-  // The drag the program brings over the page, as Qt's drag data; kept until the next one.
-  std::unique_ptr<QMimeData> drag_data_;
-  Qt::DropActions drag_actions_;
-  bool typed_by_key_down_ = false;  // the last key down typed its character already
+  std::unique_ptr<QtWindowlessView> windowless_view_;  // a windowless browser's frames and input
   bool finding_ = false;            // a find runs: its results go to the find handler
   int find_id_ = 0;                 // the identifier of the latest find
   // The context object of the page's and view's connections to this browser.
@@ -1203,226 +989,10 @@ QtCore::QtCore(QtBackend& backend, const std::shared_ptr<BrowserState>& state,
   }
   Connect();
   view_->show();
-  if (windowless_) StartFrames();
-}
-
-void QtCore::StartFrames() {
-  auto s = state_.lock();
-  const int rate = std::clamp(s ? s->page().windowless_frame_rate : 30, 1, 60);
-  auto* timer = new QTimer(context_.get());
-  QObject::connect(timer, &QTimer::timeout, context_.get(), [this] { PaintFrame(); });
-  timer->start(1000 / rate);
-}
-
-void QtCore::PaintFrame() {
-  auto s = state_.lock();
-  if (!s || !view_) return;
-  QImage frame = view_->grab(view_->rect()).toImage().convertToFormat(QImage::Format_ARGB32);
-  if (frame.isNull() || frame == last_frame_) return;
-  last_frame_ = frame;
-  // Qt's ARGB32 is the engine's BGRA in memory on this (little-endian) machine, rows without padding.
-  events::Paint(*s, frame.constBits(), frame.width(), frame.height());
-}
-
-void QtCore::WasResized() {
-  auto s = state_.lock();
-  if (!s || !view_ || !windowless_) return;
-  const cef_rect_t rect = events::ViewRect(*s);
-  view_->resize(rect.width, rect.height);
-}
-
-void QtCore::Deliver(QEvent& event) {
-  if (QWidget* input = InputWidget()) QCoreApplication::sendEvent(input, &event);
-}
-
-// Key downs type their character; a character event after a key down that typed it adds nothing, one
-// on its own types it.
-void QtCore::SendKey(const cef_key_event_t& e) {
-  if (!windowless_ || !view_) return;
-  const Qt::KeyboardModifiers modifiers = QtModifiersOf(e.modifiers);
-  const QString text = TypedText(e);
-  FocusInput();
-  switch (e.type) {
-    case KEYEVENT_RAWKEYDOWN:
-    case KEYEVENT_KEYDOWN: {
-      QKeyEvent press(QEvent::KeyPress, QtKeyOf(e.windows_key_code), modifiers, text,
-                      e.modifiers & EVENTFLAG_IS_REPEAT);
-      typed_by_key_down_ = !text.isEmpty();
-      return Deliver(press);
-    }
-    case KEYEVENT_KEYUP: {
-      QKeyEvent release(QEvent::KeyRelease, QtKeyOf(e.windows_key_code), modifiers, text);
-      return Deliver(release);
-    }
-    case KEYEVENT_CHAR: {
-      if (std::exchange(typed_by_key_down_, false) || text.isEmpty()) return;
-      const int key = text.at(0).isLetterOrNumber() ? static_cast<int>(text.at(0).toUpper().unicode())
-                                                    : static_cast<int>(Qt::Key_unknown);
-      QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-      Deliver(press);
-      QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-      return Deliver(release);
-    }
+  if (windowless_) {
+    windowless_view_ = std::make_unique<QtWindowlessView>(view_, state);
+    windowless_view_->StartFrames(context_.get());
   }
-}
-
-void QtCore::FocusInput() {
-  if (!InputWidget() || InputWidget()->hasFocus()) return;
-  QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
-  Deliver(focus);
-}
-
-// The text is shown underlined with the cursor at the selection's end; a replacement range and the
-// underlines' own styles are not carried (Qt's input method event places text at the cursor).
-void QtCore::ImeSetComposition(const std::u16string& text, const std::vector<cef_composition_underline_t>&,
-                               cef_range_t, cef_range_t selection) {
-  if (!windowless_ || !view_) return;
-  FocusInput();
-  composition_ = QStr(text);
-  const int length = static_cast<int>(composition_.size());
-  const int cursor = selection.to >= 0 ? std::min(selection.to, length) : length;
-  QTextCharFormat underline;
-  underline.setFontUnderline(true);
-  const QList<QInputMethodEvent::Attribute> attributes = {
-      {QInputMethodEvent::TextFormat, 0, length, underline}, {QInputMethodEvent::Cursor, cursor, 1, QVariant()}};
-  QInputMethodEvent event(composition_, attributes);
-  Deliver(event);
-}
-
-void QtCore::ImeCommitText(const std::u16string& text, cef_range_t, int) {
-  if (!windowless_ || !view_) return;
-  FocusInput();
-  composition_.clear();
-  QInputMethodEvent event;
-  event.setCommitString(QStr(text));
-  Deliver(event);
-}
-
-void QtCore::ImeFinishComposingText(bool) {
-  if (!windowless_ || !view_ || composition_.isEmpty()) return;
-  ImeCommitText(U16(composition_), BrowserCore::kNoRange, 0);
-}
-
-void QtCore::ImeCancelComposition() {
-  if (!windowless_ || !view_ || composition_.isEmpty()) return;
-  composition_.clear();
-  // Qt WebEngine holds back a first empty event (it waits for the key that may follow it, as when a
-  // Backspace empties the shown text); the second one cancels.
-  for (int i = 0; i < 2; ++i) {
-    QInputMethodEvent event;
-    Deliver(event);
-  }
-}
-
-void QtCore::SendMouseClick(const cef_mouse_event_t& e, cef_mouse_button_type_t button, bool mouse_up,
-                            int click_count) {
-  if (!windowless_ || !view_) return;
-  const Qt::MouseButton which = button == MBT_RIGHT    ? Qt::RightButton
-                                : button == MBT_MIDDLE ? Qt::MiddleButton
-                                                       : Qt::LeftButton;
-  const QPointF at(e.x, e.y);
-  const QEvent::Type type = mouse_up           ? QEvent::MouseButtonRelease
-                            : click_count >= 2 ? QEvent::MouseButtonDblClick
-                                               : QEvent::MouseButtonPress;
-  const Qt::MouseButtons held =
-      mouse_up ? QtButtonsOf(e.modifiers) & ~which : QtButtonsOf(e.modifiers) | which;
-  QMouseEvent click(type, at, view_->mapToGlobal(at), which, held, QtModifiersOf(e.modifiers));
-  Deliver(click);
-}
-
-void QtCore::SendMouseMove(const cef_mouse_event_t& e, bool mouse_leave) {
-  if (!windowless_ || !view_) return;
-  if (mouse_leave) {
-    QEvent leave(QEvent::Leave);
-    return Deliver(leave);
-  }
-  const QPointF at(e.x, e.y);
-  QMouseEvent move(QEvent::MouseMove, at, view_->mapToGlobal(at), Qt::NoButton, QtButtonsOf(e.modifiers),
-                   QtModifiersOf(e.modifiers));
-  Deliver(move);
-}
-
-// A drag's contents as Qt's drag data: text and HTML as they are, a link and files as addresses.
-std::unique_ptr<QMimeData> MimeDataOf(const DragContents& contents) {
-  auto mime = std::make_unique<QMimeData>();
-  if (!contents.fragment_text.empty()) mime->setText(QStr(contents.fragment_text));
-  if (!contents.fragment_html.empty()) mime->setHtml(QStr(contents.fragment_html));
-  QList<QUrl> urls;
-  if (!contents.link_url.empty()) urls << QUrl(QStr(contents.link_url));
-  for (const auto& file : contents.files) urls << QUrl::fromLocalFile(QStr(file.first));
-  if (!urls.isEmpty()) mime->setUrls(urls);
-  return mime;
-}
-
-Qt::DropActions DropActionsOf(uint32 ops) {
-  Qt::DropActions actions;
-  if (ops & DRAG_OPERATION_COPY) actions |= Qt::CopyAction;
-  if (ops & DRAG_OPERATION_LINK) actions |= Qt::LinkAction;
-  if (ops & DRAG_OPERATION_MOVE) actions |= Qt::MoveAction;
-  return actions;
-}
-
-// Qt's view takes the drag events itself (its page's input widget passes them on to it).
-void QtCore::DragEnter(const DragContents& contents, const cef_mouse_event_t& e, uint32 allowed_ops) {
-  if (!windowless_ || !view_) return;
-  drag_data_ = MimeDataOf(contents);
-  drag_actions_ = DropActionsOf(allowed_ops);
-  QDragEnterEvent enter(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
-                        QtModifiersOf(e.modifiers));
-  DeliverDrag(enter);
-  ReportDragCursor(enter);
-}
-
-// Straight to the view: Qt's own routing would hand a drag's moves and drop to the widget that took
-// the running drag's entry, which is the program's window when the drag comes from over it.
-void QtCore::DeliverDrag(QEvent& event) {
-  static_cast<QObject*>(view_.data())->event(&event);
-}
-
-// Qt WebEngine answers a drag event with the operation the page last asked for (it comes from the
-// renderer a moment later): reported as the engine reports its drag cursor.
-void QtCore::ReportDragCursor(const QDropEvent& answered) {
-  auto s = state_.lock();
-  if (!s) return;
-  uint32 operation = DRAG_OPERATION_NONE;
-  if (answered.isAccepted()) {
-    const Qt::DropAction action = answered.dropAction();
-    operation = action == Qt::CopyAction   ? DRAG_OPERATION_COPY
-                : action == Qt::MoveAction ? DRAG_OPERATION_MOVE
-                : action == Qt::LinkAction ? DRAG_OPERATION_LINK
-                                           : DRAG_OPERATION_NONE;
-  }
-  events::UpdateDragCursor(*s, operation);
-}
-
-void QtCore::DragOver(const cef_mouse_event_t& e, uint32 allowed_ops) {
-  if (!windowless_ || !view_ || !drag_data_) return;
-  drag_actions_ = DropActionsOf(allowed_ops);
-  QDragMoveEvent move(QPoint(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
-                      QtModifiersOf(e.modifiers));
-  DeliverDrag(move);
-  ReportDragCursor(move);
-}
-
-void QtCore::DragLeave() {
-  if (!windowless_ || !view_ || !drag_data_) return;
-  QDragLeaveEvent leave;
-  DeliverDrag(leave);
-}
-
-void QtCore::Drop(const cef_mouse_event_t& e) {
-  if (!windowless_ || !view_ || !drag_data_) return;
-  QDropEvent drop(QPointF(e.x, e.y), drag_actions_, drag_data_.get(), QtButtonsOf(e.modifiers),
-                  QtModifiersOf(e.modifiers));
-  DeliverDrag(drop);
-}
-
-void QtCore::SendMouseWheel(const cef_mouse_event_t& e, int delta_x, int delta_y) {
-  if (!windowless_ || !view_) return;
-  const QPointF at(e.x, e.y);
-  QWheelEvent wheel(at, view_->mapToGlobal(at), QPoint(), QPoint(delta_x, delta_y), QtButtonsOf(e.modifiers),
-                    QtModifiersOf(e.modifiers), Qt::NoScrollPhase, false);
-  Deliver(wheel);
 }
 
 void QtCore::Connect() {
