@@ -183,6 +183,7 @@ TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasE
 // wait ends at its bound. The step and the forced close are in "Log
 // atendimentos" too, for whoever looks at the terminal or the log later.
 TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
+  QtTestApp();
   AutomationSession session;
   TAutomationIntervals& intervals = AutomationIntervals();
   intervals.DisconnectPollMs = 1;
