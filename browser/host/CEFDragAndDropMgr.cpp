@@ -173,7 +173,7 @@ void TCEFDragAndDropMgr::DataObjectToDragData(IDataObject* aDataObject, Ref<ICef
       }
       ReleaseStgMedium(&medium);
     }
-  } catch (const Exception& e) {
+  } catch (const std::exception& e) {
     if (CustomExceptionHandler("TCEFDragAndDropMgr.DataObjectToDragData", e)) throw;
   }
 }
