@@ -346,6 +346,14 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
     return state == "finalizando";
   };
   ASSERT_TRUE(WaitFor(finishing, 30)) << "the shut-down did not begin";
+  // The first copy is held still while it finishes, so that the second meets
+  // it finishing however fast its own start is (the shut-down takes a few
+  // seconds), and goes on once the second has said that it waits.
+  SignalProgram(program_, SIGSTOP);
+  struct TResume {
+    QProcess& process;
+    ~TResume() { SignalProgram(process, SIGCONT); }
+  } resume{program_};
 
   QProcess second;
   std::string secondErrors;
@@ -359,6 +367,11 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
       process.waitForFinished(10000);
     }
   } kill{second};
+  EXPECT_TRUE(WaitFor(
+      [&] { return secondErrors.find("O Tramontix anterior ainda está finalizando nesta pasta") != std::string::npos; },
+      60))
+      << secondErrors;
+  SignalProgram(program_, SIGCONT);
   EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
       << "the first did not end";
   EXPECT_EQ(program_.exitCode(), 0);
