@@ -295,6 +295,10 @@ TZDBLibAbstractPlainDriver::~TZDBLibAbstractPlainDriver() {
   if (It == LibraryUses().end() || --It->second.Count > 0) return;
   DBLibAPI.dberrhandle(It->second.OldError);
   DBLibAPI.dbmsghandle(It->second.OldMessage);
+  // The Microsoft library's record alone names dbwinexit, which must run
+  // before dbexit there; the other records leave it nil.
+  using TWinExit = void (*)();
+  if (auto WinExit = reinterpret_cast<TWinExit>(EntryPoint("dbWinexit"))) WinExit();
   if (DBLibAPI.dbexit) DBLibAPI.dbexit();
   LibraryUses().erase(It);
 }
@@ -498,15 +502,7 @@ bool TZDBLibAbstractPlainDriver::dbDead(DBPROCESS* dbProc) {
 }
 
 LOGINREC* TZDBLibAbstractPlainDriver::dbLogin() {
-  LOGINREC* Login = Need(DBLibAPI.dblogin, "dblogin")();
-  const int Version = LoginVersion();
-  if (Login == nullptr || FFlavour != dlfFreeTDS || Version == 0) return Login;
-  // A protocol version the library cannot set leaves the login unusable.
-  if (Need(DBLibAPI.dbsetlversion, "dbsetlversion")(Login, static_cast<BYTE>(Version)) != SUCCEED) {
-    dbLoginFree(Login);
-    return nullptr;
-  }
-  return Login;
+  return Need(DBLibAPI.dblogin, "dblogin")();
 }
 
 void TZDBLibAbstractPlainDriver::dbLoginFree(LOGINREC* Login) {
@@ -911,6 +907,21 @@ TZDBLibSybaseASE125PlainDriver::TZDBLibSybaseASE125PlainDriver() : TZDBLibAbstra
 }
 
 TZFreeTDSBasePlainDriver::TZFreeTDSBasePlainDriver() : TZDBLibAbstractPlainDriver(dlfFreeTDS) {}
+
+LOGINREC* TZFreeTDSBasePlainDriver::dbLogin() {
+  LOGINREC* Login = TZDBLibAbstractPlainDriver::dbLogin();
+  if (Login == nullptr || dbsetlversion(Login) == SUCCEED) return Login;
+  dbLoginFree(Login);
+  return nullptr;
+}
+
+int TZFreeTDSBasePlainDriver::dbsetlversion(LOGINREC*) {
+  return SUCCEED;
+}
+
+int TZFreeTDSBasePlainDriver::SetLoginVersion(LOGINREC* Login, int Version) {
+  return Need(DBLibAPI.dbsetlversion, "dbsetlversion")(Login, static_cast<BYTE>(Version));
+}
 
 TZFreeTDS42MsSQLPlainDriver::TZFreeTDS42MsSQLPlainDriver() {
   AddMsSQLCodePages();

@@ -438,15 +438,15 @@ class TZDBLibAbstractPlainDriver : public TZAbstractPlainDriver, public virtual 
   void AddSybaseCodePages();
   void AddMsSQLCodePages();
   void AddFreeTDSCodePages();
-  // The FreeTDS login protocol version (DBVERSION_...); 0 sends none.
-  virtual int LoginVersion() { return 0; }
+
+  // Slot, or an exception naming the entry point the library lacks.
+  template <class F>
+  F Need(F Slot, const char* Name) const;
 
   TDBVariables DBVariables;
   TDBLibAPI DBLibAPI;
 
  private:
-  template <class F>
-  F Need(F Slot, const char* Name) const;
   template <class F>
   F NeedXact(F Slot, const char* Name) const;
   void BindRecords();
@@ -482,6 +482,17 @@ class TZFreeTDSBasePlainDriver : public TZDBLibAbstractPlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS"; }
   UnicodeString GetDescription() override { return u"Native FreeTDS driver for Sybase and MSSQL Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDSBasePlainDriver>(); }
+  // A login record that dbsetlversion has prepared, or nullptr: a record
+  // whose protocol version could not be set is freed, not handed out to log
+  // in with another protocol.
+  LOGINREC* dbLogin() override;
+  // Gives Login the protocol version of this variant; 1 on success. This
+  // class sets none and leaves the library's own choice.
+  virtual int dbsetlversion(LOGINREC* Login);
+
+ protected:
+  // Sets Version (DBVERSION_...) on Login through the library.
+  int SetLoginVersion(LOGINREC* Login, int Version);
 };
 
 class TZFreeTDS42MsSQLPlainDriver : public TZFreeTDSBasePlainDriver {
@@ -490,20 +501,17 @@ class TZFreeTDS42MsSQLPlainDriver : public TZFreeTDSBasePlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL<=6.5"; }
   UnicodeString GetDescription() override { return u"FreeTDS 4.2 protocol for MsSQL <=6.5 Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS42MsSQLPlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_42; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, DBVERSION_42); }
 };
 
+// Sets no protocol version: logs in with the one the library's
+// configuration chooses.
 class TZFreeTDS42SybasePlainDriver : public TZFreeTDSBasePlainDriver {
  public:
   TZFreeTDS42SybasePlainDriver();
   UnicodeString GetProtocol() override { return u"FreeTDS_Sybase<10"; }
   UnicodeString GetDescription() override { return u"FreeTDS 4.2 protocol for Sybase <10 Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS42SybasePlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_42; }
 };
 
 class TZFreeTDS50PlainDriver : public TZFreeTDS42SybasePlainDriver {
@@ -512,9 +520,7 @@ class TZFreeTDS50PlainDriver : public TZFreeTDS42SybasePlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS_Sybase-10+"; }
   UnicodeString GetDescription() override { return u"FreeTDS 5.0 Protocol for Sybase >= 10 Servers "; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS50PlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_100; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, DBVERSION_100); }
 };
 
 class TZFreeTDS70PlainDriver : public TZFreeTDS42MsSQLPlainDriver {
@@ -522,9 +528,7 @@ class TZFreeTDS70PlainDriver : public TZFreeTDS42MsSQLPlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-7.0"; }
   UnicodeString GetDescription() override { return u"FreeTDS 7.0 Protocol for MsSQL 7.0 Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS70PlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_70; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, DBVERSION_70); }
 };
 
 class TZFreeTDS71PlainDriver : public TZFreeTDS70PlainDriver {
@@ -532,9 +536,7 @@ class TZFreeTDS71PlainDriver : public TZFreeTDS70PlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-2000"; }
   UnicodeString GetDescription() override { return u"FreeTDS 7.1 Protocol for MsSQL 2000 Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS71PlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_71; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, DBVERSION_71); }
 };
 
 class TZFreeTDS72PlainDriver : public TZFreeTDS70PlainDriver {
@@ -542,9 +544,7 @@ class TZFreeTDS72PlainDriver : public TZFreeTDS70PlainDriver {
   UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL>=2005"; }
   UnicodeString GetDescription() override { return u"FreeTDS 7.2 Protocol for MsSQL 2005, 2008, 2012 Servers"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TZFreeTDS72PlainDriver>(); }
-
- protected:
-  int LoginVersion() override { return DBVERSION_72; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, DBVERSION_72); }
 };
 
 }  // namespace tmx

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/drivers/dblib/DbLibTestSupport.h"
 
@@ -63,14 +64,42 @@ TEST(DbLibConnectionTest, TheProtocolDumpGoesToTheNamedFile) {
   std::filesystem::remove(File);
 }
 
+// A FreeTDS configuration of the test's own for the responder's server
+// name, in force while it lives (the library reads no other file once it
+// has found the server's section).
+class TFreeTDSConfiguration {
+ public:
+  TFreeTDSConfiguration(const TdsResponder& Responder, const std::string& Setting)
+      : FPath(std::filesystem::temp_directory_path() / ("tmx-freetds-" + std::to_string(::getpid()) + ".conf")) {
+    const std::string Port = std::to_string(Responder.Port());
+    std::ofstream(FPath) << "[127.0.0.1:" << Port << "]\n\thost = 127.0.0.1\n\tport = " << Port << "\n\t"
+                         << Setting << "\n";
+    ::setenv("FREETDSCONF", FPath.c_str(), 1);
+  }
+  ~TFreeTDSConfiguration() {
+    ::unsetenv("FREETDSCONF");
+    std::filesystem::remove(FPath);
+  }
+
+ private:
+  std::filesystem::path FPath;
+};
+
+// Each protocol's login record carries its own version, which beats the
+// library's configuration; the Sybase 4.2 protocol sets none and logs in
+// with the configuration's.
 TEST(DbLibConnectionTest, EachProtocolVersionLogsInWithItsOwnVersion) {
   const struct {
     const char* Protocol;
     std::uint32_t Major;
-  } Cases[] = {{"FreeTDS_MsSQL-7.0", 0x70}, {"FreeTDS_MsSQL-2000", 0x71}, {"FreeTDS_MsSQL>=2005", 0x72}};
+  } Cases[] = {{"FreeTDS_MsSQL-7.0", 0x70},
+               {"FreeTDS_MsSQL-2000", 0x71},
+               {"FreeTDS_MsSQL>=2005", 0x72},
+               {"FreeTDS_Sybase<10", 0x71}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Protocol);
     TdsResponder Responder;
+    TFreeTDSConfiguration Configuration(Responder, "tds version = 7.1");
     Ref<IZConnection> Connection = Connect(DbLibUrl(Responder, "", C.Protocol));
     ASSERT_EQ(Responder.Logins().size(), 1u);
     EXPECT_EQ(Responder.Logins()[0].TdsVersion >> 24, C.Major);
@@ -280,9 +309,7 @@ class TUnsettableVersionDriver : public TZFreeTDS72PlainDriver {
  public:
   UnicodeString GetProtocol() override { return u"FreeTDS_MsSQL-unsettable"; }
   Ref<IZPlainDriver> Clone() override { return MakeRef<TUnsettableVersionDriver>(); }
-
- protected:
-  int LoginVersion() override { return 200; }
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, 200); }
 };
 
 class TUnsettableVersionDBLibDriver : public TZDBLibDriver {

@@ -148,6 +148,28 @@ TEST(DbLibPlainCallsTest, ARemoteCallSentOnItsOwnIsAnsweredThroughItsResults) {
   EXPECT_EQ(Responder.Calls()[0].Name, "dbo.refresh");
 }
 
+// What the server reports for a call is raised by CheckError of that
+// connection's process, once; another connection's check finds nothing.
+TEST(DbLibPlainCallsTest, CheckErrorRaisesTheServersErrorForItsOwnProcessOnce) {
+  TdsResponder Responder;
+  TPlainRoad Road(Responder), Other(Responder);
+  Responder.OnBatch([](const std::string&) { return TdsResponder::Error("Invalid object name 'nowhere'.", 208); });
+  ASSERT_EQ(Road.PD->dbCmd(Road.H, "SELECT n FROM nowhere"), SUCCEED);
+  Road.PD->dbSqlExec(Road.H);
+  EXPECT_NO_THROW(Other.PD->CheckError(Other.H));
+  try {
+    Road.PD->CheckError(Road.H);
+    ADD_FAILURE() << "no exception";
+  } catch (const EZSQLException& E) {
+    // The library's own line comes first, then the server's message.
+    const std::string Text = E.what();
+    EXPECT_EQ(Text.rfind("DBError : [20018] : ", 0), 0u) << Text;
+    EXPECT_TRUE(Text.ends_with("\r\nInvalid object name 'nowhere'.")) << Text;
+  }
+  EXPECT_NO_THROW(Road.PD->CheckError(Road.H));
+  Road.PD->dbCancel(Road.H);
+}
+
 TEST(DbLibPlainCallsTest, TheQueryTimeOutEndsAWaitForASilentServer) {
   TdsResponder Responder;
   TPlainRoad Road(Responder);

@@ -2,6 +2,7 @@
 // server: loading by name and by location, the libraries that do not exist
 // here, login records, the error and message queues behind the handlers, the
 // library's conversions and the code-page tables.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,6 +56,19 @@ TEST_F(DbLibQueueTest, EachProcessDrainsItsOwnRecordsAndThoseOfNoProcess) {
   EXPECT_EQ(DBLibDrainErrorString(nullptr), "of B");
 }
 
+// Records that give no text leave CheckError silent and are gone; a
+// record with text is raised once.
+TEST_F(DbLibQueueTest, CheckErrorRaisesTheDrainedTextOnce) {
+  auto PD = MakeRef<TZFreeTDS72PlainDriver>();
+  Message(ProcA, 5701, 16, "Changed database context");
+  Error(ProcA, 1, 20, 0, "below the error severity", nullptr);
+  EXPECT_NO_THROW(PD->CheckError(ProcA));
+  EXPECT_EQ(DBLibQueuedRecordCount(), 0u);
+  Message(ProcA, 208, 16, "Invalid object name 't'.");
+  EXPECT_THROW(PD->CheckError(ProcA), EZSQLException);
+  EXPECT_NO_THROW(PD->CheckError(ProcA));
+}
+
 TEST(DbLibPlainDriverTest, LoadsFreeTDSAndMakesLoginRecordsForItsProtocolVersion) {
   auto PD = MakeRef<TZFreeTDS72PlainDriver>();
   PD->Initialize();
@@ -70,8 +84,8 @@ TEST(DbLibPlainDriverTest, LoadsFreeTDSAndMakesLoginRecordsForItsProtocolVersion
 // A protocol version the library cannot set leaves no login record: the
 // caller gets none instead of one that logs in with the wrong protocol.
 class TUnsettableVersionDriver : public TZFreeTDS72PlainDriver {
- protected:
-  int LoginVersion() override { return 200; }
+ public:
+  int dbsetlversion(LOGINREC* Login) override { return SetLoginVersion(Login, 200); }
 };
 
 TEST(DbLibPlainDriverTest, AVersionTheLibraryRefusesGivesNoLoginRecord) {
@@ -79,6 +93,77 @@ TEST(DbLibPlainDriverTest, AVersionTheLibraryRefusesGivesNoLoginRecord) {
   PD->Initialize();
   EXPECT_EQ(PD->dbLogin(), nullptr);
   DBLibDrainErrorString(nullptr);
+}
+
+// Every variant sets its protocol version on a login record of its own
+// library as an operation of its own; the Sybase 4.2 variant sets none.
+TEST(DbLibPlainDriverTest, EachVariantSetsItsLoginVersion) {
+  for (Ref<TZFreeTDSBasePlainDriver> PD :
+       {Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS42MsSQLPlainDriver>()),
+        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS42SybasePlainDriver>()),
+        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS50PlainDriver>()),
+        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS70PlainDriver>()),
+        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS71PlainDriver>()),
+        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS72PlainDriver>())}) {
+    SCOPED_TRACE(U8(PD->GetProtocol()));
+    PD->Initialize();
+    LOGINREC* Login = PD->dbLogin();
+    ASSERT_NE(Login, nullptr);
+    EXPECT_EQ(PD->dbsetlversion(Login), SUCCEED);
+    PD->dbLoginFree(Login);
+  }
+}
+
+// The stand-in library of TMX_DBLIB_STUB, opened by the test as well: its
+// log of calls is read through it, and it stays loaded between drivers.
+class TStubLibrary {
+ public:
+  TStubLibrary() : FHandle(::dlopen(TMX_DBLIB_STUB, RTLD_NOW)) {}
+  ~TStubLibrary() {
+    if (FHandle) ::dlclose(FHandle);
+  }
+  bool Loaded() const { return FHandle != nullptr; }
+  std::string Calls() const { return Call<const char* (*)()>("StubCalls")(); }
+  void Reset() const { Call<void (*)()>("StubReset")(); }
+  bool HandlersInstalled() const { return Call<int (*)()>("StubHandlersInstalled")() != 0; }
+
+ private:
+  template <class F>
+  F Call(const char* Name) const {
+    return reinterpret_cast<F>(::dlsym(FHandle, Name));
+  }
+  void* FHandle;
+};
+
+// A release restores the handlers the library had, then ends it; only the
+// Microsoft library's record holds dbwinexit, which runs before dbexit.
+TEST(DbLibPlainDriverTest, ReleaseRestoresTheHandlersAndEndsTheLibrary) {
+  TStubLibrary Stub;
+  ASSERT_TRUE(Stub.Loaded());
+  using TMake = Ref<TZDBLibAbstractPlainDriver> (*)();
+  const struct {
+    TMake Make;
+    const char* Release;
+  } Cases[] = {
+      {[] { return Ref<TZDBLibAbstractPlainDriver>(MakeRef<TZDBLibMSSQL7PlainDriver>()); },
+       "dberrhandle dbmsghandle dbwinexit dbexit"},
+      {[] { return Ref<TZDBLibAbstractPlainDriver>(MakeRef<TZDBLibSybaseASE125PlainDriver>()); },
+       "dberrhandle dbmsghandle dbexit"},
+      {[] { return Ref<TZDBLibAbstractPlainDriver>(MakeRef<TZFreeTDS72PlainDriver>()); },
+       "dberrhandle dbmsghandle dbexit"},
+  };
+  for (const auto& C : Cases) {
+    Ref<TZDBLibAbstractPlainDriver> PD = C.Make();
+    SCOPED_TRACE(U8(PD->GetProtocol()));
+    Stub.Reset();
+    PD->Initialize(U16(TMX_DBLIB_STUB));
+    EXPECT_EQ(Stub.Calls(), "dbinit dberrhandle dbmsghandle");
+    EXPECT_TRUE(Stub.HandlersInstalled());
+    Stub.Reset();
+    PD.reset();
+    EXPECT_EQ(Stub.Calls(), C.Release);
+    EXPECT_FALSE(Stub.HandlersInstalled());
+  }
 }
 
 TEST(DbLibPlainDriverTest, TheLibraryLocationOverridesTheNames) {
