@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <algorithm>
 
 #include "controls/TmxCtlUtils.h"
@@ -526,6 +527,45 @@ void TTmxSpeedButton::SetCaption(const std::string& value) {
   update();
 }
 
+void TTmxSpeedButton::SetAction(QAction* value) {
+  if (FAction == value) return;
+  QObject::disconnect(FActionChanged);
+  FAction = value;
+  if (!value) return;
+  FActionChanged = QObject::connect(value, &QAction::changed, this, [this] {
+    if (FAction) ActionChange(FAction, false);
+  });
+  ActionChange(value, true);
+}
+
+namespace {
+
+// The icon as a glyph: a picture of the icon's size on the glyph's
+// transparent colour, so that what the icon leaves empty stays see-through.
+QPixmap GlyphOfIcon(const QIcon& icon, const QWidget* widget) {
+  const QList<QSize> sizes = icon.availableSizes();
+  const int small = widget->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget);
+  const QSize size = sizes.isEmpty() ? QSize(small, small) : sizes.first();
+  QPixmap glyph(size);
+  glyph.fill(QColor(0xFF, 0x00, 0xFF));
+  QPainter canvas(&glyph);
+  canvas.drawPixmap(0, 0, icon.pixmap(size, 1.0));
+  return glyph;
+}
+
+}  // namespace
+
+void TTmxSpeedButton::ActionChange(QAction* sender, bool checkDefaults) {
+  if (!checkDefaults || FCaption.empty()) SetCaption(sender->text().toStdString());
+  if (!checkDefaults || isEnabled()) setEnabled(sender->isEnabled());
+  if (!checkDefaults || toolTip().isEmpty()) setToolTip(sender->toolTip());
+  // Only a change is passed on: showing a button that is already meant to
+  // show would open a button without a parent as a window of its own.
+  if ((!checkDefaults || !isHidden()) && isHidden() == sender->isVisible()) setVisible(sender->isVisible());
+  if (FGroupIndex != 0 && !(checkDefaults && FDown)) SetDown(sender->isChecked());
+  if (Glyph().isNull() && !sender->icon().isNull()) SetGlyph(GlyphOfIcon(sender->icon(), this));
+}
+
 // Tells the siblings of the same group that this one went down.
 void TTmxSpeedButton::UpdateExclusive() {
   if (!parentWidget()) return;
@@ -545,9 +585,11 @@ void TTmxSpeedButton::ButtonPressed(int group, TTmxSpeedButton* sender) {
 
 void TTmxSpeedButton::PaintGlyph(QPainter& canvas, const QRect& rect, TTmxButtonState state, bool drawMark) {
   if (FFlatStandard && state == rbsInactive) state = rbsExclusive;
-  canvas.setPen(palette().color(QPalette::ButtonText));
-  canvas.setFont(font());
   FGlyph.Draw(canvas, rect, FCaption, FLayout, FMargin, FSpacing, drawMark, state, int(FGlyph.Alignment()));
+}
+
+bool VisualStylesActive() {
+  return QApplication::style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0;
 }
 
 void TTmxSpeedButton::paintEvent(QPaintEvent*) {
@@ -558,8 +600,54 @@ void TTmxSpeedButton::paintEvent(QPaintEvent*) {
     FState = FDown && FGroupIndex != 0 ? rbsExclusive : rbsUp;
   }
   const TTmxButtonState paintState = FFlat && !FMouseInControl ? rbsInactive : FState;
-  const bool mark = FMarkDropDown && FDropDownMenu;
   QPainter canvas(this);
+  canvas.setPen(palette().color(QPalette::ButtonText));
+  canvas.setFont(font());
+  if (FThemedStyle && VisualStylesActive())
+    PaintThemed(canvas, paintState);
+  else
+    PaintClassic(canvas, paintState);
+}
+
+// The style's own button: its tool-bar button when flat, else its push
+// button, in the pressed, hot or normal state, over the parent's image.
+void TTmxSpeedButton::PaintThemed(QPainter& canvas, TTmxButtonState paintState) {
+  CopyParentImage(this, canvas);
+  const bool pressed = isEnabled() && (paintState == rbsDown || paintState == rbsExclusive);
+  const bool hot = isEnabled() && !pressed && FMouseInControl;
+  QRect content;
+  if (FFlat) {
+    QStyleOptionToolButton option;
+    option.initFrom(this);
+    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken);
+    option.state |= QStyle::State_AutoRaise;
+    if (hot) option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
+    if (pressed) option.state |= QStyle::State_Sunken;
+    option.subControls = QStyle::SC_ToolButton;
+    option.activeSubControls = pressed ? QStyle::SC_ToolButton : QStyle::SC_None;
+    option.features = QStyleOptionToolButton::None;
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &canvas, this);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    content = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this)
+                  .adjusted(frame, frame, -frame, -frame);
+  } else {
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(-1, -1, 1, 1);
+    option.state &= ~(QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken);
+    option.state |= pressed ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (hot) option.state |= QStyle::State_MouseOver;
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &canvas, this);
+    content = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  }
+  if (pressed) {
+    content.translate(1, 0);
+    if (FFlat) canvas.setPen(palette().color(QPalette::HighlightedText));
+  }
+  PaintGlyph(canvas, content, paintState, FMarkDropDown && FDropDownMenu);
+}
+
+void TTmxSpeedButton::PaintClassic(QPainter& canvas, TTmxButtonState paintState) {
   QRect r = rect();
   canvas.fillRect(r, SysColor(TSysColor::BtnFace));
   if (FTransparent) CopyParentImage(this, canvas);
@@ -571,10 +659,11 @@ void TTmxSpeedButton::paintEvent(QPaintEvent*) {
     canvas.fillRect(r.adjusted(-1, -1, 1, 1), QBrush(SysColor(TSysColor::BtnHighlight), Qt::Dense4Pattern));
   }
   if (FState == rbsDown || FState == rbsExclusive) r.translate(1, 1);
-  PaintGlyph(canvas, r, !FInactiveGrayed || !isEnabled() ? FState : paintState, mark);
+  PaintGlyph(canvas, r, !FInactiveGrayed || !isEnabled() ? FState : paintState, FMarkDropDown && FDropDownMenu);
 }
 
 void TTmxSpeedButton::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::RightButton) UpdateTracking();
   if (e->button() != Qt::LeftButton || !isEnabled() || FMenuTracking) return;
   if (!FMouseInControl) {
     FMouseInControl = true;
@@ -658,7 +747,8 @@ void TTmxSpeedButton::TimerExpired() {
 }
 
 void TTmxSpeedButton::enterEvent(QEnterEvent*) {
-  if (!isEnabled() || FMouseInControl) return;
+  // A mouse passing over a window of another program lights nothing.
+  if (!isEnabled() || FMouseInControl || !IsForegroundTask()) return;
   FMouseInControl = true;
   if (FFlat) repaint();
   if (OnMouseEnter) OnMouseEnter(this);
@@ -725,7 +815,11 @@ bool TTmxSpeedButton::CheckBtnMenuDropDown() {
 void TTmxSpeedButton::Click() {
   if (auto* dialog = dynamic_cast<QDialog*>(window()); dialog && FModalResult != 0)
     dialog->done(FModalResult);
-  if (OnClick) OnClick(this);
+  // The button's own click handler runs in place of its action.
+  if (OnClick)
+    OnClick(this);
+  else if (FAction)
+    FAction->trigger();
 }
 
 void TTmxSpeedButton::ButtonClick() {

@@ -4,6 +4,7 @@
 // colour button.
 #pragma once
 
+#include <QAction>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -138,6 +139,10 @@ class TTmxButtonGlyph {
 // flatness and style.
 QRect DrawButtonFrame(QPainter& canvas, QRect client, bool pressed, bool flat, TButtonStyle style);
 
+// Whether the application's style draws themed buttons: every style but
+// the classic one does.
+bool VisualStylesActive();
+
 class TTmxSpeedButton : public QWidget {
  public:
   explicit TTmxSpeedButton(QWidget* parent = nullptr);
@@ -191,6 +196,11 @@ class TTmxSpeedButton : public QWidget {
   void SetThemedStyle(bool value);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& value);
+  // The action the button shows and runs (nullptr: none). Assigning one
+  // takes its state where the button still has its defaults; each later
+  // change of the action is taken whole.
+  QAction* Action() const { return FAction; }
+  void SetAction(QAction* value);
   TTmxButtonState State() const { return FState; }
   bool MouseInControl() const { return FMouseInControl; }
 
@@ -208,6 +218,11 @@ class TTmxSpeedButton : public QWidget {
 
  protected:
   virtual void PaintGlyph(QPainter& canvas, const QRect& rect, TTmxButtonState state, bool drawMark);
+  // Takes the state of `sender`: caption, enabled, hint and visibility, the
+  // checked state as Down of a grouped button and the icon as an empty
+  // glyph. With `checkDefaults` only what the button has not changed from
+  // its defaults is taken.
+  virtual void ActionChange(QAction* sender, bool checkDefaults);
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -219,6 +234,8 @@ class TTmxSpeedButton : public QWidget {
   void showEvent(QShowEvent*) override;
 
  private:
+  void PaintThemed(QPainter& canvas, TTmxButtonState paintState);
+  void PaintClassic(QPainter& canvas, TTmxButtonState paintState);
   bool Inside(QPoint p) const { return p.x() >= 0 && p.x() < width() && p.y() >= 0 && p.y() <= height(); }
   void DoMouseUp(QPoint p);
   bool CheckMenuDropDown(QPoint p, bool manual);
@@ -245,6 +262,8 @@ class TTmxSpeedButton : public QWidget {
   bool FFlatStandard = false;
   std::string FCaption;
   std::unique_ptr<QShortcut> FAccelerator;  // the caption's "&" letter
+  QPointer<QAction> FAction;
+  QMetaObject::Connection FActionChanged;
 };
 
 // An owner-drawn push button in its own back, text and hover colours.

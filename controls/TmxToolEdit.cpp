@@ -67,7 +67,8 @@ void TEditButton::Click() {
 
 void TEditButton::paintEvent(QPaintEvent* e) {
   TTmxSpeedButton::paintEvent(e);
-  if (State() == rbsDown) return;
+  // The classic look's inner edge toward the edit; a themed button has its own.
+  if (State() == rbsDown || VisualStylesActive()) return;
   QPainter c(this);
   c.setPen(SysColor(TSysColor::BtnFace));
   c.drawLine(0, 0, 0, height() - 1);

@@ -2,10 +2,16 @@
 // auto-repeat, picture cutting, layout and the shared image lists.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,24 +125,176 @@ TEST_F(SpeedButtonTest, CaptionAcceleratorClicksAnEnabledButton) {
   EXPECT_EQ(clicksA, 1);
 }
 
+// The hover belongs to the application's active windows: an entry while
+// none of them is active lights nothing; a right press recomputes the hover
+// from where the cursor is.
+TEST_F(SpeedButtonTest, HoverNeedsAnActiveWindowAndARightPressRecomputesIt) {
+  int entered = 0, left = 0;
+  a->OnMouseEnter = [&](TTmxSpeedButton*) { ++entered; };
+  a->OnMouseLeave = [&](TTmxSpeedButton*) { ++left; };
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::setActiveWindow(nullptr);
+  QApplication::sendEvent(a, &enter);
+  EXPECT_FALSE(a->MouseInControl());
+  parent->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(parent.get()));
+  QApplication::sendEvent(a, &enter);
+  EXPECT_TRUE(a->MouseInControl());
+  QCursor::setPos(parent->mapToGlobal(QPoint(150, 80)));
+  const QPointF at(5, 5);
+  QMouseEvent right(QEvent::MouseButtonPress, at, a->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
+  QApplication::sendEvent(a, &right);
+  EXPECT_FALSE(a->MouseInControl());
+  EXPECT_EQ(entered, 1);
+  EXPECT_EQ(left, 1);
+}
+
+// Down of a grouped button follows its action's Checked: when the action
+// is assigned (unless the button is down already) and on every change.
+TEST_F(SpeedButtonTest, DownOfAGroupedButtonFollowsItsActionsCheckedState) {
+  const struct {
+    const char* Name;
+    int Group;
+    bool DownBefore, CheckedWhenAssigned;
+    std::optional<bool> CheckedLater;
+    bool DownAfter;
+  } Cases[] = {
+      {"an ungrouped button stays up", 0, false, true, true, false},
+      {"assigning a checked action", 1, false, true, std::nullopt, true},
+      {"assigning an unchecked action keeps a down button down", 1, true, false, std::nullopt, true},
+      {"a later check", 1, false, false, true, true},
+      {"a later uncheck raises the button", 1, true, true, false, false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTmxSpeedButton button(parent.get());
+    button.SetGroupIndex(C.Group);
+    button.SetAllowAllUp(true);
+    button.SetDown(C.DownBefore);
+    QAction action;
+    action.setCheckable(true);
+    action.setChecked(C.CheckedWhenAssigned);
+    button.SetAction(&action);
+    if (C.CheckedLater) action.setChecked(*C.CheckedLater);
+    EXPECT_EQ(button.Down(), C.DownAfter);
+  }
+}
+
+TEST_F(SpeedButtonTest, AnEmptyGlyphTakesTheActionsIconOnTheTransparentColour) {
+  QPixmap icon(16, 16);
+  icon.fill(Qt::transparent);
+  QPainter(&icon).fillRect(0, 0, 8, 8, Qt::red);
+  QAction action(QIcon(icon), "Abrir");
+  a->SetAction(&action);
+  const QImage glyph = a->Glyph().toImage();
+  ASSERT_EQ(glyph.size(), QSize(16, 16));
+  EXPECT_EQ(glyph.pixel(2, 2) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(glyph.pixel(12, 12) & 0xFFFFFF, 0xFF00FFu);
+  // A glyph of the button's own is kept, and an action without an icon
+  // leaves an empty one empty.
+  QPixmap own(10, 10);
+  own.fill(Qt::blue);
+  b->SetGlyph(own);
+  b->SetAction(&action);
+  EXPECT_EQ(b->Glyph().size(), QSize(10, 10));
+  TTmxSpeedButton plain(parent.get());
+  QAction noIcon("Fechar");
+  plain.SetAction(&noIcon);
+  EXPECT_TRUE(plain.Glyph().isNull());
+}
+
+// The action gives what the button has left at its defaults when it is
+// assigned and everything when it changes; a click runs it unless the
+// button has a click handler of its own.
+TEST_F(SpeedButtonTest, TheActionGivesCaptionEnabledHintAndTheClick) {
+  QAction action("&Abrir");
+  action.setToolTip("Abre o arquivo");
+  int triggered = 0;
+  QObject::connect(&action, &QAction::triggered, [&] { ++triggered; });
+  b->SetCaption("Próprio");
+  b->SetAction(&action);
+  EXPECT_EQ(b->Caption(), "Próprio");
+  EXPECT_EQ(b->toolTip(), QString("Abre o arquivo"));
+  action.setText("&Salvar");
+  EXPECT_EQ(b->Caption(), "&Salvar");
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(triggered, 1);
+  action.setEnabled(false);
+  EXPECT_FALSE(b->isEnabled());
+  action.setEnabled(true);
+  a->SetAction(&action);
+  QTest::mouseClick(a, Qt::LeftButton);
+  EXPECT_EQ(clicksA, 1);
+  EXPECT_EQ(triggered, 1);
+  action.setVisible(false);
+  EXPECT_TRUE(b->isHidden());
+}
+
 // A parent that paints itself green.
 class GreenParent : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::green); }
 };
 
+// What shows in the middle of a flat button out of the mouse: the classic
+// look fills with the button face unless the button is transparent; the
+// style's tool-bar button leaves the parent's painting in both cases.
 TEST(TransparentButton, ShowsItsParentsPaintingBehindIt) {
   test::QtTestApp();
+  const struct {
+    bool Themed, Transparent;
+    QColor Middle;
+  } Cases[] = {{false, true, Qt::green},
+               {false, false, SysColor(TSysColor::BtnFace)},
+               {true, false, Qt::green},
+               {true, true, Qt::green}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Themed ? "themed" : "classic") + (C.Transparent ? ", transparent" : ""));
+    GreenParent parent;
+    parent.resize(100, 50);
+    TTmxSpeedButton button(&parent);
+    button.SetFlat(true);
+    button.SetThemedStyle(C.Themed);
+    button.SetTransparent(C.Transparent);
+    parent.show();
+    EXPECT_EQ(button.grab().toImage().pixelColor(12, 12), C.Middle);
+  }
+}
+
+// The style's push button drawn on the rectangle one pixel wider on each
+// side, over green, in the given state: what a themed button shows.
+QImage StylePushButton(QWidget* button, QStyle::State state) {
+  QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::green);
+  QPainter canvas(&image);
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = button->rect().adjusted(-1, -1, 1, 1);
+  option.state &= ~(QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken);
+  option.state |= state;
+  button->style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &canvas, button);
+  return image;
+}
+
+// A themed framed button is the style's push button, raised while up and
+// sunken while down (a grouped button's Down included).
+TEST(ThemedButton, IsTheStylesPushButtonRaisedOrSunken) {
+  test::QtTestApp();
+  ASSERT_TRUE(VisualStylesActive());
   GreenParent parent;
   parent.resize(100, 50);
   TTmxSpeedButton button(&parent);
-  button.SetFlat(true);
-  button.SetTransparent(true);
+  button.SetGroupIndex(1);
   parent.show();
-  const QImage image = button.grab().toImage();
-  EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::green));
-  button.SetTransparent(false);
-  EXPECT_EQ(button.grab().toImage().pixelColor(12, 12), SysColor(TSysColor::BtnFace));
+  const QPoint middle(12, 12), edge(2, 12);
+  for (const bool down : {false, true}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    button.SetDown(down);
+    const QImage shown = button.grab().toImage();
+    const QImage expected = StylePushButton(&button, down ? QStyle::State_Sunken : QStyle::State_Raised);
+    EXPECT_EQ(shown.pixel(middle), expected.pixel(middle));
+    EXPECT_EQ(shown.pixel(edge), expected.pixel(edge));
+  }
 }
 
 TEST(ColorButton, FillsWithItsBackColourAndItsHoverColourUnderTheMouse) {
