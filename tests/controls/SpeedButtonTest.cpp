@@ -1,15 +1,18 @@
 // The speed button and its glyph: clicks and the release edges, groups,
-// auto-repeat, picture cutting, layout and the shared image lists.
+// auto-repeat, hover, the drop-down menu, the action link, classic and
+// themed painting, picture cutting, layout and the shared image lists.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -147,6 +150,29 @@ TEST_F(SpeedButtonTest, HoverNeedsAnActiveWindowAndARightPressRecomputesIt) {
   EXPECT_FALSE(a->MouseInControl());
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(left, 1);
+}
+
+// The press that closes an open drop-down menu over its own button does
+// not open the menu again.
+TEST_F(SpeedButtonTest, ClickingTheButtonWhileItsMenuIsOpenClosesItWithoutReopening) {
+  QMenu menu;
+  menu.addAction("Um");
+  int shown = 0;
+  QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+    // A reopened menu is closed again at once, so that the test ends.
+    if (++shown > 1) QTimer::singleShot(0, &menu, &QMenu::close);
+  });
+  a->SetDropDownMenu(&menu);
+  // Inside the menu's own loop: a press on the button, which the open menu receives.
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.mapFromGlobal(a->mapToGlobal(QPoint(5, 5))));
+  });
+  QTest::mousePress(a, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(a, Qt::LeftButton, {}, QPoint(5, 5));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(menu.isVisible());
+  EXPECT_EQ(clicksA, 0);
 }
 
 // Down of a grouped button follows its action's Checked: when the action
