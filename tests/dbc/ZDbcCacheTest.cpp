@@ -521,6 +521,28 @@ TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
   EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
 }
 
+// A value set from a part of the column's own content is read before the
+// column's block goes (the road of a caller that trims what it read).
+TEST(RowBufferBlocks, AValueSetFromAPartOfItsOwnContentIsCopiedFirst) {
+  for (auto MakeSettings : {RawUtf8Settings, Utf16Settings}) {
+    const auto CS = MakeSettings();
+    TRow R({stBigDecimal, stBytes}, CS->Get());
+    bool N = false;
+    R->SetPAnsiChar(1, "-1234567890.5");
+    std::size_t Len = 0;
+    const char* OwnText = R->GetPAnsiChar(1, N, Len);
+    const std::size_t Rest = Len - 1;
+    R->SetPAnsiChar(1, OwnText + 1, &Rest);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), "1234567890.5");
+    const std::uint8_t Bytes[] = {1, 2, 3, 4, 5, 6};
+    R->SetBytes(2, Bytes, 6);
+    std::uint32_t Count = 0;
+    const auto* Own = static_cast<const std::uint8_t*>(R->GetBytes(2, N, Count));
+    R->SetBytes(2, Own + 1, Count - 1);
+    EXPECT_EQ(R->GetBytes(2, N), TBytes({2, 3, 4, 5, 6}));
+  }
+}
+
 // Text that is no date or time reads as NULL; midnight and the calendar's
 // first day are values.
 TEST_F(RowGetters, DateTextIsAValueOrNull) {
