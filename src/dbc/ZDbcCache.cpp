@@ -371,21 +371,23 @@ std::string_view TZRowAccessor::DecimalTextOf(int ColumnIndex) const {
 }
 
 void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {
-  if (IsPlainDecimalText(Text)) {
-    *Flag(ColumnIndex) = bIsNotNull;
-    InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
-    return;
-  }
   // Text is read in C's syntax alone, as the floating getters read it: a
-  // decimal comma ("1,000") or any other word than the non-finite ones is no
-  // number, and storing 0 or 1 for it would be a silently wrong value.
+  // decimal comma ("1,000"), a stray point ("1.5.") or any other word than
+  // the non-finite ones is no number, and storing a number for it would be
+  // a silently wrong value.
   std::string Plain;
-  if (Text.find(',') != std::string_view::npos || !PlainDecimalOf(Text, Plain)) {
-    Plain = NonFiniteDecimalText(Text);
-    if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+  if (!IsPlainDecimalText(Text)) {
+    bool TooLong = false;
+    if (!PlainDecimalOf(Text, Plain, &TooLong)) {
+      if (TooLong) RaiseIntegerOutOfRange(std::string(Text), ColumnIndex, "decimal");
+      Plain = NonFiniteDecimalText(Text);
+      if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+    }
+    Text = Plain;
   }
+  // The flag last: a refused value leaves a NULL column NULL.
+  InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
   *Flag(ColumnIndex) = bIsNotNull;
-  InternalSetPAnsiChar(Slot(ColumnIndex), Plain.data(), static_cast<std::uint32_t>(Plain.size()));
 }
 
 IZBlob* TZRowAccessor::LobAt(int ColumnIndex) const {

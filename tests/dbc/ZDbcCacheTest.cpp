@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "src/core/ZDateTimeText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "tests/dbc/CacheFixture.h"
 
@@ -519,6 +520,51 @@ TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
   EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
   R->SetDouble(1, -12.5);
   EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
+}
+
+// The decimal slot takes exactly the text the floating getters read (C's
+// syntax, blanks around, the non-finite words) and refuses the rest on
+// every text road, keeping the value it had.
+TEST(RowDecimals, TheSlotTakesTheSyntaxOfTheFloatingReaderAndNoOther) {
+  const struct {
+    const char* Text;
+    const char* Stored;  // nullptr: refused
+  } Cases[] = {{".", nullptr},        {"-.", nullptr},         {"1.5.", nullptr},   {"+-5", nullptr},
+               {".e5", nullptr},      {"e5", nullptr},         {"1e", nullptr},     {"1e+-5", nullptr},
+               {"1,5", nullptr},      {"1 2", nullptr},        {"--1", nullptr},    {"+", nullptr},
+               {"", nullptr},         {"0x10", nullptr},       {"infinit", nullptr}, {"1.5\n", nullptr},
+               {"7.", "7"},           {"+.5", "0.5"},          {"-.5e1", "-5"},     {" 1e3 ", "1000"},
+               {"\t2.50\t", "2.50"}, {"-0", "-0"},             {"1e-5", "0.00001"}, {"nan", "NaN"},
+               {"-INF", "-Infinity"}, {"+Infinity", "Infinity"}};
+  for (auto MakeSettings : {RawUtf8Settings, Utf16Settings}) {
+    const auto CS = MakeSettings();
+    TRow R({stBigDecimal}, CS->Get());
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(Case.Text);
+      const std::size_t Len = std::strlen(Case.Text);
+      bool FloatReads = true;
+      try {
+        FloatFromNumberText<double>(Case.Text, Len, 1);
+      } catch (const EZSQLException&) {
+        FloatReads = false;
+      }
+      EXPECT_EQ(FloatReads, Case.Stored != nullptr);
+      const std::function<void()> Roads[] = {[&] { R->SetPAnsiChar(1, Case.Text, &Len); },
+                                             [&] { R->SetRawByteString(1, Case.Text); },
+                                             [&] { R->SetString(1, Utf16(Case.Text)); },
+                                             [&] { R->SetUnicodeString(1, Utf16(Case.Text)); }};
+      for (const auto& Set : Roads) {
+        R->SetPAnsiChar(1, "7.25");
+        if (Case.Stored == nullptr) {
+          EXPECT_THROW(Set(), EZSQLException);
+          EXPECT_EQ(PAnsi(&R.Accessor, 1), "7.25");
+        } else {
+          Set();
+          EXPECT_EQ(PAnsi(&R.Accessor, 1), Case.Stored);
+        }
+      }
+    }
+  }
 }
 
 // A value set from a part of the column's own content is read before the
