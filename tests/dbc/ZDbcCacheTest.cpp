@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "src/core/ZDateTimeText.h"
@@ -522,6 +523,44 @@ TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
   EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
 }
 
+// The floating setters keep NaN and the infinities as the words a server
+// sends for them (a NUMERIC 'NaN' edited through a float goes back as NaN,
+// not 0); the getters read the words back.
+TEST(RowDecimals, FloatingSettersKeepNotANumberAndTheInfinitiesAsWords) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::function<void(TZRowAccessor*)> Set;
+    const char* Text;
+    double Value;
+  } Cases[] = {
+      {[](TZRowAccessor* A) { A->SetDouble(1, std::nan("")); }, "NaN", std::nan("")},
+      {[](TZRowAccessor* A) { A->SetFloat(1, -std::numeric_limits<float>::infinity()); }, "-Infinity", -Inf},
+      {[](TZRowAccessor* A) { A->SetBigDecimal(1, std::numeric_limits<Extended>::infinity()); }, "Infinity", Inf},
+      {[](TZRowAccessor* A) { A->SetDouble(1, -Inf); }, "-Infinity", -Inf},
+  };
+  bool N = false;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    R->SetPAnsiChar(1, "7.25");
+    Case.Set(&R.Accessor);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), Case.Text);
+    EXPECT_EQ(R->GetString(1, N), Utf16(Case.Text));
+    if (std::isnan(Case.Value)) {
+      EXPECT_TRUE(std::isnan(R->GetDouble(1, N)));
+      EXPECT_TRUE(std::isnan(R->GetBigDecimal(1, N)));
+    } else {
+      EXPECT_EQ(R->GetDouble(1, N), Case.Value);
+      EXPECT_EQ(R->GetBigDecimal(1, N), static_cast<Extended>(Case.Value));
+    }
+    EXPECT_TRUE(R->GetBoolean(1, N));
+    EXPECT_THROW(R->GetLong(1, N), EZSQLException);
+    EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+    EXPECT_FALSE(N);
+  }
+}
+
 // The decimal slot takes exactly the text the floating getters read (C's
 // syntax, blanks around, the non-finite words) and refuses the rest on
 // every text road, keeping the value it had.
@@ -564,6 +603,33 @@ TEST(RowDecimals, TheSlotTakesTheSyntaxOfTheFloatingReaderAndNoOther) {
         }
       }
     }
+  }
+}
+
+// A refused value leaves a NULL decimal NULL on every setter road.
+TEST(RowDecimals, ARefusedSetLeavesANullDecimalNull) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  const std::function<void(TZRowAccessor*)> Refused[] = {
+      [](TZRowAccessor* A) { A->SetUnicodeString(1, u"abc"); },
+      [](TZRowAccessor* A) { A->SetString(1, u"1,5"); },
+      [](TZRowAccessor* A) {
+        const std::size_t Len = 4;
+        A->SetPWideChar(1, u"1.5.", &Len);
+      },
+      [](TZRowAccessor* A) { A->SetPAnsiChar(1, "abc"); },
+      [](TZRowAccessor* A) { A->SetRawByteString(1, "+-5"); },
+      [](TZRowAccessor* A) { A->SetBigDecimal(1, 1e-2000L); },
+      [](TZRowAccessor* A) { A->SetBigDecimal(1, -1e4000L); },
+  };
+  for (std::size_t I = 0; I < std::size(Refused); ++I) {
+    SCOPED_TRACE(I);
+    R->SetNull(1);
+    EXPECT_THROW(Refused[I](&R.Accessor), EZSQLException);
+    EXPECT_TRUE(R->IsNull(1));
+    bool N = false;
+    EXPECT_EQ(R->GetDouble(1, N), 0);
+    EXPECT_TRUE(N);
   }
 }
 
