@@ -37,9 +37,10 @@ U128 Pow10(int N) {
 
 namespace {
 
-// The largest exponent read: beyond it every non-zero value is out of a
-// decimal's range (or rounds to zero), and the arithmetic stays small.
-constexpr long DecimalExponentBound = 100000;
+// The largest exponent read: beyond the length of any text, so that holding
+// an exponent at it changes no value ("1" with 100,002 zeros and
+// "e-100001" is 10), while the scale arithmetic cannot overflow.
+constexpr long DecimalExponentBound = std::numeric_limits<long>::max() / 16;
 
 // An exponent after "e": an optional sign, then digits only ("1e+-5" is no
 // number). Its value is held at the bound above.
@@ -55,6 +56,12 @@ bool ReadDecimalExponent(const std::string& Text, std::size_t& At, long& Exponen
   Exponent = Negative ? -Value : Value;
   At = End;
   return true;
+}
+
+// Whether plain digits without leading zeros fit the 96-bit magnitude.
+bool FitsIn96Bits(const std::string& Digits) {
+  static const std::string Max = "79228162514264337593543950335";  // 2^96 - 1
+  return Digits.size() < Max.size() || (Digits.size() == Max.size() && Digits <= Max);
 }
 
 }  // namespace
@@ -91,15 +98,9 @@ TDecimal TDecimal::FromText(const std::string& Text) {
   if (Digits.empty() || At != Text.size()) Raise("Not a decimal number: " + Text);
   const std::size_t Lead = std::min(Digits.find_first_not_of('0'), Digits.size());
   Digits.erase(0, Lead);
-  // Closing zeros of the fraction go only where they would not fit: the
-  // scale the text was written with stays ("12.50").
-  while (Scale > 0 && !Digits.empty() && Digits.back() == '0' && (Scale > 28 || Digits.size() > 29)) {
-    Digits.pop_back();
-    --Scale;
-  }
   if (Digits.empty()) return TDecimal{};  // zero, whatever its exponent
   if (Scale < 0) {
-    if (Digits.size() + static_cast<std::size_t>(-Scale) > 29) Raise("Decimal value out of range: " + Text);
+    if (static_cast<long>(Digits.size()) - Scale > 29) Raise("Decimal value out of range: " + Text);
     Digits.append(static_cast<std::size_t>(-Scale), '0');
     Scale = 0;
   }
@@ -110,6 +111,13 @@ TDecimal TDecimal::FromText(const std::string& Text) {
     Digits.resize(Digits.size() - Drop);
     Scale = 28;
     if (Digits.find_first_not_of('0') == std::string::npos) return TDecimal{};
+  }
+  // Closing zeros of the fraction, those the cut left too, go only where
+  // the digits would not fit: the scale the text was written with stays
+  // ("12.50").
+  while (Scale > 0 && Digits.back() == '0' && !FitsIn96Bits(Digits)) {
+    Digits.pop_back();
+    --Scale;
   }
   // Every digit left must fit: a value the decimal would round stays out.
   U128 M = 0;

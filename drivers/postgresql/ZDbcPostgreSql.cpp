@@ -221,6 +221,7 @@ void TZPostgreSQLConnection::EstablishSession() {
     SetStandardConformingStrings(StrToBoolEx(GetServerSetting("'standard_conforming_strings'")));
   }
   FIs_bytea_output_hex = SameTextAscii(GetServerSetting("'bytea_output'"), "HEX");
+  FMoneyFractionDigits = MoneyFractionDigitsOf(QueryFirstValue("select '1'::money").c_str());
 }
 
 // The client character set: the one the user asked for (sent to the server
@@ -323,8 +324,11 @@ void TZPostgreSQLConnection::ExecuteChecked(const RawByteString& SQL, TZLoggingC
 }
 
 RawByteString TZPostgreSQLConnection::GetServerSetting(const RawByteString& QuotedName) {
+  return QueryFirstValue("select setting from pg_settings where name = " + QuotedName);
+}
+
+RawByteString TZPostgreSQLConnection::QueryFirstValue(const RawByteString& SQL) {
   IZPostgreSQLPlainDriver* PD = GetPlainDriver().get();
-  const RawByteString SQL = "select setting from pg_settings where name = " + QuotedName;
   PGresult* Res = PD->ExecuteQuery(FHandle, SQL.c_str());
   CheckPostgreSQLError(this, PD, FHandle, lcExecute, SQL, Res);
   RawByteString Result;

@@ -32,6 +32,8 @@ class IZPostgreSQLConnection : public virtual IZConnection {
   using IZConnection::EscapeString;
   virtual bool IsOidAsBlob() = 0;
   virtual bool Is_bytea_output_hex() = 0;
+  // The fraction digits of money values in this session (its lc_monetary).
+  virtual int GetMoneyFractionDigits() = 0;
   virtual UnicodeString GetTypeNameByOid(std::uint32_t Id) = 0;
   virtual Ref<IZPostgreSQLPlainDriver> GetPlainDriver() = 0;
   virtual PGconn* GetConnectionHandle() = 0;
@@ -98,6 +100,7 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
 
   bool IsOidAsBlob() override { return FOidAsBlob; }
   bool Is_bytea_output_hex() override { return FIs_bytea_output_hex; }
+  int GetMoneyFractionDigits() override { return FMoneyFractionDigits; }
   UnicodeString GetTypeNameByOid(std::uint32_t Id) override;
   Ref<IZPostgreSQLPlainDriver> GetPlainDriver() override;
   PGconn* GetConnectionHandle() override { return FHandle; }
@@ -137,6 +140,8 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
   // Runs SQL, raising through the error check; logs with LogCategory.
   void ExecuteChecked(const RawByteString& SQL, TZLoggingCategory LogCategory);
   RawByteString GetServerSetting(const RawByteString& QuotedName);
+  // The first value of a query's first row (empty when it has none).
+  RawByteString QueryFirstValue(const RawByteString& SQL);
   void SetServerSetting(const RawByteString& Name, const RawByteString& Value);
   void ApplyIsolationLevel(TZTransactIsolationLevel Level);
   void SettleClientEncoding();
@@ -166,6 +171,7 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
   bool FClientSettingsChanged = false;
   std::vector<std::unique_ptr<TZPGTableInfo>> FTableInfoCache;
   bool FIs_bytea_output_hex = false;
+  int FMoneyFractionDigits = 2;
   bool FCheckFieldVisibility = false;
   bool FNoTableInfoCache = false;
   Ref<IZPostgreSQLPlainDriver> FPlainDriver;

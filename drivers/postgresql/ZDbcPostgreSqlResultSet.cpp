@@ -49,29 +49,6 @@ TBytes HexByteaToBytes(const char* P, std::size_t Len) {
   return Result;
 }
 
-// A money text as the server formats it ("-$1,234.56", "1.234,56 EUR"):
-// sign, digits and one decimal separator, which is the last "." or ","
-// followed by digits alone. The separator found is remembered in DecimalSep.
-RawByteString PlainMoneyText(const char* P, std::size_t Len, char& DecimalSep) {
-  std::size_t End = Len;
-  while (End > 0 && !(P[End - 1] >= '0' && P[End - 1] <= '9')) --End;
-  std::size_t Sep = End;
-  for (std::size_t i = End; i-- > 0;) {
-    if (P[i] == '.' || P[i] == ',') {
-      if (End - i - 1 <= 2) Sep = i;
-      break;
-    }
-  }
-  if (Sep < End) DecimalSep = P[Sep];
-  RawByteString Result;
-  for (std::size_t i = 0; i < End; ++i) {
-    if (P[i] == '-' && Result.empty()) Result += '-';
-    if (P[i] >= '0' && P[i] <= '9') Result += P[i];
-    if (i == Sep) Result += '.';
-  }
-  return Result;
-}
-
 const char* SystemColumnName(int ColNo) {
   static const char* const Names[] = {"ctid", "oid", "xmin", "cmin", "xmax", "cmax", "tableoid"};
   return ColNo <= -1 && ColNo >= -7 ? Names[-ColNo - 1] : nullptr;
@@ -185,6 +162,7 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
       std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   SetConcurrency(rcReadOnly);
   FIs_bytea_output_hex = FConnection && FConnection->Is_bytea_output_hex();
+  if (FConnection) FMoneyFractionDigits = FConnection->GetMoneyFractionDigits();
   const TZPOSTGRESQL_API& Api = FPlainDriver->GetPlainFunc();
   FGetValue = NeedEntryPoint(Api.PQgetvalue, "PQgetvalue");
   FGetLength = NeedEntryPoint(Api.PQgetlength, "PQgetlength");
@@ -667,8 +645,10 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return Currency();
   if (TypeOid(ColumnIndex) == MoneyOid) {
-    char DecimalSep = 0;
-    const RawByteString Plain = PlainMoneyText(P, Len, DecimalSep);
+    // The session's monetary format tells the decimal point from a
+    // thousands separator ("1.234" is 1234 or 1.234 by its fraction digits).
+    RawByteString Plain;
+    if (!PlainMoneyText(P, Len, FMoneyFractionDigits, Plain)) RaiseNotANumber(std::string(P, Len), ColumnIndex);
     return CurrencyFromNumberText(Plain.data(), Plain.size(), ColumnIndex);
   }
   return CurrencyFromNumberText(P, Len, ColumnIndex);

@@ -114,6 +114,7 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   Ref<IZPostgreSQLConnection> FConnection;
   int FChunk_Size = 4096;
   bool FIs_bytea_output_hex = false;
+  int FMoneyFractionDigits = 2;
   int FUndefinedVarcharAsStringLength = 0;
   bool FCachedLob = false;
   std::vector<std::uint32_t> FpgOIDTypes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZMessages.h"
@@ -302,6 +303,41 @@ std::uint16_t GetMinorVersion(const UnicodeString& Value) {
     if (Result > 0xFFFF) return 0xFFFF;
   }
   return static_cast<std::uint16_t>(Result);
+}
+
+namespace {
+
+bool IsAsciiDigit(char C) {
+  return C >= '0' && C <= '9';
+}
+
+}  // namespace
+
+int MoneyFractionDigitsOf(const char* OneAsMoney) {
+  int Digits = 0;
+  for (const char* C = OneAsMoney; *C != 0; ++C) Digits += IsAsciiDigit(*C) ? 1 : 0;
+  return Digits > 0 ? Digits - 1 : 0;
+}
+
+bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
+  std::size_t End = Len;
+  while (End > 0 && !IsAsciiDigit(P[End - 1])) --End;
+  std::size_t RunStart = End;
+  while (RunStart > 0 && IsAsciiDigit(P[RunStart - 1])) --RunStart;
+  if (End == 0) return false;
+  const auto Fraction = static_cast<std::size_t>(FractionDigits);
+  if (Fraction > 0 && (End - RunStart != Fraction || RunStart == 0)) return false;
+  bool Negative = false;
+  std::string Digits;
+  for (std::size_t i = 0; i < Len; ++i) {
+    if (IsAsciiDigit(P[i]))
+      Digits += P[i];
+    else if (P[i] == '-' || P[i] == '(')
+      Negative = true;
+  }
+  if (Fraction > 0) Digits.insert(Digits.size() - Fraction, 1, '.');
+  Plain = Negative ? "-" + Digits : Digits;
+  return true;
 }
 
 }  // namespace tmx

@@ -55,6 +55,19 @@ void LogPostgreSQLNotice(const char* Message);
 // a query sent asynchronously), so that it can run the next command.
 void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle);
 
+// The fraction digits of the session's money format, read from the text of
+// the money value 1 ("$1.00" 2, "1,000 BD" 3, "¥1" 0): its digits but the
+// first (1 has no thousands group).
+int MoneyFractionDigitsOf(const char* OneAsMoney);
+// A money text as the server formats it under the session's monetary locale
+// ("-$1,234.56", "R$ 1.234,56", "(1.234 BD)", "¥1,234") as plain decimal
+// text: "-" when negative (a minus sign or parentheses), its digits, and
+// the point before the last FractionDigits of them; separators and the
+// currency symbol, whatever their characters, go. False when the text has
+// no digit or does not end in FractionDigits digits after a separator (it
+// was not written in that format).
+bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain);
+
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.
 std::uint16_t GetMinorVersion(const UnicodeString& Value);
 

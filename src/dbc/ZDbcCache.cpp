@@ -295,28 +295,57 @@ bool TZRowAccessor::IsNull(int ColumnIndex) {
 // Slot writers
 // ---------------------------------------------------------------------------
 
-void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const void* Buf, std::uint32_t Len) {
-  void* Block = ReadPtr(SlotPtr);
-  if (Block != nullptr && ReadBytesCount(SlotPtr) != Len) {
-    std::free(Block);
-    Block = nullptr;
+namespace {
+
+// A new heap block of Size bytes.
+std::uint8_t* NewBlock(std::size_t Size) {
+  auto* Block = static_cast<std::uint8_t*>(std::malloc(Size));
+  if (Block == nullptr) throw std::bad_alloc();
+  return Block;
+}
+
+// Stores Len units of Value as the slot's text block (int32 Len, the units,
+// a zero unit). A block of the same length is reused; otherwise the new
+// block is filled before the old one is freed, since Value may point into
+// the old one (a value set from a part of its own text).
+template <class Char>
+void SetTextBlock(std::uint8_t* SlotPtr, const Char* Value, std::uint32_t Len) {
+  auto* Old = static_cast<std::uint8_t*>(ReadPtr(SlotPtr));
+  if (Len == 0 || Value == nullptr) {
     WritePtr(SlotPtr, nullptr);
-  }
-  WriteBytesCount(SlotPtr, Len);
-  if (Len == 0 || Buf == nullptr) {
-    if (Block != nullptr) {
-      std::free(Block);
-      WritePtr(SlotPtr, nullptr);
-    }
-    WriteBytesCount(SlotPtr, 0);
+    std::free(Old);
     return;
   }
-  if (Block == nullptr) {
-    Block = std::malloc(Len);
-    if (Block == nullptr) throw std::bad_alloc();
-    WritePtr(SlotPtr, Block);
+  const std::size_t Bytes = sizeof(Char) * static_cast<std::size_t>(Len);
+  std::uint8_t* Block = Old != nullptr && static_cast<std::uint32_t>(BlockLen(Old)) == Len
+                            ? Old
+                            : NewBlock(4 + Bytes + sizeof(Char));
+  const auto L = static_cast<std::int32_t>(Len);
+  std::memcpy(Block, &L, sizeof(L));
+  std::memmove(Block + 4, Value, Bytes);
+  std::memset(Block + 4 + Bytes, 0, sizeof(Char));
+  if (Block == Old) return;
+  WritePtr(SlotPtr, Block);
+  std::free(Old);
+}
+
+}  // namespace
+
+void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const void* Buf, std::uint32_t Len) {
+  void* Old = ReadPtr(SlotPtr);
+  if (Len == 0 || Buf == nullptr) {
+    WritePtr(SlotPtr, nullptr);
+    WriteBytesCount(SlotPtr, 0);
+    std::free(Old);
+    return;
   }
+  // As with text: Buf may point into the old block.
+  void* Block = Old != nullptr && ReadBytesCount(SlotPtr) == Len ? Old : NewBlock(Len);
   std::memmove(Block, Buf, Len);
+  if (Block == Old) return;
+  WritePtr(SlotPtr, Block);
+  WriteBytesCount(SlotPtr, Len);
+  std::free(Old);
 }
 
 void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const TBytes& Value) {
@@ -324,44 +353,11 @@ void TZRowAccessor::InternalSetBytes(std::uint8_t* SlotPtr, const TBytes& Value)
 }
 
 void TZRowAccessor::InternalSetPAnsiChar(std::uint8_t* SlotPtr, const char* Value, std::uint32_t Len) {
-  auto* Block = static_cast<std::uint8_t*>(ReadPtr(SlotPtr));
-  if (Block != nullptr &&
-      (static_cast<std::uint32_t>(BlockLen(Block)) != Len || Len == 0 || Value == nullptr)) {
-    std::free(Block);
-    Block = nullptr;
-    WritePtr(SlotPtr, nullptr);
-  }
-  if (Len == 0 || Value == nullptr) return;
-  if (Block == nullptr) {
-    Block = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(Len) + 5));
-    if (Block == nullptr) throw std::bad_alloc();
-    WritePtr(SlotPtr, Block);
-  }
-  const auto L = static_cast<std::int32_t>(Len);
-  std::memcpy(Block, &L, sizeof(L));
-  std::memmove(Block + 4, Value, Len);
-  Block[4 + Len] = 0;
+  SetTextBlock(SlotPtr, Value, Len);
 }
 
 void TZRowAccessor::InternalSetPWideChar(std::uint8_t* SlotPtr, const char16_t* Value, std::uint32_t Len) {
-  auto* Block = static_cast<std::uint8_t*>(ReadPtr(SlotPtr));
-  if (Block != nullptr &&
-      (static_cast<std::uint32_t>(BlockLen(Block)) != Len || Len == 0 || Value == nullptr)) {
-    std::free(Block);
-    Block = nullptr;
-    WritePtr(SlotPtr, nullptr);
-  }
-  if (Len == 0 || Value == nullptr) return;
-  if (Block == nullptr) {
-    Block = static_cast<std::uint8_t*>(std::malloc(2 * static_cast<std::size_t>(Len) + 6));
-    if (Block == nullptr) throw std::bad_alloc();
-    WritePtr(SlotPtr, Block);
-  }
-  const auto L = static_cast<std::int32_t>(Len);
-  std::memcpy(Block, &L, sizeof(L));
-  std::memmove(Block + 4, Value, 2 * static_cast<std::size_t>(Len));
-  Block[4 + 2 * static_cast<std::size_t>(Len)] = 0;
-  Block[5 + 2 * static_cast<std::size_t>(Len)] = 0;
+  SetTextBlock(SlotPtr, Value, Len);
 }
 
 void TZRowAccessor::InternalSetString(std::uint8_t* SlotPtr, const RawByteString& Value) {
@@ -375,21 +371,23 @@ std::string_view TZRowAccessor::DecimalTextOf(int ColumnIndex) const {
 }
 
 void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {
-  if (IsPlainDecimalText(Text)) {
-    *Flag(ColumnIndex) = bIsNotNull;
-    InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
-    return;
-  }
   // Text is read in C's syntax alone, as the floating getters read it: a
-  // decimal comma ("1,000") or any other word than the non-finite ones is no
-  // number, and storing 0 or 1 for it would be a silently wrong value.
+  // decimal comma ("1,000"), a stray point ("1.5.") or any other word than
+  // the non-finite ones is no number, and storing a number for it would be
+  // a silently wrong value.
   std::string Plain;
-  if (Text.find(',') != std::string_view::npos || !PlainDecimalOf(Text, Plain)) {
-    Plain = NonFiniteDecimalText(Text);
-    if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+  if (!IsPlainDecimalText(Text)) {
+    bool TooLong = false;
+    if (!PlainDecimalOf(Text, Plain, &TooLong)) {
+      if (TooLong) RaiseIntegerOutOfRange(std::string(Text), ColumnIndex, "decimal");
+      Plain = NonFiniteDecimalText(Text);
+      if (Plain == "0") RaiseNotANumber(std::string(Text), ColumnIndex);
+    }
+    Text = Plain;
   }
+  // The flag last: a refused value leaves a NULL column NULL.
+  InternalSetPAnsiChar(Slot(ColumnIndex), Text.data(), static_cast<std::uint32_t>(Text.size()));
   *Flag(ColumnIndex) = bIsNotNull;
-  InternalSetPAnsiChar(Slot(ColumnIndex), Plain.data(), static_cast<std::uint32_t>(Plain.size()));
 }
 
 IZBlob* TZRowAccessor::LobAt(int ColumnIndex) const {

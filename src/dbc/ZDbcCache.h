@@ -43,8 +43,10 @@
 // text, always 8-bit whatever IsRaw says: int32 Len, then "-"?, digits and
 // "." with digits (every digit the server sent, of any length; no
 // exponent), or "NaN", "Infinity", "-Infinity", then a zero byte. The
-// getters convert it per requested type and raise where that type cannot
-// hold the value. A present decimal column without a block reads as 0.
+// setters refuse text that is no number in C's syntax (they raise, and the
+// column keeps its value); the getters convert the text per requested type
+// and raise where that type cannot hold the value. A present decimal column
+// without a block reads as 0.
 //
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
@@ -260,8 +262,9 @@ class TZRowAccessor {
   void ParseDateTimeRaw(int ColumnIndex, const char* Text, std::size_t Len);
   void ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std::size_t Len);
   void SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar);
-  // Stores number text in a decimal column (NaN and the infinities as
-  // their words, other text that is no number as 0).
+  // Stores number text in a decimal column, as plain digits, or NaN and the
+  // infinities as their words. Other text raises (it is no number in the
+  // syntax the floating getters read) and leaves the column as it was.
   void WriteDecimalText(int ColumnIndex, std::string_view Text);
   // The plain text of a present decimal column ("0" without a block).
   std::string_view DecimalTextOf(int ColumnIndex) const;

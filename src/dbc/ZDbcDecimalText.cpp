@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
 namespace tmx {
@@ -33,43 +34,36 @@ namespace {
 // decimal holds (65 digits, or 38 with an exponent up to 125).
 constexpr long MaxPlainDigits = 1000;
 
-// PlainDecimalText's work. A value whose exponent would write more digits
-// than MaxPlainDigits comes back unchanged with TooLong set.
-RawByteString PlainDigits(const RawByteString& NumberText, bool& TooLong) {
-  const std::size_t E = NumberText.find_first_of("eE");
-  if (E == RawByteString::npos) return NumberText;
-  std::string_view ExponentText(NumberText.data() + E + 1, NumberText.size() - E - 1);
-  // One sign only: "1e+-5" is no number.
-  const bool Plus = !ExponentText.empty() && ExponentText.front() == '+';
-  if (Plus) ExponentText.remove_prefix(1);
-  if (Plus && !ExponentText.empty() && (ExponentText.front() == '-' || ExponentText.front() == '+'))
-    return NumberText;
-  int Exponent = 0;
-  const auto Read = std::from_chars(ExponentText.data(), ExponentText.data() + ExponentText.size(), Exponent);
-  if (Read.ec != std::errc() || Read.ptr != ExponentText.data() + ExponentText.size()) return NumberText;
-  std::string_view Mantissa(NumberText.data(), E);
-  const bool Negative = !Mantissa.empty() && Mantissa.front() == '-';
-  if (!Mantissa.empty() && (Mantissa.front() == '-' || Mantissa.front() == '+')) Mantissa.remove_prefix(1);
-  std::string Digits;
-  long Point = -1;
-  for (const char C : Mantissa) {
-    if (C == '.' && Point < 0) {
-      Point = static_cast<long>(Digits.size());
-    } else if (C >= '0' && C <= '9') {
-      Digits += C;
-    } else {
-      return NumberText;
-    }
+std::string_view TrimmedBlanks(std::string_view Text) {
+  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
+  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+  return Text;
+}
+
+// The plain text of a number's parts. Without an exponent the digits stay
+// as written (the scale a server sent); with one they are worked into the
+// digits and the zeros that mean nothing go ("1.50e1" -> "15", "-0e3" ->
+// "0"). False, with TooLong set, when the point would move more than
+// MaxPlainDigits places.
+bool PlainOfParts(const TZNumberParts& Parts, std::string& Plain, bool& TooLong) {
+  const std::string_view Sign = Parts.Negative ? "-" : "";
+  if (Parts.Exponent == 0) {
+    Plain.assign(Sign);
+    Plain += Parts.Whole.empty() ? std::string_view("0") : Parts.Whole;
+    if (!Parts.Fraction.empty()) (Plain += '.') += Parts.Fraction;
+    return true;
   }
-  if (Digits.empty()) return NumberText;
-  if (Digits.find_first_not_of('0') == std::string::npos) return "0";
-  if (Point < 0) Point = static_cast<long>(Digits.size());
-  Point += Exponent;
+  std::string Digits(Parts.Whole);
+  Digits += Parts.Fraction;
+  if (Digits.find_first_not_of('0') == std::string::npos) {
+    Plain = "0";
+    return true;
+  }
+  const long Point = static_cast<long>(Parts.Whole.size()) + Parts.Exponent;
   if (Point > MaxPlainDigits || Point < -MaxPlainDigits) {
     TooLong = true;
-    return NumberText;
+    return false;
   }
-  std::string Plain;
   if (Point <= 0)
     Plain = "0." + std::string(static_cast<std::size_t>(-Point), '0') + Digits;
   else if (static_cast<std::size_t>(Point) >= Digits.size())
@@ -78,7 +72,19 @@ RawByteString PlainDigits(const RawByteString& NumberText, bool& TooLong) {
     Plain = Digits.substr(0, static_cast<std::size_t>(Point)) + "." +
             Digits.substr(static_cast<std::size_t>(Point));
   Plain = Trimmed(std::move(Plain));
-  return Negative && Plain != "0" ? "-" + Plain : Plain;
+  if (Parts.Negative && Plain != "0") Plain.insert(0, Sign);
+  return true;
+}
+
+// PlainDecimalText's work: number text with an exponent as plain digits;
+// any other text, and a value of more than MaxPlainDigits digits beside the
+// point (TooLong set), comes back unchanged.
+RawByteString PlainDigits(const RawByteString& NumberText, bool& TooLong) {
+  if (NumberText.find_first_of("eE") == RawByteString::npos) return NumberText;
+  TZNumberParts Parts;
+  std::string Plain;
+  if (!SplitNumberText(NumberText, Parts) || !PlainOfParts(Parts, Plain, TooLong)) return NumberText;
+  return Plain;
 }
 
 }  // namespace
@@ -140,33 +146,21 @@ int CompareMagnitude(const TDecimalParts& A, const TDecimalParts& B) {
 
 }  // namespace
 
-bool PlainDecimalOf(std::string_view Text, std::string& Plain) {
+bool PlainDecimalOf(std::string_view Text, std::string& Plain, bool* TooLong) {
   if (IsPlainDecimalText(Text)) {
     Plain.assign(Text);
     return true;
   }
-  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
-  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
-  std::string Work(Text);
-  if (!Work.empty() && Work[0] == '+') Work.erase(0, 1);
-  const bool Negative = !Work.empty() && Work[0] == '-';
-  const std::size_t From = Negative ? 1 : 0;
-  // A decimal comma, when there is no point; a bare point gets its zero.
-  if (Work.find('.') == std::string::npos) {
-    const std::size_t Comma = Work.find(',');
-    if (Comma != std::string::npos) Work[Comma] = '.';
-  }
-  if (From < Work.size() && Work[From] == '.') Work = Work.substr(0, From) + '0' + Work.substr(From);
-  if (!Work.empty() && Work.back() == '.') Work.pop_back();
-  Work = PlainDecimalText(Work);
-  if (!IsPlainDecimalText(Work)) return false;
-  Plain = std::move(Work);
-  return true;
+  TZNumberParts Parts;
+  bool Long = false;
+  if (!SplitNumberText(TrimmedBlanks(Text), Parts)) return false;
+  const bool Read = PlainOfParts(Parts, Plain, Long);
+  if (TooLong != nullptr) *TooLong = Long;
+  return Read;
 }
 
 std::string NonFiniteDecimalText(std::string_view Text) {
-  while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
-  while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t')) Text.remove_suffix(1);
+  Text = TrimmedBlanks(Text);
   std::string Word;
   for (const char C : Text) Word += static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
   const bool Negative = !Word.empty() && Word[0] == '-';

@@ -27,9 +27,12 @@ RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVaria
 
 // Number text as plain decimal text: an optional "-", digits, and "." with
 // digits when there is a fraction ("+1.50" -> "1.50", " 1e3 " -> "1000",
-// "-.5" -> "-0.5", "1,5" -> "1.5"). The digits are kept as written (the
-// scale a server sent stays). False when Text is no number.
-bool PlainDecimalOf(std::string_view Text, std::string& Plain);
+// "-.5" -> "-0.5", "7." -> "7"). The syntax is C's, as the floating getters
+// read it (SplitNumberText, blanks around); the digits are kept as written
+// (the scale a server sent stays). False when Text is no number ("1,5",
+// ".", "+-5") and when its exponent would write more than a thousand digits
+// beside the point, which sets TooLong when given.
+bool PlainDecimalOf(std::string_view Text, std::string& Plain, bool* TooLong = nullptr);
 
 // Whether Text is plain decimal text already ("-"?, digits, "." with digits).
 bool IsPlainDecimalText(std::string_view Text);

@@ -49,52 +49,15 @@ bool ReadShortInteger(const char* Text, std::size_t Len, std::int64_t& Value) {
   return true;
 }
 
-// Number text split into its parts: sign, the digits before and after the
-// point, and the exponent ("-12.5e3"). Exponents beyond any integer's reach
-// are held at a bound, which keeps the arithmetic below from overflowing.
-struct TNumberParts {
-  bool Negative = false;
-  std::string_view Whole, Fraction;
-  long Exponent = 0;
-};
-
-constexpr long ExponentBound = 100000;
-
 bool AllDigits(std::string_view S) {
   for (char C : S)
     if (C < '0' || C > '9') return false;
   return true;
 }
 
-bool SplitNumberText(std::string_view S, TNumberParts& Parts) {
-  if (!S.empty() && (S.front() == '-' || S.front() == '+')) {
-    Parts.Negative = S.front() == '-';
-    S.remove_prefix(1);
-  }
-  const std::size_t E = S.find_first_of("eE");
-  std::string_view Mantissa = S.substr(0, E);
-  if (E != std::string_view::npos) {
-    std::string_view Exp = S.substr(E + 1);
-    bool NegativeExponent = false;
-    if (!Exp.empty() && (Exp.front() == '-' || Exp.front() == '+')) {
-      NegativeExponent = Exp.front() == '-';
-      Exp.remove_prefix(1);
-    }
-    if (Exp.empty() || !AllDigits(Exp)) return false;
-    long Value = 0;
-    for (char C : Exp) Value = std::min(Value * 10 + (C - '0'), ExponentBound);
-    Parts.Exponent = NegativeExponent ? -Value : Value;
-  }
-  const std::size_t Point = Mantissa.find('.');
-  Parts.Whole = Mantissa.substr(0, Point);
-  Parts.Fraction = Point == std::string_view::npos ? std::string_view() : Mantissa.substr(Point + 1);
-  return (!Parts.Whole.empty() || !Parts.Fraction.empty()) && AllDigits(Parts.Whole) &&
-         AllDigits(Parts.Fraction);
-}
-
 // The digit at Position of the number's digits (whole, then fraction),
 // zero beyond them.
-char DigitAt(const TNumberParts& Parts, long Position) {
+char DigitAt(const TZNumberParts& Parts, long Position) {
   const long WholeSize = static_cast<long>(Parts.Whole.size());
   if (Position < WholeSize) return Parts.Whole[Position];
   Position -= WholeSize;
@@ -103,7 +66,7 @@ char DigitAt(const TNumberParts& Parts, long Position) {
 
 // The magnitude of the integer part, digit by digit (the fraction is
 // truncated); false when it exceeds 64 bits.
-bool IntegerMagnitude(const TNumberParts& Parts, std::uint64_t& Magnitude) {
+bool IntegerMagnitude(const TZNumberParts& Parts, std::uint64_t& Magnitude) {
   const long IntegerDigits = static_cast<long>(Parts.Whole.size()) + Parts.Exponent;
   Magnitude = 0;
   for (long i = 0; i < IntegerDigits; ++i) {
@@ -121,7 +84,7 @@ bool IntegerMagnitude(const TNumberParts& Parts, std::uint64_t& Magnitude) {
 // error for a magnitude beyond 64 bits.
 void ReadIntegerPart(std::string_view S, int ColumnIndex, const char* TypeName, std::uint64_t& Magnitude,
                      bool& Negative) {
-  TNumberParts Parts;
+  TZNumberParts Parts;
   if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
   if (!IntegerMagnitude(Parts, Magnitude)) RaiseIntegerOutOfRange(std::string(S), ColumnIndex, TypeName);
   Negative = Parts.Negative && Magnitude != 0;
@@ -176,7 +139,7 @@ F ReadFloat(std::string_view S, int ColumnIndex) {
   S = Trimmed(S.data(), S.size());
   Extended NonFinite = 0;
   if (ReadNonFinite(S, NonFinite)) return static_cast<F>(NonFinite);
-  TNumberParts Parts;
+  TZNumberParts Parts;
   if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
   // The syntax is checked: from_chars takes all of it but a leading "+".
   std::string_view Unsigned = S;
@@ -203,14 +166,17 @@ std::string NarrowNumberText(const char16_t* Text, std::size_t Len, int ColumnIn
 // point, plus one when the next digit is 5 or more (half away from zero).
 Currency ReadCurrency(std::string_view S, int ColumnIndex) {
   S = Trimmed(S.data(), S.size());
-  TNumberParts Parts;
+  TZNumberParts Parts;
   if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
   constexpr std::uint64_t Top = std::uint64_t{1} << 63;
   const std::uint64_t Limit = Parts.Negative ? Top : Top - 1;
   const long Places = static_cast<long>(Parts.Whole.size()) + Parts.Exponent + 4;
   const auto OutOfRange = [&] { RaiseIntegerOutOfRange(std::string(S), ColumnIndex, "currency"); };
+  const long DigitCount = static_cast<long>(Parts.Whole.size() + Parts.Fraction.size());
   std::uint64_t Scaled = 0;
   for (long i = 0; i < Places; ++i) {
+    // Zeros to the end of the places keep the value zero however many.
+    if (Scaled == 0 && i >= DigitCount) break;
     const unsigned Digit = static_cast<unsigned>(DigitAt(Parts, i) - '0');
     if (Scaled > (Limit - Digit) / 10) OutOfRange();
     Scaled = Scaled * 10 + Digit;
@@ -224,6 +190,38 @@ Currency ReadCurrency(std::string_view S, int ColumnIndex) {
 }
 
 }  // namespace
+
+// Beyond any text's length, so that holding an exponent at it changes no
+// result ("1" with 100,002 zeros and "e-100001" is 10), while the sums of an
+// exponent and a digit count cannot overflow.
+constexpr long ExponentBound = std::numeric_limits<long>::max() / 16;
+
+bool SplitNumberText(std::string_view S, TZNumberParts& Parts) {
+  Parts = TZNumberParts{};
+  if (!S.empty() && (S.front() == '-' || S.front() == '+')) {
+    Parts.Negative = S.front() == '-';
+    S.remove_prefix(1);
+  }
+  const std::size_t E = S.find_first_of("eE");
+  std::string_view Mantissa = S.substr(0, E);
+  if (E != std::string_view::npos) {
+    std::string_view Exp = S.substr(E + 1);
+    bool NegativeExponent = false;
+    if (!Exp.empty() && (Exp.front() == '-' || Exp.front() == '+')) {
+      NegativeExponent = Exp.front() == '-';
+      Exp.remove_prefix(1);
+    }
+    if (Exp.empty() || !AllDigits(Exp)) return false;
+    long Value = 0;
+    for (char C : Exp) Value = std::min(Value * 10 + (C - '0'), ExponentBound);
+    Parts.Exponent = NegativeExponent ? -Value : Value;
+  }
+  const std::size_t Point = Mantissa.find('.');
+  Parts.Whole = Mantissa.substr(0, Point);
+  Parts.Fraction = Point == std::string_view::npos ? std::string_view() : Mantissa.substr(Point + 1);
+  return (!Parts.Whole.empty() || !Parts.Fraction.empty()) && AllDigits(Parts.Whole) &&
+         AllDigits(Parts.Fraction);
+}
 
 void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName,
                             const char* Owner) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "src/dbc/ZDbcIntfs.h"
@@ -47,6 +48,20 @@ std::uint64_t CheckedUInt64(Extended Value, int ColumnIndex, const char* Owner =
 // raises (RaiseNotANumber).
 std::int64_t Int64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
 std::uint64_t UInt64FromNumberText(const char* Text, std::size_t Len, int ColumnIndex);
+
+// Number text in C's decimal syntax, split into its parts: an optional sign,
+// digits with an optional "." (a digit on at least one side of it), then
+// optionally "e" or "E", an optional sign and digits ("-12.5e3", "+.5",
+// "7."). Text is taken whole, without blanks around. The parts point into
+// Text; an exponent beyond any text's length is held at a bound that changes
+// no value. False when Text is anything else ("." "-." "1.5." "+-5" ".e5"
+// "1,5" "1e+-5").
+struct TZNumberParts {
+  bool Negative = false;
+  std::string_view Whole, Fraction;
+  long Exponent = 0;
+};
+bool SplitNumberText(std::string_view Text, TZNumberParts& Parts);
 
 // The floating getters of every driver and of the cache on number text:
 // the whole text in C's decimal syntax (a sign, digits with "." as the

@@ -1,5 +1,6 @@
 // Row accessor: typed setters. A value the column cannot take is dropped;
-// text that does not parse gives the parser's default.
+// text that does not parse gives the parser's default, except in a decimal
+// column, which refuses it (a decimal is exact or raises).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -44,7 +45,8 @@ std::int64_t RoundCurrency(Extended Value) {
 }
 
 // The plain decimal text of a floating value (every digit of its shortest
-// text), or of the exact currency it came from.
+// text), or of the exact currency it came from. NaN and the infinities are
+// the words a decimal keeps for them, as servers send them.
 std::string DecimalTextOfFloat(Extended Value, const Currency* Exact) {
   if (Exact != nullptr) {
     char Buf[32];
@@ -52,8 +54,7 @@ std::string DecimalTextOfFloat(Extended Value, const Currency* Exact) {
     CurrToRaw(*Exact, Buf, &End);
     return std::string(Buf, End);
   }
-  if (!std::isfinite(Value)) return "0";
-  return PlainDecimalText(FloatToSQLText(Value, {"0", "0", "0"}));
+  return PlainDecimalText(FloatToSQLText(Value, {"NaN", "Infinity", "-Infinity"}));
 }
 
 // UTF-16 number text as 8-bit text (other characters become "?", no digit).
@@ -108,6 +109,8 @@ void TZRowAccessor::SetNotNull(int ColumnIndex) {
 // ---------------------------------------------------------------------------
 
 void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSigned32) {
+  if (TypeOf(ColumnIndex) == stBigDecimal)
+    return WriteDecimalText(ColumnIndex, std::to_string(FromSigned32 ? static_cast<std::int32_t>(Value) : Value));
   *Flag(ColumnIndex) = bIsNotNull;
   std::uint8_t* P = Slot(ColumnIndex);
   switch (TypeOf(ColumnIndex)) {
@@ -136,9 +139,6 @@ void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSi
     case stDouble:
       WriteAs<double>(P, static_cast<double>(Value));
       break;
-    case stBigDecimal:
-      WriteDecimalText(ColumnIndex, std::to_string(FromSigned32 ? static_cast<std::int32_t>(Value) : Value));
-      break;
     case stCurrency:
       WriteAs<std::int64_t>(P, RoundCurrency(static_cast<Extended>(Value)));
       break;
@@ -156,6 +156,7 @@ void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSi
 
 void TZRowAccessor::WriteUnsigned(int ColumnIndex, std::uint64_t Value) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  if (T == stBigDecimal) return WriteDecimalText(ColumnIndex, std::to_string(Value));
   std::uint8_t* P = Slot(ColumnIndex);
   *Flag(ColumnIndex) = bIsNotNull;
   switch (T) {
@@ -164,9 +165,6 @@ void TZRowAccessor::WriteUnsigned(int ColumnIndex, std::uint64_t Value) {
       break;
     case stDouble:
       WriteAs<double>(P, static_cast<double>(Value));
-      break;
-    case stBigDecimal:
-      WriteDecimalText(ColumnIndex, std::to_string(Value));
       break;
     case stCurrency:
       WriteAs<std::int64_t>(P, RoundCurrency(static_cast<Extended>(Value)));
@@ -217,6 +215,7 @@ void TZRowAccessor::SetLong(int ColumnIndex, std::int64_t Value) {
 }
 
 void TZRowAccessor::WriteFloat(int ColumnIndex, Extended Value, int, const Currency* Exact) {
+  if (TypeOf(ColumnIndex) == stBigDecimal) return WriteDecimalText(ColumnIndex, DecimalTextOfFloat(Value, Exact));
   *Flag(ColumnIndex) = bIsNotNull;
   std::uint8_t* P = Slot(ColumnIndex);
   switch (TypeOf(ColumnIndex)) {
@@ -238,9 +237,6 @@ void TZRowAccessor::WriteFloat(int ColumnIndex, Extended Value, int, const Curre
       break;
     case stDouble:
       WriteAs<double>(P, static_cast<double>(Value));
-      break;
-    case stBigDecimal:
-      WriteDecimalText(ColumnIndex, DecimalTextOfFloat(Value, Exact));
       break;
     case stCurrency:
       WriteAs<std::int64_t>(P, Exact != nullptr ? Exact->Scaled : RoundCurrency(Value));
@@ -367,7 +363,8 @@ void TZRowAccessor::ParseDateTimeUni(int ColumnIndex, const char16_t* Text, std:
 void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t Len, bool FromPAnsiChar) {
   const TZSQLType T = TypeOf(ColumnIndex);
   // A decimal's text goes into its block without a copy of its own (the
-  // road of every decimal a row cache fetches).
+  // road of every decimal a row cache fetches); the block writer copies
+  // before it frees, so Value may be a part of the column's own text.
   if (T == stBigDecimal) {
     WriteDecimalText(ColumnIndex, std::string_view(Value != nullptr ? Value : "", Value != nullptr ? Len : 0));
     return;
@@ -465,6 +462,8 @@ void TZRowAccessor::SetRawText(int ColumnIndex, const char* Value, std::size_t L
 
 void TZRowAccessor::SetUnicodeText(int ColumnIndex, const char16_t* Value, std::size_t Len, int Form) {
   const TZSQLType T = TypeOf(ColumnIndex);
+  if (T == stBigDecimal)
+    return WriteDecimalText(ColumnIndex, NarrowNumberText(UnicodeString(Value != nullptr ? Value : u"", Len)));
   *Flag(ColumnIndex) = bIsNotNull;
   std::uint8_t* P = Slot(ColumnIndex);
   const UnicodeString Text = Value != nullptr ? UnicodeString(Value, Len) : UnicodeString();
@@ -483,9 +482,6 @@ void TZRowAccessor::SetUnicodeText(int ColumnIndex, const char16_t* Value, std::
     case stULong:
     case stLong:
       WriteSigned(ColumnIndex, UnicodeToInt64Def(Text.c_str(), 0), false);
-      break;
-    case stBigDecimal:
-      WriteDecimalText(ColumnIndex, NarrowNumberText(Text));
       break;
     case stFloat:
     case stDouble:

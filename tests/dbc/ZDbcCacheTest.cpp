@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "src/core/ZDateTimeText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "tests/dbc/CacheFixture.h"
 
@@ -519,6 +521,138 @@ TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
   EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
   R->SetDouble(1, -12.5);
   EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
+}
+
+// The floating setters keep NaN and the infinities as the words a server
+// sends for them (a NUMERIC 'NaN' edited through a float goes back as NaN,
+// not 0); the getters read the words back.
+TEST(RowDecimals, FloatingSettersKeepNotANumberAndTheInfinitiesAsWords) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::function<void(TZRowAccessor*)> Set;
+    const char* Text;
+    double Value;
+  } Cases[] = {
+      {[](TZRowAccessor* A) { A->SetDouble(1, std::nan("")); }, "NaN", std::nan("")},
+      {[](TZRowAccessor* A) { A->SetFloat(1, -std::numeric_limits<float>::infinity()); }, "-Infinity", -Inf},
+      {[](TZRowAccessor* A) { A->SetBigDecimal(1, std::numeric_limits<Extended>::infinity()); }, "Infinity", Inf},
+      {[](TZRowAccessor* A) { A->SetDouble(1, -Inf); }, "-Infinity", -Inf},
+  };
+  bool N = false;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    R->SetPAnsiChar(1, "7.25");
+    Case.Set(&R.Accessor);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), Case.Text);
+    EXPECT_EQ(R->GetString(1, N), Utf16(Case.Text));
+    if (std::isnan(Case.Value)) {
+      EXPECT_TRUE(std::isnan(R->GetDouble(1, N)));
+      EXPECT_TRUE(std::isnan(R->GetBigDecimal(1, N)));
+    } else {
+      EXPECT_EQ(R->GetDouble(1, N), Case.Value);
+      EXPECT_EQ(R->GetBigDecimal(1, N), static_cast<Extended>(Case.Value));
+    }
+    EXPECT_TRUE(R->GetBoolean(1, N));
+    EXPECT_THROW(R->GetLong(1, N), EZSQLException);
+    EXPECT_THROW(R->GetCurrency(1, N), EZSQLException);
+    EXPECT_FALSE(N);
+  }
+}
+
+// The decimal slot takes exactly the text the floating getters read (C's
+// syntax, blanks around, the non-finite words) and refuses the rest on
+// every text road, keeping the value it had.
+TEST(RowDecimals, TheSlotTakesTheSyntaxOfTheFloatingReaderAndNoOther) {
+  const struct {
+    const char* Text;
+    const char* Stored;  // nullptr: refused
+  } Cases[] = {{".", nullptr},        {"-.", nullptr},         {"1.5.", nullptr},   {"+-5", nullptr},
+               {".e5", nullptr},      {"e5", nullptr},         {"1e", nullptr},     {"1e+-5", nullptr},
+               {"1,5", nullptr},      {"1 2", nullptr},        {"--1", nullptr},    {"+", nullptr},
+               {"", nullptr},         {"0x10", nullptr},       {"infinit", nullptr}, {"1.5\n", nullptr},
+               {"7.", "7"},           {"+.5", "0.5"},          {"-.5e1", "-5"},     {" 1e3 ", "1000"},
+               {"\t2.50\t", "2.50"}, {"-0", "-0"},             {"1e-5", "0.00001"}, {"nan", "NaN"},
+               {"-INF", "-Infinity"}, {"+Infinity", "Infinity"}};
+  for (auto MakeSettings : {RawUtf8Settings, Utf16Settings}) {
+    const auto CS = MakeSettings();
+    TRow R({stBigDecimal}, CS->Get());
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(Case.Text);
+      const std::size_t Len = std::strlen(Case.Text);
+      bool FloatReads = true;
+      try {
+        FloatFromNumberText<double>(Case.Text, Len, 1);
+      } catch (const EZSQLException&) {
+        FloatReads = false;
+      }
+      EXPECT_EQ(FloatReads, Case.Stored != nullptr);
+      const std::function<void()> Roads[] = {[&] { R->SetPAnsiChar(1, Case.Text, &Len); },
+                                             [&] { R->SetRawByteString(1, Case.Text); },
+                                             [&] { R->SetString(1, Utf16(Case.Text)); },
+                                             [&] { R->SetUnicodeString(1, Utf16(Case.Text)); }};
+      for (const auto& Set : Roads) {
+        R->SetPAnsiChar(1, "7.25");
+        if (Case.Stored == nullptr) {
+          EXPECT_THROW(Set(), EZSQLException);
+          EXPECT_EQ(PAnsi(&R.Accessor, 1), "7.25");
+        } else {
+          Set();
+          EXPECT_EQ(PAnsi(&R.Accessor, 1), Case.Stored);
+        }
+      }
+    }
+  }
+}
+
+// A refused value leaves a NULL decimal NULL on every setter road.
+TEST(RowDecimals, ARefusedSetLeavesANullDecimalNull) {
+  auto CS = Utf16Settings();
+  TRow R({stBigDecimal}, CS->Get());
+  const std::function<void(TZRowAccessor*)> Refused[] = {
+      [](TZRowAccessor* A) { A->SetUnicodeString(1, u"abc"); },
+      [](TZRowAccessor* A) { A->SetString(1, u"1,5"); },
+      [](TZRowAccessor* A) {
+        const std::size_t Len = 4;
+        A->SetPWideChar(1, u"1.5.", &Len);
+      },
+      [](TZRowAccessor* A) { A->SetPAnsiChar(1, "abc"); },
+      [](TZRowAccessor* A) { A->SetRawByteString(1, "+-5"); },
+      [](TZRowAccessor* A) { A->SetBigDecimal(1, 1e-2000L); },
+      [](TZRowAccessor* A) { A->SetBigDecimal(1, -1e4000L); },
+  };
+  for (std::size_t I = 0; I < std::size(Refused); ++I) {
+    SCOPED_TRACE(I);
+    R->SetNull(1);
+    EXPECT_THROW(Refused[I](&R.Accessor), EZSQLException);
+    EXPECT_TRUE(R->IsNull(1));
+    bool N = false;
+    EXPECT_EQ(R->GetDouble(1, N), 0);
+    EXPECT_TRUE(N);
+  }
+}
+
+// A value set from a part of the column's own content is read before the
+// column's block goes (the road of a caller that trims what it read).
+TEST(RowBufferBlocks, AValueSetFromAPartOfItsOwnContentIsCopiedFirst) {
+  for (auto MakeSettings : {RawUtf8Settings, Utf16Settings}) {
+    const auto CS = MakeSettings();
+    TRow R({stBigDecimal, stBytes}, CS->Get());
+    bool N = false;
+    R->SetPAnsiChar(1, "-1234567890.5");
+    std::size_t Len = 0;
+    const char* OwnText = R->GetPAnsiChar(1, N, Len);
+    const std::size_t Rest = Len - 1;
+    R->SetPAnsiChar(1, OwnText + 1, &Rest);
+    EXPECT_EQ(PAnsi(&R.Accessor, 1), "1234567890.5");
+    const std::uint8_t Bytes[] = {1, 2, 3, 4, 5, 6};
+    R->SetBytes(2, Bytes, 6);
+    std::uint32_t Count = 0;
+    const auto* Own = static_cast<const std::uint8_t*>(R->GetBytes(2, N, Count));
+    R->SetBytes(2, Own + 1, Count - 1);
+    EXPECT_EQ(R->GetBytes(2, N), TBytes({2, 3, 4, 5, 6}));
+  }
 }
 
 // Text that is no date or time reads as NULL; midnight and the calendar's

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace tmx {
 namespace {
@@ -67,6 +68,30 @@ TEST(ZDbcIntegerConversionTest, ValuesOutOfRangeRaise) {
   EXPECT_EQ(CheckedInt64(-9223372036854775808.0L, 1), INT64_MIN);
   EXPECT_THROW(CheckedInteger<std::int16_t>(70000, 3), EZSQLException);
   EXPECT_EQ(CheckedInteger<std::uint8_t>(255, 3), 255);
+}
+
+// An exponent and a digit count of any length keep the value: every reader
+// of number text answers the same number, 10 here, however long the text.
+TEST(ZDbcIntegerConversionTest, LongTextWithAFarExponentKeepsItsValue) {
+  const std::string Texts[] = {"1" + std::string(100002, '0') + "e-100001",
+                               "0." + std::string(100000, '0') + "1e100002",
+                               "-0." + std::string(200000, '0') + "1e200002"};
+  for (const std::string& Text : Texts) {
+    SCOPED_TRACE(Text.substr(0, 3) + "..." + Text.substr(Text.size() - 8));
+    const std::int64_t Sign = Text[0] == '-' ? -1 : 1;
+    EXPECT_EQ(Int64FromNumberText(Text.data(), Text.size(), 1), 10 * Sign);
+    if (Sign > 0) {
+      EXPECT_EQ(UInt64FromNumberText(Text.data(), Text.size(), 1), 10u);
+    }
+    EXPECT_EQ(CurrencyFromNumberText(Text.data(), Text.size(), 1).Scaled, 100000 * Sign);
+    EXPECT_EQ(FloatFromNumberText<double>(Text.data(), Text.size(), 1), 10.0 * Sign);
+  }
+  // Zero stays zero and anything else overflows, however far the exponent.
+  const std::string Zero = "0e" + std::string(40, '9');
+  EXPECT_EQ(CurrencyFromNumberText(Zero.data(), Zero.size(), 1).Scaled, 0);
+  EXPECT_EQ(FromText(Zero.c_str()), 0);
+  const std::string Far = "1e" + std::string(40, '9');
+  EXPECT_THROW(CurrencyFromNumberText(Far.data(), Far.size(), 1), EZSQLException);
 }
 
 TEST(ZDbcIntegerConversionTest, TheErrorNamesTheValueTheIndexAndTheType) {

@@ -212,7 +212,7 @@ TEST(AdoVariantTest, DecimalsReadEveryTextThatFits) {
   const std::string TwentyEightZeros(28, '0');
   const struct {
     std::string Text;
-    const char* Decimal;
+    std::string Decimal;
   } Cases[] = {{"0e41", "0"},
                {"-0e99999999999", "0"},
                {"10." + TwentyEightZeros, "10.000000000000000000000000000"},
@@ -223,7 +223,14 @@ TEST(AdoVariantTest, DecimalsReadEveryTextThatFits) {
                {"79228162514264337593543950335", "79228162514264337593543950335"},
                {"000000000000000000000000000000000012.5", "12.5"},
                {"1e-99999", "0"},
-               {"7.9228162514264337593543950335e28", "79228162514264337593543950335"}};
+               {"7.9228162514264337593543950335e28", "79228162514264337593543950335"},
+               // Closing zeros left by the cut of the 29th place go as well.
+               {"10.00000000000000000000000000001", "10.000000000000000000000000000"},
+               {"670.000000000000000000000000000002", "670.00000000000000000000000000"},
+               {"9999999999999999999900000000.0", "9999999999999999999900000000"},
+               // An exponent as long as the digits it moves.
+               {"1" + std::string(100002, '0') + "e-100001", "10." + std::string(27, '0')},
+               {"-0." + std::string(100000, '0') + "1e100002", "-10"}};
   for (const auto& Case : Cases) EXPECT_EQ(TDecimal::FromText(Case.Text).ToText(), Case.Decimal) << Case.Text;
   for (const char* Bad : {"1e+-5", "1e-+5", "1e--5", "1e++5", "1e 5"})
     EXPECT_THROW(TDecimal::FromText(Bad), EOleException) << Bad;

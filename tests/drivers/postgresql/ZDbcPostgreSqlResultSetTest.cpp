@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +95,89 @@ TEST_F(PostgreSqlResultSetTest, NumericIsCurrencyToFourPlacesAndOtherTextRaises)
   EXPECT_TRUE(std::isnan(RS->GetDouble(10)));
   EXPECT_EQ(RS->GetDouble(11), 7);
   RS->Close();
+}
+
+// NUMERIC's NaN and infinities are read through the row cache as
+// themselves, and an edit through a floating setter writes them back as
+// themselves (they were written as 0).
+TEST_F(PostgreSqlResultSetTest, NumericNaNAndInfinitiesGoBackAsThemselves) {
+  Ref<IZConnection> Connection = Connect();
+  // NUMERIC holds the infinities from server version 14 on.
+  const bool Infinities = Supports<IZPostgreSQLConnection>(Connection)->GetServerMajorVersion() >= 14;
+  Exec(Connection, "DROP TABLE IF EXISTS pg_nonfinite");
+  Exec(Connection, "CREATE TABLE pg_nonfinite (id int primary key, v numeric, w numeric)");
+  Exec(Connection, std::string("INSERT INTO pg_nonfinite VALUES (1, 'NaN', 1.5), (2, ") +
+                       (Infinities ? "'Infinity'" : "2.5") + ", 2.5), (3, 3.5, 3.5)");
+  const auto Open = [&](TZResultSetConcurrency Concurrency) {
+    Ref<IZPreparedStatement> Select =
+        Connection->PrepareStatement(u"select id, v, w from pg_nonfinite order by id");
+    Select->SetResultSetType(rtScrollInsensitive);
+    Select->SetResultSetConcurrency(Concurrency);
+    return Select->ExecuteQueryPrepared();
+  };
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  Ref<IZResultSet> RS = Open(rcUpdatable);
+  ASSERT_TRUE(RS->Next());
+  EXPECT_EQ(U8(RS->GetString(2)), "NaN");
+  EXPECT_TRUE(std::isnan(RS->GetDouble(2)));
+  RS->UpdateDouble(3, RS->GetDouble(2));
+  RS->UpdateRow();
+  ASSERT_TRUE(RS->Next());
+  if (Infinities) {
+    EXPECT_EQ(U8(RS->GetString(2)), "Infinity");
+    EXPECT_EQ(RS->GetDouble(2), Inf);
+    RS->UpdateBigDecimal(3, -RS->GetBigDecimal(2));
+    RS->UpdateRow();
+  }
+  ASSERT_TRUE(RS->Next());
+  RS->UpdateDouble(2, std::nan(""));
+  if (Infinities) RS->UpdateFloat(3, static_cast<float>(Inf));
+  RS->UpdateRow();
+  RS->Close();
+  EXPECT_EQ(Scalar(Connection, "select string_agg(id || ':' || v || ':' || w, ' ' order by id) from pg_nonfinite"),
+            Infinities ? "1:NaN:NaN 2:Infinity:-Infinity 3:NaN:Infinity" : "1:NaN:NaN 2:2.5:2.5 3:NaN:3.5");
+  Exec(Connection, "DROP TABLE pg_nonfinite");
+}
+
+// Money is read in the session's monetary format: its fraction digits, not
+// the count of digits after a separator, tell the decimal point from a
+// thousands separator ("1,234.567" is 1234.567 under three fraction digits).
+TEST_F(PostgreSqlResultSetTest, MoneyFollowsTheSessionsMonetaryLocale) {
+  const struct {
+    const char* Locale;
+    const char* Shown;  // a part of the server's text, which shows the locale took
+    std::int64_t Scaled;
+  } Cases[] = {{"C", "$1,234.57", 12345700},
+               {"pt_BR.UTF-8", "1.234,57", 12345700},
+               {"ar_BH.UTF-8", "1,234.567", 12345670}};
+  const char* Before = std::getenv("PGOPTIONS");
+  const std::string Saved = Before != nullptr ? Before : "";
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Locale);
+    // The server session starts under the locale (libpq passes PGOPTIONS).
+    setenv("PGOPTIONS", (std::string("-c lc_monetary=") + Case.Locale).c_str(), 1);
+    Ref<IZConnection> Connection;
+    try {
+      Connection = Connect();
+    } catch (...) {
+      Before != nullptr ? setenv("PGOPTIONS", Saved.c_str(), 1) : unsetenv("PGOPTIONS");
+      throw;
+    }
+    Before != nullptr ? setenv("PGOPTIONS", Saved.c_str(), 1) : unsetenv("PGOPTIONS");
+    for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+      Ref<IZStatement> Select = Connection->CreateStatement();
+      Select->SetResultSetType(Type);
+      Ref<IZResultSet> RS =
+          Select->ExecuteQuery(u"select 1234.567::numeric::money, (-1234.567)::numeric::money, 0.05::money");
+      ASSERT_TRUE(RS->Next());
+      EXPECT_NE(U8(RS->GetString(1)).find(Case.Shown), std::string::npos) << U8(RS->GetString(1));
+      EXPECT_EQ(RS->GetCurrency(1).Scaled, Case.Scaled);
+      EXPECT_EQ(RS->GetCurrency(2).Scaled, -Case.Scaled);
+      EXPECT_EQ(RS->GetCurrency(3).Scaled, 500);
+      EXPECT_DOUBLE_EQ(RS->GetDouble(1), Case.Scaled / 10000.0);
+      RS->Close();
+    }
+  }
 }
 
 TEST_F(PostgreSqlResultSetTest, ByteaInEscapeForm) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "drivers/postgresql/ZPostgreSqlToken.h"
 
 namespace tmx::test {
@@ -66,6 +68,46 @@ TEST(PostgreSqlEscaping, DecodeStringIsBoundedAndTakesNonOctalLiterally) {
       {"\\8aa", "\\8aa"},  // not octal
   };
   for (const Case& C : Cases) EXPECT_EQ(DecodeString(C.In), C.Out) << C.In;
+}
+
+// Money text as the server writes it under a monetary locale, read with
+// the session's fraction digits; a text of another format is refused.
+TEST(PostgreSqlMoney, TextIsReadWithTheSessionsFractionDigits) {
+  const struct {
+    const char* Text;
+    int FractionDigits;
+    const char* Plain;  // nullptr: refused
+  } Cases[] = {{"$1,234.56", 2, "1234.56"},
+               {"-$1,234.56", 2, "-1234.56"},
+               {"R$ 1.234,56", 2, "1234.56"},
+               {"-R$ 1.234,56", 2, "-1234.56"},
+               {"1,234.567 \xd8\xaf.\xd8\xa8.", 3, "1234.567"},
+               {"\xd8\xaf.\xd8\xa8. 1,234.567-", 3, "-1234.567"},
+               {"(1.234 BD)", 3, "-1.234"},
+               {"BD 1.234", 3, "1.234"},
+               {"\xc2\xa5" "1,234", 0, "1234"},
+               {"1 234 567", 0, "1234567"},
+               {"$0.05", 2, "0.05"},
+               {"12,3 X", 1, "12.3"},
+               // Written under another number of fraction digits.
+               {"1.234", 2, nullptr},
+               {"$1,234.56", 3, nullptr},
+               {"1234", 2, nullptr},
+               {"$", 2, nullptr},
+               {"", 0, nullptr}};
+  for (const auto& Case : Cases) {
+    RawByteString Plain;
+    const bool Read = PlainMoneyText(Case.Text, std::strlen(Case.Text), Case.FractionDigits, Plain);
+    EXPECT_EQ(Read, Case.Plain != nullptr) << Case.Text;
+    if (Read && Case.Plain != nullptr) {
+      EXPECT_EQ(Plain, Case.Plain) << Case.Text;
+    }
+  }
+  // The session's digits come from its text of the money value 1.
+  EXPECT_EQ(MoneyFractionDigitsOf("$1.00"), 2);
+  EXPECT_EQ(MoneyFractionDigitsOf("R$ 1,00"), 2);
+  EXPECT_EQ(MoneyFractionDigitsOf("1.000 \xd8\xaf.\xd8\xa8."), 3);
+  EXPECT_EQ(MoneyFractionDigitsOf("\xc2\xa5" "1"), 0);
 }
 
 TEST(PostgreSqlVersions, MinorVersionIsTheLeadingDigits) {
