@@ -97,6 +97,21 @@ class TDecimalTableCases {
     EXPECT_EQ(Field("wide")->AsString(), "0.0000000001");
   }
 
+  // Without a text column the records are read in place from the result
+  // set's row: the same exact text, the same NULL.
+  void ReadInPlaceGivesTheSameText() {
+    Query->Close();
+    Query->SQL().SetText("SELECT id, d2, wide, num FROM " + FTable + " ORDER BY id");
+    Query->Open();
+    GoTo(1);
+    EXPECT_EQ(Field("wide")->AsString(), WideA);
+    GoTo(0);
+    EXPECT_TRUE(Field("wide")->IsNull());
+    EXPECT_EQ(Field("wide")->AsString(), "");
+    GoTo(4);
+    EXPECT_EQ(Field("wide")->AsString(), "-1234567890123456789012345678.0123456789");
+  }
+
   // A wide decimal's text is the record's own, every digit: shown, edited,
   // written back, and handed to a parameter. A value that reaches the field
   // as a floating number is written as that number.

@@ -32,6 +32,10 @@ TEST_F(ZQueryDecimalsMySQLTest, NullDecimalsStayNull) {
   Cases->NullDecimalsStayNull();
 }
 
+TEST_F(ZQueryDecimalsMySQLTest, ReadInPlaceGivesTheSameText) {
+  Cases->ReadInPlaceGivesTheSameText();
+}
+
 TEST_F(ZQueryDecimalsMySQLTest, WideDecimalTextIsExact) {
   Cases->WideDecimalTextIsExact();
 }

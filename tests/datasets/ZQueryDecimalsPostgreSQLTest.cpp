@@ -32,6 +32,10 @@ TEST_F(ZQueryDecimalsPostgreSQLTest, NullDecimalsStayNull) {
   Cases->NullDecimalsStayNull();
 }
 
+TEST_F(ZQueryDecimalsPostgreSQLTest, ReadInPlaceGivesTheSameText) {
+  Cases->ReadInPlaceGivesTheSameText();
+}
+
 TEST_F(ZQueryDecimalsPostgreSQLTest, WideDecimalTextIsExact) {
   Cases->WideDecimalTextIsExact();
 }
