@@ -1198,7 +1198,46 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
   SetFieldData(Field, Buffer);
 }
 
-void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
+bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
+  PZRowBuffer RowBuffer;
+  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer)) return false;
+  const int C = DefineFieldIndex(Field);
+  if (C < 1) return false;
+  bool IsNull = false;
+  std::size_t Len = 0;
+  const char* P = nullptr;
+  const int Column = IsReadInPlace(RowBuffer) ? FResultColumns[static_cast<std::size_t>(C - 1)] : 0;
+  if (Column > 0) {
+    CheckResultSetOpen();
+    if (!MoveResultSetTo(RowBuffer->Index)) return false;
+    P = FResultSet->GetPAnsiChar(Column, Len);
+    IsNull = FResultSet->WasNull();
+  } else {
+    FRowAccessor->SetRowBuffer(RowBuffer);
+    P = FRowAccessor->GetPAnsiChar(C, IsNull, Len);
+  }
+  if (IsNull || P == nullptr)
+    Text.clear();
+  else
+    Text.assign(P, Len);
+  return true;
+}
+
+bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Text) {
+  if (Field->DataType() != ftExtended) return false;
+  // The validation sees the field's floating value.
+  long double Value = 0;
+  TextToLongDouble(Text, Value);
+  std::uint8_t Native[16] = {};
+  PutExtended(Native, Value);
+  const int C = BeginFieldWrite(Field, Native);
+  std::size_t Len = Text.size();
+  FRowAccessor->SetPAnsiChar(C, Text.data(), &Len);
+  EndFieldWrite(Field);
+  return true;
+}
+
+int TZAbstractRODataset::BeginFieldWrite(TField* Field, const void* Buffer) {
   if (!Active()) throw EZDatabaseError("Operation is not allowed for closed dataset");
   if (Field->FieldKind() == fkData && !FRequestLive) RaiseReadOnlyError();
   const TDataSetState S = State();
@@ -1211,8 +1250,22 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
   PZRowBuffer RowBuffer;
   if (!GetActiveBuffer(RowBuffer)) throw EZDatabaseError("Row data is not available");
   if (S == dsEdit || S == dsInsert) Field->Validate(Buffer);
-  const int C = DefineFieldIndex(Field);
   FRowAccessor->SetRowBuffer(RowBuffer);
+  return DefineFieldIndex(Field);
+}
+
+void TZAbstractRODataset::EndFieldWrite(TField* Field) {
+  const TDataSetState S = State();
+  if (S != dsCalcFields && S != dsFilter && S != dsNewValue)
+    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Field));
+  if (Field->FieldKind() == fkData) {
+    if (FOldRowBuffer) FOldRowBuffer->Index = -1;
+    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
+  }
+}
+
+void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
+  const int C = BeginFieldWrite(Field, Buffer);
   if (!Buffer) {
     FRowAccessor->SetNull(C);
   } else {
@@ -1297,12 +1350,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
       }
     }
   }
-  if (S != dsCalcFields && S != dsFilter && S != dsNewValue)
-    DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(Field));
-  if (Field->FieldKind() == fkData) {
-    if (FOldRowBuffer) FOldRowBuffer->Index = -1;
-    if (FNewRowBuffer) FNewRowBuffer->Index = -1;
-  }
+  EndFieldWrite(Field);
 }
 
 std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TBlobStreamMode Mode) {

@@ -151,6 +151,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) final;
   void SetFieldData(TField* Field, const void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
+  // An ftExtended field's exact text: the record keeps the decimal's text.
+  bool GetFieldDecimalText(TField* Field, std::string& Text) override;
+  bool SetFieldDecimalText(TField* Field, const std::string& Text) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
   bool BookmarkValid(const TBookmark& Bookmark) override;
@@ -351,6 +354,13 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   [[gnu::always_inline]] inline bool ReadFieldInPlace(TField* Field, int Column, int RowNo, void* Buffer);
   // Field's value from the record copied into RowBuffer (accessor column C).
   bool ReadCopiedField(TField* Field, int C, PZRowBuffer RowBuffer, void* Buffer);
+  // The checks of a field write, and the field's validation with Buffer (its
+  // native value, null for NULL); the accessor is left on the record's
+  // buffer. Returns the field's accessor column.
+  int BeginFieldWrite(TField* Field, const void* Buffer);
+  // What follows a field write: the change event, and the value-state
+  // buffers dropped.
+  void EndFieldWrite(TField* Field);
   PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;

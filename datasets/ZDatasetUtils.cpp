@@ -9,6 +9,7 @@
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
@@ -212,10 +213,14 @@ struct TZAccessorSink {
 bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   switch (Type) {
     case ftExtended: {
-      // The record keeps the decimal's exact text, every digit of it.
+      // The record keeps the decimal's exact text, every digit of it; a
+      // NULL has no text, and no number to keep.
       std::size_t Len = 0;
       const char* P = RS->GetPAnsiChar(Column, Len);
-      RA->SetPAnsiChar(Index, P, &Len);
+      if (P == nullptr || RS->WasNull())
+        RA->SetNull(Index);
+      else
+        RA->SetPAnsiChar(Index, P, &Len);
       return true;
     }
     case ftString:
@@ -947,7 +952,11 @@ void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& 
       Statement->SetBigDecimal(Index, static_cast<Extended>(Param.AsCurrency().Scaled) / Currency::Scale);
       break;
     case ftExtended:
-      Statement->SetBigDecimal(Index, Param.AsFloat());
+      // A decimal field's value comes as its exact text.
+      if (const TVarType T = Param.Value().VarType(); T == varString || T == varUString)
+        SetDecimalTextParam(Statement, Index, Param.AsString());
+      else
+        Statement->SetBigDecimal(Index, Param.AsFloat());
       break;
     case ftSingle:
       Statement->SetFloat(Index, static_cast<float>(Param.AsFloat()));

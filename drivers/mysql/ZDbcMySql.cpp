@@ -567,9 +567,14 @@ int TZMySQLConnection::GetClientVersion() {
 }
 
 int TZMySQLConnection::GetHostVersion() {
-  const int Result = ConvertMySQLVersionToSQLVersion(GetPlainDriver()->GetServerVersion(FHandle));
-  CheckMySQLError(GetPlainDriver().get(), FHandle, lcExecute, "mysql_get_server_version()", FConSettings);
-  return Result;
+  const unsigned long Version = GetPlainDriver()->GetServerVersion(FHandle);
+  // The client answers the version of its handshake and sets no error of
+  // its own: the handle's error is still the last statement's (an UPDATE the
+  // server refused), which is not this call's to raise again. Only a call
+  // that found no version has an error to report.
+  if (Version == 0)
+    CheckMySQLError(GetPlainDriver().get(), FHandle, lcExecute, "mysql_get_server_version()", FConSettings);
+  return ConvertMySQLVersionToSQLVersion(Version);
 }
 
 UnicodeString TZMySQLConnection::GetDatabaseName() {

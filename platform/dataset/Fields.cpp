@@ -1,5 +1,7 @@
 #include "platform/dataset/Fields.h"
 
+#include <langinfo.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,12 +43,48 @@ bool ParseInt64(const std::string& text, std::int64_t& out) {
   return errno == 0 && end && *end == '\0';
 }
 
+// Whether number text is digits grouped by thousands with '.' ("1.500",
+// "12.345.678"): what a locale whose thousands separator is '.' writes.
+bool GroupsThousandsWithPoint(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const std::size_t first = text.find('.');
+  if (first == std::string_view::npos || first == 0 || first > 3 || text[0] == '0') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool groupPoint = i >= first && (i - first) % 4 == 0;
+    if (groupPoint ? text[i] != '.' : (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return (text.size() - first) % 4 == 0;
+}
+
+// Number text as a person types it, as text of C's syntax ('.' as the
+// decimal point): the text is read in the process's locale (its decimal
+// separator: ',' under pt_BR) and in the form the field writes ('.'), and
+// must be read whole. Under the C locale "1,5" is no number ("1,500" is not
+// 1.5); under pt_BR "1,5" is 1.5, and "1.500", which the locale reads as
+// thousands, is refused rather than read as 1.5. False for no number.
+bool NumberTextOfInput(const std::string& text, std::string& out) {
+  const std::string t = Trim(text);
+  long double value = 0;
+  const std::string_view point = nl_langinfo(RADIXCHAR);
+  if (!point.empty() && point != "." && t.find('.') == std::string::npos) {
+    const std::size_t at = t.find(point);
+    if (at != std::string::npos) {
+      std::string c = t;
+      c.replace(at, point.size(), ".");
+      if (!TextToLongDouble(c, value)) return false;
+      out = std::move(c);
+      return true;
+    }
+  }
+  if (!TextToLongDouble(t, value)) return false;
+  if (point != "." && std::string_view(nl_langinfo(THOUSEP)) == "." && GroupsThousandsWithPoint(t)) return false;
+  out = t;
+  return true;
+}
+
 bool ParseFloat(const std::string& text, long double& out) {
-  std::string t = Trim(text);
-  if (t.empty()) return false;
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return TextToLongDouble(t, out);
+  std::string number;
+  return NumberTextOfInput(text, number) && TextToLongDouble(number, out);
 }
 
 // The value rounded half away from zero; one that T cannot hold (or no
@@ -116,6 +154,16 @@ bool TField::ReadValue(std::vector<std::uint8_t>& buffer) const {
   const auto size = static_cast<std::size_t>(std::max(DataSize(), 16));
   if (buffer.size() < size) buffer.resize(size);
   return GetData(buffer.data());
+}
+
+bool TField::ReadDecimalText(std::string& text) const {
+  if (FValidating || !FDataSet || FDataSet->State() == dsInactive) return false;
+  return FDataSet->GetFieldDecimalText(const_cast<TField*>(this), text);
+}
+
+bool TField::WriteDecimalText(const std::string& text) {
+  if (!FDataSet) DatabaseErrorFmt("Field '%s' has no dataset", DisplayName());
+  return FDataSet->SetFieldDecimalText(this, text);
 }
 
 bool TField::IsNull() const {
@@ -516,13 +564,18 @@ std::string TFloatField::AsString() const {
     std::string text = LongDoubleToText(static_cast<long double>(scaled) / Currency::Scale, 19);
     return text;
   }
+  std::string exact;
+  if (DataType() == ftExtended && ReadDecimalText(exact)) return exact;
   return LongDoubleToText(AsExtended(), DataType() == ftSingle ? 7 : DataType() == ftExtended ? 18 : 15);
 }
 
 void TFloatField::SetAsString(const std::string& value) {
   if (Trim(value).empty()) return Clear();
+  std::string number;
   long double v = 0;
-  if (!ParseFloat(value, v)) throw EConvertError("'" + value + "' is not a valid floating point value");
+  if (!NumberTextOfInput(value, number) || !TextToLongDouble(number, v))
+    throw EConvertError("'" + value + "' is not a valid floating point value");
+  if (DataType() == ftExtended && WriteDecimalText(number)) return;
   SetAsExtended(v);
 }
 

@@ -150,6 +150,12 @@ class TField : public TComponent {
   bool ReadValue(TFieldScalarBuffer& buffer) const { return GetData(buffer.Bytes); }
   // Converts a text to this field's type (the base refuses).
   void SetFromText(const std::string& value);
+  // The value as the exact decimal text the dataset's record keeps, where it
+  // keeps one (not while the value is being validated); false otherwise.
+  bool ReadDecimalText(std::string& text) const;
+  // Hands the dataset the value as exact decimal text (C's syntax); false
+  // where the dataset keeps no such text.
+  bool WriteDecimalText(const std::string& text);
 
  private:
   TDataSet* FDataSet = nullptr;
@@ -267,7 +273,11 @@ class TLargeintField : public TIntegerField {
 };
 
 // Floating point and fixed point: ftFloat, ftCurrency (doubles), ftSingle,
-// ftExtended (80-bit), ftBCD (scaled 64-bit currency).
+// ftExtended (80-bit), ftBCD (scaled 64-bit currency). Text is read in the
+// process's locale or with '.', whole. An ftExtended field of a dataset whose
+// records keep a decimal's exact text shows and takes that text: every digit
+// typed is written, every digit read is shown; its floating value is the
+// nearest 80-bit value.
 class TFloatField : public TField {
  public:
   explicit TFloatField(TComponent* owner);

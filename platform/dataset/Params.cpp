@@ -143,6 +143,9 @@ void TParam::LoadFromFile(const std::string& fileName, TFieldType blobType) {
 void TParam::AssignField(const TField* field) {
   if (!field) return;
   if (FName.empty()) FName = field->FieldName();
+  // A decimal goes with its text: every digit the field shows.
+  if (field->DataType() == ftExtended && !field->IsNull())
+    return AssignFieldValue(field, Variant(field->AsString()));
   AssignFieldValue(field, field->AsVariant());
 }
 

@@ -7,6 +7,7 @@
 #include "src/core/ZSelectSchema.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -330,22 +331,26 @@ Ref<IZPreparedStatement> TZGenericCachedResolver::StatementFor(const UnicodeStri
 
 namespace {
 
-// A decimal travels as a floating value when that holds it whole (every
-// driver binds it as a number), otherwise as its exact text, which the
-// server reads into the column.
 void SetDecimalParamFromRow(IZPreparedStatement* Statement, int Index, TZRowAccessor* Row, int Column,
                             bool& IsNull) {
   const RawByteString Text = Row->GetRawByteString(Column, IsNull);
-  if (IsNull) return;
-  const Extended Value = Row->GetBigDecimal(Column, IsNull);
-  if (std::isfinite(Value) &&
-      CompareDecimalText(PlainDecimalText(FloatToSQLText(Value, TZNonFiniteFloatTexts{})), Text) == 0)
-    Statement->SetBigDecimal(Index, Value);
-  else
-    Statement->SetRawByteString(Index, Text);
+  if (!IsNull) SetDecimalTextParam(Statement, Index, Text);
 }
 
 }  // namespace
+
+// A decimal travels as a floating value when that holds it whole (every
+// driver binds it as a number), otherwise as its exact text, which the
+// server reads into the column.
+void SetDecimalTextParam(IZPreparedStatement* Statement, int Index, const RawByteString& Text) {
+  const RawByteString Plain = PlainDecimalText(Text);
+  const Extended Value = FloatFromNumberText<Extended>(Plain.data(), Plain.size(), Index);
+  if (std::isfinite(Value) &&
+      CompareDecimalText(PlainDecimalText(FloatToSQLText(Value, TZNonFiniteFloatTexts{})), Plain) == 0)
+    Statement->SetBigDecimal(Index, Value);
+  else
+    Statement->SetRawByteString(Index, Plain);
+}
 
 void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLType Type, TZRowAccessor* Row,
                               int Column) {

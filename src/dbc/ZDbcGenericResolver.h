@@ -28,6 +28,11 @@ using TZResolverParameters = std::vector<TZResolverParameter>;
 void SetStatementParamFromRow(IZPreparedStatement* Statement, int Index, TZSQLType Type, TZRowAccessor* Row,
                               int Column);
 
+// Binds number text to a decimal parameter with every digit it has: as a
+// floating value where that holds it whole, otherwise as the text. Text that
+// is no number raises.
+void SetDecimalTextParam(IZPreparedStatement* Statement, int Index, const RawByteString& Text);
+
 class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolver {
  public:
   TZGenericCachedResolver(const Ref<IZStatement>& Statement, const Ref<IZResultSetMetadata>& Metadata);

@@ -43,6 +43,19 @@ TEST_F(MySqlConnectionTest, ClientVersionIsTheInterfaceVersionNotThePackageNumbe
   EXPECT_TRUE(MySQL->SupportsFieldTypeBit());
 }
 
+// The server's version is no statement: after a statement the server
+// refused, asking for it answers the version instead of that error again
+// (the client keeps the last error on the handle).
+TEST_F(MySqlConnectionTest, HostVersionAfterARefusedStatementIsNoError) {
+  Ref<IZConnection> Connection = Connect();
+  Ref<IZStatement> Statement = Connection->CreateStatement();
+  EXPECT_THROW(Statement->ExecuteQuery(u"SELECT * FROM no_such_table_here"), EZSQLException);
+  int Version = 0;
+  EXPECT_NO_THROW(Version = Connection->GetHostVersion());
+  EXPECT_GE(Version, 10000000);
+  EXPECT_EQ(QueryOne(Connection, "SELECT 40+2"), "42");
+}
+
 TEST_F(MySqlConnectionTest, WrongPasswordRaisesTheServersErrorAndStaysClosed) {
   Ref<IZConnection> Connection = DriverManager()->GetConnection(
       U16("zdbc:mysql://" + Server.host + ":" + std::to_string(Server.port) + "/" + Server.database +

@@ -2,6 +2,8 @@
 // editing, bookmarks, calculated and lookup fields, data links and events.
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
 #include "platform/dataset/DataLinks.h"
 #include "platform/dataset/DataSet.h"
 #include "tests/platform/dataset/MemoryDataSet.h"
@@ -371,25 +373,39 @@ TEST(DataSetTest, FloatFieldReadAsIntegerRoundsOrRefuses) {
   EXPECT_THROW(v->AsLargeInt(), EDatabaseError);
 }
 
-// A float field writes and reads its text with "." under any locale of the
-// desktop (the tests run once more under pt_BR, whose separator is ","); ","
-// typed by a person is read as the separator too.
+// A float field writes its text with "." under any locale of the desktop
+// (the tests run once more under pt_BR, whose separator is ","), and reads
+// what it writes; text typed by a person is read in the process's locale
+// too, and whole: "2,5" is 2.5 only where "," is the decimal separator, and
+// "1.500", thousands under pt_BR, is refused there rather than read as 1.5.
 TEST(DataSetTest, NumberFieldsTextIgnoresTheLocale) {
   TMemoryDataSet ds({{"f", ftFloat}}, {{Variant(123.45)}});
   ds.Open();
   TField* Field = ds.FieldByName("f");
   EXPECT_EQ(Field->AsString(), "123.45");
   ds.Edit();
+  const bool CommaLocale = std::string(nl_langinfo(RADIXCHAR)) == ",";
   struct TCase {
     const char* Written;
-    const char* Read;
+    const char* Read;  // null: refused
+    const char* ReadUnderComma;
   };
-  for (const TCase& Case : {TCase{"123.45", "123.45"}, TCase{"-1.5e-7", "-1.5e-07"}, TCase{"2,5", "2.5"},
-                            TCase{" 7.0001 ", "7.0001"}}) {
-    Field->SetAsString(Case.Written);
-    EXPECT_EQ(Field->AsString(), Case.Read) << Case.Written;
+  for (const TCase& Case :
+       {TCase{"123.45", "123.45", "123.45"}, TCase{"-1.5e-7", "-1.5e-07", "-1.5e-07"},
+        TCase{"2,5", nullptr, "2.5"}, TCase{"1,500", nullptr, "1.5"}, TCase{"-0,25e1", nullptr, "-2.5"},
+        TCase{" 7.0001 ", "7.0001", "7.0001"}, TCase{"1.500", "1.5", nullptr},
+        TCase{"12.345.678", nullptr, nullptr}, TCase{"1,234.5", nullptr, nullptr},
+        TCase{"1.234,5", nullptr, nullptr}, TCase{"12.5x", nullptr, nullptr}, TCase{",", nullptr, nullptr}}) {
+    const char* Read = CommaLocale ? Case.ReadUnderComma : Case.Read;
+    Field->SetAsFloat(-1);
+    if (Read == nullptr) {
+      EXPECT_THROW(Field->SetAsString(Case.Written), EConvertError) << Case.Written;
+      EXPECT_EQ(Field->AsString(), "-1") << Case.Written;
+    } else {
+      Field->SetAsString(Case.Written);
+      EXPECT_EQ(Field->AsString(), Read) << Case.Written;
+    }
   }
-  EXPECT_THROW(Field->SetAsString("12.5x"), EConvertError);
   Field->SetAsFloat(0.1);
   EXPECT_EQ(Field->AsString(), "0.1");
   EXPECT_DOUBLE_EQ(Field->AsFloat(), 0.1);
