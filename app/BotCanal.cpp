@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
+#include "automation/RAzaverUtils.h"
 #include "datasets/ZConnection.h"
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/Exception.h"
@@ -64,12 +66,7 @@ TBotCanal::TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::st
 }
 
 TBotCanal::~TBotCanal() {
-  {
-    std::lock_guard<std::mutex> guard(FLock);
-    FParar = true;
-    FFim = Clock::now() + std::chrono::milliseconds(FEsperaFim);
-  }
-  FAcordar.notify_all();
+  Finalizar();
   FWorker.join();
   FSonda.reset();
   FContexto.reset();  // no line of the worker or the check is delivered after this point
@@ -78,6 +75,42 @@ TBotCanal::~TBotCanal() {
   } catch (...) {
     // the server is gone already
   }
+}
+
+bool TBotCanal::Finalizar() {
+  Clock::time_point fim;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (!FParar) {
+      FParar = true;
+      FFim = Clock::now() + std::chrono::milliseconds(FEsperaFim);
+    }
+    fim = FFim;
+  }
+  FAcordar.notify_all();
+  const bool trabalhadorSaiu = FFimDoTrabalhador.Aguardar(fim);
+  if (FSonda->Parar(fim) && trabalhadorSaiu) return true;
+  if (FLog) {
+    const std::size_t pendentes = Pendentes();
+    FLog("Finalizando: o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFim())) +
+         " s; " + std::to_string(pendentes) +
+         (pendentes == 1 ? " registro de atendimento fica" : " registros de atendimento ficam") +
+         " no diário para a próxima execução");
+  }
+  // What the worker or the check does once the server answers reaches
+  // nothing of the program (these run on this thread only).
+  FLog = nullptr;
+  OnEstado = nullptr;
+  FOnMenuLido = nullptr;
+  return false;
+}
+
+void EncerrarCanal(std::unique_ptr<TBotCanal> canal) {
+  if (!canal || canal->Finalizar()) return;
+  // Never destroyed: destroying it would wait for the server. Held here, it
+  // is not a leak but what the process still runs at its end.
+  static auto* const deixados = new std::vector<std::unique_ptr<TBotCanal>>;
+  deixados->push_back(std::move(canal));
 }
 
 void TBotCanal::Configurar(const TBotConfiguracao& cfg) {
@@ -181,6 +214,11 @@ std::string TBotCanal::Destino() const {
 std::size_t TBotCanal::Pendentes() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FPendentes.size();
+}
+
+bool TBotCanal::Ocupado() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FOcupado;
 }
 
 bool TBotCanal::Fora() const {
@@ -299,6 +337,8 @@ void TBotCanal::Executar() {
     if (lerMenu) FMenuLido = pedido;
     FMenuPronto.notify_all();
   }
+  guard.unlock();
+  FFimDoTrabalhador.Terminou();
 }
 
 void TBotCanal::Trabalhar(bool lerMenu) {

@@ -20,7 +20,8 @@
 // then counts as logged; the rows a journal holds at start (an earlier run
 // ended before the server took them) are written first. The end waits at
 // most EsperaFim ms for the rows still waiting, and leaves the rest in the
-// journal.
+// journal; a road still held up then by a server that does not answer is
+// left to the process's end (EncerrarCanal).
 #pragma once
 
 #include <atomic>
@@ -63,9 +64,17 @@ class TBotCanal : public IBotDados {
   // the thread that creates the object. `diario` names the journal file of
   // the waiting rows (none when empty); the rows it holds are taken up.
   TBotCanal(const TBotConfiguracao& cfg, TBotLogLine log, const std::string& diario = std::string());
-  // Writes the waiting rows for at most EsperaFim ms (a step already begun
-  // ends within the connection's timeouts); the rest stay in the journal.
+  // Finalizar, then waits for the worker and the check to leave (a step
+  // still held up by the server ends within the connection's timeouts).
   ~TBotCanal() override;
+
+  // The end: the worker writes the waiting rows for at most EsperaFim ms,
+  // measured from the first call; the rest stay in the journal. Answers
+  // whether the worker and the server's check have left by then. When they
+  // have not (the server does not answer), that is logged and the road is
+  // cut off from the program: no line, state or menu of it is delivered
+  // any more.
+  bool Finalizar();
 
   TBotMenu LerMenu() override;
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
@@ -98,6 +107,8 @@ class TBotCanal : public IBotDados {
 
   // Rows waiting for the server (the one being written included).
   std::size_t Pendentes() const;
+  // The worker is in a step (using the server).
+  bool Ocupado() const;
   // The server is taken as unreachable (the failure has been logged).
   bool Fora() const;
   TEstadoBanco Estado() const;
@@ -208,8 +219,15 @@ class TBotCanal : public IBotDados {
   int FIntervaloRetentativa = 5000;
   int FEsperaMenu = 3000;
   int FEsperaFim = 3000;
+  TFimDoTrabalho FFimDoTrabalhador;
   std::thread FWorker;
   std::unique_ptr<TBotSonda> FSonda;  // stopped after the worker
 };
+
+// Ends the road within its bound (Finalizar). One still held up by a server
+// that does not answer does not hold up the program's end: it is kept, cut
+// off, until the process ends, its rows in the journal for the next start.
+// Called on the thread that created the road.
+void EncerrarCanal(std::unique_ptr<TBotCanal> canal);
 
 }  // namespace tmx

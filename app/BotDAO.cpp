@@ -35,7 +35,7 @@ TBotDAO::TBotDAO(TComponent* owner, const std::string& arquivoIni, TBotLogLine l
 
 TBotDAO::~TBotDAO() {
   FFila.reset();  // the work on `con` ends before the connection goes
-  FCanal.reset();
+  EncerrarCanal(std::move(FCanal));
   DestroyComponents();
 }
 

@@ -11,13 +11,31 @@ TBotSonda::TBotSonda(const TBotConfiguracao& cfg, TResultado resultado)
   FWorker = std::thread([this] { Executar(); });
 }
 
+void TFimDoTrabalho::Terminou() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FTerminou = true;
+  }
+  FMudou.notify_all();
+}
+
+bool TFimDoTrabalho::Aguardar(std::chrono::steady_clock::time_point ate) {
+  std::unique_lock<std::mutex> guard(FLock);
+  return FMudou.wait_until(guard, ate, [this] { return FTerminou; });
+}
+
 TBotSonda::~TBotSonda() {
+  Parar(Clock::now());
+  FWorker.join();
+}
+
+bool TBotSonda::Parar(Clock::time_point ate) {
   {
     std::lock_guard<std::mutex> guard(FLock);
     FParar = true;
   }
   FAcordar.notify_all();
-  FWorker.join();
+  return FFim.Aguardar(ate);
 }
 
 void TBotSonda::Configurar(const TBotConfiguracao& cfg) {
@@ -72,6 +90,8 @@ void TBotSonda::Executar() {
     // A failed check counts as an answer too: the next one waits its interval.
     FUltimaResposta = Clock::now();
   }
+  guard.unlock();
+  FFim.Terminou();
 }
 
 // A session opened and closed: the server listens, answers its handshake

@@ -18,6 +18,21 @@
 
 namespace tmx {
 
+// The end of a worker thread, that another thread awaits up to a moment of
+// its own clock (the program's end gives every part a bound).
+class TFimDoTrabalho {
+ public:
+  // Called by the worker as it leaves.
+  void Terminou();
+  // Whether the worker has left by `ate`.
+  bool Aguardar(std::chrono::steady_clock::time_point ate);
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FMudou;
+  bool FTerminou = false;
+};
+
 class TBotSonda {
  public:
   // Called on the check's thread after each check: whether the server took
@@ -30,6 +45,9 @@ class TBotSonda {
   TBotSonda(const TBotConfiguracao& cfg, TResultado resultado);
   // Waits for a check in flight (bounded by kLimite per wait).
   ~TBotSonda();
+  // Stops the checks and waits for the one in flight until `ate`; false
+  // when it still waits on the server then (the destructor waits for it).
+  bool Parar(std::chrono::steady_clock::time_point ate);
   TBotSonda(const TBotSonda&) = delete;
   TBotSonda& operator=(const TBotSonda&) = delete;
 
@@ -57,6 +75,7 @@ class TBotSonda {
   int FIntervalo = 5000;
   bool FAgora = false;
   bool FParar = false;
+  TFimDoTrabalho FFim;
   std::thread FWorker;
 };
 

@@ -6,14 +6,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/BotDAO.h"
 #include "app/FormConfiguracao.h"
+#include "automation/FrmShutDownWait.h"
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverJS.h"
@@ -42,25 +41,9 @@ class TQtDialogs : public IRAzaverDialogs {
     return QMessageBox::question(QApplication::activeWindow(), Q(ApplicationTitle()), Q(question),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
-  void ShowWaitWindow(const std::string& caption, const std::string& text) override {
+  void ShowWaitWindow(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck) override {
     if (aoFinalizar_) aoFinalizar_();
-    wait_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-    wait_->setWindowTitle(Q(caption));
-    auto* layout = new QVBoxLayout(wait_.get());
-    auto* busy = new QProgressBar(wait_.get());
-    busy->setRange(0, 0);  // an animated activity indicator
-    layout->addWidget(busy);
-    layout->addWidget(new QLabel(Q(text), wait_.get()));
-    step_ = new QLabel(wait_.get());
-    step_->setObjectName("etapa");
-    layout->addWidget(step_);
-    wait_->setMinimumWidth(420);
-    wait_->adjustSize();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect frame = wait_->frameGeometry();
-      frame.moveCenter(screen->availableGeometry().center());
-      wait_->move(frame.topLeft());
-    }
+    wait_ = std::make_unique<TFrmShutDownWait>(caption, text, std::move(closeCheck));
     wait_->show();
   }
   // The step goes to the window and, for whoever looks at the terminal or
@@ -68,15 +51,12 @@ class TQtDialogs : public IRAzaverDialogs {
   void WaitWindowStep(const std::string& step) override {
     LogAtendimentos("Finalizando: " + step);
     if (!wait_) return;
-    step_->setText(Q(step));
+    wait_->SetStep(step);
     // The next step may keep the event loop from running: shown now.
     wait_->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  void CloseWaitWindow() override {
-    wait_.reset();
-    step_ = nullptr;
-  }
+  void CloseWaitWindow() override { wait_.reset(); }
   // The window goes with this object, which the program keeps to its last
   // step: the operator sees the program finishing until it has ended.
   void WaitWindowUntilExit() override {}
@@ -84,8 +64,7 @@ class TQtDialogs : public IRAzaverDialogs {
 
  private:
   std::function<void()> aoFinalizar_;
-  std::unique_ptr<QWidget> wait_;
-  QLabel* step_ = nullptr;  // owned by wait_
+  std::unique_ptr<TFrmShutDownWait> wait_;
 };
 
 }  // namespace

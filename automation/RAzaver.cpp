@@ -616,7 +616,8 @@ void RAzaver::ShutDown(bool PWarning) {
   FShuttingDown = true;
   FReopenTmr->stop();
   if (dialogs != nullptr)
-    dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads));
+    dialogs->ShowWaitWindow(MsgText(MSG_FinishingCaption), MsgText(MSG_FinishingThreads),
+                            [this](TObject* Sender, bool& CanClose) { OnCLoseFrmInt(Sender, CanClose); });
   // The wait window stays up until the whole shut-down has ended (or, when
   // the program asks, until its process is about to end).
   struct TWaitWindowScope {

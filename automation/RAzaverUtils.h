@@ -5,9 +5,15 @@
 // application's windows implement.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tmx {
+
+class TObject;
+
+// A window's close check: CanClose comes in true; false refuses the close.
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // Waits and intervals of the component, kept in one place so that tests can
 // shorten them. The defaults are the product's values.
@@ -78,8 +84,11 @@ class IRAzaverDialogs {
   virtual void Warning(const std::string& text) = 0;
   virtual void Error(const std::string& caption, const std::string& text) = 0;
   virtual bool Confirm(const std::string& question) = 0;
-  // The modal-less wait window of the shut-down; closed by CloseWaitWindow.
-  virtual void ShowWaitWindow(const std::string& caption, const std::string& text) = 0;
+  // The modal-less wait window of the shut-down, without a close box: a
+  // close the operator asks for is put to closeCheck. Closed by
+  // CloseWaitWindow.
+  virtual void ShowWaitWindow(const std::string& caption, const std::string& text,
+                              TCloseQueryEvent closeCheck) = 0;
   // What the shut-down waits for now, as ShutDownStepText words it.
   virtual void WaitWindowStep(const std::string& /*step*/) {}
   virtual void CloseWaitWindow() = 0;

@@ -38,6 +38,10 @@ class TCefBaseRefCountedOwn : public RefCounted, public virtual ICefBaseRefCount
   bool SameAs(const Ref<ICefBaseRefCounted>& aBaseRefCounted) override;
   bool HasOneRef() override;
   bool HasAtLeastOneRef() override;
+  // Drops no counted reference: each belongs to a holder that gives it back
+  // once (the engine may still call the object). A descendant that reports
+  // to a program object cuts that link here; the base holds none.
+  void DestroyOtherRefs() override {}
 
   // The engine structure (never the block's start).
   void* Data() const { return FData; }
@@ -72,6 +76,8 @@ class TCefBaseRefCountedRef : public RefCounted, public virtual ICefBaseRefCount
   bool SameAs(const Ref<ICefBaseRefCounted>& aBaseRefCounted) override;
   bool HasOneRef() override;
   bool HasAtLeastOneRef() override;
+  // A wrapper holds nothing of the program's: nothing to let go.
+  void DestroyOtherRefs() override {}
 
   void* Data() const { return FData; }
 

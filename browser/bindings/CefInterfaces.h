@@ -58,6 +58,11 @@ class ICefBaseRefCounted : public virtual IInterface {
   virtual bool SameAs(const Ref<ICefBaseRefCounted>& aBaseRefCounted) = 0;
   virtual bool HasOneRef() = 0;
   virtual bool HasAtLeastOneRef() = 0;
+  // The program's side is done with the object: it lets go of what it holds
+  // into the program. Every counted reference stays with its holder (the
+  // engine's among them), so an object still in use lives on and is freed
+  // by the last release.
+  virtual void DestroyOtherRefs() = 0;
 };
 
 // Kinds passed through by the wrappers of this unit; their own operations are

@@ -1,5 +1,7 @@
 #include "browser/views/CEFBrowserViewComponent.h"
 
+#include <memory>
+
 #include "browser/host/CefBindingHelpers.h"
 #include "browser/views/CefViewRef.h"
 
@@ -26,8 +28,8 @@ void TCEFBrowserViewComponent::Initialize() {
 }
 
 void TCEFBrowserViewComponent::ReleaseDelegate() {
-  if (FDelegateLink) FDelegateLink->Clear();
-  FDelegateLink = nullptr;
+  if (!FBrowserViewDlg) return;
+  FBrowserViewDlg->DestroyOtherRefs();
   FBrowserViewDlg = nullptr;
 }
 
@@ -37,8 +39,8 @@ bool TCEFBrowserViewComponent::CreateBrowserView(const Ref<ICefClient>& client, 
                                                  const Ref<ICefRequestContext>& request_context) {
   if (!CefCurrentlyOn(TID_UI) || !client) return false;
   if (!FBrowserViewDlg) {
-    FDelegateLink = std::make_shared<TViewEventsLink<ICefBrowserViewDelegateEvents>>(this);
-    FBrowserViewDlg = MakeRef<TCustomBrowserViewDelegate>(FDelegateLink);
+    FBrowserViewDlg = MakeRef<TCustomBrowserViewDelegate>(
+        std::make_shared<TViewEventsLink<ICefBrowserViewDelegateEvents>>(this));
   }
   FBrowserView =
       TCefBrowserViewRef::CreateBrowserView(client, url, settings, extra_info, request_context, FBrowserViewDlg);

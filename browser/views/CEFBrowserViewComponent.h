@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "browser/host/ChromiumCore.h"
@@ -43,9 +42,9 @@ class TCEFBrowserViewComponent : public TCEFViewComponent,
   bool GetForBrowser(const Ref<ICefBrowser>& browser);
   void SetPreferAccelerators(bool prefer_accelerators);
 
-  // Cuts the delegate off from the component, then lets go of the
-  // component's own references; the engine keeps the delegate as long as it
-  // holds it, and its later calls reach nothing.
+  // The delegate lets go of the component (DestroyOtherRefs), then the
+  // component lets go of its own references; the engine keeps the delegate
+  // as long as it holds it, and its later calls reach nothing.
   void DestroyView() override;
   void Initialize() override;
 
@@ -79,8 +78,6 @@ class TCEFBrowserViewComponent : public TCEFViewComponent,
 
   Ref<ICefBrowserView> FBrowserView;
   Ref<ICefBrowserViewDelegate> FBrowserViewDlg;
-  // The delegate's way to the component; a new one for each delegate.
-  std::shared_ptr<TViewEventsLink<ICefBrowserViewDelegateEvents>> FDelegateLink;
 };
 
 }  // namespace tmx

@@ -247,6 +247,10 @@ TCustomBrowserViewDelegate::TCustomBrowserViewDelegate(
     std::shared_ptr<TViewEventsLink<ICefBrowserViewDelegateEvents>> aEvents)
     : FEvents(std::move(aEvents)) {}
 
+void TCustomBrowserViewDelegate::DestroyOtherRefs() {
+  if (FEvents) FEvents->Clear();
+}
+
 template <class F>
 void TCustomBrowserViewDelegate::Report(const char* aName, F&& aReport) {
   if (!FEvents) return;

@@ -122,7 +122,7 @@ class TCefBrowserViewDelegateOwn : public TCefViewDelegateOwn, public virtual IC
 };
 
 // Reports every notification to a browser view component through a link
-// the component cuts when it goes. An Exception of a handler is reported
+// that DestroyOtherRefs cuts when the component lets go of it. An Exception of a handler is reported
 // as "TCustomBrowserViewDelegate.<operation>" and ends there unless the
 // application object asks for it again; whatever still leaves is stopped
 // at the engine boundary.
@@ -149,6 +149,9 @@ class TCustomBrowserViewDelegate : public TCefBrowserViewDelegateOwn {
                                  const Ref<ICefBrowserView>& popup_browser_view, bool is_devtools,
                                  bool& aResult) override;
   int GetChromeToolbarType() override;
+  // Cuts the link to the component (a report already running ends first);
+  // the engine's later calls reach nothing and get the neutral answers.
+  void DestroyOtherRefs() override;
 
  private:
   template <class F>

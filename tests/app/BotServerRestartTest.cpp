@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -326,6 +327,49 @@ TEST_F(BotServerRestartTest, AStalledServerHoldsUpNoAnswerAndTheRowsArriveOnceIt
   frozen.Resume();
   ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 90000));
   EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1", "2@c.us|2", "3@c.us|3"}));
+}
+
+// The end's wait for the rows keeps its own bound while the server is
+// frozen with a row in flight: it ends by its clock, not by the server's
+// timeouts, says so once, and the road, cut off from the program, stays
+// until the process ends; the row waits in the journal and the next start
+// writes it.
+TEST_F(BotServerRestartTest, TheEndKeepsItsBoundWhileTheServerIsFrozenAndTheRowWaitsInTheJournal) {
+  TempDir dir;
+  const std::string diario = dir.File("RegistrosPendentes.txt");
+  canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); }, diario);
+  ASSERT_EQ(canal_->LerMenu().nome, "Loja");  // connected
+  canal_->SetEsperaFim(200);
+  const auto parouPorSeuPrazo = [this] {
+    return std::count_if(log_.begin(), log_.end(), [](const std::string& l) {
+      return l == "Finalizando: o banco de dados não respondeu em 1 s; 1 registro de atendimento fica no diário "
+                  "para a próxima execução";
+    });
+  };
+  {
+    FrozenServer frozen;
+    ASSERT_TRUE(frozen.Frozen());
+    canal_->RegistrarAtendimento("1@c.us", "1");
+    // The worker waits on the frozen server (a read bounded by 30 s).
+    ASSERT_TRUE(PumpUntil([&] { return canal_->Ocupado(); }));
+    const TBotCanal* deixado = canal_.get();
+    EncerrarCanal(std::move(canal_));
+    // Back while the worker still waits on the server: the end's own bound
+    // ended it, and the road is kept for the process's end.
+    EXPECT_TRUE(deixado->Ocupado()) << "the end waited for the server's timeout";
+    EXPECT_EQ(parouPorSeuPrazo(), 1);
+    EXPECT_GT(std::filesystem::file_size(diario), 0u);
+  }
+  // The road left behind delivers nothing once the server answers.
+  const std::size_t linhas = log_.size();
+  canal_ = std::make_unique<TBotCanal>(db_->cfg, [this](const std::string& l) { log_.push_back(l); }, diario);
+  ASSERT_TRUE(PumpUntil([&] { return canal_->Pendentes() == 0; }, 60000));
+  EXPECT_EQ(db_->Registros(), (std::vector<std::string>{"1@c.us|1"}));
+  ASSERT_GT(log_.size(), linhas);
+  EXPECT_EQ(log_[linhas],
+            "Registros de atendimento pendentes de uma execução anterior: 1, gravados assim que o banco de dados "
+            "aceitar");
+  EXPECT_EQ(parouPorSeuPrazo(), 1);
 }
 
 }  // namespace

@@ -206,14 +206,24 @@ class FakeDialogs : public IRAzaverDialogs {
     shown.push_back("Confirm: " + question);
     return answer;
   }
-  void ShowWaitWindow(const std::string& caption, const std::string&) override {
+  void ShowWaitWindow(const std::string& caption, const std::string&, TCloseQueryEvent check) override {
     shown.push_back("Wait: " + caption);
+    closeCheck = std::move(check);
+    closesWhenShown = WaitWindowCloses();
+  }
+  // The wait window's close check, asked as a close would ask it.
+  bool WaitWindowCloses() {
+    bool canClose = true;
+    if (closeCheck) closeCheck(nullptr, canClose);
+    return canClose;
   }
   void CloseWaitWindow() override { shown.push_back("CloseWait"); }
   std::string ApplicationTitle() override { return "Tramontix"; }
 
   bool answer = true;
   std::vector<std::string> shown;
+  TCloseQueryEvent closeCheck;
+  bool closesWhenShown = true;
 };
 
 // A PNG data URL of a noisy picture (its Base64 part is well over 3000 bytes).

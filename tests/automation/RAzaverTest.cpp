@@ -470,6 +470,19 @@ TEST_F(RAzaverTest, ShutDownAsksUnlessToldNotTo) {
   SetEngineConfig(&engine_.config);
 }
 
+// The wait window closes only once the component is destroyed: its close
+// check is OnCLoseFrmInt.
+TEST_F(RAzaverTest, TheShutDownsWaitWindowRefusesToCloseUntilTheComponentIsDestroyed) {
+  StartSession();
+  Notify(Th_Connected);
+  razaver_->ShutDown(false);
+  ASSERT_TRUE(dialogs_.closeCheck);
+  EXPECT_FALSE(dialogs_.closesWhenShown) << "the window could be closed while the program still worked";
+  EXPECT_EQ(razaver_->Status(), Inject_Destroy);
+  EXPECT_TRUE(dialogs_.WaitWindowCloses());
+  SetEngineConfig(&engine_.config);
+}
+
 TEST_F(RAzaverTest, QrCodeStyleChangesOnlyBeforeInitialisation) {
   FakeConsoleWindow& console = StartSession();
   Notify(Th_Connecting);

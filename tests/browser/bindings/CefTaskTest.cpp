@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "browser/host/CefApplicationCore.h"
 #include "browser/host/CefBindingHelpers.h"
@@ -53,6 +54,62 @@ TEST(CefOwnObjectTest, ProgramAndEngineShareOneCount) {
   EXPECT_EQ(header->has_one_ref(header), 1);
   EXPECT_EQ(header->release(header), 0);
   EXPECT_TRUE(destroyed);
+}
+
+// DestroyOtherRefs takes no reference from the holders that still use the
+// object: each gives back its own, in any order, and the last one frees it.
+TEST(CefOwnObjectTest, DestroyOtherRefsLeavesEveryHolderItsReferenceAndTheLastOneFreesTheObject) {
+  enum Holder { Caller, Program, Engine };
+  const struct {
+    const char* name;
+    std::vector<Holder> holders;  // in the order they let go
+  } cases[] = {
+      {"the caller alone", {Caller}},
+      {"the engine still holds it", {Caller, Engine}},
+      {"the engine lets go first", {Engine, Caller}},
+      {"another program holder and the engine", {Caller, Program, Engine}},
+      {"the caller lets go last", {Engine, Program, Caller}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool destroyed = false;
+    Ref<ICefTask> caller = Ref<ICefTask>::Adopt(new WatchedTask(&destroyed));
+    Ref<ICefTask> program;
+    cef_base_ref_counted_t* engine = nullptr;
+    for (Holder h : c.holders) {
+      if (h == Program) program = caller;
+      if (h == Engine) engine = HeaderOf(caller->Wrap());
+    }
+    const int held = static_cast<int>(c.holders.size());
+    ASSERT_EQ(static_cast<TCefTaskOwn*>(caller.get())->RefCount(), held);
+
+    caller->DestroyOtherRefs();
+    EXPECT_EQ(static_cast<TCefTaskOwn*>(caller.get())->RefCount(), held) << "a holder's reference was taken";
+    EXPECT_EQ(caller->HasOneRef(), held == 1);
+
+    for (std::size_t i = 0; i < c.holders.size(); ++i) {
+      EXPECT_FALSE(destroyed) << "freed while a holder still used it";
+      switch (c.holders[i]) {
+        case Caller: caller.reset(); break;
+        case Program: program.reset(); break;
+        case Engine: EXPECT_EQ(engine->release(engine), held - 1 - static_cast<int>(i)); break;
+      }
+    }
+    EXPECT_TRUE(destroyed) << "the last release did not free it";
+  }
+}
+
+// A wrapper of an engine object holds nothing of the program's: its
+// DestroyOtherRefs changes no count.
+TEST(CefOwnObjectTest, DestroyOtherRefsOfAWrapperChangesNothing) {
+  test::TestEngineObject<cef_task_t> object;
+  {
+    const Ref<ICefBaseRefCounted> wrapper = TCefBaseRefCountedRef::UnWrap(object.HandOver());
+    wrapper->DestroyOtherRefs();
+    EXPECT_EQ(object.refs, 2);
+    EXPECT_EQ(object.adds + object.releases, 0);
+  }
+  EXPECT_EQ(object.refs, 1);
 }
 
 TEST(CefOwnObjectTest, TheStructureIsFoundFromItsBackPointerAndStartsZeroed) {

@@ -11,6 +11,7 @@
 #include "browser/bindings/CefClientHandler.h"
 #include "browser/host/CefLibFunctions.h"
 #include "browser/views/CEFBrowserViewComponent.h"
+#include "browser/host/CefBindingHelpers.h"
 #include "browser/views/CefViewRef.h"
 #include "tests/browser/bindings/FakeEngine.h"
 #include "tests/browser/views/ViewEngineTest.h"
@@ -292,6 +293,32 @@ TEST_F(BrowserViewComponentTest, ADelegateTheEngineStillHoldsReachesNothingOnceT
   EXPECT_EQ(created, 1);
   EXPECT_EQ(d->get_chrome_toolbar_type(d), CEF_CTT_NONE);
   standIn_.Close();  // the last reference: the delegate goes now
+}
+
+// DestroyView lets the delegate go from the program's side only: the engine
+// and any other holder keep their references, the delegate reports nothing
+// more, and it is freed when the last holder lets go (a leak or an early
+// free shows under the sanitizers).
+TEST_F(BrowserViewComponentTest, DestroyViewLeavesTheDelegateToItsOtherHoldersCutOffFromTheComponent) {
+  TCEFBrowserViewComponent component(nullptr);
+  int created = 0;
+  component.OnBrowserCreated = [&](TObject*, const Ref<ICefBrowserView>&, const Ref<ICefBrowser>&) { ++created; };
+  ASSERT_TRUE(Create(component, "about:blank"));
+  cef_browser_view_delegate_t* d = standIn_.delegate;
+  cef_base_ref_counted_t* header = test::HeaderOf(d);
+  Ref<TCefBaseRefCountedOwn> other(CefGetObject(d));  // another holder on the program's side
+  d->on_browser_created(d, BrowserViewArg(), nullptr);
+  ASSERT_EQ(created, 1);
+
+  component.DestroyView();
+  EXPECT_FALSE(component.Initialized());
+  EXPECT_EQ(other->RefCount(), 2) << "the engine's and the other holder's references";
+  d->on_browser_created(d, BrowserViewArg(), nullptr);
+  EXPECT_EQ(created, 1) << "a delegate let go of still reached the component";
+
+  standIn_.Close();  // the engine lets go
+  EXPECT_EQ(header->has_one_ref(header), 1);
+  other = nullptr;  // the last holder: the delegate goes now
 }
 
 // ---- Wrappers of engine-owned structures made by the test.

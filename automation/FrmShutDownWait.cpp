@@ -1,0 +1,125 @@
+#include "automation/FrmShutDownWait.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tmx {
+namespace {
+
+// An extra-large activity indicator: a ring of spokes, the bright one
+// turning.
+class TActivityIndicator : public QWidget {
+ public:
+  explicit TActivityIndicator(QWidget* parent) : QWidget(parent) {
+    setFixedSize(48, 48);
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this] {
+      FStep = (FStep + 1) % kSpokes;
+      update();
+    });
+    timer->start(80);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(width() / 2.0, height() / 2.0);
+    const QColor ink = palette().color(QPalette::WindowText);
+    for (int i = 0; i < kSpokes; ++i) {
+      QColor spoke = ink;
+      spoke.setAlphaF(0.15 + 0.85 * ((i + kSpokes - FStep) % kSpokes) / (kSpokes - 1.0));
+      p.setPen(QPen(spoke, 4, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(0, -12), QPointF(0, -21));
+      p.rotate(360.0 / kSpokes);
+    }
+  }
+
+ private:
+  static constexpr int kSpokes = 12;
+  int FStep = 0;
+};
+
+QLabel* WrappedLabel(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(QString::fromStdString(text), parent);
+  QFont font = label->font();
+  font.setPointSize(10);
+  label->setFont(font);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  label->setMargin(4);
+  return label;
+}
+
+// What a title bar needs beside its text: the icon and the boxes of a window
+// manager's usual themes.
+constexpr int kTitleBarExtra = 150;
+
+}  // namespace
+
+TFrmShutDownWait::TFrmShutDownWait(const std::string& caption, const std::string& text,
+                                   TCloseQueryEvent closeCheck)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint),
+      FCloseCheck(std::move(closeCheck)) {
+  setWindowTitle(QString::fromStdString(caption));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 8, 0);
+  auto* panel = new QWidget(this);
+  panel->setFixedWidth(kPanelWidth);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->addWidget(new TActivityIndicator(panel), 0, Qt::AlignCenter);
+  layout->addWidget(panel);
+  auto* texts = new QVBoxLayout;
+  FText = WrappedLabel(text, this);
+  FStep = WrappedLabel(std::string(), this);
+  FStep->setObjectName("etapa");
+  FStep->hide();
+  texts->addWidget(FText, 1);
+  texts->addWidget(FStep, 1);
+  layout->addLayout(texts, 1);
+  FitToText();
+}
+
+void TFrmShutDownWait::SetStep(const std::string& step) {
+  FStep->setText(QString::fromStdString(step));
+  FStep->setVisible(!step.empty());
+  FitToText();
+}
+
+void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  if (FCloseCheck) FCloseCheck(nullptr, canClose);
+  if (canClose)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TFrmShutDownWait::FitToText() {
+  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+  int width = std::max(kMinWidth, title.horizontalAdvance(windowTitle()) + kTitleBarExtra);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) width = std::min(width, screen->availableGeometry().width());
+  layout()->activate();
+  // At least the widest word of each text fits, whatever the wrap does.
+  width = std::max(width, layout()->minimumSize().width());
+  const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
+  setMinimumSize(width, height);
+  resize(width, height);
+  if (screen != nullptr) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+}  // namespace tmx

@@ -1,0 +1,45 @@
+// The wait window of the shut-down: always on top, centred, with title,
+// minimise and maximise boxes but no close box; an animated activity
+// indicator in a panel on its left, the text beside it, and under the text
+// the step the shut-down waits for now. A close (a window manager's key or
+// menu) is put to the close check, which refuses it while the program still
+// works. The window is as large as its texts need: the title whole, and the
+// text and the step wrapped within its width, from 298 x 124 up.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "automation/RAzaverUtils.h"
+
+class QLabel;
+
+namespace tmx {
+
+class TFrmShutDownWait : public QWidget {
+ public:
+  static constexpr int kMinWidth = 298;
+  static constexpr int kMinHeight = 124;
+  static constexpr int kPanelWidth = 81;
+
+  TFrmShutDownWait(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck);
+
+  // Shows the step and grows the window to it.
+  void SetStep(const std::string& step);
+  QLabel* TextLabel() const { return FText; }
+  QLabel* StepLabel() const { return FStep; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Width for the title (with the title bar's boxes) and the widest word,
+  // height for the wrapped lines at that width; centred on the screen.
+  void FitToText();
+
+  TCloseQueryEvent FCloseCheck;
+  QLabel* FText = nullptr;
+  QLabel* FStep = nullptr;
+};
+
+}  // namespace tmx

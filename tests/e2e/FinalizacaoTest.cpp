@@ -1,0 +1,60 @@
+// The program's close while its database is frozen (SIGSTOP: connections
+// stay open and nothing comes back), on a MariaDB of this test's own: each
+// step keeps the bound it announces and the steps after it still run.
+#include <signal.h>
+
+#include "tests/app/PrivateMariaDb.h"
+#include "tests/e2e/TramontixFixture.h"
+
+namespace tmx::test {
+namespace {
+
+class FinalizacaoTest : public TramontixFixture {
+ protected:
+  bool OpenServer(ServerAddress& server) override {
+    server = StartPrivateMariaDb();
+    return !server.host.empty();
+  }
+  void TearDown() override {
+    TramontixFixture::TearDown();
+    database_.reset();
+    Services("stop mysql");
+  }
+};
+
+// With a row still waiting for the frozen server, the wait for the rows ends
+// by its own bound (and says so), and the browser engine's end follows; the
+// last resort of the close never has to end the program.
+TEST_F(FinalizacaoTest, WithTheDatabaseFrozenTheRowsStepKeepsItsBoundAndTheBrowserStepFollows) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const std::string ana = "5511955550001";
+  ExpectMenu(ana, "Ana");
+  ASSERT_TRUE(WaitFor([&] { return Registros(ana) >= 1; }, 30)) << "the database does not take rows";
+
+  const int pid = PrivateMariaDbPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  struct TResume {
+    int pid;
+    ~TResume() { ::kill(pid, SIGCONT); }
+  } resume{pid};
+  // Answered from the menu already read; its row waits for the server.
+  ExpectMenu("5511955550002", "Bia");
+
+  AskToEnd(program_);
+  EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
+      << "the program did not end; " << errors_;
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
+      << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: o banco de dados não respondeu em 3 s; 1 registro de atendimento fica no "
+                         "diário para a próxima execução"),
+            1)
+      << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
+}
+
+}  // namespace
+}  // namespace tmx::test
