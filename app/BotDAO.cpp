@@ -55,11 +55,12 @@ void TBotDAO::DataModuleCreate() {
   // The database and its tables first, so that a first start against an
   // empty server connects.
   CriarBanco();
+  // The attachment is a file beside the program, not data of the server: a
+  // program started before its database sends it from the first answer on.
+  AplicarArquivo(FConfiguracao.ARQUIVO);
   try {
     ConfigurarConexao(*con, FConfiguracao, true);
     con->Connect();
-    _ARQUIVO = FConfiguracao.ARQUIVO;
-    FCanal->SetArquivo(_ARQUIVO);
     qconfiguracao->Close();
     qconfiguracao->Open();
     filtros->Close();
@@ -147,6 +148,16 @@ bool TBotDAO::AplicarConfiguracao(const TBotConfiguracao& cfg) {
   }
   FConfiguracao = cfg;
   return mudou;
+}
+
+void TBotDAO::ExperimentarConfiguracao(const TBotConfiguracao& cfg) {
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
+  ConfigurarConexao(*con, cfg, true);
+}
+
+void TBotDAO::RestaurarConfiguracao() {
+  std::lock_guard<std::recursive_mutex> uso(FFila->Uso());
+  ConfigurarConexao(*con, FConfiguracao, true);
 }
 
 // The new catalogue replaces the active one, or nothing changes: its file is

@@ -52,6 +52,13 @@ class TBotDAO : public TComponent, public IBotDados {
   // connection and of the dialogue's (both are disconnected here). Runs as
   // work on `con` (Executar). Answers whether they changed.
   bool AplicarConfiguracao(const TBotConfiguracao& cfg);
+  // Sets `con` alone up with `cfg` (disconnected), to try settings before
+  // they are put in force; the dialogue's connection keeps those in force.
+  // Runs as work on `con`; raises for an unusable port.
+  void ExperimentarConfiguracao(const TBotConfiguracao& cfg);
+  // Sets `con` up again with the settings in force (disconnected), after a
+  // trial that failed.
+  void RestaurarConfiguracao();
   // Stores the picture file as the only active catalogue entry.
   void RegistrarCatalogo(const std::string& Arquivo);
   // The active catalogue picture, positioned at its start.

@@ -150,12 +150,15 @@ void TBotDialogo::Interacao(const std::string& Id, const std::string& Telefone, 
   Responder(texto);
 }
 
+// Every message that leaves the contact waiting says so after its entry in
+// the log: the entry alone (name, phone, "saNova") reads like a contact
+// served.
 void TBotDialogo::AguardarMenu() {
   const TBotConversa& conversa = *FconversaAtual;
-  if (std::find(FAguardandoMenu.begin(), FAguardandoMenu.end(), conversa.FID) != FAguardandoMenu.end()) return;
-  FAguardandoMenu.push_back(conversa.FID);
   LogAtendimentos("Contato " + conversa.FNome + "(" + conversa.FTelefone +
                   ") aguardando: o menu ainda não foi lido do banco de dados; será atendido assim que for lido");
+  if (std::find(FAguardandoMenu.begin(), FAguardandoMenu.end(), conversa.FID) == FAguardandoMenu.end())
+    FAguardandoMenu.push_back(conversa.FID);
 }
 
 void TBotDialogo::AtenderQuemAguardaMenu() {

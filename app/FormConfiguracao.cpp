@@ -1,5 +1,6 @@
 #include "app/FormConfiguracao.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -62,12 +63,24 @@ void Desfazer(TZConnection& con) {
 
 // What the window says of its database work when it fails.
 constexpr const char* kFalhaRelatorio = "Não foi possível listar os atendimentos do período";
-constexpr const char* kFalhaGravar = "Não foi possível gravar as configurações";
+constexpr const char* kFalhaGravar =
+    "Não foi possível gravar as configurações; as configurações em vigor e o ERP.INI continuam como estavam";
 constexpr const char* kFalhaLer = "Não foi possível mostrar o nome e o menu";
 constexpr const char* kFalhaOperacao = "Não foi possível concluir a operação";
 
 // A "Gravar" given up on unwinds its work through the rollback.
 struct TGravacaoDesistida {};
+
+// The data module's connection back on the settings in force, disconnected,
+// after settings tried by a "Gravar" that failed or was given up.
+void Voltar(TBotDAO& dm) {
+  try {
+    dm.RestaurarConfiguracao();
+  } catch (...) {
+    // settings in force that cannot be used (a port that is no number) fail
+    // again at the next use, as they did before
+  }
+}
 
 QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo) {
   auto* g = new QTableView(pai);
@@ -87,6 +100,9 @@ QTableView* Grade(QWidget* pai, TDataSetTableModel* modelo) {
 // race for it; whichever comes first decides for good.
 class TDesistencia {
  public:
+  // `semVolta` is told, on the work's thread, when the commit is about to be
+  // sent.
+  explicit TDesistencia(std::function<void()> semVolta) : FSemVolta(std::move(semVolta)) {}
   // The operator gives up; false once the commit has been sent.
   bool Desistir() {
     std::lock_guard<std::mutex> guard(FLock);
@@ -100,14 +116,18 @@ class TDesistencia {
   }
   // The work is about to commit; false when the operator gave up first.
   bool Confirmar() {
-    std::lock_guard<std::mutex> guard(FLock);
-    if (FEstado == TEstado::Desistida) return false;
-    FEstado = TEstado::SemVolta;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FEstado == TEstado::Desistida) return false;
+      FEstado = TEstado::SemVolta;
+    }
+    if (FSemVolta) FSemVolta();
     return true;
   }
 
  private:
   enum class TEstado { Andando, Desistida, SemVolta };
+  const std::function<void()> FSemVolta;
   mutable std::mutex FLock;
   TEstado FEstado = TEstado::Andando;
 };
@@ -207,6 +227,7 @@ void TForm_configuracao::Executar(TTrabalho trabalho, TFim fim) {
 void TForm_configuracao::Aguardando(bool aguardando) {
   FOcupado = aguardando;
   PageControl1->setEnabled(!aguardando);
+  ButtonBanco->setEnabled(true);
   if (aguardando) {
     lblBanco->setText(QString::fromUtf8("Aguardando o banco de dados..."));
     ButtonBanco->setText("Cancelar");
@@ -233,8 +254,7 @@ void TForm_configuracao::done(int resultado) {
 
 bool TForm_configuracao::DesistirDaEspera() {
   if (FGravacao && !FGravacao->Desistir()) {
-    lblBanco->setText(QString::fromUtf8(
-        "A gravação já foi enviada ao banco de dados e não pode mais ser cancelada: aguarde a resposta."));
+    MostrarSemVolta();
     return false;
   }
   FGravacao.reset();
@@ -244,6 +264,13 @@ bool TForm_configuracao::DesistirDaEspera() {
   // still answers.
   FDM.Canal().Verificar();
   return true;
+}
+
+void TForm_configuracao::MostrarSemVolta() {
+  if (!FOcupado || !FGravacao) return;  // the answer came first
+  lblBanco->setText(QString::fromUtf8(
+      "A gravação já foi enviada ao banco de dados e não pode mais ser cancelada: aguarde a resposta."));
+  ButtonBanco->setEnabled(false);
 }
 
 void TForm_configuracao::MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou) {
@@ -513,12 +540,14 @@ void TForm_configuracao::Button6Click() {
   if (!escolhido.empty()) arquivo->setText(QString::fromStdString(escolhido));
 }
 
-// The new connection settings take effect first (a corrected password is
-// what lets the edits in); then the name and the menu grid's work are written
-// in one transaction, on a session that is opened again when the server
-// dropped it. A failure keeps the work in the window. The operator may give
-// the wait up until the commit is sent: then nothing is written, neither the
-// tables nor "ERP.INI", and the connection settings in force stay.
+// The new connection settings are tried first on the window's connection
+// (a corrected password is what lets the edits in); then the name and the
+// menu grid's work are written in one transaction, on a session that is
+// opened again when the server dropped it. Only a "Gravar" that went through
+// puts the settings in force (the dialogue's connection too) and writes
+// "ERP.INI": a failure keeps the settings in force, "ERP.INI" and the
+// attachment as they were, and the work in the window. The operator may give
+// the wait up until the commit is sent, with the same effect.
 void TForm_configuracao::Button1Click() {
   TBotConfiguracao cfg;
   cfg.HOST = host->text().toStdString();
@@ -534,7 +563,16 @@ void TForm_configuracao::Button1Click() {
     std::string filtros, mensagem;
   };
   auto gravacao = std::make_shared<TGravacao>();
-  auto desistencia = std::make_shared<TDesistencia>();
+  // The wait's "Cancelar" could only repeat that the commit has gone: it
+  // goes out of use as the commit is sent.
+  auto desistencia = std::make_shared<TDesistencia>([this, vivo = std::weak_ptr<int>(FVivo)] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, vivo] {
+          if (!vivo.expired()) MostrarSemVolta();
+        },
+        Qt::QueuedConnection);
+  });
   const bool gravarNome = FNomeAlterado && !FIndisponivel;
   const std::string nome = Edit2->text().toStdString();
   const bool gravarMenu = Grid2Model->Alterado() && !FIndisponivel;
@@ -544,12 +582,12 @@ void TForm_configuracao::Button1Click() {
   Executar(
       [=, manter = FQconfiguracao] {
         if (desistencia->Desistida()) return;
-        const TBotConfiguracao anterior = dm->Configuracao();
-        gravacao->novaConexao = dm->AplicarConfiguracao(cfg);
+        const bool experimentar = !MesmaConexao(dm->Configuracao(), cfg);
         TZConnection& con = *dm->con;
         try {
           // New settings are tried at once: a refusal is shown and the
           // window stays open to correct them.
+          if (experimentar) dm->ExperimentarConfiguracao(cfg);
           GarantirConexao(con);
           if (gravarNome || gravarMenu) {
             configuracao->Close();
@@ -579,22 +617,22 @@ void TForm_configuracao::Button1Click() {
             gravacao->filtros = configuracao->FieldByName("filtros")->AsString();
             gravacao->mensagem = configuracao->FieldByName("mensagem")->AsString();
           }
+          gravacao->novaConexao = dm->AplicarConfiguracao(cfg);
           con.Disconnect();
         } catch (...) {
+          if (experimentar) Voltar(*dm);
           if (!desistencia->Desistida()) throw;
-          // Given up: the settings in force before stay in force.
-          if (gravacao->novaConexao) dm->AplicarConfiguracao(anterior);
           con.Disconnect();
         }
       },
       [this, gravacao, cfg](std::exception_ptr falha) {
         FGravacao.reset();
-        GravarERPIni(FArquivoIni, cfg);
-        FDM.AplicarArquivo(cfg.ARQUIVO);
         if (falha) {
           MostrarFalha(falha, kFalhaGravar);
           return;
         }
+        GravarERPIni(FArquivoIni, cfg);
+        FDM.AplicarArquivo(cfg.ARQUIVO);
         FNomeAlterado = false;
         Grid2Model->Esvaziar();  // written; the next opening reads the tables
         if (gravacao->lido) {

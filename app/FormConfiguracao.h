@@ -5,8 +5,10 @@
 // Its database work runs off the GUI thread (the data module's queue):
 // meanwhile the window says it waits for the database and offers to stop
 // waiting (the window closes, as with "Cancelar"), and the program goes on.
-// A "Gravar" given up on writes nothing; once its commit has gone to the
-// server it can no longer be given up, and the window says so and stays.
+// A "Gravar" that fails, or is given up on, writes nothing and changes no
+// setting in force (neither "ERP.INI" nor the connections); once its commit
+// has gone to the server it can no longer be given up, and the window says
+// so and stays.
 // Tables that cannot be read leave the window saying that the database is
 // unavailable, with "Tentar novamente"; they are read again by themselves
 // once the program sees the database back.
@@ -127,6 +129,9 @@ class TForm_configuracao : public QDialog {
   // Whether closing may give the wait up: not once a "Gravar" has sent its
   // commit (the window then says so).
   bool DesistirDaEspera();
+  // The "Gravar" waited for has sent its commit: the wait says so, and its
+  // "Cancelar" is out of use.
+  void MostrarSemVolta();
 
   TBotDAO& FDM;
   std::string FArquivoIni;

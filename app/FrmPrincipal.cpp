@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -26,6 +28,22 @@ namespace {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
+
+// The main window's client area: its picture fills it, whatever its size.
+class TFundo : public QWidget {
+ public:
+  explicit TFundo(QWidget* parent) : QWidget(parent), FImagem(":/app/fundo.png") {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), FImagem);
+  }
+
+ private:
+  QPixmap FImagem;
+};
 
 class TQtDialogs : public IRAzaverDialogs {
  public:
@@ -78,11 +96,15 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   resize(920, 454);
   CentreOnOwner(*this, nullptr);
 
-  auto* central = new QWidget(this);
+  auto* central = new TFundo(this);
   auto* layout = new QVBoxLayout(central);
   SpeedButton1 = new QPushButton("Iniciar serviço", central);
   SpeedButton1->setFlat(true);
   layout->addWidget(SpeedButton1);
+  btnCatalogo = new QPushButton("Carregar catalogo", central);
+  btnCatalogo->setEnabled(false);
+  btnCatalogo->hide();
+  layout->addWidget(btnCatalogo);
   layout->addWidget(new QLabel("Log atendimentos", central));
   Memo1 = new QPlainTextEdit(central);
   Memo1->setReadOnly(true);
@@ -103,6 +125,16 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
   QObject::connect(Sai1, &QAction::triggered, this, [this] { Protegido("Sair", [this] { Sai1Click(); }); });
   QObject::connect(SpeedButton1, &QPushButton::clicked, this,
                    [this] { ShowingErrors([this] { SpeedButton1Click(); }); });
+  QObject::connect(btnCatalogo, &QPushButton::clicked, this,
+                   [this] { ShowingErrors([this] { CarregarCatalogoClick(); }); });
+  EscolherArquivo = [this] {
+    return QFileDialog::getOpenFileName(this, "Carregar catalogo", QString(),
+                                        "Imagens (*.png *.jpg *.jpeg *.bmp *.gif);;Todos os arquivos (*)")
+        .toStdString();
+  };
+  Mensagem = [this](const std::string& texto) {
+    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(texto));
+  };
 
   // The component with the settings the main window stores for it.
   FInject1 = std::make_unique<RAzaver>(nullptr);
@@ -161,6 +193,30 @@ void TfrmPrincipal::ShowingErrors(const std::function<void()>& handler) {
   } catch (...) {
     QMessageBox::critical(this, QApplication::applicationDisplayName(), "Erro desconhecido");
   }
+}
+
+// The picture is stored off the GUI thread (the data module's queue), so a
+// slow server holds no window; why it failed goes to the log.
+void TfrmPrincipal::CarregarCatalogoClick() {
+  const std::string arquivo = EscolherArquivo ? EscolherArquivo() : std::string();
+  if (arquivo.empty()) return;
+  TBotDAO* dao = &FDao;
+  FDao.Executar([dao, arquivo] { dao->RegistrarCatalogo(arquivo); },
+                [this](std::exception_ptr falha) {
+                  if (!falha) {
+                    Mensagem("Catálogo cadastrado com sucesso!");
+                    return;
+                  }
+                  try {
+                    std::rethrow_exception(falha);
+                  } catch (const std::exception& e) {
+                    LogAtendimentos(std::string("Catálogo não cadastrado: ") + e.what());
+                  } catch (...) {
+                    LogAtendimentos("Catálogo não cadastrado: erro desconhecido");
+                  }
+                  Mensagem("**** Falha ***** Tente outra imagem.");
+                },
+                FVivo);
 }
 
 void TfrmPrincipal::Impressora1Click() {

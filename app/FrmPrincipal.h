@@ -39,9 +39,18 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   void Impressora1Click();
   // Menu "Sair": closes the window, which asks and shuts down.
   void Sai1Click() { close(); }
+  // "Carregar catalogo" (hidden and disabled): a picture chosen in a file
+  // dialog becomes the only active catalogue entry; the operator is told
+  // how it went once the database has answered.
+  void CarregarCatalogoClick();
   // The same shut-down without the question: the system asked the program
   // to end (SIGTERM), nobody is there to answer.
   void FinalizarSemPergunta();
+
+  // The file dialog of "Carregar catalogo" and its message box; tests
+  // replace them.
+  std::function<std::string()> EscolherArquivo;
+  std::function<void(const std::string& texto)> Mensagem;
 
   RAzaver& Inject1() { return *FInject1; }
   TBotDialogo& Dialogo() { return *FDialogo; }
@@ -65,11 +74,15 @@ class TfrmPrincipal : public QMainWindow, public IBotLog {
   std::unique_ptr<RAzaver> FInject1;
   std::unique_ptr<TBotDialogo> FDialogo;
   QPushButton* SpeedButton1 = nullptr;
+  QPushButton* btnCatalogo = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QLabel* lblStatus = nullptr;
   QLabel* lblBanco = nullptr;
   bool FFinalizando = false;
   int FOuvinteBanco = 0;  // the status bar listens to the database state
+  // The window's presence for database work it waits for (which may end
+  // after the window).
+  std::shared_ptr<int> FVivo = std::make_shared<int>(0);
 };
 
 // The operator dialogs of the automation component over Qt: message boxes,

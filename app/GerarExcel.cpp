@@ -115,6 +115,12 @@ void EscreverCelula(lxw_worksheet* planilha, lxw_row_t linha, lxw_col_t coluna, 
   }
 }
 
+// A field whose tag is not 0 is left out: its column stays empty, and the
+// other fields keep the columns of their positions.
+bool Exportado(const TField& campo) {
+  return campo.Tag() == 0;
+}
+
 // Writes the cells and the labels; the widths follow the longest text of each
 // column.
 void EscreverPlanilha(lxw_workbook* pasta, lxw_worksheet* planilha, TDataSet& dataset) {
@@ -128,11 +134,13 @@ void EscreverPlanilha(lxw_workbook* pasta, lxw_worksheet* planilha, TDataSet& da
   for (lxw_row_t linha = 1; !dataset.Eof(); ++linha, dataset.Next()) {
     for (int i = 0; i < campos; ++i) {
       const TField& campo = *dataset.Fields()[i];
+      if (!Exportado(campo)) continue;
       EscreverCelula(planilha, linha, lxw_col_t(i), campo, formatos);
       anotar(i, TextoDoCampo(campo));
     }
   }
   for (int i = 0; i < campos; ++i) {
+    if (!Exportado(*dataset.Fields()[i])) continue;
     const std::string rotulo = dataset.Fields()[i]->DisplayLabel();
     Verificar(worksheet_write_string(planilha, 0, lxw_col_t(i), rotulo.c_str(), nullptr));
     anotar(i, rotulo);

@@ -39,12 +39,14 @@ bool AbrirNoDesktop(const std::string& arquivo);
 // program opened it when none did.
 std::string TextoPlanilhaGravada(const TPlanilhaGravada& planilha);
 
-// Writes the dataset from its first row: dates and times as date cells,
-// numbers as numbers, the rest as text; the columns fitted to their
-// contents; then opens the file with `acoes.Abrir`. Answers the file written
-// and whether it opened; an empty file name after the warnings "Versão do
-// Ms-Excel Incompatível" (no workbook could be made) and "Aconteceu um erro
-// desconhecido durante a conversãoda tabela para o Ms-Excel".
+// Writes the dataset from its first row, each field in the column of its
+// position, a field whose tag is not 0 leaving its column empty: dates and
+// times as date cells, numbers as numbers, the rest as text; the columns
+// fitted to their contents; then opens the file with `acoes.Abrir`. Answers
+// the file written and whether it opened; an empty file name after the
+// warnings "Versão do Ms-Excel Incompatível" (no workbook could be made) and
+// "Aconteceu um erro desconhecido durante a conversãoda tabela para o
+// Ms-Excel".
 TPlanilhaGravada GerarExcel(TDataSet& dataset, const TAcoesPlanilha& acoes);
 
 }  // namespace tmx

@@ -66,12 +66,13 @@ TEST_F(BotDAOTest, SettingsOfTheFirstRowAreLoadedAtStart) {
   EXPECT_EQ(dao_->_mensagem, "Bem-vindo \U0001F600");
 }
 
-TEST_F(BotDAOTest, AnUnusablePortIsReportedAndLeavesNoAttachment) {
+// The attachment is taken from "ERP.INI" whatever the connection does.
+TEST_F(BotDAOTest, AnUnusablePortIsReportedAndTheAttachmentIsTakenAllTheSame) {
   WriteIni("abc");
   Start();
   EXPECT_EQ(dao_->MensagemInicial(),
             "Instale o MYSQL SERVER ou configure corretamente. 'abc' não é um número de porta válido");
-  EXPECT_EQ(dao_->Arquivo(), "");
+  EXPECT_EQ(dao_->Arquivo(), attachment_);
   EXPECT_FALSE(dao_->con->Connected());
   ASSERT_FALSE(log_.empty());
   EXPECT_EQ(log_.back(), dao_->MensagemInicial());

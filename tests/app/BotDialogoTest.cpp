@@ -266,19 +266,23 @@ TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
 }
 
 // No menu has been read yet (the database was away from the start): the
-// contacts who greet wait, nothing is sent or recorded, each wait is said in
-// the log once; when the menu has been read each of them gets it.
+// contacts who greet wait, nothing is sent or recorded, and every message
+// that leaves a contact waiting is followed in the log by the wait (its
+// entry alone reads like one served); when the menu has been read each of
+// them gets it.
 TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
   std::vector<std::string> linhas;
   SetLogAtendimentosDestino([&](const std::string& linha) { linhas.push_back(linha); });
   struct TDestino {
     ~TDestino() { SetLogAtendimentosDestino(nullptr); }
   } destino;
-  const auto esperas = [&] {
-    return std::count_if(linhas.begin(), linhas.end(), [](const std::string& linha) {
-      return linha.find(") aguardando: o menu ainda não foi lido do banco de dados") != std::string::npos;
+  const auto esperasDe = [&](const std::string& telefone) {
+    return std::count_if(linhas.begin(), linhas.end(), [&](const std::string& linha) {
+      return linha.find("(" + telefone + ") aguardando: o menu ainda não foi lido do banco de dados") !=
+             std::string::npos;
     });
   };
+  const auto esperas = [&] { return esperasDe("5581900000001") + esperasDe("5581900000002"); };
   const TBotMenu lido = dados_.menu;
   dados_.menu = TBotMenu{{}, {}, false};
   Write(1, "oi", 1);
@@ -287,7 +291,8 @@ TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
   EXPECT_TRUE(Sent(ContactId(1)).empty()) << Sent(ContactId(1)).front();
   EXPECT_TRUE(Sent(ContactId(2)).empty());
   EXPECT_TRUE(dados_.registros.empty());
-  EXPECT_EQ(esperas(), 2);
+  EXPECT_EQ(esperasDe("5581900000001"), 2);
+  EXPECT_EQ(esperasDe("5581900000002"), 1);
   EXPECT_EQ(dialogo_->gestor()->BuscarConversa(ContactId(1))->Situacao(), saNova);
 
   dados_.menu = lido;
@@ -300,7 +305,7 @@ TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
   dados_.menuLido();  // said again: nobody waits any longer
   session_.WaitForScripts(session_.console->runs.size());
   EXPECT_EQ(Sent(ContactId(1)).size(), 1u);
-  EXPECT_EQ(esperas(), 2);
+  EXPECT_EQ(esperas(), 3);
 }
 
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {

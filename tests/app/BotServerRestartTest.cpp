@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/BotCanal.h"
@@ -258,8 +259,10 @@ TEST_F(BotServerRestartTest, TheStatusBarFollowsAServerThatNothingUses) {
 
 // The server is away from the program's start, so no menu has ever been
 // read: a contact's greeting is not answered with an empty menu (no business
-// name, no options); the contact waits, the log says why, once, and the menu
-// goes out by itself once the server is back.
+// name, no options); the contact waits, the log says why after each of its
+// messages, and the menu
+// goes out by itself once the server is back, with the attachment of
+// "ERP.INI" (read at the start, whatever the connection did).
 TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRead) {
   AutomationSession session;
   LogSink log;
@@ -269,7 +272,10 @@ TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRe
     ~TDestino() { SetLogAtendimentosDestino(nullptr); }
   } destino;
   TempDir dir;
-  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  TBotConfiguracao cfg = db_->cfg;
+  cfg.ARQUIVO = dir.File("cardapio.png");
+  std::ofstream(cfg.ARQUIVO, std::ios::binary) << std::string(64, '\x89');
+  WriteErpIni(dir.File("ERP.INI"), cfg);
   Services("stop mysql");
   TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { log.AdicionarLinha(l); });
   ASSERT_NE(dao.MensagemInicial(), "");
@@ -285,15 +291,19 @@ TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRe
 
   session.Report({{ContactId(1), "oi", 1}});
   session.Report({{ContactId(1), "olá", 2}});
-  ASSERT_TRUE(PumpUntil([&] { return aguardando() >= 1; })) << "the log does not say why the contact waits";
+  ASSERT_TRUE(PumpUntil([&] { return aguardando() >= 2; })) << "the log does not say why the contact waits";
   SleepNoFreeze(300);  // retries against the stopped server
   EXPECT_TRUE(menus().empty()) << menus().front();
-  EXPECT_EQ(aguardando(), 1);
+  EXPECT_EQ(aguardando(), 2);
 
   Services("start mysql");
   ASSERT_TRUE(PumpUntil([&] { return !menus().empty(); }, 30000)) << "the waiting contact was never answered";
   EXPECT_NE(menus()[0].find("Bem vindo ao atendimento da Loja"), std::string::npos) << menus()[0];
   EXPECT_NE(menus()[0].find("Horário"), std::string::npos) << menus()[0];
+  ASSERT_TRUE(PumpUntil([&] { return !session.ScriptsWith("sendImage").empty(); }))
+      << "the menu went without the attachment";
+  EXPECT_NE(session.ScriptsWith("sendImage")[0].find("\"cardapio.png\""), std::string::npos)
+      << session.ScriptsWith("sendImage")[0];
   SleepNoFreeze(200);
   EXPECT_EQ(menus().size(), 1u);
 }

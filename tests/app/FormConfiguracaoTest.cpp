@@ -164,6 +164,41 @@ TEST_F(FormConfiguracaoTest, ReportOfAPeriodAndItsSpreadsheet) {
   EXPECT_NE(styles.find("formatCode=\"hh:mm\""), std::string::npos) << styles;
 }
 
+// A field whose tag is not 0 leaves its column empty, the label row too; the
+// other fields keep the columns of their positions.
+TEST_F(FormConfiguracaoTest, AFieldWithANonZeroTagLeavesItsColumnOfTheSpreadsheetEmpty) {
+  Periodo("01082024", "31082024");
+  form_->Button3Click();
+  Esperar();
+  ASSERT_EQ(form_->Query1->FieldCount(), 5);
+  const struct {
+    std::vector<std::intptr_t> tags;  // codigo, data, hora, id, telefone
+    std::string colunas;              // the columns written, A to E
+  } casos[] = {
+      {{0, 0, 0, 0, 0}, "ABCDE"},
+      {{0, 1, 0, 0, 0}, "ACDE"},
+      {{7, 0, 0, 0, -1}, "BCD"},
+      {{1, 1, 1, 1, 1}, ""},
+  };
+  for (const auto& caso : casos) {
+    for (int i = 0; i < 5; ++i) form_->Query1->Fields()[i]->SetTag(caso.tags[std::size_t(i)]);
+    TAcoesPlanilha acoes;
+    acoes.Pasta = dir_.Path();
+    const TPlanilhaGravada planilha = GerarExcel(*form_->Query1, acoes);
+    ASSERT_FALSE(planilha.Arquivo.empty());
+    const std::string sheet = Membro(planilha.Arquivo, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(sheet.empty());
+    for (const char coluna : std::string("ABCDE")) {
+      for (int linha = 1; linha <= 4; ++linha) {
+        const std::string ref = coluna + std::to_string(linha);
+        EXPECT_EQ(sheet.find("<c r=\"" + ref + "\"") != std::string::npos,
+                  caso.colunas.find(coluna) != std::string::npos)
+            << "cell " << ref << " with the tags of the case \"" << caso.colunas << "\"";
+      }
+    }
+  }
+}
+
 // Without a folder of its own the export goes to the operator's documents
 // folder (made when missing), never to the temporary folder.
 TEST_F(FormConfiguracaoTest, TheSpreadsheetGoesToTheDocumentsFolder) {
@@ -333,7 +368,8 @@ TEST_F(FormConfiguracaoTest, AnEditOfARowDeletedMeanwhileIsRefusedAndNothingIsWr
   db_->Exec("DELETE FROM " + db_->Table("filtros") + " WHERE numero = 2");
   form_->Button1->click();
   Esperar();
-  ASSERT_EQ(mensagens_, std::vector<std::string>{"Não foi possível gravar as configurações.\nRecord not found"});
+  ASSERT_EQ(mensagens_, std::vector<std::string>{"Não foi possível gravar as configurações; as configurações em "
+                                                 "vigor e o ERP.INI continuam como estavam.\nRecord not found"});
   EXPECT_TRUE(form_->isVisible());
   EXPECT_EQ(Menu(), std::vector<std::string>{"1|Horários|Das 8 às 18"});
   EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), "Outra");
@@ -503,9 +539,69 @@ TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNe
   EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
 }
 
-// Once "Gravar" has sent its commit, the wait can no longer be given up:
-// "Cancelar" and Esc leave the window open, saying so, and the window closes
-// as after any "Gravar" once the server answers.
+// A "Gravar" whose connection settings the server refuses changes nothing:
+// "ERP.INI", the settings in force (of the window's connection and of the
+// dialogue's) and the attachment stay as they were, and the window stays
+// with the name typed, saying so; its "Cancelar" then changes nothing either.
+TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedAndCancelarAfterItChangeNothing) {
+  const std::string ini = dir_.File("ERP.INI");
+  auto conteudo = [&ini] {
+    std::ifstream in(ini, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string antes = conteudo();
+  const struct {
+    QLineEdit* TForm_configuracao::*campo;
+    const char* valor;
+    const char* erro;
+  } casos[] = {
+      {&TForm_configuracao::host, "127.0.0.2", "Can't connect"},  // nothing listens on that address
+      {&TForm_configuracao::port, "1", "Can't connect"},
+      {&TForm_configuracao::senha, "errada", "Access denied"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.valor);
+    mensagens_.clear();
+    form_->show();
+    Esperar();
+    form_->PageControl1->setCurrentIndex(1);
+    (form_.get()->*caso.campo)->setText(caso.valor);
+    form_->arquivo->setText("novo.pdf");
+    QTest::keyClicks(form_->Edit2, " Nova");
+    form_->Button1->click();
+    Esperar();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    const std::string frase =
+        "Não foi possível gravar as configurações; as configurações em vigor e o ERP.INI continuam como "
+        "estavam.\n";
+    EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+    EXPECT_NE(mensagens_[0].find(caso.erro, frase.size()), std::string::npos) << mensagens_[0];
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(form_->Edit2->text(), "Loja Nova");
+    EXPECT_EQ(conteudo(), antes);
+    EXPECT_TRUE(MesmaConexao(dao_->Configuracao(), db_->cfg));
+    EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
+    EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2") << "the settings in force changed";
+
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(conteudo(), antes);
+    EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
+    EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2");
+  }
+  EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
+  // The dialogue's connection kept the settings in force.
+  dao_->RegistrarAtendimento("5511000000009@c.us", "11000000009");
+  ASSERT_TRUE(dao_->Canal().AguardarOciosidade(30000));
+  EXPECT_EQ(dao_->EstadoBanco(), TEstadoBanco::Conectado);
+  EXPECT_EQ(db_->Rows("SELECT id FROM " + db_->Table("registros") + " WHERE telefone = '11000000009'"),
+            std::vector<std::string>{"5511000000009@c.us"});
+}
+
+// Once "Gravar" has sent its commit, the wait can no longer be given up: its
+// "Cancelar" goes out of use and the window says so; Esc leaves the window
+// open, and the window closes as after any "Gravar" once the server answers.
+// The next wait offers its "Cancelar" again.
 TEST_F(FormConfiguracaoTest, AGravarWhoseCommitWasSentIsNotGivenUpAndTheWindowSaysSo) {
   AnswerDroppingRelay relay(std::stoi(db_->cfg.PORT));
   ASSERT_NO_FATAL_FAILURE(AbrirPelo(relay));
@@ -514,7 +610,8 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseCommitWasSentIsNotGivenUpAndTheWindowSa
   relay.HoldAnswerTo("COMMIT");
   form_->Button1->click();
   ASSERT_TRUE(PumpUntil([&] { return relay.Holding(); })) << "the commit never went";
-  form_->ButtonBanco->click();
+  EXPECT_TRUE(PumpUntil([&] { return !form_->ButtonBanco->isEnabled(); })) << "the wait's Cancelar stays in use";
+  EXPECT_TRUE(form_->ButtonBanco->isVisible());
   EXPECT_TRUE(form_->isVisible());
   EXPECT_TRUE(form_->Ocupado());
   EXPECT_EQ(form_->lblBanco->text(),
@@ -526,6 +623,10 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseCommitWasSentIsNotGivenUpAndTheWindowSa
   Esperar();
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_FALSE(form_->isVisible());
+  form_->show();
+  EXPECT_TRUE(form_->Ocupado());
+  EXPECT_TRUE(form_->ButtonBanco->isEnabled());
+  Esperar();
   EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja Firme"});
 }
 

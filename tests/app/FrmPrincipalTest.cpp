@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
@@ -18,6 +19,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -40,19 +42,40 @@ QAction* MenuItem(QMainWindow& window, const QString& text) {
   return nullptr;
 }
 
-TEST(FrmPrincipalTest, ConfiguracaoOpensTheSettingsWindowModallyAndReleasesIt) {
-  QtTestApp();
-  ScopedEngine engine;
-  ServerAddress server;
-  ASSERT_TRUE(RequireMySql(server));
-  ChatbotDatabase db(server);
-  db.CreateSchema();
-  TempDir dir;
-  TBotConfiguracao cfg = db.cfg;
-  cfg.ARQUIVO = "tabela.pdf";
-  WriteErpIni(dir.File("ERP.INI"), cfg);
-  TBotDAO dao(nullptr, dir.File("ERP.INI"), [](const std::string&) {});
-  TfrmPrincipal window(dao);
+// The main window of a program started on a fresh chatbot database.
+class FrmPrincipalTest : public ::testing::Test {
+ protected:
+  // "ERP.INI" points at the database, with `arquivo` as the attachment.
+  void Iniciar(const std::string& arquivo) {
+    QtTestApp();
+    engine_ = std::make_unique<ScopedEngine>();
+    ServerAddress server;
+    ASSERT_TRUE(RequireMySql(server));
+    db_ = std::make_unique<ChatbotDatabase>(server);
+    db_->CreateSchema();
+    TBotConfiguracao cfg = db_->cfg;
+    cfg.ARQUIVO = arquivo;
+    WriteErpIni(dir_.File("ERP.INI"), cfg);
+    dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
+    window_ = std::make_unique<TfrmPrincipal>(*dao_);
+  }
+  void TearDown() override {
+    window_.reset();
+    dao_.reset();
+    db_.reset();
+    engine_.reset();
+  }
+
+  std::unique_ptr<ScopedEngine> engine_;
+  TempDir dir_;
+  std::unique_ptr<ChatbotDatabase> db_;
+  std::unique_ptr<TBotDAO> dao_;
+  std::unique_ptr<TfrmPrincipal> window_;
+};
+
+TEST_F(FrmPrincipalTest, ConfiguracaoOpensTheSettingsWindowModallyAndReleasesIt) {
+  ASSERT_NO_FATAL_FAILURE(Iniciar("tabela.pdf"));
+  TfrmPrincipal& window = *window_;
 
   QAction* item = MenuItem(window, QString::fromUtf8("Configuração"));
   ASSERT_NE(item, nullptr);
@@ -83,6 +106,50 @@ TEST(FrmPrincipalTest, ConfiguracaoOpensTheSettingsWindowModallyAndReleasesIt) {
   EXPECT_EQ(seen.arquivo, "tabela.pdf");  // the data module's own settings file
   EXPECT_EQ(Form_configuracao, nullptr);
   EXPECT_TRUE(window.findChildren<TForm_configuracao*>().isEmpty());
+}
+
+// The hidden, disabled "Carregar catalogo": the picture chosen in its file
+// dialog becomes the only active catalogue entry, and the operator is told
+// how it went; a dialog given up does nothing.
+TEST_F(FrmPrincipalTest, CarregarCatalogoStoresThePictureChosenAndSaysHowItWent) {
+  ASSERT_NO_FATAL_FAILURE(Iniciar(""));
+  TfrmPrincipal& window = *window_;
+  QPushButton* button = nullptr;
+  for (QPushButton* b : window.findChildren<QPushButton*>())
+    if (b->text() == "Carregar catalogo") button = b;
+  ASSERT_NE(button, nullptr);
+  window.show();
+  EXPECT_FALSE(button->isVisible());
+  EXPECT_FALSE(button->isEnabled());
+  button->setEnabled(true);  // as a build that offers it would
+
+  const std::string bytes = "\x89PNG\r\n\x1a\n catalogo";
+  std::ofstream(dir_.File("catalogo.png"), std::ios::binary) << bytes;
+  const std::string ativo = "S|" + std::to_string(bytes.size()), inativo = "N|" + std::to_string(bytes.size());
+  const struct {
+    std::string escolhido;
+    std::vector<std::string> mensagens;
+    std::vector<std::string> catalogo;  // "ativo|length" by row
+  } casos[] = {
+      {dir_.File("catalogo.png"), {"Catálogo cadastrado com sucesso!"}, {ativo}},
+      {dir_.File("catalogo.png"), {"Catálogo cadastrado com sucesso!"}, {inativo, ativo}},
+      {dir_.File("nenhum.png"), {"**** Falha ***** Tente outra imagem."}, {inativo, ativo}},
+      {"", {}, {inativo, ativo}},  // the dialog given up
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.escolhido);
+    std::vector<std::string> mensagens;
+    window.EscolherArquivo = [&] { return caso.escolhido; };
+    window.Mensagem = [&](const std::string& texto) { mensagens.push_back(texto); };
+    button->click();
+    EXPECT_TRUE(PumpUntil([&] { return dao_->Ocioso() && mensagens.size() >= caso.mensagens.size(); }));
+    EXPECT_EQ(mensagens, caso.mensagens);
+    EXPECT_EQ(db_->Rows("SELECT ativo, LENGTH(catalogo) FROM " + db_->Table("catalogo") + " ORDER BY codigo"),
+              caso.catalogo);
+  }
+  // Why it failed is in "Log atendimentos", once.
+  const QString log = window.findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_EQ(log.count(QString::fromUtf8("Catálogo não cadastrado: ")), 1) << log.toStdString();
 }
 
 QPlainTextEdit& LogAtendimentosDe(TfrmPrincipal& window) {
@@ -133,6 +200,33 @@ TEST_F(FrmPrincipalSemBancoTest, ADatabaseFailureAtStartIsInTheLogWithDateAndTim
   std::thread([] { LogAtendimentos("Página recarregada"); }).join();
   ASSERT_TRUE(
       PumpUntil([&] { return LogAtendimentosDe(*window_).toPlainText().contains("Página recarregada"); }));
+}
+
+// The main window's picture fills its client area: each corner shows the
+// picture's own corner, whatever the window's size.
+TEST_F(FrmPrincipalSemBancoTest, APictureFillsTheBackground) {
+  TfrmPrincipal& window = *window_;
+  const QImage picture(":/app/fundo.png");
+  ASSERT_FALSE(picture.isNull()) << "the picture is not among the program's resources";
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+           std::abs(a.blue() - b.blue()) <= 4;
+  };
+  ASSERT_FALSE(near(picture.pixelColor(0, 0), picture.pixelColor(0, picture.height() - 1)));
+  for (const QSize size : {QSize(920, 454), QSize(1280, 800)}) {
+    window.resize(size);
+    const QImage shown = window.centralWidget()->grab().toImage();
+    const int w = shown.width(), h = shown.height();
+    const QPoint corners[][2] = {{{1, 1}, {0, 0}},
+                                 {{w - 2, 1}, {picture.width() - 1, 0}},
+                                 {{1, h - 2}, {0, picture.height() - 1}},
+                                 {{w - 2, h - 2}, {picture.width() - 1, picture.height() - 1}}};
+    for (const auto& [where, source] : corners)
+      EXPECT_TRUE(near(shown.pixelColor(where), picture.pixelColor(source)))
+          << size.width() << "x" << size.height() << " at " << where.x() << "," << where.y() << ": "
+          << shown.pixelColor(where).name().toStdString() << " for "
+          << picture.pixelColor(source).name().toStdString();
+  }
 }
 
 TEST_F(FrmPrincipalSemBancoTest, TheLogKeepsItsLastFiveThousandLines) {

@@ -135,7 +135,8 @@ TEST_F(TramontixTest, APageWithNeitherQrCodeNorAKnownChatListIsReportedAndOpened
 // The database refuses the program from its start, so no menu has ever been
 // read: a contact's greeting gets no empty menu (no business name, no
 // options); the log says why the contact waits, and once the database
-// accepts the program the contact gets the whole menu, unasked.
+// accepts the program the contact gets the whole menu, unasked, with the
+// attachment of "ERP.INI".
 TEST_F(TramontixTest, AContactWaitsForTheFirstMenuAndGetsItOnceTheDatabaseAccepts) {
   const std::string user = "tmx_e2e_menu_" + std::to_string(::getpid());
   WriteErpIni(user, "depois");
@@ -151,6 +152,7 @@ TEST_F(TramontixTest, AContactWaitsForTheFirstMenuAndGetsItOnceTheDatabaseAccept
   ASSERT_TRUE(WaitFor([&] { return MenusTo(ana) >= 1; }, 60)) << "the waiting contact got no menu; " << errors_;
   EXPECT_NE(TextsTo(ana).front().find("Pizzaria Bella"), std::string::npos) << TextsTo(ana).front();
   EXPECT_NE(TextsTo(ana).front().find("Cardápio"), std::string::npos) << TextsTo(ana).front();
+  EXPECT_TRUE(WaitFor([&] { return ImagesTo(ana) >= 1; }, 60)) << "the menu went without the attachment";
   EXPECT_EQ(LogLinesWith("aguardando: o menu ainda não foi lido"), 1) << errors_;
   ShutDown();
 }
