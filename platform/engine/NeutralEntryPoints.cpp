@@ -59,7 +59,9 @@
 //     data and allowed operations; the point is where the program's mouse last was), and
 //     drag_source_ended_at and drag_source_system_drag_ended end it there: one not dropped on the page
 //     itself ends for the page as cancelled whatever the operation (the protocol ends a page's drag only
-//     by a drop on the page or by a cancel), and one the handler refuses is cancelled at once; in the Qt
+//     by a drop on the page or by a cancel), and one the handler refuses is cancelled at once, as is,
+//     without reaching the handler and logged once, one whose message does not fit the protocol or is
+//     longer than the 64 MB a message of the browser may carry; in the Qt
 //     back end a page's drag is Qt's own and drag_source_* do nothing;
 //     was_hidden stops a windowless page's frames (none reach on_paint until it is shown again) in both
 //     back ends; the Chromium back end's page is not told it is hidden (its timers and animations run on);

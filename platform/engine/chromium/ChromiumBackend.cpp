@@ -135,6 +135,12 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
+  // An event of the page too long to be read: a drag the page started is ended.
+  void OnSkipped(const std::string& method) {
+    if (method == "Input.dragIntercepted" && offscreen_ && !destroyed_)
+      offscreen_->DragLost("its data is longer than the " + std::to_string(kMaxMessageBytes >> 20) +
+                           " MB a message of the browser may carry");
+  }
 
   void LoadUrl(const std::u16string& url) override;
   void ExecuteJavaScript(const std::u16string& code, const std::u16string& script_url, int start_line) override;
@@ -393,6 +399,10 @@ bool ChromiumBackend::Launch() {
         OnEvent(method, params, session);
       },
       [this] { OnClosed(); });
+  client_->SetOnSkipped([this](const std::string& method, const std::string& session) {
+    for (ChromiumCore* core : cores_)
+      if (!session.empty() && core->session() == session) return core->OnSkipped(method);
+  });
   std::string error;
   if (!client_->Start(kProgram, Arguments(), profile_ + "/chromium.log", error)) {
     WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__, "the Chromium back end cannot start its browser: " + error);

@@ -48,36 +48,6 @@ nlohmann::json DragDataOf(const DragContents& c, uint32 allowed_ops) {
   return data;
 }
 
-std::u16string U16Of(const std::string& text) {
-  return QString::fromStdString(text).toStdU16String();
-}
-
-// What the protocol's drag data of a page's drag carries, as the program's drag data holds it: the
-// first item of each kind.
-DragContents ContentsOfDragData(const nlohmann::json& data) {
-  DragContents c;
-  for (const nlohmann::json& item : Field(data, "items", nlohmann::json::array())) {
-    const std::string type = Field(item, "mimeType", std::string());
-    const std::u16string text = U16Of(Field(item, "data", std::string()));
-    if (type == "text/plain" && c.fragment_text.empty()) {
-      c.fragment_text = text;
-    } else if (type == "text/html" && c.fragment_html.empty()) {
-      c.fragment_html = text;
-      c.fragment_base_url = U16Of(Field(item, "baseURL", std::string()));
-    } else if (type == "text/uri-list" && c.link_url.empty()) {
-      // A list of addresses, one a line: the first is the link.
-      c.link_url = text.substr(0, text.find_first_of(u"\r\n"));
-      c.link_title = U16Of(Field(item, "title", std::string()));
-    }
-  }
-  for (const nlohmann::json& file : Field(data, "files", nlohmann::json::array())) {
-    if (!file.is_string()) continue;
-    const QString path = QString::fromStdString(file.get<std::string>());
-    c.files.emplace_back(path.toStdU16String(), path.section('/', -1).toStdU16String());
-  }
-  return c;
-}
-
 // The one operation a drag allows that the program's window should answer the system with: copy,
 // else move, else link.
 uint32 PreferredOperation(uint32 allowed_ops) {
@@ -233,11 +203,11 @@ void OffscreenView::ImeCancelComposition() {
 void OffscreenView::SendDrag(const char* type, const cef_mouse_event_t& e) {
   nlohmann::json data = drag_;
   data["dragOperationsMask"] = drag_ops_;
-  page_.SendInput("Input.dispatchDragEvent", {{"type", type},
-                                              {"x", e.x},
-                                              {"y", e.y},
-                                              {"data", data},
-                                              {"modifiers", ModifiersOfFlags(e.modifiers)}});
+  SendDragEvent({{"type", type}, {"x", e.x}, {"y", e.y}, {"data", data}, {"modifiers", ModifiersOfFlags(e.modifiers)}});
+}
+
+void OffscreenView::SendDragEvent(nlohmann::json params) {
+  page_.SendInput("Input.dispatchDragEvent", std::move(params));
 }
 
 // The protocol never tells what the page would do with the drag; without an answer the program's window
@@ -272,33 +242,29 @@ void OffscreenView::Drop(const cef_mouse_event_t& e) {
   SendDrag("drop", e);
   drag_ = nullptr;
   // A drop on the page ends the page's own drag too.
-  source_drag_ = nullptr;
+  source_drag_.Forget();
 }
 
 void OffscreenView::DragStarted(const nlohmann::json& params) {
-  const nlohmann::json data = Field(params, "data", nlohmann::json::object());
-  source_drag_ = data;
-  auto s = state_.lock();
-  const uint32 allowed = Field(data, "dragOperationsMask", 0);
-  const bool taken = s && events::StartDragging(*s, ContentsOfDragData(data), allowed,
-                                                static_cast<int>(last_mouse_.x()), static_cast<int>(last_mouse_.y()));
-  if (!taken) EndSourceDrag("dragCancel", last_mouse_.x(), last_mouse_.y());
+  source_drag_.Started(params, last_mouse_, [this](const DragContents& contents, uint32 allowed) {
+    auto s = state_.lock();
+    return s && events::StartDragging(*s, contents, allowed, static_cast<int>(last_mouse_.x()),
+                                      static_cast<int>(last_mouse_.y()));
+  });
 }
 
-void OffscreenView::EndSourceDrag(const char* type, double x, double y) {
-  if (source_drag_.is_null()) return;
-  const nlohmann::json data = std::exchange(source_drag_, nullptr);
-  page_.SendInput("Input.dispatchDragEvent", {{"type", type}, {"x", x}, {"y", y}, {"data", data}});
+void OffscreenView::DragLost(const std::string& why) {
+  source_drag_.Cancel(why, last_mouse_);
 }
 
 // The protocol ends a page's drag by a drop on the page or by a cancel: one dropped elsewhere, whatever
 // the operation, ends as cancelled (the page's dragend sees no drop effect).
 void OffscreenView::DragSourceEndedAt(int x, int y, uint32) {
-  EndSourceDrag("dragCancel", x, y);
+  source_drag_.End("dragCancel", x, y);
 }
 
 void OffscreenView::DragSourceSystemDragEnded() {
-  EndSourceDrag("dragCancel", last_mouse_.x(), last_mouse_.y());
+  source_drag_.End("dragCancel", last_mouse_.x(), last_mouse_.y());
 }
 
 }  // namespace tmx::engine::chromium

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/EngineDragData.h"
+#include "platform/engine/chromium/ChromiumPageDrag.h"
 #include "platform/engine/capi/EngineTypes.h"
 
 namespace tmx::engine {
@@ -59,8 +60,10 @@ class OffscreenView {
   void DragLeave();
   void Drop(const cef_mouse_event_t& event);
   // An Input.dragIntercepted event's parameters: the page started a drag, offered to the render
-  // handler; one the program does not take is cancelled at once.
+  // handler; one the program does not take, or that does not fit, is cancelled at once (ChromiumPageDrag.h).
   void DragStarted(const nlohmann::json& params);
+  // The page started a drag whose message could not be read (`why`): cancelled at once.
+  void DragLost(const std::string& why);
   // The program's drag loop of the page's drag ended; a drag not dropped on the page itself ends for
   // the page as cancelled.
   void DragSourceEndedAt(int x, int y, uint32 operation);
@@ -68,8 +71,8 @@ class OffscreenView {
 
  private:
   void SendDrag(const char* type, const cef_mouse_event_t& event);
+  void SendDragEvent(nlohmann::json params);
   void ReportDragCursor();
-  void EndSourceDrag(const char* type, double x, double y);
 
   void Paint();
 
@@ -82,7 +85,8 @@ class OffscreenView {
   std::u16string composition_;             // the input method's text shown, not yet committed
   nlohmann::json drag_;                    // the data of the drag over the page (null: none)
   uint32 drag_ops_ = 0;
-  nlohmann::json source_drag_;  // the data of the page's own drag while the program runs it (null: none)
+  // The page's own drag while the program runs it.
+  PageDrag source_drag_{[this](nlohmann::json params) { SendDragEvent(std::move(params)); }};
   QPointF last_mouse_;          // where the program's mouse was last sent: where a page's drag starts
   bool hidden_ = false;
 };

@@ -1001,9 +1001,16 @@ bool BindingCalled(const std::shared_ptr<PageChannel>& page, const Json& params)
   // The payload is text the page wrote: it is held to the nesting bound of the browser's own messages, since a
   // deeply nested value is parsed, copied and freed recursively.
   const std::string text = Field(params, "payload", std::string());
-  if (NestsDeeperThan(text, kMaxNesting)) return true;
+  // A call the page made that cannot be read reaches no handler, and is said once.
+  const auto dropped = [&](const std::string& why) {
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+             "Chromium: a call of the program function " + ToUtf8(it->second.name) + " was dropped: " + why);
+    return true;
+  };
+  if (NestsDeeperThan(text, kMaxNesting))
+    return dropped("its arguments nest deeper than " + std::to_string(kMaxNesting) + " levels");
   const Json payload = Json::parse(text, nullptr, false);
-  if (!payload.is_object()) return true;
+  if (!payload.is_object()) return dropped("its arguments are no JSON object");
   const PageChannel::Function fn = it->second;  // the handler may end the context and its functions
   AddRefStruct(fn.handler);
   Adopt<cef_v8handler_t> hold(fn.handler);

@@ -1,5 +1,7 @@
 #include "platform/engine/chromium/DevToolsClient.h"
 
+#include <algorithm>
+
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/chromium/DevToolsFields.h"
 #include "platform/engine/capi/EngineTypes.h"
@@ -56,6 +58,35 @@ Json CallMessage(int64_t id, const std::string& method, Json params, const std::
   return message;
 }
 
+// A name or an identifier of the protocol: no character that a JSON string would escape.
+bool IsPlainText(std::string_view text) {
+  return !text.empty() && text.find_first_of("\"\\") == std::string_view::npos &&
+         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20; });
+}
+
+// The text of the string field `key` that opens the message whose start is `head` ({"key":"text",...);
+// empty when it does not open with it.
+std::string LeadingText(const std::string& head, const std::string& key) {
+  const std::string opening = "{\"" + key + "\":\"";
+  if (head.rfind(opening, 0) != 0) return {};
+  const size_t end = head.find('"', opening.size());
+  if (end == std::string::npos) return {};
+  const std::string_view text(head.data() + opening.size(), end - opening.size());
+  return IsPlainText(text) ? std::string(text) : std::string();
+}
+
+// The same for the field that closes the message whose end is `tail` (...,"key":"text"}). A quote of a
+// string inside the message is escaped, so the unescaped quotes here belong to the message itself.
+std::string TrailingText(const std::string& tail, const std::string& key) {
+  const std::string opening = ",\"" + key + "\":\"";
+  if (tail.size() < 2 || tail.compare(tail.size() - 2, 2, "\"}") != 0) return {};
+  const size_t at = tail.rfind(opening);
+  if (at == std::string::npos) return {};
+  const size_t start = at + opening.size();
+  const std::string_view text(tail.data() + start, tail.size() - 2 - start);
+  return IsPlainText(text) ? std::string(text) : std::string();
+}
+
 }  // namespace
 
 bool NestsDeeperThan(std::string_view text, int bound) {
@@ -77,6 +108,40 @@ bool NestsDeeperThan(std::string_view text, int bound) {
     }
   }
   return false;
+}
+
+size_t ParsedBytes(const Json& value) {
+  // What the allocator keeps besides each block it hands out.
+  constexpr size_t kBlock = 16;
+  // A string's characters live in a block of their own past what fits in the string itself.
+  const auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlock : 0; };
+  // Each value is one Json where it stands; strings, arrays and objects hold a block of their own.
+  size_t bytes = sizeof(Json);
+  switch (value.type()) {
+    case Json::value_t::string:
+      bytes += sizeof(std::string) + kBlock + text(value.get_ref<const std::string&>());
+      break;
+    case Json::value_t::binary:
+      bytes += sizeof(Json::binary_t) + 2 * kBlock + value.get_ref<const Json::binary_t&>().capacity();
+      break;
+    case Json::value_t::array: {
+      const auto& array = value.get_ref<const Json::array_t&>();
+      bytes += sizeof(Json::array_t) + 2 * kBlock + (array.capacity() - array.size()) * sizeof(Json);
+      for (const Json& element : array) bytes += ParsedBytes(element);
+      break;
+    }
+    case Json::value_t::object: {
+      // A node of the map per member: its links, its key and its value.
+      constexpr size_t kNode = 4 * sizeof(void*) + sizeof(Json::object_t::value_type) + kBlock;
+      bytes += sizeof(Json::object_t) + kBlock;
+      for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
+        bytes += kNode - sizeof(Json) + text(key) + ParsedBytes(member);
+      break;
+    }
+    default:
+      break;
+  }
+  return bytes;
 }
 
 // The messages the reader has handed to the UI thread and the UI thread has not yet taken, in bytes.
@@ -176,6 +241,9 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
       [weak](std::string text) {
         if (auto self = weak.lock()) self->Receive(std::move(text));
       },
+      [weak](const std::string& head, const std::string& tail) {
+        if (auto self = weak.lock()) self->Skip(head, tail);
+      },
       [weak, post = post_ui_] {
         if (auto self = weak.lock()) self->EndAwaited("the browser process ended");
         post([weak] {
@@ -205,6 +273,11 @@ void DevToolsClient::Receive(std::string text) {
     return;
   }
   try {
+    // A reply is matched to its call on the UI thread, later: one whose call was never made would
+    // answer the call that takes its number next.
+    if (message->contains("id"))
+      if (const int64_t id = Field<int64_t>(*message, "id", 0); id <= 0 || id > last_issued_)
+        return Dropped("it answers no call made (id " + std::to_string(id) + ")");
     if (TakeAwaited(*message)) return;
   } catch (const std::exception& e) {
     Dropped(e.what());
@@ -213,10 +286,21 @@ void DevToolsClient::Receive(std::string text) {
   // The browser waits while the UI thread has enough to take; that silence is ours, not the browser's.
   if (!backlog_->WaitForRoom()) return;
   last_message_ms_ = NowMs();
-  auto share = std::make_shared<Backlog::Share>(backlog_, text.size() + kMessageOverhead);
+  auto share = std::make_shared<Backlog::Share>(backlog_, ParsedBytes(*message) + kMessageOverhead);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
+  });
+}
+
+void DevToolsClient::Skip(const std::string& head, const std::string& tail) {
+  if (!on_skipped_) return;
+  // The browser writes an event's method first and its session last.
+  const std::string method = LeadingText(head, "method"), session = TrailingText(tail, "sessionId");
+  if (method.empty()) return;
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  post_ui_([weak, method, session] {
+    if (auto self = weak.lock(); self && self->running_) self->on_skipped_(method, session);
   });
 }
 
@@ -263,7 +347,7 @@ void DevToolsClient::CallRaw(const std::string& method, Json params, const std::
     Fail({std::move(reply), method, {}}, "the browser process is not running");
     return;
   }
-  const int64_t id = next_id_++;
+  const int64_t id = IssueId();
   const Json message = CallMessage(id, method, std::move(params), session);
   const auto deadline = DeadlineIn(bound_ms);
   pending_[id] = {std::move(reply), method, deadline};
@@ -272,6 +356,13 @@ void DevToolsClient::CallRaw(const std::string& method, Json params, const std::
     pending_.erase(id);
     Fail(call, "the browser's pipe is closed");
   }
+}
+
+int64_t DevToolsClient::IssueId() {
+  // Known to the reader before the browser can answer it: the browser learns it from the message sent
+  // after this.
+  last_issued_ = next_id_;
+  return next_id_++;
 }
 
 void DevToolsClient::Fail(const Pending& call, const std::string& why) {
@@ -285,7 +376,7 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
     error = "the browser process is not running";
     return false;
   }
-  const int64_t id = next_id_++;
+  const int64_t id = IssueId();
   const Json message = CallMessage(id, method, std::move(params), session);
   std::unique_lock lock(awaited_mutex_);
   awaited_ = Awaited{};

@@ -3,9 +3,10 @@
 // No call waits without a bound: a reply that does not come in time answers the call with an error, and
 // each call is answered exactly once. A message whose fields do not fit the protocol (DevToolsFields.h),
 // or that nests deeper than kMaxNesting, is logged once and dropped; a reply that does not fit answers
-// its call with an error at once.
+// its call with an error at once, and one whose call was never made is dropped as it arrives.
 //
-// What the reader has parsed and the UI thread not yet taken is bounded (kBacklogBytes): past it, the
+// What the reader has parsed and the UI thread not yet taken is bounded (kBacklogBytes, counted in memory
+// held, not in bytes of text): past it, the
 // reader reads nothing more until the UI thread catches up, and the browser waits to write. A call
 // awaited by CallAndWait whose answer comes behind such a backlog then ends by its bound.
 #pragma once
@@ -33,13 +34,16 @@ using Json = nlohmann::json;
 // once per level, so a deeper one could end the program on a thread's stack (the browser itself refuses
 // messages about as deep).
 constexpr int kMaxNesting = 512;
-// The most the UI thread may have to take, in bytes of the browser's text (each message counts
-// kMessageOverhead more, for what its parsed form and its delivery cost besides).
+// The most the UI thread may have to take, in bytes of memory the parsed messages hold (each counts
+// kMessageOverhead more, for its delivery).
 constexpr size_t kBacklogBytes = size_t{16} << 20;
 constexpr size_t kMessageOverhead = 512;
 
 // Whether `text` nests arrays and objects deeper than `bound` (brackets inside strings not counted).
 bool NestsDeeperThan(std::string_view text, int bound);
+// The memory a parsed message holds, estimated from its values and the allocations behind them: several
+// times its text for small values (a number of one digit is a value of 16 bytes in an array).
+size_t ParsedBytes(const Json& value);
 
 class Backlog;
 
@@ -60,6 +64,12 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
                                               int stall_bound_ms = kStallBoundMs,
                                               size_t backlog_bytes = kBacklogBytes);
   ~DevToolsClient();
+
+  // A message too long to be read was skipped (DevToolsPipe.h): its method and its session, as far as
+  // its ends tell them (empty: not told). Runs on the UI thread, in order with the other messages.
+  using Skipped = std::function<void(const std::string& method, const std::string& session)>;
+  // Before Start.
+  void SetOnSkipped(Skipped on_skipped) { on_skipped_ = std::move(on_skipped); }
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
              std::string& error);
@@ -96,6 +106,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   DevToolsClient(PostUi post_ui, Event on_event, std::function<void()> on_closed, int stall_bound_ms,
                  size_t backlog_bytes);
   void Receive(std::string text);    // reader thread
+  void Skip(const std::string& head, const std::string& tail);  // reader thread
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
   // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.
@@ -114,6 +125,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   PostUi post_ui_;
   Event on_event_;
   std::function<void()> on_closed_;
+  Skipped on_skipped_;
   const int stall_bound_ms_;
   const std::shared_ptr<Backlog> backlog_;
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
@@ -121,7 +133,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   bool probing_ = false;  // a call asks whether the browser still answers
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread
-  int64_t next_id_ = 1;
+  int64_t next_id_ = 1;                 // UI thread
+  std::atomic<int64_t> last_issued_{0};  // read by the reader thread
+  int64_t IssueId();
   // The call CallAndWait awaits (id 0: none), shared with the reader thread.
   struct Awaited {
     int64_t id = 0;

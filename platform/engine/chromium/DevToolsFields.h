@@ -93,15 +93,26 @@ inline int OneBased(const Json& object, const char* key) {
   return FieldIn<int>(object, key, 0, 0, std::numeric_limits<int>::max() - 1) + 1;
 }
 
-// A count the protocol sends as a number, whole or not (bytes, say): a finite number within [0, high],
-// read as its whole part. The default bound keeps every count exact in a double, and a hundred times it
-// within an int64.
-constexpr int64_t kMaxCount = int64_t{1} << 53;
+// A count the protocol sends as a number, whole or not (bytes, say), within [0, high]. A whole number
+// is read exactly, as an integer; one with a fraction is read as its whole part, and only below 2^53,
+// where a double still tells every whole number apart (past it, the count the browser meant is not
+// known). The default bound keeps a hundred times any count within an int64.
+constexpr int64_t kMaxCount = std::numeric_limits<int64_t>::max() / 100;
 inline int64_t CountField(const Json& object, const char* key, int64_t high = kMaxCount) {
-  const double n = Field(object, key, 0.0);
-  if (!std::isfinite(n) || n < 0 || n > static_cast<double>(high))
-    fields_detail::Misfit(std::string("\"") + key + "\" is out of range");
-  return static_cast<int64_t>(n);
+  const auto out_of_range = [key] { fields_detail::Misfit(std::string("\"") + key + "\" is out of range"); };
+  const Json value = Field(object, key, Json());
+  if (value.is_null()) return 0;
+  int64_t n = 0;
+  if (value.is_number_float()) {
+    constexpr double kExactBelow = 9007199254740992.0;  // 2^53
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || d < 0 || d >= kExactBelow) out_of_range();
+    n = static_cast<int64_t>(d);
+  } else {
+    n = fields_detail::Convert<int64_t>(value, key, 0);
+  }
+  if (n < 0 || n > high) out_of_range();
+  return n;
 }
 
 // An element of an array (or any value) read as T, checked in the same way.

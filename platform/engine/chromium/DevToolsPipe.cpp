@@ -10,10 +10,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/capi/EngineTypes.h"
@@ -106,32 +106,72 @@ std::string Stamp(const std::string& program) {
          std::to_string(st.st_size);
 }
 
-// The cache holds one line per program: its stamp's two words, its version, its path.
-std::string CachedVersion(const std::string& cache_file, const std::string& program, const std::string& stamp) {
-  std::ifstream in(cache_file);
-  std::string mtime, size, version, path;
-  while (in >> mtime >> size >> version && std::getline(in >> std::ws, path))
-    if (path == program && mtime + " " + size == stamp) return version;
-  return {};
+// Whether `text` is a version as the browser tells it ("156.0.8078.129"): one to four numbers of at
+// most six digits, between dots. It picks the back end and goes into the agent text, so nothing else
+// is taken for one, whether the browser answered it or the cache kept it.
+bool IsVersion(const std::string& text) {
+  int parts = 1, digits = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0 || ++parts > 4) return false;
+      digits = 0;
+    } else if (c < '0' || c > '9' || ++digits > 6) {
+      return false;
+    }
+  }
+  return digits > 0;
 }
 
-void KeepVersion(const std::string& cache_file, const std::string& program, const std::string& stamp,
-                 const std::string& version) {
-  std::vector<std::string> lines;
-  {
-    std::ifstream in(cache_file);
-    std::string mtime, size, other, path;
-    while (in >> mtime >> size >> other && std::getline(in >> std::ws, path))
-      if (path != program) lines.push_back(mtime + " " + size + " " + other + " " + path);
+// The cache is a few lines, one per program: its stamp's two words, its version, its path.
+constexpr size_t kMaxCacheBytes = 4096;
+struct CacheLine {
+  std::string stamp, version, path;
+};
+
+// The cache's lines that hold a version. Read only when it is a regular file of at most kMaxCacheBytes,
+// opened without waiting: whatever else stands at its path (a FIFO, a device, a huge file) would hold
+// the start for ever or fill memory; it is then not believed, and written anew.
+std::vector<CacheLine> ReadCache(const std::string& cache_file) {
+  const int fd = ::open(cache_file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[kMaxCacheBytes + 1];
+  size_t size = 0;
+  struct stat st {};
+  const bool readable =
+      ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= kMaxCacheBytes;
+  // One byte past the bound tells a file that grew meanwhile.
+  while (readable && size < sizeof text) {
+    const ssize_t n = ::read(fd, text + size, sizeof text - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<size_t>(n);
   }
-  lines.push_back(stamp + " " + version + " " + program);
+  ::close(fd);
+  if (!readable || size > kMaxCacheBytes) {
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+             cache_file + " is no regular file of at most " + std::to_string(kMaxCacheBytes) +
+                 " bytes: it is not read, and is written anew");
+    return {};
+  }
+  std::vector<CacheLine> lines;
+  std::istringstream in(std::string(text, size));
+  std::string mtime, bytes, version, path;
+  while (in >> mtime >> bytes >> version && std::getline(in >> std::ws, path))
+    if (IsVersion(version)) lines.push_back({mtime + " " + bytes, version, path});
+  return lines;
+}
+
+void KeepVersion(const std::string& cache_file, std::vector<CacheLine> lines, const std::string& program,
+                 const std::string& stamp, const std::string& version) {
+  std::erase_if(lines, [&](const CacheLine& line) { return line.path == program; });
+  lines.push_back({stamp, version, program});
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(cache_file).parent_path(), ec);
   // Written whole beside it and renamed over it: another process reading it never sees half of it.
   const std::string temporary = cache_file + "." + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::trunc);
-    for (const auto& line : lines) out << line << '\n';
+    for (const auto& line : lines) out << line.stamp << ' ' << line.version << ' ' << line.path << '\n';
     if (!out) return;
   }
   std::filesystem::rename(temporary, cache_file, ec);
@@ -143,25 +183,29 @@ void KeepVersion(const std::string& cache_file, const std::string& program, cons
 std::string ProgramVersion(const std::string& program, const std::string& cache_file, int bound_ms) {
   const std::string stamp = Stamp(program);
   if (stamp.empty()) return {};
-  if (!cache_file.empty())
-    if (std::string kept = CachedVersion(cache_file, program, stamp); !kept.empty()) return kept;
-  std::string text = FirstOutputLine(program, {"--version"}, bound_ms);
+  const std::vector<CacheLine> cached = cache_file.empty() ? std::vector<CacheLine>() : ReadCache(cache_file);
+  for (const CacheLine& line : cached)
+    if (line.path == program && line.stamp == stamp) return line.version;
+  const std::string text = FirstOutputLine(program, {"--version"}, bound_ms);
   if (text.empty())
     WriteLog(CEF_LOG_ERROR, __FILE__, __LINE__,
              program + " --version did not answer within " + std::to_string(bound_ms) + " ms");
   // The second word, when it is a version.
   const size_t start = text.find(' ');
   if (start == std::string::npos) return {};
-  text = text.substr(start + 1);
-  text = text.substr(0, text.find(' '));
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return {};
-  if (!cache_file.empty()) KeepVersion(cache_file, program, stamp, text);
-  return text;
+  const std::string version = text.substr(start + 1, text.find(' ', start + 1) - start - 1);
+  if (!IsVersion(version)) return {};
+  if (!cache_file.empty()) KeepVersion(cache_file, cached, program, stamp, version);
+  return version;
 }
 
-DevToolsPipe::DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
-                           int stall_bound_ms)
-    : on_message_(std::move(on_message)), on_closed_(std::move(on_closed)), stall_bound_ms_(stall_bound_ms) {}
+DevToolsPipe::DevToolsPipe(std::function<void(std::string)> on_message,
+                           std::function<void(const std::string&, const std::string&)> on_skipped,
+                           std::function<void()> on_closed, int stall_bound_ms)
+    : on_message_(std::move(on_message)),
+      on_skipped_(std::move(on_skipped)),
+      on_closed_(std::move(on_closed)),
+      stall_bound_ms_(stall_bound_ms) {}
 
 DevToolsPipe::~DevToolsPipe() {
   Stop();
@@ -288,7 +332,12 @@ void DevToolsPipe::ReadLoop(int fd) {
     closed = n <= 0 || !Take(chunk.data(), static_cast<size_t>(n));
   }
   ::close(fd);
-  if (closed && on_closed_) on_closed_();
+  if (!closed) return;
+  // The browser closed its end without our asking: whether it ended or lives on without its pipe, it is
+  // of no more use, and ended now, so that stopping it later does not wait for it to end by itself.
+  // Stop reaps it, after this thread ended: until then the number still names it.
+  if (pid_ > 0) ::kill(pid_, SIGKILL);
+  if (on_closed_) on_closed_();
 }
 
 bool DevToolsPipe::Take(const char* data, size_t size) {
@@ -297,20 +346,26 @@ bool DevToolsPipe::Take(const char* data, size_t size) {
     const char* end = static_cast<const char*>(std::memchr(data, '\0', size));
     const size_t part = end ? static_cast<size_t>(end - data) : size;
     if (skipped_ == 0 && incoming_.size() + part > kMaxMessageBytes) {
-      // Too long to deliver: what came of it goes, and so does the rest as it comes.
+      // Too long to deliver: what came of it goes, and so does the rest as it comes; its ends are kept.
       skipped_ = incoming_.size();
+      skipped_head_ = incoming_.substr(0, kKeptEnds);
+      skipped_tail_.clear();
+      KeepTail(incoming_.data(), incoming_.size());
       std::string().swap(incoming_);
     }
-    if (skipped_ > 0)
+    if (skipped_ > 0) {
       skipped_ += part;
-    else
+      KeepTail(data, part);
+    } else {
       incoming_.append(data, part);
+    }
     if (!end) break;
     if (skipped_ > 0) {
       WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
                "DevTools: a message of the browser of " + std::to_string(skipped_) + " bytes, longer than " +
                    std::to_string(kMaxMessageBytes) + ", was skipped");
       skipped_ = 0;
+      if (on_skipped_) on_skipped_(skipped_head_, skipped_tail_);
     } else {
       on_message_(std::move(incoming_));
       incoming_.clear();
@@ -323,6 +378,15 @@ bool DevToolsPipe::Take(const char* data, size_t size) {
     return false;
   }
   return true;
+}
+
+void DevToolsPipe::KeepTail(const char* data, size_t size) {
+  if (size >= kKeptEnds) {
+    skipped_tail_.assign(data + size - kKeptEnds, kKeptEnds);
+    return;
+  }
+  skipped_tail_.append(data, size);
+  if (skipped_tail_.size() > kKeptEnds) skipped_tail_.erase(0, skipped_tail_.size() - kKeptEnds);
 }
 
 void DevToolsPipe::Kill(const std::string& why) {

@@ -2,6 +2,8 @@
 // and events come from its fd 4, each message a JSON text ended by a NUL byte. The browser ends when
 // its command pipe closes, so it never outlives this process: the kernel closes our end when we end.
 //
+// A browser that closes its end of the pipe without our asking is ended at once, alive or not.
+//
 // Neither side of the pipe holds the caller: a message sent is queued and written by the pipe's own
 // writer thread, and replies are read by its reader thread. A browser that stops reading its commands
 // for a bound has failed: it is killed, and the pipe reports it closed, as when the browser ends by
@@ -28,6 +30,8 @@ namespace tmx::engine::chromium {
 constexpr size_t kMaxMessageBytes = size_t{64} << 20;
 // The longest message skipped before the browser is taken for failed: no page makes one so long.
 constexpr size_t kMaxSkippedBytes = size_t{1} << 30;
+// What is kept of each end of a message skipped, to tell what it was.
+constexpr size_t kKeptEnds = 256;
 // How long the browser may read nothing of what is queued for it.
 constexpr int kStallBoundMs = 10000;
 
@@ -44,11 +48,13 @@ class DevToolsPipe {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `on_message` gets each message's text, `on_closed` once when the browser closed its end (it ended,
-  // crashed or failed as above); both run on the pipe's reader thread, which reads nothing more while
-  // `on_message` runs (the browser then waits to write).
-  DevToolsPipe(std::function<void(std::string)> on_message, std::function<void()> on_closed,
-               int stall_bound_ms = kStallBoundMs);
+  // `on_message` gets each message's text, `on_skipped` the first and last kKeptEnds bytes of each
+  // message skipped (or less, when it has fewer), `on_closed` once when the browser closed its end (it
+  // ended, crashed or failed as above); all run on the pipe's reader thread, which reads nothing more
+  // while `on_message` runs (the browser then waits to write).
+  DevToolsPipe(std::function<void(std::string)> on_message,
+               std::function<void(const std::string& head, const std::string& tail)> on_skipped,
+               std::function<void()> on_closed, int stall_bound_ms = kStallBoundMs);
   ~DevToolsPipe();
   DevToolsPipe(const DevToolsPipe&) = delete;
   DevToolsPipe& operator=(const DevToolsPipe&) = delete;
@@ -80,6 +86,7 @@ class DevToolsPipe {
   void CloseCommands();
 
   std::function<void(std::string)> on_message_;
+  std::function<void(const std::string&, const std::string&)> on_skipped_;
   std::function<void()> on_closed_;
   const int stall_bound_ms_;
   std::mutex queue_mutex_;
@@ -89,9 +96,12 @@ class DevToolsPipe {
   int command_fd_ = -1;  // our end of the browser's fd 3, non-blocking
   int stop_fd_[2] = {-1, -1};  // wakes the reader and the writer when we stop
   pid_t pid_ = -1;
-  // The reader's message so far, and how much of a message too long it has skipped (0: none).
+  // The reader's message so far, and how much of a message too long it has skipped (0: none), with its
+  // first and last kKeptEnds bytes.
   std::string incoming_;
   size_t skipped_ = 0;
+  std::string skipped_head_, skipped_tail_;
+  void KeepTail(const char* data, size_t size);
   std::thread reader_;
   std::thread writer_;
 };

@@ -5,12 +5,15 @@
 //   answer-all      answers every command that follows with an empty result, until the pipe closes
 //   console BYTES   sends a console event whose text is BYTES long
 //   console-many COUNT BYTES   sends COUNT such events
+//   values-many COUNT VALUES  sends COUNT console events whose arguments are VALUES numbers of one digit
+//   huge-drag BYTES sends a drag of the page of session "S1" whose text is BYTES long
 //   huge-reply BYTES  answers the command read last with a result holding a text BYTES long
 //   nest DEPTH      sends a console event whose arrays and objects nest DEPTH levels deep
 //   nest-reply DEPTH  answers the command read last with a result nesting DEPTH levels deep
 //   brackets COUNT  sends a console event whose text is a quote and COUNT opening brackets
 //   flood           sends bytes and never ends the message
 //   stall           reads nothing more, and never ends by itself
+//   close-replies   closes its end of the messages' pipe (and lives on)
 //   print TEXT      writes TEXT and a new line to its standard output
 // After the last step it reads what comes until the command pipe closes, then ends, as the browser does.
 #include <unistd.h>
@@ -102,6 +105,20 @@ int main(int argc, char** argv) {
       const std::string event = ConsoleEvent(std::string(Number(argv[++k]), 'c'));
       for (size_t n = 0; n < count; ++n)
         if (!SendMessage(event, id)) return 0;
+    } else if (step == "values-many" && k + 2 < argc) {
+      const size_t count = Number(argv[++k]);
+      std::string values(2 * Number(argv[++k]), '0');
+      for (size_t at = 1; at < values.size(); at += 2) values[at] = ',';
+      values.pop_back();
+      const std::string event =
+          "{\"method\":\"Runtime.consoleAPICalled\",\"params\":{\"text\":\"v\",\"args\":[" + values + "]}}";
+      for (size_t n = 0; n < count; ++n)
+        if (!SendMessage(event, id)) return 0;
+    } else if (step == "huge-drag" && k + 1 < argc) {
+      SendMessage("{\"method\":\"Input.dragIntercepted\",\"params\":{\"data\":{\"items\":[{\"mimeType\":"
+                  "\"text/plain\",\"data\":\"" + std::string(Number(argv[++k]), 'c') +
+                      "\"}],\"dragOperationsMask\":-1}},\"sessionId\":\"S1\"}",
+                  id);
     } else if (step == "huge-reply" && k + 1 < argc) {
       SendMessage("{\"id\":@ID@,\"result\":{\"value\":\"" + std::string(Number(argv[++k]), 'c') + "\"}}", id);
     } else if (step == "nest" && k + 1 < argc) {
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
       while (WriteAll(bytes)) {
       }
       return 0;
+    } else if (step == "close-replies") {
+      ::close(kReplies);
     } else if (step == "stall") {
       while (true) ::pause();
     } else if (step == "print" && k + 1 < argc) {

@@ -103,6 +103,22 @@ class ChromiumProtocol : public ChromiumFixture {
   static int Send(cef_browser_host_t* host, const std::string& message) {
     return host->send_dev_tools_message(host, message.data(), message.size());
   }
+
+  // A windowless browser of `client` painting into `sink`, on a page of `html` that logs "ready" once
+  // loaded; null when it never did.
+  cef_browser_t* OpenWindowless(TestClient& client, FrameSink& sink, const char* html) {
+    QFile page(cache_.filePath("page.html"));
+    EXPECT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(html);
+    page.close();
+    client.SetRenderHandler(&sink.handler->api);
+    cef_browser_t* browser = Open(client, "file://" + page.fileName().toStdString(), true);
+    if (browser && !client.WaitFor(info_ + "ready", Pump)) {
+      EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+      return nullptr;
+    }
+    return browser;
+  }
 };
 
 TEST_F(ChromiumProtocol, CallsAndEventsOfTheProgramReachItsObserversOnly) {
@@ -225,22 +241,16 @@ TEST_F(ChromiumProtocol, SessionEndsWithTheChildBrowserAndTheNextCallOpensAnothe
 }
 
 TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput) {
-  QTemporaryDir folder;
-  QFile page(folder.filePath("page.html"));
-  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-  page.write(
-      "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
-      "<input id='field' style='position:absolute;left:10px;top:10px;width:120px;height:20px'>"
-      "<div style='position:absolute;left:0;top:100px;width:100%;height:50px;background:#0000ff'></div>"
-      "<div style='height:3000px'></div><script>console.log('ready');</script></body></html>");
-  page.close();
   {
     FrameSink sink(320, 240);
     TestClient client;
-    client.SetRenderHandler(&sink.handler->api);
-    cef_browser_t* browser = Open(client, "file://" + page.fileName().toStdString(), true);
+    cef_browser_t* browser = OpenWindowless(
+        client, sink,
+        "<!DOCTYPE html><html><body style='margin:0;background:#00ff00'>"
+        "<input id='field' style='position:absolute;left:10px;top:10px;width:120px;height:20px'>"
+        "<div style='position:absolute;left:0;top:100px;width:100%;height:50px;background:#0000ff'></div>"
+        "<div style='height:3000px'></div><script>console.log('ready');</script></body></html>");
     ASSERT_NE(browser, nullptr);
-    ASSERT_TRUE(client.WaitFor(info_ + "ready", Pump));
     cef_browser_host_t* host = browser->get_host(browser);
     EXPECT_EQ(host->is_window_rendering_disabled(host), 1);
     EXPECT_EQ(host->get_window_handle(host), 0u);
@@ -286,6 +296,50 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
       return client.Has(info_ + "scrolled=true");
     }));
 
+    Release(host);
+    ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
+  }
+}
+
+TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgain) {
+  // A drag whose text is past what a message of the browser may carry: its message is skipped, never
+  // offered to the program, and the page, which takes no mouse input while its drag lasts, gets it back.
+  {
+    FrameSink sink(320, 240);
+    TestClient client;
+    cef_browser_t* browser = OpenWindowless(
+        client, sink,
+        "<!DOCTYPE html><html><body style='margin:0'>"
+        "<div id='source' draggable='true' style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
+        "<script>"
+        "source.addEventListener('dragstart', e => e.dataTransfer.setData('text/plain', 'y'.repeat(65 << 20)));"
+        "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
+        "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
+        "console.log('ready');</script></body></html>");
+    ASSERT_NE(browser, nullptr);
+    cef_browser_host_t* host = browser->get_host(browser);
+    // Pressed on the text to drag and moved away with the button held.
+    cef_mouse_event_t at{50, 50, 0};
+    host->send_mouse_move_event(host, &at, 0);
+    host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
+    at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
+    for (int step = 1; step <= 8; ++step) {
+      at.x = at.y = 50 + 10 * step;
+      host->send_mouse_move_event(host, &at, 0);
+    }
+    // Tens of megabytes pass the pipe: waited for several times the usual bound.
+    bool ended = false;
+    for (int k = 0; k < 5 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
+    EXPECT_TRUE(ended) << "the page's drag was never ended";
+    at.modifiers = 0;
+    host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
+    const cef_mouse_event_t elsewhere{200, 150, 0};
+    host->send_mouse_move_event(host, &elsewhere, 0);
+    host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 0, 1);
+    host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 1, 1);
+    EXPECT_TRUE(client.WaitFor(info_ + "click=200,150", Pump)) << "the page takes no clicks";
+    EXPECT_EQ(sink.drags_offered, 0);
+    EXPECT_EQ(LogLines("a drag the page started was ended"), 1);
     Release(host);
     ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
   }

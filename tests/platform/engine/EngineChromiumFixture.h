@@ -1,7 +1,7 @@
 // What the tests of the engine library's back end over Debian's Chromium share: the processes of the
 // child browser, and a fixture that starts the engine on that back end (offscreen) with a host widget,
-// opens pages in it or windowless, and checks at the end that the child browser went with the engine and
-// every structure and string was given back. The GUI thread's pump is QtEventPump.h's.
+// opens pages in it or windowless, keeps the engine's warnings in a log file of the test, and checks at the
+// end that the child browser went with the engine and every structure and string was given back. The GUI thread's pump is QtEventPump.h's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/engine/EngineLogFile.h"
 #include "tests/platform/engine/EngineTestClient.h"
 #include "tests/platform/engine/QtEventPump.h"
 
@@ -68,6 +69,10 @@ class ChromiumFixture : public ::testing::Test {
     cef_settings_t settings = TestSettings();
     U16 cache(cache_.path().toStdString());
     settings.cache_path = cache.View();
+    // The engine's warnings and errors, which some tests read back.
+    settings.log_severity = LOGSEVERITY_WARNING;
+    U16 log(log_);
+    settings.log_file = log.View();
     ASSERT_EQ(cef_initialize(&args, &settings, NewApp(), nullptr), 1);
     ASSERT_STREQ(tmx_engine_backend(), "chromium");
     host_ = new QWidget;
@@ -81,6 +86,11 @@ class ChromiumFixture : public ::testing::Test {
     EXPECT_TRUE(ChildBrowsers().empty()) << "the child browser outlived the engine";
     ExpectBalancedSince(before_);
     app_.reset();
+  }
+
+  // The lines of the engine's log holding `text`.
+  int LogLines(const std::string& text) const {
+    return LogLinesHolding(log_, text);
   }
 
   // The program's application object handed to the engine (one reference), or null.
@@ -119,6 +129,7 @@ class ChromiumFixture : public ::testing::Test {
   int argc_ = 1;
   std::unique_ptr<QApplication> app_;
   QTemporaryDir cache_;
+  const std::string log_ = cache_.filePath("engine.log").toStdString();
   tmx_engine_stats_t before_{};
   QWidget* host_ = nullptr;
   const std::string page_ = "file://" TMX_ENGINE_FIXTURES "/page.html";

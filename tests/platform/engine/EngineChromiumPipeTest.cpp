@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -28,8 +30,10 @@
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/capi/EngineTypes.h"
 #include "platform/engine/chromium/ChromiumDownloadCounts.h"
+#include "platform/engine/chromium/ChromiumPageDrag.h"
 #include "platform/engine/chromium/DevToolsClient.h"
 #include "platform/engine/chromium/DevToolsFields.h"
+#include "tests/platform/engine/EngineLogFile.h"
 
 namespace tmx::test {
 namespace {
@@ -78,6 +82,7 @@ class PipeTest : public ::testing::Test {
              size_t backlog_bytes = engine::chromium::kBacklogBytes) {
     client_ = DevToolsClient::Make([this](std::function<void()> fn) { return ui_.Post(std::move(fn)); },
                                    [this](const std::string& method, const Json& params, const std::string&) {
+                                     if (also_) also_(method, params);
                                      // Read as the back end reads its events: every field checked first.
                                      const std::string target = Field(params, "targetId", std::string());
                                      const size_t text = Field(params, "text", std::string()).size();
@@ -85,6 +90,10 @@ class PipeTest : public ::testing::Test {
                                      events_.push_back(method + ":" + target + std::to_string(text));
                                    },
                                    [this] { ++closed_; }, stall_bound_ms, backlog_bytes);
+    client_->SetOnSkipped([this](const std::string& method, const std::string& session) {
+      skipped_.push_back(method + ":" + session);
+      if (also_skipped_) also_skipped_(method, session);
+    });
     std::string error;
     ASSERT_TRUE(client_->Start(TMX_DEVTOOLS_PEER, steps, "", error)) << error;
   }
@@ -101,12 +110,7 @@ class PipeTest : public ::testing::Test {
 
   // The lines of the engine's log holding `text`.
   int LogLines(const std::string& text) const {
-    QFile file(QString::fromStdString(log_));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    int count = 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-      if (line.contains(text.c_str())) ++count;
-    return count;
+    return LogLinesHolding(log_, text);
   }
 
   bool PeerAlive() const { return ::kill(client_->pid(), 0) == 0; }
@@ -116,27 +120,54 @@ class PipeTest : public ::testing::Test {
   UiQueue ui_;
   std::shared_ptr<DevToolsClient> client_;
   std::vector<std::string> events_;
+  std::vector<std::string> skipped_;  // method:session of each message skipped
   int closed_ = 0;
+  // What the back end would do besides with an event, or a message skipped.
+  std::function<void(const std::string& method, const Json& params)> also_;
+  std::function<void(const std::string& method, const std::string& session)> also_skipped_;
 };
 
 TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEnded) {
   Start({"stall"}, 1500);
+  // Awaited while the pipe still takes what is written: the call ends by its bound. Nothing waits to be
+  // written yet, so the browser's stall cannot end it first.
+  Json result;
+  std::string error;
+  EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", {{"expression", "1"}}, {}, 500, result, error));
+  EXPECT_EQ(error, "no answer to Runtime.evaluate in time");
+  // Far more than the pipe holds: each call returns at once, and ends with an error, by its bound or
+  // when the browser is ended for reading nothing, whichever comes first.
   const std::string script(300 * 1024, 'x');
-  // Far more than the pipe holds: each call returns at once, and ends with an error by its bound.
   std::vector<std::string> errors;
   for (int k = 0; k < 4; ++k)
     client_->Call("Runtime.evaluate", {{"expression", script}}, {},
-                  [&](const Json&, const std::string& error) { errors.push_back(error); }, 500);
-  Json result;
-  std::string error;
-  EXPECT_FALSE(client_->CallAndWait("Runtime.evaluate", {{"expression", script}}, {}, 500, result, error));
-  EXPECT_EQ(error, "no answer to Runtime.evaluate in time");
+                  [&](const Json&, const std::string& e) { errors.push_back(e); }, 500);
   ASSERT_TRUE(PumpUntil([&] { return errors.size() == 4; }));
   for (const auto& e : errors) EXPECT_FALSE(e.empty());
   // Reading nothing for the stall bound, the browser is taken for ended, as one that ended by itself.
   EXPECT_TRUE(PumpUntil([&] { return closed_ == 1; }));
   EXPECT_EQ(LogLines("read none of its commands"), 1);
   EXPECT_FALSE(client_->running());
+}
+
+// Whether process `pid`, a child of this one, ended by SIGKILL; waits a minute at most. It is left for
+// its parent's own wait to reap.
+bool EndedByKill(pid_t pid) {
+  for (int i = 0; i < 6000; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == pid) return info.si_code == CLD_KILLED && info.si_status == SIGKILL;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+TEST_F(PipeTest, ABrowserThatClosesItsPipeButLivesOnIsEndedAtOnce) {
+  Start({"close-replies", "stall"});
+  ASSERT_TRUE(PumpUntil([&] { return closed_ == 1; }));
+  EXPECT_FALSE(client_->running());
+  // Ended already, before anything stops it: stopping it does not wait for it to end by itself.
+  EXPECT_TRUE(EndedByKill(client_->pid()));
 }
 
 TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedWhenItDoesNot) {
@@ -279,6 +310,50 @@ TEST_F(PipeTest, ALongConsoleLineArrivesWholeAndThePipeGoesOn) {
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
 }
 
+TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
+  // Drags of the page whose messages do not fit, one too long to be read, then one that fits, which the
+  // program refuses. Each ends for the page with a cancel; only the four it cannot take are said.
+  const auto drag = [](const std::string& data) {
+    return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":"S1"})";
+  };
+  const std::string over = std::to_string(engine::chromium::kMaxMessageBytes + 1000);
+  Start({"send", drag(R"({"items":[],"dragOperationsMask":"every"})"),
+         "send", drag(R"({"items":[{"mimeType":5,"data":"x"}],"dragOperationsMask":1})"),
+         "send", drag(R"({"items":[],"files":[5],"dragOperationsMask":1})"),
+         "huge-drag", over,
+         "send", drag(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"),
+         "answer-all"});
+  std::vector<Json> sent;  // the page's drag events
+  std::vector<std::string> offered;
+  engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
+  const QPointF at(5, 6);
+  also_ = [&](const std::string& method, const Json& params) {
+    if (method != "Input.dragIntercepted") return;
+    page_drag.Started(params, at, [&](const engine::DragContents& contents, uint32 allowed) {
+      offered.push_back(QString::fromStdU16String(contents.fragment_text).toStdString() + ":" +
+                        std::to_string(allowed));
+      return false;
+    });
+  };
+  also_skipped_ = [&](const std::string& method, const std::string& session) {
+    if (method == "Input.dragIntercepted" && session == "S1") page_drag.Cancel("too long", at);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5; }));
+  EXPECT_EQ(skipped_, std::vector<std::string>{"Input.dragIntercepted:S1"});
+  EXPECT_EQ(offered, std::vector<std::string>{"levado:4294967295"});
+  const Json nothing = {{"items", Json::array()}, {"dragOperationsMask", 0}};
+  for (size_t k = 0; k < sent.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(sent[k].value("type", ""), "dragCancel");
+    EXPECT_EQ(sent[k].value("x", 0.0), 5.0);
+    EXPECT_EQ(sent[k].value("y", 0.0), 6.0);
+    EXPECT_EQ(sent[k]["data"], k < 4 ? nothing : Json::parse(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"));
+  }
+  EXPECT_EQ(LogLines("a drag the page started was ended"), 4);
+  EXPECT_EQ(LogLines("was dropped"), 0);
+  EXPECT_EQ(closed_, 0);
+}
+
 TEST_F(PipeTest, TheBrowsersVersionIsReadWithinABound) {
   EXPECT_EQ(engine::chromium::FirstOutputLine(TMX_DEVTOOLS_PEER, {"print", "Chromium 156.0.1.2 built on Debian"}, 5000),
             "Chromium 156.0.1.2 built on Debian");
@@ -313,6 +388,24 @@ TEST_F(PipeTest, EachCallIsAnsweredExactlyOnceWhenItsReplyDoesNotFit) {
   EXPECT_EQ(misread[0].rfind("the browser's answer does not fit: ", 0), 0u) << misread[0];
   EXPECT_EQ(LogLines("was dropped"), 2);
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
+}
+
+TEST_F(PipeTest, AReplyWhoseCallWasNeverMadeIsDroppedAsItArrives) {
+  // Before the answer of the first call, a reply to the third, not yet made.
+  Start({"read", "send", R"({"id":3,"result":{"early":true}})", "send", R"({"id":@ID@,"result":{}})",
+         "answer-all"});
+  Json result;
+  std::string error;
+  ASSERT_TRUE(client_->CallAndWait("Runtime.enable", Json::object(), {}, 30000, result, error)) << error;
+  // The early reply was read before that answer; the UI thread has taken nothing since. The third call
+  // gets its own answer, not the early one.
+  std::vector<Json> results;
+  for (int k = 0; k < 2; ++k)
+    client_->Call("Runtime.evaluate", Json::object(), {},
+                  [&](const Json& r, const std::string& e) { results.push_back(e.empty() ? r : Json(e)); }, 30000);
+  ASSERT_TRUE(PumpUntil([&] { return results.size() == 2; }));
+  EXPECT_EQ(results, (std::vector<Json>{Json::object(), Json::object()}));
+  EXPECT_EQ(LogLines("it answers no call made (id 3)"), 1);
 }
 
 TEST_F(PipeTest, AMessageNestedTooDeepIsDroppedAtReceiptAndThePipeGoesOn) {
@@ -359,7 +452,11 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
   constexpr size_t kEvents = 20000;
   Start({"console-many", std::to_string(kEvents), "100", "answer-all"}, engine::chromium::kStallBoundMs, kBound);
   ASSERT_TRUE(ReaderHeld(*client_));
-  const size_t one = 200 + engine::chromium::kMessageOverhead;  // a message of the peer and its overhead
+  // A message of the peer as it is held, and its overhead.
+  const size_t one = engine::chromium::ParsedBytes(Json::parse(
+                         R"({"method":"Runtime.consoleAPICalled","params":{"text":")" + std::string(100, 'c') +
+                         R"("}})")) +
+                     engine::chromium::kMessageOverhead;
   EXPECT_GE(client_->backlog_bytes(), kBound);
   EXPECT_LE(client_->backlog_bytes(), kBound + one);
   EXPECT_TRUE(events_.empty());
@@ -371,6 +468,26 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
   std::string error;
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
   EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(PipeTest, WhatWaitsForTheUiThreadIsCountedInMemoryHeldNotInText) {
+  // Events of 1,000 numbers of one digit: 2 bytes of text each, and at least a value's size parsed.
+  constexpr size_t kBound = 64 * 1024;
+  constexpr size_t kValues = 1000;
+  constexpr size_t kEvents = 100;
+  Start({"values-many", std::to_string(kEvents), std::to_string(kValues), "answer-all"},
+        engine::chromium::kStallBoundMs, kBound);
+  ASSERT_TRUE(ReaderHeld(*client_));
+  const size_t counted = client_->backlog_bytes();
+  ui_.Pump();  // runs what is held, no more: the reader waits until it has been taken
+  const size_t held = events_.size();
+  ASSERT_GT(held, 0u);
+  // The count is no less than what the parsed values take, and within the bound and one message more.
+  EXPECT_GE(counted, held * kValues * sizeof(Json));
+  EXPECT_LE(counted, kBound + counted / held);
+  ASSERT_TRUE(PumpUntil([&] { return events_.size() == kEvents; }));
+  EXPECT_EQ(std::count(events_.begin(), events_.end(), "Runtime.consoleAPICalled:1"), static_cast<long>(kEvents));
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
 }
 
 TEST_F(PipeTest, ACallAwaitedBehindAFullBacklogEndsByItsBoundAndStoppingDoesNotWaitForTheUiThread) {
@@ -444,43 +561,96 @@ TEST_F(PipeTest, AMessageOverTheBoundIsSkippedWithoutEndingTheBrowserAndItsCallE
   EXPECT_TRUE(PeerAlive());
 }
 
-TEST_F(PipeTest, TheBrowsersVersionIsAskedOncePerBinary) {
-  // A program that counts how often it is asked.
-  const std::string program = folder_.filePath("chromium").toStdString();
-  const std::string asked = folder_.filePath("asked").toStdString();
-  const std::string cache = folder_.filePath("cache/chromium-version").toStdString();
-  const auto write_program = [&](const std::string& answer) {
-    QFile file(QString::fromStdString(program));
+// A program standing in for the browser's, which counts how often it is asked its version.
+class VersionTest : public PipeTest {
+ protected:
+  void WriteProgram(const std::string& answer) {
+    QFile file(QString::fromStdString(program_));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(("#!/bin/sh\necho x >> '" + asked + "'\n" + answer + "\n").c_str());
+    file.write(("#!/bin/sh\necho x >> '" + asked_ + "'\n" + answer + "\n").c_str());
     file.close();
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  };
-  const auto times_asked = [&] {
-    QFile file(QString::fromStdString(asked));
+    ASSERT_EQ(::chmod(program_.c_str(), 0755), 0);
+  }
+  int TimesAsked() const {
+    QFile file(QString::fromStdString(asked_));
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count('\n')) : 0;
-  };
-  using engine::chromium::ProgramVersion;
-  write_program("echo 'Chromium 156.0.1.2 built on Debian'");
-  EXPECT_EQ(ProgramVersion(program, cache, 5000), "156.0.1.2");
-  EXPECT_EQ(ProgramVersion(program, cache, 5000), "156.0.1.2");
-  EXPECT_EQ(times_asked(), 1);
+  }
+  std::string Version(const std::string& cache) const {
+    return engine::chromium::ProgramVersion(program_, cache, 5000);
+  }
+
+  const std::string program_ = folder_.filePath("chromium").toStdString();
+  const std::string asked_ = folder_.filePath("asked").toStdString();
+  const std::string cache_ = folder_.filePath("cache/chromium-version").toStdString();
+};
+
+TEST_F(VersionTest, TheBrowsersVersionIsAskedOncePerBinary) {
+  WriteProgram("echo 'Chromium 156.0.1.2 built on Debian'");
+  EXPECT_EQ(Version(cache_), "156.0.1.2");
+  EXPECT_EQ(Version(cache_), "156.0.1.2");
+  EXPECT_EQ(TimesAsked(), 1);
   // Without a cache it is asked each time.
-  EXPECT_EQ(ProgramVersion(program, "", 5000), "156.0.1.2");
-  EXPECT_EQ(times_asked(), 2);
+  EXPECT_EQ(Version(""), "156.0.1.2");
+  EXPECT_EQ(TimesAsked(), 2);
   // Another binary at the same path (updated: another time and size) is asked again.
-  write_program("echo 'Chromium 157.0.0.1 built on Debian' # updated");
+  WriteProgram("echo 'Chromium 157.0.0.1 built on Debian' # updated");
   timespec times[2] = {{1000, 0}, {1000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, program.c_str(), times, 0), 0);
-  EXPECT_EQ(ProgramVersion(program, cache, 5000), "157.0.0.1");
-  EXPECT_EQ(ProgramVersion(program, cache, 5000), "157.0.0.1");
-  EXPECT_EQ(times_asked(), 3);
+  ASSERT_EQ(::utimensat(AT_FDCWD, program_.c_str(), times, 0), 0);
+  EXPECT_EQ(Version(cache_), "157.0.0.1");
+  EXPECT_EQ(Version(cache_), "157.0.0.1");
+  EXPECT_EQ(TimesAsked(), 3);
   // One that tells no version is not kept: it is asked again next time.
-  write_program("sleep 5");
-  EXPECT_EQ(ProgramVersion(program, cache, 300), "");
-  EXPECT_EQ(ProgramVersion(program, cache, 300), "");
-  EXPECT_EQ(times_asked(), 5);
-  EXPECT_EQ(ProgramVersion("/nonexistent/chromium", cache, 300), "");
+  WriteProgram("echo 'Chromium built on Debian'");
+  EXPECT_EQ(Version(cache_), "");
+  EXPECT_EQ(Version(cache_), "");
+  EXPECT_EQ(TimesAsked(), 5);
+  EXPECT_EQ(engine::chromium::ProgramVersion("/nonexistent/chromium", cache_, 300), "");
+}
+
+TEST_F(VersionTest, TheCacheIsBelievedOnlyAsASmallRegularFileHoldingAVersion) {
+  WriteProgram("echo 'Chromium 156.0.1.2 built on Debian'");
+  struct stat st {};
+  ASSERT_EQ(::stat(program_.c_str(), &st), 0);
+  // The program's line, as the cache keeps it, with the version given.
+  const auto line = [&](const std::string& version) {
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+           std::to_string(st.st_size) + " " + version + " " + program_ + "\n";
+  };
+  const auto write_cache = [&](const std::string& text) {
+    QFile file(QString::fromStdString(cache_));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.c_str(), static_cast<qint64>(text.size()));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"garbage", [&] { write_cache(line("garbage")); }},
+      {"a version and more", [&] { write_cache(line("156.0.1.2;x")); }},
+      {"five numbers", [&] { write_cache(line("1.2.3.4.5")); }},
+      {"a number too long", [&] { write_cache(line("12345678901234567890.0")); }},
+      {"a file past a few KB", [&] { write_cache(line("155.0.0.1") + std::string(8192, '\n')); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(cache_.c_str(), 0644), 0); }},
+  };
+  ASSERT_TRUE(QDir().mkpath(folder_.filePath("cache")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(QString::fromStdString(cache_));
+    c.make();
+    const int before = TimesAsked();
+    // Asked aside, so that a read that blocks fails the test instead of holding it.
+    auto version = std::async(std::launch::async, [&] { return Version(cache_); });
+    if (version.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+      ADD_FAILURE() << "the cache's reading blocks";
+      ::close(::open(cache_.c_str(), O_WRONLY));  // a writer lets a FIFO's reader go
+    }
+    EXPECT_EQ(version.get(), "156.0.1.2");
+    EXPECT_EQ(TimesAsked(), before + 1);
+    // The cache is written anew, and believed next time.
+    EXPECT_EQ(Version(cache_), "156.0.1.2");
+    EXPECT_EQ(TimesAsked(), before + 1);
+  }
 }
 
 TEST_F(PipeTest, ADownloadsByteCountsAreReadWithTheirRanges) {
@@ -498,6 +668,11 @@ TEST_F(PipeTest, ADownloadsByteCountsAreReadWithTheirRanges) {
       {R"({"totalBytes":100,"receivedBytes":150})", 100, 150, 100},
       {R"({"totalBytes":9007199254740992,"receivedBytes":9007199254740992})", 9007199254740992LL,
        9007199254740992LL, 100},
+      // Whole numbers past what a double holds exactly are read exactly, up to the bound.
+      {R"({"totalBytes":9007199254740994,"receivedBytes":9007199254740993})", 9007199254740994LL,
+       9007199254740993LL, 99},
+      {R"({"totalBytes":92233720368547758,"receivedBytes":92233720368547757})", 92233720368547758LL,
+       92233720368547757LL, 99},
   };
   for (const Case& c : fit) {
     SCOPED_TRACE(c.params);
@@ -510,6 +685,9 @@ TEST_F(PipeTest, ADownloadsByteCountsAreReadWithTheirRanges) {
       Json::parse(R"({"totalBytes":1e300,"receivedBytes":1})"),
       Json::parse(R"({"totalBytes":100,"receivedBytes":18446744073709551615})"),
       Json::parse(R"({"totalBytes":100,"receivedBytes":9223372036854775807})"),
+      Json::parse(R"({"totalBytes":92233720368547759,"receivedBytes":1})"),
+      // A fraction past 2^53: the whole number meant is not known.
+      Json::parse(R"({"totalBytes":9007199254740993.0,"receivedBytes":1})"),
       Json::parse(R"({"totalBytes":-5,"receivedBytes":1})"),
       Json::parse(R"({"totalBytes":"100","receivedBytes":1})"),
       Json{{"totalBytes", std::numeric_limits<double>::infinity()}},

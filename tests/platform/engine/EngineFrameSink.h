@@ -1,5 +1,5 @@
-// The render handler of the windowless tests: gives the view's rectangle and keeps the last frame
-// painted, as BGRA pixels.
+// The render handler of the windowless tests: gives the view's rectangle, keeps the last frame
+// painted, as BGRA pixels, and counts the drags the page offers (refusing each).
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ struct FrameSink {
   S* handler = S::Make(this);
   std::atomic<int> view_width, view_height;  // the rectangle get_view_rect answers
   int width = 0, height = 0, frames = 0;
+  int drags_offered = 0;  // start_dragging calls, each refused
   std::vector<unsigned char> pixels;
 
   FrameSink(int view_width_, int view_height_) : view_width(view_width_), view_height(view_height_) {
@@ -32,6 +33,13 @@ struct FrameSink {
                         static_cast<const unsigned char*>(buffer) + static_cast<size_t>(width) * height * 4);
       ++me->frames;
       Release(browser);
+    };
+    handler->api.start_dragging = [](cef_render_handler_t* self, cef_browser_t* browser, cef_drag_data_t* data,
+                                     cef_drag_operations_mask_t, int, int) -> int {
+      ++static_cast<FrameSink*>(S::Of(self)->owner)->drags_offered;
+      Release(data);
+      Release(browser);
+      return 0;
     };
   }
   ~FrameSink() { Release(&handler->api); }
