@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/DBHooks.h"
@@ -1750,10 +1749,7 @@ void TZAbstractRODataset::InternalSort() {
         }
       }
     }
-    std::vector<std::size_t> Order(FCurrentRows.size());
-    std::iota(Order.begin(), Order.end(), std::size_t{0});
-    std::stable_sort(Order.begin(), Order.end(),
-                     [&Keys](std::size_t A, std::size_t B) { return Keys.Less(A, B); });
+    const std::vector<std::size_t> Order = Keys.Order();
     std::vector<int> Sorted(Order.size());
     for (std::size_t I = 0; I < Order.size(); ++I) Sorted[I] = FCurrentRows[Order[I]];
     FCurrentRows.swap(Sorted);

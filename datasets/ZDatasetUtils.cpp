@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string_view>
 
 #include "platform/classes/SysUtils.h"
@@ -873,6 +875,93 @@ bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
     if (C != 0) return Column->Descending ? C > 0 : C < 0;
   }
   return false;
+}
+
+namespace {
+
+// Up to four integer or float keys of one row side by side with the row's
+// position: sorting these records moves the keys along (the merges read
+// memory in order) where sorting positions would look each key up at
+// random. A slot holds an integer or a double's bits, as its column says.
+template <std::size_t N>
+struct TFixedKeys {
+  std::uint64_t Slots[N];
+  std::uint8_t Nulls[N];
+  std::uint32_t Row;
+};
+
+template <class T>
+T SlotAs(std::uint64_t Slot) {
+  T Value;
+  std::memcpy(&Value, &Slot, sizeof Value);
+  return Value;
+}
+
+}  // namespace
+
+template <std::size_t N>
+std::vector<std::size_t> TZSortKeys::FixedOrder() const {
+  const std::size_t Count = FColumns[0]->Nulls.size();
+  bool IsInteger[N], Descending[N];
+  for (std::size_t C = 0; C < N; ++C) {
+    IsInteger[C] = FColumns[C]->Kind == TKeyColumn::kInteger;
+    Descending[C] = FColumns[C]->Descending;
+  }
+  std::vector<TFixedKeys<N>> Records(Count);
+  for (std::size_t R = 0; R < Count; ++R) {
+    TFixedKeys<N>& Rec = Records[R];
+    Rec.Row = static_cast<std::uint32_t>(R);
+    for (std::size_t C = 0; C < N; ++C) {
+      const TKeyColumn& Column = *FColumns[C];
+      Rec.Nulls[C] = Column.Nulls[R];
+      if (IsInteger[C])
+        std::memcpy(&Rec.Slots[C], &Column.Integers[R], sizeof(std::uint64_t));
+      else
+        std::memcpy(&Rec.Slots[C], &Column.Floats[R], sizeof(std::uint64_t));
+    }
+  }
+  std::stable_sort(Records.begin(), Records.end(), [&](const TFixedKeys<N>& A, const TFixedKeys<N>& B) {
+    for (std::size_t C = 0; C < N; ++C) {
+      int R;
+      if (A.Nulls[C] != 0 || B.Nulls[C] != 0) {
+        R = int{B.Nulls[C]} - int{A.Nulls[C]};
+      } else if (IsInteger[C]) {
+        const auto X = SlotAs<std::int64_t>(A.Slots[C]), Y = SlotAs<std::int64_t>(B.Slots[C]);
+        R = X < Y ? -1 : X > Y ? 1 : 0;
+      } else {
+        R = CompareFloatTotal(SlotAs<double>(A.Slots[C]), SlotAs<double>(B.Slots[C]));
+      }
+      if (R != 0) return Descending[C] ? R > 0 : R < 0;
+    }
+    return false;
+  });
+  std::vector<std::size_t> Order(Count);
+  for (std::size_t R = 0; R < Count; ++R) Order[R] = Records[R].Row;
+  return Order;
+}
+
+std::vector<std::size_t> TZSortKeys::Order() const {
+  const bool Fixed = std::all_of(FColumns.begin(), FColumns.end(), [](const auto& Column) {
+    return Column->Kind == TKeyColumn::kInteger || Column->Kind == TKeyColumn::kFloat;
+  });
+  if (Fixed && !FColumns.empty() && FColumns[0]->Nulls.size() <= UINT32_MAX) {
+    switch (FColumns.size()) {
+      case 1:
+        return FixedOrder<1>();
+      case 2:
+        return FixedOrder<2>();
+      case 3:
+        return FixedOrder<3>();
+      case 4:
+        return FixedOrder<4>();
+      default:
+        break;
+    }
+  }
+  std::vector<std::size_t> Order(FColumns.empty() ? 0 : FColumns[0]->Nulls.size());
+  std::iota(Order.begin(), Order.end(), std::size_t{0});
+  std::stable_sort(Order.begin(), Order.end(), [this](std::size_t A, std::size_t B) { return Less(A, B); });
+  return Order;
 }
 
 namespace {

@@ -240,9 +240,14 @@ class TZSortKeys {
   void AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDynArray& FieldIndices);
   // Whether row A (0-based, in the order added) sorts before row B.
   bool Less(std::size_t A, std::size_t B) const;
+  // The rows (0-based, in the order added) in sort order; rows with equal
+  // keys keep their order.
+  std::vector<std::size_t> Order() const;
 
  private:
   struct TKeyColumn;
+  template <std::size_t N>
+  std::vector<std::size_t> FixedOrder() const;
   std::vector<std::unique_ptr<TKeyColumn>> FColumns;
 };
 
