@@ -12,6 +12,7 @@
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
@@ -84,6 +85,7 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner) : TDataSet(AOwner) 
   SetBookmarkSize(4);
   FFilterExpression = MakeRef<TZExpression>();
   FFilterExpression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
+  FFilterExpression->SetVariantManager(MakeRef<TZDecimalVariantManager>());
   FDataLink = std::make_unique<TZDataLink>(this);
   FMasterLink = std::make_unique<TMasterDataLink>(this);
   FMasterLink->OnMasterChange = [this](TObject* Sender) { MasterChanged(Sender); };
@@ -262,6 +264,12 @@ void TZAbstractRODataset::SetStatementParams(const Ref<IZPreparedStatement>& Sta
     const int Index = static_cast<int>(I) + 1;
     if (Source)
       if (TField* Field = Source->FindField(ParamNames[I])) {
+        // A decimal key is bound as its exact text, not as a float.
+        std::string Decimal;
+        if (IsDecimalField(Field) && FieldDecimalText(Field, Decimal) && IsPlainDecimalText(Decimal)) {
+          Statement->SetDecimalText(Index, Decimal);
+          continue;
+        }
         TParams Temp;
         TParam& Param = Temp.CreateParam(ftUnknown, ParamNames[I], ptInput);
         Param.AssignField(Field);
@@ -1003,16 +1011,41 @@ bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer, bool NativeF
   return GetFieldData(Field, Buffer);
 }
 
+// The record of the current state and the field's accessor column C; Column
+// is the result-set column when the record is read in place, else 0.
+inline bool TZAbstractRODataset::FindFieldValue(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column) {
+  if (!GetActiveBuffer(RowBuffer)) return false;
+  C = DefineFieldIndex(Field);
+  if (C < 1) return false;
+  Column = IsReadInPlace(RowBuffer) ? FResultColumns[static_cast<std::size_t>(C - 1)] : 0;
+  return true;
+}
+
 bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer) {
   PZRowBuffer RowBuffer;
-  if (!GetActiveBuffer(RowBuffer)) return false;
-  const int C = DefineFieldIndex(Field);
-  if (C < 1) return false;
-  if (IsReadInPlace(RowBuffer)) {
-    const int Column = FResultColumns[static_cast<std::size_t>(C - 1)];
-    if (Column > 0) return ReadFieldInPlace(Field, Column, RowBuffer->Index, Buffer);
-  }
+  int C, Column;
+  if (!FindFieldValue(Field, RowBuffer, C, Column)) return false;
+  if (Column > 0) return ReadFieldInPlace(Field, Column, RowBuffer->Index, Buffer);
   return ReadCopiedField(Field, C, RowBuffer, Buffer);
+}
+
+bool TZAbstractRODataset::GetDecimalText(TField* Field, std::string& Text) {
+  PZRowBuffer RowBuffer;
+  int C, Column;
+  if (!FindFieldValue(Field, RowBuffer, C, Column)) return false;
+  if (Column > 0) {
+    CheckResultSetOpen();
+    if (!MoveResultSetTo(RowBuffer->Index) || FResultSet->IsNull(Column)) return false;
+    Text = ColumnDecimalText(FResultSet.get(), Column);
+    return true;
+  }
+  FRowAccessor->SetRowBuffer(RowBuffer);
+  bool IsNull = false;
+  std::size_t Len = 0;
+  const char* P = FRowAccessor->GetPAnsiChar(C, IsNull, Len);
+  if (IsNull || P == nullptr) return false;
+  Text.assign(P, Len);
+  return true;
 }
 
 // Kept out of line: records read in place do not pay for its size.
@@ -1200,26 +1233,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
   PZRowBuffer RowBuffer;
-  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer)) return false;
-  const int C = DefineFieldIndex(Field);
-  if (C < 1) return false;
-  bool IsNull = false;
-  std::size_t Len = 0;
-  const char* P = nullptr;
-  const int Column = IsReadInPlace(RowBuffer) ? FResultColumns[static_cast<std::size_t>(C - 1)] : 0;
-  if (Column > 0) {
-    CheckResultSetOpen();
-    if (!MoveResultSetTo(RowBuffer->Index)) return false;
-    P = FResultSet->GetPAnsiChar(Column, Len);
-    IsNull = FResultSet->WasNull();
-  } else {
-    FRowAccessor->SetRowBuffer(RowBuffer);
-    P = FRowAccessor->GetPAnsiChar(C, IsNull, Len);
-  }
-  if (IsNull || P == nullptr)
-    Text.clear();
-  else
-    Text.assign(P, Len);
+  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1) return false;
+  // A NULL decimal has no text.
+  if (!GetDecimalText(Field, Text)) Text.clear();
   return true;
 }
 
@@ -1492,11 +1508,15 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
 TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
                                                      const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
   if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
+  CopyRowWithCalcFields(Scratch);
+  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
+}
+
+void TZAbstractRODataset::CopyRowWithCalcFields(PZRowBuffer Scratch) {
   FRowAccessor->SetRowBuffer(Scratch);
   FetchFromResultSet();
   GetCalcFields(reinterpret_cast<TRecordBuffer>(Scratch));
   FRowAccessor->SetRowBuffer(Scratch);
-  return RetrieveDataFieldsFromRowAccessor(Fields, Indices, FRowAccessor.get());
 }
 
 bool TZAbstractRODataset::EvaluateFilter() {
@@ -1506,9 +1526,10 @@ bool TZAbstractRODataset::EvaluateFilter() {
     FInitFilterFields = true;
   }
   CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), Variables.get());
-  TZExecutionStack Stack;
+  // One evaluation stack for every row (a new one would make its hundred
+  // values per row).
   const TZVariant Result =
-      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), Stack);
+      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), FFilterStack);
   return FFilterExpression->GetVariantManager()->GetAsBoolean(Result);
 }
 
@@ -1743,31 +1764,26 @@ void TZAbstractRODataset::InternalSort() {
   if (!SortFields.empty()) {
     FetchRows(0);
     // The sort keys are read once per row from the result set's cache (or,
-    // for calculated fields, from the row copied with its calculated values).
-    std::vector<std::pair<int, std::vector<TZVariant>>> Keys;
-    const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
+    // for calculated fields, from the row copied with its calculated
+    // values); the sort then compares the plain keys.
+    TZSortKeys Keys(SortFields, Descending, FCurrentRows.size());
     {
+      const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
       TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
       for (int Row : FCurrentRows) {
         FResultSet->MoveAbsolute(Row);
-        Keys.emplace_back(Row, ReadRowValues(SortFields, Indices, Scratch.Get()));
+        if (OnlyData) {
+          Keys.AddFromResultSet(FResultSet.get());
+        } else {
+          CopyRowWithCalcFields(Scratch.Get());
+          Keys.AddFromRowAccessor(FRowAccessor.get(), Indices);
+        }
       }
     }
-    std::stable_sort(Keys.begin(), Keys.end(), [&](const auto& A, const auto& B) {
-      for (std::size_t I = 0; I < SortFields.size(); ++I) {
-        const TZVariant &X = A.second[I], &Y = B.second[I];
-        int C;
-        if (X.VType == vtNull || Y.VType == vtNull)
-          C = (X.VType == vtNull ? 0 : 1) - (Y.VType == vtNull ? 0 : 1);  // nulls first
-        else if (X.VType == vtUnicodeString)
-          C = ZLocaleCompare(X.VUnicodeString, Y.VUnicodeString);
-        else
-          C = SoftVarManager()->Compare(X, Y);
-        if (C != 0) return Descending[I] ? C > 0 : C < 0;
-      }
-      return false;
-    });
-    for (std::size_t I = 0; I < Keys.size(); ++I) FCurrentRows[I] = Keys[I].first;
+    const std::vector<std::size_t> Order = Keys.Order();
+    std::vector<int> Sorted(Order.size());
+    for (std::size_t I = 0; I < Order.size(); ++I) Sorted[I] = FCurrentRows[Order[I]];
+    FCurrentRows.swap(Sorted);
   } else {
     std::sort(FCurrentRows.begin(), FCurrentRows.end());
   }

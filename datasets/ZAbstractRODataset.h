@@ -149,6 +149,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
 
   bool GetFieldData(TField* Field, void* Buffer) final;
   bool GetFieldData(TField* Field, void* Buffer, bool NativeFormat) final;
+  // The exact text a decimal field's record holds (every digit the server
+  // sent, or the edit's); false when the field is null.
+  bool GetDecimalText(TField* Field, std::string& Text);
   void SetFieldData(TField* Field, const void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer, bool NativeFormat) override;
   // An ftExtended field's exact text: the record keeps the decimal's text.
@@ -340,6 +343,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // its calculated fields.
   TZVariantDynArray ReadRowValues(const TZFieldRefs& Fields, const TIntegerDynArray& Indices,
                                   PZRowBuffer Scratch);
+  inline bool FindFieldValue(TField* Field, PZRowBuffer& RowBuffer, int& C, int& Column);
+  // Copies the result set's current row into Scratch, the accessor's
+  // current buffer afterwards, with its calculated fields.
+  void CopyRowWithCalcFields(PZRowBuffer Scratch);
   void MasterChanged(TObject* Sender);
   void MasterDisabled(TObject* Sender);
   bool MoveResultSetTo(int RowNo);
@@ -379,6 +386,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::string FSortedFields;
   TSortType FSortType = stAscending;
   Ref<IZExpression> FFilterExpression;
+  TZExecutionStack FFilterStack;
   std::vector<TField*> FFilterFieldRefs;
   bool FInitFilterFields = false;
 };

@@ -1,17 +1,27 @@
 #include "datasets/ZDatasetUtils.h"
 
-#include <cmath>
-#include <cstring>
+#include "datasets/ZAbstractRODataset.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+#include "platform/classes/SysUtils.h"
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcGenericResolver.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
 
 namespace tmx {
 
@@ -498,6 +508,14 @@ struct TResultSetReader {
   TBytes Bytes() { return Done(RS->GetBytes(Column)); }
   UnicodeString Unicode() { return Done(RS->GetUnicodeString(Column)); }
   UnicodeString String() { return Done(RS->GetString(Column)); }
+  double Double() { return Done(RS->GetDouble(Column)); }
+  std::int64_t Money() { return Done(RS->GetCurrency(Column).Scaled); }
+  std::string_view DecimalText() {
+    std::size_t Len = 0;
+    const char* P = RS->GetPAnsiChar(Column, Len);
+    IsNull = RS->WasNull() || P == nullptr;
+    return IsNull ? std::string_view() : std::string_view(P, Len);
+  }
   template <class T>
   T Done(T Value) {
     IsNull = RS->WasNull();
@@ -519,6 +537,15 @@ struct TRowReader {
   TBytes Bytes() { return RA->GetBytes(Column, IsNull); }
   UnicodeString Unicode() { return RA->GetUnicodeString(Column, IsNull); }
   UnicodeString String() { return RA->GetString(Column, IsNull); }
+  double Double() { return RA->GetDouble(Column, IsNull); }
+  std::int64_t Money() { return RA->GetCurrency(Column, IsNull).Scaled; }
+  // A record keeps a decimal as its exact text.
+  std::string_view DecimalText() {
+    std::size_t Len = 0;
+    const char* P = RA->GetPAnsiChar(Column, IsNull, Len);
+    IsNull = IsNull || P == nullptr;
+    return IsNull ? std::string_view() : std::string_view(P, Len);
+  }
 };
 
 template <class Reader>
@@ -595,6 +622,353 @@ TZVariantDynArray RetrieveDataFieldsFromRowAccessor(const TZFieldRefs& FieldRefs
   return Values;
 }
 
+// ------------------------------------------------------------- decimals
+
+namespace {
+
+// Number text as the exact decimal text CompareDecimalText orders.
+bool DecimalOfText(std::string_view Text, std::string& Out) {
+  if (IsPlainDecimalText(Text)) {
+    Out.assign(Text);
+    return true;
+  }
+  if (PlainDecimalOf(Text, Out)) return true;
+  Out = NonFiniteDecimalText(Text);
+  return Out != "0";
+}
+
+bool IsTextKind(TZVariantType Type) {
+  return Type == vtString || Type == vtUnicodeString || Type == vtAnsiString || Type == vtUTF8String ||
+         Type == vtRawByteString;
+}
+
+// A floating value that carries the text it was read from.
+bool CarriesDecimalText(const TZVariant& Value) {
+  return Value.VType == vtFloat && !Value.VString.empty();
+}
+
+// ASCII text (number text) as the UTF-16 a variant's text slot holds.
+UnicodeString AsciiToU16(std::string_view Text) {
+  return UnicodeString(Text.begin(), Text.end());
+}
+
+const TZNonFiniteFloatTexts& NonFiniteWords() {
+  static const TZNonFiniteFloatTexts Words{"NaN", "Infinity", "-Infinity"};
+  return Words;
+}
+
+}  // namespace
+
+bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
+  switch (Value.VType) {
+    case vtInteger:
+      Text = std::to_string(Value.VInteger);
+      return true;
+    case vtUInteger:
+      Text = std::to_string(Value.VUInteger);
+      return true;
+    case vtFloat:
+      if (CarriesDecimalText(Value)) return DecimalOfText(U8(Value.VString), Text);
+      return DecimalOfText(FloatToSQLText(Value.VFloat, NonFiniteWords()), Text);
+    default:
+      if (!IsTextKind(Value.VType)) return false;
+      return DecimalOfText(Trim(U8(SoftVarManager()->GetAsUnicodeString(Value))), Text);
+  }
+}
+
+std::string ColumnDecimalText(IZResultSet* ResultSet, int Column) {
+  TResultSetReader Reader{ResultSet, Column};
+  std::string Text;
+  const std::string_view Read = Reader.DecimalText();
+  if (!Reader.IsNull && !DecimalOfText(Read, Text)) Text.assign(Read);
+  return Text;
+}
+
+bool FieldDecimalText(TField* Field, std::string& Text) {
+  if (IsDecimalField(Field))
+    if (auto* Query = dynamic_cast<TZAbstractRODataset*>(Field->DataSet()))
+      return Query->GetDecimalText(Field, Text);
+  // Any other field by its value: an integer's digits, a float's shortest
+  // text, a text that is a number.
+  return !Field->IsNull() && ExactDecimalTextOf(DecodeVariant(Field->AsVariant()), Text);
+}
+
+std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
+  // A floating value without its text (a float field's, a computed one)
+  // keeps the float comparison and its tolerance.
+  auto Exact = [](const TZVariant& V) { return V.VType != vtFloat || CarriesDecimalText(V); };
+  if ((CarriesDecimalText(Value1) || CarriesDecimalText(Value2)) && Exact(Value1) && Exact(Value2)) {
+    std::string Text1, Text2;
+    if (ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2))
+      return CompareDecimalText(Text1, Text2);
+  }
+  return TZSoftVariantManager::Compare(Value1, Value2);
+}
+
+// "-amount" keeps the decimal's exact value.
+TZVariant TZDecimalVariantManager::OpNegative(const TZVariant& Value) const {
+  TZVariant Result = TZSoftVariantManager::OpNegative(Value);
+  if (!CarriesDecimalText(Value)) return Result;
+  const UnicodeString& Text = Value.VString;
+  if (!Text.empty() && (Text[0] == u'-' || Text[0] == u'+'))
+    Result.VString = Text[0] == u'-' ? Text.substr(1) : u"-" + Text.substr(1);
+  else
+    Result.VString = u"-" + Text;
+  return Result;
+}
+
+// ------------------------------------------------------------ sort keys
+
+struct TZSortKeys::TKeyColumn {
+  enum TKind { kInteger, kFloat, kDecimal, kText, kBytes };
+
+  TKeyColumn(TField* Field, bool Descending)
+      : Type(Field->DataType()), Column(Field->FieldNo()), Kind(KindOf(Type)), Descending(Descending) {}
+
+  static TKind KindOf(TFieldType Type) {
+    switch (Type) {
+      case ftBoolean:
+      case ftSmallint:
+      case ftInteger:
+      case ftAutoInc:
+      case ftWord:
+      case ftShortint:
+      case ftByte:
+      case ftLargeint:
+      case ftLongWord:
+      case ftBCD:
+        return kInteger;
+      case ftFloat:
+      case ftSingle:
+      case ftCurrency:
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+        return kFloat;
+      case ftExtended:
+      case ftFMTBcd:
+        return kDecimal;
+      case ftBytes:
+      case ftVarBytes:
+      case ftBlob:
+      case ftGraphic:
+        return kBytes;
+      default:
+        return kText;
+    }
+  }
+
+  // Calls Do with the vector of values of the column's kind.
+  template <class F>
+  void OnValues(F&& Do) {
+    switch (Kind) {
+      case kInteger:
+        return Do(Integers);
+      case kFloat:
+        return Do(Floats);
+      case kDecimal:
+        return Do(Decimals);
+      case kText:
+        return Do(Texts);
+      case kBytes:
+        return Do(Bytes);
+    }
+  }
+
+  void Reserve(std::size_t Count) {
+    Nulls.reserve(Count);
+    OnValues([Count](auto& Values) { Values.reserve(Count); });
+  }
+
+  template <class Reader>
+  void Add(Reader& R) {
+    switch (Kind) {
+      case kInteger:
+        Integers.push_back(Type == ftBoolean ? (R.Boolean() ? 1 : 0) : Type == ftBCD ? R.Money() : R.Long());
+        break;
+      case kFloat:
+        Floats.push_back(Type == ftDate || Type == ftTime || Type == ftDateTime ? R.Timestamp() : R.Double());
+        break;
+      case kDecimal: {
+        std::string Text;
+        const std::string_view Read = R.DecimalText();
+        if (!R.IsNull && !DecimalOfText(Read, Text)) Text = "NaN";
+        Decimals.push_back(std::move(Text));
+        break;
+      }
+      case kText:
+        Texts.push_back(Type == ftWideString || Type == ftWideMemo ? R.Unicode() : R.String());
+        break;
+      case kBytes:
+        Bytes.push_back(R.Bytes());
+        break;
+    }
+    Nulls.push_back(R.IsNull ? 1 : 0);
+  }
+
+  // A field without a column in the record.
+  void AddNull() {
+    OnValues([](auto& Values) { Values.emplace_back(); });
+    Nulls.push_back(1);
+  }
+
+  // Ascending, NULL first.
+  int Compare(std::size_t A, std::size_t B) const {
+    if (Nulls[A] != 0 || Nulls[B] != 0) return int{Nulls[B]} - int{Nulls[A]};
+    switch (Kind) {
+      case kInteger:
+        return Integers[A] < Integers[B] ? -1 : Integers[A] > Integers[B] ? 1 : 0;
+      case kFloat:
+        return CompareFloatTotal(Floats[A], Floats[B]);
+      case kDecimal:
+        return CompareDecimalText(Decimals[A], Decimals[B]);
+      case kText:
+        return ZLocaleCompare(Texts[A], Texts[B]);
+      case kBytes: {
+        const TBytes &X = Bytes[A], &Y = Bytes[B];
+        const std::size_t Common = std::min(X.size(), Y.size());
+        const int C = Common == 0 ? 0 : std::memcmp(X.data(), Y.data(), Common);
+        if (C != 0) return C < 0 ? -1 : 1;
+        return X.size() < Y.size() ? -1 : X.size() > Y.size() ? 1 : 0;
+      }
+    }
+    return 0;
+  }
+
+  TFieldType Type;
+  int Column;
+  TKind Kind;
+  bool Descending;
+  std::vector<std::uint8_t> Nulls;
+  std::vector<std::int64_t> Integers;
+  std::vector<double> Floats;
+  std::vector<std::string> Decimals;
+  std::vector<UnicodeString> Texts;
+  std::vector<TBytes> Bytes;
+};
+
+TZSortKeys::TZSortKeys(const TZFieldRefs& Fields, const std::vector<bool>& Descending, std::size_t RowCount) {
+  for (std::size_t I = 0; I < Fields.size(); ++I) {
+    FColumns.push_back(std::make_unique<TKeyColumn>(Fields[I], Descending.at(I)));
+    FColumns.back()->Reserve(RowCount);
+  }
+}
+
+TZSortKeys::~TZSortKeys() = default;
+
+void TZSortKeys::AddFromResultSet(IZResultSet* ResultSet) {
+  for (const auto& Column : FColumns) {
+    TResultSetReader Reader{ResultSet, Column->Column};
+    Column->Add(Reader);
+  }
+}
+
+void TZSortKeys::AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDynArray& FieldIndices) {
+  for (std::size_t I = 0; I < FColumns.size(); ++I) {
+    if (FieldIndices.at(I) < 1) {
+      FColumns[I]->AddNull();
+      continue;
+    }
+    TRowReader Reader{RowAccessor, FieldIndices.at(I)};
+    FColumns[I]->Add(Reader);
+  }
+}
+
+bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
+  for (const auto& Column : FColumns) {
+    const int C = Column->Compare(A, B);
+    if (C != 0) return Column->Descending ? C > 0 : C < 0;
+  }
+  return false;
+}
+
+namespace {
+
+// Up to four integer or float keys of one row side by side with the row's
+// position: sorting these records moves the keys along (the merges read
+// memory in order) where sorting positions would look each key up at
+// random. A slot holds an integer or a double's bits, as its column says.
+template <std::size_t N>
+struct TFixedKeys {
+  std::uint64_t Slots[N];
+  std::uint8_t Nulls[N];
+  std::uint32_t Row;
+};
+
+template <class T>
+T SlotAs(std::uint64_t Slot) {
+  T Value;
+  std::memcpy(&Value, &Slot, sizeof Value);
+  return Value;
+}
+
+}  // namespace
+
+template <std::size_t N>
+std::vector<std::size_t> TZSortKeys::FixedOrder() const {
+  const std::size_t Count = FColumns[0]->Nulls.size();
+  bool IsInteger[N], Descending[N];
+  for (std::size_t C = 0; C < N; ++C) {
+    IsInteger[C] = FColumns[C]->Kind == TKeyColumn::kInteger;
+    Descending[C] = FColumns[C]->Descending;
+  }
+  std::vector<TFixedKeys<N>> Records(Count);
+  for (std::size_t R = 0; R < Count; ++R) {
+    TFixedKeys<N>& Rec = Records[R];
+    Rec.Row = static_cast<std::uint32_t>(R);
+    for (std::size_t C = 0; C < N; ++C) {
+      const TKeyColumn& Column = *FColumns[C];
+      Rec.Nulls[C] = Column.Nulls[R];
+      if (IsInteger[C])
+        std::memcpy(&Rec.Slots[C], &Column.Integers[R], sizeof(std::uint64_t));
+      else
+        std::memcpy(&Rec.Slots[C], &Column.Floats[R], sizeof(std::uint64_t));
+    }
+  }
+  std::stable_sort(Records.begin(), Records.end(), [&](const TFixedKeys<N>& A, const TFixedKeys<N>& B) {
+    for (std::size_t C = 0; C < N; ++C) {
+      int R;
+      if (A.Nulls[C] != 0 || B.Nulls[C] != 0) {
+        R = int{B.Nulls[C]} - int{A.Nulls[C]};
+      } else if (IsInteger[C]) {
+        const auto X = SlotAs<std::int64_t>(A.Slots[C]), Y = SlotAs<std::int64_t>(B.Slots[C]);
+        R = X < Y ? -1 : X > Y ? 1 : 0;
+      } else {
+        R = CompareFloatTotal(SlotAs<double>(A.Slots[C]), SlotAs<double>(B.Slots[C]));
+      }
+      if (R != 0) return Descending[C] ? R > 0 : R < 0;
+    }
+    return false;
+  });
+  std::vector<std::size_t> Order(Count);
+  for (std::size_t R = 0; R < Count; ++R) Order[R] = Records[R].Row;
+  return Order;
+}
+
+std::vector<std::size_t> TZSortKeys::Order() const {
+  const bool Fixed = std::all_of(FColumns.begin(), FColumns.end(), [](const auto& Column) {
+    return Column->Kind == TKeyColumn::kInteger || Column->Kind == TKeyColumn::kFloat;
+  });
+  if (Fixed && !FColumns.empty() && FColumns[0]->Nulls.size() <= UINT32_MAX) {
+    switch (FColumns.size()) {
+      case 1:
+        return FixedOrder<1>();
+      case 2:
+        return FixedOrder<2>();
+      case 3:
+        return FixedOrder<3>();
+      case 4:
+        return FixedOrder<4>();
+      default:
+        break;
+    }
+  }
+  std::vector<std::size_t> Order(FColumns.empty() ? 0 : FColumns[0]->Nulls.size());
+  std::iota(Order.begin(), Order.end(), std::size_t{0});
+  std::stable_sort(Order.begin(), Order.end(), [this](std::size_t A, std::size_t B) { return Less(A, B); });
+  return Order;
+}
+
 namespace {
 
 // Reads a result-set column as a filter variable.
@@ -613,6 +987,12 @@ struct TFilterColumnReader {
   Extended Big() { return RS->GetBigDecimal(Column); }
   Extended Single() { return RS->GetFloat(Column); }
   UnicodeString String() { return RS->GetString(Column); }
+  // The decimal's value with its exact text, which the filter compares.
+  TZVariant Decimal() {
+    TZVariant Value = EncodeFloat(Big());
+    Value.VString = AsciiToU16(ColumnDecimalText(RS, Column));
+    return Value;
+  }
 };
 
 // Reads a field without a column (calculated or lookup) as a filter variable.
@@ -630,6 +1010,7 @@ struct TFilterFieldReader {
   Extended Big() { return Field->AsExtended(); }
   Extended Single() { return Field->AsExtended(); }
   UnicodeString String() { return U16(Field->AsString()); }
+  TZVariant Decimal() { return EncodeFloat(Big()); }
 };
 
 template <class Reader>
@@ -663,7 +1044,7 @@ TZVariant ReadFilterValue(TFieldType Type, Reader R) {
       return EncodeInteger(R.Long());
     case ftFMTBcd:
     case ftExtended:
-      return EncodeFloat(R.Big());
+      return R.Decimal();
     case ftSingle:
       return EncodeFloat(R.Single());
     case ftArray:
@@ -714,6 +1095,11 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
       Key = VM->Convert(Key, vtBoolean);
     } else if (IsIntegerType(Type)) {
       Key = VM->Convert(Key, vtInteger);
+    } else if (Type == stBigDecimal) {
+      // A decimal column is matched by exact value: the key becomes its
+      // exact text (a key that is no number matches no row).
+      std::string Text;
+      Key = ExactDecimalTextOf(Key, Text) ? EncodeRawByteString(Text) : EncodeBoolean(false);
     } else if (IsFloatType(Type)) {
       Key = VM->Convert(Key, vtFloat);
     } else {
@@ -746,6 +1132,9 @@ bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDyn
       Equal = ResultSet->GetBoolean(Column) == VM->GetAsBoolean(Key);
     } else if (IsIntegerType(Type)) {
       Equal = ResultSet->GetLong(Column) == VM->GetAsInteger(Key);
+    } else if (Type == stBigDecimal) {
+      Equal = Key.VType == vtRawByteString &&
+              CompareDecimalText(ColumnDecimalText(ResultSet, Column), Key.VRawByteString) == 0;
     } else if (Type == stFloat) {
       Equal = std::fabs(static_cast<Extended>(ResultSet->GetFloat(Column)) - VM->GetAsFloat(Key)) < 1.5e-5L;
     } else if (IsFloatType(Type)) {
@@ -819,7 +1208,12 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
       return Master >= 0 && ResultSet->GetUInt(Column) == static_cast<std::uint64_t>(Master);
     }
     case ftExtended:
-      return std::fabs(ResultSet->GetBigDecimal(Column) - MasterField->AsExtended()) < 1.5e-5L;
+    case ftFMTBcd: {
+      // By exact value: keys differing in the last of 38 digits differ.
+      std::string Master;
+      if (!FieldDecimalText(MasterField, Master) || ResultSet->IsNull(Column)) return false;
+      return CompareDecimalText(ColumnDecimalText(ResultSet, Column), Master) == 0;
+    }
     case ftSingle:
       return std::fabs(ResultSet->GetFloat(Column) - static_cast<float>(MasterField->AsFloat())) < 1.5e-5f;
     default:

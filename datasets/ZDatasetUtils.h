@@ -5,6 +5,7 @@
 // framework parameter to a placeholder of a prepared statement.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "src/core/ZSelectSchema.h"
 #include "src/core/ZTokenizer.h"
 #include "src/core/ZVariant.h"
+#include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
@@ -188,6 +190,66 @@ bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArr
                        bool PartialKey, bool CaseInsensitive);
 // Whether the detail column of Field equals the master field's value.
 bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField);
+
+// The exact value of a number as decimal text: plain digits ("-12.50"), or
+// "NaN", "Infinity", "-Infinity". Integers give their digits, a floating
+// value carrying the text it was read from (a decimal column's value in a
+// filter, a number written in the filter text) that text, any other floating
+// value its shortest text, and text that is a number its digits. False for
+// anything else (a text that is no number, a date, bytes).
+bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text);
+
+// The fields whose records keep a decimal's exact text.
+inline bool IsDecimalField(const TField* Field) {
+  return Field->DataType() == ftExtended || Field->DataType() == ftFMTBcd;
+}
+// A decimal field's exact text on the current row of the result set
+// (empty when the column is null).
+std::string ColumnDecimalText(IZResultSet* ResultSet, int Column);
+// The exact value of a field on its dataset's current record as decimal
+// text (a decimal field of a query dataset: every digit its record holds);
+// false when the field is null or its value is no number.
+bool FieldDecimalText(TField* Field, std::string& Text);
+
+// The variant manager of the dataset's filters: two numbers of which one is
+// a decimal (a floating value that carries its text) compare by their exact
+// values, so that decimals differing in the last of 38 digits differ; every
+// other comparison, the float tolerance of float fields among them, is the
+// process-wide manager's.
+class TZDecimalVariantManager : public TZSoftVariantManager {
+ public:
+  std::int32_t Compare(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpNegative(const TZVariant& Value) const override;
+};
+
+// The sort keys of every visible row, read once per row and kept by the
+// type they compare as (integers, floats, decimals as exact text, texts,
+// bytes), so that a sort compares plain values and no row is read twice.
+class TZSortKeys {
+ public:
+  // One key per field; Descending[i] reverses field i (NULL then sorts last).
+  TZSortKeys(const TZFieldRefs& Fields, const std::vector<bool>& Descending, std::size_t RowCount);
+  ~TZSortKeys();
+  TZSortKeys(const TZSortKeys&) = delete;
+  TZSortKeys& operator=(const TZSortKeys&) = delete;
+
+  // Appends the keys of the result set's current row (data fields).
+  void AddFromResultSet(IZResultSet* ResultSet);
+  // Appends the keys read from the accessor's current buffer by the fields'
+  // accessor columns (a row copied with its calculated fields).
+  void AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDynArray& FieldIndices);
+  // Whether row A (0-based, in the order added) sorts before row B.
+  bool Less(std::size_t A, std::size_t B) const;
+  // The rows (0-based, in the order added) in sort order; rows with equal
+  // keys keep their order.
+  std::vector<std::size_t> Order() const;
+
+ private:
+  struct TKeyColumn;
+  template <std::size_t N>
+  std::vector<std::size_t> FixedOrder() const;
+  std::vector<std::unique_ptr<TKeyColumn>> FColumns;
+};
 
 // The quoted names of the data fields that can serve as a key, joined by ",".
 std::string DefineKeyFields(const TFields& Fields, IZIdentifierConvertor* IdentifierConvertor);

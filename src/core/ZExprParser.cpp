@@ -111,8 +111,11 @@ void TZExpressionParser::TokenizeExpression() {
     TZVariant value;
     switch (token.TokenType) {
       case ttFloat:
+        // The literal's text rides along: a caller comparing exact
+        // decimals reads every digit written, which no float keeps.
         type = ET::ttConstant;
         value = EncodeFloat(SQLStrToFloat(token.Value));
+        value.VString = token.Value;
         break;
       case ttInteger:
         type = ET::ttConstant;

@@ -662,19 +662,25 @@ TZVariant TZSoftVariantManager::Clone(const TZVariant& Value) const {
 
 // ---- Getters
 
+// A value already of the kind asked for is read without a conversion (and
+// without the value a conversion makes): filters ask for every row.
 bool TZSoftVariantManager::GetAsBoolean(const TZVariant& Value) const {
+  if (Value.VType == vtBoolean) return Value.VBoolean;
   return Convert(Value, vtBoolean).VBoolean;
 }
 TBytes TZSoftVariantManager::GetAsBytes(const TZVariant& Value) const {
   return Convert(Value, vtBytes).VBytes;
 }
 std::int64_t TZSoftVariantManager::GetAsInteger(const TZVariant& Value) const {
+  if (Value.VType == vtInteger) return Value.VInteger;
   return Convert(Value, vtInteger).VInteger;
 }
 std::uint64_t TZSoftVariantManager::GetAsUInteger(const TZVariant& Value) const {
   return Convert(Value, vtUInteger).VUInteger;
 }
 Extended TZSoftVariantManager::GetAsFloat(const TZVariant& Value) const {
+  if (Value.VType == vtFloat) return Value.VFloat;
+  if (Value.VType == vtInteger) return static_cast<Extended>(Value.VInteger);
   return Convert(Value, vtFloat).VFloat;
 }
 UnicodeString TZSoftVariantManager::GetAsString(const TZVariant& Value) const {

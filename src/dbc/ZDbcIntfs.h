@@ -387,6 +387,9 @@ class IZPreparedStatement : public virtual IZStatement {
   virtual void SetDouble(int ParameterIndex, double Value) = 0;
   virtual void SetCurrency(int ParameterIndex, Currency Value) = 0;
   virtual void SetBigDecimal(int ParameterIndex, Extended Value) = 0;
+  // A decimal given as its exact text (plain digits with "-" and "."), for
+  // values that no floating type holds; other text raises EZSQLException.
+  virtual void SetDecimalText(int ParameterIndex, const RawByteString& Value) = 0;
   virtual void SetPChar(int ParameterIndex, const char16_t* Value) = 0;
   virtual void SetCharRec(int ParameterIndex, const TZCharRec& Value) = 0;
   virtual void SetString(int ParameterIndex, const UnicodeString& Value) = 0;

@@ -13,6 +13,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
@@ -659,6 +660,12 @@ void TZAbstractPreparedStatement::SetCurrency(int i, Currency Value) {
 }
 void TZAbstractPreparedStatement::SetBigDecimal(int i, Extended Value) {
   SetInParam(i, stBigDecimal, EncodeFloat(Value));
+}
+// The drivers write a decimal parameter held as text as that text, into
+// the SQL of an emulated statement too: only plain decimal text is taken.
+void TZAbstractPreparedStatement::SetDecimalText(int i, const RawByteString& Value) {
+  if (!IsPlainDecimalText(Value)) throw EZSQLException("Value '" + Value + "' is not a decimal number");
+  SetInParam(i, stBigDecimal, EncodeRawByteString(Value));
 }
 void TZAbstractPreparedStatement::SetPChar(int i, const char16_t* Value) {
   SetInParam(i, stString, EncodeString(Value != nullptr ? UnicodeString(Value) : UnicodeString()));

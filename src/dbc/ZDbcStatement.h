@@ -184,6 +184,7 @@ class TZAbstractPreparedStatement : public TZAbstractStatement, public virtual I
   void SetDouble(int ParameterIndex, double Value) override;
   void SetCurrency(int ParameterIndex, Currency Value) override;
   void SetBigDecimal(int ParameterIndex, Extended Value) override;
+  void SetDecimalText(int ParameterIndex, const RawByteString& Value) override;
   void SetPChar(int ParameterIndex, const char16_t* Value) override;
   void SetCharRec(int ParameterIndex, const TZCharRec& Value) override;
   void SetString(int ParameterIndex, const UnicodeString& Value) override;

@@ -109,6 +109,17 @@ TEST_F(PreparedTest, TypedSettersStoreTheirKindAndType) {
                                                            0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}));
 }
 
+// A decimal's exact text travels as decimal text, written as it is into an
+// emulated statement's SQL: text that is no plain decimal is refused.
+TEST_F(PreparedTest, DecimalTextIsKeptExactAndOnlyPlainDecimalsAreTaken) {
+  Ref<TFakePreparedStatement> Statement = Prepare(u"x");
+  Statement->SetDecimalText(1, "-9999999999999999999999999999.9999999998");
+  EXPECT_EQ(Statement->InParamTypes()[0], stBigDecimal);
+  EXPECT_EQ(Statement->InParamValues()[0].VRawByteString, "-9999999999999999999999999999.9999999998");
+  for (const char* Refused : {"", "1e5", "1; DROP TABLE t", "NaN", "1.", "+1", " 1"})
+    EXPECT_THROW(Statement->SetDecimalText(2, Refused), EZSQLException) << Refused;
+}
+
 TEST_F(PreparedTest, SetValueChoosesTheTypeByKind) {
   Ref<TFakePreparedStatement> Statement = Prepare(u"x");
   Ref<IZBlob> Clob = TZAbstractCLob::CreateWithData("text", 4, zCP_UTF8, Connection->GetConSettings());

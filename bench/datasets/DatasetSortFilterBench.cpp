@@ -1,0 +1,277 @@
+// The query dataset over 10,000, 100,000 and 1,000,000 cached rows (id,
+// grp = id mod 100, amount a double in scattered order) from an SQLite
+// database file, beside a plain loop over the same values in the same run:
+//   sort by one field   (amount)       against std::stable_sort of the keys,
+//   sort by two fields  (grp, amount)  against std::stable_sort of the pairs,
+//   a filter            (grp = 7 AND amount > 5000) against the same test
+//                        in a loop collecting the rows that pass,
+//   Locate              (id of the last row) against std::find.
+// Every row is fetched into the result set's cache before the measurement;
+// the dataset's state is put back between iterations outside the timing.
+// Printed: each operation's rows/s and how many times slower the dataset is
+// than the plain loop, per size (the growth of that factor from 10,000 to
+// 1,000,000 rows shows whether the dataset's cost grows as the loop's does).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "drivers/sqlite/ZDbcSqLite.h"
+
+namespace {
+
+using namespace tmx::bench;
+
+constexpr int MaxRows = 1000000;
+constexpr int Sizes[] = {10000, 100000, 1000000};
+constexpr const char* FilterText = "grp = 7 AND amount > 5000";
+
+std::string DatabaseFile() {
+  return (std::filesystem::temp_directory_path() / "tmx-dataset-sort-bench.db").string();
+}
+
+void RawExec(sqlite3* Handle, const char* SQL) {
+  char* Error = nullptr;
+  if (sqlite3_exec(Handle, SQL, nullptr, nullptr, &Error) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", SQL, Error ? Error : "?");
+    std::exit(1);
+  }
+}
+
+sqlite3* OpenFile() {
+  sqlite3* Handle = nullptr;
+  if (sqlite3_open(DatabaseFile().c_str(), &Handle) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", DatabaseFile().c_str());
+    std::exit(1);
+  }
+  return Handle;
+}
+
+// Creates the table with its million rows once.
+void EnsureTable() {
+  sqlite3* Handle = OpenFile();
+  RawExec(Handle, "CREATE TABLE IF NOT EXISTS bench_rows (id INTEGER PRIMARY KEY, grp INTEGER, amount DOUBLE)");
+  sqlite3_stmt* Count = nullptr;
+  sqlite3_prepare_v2(Handle, "SELECT COUNT(*) FROM bench_rows", -1, &Count, nullptr);
+  sqlite3_step(Count);
+  const bool Filled = sqlite3_column_int(Count, 0) == MaxRows;
+  sqlite3_finalize(Count);
+  if (!Filled) {
+    RawExec(Handle, "DELETE FROM bench_rows");
+    RawExec(Handle,
+            "WITH RECURSIVE seq(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM seq WHERE x < 1000000) "
+            "INSERT INTO bench_rows SELECT x, x % 100, ((x * 7919) % 1000003) / 100.0 FROM seq");
+  }
+  sqlite3_close(Handle);
+}
+
+// The plain values of the first Rows rows, in fetch order.
+struct TColumns {
+  std::vector<int> Ids, Groups;
+  std::vector<double> Amounts;
+};
+
+TColumns ReadColumns(int Rows) {
+  TColumns C;
+  sqlite3* Handle = OpenFile();
+  sqlite3_stmt* Stmt = nullptr;
+  sqlite3_prepare_v2(Handle, "SELECT id, grp, amount FROM bench_rows WHERE id <= ? ORDER BY id", -1, &Stmt,
+                     nullptr);
+  sqlite3_bind_int(Stmt, 1, Rows);
+  while (sqlite3_step(Stmt) == SQLITE_ROW) {
+    C.Ids.push_back(sqlite3_column_int(Stmt, 0));
+    C.Groups.push_back(sqlite3_column_int(Stmt, 1));
+    C.Amounts.push_back(sqlite3_column_double(Stmt, 2));
+  }
+  sqlite3_finalize(Stmt);
+  sqlite3_close(Handle);
+  return C;
+}
+
+// A read-only query over the first Rows rows with every row fetched, and
+// the same values as plain columns; opened once per size.
+struct TOpenDataset {
+  tmx::TZConnection Connection;
+  tmx::TZQuery Query;
+  TColumns Plain;
+};
+
+TOpenDataset& DatasetOf(int Rows) {
+  static std::map<int, std::unique_ptr<TOpenDataset>> Open;
+  std::unique_ptr<TOpenDataset>& D = Open[Rows];
+  if (!D) {
+    D = std::make_unique<TOpenDataset>();
+    D->Connection.SetProtocol("sqlite");
+    D->Connection.SetDatabase(DatabaseFile());
+    D->Connection.Connect();
+    D->Query.SetConnection(&D->Connection);
+    D->Query.SetReadOnly(true);
+    D->Query.SQL().SetText("SELECT id, grp, amount FROM bench_rows WHERE id <= " + std::to_string(Rows) +
+                           " ORDER BY id");
+    D->Query.Open();
+    D->Query.Last();
+    D->Query.First();
+    D->Query.SetFilter(FilterText);
+    D->Plain = ReadColumns(Rows);
+  }
+  return *D;
+}
+
+int SizeOf(const benchmark::State& State) {
+  return static_cast<int>(State.range(0));
+}
+
+void SortDataset(benchmark::State& State, const char* Fields) {
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  for (auto _ : State) {
+    State.PauseTiming();
+    D.Query.SetSortedFields("");  // back to the fetch order
+    State.ResumeTiming();
+    D.Query.SetSortedFields(Fields);
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Sort1_Dataset(benchmark::State& State) {
+  SortDataset(State, "amount");
+}
+void BM_Sort2_Dataset(benchmark::State& State) {
+  SortDataset(State, "grp, amount");
+}
+
+void BM_Sort1_Plain(benchmark::State& State) {
+  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  std::vector<std::pair<double, int>> Keys;
+  for (auto _ : State) {
+    Keys.clear();
+    for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.emplace_back(C.Amounts[I], C.Ids[I]);
+    std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+    benchmark::DoNotOptimize(Keys.data());
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Sort2_Plain(benchmark::State& State) {
+  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  struct TKey {
+    int Group;
+    double Amount;
+    int Id;
+  };
+  std::vector<TKey> Keys;
+  for (auto _ : State) {
+    Keys.clear();
+    for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.push_back({C.Groups[I], C.Amounts[I], C.Ids[I]});
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
+      return A.Group != B.Group ? A.Group < B.Group : A.Amount < B.Amount;
+    });
+    benchmark::DoNotOptimize(Keys.data());
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Filter_Dataset(benchmark::State& State) {
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  D.Query.SetSortedFields("");
+  for (auto _ : State) {
+    State.PauseTiming();
+    D.Query.SetFiltered(false);
+    State.ResumeTiming();
+    D.Query.SetFiltered(true);
+  }
+  State.counters["passed"] = static_cast<double>(D.Query.RecordCount());
+  D.Query.SetFiltered(false);
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Filter_Plain(benchmark::State& State) {
+  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  std::vector<int> Passed;
+  for (auto _ : State) {
+    Passed.clear();
+    for (std::size_t I = 0; I < C.Ids.size(); ++I)
+      if (C.Groups[I] == 7 && C.Amounts[I] > 5000) Passed.push_back(C.Ids[I]);
+    benchmark::DoNotOptimize(Passed.data());
+  }
+  State.counters["passed"] = static_cast<double>(Passed.size());
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Locate_Dataset(benchmark::State& State) {
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  D.Query.SetSortedFields("");
+  const tmx::Variant Last(SizeOf(State));
+  for (auto _ : State) {
+    State.PauseTiming();
+    D.Query.First();
+    State.ResumeTiming();
+    if (!D.Query.Locate("id", Last, 0)) State.SkipWithError("the last row was not found");
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Locate_Plain(benchmark::State& State) {
+  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  const int Last = SizeOf(State);
+  for (auto _ : State) {
+    auto It = std::find(C.Ids.begin(), C.Ids.end(), Last);
+    benchmark::DoNotOptimize(It);
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void Register(const char* Name, void (*Run)(benchmark::State&)) {
+  for (int Rows : Sizes)
+    benchmark::RegisterBenchmark(Name, Run)
+        ->Arg(Rows)
+        ->Iterations(Rows >= 1000000 ? 3 : Rows >= 100000 ? 10 : 50)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EnsureTable();
+  tmx::RegisterSQLiteDriver();
+  const struct {
+    const char* Label;
+    const char* Dataset;
+    const char* Plain;
+    void (*RunDataset)(benchmark::State&);
+    void (*RunPlain)(benchmark::State&);
+  } Operations[] = {
+      {"sort by one field", "BM_Sort1_Dataset", "BM_Sort1_Plain", BM_Sort1_Dataset, BM_Sort1_Plain},
+      {"sort by two fields", "BM_Sort2_Dataset", "BM_Sort2_Plain", BM_Sort2_Dataset, BM_Sort2_Plain},
+      {"filter", "BM_Filter_Dataset", "BM_Filter_Plain", BM_Filter_Dataset, BM_Filter_Plain},
+      {"Locate", "BM_Locate_Dataset", "BM_Locate_Plain", BM_Locate_Dataset, BM_Locate_Plain},
+  };
+  for (const auto& Op : Operations) {
+    Register(Op.Dataset, Op.RunDataset);
+    Register(Op.Plain, Op.RunPlain);
+  }
+  RunBenchmarks(argc, argv);
+  std::printf("\nhow many times slower the dataset is than the plain loop (plain rows/s / dataset rows/s):\n");
+  for (const auto& Op : Operations) {
+    std::printf("  %-20s", Op.Label);
+    for (int Rows : Sizes) {
+      const std::string Suffix = "/" + std::to_string(Rows) + "/";
+      const double Dataset = Rate((Op.Dataset + Suffix).c_str());
+      const double Plain = Rate((Op.Plain + Suffix).c_str());
+      if (Dataset > 0 && Plain > 0) std::printf("  %7d rows: %6.2f", Rows, Plain / Dataset);
+    }
+    std::printf("\n");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
