@@ -223,7 +223,6 @@ TEST_F(BotManagerTest, ClosingServesTheFirstWaitingOneAndNewcomersStillWait) {
 
 TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpiryHandlingReturned) {
   manager_->FSimultaneos = 1;
-  manager_->FTempoInatividade = 5;
   bool closedSeen = false;
   onInteracao_ = [&](TBotConversa* c) {
     if (c->Situacao() == saInativa && c->FID == ContactId(1)) closedSeen = true;
@@ -232,8 +231,12 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
     // conversation must survive it.
     if (c->Situacao() == saNova && c->FID == ContactId(2)) SleepNoFreeze(20);
   };
+  // Both contacts are in before any interval can end (the report keeps
+  // events flowing); then the intervals shrink to a few milliseconds.
   session_.Report({{ContactId(1), "oi"}, {ContactId(2), "oi"}});
   EXPECT_EQ(StateOf(ContactId(2)), saEmEspera);
+  for (int i = 0; i < manager_->Count(); ++i) manager_->Conversas(i)->SetTempoInatividade(5);
+  manager_->BuscarConversa(ContactId(1))->ReiniciarTimer();
   ASSERT_TRUE(PumpUntil([&] { return manager_->Count() == 0; }));
   EXPECT_TRUE(closedSeen);
   EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saEmEspera oi",
