@@ -98,7 +98,16 @@ void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats
       // A report made before the chat was read (the monitor's rounds
       // overlap) repeats a message already taken: it leaves the chat alone,
       // for marking it read again would swallow what the contact wrote since.
-      if (message != nullptr && JaRecebida(*message)) continue;
+      // A chat that stayed unread with a message taken (the page went away
+      // before it marked the chat read) brings what came after it, or is
+      // marked read again.
+      if (message != nullptr && JaRecebida(*message)) {
+        message = PrimeiraNova(*chat);
+        if (message == nullptr) {
+          if (ARAzaver.SeenLost(chat->FId)) ARAzaver.ReadMessages(chat->FId);
+          continue;
+        }
+      }
       ARAzaver.ReadMessages(chat->FId);
       if (message == nullptr || !message->FSender) continue;
       if (message->FSender->FIsMyContact) continue;
@@ -140,6 +149,12 @@ bool TBotManager::JaRecebida(const TMessagesClass& AMessagem) const {
   if (conversa == nullptr) return false;
   if (AMessagem.FT != conversa->FIDMensagem) return AMessagem.FT < conversa->FIDMensagem;
   return AMessagem.FId.empty() || conversa->FIdsTomados.count(AMessagem.FId) != 0;
+}
+
+const TMessagesClass* TBotManager::PrimeiraNova(const TChatClass& AChat) const {
+  for (const auto& message : AChat.FMessages)
+    if (message && !JaRecebida(*message)) return message.get();
+  return nullptr;
 }
 
 TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {

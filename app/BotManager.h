@@ -30,6 +30,7 @@ class QTimer;
 namespace tmx {
 
 class RAzaver;
+class TChatClass;
 class TChatList;
 class TMessagesClass;
 
@@ -116,6 +117,8 @@ class TBotManager : public TComponent {
   TBotConversa* BuscarConversa(const std::string& AId) const;
   // The message repeats the one its contact's conversation took last.
   bool JaRecebida(const TMessagesClass& AMessagem) const;
+  // The chat's first message that is not a repeat; null when there is none.
+  const TMessagesClass* PrimeiraNova(const TChatClass& AChat) const;
   TBotConversa* NovaConversa(const TMessagesClass& AMessage);
   TBotConversa* BuscarConversaEmEspera() const;
   TBotConversa* AtenderProximoEmEspera();

@@ -190,6 +190,15 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
   return out;
 }
 
+std::string ConfirmedSendScript(const std::string& script, const std::string& tag) {
+  const std::string line = R"(console.log(JSON.stringify({"name":"sendConfirmed","result":")" +
+                           JsStringContent(tag) + R"("}));)";
+  // Whatever the call gives (a value, a promise) resolves the function's
+  // promise, and its exception rejects it. A template that ends in ";" ends
+  // the return statement, which the function body takes as well.
+  return "(async function(){return " + script + "})().then(function(){" + line + "},function(){});";
+}
+
 // ---- execution ----
 
 bool TConsoleCommands::ExecuteJS(const std::string& script, bool direct, const std::string& url,

@@ -38,6 +38,14 @@ using TTemplateValue = std::pair<std::string, std::string>;
 // Fills the placeholders of a template in one pass.
 std::string FillTemplate(const std::string& templ, std::initializer_list<TTemplateValue> values);
 
+// The script `script` (one call of the automation script: a send, a chat
+// marked read) made to say when the page has taken it: once the call has
+// returned, and the promise it may give has resolved, the page writes the
+// console line {"name":"sendConfirmed","result":tag}. A call that fails (no
+// script in a page that is loading, a refusal) writes nothing: it was not
+// taken.
+std::string ConfirmedSendScript(const std::string& script, const std::string& tag);
+
 class TConsoleCommands : public TConsoleMessageDispatcher {
  public:
   // Runs a script in the page's main frame: nothing while the engine reports
@@ -105,7 +113,27 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
   // The browser exists and is initialised (FConectado).
   virtual bool Conectado() const = 0;
 
+  // While it lives, the first script run through `commands` (the send, or
+  // the chat marked read) asks the page to confirm, under `tag`, that it has
+  // taken it (ConfirmedSendScript).
+  class TSendConfirmation {
+   public:
+    TSendConfirmation(TConsoleCommands& commands, std::string tag) : commands_(commands) {
+      commands_.FSendTag = std::move(tag);
+    }
+    ~TSendConfirmation() { commands_.FSendTag.clear(); }
+    TSendConfirmation(const TSendConfirmation&) = delete;
+    TSendConfirmation& operator=(const TSendConfirmation&) = delete;
+
+   private:
+    TConsoleCommands& commands_;
+  };
+
  protected:
+  // The tag of the confirmation asked for the script run now (empty: none);
+  // the scripts run after it ask for none.
+  std::string TakeSendTag() { return std::exchange(FSendTag, std::string()); }
+
   // Runs the script in the browser's main frame, at once (direct) or handed
   // over to the GUI thread; answers false when there is no browser.
   virtual bool RunInMainFrame(const std::string& script, bool direct, const std::string& url,
@@ -117,6 +145,8 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
   void RequireConnected() const;
   void RunNow(const std::string& script);
   bool RunHandedOver(const std::string& script);
+
+  std::string FSendTag;
 };
 
 }  // namespace tmx

@@ -158,7 +158,8 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     LogAdd(response.FJsonString, "CONSOLE");
     return;
   }
-  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState) HideQrCodeWindow();
+  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState && kind != Th_SendConfirmed)
+    HideQrCodeWindow();
 
   switch (kind) {
     case Th_GetAllContacts: {
@@ -215,6 +216,9 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       break;
     case Th_GetLoginState:
       ProcessLoginState(inner);
+      break;
+    case Th_SendConfirmed:
+      NotifyDirectly(kind, inner, nullptr);
       break;
     case Th_getIsDelivered: {
       std::string delivered;

@@ -578,6 +578,8 @@ void TFrmConsole::InjectScript() {
   SleepNoFreeze(40);
   if (FOwner != nullptr && FOwner->OnAfterInjectJs) FOwner->OnAfterInjectJs(FOwner);
   if (FOwner != nullptr) StartMonitor(FOwner->Config().SecondsMonitor());
+  // What an earlier page went away with, untaken, goes to this one.
+  if (FOwner != nullptr) FOwner->ResendUnconfirmed();
   SleepNoFreeze(40);
 }
 
@@ -782,15 +784,17 @@ bool TFrmConsole::RunInMainFrame(const std::string& script, bool direct, const s
   // A script handed over from the GUI thread itself runs at once: queued, it
   // would run after scripts the same caller runs next (a chat marked seen
   // after the reply sent, taking the contact's newer messages with it).
+  const std::string tag = TakeSendTag();
+  const std::string run = tag.empty() ? script : ConfirmedSendScript(script, tag);
   if (direct || QThread::currentThread() == thread()) {
-    FChromium->ExecuteJavaScript(script, url, std::string(), startLine);
+    FChromium->ExecuteJavaScript(run, url, std::string(), startLine);
     return true;
   }
   // Handed over to the GUI thread; the caller does not wait.
   std::weak_ptr<bool> alive = FAlive;
   QMetaObject::invokeMethod(
       this,
-      [this, alive, script, url, startLine] {
+      [this, alive, script = run, url, startLine] {
         Protegido("TFrmConsole.ExecuteScript", [&] {
           if (alive.lock() && FChromium->HasBrowser())
             FChromium->ExecuteJavaScript(script, url, std::string(), startLine);

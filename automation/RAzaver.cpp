@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "automation/LogAtendimentos.h"
@@ -712,6 +715,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
     case Th_getUnreadMessagesFromMe:
       ChatNotification(PTypeHeader, PReturnClass);
       break;
+    case Th_SendConfirmed:
+      AnswerConfirmed(PValue);
+      break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
       SessionDropped();
@@ -827,22 +833,95 @@ bool RAzaver::AcceptsContent(const std::string& content, const std::string& info
 void RAzaver::ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step,
                            bool randomDelay) {
   FSendQueue->Schedule(randomDelay ? FInjectConfig->AutoDelay() : 0, [this, info, step = std::move(step)] {
-    IConsoleWindow* console = FrmConsole();
-    if (console == nullptr) return;
-    try {
-      step(*console);
-    } catch (const std::exception& e) {
-      LogAdd(e.what(), "ERROR RAzaver");
-      Int_OnErroInterno(this, e.what(), info);
-    }
+    if (IConsoleWindow* console = FrmConsole()) RunStep(*console, info, step);
   });
+}
+
+void RAzaver::RunStep(IConsoleWindow& console, const std::string& info,
+                      const std::function<void(IConsoleWindow&)>& step) {
+  try {
+    step(console);
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR RAzaver");
+    Int_OnErroInterno(this, e.what(), info);
+  }
+}
+
+void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step) {
+  unsigned long long tag = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    tag = ++FLastAnswerTag;
+    FUnconfirmed.emplace(tag, TUnconfirmedAnswer{number, std::move(step)});
+  }
+  FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
+}
+
+void RAzaver::RunAnswer(unsigned long long tag) {
+  std::string number;
+  std::function<void(IConsoleWindow&)> step;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    const auto found = FUnconfirmed.find(tag);
+    if (found == FUnconfirmed.end()) return;
+    found->second.due = true;
+    number = found->second.number;
+    step = found->second.step;
+  }
+  IConsoleWindow* console = FrmConsole();
+  if (console == nullptr) return;  // kept for the next page
+  const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
+  RunStep(*console, number, step);
+}
+
+void RAzaver::AnswerConfirmed(const std::string& tag) {
+  unsigned long long value = 0;
+  const char* end = tag.data() + tag.size();
+  if (std::from_chars(tag.data(), end, value).ptr != end) return;  // no tag of ours
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  if (FUnconfirmed.erase(value) != 0) return;
+  std::erase_if(FUnconfirmedSeen, [value](const auto& item) { return item.second.tag == value; });
+}
+
+bool RAzaver::SeenLost(const std::string& vID) const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  const auto found = FUnconfirmedSeen.find(vID);
+  return found != FUnconfirmedSeen.end() && found->second.page < FPages;
+}
+
+void RAzaver::ResendUnconfirmed() {
+  std::vector<unsigned long long> due;
+  std::set<std::string> numbers;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    ++FPages;
+    for (const auto& [tag, answer] : FUnconfirmed) {
+      if (!answer.due) continue;  // its delay runs yet: it goes out then
+      due.push_back(tag);
+      numbers.insert(answer.number);
+    }
+  }
+  if (due.empty()) return;
+  std::string contacts;
+  for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
+  Int_OnErroInterno(this,
+                    "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
+                        std::to_string(due.size()),
+                    contacts);
+  for (const unsigned long long tag : due) RunAnswer(tag);
+}
+
+int RAzaver::UnconfirmedSends(const std::string& number) const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  return static_cast<int>(std::count_if(FUnconfirmed.begin(), FUnconfirmed.end(),
+                                        [&](const auto& item) { return item.second.number == number; }));
 }
 
 void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number)) return;
-  ScheduleStep(number, [number, PMessage, PEtapa](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, PMessage, PEtapa](IConsoleWindow& console) {
     console.Send(number, PMessage);
     if (!PEtapa.empty()) console.ReadMessagesAndDelete(number);
   });
@@ -875,7 +954,7 @@ void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFile
     Int_OnErroInterno(this, prefix + MsgText(MSG_ExceptUnknown), number);
     return;
   }
-  ScheduleStep(number, [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
     console.SendBase64(dataUri, number, PFileName, PMessage);
   });
 }
@@ -885,7 +964,7 @@ void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, co
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string number = FAdjustNumber->FormatIn(vNum);
   if (!AcceptsDestination(number) || !AcceptsContent(vBase64, number)) return;
-  ScheduleStep(number, [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
     console.SendBase64(vBase64, number, vFileName, vMess);
   });
 }
@@ -897,7 +976,7 @@ void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number) ||
       !AcceptsContent(PVideoLink, PVideoLink))
     return;
-  ScheduleStep(number, [number, PVideoLink, PMessage](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, PVideoLink, PMessage](IConsoleWindow& console) {
     console.SendLinkPreview(number, PVideoLink, PMessage);
   });
 }
@@ -911,7 +990,7 @@ void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& P
     AcceptsContent(std::string(), PLat + PLng);
     return;
   }
-  ScheduleStep(number, [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
     console.SendLocation(number, PLat, PLng, PName, PAddress);
   });
 }
@@ -920,7 +999,7 @@ void RAzaver::sendPool(const std::string& PGroupID, const std::string& PTitle, c
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string group = FAdjustNumber->FormatIn(PGroupID);
   if (!AcceptsDestination(group) || !AcceptsContent(PTitle, PTitle)) return;
-  ScheduleStep(
+  ScheduleAnswer(
       group, [group, PTitle, PSurvey](IConsoleWindow& console) { console.SendPool(group, PTitle, PSurvey); });
 }
 
@@ -930,7 +1009,7 @@ void RAzaver::SendButtons(const std::string& phoneNumber, const std::string& tit
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string number = FAdjustNumber->FormatIn(phoneNumber);
   if (!AcceptsDestination(number) || !AcceptsContent(titleText, number)) return;
-  ScheduleStep(number, [number, titleText, buttons, footerText, etapa](IConsoleWindow& console) {
+  ScheduleAnswer(number, [number, titleText, buttons, footerText, etapa](IConsoleWindow& console) {
     console.SendButtons(number, titleText, buttons, footerText, std::string());
     if (!etapa.empty()) console.ReadMessagesAndDelete(number);
   });
@@ -944,7 +1023,7 @@ void RAzaver::SendButtonList(const std::string& phoneNumber, const std::string& 
   if (!AcceptsDestination(number) || !AcceptsContent(titleText1, number) ||
       !AcceptsContent(titleText2, number) || !AcceptsContent(titleButton, number))
     return;
-  ScheduleStep(number,
+  ScheduleAnswer(number,
                [number, titleText1, titleText2, titleButton, options, etapa](IConsoleWindow& console) {
                  console.SendButtonList(number, titleText1, titleText2, titleButton, options, std::string());
                  if (!etapa.empty()) console.ReadMessagesAndDelete(number);
@@ -956,7 +1035,7 @@ void RAzaver::SendContact(const std::string& PPhoneDestiny, const std::string& P
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string destination = FAdjustNumber->FormatIn(PPhoneDestiny);
   if (!AcceptsDestination(destination) || !AcceptsContent(PPhoneContact, PPhoneContact)) return;
-  ScheduleStep(destination, [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {
+  ScheduleAnswer(destination, [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {
     console.SendContact(destination, PPhoneContact, PNameContact);
   });
 }
@@ -965,6 +1044,13 @@ void RAzaver::ReadMessages(const std::string& vID) {
   if (ApplicationTerminating()) return;
   IConsoleWindow* console = FrmConsole();
   if (console == nullptr) return;
+  unsigned long long tag = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    tag = ++FLastAnswerTag;
+    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FPages};
+  }
+  const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
   if (FInjectConfig->AutoDelete()) {
     console->ReadMessagesAndDelete(vID);
   } else {

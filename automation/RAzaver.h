@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -140,6 +142,13 @@ class RAzaver : public TComponent {
   void OnDestroyConsole(TObject* Sender);
 
   // ---- messaging ----
+  //
+  // An answer to a contact (every operation below that sends something to a
+  // chat) is done only once the page has confirmed that it took it. Until
+  // then it is kept, per contact: one that had gone to a page, or was due
+  // while no page existed, is sent again, in the order of the calls, when a
+  // page is back (a reload, a renderer that ended, a new session). A
+  // confirmed answer is never sent again.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -159,6 +168,15 @@ class RAzaver : public TComponent {
                    const std::string& PNameContact);
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
+  // The console window has put the script into a new page: the answers that
+  // went to the page before and were not confirmed go to this one.
+  void ResendUnconfirmed();
+  // The chat `vID` was last marked read (ReadMessages) in a page that went
+  // away without confirming it: it may still be unread.
+  bool SeenLost(const std::string& vID) const;
+  // Answers to `number` (adjusted) not confirmed yet, those still waiting
+  // for their delay included.
+  int UnconfirmedSends(const std::string& number) const;
 
   // ---- queries, groups and profile ----
   // Asynchronous, after the random delay (as the messaging operations).
@@ -268,6 +286,16 @@ class RAzaver : public TComponent {
   // window still exists then; an exception of the step is reported.
   void ScheduleStep(const std::string& info, std::function<void(IConsoleWindow&)> step,
                     bool randomDelay = true);
+  // Runs a step on `console`; its exception is reported with `info`.
+  void RunStep(IConsoleWindow& console, const std::string& info,
+               const std::function<void(IConsoleWindow&)>& step);
+  // An answer to `number`: scheduled as ScheduleStep does, and kept until
+  // the page confirms it (see the messaging operations).
+  void ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step);
+  // Runs the kept answer `tag` on the console window, asking the page to
+  // confirm it; without a window it waits for a page.
+  void RunAnswer(unsigned long long tag);
+  void AnswerConfirmed(const std::string& tag);
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -296,6 +324,23 @@ class RAzaver : public TComponent {
 
   std::unique_ptr<QObject> FGuiContext;  // receiver of the steps handed to the GUI thread
   std::unique_ptr<TSendQueue> FSendQueue;
+  // An answer kept until the page confirms it.
+  struct TUnconfirmedAnswer {
+    std::string number;
+    std::function<void(IConsoleWindow&)> step;
+    bool due = false;  // its delay is over: it went to a page, or waits for one
+  };
+  mutable std::mutex FAnswersLock;  // the operations may be called on any thread
+  std::map<unsigned long long, TUnconfirmedAnswer> FUnconfirmed;  // by tag, in call order
+  unsigned long long FLastAnswerTag = 0;
+  // The chats whose last mark as read is not confirmed: its tag and the
+  // page (counted by ResendUnconfirmed) it went to.
+  struct TUnconfirmedSeen {
+    unsigned long long tag = 0;
+    unsigned long long page = 0;
+  };
+  std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
+  unsigned long long FPages = 0;  // new pages the script went into
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
 

@@ -52,6 +52,7 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_NewCheckIsValidNumber",
     "Th_GetIncomingCall",
     "Th_GetLoginState",
+    "Th_SendConfirmed",
 };
 
 std::string AsciiLower(std::string_view text) {

@@ -62,8 +62,11 @@ enum TTypeHeader : std::uint8_t {
   // The web client's login state, reported by the console window's probe
   // ("logged", "qrcode" or "loading").
   Th_GetLoginState,
+  // The page has taken a message sent with a confirmation: its value is the
+  // send's tag (see TSendConfirmation).
+  Th_SendConfirmed,
 };
-inline constexpr int kTypeHeaderCount = Th_GetLoginState + 1;
+inline constexpr int kTypeHeaderCount = Th_SendConfirmed + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

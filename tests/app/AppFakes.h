@@ -30,6 +30,13 @@ struct ChatSpec {
   bool noSender = false;    // the message carries no sender
   std::string formattedName = "+55 81 9000-0000";
   double lat = 0, lng = 0;
+  // Messages of the chat after the first one, oldest first.
+  struct Later {
+    std::string body;
+    double t;
+    std::string messageId;
+  };
+  std::vector<Later> later = {};
 };
 
 // The console line of an unread-messages report holding `chats`.
@@ -38,14 +45,18 @@ inline std::string UnreadMessagesLine(const std::vector<ChatSpec>& chats) {
   for (const ChatSpec& c : chats) {
     nlohmann::json chat = {{"id", c.id}, {"isGroup", c.isGroup}};
     if (!c.noMessages) {
-      nlohmann::json message = {{"body", c.body}, {"t", c.t}, {"lat", c.lat}, {"lng", c.lng}};
-      if (!c.messageId.empty()) message["id"] = c.messageId;
-      if (!c.noSender)
-        message["sender"] = {{"id", c.id},
-                             {"pushname", c.pushname},
-                             {"formattedName", c.formattedName},
-                             {"isMyContact", c.isMyContact}};
-      chat["messages"] = nlohmann::json::array({message});
+      const auto message = [&c](const std::string& body, double t, const std::string& id) {
+        nlohmann::json m = {{"body", body}, {"t", t}, {"lat", c.lat}, {"lng", c.lng}};
+        if (!id.empty()) m["id"] = id;
+        if (!c.noSender)
+          m["sender"] = {{"id", c.id},
+                         {"pushname", c.pushname},
+                         {"formattedName", c.formattedName},
+                         {"isMyContact", c.isMyContact}};
+        return m;
+      };
+      chat["messages"] = nlohmann::json::array({message(c.body, c.t, c.messageId)});
+      for (const ChatSpec::Later& l : c.later) chat["messages"].push_back(message(l.body, l.t, l.messageId));
     }
     result.push_back(chat);
   }

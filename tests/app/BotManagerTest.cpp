@@ -223,7 +223,6 @@ TEST_F(BotManagerTest, ClosingServesTheFirstWaitingOneAndNewcomersStillWait) {
 
 TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpiryHandlingReturned) {
   manager_->FSimultaneos = 1;
-  manager_->FTempoInatividade = 5;
   bool closedSeen = false;
   onInteracao_ = [&](TBotConversa* c) {
     if (c->Situacao() == saInativa && c->FID == ContactId(1)) closedSeen = true;
@@ -232,8 +231,12 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
     // conversation must survive it.
     if (c->Situacao() == saNova && c->FID == ContactId(2)) SleepNoFreeze(20);
   };
+  // Both contacts are in before any interval can end (the report keeps
+  // events flowing); then the intervals shrink to a few milliseconds.
   session_.Report({{ContactId(1), "oi"}, {ContactId(2), "oi"}});
   EXPECT_EQ(StateOf(ContactId(2)), saEmEspera);
+  for (int i = 0; i < manager_->Count(); ++i) manager_->Conversas(i)->SetTempoInatividade(5);
+  manager_->BuscarConversa(ContactId(1))->ReiniciarTimer();
   ASSERT_TRUE(PumpUntil([&] { return manager_->Count() == 0; }));
   EXPECT_TRUE(closedSeen);
   EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova oi", ContactId(2) + " saEmEspera oi",
@@ -242,6 +245,96 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
   // A later message opens a new conversation.
   session_.Report({{ContactId(1), "oi", 2}});
   EXPECT_EQ(StateOf(ContactId(1)), saNova);
+}
+
+// The renderer of the page may end just after the page reported a contact's
+// option and before its answer was taken: the answer went to a page that
+// was gone, or the page died before its send was done. The new page reports
+// the option again when the old one never marked the chat read. Either way
+// the answer is sent again once the page is back (and the chat marked read),
+// and only what the page did not confirm: nobody is answered twice.
+TEST_F(BotManagerTest, WhatThePageWentAwayWithoutConfirmingIsDoneAgainOnceThePageIsBack) {
+  struct Case {
+    const char* what;
+    bool seenTaken;    // the page marked the chat read before it went away
+    bool answerTaken;  // ... and took the answer
+  };
+  const Case cases[] = {
+      {"gone before it read the chat", false, false},
+      {"gone after it read the chat", true, false},
+      {"gone after it took the answer", true, true},
+  };
+  int contact = 0;
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    seen_.clear();
+    onInteracao_ = [this](TBotConversa* conversa) {
+      session_.razaver->Send(conversa->FID, "resposta " + conversa->FResposta, "");
+      if (conversa->Situacao() == saNova) conversa->SetSituacao(saEmAtendimento);
+    };
+    // The session outlives the manager: each case has a contact of its own.
+    const std::string id = ContactId(++contact);
+    const std::string seen = "sendSeen(\"" + id + "\")";
+    const auto answer = [&](const std::string& body) {
+      return "sendMessageToID(\"" + id + "\",\"resposta " + body + "\")";
+    };
+    FakeConsoleWindow& page = *session_.console;
+    const auto runs = [&](const std::string& needle) { return session_.ScriptsWith(needle).size(); };
+    // The page takes the last script run that holds `needle`.
+    const auto take = [&](const std::string& needle) {
+      for (auto run = page.runs.rbegin(); run != page.runs.rend(); ++run)
+        if (run->script.find(needle) != std::string::npos) {
+          ASSERT_FALSE(run->sendTag.empty()) << c.what << ": the page is not asked to confirm " << needle;
+          page.ConfirmSend(*run);
+          return;
+        }
+      FAIL() << c.what << ": nothing ran with " << needle;
+    };
+    session_.Report({{id, "oi", 1, "m1"}});
+    ASSERT_TRUE(PumpUntil([&] { return runs(answer("oi")) == 1; })) << c.what;
+    take(seen);
+    take(answer("oi"));
+    const ChatSpec option{id, "1", 2, "m2"};
+    session_.Report({option});
+    ASSERT_TRUE(PumpUntil([&] { return runs(answer("1")) == 1; })) << c.what;
+    if (c.seenTaken) take(seen);
+    if (c.answerTaken) take(answer("1"));
+
+    session_.razaver->ResendUnconfirmed();  // the page is back, its script injected
+    if (!c.seenTaken) session_.Report({option});
+    SleepNoFreeze(5);
+    EXPECT_EQ(runs(answer("1")), c.answerTaken ? 1u : 2u) << c.what;
+    EXPECT_EQ(runs(answer("oi")), 1u) << c.what << ": a confirmed answer was sent again";
+    EXPECT_EQ(runs(seen), c.seenTaken ? 2u : 3u) << c.what;
+    EXPECT_EQ(std::count(seen_.begin(), seen_.end(), id + " saEmAtendimento 1"), 1) << c.what;
+
+    // The new page takes all: nothing more goes to a later page.
+    take(seen);
+    take(answer("1"));
+    EXPECT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what;
+    const std::size_t before = page.runs.size();
+    session_.razaver->ResendUnconfirmed();
+    session_.Report({option});
+    SleepNoFreeze(5);
+    EXPECT_EQ(page.runs.size(), before) << c.what;
+  }
+}
+
+// A chat the old page never marked read keeps the option, taken already, as
+// its first unread message: the contact's next message comes after it and
+// must still be taken, and the chat read then.
+TEST_F(BotManagerTest, AChatLeftUnreadWithATakenMessageStillBringsTheNextOne) {
+  const ChatSpec option{ContactId(1), "1", 2, "m2"};
+  session_.Report({option});
+  ChatSpec stale = option;
+  session_.Report({stale});
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 1u) << "a repeat alone leaves the chat alone";
+  stale.later = {{"2", 3, "m3"}};
+  session_.Report({stale});
+  session_.Report({stale});
+  EXPECT_EQ(seen_, (std::vector<std::string>{ContactId(1) + " saNova 1", ContactId(1) + " saNova 2"}));
+  EXPECT_EQ(session_.ScriptsWith("sendSeen").size(), 2u);
 }
 
 // The end of an interval starts a short wait: a message the contact wrote in

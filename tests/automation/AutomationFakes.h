@@ -112,6 +112,7 @@ class ScopedEngine {
 struct ScriptRun {
   std::string script;
   bool direct;
+  std::string sendTag;  // the confirmation asked for (empty: none)
 };
 
 // A console window without a browser: it records the operations and scripts
@@ -158,6 +159,11 @@ class FakeConsoleWindow : public IConsoleWindow {
   void StopConnectAndMonitorTimers() override { ops.push_back("StopTimers"); }
   void ResetEvents() override { ops.push_back("ResetEvents"); }
 
+  // The page writes that it has taken the message of `run`.
+  void ConfirmSend(const ScriptRun& run) {
+    ConsoleMessage(R"({"name":"sendConfirmed","result":")" + run.sendTag + R"("})");
+  }
+
   std::vector<std::string> Scripts() const {
     std::vector<std::string> out;
     for (const ScriptRun& run : runs) out.push_back(run.script);
@@ -178,7 +184,7 @@ class FakeConsoleWindow : public IConsoleWindow {
  protected:
   bool RunInMainFrame(const std::string& script, bool direct, const std::string&, int) override {
     if (!hasBrowser) return false;
-    runs.push_back({script, direct});
+    runs.push_back({script, direct, TakeSendTag()});
     onGuiThread.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
     return true;
   }

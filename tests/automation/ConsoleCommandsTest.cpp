@@ -75,6 +75,40 @@ TEST(TemplateTest, PlaceholdersAreFilledInOnePass) {
   EXPECT_EQ(FillTemplate("<#A#>-<#B#>-<#C#>", {{"A", "<#B#>"}, {"B", "b"}}), "<#B#>-b-<#C#>");
 }
 
+// A send asks the page to say when it has taken the message: only once the
+// script's call has returned and its promise resolved, never for a call
+// that fails or a page without the script.
+TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
+  const std::string page = R"(
+    var window = globalThis;
+    window.WAPI = {
+      later: function (id) { return new Promise(function (r) { setTimeout(function () { console.log("taken " + id); r(true); }, 5); }); },
+      now: function (id) { console.log("taken " + id); },
+      refused: function () { return Promise.reject(new Error("refused")); },
+      raises: function () { throw new Error("store not ready"); },
+    };
+  )";
+  struct Case {
+    std::string call, tag;
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {R"(window.WAPI.later("a"))", "1", true},
+      {R"(window.WAPI.now("b");)", "2\"x", true},  // a template ending in ";", a tag with a quote
+      {R"(window.WAPI.refused())", "3", false},
+      {R"(window.WAPI.raises())", "4", false},
+      {R"(window.WAPI.missing())", "5", false},
+  };
+  std::string script = page;
+  for (const Case& c : cases) script += ConfirmedSendScript(c.call, c.tag) + "\n";
+  const std::string out = RunJavaScript(script);
+  for (const Case& c : cases) {
+    const std::string line = nlohmann::json({{"name", "sendConfirmed"}, {"result", c.tag}}).dump();
+    EXPECT_EQ(out.find(line) != std::string::npos, c.confirmed) << c.call << "\n" << out;
+  }
+  EXPECT_LT(out.find("taken a"), out.find(R"("result":"1")")) << out;
+}
+
 TEST_F(CommandsTest, SendJoinsCrLfLinesWithoutBlank) {
   window_.Send("123", "a\r\nb");
   ASSERT_EQ(window_.runs.size(), 1u);

@@ -31,6 +31,7 @@ TEST(StrToTypeHeaderTest, ExactNameFirstThenSubstringThenNone) {
       {"GETBATTERYLEVEL", Th_GetBatteryLevel},
       {"getIncomingCall", Th_GetIncomingCall},
       {"getLoginState", Th_GetLoginState},
+      {"sendConfirmed", Th_SendConfirmed},
       {"none", Th_None},
       {"", Th_None},
       {"   ", Th_None},

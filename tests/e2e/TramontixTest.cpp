@@ -188,6 +188,61 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
   ShutDown();
 }
 
+// The renderer ends in the short while between the page's report of a
+// contact's option and the page's taking of its answer: once at the page's
+// first request for that chat after the report (the new page reports the
+// option again, or not), once when the answer reaches the page (the chat
+// was read). What the page asked from that moment on went away with it.
+// Each contact gets its answer, with its attachment, once the page is back,
+// and nobody gets anything twice.
+TEST_F(TramontixTest, AnAnswerTheRendererTookAwayIsSentOnceThePageIsBack) {
+  StartLinkedSession();
+  struct Case {
+    const char* what;
+    std::string phone;
+    bool atTheAnswer;  // killed when the answer reaches the page (else at its first request)
+  };
+  const Case cases[] = {
+      {"killed at the page's first request after the option", "5511955550001", false},
+      {"killed when the answer reaches the page", "5511955550002", true},
+  };
+  const auto confirmations = [&] { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); };
+  for (const Case& c : cases) {
+    const int confirmed = confirmations();
+    ExpectMenu(c.phone, c.what);
+    // The whole menu (text and picture) was taken and the program knows it.
+    ASSERT_TRUE(WaitFor([&] { return ImagesTo(c.phone) >= 1 && confirmations() >= confirmed + 2; }, 60))
+        << c.what;
+    ASSERT_TRUE(WaitFor([&] { return web_.Unread(c.phone) == 0; }, 30)) << c.what;
+    bool killed = false;
+    const int loads = web_.PageLoads();
+    web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
+      if (killed || request.to != ChatId(c.phone) || (c.atTheAnswer && route != "/send")) return;
+      killed = true;
+      web_.LoseThePage();
+      for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
+    });
+    web_.Write(c.phone, c.what, "1");
+    ASSERT_TRUE(WaitFor([&] { return killed; }, 60)) << c.what << ": the option was not taken";
+    web_.SetOnPageRequest(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no reload";
+    EXPECT_TRUE(WaitFor([&] { return TextsTo(c.phone).size() >= 2 && ImagesTo(c.phone) >= 2; }, 60))
+        << c.what << ": the answer went with the page; unread: " << web_.Unread(c.phone);
+  }
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+  for (const Case& c : cases) {
+    const std::vector<std::string> texts = TextsTo(c.phone);
+    ASSERT_EQ(texts.size(), 2u) << c.what;
+    EXPECT_NE(texts[1].find("Pizzas e massas."), std::string::npos) << c.what;
+    EXPECT_EQ(ImagesTo(c.phone), 2) << c.what;
+  }
+  // The operator finds each recovery in "Log atendimentos".
+  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
+  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 2) << errors_;
+  ShutDown();
+}
+
 // The phone unlinks: the web client reports the session dropped. The program
 // closes that session's browser without ending, opens a new session by
 // itself (the page with its QR code again), and once the phone links again a

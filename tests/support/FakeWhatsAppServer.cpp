@@ -170,6 +170,14 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
   return chats.dump();
 }
 
+bool FakeWhatsAppServer::PageRequestTaken(QTcpSocket* socket, const std::string& route,
+                                          const SentMessage& request) {
+  if (!pageLost_ && onPageRequest_) onPageRequest_(route, request);
+  if (!pageLost_) return true;
+  socket->abort();
+  return false;
+}
+
 void FakeWhatsAppServer::Accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
     socket->setParent(this);
@@ -205,6 +213,7 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
   const std::string route = path.substr(0, path.find('?'));
   if (method == "GET" && (route == "/" || route == "/index.html")) {
     ++pageLoads_;
+    pageLost_ = false;
     Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/index.html"));
   } else if (method == "GET" && route == "/js.abr" && !scriptServed_) {
     ++scriptRequests_;
@@ -226,13 +235,16 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Link();
     Reply(socket, 200, "application/json", "{}");
   } else if (method == "POST" && route == "/seen") {
-    MarkSeen(ParseBody(body).value("id", ""));
+    const std::string chatId = ParseBody(body).value("id", "");
+    if (!PageRequestTaken(socket, route, SentMessage{"seen", chatId, {}, {}, {}, 0})) return;
+    MarkSeen(chatId);
     Reply(socket, 200, "application/json", "{}");
   } else if (method == "POST" && route == "/send") {
     const json sent = ParseBody(body);
-    sent_.push_back(SentMessage{sent.value("kind", ""), sent.value("to", ""), sent.value("body", ""),
-                                sent.value("fileName", ""), sent.value("caption", ""),
-                                sent.value("size", 0LL)});
+    const SentMessage message{sent.value("kind", ""), sent.value("to", ""),      sent.value("body", ""),
+                              sent.value("fileName", ""), sent.value("caption", ""), sent.value("size", 0LL)};
+    if (!PageRequestTaken(socket, route, message)) return;
+    sent_.push_back(message);
     Reply(socket, 200, "application/json", "{}");
     if (onSent_) onSent_(sent_.back());
   } else {

@@ -79,6 +79,16 @@ class FakeWhatsAppServer : public QObject {
   // Called with each message the page sends, once it is recorded: a
   // contact may write at that moment, while the rest of a reply is coming.
   void SetOnSent(std::function<void(const SentMessage&)> onSent) { onSent_ = std::move(onSent); }
+  // Called when the page asks to mark a chat read ("/seen", the chat id) or
+  // to send a message ("/send", with its kind, "to" and "body"), before the
+  // request is taken: the page may go away at that moment (LoseThePage).
+  void SetOnPageRequest(std::function<void(const std::string& route, const SentMessage& request)> hook) {
+    onPageRequest_ = std::move(hook);
+  }
+  // The page's renderer has ended: what the page asks from now on (the
+  // request being handled included) went away with it and is not taken,
+  // until the page is loaded again.
+  void LoseThePage() { pageLost_ = true; }
 
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
@@ -108,6 +118,9 @@ class FakeWhatsAppServer : public QObject {
   Chat& ChatOf(const std::string& phone);
   std::string IdOf(const std::string& phone) const;
   void MarkSeen(const std::string& chatId);
+  // Offers a request of the page to the test's hook; false when the page
+  // is gone (the request is dropped unanswered).
+  bool PageRequestTaken(QTcpSocket* socket, const std::string& route, const SentMessage& request);
 
   std::string fixtureDir_;
   std::unique_ptr<QTcpServer> server_;
@@ -125,6 +138,8 @@ class FakeWhatsAppServer : public QObject {
   std::vector<Chat> chats_;
   std::vector<SentMessage> sent_;
   std::function<void(const SentMessage&)> onSent_;
+  std::function<void(const std::string&, const SentMessage&)> onPageRequest_;
+  bool pageLost_ = false;
   std::set<std::string> bareIds_;
 };
 
