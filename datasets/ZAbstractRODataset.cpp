@@ -85,7 +85,10 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner) : TDataSet(AOwner) 
   SetBookmarkSize(4);
   FFilterExpression = MakeRef<TZExpression>();
   FFilterExpression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
-  FFilterExpression->SetVariantManager(MakeRef<TZDecimalVariantManager>());
+  FFilterVariantManager = MakeRef<TZDecimalVariantManager>();
+  FFilterExpression->SetVariantManager(FFilterVariantManager);
+  FFilterVariables = FFilterExpression->GetDefaultVariables();
+  FFilterFunctions = FFilterExpression->GetDefaultFunctions();
   FDataLink = std::make_unique<TZDataLink>(this);
   FMasterLink = std::make_unique<TMasterDataLink>(this);
   FMasterLink->OnMasterChange = [this](TObject* Sender) { MasterChanged(Sender); };
@@ -1489,6 +1492,7 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
+  const std::vector<TZSQLType> ColumnTypes = ColumnTypesOf(Fields, FResultSet.get());
   TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
   for (std::size_t I = 0;; ++I) {
     // Past the visible rows one more row is fetched, until none is left.
@@ -1496,11 +1500,11 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
     }
     if (I >= FCurrentRows.size()) return -1;
     if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-    const bool Matches =
-        OnlyDataFields
-            ? CompareFieldsFromResultSet(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive)
-            : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()), PartialKey,
-                                CaseInsensitive);
+    const bool Matches = OnlyDataFields
+                             ? CompareFieldsFromResultSet(Fields, ColumnTypes, Keys, FResultSet.get(),
+                                                          PartialKey, CaseInsensitive)
+                             : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()),
+                                                 PartialKey, CaseInsensitive);
     if (Matches) return static_cast<int>(I) + 1;
   }
 }
@@ -1520,17 +1524,15 @@ void TZAbstractRODataset::CopyRowWithCalcFields(PZRowBuffer Scratch) {
 }
 
 bool TZAbstractRODataset::EvaluateFilter() {
-  Ref<IZVariablesList> Variables = FFilterExpression->GetDefaultVariables();
   if (!FInitFilterFields) {
     FFilterFieldRefs = DefineFilterFields(this, FFilterExpression.get());
     FInitFilterFields = true;
   }
-  CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), Variables.get());
+  CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), FFilterVariables.get());
   // One evaluation stack for every row (a new one would make its hundred
   // values per row).
-  const TZVariant Result =
-      FFilterExpression->Evaluate4(Variables, FFilterExpression->GetDefaultFunctions(), FFilterStack);
-  return FFilterExpression->GetVariantManager()->GetAsBoolean(Result);
+  const TZVariant Result = FFilterExpression->Evaluate4(FFilterVariables, FFilterFunctions, FFilterStack);
+  return FFilterVariantManager->GetAsBoolean(Result);
 }
 
 bool TZAbstractRODataset::FilterRow(int RowNo) {
@@ -1595,7 +1597,7 @@ void TZAbstractRODataset::SetFiltered(bool Value) {
 
 void TZAbstractRODataset::SetFilterText(const std::string& Value) {
   TDataSet::SetFilterText(Value);
-  FFilterExpression->GetDefaultVariables()->Clear();
+  FFilterVariables->Clear();
   FFilterExpression->SetExpression(U16(Value));
   FInitFilterFields = false;
   if (Filtered()) RereadRows();

@@ -386,6 +386,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::string FSortedFields;
   TSortType FSortType = stAscending;
   Ref<IZExpression> FFilterExpression;
+  // The filter expression's variables, functions and variant manager, held
+  // here so that evaluating a row takes no new reference on them.
+  Ref<IZVariablesList> FFilterVariables;
+  Ref<IZFunctionsList> FFilterFunctions;
+  Ref<IZVariantManager> FFilterVariantManager;
   TZExecutionStack FFilterStack;
   std::vector<TField*> FFilterFieldRefs;
   bool FInitFilterFields = false;

@@ -1108,8 +1108,16 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
   }
 }
 
-bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDynArray& KeyValues,
-                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive) {
+std::vector<TZSQLType> ColumnTypesOf(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet) {
+  std::vector<TZSQLType> Types;
+  for (const TField* Field : FieldRefs)
+    Types.push_back(Field->FieldNo() >= 1 ? ColumnType(ResultSet, Field->FieldNo()) : stUnknown);
+  return Types;
+}
+
+bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
+                                const TZVariantDynArray& KeyValues, IZResultSet* ResultSet, bool PartialKey,
+                                bool CaseInsensitive) {
   IZVariantManager* VM = SoftVarManager();
   for (std::size_t i = 0; i < FieldRefs.size() && i < KeyValues.size(); ++i) {
     const TZVariant& Key = KeyValues[i];
@@ -1121,7 +1129,7 @@ bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDyn
       continue;
     }
     if (ColumnIsNull) return false;
-    const TZSQLType Type = ColumnType(ResultSet, Column);
+    const TZSQLType Type = ColumnTypes[i];
     bool Equal = false;
     if (PartialKey) {
       UnicodeString Text =

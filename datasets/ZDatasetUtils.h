@@ -182,10 +182,19 @@ void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, 
 // Converts each key value to the form in which it is compared with its column.
 void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray& KeyValues,
                                 IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive);
+// The SQL type of each field's column (stUnknown for a field without one),
+// read once for a search that compares many rows.
+std::vector<TZSQLType> ColumnTypesOf(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet);
 // True when every key matches the current row. A partial key matches a
 // column text only when that text is at least as long as the key.
-bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDynArray& KeyValues,
-                                IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive);
+bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
+                                const TZVariantDynArray& KeyValues, IZResultSet* ResultSet, bool PartialKey,
+                                bool CaseInsensitive);
+inline bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const TZVariantDynArray& KeyValues,
+                                       IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive) {
+  return CompareFieldsFromResultSet(FieldRefs, ColumnTypesOf(FieldRefs, ResultSet), KeyValues, ResultSet,
+                                    PartialKey, CaseInsensitive);
+}
 bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive);
 // Whether the detail column of Field equals the master field's value.

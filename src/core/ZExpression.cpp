@@ -27,16 +27,35 @@ void TZExecutionStack::RaiseStackIsEmpty() {
   throw TZExpressionError(SStackIsEmpty);
 }
 
+// A pushed value lands in a slot that keeps its strings' storage from the
+// rows before: copying into it allocates nothing for short texts.
 void TZExecutionStack::Push(const TZVariant& Value) {
+  NextSlot() = Value;
+  ++FCount;
+}
+
+void TZExecutionStack::Push(TZVariant&& Value) {
+  NextSlot() = std::move(Value);
+  ++FCount;
+}
+
+TZVariant& TZExecutionStack::NextSlot() {
   if (FCount == FCapacity) {
     FCapacity += 64;
     FValues.resize(static_cast<std::size_t>(FCapacity));
   }
-  TZVariant& top = FValues[static_cast<std::size_t>(FCount)];
-  SoftVarManager()->Assign(Value, top);
-  // A value of another kind may carry its literal text (a date literal).
-  if (!Value.VString.empty()) top.VString = Value.VString;
-  ++FCount;
+  return FValues[static_cast<std::size_t>(FCount)];
+}
+
+TZVariant& TZExecutionStack::Top(int Index) {
+  if (Index < 0 || Index >= FCount) RaiseStackIsEmpty();
+  return FValues[static_cast<std::size_t>(FCount - Index - 1)];
+}
+
+void TZExecutionStack::ReplaceTop(int Count, TZVariant&& Value) {
+  if (Count < 1 || Count > FCount) RaiseStackIsEmpty();
+  FCount -= Count - 1;
+  FValues[static_cast<std::size_t>(FCount - 1)] = std::move(Value);
 }
 
 TZVariant TZExecutionStack::Pop() {
@@ -163,7 +182,7 @@ void NormalizeValues(const TZVariant& Val1, TZVariant& Val2) {
 bool CachedIndexNames(const IZVariablesList& Variables, const TZExpressionToken& Token) {
   const std::int64_t index = Token.Value().VInteger;
   if (index < 0 || index >= Variables.GetCount()) return false;
-  const UnicodeString stored = Variables.GetName(static_cast<int>(index));
+  const UnicodeString& stored = Variables.GetName(static_cast<int>(index));
   const UnicodeString& name = Token.Name();
   if (stored.size() != name.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -171,6 +190,45 @@ bool CachedIndexNames(const IZVariablesList& Variables, const TZExpressionToken&
     if (c != stored[i]) return false;
   }
   return true;
+}
+
+// The result of a binary operator on its two operands.
+TZVariant ApplyBinary(const IZVariantManager& manager, ET type, const TZVariant& left,
+                      const TZVariant& right) {
+  switch (type) {
+    case ET::ttPlus:
+      return manager.OpAdd(left, right);
+    case ET::ttMinus:
+      return manager.OpSub(left, right);
+    case ET::ttStar:
+      return manager.OpMul(left, right);
+    case ET::ttSlash:
+      return manager.OpDiv(left, right);
+    case ET::ttProcent:
+      return manager.OpMod(left, right);
+    case ET::ttPower:
+      return manager.OpPow(left, right);
+    case ET::ttAnd:
+      return manager.OpAnd(left, right);
+    case ET::ttOr:
+      return manager.OpOr(left, right);
+    case ET::ttXor:
+      return manager.OpXor(left, right);
+    case ET::ttEqual:
+      return manager.OpEqual(left, right);
+    case ET::ttNotEqual:
+      return manager.OpNotEqual(left, right);
+    case ET::ttMore:
+      return manager.OpMore(left, right);
+    case ET::ttLess:
+      return manager.OpLess(left, right);
+    case ET::ttEqualMore:
+      return manager.OpMoreEqual(left, right);
+    case ET::ttEqualLess:
+      return manager.OpLessEqual(left, right);
+    default:
+      throw TZExpressionError(SInternalError);
+  }
 }
 
 }  // namespace
@@ -191,83 +249,39 @@ TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
       case ET::ttPower:
       case ET::ttAnd:
       case ET::ttOr:
-      case ET::ttXor: {
-        const TZVariant right = Stack.Pop();
-        const TZVariant left = Stack.Pop();
-        switch (type) {
-          case ET::ttPlus:
-            Stack.Push(manager.OpAdd(left, right));
-            break;
-          case ET::ttMinus:
-            Stack.Push(manager.OpSub(left, right));
-            break;
-          case ET::ttStar:
-            Stack.Push(manager.OpMul(left, right));
-            break;
-          case ET::ttSlash:
-            Stack.Push(manager.OpDiv(left, right));
-            break;
-          case ET::ttProcent:
-            Stack.Push(manager.OpMod(left, right));
-            break;
-          case ET::ttPower:
-            Stack.Push(manager.OpPow(left, right));
-            break;
-          case ET::ttAnd:
-            Stack.Push(manager.OpAnd(left, right));
-            break;
-          case ET::ttOr:
-            Stack.Push(manager.OpOr(left, right));
-            break;
-          default:
-            Stack.Push(manager.OpXor(left, right));
-            break;
-        }
+      case ET::ttXor:
+      case ET::ttEqualMore:
+      case ET::ttEqualLess:
+        // The operands are read where they lie and their slots take the
+        // result: no value is copied out of the stack and back.
+        Stack.ReplaceTop(2, ApplyBinary(manager, type, Stack.Top(1), Stack.Top(0)));
         break;
-      }
       case ET::ttEqual:
       case ET::ttNotEqual:
       case ET::ttMore:
       case ET::ttLess: {
-        TZVariant right = Stack.Pop();
-        const TZVariant left = Stack.Pop();
+        TZVariant& right = Stack.Top(0);
+        const TZVariant& left = Stack.Top(1);
         NormalizeValues(left, right);
-        if (type == ET::ttEqual)
-          Stack.Push(manager.OpEqual(left, right));
-        else if (type == ET::ttNotEqual)
-          Stack.Push(manager.OpNotEqual(left, right));
-        else if (type == ET::ttMore)
-          Stack.Push(manager.OpMore(left, right));
-        else
-          Stack.Push(manager.OpLess(left, right));
-        break;
-      }
-      case ET::ttEqualMore:
-      case ET::ttEqualLess: {
-        const TZVariant right = Stack.Pop();
-        const TZVariant left = Stack.Pop();
-        Stack.Push(type == ET::ttEqualMore ? manager.OpMoreEqual(left, right)
-                                           : manager.OpLessEqual(left, right));
+        Stack.ReplaceTop(2, ApplyBinary(manager, type, left, right));
         break;
       }
       case ET::ttNot:
-        Stack.Push(manager.OpNot(Stack.Pop()));
+        Stack.ReplaceTop(1, manager.OpNot(Stack.Top(0)));
         break;
       case ET::ttUnary:
-        Stack.Push(manager.OpNegative(Stack.Pop()));
+        Stack.ReplaceTop(1, manager.OpNegative(Stack.Top(0)));
         break;
       case ET::ttLike:
       case ET::ttNotLike: {
-        const TZVariant right = Stack.Pop();
-        const TZVariant left = Stack.Pop();
-        const bool match = IsMatch(manager.GetAsString(right), manager.GetAsString(left));
-        Stack.Push(EncodeBoolean(type == ET::ttLike ? match : !match));
+        const bool match = IsMatch(manager.GetAsString(Stack.Top(0)), manager.GetAsString(Stack.Top(1)));
+        Stack.ReplaceTop(2, EncodeBoolean(type == ET::ttLike ? match : !match));
         break;
       }
       case ET::ttIsNull:
       case ET::ttIsNotNull: {
-        const bool isNull = manager.IsNull(Stack.Pop());
-        Stack.Push(EncodeBoolean(type == ET::ttIsNull ? isNull : !isNull));
+        const bool isNull = manager.IsNull(Stack.Top(0));
+        Stack.ReplaceTop(1, EncodeBoolean(type == ET::ttIsNull ? isNull : !isNull));
         break;
       }
       case ET::ttConstant:
@@ -300,7 +314,7 @@ TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
         TZVariant result = function->Execute(Stack, manager);
         const TZVariant count = Stack.Pop();
         Stack.DecStackPointer(static_cast<int>(manager.GetAsInteger(count)));
-        Stack.Push(result);
+        Stack.Push(std::move(result));
         break;
       }
       default:

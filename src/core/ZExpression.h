@@ -32,7 +32,14 @@ class TZExecutionStack {
   TZExecutionStack();
 
   void Push(const TZVariant& Value);
+  void Push(TZVariant&& Value);
   TZVariant Pop();
+  // The value Index places below the top (0 is the top), to be read or
+  // changed where it lies.
+  TZVariant& Top(int Index);
+  // Puts Value in place of the Count top values (an operation's operands
+  // replaced by its result), reusing their slots instead of popping them.
+  void ReplaceTop(int Count, TZVariant&& Value);
   // The top value, or the null value on an empty stack.
   TZVariant Peek() const;
   // The value Index places below the top (0 is the top).
@@ -47,6 +54,8 @@ class TZExecutionStack {
 
  private:
   [[noreturn]] static void RaiseStackIsEmpty();
+  // The slot above the top, grown into when the stack is full.
+  TZVariant& NextSlot();
 
   TZVariantDynArray FValues;
   int FCount = 0;
@@ -57,8 +66,8 @@ class IZVariablesList : public virtual IInterface {
  public:
   static constexpr TGUID IID = MakeGuid("F4A4F09A-7A92-4C43-9E2F-1B9B3E5D2A01");
   virtual int GetCount() const = 0;
-  virtual UnicodeString GetName(int Index) const = 0;
-  virtual TZVariant GetValue(int Index) const = 0;
+  virtual const UnicodeString& GetName(int Index) const = 0;
+  virtual const TZVariant& GetValue(int Index) const = 0;
   virtual void SetValue(int Index, const TZVariant& Value) = 0;
   virtual TZVariant GetValueByName(const UnicodeString& Name) const = 0;
   virtual void SetValueByName(const UnicodeString& Name, const TZVariant& Value) = 0;

@@ -24,8 +24,8 @@ class TZVariable {
 class TZVariablesList : public RefCounted, public IZVariablesList {
  public:
   int GetCount() const override { return static_cast<int>(FVariables.size()); }
-  UnicodeString GetName(int Index) const override { return At(Index).Name(); }
-  TZVariant GetValue(int Index) const override { return At(Index).Value(); }
+  const UnicodeString& GetName(int Index) const override { return At(Index).Name(); }
+  const TZVariant& GetValue(int Index) const override { return At(Index).Value(); }
   void SetValue(int Index, const TZVariant& Value) override { At(Index).SetValue(Value); }
   TZVariant GetValueByName(const UnicodeString& Name) const override;
   void SetValueByName(const UnicodeString& Name, const TZVariant& Value) override;
