@@ -735,7 +735,9 @@ void TTmxSpeedButton::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void TTmxSpeedButton::TimerExpired() {
   FRepeatTimer->setInterval(FRepeatPause);
-  if (FState == rbsDown && QWidget::mouseGrabber() == this) {
+  // The press still holds the mouse (Qt's implicit grab, which mouseGrabber()
+  // does not report) and the pointer is over the button.
+  if (FState == rbsDown && FDragging) {
     // A failed click is shown once: the repeats stop with it.
     try {
       Click();

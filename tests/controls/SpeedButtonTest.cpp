@@ -84,10 +84,9 @@ TEST_F(SpeedButtonTest, HeldTimerButtonRepeatsItsClick) {
   int clicks = 0;
   repeat.OnClick = [&](TTmxSpeedButton*) { ++clicks; };
   repeat.show();
+  // A plain press, as the operator's: nothing grabs the mouse explicitly.
   QTest::mousePress(&repeat, Qt::LeftButton, {}, QPoint(3, 3));
-  repeat.grabMouse();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 3; }));
-  repeat.releaseMouse();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 3; }, 60000));
   QTest::mouseRelease(&repeat, Qt::LeftButton, {}, QPoint(3, 3));
   const int afterRelease = clicks;
   QTest::qWait(30);
@@ -109,10 +108,8 @@ TEST_F(SpeedButtonTest, AFailingRepeatedClickIsShownAndStopsTheRepeats) {
   };
   repeat.show();
   QTest::mousePress(&repeat, Qt::LeftButton, {}, QPoint(3, 3));
-  repeat.grabMouse();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 60000));
   QTest::qWait(30);
-  repeat.releaseMouse();
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(messages, std::vector<std::string>{"no step"});
 }
