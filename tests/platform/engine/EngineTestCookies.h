@@ -1,8 +1,10 @@
 // The cookies a cookie manager of the engine holds, as the browser tests ask for them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/engine/EngineTestClient.h"
@@ -24,12 +26,19 @@ inline std::vector<std::string> CookieNames(cef_cookie_manager_t* manager,
   return names;
 }
 
-// The names once they are `wanted`, or as they are after a generous while.
+// The names once they are `wanted`, or as they are after a minute. The
+// bound is one of time, not of rounds: a pump returns at once when nothing
+// is pending, so a count of rounds lasts as long as the machine is fast, and
+// a change that crosses to the browser and back takes as long as it is busy.
 inline std::vector<std::string> WaitForCookies(cef_cookie_manager_t* manager,
                                                const std::vector<std::string>& wanted,
                                                const std::function<void()>& pump) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::vector<std::string> names = CookieNames(manager, pump);
-  for (int i = 0; i < 200 && names != wanted; ++i) names = CookieNames(manager, pump);
+  while (names != wanted && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    names = CookieNames(manager, pump);
+  }
   return names;
 }
 
