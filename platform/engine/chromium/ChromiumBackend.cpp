@@ -744,6 +744,11 @@ void ChromiumCore::OnContextCreated(const Json& context) {
 void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
   auto s = state_.lock();
   if (!s || destroyed_) return;
+  // A handler of the program may close the browser, and so free this core, before it returns (a
+  // load's end injects a script whose wait runs the event loop): after each one that may, nothing
+  // more of this core is touched once it has gone.
+  const std::weak_ptr<bool> alive = alive_;
+  const auto gone = [&alive] { return alive.expired(); };
   const auto can_back = [this] { return history_.current > 0; };
   const auto can_forward = [this] { return history_.current + 1 < static_cast<int>(history_.entries.size()); };
   if (method == "Runtime.consoleAPICalled") {
@@ -779,7 +784,9 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (Field(params, "frameId", std::string()) != target_ || loading_) return;
     loading_ = true;
     events::LoadingStateChange(*s, true, can_back(), can_forward());
+    if (gone()) return;
     events::LoadingProgress(*s, 0.0);
+    if (gone()) return;
     events::LoadStart(*s, TT_EXPLICIT);
   } else if (method == "Page.domContentEventFired") {
     // The protocol tells no finer progress than the document's steps: parsed is half way.
@@ -788,8 +795,11 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (Field(params, "frameId", std::string()) != target_ || !loading_) return;
     loading_ = false;
     events::LoadingProgress(*s, 1.0);
+    if (gone()) return;
     events::LoadEnd(*s, 200);
+    if (gone()) return;
     events::LoadingStateChange(*s, false, can_back(), can_forward());
+    if (gone()) return;
     RefreshHistory();
     Store().Refresh();
   } else if (method == "Page.frameNavigated") {
@@ -808,7 +818,7 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (offscreen_) offscreen_->DragStarted(params);
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
-    if (offscreen_) offscreen_->ShowFrame(params);
+    if (!gone() && offscreen_) offscreen_->ShowFrame(params);
   } else if (method == "Page.javascriptDialogOpening") {
     const std::string type = Field(params, "type", std::string());
     const cef_jsdialog_type_t kind = type == "confirm"  ? JSDIALOGTYPE_CONFIRM
