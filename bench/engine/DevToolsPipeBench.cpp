@@ -44,7 +44,7 @@ void BM_LongMessage_DevToolsPipe(benchmark::State& state) {
           size = text.size();
           arrived.notify_all();
         },
-        [] {});
+        [](const std::string&, const std::string&) {}, [] {});
     std::string error;
     if (!pipe.Start("/bin/sh", WriterArgs(), "", error)) return state.SkipWithError(error.c_str());
     std::unique_lock lock(mutex);
