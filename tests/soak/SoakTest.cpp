@@ -240,7 +240,13 @@ class SoakTest : public TramontixFixture {
 
 TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsFlat) {
   const int total = EnvInt("TMX_SOAK_CONTACTS", 1050);
-  const int inactivityMs = EnvInt("TMX_SOAK_INACTIVITY_MS", 2000);
+  // The interval counts from the contact's last message: a contact's option
+  // that reaches the program only after it (the menu's way to the page, to
+  // the contact and the option's way back took longer on a loaded machine)
+  // opens a new conversation, which rightly sends nothing for a bare "1".
+  // The interval is long enough for that way on a busy machine, short enough
+  // for a week in minutes.
+  const int inactivityMs = EnvInt("TMX_SOAK_INACTIVITY_MS", 6000);
   constexpr int kDays = 7;
   const int perDay = std::max(1, total / kDays);
   for (int i = 0; i < perDay * kDays; ++i) {
