@@ -265,9 +265,10 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
        {"ASAN_OPTIONS",
         "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0:quarantine_size_mb=8:malloc_context_size=8"}}));
 
-  // A day's traffic may take its contacts' waits several times over on a
-  // loaded machine: the bound is generous, a passing run never reaches it.
-  const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * 2 * inactivityMs / 1000);
+  // A day's traffic takes about 0.6 s a contact on a loaded machine: the
+  // bound is generous, a passing run never reaches it, and a contact left
+  // waiting is reported well within the test's own time limit.
+  const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * 3 / 2 + 4 * inactivityMs / 1000);
   // Growth is measured from the session opened again on: a new browser
   // rightly brings new objects, and so does each earlier outage.
   std::size_t quietFrom = 0;

@@ -312,24 +312,30 @@ TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgai
         "<!DOCTYPE html><html><body style='margin:0'>"
         "<div id='source' draggable='true' style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
         "<script>"
+        "source.addEventListener('mousedown', () => console.log('pressed'));"
         "source.addEventListener('dragstart', e => e.dataTransfer.setData('text/plain', 'y'.repeat(65 << 20)));"
         "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
         "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
         "console.log('ready');</script></body></html>");
     ASSERT_NE(browser, nullptr);
     cef_browser_host_t* host = browser->get_host(browser);
+    // The browser drops input that comes before the page's first frame: on a busy machine "ready" is
+    // logged well before it.
+    ASSERT_TRUE(PumpUntil([&] { return sink.frames > 0; })) << "the page was never painted";
     // Pressed on the text to drag and moved away with the button held.
     cef_mouse_event_t at{50, 50, 0};
     host->send_mouse_move_event(host, &at, 0);
     host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
+    ASSERT_TRUE(client.WaitFor(info_ + "pressed", Pump)) << "the press never reached the page";
     at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
     for (int step = 1; step <= 8; ++step) {
       at.x = at.y = 50 + 10 * step;
       host->send_mouse_move_event(host, &at, 0);
     }
-    // Tens of megabytes pass the pipe: waited for several times the usual bound.
+    // Tens of megabytes pass the pipe: waited for twice the usual bound, which still ends within the
+    // test's own.
     bool ended = false;
-    for (int k = 0; k < 5 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
+    for (int k = 0; k < 2 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
     EXPECT_TRUE(ended) << "the page's drag was never ended";
     at.modifiers = 0;
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
