@@ -23,6 +23,17 @@ if(TMX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test build links several hundred executables against the same static
+# libraries: lld, where installed, does it in a fraction of the time.
+option(TMX_USE_LLD "Link with lld when it is installed" ON)
+if(TMX_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" TMX_HAVE_LLD)
+  if(TMX_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Adds each listed folder that has a CMakeLists.txt, in the given order.
 function(tmx_add_modules)
   foreach(dir IN LISTS ARGN)
