@@ -89,8 +89,18 @@ TFrmShutDownWait::TFrmShutDownWait(const std::string& caption, const std::string
   FitToText();
 }
 
+// The bound a step announces is read whole: "(até 3 s)" is never split
+// across lines, the words before it wrap as they must.
+static QString WithBoundTogether(QString step) {
+  const qsizetype open = step.lastIndexOf(QStringLiteral(" ("));
+  if (open < 0) return step;
+  for (qsizetype i = open + 1; i < step.size(); ++i)
+    if (step[i] == QLatin1Char(' ')) step[i] = QChar(0x00A0);
+  return step;
+}
+
 void TFrmShutDownWait::SetStep(const std::string& step) {
-  FStep->setText(QString::fromStdString(step));
+  FStep->setText(WithBoundTogether(QString::fromStdString(step)));
   FStep->setVisible(!step.empty());
   FitToText();
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTextLayout>
 
 #include "automation/RAzaverUtils.h"
 #include "tests/support/QtTestApp.h"
@@ -15,6 +16,33 @@ namespace {
 
 const std::string kCaption = "Aguarde.. Finalizando o serviço..";
 const std::string kText = "Finalizando todas as threads com segurança";
+
+// The label's text wrapped at every width from its bound's own up to the
+// label's, as the label wraps it: whether the parenthesised bound at its end
+// always lies on one line (where the wrap falls depends on the fonts).
+bool BoundOnOneLine(const QLabel& label) {
+  const QString text = label.text();
+  const qsizetype open = text.lastIndexOf(QLatin1Char('(')), close = text.lastIndexOf(QLatin1Char(')'));
+  if (open < 0 || close < open) return false;
+  const QFontMetrics metrics(label.font());
+  const int from = metrics.horizontalAdvance(text.mid(open)) + 1;
+  for (int width = from; width <= label.contentsRect().width(); ++width) {
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool together = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      const qsizetype start = line.textStart(), end = start + line.textLength();
+      if (open >= start && open < end) together = close < end;
+    }
+    layout.endLayout();
+    if (!together) return false;
+  }
+  return true;
+}
 
 TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
   QtTestApp();
@@ -58,12 +86,15 @@ TEST(FrmShutDownWaitTest, ShowsItsTitleAndEveryStepWhole) {
     window.SetStep(step);
     for (QLabel* label : {window.TextLabel(), window.StepLabel()}) {
       EXPECT_TRUE(label->isVisible());
-      EXPECT_EQ(label->text().toStdString(), label == window.StepLabel() ? step : kText);
+      QString shown = label->text();
+      shown.replace(QChar(0x00A0), QLatin1Char(' '));
+      EXPECT_EQ(shown.toStdString(), label == window.StepLabel() ? step : kText);
       // Wrapped at its width, the whole text has room.
       EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
       EXPECT_LE(label->geometry().right(), window.width());
       EXPECT_LE(label->geometry().bottom(), window.height());
     }
+    EXPECT_TRUE(BoundOnOneLine(*window.StepLabel())) << "the step's bound is split across lines";
   }
 }
 
