@@ -136,6 +136,26 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   // the source gets its buffer here).
   TZRowAccessor* RowAccessor() const { return FRowAccessor.get(); }
   PZRowBuffer RowBufferAt(int RowNo);
+  // For readers that visit many fetched rows (a filter, a search): stands
+  // on row RowNo as MoveAbsolute does and answers the accessor reading the
+  // row's own buffer, without a virtual call. Null, and nothing moved, for
+  // a row not fetched yet or one kept by the source (MoveAbsolute and the
+  // getters read those).
+  TZRowAccessor* SelectFetchedRow(int RowNo) {
+    const PZRowBuffer Row = FetchedRowBuffer(RowNo);
+    if (Row == nullptr) return nullptr;
+    FRowNo = RowNo;
+    FSelectedRow = Row;
+    FRowAccessor->SetRowBuffer(Row);
+    return FRowAccessor.get();
+  }
+  // The own buffer of fetched row RowNo, to be read through the accessor's
+  // layout without moving; null as for SelectFetchedRow.
+  PZRowBuffer FetchedRowBuffer(int RowNo) const {
+    if (FClosed || RowNo < 1 || RowNo > FLastRowNo || static_cast<std::size_t>(RowNo) > FRowsList.size())
+      return nullptr;
+    return FRowsList[static_cast<std::size_t>(RowNo - 1)];
+  }
 
  protected:
   virtual void CalculateRowDefaults(TZRowAccessor* RowAccessor);
@@ -288,7 +308,8 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
     if (!OnSourceRow() || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FColumnTypes.size()) ||
         FColumnTypes[static_cast<std::size_t>(ColumnIndex - 1)] != Type)
       return false;
-    if (const int SourceRowNo = SelectedSourceRowNo(); SourceRowNo != FSourceRowNo) PositionSource(SourceRowNo);
+    if (const int SourceRowNo = SelectedSourceRowNo(); SourceRowNo != FSourceRowNo)
+      PositionSource(SourceRowNo);
     return true;
   }
   bool ReadsSourceText(int ColumnIndex, bool Raw);
