@@ -744,7 +744,7 @@ void TZAbstractRODataset::RereadRows() {
 void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
   constexpr int BatchSize = 1024;
   PZRowBuffer Buffers[BatchSize];
-  std::uint8_t Pass[BatchSize];
+  bool Pass[BatchSize];
   for (int RowNo = From; RowNo <= To;) {
     const int Count = DecideRowBatch(RowNo, To, BatchSize, Buffers, Pass);
     if (Count == 0) {
@@ -753,7 +753,7 @@ void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
       continue;
     }
     for (int I = 0; I < Count; ++I)
-      if (Pass[I] != 0) FCurrentRows.push_back(RowNo + I);
+      if (Pass[I]) FCurrentRows.push_back(RowNo + I);
     RowNo += Count;
   }
   // The result set stands on the last row, as after FilterRow.
@@ -765,19 +765,21 @@ void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
 // with no master link or OnFilterRecord to ask and every filter value read
 // from the row's own buffer in place (so that no read can raise, whatever
 // the order). Rows kept by the source end the batch.
-int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers,
-                                        std::uint8_t* Pass) {
+int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass) {
   if (FCachedRows == nullptr || FMasterLink->Active() || !Filtered() || OnFilterRecord || Filter().empty())
     return 0;
   TZRowAccessor* Row = FCachedRows->SelectFetchedRow(From);
   TZCompiledFilter* Compiled = Row != nullptr ? CompiledFilter() : nullptr;
   if (Compiled == nullptr || !Compiled->ReadsInPlace(Row)) return 0;
+  const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
+  const TUpdateStatusSet Shown = FShowRecordTypes;
+  const int Last = std::min(To, static_cast<int>(Rows.size()));
   int Taken = 0;
-  for (; Taken < Count && From + Taken <= To; ++Taken) {
-    const PZRowBuffer Buffer = FCachedRows->FetchedRowBuffer(From + Taken);
+  for (; Taken < Count && From + Taken <= Last; ++Taken) {
+    const PZRowBuffer Buffer = Rows[static_cast<std::size_t>(From + Taken - 1)];
     if (Buffer == nullptr) break;
     Buffers[Taken] = Buffer;
-    Pass[Taken] = InSet(FShowRecordTypes, BufferStatus(Buffer)) ? 1 : 0;
+    Pass[Taken] = InSet(Shown, BufferStatus(Buffer));
   }
   Compiled->DecideBuffers(Buffers, static_cast<std::size_t>(Taken), Pass);
   return Taken;
@@ -1587,6 +1589,7 @@ std::size_t TZAbstractRODataset::MatchRowsInPlace(std::size_t From, const TZSear
   for (; I < FCurrentRows.size(); ++I) {
     const PZRowBuffer Buffer = FCachedRows->FetchedRowBuffer(FCurrentRows[I]);
     if (Buffer == nullptr) break;
+    if (I + RowsReadAhead < FCurrentRows.size()) ReadRowAhead(FCurrentRows[I + RowsReadAhead]);
     if (Keys.MatchBuffer(Buffer)) {
       FCachedRows->SelectFetchedRow(FCurrentRows[I]);
       Matched = true;

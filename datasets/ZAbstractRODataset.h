@@ -297,13 +297,18 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
         return usUnmodified;
     }
   }
+  // A pass over many rows reads their buffers one after another: the buffer
+  // RowsReadAhead rows on is asked for before it is reached (nothing past
+  // the rows fetched).
+  static constexpr int RowsReadAhead = 16;
+  void ReadRowAhead(int RowNo) const { __builtin_prefetch(FCachedRows->FetchedRowBuffer(RowNo)); }
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
   // The rows from From on (at most Count, up to To) that FilterRow passes,
   // decided at once from their buffers when that decides them: Buffers and
   // Pass filled for the rows taken, whose count is answered; 0 when row
   // From is to be decided by FilterRow.
-  int DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, std::uint8_t* Pass);
+  int DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass);
   // The compiled filter, compiled on first use (null when the filter is not
   // compiled).
   TZCompiledFilter* CompiledFilter();

@@ -1152,6 +1152,40 @@ constexpr int MaxCompiledDepth = 64;
 
 }  // namespace
 
+// A leaf read in place, in plain values: a pass over many rows keeps them
+// in registers (the verdicts it writes cannot change them).
+struct TZCompiledFilter::TSlotTest {
+  enum TTest { tIsNull, tIsNotNull, tCompare };
+
+  TTest Test = tCompare;
+  ET Operator = ET::ttEqual;
+  // The column's offset in the row buffers (-1: not read in place) and the
+  // slot's type (stInteger, stLong or stDouble for a comparison).
+  int Offset = -1;
+  TZSQLType Type = stUnknown;
+  std::int64_t Integer = 0;
+  Extended Float = 0;
+
+  // What the getter of the slot's type reads, compared as the leaf
+  // compares it; a NULL sorts before every constant.
+  bool Passes(const std::uint8_t* Columns) const {
+    const std::uint8_t* Flag = Columns + Offset;
+    if (Test == tIsNull) return *Flag == bIsNull;
+    if (Test == tIsNotNull) return *Flag != bIsNull;
+    int Comparison = -1;
+    if (*Flag == bIsNotNull) {
+      const std::uint8_t* Slot = Flag + 1;
+      if (Type == stInteger)
+        Comparison = ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), Integer);
+      else if (Type == stLong)
+        Comparison = ThreeWay(SlotValue<std::int64_t>(Slot), Integer);
+      else
+        Comparison = CompareFloatValues(SlotValue<double>(Slot), Float);
+    }
+    return Satisfies(Operator, Comparison);
+  }
+};
+
 // One comparison of a field with a constant, or one IS [NOT] NULL. A field
 // compared from the left whose value the variable would hold as an integer,
 // a boolean, a float, a date or a decimal with its text has the constant
@@ -1173,11 +1207,9 @@ struct TZCompiledFilter::TLeaf {
   TDateTime DateTime = 0;
   std::string Decimal;
   TZVariant Constant;
-  // Bound to an accessor: the column's offset in its row buffers when the
-  // value is read from the slot in place (a null flag, or a slot of the
-  // type whose getter the leaf calls), else -1; and the slot's type.
-  int SlotOffset = -1;
-  TZSQLType SlotType = stUnknown;
+  // Bound to an accessor: the test of the value in place (a null flag, or a
+  // slot of the type whose getter the leaf calls), when it is read so.
+  TSlotTest InPlace;
 
   // The column type whose slot holds the value as read, for the kinds read
   // in place (stUnknown: read through the getters).
@@ -1365,16 +1397,22 @@ void TZCompiledFilter::Unbind() {
 
 void TZCompiledFilter::Bind(TZRowAccessor* Row) {
   for (TLeaf& Leaf : FLeaves) {
-    Leaf.SlotOffset = -1;
+    Leaf.InPlace.Offset = -1;
     if (Leaf.Column > Row->ColumnCount()) continue;
     const TZSQLType ColumnType = Row->GetColumnType(Leaf.Column);
     if (Leaf.DirectSlotType(ColumnType) != ColumnType) continue;
-    Leaf.SlotOffset = Row->GetColumnOffSet(Leaf.Column);
-    Leaf.SlotType = ColumnType;
+    Leaf.InPlace.Test = Leaf.Kind == TLeaf::kIsNull      ? TSlotTest::tIsNull
+                        : Leaf.Kind == TLeaf::kIsNotNull ? TSlotTest::tIsNotNull
+                                                         : TSlotTest::tCompare;
+    Leaf.InPlace.Operator = Leaf.Operator;
+    Leaf.InPlace.Offset = Row->GetColumnOffSet(Leaf.Column);
+    Leaf.InPlace.Type = ColumnType;
+    Leaf.InPlace.Integer = Leaf.Integer;
+    Leaf.InPlace.Float = Leaf.Float;
   }
   for (TNode& Node : FNodes) {
     if (Node.Operator == ET::ttUnknown)
-      Node.ReadsInPlace = FLeaves[Node.Leaf].SlotOffset >= 0;
+      Node.ReadsInPlace = FLeaves[Node.Leaf].InPlace.Offset >= 0;
     else if (Node.Operator == ET::ttNot)
       Node.ReadsInPlace = FNodes[Node.Left].ReadsInPlace;
     else
@@ -1441,30 +1479,6 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
   return Satisfies(Leaf.Operator, Comparison);
 }
 
-// The leaf's value read from its slot in place (SlotOffset set): what the
-// getter of the slot's type gives.
-inline bool TZCompiledFilter::SlotPasses(const TLeaf& Leaf, const std::uint8_t* Columns) const {
-  const std::uint8_t* Flag = Columns + Leaf.SlotOffset;
-  if (Leaf.Kind == TLeaf::kIsNull) return *Flag == bIsNull;
-  if (Leaf.Kind == TLeaf::kIsNotNull) return *Flag != bIsNull;
-  int Comparison = -1;
-  if (*Flag == bIsNotNull) {
-    const std::uint8_t* Slot = Flag + 1;
-    switch (Leaf.SlotType) {
-      case stInteger:
-        Comparison = ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), Leaf.Integer);
-        break;
-      case stLong:
-        Comparison = ThreeWay(SlotValue<std::int64_t>(Slot), Leaf.Integer);
-        break;
-      default:
-        Comparison = CompareFloatValues(SlotValue<double>(Slot), Leaf.Float);
-        break;
-    }
-  }
-  return Satisfies(Leaf.Operator, Comparison);
-}
-
 // Operands are evaluated left to right, as the expression evaluates every
 // operand; a right operand that reads in place (and so cannot raise) is
 // skipped where the left one decides AND or OR (MaySkip).
@@ -1498,49 +1512,52 @@ bool TZCompiledFilter::ReadsInPlace(TZRowAccessor* Row) {
   return FNodes.back().ReadsInPlace;
 }
 
-void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, std::uint8_t* Pass) {
+void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass) {
   // One level per nesting level of the tree, made before any is used.
-  FSelections.resize(static_cast<std::size_t>(FDepth) + 1);
-  FResults.resize(static_cast<std::size_t>(FDepth) + 1);
+  const std::size_t Levels = static_cast<std::size_t>(FDepth) + 1;
+  FSelections.resize(Levels);
+  if (FResults.size() < Levels || FResultsSize < Count) {
+    FResults.clear();
+    for (std::size_t Level = 0; Level < Levels; ++Level) FResults.push_back(std::make_unique<bool[]>(Count));
+    FResultsSize = Count;
+  }
   std::vector<std::uint32_t>& Selected = FSelections[0];
   Selected.clear();
   for (std::size_t I = 0; I < Count; ++I)
-    if (Pass[I] != 0) Selected.push_back(static_cast<std::uint32_t>(I));
+    if (Pass[I]) Selected.push_back(static_cast<std::uint32_t>(I));
   DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Selected.size(), Pass, 1);
 }
 
 // AND decides its right operand only on the rows its left one passed, OR
 // on those it failed: reading in place, skipping a read changes nothing.
 void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buffers,
-                                      const std::uint32_t* Selected, std::size_t Count, std::uint8_t* Result,
+                                      const std::uint32_t* Selected, std::size_t Count, bool* Result,
                                       std::size_t Depth) {
   const TNode& Node = FNodes[Index];
   if (Node.Operator == ET::ttUnknown) {
-    const TLeaf& Leaf = FLeaves[Node.Leaf];
-    for (std::size_t K = 0; K < Count; ++K)
-      Result[Selected[K]] = SlotPasses(Leaf, Buffers[Selected[K]]->Columns) ? 1 : 0;
+    const TSlotTest Test = FLeaves[Node.Leaf].InPlace;
+    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test.Passes(Buffers[Selected[K]]->Columns);
     return;
   }
   DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
   if (Node.Operator == ET::ttNot) {
-    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] ^= 1;
+    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = !Result[Selected[K]];
     return;
   }
   std::vector<std::uint32_t>& Listed = FSelections[Depth];
-  std::vector<std::uint8_t>& Right = FResults[Depth];
+  bool* Right = FResults[Depth].get();
   Listed.clear();
   if (Node.Operator == ET::ttXor) {
     Listed.assign(Selected, Selected + Count);
   } else {
-    const std::uint8_t Decides = Node.Operator == ET::ttAnd ? 1 : 0;
+    const bool Decides = Node.Operator == ET::ttAnd;
     for (std::size_t K = 0; K < Count; ++K)
       if (Result[Selected[K]] == Decides) Listed.push_back(Selected[K]);
   }
   if (Listed.empty()) return;
-  Right.resize(std::max<std::size_t>(Right.size(), Listed.back() + 1));
-  DecideSelected(Node.Right, Buffers, Listed.data(), Listed.size(), Right.data(), Depth + 1);
+  DecideSelected(Node.Right, Buffers, Listed.data(), Listed.size(), Right, Depth + 1);
   for (const std::uint32_t I : Listed)
-    Result[I] = Node.Operator == ET::ttXor ? Result[I] ^ Right[I] : Right[I];
+    Result[I] = Node.Operator == ET::ttXor ? Result[I] != Right[I] : Right[I];
 }
 
 bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {
@@ -1553,8 +1570,8 @@ bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {
   if (Row != FBoundTo) Bind(Row);
   const std::uint8_t* Columns = Row->RowBuffer()->Columns;
   auto Passes = [&](const TLeaf& Leaf) {
-    return Leaf.SlotOffset >= 0 ? SlotPasses(Leaf, Columns)
-                                : LeafPasses(Leaf, ResultSet, TRowReader{Row, Leaf.Column});
+    return Leaf.InPlace.Offset >= 0 ? Leaf.InPlace.Passes(Columns)
+                                    : LeafPasses(Leaf, ResultSet, TRowReader{Row, Leaf.Column});
   };
   return Evaluate(FNodes.size() - 1, Passes, true);
 }

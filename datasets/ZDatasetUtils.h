@@ -210,10 +210,11 @@ class TZCompiledFilter {
   bool ReadsInPlace(TZRowAccessor* Row);
   // Decides the rows of buffers Buffers[0..Count) laid out as the accessor
   // last given to ReadsInPlace reads them: Pass[i] comes in as 1 for a row
-  // to decide (0: left out) and leaves as whether the row passes.
-  void DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, std::uint8_t* Pass);
+  // to decide (false: left out) and leaves as whether the row passes.
+  void DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass);
 
  private:
+  struct TSlotTest;
   struct TLeaf;
   struct TNode;
   TZCompiledFilter();
@@ -224,13 +225,12 @@ class TZCompiledFilter {
   bool GenericLeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet) const;
   template <class Reader>
   bool LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const;
-  [[gnu::always_inline]] bool SlotPasses(const TLeaf& Leaf, const std::uint8_t* Columns) const;
   template <class PassesLeaf>
   bool Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const;
   // Node Index over the rows listed in Selected: Result[i] for each listed
   // row i.
   void DecideSelected(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* Selected,
-                      std::size_t Count, std::uint8_t* Result, std::size_t Depth);
+                      std::size_t Count, bool* Result, std::size_t Depth);
 
   Ref<IZVariantManager> FManager;
   std::vector<TLeaf> FLeaves;
@@ -240,7 +240,8 @@ class TZCompiledFilter {
   // Per nesting level of DecideSelected: the rows listed for a right
   // operand and its results.
   std::vector<std::vector<std::uint32_t>> FSelections;
-  std::vector<std::vector<std::uint8_t>> FResults;
+  std::vector<std::unique_ptr<bool[]>> FResults;
+  std::size_t FResultsSize = 0;
 };
 
 // Converts each key value to the form in which it is compared with its column.

@@ -10,7 +10,9 @@
 // buffer, so every conversion is the one of the row accessor.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "src/dbc/ZDbcAbstractResultSet.h"
@@ -148,6 +150,13 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
     FSelectedRow = Row;
     FRowAccessor->SetRowBuffer(Row);
     return FRowAccessor.get();
+  }
+  // The own buffers of the fetched rows (row RowNo at RowNo - 1; null for a
+  // row kept by the source), to be read through the accessor's layout
+  // without moving; none once closed.
+  std::span<const PZRowBuffer> FetchedRowBuffers() const {
+    if (FClosed) return {};
+    return {FRowsList.data(), std::min(FRowsList.size(), static_cast<std::size_t>(std::max(FLastRowNo, 0)))};
   }
   // The own buffer of fetched row RowNo, to be read through the accessor's
   // layout without moving; null as for SelectFetchedRow.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -284,10 +285,11 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
     ++Batches;
     std::vector<PZRowBuffer> Buffers;
     for (int Row = 1; Row <= Rows; ++Row) Buffers.push_back(RS->FetchedRowBuffer(Row));
-    std::vector<std::uint8_t> Pass(Buffers.size(), 1);
-    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.data());
-    for (std::size_t Row = 0; Row < Pass.size(); ++Row)
-      EXPECT_EQ(Pass[Row] != 0 ? std::string("pass") : std::string("fail"), Expected[Row])
+    const std::unique_ptr<bool[]> Pass = std::make_unique<bool[]>(Buffers.size());
+    std::fill_n(Pass.get(), Buffers.size(), true);
+    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
+      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Expected[Row])
           << "batch, row " << Row + 1;
   }
   EXPECT_GE(Batches, 10);
