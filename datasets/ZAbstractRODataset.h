@@ -300,7 +300,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // A pass over many rows reads their buffers one after another: the buffer
   // RowsReadAhead rows on is asked for before it is reached (nothing past
   // the rows fetched).
-  static constexpr int RowsReadAhead = 16;
+  static constexpr int RowsReadAhead = 64;
   void ReadRowAhead(int RowNo) const { __builtin_prefetch(FCachedRows->FetchedRowBuffer(RowNo)); }
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
