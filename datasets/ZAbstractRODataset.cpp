@@ -12,11 +12,11 @@
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
-#include "src/dbc/ZDbcAbstractResultSet.h"
-#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -547,8 +547,7 @@ TUpdateStatus TZAbstractRODataset::ResultSetRowStatus() {
 }
 
 void TZAbstractRODataset::RaiseResultSetClosed() {
-  throw EZDatabaseError(
-      "The dataset's result set was closed with its connection's session: open the dataset again");
+  throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
 }
 
 bool TZAbstractRODataset::FetchRows(int RowCount) {
@@ -1289,8 +1288,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
   PZRowBuffer RowBuffer;
-  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1)
-    return false;
+  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1) return false;
   // A NULL decimal has no text.
   if (!GetDecimalText(Field, Text)) Text.clear();
   return true;

@@ -381,7 +381,8 @@ void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZ
 void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
                         const TFields& Fields, TZRowAccessor* RowAccessor) {
   FetchFromResultSet(
-      ResultSet, DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
+      ResultSet,
+      DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
       RowAccessor);
 }
 
@@ -1137,13 +1138,6 @@ bool Satisfies(ET Type, int Comparison) {
 template <class T>
 int ThreeWay(T A, T B) {
   return A < B ? -1 : B < A ? 1 : 0;
-}
-
-template <class T>
-T SlotValue(const std::uint8_t* Slot) {
-  T Value;
-  std::memcpy(&Value, Slot, sizeof Value);
-  return Value;
 }
 
 // Operators nest no deeper than this in a compiled filter (a deeper one is

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -296,20 +295,9 @@ class TZSearchKeys {
   template <class MakeReader>
   bool Match(MakeReader&& ReaderOf) const;
   static bool SlotMatches(const TSlotKey& Key, const std::uint8_t* Slot) {
-    if (Key.Type == stInteger || Key.Type == stLong) {
-      std::int64_t Value = 0;
-      if (Key.Type == stInteger) {
-        std::int32_t Narrow;
-        std::memcpy(&Narrow, Slot, sizeof Narrow);
-        Value = Narrow;
-      } else {
-        std::memcpy(&Value, Slot, sizeof Value);
-      }
-      return Value == Key.Integer;
-    }
-    double Value;
-    std::memcpy(&Value, Slot, sizeof Value);
-    return std::fabs(static_cast<Extended>(Value) - Key.Float) < 1e-5L;
+    if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
+    if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
+    return std::fabs(static_cast<Extended>(SlotValue<double>(Slot)) - Key.Float) < 1e-5L;
   }
   std::vector<TKey> FKeys;
   std::vector<TSlotKey> FSlotKeys;

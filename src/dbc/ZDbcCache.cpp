@@ -361,8 +361,7 @@ void TZRowAccessor::InternalSetString(std::uint8_t* SlotPtr, const RawByteString
 std::string_view TZRowAccessor::DecimalTextOf(int ColumnIndex) const {
   const auto* Block = static_cast<const std::uint8_t*>(ReadPtr(Slot(ColumnIndex)));
   if (Block == nullptr) return "0";
-  return std::string_view(reinterpret_cast<const char*>(Block + 4),
-                          static_cast<std::size_t>(BlockLen(Block)));
+  return std::string_view(reinterpret_cast<const char*>(Block + 4), static_cast<std::size_t>(BlockLen(Block)));
 }
 
 void TZRowAccessor::WriteDecimalText(int ColumnIndex, std::string_view Text) {

@@ -88,6 +88,14 @@ inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(s
 // Slot bytes of a column type.
 int RowSlotSize(TZSQLType ColumnType);
 
+// The value of type T a slot holds (slots are unaligned).
+template <class T>
+T SlotValue(const std::uint8_t* Slot) {
+  T Value;
+  std::memcpy(&Value, Slot, sizeof Value);
+  return Value;
+}
+
 class TZRowAccessor {
  public:
   TZRowAccessor(const TZColumnInfoList& ColumnsInfo, PZConSettings ConSettings);
@@ -157,8 +165,7 @@ class TZRowAccessor {
     if (FBuffer == nullptr || ColumnIndex < 1 || ColumnIndex > FColumnCount || TypeOf(ColumnIndex) != Type)
       return false;
     IsNull = *Flag(ColumnIndex) != bIsNotNull;
-    Value = T();
-    if (!IsNull) std::memcpy(&Value, Slot(ColumnIndex), sizeof Value);
+    Value = IsNull ? T() : SlotValue<T>(Slot(ColumnIndex));
     return true;
   }
   const char* GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size_t& Len);

@@ -317,8 +317,7 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
     if (!OnSourceRow() || ColumnIndex < 1 || ColumnIndex > static_cast<int>(FColumnTypes.size()) ||
         FColumnTypes[static_cast<std::size_t>(ColumnIndex - 1)] != Type)
       return false;
-    if (const int SourceRowNo = SelectedSourceRowNo(); SourceRowNo != FSourceRowNo)
-      PositionSource(SourceRowNo);
+    if (const int SourceRowNo = SelectedSourceRowNo(); SourceRowNo != FSourceRowNo) PositionSource(SourceRowNo);
     return true;
   }
   bool ReadsSourceText(int ColumnIndex, bool Raw);
