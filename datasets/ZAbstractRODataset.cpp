@@ -12,11 +12,11 @@
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
-#include "src/dbc/ZDbcAbstractResultSet.h"
-#include "src/dbc/ZDbcDecimalText.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -547,7 +547,8 @@ TUpdateStatus TZAbstractRODataset::ResultSetRowStatus() {
 }
 
 void TZAbstractRODataset::RaiseResultSetClosed() {
-  throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
+  throw EZDatabaseError(
+      "The dataset's result set was closed with its connection's session: open the dataset again");
 }
 
 bool TZAbstractRODataset::FetchRows(int RowCount) {
@@ -1288,7 +1289,8 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
   PZRowBuffer RowBuffer;
-  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1) return false;
+  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1)
+    return false;
   // A NULL decimal has no text.
   if (!GetDecimalText(Field, Text)) Text.clear();
   return true;
@@ -1583,11 +1585,20 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
 // one pass: stops at a match (Matched, the result set standing on it), at a
 // row kept by the source or past the rows fetched.
 std::size_t TZAbstractRODataset::MatchRowsInPlace(std::size_t From, const TZSearchKeys& Keys, bool& Matched) {
+  const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
+  auto BufferOf = [&Rows](int RowNo) {
+    return RowNo >= 1 && static_cast<std::size_t>(RowNo) <= Rows.size()
+               ? Rows[static_cast<std::size_t>(RowNo - 1)]
+               : nullptr;
+  };
   std::size_t I = From;
   for (; I < FCurrentRows.size(); ++I) {
-    const PZRowBuffer Buffer = FCachedRows->FetchedRowBuffer(FCurrentRows[I]);
+    const PZRowBuffer Buffer = BufferOf(FCurrentRows[I]);
     if (Buffer == nullptr) break;
-    if (I + RowsReadAhead < FCurrentRows.size()) ReadRowAhead(FCurrentRows[I + RowsReadAhead]);
+    // The buffers are read one after another: the one RowsReadAhead rows on
+    // is asked for before it is reached.
+    if (I + RowsReadAhead < FCurrentRows.size())
+      __builtin_prefetch(BufferOf(FCurrentRows[I + RowsReadAhead]));
     if (Keys.MatchBuffer(Buffer)) {
       FCachedRows->SelectFetchedRow(FCurrentRows[I]);
       Matched = true;

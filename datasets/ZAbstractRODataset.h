@@ -297,11 +297,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
         return usUnmodified;
     }
   }
-  // A pass over many rows reads their buffers one after another: the buffer
-  // RowsReadAhead rows on is asked for before it is reached (nothing past
-  // the rows fetched).
-  static constexpr int RowsReadAhead = 64;
-  void ReadRowAhead(int RowNo) const { __builtin_prefetch(FCachedRows->FetchedRowBuffer(RowNo)); }
+  // How many rows ahead a pass over the rows in place asks for a buffer.
+  static constexpr std::size_t RowsReadAhead = 64;
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
   // The rows from From on (at most Count, up to To) that FilterRow passes,
