@@ -1564,8 +1564,12 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
     if (I >= FCurrentRows.size()) return -1;
     if (InPlace) {
       bool Matched = false;
-      I = MatchRowsInPlace(I, *SearchKeys, Matched);
-      if (Matched) return static_cast<int>(I) + 1;
+      I = SearchKeys->FindInBuffers(FCachedRows->FetchedRowBuffers(), FCurrentRows, I, Matched);
+      if (Matched) {
+        FCachedRows->SelectFetchedRow(FCurrentRows[I]);
+        return static_cast<int>(I) + 1;
+      }
+      // Past the rows fetched, or on a row kept by the source.
       if (I >= FCurrentRows.size()) continue;
     }
     bool Moved = false;
@@ -1584,30 +1588,6 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
 // The visible rows from From on that have buffers of their own, matched in
 // one pass: stops at a match (Matched, the result set standing on it), at a
 // row kept by the source or past the rows fetched.
-std::size_t TZAbstractRODataset::MatchRowsInPlace(std::size_t From, const TZSearchKeys& Keys, bool& Matched) {
-  const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
-  auto BufferOf = [&Rows](int RowNo) {
-    return RowNo >= 1 && static_cast<std::size_t>(RowNo) <= Rows.size()
-               ? Rows[static_cast<std::size_t>(RowNo - 1)]
-               : nullptr;
-  };
-  std::size_t I = From;
-  for (; I < FCurrentRows.size(); ++I) {
-    const PZRowBuffer Buffer = BufferOf(FCurrentRows[I]);
-    if (Buffer == nullptr) break;
-    // The buffers are read one after another: the one RowsReadAhead rows on
-    // is asked for before it is reached.
-    if (I + RowsReadAhead < FCurrentRows.size())
-      __builtin_prefetch(BufferOf(FCurrentRows[I + RowsReadAhead]));
-    if (Keys.MatchBuffer(Buffer)) {
-      FCachedRows->SelectFetchedRow(FCurrentRows[I]);
-      Matched = true;
-      break;
-    }
-  }
-  return I;
-}
-
 TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
                                                      const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
   if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());

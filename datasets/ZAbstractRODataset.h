@@ -297,8 +297,6 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
         return usUnmodified;
     }
   }
-  // How many rows ahead a pass over the rows in place asks for a buffer.
-  static constexpr std::size_t RowsReadAhead = 64;
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
   // The rows from From on (at most Count, up to To) that FilterRow passes,
@@ -378,7 +376,6 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void UpdateSQLStrings(TObject* Sender);
   Ref<IZConnection> DbcConnection() const;
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
-  std::size_t MatchRowsInPlace(std::size_t From, const TZSearchKeys& Keys, bool& Matched);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter(TZRowAccessor* Row);
   bool AskFilterRecord(int RowNo);

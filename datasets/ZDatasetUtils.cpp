@@ -381,8 +381,7 @@ void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZ
 void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
                         const TFields& Fields, TZRowAccessor* RowAccessor) {
   FetchFromResultSet(
-      ResultSet,
-      DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
+      ResultSet, DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
       RowAccessor);
 }
 
@@ -1721,6 +1720,64 @@ bool TZSearchKeys::ReadsInPlace(TZRowAccessor* Row) {
         TSlotKey{Row->GetColumnOffSet(Key.Column), ColumnType, Key.IsNull, Key.Integer, Key.Float});
   }
   return true;
+}
+
+bool TZSearchKeys::KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer) {
+  const std::uint8_t* Flag = Buffer->Columns + Key.Offset;
+  const bool ColumnIsNull = *Flag == bIsNull;
+  if (Key.IsNull || ColumnIsNull) return Key.IsNull == ColumnIsNull;
+  const std::uint8_t* Slot = Flag + 1;
+  if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
+  if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
+  return std::fabs(static_cast<Extended>(SlotValue<double>(Slot)) - Key.Float) < 1e-5L;
+}
+
+bool TZSearchKeys::MatchBuffer(PZRowBuffer Buffer) const {
+  for (const TSlotKey& Key : FSlotKeys)
+    if (!KeyMatches(Key, Buffer)) return false;
+  return true;
+}
+
+namespace {
+
+// How many rows ahead a pass over the rows in place asks for a buffer.
+constexpr std::size_t RowsReadAhead = 64;
+
+template <class Matches>
+std::size_t FirstMatching(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos, std::size_t From,
+                          bool& Matched, Matches&& BufferMatches) {
+  auto BufferOf = [&Rows](int RowNo) {
+    return RowNo >= 1 && static_cast<std::size_t>(RowNo) <= Rows.size()
+               ? Rows[static_cast<std::size_t>(RowNo - 1)]
+               : nullptr;
+  };
+  std::size_t I = From;
+  for (; I < RowNos.size(); ++I) {
+    const PZRowBuffer Buffer = BufferOf(RowNos[I]);
+    if (Buffer == nullptr) break;
+    // The buffers are read one after another: the one RowsReadAhead rows on
+    // is asked for before it is reached.
+    if (I + RowsReadAhead < RowNos.size()) __builtin_prefetch(BufferOf(RowNos[I + RowsReadAhead]));
+    if (BufferMatches(Buffer)) {
+      Matched = true;
+      break;
+    }
+  }
+  return I;
+}
+
+}  // namespace
+
+std::size_t TZSearchKeys::FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
+                                        std::size_t From, bool& Matched) const {
+  // One key, the common search, is kept in registers for the pass.
+  if (FSlotKeys.size() == 1) {
+    const TSlotKey Key = FSlotKeys[0];
+    return FirstMatching(Rows, RowNos, From, Matched,
+                         [Key](PZRowBuffer Buffer) { return KeyMatches(Key, Buffer); });
+  }
+  return FirstMatching(Rows, RowNos, From, Matched,
+                       [this](PZRowBuffer Buffer) { return MatchBuffer(Buffer); });
 }
 
 bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,

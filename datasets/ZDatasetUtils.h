@@ -5,8 +5,8 @@
 // framework parameter to a placeholder of a prepared statement.
 #pragma once
 
-#include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -267,19 +267,13 @@ class TZSearchKeys {
   // slots for MatchBuffer.
   bool ReadsInPlace(TZRowAccessor* Row);
   // MatchRow for a row buffer laid out as the accessor given to
-  // ReadsInPlace reads it, when that answered true (inline: a search asks
-  // for every row).
-  bool MatchBuffer(PZRowBuffer Buffer) const {
-    for (const TSlotKey& Key : FSlotKeys) {
-      const std::uint8_t* Flag = Buffer->Columns + Key.Offset;
-      if (Key.IsNull || *Flag == bIsNull) {
-        if (Key.IsNull != (*Flag == bIsNull)) return false;
-        continue;
-      }
-      if (!SlotMatches(Key, Flag + 1)) return false;
-    }
-    return true;
-  }
+  // ReadsInPlace reads it, when that answered true.
+  bool MatchBuffer(PZRowBuffer Buffer) const;
+  // The first of the rows RowNos[From..] whose buffer in Rows (row RowNo
+  // at RowNo - 1) matches in place (ReadsInPlace answered true), Matched
+  // then set; else the first without a buffer of its own, or the end.
+  std::size_t FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
+                            std::size_t From, bool& Matched) const;
 
  private:
   struct TKey;
@@ -294,11 +288,7 @@ class TZSearchKeys {
   };
   template <class MakeReader>
   bool Match(MakeReader&& ReaderOf) const;
-  static bool SlotMatches(const TSlotKey& Key, const std::uint8_t* Slot) {
-    if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
-    if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
-    return std::fabs(static_cast<Extended>(SlotValue<double>(Slot)) - Key.Float) < 1e-5L;
-  }
+  static bool KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer);
   std::vector<TKey> FKeys;
   std::vector<TSlotKey> FSlotKeys;
   bool FPartialKey;

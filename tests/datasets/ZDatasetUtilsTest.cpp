@@ -331,12 +331,23 @@ TEST_F(InPlaceSearchTest, BuffersMatchAsTheResultSet) {
     PrepareValuesForComparison(Refs, Keys, RS.get(), false, false);
     TZSearchKeys Search(Refs, ColumnTypesOf(Refs, RS.get()), Keys, false, false);
     ASSERT_TRUE(Search.ReadsInPlace(RS->SelectFetchedRow(1)));
+    std::vector<int> Matching, RowNos;
     for (int Row = 1; Row <= Rows; ++Row) {
       SCOPED_TRACE(std::string(C.Names[0]) + ", row " + std::to_string(Row));
       ASSERT_TRUE(RS->MoveAbsolute(Row));
       const bool Expected = Search.MatchResultSet(RS.get());
       EXPECT_EQ(Search.MatchBuffer(RS->FetchedRowBuffer(Row)), Expected);
       EXPECT_EQ(Search.MatchRow(RS->SelectFetchedRow(Row)), Expected);
+      if (Expected) Matching.push_back(Row);
+      RowNos.push_back(Row);
+    }
+    // A pass from each row on stops at the next matching row, or runs out.
+    for (std::size_t From = 0; From < RowNos.size(); ++From) {
+      bool Matched = false;
+      const std::size_t At = Search.FindInBuffers(RS->FetchedRowBuffers(), RowNos, From, Matched);
+      const auto Next = std::lower_bound(Matching.begin(), Matching.end(), RowNos[From]);
+      EXPECT_EQ(Matched, Next != Matching.end()) << C.Names[0] << " from row " << From + 1;
+      EXPECT_EQ(At, Next != Matching.end() ? static_cast<std::size_t>(*Next - 1) : RowNos.size());
     }
   }
 }
