@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/DBHooks.h"
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
 #include "src/core/ZGenericSqlToken.h"
-#include "src/dbc/ZDbcAbstractResultSet.h"
-#include "src/dbc/ZDbcDecimalText.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -490,6 +491,8 @@ void TZAbstractRODataset::InternalClose() {
     FRecordsReadInPlace = false;
     FIndexFields.clear();
     FFilterFieldRefs.clear();
+    FCompiledFilter.reset();
+    FInitFilterFields = false;
   }
   FCurrentRows.clear();
 }
@@ -525,6 +528,15 @@ void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
   FResultSet = std::move(Value);
   FResultSetRowsOf = FResultSet.get();
   FResultSetRows = dynamic_cast<const TZAbstractResultSet*>(FResultSetRowsOf);
+  FCachedRows = dynamic_cast<TZAbstractCachedResultSet*>(FResultSet.get());
+  if (FCompiledFilter) FCompiledFilter->Unbind();
+}
+
+TUpdateStatus TZAbstractRODataset::ResultSetRowStatus() {
+  if (FResultSet->RowUpdated()) return usModified;
+  if (FResultSet->RowInserted()) return usInserted;
+  if (FResultSet->RowDeleted()) return usDeleted;
+  return usUnmodified;
 }
 
 // Asked on every field read: the class looked up once answers, and only a
@@ -535,7 +547,8 @@ void TZAbstractRODataset::TakeResultSet(Ref<IZResultSet> Value) {
 }
 
 void TZAbstractRODataset::RaiseResultSetClosed() {
-  throw EZDatabaseError("The dataset's result set was closed with its connection's session: open the dataset again");
+  throw EZDatabaseError(
+      "The dataset's result set was closed with its connection's session: open the dataset again");
 }
 
 bool TZAbstractRODataset::FetchRows(int RowCount) {
@@ -718,8 +731,7 @@ void TZAbstractRODataset::RereadRows() {
                         ? FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]
                         : 0;
   FCurrentRows.clear();
-  for (int I = 1; I <= FFetchCount; ++I)
-    if (FilterRow(I)) FCurrentRows.push_back(I);
+  AppendFilteredRows(1, FFetchCount);
   const auto It = std::find(FCurrentRows.begin(), FCurrentRows.end(), RowNo);
   FCurrentRow = It != FCurrentRows.end() ? static_cast<int>(It - FCurrentRows.begin()) + 1 : 1;
   FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
@@ -727,6 +739,50 @@ void TZAbstractRODataset::RereadRows() {
     InternalSort();
   else
     Resync(0);
+}
+
+void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
+  constexpr int BatchSize = 1024;
+  PZRowBuffer Buffers[BatchSize];
+  bool Pass[BatchSize];
+  for (int RowNo = From; RowNo <= To;) {
+    const int Count = DecideRowBatch(RowNo, To, BatchSize, Buffers, Pass);
+    if (Count == 0) {
+      if (FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
+      ++RowNo;
+      continue;
+    }
+    for (int I = 0; I < Count; ++I)
+      if (Pass[I]) FCurrentRows.push_back(RowNo + I);
+    RowNo += Count;
+  }
+  // The result set stands on the last row, as after FilterRow.
+  bool Moved = false;
+  if (From <= To) SelectRow(To, Moved);
+}
+
+// A batch decides what FilterRow would: the row's status, then the filter,
+// with no master link or OnFilterRecord to ask and every filter value read
+// from the row's own buffer in place (so that no read can raise, whatever
+// the order). Rows kept by the source end the batch.
+int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass) {
+  if (FCachedRows == nullptr || FMasterLink->Active() || !Filtered() || OnFilterRecord || Filter().empty())
+    return 0;
+  TZRowAccessor* Row = FCachedRows->SelectFetchedRow(From);
+  TZCompiledFilter* Compiled = Row != nullptr ? CompiledFilter() : nullptr;
+  if (Compiled == nullptr || !Compiled->ReadsInPlace(Row)) return 0;
+  const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
+  const TUpdateStatusSet Shown = FShowRecordTypes;
+  const int Last = std::min(To, static_cast<int>(Rows.size()));
+  int Taken = 0;
+  for (; Taken < Count && From + Taken <= Last; ++Taken) {
+    const PZRowBuffer Buffer = Rows[static_cast<std::size_t>(From + Taken - 1)];
+    if (Buffer == nullptr) break;
+    Buffers[Taken] = Buffer;
+    Pass[Taken] = InSet(Shown, BufferStatus(Buffer));
+  }
+  Compiled->DecideBuffers(Buffers, static_cast<std::size_t>(Taken), Pass);
+  return Taken;
 }
 
 // --- bookmarks and buffers ------------------------------------------------
@@ -804,10 +860,7 @@ TUpdateStatus TZAbstractRODataset::UpdateStatusImpl() {
   if (!FResultSet || FCurrentRow < 1 || FCurrentRows.empty()) return usUnmodified;
   FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(
       std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size())) - 1)]);
-  if (FResultSet->RowInserted()) return usInserted;
-  if (FResultSet->RowUpdated()) return usModified;
-  if (FResultSet->RowDeleted()) return usDeleted;
-  return usUnmodified;
+  return ResultSetRowStatus();
 }
 
 // --- refresh and posting --------------------------------------------------
@@ -1236,7 +1289,8 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer, bool N
 
 bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) {
   PZRowBuffer RowBuffer;
-  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1) return false;
+  if (Field->DataType() != ftExtended || !GetActiveBuffer(RowBuffer) || DefineFieldIndex(Field) < 1)
+    return false;
   // A NULL decimal has no text.
   if (!GetDecimalText(Field, Text)) Text.clear();
   return true;
@@ -1492,23 +1546,48 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);
-  const std::vector<TZSQLType> ColumnTypes = ColumnTypesOf(Fields, FResultSet.get());
+  // The keys are converted once; each row's values are read from its own
+  // buffer in the result set's cache where it has one.
+  std::optional<TZSearchKeys> SearchKeys;
+  if (OnlyDataFields)
+    SearchKeys.emplace(Fields, ColumnTypesOf(Fields, FResultSet.get()), Keys, PartialKey, CaseInsensitive);
   TScratchBuffer Scratch(FRowAccessor.get(), !OnlyDataFields);
-  for (std::size_t I = 0;; ++I) {
+  // Keys compared in place are matched in each row's buffer without moving.
+  bool InPlace = false;
+  if (SearchKeys && FCachedRows != nullptr && !FCurrentRows.empty())
+    if (TZRowAccessor* Row = FCachedRows->SelectFetchedRow(FCurrentRows[0]))
+      InPlace = SearchKeys->ReadsInPlace(Row);
+  for (std::size_t I = 0;;) {
     // Past the visible rows one more row is fetched, until none is left.
     while (I >= FCurrentRows.size() && FetchOneRow()) {
     }
     if (I >= FCurrentRows.size()) return -1;
-    if (!FResultSet->MoveAbsolute(FCurrentRows[I])) continue;
-    const bool Matches = OnlyDataFields
-                             ? CompareFieldsFromResultSet(Fields, ColumnTypes, Keys, FResultSet.get(),
-                                                          PartialKey, CaseInsensitive)
-                             : CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()),
-                                                 PartialKey, CaseInsensitive);
+    if (InPlace) {
+      bool Matched = false;
+      I = SearchKeys->FindInBuffers(FCachedRows->FetchedRowBuffers(), FCurrentRows, I, Matched);
+      if (Matched) {
+        FCachedRows->SelectFetchedRow(FCurrentRows[I]);
+        return static_cast<int>(I) + 1;
+      }
+      // Past the rows fetched, or on a row kept by the source.
+      if (I >= FCurrentRows.size()) continue;
+    }
+    bool Moved = false;
+    TZRowAccessor* Row = SelectRow(FCurrentRows[I], Moved);
+    const bool Matches = !Moved ? false
+                         : !OnlyDataFields
+                             ? CompareDataFields(Keys, ReadRowValues(Fields, Indices, Scratch.Get()),
+                                                 PartialKey, CaseInsensitive)
+                         : Row != nullptr ? SearchKeys->MatchRow(Row)
+                                          : SearchKeys->MatchResultSet(FResultSet.get());
     if (Matches) return static_cast<int>(I) + 1;
+    ++I;
   }
 }
 
+// The visible rows from From on that have buffers of their own, matched in
+// one pass: stops at a match (Matched, the result set standing on it), at a
+// row kept by the source or past the rows fetched.
 TZVariantDynArray TZAbstractRODataset::ReadRowValues(const TZFieldRefs& Fields,
                                                      const TIntegerDynArray& Indices, PZRowBuffer Scratch) {
   if (!Scratch) return RetrieveDataFieldsFromResultSet(Fields, FResultSet.get());
@@ -1523,11 +1602,17 @@ void TZAbstractRODataset::CopyRowWithCalcFields(PZRowBuffer Scratch) {
   FRowAccessor->SetRowBuffer(Scratch);
 }
 
-bool TZAbstractRODataset::EvaluateFilter() {
+TZCompiledFilter* TZAbstractRODataset::CompiledFilter() {
   if (!FInitFilterFields) {
     FFilterFieldRefs = DefineFilterFields(this, FFilterExpression.get());
+    FCompiledFilter = TZCompiledFilter::Compile(*FFilterExpression, *FFilterVariables, FFilterFieldRefs);
     FInitFilterFields = true;
   }
+  return FCompiledFilter.get();
+}
+
+bool TZAbstractRODataset::EvaluateFilter(TZRowAccessor* Row) {
+  if (TZCompiledFilter* Compiled = CompiledFilter()) return Compiled->Accepts(FResultSet.get(), Row);
   CopyDataFieldsToVars(FFilterFieldRefs, FResultSet.get(), FFilterVariables.get());
   // One evaluation stack for every row (a new one would make its hundred
   // values per row).
@@ -1536,15 +1621,9 @@ bool TZAbstractRODataset::EvaluateFilter() {
 }
 
 bool TZAbstractRODataset::FilterRow(int RowNo) {
-  if (!MoveResultSetTo(RowNo)) return false;
-  TUpdateStatus Status = usUnmodified;
-  if (FResultSet->RowUpdated())
-    Status = usModified;
-  else if (FResultSet->RowInserted())
-    Status = usInserted;
-  else if (FResultSet->RowDeleted())
-    Status = usDeleted;
-  if (!InSet(FShowRecordTypes, Status)) return false;
+  bool Moved = false;
+  TZRowAccessor* Row = SelectRow(RowNo, Moved);
+  if (!Moved || !InSet(FShowRecordTypes, RowStatus(Row))) return false;
   if (FMasterLink->Active()) {
     const std::vector<TField*>& Masters = FMasterLink->Fields();
     for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I) {
@@ -1553,8 +1632,12 @@ bool TZAbstractRODataset::FilterRow(int RowNo) {
   }
   if (!Filtered()) return true;
   bool Accept = true;
-  if (OnFilterRecord) Accept = AskFilterRecord(RowNo);
-  if (Accept && !Filter().empty()) Accept = EvaluateFilter();
+  if (OnFilterRecord) {
+    Accept = AskFilterRecord(RowNo);
+    // The handler's reads may have moved the result set (it is put back).
+    Row = SelectRow(RowNo, Moved);
+  }
+  if (Accept && !Filter().empty()) Accept = EvaluateFilter(Row);
   return Accept;
 }
 

@@ -27,6 +27,7 @@
 #include "src/core/ZExpression.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcIntfs.h"
 
 namespace tmx {
@@ -265,6 +266,47 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void TakeResultSet(Ref<IZResultSet> Value);
   bool FetchRows(int RowCount);
   bool FilterRow(int RowNo);
+  // Stands the result set on fetched row RowNo: answers the accessor of the
+  // row's own buffer in the result set's cache, or null when the row is read
+  // through the result set (Moved then tells whether it stands there).
+  // Inline: filters and searches ask for every row.
+  TZRowAccessor* SelectRow(int RowNo, bool& Moved) {
+    if (FCachedRows != nullptr)
+      if (TZRowAccessor* Row = FCachedRows->SelectFetchedRow(RowNo)) {
+        Moved = true;
+        return Row;
+      }
+    Moved = MoveResultSetTo(RowNo);
+    return nullptr;
+  }
+  // The update status of the row the result set stands on (Row: its
+  // accessor, when SelectRow gave one).
+  TUpdateStatus RowStatus(TZRowAccessor* Row) {
+    return Row == nullptr ? ResultSetRowStatus() : BufferStatus(Row->RowBuffer());
+  }
+  TUpdateStatus ResultSetRowStatus();
+  static TUpdateStatus BufferStatus(PZRowBuffer Buffer) {
+    switch (Buffer->UpdateType) {
+      case utModified:
+        return usModified;
+      case utInserted:
+        return usInserted;
+      case utDeleted:
+        return usDeleted;
+      default:
+        return usUnmodified;
+    }
+  }
+  // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
+  void AppendFilteredRows(int From, int To);
+  // The rows from From on (at most Count, up to To) that FilterRow passes,
+  // decided at once from their buffers when that decides them: Buffers and
+  // Pass filled for the rows taken, whose count is answered; 0 when row
+  // From is to be decided by FilterRow.
+  int DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass);
+  // The compiled filter, compiled on first use (null when the filter is not
+  // compiled).
+  TZCompiledFilter* CompiledFilter();
   void RereadRows();
   void InternalSort();
   bool GotoRow(int RowNo);
@@ -326,6 +368,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   Ref<IZResultSet> FResultSet;
   const TZAbstractResultSet* FResultSetRows = nullptr;  // FResultSet as the class that knows IsClosed
   const IZResultSet* FResultSetRowsOf = nullptr;        // the FResultSet FResultSetRows was taken from
+  TZAbstractCachedResultSet* FCachedRows = nullptr;  // FResultSet as the cache whose rows are read directly
   std::vector<TField*> FIndexFields;
   std::unique_ptr<TMasterDataLink> FMasterLink;
 
@@ -334,7 +377,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   Ref<IZConnection> DbcConnection() const;
   int InternalLocate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options);
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
-  bool EvaluateFilter();
+  bool EvaluateFilter(TZRowAccessor* Row);
   bool AskFilterRecord(int RowNo);
   // The buffer of the old-, new- and current-value states.
   PZRowBuffer ValueStateBuffer();
@@ -393,6 +436,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   Ref<IZVariantManager> FFilterVariantManager;
   TZExecutionStack FFilterStack;
   std::vector<TField*> FFilterFieldRefs;
+  // The filter compiled for its fields, when its shape allows (else null).
+  std::unique_ptr<TZCompiledFilter> FCompiledFilter;
   bool FInitFilterFields = false;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
+#include "src/core/ZExprParser.h"
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
@@ -380,8 +381,7 @@ void FetchFromResultSet(IZResultSet* ResultSet, const TZColumnCopyPlan& Plan, TZ
 void FetchFromResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& FieldsLookupTable,
                         const TFields& Fields, TZRowAccessor* RowAccessor) {
   FetchFromResultSet(
-      ResultSet,
-      DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
+      ResultSet, DefineColumnCopyPlan(FieldsLookupTable, Fields, ResultSet->GetMetaData()->GetColumnCount()),
       RowAccessor);
 }
 
@@ -516,6 +516,10 @@ struct TResultSetReader {
     IsNull = RS->WasNull() || P == nullptr;
     return IsNull ? std::string_view() : std::string_view(P, Len);
   }
+  float Single() { return Done(RS->GetFloat(Column)); }
+  TDateTime Date() { return Done(RS->GetDate(Column)); }
+  TDateTime Time() { return Done(RS->GetTime(Column)); }
+  bool Null() { return RS->IsNull(Column); }
   template <class T>
   T Done(T Value) {
     IsNull = RS->WasNull();
@@ -530,14 +534,24 @@ struct TRowReader {
   bool IsNull = false;
   static constexpr bool BlobsAsBytes = false;
   bool Boolean() { return RA->GetBoolean(Column, IsNull); }
-  std::int64_t Int() { return RA->GetInt(Column, IsNull); }
-  std::int64_t Long() { return RA->GetLong(Column, IsNull); }
+  // A column of the requested type is read in place.
+  std::int64_t Int() {
+    std::int32_t Value;
+    return RA->ReadFixedSlot(Column, stInteger, Value, IsNull) ? Value : RA->GetInt(Column, IsNull);
+  }
+  std::int64_t Long() {
+    std::int64_t Value;
+    return RA->ReadFixedSlot(Column, stLong, Value, IsNull) ? Value : RA->GetLong(Column, IsNull);
+  }
   Extended Float() { return RA->GetBigDecimal(Column, IsNull); }
   TDateTime Timestamp() { return RA->GetTimestamp(Column, IsNull); }
   TBytes Bytes() { return RA->GetBytes(Column, IsNull); }
   UnicodeString Unicode() { return RA->GetUnicodeString(Column, IsNull); }
   UnicodeString String() { return RA->GetString(Column, IsNull); }
-  double Double() { return RA->GetDouble(Column, IsNull); }
+  double Double() {
+    double Value;
+    return RA->ReadFixedSlot(Column, stDouble, Value, IsNull) ? Value : RA->GetDouble(Column, IsNull);
+  }
   std::int64_t Money() { return RA->GetCurrency(Column, IsNull).Scaled; }
   // A record keeps a decimal as its exact text.
   std::string_view DecimalText() {
@@ -546,6 +560,10 @@ struct TRowReader {
     IsNull = IsNull || P == nullptr;
     return IsNull ? std::string_view() : std::string_view(P, Len);
   }
+  float Single() { return RA->GetFloat(Column, IsNull); }
+  TDateTime Date() { return RA->GetDate(Column, IsNull); }
+  TDateTime Time() { return RA->GetTime(Column, IsNull); }
+  bool Null() { return RA->IsNull(Column); }
 };
 
 template <class Reader>
@@ -676,12 +694,25 @@ bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
   }
 }
 
+namespace {
+
+// A decimal column's value as the exact text CompareDecimalText orders: the
+// text read where it is plain already, else its plain form kept in Scratch
+// (or, for text that is no number, as read); empty for NULL.
+template <class Reader>
+std::string_view ColumnDecimalTextOf(Reader& R, std::string& Scratch) {
+  const std::string_view Read = R.DecimalText();
+  if (R.IsNull || IsPlainDecimalText(Read)) return Read;
+  if (!DecimalOfText(Read, Scratch)) Scratch.assign(Read);
+  return Scratch;
+}
+
+}  // namespace
+
 std::string ColumnDecimalText(IZResultSet* ResultSet, int Column) {
   TResultSetReader Reader{ResultSet, Column};
-  std::string Text;
-  const std::string_view Read = Reader.DecimalText();
-  if (!Reader.IsNull && !DecimalOfText(Read, Text)) Text.assign(Read);
-  return Text;
+  std::string Scratch;
+  return std::string(ColumnDecimalTextOf(Reader, Scratch));
 }
 
 bool FieldDecimalText(TField* Field, std::string& Text) {
@@ -1055,24 +1086,487 @@ TZVariant ReadFilterValue(TFieldType Type, Reader R) {
   }
 }
 
+// A field's value as a filter variable holds it, on the result set's
+// current row.
+TZVariant FilterValueOf(const TField* Field, IZResultSet* ResultSet) {
+  const int Column = Field->FieldNo();
+  if (Column < 1)
+    return Field->IsNull() ? EncodeNull() : ReadFilterValue(Field->DataType(), TFilterFieldReader{Field});
+  if (ResultSet->IsNull(Column)) return EncodeNull();
+  return ReadFilterValue(Field->DataType(), TFilterColumnReader{ResultSet, Column});
+}
+
 }  // namespace
 
 void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables) {
-  for (std::size_t i = 0; i < FieldRefs.size(); ++i) {
-    const TField* Field = FieldRefs[i];
-    if (Field == nullptr) continue;
-    const int Index = static_cast<int>(i);
-    const int Column = Field->FieldNo();
-    if (Column < 1) {
-      Variables->SetValue(Index, Field->IsNull()
-                                     ? EncodeNull()
-                                     : ReadFilterValue(Field->DataType(), TFilterFieldReader{Field}));
-    } else if (ResultSet->IsNull(Column)) {
-      Variables->SetValue(Index, EncodeNull());
-    } else {
-      Variables->SetValue(Index, ReadFilterValue(Field->DataType(), TFilterColumnReader{ResultSet, Column}));
+  for (std::size_t i = 0; i < FieldRefs.size(); ++i)
+    if (FieldRefs[i] != nullptr)
+      Variables->SetValue(static_cast<int>(i), FilterValueOf(FieldRefs[i], ResultSet));
+}
+
+// ------------------------------------------------------- compiled filters
+
+namespace {
+
+using ET = TZExpressionTokenType;
+
+bool IsComparison(ET Type) {
+  return Type == ET::ttEqual || Type == ET::ttNotEqual || Type == ET::ttMore || Type == ET::ttLess ||
+         Type == ET::ttEqualMore || Type == ET::ttEqualLess;
+}
+
+// Whether a three-way comparison result satisfies comparison operator Type
+// (as the variant managers' OpEqual .. OpLessEqual read it).
+bool Satisfies(ET Type, int Comparison) {
+  switch (Type) {
+    case ET::ttEqual:
+      return Comparison == 0;
+    case ET::ttNotEqual:
+      return Comparison != 0;
+    case ET::ttMore:
+      return Comparison > 0;
+    case ET::ttLess:
+      return Comparison < 0;
+    case ET::ttEqualMore:
+      return Comparison >= 0;
+    default:
+      return Comparison <= 0;
+  }
+}
+
+template <class T>
+int ThreeWay(T A, T B) {
+  return A < B ? -1 : B < A ? 1 : 0;
+}
+
+// Operators nest no deeper than this in a compiled filter (a deeper one is
+// evaluated by the expression).
+constexpr int MaxCompiledDepth = 64;
+
+}  // namespace
+
+// A leaf read in place, in plain values: a pass over many rows keeps them
+// in registers (the verdicts it writes cannot change them).
+struct TZCompiledFilter::TSlotTest {
+  enum TTest { tIsNull, tIsNotNull, tCompare };
+
+  TTest Test = tCompare;
+  ET Operator = ET::ttEqual;
+  // The column's offset in the row buffers (-1: not read in place) and the
+  // slot's type (stInteger, stLong or stDouble for a comparison).
+  int Offset = -1;
+  TZSQLType Type = stUnknown;
+  std::int64_t Integer = 0;
+  Extended Float = 0;
+
+  // What the getter of the slot's type reads, compared as the leaf
+  // compares it; a NULL sorts before every constant.
+  bool Passes(const std::uint8_t* Columns) const {
+    const std::uint8_t* Flag = Columns + Offset;
+    if (Test == tIsNull) return *Flag == bIsNull;
+    if (Test == tIsNotNull) return *Flag != bIsNull;
+    int Comparison = -1;
+    if (*Flag == bIsNotNull) {
+      const std::uint8_t* Slot = Flag + 1;
+      if (Type == stInteger)
+        Comparison = ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), Integer);
+      else if (Type == stLong)
+        Comparison = ThreeWay(SlotValue<std::int64_t>(Slot), Integer);
+      else
+        Comparison = CompareFloatValues(SlotValue<double>(Slot), Float);
+    }
+    return Satisfies(Operator, Comparison);
+  }
+};
+
+// One comparison of a field with a constant, or one IS [NOT] NULL. A field
+// compared from the left whose value the variable would hold as an integer,
+// a boolean, a float, a date or a decimal with its text has the constant
+// converted once, as the decimal manager's Compare converts it for that
+// kind; any other comparison reads the variable's value and compares it by
+// the expression's own rule (kGeneric).
+struct TZCompiledFilter::TLeaf {
+  enum TKind { kIsNull, kIsNotNull, kInteger, kBoolean, kFloat, kDateTime, kDecimal, kGeneric };
+
+  TKind Kind = kGeneric;
+  ET Operator = ET::ttEqual;
+  const TField* Field = nullptr;
+  int Column = 0;
+  TFieldType Type = ftUnknown;
+  bool FieldOnLeft = true;
+  std::int64_t Integer = 0;
+  bool Boolean = false;
+  Extended Float = 0;
+  TDateTime DateTime = 0;
+  std::string Decimal;
+  TZVariant Constant;
+  // Bound to an accessor: the test of the value in place (a null flag, or a
+  // slot of the type whose getter the leaf calls), when it is read so.
+  TSlotTest InPlace;
+
+  // The column type whose slot holds the value as read, for the kinds read
+  // in place (stUnknown: read through the getters).
+  TZSQLType DirectSlotType(TZSQLType ColumnType) const {
+    switch (Kind) {
+      case kIsNull:
+      case kIsNotNull:
+        return ColumnType;
+      case kInteger:
+        return Type == ftLargeint || Type == ftLongWord ? stLong : stInteger;
+      case kFloat:
+        return Type == ftFloat ? stDouble : stUnknown;
+      default:
+        return stUnknown;
     }
   }
+};
+
+// A leaf (Operator ttUnknown), NOT of Left, or AND, OR, XOR of Left and
+// Right. Nodes come after their operands.
+struct TZCompiledFilter::TNode {
+  ET Operator = ET::ttUnknown;
+  std::size_t Leaf = 0;
+  std::size_t Left = 0;
+  std::size_t Right = 0;
+  // Bound to an accessor: whether the node reads every value in place, so
+  // that evaluating it can raise nothing. AND and OR skip such a right
+  // operand once the left one decides.
+  bool ReadsInPlace = false;
+};
+
+TZCompiledFilter::TZCompiledFilter() = default;
+TZCompiledFilter::~TZCompiledFilter() = default;
+
+TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TField* Field,
+                                                         const TZVariant& Constant, bool FieldOnLeft) const {
+  TLeaf Leaf;
+  Leaf.Operator = Operator;
+  Leaf.Field = Field;
+  Leaf.Column = Field->FieldNo();
+  Leaf.Type = Field->DataType();
+  Leaf.FieldOnLeft = FieldOnLeft;
+  Leaf.Constant = Constant;
+  // From the right the constant's kind decides the comparison: the
+  // expression's own rule.
+  if (!FieldOnLeft) return Leaf;
+  try {
+    switch (Leaf.Type) {
+      case ftSmallint:
+      case ftInteger:
+      case ftAutoInc:
+      case ftWord:
+      case ftShortint:
+      case ftByte:
+      case ftLargeint:
+      case ftLongWord:
+        // A number written with a fraction compares by exact value.
+        if (CarriesDecimalText(Constant)) break;
+        Leaf.Integer = FManager->GetAsInteger(Constant);
+        Leaf.Kind = TLeaf::kInteger;
+        break;
+      case ftBoolean:
+        Leaf.Boolean = FManager->GetAsBoolean(Constant);
+        Leaf.Kind = TLeaf::kBoolean;
+        break;
+      case ftFloat:
+      case ftCurrency:
+      case ftBCD:
+      case ftSingle:
+        Leaf.Float = FManager->GetAsFloat(Constant);
+        Leaf.Kind = TLeaf::kFloat;
+        break;
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+        Leaf.DateTime = FManager->GetAsDateTime(Constant);
+        Leaf.Kind = TLeaf::kDateTime;
+        break;
+      case ftFMTBcd:
+      case ftExtended:
+        // A float without its text keeps the float comparison.
+        if (Constant.VType == vtFloat && !CarriesDecimalText(Constant)) break;
+        if (ExactDecimalTextOf(Constant, Leaf.Decimal)) Leaf.Kind = TLeaf::kDecimal;
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+    // A constant the field's kind refuses raises on every row, as before.
+    Leaf.Kind = TLeaf::kGeneric;
+  }
+  return Leaf;
+}
+
+std::unique_ptr<TZCompiledFilter> TZCompiledFilter::Compile(IZExpression& Expression,
+                                                            const IZVariablesList& Variables,
+                                                            const TZFieldRefs& Fields) {
+  auto* Parsed = dynamic_cast<TZExpression*>(&Expression);
+  const Ref<IZVariantManager> Manager = Expression.GetVariantManager();
+  if (Parsed == nullptr || dynamic_cast<const TZDecimalVariantManager*>(Manager.get()) == nullptr)
+    return nullptr;
+  std::unique_ptr<TZCompiledFilter> Filter(new TZCompiledFilter());
+  Filter->FManager = Manager;
+  // The operands of the evaluation stack: a field, a constant or a node
+  // with its depth.
+  struct TOperand {
+    const TField* Field = nullptr;
+    TZVariant Constant;
+    bool IsNode = false;
+    std::size_t Node = 0;
+    int Depth = 0;
+  };
+  std::vector<TOperand> Operands;
+  auto Pop = [&Operands] {
+    TOperand Top = std::move(Operands.back());
+    Operands.pop_back();
+    return Top;
+  };
+  auto PushNode = [&](TNode Node, int Depth) {
+    Filter->FNodes.push_back(Node);
+    Operands.push_back(TOperand{nullptr, TZVariant(), true, Filter->FNodes.size() - 1, Depth});
+    return Depth <= MaxCompiledDepth;
+  };
+  auto PushLeaf = [&](TLeaf Leaf) {
+    Filter->FLeaves.push_back(std::move(Leaf));
+    return PushNode(TNode{ET::ttUnknown, Filter->FLeaves.size() - 1}, 1);
+  };
+  try {
+    for (const TZExpressionToken& Token : Parsed->Parser().ResultTokens()) {
+      const ET Type = Token.TokenType();
+      if (Type == ET::ttVariable) {
+        const int Index = Variables.FindByName(Token.Name());
+        const TField* Field =
+            Index >= 0 && static_cast<std::size_t>(Index) < Fields.size() ? Fields[Index] : nullptr;
+        if (Field == nullptr || Field->FieldNo() < 1 || Field->FieldKind() != fkData) return nullptr;
+        Operands.push_back(TOperand{Field});
+      } else if (Type == ET::ttConstant) {
+        Operands.push_back(TOperand{nullptr, Token.Value()});
+      } else if (Type == ET::ttUnary) {
+        if (Operands.empty() || Operands.back().IsNode || Operands.back().Field != nullptr) return nullptr;
+        Operands.back().Constant = Manager->OpNegative(Operands.back().Constant);
+      } else if (IsComparison(Type)) {
+        if (Operands.size() < 2) return nullptr;
+        const TOperand Right = Pop(), Left = Pop();
+        if (Left.IsNode || Right.IsNode || (Left.Field == nullptr) == (Right.Field == nullptr))
+          return nullptr;
+        const bool FieldOnLeft = Left.Field != nullptr;
+        if (!PushLeaf(Filter->ComparisonLeaf(Type, FieldOnLeft ? Left.Field : Right.Field,
+                                             FieldOnLeft ? Right.Constant : Left.Constant, FieldOnLeft)))
+          return nullptr;
+      } else if (Type == ET::ttIsNull || Type == ET::ttIsNotNull) {
+        if (Operands.empty() || Operands.back().Field == nullptr) return nullptr;
+        TLeaf Leaf;
+        Leaf.Kind = Type == ET::ttIsNull ? TLeaf::kIsNull : TLeaf::kIsNotNull;
+        Leaf.Field = Pop().Field;
+        Leaf.Column = Leaf.Field->FieldNo();
+        Leaf.Type = Leaf.Field->DataType();
+        if (!PushLeaf(std::move(Leaf))) return nullptr;
+      } else if (Type == ET::ttNot) {
+        if (Operands.empty() || !Operands.back().IsNode) return nullptr;
+        const TOperand Operand = Pop();
+        if (!PushNode(TNode{Type, 0, Operand.Node}, Operand.Depth + 1)) return nullptr;
+      } else if (Type == ET::ttAnd || Type == ET::ttOr || Type == ET::ttXor) {
+        if (Operands.size() < 2) return nullptr;
+        const TOperand Right = Pop(), Left = Pop();
+        if (!Left.IsNode || !Right.IsNode) return nullptr;
+        if (!PushNode(TNode{Type, 0, Left.Node, Right.Node}, std::max(Left.Depth, Right.Depth) + 1))
+          return nullptr;
+      } else {
+        return nullptr;
+      }
+    }
+  } catch (const std::exception&) {
+    // A constant the operators refuse: the expression raises it.
+    return nullptr;
+  }
+  if (Operands.size() != 1 || !Operands[0].IsNode) return nullptr;
+  Filter->FDepth = Operands[0].Depth;
+  return Filter;
+}
+
+void TZCompiledFilter::Unbind() {
+  FBoundTo = nullptr;
+}
+
+void TZCompiledFilter::Bind(TZRowAccessor* Row) {
+  for (TLeaf& Leaf : FLeaves) {
+    Leaf.InPlace.Offset = -1;
+    if (Leaf.Column > Row->ColumnCount()) continue;
+    const TZSQLType ColumnType = Row->GetColumnType(Leaf.Column);
+    if (Leaf.DirectSlotType(ColumnType) != ColumnType) continue;
+    Leaf.InPlace.Test = Leaf.Kind == TLeaf::kIsNull      ? TSlotTest::tIsNull
+                        : Leaf.Kind == TLeaf::kIsNotNull ? TSlotTest::tIsNotNull
+                                                         : TSlotTest::tCompare;
+    Leaf.InPlace.Operator = Leaf.Operator;
+    Leaf.InPlace.Offset = Row->GetColumnOffSet(Leaf.Column);
+    Leaf.InPlace.Type = ColumnType;
+    Leaf.InPlace.Integer = Leaf.Integer;
+    Leaf.InPlace.Float = Leaf.Float;
+  }
+  for (TNode& Node : FNodes) {
+    if (Node.Operator == ET::ttUnknown)
+      Node.ReadsInPlace = FLeaves[Node.Leaf].InPlace.Offset >= 0;
+    else if (Node.Operator == ET::ttNot)
+      Node.ReadsInPlace = FNodes[Node.Left].ReadsInPlace;
+    else
+      Node.ReadsInPlace = FNodes[Node.Left].ReadsInPlace && FNodes[Node.Right].ReadsInPlace;
+  }
+  FBoundTo = Row;
+}
+
+bool TZCompiledFilter::GenericLeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet) const {
+  TZVariant Value = FilterValueOf(Leaf.Field, ResultSet);
+  TZVariant Constant = Leaf.Constant;
+  return FManager->GetAsBoolean(Leaf.FieldOnLeft
+                                    ? CompareOperands(*FManager, Leaf.Operator, Value, Constant)
+                                    : CompareOperands(*FManager, Leaf.Operator, Constant, Value));
+}
+
+// A NULL field sorts before every constant.
+template <class Reader>
+bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const {
+  int Comparison = -1;
+  switch (Leaf.Kind) {
+    case TLeaf::kIsNull:
+      return R.Null();
+    case TLeaf::kIsNotNull:
+      return !R.Null();
+    case TLeaf::kInteger: {
+      const std::int64_t Value = Leaf.Type == ftLargeint || Leaf.Type == ftLongWord ? R.Long() : R.Int();
+      if (!R.IsNull) Comparison = ThreeWay(Value, Leaf.Integer);
+      break;
+    }
+    case TLeaf::kBoolean: {
+      const bool Value = R.Boolean();
+      if (!R.IsNull) Comparison = (Value ? 1 : 0) - (Leaf.Boolean ? 1 : 0);
+      break;
+    }
+    case TLeaf::kFloat: {
+      Extended Value;
+      if (Leaf.Type == ftFloat)
+        Value = R.Double();
+      else if (Leaf.Type == ftSingle)
+        Value = R.Single();
+      else
+        Value = static_cast<Extended>(R.Money()) / Currency::Scale;
+      if (!R.IsNull) Comparison = CompareFloatValues(Value, Leaf.Float);
+      break;
+    }
+    case TLeaf::kDateTime: {
+      const TDateTime Value = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.Timestamp();
+      if (!R.IsNull) Comparison = CompareDateTimeValues(Value, Leaf.DateTime);
+      break;
+    }
+    case TLeaf::kDecimal: {
+      if (R.Null()) break;
+      // Text other than plain digits (NaN, the infinities) takes the
+      // expression's own road.
+      const std::string_view Text = R.DecimalText();
+      if (R.IsNull || !IsPlainDecimalText(Text)) return GenericLeafPasses(Leaf, ResultSet);
+      Comparison = CompareDecimalText(Text, Leaf.Decimal);
+      break;
+    }
+    case TLeaf::kGeneric:
+      return GenericLeafPasses(Leaf, ResultSet);
+  }
+  return Satisfies(Leaf.Operator, Comparison);
+}
+
+// Operands are evaluated left to right, as the expression evaluates every
+// operand; a right operand that reads in place (and so cannot raise) is
+// skipped where the left one decides AND or OR (MaySkip).
+template <class PassesLeaf>
+bool TZCompiledFilter::Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const {
+  const TNode& Node = FNodes[Index];
+  switch (Node.Operator) {
+    case ET::ttNot:
+      return !Evaluate(Node.Left, Passes, MaySkip);
+    case ET::ttAnd: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      if (!Left && MaySkip && FNodes[Node.Right].ReadsInPlace) return false;
+      return Evaluate(Node.Right, Passes, MaySkip) && Left;
+    }
+    case ET::ttOr: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      if (Left && MaySkip && FNodes[Node.Right].ReadsInPlace) return true;
+      return Evaluate(Node.Right, Passes, MaySkip) || Left;
+    }
+    case ET::ttXor: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      return Evaluate(Node.Right, Passes, MaySkip) != Left;
+    }
+    default:
+      return Passes(FLeaves[Node.Leaf]);
+  }
+}
+
+bool TZCompiledFilter::ReadsInPlace(TZRowAccessor* Row) {
+  if (Row != FBoundTo) Bind(Row);
+  return FNodes.back().ReadsInPlace;
+}
+
+void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass) {
+  // One level per nesting level of the tree, made before any is used.
+  const std::size_t Levels = static_cast<std::size_t>(FDepth) + 1;
+  FSelections.resize(Levels);
+  if (FResults.size() < Levels || FResultsSize < Count) {
+    FResults.clear();
+    for (std::size_t Level = 0; Level < Levels; ++Level) FResults.push_back(std::make_unique<bool[]>(Count));
+    FResultsSize = Count;
+  }
+  std::vector<std::uint32_t>& Selected = FSelections[0];
+  Selected.clear();
+  for (std::size_t I = 0; I < Count; ++I)
+    if (Pass[I]) Selected.push_back(static_cast<std::uint32_t>(I));
+  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Selected.size(), Pass, 1);
+}
+
+// AND decides its right operand only on the rows its left one passed, OR
+// on those it failed: reading in place, skipping a read changes nothing.
+void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buffers,
+                                      const std::uint32_t* Selected, std::size_t Count, bool* Result,
+                                      std::size_t Depth) {
+  const TNode& Node = FNodes[Index];
+  if (Node.Operator == ET::ttUnknown) {
+    const TSlotTest Test = FLeaves[Node.Leaf].InPlace;
+    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test.Passes(Buffers[Selected[K]]->Columns);
+    return;
+  }
+  DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
+  if (Node.Operator == ET::ttNot) {
+    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = !Result[Selected[K]];
+    return;
+  }
+  std::vector<std::uint32_t>& Listed = FSelections[Depth];
+  bool* Right = FResults[Depth].get();
+  Listed.clear();
+  if (Node.Operator == ET::ttXor) {
+    Listed.assign(Selected, Selected + Count);
+  } else {
+    const bool Decides = Node.Operator == ET::ttAnd;
+    for (std::size_t K = 0; K < Count; ++K)
+      if (Result[Selected[K]] == Decides) Listed.push_back(Selected[K]);
+  }
+  if (Listed.empty()) return;
+  DecideSelected(Node.Right, Buffers, Listed.data(), Listed.size(), Right, Depth + 1);
+  for (const std::uint32_t I : Listed)
+    Result[I] = Node.Operator == ET::ttXor ? Result[I] != Right[I] : Right[I];
+}
+
+bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {
+  if (Row == nullptr) {
+    auto Passes = [&](const TLeaf& Leaf) {
+      return LeafPasses(Leaf, ResultSet, TResultSetReader{ResultSet, Leaf.Column});
+    };
+    return Evaluate(FNodes.size() - 1, Passes, false);
+  }
+  if (Row != FBoundTo) Bind(Row);
+  const std::uint8_t* Columns = Row->RowBuffer()->Columns;
+  auto Passes = [&](const TLeaf& Leaf) {
+    return Leaf.InPlace.Offset >= 0 ? Leaf.InPlace.Passes(Columns)
+                                    : LeafPasses(Leaf, ResultSet, TRowReader{Row, Leaf.Column});
+  };
+  return Evaluate(FNodes.size() - 1, Passes, true);
 }
 
 // ------------------------------------------------------------- comparison
@@ -1115,48 +1609,182 @@ std::vector<TZSQLType> ColumnTypesOf(const TZFieldRefs& FieldRefs, IZResultSet* 
   return Types;
 }
 
-bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
-                                const TZVariantDynArray& KeyValues, IZResultSet* ResultSet, bool PartialKey,
-                                bool CaseInsensitive) {
+struct TZSearchKeys::TKey {
+  int Column = 0;
+  TZSQLType Type = stUnknown;
+  bool IsNull = false;
+  bool Boolean = false;
+  std::int64_t Integer = 0;
+  Extended Float = 0;
+  TDateTime DateTime = 0;
+  UnicodeString Text;
+  // A decimal column matches only a key that became exact text.
+  bool HasDecimal = false;
+  std::string Decimal;
+};
+
+TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
+                           const TZVariantDynArray& KeyValues, bool PartialKey, bool CaseInsensitive)
+    : FPartialKey(PartialKey), FCaseInsensitive(CaseInsensitive) {
   IZVariantManager* VM = SoftVarManager();
   for (std::size_t i = 0; i < FieldRefs.size() && i < KeyValues.size(); ++i) {
-    const TZVariant& Key = KeyValues[i];
-    const int Column = FieldRefs[i]->FieldNo();
-    if (Column < 1) return false;
-    const bool ColumnIsNull = ResultSet->IsNull(Column);
-    if (VM->IsNull(Key)) {
+    const TZVariant& Value = KeyValues[i];
+    TKey Key;
+    Key.Column = FieldRefs[i]->FieldNo();
+    Key.Type = ColumnTypes[i];
+    Key.IsNull = VM->IsNull(Value);
+    if (Key.Column >= 1 && !Key.IsNull) {
+      if (PartialKey) {
+        Key.Text = VM->GetAsUnicodeString(Value);
+      } else if (Key.Type == stBoolean) {
+        Key.Boolean = VM->GetAsBoolean(Value);
+      } else if (IsIntegerType(Key.Type)) {
+        Key.Integer = VM->GetAsInteger(Value);
+      } else if (Key.Type == stBigDecimal) {
+        Key.HasDecimal = Value.VType == vtRawByteString;
+        if (Key.HasDecimal) Key.Decimal = Value.VRawByteString;
+      } else if (IsFloatType(Key.Type)) {
+        Key.Float = VM->GetAsFloat(Value);
+      } else if (IsDateType(Key.Type)) {
+        Key.DateTime = VM->GetAsDateTime(Value);
+      } else {
+        Key.Text = VM->GetAsUnicodeString(Value);
+      }
+    }
+    FKeys.push_back(std::move(Key));
+  }
+}
+
+TZSearchKeys::~TZSearchKeys() = default;
+
+template <class MakeReader>
+bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
+  for (const TKey& Key : FKeys) {
+    if (Key.Column < 1) return false;
+    auto R = ReaderOf(Key.Column);
+    const bool ColumnIsNull = R.Null();
+    if (Key.IsNull) {
       if (!ColumnIsNull) return false;
       continue;
     }
     if (ColumnIsNull) return false;
-    const TZSQLType Type = ColumnTypes[i];
     bool Equal = false;
-    if (PartialKey) {
-      UnicodeString Text =
-          Type == stUnicodeString ? ResultSet->GetUnicodeString(Column) : ResultSet->GetString(Column);
-      if (CaseInsensitive) Text = LocaleUpperCase(Text);
-      Equal = StartsWithKey(Text, VM->GetAsUnicodeString(Key));
-    } else if (Type == stBoolean) {
-      Equal = ResultSet->GetBoolean(Column) == VM->GetAsBoolean(Key);
-    } else if (IsIntegerType(Type)) {
-      Equal = ResultSet->GetLong(Column) == VM->GetAsInteger(Key);
-    } else if (Type == stBigDecimal) {
-      Equal = Key.VType == vtRawByteString &&
-              CompareDecimalText(ColumnDecimalText(ResultSet, Column), Key.VRawByteString) == 0;
-    } else if (Type == stFloat) {
-      Equal = std::fabs(static_cast<Extended>(ResultSet->GetFloat(Column)) - VM->GetAsFloat(Key)) < 1.5e-5L;
-    } else if (IsFloatType(Type)) {
-      Equal = std::fabs(ResultSet->GetBigDecimal(Column) - VM->GetAsFloat(Key)) < 1e-5L;
-    } else if (IsDateType(Type)) {
-      Equal = ResultSet->GetTimestamp(Column) == VM->GetAsDateTime(Key);
+    if (FPartialKey) {
+      UnicodeString Text = Key.Type == stUnicodeString ? R.Unicode() : R.String();
+      if (FCaseInsensitive) Text = LocaleUpperCase(Text);
+      Equal = StartsWithKey(Text, Key.Text);
+    } else if (Key.Type == stBoolean) {
+      Equal = R.Boolean() == Key.Boolean;
+    } else if (IsIntegerType(Key.Type)) {
+      Equal = R.Long() == Key.Integer;
+    } else if (Key.Type == stBigDecimal) {
+      std::string Scratch;
+      Equal = Key.HasDecimal && CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
+    } else if (Key.Type == stFloat) {
+      Equal = std::fabs(static_cast<Extended>(R.Single()) - Key.Float) < 1.5e-5L;
+    } else if (IsFloatType(Key.Type)) {
+      Equal = std::fabs(R.Float() - Key.Float) < 1e-5L;
+    } else if (IsDateType(Key.Type)) {
+      Equal = R.Timestamp() == Key.DateTime;
     } else {
-      UnicodeString Text = ResultSet->GetUnicodeString(Column);
-      if (CaseInsensitive) Text = LocaleUpperCase(Text);
-      Equal = Text == VM->GetAsUnicodeString(Key);
+      UnicodeString Text = R.Unicode();
+      if (FCaseInsensitive) Text = LocaleUpperCase(Text);
+      Equal = Text == Key.Text;
     }
-    if (!Equal || ResultSet->WasNull()) return false;
+    if (!Equal || R.IsNull) return false;
   }
   return true;
+}
+
+bool TZSearchKeys::MatchResultSet(IZResultSet* ResultSet) const {
+  return Match([ResultSet](int Column) { return TResultSetReader{ResultSet, Column}; });
+}
+
+bool TZSearchKeys::MatchRow(TZRowAccessor* Row) const {
+  return Match([Row](int Column) { return TRowReader{Row, Column}; });
+}
+
+bool TZSearchKeys::ReadsInPlace(TZRowAccessor* Row) {
+  FSlotKeys.clear();
+  if (FPartialKey) return false;
+  for (const TKey& Key : FKeys) {
+    if (Key.Column < 1 || Key.Column > Row->ColumnCount()) return false;
+    const TZSQLType ColumnType = Row->GetColumnType(Key.Column);
+    // The slots that the getter Match calls (GetLong, GetBigDecimal) reads
+    // unchanged; a NULL key reads only the flag.
+    const bool InPlace =
+        Key.IsNull || (Key.Type == ColumnType &&
+                       (ColumnType == stInteger || ColumnType == stLong || ColumnType == stDouble));
+    if (!InPlace) return false;
+    FSlotKeys.push_back(
+        TSlotKey{Row->GetColumnOffSet(Key.Column), ColumnType, Key.IsNull, Key.Integer, Key.Float});
+  }
+  return true;
+}
+
+bool TZSearchKeys::KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer) {
+  const std::uint8_t* Flag = Buffer->Columns + Key.Offset;
+  const bool ColumnIsNull = *Flag == bIsNull;
+  if (Key.IsNull || ColumnIsNull) return Key.IsNull == ColumnIsNull;
+  const std::uint8_t* Slot = Flag + 1;
+  if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
+  if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
+  return std::fabs(static_cast<Extended>(SlotValue<double>(Slot)) - Key.Float) < 1e-5L;
+}
+
+bool TZSearchKeys::MatchBuffer(PZRowBuffer Buffer) const {
+  for (const TSlotKey& Key : FSlotKeys)
+    if (!KeyMatches(Key, Buffer)) return false;
+  return true;
+}
+
+namespace {
+
+// How many rows ahead a pass over the rows in place asks for a buffer.
+constexpr std::size_t RowsReadAhead = 64;
+
+template <class Matches>
+std::size_t FirstMatching(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos, std::size_t From,
+                          bool& Matched, Matches&& BufferMatches) {
+  auto BufferOf = [&Rows](int RowNo) {
+    return RowNo >= 1 && static_cast<std::size_t>(RowNo) <= Rows.size()
+               ? Rows[static_cast<std::size_t>(RowNo - 1)]
+               : nullptr;
+  };
+  std::size_t I = From;
+  for (; I < RowNos.size(); ++I) {
+    const PZRowBuffer Buffer = BufferOf(RowNos[I]);
+    if (Buffer == nullptr) break;
+    // The buffers are read one after another: the one RowsReadAhead rows on
+    // is asked for before it is reached.
+    if (I + RowsReadAhead < RowNos.size()) __builtin_prefetch(BufferOf(RowNos[I + RowsReadAhead]));
+    if (BufferMatches(Buffer)) {
+      Matched = true;
+      break;
+    }
+  }
+  return I;
+}
+
+}  // namespace
+
+std::size_t TZSearchKeys::FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
+                                        std::size_t From, bool& Matched) const {
+  // One key, the common search, is kept in registers for the pass.
+  if (FSlotKeys.size() == 1) {
+    const TSlotKey Key = FSlotKeys[0];
+    return FirstMatching(Rows, RowNos, From, Matched,
+                         [Key](PZRowBuffer Buffer) { return KeyMatches(Key, Buffer); });
+  }
+  return FirstMatching(Rows, RowNos, From, Matched,
+                       [this](PZRowBuffer Buffer) { return MatchBuffer(Buffer); });
+}
+
+bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
+                                const TZVariantDynArray& KeyValues, IZResultSet* ResultSet, bool PartialKey,
+                                bool CaseInsensitive) {
+  return TZSearchKeys(FieldRefs, ColumnTypes, KeyValues, PartialKey, CaseInsensitive)
+      .MatchResultSet(ResultSet);
 }
 
 bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArray& RowValues,

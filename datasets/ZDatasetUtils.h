@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -179,14 +180,122 @@ TZVariantDynArray RetrieveDataFieldsFromRowAccessor(const TZFieldRefs& FieldRefs
 // Sets the filter's variables from the fields (variable i from field i).
 void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables);
 
+// A filter expression compiled for the rows of a query dataset: comparisons
+// of a data field with a constant, and IS [NOT] NULL of a data field, joined
+// by AND, OR, XOR and NOT, read each row's values as plain values with every
+// constant converted once, where the expression would copy each value into
+// a variable and through its stack per row. Each gives the result the
+// expression gives under the decimal manager: the same conversions, decimals
+// by exact value, floats within the float tolerance, NULL before every
+// value. Other expressions are not compiled (the expression evaluates them).
+class TZCompiledFilter {
+ public:
+  // Null when the expression has another shape or another variant manager.
+  // Fields[i] is the field of variable i of Variables.
+  static std::unique_ptr<TZCompiledFilter> Compile(IZExpression& Expression, const IZVariablesList& Variables,
+                                                   const TZFieldRefs& Fields);
+  ~TZCompiledFilter();
+  TZCompiledFilter(const TZCompiledFilter&) = delete;
+  TZCompiledFilter& operator=(const TZCompiledFilter&) = delete;
+
+  // Whether the row the result set stands on passes. Row, when given, is
+  // the accessor reading that row's own buffer: values of the types it
+  // lays out in fixed slots are then read in place.
+  bool Accepts(IZResultSet* ResultSet, TZRowAccessor* Row);
+  // Forgets the accessor the slots were found in (the result set changed).
+  void Unbind();
+  // Whether every value is read in place from the buffers Row reads (so
+  // that no read can raise): DecideBuffers may then decide rows at once.
+  bool ReadsInPlace(TZRowAccessor* Row);
+  // Decides the rows of buffers Buffers[0..Count) laid out as the accessor
+  // last given to ReadsInPlace reads them: Pass[i] comes in as 1 for a row
+  // to decide (false: left out) and leaves as whether the row passes.
+  void DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass);
+
+ private:
+  struct TSlotTest;
+  struct TLeaf;
+  struct TNode;
+  TZCompiledFilter();
+  TLeaf ComparisonLeaf(TZExpressionTokenType Operator, const TField* Field, const TZVariant& Constant,
+                       bool FieldOnLeft) const;
+  // Finds the leaves' slots in the accessor's row layout.
+  void Bind(TZRowAccessor* Row);
+  bool GenericLeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet) const;
+  template <class Reader>
+  bool LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const;
+  template <class PassesLeaf>
+  bool Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const;
+  // Node Index over the rows listed in Selected: Result[i] for each listed
+  // row i.
+  void DecideSelected(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* Selected,
+                      std::size_t Count, bool* Result, std::size_t Depth);
+
+  Ref<IZVariantManager> FManager;
+  std::vector<TLeaf> FLeaves;
+  std::vector<TNode> FNodes;  // the root last
+  int FDepth = 0;             // the nesting levels of the tree
+  TZRowAccessor* FBoundTo = nullptr;
+  // Per nesting level of DecideSelected: the rows listed for a right
+  // operand and its results.
+  std::vector<std::vector<std::uint32_t>> FSelections;
+  std::vector<std::unique_ptr<bool[]>> FResults;
+  std::size_t FResultsSize = 0;
+};
+
 // Converts each key value to the form in which it is compared with its column.
 void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray& KeyValues,
                                 IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive);
 // The SQL type of each field's column (stUnknown for a field without one),
 // read once for a search that compares many rows.
 std::vector<TZSQLType> ColumnTypesOf(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet);
-// True when every key matches the current row. A partial key matches a
-// column text only when that text is at least as long as the key.
+// The keys of a search (prepared by PrepareValuesForComparison), each
+// converted once to the value its column's type compares with, matched
+// against many rows. A partial key matches a column text only when that
+// text is at least as long as the key.
+class TZSearchKeys {
+ public:
+  TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
+               const TZVariantDynArray& KeyValues, bool PartialKey, bool CaseInsensitive);
+  ~TZSearchKeys();
+  // True when every key matches the result set's current row.
+  bool MatchResultSet(IZResultSet* ResultSet) const;
+  // The same, read from the accessor of the row's own buffer.
+  bool MatchRow(TZRowAccessor* Row) const;
+  // Whether every key is compared with a value read in place from the
+  // buffers Row reads (integer and double slots, null flags); finds the
+  // slots for MatchBuffer.
+  bool ReadsInPlace(TZRowAccessor* Row);
+  // MatchRow for a row buffer laid out as the accessor given to
+  // ReadsInPlace reads it, when that answered true.
+  bool MatchBuffer(PZRowBuffer Buffer) const;
+  // The first of the rows RowNos[From..] whose buffer in Rows (row RowNo
+  // at RowNo - 1) matches in place (ReadsInPlace answered true), Matched
+  // then set; else the first without a buffer of its own, or the end.
+  std::size_t FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
+                            std::size_t From, bool& Matched) const;
+
+ private:
+  struct TKey;
+  // A key bound to its slot by ReadsInPlace, with its value as its slot's
+  // type compares it.
+  struct TSlotKey {
+    int Offset;
+    TZSQLType Type;
+    bool IsNull;
+    std::int64_t Integer;
+    Extended Float;
+  };
+  template <class MakeReader>
+  bool Match(MakeReader&& ReaderOf) const;
+  static bool KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer);
+  std::vector<TKey> FKeys;
+  std::vector<TSlotKey> FSlotKeys;
+  bool FPartialKey;
+  bool FCaseInsensitive;
+};
+
+// True when every key matches the current row (one search of TZSearchKeys).
 bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
                                 const TZVariantDynArray& KeyValues, IZResultSet* ResultSet, bool PartialKey,
                                 bool CaseInsensitive);

@@ -233,6 +233,12 @@ TZVariant ApplyBinary(const IZVariantManager& manager, ET type, const TZVariant&
 
 }  // namespace
 
+TZVariant CompareOperands(const IZVariantManager& Manager, ET Type, const TZVariant& Left, TZVariant& Right) {
+  if (Type == ET::ttEqual || Type == ET::ttNotEqual || Type == ET::ttMore || Type == ET::ttLess)
+    NormalizeValues(Left, Right);
+  return ApplyBinary(Manager, Type, Left, Right);
+}
+
 TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
                                   const Ref<IZFunctionsList>& Functions, TZExecutionStack& Stack) {
   const IZVariantManager& manager = *FVariantManager;
@@ -250,8 +256,6 @@ TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
       case ET::ttAnd:
       case ET::ttOr:
       case ET::ttXor:
-      case ET::ttEqualMore:
-      case ET::ttEqualLess:
         // The operands are read where they lie and their slots take the
         // result: no value is copied out of the stack and back.
         Stack.ReplaceTop(2, ApplyBinary(manager, type, Stack.Top(1), Stack.Top(0)));
@@ -259,13 +263,11 @@ TZVariant TZExpression::Evaluate4(const Ref<IZVariablesList>& Variables,
       case ET::ttEqual:
       case ET::ttNotEqual:
       case ET::ttMore:
-      case ET::ttLess: {
-        TZVariant& right = Stack.Top(0);
-        const TZVariant& left = Stack.Top(1);
-        NormalizeValues(left, right);
-        Stack.ReplaceTop(2, ApplyBinary(manager, type, left, right));
+      case ET::ttLess:
+      case ET::ttEqualMore:
+      case ET::ttEqualLess:
+        Stack.ReplaceTop(2, CompareOperands(manager, type, Stack.Top(1), Stack.Top(0)));
         break;
-      }
       case ET::ttNot:
         Stack.ReplaceTop(1, manager.OpNot(Stack.Top(0)));
         break;

@@ -172,6 +172,15 @@ class TZExpression : public RefCounted, public IZExpression {
   Ref<IZFunctionsList> fCachedFunctions;
 };
 
+enum class TZExpressionTokenType;
+
+// The result of comparison operator Type (=, <>, >, <, >=, <=) on its
+// operands, as evaluation computes it: for =, <>, > and <, a right operand
+// of another kind that carries its literal text is compared as that text
+// with a text left operand (Right then holds that text).
+TZVariant CompareOperands(const IZVariantManager& Manager, TZExpressionTokenType Type, const TZVariant& Left,
+                          TZVariant& Right);
+
 // UTF-8 text of a message with its "%s" filled with UTF-16 text.
 std::string FormatExprMessage(const char* Format, const UnicodeString& Arg);
 

@@ -755,16 +755,10 @@ std::int32_t TZSoftVariantManager::CompareSameKind(const TZVariant& Value1, cons
       return ThreeWay(Value1.VInteger, GetAsInteger(Value2));
     case vtUInteger:
       return ThreeWay(Value1.VUInteger, GetAsUInteger(Value2));
-    case vtFloat: {
-      const Extended d = Value1.VFloat - GetAsFloat(Value2);
-      if (std::isnan(d) || d < -FLOAT_COMPARE_PRECISION) return -1;
-      return d > FLOAT_COMPARE_PRECISION ? 1 : 0;
-    }
-    case vtDateTime: {
-      const TDateTime other = GetAsDateTime(Value2);
-      if (std::isnan(Value1.VDateTime) || std::isnan(other)) return -1;
-      return ThreeWay(Value1.VDateTime, other);
-    }
+    case vtFloat:
+      return CompareFloatValues(Value1.VFloat, GetAsFloat(Value2));
+    case vtDateTime:
+      return CompareDateTimeValues(Value1.VDateTime, GetAsDateTime(Value2));
     case vtPointer:
       return ThreeWay(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Value1.VPointer)),
                       GetAsUInteger(Value2));

@@ -2,6 +2,7 @@
 // comparison, and the operators of the filter-expression engine.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "src/core/ZEncoding.h"
@@ -74,6 +75,20 @@ class IZVariantManager : public virtual IInterface {
 
 // Two floats closer than this compare as equal.
 inline constexpr Extended FLOAT_COMPARE_PRECISION = 1.0e-5L;
+
+// Two floats as float values compare: equal within FLOAT_COMPARE_PRECISION,
+// and a NaN difference sorts first.
+inline std::int32_t CompareFloatValues(Extended Value1, Extended Value2) {
+  const Extended Difference = Value1 - Value2;
+  if (std::isnan(Difference) || Difference < -FLOAT_COMPARE_PRECISION) return -1;
+  return Difference > FLOAT_COMPARE_PRECISION ? 1 : 0;
+}
+
+// Two dates as date values compare: a NaN on either side sorts first.
+inline std::int32_t CompareDateTimeValues(TDateTime Value1, TDateTime Value2) {
+  if (std::isnan(Value1) || std::isnan(Value2)) return -1;
+  return Value1 < Value2 ? -1 : Value2 < Value1 ? 1 : 0;
+}
 
 // The variant manager that knows no connection: it cannot interpret a raw byte
 // string (only a connection knows its code page), so it refuses to turn one

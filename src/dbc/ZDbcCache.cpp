@@ -265,10 +265,9 @@ void TZRowAccessor::CloneBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer) {
   CopyBuffer(SrcBuffer, DestBuffer, true);
 }
 
-void TZRowAccessor::CheckColumnIndex(int ColumnIndex) {
+void TZRowAccessor::RaiseColumnIndex(int ColumnIndex) const {
   if (FBuffer == nullptr) throw EZSQLException(SRowBufferIsNotAssigned);
-  if (ColumnIndex < 1 || ColumnIndex > FColumnCount)
-    throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
+  throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
 }
 
 TZSQLType TZRowAccessor::GetColumnType(int ColumnIndex) {
@@ -284,11 +283,6 @@ int TZRowAccessor::GetColumnLength(int ColumnIndex) {
 void* TZRowAccessor::GetColumnData(int ColumnIndex, bool& IsNull) {
   IsNull = *Flag(ColumnIndex) == bIsNull;
   return Slot(ColumnIndex);
-}
-
-bool TZRowAccessor::IsNull(int ColumnIndex) {
-  CheckColumnIndex(ColumnIndex);
-  return *Flag(ColumnIndex) == bIsNull;
 }
 
 // ---------------------------------------------------------------------------

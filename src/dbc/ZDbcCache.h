@@ -54,6 +54,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,14 @@ inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(s
 
 // Slot bytes of a column type.
 int RowSlotSize(TZSQLType ColumnType);
+
+// The value of type T a slot holds (slots are unaligned).
+template <class T>
+T SlotValue(const std::uint8_t* Slot) {
+  T Value;
+  std::memcpy(&Value, Slot, sizeof Value);
+  return Value;
+}
 
 class TZRowAccessor {
  public:
@@ -143,7 +152,22 @@ class TZRowAccessor {
   bool IsRaw() const { return FRaw; }
 
   // Getters (Part of the accessor's reading side).
-  bool IsNull(int ColumnIndex);
+  bool IsNull(int ColumnIndex) {
+    CheckColumnIndex(ColumnIndex);
+    return *Flag(ColumnIndex) == bIsNull;
+  }
+  // For readers of many rows: a fixed-size slot read in place, as the getter
+  // of the column's own type reads it (T is the slot's type in the layout
+  // above; NULL reads T()). False, and nothing read, for a column of another
+  // type than Type (a getter converts it) or no current buffer.
+  template <class T>
+  bool ReadFixedSlot(int ColumnIndex, TZSQLType Type, T& Value, bool& IsNull) const {
+    if (FBuffer == nullptr || ColumnIndex < 1 || ColumnIndex > FColumnCount || TypeOf(ColumnIndex) != Type)
+      return false;
+    IsNull = *Flag(ColumnIndex) != bIsNotNull;
+    Value = IsNull ? T() : SlotValue<T>(Slot(ColumnIndex));
+    return true;
+  }
   const char* GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size_t& Len);
   const char16_t* GetPWideChar(int ColumnIndex, bool& IsNull, std::size_t& Len);
   TZCharRec GetCharRec(int ColumnIndex, bool& IsNull);
@@ -223,7 +247,10 @@ class TZRowAccessor {
                      const TCompareFuncs& CompareFuncs);
 
  protected:
-  void CheckColumnIndex(int ColumnIndex);
+  void CheckColumnIndex(int ColumnIndex) {
+    if (FBuffer == nullptr || ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
+  }
+  [[noreturn]] void RaiseColumnIndex(int ColumnIndex) const;
   static std::size_t Idx(int ColumnIndex) { return static_cast<std::size_t>(ColumnIndex - 1); }
   std::uint8_t* FlagAddr(PZRowBuffer Buffer, int ColumnIndex) const {
     return &Buffer->Columns[FColumnOffsets[Idx(ColumnIndex)]];

@@ -10,7 +10,9 @@
 // buffer, so every conversion is the one of the row accessor.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "src/dbc/ZDbcAbstractResultSet.h"
@@ -136,6 +138,33 @@ class TZAbstractCachedResultSet : public TZAbstractResultSet, public virtual IZC
   // the source gets its buffer here).
   TZRowAccessor* RowAccessor() const { return FRowAccessor.get(); }
   PZRowBuffer RowBufferAt(int RowNo);
+  // For readers that visit many fetched rows (a filter, a search): stands
+  // on row RowNo as MoveAbsolute does and answers the accessor reading the
+  // row's own buffer, without a virtual call. Null, and nothing moved, for
+  // a row not fetched yet or one kept by the source (MoveAbsolute and the
+  // getters read those).
+  TZRowAccessor* SelectFetchedRow(int RowNo) {
+    const PZRowBuffer Row = FetchedRowBuffer(RowNo);
+    if (Row == nullptr) return nullptr;
+    FRowNo = RowNo;
+    FSelectedRow = Row;
+    FRowAccessor->SetRowBuffer(Row);
+    return FRowAccessor.get();
+  }
+  // The own buffers of the fetched rows (row RowNo at RowNo - 1; null for a
+  // row kept by the source), to be read through the accessor's layout
+  // without moving; none once closed.
+  std::span<const PZRowBuffer> FetchedRowBuffers() const {
+    if (FClosed) return {};
+    return {FRowsList.data(), std::min(FRowsList.size(), static_cast<std::size_t>(std::max(FLastRowNo, 0)))};
+  }
+  // The own buffer of fetched row RowNo, to be read through the accessor's
+  // layout without moving; null as for SelectFetchedRow.
+  PZRowBuffer FetchedRowBuffer(int RowNo) const {
+    if (FClosed || RowNo < 1 || RowNo > FLastRowNo || static_cast<std::size_t>(RowNo) > FRowsList.size())
+      return nullptr;
+    return FRowsList[static_cast<std::size_t>(RowNo - 1)];
+  }
 
  protected:
   virtual void CalculateRowDefaults(TZRowAccessor* RowAccessor);

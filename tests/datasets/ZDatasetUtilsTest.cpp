@@ -1,13 +1,21 @@
 // Dataset utilities: type mappings, field lists, locate comparisons (partial
-// keys, integers given as text) and the native date-time buffers.
+// keys, integers given as text), compiled filters and in-place searches
+// against the expression and the result-set reads they stand in for, and
+// the native date-time buffers.
 #include "datasets/ZDatasetUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/classes/SysUtils.h"
+#include "tests/dbc/CacheFixture.h"
 #include "tests/dbc/DbcFixture.h"
 #include "tests/platform/dataset/MemoryDataSet.h"
 
@@ -106,6 +114,242 @@ TEST_F(LocateCompareTest, IntegerColumnFoundByATextOfDigits) {
   EXPECT_FALSE(Matches(stInteger, ftInteger, EncodeInteger(42), EncodeString(u"41"), false, true));
   EXPECT_FALSE(Matches(stInteger, ftInteger, EncodeNull(), EncodeString(u"42"), false, true));
   EXPECT_TRUE(Matches(stInteger, ftInteger, EncodeNull(), EncodeNull(), false, true));
+}
+
+// A cached result set of every kind a compiled filter reads (integers of
+// three widths, a double, a wide decimal, a text, a date, a boolean and a
+// currency) and their fields: decimals differing in the last digit, doubles
+// within the float tolerance, an all-NULL row, NaN.
+class CachedRowsTest : public ::testing::Test {
+ protected:
+  struct TColumn {
+    const char* Name;
+    TZSQLType Type;
+  };
+  static constexpr TColumn Columns[] = {{"id", stInteger},     {"big", stLong},    {"amount", stDouble},
+                                        {"dec", stBigDecimal}, {"nome", stString}, {"dia", stTimestamp},
+                                        {"flag", stBoolean},   {"small", stSmall}, {"price", stCurrency}};
+
+  void SetUp() override {
+    RS = MakeRef<TZUnCloseableResultSet>(MakeColumns({stInteger, stLong, stDouble, stBigDecimal, stString,
+                                                      stTimestamp, stBoolean, stSmall, stCurrency}),
+                                         u"", CS->Get());
+    RS->SetConcurrency(rcUpdatable);
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    AddRow(1, 10, 5000.0, u"12345678901234567890.0000000001", u"Ana", 45000.5, true, 3, 15000);
+    AddRow(2, 20, 5000.000001, u"12345678901234567890.0000000002", u"ana", 45001.0, false, -3, 20001);
+    AddRow(3, std::numeric_limits<std::int64_t>::max(), 4999.99, u"-0.5", u"Bruno", 45000.5, true, 0, -10000);
+    RS->MoveToInsertRow();
+    RS->InsertRow();
+    AddRow(7, -5, NaN, u"NaN", u"", 0, false, 7, 0);
+    for (const TColumn& C : Columns) {
+      Fields.emplace_back(CreateFieldOfType(ConvertDbcToDatasetType(C.Type), nullptr));
+      Fields.back()->SetFieldName(C.Name);
+      Fields.back()->SetFieldNo(static_cast<int>(Fields.size()));
+    }
+  }
+
+  void AddRow(int Id, std::int64_t Big, double Amount, const UnicodeString& Dec, const UnicodeString& Name,
+              TDateTime Day, bool Flag, std::int16_t Small, std::int64_t Price) {
+    RS->MoveToInsertRow();
+    RS->UpdateInt(1, Id);
+    RS->UpdateLong(2, Big);
+    RS->UpdateDouble(3, Amount);
+    RS->UpdateString(4, Dec);
+    RS->UpdateString(5, Name);
+    RS->UpdateTimestamp(6, Day);
+    RS->UpdateBoolean(7, Flag);
+    RS->UpdateSmall(8, Small);
+    RS->UpdateCurrency(9, Currency::FromScaled(Price));
+    RS->InsertRow();
+  }
+
+  int RowCount() {
+    RS->Last();
+    return RS->GetRow();
+  }
+
+  TField* FieldNamed(const UnicodeString& Name) {
+    for (const auto& Field : Fields)
+      if (SameText(Field->FieldName(), U8(Name))) return Field.get();
+    return nullptr;
+  }
+
+  std::unique_ptr<TTestConSettings> CS = Utf16Settings();
+  Ref<TZUnCloseableResultSet> RS;
+  std::vector<std::unique_ptr<TField>> Fields;
+};
+
+// A row's verdict on one road: "pass", "fail" or "raised".
+std::string Verdict(const std::function<bool()>& Decide) {
+  try {
+    return Decide() ? "pass" : "fail";
+  } catch (const std::exception&) {
+    return "raised";
+  }
+}
+
+// A filter text parsed as the dataset parses it, with its variables' fields.
+class CompiledFilterTest : public CachedRowsTest {
+ protected:
+  struct TFilter {
+    Ref<TZExpression> Expression;
+    Ref<IZVariantManager> Manager;
+    Ref<IZVariablesList> Variables;
+    TZFieldRefs Refs;
+  };
+  TFilter Parse(const char16_t* Text) {
+    TFilter Filter{MakeRef<TZExpression>(), MakeRef<TZDecimalVariantManager>()};
+    Filter.Expression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
+    Filter.Expression->SetVariantManager(Filter.Manager);
+    Filter.Expression->SetExpression(Text);
+    Filter.Variables = Filter.Expression->GetDefaultVariables();
+    for (int I = 0; I < Filter.Variables->GetCount(); ++I)
+      Filter.Refs.push_back(FieldNamed(Filter.Variables->GetName(I)));
+    return Filter;
+  }
+};
+
+// Each filter is compiled, and on every row each road of the compiled
+// filter (through the result set's getters, through the row's accessor, a
+// batch of buffers read in place) decides what the expression decides with
+// the dataset's variables and decimal manager.
+TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
+  const char16_t* Filters[] = {u"id = 2",
+                               u"id <> 2",
+                               u"id > 1 AND id < 7",
+                               u"id >= 3 OR id IS NULL",
+                               u"NOT (id = 2)",
+                               u"id = 1 XOR flag = TRUE",
+                               u"big >= 20",
+                               u"big = 9223372036854775807",
+                               u"big > -6",
+                               u"amount = 5000",
+                               u"amount > 5000",
+                               u"amount < 5000",
+                               u"amount >= 4999.99",
+                               u"amount <> 5000.0000001",
+                               u"dec = 12345678901234567890.0000000001",
+                               u"dec > 12345678901234567890.0000000001",
+                               u"dec < 0",
+                               u"dec <= -0.5",
+                               u"dec >= 1",
+                               u"dec = '12345678901234567890.0000000002'",
+                               u"dec = TRUE",
+                               u"nome = 'ana'",
+                               u"nome > 'Ana'",
+                               u"nome < 'b'",
+                               u"nome = 5",
+                               u"dia = 45000.5",
+                               u"dia > 45000",
+                               u"dia <= 45001",
+                               u"flag = TRUE",
+                               u"flag <> FALSE",
+                               u"flag = 1",
+                               u"small > 0",
+                               u"small = -3",
+                               u"price > 1.5",
+                               u"price = 2",
+                               u"2 < id",
+                               u"5000 = amount",
+                               u"'ana' = nome",
+                               u"12345678901234567890.0000000002 = dec",
+                               u"id = 2.0",
+                               u"id < 2.5",
+                               u"id IS NULL",
+                               u"dec IS NOT NULL",
+                               u"nome IS NULL AND amount IS NULL",
+                               u"(id = 1 OR id = 3) AND NOT amount > 5000",
+                               u"id = 'abc'"};
+  const int Rows = RowCount();
+  int Batches = 0;
+  for (const char16_t* Text : Filters) {
+    SCOPED_TRACE(Utf8(Text));
+    const TFilter Filter = Parse(Text);
+    const std::unique_ptr<TZCompiledFilter> Compiled =
+        TZCompiledFilter::Compile(*Filter.Expression, *Filter.Variables, Filter.Refs);
+    ASSERT_TRUE(Compiled);
+    std::vector<std::string> Expected;
+    for (int Row = 1; Row <= Rows; ++Row) {
+      SCOPED_TRACE(Row);
+      ASSERT_TRUE(RS->MoveAbsolute(Row));
+      Expected.push_back(Verdict([&] {
+        CopyDataFieldsToVars(Filter.Refs, RS.get(), Filter.Variables.get());
+        return Filter.Manager->GetAsBoolean(Filter.Expression->Evaluate2(Filter.Variables));
+      }));
+      EXPECT_EQ(Verdict([&] { return Compiled->Accepts(RS.get(), nullptr); }), Expected.back());
+      EXPECT_EQ(Verdict([&] { return Compiled->Accepts(RS.get(), RS->SelectFetchedRow(Row)); }),
+                Expected.back());
+    }
+    if (!Compiled->ReadsInPlace(RS->SelectFetchedRow(1))) continue;
+    ++Batches;
+    std::vector<PZRowBuffer> Buffers;
+    for (int Row = 1; Row <= Rows; ++Row) Buffers.push_back(RS->FetchedRowBuffer(Row));
+    const std::unique_ptr<bool[]> Pass = std::make_unique<bool[]>(Buffers.size());
+    std::fill_n(Pass.get(), Buffers.size(), true);
+    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
+      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Expected[Row])
+          << "batch, row " << Row + 1;
+  }
+  EXPECT_GE(Batches, 10);
+}
+
+// Shapes the compiled kinds do not cover are left to the expression.
+TEST_F(CompiledFilterTest, OtherShapesAreNotCompiled) {
+  for (const char16_t* Text :
+       {u"id + 1 = 3", u"nome LIKE 'A%'", u"id = big", u"UPPER(nome) = 'ANA'", u"flag", u"unknown = 1"}) {
+    SCOPED_TRACE(Utf8(Text));
+    const TFilter Filter = Parse(Text);
+    EXPECT_FALSE(TZCompiledFilter::Compile(*Filter.Expression, *Filter.Variables, Filter.Refs));
+  }
+}
+
+using InPlaceSearchTest = CachedRowsTest;
+
+// Keys matched in a row's buffer in place match as through the result set.
+TEST_F(InPlaceSearchTest, BuffersMatchAsTheResultSet) {
+  struct Case {
+    std::vector<const char*> Names;
+    TZVariantDynArray Keys;
+  };
+  const Case Cases[] = {
+      {{"id"}, {EncodeInteger(2)}},
+      {{"id"}, {EncodeString(u"3")}},
+      {{"big"}, {EncodeInteger(std::numeric_limits<std::int64_t>::max())}},
+      {{"amount"}, {EncodeFloat(5000.000001L)}},
+      {{"amount"}, {EncodeFloat(4999.99L)}},
+      {{"id"}, {EncodeNull()}},
+      {{"id", "amount"}, {EncodeInteger(2), EncodeFloat(5000)}},
+      {{"id", "big"}, {EncodeNull(), EncodeNull()}},
+  };
+  const int Rows = RowCount();
+  for (const Case& C : Cases) {
+    TZFieldRefs Refs;
+    for (const char* Name : C.Names) Refs.push_back(FieldNamed(U16(Name)));
+    TZVariantDynArray Keys = C.Keys;
+    PrepareValuesForComparison(Refs, Keys, RS.get(), false, false);
+    TZSearchKeys Search(Refs, ColumnTypesOf(Refs, RS.get()), Keys, false, false);
+    ASSERT_TRUE(Search.ReadsInPlace(RS->SelectFetchedRow(1)));
+    std::vector<int> Matching, RowNos;
+    for (int Row = 1; Row <= Rows; ++Row) {
+      SCOPED_TRACE(std::string(C.Names[0]) + ", row " + std::to_string(Row));
+      ASSERT_TRUE(RS->MoveAbsolute(Row));
+      const bool Expected = Search.MatchResultSet(RS.get());
+      EXPECT_EQ(Search.MatchBuffer(RS->FetchedRowBuffer(Row)), Expected);
+      EXPECT_EQ(Search.MatchRow(RS->SelectFetchedRow(Row)), Expected);
+      if (Expected) Matching.push_back(Row);
+      RowNos.push_back(Row);
+    }
+    // A pass from each row on stops at the next matching row, or runs out.
+    for (std::size_t From = 0; From < RowNos.size(); ++From) {
+      bool Matched = false;
+      const std::size_t At = Search.FindInBuffers(RS->FetchedRowBuffers(), RowNos, From, Matched);
+      const auto Next = std::lower_bound(Matching.begin(), Matching.end(), RowNos[From]);
+      EXPECT_EQ(Matched, Next != Matching.end()) << C.Names[0] << " from row " << From + 1;
+      EXPECT_EQ(At, Next != Matching.end() ? static_cast<std::size_t>(*Next - 1) : RowNos.size());
+    }
+  }
 }
 
 TEST(ZDatasetUtilsTest, CompareDataFieldsWithPartialKeysNeedsTheLength) {
