@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "automation/RAzaverEngineLink.h"
@@ -28,8 +29,10 @@ std::string Trim(const std::string& text) {
 std::string Quoted(const std::string& value) {
   return JsStringContent(Trim(value));
 }
+// Escaping leaves no control character unescaped, so trimming the literal
+// takes the same blanks as trimming the text before it is escaped.
 std::string FreeText(const std::string& value) {
-  return Trim(CaractersWeb(value));
+  return JsStringContent(PageText(value));
 }
 
 std::string FileNameOnly(const std::string& path) {
@@ -49,32 +52,8 @@ bool StartsWith(const std::string& text, std::size_t pos, const char* prefix) {
   return text.compare(pos, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-}  // namespace
-
-std::string FrmConsole_JS_AlterVar(std::string& script, std::string name, const std::string& value) {
-  // "MSG_PHONE", "#MSG_PHONE#" and "<#MSG_PHONE#>" name the same placeholder.
-  const std::size_t first = name.find_first_not_of("<#");
-  const std::size_t last = name.find_last_not_of("#>");
-  name = first == std::string::npos || last < first ? std::string() : name.substr(first, last - first + 1);
-  if (name.empty()) return script;
-  name = "<#" + name + "#>";
-  const std::string wanted = Upper(name);
-  std::string filled;
-  std::size_t pos = 0;
-  const std::string upperScript = Upper(script);
-  while (pos < script.size()) {
-    const std::size_t hit = upperScript.find(wanted, pos);
-    if (hit == std::string::npos) break;
-    filled.append(script, pos, hit - pos);
-    filled += value;
-    pos = hit + wanted.size();
-  }
-  filled.append(script, pos, std::string::npos);
-  script = std::move(filled);
-  return script;
-}
-
-std::string CaractersWeb(const std::string& text) {
+// The text with its line breaks as CaractersWeb gives them to the page.
+std::string WebLineBreaks(const std::string& text) {
   std::string value;
   value.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -105,7 +84,95 @@ std::string CaractersWeb(const std::string& text) {
       i += 1;
     }
   }
-  return JsStringContent(value);
+  return value;
+}
+
+}  // namespace
+
+std::string FrmConsole_JS_AlterVar(std::string& script, std::string name, const std::string& value) {
+  // "MSG_PHONE", "#MSG_PHONE#" and "<#MSG_PHONE#>" name the same placeholder.
+  const std::size_t first = name.find_first_not_of("<#");
+  const std::size_t last = name.find_last_not_of("#>");
+  name = first == std::string::npos || last < first ? std::string() : name.substr(first, last - first + 1);
+  if (name.empty()) return script;
+  name = "<#" + name + "#>";
+  const std::string wanted = Upper(name);
+  std::string filled;
+  std::size_t pos = 0;
+  const std::string upperScript = Upper(script);
+  while (pos < script.size()) {
+    const std::size_t hit = upperScript.find(wanted, pos);
+    if (hit == std::string::npos) break;
+    filled.append(script, pos, hit - pos);
+    filled += value;
+    pos = hit + wanted.size();
+  }
+  filled.append(script, pos, std::string::npos);
+  script = std::move(filled);
+  return script;
+}
+
+std::string CaractersWeb(const std::string& text) {
+  return JsStringContent(WebLineBreaks(text));
+}
+
+std::string PageText(const std::string& text) {
+  const std::string value = WebLineBreaks(text);
+  const std::size_t first = value.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return value.substr(first, value.find_last_not_of(' ') - first + 1);
+}
+
+TChatContent SentText(const std::string& vText) {
+  return TChatContent{false, PageText(vText), {}};
+}
+
+TChatContent SentFile(const std::string& vFileName, const std::string& vText) {
+  return TChatContent{true, PageText(vText), FileNameOnly(Trim(vFileName))};
+}
+
+bool Shows(const TChatSentMessage& message, const TChatContent& content) {
+  if (!content.file) return message.type == "chat" && Trim(message.body) == Trim(content.text);
+  return message.type != "chat" && Trim(message.caption) == Trim(content.text) &&
+         (message.fileName.empty() || message.fileName == content.fileName);
+}
+
+bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& report) {
+  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (!doc.is_object()) return false;
+  const auto chat = doc.find("chat");
+  const auto check = doc.find("check");
+  const auto messages = doc.find("messages");
+  if (chat == doc.end() || !chat->is_string() || check == doc.end() || !check->is_string()) return false;
+  report.chat = chat->get<std::string>();
+  report.check = check->get<std::string>();
+  report.messages.reset();
+  if (messages == doc.end() || !messages->is_array()) return true;
+  const auto field = [](const nlohmann::json& item, const char* name) {
+    const auto value = item.find(name);
+    return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
+  };
+  // A time is whole seconds; another number is no time of a message.
+  const auto seconds = [](const nlohmann::json& item, long long& t) {
+    const auto value = item.find("t");
+    if (value == item.end()) return false;
+    if (value->is_number_unsigned()) {
+      const auto whole = value->get<unsigned long long>();
+      t = static_cast<long long>(whole);
+      return whole <= static_cast<unsigned long long>(std::numeric_limits<long long>::max());
+    }
+    if (!value->is_number_integer()) return false;
+    t = value->get<long long>();
+    return true;
+  };
+  report.messages.emplace();
+  for (const nlohmann::json& item : *messages) {
+    long long t = 0;
+    if (!item.is_object() || !seconds(item, t)) continue;
+    report.messages->push_back(
+        TChatSentMessage{t, field(item, "type"), field(item, "body"), field(item, "caption"), field(item, "filename")});
+  }
+  return true;
 }
 
 std::string JsStringContent(const std::string& value) {
@@ -316,6 +383,24 @@ void TConsoleCommands::SendPool(const std::string& vGroupID, const std::string& 
 
 void TConsoleCommands::ReadMessages(const std::string& vID) {
   RunHandedOver(FillTemplate(R"(window.WAPI.sendSeen("<#MSG_PHONE#>"))", {{"MSG_PHONE", Quoted(vID)}}));
+}
+
+// The automation script gives the chat's messages in the web client's
+// shape; only ours are reported, with what tells them apart (a text's body,
+// a file's caption and name), never a file's content.
+void TConsoleCommands::GetSentMessages(const std::string& vID, long long sinceSeconds,
+                                       const std::string& check) {
+  RequireConnected();
+  RunNow(FillTemplate(
+      R"JS((async function(){var all=await window.WAPI.getAllMessagesInChat("<#MSG_PHONE#>",true,false);)JS"
+      R"JS(return (Array.isArray(all)?all:[]).filter(function(m){)JS"
+      R"JS(return !!m&&(m.fromMe===true||(!!m.id&&m.id.fromMe===true))&&Number(m.t)>=<#SINCE#>;}).slice(-50))JS"
+      R"JS(.map(function(m){return {t:Math.floor(Number(m.t)),type:String(m.type||""),)JS"
+      R"JS(body:m.type==="chat"?String(m.body||""):"",caption:String(m.caption||""),)JS"
+      R"JS(filename:String(m.filename||"")};});})().catch(function(){return null;}).then(function(messages){)JS"
+      R"JS(console.log(JSON.stringify({name:"chatSentMessages",)JS"
+      R"JS(result:JSON.stringify({chat:"<#MSG_PHONE#>",check:"<#CHECK#>",messages:messages})}));});)JS",
+      {{"MSG_PHONE", Quoted(vID)}, {"SINCE", std::to_string(sinceSeconds)}, {"CHECK", Quoted(check)}}));
 }
 
 void TConsoleCommands::DeleteMessages(const std::string& vID) {

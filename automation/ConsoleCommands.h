@@ -11,8 +11,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "automation/ConsoleMessages.h"
 
@@ -25,6 +27,43 @@ std::string FrmConsole_JS_AlterVar(std::string& script, std::string name, const 
 // Free text for a double-quoted JavaScript string: the content of the
 // literal, without its quotes (see the header comment).
 std::string CaractersWeb(const std::string& text);
+
+// The text that a free-text placeholder gives the page (its line breaks as
+// CaractersWeb makes them, the blanks around it removed): what the message
+// shows in its chat.
+std::string PageText(const std::string& text);
+
+// What a sent message shows in its chat, by which the chat's messages tell
+// whether they hold it: the text of a text message; the caption and the
+// file name (without its folders) of a file.
+struct TChatContent {
+  bool file = false;
+  std::string text;
+  std::string fileName;
+};
+// As Send and SendBase64 give them to the page.
+TChatContent SentText(const std::string& vText);
+TChatContent SentFile(const std::string& vFileName, const std::string& vText);
+
+// One message we sent to a chat, as TConsoleCommands::GetSentMessages
+// reports it.
+struct TChatSentMessage {
+  long long t = 0;   // when it was sent, Unix time
+  std::string type;  // "chat" for a text
+  std::string body, caption, fileName;
+};
+// Whether the message shows `content` (blanks around the texts aside).
+bool Shows(const TChatSentMessage& message, const TChatContent& content);
+
+// The page's report of GetSentMessages: the chat, the check it answers and
+// the messages, none when the page could not tell.
+struct TSentMessagesReport {
+  std::string chat, check;
+  std::optional<std::vector<TChatSentMessage>> messages;
+};
+// False for a text that is no such report; entries that are no message are
+// left out.
+bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& report);
 
 // The content of a double-quoted JavaScript string literal holding `value`.
 std::string JsStringContent(const std::string& value);
@@ -74,6 +113,13 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
                     const std::string& vName, const std::string& vAddress);
   void SendPool(const std::string& vGroupID, const std::string& vTitle, const std::string& vSurvey);
   void ReadMessages(const std::string& vID);
+  // Asks the page for the messages we sent to the chat `vID` at or after
+  // `sinceSeconds` (Unix time), the last 50 at most, oldest first. The page
+  // answers with the console line {"name":"chatSentMessages","result":R},
+  // R the JSON text of {"chat":vID,"check":check,"messages":[{"t","type",
+  // "body","caption","filename"}, ...]}, "messages" null when the page
+  // could not tell.
+  void GetSentMessages(const std::string& vID, long long sinceSeconds, const std::string& check);
   void DeleteMessages(const std::string& vID);
   void ReadMessagesAndDelete(const std::string& vID);
   void GetUnreadMessages();

@@ -158,7 +158,8 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     LogAdd(response.FJsonString, "CONSOLE");
     return;
   }
-  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState && kind != Th_SendConfirmed)
+  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState && kind != Th_SendConfirmed &&
+      kind != Th_ChatSentMessages)
     HideQrCodeWindow();
 
   switch (kind) {
@@ -218,6 +219,7 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       ProcessLoginState(inner);
       break;
     case Th_SendConfirmed:
+    case Th_ChatSentMessages:
       NotifyDirectly(kind, inner, nullptr);
       break;
     case Th_getIsDelivered: {

@@ -60,6 +60,27 @@ std::string FormatOne(const std::string& pattern, const std::string& value) {
   return text;
 }
 
+long long UnixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Whether a chat's message that no other answer has taken shows `content`
+// and was sent no earlier than `since`, the second its answer first went out
+// (an identical message from before, as of an earlier conversation, counts
+// for nothing); it is then taken, so an answer sent twice on purpose needs
+// two. The order of the messages is not relied on: sends go out side by side.
+bool TakeMessageShowing(const std::optional<TChatContent>& content, long long since,
+                        const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
+  if (!content || since == 0) return false;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (taken[i] || messages[i].t < since || !Shows(messages[i], *content)) continue;
+    taken[i] = true;
+    return true;
+  }
+  return false;
+}
+
 // Base64 with a line break after every 76 characters.
 std::string EncodeBase64Lines(const std::string& bytes) {
   const QByteArray encoded = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toBase64();
@@ -188,6 +209,11 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
   QObject::connect(FReopenTmr.get(), &QTimer::timeout, FGuiContext.get(),
                    [this] { Protegido("RAzaver.ReopenSession", [this] { ReopenSession(); }); });
 
+  FDeliveryCheckTmr = std::make_unique<QTimer>();
+  FDeliveryCheckTmr->setSingleShot(true);
+  QObject::connect(FDeliveryCheckTmr.get(), &QTimer::timeout, FGuiContext.get(),
+                   [this] { Protegido("RAzaver.FinishDeliveryCheck", [this] { FinishDeliveryCheck(); }); });
+
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
   FDestruido = false;
   FGetBatteryLevel = -1;
@@ -232,6 +258,7 @@ RAzaver::~RAzaver() {
   FSendQueue.reset();   // no step runs after this point
   FGuiContext.reset();  // drops steps already handed over
   FReopenTmr.reset();
+  FDeliveryCheckTmr.reset();
   FDestroyTmr.reset();
   ReleaseConsoleWindow();
   FRetiredConsoles.clear();
@@ -718,6 +745,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
     case Th_SendConfirmed:
       AnswerConfirmed(PValue);
       break;
+    case Th_ChatSentMessages:
+      SentMessagesReported(PValue);
+      break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
       SessionDropped();
@@ -847,29 +877,36 @@ void RAzaver::RunStep(IConsoleWindow& console, const std::string& info,
   }
 }
 
-void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step) {
+void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step,
+                             std::optional<TChatContent> content) {
   unsigned long long tag = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     tag = ++FLastAnswerTag;
-    FUnconfirmed.emplace(tag, TUnconfirmedAnswer{number, std::move(step)});
+    FUnconfirmed.emplace(tag, TUnconfirmedAnswer{number, std::move(step), std::move(content)});
   }
   FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
 }
 
 void RAzaver::RunAnswer(unsigned long long tag) {
+  IConsoleWindow* console = FrmConsole();
   std::string number;
   std::function<void(IConsoleWindow&)> step;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     const auto found = FUnconfirmed.find(tag);
     if (found == FUnconfirmed.end()) return;
-    found->second.due = true;
-    number = found->second.number;
-    step = found->second.step;
+    TUnconfirmedAnswer& answer = found->second;
+    answer.due = true;
+    if (FDeliveryCheck.numbers.count(answer.number) != 0) {
+      FDeliveryCheck.held.insert(tag);  // after the answers the check is about
+      return;
+    }
+    if (console == nullptr) return;  // kept for the next page
+    if (answer.firstSent == 0) answer.firstSent = UnixSeconds();
+    number = answer.number;
+    step = answer.step;
   }
-  IConsoleWindow* console = FrmConsole();
-  if (console == nullptr) return;  // kept for the next page
   const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
   RunStep(*console, number, step);
 }
@@ -890,24 +927,108 @@ bool RAzaver::SeenLost(const std::string& vID) const {
 }
 
 void RAzaver::ResendUnconfirmed() {
-  std::vector<unsigned long long> due;
+  std::map<std::string, long long> asked;  // chat -> the first send of its answers a chat can show
+  unsigned long long page = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    page = ++FPages;
+    // A check of an earlier page ends here: its answers are due, so this one covers them.
+    FDeliveryCheck = TDeliveryCheck{};
+    FDeliveryCheck.page = page;
+    for (const auto& [tag, answer] : FUnconfirmed) {
+      if (!answer.due) continue;  // its delay runs yet: it goes out then
+      FDeliveryCheck.resend.insert(tag);
+      FDeliveryCheck.numbers.insert(answer.number);
+      if (!answer.content || answer.firstSent == 0) continue;  // no chat can show it
+      const auto [first, added] = asked.emplace(answer.number, answer.firstSent);
+      if (!added) first->second = std::min(first->second, answer.firstSent);
+      FDeliveryCheck.unanswered.insert(answer.number);
+    }
+  }
+  FDeliveryCheckTmr->start(AutomationIntervals().DeliveryCheckBoundMs);
+  IConsoleWindow* console = FrmConsole();
+  for (const auto& [chat, since] : asked) {
+    bool asking = console != nullptr;
+    try {
+      if (asking) console->GetSentMessages(chat, since, std::to_string(page));
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver.ResendUnconfirmed");
+      asking = false;
+    }
+    if (asking) continue;
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    FDeliveryCheck.unanswered.erase(chat);  // the chat cannot tell: its answers go again
+  }
+  bool told = false;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    told = FDeliveryCheck.page == page && FDeliveryCheck.unanswered.empty();
+  }
+  if (told) FinishDeliveryCheck();
+}
+
+void RAzaver::SentMessagesReported(const std::string& text) {
+  TSentMessagesReport report;
+  if (!ParseSentMessagesReport(text, report)) return;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    // A report for a check that has ended (its time ran out, a newer page) changes nothing.
+    if (FDeliveryCheck.page == 0 || report.check != std::to_string(FDeliveryCheck.page)) return;
+    if (FDeliveryCheck.unanswered.erase(report.chat) == 0) return;
+    if (report.messages) FDeliveryCheck.reports[report.chat] = std::move(*report.messages);
+    if (!FDeliveryCheck.unanswered.empty()) return;
+  }
+  FDeliveryCheckTmr->start(0);  // once the page's line has been handled
+}
+
+int RAzaver::TakeDeliveredAnswers(TDeliveryCheck& check) {
+  int delivered = 0;
+  for (const auto& [chat, messages] : check.reports) {
+    std::vector<bool> taken(messages.size(), false);
+    for (auto tag = check.resend.begin(); tag != check.resend.end();) {
+      const auto found = FUnconfirmed.find(*tag);
+      if (found == FUnconfirmed.end() || found->second.number != chat ||
+          !TakeMessageShowing(found->second.content, found->second.firstSent, messages, taken)) {
+        ++tag;
+        continue;
+      }
+      FUnconfirmed.erase(found);
+      tag = check.resend.erase(tag);
+      ++delivered;
+    }
+  }
+  return delivered;
+}
+
+void RAzaver::FinishDeliveryCheck() {
+  FDeliveryCheckTmr->stop();
+  TDeliveryCheck check;
+  int delivered = 0;
   std::set<std::string> numbers;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    ++FPages;
-    for (const auto& [tag, answer] : FUnconfirmed) {
-      if (!answer.due) continue;  // its delay runs yet: it goes out then
-      due.push_back(tag);
-      numbers.insert(answer.number);
-    }
+    check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
+    delivered = TakeDeliveredAnswers(check);
+    std::erase_if(check.resend, [this, &numbers](unsigned long long tag) {
+      const auto found = FUnconfirmed.find(tag);
+      if (found == FUnconfirmed.end()) return true;  // confirmed meanwhile
+      numbers.insert(found->second.number);
+      return false;
+    });
   }
-  if (due.empty()) return;
-  std::string contacts;
-  for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
-  Int_OnErroInterno(this,
-                    "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
-                        std::to_string(due.size()),
-                    contacts);
+  if (delivered > 0)
+    LogAdd("Respostas que a página do WhatsApp entregou sem confirmar antes de sair: " + std::to_string(delivered),
+           "RAzaver");
+  if (!check.resend.empty()) {
+    std::string contacts;
+    for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
+    Int_OnErroInterno(this,
+                      "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
+                          std::to_string(check.resend.size()),
+                      contacts);
+  }
+  std::set<unsigned long long> due = std::move(check.resend);
+  due.insert(check.held.begin(), check.held.end());
   for (const unsigned long long tag : due) RunAnswer(tag);
 }
 
@@ -921,10 +1042,13 @@ void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage,
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number)) return;
-  ScheduleAnswer(number, [number, PMessage, PEtapa](IConsoleWindow& console) {
-    console.Send(number, PMessage);
-    if (!PEtapa.empty()) console.ReadMessagesAndDelete(number);
-  });
+  ScheduleAnswer(
+      number,
+      [number, PMessage, PEtapa](IConsoleWindow& console) {
+        console.Send(number, PMessage);
+        if (!PEtapa.empty()) console.ReadMessagesAndDelete(number);
+      },
+      SentText(PMessage));
 }
 
 void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFileName,
@@ -954,9 +1078,12 @@ void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFile
     Int_OnErroInterno(this, prefix + MsgText(MSG_ExceptUnknown), number);
     return;
   }
-  ScheduleAnswer(number, [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
-    console.SendBase64(dataUri, number, PFileName, PMessage);
-  });
+  ScheduleAnswer(
+      number,
+      [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
+        console.SendBase64(dataUri, number, PFileName, PMessage);
+      },
+      SentFile(PFileName, PMessage));
 }
 
 void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,
@@ -964,9 +1091,12 @@ void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, co
   if (ApplicationTerminating() || FrmConsole() == nullptr) return;
   const std::string number = FAdjustNumber->FormatIn(vNum);
   if (!AcceptsDestination(number) || !AcceptsContent(vBase64, number)) return;
-  ScheduleAnswer(number, [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
-    console.SendBase64(vBase64, number, vFileName, vMess);
-  });
+  ScheduleAnswer(
+      number,
+      [number, vBase64, vFileName, vMess](IConsoleWindow& console) {
+        console.SendBase64(vBase64, number, vFileName, vMess);
+      },
+      SentFile(vFileName, vMess));
 }
 
 void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string& PVideoLink,

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,13 @@ class RAzaver : public TComponent {
   // then it is kept, per contact: one that had gone to a page, or was due
   // while no page existed, is sent again, in the order of the calls, when a
   // page is back (a reload, a renderer that ended, a new session). A
-  // confirmed answer is never sent again.
+  // confirmed answer is never sent again, nor is one that the page took
+  // while its confirmation went away with it: before sending again, the
+  // page that is back is asked what the contacts' chats hold (a text, a
+  // file's caption and name), and an answer found there, sent no earlier
+  // than the answer first went out, is done. Meanwhile the contacts'
+  // newer answers wait behind it; a page that does not tell within
+  // DeliveryCheckBoundMs has everything sent again.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -169,7 +176,8 @@ class RAzaver : public TComponent {
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
   // The console window has put the script into a new page: the answers that
-  // went to the page before and were not confirmed go to this one.
+  // went to the page before and were not confirmed go to this one, unless
+  // its chats show them taken.
   void ResendUnconfirmed();
   // The chat `vID` was last marked read (ReadMessages) in a page that went
   // away without confirming it: it may still be unread.
@@ -290,12 +298,23 @@ class RAzaver : public TComponent {
   void RunStep(IConsoleWindow& console, const std::string& info,
                const std::function<void(IConsoleWindow&)>& step);
   // An answer to `number`: scheduled as ScheduleStep does, and kept until
-  // the page confirms it (see the messaging operations).
-  void ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step);
+  // the page confirms it (see the messaging operations). `content` is what
+  // it shows in the chat; without it no chat can tell that it holds it.
+  void ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step,
+                      std::optional<TChatContent> content = std::nullopt);
   // Runs the kept answer `tag` on the console window, asking the page to
   // confirm it; without a window it waits for a page.
   void RunAnswer(unsigned long long tag);
   void AnswerConfirmed(const std::string& tag);
+  // The page reported what we sent to a chat that a delivery check asked for.
+  void SentMessagesReported(const std::string& report);
+  // The check has all its reports, or its time is up: the answers the chats
+  // hold are done, the rest are sent again, then those that waited behind.
+  void FinishDeliveryCheck();
+  struct TDeliveryCheck;
+  // Under FAnswersLock: drops the answers of `check` that their chats'
+  // reports hold; answers how many.
+  int TakeDeliveredAnswers(TDeliveryCheck& check);
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -328,7 +347,9 @@ class RAzaver : public TComponent {
   struct TUnconfirmedAnswer {
     std::string number;
     std::function<void(IConsoleWindow&)> step;
-    bool due = false;  // its delay is over: it went to a page, or waits for one
+    std::optional<TChatContent> content;  // what it shows in the chat, when known
+    bool due = false;        // its delay is over: it went to a page, or waits for one
+    long long firstSent = 0;  // when it first went to a page (Unix seconds); 0: never
   };
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
   std::map<unsigned long long, TUnconfirmedAnswer> FUnconfirmed;  // by tag, in call order
@@ -341,6 +362,18 @@ class RAzaver : public TComponent {
   };
   std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
   unsigned long long FPages = 0;  // new pages the script went into
+  // The page that is back is asked which answers that went to the one
+  // before its chats hold.
+  struct TDeliveryCheck {
+    unsigned long long page = 0;                      // the page asked (FPages); 0: none runs
+    std::set<std::string> numbers;                    // contacts whose answers wait for it
+    std::set<std::string> unanswered;                 // chats asked and not reported yet
+    std::map<std::string, std::vector<TChatSentMessage>> reports;  // by chat
+    std::set<unsigned long long> resend;              // answers the page before went away with
+    std::set<unsigned long long> held;                // answers of those contacts due meanwhile
+  };
+  TDeliveryCheck FDeliveryCheck;  // under FAnswersLock
+  std::unique_ptr<QTimer> FDeliveryCheckTmr;
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
 

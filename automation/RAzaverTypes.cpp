@@ -53,6 +53,7 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_GetIncomingCall",
     "Th_GetLoginState",
     "Th_SendConfirmed",
+    "Th_ChatSentMessages",
 };
 
 std::string AsciiLower(std::string_view text) {

@@ -65,8 +65,11 @@ enum TTypeHeader : std::uint8_t {
   // The page has taken a message sent with a confirmation: its value is the
   // send's tag (see TSendConfirmation).
   Th_SendConfirmed,
+  // The messages we sent to a chat, as the page reports them (see
+  // TConsoleCommands::GetSentMessages): its value is the report's JSON text.
+  Th_ChatSentMessages,
 };
-inline constexpr int kTypeHeaderCount = Th_SendConfirmed + 1;
+inline constexpr int kTypeHeaderCount = Th_ChatSentMessages + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

@@ -32,6 +32,9 @@ struct TAutomationIntervals {
   int BrowserCreateBoundMs = 15000;  // the browser must be initialised by then
   int CloseWaitBoundMs = 8000;       // the close request waits this long for the browser's end
   int ReloadAfterCrashMs = 500;      // pause before reloading a page whose renderer ended
+  // A page back after another went away is asked which answers its chats
+  // already hold; what it has not told by then is sent again.
+  int DeliveryCheckBoundMs = 10000;
   // A page that shows neither its QR code nor its chat list this long after
   // it loaded is reported, and the script is asked for the account's number.
   int LoginStateBoundMs = 30000;

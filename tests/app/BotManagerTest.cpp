@@ -302,6 +302,8 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithoutConfirmingIsDoneAgainOnceThePag
     if (c.answerTaken) take(answer("1"));
 
     session_.razaver->ResendUnconfirmed();  // the page is back, its script injected
+    // Asked, the new page finds the answer it lacks in no chat.
+    if (!c.answerTaken) AnswerSentMessages(page, id, nlohmann::json::array());
     if (!c.seenTaken) session_.Report({option});
     SleepNoFreeze(5);
     EXPECT_EQ(runs(answer("1")), c.answerTaken ? 1u : 2u) << c.what;

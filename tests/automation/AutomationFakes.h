@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -287,6 +288,41 @@ inline std::string RunJavaScript(const std::string& script) {
   if (std::system(("node '" + file + "' > '" + out + "' 2>&1").c_str()) != 0) return "<node failed>";
   std::ifstream in(out);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The page answers the last question a delivery check asked about the chat
+// `chatId`: the question's script runs over an automation script whose
+// getAllMessagesInChat gives `messages` (the chat's messages as the script
+// serialises them; null: the script has no such call), and the line it
+// writes reaches the window. Answers the line.
+inline std::string AnswerSentMessages(FakeConsoleWindow& page, const std::string& chatId,
+                                      const nlohmann::json& messages) {
+  const std::string call = "getAllMessagesInChat(\"" + chatId + "\"";
+  for (auto run = page.runs.rbegin(); run != page.runs.rend(); ++run) {
+    if (run->script.find(call) == std::string::npos) continue;
+    const std::string script = "var window = {WAPI: {getAllMessagesInChat: function () { " +
+                               (messages.is_null() ? std::string("throw new Error('missing');")
+                                                   : "return Promise.resolve(" + messages.dump() + ");") +
+                               " }}};\n" + run->script;
+    std::string line = RunJavaScript(script);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    page.ConsoleMessage(line);
+    return line;
+  }
+  ADD_FAILURE() << "the page was not asked about " << chatId;
+  return {};
+}
+
+// A message of a chat as the automation script serialises it: ours (or the
+// contact's) text, or our file with its caption and name.
+inline nlohmann::json ChatText(const std::string& body, long long t, bool fromMe = true) {
+  return {{"id", (fromMe ? "true_x_" : "false_x_") + std::to_string(t)}, {"fromMe", fromMe},
+          {"type", "chat"}, {"body", body}, {"t", t}};
+}
+inline nlohmann::json ChatFile(const std::string& fileName, const std::string& caption, long long t) {
+  return {{"id", "true_x_f" + std::to_string(t)}, {"fromMe", true}, {"type", "image"},
+          {"body", "/9j/4AAQSkZJRgABAQ"},  // the client's thumbnail
+          {"caption", caption}, {"filename", fileName}, {"t", t}};
 }
 
 }  // namespace tmx::test

@@ -182,12 +182,48 @@ TEST_F(CommandsTest, EveryCommandBuildsValidJavaScript) {
       [&] { window_.fGetMe(); },
       [&] { window_.getStatus(id); },
       [&] { window_.CleanChat(id); },
+      [&] { window_.GetSentMessages(id, 1700000000, text); },
   };
   for (const auto& command : commands) command();
   ASSERT_EQ(window_.runs.size(), commands.size() + 1);  // ReadMessagesAndDelete runs two calls
   ExpectValidJavaScript(window_.Scripts());
   EXPECT_EQ(window_.runs[0].script.find("(\"5581900000000@c.us\""), 27u) << "arguments are trimmed";
   EXPECT_EQ(window_.runs[22].script, "startMonitor(intervalSeconds=3)");
+}
+
+// The question about a chat reports our messages from its second on, with
+// what tells them apart and never a file's content; a script without the
+// call reports that the page cannot tell.
+TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesSinceItsSecond) {
+  const std::string id = "5581900000000@c.us";
+  window_.GetSentMessages(" " + id + " ", 1000, "7");
+  ASSERT_EQ(window_.runs.size(), 1u);
+  EXPECT_TRUE(window_.runs[0].direct);
+  const nlohmann::json clientShape = {
+      {"id", {{"fromMe", true}, {"_serialized", "true_x_m"}}}, {"type", "chat"}, {"body", "modelo"}, {"t", 1002.0}};
+  const nlohmann::json chat = nlohmann::json::array({ChatText("antiga", 999), ChatText("do contato", 1000, false),
+                                                     ChatText("nova", 1000), ChatFile("a.png", "legenda", 1001),
+                                                     clientShape});
+  const nlohmann::json line = nlohmann::json::parse(AnswerSentMessages(window_, id, chat), nullptr, false);
+  ASSERT_TRUE(line.is_object()) << line;
+  EXPECT_EQ(line["name"], "chatSentMessages");
+  TSentMessagesReport report;
+  ASSERT_TRUE(ParseSentMessagesReport(line.value("result", ""), report)) << line;
+  EXPECT_EQ(report.chat, id);
+  EXPECT_EQ(report.check, "7");
+  ASSERT_TRUE(report.messages.has_value());
+  std::vector<std::string> seen;
+  for (const TChatSentMessage& m : *report.messages)
+    seen.push_back(std::to_string(m.t) + " " + m.type + " [" + m.body + "] [" + m.caption + "] [" + m.fileName + "]");
+  EXPECT_EQ(seen, (std::vector<std::string>{"1000 chat [nova] [] []", "1001 image [] [legenda] [a.png]",
+                                            "1002 chat [modelo] [] []"}));
+
+  window_.GetSentMessages(id, 1000, "8");
+  ASSERT_TRUE(ParseSentMessagesReport(
+      nlohmann::json::parse(AnswerSentMessages(window_, id, nlohmann::json()), nullptr, false).value("result", ""),
+      report));
+  EXPECT_EQ(report.check, "8");
+  EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
 }
 
 TEST_F(CommandsTest, CommandsRunNowOrHandedOverAsTheirTableSays) {

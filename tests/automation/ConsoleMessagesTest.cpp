@@ -32,6 +32,7 @@ TEST(StrToTypeHeaderTest, ExactNameFirstThenSubstringThenNone) {
       {"getIncomingCall", Th_GetIncomingCall},
       {"getLoginState", Th_GetLoginState},
       {"sendConfirmed", Th_SendConfirmed},
+      {"chatSentMessages", Th_ChatSentMessages},
       {"none", Th_None},
       {"", Th_None},
       {"   ", Th_None},

@@ -550,6 +550,146 @@ TEST_F(RAzaverTest, TextAndFileSentTogetherArriveInCallOrder) {
   ExpectValidJavaScript({console.runs[1].script});
 }
 
+long long NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The lines of "Log atendimentos" that say how many answers went again.
+std::vector<std::string> ResentLines(const std::vector<std::string>& reported) {
+  std::vector<std::string> lines;
+  for (const std::string& line : reported)
+    if (line.find("não confirmou antes de sair enviadas de novo") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+// The page that went away may have taken an answer while its confirmation
+// went with it. The page that is back is asked what the contact's chat holds
+// and only what it lacks goes again: a message from before the answer first
+// went out (an earlier conversation), the contact's own, or one message for
+// two identical answers count for no more than they are.
+TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
+  TempDir dir;
+  const std::string file = dir.File("cardapio.png");
+  std::ofstream(file, std::ios::binary) << std::string(100, '\x89');
+  const std::string id = "5581900000000@c.us";
+  using Chat = std::function<nlohmann::json(long long before, long long after)>;
+  struct Case {
+    const char* what;
+    std::vector<std::string> answers;  // texts; "arquivo:" and its caption for the picture
+    Chat chat;                         // what the chat holds; `after` is no earlier than the sends
+    std::vector<std::size_t> resent;   // the answers sent again
+  };
+  const Case cases[] = {
+      {"the page took the text", {"Cardápio"}, [](long long, long long after) {
+         return nlohmann::json::array({ChatText("Cardápio", after)});
+       }, {}},
+      {"the page took nothing", {"Cardápio"}, [](long long, long long) { return nlohmann::json::array(); }, {0}},
+      {"the text and not its picture", {"Cardápio", "arquivo:Cardápio"}, [](long long, long long after) {
+         return nlohmann::json::array({ChatText("Cardápio", after)});
+       }, {1}},
+      {"the text and its picture", {"Cardápio", "arquivo:Cardápio"}, [](long long, long long after) {
+         return nlohmann::json::array({ChatText("Cardápio", after), ChatFile("cardapio.png", "Cardápio", after)});
+       }, {}},
+      {"a picture of another name", {"arquivo:Cardápio"}, [](long long, long long after) {
+         return nlohmann::json::array({ChatFile("outro.png", "Cardápio", after)});
+       }, {0}},
+      {"the same text from an earlier conversation", {"Cardápio"}, [](long long before, long long) {
+         return nlohmann::json::array({ChatText("Cardápio", before)});
+       }, {0}},
+      {"the same text twice on purpose, one taken", {"Pizzas", "Pizzas"}, [](long long before, long long after) {
+         return nlohmann::json::array({ChatText("Pizzas", before), ChatText("Pizzas", after)});
+       }, {1}},
+      {"the contact wrote the same text", {"Cardápio"}, [](long long, long long after) {
+         return nlohmann::json::array({ChatText("Cardápio", after, false)});
+       }, {0}},
+      {"a text with its line breaks", {" Linha 1\r\nLinha 2 "}, [](long long, long long after) {
+         return nlohmann::json::array({ChatText("Linha 1\nLinha 2", after)});
+       }, {}},
+      {"the page cannot tell", {"Cardápio"}, [](long long, long long) { return nlohmann::json(); }, {0}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    refusals_.clear();
+    FakeConsoleWindow& page = StartSession();
+    const long long before = NowSeconds() - 1;
+    for (const std::string& answer : c.answers) {
+      if (answer.rfind("arquivo:", 0) == 0) {
+        razaver_->SendFile("81900000000", file, answer.substr(8));
+      } else {
+        razaver_->Send("81900000000", answer, "");
+      }
+    }
+    const std::size_t sent = c.answers.size();
+    RunPendingSteps(sent);
+    ASSERT_EQ(page.runs.size(), sent) << c.what;
+    const long long after = NowSeconds();
+
+    razaver_->ResendUnconfirmed();  // a page is back; none of the sends was confirmed
+    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the page is asked before anything goes again";
+    AnswerSentMessages(page, id, c.chat(before, after));
+    RunPendingSteps(sent + 1 + c.resent.size());
+    ASSERT_EQ(page.runs.size(), sent + 1 + c.resent.size()) << c.what;
+    for (std::size_t i = 0; i < c.resent.size(); ++i)
+      EXPECT_EQ(page.runs[sent + 1 + i].script, page.runs[c.resent[i]].script) << c.what;
+    EXPECT_EQ(razaver_->UnconfirmedSends(id), static_cast<int>(c.resent.size())) << c.what;
+    const std::vector<std::string> lines = ResentLines(refusals_);
+    if (c.resent.empty()) {
+      EXPECT_TRUE(lines.empty()) << c.what << ": " << lines.front();
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(lines[0], "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
+                              std::to_string(c.resent.size()) + "|" + id)
+          << c.what;
+    }
+  }
+}
+
+// A page that does not tell what its chats hold within the bound has the
+// answers sent again (a double answer beats a lost one); its late report
+// changes nothing.
+TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
+  AutomationIntervals().DeliveryCheckBoundMs = 1;
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = StartSession();
+  razaver_->Send("81900000000", "Cardápio", "");
+  RunPendingSteps(1);
+  razaver_->ResendUnconfirmed();
+  ASSERT_EQ(page.runs.size(), 2u);
+  RunPendingSteps(3);
+  ASSERT_EQ(page.runs.size(), 3u);
+  EXPECT_EQ(page.runs[2].script, page.runs[0].script);
+  EXPECT_EQ(ResentLines(refusals_).size(), 1u);
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("Cardápio", NowSeconds())}));
+  SleepNoFreeze(5);
+  EXPECT_EQ(page.runs.size(), 3u);
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
+}
+
+// While the page is asked, the contact's newer answers wait behind the ones
+// the question is about; another contact's go out at once.
+TEST_F(RAzaverTest, AContactsNewerAnswersWaitForTheQuestionAboutItsOlderOnes) {
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = StartSession();
+  razaver_->Send("81900000000", "primeira", "");
+  RunPendingSteps(1);
+  razaver_->ResendUnconfirmed();
+  razaver_->Send("81900000000", "segunda", "");
+  razaver_->Send("81900000002", "outro contato", "");
+  RunPendingSteps(3);
+  ASSERT_EQ(page.runs.size(), 3u);
+  EXPECT_NE(page.runs[2].script.find("outro contato"), std::string::npos) << page.runs[2].script;
+  AnswerSentMessages(page, id, nlohmann::json::array());
+  RunPendingSteps(5);
+  ASSERT_EQ(page.runs.size(), 5u);
+  EXPECT_EQ(page.runs[3].script, page.runs[0].script);
+  EXPECT_NE(page.runs[4].script.find("segunda"), std::string::npos) << page.runs[4].script;
+  const std::vector<std::string> lines = ResentLines(refusals_);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("de novo: 1|"), std::string::npos) << lines[0];
+}
+
 TEST_F(RAzaverTest, RefusalsAreReportedInTheCurrentLanguageAndNothingIsSent) {
   TempDir dir;
   const std::string missing = dir.File("x.pdf");

@@ -8,7 +8,32 @@
 namespace tmx::test {
 namespace {
 
-using TramontixTest = TramontixFixture;
+class TramontixTest : public TramontixFixture {
+ protected:
+  int Confirmations() const { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); }
+
+  // A contact greets and has the whole menu (text and picture), taken, read,
+  // and the program knows that the page took it.
+  void ExpectConfirmedMenu(const std::string& phone, const std::string& name) {
+    const int confirmed = Confirmations();
+    ExpectMenu(phone, name);
+    ASSERT_TRUE(WaitFor([&] { return ImagesTo(phone) >= 1 && Confirmations() >= confirmed + 2; }, 60)) << name;
+    ASSERT_TRUE(WaitFor([&] { return web_.Unread(phone) == 0; }, 30)) << name;
+  }
+
+  // A few more monitor rounds: each contact has the menu and the answer of
+  // option 1 once, each with its picture.
+  void ExpectMenuAndAnswerOnceEach(const std::vector<std::string>& phones) {
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+    for (const std::string& phone : phones) {
+      const std::vector<std::string> texts = TextsTo(phone);
+      ASSERT_EQ(texts.size(), 2u) << phone;
+      EXPECT_NE(texts[1].find("Pizzas e massas."), std::string::npos) << phone;
+      EXPECT_EQ(ImagesTo(phone), 2) << phone;
+    }
+  }
+};
 
 constexpr const char* kAguardandoQrCode = "Aguardando a leitura do QR Code";
 
@@ -206,14 +231,8 @@ TEST_F(TramontixTest, AnAnswerTheRendererTookAwayIsSentOnceThePageIsBack) {
       {"killed at the page's first request after the option", "5511955550001", false},
       {"killed when the answer reaches the page", "5511955550002", true},
   };
-  const auto confirmations = [&] { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); };
   for (const Case& c : cases) {
-    const int confirmed = confirmations();
-    ExpectMenu(c.phone, c.what);
-    // The whole menu (text and picture) was taken and the program knows it.
-    ASSERT_TRUE(WaitFor([&] { return ImagesTo(c.phone) >= 1 && confirmations() >= confirmed + 2; }, 60))
-        << c.what;
-    ASSERT_TRUE(WaitFor([&] { return web_.Unread(c.phone) == 0; }, 30)) << c.what;
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(c.phone, c.what));
     bool killed = false;
     const int loads = web_.PageLoads();
     web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
@@ -229,17 +248,56 @@ TEST_F(TramontixTest, AnAnswerTheRendererTookAwayIsSentOnceThePageIsBack) {
     EXPECT_TRUE(WaitFor([&] { return TextsTo(c.phone).size() >= 2 && ImagesTo(c.phone) >= 2; }, 60))
         << c.what << ": the answer went with the page; unread: " << web_.Unread(c.phone);
   }
-  const int polls = web_.UnreadPolls();
-  WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
-  for (const Case& c : cases) {
-    const std::vector<std::string> texts = TextsTo(c.phone);
-    ASSERT_EQ(texts.size(), 2u) << c.what;
-    EXPECT_NE(texts[1].find("Pizzas e massas."), std::string::npos) << c.what;
-    EXPECT_EQ(ImagesTo(c.phone), 2) << c.what;
-  }
+  ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
   // The operator finds each recovery in "Log atendimentos".
   EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
   EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 2) << errors_;
+  ShutDown();
+}
+
+// The renderer ends after the page took a contact's answer and before its
+// confirmation reached the program: the fixture takes the answer's sends
+// (they are in the chat) and never answers them, so the page never says it
+// took them. The page that is back is asked what the chat holds, and only
+// what it lacks goes again: nobody is answered twice, nobody goes without.
+TEST_F(TramontixTest, AnAnswerThePageTookBeforeItsRendererEndedIsNotSentAgain) {
+  StartLinkedSession();
+  using Fate = FakeWhatsAppServer::SendFate;
+  struct Case {
+    const char* what;
+    std::string phone;
+    Fate picture;  // what became of the answer's picture (its text was taken)
+  };
+  const Case cases[] = {
+      {"the page took the whole answer", "5511966660001", Fate::TakenUnanswered},
+      {"the page took the text, not its picture", "5511966660002", Fate::Dropped},
+  };
+  const auto questions = [&] { return ConsoleLogLinesWith(R"({"name":"chatSentMessages")"); };
+  for (const Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(c.phone, c.what));
+    web_.SetSendFate([&](const SentMessage& sent) {
+      if (sent.to != ChatId(c.phone)) return Fate::Answered;
+      return sent.kind == "image" ? c.picture : Fate::TakenUnanswered;
+    });
+    const int reached = web_.TakenUnanswered() + web_.DroppedSends();
+    const int asked = questions();
+    const int loads = web_.PageLoads();
+    web_.Write(c.phone, c.what, "1");
+    ASSERT_TRUE(WaitFor([&] { return web_.TakenUnanswered() + web_.DroppedSends() >= reached + 2; }, 60))
+        << c.what << ": the answer did not reach the page";
+    web_.SetSendFate(nullptr);
+    for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no reload";
+    EXPECT_TRUE(WaitFor([&] { return questions() > asked; }, 60))
+        << c.what << ": the page was not asked what the chat holds";
+    EXPECT_TRUE(WaitFor([&] { return ImagesTo(c.phone) >= 2; }, 60)) << c.what << ": the picture went with the page";
+  }
+  ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
+  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
+  // Only the picture the page did not take went again.
+  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 1) << errors_;
+  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo: 1 (" + ChatId(cases[1].phone)), 1)
+      << errors_;
   ShutDown();
 }
 

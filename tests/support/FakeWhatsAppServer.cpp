@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -83,7 +84,33 @@ void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name
   ++clock_;
   std::string id(1, 'm');
   id += std::to_string(clock_);
-  chat.messages.push_back(Message{std::move(id), body, clock_, false});
+  Message message;
+  message.id = std::move(id);
+  message.body = body;
+  message.t = clock_;
+  chat.messages.push_back(std::move(message));
+}
+
+void FakeWhatsAppServer::RecordSent(const SentMessage& sent) {
+  Chat* chat = nullptr;
+  for (Chat& each : chats_)
+    if (IdOf(each.phone) == sent.to) chat = &each;
+  if (chat == nullptr) {
+    const std::string suffix = "@c.us";
+    const bool phone = sent.to.size() > suffix.size() && sent.to.ends_with(suffix);
+    if (!phone) bareIds_.insert(sent.to);
+    chat = &ChatOf(phone ? sent.to.substr(0, sent.to.size() - suffix.size()) : sent.to);
+  }
+  Message message;
+  message.id = "s" + std::to_string(sent_.size());
+  message.fromMe = true;
+  message.read = true;
+  message.t = static_cast<long long>(std::time(nullptr));  // as the client stamps what it sends
+  message.type = sent.kind == "text" ? "chat" : sent.kind;
+  message.body = sent.body;
+  message.caption = sent.caption;
+  message.fileName = sent.fileName;
+  chat->messages.push_back(std::move(message));
 }
 
 void FakeWhatsAppServer::WriteFromBareId(const std::string& id, const std::string& name,
@@ -147,6 +174,7 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
     json messages = json::array();
     int unread = 0;
     for (const Message& message : chat.messages) {
+      if (message.fromMe) continue;  // the lists carry what the contact wrote
       if (!message.read) ++unread;
       if (unreadOnly && message.read) continue;
       messages.push_back({{"id", message.id},
@@ -168,6 +196,32 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
                      {"messages", messages}});
   }
   return chats.dump();
+}
+
+std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
+  json messages = json::array();
+  for (const Chat& chat : chats_) {
+    const std::string id = IdOf(chat.phone);
+    if (id != chatId) continue;
+    for (const Message& message : chat.messages) {
+      json item = {{"id",
+                    {{"fromMe", message.fromMe},
+                     {"remote", id},
+                     {"id", message.id},
+                     {"_serialized", std::string(message.fromMe ? "true_" : "false_") + id + "_" + message.id}}},
+                   {"body", message.body},
+                   {"type", message.type},
+                   {"t", message.t},
+                   {"from", message.fromMe ? "5511900000000@c.us" : id},
+                   {"to", message.fromMe ? id : "5511900000000@c.us"}};
+      if (message.type != "chat") {
+        item["caption"] = message.caption;
+        item["filename"] = message.fileName;
+      }
+      messages.push_back(std::move(item));
+    }
+  }
+  return messages.dump();
 }
 
 bool FakeWhatsAppServer::PageRequestTaken(QTcpSocket* socket, const std::string& route,
@@ -231,6 +285,13 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/json", ChatsJson(true));
   } else if (method == "GET" && route == "/chats") {
     Reply(socket, 200, "application/json", ChatsJson(false));
+  } else if (method == "GET" && route == "/messages") {
+    const std::size_t query = path.find("?chat=");
+    const std::string chatId =
+        query == std::string::npos
+            ? std::string()
+            : QByteArray::fromPercentEncoding(QByteArray::fromStdString(path.substr(query + 6))).toStdString();
+    Reply(socket, 200, "application/json", MessagesJson(chatId));
   } else if (method == "POST" && route == "/link") {
     Link();
     Reply(socket, 200, "application/json", "{}");
@@ -244,8 +305,19 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     const SentMessage message{sent.value("kind", ""), sent.value("to", ""),      sent.value("body", ""),
                               sent.value("fileName", ""), sent.value("caption", ""), sent.value("size", 0LL)};
     if (!PageRequestTaken(socket, route, message)) return;
+    const SendFate fate = sendFate_ ? sendFate_(message) : SendFate::Answered;
+    if (fate == SendFate::Dropped) {
+      ++droppedSends_;
+      socket->abort();
+      return;
+    }
+    RecordSent(message);
     sent_.push_back(message);
-    Reply(socket, 200, "application/json", "{}");
+    if (fate == SendFate::TakenUnanswered) {
+      ++takenUnanswered_;  // the request stays open until the page goes
+    } else {
+      Reply(socket, 200, "application/json", "{}");
+    }
     if (onSent_) onSent_(sent_.back());
   } else {
     Reply(socket, 404, "text/plain", "not found");

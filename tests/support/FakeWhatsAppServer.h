@@ -2,8 +2,8 @@
 // HTTP server that serves the fake web client page (tests/fixtures/whatsapp)
 // and its automation script, and keeps the account's state outside the
 // browser so that it survives a reload of the page or the end of its
-// renderer: whether the phone is linked, the chats with their unread
-// messages, and every message the page was asked to send.
+// renderer: whether the phone is linked, the chats with their messages (the
+// contacts' and ours), and every message the page was asked to send.
 //
 // It runs in the test's Qt event loop; a test drives it directly (Link,
 // Write, ReloadPage) and reads what was sent (Sent).
@@ -90,6 +90,15 @@ class FakeWhatsAppServer : public QObject {
   // until the page is loaded again.
   void LoseThePage() { pageLost_ = true; }
 
+  // What becomes of one message the page sends: taken and answered (the
+  // default); taken, its message in the chat, but never answered (the page
+  // never learns that the send went through, as when it dies at that
+  // moment); or dropped untaken (it went away with the page).
+  enum class SendFate { Answered, TakenUnanswered, Dropped };
+  void SetSendFate(std::function<SendFate(const SentMessage&)> fate) { sendFate_ = std::move(fate); }
+  int TakenUnanswered() const { return takenUnanswered_; }
+  int DroppedSends() const { return droppedSends_; }
+
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
   int UnreadChats() const;
@@ -99,10 +108,16 @@ class FakeWhatsAppServer : public QObject {
   int SeenMarks(const std::string& phone) const;
 
  private:
+  // A chat's message as the web client keeps it: the contact's, or one we
+  // sent (read, stamped with the time it was taken, a file with its caption
+  // and name).
   struct Message {
     std::string id, body;
     long long t = 0;
     bool read = false;
+    bool fromMe = false;
+    std::string type = "chat";
+    std::string caption, fileName;
   };
   struct Chat {
     std::string phone, name;
@@ -115,7 +130,12 @@ class FakeWhatsAppServer : public QObject {
   void Answer(QTcpSocket* socket, const std::string& method, const std::string& path,
               const std::string& body);
   std::string ChatsJson(bool unreadOnly) const;
+  // Every message of the chat `chatId`, ours too, oldest first, in the web
+  // client's shape.
+  std::string MessagesJson(const std::string& chatId) const;
   Chat& ChatOf(const std::string& phone);
+  // A message the page sent goes into its chat.
+  void RecordSent(const SentMessage& message);
   std::string IdOf(const std::string& phone) const;
   void MarkSeen(const std::string& chatId);
   // Offers a request of the page to the test's hook; false when the page
@@ -140,6 +160,9 @@ class FakeWhatsAppServer : public QObject {
   std::function<void(const SentMessage&)> onSent_;
   std::function<void(const std::string&, const SentMessage&)> onPageRequest_;
   bool pageLost_ = false;
+  std::function<SendFate(const SentMessage&)> sendFate_;
+  int takenUnanswered_ = 0;
+  int droppedSends_ = 0;
   std::set<std::string> bareIds_;
 };
 
