@@ -112,6 +112,7 @@ void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats
       if (message == nullptr || !message->FSender) continue;
       if (message->FSender->FIsMyContact) continue;
       ProcessarResposta(*message);
+      TomarRelato(*chat, *message);
     } catch (const std::exception& e) {
       LogAtendimentos("Contato " + chat->FId + " não atendido: " + e.what());
     }
@@ -155,6 +156,24 @@ const TMessagesClass* TBotManager::PrimeiraNova(const TChatClass& AChat) const {
   for (const auto& message : AChat.FMessages)
     if (message && !JaRecebida(*message)) return message.get();
   return nullptr;
+}
+
+// The contact's messages reported with the one answered (a greeting written
+// twice, say) go with it: the chat is marked read, and on a quiet machine the
+// page never reports them again. A round made before the mark took effect
+// repeats them; they are not new then either, or a greeting written twice
+// would get the menu twice.
+void TBotManager::TomarRelato(const TChatClass& AChat, const TMessagesClass& AMessagem) {
+  TBotConversa* conversa = BuscarConversa(AMessagem.FSender->FId);
+  if (conversa == nullptr) return;  // its conversation ended with the answer
+  for (const auto& message : AChat.FMessages) {
+    if (!message || !message->FSender || message->FSender->FId != conversa->FID) continue;
+    if (message->FT > conversa->FIDMensagem) {
+      conversa->FIDMensagem = message->FT;
+      conversa->FIdsTomados.clear();
+    }
+    if (message->FT == conversa->FIDMensagem && !message->FId.empty()) conversa->FIdsTomados.insert(message->FId);
+  }
 }
 
 TBotConversa* TBotManager::BuscarConversa(const std::string& AId) const {

@@ -119,6 +119,9 @@ class TBotManager : public TComponent {
   bool JaRecebida(const TMessagesClass& AMessagem) const;
   // The chat's first message that is not a repeat; null when there is none.
   const TMessagesClass* PrimeiraNova(const TChatClass& AChat) const;
+  // Marks as taken, by the contact's conversation, every message of the
+  // chat's report: marking the chat read swallows them with the one answered.
+  void TomarRelato(const TChatClass& AChat, const TMessagesClass& AMessagem);
   TBotConversa* NovaConversa(const TMessagesClass& AMessage);
   TBotConversa* BuscarConversaEmEspera() const;
   TBotConversa* AtenderProximoEmEspera();

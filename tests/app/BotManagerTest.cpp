@@ -178,6 +178,31 @@ TEST_F(BotManagerTest, ARepeatedReportDoesNotMarkTheChatReadAgain) {
                                              ContactId(1) + " saNova 1"}));
 }
 
+// A greeting written twice reaches the program in one report; the chat is
+// marked read with the first one answered. A round made before the mark took
+// effect reports both again: neither is new, whether they share a second or
+// not; what the contact writes next is.
+TEST_F(BotManagerTest, MessagesReportedWithTheOneAnsweredAreNotTakenForNewOnesWhenReportedAgain) {
+  struct Case {
+    const char* name;
+    double second;
+  } cases[] = {{"within the first one's second", 100}, {"a second later", 101}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen_.clear();
+    const std::string id = ContactId(c.second == 100 ? 1 : 2);
+    ChatSpec twice{id, "oi", 100, "g1"};
+    twice.later = {{"oi", c.second, "g2"}};
+    session_.Report({twice});
+    session_.Report({twice});
+    EXPECT_EQ(seen_, std::vector<std::string>{id + " saNova oi"});
+    ChatSpec option = twice;
+    option.later.push_back({"1", c.second + 1, "o1"});
+    session_.Report({option});
+    EXPECT_EQ(seen_, (std::vector<std::string>{id + " saNova oi", id + " saNova 1"}));
+  }
+}
+
 TEST_F(BotManagerTest, AnotherMessageOfTheSameSecondIsTakenAndARepeatOfItIsNot) {
   ChatSpec greeting{ContactId(1), "oi", 100};
   greeting.messageId = "m1";
