@@ -297,8 +297,9 @@ TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
   QObject::connect(&probe, &QTimer::timeout, [&] {
     QWidget* w = JanelaDeEspera();
     auto* etapa = w == nullptr ? nullptr : w->findChild<QLabel*>("etapa");
-    if (etapa != nullptr && !etapa->text().isEmpty() && !etapas.contains(etapa->text()))
-      etapas << etapa->text();
+    // The window keeps a step's bound on one line with no-break spaces.
+    const QString texto = etapa != nullptr ? QString(etapa->text()).replace(QChar(0x00A0), QLatin1Char(' ')) : QString();
+    if (!texto.isEmpty() && !etapas.contains(texto)) etapas << texto;
   });
   probe.start(10);
   session.razaver->ShutDown(false);

@@ -313,7 +313,10 @@ TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgai
         "<div id='source' draggable='true' style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
         "<script>"
         "source.addEventListener('mousedown', () => console.log('pressed'));"
-        "source.addEventListener('dragstart', e => e.dataTransfer.setData('text/plain', 'y'.repeat(65 << 20)));"
+        "source.addEventListener('dragstart', e => {"
+        "  console.log('drag started');"
+        "  e.dataTransfer.setData('text/plain', 'y'.repeat(65 << 20));"
+        "});"
         "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
         "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
         "console.log('ready');</script></body></html>");
@@ -327,16 +330,25 @@ TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgai
     host->send_mouse_move_event(host, &at, 0);
     host->send_mouse_click_event(host, &at, MBT_LEFT, 0, 1);
     ASSERT_TRUE(client.WaitFor(info_ + "pressed", Pump)) << "the press never reached the page";
+    // The browser coalesces moves that queue up: on a busy machine a burst of them may not carry the
+    // pointer past the drag's threshold. The pointer goes on moving until the page's drag starts.
     at.modifiers = EVENTFLAG_LEFT_MOUSE_BUTTON;
-    for (int step = 1; step <= 8; ++step) {
-      at.x = at.y = 50 + 10 * step;
-      host->send_mouse_move_event(host, &at, 0);
-    }
+    int step = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      if (client.Has(info_ + "drag started")) return true;
+      if (step < 40) {
+        ++step;
+        at.x = at.y = 50 + 4 * step;
+        host->send_mouse_move_event(host, &at, 0);
+      }
+      return false;
+    })) << "the page's drag never started; the engine's log:\n" << EngineLog();
     // Tens of megabytes pass the pipe: waited for twice the usual bound, which still ends within the
     // test's own.
     bool ended = false;
     for (int k = 0; k < 2 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
-    EXPECT_TRUE(ended) << "the page's drag was never ended";
+    EXPECT_TRUE(ended) << "the page's drag was never ended; the engine's log:\n" << EngineLog()
+                       << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
     at.modifiers = 0;
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     const cef_mouse_event_t elsewhere{200, 150, 0};

@@ -88,6 +88,12 @@ class ChromiumFixture : public ::testing::Test {
     app_.reset();
   }
 
+  // The engine's log as written so far.
+  std::string EngineLog() const {
+    QFile file(QString::fromStdString(log_));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+  }
+
   // The lines of the engine's log holding `text`.
   int LogLines(const std::string& text) const {
     return LogLinesHolding(log_, text);
