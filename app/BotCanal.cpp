@@ -266,8 +266,10 @@ void TBotCanal::SetEsperaMenu(int ms) {
 TBotMenu TBotCanal::LerMenu() {
   std::unique_lock<std::mutex> guard(FLock);
   // The server is away (the worker tries again on its own), or the worker
-  // is still held up by it: the menu last read answers at once.
-  if (FEstado == TEstadoBanco::Indisponivel || FRetido) return FMenu;
+  // is still held up by it: the menu last read answers at once. Settings the
+  // operator corrected are used from the next read on: the worker tries them
+  // first, within the same bound.
+  if ((FEstado == TEstadoBanco::Indisponivel && !FNovaConfiguracao) || FRetido) return FMenu;
   const unsigned long long pedido = ++FMenuPedido;
   FAcordar.notify_all();
   if (!FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu),

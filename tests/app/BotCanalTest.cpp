@@ -134,6 +134,19 @@ TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
             std::vector<std::string>{"Banco de dados indisponível: 'abc' não é um número de porta válido"});
 }
 
+// A wrong password left the server "away"; the password the operator
+// corrected serves the very next menu read, not the menu the wrong one left.
+TEST_F(BotCanalTest, CorrectedSettingsServeTheVeryNextMenuRead) {
+  TBotConfiguracao errada = db_->cfg;
+  errada.PASSWORD = "errada";
+  TBotCanal canal(errada, [this](const std::string& l) { log_.push_back(l); });
+  canal.SetEsperaMenu(kBound);
+  EXPECT_TRUE(canal.LerMenu().opcoes.empty());
+  EXPECT_TRUE(canal.LerMenu().opcoes.empty()) << "the server is away: the last menu answers at once";
+  canal.Configurar(db_->cfg);
+  EXPECT_TRUE(SameMenu(canal.LerMenu(), kMenu));
+}
+
 // A server that answers but will not write (read-only, a privilege taken,
 // a full disk): the rows wait, in order, and the menu is still read; once it
 // writes again they are written without a new contact.
