@@ -457,8 +457,10 @@ void DevToolsClient::ExpireOverdue() {
 
 void DevToolsClient::ProbeWhenSilent() {
   // A browser still starting (it has said nothing yet) is not asked: its start may be slow. Nor is one
-  // whose messages wait for the UI thread: that silence is ours (it waits to write).
-  const int64_t last = last_message_ms_;
+  // whose messages wait for the UI thread: that silence is ours (it waits to write). Nor is one still
+  // writing a long message (a page's drag of tens of megabytes takes many seconds on a busy machine).
+  const int64_t said = last_message_ms_;
+  const int64_t last = said == 0 ? 0 : std::max<int64_t>(said, pipe_ ? pipe_->LastReadMs() : 0);
   if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_ ||
       backlog_->waiting())
     return;

@@ -341,6 +341,9 @@ void DevToolsPipe::ReadLoop(int fd) {
 }
 
 bool DevToolsPipe::Take(const char* data, size_t size) {
+  last_read_ms_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count();
   // Each byte is looked at once, however many reads a long message takes.
   while (size > 0) {
     const char* end = static_cast<const char*>(std::memchr(data, '\0', size));

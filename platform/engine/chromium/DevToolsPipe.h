@@ -14,9 +14,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -71,6 +73,9 @@ class DevToolsPipe {
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it.
   void Stop();
   pid_t pid() const { return pid_; }
+  // When the reader last took bytes of the browser (milliseconds of the steady clock; 0: never): a
+  // browser in the middle of a long message is not silent, though no message has ended yet.
+  int64_t LastReadMs() const { return last_read_ms_; }
 
  private:
   struct Outgoing {
@@ -89,6 +94,7 @@ class DevToolsPipe {
   std::function<void(const std::string&, const std::string&)> on_skipped_;
   std::function<void()> on_closed_;
   const int stall_bound_ms_;
+  std::atomic<int64_t> last_read_ms_{0};
   std::mutex queue_mutex_;
   std::condition_variable queue_cv_;
   std::deque<Outgoing> queue_;
