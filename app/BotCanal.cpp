@@ -268,8 +268,9 @@ TBotMenu TBotCanal::LerMenu() {
   // The server is away (the worker tries again on its own), or the worker
   // is still held up by it: the menu last read answers at once. Settings the
   // operator corrected are used from the next read on: the worker tries them
-  // first, within the same bound.
-  if ((FEstado == TEstadoBanco::Indisponivel && !FNovaConfiguracao) || FRetido) return FMenu;
+  // first, within the same bound, whether it has taken them yet or not.
+  const bool corrigida = FNovaConfiguracao || FTentandoNova;
+  if ((FEstado == TEstadoBanco::Indisponivel && !corrigida) || FRetido) return FMenu;
   const unsigned long long pedido = ++FMenuPedido;
   FAcordar.notify_all();
   if (!FMenuPronto.wait_for(guard, std::chrono::milliseconds(FEsperaMenu),
@@ -335,6 +336,7 @@ void TBotCanal::Executar() {
     Trabalhar(lerMenu);
     guard.lock();
     FOcupado = false;
+    FTentandoNova = false;
     FRetido = false;
     if (lerMenu) FMenuLido = pedido;
     FMenuPronto.notify_all();
@@ -366,6 +368,7 @@ void TBotCanal::GarantirConexao() {
   {
     std::lock_guard<std::mutex> guard(FLock);
     nova.swap(FNovaConfiguracao);
+    FTentandoNova = FTentandoNova || nova.has_value();
   }
   if (nova) AplicarConfiguracao(*nova);
   if (!FErroConfiguracao.empty()) throw Exception(FErroConfiguracao);

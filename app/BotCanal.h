@@ -204,6 +204,7 @@ class TBotCanal : public IBotDados {
   std::function<void()> FOnMenuLido;  // used on the creating thread only
   std::deque<TRegistro> FPendentes;
   std::optional<TBotConfiguracao> FNovaConfiguracao;  // for the worker to take
+  bool FTentandoNova = false;  // the worker took FNovaConfiguracao and its round has not ended
   TEstadoBanco FEstado = TEstadoBanco::Conectado;
   unsigned long long FMenuPedido = 0;
   unsigned long long FMenuLido = 0;

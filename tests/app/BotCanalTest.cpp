@@ -147,6 +147,32 @@ TEST_F(BotCanalTest, CorrectedSettingsServeTheVeryNextMenuRead) {
   EXPECT_TRUE(SameMenu(canal.LerMenu(), kMenu));
 }
 
+// The same, when the read comes while the worker has already taken the
+// corrected settings and is still logging in with them (its login is held
+// at a relay until a moment after the read began).
+TEST_F(BotCanalTest, CorrectedSettingsTheWorkerIsTryingServeTheMenuRead) {
+  TBotConfiguracao errada = db_->cfg;
+  errada.PASSWORD = "errada";
+  TBotCanal canal(errada, [this](const std::string& l) { log_.push_back(l); });
+  canal.SetEsperaMenu(kBound);
+  EXPECT_TRUE(canal.LerMenu().opcoes.empty());
+
+  AnswerDroppingRelay relay(server_.port);
+  TBotConfiguracao corrigida = db_->cfg;
+  corrigida.HOST = "127.0.0.1";
+  corrigida.PORT = std::to_string(relay.Port());
+  relay.HoldAnswerTo(corrigida.USER);  // the login carries the user's name
+  canal.Configurar(corrigida);
+  ASSERT_TRUE(PumpUntil([&] { return relay.Holding(); }, kBound));
+  std::thread soltar([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    relay.ReleaseHeld();
+  });
+  const TBotMenu menu = canal.LerMenu();
+  soltar.join();
+  EXPECT_TRUE(SameMenu(menu, kMenu));
+}
+
 // A server that answers but will not write (read-only, a privilege taken,
 // a full disk): the rows wait, in order, and the menu is still read; once it
 // writes again they are written without a new contact.
