@@ -900,13 +900,11 @@ void TZAbstractRODataset::InternalRefresh() {
     InternalClose();
     InternalOpen();
     DoBeforeScroll();
-    const int Position =
-        HasRow && !Values.empty()
-            ? InternalLocate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(Values), 0)
-            : -1;
-    if (Position > 0) {
-      FCurrentRow = Position;
-    } else {
+    // Found again, Locate moves there and says so; otherwise the cursor stays
+    // where the reopen left it and that is a scroll too.
+    const bool Found = HasRow && !Values.empty() &&
+                       Locate(Names, Values.size() == 1 ? Values[0] : Variant::FromArray(Values), 0);
+    if (!Found) {
       DoBeforeScroll();
       DoAfterScroll();
     }

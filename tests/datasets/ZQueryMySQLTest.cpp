@@ -653,9 +653,22 @@ TEST_F(ZQueryMySQLTest, SettingTheSameSqlKeepsTheQueryOpenAndRefreshKeepsTheRow)
   // With a key named in the properties, a row whose other fields changed is found again.
   Query->Properties().Add("KeyFields=id");
   Connection->ExecuteDirect("UPDATE ds_query_t SET name = 'refreshed' WHERE id = 2");
+  // The refresh scrolls once itself and once more as it finds the row again.
+  std::vector<std::string> Scrolls;
+  Query->BeforeScroll = [&](TDataSet* D) { Scrolls.push_back("before " + D->FieldByName("id")->AsString()); };
+  Query->AfterScroll = [&](TDataSet* D) { Scrolls.push_back("after " + D->FieldByName("id")->AsString()); };
   Query->Refresh();
   EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
   EXPECT_EQ(Query->FieldByName("name")->AsString(), "refreshed");
+  EXPECT_EQ(Scrolls, (std::vector<std::string>{"before 2", "before 2", "after 2"}));
+  // A row gone is not found again: after the search the refresh scrolls to
+  // where the cursor lands.
+  Connection->ExecuteDirect("DELETE FROM ds_query_t WHERE id = 2");
+  Scrolls.clear();
+  Query->Refresh();
+  ASSERT_EQ(Scrolls.size(), 4u);
+  EXPECT_EQ(Scrolls[2].rfind("before ", 0), 0u);
+  EXPECT_EQ(Scrolls[3].rfind("after ", 0), 0u);
 }
 
 TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
