@@ -1338,7 +1338,7 @@ std::unique_ptr<TZCompiledFilter> TZCompiledFilter::Compile(IZExpression& Expres
         const TField* Field =
             Index >= 0 && static_cast<std::size_t>(Index) < Fields.size() ? Fields[Index] : nullptr;
         if (Field == nullptr || Field->FieldNo() < 1 || Field->FieldKind() != fkData) return nullptr;
-        Operands.push_back(TOperand{Field});
+        Operands.push_back(TOperand{Field, TZVariant()});
       } else if (Type == ET::ttConstant) {
         Operands.push_back(TOperand{nullptr, Token.Value()});
       } else if (Type == ET::ttUnary) {
