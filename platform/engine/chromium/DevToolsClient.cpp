@@ -1,6 +1,10 @@
 #include "platform/engine/chromium/DevToolsClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/chromium/DevToolsFields.h"
@@ -21,6 +25,26 @@ bool ReadReplyFields(const Json& message, Json& result, std::string& error) {
   error = Field(Field(message, "error", Json::object()), "message", std::string());
   if (error.empty()) error = "error";
   return false;
+}
+
+// The processor time `pid` has used so far, in milliseconds; -1 when it cannot be read (gone).
+int64_t ProcessCpuMs(pid_t pid) {
+  if (pid <= 0) return -1;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return -1;
+  char buffer[1024];
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  buffer[n] = '\0';
+  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 14 and
+  // 15 of the line (user and system time in clock ticks) are the 12th and 13th after it.
+  const char* at = std::strrchr(buffer, ')');
+  if (!at) return -1;
+  unsigned long long user = 0, system = 0;
+  if (std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+    return -1;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  return ticks > 0 ? static_cast<int64_t>((user + system) * 1000 / static_cast<unsigned long long>(ticks)) : -1;
 }
 
 // A message that does not fit the protocol is dropped whole, and said once.
@@ -466,16 +490,42 @@ void DevToolsClient::ProbeWhenSilent() {
     return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  const int64_t cpu_before = ProcessCpuMs(pid());
   CallRaw(
       "Browser.getVersion", Json::object(), {},
-      [weak](const Json& message) {
+      [weak, cpu_before](const Json& message) {
         auto self = weak.lock();
         if (!self) return;
         self->probing_ = false;
-        if (Field(Field(message, "error", Json::object()), "message", std::string()) == kNoAnswer && self->pipe_)
-          self->pipe_->Kill("the browser answered nothing for " + std::to_string(2 * self->stall_bound_ms_) + " ms");
+        if (Field(Field(message, "error", Json::object()), "message", std::string()) != kNoAnswer) {
+          self->busy_said_ = false;
+          return;
+        }
+        if (self->pipe_ && !self->BusyAndSilent(cpu_before)) {
+          const int64_t silent_ms = NowMs() - std::max<int64_t>(self->last_message_ms_, self->pipe_->LastReadMs());
+          self->pipe_->Kill("the browser answered nothing for " + std::to_string(silent_ms) + " ms");
+        }
       },
       stall_bound_ms_);
+}
+
+bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
+  // Bytes came while the question was out (its answer queued behind a long message): not silent.
+  const int64_t heard = std::max<int64_t>(last_message_ms_, pipe_->LastReadMs());
+  const int64_t silent_ms = NowMs() - heard;
+  if (silent_ms < stall_bound_ms_) return true;
+  // A browser that worked all along (it builds a message of tens of megabytes, which takes it tens of
+  // seconds on a busy machine before the first byte) is given more time; a stopped or hung one uses
+  // next to no processor time and is ended. Up to a ceiling, so that one spinning for ever is ended too.
+  const int64_t cpu_after = ProcessCpuMs(pid());
+  const bool working = cpu_before >= 0 && cpu_after - cpu_before >= stall_bound_ms_ / kBusyShare;
+  if (!working || silent_ms >= kBusyCeiling * int64_t{stall_bound_ms_}) return false;
+  if (!busy_said_)
+    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,
+             "DevTools: the browser has said nothing for " + std::to_string(silent_ms) +
+                 " ms but is working; it is given more time");
+  busy_said_ = true;
+  return true;
 }
 
 void DevToolsClient::FailAll(const std::string& why) {

@@ -113,6 +113,13 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   bool TakeAwaited(const Json& message);
   void EndAwaited(const std::string& why);
   void ProbeWhenSilent();
+  // After a question the browser did not answer in time: true when it is to be given more time (it is
+  // writing, or it used processor time since `cpu_before` and has not been silent past the ceiling).
+  bool BusyAndSilent(int64_t cpu_before);
+  // A working browser is one that used at least 1/kBusyShare of a processor while it was asked; it is
+  // ended all the same once silent for kBusyCeiling stall bounds.
+  static constexpr int kBusyShare = 20;
+  static constexpr int kBusyCeiling = 12;
 
   struct Pending {
     RawReply reply;
@@ -131,6 +138,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
   std::atomic<int64_t> last_message_ms_{0};
   bool probing_ = false;  // a call asks whether the browser still answers
+  bool busy_said_ = false;  // the log said the browser is given more time (until it answers again)
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread
   int64_t next_id_ = 1;                 // UI thread

@@ -13,11 +13,14 @@
 //   brackets COUNT  sends a console event whose text is a quote and COUNT opening brackets
 //   flood           sends bytes and never ends the message
 //   stall           reads nothing more, and never ends by itself
+//   busy MS         works the processor for MS milliseconds, reading and writing nothing (a browser
+//                   building a long message)
 //   close-replies   closes its end of the messages' pipe (and lives on)
 //   print TEXT      writes TEXT and a new line to its standard output
 // After the last step it reads what comes until the command pipe closes, then ends, as the browser does.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +139,11 @@ int main(int argc, char** argv) {
       ::close(kReplies);
     } else if (step == "stall") {
       while (true) ::pause();
+    } else if (step == "busy" && k + 1 < argc) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Number(argv[++k]));
+      volatile unsigned long work = 0;
+      while (std::chrono::steady_clock::now() < until)
+        for (int n = 0; n < 100000; ++n) work = work + static_cast<unsigned long>(n);
     } else if (step == "print" && k + 1 < argc) {
       std::printf("%s\n", argv[++k]);
       std::fflush(stdout);
