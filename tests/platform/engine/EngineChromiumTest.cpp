@@ -140,34 +140,42 @@ TEST_F(ChromiumEngine, AnInvalidCertificateIsPutToTheRequestHandlerWhoseAnswerHo
                     "-days", "2", "-subj", "/CN=127.0.0.1"},
                    &tools))
       << tools;
-  TestClient client;
-  client.SetRequestMode(TestClient::kWatchRequests);
-  client.WatchProgress(true);
-  cef_browser_t* browser = Open(client, "about:blank");
-  ASSERT_NE(browser, nullptr);
-
   // Refused (the handler declines it): the load fails. Accepted: the page loads, its progress from 0 to 1.
+  // Each in a browser of its own: the error page shown after a refusal reports its own load, which may
+  // come late on a busy machine and must not be taken for the next one's.
   const std::string asked = "certificate_error:" + std::to_string(ERR_CERT_AUTHORITY_INVALID);
   for (const bool accept : {false, true}) {
     SCOPED_TRACE(accept ? "accepted" : "refused");
+    TestClient client;
+    client.SetRequestMode(TestClient::kWatchRequests);
+    client.WatchProgress(true);
+    cef_browser_t* browser = Open(client, "about:blank");
+    ASSERT_NE(browser, nullptr);
     TlsServer server(dir.path());
     ASSERT_TRUE(server.Ready()) << server.Output().toStdString();
     client.SetCertificateMode(accept ? TestClient::kChooseClientCertificate : TestClient::kRefuseCertificateErrors);
-    const size_t loads = client.LinesStartingWith("load_").size();
-    const size_t progress = client.LinesStartingWith("progress:").size();
     Load(browser, server.Url());
-    ASSERT_TRUE(PumpUntil([&] { return client.LinesStartingWith("load_").size() > loads; }));
-    const auto ends = client.LinesStartingWith("load_");
-    EXPECT_EQ(ends.back().rfind(accept ? "load_end:200" : "load_error:", 0), 0u) << ends.back();
-    // Refused, nothing is recorded; accepted, each request of the server's was put (the page's and its icon's).
+    // Refused: the load fails, and nothing is recorded. Accepted: the question is recorded (each request
+    // of the server's is put, the page's and its icon's), then the page loads.
+    const auto starts = [](const std::string& prefix) {
+      return [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; };
+    };
+    const auto settled = [&] {
+      const auto lines = client.Lines();
+      if (!accept) return std::any_of(lines.begin(), lines.end(), starts("load_error:"));
+      const auto question = std::find_if(lines.begin(), lines.end(), starts(asked));
+      return question != lines.end() && std::any_of(question, lines.end(), starts("load_end:200"));
+    };
+    EXPECT_TRUE(PumpUntil(settled)) << ::testing::PrintToString(client.Lines());
     EXPECT_EQ(client.LinesStartingWith(asked).empty(), !accept);
-    if (!accept) continue;
-    const auto steps = client.LinesStartingWith("progress:");
-    ASSERT_GT(steps.size(), progress + 1);
-    EXPECT_EQ(steps[progress], "progress:0");
-    EXPECT_EQ(steps.back(), "progress:1");
+    if (accept) {
+      const auto steps = client.LinesStartingWith("progress:");
+      EXPECT_NE(std::find(steps.begin(), steps.end(), "progress:0"), steps.end());
+      ASSERT_FALSE(steps.empty());
+      EXPECT_EQ(steps.back(), "progress:1");
+    }
+    EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
   }
-  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
 
 }  // namespace
