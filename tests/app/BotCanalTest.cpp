@@ -44,6 +44,16 @@ class BotCanalTest : public ::testing::Test {
         return false;
     return true;
   }
+  // A channel whose password the server refused: its first menu read found
+  // the server "away" and answered the empty menu.
+  std::unique_ptr<TBotCanal> CanalComSenhaErrada() {
+    TBotConfiguracao errada = db_->cfg;
+    errada.PASSWORD = "errada";
+    auto canal = std::make_unique<TBotCanal>(errada, [this](const std::string& l) { log_.push_back(l); });
+    canal->SetEsperaMenu(kBound);
+    EXPECT_TRUE(canal->LerMenu().opcoes.empty());
+    return canal;
+  }
   // The id of the channel's session on the server.
   std::string SessionId() {
     Ref<IZStatement> st = canal_->Conexao().DbcConnection()->CreateStatement();
@@ -137,11 +147,8 @@ TEST_F(BotCanalTest, UnusableSettingsAreReportedOnceAndTheRowsWait) {
 // A wrong password left the server "away"; the password the operator
 // corrected serves the very next menu read, not the menu the wrong one left.
 TEST_F(BotCanalTest, CorrectedSettingsServeTheVeryNextMenuRead) {
-  TBotConfiguracao errada = db_->cfg;
-  errada.PASSWORD = "errada";
-  TBotCanal canal(errada, [this](const std::string& l) { log_.push_back(l); });
-  canal.SetEsperaMenu(kBound);
-  EXPECT_TRUE(canal.LerMenu().opcoes.empty());
+  std::unique_ptr<TBotCanal> pronto = CanalComSenhaErrada();
+  TBotCanal& canal = *pronto;
   EXPECT_TRUE(canal.LerMenu().opcoes.empty()) << "the server is away: the last menu answers at once";
   canal.Configurar(db_->cfg);
   EXPECT_TRUE(SameMenu(canal.LerMenu(), kMenu));
@@ -151,11 +158,8 @@ TEST_F(BotCanalTest, CorrectedSettingsServeTheVeryNextMenuRead) {
 // corrected settings and is still logging in with them (its login is held
 // at a relay until a moment after the read began).
 TEST_F(BotCanalTest, CorrectedSettingsTheWorkerIsTryingServeTheMenuRead) {
-  TBotConfiguracao errada = db_->cfg;
-  errada.PASSWORD = "errada";
-  TBotCanal canal(errada, [this](const std::string& l) { log_.push_back(l); });
-  canal.SetEsperaMenu(kBound);
-  EXPECT_TRUE(canal.LerMenu().opcoes.empty());
+  std::unique_ptr<TBotCanal> pronto = CanalComSenhaErrada();
+  TBotCanal& canal = *pronto;
 
   AnswerDroppingRelay relay(server_.port);
   TBotConfiguracao corrigida = db_->cfg;
