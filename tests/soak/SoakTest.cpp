@@ -14,6 +14,7 @@
 // TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
 // bound of one day's traffic).
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -50,6 +51,30 @@ int OpenDescriptors(int pid) {
   return count;
 }
 
+// What the descriptors of `pid` are, by kind ("socket", "pipe",
+// "anon_inode:[eventfd]", a file's path), with how many of each: printed
+// when descriptors stay behind, to tell which.
+std::map<std::string, int> DescriptorKinds(int pid) {
+  std::error_code error;
+  std::map<std::string, int> kinds;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
+       it.increment(error)) {
+    std::string target = fs::read_symlink(it->path(), error).string();
+    // "socket:[1234]" and "pipe:[1234]" name one object each: count their kind.
+    if (const std::size_t colon = target.find(":["); colon != std::string::npos &&
+                                                     std::isdigit(static_cast<unsigned char>(target[colon + 2])))
+      target.resize(colon);
+    ++kinds[target];
+  }
+  return kinds;
+}
+
+std::string KindsText(const std::map<std::string, int>& kinds) {
+  std::string text;
+  for (const auto& [kind, count] : kinds) text += "\n  " + std::to_string(count) + " " + kind;
+  return text;
+}
+
 // Descriptors of `pid` that map shared memory (memfd and /dev/shm files).
 int SharedMemoryDescriptors(int pid) {
   std::error_code error;
@@ -68,6 +93,7 @@ struct Sample {
   double programMb = 0, rendererMb = 0;
   int programFds = 0, rendererFds = 0, rendererShm = 0;
   long programThreads = 0;
+  std::map<std::string, int> programFdKinds;
 };
 
 // Slope of y over x by the median of the slopes between every two points
@@ -101,6 +127,9 @@ struct Contact {
   bool twice = false;  // writes its greeting twice
   int menus = 0, answers = 0, sends = 0;
   bool picked = false;    // wrote its option
+  // When (ms of the test) it greeted, its menu came and it wrote its option:
+  // a contact left waiting is reported with them.
+  qint64 greetedAt = -1, menuAt = -1, pickedAt = -1;
 };
 
 class SoakTest : public TramontixFixture {
@@ -129,7 +158,7 @@ class SoakTest : public TramontixFixture {
       Contact& c = contacts_[it->second];
       ++c.sends;
       if (m.kind != "text") continue;
-      if (m.body.find("Bem vindo") != std::string::npos) ++c.menus;
+      if (m.body.find("Bem vindo") != std::string::npos && ++c.menus == 1) c.menuAt = week_.elapsed();
       if (m.body.find("Pizzas e massas.") != std::string::npos) ++c.answers;
     }
   }
@@ -149,6 +178,7 @@ class SoakTest : public TramontixFixture {
     s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
+    s.programFdKinds = DescriptorKinds(pid);
     for (int renderer : RendererPids(pid)) {
       s.rendererMb += static_cast<double>(StatusValue(renderer, "VmRSS:")) / 1024.0;
       s.rendererFds += OpenDescriptors(renderer);
@@ -180,11 +210,15 @@ class SoakTest : public TramontixFixture {
         Resume();
         held.invalidate();
       }
-      while (next < to && open.size() < kWindow) {
+      std::size_t awaitingMenu = static_cast<std::size_t>(
+          std::count_if(open.begin(), open.end(), [&](std::size_t i) { return contacts_[i].menus == 0; }));
+      while (next < to && open.size() < kWindow && awaitingMenu < kAwaitingMenu) {
         Contact& c = contacts_[next];
         web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
         if (c.twice) web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
+        c.greetedAt = week_.elapsed();
         open.insert(next++);
+        ++awaitingMenu;
       }
       ReadSent();
       for (auto it = open.begin(); it != open.end();) {
@@ -192,6 +226,7 @@ class SoakTest : public TramontixFixture {
         if (c.menus > 0 && !c.picked && GreetingTaken(c)) {
           web_.Write(c.phone, "Cliente", "1");
           c.picked = true;
+          c.pickedAt = week_.elapsed();
           if (*it == holdAfter) {
             Hold();
             held.start();
@@ -215,9 +250,11 @@ class SoakTest : public TramontixFixture {
           const Contact& c = contacts_[i];
           std::fprintf(stderr,
                        "soak: waiting for %s: %d menus, %d answers, option %s, %d unread, read %d times; %d "
-                       "page polls\n",
+                       "page polls; greeted at %.1f s, menu %.1f s later, option %.1f s after the menu\n",
                        c.phone.c_str(), c.menus, c.answers, c.picked ? "written" : "not written",
-                       web_.Unread(c.phone), web_.SeenMarks(c.phone), web_.StatePolls());
+                       web_.Unread(c.phone), web_.SeenMarks(c.phone), web_.StatePolls(), c.greetedAt / 1000.0,
+                       c.menuAt < 0 ? -1.0 : (c.menuAt - c.greetedAt) / 1000.0,
+                       c.pickedAt < 0 ? -1.0 : (c.pickedAt - c.menuAt) / 1000.0);
           for (const SentMessage& m : web_.SentTo(c.phone))
             std::fprintf(stderr, "soak:   sent %s: %s\n", m.kind.c_str(), m.body.substr(0, 60).c_str());
         }
@@ -230,6 +267,15 @@ class SoakTest : public TramontixFixture {
   }
 
   static constexpr std::size_t kWindow = 40;  // twice the program's places
+  // New contacts greet only while fewer than this many wait for their menu.
+  // Places free as conversations expire, often many at once; the menus of
+  // all the contacts then served go out one after another, and on a busy
+  // machine the last of twenty can come later than the interval allows for an
+  // answer (the interval runs from the contact's greeting being served, not
+  // from its menu reaching it). A few at a time keeps the queue of waiting
+  // contacts in use and each menu's way inside the interval.
+  static constexpr std::size_t kAwaitingMenu = 5;
+  QElapsedTimer week_;
   std::vector<Contact> contacts_;
   std::map<std::string, std::size_t> byId_;
   std::size_t sentSeen_ = 0;
@@ -270,12 +316,13 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   // waiting is reported well within the test's own time limit.
   const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * 3 / 2 + 4 * inactivityMs / 1000);
   // Growth is measured from the session opened again on: a new browser
-  // rightly brings new objects, and so does each earlier outage.
-  std::size_t quietFrom = 0;
-  QElapsedTimer week;
-  week.start();
+  // rightly brings new objects, and so does each earlier outage. What stays
+  // open is compared from the database's return on: while it is down the
+  // program holds no connection to it.
+  std::size_t quietFrom = 0, connectedFrom = 0;
+  week_.start();
   for (int day = 0; day < kDays; ++day) {
-    std::printf("soak: day %d begins at %.0f s, %d contacts served\n", day + 1, week.elapsed() / 1000.0,
+    std::printf("soak: day %d begins at %.0f s, %d contacts served\n", day + 1, week_.elapsed() / 1000.0,
                 served_);
     std::fflush(stdout);
     const std::size_t from = static_cast<std::size_t>(day * perDay), to = from + perDay;
@@ -319,6 +366,7 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
     }
     samples_.push_back(Measure(served_));
     if (day == 3) quietFrom = samples_.size() - 1;
+    if (day == 4) connectedFrom = samples_.size() - 1;
   }
 
   // Every conversation expires: once its interval and the wait for a late
@@ -411,15 +459,24 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   // at a time: none may stay behind. What is left open when the work has
   // closed its own (the least of a few samples) is the same at the end of the
   // week as after the outages.
-  const std::size_t few = std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - quietFrom) / 4));
-  const auto early = [&](auto field) { return Floor(samples_, quietFrom, quietFrom + few, field); };
+  const std::size_t few =
+      std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - connectedFrom) / 4));
+  const auto early = [&](auto field) { return Floor(samples_, connectedFrom, connectedFrom + few, field); };
   const auto late = [&](auto field) { return Floor(samples_, samples_.size() - few, samples_.size(), field); };
   std::printf("soak: least over %zu samples: program descriptors %d -> %d, threads %ld -> %ld, renderer "
               "descriptors %d -> %d\n",
               few, early(&Sample::programFds), late(&Sample::programFds), early(&Sample::programThreads),
               late(&Sample::programThreads), early(&Sample::rendererFds), late(&Sample::rendererFds));
   std::fflush(stdout);
-  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2) << "the program keeps descriptors";
+  const auto fewest = [&](std::size_t from, std::size_t to) {
+    return *std::min_element(samples_.begin() + static_cast<std::ptrdiff_t>(from),
+                             samples_.begin() + static_cast<std::ptrdiff_t>(to),
+                             [](const Sample& a, const Sample& b) { return a.programFds < b.programFds; });
+  };
+  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2)
+      << "the program keeps descriptors; early:"
+      << KindsText(fewest(connectedFrom, connectedFrom + few).programFdKinds)
+      << "\nlate:" << KindsText(fewest(samples_.size() - few, samples_.size()).programFdKinds);
   EXPECT_LE(late(&Sample::programThreads), early(&Sample::programThreads) + 2) << "the program keeps threads";
   EXPECT_LE(late(&Sample::rendererFds), early(&Sample::rendererFds) + 2) << "the renderer keeps descriptors";
   ShutDown();
