@@ -1039,7 +1039,7 @@ int RAzaver::UnconfirmedSends(const std::string& number) const {
 }
 
 void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number)) return;
   ScheduleAnswer(
@@ -1053,7 +1053,7 @@ void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage,
 
 void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                        const std::string& PMessage) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number)) return;
   const std::string prefix = "SendFile: ";
@@ -1088,7 +1088,7 @@ void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFile
 
 void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,
                          const std::string& vMess) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(vNum);
   if (!AcceptsDestination(number) || !AcceptsContent(vBase64, number)) return;
   ScheduleAnswer(
@@ -1101,7 +1101,7 @@ void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, co
 
 void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string& PVideoLink,
                               const std::string& PMessage) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number) ||
       !AcceptsContent(PVideoLink, PVideoLink))
@@ -1113,7 +1113,7 @@ void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string
 
 void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& PLat, const std::string& PLng,
                            const std::string& PName, const std::string& PAddress) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(PNumberPhone);
   if (!AcceptsDestination(number)) return;
   if (TrimText(PLat).empty() || TrimText(PLng).empty()) {
@@ -1126,7 +1126,7 @@ void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& P
 }
 
 void RAzaver::sendPool(const std::string& PGroupID, const std::string& PTitle, const std::string& PSurvey) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string group = FAdjustNumber->FormatIn(PGroupID);
   if (!AcceptsDestination(group) || !AcceptsContent(PTitle, PTitle)) return;
   ScheduleAnswer(
@@ -1136,7 +1136,7 @@ void RAzaver::sendPool(const std::string& PGroupID, const std::string& PTitle, c
 void RAzaver::SendButtons(const std::string& phoneNumber, const std::string& titleText,
                           const std::string& buttons, const std::string& footerText,
                           const std::string& etapa) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(phoneNumber);
   if (!AcceptsDestination(number) || !AcceptsContent(titleText, number)) return;
   ScheduleAnswer(number, [number, titleText, buttons, footerText, etapa](IConsoleWindow& console) {
@@ -1148,7 +1148,7 @@ void RAzaver::SendButtons(const std::string& phoneNumber, const std::string& tit
 void RAzaver::SendButtonList(const std::string& phoneNumber, const std::string& titleText1,
                              const std::string& titleText2, const std::string& titleButton,
                              const std::string& options, const std::string& etapa) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string number = FAdjustNumber->FormatIn(phoneNumber);
   if (!AcceptsDestination(number) || !AcceptsContent(titleText1, number) ||
       !AcceptsContent(titleText2, number) || !AcceptsContent(titleButton, number))
@@ -1162,7 +1162,7 @@ void RAzaver::SendButtonList(const std::string& phoneNumber, const std::string& 
 
 void RAzaver::SendContact(const std::string& PPhoneDestiny, const std::string& PPhoneContact,
                           const std::string& PNameContact) {
-  if (ApplicationTerminating() || FrmConsole() == nullptr) return;
+  if (ApplicationTerminating()) return;
   const std::string destination = FAdjustNumber->FormatIn(PPhoneDestiny);
   if (!AcceptsDestination(destination) || !AcceptsContent(PPhoneContact, PPhoneContact)) return;
   ScheduleAnswer(destination, [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {

@@ -146,8 +146,9 @@ class RAzaver : public TComponent {
   //
   // An answer to a contact (every operation below that sends something to a
   // chat) is done only once the page has confirmed that it took it. Until
-  // then it is kept, per contact: one that had gone to a page, or was due
-  // while no page existed, is sent again, in the order of the calls, when a
+  // then it is kept, per contact: one that had gone to a page, or was given
+  // or due while no page existed (the session was being opened again), is
+  // sent, again or for the first time, in the order of the calls, when a
   // page is back (a reload, a renderer that ended, a new session). A
   // confirmed answer is never sent again, nor is one that the page took
   // while its confirmation went away with it: before sending again, the

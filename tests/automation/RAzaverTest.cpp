@@ -746,7 +746,7 @@ TEST_F(RAzaverTest, RefusalsAreReportedInTheCurrentLanguageAndNothingIsSent) {
   EXPECT_TRUE(console_->runs.empty());
 }
 
-TEST_F(RAzaverTest, ShortNumbersRaiseAndTerminationOrNoWindowSilenceTheOperations) {
+TEST_F(RAzaverTest, ShortNumbersRaiseAndTerminationSilencesTheOperations) {
   StartSession();
   EXPECT_THROW(razaver_->Send("900000000", "x"), Exception);
   SetApplicationTerminating(true);
@@ -755,8 +755,42 @@ TEST_F(RAzaverTest, ShortNumbersRaiseAndTerminationOrNoWindowSilenceTheOperation
   SetApplicationTerminating(false);
   razaver_->OnDestroyConsole(nullptr);
   EXPECT_EQ(FrmConsole(), nullptr);
-  razaver_->Send("900000000", "x");  // no window: nothing at all
+  EXPECT_THROW(razaver_->Send("900000000", "x"), Exception) << "without a window too";
   EXPECT_TRUE(refusals_.empty());
+}
+
+// An answer given while the session is being opened again (its window gone,
+// the new one not yet there) is not dropped: it goes to the next page, after
+// the answers given before it, and is done once that page confirms it.
+TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
+  TempDir dir;
+  const std::string file = dir.File("cardapio.png");
+  std::ofstream(file, std::ios::binary) << std::string(100, '\x89');
+  const std::string id = "5581900000000@c.us";
+  StartSession();
+  razaver_->OnDestroyConsole(nullptr);
+  ASSERT_EQ(FrmConsole(), nullptr);
+  razaver_->Send("81900000000", "Cardápio", "");
+  razaver_->SendFile("81900000000", file, "Cardápio");
+  razaver_->Send("81900000002", "outro contato", "");
+  SleepNoFreeze(20);  // their delays pass with no page to take them
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 2);
+
+  FakeConsoleWindow& page = StartSession();
+  ASSERT_EQ(consolesMade_, 2);
+  razaver_->ResendUnconfirmed();  // the new page is ready
+  RunPendingSteps(3);
+  ASSERT_EQ(page.runs.size(), 3u) << "none of them went out before, so the page is not asked about them";
+  std::vector<std::string> scripts;
+  for (const auto& run : page.runs) scripts.push_back(run.script);
+  EXPECT_NE(scripts[0].find(R"(sendMessageToID("5581900000000@c.us","Cardápio"))"), std::string::npos)
+      << scripts[0];
+  EXPECT_EQ(scripts[1].rfind("window.WAPI.sendImage(\"data:image/png;base64,", 0), 0u) << scripts[1];
+  EXPECT_NE(scripts[2].find("outro contato"), std::string::npos) << scripts[2];
+  for (const ScriptRun& run : page.runs) page.ConfirmSend(run);
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+  SleepNoFreeze(20);
+  EXPECT_EQ(page.runs.size(), 3u) << "a confirmed answer is not sent again";
 }
 
 TEST_F(RAzaverTest, AStepWhoseWindowHasGoneDoesNothing) {
