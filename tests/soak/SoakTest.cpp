@@ -69,9 +69,15 @@ std::map<std::string, int> DescriptorKinds(int pid) {
   return kinds;
 }
 
-std::string KindsText(const std::map<std::string, int>& kinds) {
+// The kinds whose count differs from `before` to `after`, one a line.
+std::string KindsChanged(const std::map<std::string, int>& before, const std::map<std::string, int>& after) {
+  std::map<std::string, std::pair<int, int>> both;
+  for (const auto& [kind, count] : before) both[kind].first = count;
+  for (const auto& [kind, count] : after) both[kind].second = count;
   std::string text;
-  for (const auto& [kind, count] : kinds) text += "\n  " + std::to_string(count) + " " + kind;
+  for (const auto& [kind, counts] : both)
+    if (counts.first != counts.second)
+      text += "\n  " + kind + ": " + std::to_string(counts.first) + " -> " + std::to_string(counts.second);
   return text;
 }
 
@@ -473,10 +479,12 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
                              samples_.begin() + static_cast<std::ptrdiff_t>(to),
                              [](const Sample& a, const Sample& b) { return a.programFds < b.programFds; });
   };
-  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2)
-      << "the program keeps descriptors; early:"
-      << KindsText(fewest(connectedFrom, connectedFrom + few).programFdKinds)
-      << "\nlate:" << KindsText(fewest(samples_.size() - few, samples_.size()).programFdKinds);
+  const std::string kindsChanged = KindsChanged(fewest(connectedFrom, connectedFrom + few).programFdKinds,
+                                                fewest(samples_.size() - few, samples_.size()).programFdKinds);
+  std::printf("soak: the program's descriptors, least early -> least late:%s\n",
+              kindsChanged.empty() ? " the same kinds" : kindsChanged.c_str());
+  std::fflush(stdout);
+  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2) << "the program keeps descriptors";
   EXPECT_LE(late(&Sample::programThreads), early(&Sample::programThreads) + 2) << "the program keeps threads";
   EXPECT_LE(late(&Sample::rendererFds), early(&Sample::rendererFds) + 2) << "the renderer keeps descriptors";
   ShutDown();
