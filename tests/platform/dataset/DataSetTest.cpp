@@ -378,7 +378,7 @@ TEST(DataSetTest, FloatFieldReadAsIntegerRoundsOrRefuses) {
 // what it writes; text typed by a person is read in the process's locale
 // too, and whole: "2,5" is 2.5 only where "," is the decimal separator, and
 // "1.500", thousands under pt_BR, is refused there rather than read as 1.5.
-TEST(DataSetTest, NumberFieldsTextIgnoresTheLocale) {
+TEST(DataSetTest, NumberFieldsWriteWithAPointAndReadTypedTextInTheLocale) {
   TMemoryDataSet ds({{"f", ftFloat}}, {{Variant(123.45)}});
   ds.Open();
   TField* Field = ds.FieldByName("f");
