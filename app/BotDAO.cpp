@@ -1,5 +1,8 @@
 #include "app/BotDAO.h"
 
+#include <chrono>
+#include <vector>
+
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "datasets/ZSqlProcessor.h"
@@ -37,6 +40,16 @@ TBotDAO::~TBotDAO() {
   FFila.reset();  // the work on `con` ends before the connection goes
   EncerrarCanal(std::move(FCanal));
   DestroyComponents();
+}
+
+void EncerrarDAO(std::unique_ptr<TBotDAO> dao) {
+  if (!dao) return;
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(dao->Canal().EsperaFim());
+  dao->FFila->PedirParada();
+  dao->Canal().Finalizar();  // the same wait: the road and the queue end side by side
+  if (dao->FFila->Parou(fim)) return;  // freed here, the queue's thread done
+  static auto* const deixados = new std::vector<std::unique_ptr<TBotDAO>>;
+  deixados->push_back(std::move(dao));
 }
 
 void TBotDAO::Avisar(const std::string& texto) {

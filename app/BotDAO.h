@@ -107,6 +107,7 @@ class TBotDAO : public TComponent, public IBotDados {
   std::string _mensagem;
 
  private:
+  friend void EncerrarDAO(std::unique_ptr<TBotDAO> dao);
   void Avisar(const std::string& texto);
 
   std::string FArquivoIni;
@@ -119,5 +120,12 @@ class TBotDAO : public TComponent, public IBotDados {
   std::string FMensagemInicial;
   std::string FUltimaFalhaCriacao;
 };
+
+// The program's end: the rows still waiting for the database and the work
+// on `con` get one wait together, the road's EsperaFim. A module whose work
+// on `con` is still held up by a server that does not answer is kept, cut
+// off, until the process ends (freeing it would wait for the server, or
+// free the connection under that work). Called on the thread that created it.
+void EncerrarDAO(std::unique_ptr<TBotDAO> dao);
 
 }  // namespace tmx

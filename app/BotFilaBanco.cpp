@@ -35,11 +35,27 @@ bool TBotFilaBanco::Ociosa() const {
   return FPecas.empty() && !FOcupada;
 }
 
+void TBotFilaBanco::PedirParada() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    FParar = true;
+  }
+  FAcordar.notify_all();
+}
+
+bool TBotFilaBanco::Parou(std::chrono::steady_clock::time_point fim) {
+  return FParou.Aguardar(fim);
+}
+
 void TBotFilaBanco::Executar() {
   std::unique_lock<std::mutex> guard(FLock);
   for (;;) {
     FAcordar.wait(guard, [this] { return FParar || !FPecas.empty(); });
-    if (FParar) return;
+    if (FParar) {
+      guard.unlock();
+      FParou.Terminou();
+      return;
+    }
     TPeca peca = std::move(FPecas.front());
     FPecas.pop_front();
     FOcupada = true;

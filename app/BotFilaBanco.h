@@ -5,6 +5,7 @@
 // is handed back to the thread that created the queue.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "app/BotSonda.h"
 
 class QObject;
 
@@ -38,6 +41,12 @@ class TBotFilaBanco {
   std::recursive_mutex& Uso() { return FUso; }
   // Nothing runs or waits.
   bool Ociosa() const;
+  // The end of the program, in two steps so that it can share its wait with
+  // other work: PedirParada lets the piece running end and starts no other;
+  // Parou waits until `fim` for the queue's thread to be done, and says
+  // whether it is (then the queue can go without waiting for the server).
+  void PedirParada();
+  bool Parou(std::chrono::steady_clock::time_point fim);
 
  private:
   struct TPeca {
@@ -53,6 +62,7 @@ class TBotFilaBanco {
   std::deque<TPeca> FPecas;
   bool FOcupada = false;
   bool FParar = false;
+  TFimDoTrabalho FParou;  // the queue's thread is done
   std::unique_ptr<QObject> FContexto;  // receiver on the creating thread
   std::thread FWorker;
 };

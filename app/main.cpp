@@ -326,11 +326,12 @@ int main(int argc, char** argv) {
     SetRAzaverDialogs(nullptr);
     SetDBScreen(nullptr);
     // The rows still waiting for the database get their bounded wait (the
-    // rest stay in the journal), then the engine ends the browser; the wait
+    // rest stay in the journal), and work of the settings window still on
+    // the database the same wait; then the engine ends the browser. The wait
     // window says which, up to the end.
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
                        dao->Canal().EsperaFim());
-    dao.reset();
+    EncerrarDAO(std::move(dao));
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {

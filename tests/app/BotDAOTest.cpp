@@ -3,12 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "datasets/ZDataset.h"
 #include "platform/classes/Streams.h"
 #include "tests/app/AppDatabase.h"
 #include "tests/automation/AutomationFakes.h"
+
+// A data module left to the process's end keeps the text of its rows in
+// packed row buffers, whose pointers to it are unaligned: the leak checker
+// reads unaligned pointers too, so that it finds that text still held.
+extern "C" const char* __lsan_default_options() {
+  return "use_unaligned=1";
+}
 
 namespace tmx::test {
 namespace {
@@ -147,6 +158,45 @@ TEST_F(BotDAOTest, ACatalogueThatCannotBeStoredKeepsTheActiveOne) {
   EXPECT_ANY_THROW(dao_->RegistrarCatalogo(first));
   EXPECT_EQ(db_->Rows("SELECT ativo FROM " + db_->Table("catalogo")), std::vector<std::string>{"S"});
   EXPECT_EQ(dao_->MostrarCatalogo()->Size(), 6);
+}
+
+// The program's end finds work of the settings window held up on the data
+// module's connection (a server that stopped answering): the end waits for
+// it no longer than its bound and leaves the module to the process, and the
+// work, once let go, still finds the module whole.
+TEST_F(BotDAOTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) {
+  Start();
+  ASSERT_TRUE(dao_->con->Connected());
+  dao_->Canal().SetEsperaFim(200);
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> letGo{false}, started{false}, done{false};
+  const auto LetGo = [&] {
+    if (!letGo.exchange(true)) release.set_value();
+  };
+  dao_->Executar(
+      [released, &started, &done, con = dao_->con] {
+        started = true;
+        released.wait();
+        done = con->Connected();  // the module is still there
+      },
+      nullptr, {});
+  ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+  // Lets the work go should the end wait for it, so that the test ends.
+  std::atomic<bool> endWaited{false};
+  std::thread watchdog([&] {
+    if (released.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+      endWaited = true;
+      LetGo();
+    }
+  });
+
+  EncerrarDAO(std::move(dao_));
+  EXPECT_FALSE(endWaited) << "the end waited for the work held up on the connection";
+  EXPECT_FALSE(done);
+  LetGo();
+  watchdog.join();
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); })) << "the work, let go, did not find its connection";
 }
 
 }  // namespace
