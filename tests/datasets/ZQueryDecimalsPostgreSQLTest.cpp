@@ -2,6 +2,8 @@
 // (the cases are shared with MariaDB: DecimalTableCases.h).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DecimalTableCases.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -61,6 +63,45 @@ TEST_F(ZQueryDecimalsPostgreSQLTest, NumericWithoutScaleIsWrittenExactly) {
   Cases->OpenAll();
   Cases->GoTo(1);
   EXPECT_EQ(Cases->Field("num")->AsString(), "98765432109876543210.0123456789");
+}
+
+// PostgreSQL's NUMERIC holds 'NaN' and the infinities: the dataset shows
+// them as themselves, filters beside them, and writes them back as
+// themselves, whether the row's other column is edited or the number is set
+// as a floating value (the floating setters stored each as 0).
+TEST_F(ZQueryDecimalsPostgreSQLTest, NotANumberAndTheInfinitiesAreShownAndWrittenAsThemselves) {
+  Connection.ExecuteDirect("UPDATE " + Cases->Table() + " SET num = 'NaN' WHERE id = 2");
+  Cases->OpenAll();
+  Cases->GoTo(2);
+  EXPECT_EQ(Cases->Field("num")->AsString(), "NaN");
+  Cases->Query->Edit();
+  Cases->Field("note")->SetAsString("bb");
+  Cases->Query->Post();
+  EXPECT_EQ(Cases->Count("id = 2 AND num = 'NaN' AND note = 'bb'"), 1);
+
+  Cases->Query->SetFiltered(false);
+  Cases->Query->SetFilter("num = 1234567890");
+  Cases->Query->SetFiltered(true);
+  EXPECT_EQ(Cases->Query->RecordCount(), 1) << "the row of NaN is not taken for a number";
+  Cases->Query->SetFiltered(false);
+
+  const struct {
+    double value;
+    const char* stored;
+  } cases[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+               {std::numeric_limits<double>::infinity(), "Infinity"},
+               {-std::numeric_limits<double>::infinity(), "-Infinity"}};
+  for (const auto& c : cases) {
+    Cases->OpenAll();
+    Cases->GoTo(1);
+    Cases->Query->Edit();
+    Cases->Field("num")->SetAsFloat(c.value);
+    Cases->Query->Post();
+    EXPECT_EQ(Cases->Count(std::string("id = 1 AND num = '") + c.stored + "'"), 1) << c.stored;
+    Cases->OpenAll();
+    Cases->GoTo(1);
+    EXPECT_EQ(Cases->Field("num")->AsString(), c.stored);
+  }
 }
 
 }  // namespace
