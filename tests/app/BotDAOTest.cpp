@@ -170,18 +170,26 @@ TEST_F(BotDAOTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) 
   dao_->Canal().SetEsperaFim(200);
   std::promise<void> release;
   const std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> letGo{false}, started{false}, done{false};
+  std::atomic<bool> letGo{false};
   const auto LetGo = [&] {
     if (!letGo.exchange(true)) release.set_value();
   };
+  // What the work tells, held by the work too: it may outlive the test's frame.
+  struct Told {
+    std::promise<void> started;
+    std::promise<bool> found;
+  };
+  const auto told = std::make_shared<Told>();
+  std::future<void> started = told->started.get_future();
+  std::future<bool> found = told->found.get_future();
   dao_->Executar(
-      [released, &started, &done, con = dao_->con] {
-        started = true;
+      [released, told, con = dao_->con] {
+        told->started.set_value();
         released.wait();
-        done = con->Connected();  // the module is still there
+        told->found.set_value(con->Connected());  // the module is still there
       },
       nullptr, {});
-  ASSERT_TRUE(PumpUntil([&] { return started.load(); }));
+  ASSERT_EQ(started.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   // Lets the work go should the end wait for it, so that the test ends.
   std::atomic<bool> endWaited{false};
   std::thread watchdog([&] {
@@ -193,10 +201,10 @@ TEST_F(BotDAOTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) 
 
   EncerrarDAO(std::move(dao_));
   EXPECT_FALSE(endWaited) << "the end waited for the work held up on the connection";
-  EXPECT_FALSE(done);
   LetGo();
   watchdog.join();
-  EXPECT_TRUE(PumpUntil([&] { return done.load(); })) << "the work, let go, did not find its connection";
+  ASSERT_EQ(found.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the work, let go, did not end";
+  EXPECT_TRUE(found.get()) << "the work, let go, did not find its connection";
 }
 
 }  // namespace
