@@ -1054,9 +1054,32 @@ void TZAbstractRODataset::WriteStringField(TField* Field, const char* Text) {
   } else {
     const PZConSettings S = FRowAccessor->ConSettings();
     const UnicodeString W = PRawToUnicode(Text, Len, S->CTRL_CP ? S->CTRL_CP : zCP_UTF8);
+    CheckClientCodePageHolds(Field, W);
     std::size_t WLen = W.size();
     FRowAccessor->SetPWideChar(C, W.data(), &WLen);
   }
+}
+
+void TZAbstractRODataset::WriteWideStringField(TField* Field, const char16_t* Text) {
+  const int C = DefineFieldIndex(Field);
+  const std::size_t Len = std::char_traits<char16_t>::length(Text);
+  CheckClientCodePageHolds(Field, UnicodeString(Text, Len));
+  FRowAccessor->SetPWideChar(C, Text, &Len);
+}
+
+// A raw row keeps its text in the client's code page, whose encoder puts "?"
+// for a character the page cannot hold: such a text is refused instead of
+// being stored changed, and the record keeps the field's text as it was.
+void TZAbstractRODataset::CheckClientCodePageHolds(TField* Field, const UnicodeString& Text) const {
+  if (!FRowAccessor->IsRaw()) return;
+  const PZConSettings S = FRowAccessor->ConSettings();
+  const std::uint16_t Client = S->ClientCodePage ? S->ClientCodePage->CP : zCP_NONE;
+  const std::uint16_t CP = Client == zCP_NONE ? ZOSCodePage : Client;
+  const RawByteString Raw = PUnicodeToRaw(Text.data(), Text.size(), CP);
+  if (PRawToUnicode(Raw.data(), Raw.size(), CP) == Text) return;
+  const std::string Charset = S->ClientCodePage ? ZUnicodeToRaw(S->ClientCodePage->Name, zCP_UTF8) : "";
+  throw EZDatabaseError("Field " + Field->DisplayName() + " was given characters that the connection's character set " +
+                        Charset + " cannot hold");
 }
 
 bool TZAbstractRODataset::GetFieldData(TField* Field, void* Buffer, bool NativeFormat) {
@@ -1346,12 +1369,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         WriteStringField(Field, static_cast<const char*>(Buffer));
         break;
       case ftWideString:
-      case ftFixedWideChar: {
-        const auto* W = static_cast<const char16_t*>(Buffer);
-        std::size_t Len = std::char_traits<char16_t>::length(W);
-        FRowAccessor->SetPWideChar(C, W, &Len);
+      case ftFixedWideChar:
+        WriteWideStringField(Field, static_cast<const char16_t*>(Buffer));
         break;
-      }
       case ftCurrency: {
         double V;
         std::memcpy(&V, Buffer, 8);

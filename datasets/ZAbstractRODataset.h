@@ -394,6 +394,8 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   void MasterDisabled(TObject* Sender);
   bool MoveResultSetTo(int RowNo);
   void WriteStringField(TField* Field, const char* Text);
+  void WriteWideStringField(TField* Field, const char16_t* Text);
+  void CheckClientCodePageHolds(TField* Field, const UnicodeString& Text) const;
   void ReadStringField(TField* Field, char* Buffer);
   void ReadWideStringField(TField* Field, char16_t* Buffer);
   bool UseRawStrings() const;

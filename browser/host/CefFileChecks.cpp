@@ -20,6 +20,7 @@
 
 #include "browser/host/CefErrorReporting.h"
 #include "browser/host/CefLibFunctions.h"
+#include "browser/host/X11KeyState.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -438,6 +439,8 @@ std::string CefGetDataURI(const std::string& aString, const std::string& aMimeTy
 }
 
 bool CefIsKeyDown(int aWparam) {
+  if (const auto down = X11IsKeyDown(aWparam)) return *down;
+  // No X display: the toolkit tells only its keyboard modifiers.
   if (QGuiApplication::instance() == nullptr) return false;
   const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
   switch (aWparam) {
@@ -452,11 +455,10 @@ bool CefIsKeyDown(int aWparam) {
   }
 }
 
-// The toolkit does not expose the lock keys' toggle state, so no key reads as
-// toggled.
+// Without an X display (offscreen, Wayland) the toolkit does not expose the
+// lock keys' state, so no key reads as toggled there.
 bool CefIsKeyToggled(int aWparam) {
-  (void)aWparam;
-  return false;
+  return X11IsKeyToggled(aWparam).value_or(false);
 }
 
 std::uint32_t GetCefMouseModifiers(std::uint32_t aWparam) {

@@ -110,11 +110,21 @@ std::string CefGetDataURI(const std::string& aString, const std::string& aMimeTy
 
 // --- Input and drag converters. Virtual-key and mouse-key numbers keep
 // their Windows values, which the input forwarding passes in.
+inline constexpr int VK_LBUTTON = 0x01;
+inline constexpr int VK_RBUTTON = 0x02;
+inline constexpr int VK_MBUTTON = 0x04;
 inline constexpr int VK_SHIFT = 0x10;
 inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_MENU = 0x12;
 inline constexpr int VK_CAPITAL = 0x14;
 inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91;
+inline constexpr int VK_LSHIFT = 0xA0;
+inline constexpr int VK_RSHIFT = 0xA1;
+inline constexpr int VK_LCONTROL = 0xA2;
+inline constexpr int VK_RCONTROL = 0xA3;
+inline constexpr int VK_LMENU = 0xA4;
+inline constexpr int VK_RMENU = 0xA5;
 inline constexpr std::uint32_t MK_LBUTTON = 0x0001;
 inline constexpr std::uint32_t MK_RBUTTON = 0x0002;
 inline constexpr std::uint32_t MK_SHIFT = 0x0004;
@@ -125,6 +135,11 @@ inline constexpr std::uint32_t DROPEFFECT_COPY = 1;
 inline constexpr std::uint32_t DROPEFFECT_MOVE = 2;
 inline constexpr std::uint32_t DROPEFFECT_LINK = 4;
 
+// On an X display (the xcb platform) the X server is asked: any key or
+// mouse button above is down while held, and the three lock keys are
+// toggled while their indicators are on. Under another platform
+// (offscreen, Wayland) only Shift, Control and Alt are known, from the
+// toolkit's modifiers, and no key reads as toggled.
 bool CefIsKeyDown(int aWparam);
 bool CefIsKeyToggled(int aWparam);
 std::uint32_t GetCefMouseModifiers(std::uint32_t aWparam);

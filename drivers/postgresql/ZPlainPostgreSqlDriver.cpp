@@ -569,7 +569,9 @@ void TZPostgreSQLBaseDriver::LoadCodePages() {
   AddCodePage(u"UNICODE", 43, ceUTF8, zCP_UTF8, u"", 4);
   AddCodePage(u"MULE_INTERNAL", 7, ceAnsi, zCP_NONE, u"", 4);
   AddCodePage(u"SQL_ASCII", 0, ceAnsi, 20127);
-  AddCodePage(u"LATIN1", 8, ceAnsi, 1252);
+  // The server's LATIN1 is ISO-8859-1, whose 0x80-0x9F are control
+  // characters: as Windows-1252 a euro sign would be stored as one.
+  AddCodePage(u"LATIN1", 8, ceAnsi, 28591);
   AddCodePage(u"LATIN2", 9, ceAnsi, 28592);
   AddCodePage(u"LATIN3", 10, ceAnsi, 28593);
   AddCodePage(u"LATIN4", 11, ceAnsi, 28594);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/drivers/dblib/DbLibTestSupport.h"
 
@@ -87,22 +88,36 @@ class TFreeTDSConfiguration {
 
 // Each protocol's login record carries its own version, which beats the
 // library's configuration; the Sybase 4.2 protocol sets none and logs in
-// with the configuration's.
+// with the configuration's. The versions are those of the protocol
+// documents: the TDS 7 login's version word, and the four version bytes of
+// the older login record (the responder speaks only TDS 7, so those logins
+// fail once the record has arrived).
 TEST(DbLibConnectionTest, EachProtocolVersionLogsInWithItsOwnVersion) {
+  constexpr std::uint32_t Tds42 = 0x04020000, Tds50 = 0x05000000, Tds70 = 0x70000000, Tds72 = 0x72090002;
+  // TDS 7.1 has two revisions (0x71000000 and 0x71000001); either will do.
+  constexpr std::uint32_t Tds71 = 0x71000000, Tds71Rev1 = 0x71000001;
   const struct {
     const char* Protocol;
-    std::uint32_t Major;
-  } Cases[] = {{"FreeTDS_MsSQL-7.0", 0x70},
-               {"FreeTDS_MsSQL-2000", 0x71},
-               {"FreeTDS_MsSQL>=2005", 0x72},
-               {"FreeTDS_Sybase<10", 0x71}};
+    std::set<std::uint32_t> Versions;
+    bool Tds7;
+  } Cases[] = {{"FreeTDS_MsSQL<=6.5", {Tds42}, false},        {"FreeTDS_Sybase-10+", {Tds50}, false},
+               {"FreeTDS_MsSQL-7.0", {Tds70}, true},          {"FreeTDS_MsSQL-2000", {Tds71, Tds71Rev1}, true},
+               {"FreeTDS_MsSQL>=2005", {Tds72}, true},        {"FreeTDS_Sybase<10", {Tds71, Tds71Rev1}, true}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Protocol);
     TdsResponder Responder;
     TFreeTDSConfiguration Configuration(Responder, "tds version = 7.1");
-    Ref<IZConnection> Connection = Connect(DbLibUrl(Responder, "", C.Protocol));
+    Ref<IZConnection> Connection;
+    if (C.Tds7) {
+      Connection = Connect(DbLibUrl(Responder, "", C.Protocol));
+    } else {
+      EXPECT_THROW(Connect(DbLibUrl(Responder, "", C.Protocol)), EZSQLException);
+    }
     ASSERT_EQ(Responder.Logins().size(), 1u);
-    EXPECT_EQ(Responder.Logins()[0].TdsVersion >> 24, C.Major);
+    EXPECT_EQ(Responder.Logins()[0].UserName, "tester");
+    EXPECT_TRUE(C.Versions.count(Responder.Logins()[0].TdsVersion))
+        << std::hex << "0x" << Responder.Logins()[0].TdsVersion;
+    if (!C.Tds7) continue;
     Ref<IZStatement> Statement = Connection->CreateStatement();
     Responder.OnBatch([](const std::string&) { return TdsResponder::Rows({{IntColumn("n")}, {{TdsValue::Of(7)}}}); });
     Ref<IZResultSet> RS = Statement->ExecuteQuery(u"SELECT 7");

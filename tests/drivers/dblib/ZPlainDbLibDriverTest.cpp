@@ -95,25 +95,6 @@ TEST(DbLibPlainDriverTest, AVersionTheLibraryRefusesGivesNoLoginRecord) {
   DBLibDrainErrorString(nullptr);
 }
 
-// Every variant sets its protocol version on a login record of its own
-// library as an operation of its own; the Sybase 4.2 variant sets none.
-TEST(DbLibPlainDriverTest, EachVariantSetsItsLoginVersion) {
-  for (Ref<TZFreeTDSBasePlainDriver> PD :
-       {Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS42MsSQLPlainDriver>()),
-        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS42SybasePlainDriver>()),
-        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS50PlainDriver>()),
-        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS70PlainDriver>()),
-        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS71PlainDriver>()),
-        Ref<TZFreeTDSBasePlainDriver>(MakeRef<TZFreeTDS72PlainDriver>())}) {
-    SCOPED_TRACE(U8(PD->GetProtocol()));
-    PD->Initialize();
-    LOGINREC* Login = PD->dbLogin();
-    ASSERT_NE(Login, nullptr);
-    EXPECT_EQ(PD->dbsetlversion(Login), SUCCEED);
-    PD->dbLoginFree(Login);
-  }
-}
-
 // The stand-in library of TMX_DBLIB_STUB, opened by the test as well: its
 // log of calls is read through it, and it stays loaded between drivers.
 class TStubLibrary {

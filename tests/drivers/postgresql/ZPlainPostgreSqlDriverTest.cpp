@@ -36,7 +36,8 @@ TEST(PostgreSqlPlainDriver, CharacterSetsOfTheVariants) {
   EXPECT_EQ(V8->ValidateCharEncoding(u"KOI8")->CP, 20866);
   EXPECT_EQ(V9->ValidateCharEncoding(u"KOI8R")->ID, 23);
   EXPECT_EQ(V9->ValidateCharEncoding(u"KOI8R")->CP, zCP_NONE);
-  EXPECT_EQ(V9->ValidateCharEncoding(u"LATIN1")->CP, 1252);
+  // The server's LATIN1 is ISO-8859-1.
+  EXPECT_EQ(V9->ValidateCharEncoding(u"LATIN1")->CP, 28591);
 }
 
 class StubLibrary : public ::testing::Test {

@@ -1,0 +1,120 @@
+#include "browser/host/X11KeyState.h"
+
+// Qt's headers come before Xlib's, whose macros (None, Bool, Status, ...)
+// would clash with names in them.
+#include <QGuiApplication>
+#include <array>
+
+#include "browser/host/CefFileChecks.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace tmx {
+namespace {
+
+// The display of the running Qt application when it runs on X (the xcb
+// platform), else nullptr.
+Display* ApplicationDisplay() {
+  if (QGuiApplication::instance() == nullptr) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr ? x11->display() : nullptr;
+}
+
+// The keys a virtual key stands for: the generic modifier keys are either
+// side's key.
+struct TVirtualKeySyms {
+  int VirtualKey;
+  std::array<KeySym, 2> Syms;  // NoSymbol where there is only one
+};
+constexpr TVirtualKeySyms kVirtualKeySyms[] = {
+    {VK_SHIFT, {XK_Shift_L, XK_Shift_R}},     {VK_CONTROL, {XK_Control_L, XK_Control_R}},
+    {VK_MENU, {XK_Alt_L, XK_Alt_R}},          {VK_LSHIFT, {XK_Shift_L, NoSymbol}},
+    {VK_RSHIFT, {XK_Shift_R, NoSymbol}},      {VK_LCONTROL, {XK_Control_L, NoSymbol}},
+    {VK_RCONTROL, {XK_Control_R, NoSymbol}},  {VK_LMENU, {XK_Alt_L, NoSymbol}},
+    {VK_RMENU, {XK_Alt_R, NoSymbol}},         {VK_CAPITAL, {XK_Caps_Lock, NoSymbol}},
+    {VK_NUMLOCK, {XK_Num_Lock, NoSymbol}},    {VK_SCROLL, {XK_Scroll_Lock, NoSymbol}},
+};
+
+const TVirtualKeySyms* KeySymsOf(int aVirtualKey) {
+  for (const auto& entry : kVirtualKeySyms)
+    if (entry.VirtualKey == aVirtualKey) return &entry;
+  return nullptr;
+}
+
+// The pointer's state bit of a mouse button's virtual key (X numbers the
+// middle button 2 and the right one 3), or 0.
+unsigned ButtonMaskOf(int aVirtualKey) {
+  switch (aVirtualKey) {
+    case VK_LBUTTON:
+      return Button1Mask;
+    case VK_MBUTTON:
+      return Button2Mask;
+    case VK_RBUTTON:
+      return Button3Mask;
+    default:
+      return 0;
+  }
+}
+
+bool IsButtonDown(Display* aDisplay, unsigned aMask) {
+  Window root = 0;
+  Window child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned state = 0;
+  XQueryPointer(aDisplay, DefaultRootWindow(aDisplay), &root, &child, &rootX, &rootY, &x, &y, &state);
+  return (state & aMask) != 0;
+}
+
+bool IsAnyKeyDown(Display* aDisplay, const std::array<KeySym, 2>& aSyms) {
+  std::array<char, 32> keys{};
+  XQueryKeymap(aDisplay, keys.data());
+  for (const KeySym sym : aSyms) {
+    if (sym == NoSymbol) continue;
+    const unsigned code = XKeysymToKeycode(aDisplay, sym);
+    // Keycode 0: the keyboard's map has no key for it.
+    if (code != 0 && (static_cast<unsigned char>(keys[code / 8]) & (1u << (code % 8))) != 0) return true;
+  }
+  return false;
+}
+
+// The indicator X names after a lock key, or nullptr.
+const char* IndicatorOf(int aVirtualKey) {
+  switch (aVirtualKey) {
+    case VK_CAPITAL:
+      return "Caps Lock";
+    case VK_NUMLOCK:
+      return "Num Lock";
+    case VK_SCROLL:
+      return "Scroll Lock";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::optional<bool> X11IsKeyDown(int aVirtualKey) {
+  Display* display = ApplicationDisplay();
+  if (display == nullptr) return std::nullopt;
+  if (const unsigned mask = ButtonMaskOf(aVirtualKey)) return IsButtonDown(display, mask);
+  const TVirtualKeySyms* keys = KeySymsOf(aVirtualKey);
+  return keys != nullptr && IsAnyKeyDown(display, keys->Syms);
+}
+
+std::optional<bool> X11IsKeyToggled(int aVirtualKey) {
+  Display* display = ApplicationDisplay();
+  if (display == nullptr) return std::nullopt;
+  const char* name = IndicatorOf(aVirtualKey);
+  if (name == nullptr) return false;
+  // The server's own atom only: a keyboard without the indicator has none
+  // on, and asking creates no atom.
+  const Atom indicator = XInternAtom(display, name, True);
+  if (indicator == 0) return false;
+  Bool on = False;
+  if (!XkbGetNamedIndicator(display, indicator, nullptr, &on, nullptr, nullptr)) return false;
+  return on != False;
+}
+
+}  // namespace tmx

@@ -1,0 +1,46 @@
+// Text fields of the query dataset over a MariaDB connection in latin1, the
+// server's name for Windows-1252 (the cases are shared with PostgreSQL:
+// ClientCharsetCases.h).
+#include <gtest/gtest.h>
+
+#include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/ClientCharsetCases.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZQueryClientCharsetMySQLTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    if (HasFatalFailure()) return;
+    ConfigureChatbotConnection(Utf8, Server);
+    Utf8.SetClientCodepage("utf8mb4");
+    Utf8.Connect();
+    ConfigureServerConnection(Latin1, Server);
+  }
+  void TearDown() override {
+    Latin1.Disconnect();
+    Utf8.Disconnect();
+    MySqlTest::TearDown();
+  }
+
+  TZConnection Utf8;
+  TZConnection Latin1;
+  const TClientCharset Charset{Utf8, Latin1, "latin1", " CHARACTER SET utf8mb4"};
+};
+
+// The letters of Portuguese and Spanish, and the signs Windows-1252 adds to
+// ISO-8859-1 (the euro, œ, Ÿ, the curly quotes).
+TEST_F(ZQueryClientCharsetMySQLTest, TextsTheCharsetHoldsReadAndWriteExactly) {
+  TClientCharsetCases::TextsTheCharsetHoldsReadAndWriteExactly(
+      Charset, {"Ação à vista", "ÉÍÓÚ ñ ü ç", "€ 12,50 œ Ÿ “sim”", "plain ascii"});
+}
+
+TEST_F(ZQueryClientCharsetMySQLTest, ATextTheCharsetCannotHoldIsRefused) {
+  TClientCharsetCases::ATextTheCharsetCannotHoldIsRefused(Charset, "José", {"日本", "😀", "ő"});
+}
+
+}  // namespace
+}  // namespace tmx::test
