@@ -232,6 +232,10 @@ void TForm_configuracao::Aguardando(bool aguardando) {
     lblBanco->setText(QString::fromUtf8("Aguardando o banco de dados..."));
     ButtonBanco->setText("Cancelar");
     ButtonBanco->show();
+  } else if (FIndisponivel) {
+    // Work that failed meanwhile (a report) leaves the tables as unread as
+    // they were.
+    MostrarIndisponivel(FErroBanco);
   } else {
     lblBanco->clear();
     ButtonBanco->hide();
@@ -450,6 +454,7 @@ void TForm_configuracao::Lidos(std::exception_ptr falha) {
 // open to be corrected.
 void TForm_configuracao::MostrarIndisponivel(const std::string& erro) {
   FIndisponivel = true;
+  FErroBanco = erro;
   Edit2->setEnabled(false);
   DBGrid2->setEnabled(false);
   lblBanco->setText(QString::fromUtf8("Banco de dados indisponível: ") + QString::fromStdString(erro));
@@ -510,6 +515,9 @@ void TForm_configuracao::Button3Click() {
       [this](std::exception_ptr falha) {
         Grid1Model->Recarregar();
         MostrarFalha(falha, kFalhaRelatorio);
+        // The server answered: the name and the menu it could not give
+        // before are read now.
+        if (!falha && FIndisponivel) Ler();
       });
 }
 

@@ -139,6 +139,7 @@ class TForm_configuracao : public QDialog {
   bool FNomeAlterado = false;
   bool FOcupado = false;
   bool FIndisponivel = false;
+  std::string FErroBanco;  // why the tables could not be read
   unsigned FEspera = 0;  // counts the waits; a cancelled one's end is ignored
   int FOuvinteBanco = 0;
   // The window's datasets and its presence, shared with work it stopped

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/FrmPrincipal.h"
+#include "controls/TmxToolEdit.h"
 #include "platform/classes/IniFiles.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 #include "tests/app/PrivateMariaDb.h"
@@ -182,6 +183,37 @@ TEST_F(FormConfiguracaoServidorTest, AStoppedServerIsShownByTheWindowAndTheStatu
   EXPECT_TRUE(form_->Edit2->isEnabled());
   EXPECT_EQ(form_->DBGrid2->model()->index(0, 2).data().toString(), QString::fromUtf8("Das 8h às 18h"));
   EXPECT_FALSE(form_->ButtonBanco->isVisible());
+}
+
+// A "Filtrar" that fails while the server is away shows its failure and
+// leaves the window's "Banco de dados indisponível" line and its "Tentar
+// novamente" as they were; they go once the server answers and the tables
+// are read.
+TEST_F(FormConfiguracaoServidorTest, AFailedFiltrarKeepsTheUnavailableLineWhileTheServerIsAway) {
+  form_->hide();
+  Services("stop mysql");
+  form_->show();
+  Esperar();
+  ASSERT_TRUE(form_->Indisponivel());
+  const std::string linha = form_->lblBanco->text().toStdString();
+  form_->DateEdit1->setFocus();
+  QTest::keyClicks(form_->DateEdit1, "01082024");
+  QTest::keyClicks(form_->DateEdit2, "31082024");
+  QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  Esperar();
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_EQ(mensagens_[0].rfind("Não foi possível listar os atendimentos do período.\n", 0), 0u) << mensagens_[0];
+  EXPECT_TRUE(form_->Indisponivel());
+  EXPECT_EQ(form_->lblBanco->text().toStdString(), linha);
+  EXPECT_TRUE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->ButtonBanco->text().toStdString(), "Tentar novamente");
+  EXPECT_TRUE(form_->ButtonBanco->isEnabled());
+
+  Services("start mysql");
+  ASSERT_TRUE(PumpUntil([&] { return !form_->Indisponivel() && !form_->Ocupado(); }, 30000))
+      << form_->lblBanco->text().toStdString();
+  EXPECT_FALSE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
 }
 
 // The server was away at start and came back before the dialogue ever used
