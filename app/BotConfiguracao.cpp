@@ -51,6 +51,12 @@ void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg) {
   ini.UpdateFile();
 }
 
+void GravarAnexoERPIni(const std::string& arquivo, const std::string& anexo) {
+  TIniFile ini(arquivo);
+  ini.WriteString(kSecao, "ARQUIVO", anexo);
+  ini.UpdateFile();
+}
+
 bool MesmaConexao(const TBotConfiguracao& a, const TBotConfiguracao& b) {
   return a.HOST == b.HOST && a.PORT == b.PORT && a.DATABASE == b.DATABASE && a.USER == b.USER &&
          a.PASSWORD == b.PASSWORD;

@@ -33,6 +33,10 @@ TBotConfiguracao LerERPIni(const std::string& arquivo);
 // once).
 void GravarERPIni(const std::string& arquivo, const TBotConfiguracao& cfg);
 
+// Writes the key "ARQUIVO" alone (the file is written at once): the
+// attachment is saved whatever becomes of the database settings.
+void GravarAnexoERPIni(const std::string& arquivo, const std::string& anexo);
+
 // Both lead to the same server, database and user with the same password.
 bool MesmaConexao(const TBotConfiguracao& a, const TBotConfiguracao& b);
 

@@ -21,6 +21,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/DateUtils.h"
+#include "platform/classes/Exception.h"
 #include "platform/dataset/Fields.h"
 
 namespace tmx {
@@ -61,10 +62,25 @@ void Desfazer(TZConnection& con) {
   }
 }
 
+// Connects the data module's connection for the window's work. A failure
+// names the server and port tried: the client library's text names the host
+// at most, and the operator corrects both in this window.
+void Conectar(TZConnection& con) {
+  try {
+    GarantirConexao(con);
+  } catch (const std::exception& e) {
+    throw Exception(std::string(e.what()) + " (servidor " + con.HostName() + ", porta " +
+                    std::to_string(con.Port()) + ")");
+  }
+}
+
 // What the window says of its database work when it fails.
 constexpr const char* kFalhaRelatorio = "Não foi possível listar os atendimentos do período";
 constexpr const char* kFalhaGravar =
     "Não foi possível gravar as configurações; as configurações em vigor e o ERP.INI continuam como estavam";
+constexpr const char* kFalhaGravarAnexoGravado =
+    "O arquivo anexo foi gravado no ERP.INI e já vale para a próxima resposta. Não foi possível gravar as demais "
+    "configurações; as configurações do banco de dados em vigor, o nome e o menu continuam como estavam";
 constexpr const char* kFalhaLer = "Não foi possível mostrar o nome e o menu";
 constexpr const char* kFalhaOperacao = "Não foi possível concluir a operação";
 
@@ -232,6 +248,10 @@ void TForm_configuracao::Aguardando(bool aguardando) {
     lblBanco->setText(QString::fromUtf8("Aguardando o banco de dados..."));
     ButtonBanco->setText("Cancelar");
     ButtonBanco->show();
+  } else if (FIndisponivel) {
+    // Work that failed meanwhile (a report) leaves the tables as unread as
+    // they were.
+    MostrarIndisponivel(FErroBanco);
   } else {
     lblBanco->clear();
     ButtonBanco->hide();
@@ -418,7 +438,7 @@ void TForm_configuracao::Ler() {
       [configuracao, menu, con, manter = FQconfiguracao] {
         configuracao->Close();
         menu->Close();
-        GarantirConexao(*con);
+        Conectar(*con);
         configuracao->Open();
         configuracao->FetchAll();
         menu->Open();
@@ -450,6 +470,7 @@ void TForm_configuracao::Lidos(std::exception_ptr falha) {
 // open to be corrected.
 void TForm_configuracao::MostrarIndisponivel(const std::string& erro) {
   FIndisponivel = true;
+  FErroBanco = erro;
   Edit2->setEnabled(false);
   DBGrid2->setEnabled(false);
   lblBanco->setText(QString::fromUtf8("Banco de dados indisponível: ") + QString::fromStdString(erro));
@@ -498,7 +519,7 @@ void TForm_configuracao::Button3Click() {
   std::vector<TDataSetTableModel::TColuna> colunas = Grid1Model->Colunas();
   Executar(
       [consulta, con, sql, colunas, manter = FQuery1] {
-        GarantirConexao(*con);
+        Conectar(*con);
         consulta->Close();
         consulta->SQL().SetText(sql);
         consulta->Open();
@@ -510,6 +531,9 @@ void TForm_configuracao::Button3Click() {
       [this](std::exception_ptr falha) {
         Grid1Model->Recarregar();
         MostrarFalha(falha, kFalhaRelatorio);
+        // The server answered: the name and the menu it could not give
+        // before are read now.
+        if (!falha && FIndisponivel) Ler();
       });
 }
 
@@ -545,9 +569,11 @@ void TForm_configuracao::Button6Click() {
 // menu grid's work are written in one transaction, on a session that is
 // opened again when the server dropped it. Only a "Gravar" that went through
 // puts the settings in force (the dialogue's connection too) and writes
-// "ERP.INI": a failure keeps the settings in force, "ERP.INI" and the
-// attachment as they were, and the work in the window. The operator may give
-// the wait up until the commit is sent, with the same effect.
+// "ERP.INI": a failure keeps the settings in force, "ERP.INI"'s connection
+// keys and the work in the window as they were. The attachment is a file
+// beside the program, not data of the server: a failure saves it all the
+// same and puts it in force. The operator may give the wait up until the
+// commit is sent: then nothing is saved, the attachment neither.
 void TForm_configuracao::Button1Click() {
   TBotConfiguracao cfg;
   cfg.HOST = host->text().toStdString();
@@ -556,6 +582,7 @@ void TForm_configuracao::Button1Click() {
   cfg.USER = user->text().toStdString();
   cfg.PASSWORD = senha->text().toStdString();
   cfg.ARQUIVO = arquivo->text().toStdString();
+  const bool anexoNovo = cfg.ARQUIVO != FDM.Arquivo() || cfg.ARQUIVO != LerERPIni(FArquivoIni).ARQUIVO;
 
   struct TGravacao {
     bool novaConexao = false;
@@ -588,7 +615,7 @@ void TForm_configuracao::Button1Click() {
           // New settings are tried at once: a refusal is shown and the
           // window stays open to correct them.
           if (experimentar) dm->ExperimentarConfiguracao(cfg);
-          GarantirConexao(con);
+          Conectar(con);
           if (gravarNome || gravarMenu) {
             configuracao->Close();
             configuracao->Open();
@@ -625,10 +652,10 @@ void TForm_configuracao::Button1Click() {
           con.Disconnect();
         }
       },
-      [this, gravacao, cfg](std::exception_ptr falha) {
+      [this, gravacao, cfg, anexoNovo](std::exception_ptr falha) {
         FGravacao.reset();
         if (falha) {
-          MostrarFalha(falha, kFalhaGravar);
+          MostrarFalha(falha, anexoNovo ? GravarAnexo(cfg.ARQUIVO) : kFalhaGravar);
           return;
         }
         GravarERPIni(FArquivoIni, cfg);
@@ -645,6 +672,18 @@ void TForm_configuracao::Button1Click() {
         close();
       });
   FGravacao = desistencia;
+}
+
+// An "ERP.INI" that cannot be written keeps the attachment in force as it
+// was, and the box says why.
+std::string TForm_configuracao::GravarAnexo(const std::string& anexo) {
+  try {
+    GravarAnexoERPIni(FArquivoIni, anexo);
+  } catch (const std::exception& e) {
+    return std::string(kFalhaGravar) + ", também o arquivo anexo (" + e.what() + ")";
+  }
+  FDM.AplicarArquivo(anexo);
+  return kFalhaGravarAnexoGravado;
 }
 
 void TForm_configuracao::Button2Click() {

@@ -6,9 +6,10 @@
 // meanwhile the window says it waits for the database and offers to stop
 // waiting (the window closes, as with "Cancelar"), and the program goes on.
 // A "Gravar" that fails, or is given up on, writes nothing and changes no
-// setting in force (neither "ERP.INI" nor the connections); once its commit
-// has gone to the server it can no longer be given up, and the window says
-// so and stays.
+// setting in force (neither "ERP.INI" nor the connections), except that a
+// failed one saves a changed attachment all the same (a file beside the
+// program, not data of the server) and says so; once its commit has gone to
+// the server it can no longer be given up, and the window says so and stays.
 // Tables that cannot be read leave the window saying that the database is
 // unavailable, with "Tentar novamente"; they are read again by themselves
 // once the program sees the database back.
@@ -132,6 +133,9 @@ class TForm_configuracao : public QDialog {
   // The "Gravar" waited for has sent its commit: the wait says so, and its
   // "Cancelar" is out of use.
   void MostrarSemVolta();
+  // After a failed "Gravar": writes the attachment to "ERP.INI" and puts it
+  // in force for the next answer. Answers what the failure's box says first.
+  std::string GravarAnexo(const std::string& anexo);
 
   TBotDAO& FDM;
   std::string FArquivoIni;
@@ -139,6 +143,7 @@ class TForm_configuracao : public QDialog {
   bool FNomeAlterado = false;
   bool FOcupado = false;
   bool FIndisponivel = false;
+  std::string FErroBanco;  // why the tables could not be read
   unsigned FEspera = 0;  // counts the waits; a cancelled one's end is ignored
   int FOuvinteBanco = 0;
   // The window's datasets and its presence, shared with work it stopped

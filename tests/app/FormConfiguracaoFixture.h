@@ -20,6 +20,14 @@
 
 namespace tmx::test {
 
+// What a failed "Gravar"'s box says first: nothing saved, or the attachment
+// alone saved.
+inline const std::string kNadaGravado =
+    "Não foi possível gravar as configurações; as configurações em vigor e o ERP.INI continuam como estavam.\n";
+inline const std::string kSoAnexoGravado =
+    "O arquivo anexo foi gravado no ERP.INI e já vale para a próxima resposta. Não foi possível gravar as demais "
+    "configurações; as configurações do banco de dados em vigor, o nome e o menu continuam como estavam.\n";
+
 class FormConfiguracaoFixture : public ::testing::Test {
  protected:
   // A fresh database on `server` with `menu`.

@@ -13,9 +13,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
+#include "app/BotDialogo.h"
 #include "app/FrmPrincipal.h"
+#include "controls/TmxToolEdit.h"
 #include "platform/classes/IniFiles.h"
+#include "tests/app/AppFakes.h"
 #include "tests/app/FormConfiguracaoFixture.h"
 #include "tests/app/PrivateMariaDb.h"
 
@@ -182,6 +186,92 @@ TEST_F(FormConfiguracaoServidorTest, AStoppedServerIsShownByTheWindowAndTheStatu
   EXPECT_TRUE(form_->Edit2->isEnabled());
   EXPECT_EQ(form_->DBGrid2->model()->index(0, 2).data().toString(), QString::fromUtf8("Das 8h às 18h"));
   EXPECT_FALSE(form_->ButtonBanco->isVisible());
+}
+
+// A "Filtrar" that fails while the server is away shows its failure and
+// leaves the window's "Banco de dados indisponível" line and its "Tentar
+// novamente" as they were; they go once the server answers and the tables
+// are read.
+TEST_F(FormConfiguracaoServidorTest, AFailedFiltrarKeepsTheUnavailableLineWhileTheServerIsAway) {
+  form_->hide();
+  Services("stop mysql");
+  form_->show();
+  Esperar();
+  ASSERT_TRUE(form_->Indisponivel());
+  const std::string linha = form_->lblBanco->text().toStdString();
+  form_->DateEdit1->setFocus();
+  QTest::keyClicks(form_->DateEdit1, "01082024");
+  QTest::keyClicks(form_->DateEdit2, "31082024");
+  QTest::mouseClick(form_->Button3, Qt::LeftButton);
+  Esperar();
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_EQ(mensagens_[0].rfind("Não foi possível listar os atendimentos do período.\n", 0), 0u) << mensagens_[0];
+  EXPECT_TRUE(form_->Indisponivel());
+  EXPECT_EQ(form_->lblBanco->text().toStdString(), linha);
+  EXPECT_TRUE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->ButtonBanco->text().toStdString(), "Tentar novamente");
+  EXPECT_TRUE(form_->ButtonBanco->isEnabled());
+
+  Services("start mysql");
+  ASSERT_TRUE(PumpUntil([&] { return !form_->Indisponivel() && !form_->Ocupado(); }, 30000))
+      << form_->lblBanco->text().toStdString();
+  EXPECT_FALSE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->Edit2->text(), "Loja");
+}
+
+// The attachment is a file beside the program, not data of the server: a
+// "Gravar" while the server is away writes it to "ERP.INI" and puts it in
+// force, so that the next answer of the dialogue carries it, and the window
+// says so. The connection settings and the name typed keep their
+// all-or-nothing rule: they stay as they were, and the window stays with
+// them to be saved later.
+TEST_F(FormConfiguracaoServidorTest, DuringAnOutageGravarSavesTheAttachmentAndLeavesTheRestAsItWas) {
+  AutomationSession session;
+  LogSink log;
+  TBotDialogo dialogo(nullptr, *session.razaver, *dao_, log);
+  dialogo.IniciarGestor();
+  ASSERT_EQ(dao_->LerMenu().nome, "Loja");  // the menu answered from while the server is away
+  const std::string ini = dir_.File("ERP.INI");
+  Services("stop mysql");
+  const struct {
+    const char* anexo;
+    const char* senha;  // a new password, or none
+    const char* nome;   // typed after the name, or nothing
+  } casos[] = {
+      {"cardapio.png", nullptr, nullptr},
+      {"tabela.png", "outra", " Nova"},
+  };
+  std::size_t contatos = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.anexo);
+    mensagens_.clear();
+    const std::string anexo = dir_.File(caso.anexo);
+    std::ofstream(anexo, std::ios::binary) << std::string(64, '\x89');
+    form_->arquivo->setText(QString::fromStdString(anexo));
+    if (caso.senha) form_->senha->setText(caso.senha);
+    if (caso.nome) QTest::keyClicks(form_->Edit2, caso.nome);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    Esperar();
+    ASSERT_EQ(mensagens_.size(), 1u);
+    const std::string& frase = kSoAnexoGravado;
+    EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+    EXPECT_TRUE(form_->isVisible());
+    const TBotConfiguracao gravada = LerERPIni(ini);
+    EXPECT_EQ(gravada.ARQUIVO, anexo);
+    EXPECT_TRUE(MesmaConexao(gravada, db_->cfg)) << gravada.PASSWORD;
+    EXPECT_TRUE(MesmaConexao(dao_->Configuracao(), db_->cfg));
+    EXPECT_EQ(dao_->Arquivo(), anexo);
+
+    session.Report({{ContactId(int(++contatos)), "oi", 1}});
+    ASSERT_TRUE(PumpUntil([&] { return session.ScriptsWith("sendImage").size() == contatos; }))
+        << "the menu went without an attachment";
+    const std::string imagem = session.ScriptsWith("sendImage").back();
+    EXPECT_NE(imagem.find(std::string("\"") + caso.anexo + "\""), std::string::npos) << imagem;
+  }
+
+  Services("start mysql");
+  EXPECT_EQ(dao_->RetornaValor("SELECT nome FROM configuracao", ""), "Loja");
+  EXPECT_EQ(LerERPIni(ini).PASSWORD, db_->cfg.PASSWORD);
 }
 
 // The server was away at start and came back before the dialogue ever used

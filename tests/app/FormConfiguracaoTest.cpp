@@ -539,25 +539,25 @@ TEST_F(FormConfiguracaoTest, ASessionLostAsGravarStartsItsTransactionLeavesTheNe
   EXPECT_EQ(Menu()[0], "1|Horários|Das 9 às 17");
 }
 
-// A "Gravar" whose connection settings the server refuses changes nothing:
-// "ERP.INI", the settings in force (of the window's connection and of the
-// dialogue's) and the attachment stay as they were, and the window stays
-// with the name typed, saying so; its "Cancelar" then changes nothing either.
-TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedAndCancelarAfterItChangeNothing) {
+// A "Gravar" whose connection settings the server refuses keeps them as
+// they were: "ERP.INI"'s connection keys, the settings in force (of the
+// window's connection and of the dialogue's) and the name stay, and the
+// window stays with the name typed. Its box names the server and port it
+// tried. The attachment, a file beside the program, is saved all the same
+// and the box says so first; the window's "Cancelar" after it changes
+// nothing more.
+TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedSavesOnlyTheAttachmentAndNamesTheServerTried) {
   const std::string ini = dir_.File("ERP.INI");
-  auto conteudo = [&ini] {
-    std::ifstream in(ini, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  const std::string antes = conteudo();
+  const std::string porta = db_->cfg.PORT;
   const struct {
     QLineEdit* TForm_configuracao::*campo;
     const char* valor;
     const char* erro;
+    std::string tentado;
   } casos[] = {
-      {&TForm_configuracao::host, "127.0.0.2", "Can't connect"},  // nothing listens on that address
-      {&TForm_configuracao::port, "1", "Can't connect"},
-      {&TForm_configuracao::senha, "errada", "Access denied"},
+      {&TForm_configuracao::host, "127.0.0.2", "Can't connect", "(servidor 127.0.0.2, porta " + porta + ")"},
+      {&TForm_configuracao::port, "1", "Can't connect", "(servidor " + db_->cfg.HOST + ", porta 1)"},
+      {&TForm_configuracao::senha, "errada", "Access denied", "(servidor " + db_->cfg.HOST + ", porta " + porta + ")"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.valor);
@@ -566,28 +566,31 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedAndCancelarAfterItCh
     Esperar();
     form_->PageControl1->setCurrentIndex(1);
     (form_.get()->*caso.campo)->setText(caso.valor);
-    form_->arquivo->setText("novo.pdf");
+    const std::string anexo = std::string("anexo-") + caso.valor + ".pdf";
+    form_->arquivo->setText(QString::fromStdString(anexo));
     QTest::keyClicks(form_->Edit2, " Nova");
     form_->Button1->click();
     Esperar();
     ASSERT_EQ(mensagens_.size(), 1u);
-    const std::string frase =
-        "Não foi possível gravar as configurações; as configurações em vigor e o ERP.INI continuam como "
-        "estavam.\n";
+    const std::string& frase = kSoAnexoGravado;
     EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
     EXPECT_NE(mensagens_[0].find(caso.erro, frase.size()), std::string::npos) << mensagens_[0];
+    EXPECT_NE(mensagens_[0].find(caso.tentado, frase.size()), std::string::npos) << mensagens_[0];
     EXPECT_TRUE(form_->isVisible());
     EXPECT_EQ(form_->Edit2->text(), "Loja Nova");
-    EXPECT_EQ(conteudo(), antes);
-    EXPECT_TRUE(MesmaConexao(dao_->Configuracao(), db_->cfg));
-    EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
-    EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2") << "the settings in force changed";
+    auto mantidas = [&] {
+      const TBotConfiguracao gravada = LerERPIni(ini);
+      EXPECT_TRUE(MesmaConexao(gravada, db_->cfg));
+      EXPECT_EQ(gravada.ARQUIVO, anexo);
+      EXPECT_TRUE(MesmaConexao(dao_->Configuracao(), db_->cfg));
+      EXPECT_EQ(dao_->Arquivo(), anexo);
+      EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2") << "the settings in force changed";
+    };
+    mantidas();
 
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     EXPECT_FALSE(form_->isVisible());
-    EXPECT_EQ(conteudo(), antes);
-    EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
-    EXPECT_EQ(dao_->RetornaValor("SELECT COUNT(*) FROM filtros", ""), "2");
+    mantidas();
   }
   EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
   // The dialogue's connection kept the settings in force.
@@ -596,6 +599,27 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedAndCancelarAfterItCh
   EXPECT_EQ(dao_->EstadoBanco(), TEstadoBanco::Conectado);
   EXPECT_EQ(db_->Rows("SELECT id FROM " + db_->Table("registros") + " WHERE telefone = '11000000009'"),
             std::vector<std::string>{"5511000000009@c.us"});
+}
+
+// A "Gravar" that fails with the attachment as it was says that nothing
+// changed, and leaves "ERP.INI" as it was to the byte.
+TEST_F(FormConfiguracaoTest, AFailedGravarWithTheAttachmentAsItWasLeavesTheIniAsItWas) {
+  const std::string ini = dir_.File("ERP.INI");
+  auto conteudo = [&ini] {
+    std::ifstream in(ini, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string antes = conteudo();
+  form_->PageControl1->setCurrentIndex(1);
+  form_->port->setText("1");
+  QTest::keyClicks(form_->Edit2, " Nova");
+  form_->Button1->click();
+  Esperar();
+  ASSERT_EQ(mensagens_.size(), 1u);
+  const std::string& frase = kNadaGravado;
+  EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+  EXPECT_EQ(conteudo(), antes);
+  EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
 // Once "Gravar" has sent its commit, the wait can no longer be given up: its
