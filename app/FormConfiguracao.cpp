@@ -571,9 +571,10 @@ void TForm_configuracao::Button6Click() {
 // puts the settings in force (the dialogue's connection too) and writes
 // "ERP.INI": a failure keeps the settings in force, "ERP.INI"'s connection
 // keys and the work in the window as they were. The attachment is a file
-// beside the program, not data of the server: a failure saves it all the
-// same and puts it in force. The operator may give the wait up until the
-// commit is sent: then nothing is saved, the attachment neither.
+// beside the program, not data of the server: a changed one is saved and put
+// in force at once, before the database is asked anything, so that neither
+// a failure nor a wait the operator gives up loses it. The operator may give
+// the wait up until the commit is sent: then nothing else is saved.
 void TForm_configuracao::Button1Click() {
   TBotConfiguracao cfg;
   cfg.HOST = host->text().toStdString();
@@ -583,6 +584,7 @@ void TForm_configuracao::Button1Click() {
   cfg.PASSWORD = senha->text().toStdString();
   cfg.ARQUIVO = arquivo->text().toStdString();
   const bool anexoNovo = cfg.ARQUIVO != FDM.Arquivo() || cfg.ARQUIVO != LerERPIni(FArquivoIni).ARQUIVO;
+  const std::string textoDaFalha = anexoNovo ? GravarAnexo(cfg.ARQUIVO) : kFalhaGravar;
 
   struct TGravacao {
     bool novaConexao = false;
@@ -652,10 +654,10 @@ void TForm_configuracao::Button1Click() {
           con.Disconnect();
         }
       },
-      [this, gravacao, cfg, anexoNovo](std::exception_ptr falha) {
+      [this, gravacao, cfg, textoDaFalha](std::exception_ptr falha) {
         FGravacao.reset();
         if (falha) {
-          MostrarFalha(falha, anexoNovo ? GravarAnexo(cfg.ARQUIVO) : kFalhaGravar);
+          MostrarFalha(falha, textoDaFalha);
           return;
         }
         GravarERPIni(FArquivoIni, cfg);

@@ -83,11 +83,12 @@ TEST_F(FormConfiguracaoServidorTest, AFrozenServerAnswersGravarWithAFailureWithi
 }
 
 // "Cancelar" while "Gravar" waits for a frozen server gives the Gravar up:
-// once the server answers again, nothing of it has been written (neither
-// the name nor "ERP.INI"), and a later "Gravar" writes as usual.
-TEST_F(FormConfiguracaoServidorTest, AGravarGivenUpWhileTheServerIsFrozenWritesNothing) {
+// once the server answers again, nothing of the database's has been written
+// (the name), while the changed
+// attachment, saved as "Gravar" was pressed, stays saved and in force; a
+// later "Gravar" writes as usual.
+TEST_F(FormConfiguracaoServidorTest, AGravarGivenUpWhileTheServerIsFrozenWritesNothingButTheAttachment) {
   const std::string ini = dir_.File("ERP.INI");
-  const std::string arquivoAntes = TIniFile(ini).ReadString("TRAMONTIX", "ARQUIVO", "");
   form_->Edit2->selectAll();
   QTest::keyClicks(form_->Edit2, "Nome Cancelado");
   form_->arquivo->setText("cancelado.pdf");
@@ -103,8 +104,8 @@ TEST_F(FormConfiguracaoServidorTest, AGravarGivenUpWhileTheServerIsFrozenWritesN
   ASSERT_TRUE(PumpUntil([&] { return dao_->Ocioso(); }, 60000)) << "the work never ended";
   EXPECT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(db_->Rows("SELECT nome FROM " + db_->Table("configuracao")), std::vector<std::string>{"Loja"});
-  EXPECT_EQ(TIniFile(ini).ReadString("TRAMONTIX", "ARQUIVO", ""), arquivoAntes);
-  EXPECT_EQ(dao_->Arquivo(), arquivoAntes);
+  EXPECT_EQ(TIniFile(ini).ReadString("TRAMONTIX", "ARQUIVO", ""), "cancelado.pdf");
+  EXPECT_EQ(dao_->Arquivo(), "cancelado.pdf");
 
   form_->show();
   Esperar();
