@@ -25,6 +25,7 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
@@ -140,7 +141,7 @@ TFieldType ConvertDbcToDatasetType(TZSQLType Value) {
 bool IsFixedPointColumn(IZResultSetMetadata& Metadata, int Column) {
   if (Metadata.GetColumnType(Column) != stDouble) return false;
   const int Scale = Metadata.GetScale(Column);
-  return Scale > 0 && Scale <= Metadata.GetPrecision(Column);
+  return Scale > 0 && Scale <= DoubleDecimalDigits;
 }
 
 TZSQLType ConvertDatasetToDbcType(TFieldType Value) {

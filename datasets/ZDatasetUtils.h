@@ -65,8 +65,8 @@ using TZFieldsLookUpDynArray = std::vector<TField*>;
 
 TFieldType ConvertDbcToDatasetType(TZSQLType Value);
 // Whether a column the driver reads as a double is a fixed-point DECIMAL or
-// NUMERIC (its digits after the point are declared, at most its precision;
-// a DOUBLE or FLOAT declares none, or more than it holds).
+// NUMERIC: it declares its digits after the point, no more than a double
+// keeps (a DOUBLE or FLOAT declares none, or MySQL's 31 for "not fixed").
 bool IsFixedPointColumn(IZResultSetMetadata& Metadata, int Column);
 TZSQLType ConvertDatasetToDbcType(TFieldType Value);
 
