@@ -214,6 +214,16 @@ class NumberRoadsTest : public ServerTest {
     }
     // The dataset still answers.
     EXPECT_EQ(Filtered("n > 0"), ServerIds("n > 0"));
+    // Set on a closed dataset, the filter is refused when it opens; without
+    // it the dataset opens again.
+    Query->Close();
+    Query->SetFilter("nosuchfield IS NULL");
+    Query->SetFiltered(true);
+    EXPECT_THROW(Query->Open(), EDatabaseError);
+    EXPECT_FALSE(Query->Active());
+    Query->SetFiltered(false);
+    Query->Open();
+    EXPECT_EQ(Ids(*Query), ServerIds("1 = 1"));
   }
 
   // Locate compares a key with a decimal column by exact value and with an
