@@ -85,7 +85,7 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* AOwner) : TDataSet(AOwner) 
   FProperties = std::make_unique<TStringList>();
   SetBookmarkSize(4);
   FFilterExpression = MakeRef<TZExpression>();
-  FFilterExpression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
+  FFilterExpression->SetTokenizer(Ref<IZTokenizer>(FilterTokenizer()));
   FFilterVariantManager = MakeRef<TZDecimalVariantManager>();
   FFilterExpression->SetVariantManager(FFilterVariantManager);
   FFilterVariables = FFilterExpression->GetDefaultVariables();
@@ -429,6 +429,9 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
       // would pad a shorter value with zeros and write the padding back.
       TFieldType Type = ConvertDbcToDatasetType(Metadata->GetColumnType(I));
       if (Type == ftBytes) Type = ftVarBytes;
+      // A DECIMAL or NUMERIC narrow enough for a double is still a decimal
+      // field: it compares by exact value, not within a float's tolerance.
+      if (Type == ftFloat && IsFixedPointColumn(*Metadata, I)) Type = ftExtended;
       int Size = 0;
       switch (Type) {
         case ftString:
@@ -891,7 +894,7 @@ void TZAbstractRODataset::InternalRefresh() {
   if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
     for (TField* Field : KeyFields) Names += (Names.empty() ? "" : ";") + Field->FieldName();
     for (const TZVariant& Value : RetrieveDataFieldsFromResultSet(KeyFields, FResultSet.get()))
-      Values.push_back(EncodeVariant(Value));
+      Values.push_back(ExactVariantOf(Value));
   }
   DisableControls();
   FRefreshInProgress = true;
@@ -1528,7 +1531,7 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
   std::vector<Variant> Values;
   for (const TZVariant& Value :
        ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
-    Values.push_back(EncodeVariant(Value));
+    Values.push_back(ExactVariantOf(Value));
   if (Values.empty()) return Variant::Null();
   return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
 }
@@ -1692,16 +1695,29 @@ bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
 
 void TZAbstractRODataset::SetFiltered(bool Value) {
   if (Value == Filtered()) return;
+  // A filter that names no field is refused before it hides a row.
+  if (Value && Active()) CompiledFilter();
   TDataSet::SetFiltered(Value);
   RereadRows();
 }
 
 void TZAbstractRODataset::SetFilterText(const std::string& Value) {
+  const std::string Previous = Filter();
   TDataSet::SetFilterText(Value);
   FFilterVariables->Clear();
   FFilterExpression->SetExpression(U16(Value));
   FInitFilterFields = false;
-  if (Filtered()) RereadRows();
+  if (!Filtered()) return;
+  if (Active()) {
+    try {
+      CompiledFilter();
+    } catch (const EDatabaseError&) {
+      // The rows stay filtered as they were.
+      if (Previous != Value) SetFilterText(Previous);
+      throw;
+    }
+  }
+  RereadRows();
 }
 
 void TZAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet Value) {

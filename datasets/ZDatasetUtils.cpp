@@ -3,6 +3,7 @@
 #include "datasets/ZAbstractRODataset.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "src/core/ZGenericSqlToken.h"
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZMessages.h"
+#include "src/core/ZSysUtils.h"
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
@@ -23,6 +25,7 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
 
@@ -51,6 +54,29 @@ bool StartsWithKey(const UnicodeString& Text, const UnicodeString& Key) {
 
 IZTokenizer* CommonTokenizer() {
   static const Ref<IZTokenizer> Tokenizer = MakeRef<TZGenericSQLTokenizer>();
+  return Tokenizer.get();
+}
+
+namespace {
+
+// The generic tokenizer whose numbers read an exponent: "1e-1" is one
+// number, where the generic one reads the word "1e" (a name, which no field
+// has) and a minus.
+class TZFilterTokenizer : public TZGenericSQLTokenizer {
+ public:
+  TZFilterTokenizer() : TZGenericSQLTokenizer(NoStates{}) { Init(); }
+
+ protected:
+  void CreateTokenStates() override {
+    TZGenericSQLTokenizer::CreateTokenStates();
+    FNumberState = std::make_unique<TZGenericSQLNoHexNumberState>();
+  }
+};
+
+}  // namespace
+
+IZTokenizer* FilterTokenizer() {
+  static const Ref<IZTokenizer> Tokenizer = MakeRef<TZFilterTokenizer>();
   return Tokenizer.get();
 }
 
@@ -110,6 +136,12 @@ TFieldType ConvertDbcToDatasetType(TZSQLType Value) {
     default:
       return ftUnknown;
   }
+}
+
+bool IsFixedPointColumn(IZResultSetMetadata& Metadata, int Column) {
+  if (Metadata.GetColumnType(Column) != stDouble) return false;
+  const int Scale = Metadata.GetScale(Column);
+  return Scale > 0 && Scale <= DoubleDecimalDigits;
 }
 
 TZSQLType ConvertDatasetToDbcType(TFieldType Value) {
@@ -228,10 +260,18 @@ bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA
       // NULL has no text, and no number to keep.
       std::size_t Len = 0;
       const char* P = RS->GetPAnsiChar(Column, Len);
-      if (P == nullptr || RS->WasNull())
+      if (P == nullptr || RS->WasNull()) {
         RA->SetNull(Index);
-      else
-        RA->SetPAnsiChar(Index, P, &Len);
+        return true;
+      }
+      // A decimal the driver keeps as a double reads with an exponent
+      // ("1e-10"): the record keeps its plain digits.
+      std::string Plain;
+      if (!IsPlainDecimalText(std::string_view(P, Len)) && PlainDecimalOf(std::string_view(P, Len), Plain)) {
+        P = Plain.data();
+        Len = Plain.size();
+      }
+      RA->SetPAnsiChar(Index, P, &Len);
       return true;
     }
     case ftString:
@@ -487,8 +527,112 @@ TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression) {
   Ref<IZVariablesList> Variables = Expression->GetDefaultVariables();
   for (int i = 0; i < Variables->GetCount(); ++i)
     Result.push_back(DataSet->FindField(U8(Variables->GetName(i))));
+  // A name read as a value must be a field: its variable would stay NULL
+  // and select rows by that NULL. (Names of functions are variables too.)
+  if (auto* Parsed = dynamic_cast<TZExpression*>(Expression))
+    for (const TZExpressionToken& Token : Parsed->Parser().ResultTokens()) {
+      if (Token.TokenType() != TZExpressionTokenType::ttVariable) continue;
+      const int Index = Variables->FindByName(Token.Name());
+      if (Index < 0 || static_cast<std::size_t>(Index) >= Result.size() || Result[Index] == nullptr)
+        throw EZDatabaseError(FormatMessage(SFieldNotFound1, U8(Token.Name())));
+    }
   return Result;
 }
+
+// ------------------------------------------------------------- decimals
+
+namespace {
+
+// Number text as the exact decimal text CompareDecimalText orders.
+bool DecimalOfText(std::string_view Text, std::string& Out) {
+  if (IsPlainDecimalText(Text)) {
+    Out.assign(Text);
+    return true;
+  }
+  if (PlainDecimalOf(Text, Out)) return true;
+  Out = NonFiniteDecimalText(Text);
+  return Out != "0";
+}
+
+bool IsTextKind(TZVariantType Type) {
+  return Type == vtString || Type == vtUnicodeString || Type == vtAnsiString || Type == vtUTF8String ||
+         Type == vtRawByteString;
+}
+
+// A floating value that carries the text it was read from.
+bool CarriesDecimalText(const TZVariant& Value) {
+  return Value.VType == vtFloat && !Value.VString.empty();
+}
+
+// ASCII text (number text) as the UTF-16 a variant's text slot holds.
+UnicodeString AsciiToU16(std::string_view Text) {
+  return UnicodeString(Text.begin(), Text.end());
+}
+
+const TZNonFiniteFloatTexts& NonFiniteWords() {
+  static const TZNonFiniteFloatTexts Words{"NaN", "Infinity", "-Infinity"};
+  return Words;
+}
+
+}  // namespace
+
+bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
+  switch (Value.VType) {
+    case vtInteger:
+      Text = std::to_string(Value.VInteger);
+      return true;
+    case vtUInteger:
+      Text = std::to_string(Value.VUInteger);
+      return true;
+    case vtFloat:
+      if (CarriesDecimalText(Value)) return DecimalOfText(U8(Value.VString), Text);
+      return DecimalOfText(FloatToSQLText(Value.VFloat, NonFiniteWords()), Text);
+    default:
+      if (!IsTextKind(Value.VType)) return false;
+      return DecimalOfText(Trim(U8(SoftVarManager()->GetAsUnicodeString(Value))), Text);
+  }
+}
+
+bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out) {
+  if (Value.VType == vtInteger) {
+    Out = Value.VInteger;
+    return true;
+  }
+  if (Value.VType == vtBoolean) {
+    Out = Value.VBoolean ? 1 : 0;
+    return true;
+  }
+  std::string Text;
+  if (!ExactDecimalTextOf(Value, Text) || !IsPlainDecimalText(Text)) return false;
+  const std::size_t Point = Text.find('.');
+  if (Point != std::string::npos && Text.find_first_not_of('0', Point + 1) != std::string::npos) return false;
+  const char* End = Text.data() + (Point == std::string::npos ? Text.size() : Point);
+  const auto [Stop, Error] = std::from_chars(Text.data(), End, Out);
+  return Error == std::errc() && Stop == End;
+}
+
+namespace {
+
+// A decimal's value that carries its exact text, as filters and searches
+// compare it.
+TZVariant DecimalValue(std::string_view Text) {
+  TZVariant Value = EncodeFloat(SQLStrToFloatDef(std::string(Text).c_str(), Extended(0)));
+  Value.VString = AsciiToU16(Text);
+  return Value;
+}
+
+// A decimal column's value as the exact text CompareDecimalText orders: the
+// text read where it is plain already, else its plain form kept in Scratch
+// (or, for text that is no number, as read); empty for NULL.
+template <class Reader>
+std::string_view ColumnDecimalTextOf(Reader& R, std::string& Scratch) {
+  const std::string_view Read = R.DecimalText();
+  if (R.IsNull || IsPlainDecimalText(Read)) return Read;
+  if (!DecimalOfText(Read, Scratch)) Scratch.assign(Read);
+  return Scratch;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------- field values
 
@@ -588,10 +732,18 @@ TZVariant ReadFieldValue(TFieldType Type, Reader& R) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftExtended:
     case ftSingle:
       Value = EncodeFloat(R.Float());
       break;
+    case ftExtended:
+    case ftFMTBcd: {
+      // A decimal keeps every digit: a refresh finds its row again by it
+      // and a lookup answers it.
+      std::string Scratch;
+      const std::string_view Text = ColumnDecimalTextOf(R, Scratch);
+      if (!R.IsNull) Value = DecimalValue(Text);
+      break;
+    }
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -618,6 +770,11 @@ TZVariant ReadFieldValue(TFieldType Type, Reader& R) {
 
 }  // namespace
 
+Variant ExactVariantOf(const TZVariant& Value) {
+  if (CarriesDecimalText(Value)) return Variant(U8(Value.VString));
+  return EncodeVariant(Value);
+}
+
 TZVariantDynArray RetrieveDataFieldsFromResultSet(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet) {
   TZVariantDynArray Values(FieldRefs.size(), EncodeNull());
   for (std::size_t i = 0; i < FieldRefs.size(); ++i) {
@@ -640,75 +797,6 @@ TZVariantDynArray RetrieveDataFieldsFromRowAccessor(const TZFieldRefs& FieldRefs
   return Values;
 }
 
-// ------------------------------------------------------------- decimals
-
-namespace {
-
-// Number text as the exact decimal text CompareDecimalText orders.
-bool DecimalOfText(std::string_view Text, std::string& Out) {
-  if (IsPlainDecimalText(Text)) {
-    Out.assign(Text);
-    return true;
-  }
-  if (PlainDecimalOf(Text, Out)) return true;
-  Out = NonFiniteDecimalText(Text);
-  return Out != "0";
-}
-
-bool IsTextKind(TZVariantType Type) {
-  return Type == vtString || Type == vtUnicodeString || Type == vtAnsiString || Type == vtUTF8String ||
-         Type == vtRawByteString;
-}
-
-// A floating value that carries the text it was read from.
-bool CarriesDecimalText(const TZVariant& Value) {
-  return Value.VType == vtFloat && !Value.VString.empty();
-}
-
-// ASCII text (number text) as the UTF-16 a variant's text slot holds.
-UnicodeString AsciiToU16(std::string_view Text) {
-  return UnicodeString(Text.begin(), Text.end());
-}
-
-const TZNonFiniteFloatTexts& NonFiniteWords() {
-  static const TZNonFiniteFloatTexts Words{"NaN", "Infinity", "-Infinity"};
-  return Words;
-}
-
-}  // namespace
-
-bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
-  switch (Value.VType) {
-    case vtInteger:
-      Text = std::to_string(Value.VInteger);
-      return true;
-    case vtUInteger:
-      Text = std::to_string(Value.VUInteger);
-      return true;
-    case vtFloat:
-      if (CarriesDecimalText(Value)) return DecimalOfText(U8(Value.VString), Text);
-      return DecimalOfText(FloatToSQLText(Value.VFloat, NonFiniteWords()), Text);
-    default:
-      if (!IsTextKind(Value.VType)) return false;
-      return DecimalOfText(Trim(U8(SoftVarManager()->GetAsUnicodeString(Value))), Text);
-  }
-}
-
-namespace {
-
-// A decimal column's value as the exact text CompareDecimalText orders: the
-// text read where it is plain already, else its plain form kept in Scratch
-// (or, for text that is no number, as read); empty for NULL.
-template <class Reader>
-std::string_view ColumnDecimalTextOf(Reader& R, std::string& Scratch) {
-  const std::string_view Read = R.DecimalText();
-  if (R.IsNull || IsPlainDecimalText(Read)) return Read;
-  if (!DecimalOfText(Read, Scratch)) Scratch.assign(Read);
-  return Scratch;
-}
-
-}  // namespace
-
 std::string ColumnDecimalText(IZResultSet* ResultSet, int Column) {
   TResultSetReader Reader{ResultSet, Column};
   std::string Scratch;
@@ -724,6 +812,28 @@ bool FieldDecimalText(TField* Field, std::string& Text) {
   return !Field->IsNull() && ExactDecimalTextOf(DecodeVariant(Field->AsVariant()), Text);
 }
 
+namespace {
+
+bool IsIntegerKind(TZVariantType Type) {
+  return Type == vtInteger || Type == vtUInteger;
+}
+
+// A value whose number is exact: an integer, or a decimal with its text.
+bool IsExactNumber(const TZVariant& Value) {
+  return IsIntegerKind(Value.VType) || CarriesDecimalText(Value);
+}
+
+// Both operands as finite plain decimal text, when the decimal manager
+// reckons with them exactly: one is a decimal with its text and the other
+// an exact number too.
+bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string& Text1, std::string& Text2) {
+  return (CarriesDecimalText(Value1) || CarriesDecimalText(Value2)) && IsExactNumber(Value1) &&
+         IsExactNumber(Value2) && ExactDecimalTextOf(Value1, Text1) && IsPlainDecimalText(Text1) &&
+         ExactDecimalTextOf(Value2, Text2) && IsPlainDecimalText(Text2);
+}
+
+}  // namespace
+
 std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
   // A floating value without its text (a float field's, a computed one)
   // keeps the float comparison and its tolerance.
@@ -733,7 +843,74 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2))
       return CompareDecimalText(Text1, Text2);
   }
+  // An exact number and a text: by value when the text is a number; a text
+  // that is no number orders after every number, whichever the operator
+  // (it was read as 0, and "b = 'abc'" kept the rows holding 0).
+  const bool Text1 = IsTextKind(Value1.VType), Text2 = IsTextKind(Value2.VType);
+  if ((IsExactNumber(Value1) && Text2) || (Text1 && IsExactNumber(Value2))) {
+    std::string Number1, Number2;
+    const bool Read1 = ExactDecimalTextOf(Value1, Number1), Read2 = ExactDecimalTextOf(Value2, Number2);
+    if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
+    return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
+  }
   return TZSoftVariantManager::Compare(Value1, Value2);
+}
+
+namespace {
+
+using TDecimalOperation = std::string (*)(std::string_view, std::string_view);
+using TIntegerOverflow = bool (*)(std::int64_t, std::int64_t);
+
+bool AddOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_add_overflow_p(A, B, A);
+}
+bool SubOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_sub_overflow_p(A, B, A);
+}
+bool MulOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_mul_overflow_p(A, B, A);
+}
+
+// The exact result of a sum, difference or product with a decimal operand,
+// or of two integers whose result leaves the 64 bits; false for the others.
+bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOperation Decimal,
+                 TIntegerOverflow Overflows, TZVariant& Result) {
+  std::string Text1, Text2;
+  if (!ExactOperands(Value1, Value2, Text1, Text2)) {
+    if (Value1.VType != vtInteger || Value2.VType != vtInteger || !Overflows(Value1.VInteger, Value2.VInteger))
+      return false;
+    Text1 = std::to_string(Value1.VInteger);
+    Text2 = std::to_string(Value2.VInteger);
+  }
+  Result = DecimalValue(Decimal(Text1, Text2));
+  return true;
+}
+
+}  // namespace
+
+TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpAdd(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpSub(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpMul(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
+  std::string Text1, Text2, Quotient;
+  if (!ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
+  return DecimalValue(Quotient);
 }
 
 // "-amount" keeps the decimal's exact value.
@@ -1259,9 +1436,9 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
       case ftByte:
       case ftLargeint:
       case ftLongWord:
-        // A number written with a fraction compares by exact value.
-        if (CarriesDecimalText(Constant)) break;
-        Leaf.Integer = FManager->GetAsInteger(Constant);
+        // A constant that is no 64-bit integer (a fraction, a text that is
+        // no number) takes the expression's own rule.
+        if (!ExactInt64Of(Constant, Leaf.Integer)) break;
         Leaf.Kind = TLeaf::kInteger;
         break;
       case ftBoolean:
@@ -1461,7 +1638,8 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
       if (R.Null()) break;
       // Text other than plain digits (NaN, the infinities) takes the
       // expression's own road.
-      const std::string_view Text = R.DecimalText();
+      std::string Scratch;
+      const std::string_view Text = ColumnDecimalTextOf(R, Scratch);
       if (R.IsNull || !IsPlainDecimalText(Text)) return GenericLeafPasses(Leaf, ResultSet);
       Comparison = CompareDecimalText(Text, Leaf.Decimal);
       break;
@@ -1571,15 +1749,25 @@ bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {
 
 // ------------------------------------------------------------- comparison
 
+namespace {
+
+// The type a key of Field is compared as: a decimal field's column by exact
+// value whatever the column holds (a small DECIMAL is kept as a double).
+TZSQLType KeyColumnType(const TField* Field, IZResultSet* ResultSet) {
+  if (IsDecimalField(Field)) return stBigDecimal;
+  const int Column = Field->FieldNo();
+  return Column >= 1 ? ColumnType(ResultSet, Column) : ConvertDatasetToDbcType(Field->DataType());
+}
+
+}  // namespace
+
 void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray& KeyValues,
                                 IZResultSet* ResultSet, bool PartialKey, bool CaseInsensitive) {
   IZVariantManager* VM = SoftVarManager();
   for (std::size_t i = 0; i < FieldRefs.size() && i < KeyValues.size(); ++i) {
     TZVariant& Key = KeyValues[i];
     if (VM->IsNull(Key)) continue;
-    const int Column = FieldRefs[i]->FieldNo();
-    const TZSQLType Type =
-        Column >= 1 ? ColumnType(ResultSet, Column) : ConvertDatasetToDbcType(FieldRefs[i]->DataType());
+    const TZSQLType Type = KeyColumnType(FieldRefs[i], ResultSet);
     if (PartialKey || Type == stUnicodeString ||
         !(Type == stBoolean || IsIntegerType(Type) || IsFloatType(Type) || IsDateType(Type))) {
       UnicodeString Text = VM->GetAsUnicodeString(Key);
@@ -1588,7 +1776,9 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
     } else if (Type == stBoolean) {
       Key = VM->Convert(Key, vtBoolean);
     } else if (IsIntegerType(Type)) {
-      Key = VM->Convert(Key, vtInteger);
+      // A key that is no integer of the 64-bit range matches no row.
+      std::int64_t Integer;
+      if (ExactInt64Of(Key, Integer)) Key = EncodeInteger(Integer);
     } else if (Type == stBigDecimal) {
       // A decimal column is matched by exact value: the key becomes its
       // exact text (a key that is no number matches no row).
@@ -1605,7 +1795,7 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
 std::vector<TZSQLType> ColumnTypesOf(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet) {
   std::vector<TZSQLType> Types;
   for (const TField* Field : FieldRefs)
-    Types.push_back(Field->FieldNo() >= 1 ? ColumnType(ResultSet, Field->FieldNo()) : stUnknown);
+    Types.push_back(Field->FieldNo() >= 1 ? KeyColumnType(Field, ResultSet) : stUnknown);
   return Types;
 }
 
@@ -1618,9 +1808,10 @@ struct TZSearchKeys::TKey {
   Extended Float = 0;
   TDateTime DateTime = 0;
   UnicodeString Text;
-  // A decimal column matches only a key that became exact text.
-  bool HasDecimal = false;
   std::string Decimal;
+  // A key that is no value of its column's type (no integer for an integer
+  // column, no number for a decimal one) matches no row.
+  bool NoValue = false;
 };
 
 TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQLType>& ColumnTypes,
@@ -1639,10 +1830,10 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
       } else if (Key.Type == stBoolean) {
         Key.Boolean = VM->GetAsBoolean(Value);
       } else if (IsIntegerType(Key.Type)) {
-        Key.Integer = VM->GetAsInteger(Value);
+        Key.NoValue = !ExactInt64Of(Value, Key.Integer);
       } else if (Key.Type == stBigDecimal) {
-        Key.HasDecimal = Value.VType == vtRawByteString;
-        if (Key.HasDecimal) Key.Decimal = Value.VRawByteString;
+        Key.NoValue = Value.VType != vtRawByteString;
+        if (!Key.NoValue) Key.Decimal = Value.VRawByteString;
       } else if (IsFloatType(Key.Type)) {
         Key.Float = VM->GetAsFloat(Value);
       } else if (IsDateType(Key.Type)) {
@@ -1667,7 +1858,7 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
       if (!ColumnIsNull) return false;
       continue;
     }
-    if (ColumnIsNull) return false;
+    if (ColumnIsNull || Key.NoValue) return false;
     bool Equal = false;
     if (FPartialKey) {
       UnicodeString Text = Key.Type == stUnicodeString ? R.Unicode() : R.String();
@@ -1679,7 +1870,7 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
       Equal = R.Long() == Key.Integer;
     } else if (Key.Type == stBigDecimal) {
       std::string Scratch;
-      Equal = Key.HasDecimal && CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
+      Equal = CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
     } else if (Key.Type == stFloat) {
       Equal = std::fabs(static_cast<Extended>(R.Single()) - Key.Float) < 1.5e-5L;
     } else if (IsFloatType(Key.Type)) {
@@ -1708,7 +1899,7 @@ bool TZSearchKeys::ReadsInPlace(TZRowAccessor* Row) {
   FSlotKeys.clear();
   if (FPartialKey) return false;
   for (const TKey& Key : FKeys) {
-    if (Key.Column < 1 || Key.Column > Row->ColumnCount()) return false;
+    if (Key.Column < 1 || Key.Column > Row->ColumnCount() || Key.NoValue) return false;
     const TZSQLType ColumnType = Row->GetColumnType(Key.Column);
     // The slots that the getter Match calls (GetLong, GetBigDecimal) reads
     // unchanged; a NULL key reads only the flag.
@@ -1810,6 +2001,26 @@ bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArr
   return true;
 }
 
+namespace {
+
+// The fields of the integer types (of up to 32 bits and 64).
+bool IsIntegerField(const TField* Field) {
+  return dynamic_cast<const TIntegerField*>(Field) != nullptr;
+}
+
+// An integer detail column against the master's value, compared as 64-bit
+// integers (an INT master against a BIGINT detail holding 2^53+1 neither
+// raises nor wraps), or by exact value against a master of another kind.
+bool IntegerKeyMatches(IZResultSet* ResultSet, int Column, TField* MasterField) {
+  if (ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
+  const std::int64_t Detail = ResultSet->GetLong(Column);
+  if (IsIntegerField(MasterField)) return Detail == MasterField->AsLargeInt();
+  std::string Master;
+  return FieldDecimalText(MasterField, Master) && CompareDecimalText(std::to_string(Detail), Master) == 0;
+}
+
+}  // namespace
+
 bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
   const int Column = Field->FieldNo();
   if (Column < 1) return false;
@@ -1819,7 +2030,8 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftAutoInc:
     case ftShortint:
     case ftByte:
-      return ResultSet->GetInt(Column) == MasterField->AsInteger();
+    case ftLargeint:
+      return IntegerKeyMatches(ResultSet, Column, MasterField);
     case ftBoolean:
       return ResultSet->GetBoolean(Column) == MasterField->AsBoolean();
     case ftFloat:
@@ -1835,10 +2047,6 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
       return ResultSet->GetTimestamp(Column) == MasterField->AsDateTime();
     case ftWideString:
       return ResultSet->GetUnicodeString(Column) == MasterField->AsWideString();
-    case ftLargeint:
-      if (MasterField->DataType() == ftLargeint)
-        return ResultSet->GetLong(Column) == MasterField->AsLargeInt();
-      return ResultSet->GetInt(Column) == MasterField->AsInteger();
     case ftLongWord: {
       const std::int64_t Master = MasterField->AsLargeInt();
       return Master >= 0 && ResultSet->GetUInt(Column) == static_cast<std::uint64_t>(Master);

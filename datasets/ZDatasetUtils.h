@@ -64,6 +64,10 @@ using TZFieldRefs = std::vector<TField*>;
 using TZFieldsLookUpDynArray = std::vector<TField*>;
 
 TFieldType ConvertDbcToDatasetType(TZSQLType Value);
+// Whether a column the driver reads as a double is a fixed-point DECIMAL or
+// NUMERIC: it declares its digits after the point, no more than a double
+// keeps (a DOUBLE or FLOAT declares none, or MySQL's 31 for "not fixed").
+bool IsFixedPointColumn(IZResultSetMetadata& Metadata, int Column);
 TZSQLType ConvertDatasetToDbcType(TFieldType Value);
 
 // One column description per field, calculated and lookup fields included.
@@ -170,7 +174,9 @@ TZFieldRefs DefineFields(TDataSet* DataSet, const std::string& FieldNames, bool&
 // A sort order: fields, each optionally followed by ASC or DESC.
 void DefineSortedFields(TDataSet* DataSet, const std::string& IndexFieldNames, TZFieldRefs& FieldRefs,
                         TComparisonKindArray& CompareKinds, bool& OnlyDataFields);
-// For each variable of the filter expression, its field or null.
+// For each variable of the filter expression, its field or null (a
+// function's name); raises EZDatabaseError for a name the expression reads
+// as a value that is no field.
 TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression);
 
 TZVariantDynArray RetrieveDataFieldsFromResultSet(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet);
@@ -317,6 +323,17 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
 // anything else (a text that is no number, a date, bytes).
 bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text);
 
+// The one checked conversion of a key or constant compared with an integer
+// column: the exact 64-bit integer Value holds (an integer; a number without
+// fraction, "7", "-7.00", "1e3", 2.0; a boolean as 0 or 1). False for
+// anything else: a fraction, text that is no number ("abc", "12abc", ""),
+// a value beyond the 64-bit range, NaN. Never a truncation or a 0 for text.
+bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out);
+
+// A value as the platform's variant, a decimal that carries its text as that
+// exact text (every digit, where a double would keep 17).
+Variant ExactVariantOf(const TZVariant& Value);
+
 // The fields whose records keep a decimal's exact text.
 inline bool IsDecimalField(const TField* Field) {
   return Field->DataType() == ftExtended || Field->DataType() == ftFMTBcd;
@@ -334,9 +351,19 @@ bool FieldDecimalText(TField* Field, std::string& Text);
 // values, so that decimals differing in the last of 38 digits differ; every
 // other comparison, the float tolerance of float fields among them, is the
 // process-wide manager's.
+//
+// Arithmetic with a decimal is exact: +, - and * keep every digit, / gives
+// the quotient rounded half away from zero to DecimalQuotientPlaces (30)
+// digits after the point; integers that would overflow 64 bits go on as
+// decimals. A text compared with an exact number is compared by value when
+// it is a number, and orders after every number when it is not.
 class TZDecimalVariantManager : public TZSoftVariantManager {
  public:
   std::int32_t Compare(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpAdd(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpSub(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpMul(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpDiv(const TZVariant& Value1, const TZVariant& Value2) const override;
   TZVariant OpNegative(const TZVariant& Value) const override;
 };
 
@@ -385,7 +412,10 @@ TIntegerDynArray DefineFieldIndices(const TZFieldsLookUpDynArray& FieldsLookupTa
 // Binds Param to the 1-based placeholder Index of Statement by its data type.
 void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& Param);
 
-// The one generic tokenizer of the dataset components (filters, field lists).
+// The one generic tokenizer of the dataset components' field lists.
 IZTokenizer* CommonTokenizer();
+// The tokenizer of the filters: the generic one, with numbers that have an
+// exponent ("1e-1", "2.5E+3").
+IZTokenizer* FilterTokenizer();
 
 }  // namespace tmx

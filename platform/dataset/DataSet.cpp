@@ -550,6 +550,18 @@ Variant TDataSet::FieldValues(const std::string& fieldNames) const {
   return Variant::FromArray(std::move(values));
 }
 
+Variant TDataSet::ExactFieldValues(const std::string& fieldNames) const {
+  std::vector<TField*> fields;
+  GetFieldList(fields, fieldNames);
+  std::vector<Variant> values;
+  for (TField* f : fields) {
+    std::string text;
+    values.push_back(f->ReadDecimalText(text) ? Variant(text) : f->AsVariant());
+  }
+  if (values.size() == 1) return values[0];
+  return Variant::FromArray(std::move(values));
+}
+
 void TDataSet::CreateFields() {
   for (int i = 0; i < FFieldDefs.Count(); ++i) {
     const TFieldDef& def = FFieldDefs[i];
@@ -608,7 +620,7 @@ void TDataSet::CalculateFields(TRecordBuffer) {
 void TDataSet::CalculateLookupField(TField* field) {
   TDataSet* lookup = field->LookupDataSet();
   if (!lookup || !lookup->Active()) return;
-  const Variant keys = FieldValues(field->KeyFields());
+  const Variant keys = ExactFieldValues(field->KeyFields());
   field->SetAsVariant(lookup->Lookup(field->LookupKeyFields(), keys, field->LookupResultField()));
 }
 

@@ -271,6 +271,9 @@ class TDataSet : public TComponent {
   void EndInsertAppend();
   void CheckRequiredFields();
   void CalculateLookupField(TField* field);
+  // The key fields' values as a lookup compares them: a decimal as the
+  // exact text its record keeps (a double would lose digits past 17).
+  Variant ExactFieldValues(const std::string& fieldNames) const;
   // Every move notifies: without a data source there is no list to copy.
   void NotifyDataSources(TDataEvent event, std::intptr_t info) {
     if (!FDataSources.empty()) NotifyEachDataSource(event, info);

@@ -169,10 +169,14 @@ bool IsStringKind(TZVariantType type) {
          type == vtUnicodeString;
 }
 
-// A right operand of another kind that carries its literal text is compared
-// as that text with a text left operand.
+// A right operand of another kind that carries its literal text (a date a
+// replacement tokenizer typed) is compared as that text with a text left
+// operand. A number keeps its kind even where it carries the digits it was
+// written with: a text compared with a number is compared by one rule, the
+// manager's, whichever the operator ("1.5" against 1.50 would otherwise be
+// unequal as text but not less as a number).
 void NormalizeValues(const TZVariant& Val1, TZVariant& Val2) {
-  if (IsStringKind(Val1.VType) && !IsStringKind(Val2.VType) && !Val2.VString.empty())
+  if (IsStringKind(Val1.VType) && !IsStringKind(Val2.VType) && Val2.VType != vtFloat && !Val2.VString.empty())
     Val2 = EncodeString(UnicodeString(Val2.VString));
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
@@ -204,6 +205,179 @@ RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVaria
   RawByteString Plain = PlainDigits(Text, TooLong);
   if (TooLong) throw EZSQLException("Value " + Text + " is out of the range of a decimal");
   return Plain;
+}
+
+namespace {
+
+// A plain decimal as a whole number of units of 10^-Scale: its digits
+// without the point (most significant first, no leading zeros) and sign.
+struct TScaledDecimal {
+  bool Negative = false;
+  std::string Digits;
+  std::size_t Scale = 0;
+};
+
+TScaledDecimal ScaledOf(std::string_view Text) {
+  const TDecimalParts P = PartsOf(Text);
+  TScaledDecimal R;
+  R.Negative = P.Negative;
+  R.Digits.assign(P.Whole);
+  R.Digits.append(P.Fraction);
+  R.Scale = P.Fraction.size();
+  const std::size_t First = R.Digits.find_first_not_of('0');
+  R.Digits.erase(0, First == std::string::npos ? R.Digits.size() : First);
+  return R;
+}
+
+// Units of 10^-Scale to Scale.
+void Rescale(TScaledDecimal& D, std::size_t Scale) {
+  if (!D.Digits.empty()) D.Digits.append(Scale - D.Scale, '0');
+  D.Scale = Scale;
+}
+
+int CompareDigits(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return A.size() < B.size() ? -1 : 1;
+  const int C = A.compare(B);
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
+std::string StripLeadingZeros(std::string Digits) {
+  const std::size_t First = Digits.find_first_not_of('0');
+  Digits.erase(0, First == std::string::npos ? Digits.size() : First);
+  return Digits;
+}
+
+std::string AddDigits(const std::string& A, const std::string& B) {
+  std::string R;
+  int Carry = 0;
+  for (std::size_t I = 0; I < std::max(A.size(), B.size()) || Carry != 0; ++I) {
+    const int Sum = Carry + (I < A.size() ? A[A.size() - 1 - I] - '0' : 0) +
+                    (I < B.size() ? B[B.size() - 1 - I] - '0' : 0);
+    R.push_back(static_cast<char>('0' + Sum % 10));
+    Carry = Sum / 10;
+  }
+  std::reverse(R.begin(), R.end());
+  return StripLeadingZeros(std::move(R));
+}
+
+// A - B for A >= B.
+std::string SubtractDigits(const std::string& A, const std::string& B) {
+  std::string R;
+  int Borrow = 0;
+  for (std::size_t I = 0; I < A.size(); ++I) {
+    int Digit = A[A.size() - 1 - I] - '0' - Borrow - (I < B.size() ? B[B.size() - 1 - I] - '0' : 0);
+    Borrow = Digit < 0 ? 1 : 0;
+    R.push_back(static_cast<char>('0' + Digit + 10 * Borrow));
+  }
+  std::reverse(R.begin(), R.end());
+  return StripLeadingZeros(std::move(R));
+}
+
+std::string MultiplyDigits(const std::string& A, const std::string& B) {
+  if (A.empty() || B.empty()) return {};
+  std::vector<int> Sum(A.size() + B.size(), 0);
+  for (std::size_t I = 0; I < A.size(); ++I)
+    for (std::size_t J = 0; J < B.size(); ++J)
+      Sum[A.size() - 1 - I + B.size() - 1 - J] += (A[I] - '0') * (B[J] - '0');
+  std::string R;
+  int Carry = 0;
+  for (const int Column : Sum) {
+    const int Value = Column + Carry;
+    R.push_back(static_cast<char>('0' + Value % 10));
+    Carry = Value / 10;
+  }
+  for (; Carry != 0; Carry /= 10) R.push_back(static_cast<char>('0' + Carry % 10));
+  std::reverse(R.begin(), R.end());
+  return StripLeadingZeros(std::move(R));
+}
+
+// The plain text of a scaled decimal, without zeros that mean nothing.
+std::string TextOf(const TScaledDecimal& D) {
+  std::string Digits = D.Digits;
+  if (Digits.size() <= D.Scale) Digits.insert(0, D.Scale + 1 - Digits.size(), '0');
+  std::string Text = Digits.substr(0, Digits.size() - D.Scale);
+  std::string Fraction = Digits.substr(Digits.size() - D.Scale);
+  while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
+  if (!Fraction.empty()) Text += "." + Fraction;
+  if (D.Negative && Text != "0") Text.insert(0, "-");
+  return Text;
+}
+
+// The signed sum of two decimals of one scale.
+TScaledDecimal SignedSum(TScaledDecimal A, TScaledDecimal B) {
+  const std::size_t Scale = std::max(A.Scale, B.Scale);
+  Rescale(A, Scale);
+  Rescale(B, Scale);
+  TScaledDecimal R;
+  R.Scale = Scale;
+  if (A.Negative == B.Negative) {
+    R.Digits = AddDigits(A.Digits, B.Digits);
+    R.Negative = A.Negative;
+  } else if (CompareDigits(A.Digits, B.Digits) >= 0) {
+    R.Digits = SubtractDigits(A.Digits, B.Digits);
+    R.Negative = A.Negative;
+  } else {
+    R.Digits = SubtractDigits(B.Digits, A.Digits);
+    R.Negative = B.Negative;
+  }
+  return R;
+}
+
+}  // namespace
+
+std::string AddDecimalText(std::string_view A, std::string_view B) {
+  return TextOf(SignedSum(ScaledOf(A), ScaledOf(B)));
+}
+
+std::string SubtractDecimalText(std::string_view A, std::string_view B) {
+  TScaledDecimal Negated = ScaledOf(B);
+  Negated.Negative = !Negated.Negative;
+  return TextOf(SignedSum(ScaledOf(A), Negated));
+}
+
+std::string MultiplyDecimalText(std::string_view A, std::string_view B) {
+  const TScaledDecimal DA = ScaledOf(A), DB = ScaledOf(B);
+  TScaledDecimal R;
+  R.Negative = DA.Negative != DB.Negative;
+  R.Digits = MultiplyDigits(DA.Digits, DB.Digits);
+  R.Scale = DA.Scale + DB.Scale;
+  return TextOf(R);
+}
+
+bool DivideDecimalText(std::string_view A, std::string_view B, std::string& Quotient) {
+  TScaledDecimal DA = ScaledOf(A), DB = ScaledOf(B);
+  if (DB.Digits.empty()) return false;
+  // A / B = (A's units * 10^(Places + 1 + B.Scale - A.Scale)) / B's units,
+  // in units of 10^-(Places + 1); the extra digit rounds.
+  const std::size_t Places = DecimalQuotientPlaces + 1;
+  std::string Dividend = DA.Digits;
+  const long long Shift = static_cast<long long>(Places + DB.Scale) - static_cast<long long>(DA.Scale);
+  if (Shift >= 0) {
+    if (!Dividend.empty()) Dividend.append(static_cast<std::size_t>(Shift), '0');
+  } else {
+    Dividend.resize(Dividend.size() > static_cast<std::size_t>(-Shift) ? Dividend.size() + Shift : 0);
+  }
+  // Long division, one digit at a time.
+  std::string Digits, Remainder;
+  for (const char C : Dividend) {
+    Remainder = StripLeadingZeros(Remainder + C);
+    int Digit = 0;
+    while (CompareDigits(Remainder, DB.Digits) >= 0) {
+      Remainder = SubtractDigits(Remainder, DB.Digits);
+      ++Digit;
+    }
+    Digits.push_back(static_cast<char>('0' + Digit));
+  }
+  Digits = StripLeadingZeros(std::move(Digits));
+  const bool RoundUp = !Digits.empty() && Digits.back() >= '5';
+  if (!Digits.empty()) Digits.pop_back();
+  if (RoundUp) Digits = AddDigits(Digits, "1");
+  TScaledDecimal R;
+  R.Negative = DA.Negative != DB.Negative;
+  R.Digits = std::move(Digits);
+  R.Scale = DecimalQuotientPlaces;
+  Quotient = TextOf(R);
+  return true;
 }
 
 }  // namespace tmx

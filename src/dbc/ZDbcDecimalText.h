@@ -50,4 +50,16 @@ int CompareDecimalText(std::string_view A, std::string_view B);
 // Whether a plain decimal text is zero.
 bool DecimalTextIsZero(std::string_view Text);
 
+// Exact arithmetic of plain decimal texts, giving plain decimal text (no
+// zeros that mean nothing: "1.50" + "1" is "2.5"): the sum, the difference
+// and the product keep every digit.
+std::string AddDecimalText(std::string_view A, std::string_view B);
+std::string SubtractDecimalText(std::string_view A, std::string_view B);
+std::string MultiplyDecimalText(std::string_view A, std::string_view B);
+// The number of digits after the point a decimal quotient keeps.
+inline constexpr int DecimalQuotientPlaces = 30;
+// The quotient rounded half away from zero to DecimalQuotientPlaces digits
+// after the point; false when B is zero.
+bool DivideDecimalText(std::string_view A, std::string_view B, std::string& Quotient);
+
 }  // namespace tmx

@@ -208,6 +208,21 @@ TEST_F(ExpressionTest, DateLiteralsOfAReplacementTokenizer) {
   EXPECT_EQ(Text(expression->Evaluate()), "FALSE");
 }
 
+// A text compared with a number written with trailing zeros: the six
+// operators agree ("1.5" equals 1.50, so it is neither less nor greater).
+TEST_F(ExpressionTest, TextAgainstANumberLiteralIsOneRuleForEveryOperator) {
+  const struct {
+    const char16_t* Text;
+    const char* Expected;
+  } Cases[] = {{u"S = 1.50", "TRUE"},  {u"S <> 1.50", "FALSE"}, {u"S < 1.50", "FALSE"},
+               {u"S > 1.50", "FALSE"}, {u"S >= 1.50", "TRUE"},  {u"S <= 1.50", "TRUE"}};
+  for (const auto& Case : Cases) {
+    expression->SetExpression(Case.Text);
+    expression->GetDefaultVariables()->SetValueByName(u"S", EncodeString(u"1.5"));
+    EXPECT_EQ(Text(expression->Evaluate()), Case.Expected) << Narrow(Case.Text);
+  }
+}
+
 TEST(ExecutionStackTest, GrowthAndErrors) {
   TZExecutionStack stack;
   EXPECT_EQ(stack.Capacity(), 100);

@@ -15,8 +15,8 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
-#include "platform/dataset/DataLinks.h"
 #include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/QueryRows.h"
 
 namespace tmx::test {
 
@@ -71,10 +71,7 @@ class DecimalKeysTest : public ServerTest {
   }
   void TearDown() override {
     Query.reset();
-    if (Connection && Connection->Connected()) {
-      Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Detail);
-      Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Master);
-    }
+    DropTables(Connection.get(), {Detail, Master});
     Connection.reset();
     ServerTest::TearDown();
   }
@@ -90,50 +87,13 @@ class DecimalKeysTest : public ServerTest {
     Query->Open();
   }
 
-  static std::vector<int> Ids(TZQuery& Q) {
-    std::vector<int> Out;
-    for (Q.First(); !Q.Eof(); Q.Next()) Out.push_back(Q.FieldByName("id")->AsInteger());
-    return Out;
-  }
+  std::vector<int> Filtered(const std::string& Filter) { return FilteredIds(*Query, Filter); }
+  int Located(const std::string& Field, const Variant& Key) { return LocatedId(*Query, Field, Key); }
 
-  std::vector<int> Filtered(const std::string& Filter) {
-    Query->SetFilter(Filter);
-    Query->SetFiltered(true);
-    std::vector<int> Out = Ids(*Query);
-    Query->SetFiltered(false);
-    return Out;
-  }
-
-  // The id of the row Locate lands on (0 when it finds none).
-  int Located(const std::string& Field, const Variant& Key) {
-    Query->First();
-    return Query->Locate(Field, Key, 0) ? Query->FieldByName("id")->AsInteger() : 0;
-  }
-
-  // The detail ids under master rows 1 and 2, for a link by Column: by the
-  // dataset's own master link or by a parameter of the detail's SQL.
+  // The detail ids under each master row, for a link by Column.
   std::vector<std::vector<int>> DetailsByLink(const std::string& Column, bool ParameterLink) {
     OpenMaster();
-    TDataSource Source(nullptr);
-    Source.SetDataSet(Query.get());
-    TZQuery Details;
-    Details.SetConnection(Connection.get());
-    if (ParameterLink) {
-      Details.SQL().SetText("SELECT id FROM " + Detail + " WHERE " + Column + " = :" + Column + " ORDER BY id");
-      Details.SetDataSource(&Source);
-    } else {
-      Details.SQL().SetText("SELECT * FROM " + Detail + " ORDER BY id");
-      Details.SetMasterSource(&Source);
-      Details.SetMasterFields(Column);
-      Details.SetLinkedFields(Column);
-    }
-    Details.Open();
-    std::vector<std::vector<int>> Out;
-    Out.push_back(Ids(Details));
-    Query->Next();
-    Out.push_back(Ids(Details));
-    Details.Close();
-    return Out;
+    return DetailIdsByLink(*Connection, *Query, Detail, Column, Column, ParameterLink);
   }
 
   // Runs every case; each server's test calls them by name.
@@ -181,7 +141,7 @@ class DecimalKeysTest : public ServerTest {
   }
 
   void MasterDetailLinksCompareDecimalKeysExactly() {
-    const std::vector<std::vector<int>> Expected{{1, 3}, {2}};
+    const std::vector<std::vector<int>> Expected{{1, 3}, {2}, {}};
     for (const char* Column : {"d38", "d30", "n"}) {
       EXPECT_EQ(DetailsByLink(Column, false), Expected) << "master link by " << Column;
       EXPECT_EQ(DetailsByLink(Column, true), Expected) << "parameter link by " << Column;

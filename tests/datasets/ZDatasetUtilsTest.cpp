@@ -200,7 +200,7 @@ class CompiledFilterTest : public CachedRowsTest {
   };
   TFilter Parse(const char16_t* Text) {
     TFilter Filter{MakeRef<TZExpression>(), MakeRef<TZDecimalVariantManager>()};
-    Filter.Expression->SetTokenizer(Ref<IZTokenizer>(CommonTokenizer()));
+    Filter.Expression->SetTokenizer(Ref<IZTokenizer>(FilterTokenizer()));
     Filter.Expression->SetVariantManager(Filter.Manager);
     Filter.Expression->SetExpression(Text);
     Filter.Variables = Filter.Expression->GetDefaultVariables();
@@ -260,7 +260,13 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
                                u"dec IS NOT NULL",
                                u"nome IS NULL AND amount IS NULL",
                                u"(id = 1 OR id = 3) AND NOT amount > 5000",
-                               u"id = 'abc'"};
+                               u"id = 'abc'",
+                               u"big = '9223372036854775807'",
+                               u"big <> '12abc'",
+                               u"big < 1e1",
+                               u"amount = 5e3",
+                               u"dec = 1.23456789012345678900000000001e19",
+                               u"nome >= 1.50"};
   const int Rows = RowCount();
   int Batches = 0;
   for (const char16_t* Text : Filters) {
@@ -349,6 +355,42 @@ TEST_F(InPlaceSearchTest, BuffersMatchAsTheResultSet) {
       EXPECT_EQ(Matched, Next != Matching.end()) << C.Names[0] << " from row " << From + 1;
       EXPECT_EQ(At, Next != Matching.end() ? static_cast<std::size_t>(*Next - 1) : RowNos.size());
     }
+  }
+}
+
+// The one checked conversion of a key compared with an integer column:
+// the exact value or nothing, never a 0 for text or a truncation.
+TEST(ZDatasetUtilsTest, ExactInt64OfGivesTheIntegerOrNothing) {
+  const struct {
+    TZVariant Value;
+    bool Exact;
+    std::int64_t Expected;
+  } Cases[] = {
+      {EncodeInteger(-5), true, -5},
+      {EncodeString(u"9223372036854775807"), true, INT64_MAX},
+      {EncodeString(u"-9223372036854775808"), true, INT64_MIN},
+      {EncodeString(u" 12 "), true, 12},
+      {EncodeString(u"-7.00"), true, -7},
+      {EncodeString(u"1e3"), true, 1000},
+      {EncodeFloat(2.0L), true, 2},
+      {EncodeBoolean(true), true, 1},
+      {EncodeUInteger(9007199254740993ULL), true, 9007199254740993LL},
+      {EncodeString(u"9223372036854775808"), false, 0},
+      {EncodeString(u"-9223372036854775809"), false, 0},
+      {EncodeString(u"abc"), false, 0},
+      {EncodeString(u"12abc"), false, 0},
+      {EncodeString(u""), false, 0},
+      {EncodeString(u"1.5"), false, 0},
+      {EncodeFloat(1.5L), false, 0},
+      {EncodeFloat(1e20L), false, 0},
+      {EncodeFloat(std::numeric_limits<Extended>::quiet_NaN()), false, 0},
+      {EncodeUInteger(18446744073709551615ULL), false, 0},
+      {EncodeDateTime(2.0), false, 0},
+  };
+  for (const auto& Case : Cases) {
+    std::int64_t Got = 0;
+    EXPECT_EQ(ExactInt64Of(Case.Value, Got), Case.Exact) << Utf8(SoftVarManager()->GetAsString(Case.Value));
+    if (Case.Exact) EXPECT_EQ(Got, Case.Expected);
   }
 }
 

@@ -36,5 +36,59 @@ TEST(ZDbcDecimalTextTest, ADecimalParameterNoDecimalHoldsRaises) {
   EXPECT_EQ(DecimalParamText(Manager.get(), Value, stBigDecimal), "1" + std::string(300, '0'));
 }
 
+// Sums, differences, products and quotients worked by hand, at lengths no
+// double or 64-bit integer holds.
+TEST(ZDbcDecimalTextTest, ArithmeticKeepsEveryDigit) {
+  const std::string K1 = "1.000000000000000000000000000001", K2 = "1.000000000000000000000000000002";
+  const struct {
+    char Operator;
+    std::string A, B, Expected;
+  } Cases[] = {
+      {'+', K1, "0", K1},
+      {'+', K1, K1, "2.000000000000000000000000000002"},
+      {'+', "1.50", "1", "2.5"},
+      {'+', "-0.5", "0.5", "0"},
+      {'+', "99999999999999999999", "1", "100000000000000000000"},
+      {'+', "-3", "1.25", "-1.75"},
+      {'-', K2, K1, "0.000000000000000000000000000001"},
+      {'-', K1, K2, "-0.000000000000000000000000000001"},
+      {'-', "0", "9223372036854775808", "-9223372036854775808"},
+      {'-', "-9223372036854775808", "1", "-9223372036854775809"},
+      {'*', K2, "2", "2.000000000000000000000000000004"},
+      {'*', "-1.5", "-1.5", "2.25"},
+      {'*', "0.1", "0.1", "0.01"},
+      {'*', "-7", "0", "0"},
+      {'*', "9223372036854775807", "2", "18446744073709551614"},
+      {'/', "1", "3", "0.333333333333333333333333333333"},
+      {'/', "2", "3", "0.666666666666666666666666666667"},
+      {'/', "-2", "3", "-0.666666666666666666666666666667"},
+      {'/', "1", "4", "0.25"},
+      {'/', "10", "0.5", "20"},
+      {'/', K1, "4", "0.25"},
+      {'/', "0.000000000000000000000000000001", "2", "0.000000000000000000000000000001"},
+      {'/', "0.000000000000000000000000000001", "3", "0"},
+      {'/', "123456789012345678901234567890", "10", "12345678901234567890123456789"},
+  };
+  for (const auto& Case : Cases) {
+    std::string Got;
+    switch (Case.Operator) {
+      case '+':
+        Got = AddDecimalText(Case.A, Case.B);
+        break;
+      case '-':
+        Got = SubtractDecimalText(Case.A, Case.B);
+        break;
+      case '*':
+        Got = MultiplyDecimalText(Case.A, Case.B);
+        break;
+      default:
+        ASSERT_TRUE(DivideDecimalText(Case.A, Case.B, Got));
+    }
+    EXPECT_EQ(Got, Case.Expected) << Case.A << " " << Case.Operator << " " << Case.B;
+  }
+  std::string Quotient;
+  EXPECT_FALSE(DivideDecimalText("1", "0.000", Quotient));
+}
+
 }  // namespace
 }  // namespace tmx
