@@ -1,15 +1,22 @@
 // The query dataset over 10,000, 100,000 and 1,000,000 cached rows (id,
 // grp = id mod 100, amount a double in scattered order) from an SQLite
-// database file, beside a plain loop over the same values in the same run:
+// database file, beside two plain loops over the same values in the same run:
 //   sort by one field   (amount)       against std::stable_sort of the keys,
 //   sort by two fields  (grp, amount)  against std::stable_sort of the pairs,
 //   a filter            (grp = 7 AND amount > 5000) against the same test
 //                        in a loop collecting the rows that pass,
-//   Locate              (id of the last row) against std::find.
+//   Locate              (id of the last row) against a search for it.
+// The first loop ("plain") reads contiguous arrays of the values; the second
+// ("same layout") reads them from one heap block per row, laid out and
+// allocated in fetch order as the dataset's row cache keeps its rows (a row
+// accessor of the query's own column types allocates them). The first shows
+// what the values cost at best; the second what the dataset itself adds over
+// the memory walk its row cache imposes, which at a million rows, not the
+// comparison, sets the pace.
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is
-// than the plain loop, per size (the growth of that factor from 10,000 to
+// than each loop, per size (the growth of that factor from 10,000 to
 // 1,000,000 rows shows whether the dataset's cost grows as the loop's does).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -27,6 +34,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "drivers/sqlite/ZDbcSqLite.h"
+#include "src/dbc/ZDbcCache.h"
 
 namespace {
 
@@ -98,12 +106,81 @@ TColumns ReadColumns(int Rows) {
   return C;
 }
 
+// The same values in one heap block per row, laid out by a row accessor of
+// the query's own column types (so with the row cache's header, null flags
+// and slot sizes) and allocated in fetch order, as the cache allocates them.
+class TRowBlocks {
+ public:
+  TRowBlocks(tmx::IZResultSetMetadata& Metadata, const TColumns& C) {
+    tmx::TZColumnInfoList Columns;
+    for (int I = 1; I <= Metadata.GetColumnCount(); ++I) {
+      Columns.push_back(std::make_unique<tmx::TZColumnInfo>());
+      Columns.back()->ColumnType = Metadata.GetColumnType(I);
+    }
+    FAccessor = std::make_unique<tmx::TZRowAccessor>(Columns, nullptr);
+    FLongIds = Metadata.GetColumnType(1) == tmx::stLong;
+    FLongGroups = Metadata.GetColumnType(2) == tmx::stLong;
+    if (!FLongIds && Metadata.GetColumnType(1) != tmx::stInteger) Fail("id");
+    if (!FLongGroups && Metadata.GetColumnType(2) != tmx::stInteger) Fail("grp");
+    if (Metadata.GetColumnType(3) != tmx::stDouble) Fail("amount");
+    for (std::size_t I = 0; I < C.Ids.size(); ++I) {
+      tmx::PZRowBuffer Row = FAccessor->AllocBuffer();
+      FAccessor->SetRowBuffer(Row);
+      SetInteger(1, C.Ids[I], FLongIds);
+      SetInteger(2, C.Groups[I], FLongGroups);
+      FAccessor->SetDouble(3, C.Amounts[I]);
+      FRows.push_back(Row);
+    }
+    FAccessor->SetRowBuffer(nullptr);
+  }
+  ~TRowBlocks() {
+    for (tmx::PZRowBuffer Row : FRows) FAccessor->DisposeBuffer(Row);
+  }
+  TRowBlocks(const TRowBlocks&) = delete;
+  TRowBlocks& operator=(const TRowBlocks&) = delete;
+
+  std::size_t Size() const { return FRows.size(); }
+  // Column ColumnIndex of row I (0-based) as the cache holds it; NULL reads
+  // as the dataset reads it in place, as nothing that passes or matches.
+  bool IsNull(std::size_t I, int ColumnIndex) const {
+    return Slot(I, ColumnIndex)[-1] == tmx::bIsNull;
+  }
+  std::int64_t Id(std::size_t I) const { return Integer(I, 1, FLongIds); }
+  std::int64_t Group(std::size_t I) const { return Integer(I, 2, FLongGroups); }
+  double Amount(std::size_t I) const { return tmx::SlotValue<double>(Slot(I, 3)); }
+
+ private:
+  [[noreturn]] static void Fail(const char* Column) {
+    std::fprintf(stderr, "column %s has a type this benchmark does not lay out\n", Column);
+    std::exit(1);
+  }
+  void SetInteger(int ColumnIndex, int Value, bool Long) {
+    if (Long)
+      FAccessor->SetLong(ColumnIndex, Value);
+    else
+      FAccessor->SetInt(ColumnIndex, Value);
+  }
+  const std::uint8_t* Slot(std::size_t I, int ColumnIndex) const {
+    return FRows[I]->Columns + FAccessor->GetColumnOffSet(ColumnIndex) + 1;
+  }
+  std::int64_t Integer(std::size_t I, int ColumnIndex, bool Long) const {
+    const std::uint8_t* S = Slot(I, ColumnIndex);
+    return Long ? tmx::SlotValue<std::int64_t>(S) : tmx::SlotValue<std::int32_t>(S);
+  }
+
+  std::unique_ptr<tmx::TZRowAccessor> FAccessor;
+  std::vector<tmx::PZRowBuffer> FRows;
+  bool FLongIds = false;
+  bool FLongGroups = false;
+};
+
 // A read-only query over the first Rows rows with every row fetched, and
-// the same values as plain columns; opened once per size.
+// the same values as plain columns and as row blocks; opened once per size.
 struct TOpenDataset {
   tmx::TZConnection Connection;
   tmx::TZQuery Query;
   TColumns Plain;
+  std::unique_ptr<TRowBlocks> Blocks;
 };
 
 TOpenDataset& DatasetOf(int Rows) {
@@ -123,6 +200,10 @@ TOpenDataset& DatasetOf(int Rows) {
     D->Query.First();
     D->Query.SetFilter(FilterText);
     D->Plain = ReadColumns(Rows);
+    const std::string SQL = "SELECT id, grp, amount FROM bench_rows WHERE id <= " + std::to_string(Rows) + " ORDER BY id";
+    tmx::Ref<tmx::IZResultSet> Raw = D->Connection.DbcConnection()->CreateStatement()->ExecuteQuery(SQL);
+    D->Blocks = std::make_unique<TRowBlocks>(*Raw->GetMetaData(), D->Plain);
+    Raw->Close();
   }
   return *D;
 }
@@ -230,6 +311,63 @@ void BM_Locate_Plain(benchmark::State& State) {
   Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
 }
 
+// The same loops over the row blocks.
+void BM_Sort1_SameLayout(benchmark::State& State) {
+  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  std::vector<std::pair<double, int>> Keys;
+  for (auto _ : State) {
+    Keys.clear();
+    for (std::size_t I = 0; I < B.Size(); ++I) Keys.emplace_back(B.Amount(I), static_cast<int>(I));
+    std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& C) { return A.first < C.first; });
+    benchmark::DoNotOptimize(Keys.data());
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Sort2_SameLayout(benchmark::State& State) {
+  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  struct TKey {
+    std::int64_t Group;
+    double Amount;
+    int Row;
+  };
+  std::vector<TKey> Keys;
+  for (auto _ : State) {
+    Keys.clear();
+    for (std::size_t I = 0; I < B.Size(); ++I) Keys.push_back({B.Group(I), B.Amount(I), static_cast<int>(I)});
+    std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& C) {
+      return A.Group != C.Group ? A.Group < C.Group : A.Amount < C.Amount;
+    });
+    benchmark::DoNotOptimize(Keys.data());
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Filter_SameLayout(benchmark::State& State) {
+  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  std::vector<int> Passed;
+  for (auto _ : State) {
+    Passed.clear();
+    for (std::size_t I = 0; I < B.Size(); ++I)
+      if (!B.IsNull(I, 2) && B.Group(I) == 7 && !B.IsNull(I, 3) && B.Amount(I) > 5000)
+        Passed.push_back(static_cast<int>(I));
+    benchmark::DoNotOptimize(Passed.data());
+  }
+  State.counters["passed"] = static_cast<double>(Passed.size());
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
+void BM_Locate_SameLayout(benchmark::State& State) {
+  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  const std::int64_t Last = SizeOf(State);
+  for (auto _ : State) {
+    std::size_t I = 0;
+    while (I < B.Size() && (B.IsNull(I, 1) || B.Id(I) != Last)) ++I;
+    benchmark::DoNotOptimize(I);
+  }
+  Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
+}
+
 void Register(const char* Name, void (*Run)(benchmark::State&)) {
   for (int Rows : Sizes)
     benchmark::RegisterBenchmark(Name, Run)
@@ -248,30 +386,45 @@ int main(int argc, char** argv) {
     const char* Label;
     const char* Dataset;
     const char* Plain;
+    const char* SameLayout;
     void (*RunDataset)(benchmark::State&);
     void (*RunPlain)(benchmark::State&);
+    void (*RunSameLayout)(benchmark::State&);
   } Operations[] = {
-      {"sort by one field", "BM_Sort1_Dataset", "BM_Sort1_Plain", BM_Sort1_Dataset, BM_Sort1_Plain},
-      {"sort by two fields", "BM_Sort2_Dataset", "BM_Sort2_Plain", BM_Sort2_Dataset, BM_Sort2_Plain},
-      {"filter", "BM_Filter_Dataset", "BM_Filter_Plain", BM_Filter_Dataset, BM_Filter_Plain},
-      {"Locate", "BM_Locate_Dataset", "BM_Locate_Plain", BM_Locate_Dataset, BM_Locate_Plain},
+      {"sort by one field", "BM_Sort1_Dataset", "BM_Sort1_Plain", "BM_Sort1_SameLayout", BM_Sort1_Dataset,
+       BM_Sort1_Plain, BM_Sort1_SameLayout},
+      {"sort by two fields", "BM_Sort2_Dataset", "BM_Sort2_Plain", "BM_Sort2_SameLayout", BM_Sort2_Dataset,
+       BM_Sort2_Plain, BM_Sort2_SameLayout},
+      {"filter", "BM_Filter_Dataset", "BM_Filter_Plain", "BM_Filter_SameLayout", BM_Filter_Dataset,
+       BM_Filter_Plain, BM_Filter_SameLayout},
+      {"Locate", "BM_Locate_Dataset", "BM_Locate_Plain", "BM_Locate_SameLayout", BM_Locate_Dataset,
+       BM_Locate_Plain, BM_Locate_SameLayout},
   };
   for (const auto& Op : Operations) {
     Register(Op.Dataset, Op.RunDataset);
     Register(Op.Plain, Op.RunPlain);
+    Register(Op.SameLayout, Op.RunSameLayout);
   }
   RunBenchmarks(argc, argv);
-  std::printf("\nhow many times slower the dataset is than the plain loop (plain rows/s / dataset rows/s):\n");
-  for (const auto& Op : Operations) {
-    std::printf("  %-20s", Op.Label);
-    for (int Rows : Sizes) {
-      const std::string Suffix = "/" + std::to_string(Rows) + "/";
-      const double Dataset = Rate((Op.Dataset + Suffix).c_str());
-      const double Plain = Rate((Op.Plain + Suffix).c_str());
-      if (Dataset > 0 && Plain > 0) std::printf("  %7d rows: %6.2f", Rows, Plain / Dataset);
+  const auto PrintRatios = [&](const char* Title, auto ReferenceOf) {
+    std::printf("\n%s\n", Title);
+    for (const auto& Op : Operations) {
+      std::printf("  %-20s", Op.Label);
+      for (int Rows : Sizes) {
+        const std::string Suffix = "/" + std::to_string(Rows) + "/";
+        const double Dataset = Rate((Op.Dataset + Suffix).c_str());
+        const double Reference = Rate((std::string(ReferenceOf(Op)) + Suffix).c_str());
+        if (Dataset > 0 && Reference > 0) std::printf("  %7d rows: %6.2f", Rows, Reference / Dataset);
+      }
+      std::printf("\n");
     }
-    std::printf("\n");
-  }
+  };
+  PrintRatios("how many times slower the dataset is than the plain loop over contiguous values "
+              "(loop rows/s / dataset rows/s):",
+              [](const auto& Op) { return Op.Plain; });
+  PrintRatios("how many times slower the dataset is than the loop over one block per row, the row cache's "
+              "layout (loop rows/s / dataset rows/s):",
+              [](const auto& Op) { return Op.SameLayout; });
   benchmark::Shutdown();
   return 0;
 }
