@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/chromium/DevToolsFields.h"
@@ -27,24 +29,60 @@ bool ReadReplyFields(const Json& message, Json& result, std::string& error) {
   return false;
 }
 
-// The processor time `pid` has used so far, in milliseconds; -1 when it cannot be read (gone).
-int64_t ProcessCpuMs(pid_t pid) {
-  if (pid <= 0) return -1;
+// A process's parent and the processor time it has used so far, in clock ticks, as /proc tells them;
+// false when it cannot be read (gone).
+bool ProcessStat(pid_t pid, pid_t& parent, unsigned long long& ticks) {
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (!f) return -1;
+  if (!f) return false;
   char buffer[1024];
   const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
   std::fclose(f);
   buffer[n] = '\0';
-  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 14 and
-  // 15 of the line (user and system time in clock ticks) are the 12th and 13th after it.
+  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 4 of
+  // the line is the parent; fields 14 and 15 (user and system time) are the 12th and 13th after it.
   const char* at = std::strrchr(buffer, ')');
-  if (!at) return -1;
+  if (!at) return false;
+  int parent_pid = 0;
   unsigned long long user = 0, system = 0;
-  if (std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
-    return -1;
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? static_cast<int64_t>((user + system) * 1000 / static_cast<unsigned long long>(ticks)) : -1;
+  if (std::sscanf(at + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &parent_pid, &user,
+                  &system) != 3)
+    return false;
+  parent = parent_pid;
+  ticks = user + system;
+  return true;
+}
+
+// The processor time `pid` and the processes below it (the browser's renderers, which build a page's
+// drag, say) have used so far, in milliseconds; -1 when `pid` cannot be read (gone).
+int64_t ProcessTreeCpuMs(pid_t pid) {
+  pid_t parent = 0;
+  unsigned long long root = 0;
+  if (pid <= 0 || !ProcessStat(pid, parent, root)) return -1;
+  std::map<pid_t, std::pair<pid_t, unsigned long long>> processes;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    unsigned long long ticks = 0;
+    if (ProcessStat(std::stoi(name), parent, ticks)) processes[std::stoi(name)] = {parent, ticks};
+  }
+  // A process counts when one of its ancestors is `pid`.
+  const auto below = [&](pid_t p) {
+    for (int hops = 0; hops < 64 && p > 1; ++hops) {
+      auto it = processes.find(p);
+      if (it == processes.end()) return false;
+      p = it->second.first;
+      if (p == pid) return true;
+    }
+    return false;
+  };
+  unsigned long long ticks = root;
+  for (const auto& [p, stat] : processes)
+    if (p != pid && below(p)) ticks += stat.second;
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  return per_second > 0 ? static_cast<int64_t>(ticks * 1000 / static_cast<unsigned long long>(per_second))
+                        : -1;
 }
 
 // A message that does not fit the protocol is dropped whole, and said once.
@@ -490,7 +528,7 @@ void DevToolsClient::ProbeWhenSilent() {
     return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
-  const int64_t cpu_before = ProcessCpuMs(pid());
+  const int64_t cpu_before = ProcessTreeCpuMs(pid());
   CallRaw(
       "Browser.getVersion", Json::object(), {},
       [weak, cpu_before](const Json& message) {
@@ -517,7 +555,7 @@ bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
   // A browser that worked all along (it builds a message of tens of megabytes, which takes it tens of
   // seconds on a busy machine before the first byte) is given more time; a stopped or hung one uses
   // next to no processor time and is ended. Up to a ceiling, so that one spinning for ever is ended too.
-  const int64_t cpu_after = ProcessCpuMs(pid());
+  const int64_t cpu_after = ProcessTreeCpuMs(pid());
   const bool working = cpu_before >= 0 && cpu_after - cpu_before >= stall_bound_ms_ / kBusyShare;
   if (!working || silent_ms >= kBusyCeiling * int64_t{stall_bound_ms_}) return false;
   if (!busy_said_)

@@ -114,7 +114,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void EndAwaited(const std::string& why);
   void ProbeWhenSilent();
   // After a question the browser did not answer in time: true when it is to be given more time (it is
-  // writing, or it used processor time since `cpu_before` and has not been silent past the ceiling).
+  // writing, or it or a process it started used processor time since `cpu_before` and has not been
+  // silent past the ceiling).
   bool BusyAndSilent(int64_t cpu_before);
   // A working browser is one that used at least 1/kBusyShare of a processor while it was asked; it is
   // ended all the same once silent for kBusyCeiling stall bounds.

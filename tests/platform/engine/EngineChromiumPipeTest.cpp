@@ -174,22 +174,27 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
   // Small commands fit in the pipe whether the browser reads them or not: it is its silence, while it
   // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
   // answers every other one (the questions among them), or reads nothing more, or works without a word
-  // for several times the bound (as a browser building a message of tens of megabytes on a busy
-  // machine) and then answers.
+  // for several times the bound, itself or in a child process (as a browser, or its renderer, building
+  // a message of tens of megabytes on a busy machine) and then answers.
   struct Case {
     const char* name;
     std::vector<std::string> steps;
     bool ended;
   };
   const std::vector<std::string> answered = {"read", "send", R"({"id":@ID@,"result":{}})", "read"};
-  std::vector<std::string> alive = answered, stopped = answered, working = answered;
+  std::vector<std::string> alive = answered, stopped = answered, working = answered, child_working = answered;
   alive.push_back("answer-all");
   stopped.push_back("stall");
   working.insert(working.end(), {"busy", "3500", "answer-all"});
-  const Case cases[] = {{"alive", alive, false}, {"working", working, false}, {"stopped", stopped, true}};
+  child_working.insert(child_working.end(), {"busy-child", "3500", "answer-all"});
+  const Case cases[] = {{"alive", alive, false},
+                        {"working", working, false},
+                        {"its child working", child_working, false},
+                        {"stopped", stopped, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     closed_ = 0;
+    const int working_said = LogLines("but is working");
     Start(c.steps, 500);
     Json result;
     std::string error;
@@ -203,7 +208,7 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
     EXPECT_EQ(closed_, c.ended ? 1 : 0);
     EXPECT_EQ(error, c.ended ? "the browser process ended" : "unanswered");
     EXPECT_EQ(LogLines("answered nothing"), c.ended ? 1 : 0);
-    EXPECT_LE(LogLines("but is working"), 1);  // said once however long it works
+    EXPECT_LE(LogLines("but is working") - working_said, 1);  // said once however long it works
     client_->Stop();
     ui_.Pump();
   }
