@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -149,34 +150,56 @@ std::string TrailingText(const std::string& tail, const std::string& key) {
   return IsPlainText(text) ? std::string(text) : std::string();
 }
 
+// What the allocator keeps besides each block it hands out.
+constexpr size_t kBlock = 16;
+// A node of an object's map per member: its links, its key and its value.
+constexpr size_t kNode = 4 * sizeof(void*) + sizeof(Json::object_t::value_type) + kBlock;
+
+// A string's characters live in a block of their own past what fits in the string itself.
+size_t TextBlock(size_t capacity) {
+  return capacity > 15 ? capacity + 1 + kBlock : 0;
+}
+
 }  // namespace
 
-bool NestsDeeperThan(std::string_view text, int bound) {
+TextScan ScanText(std::string_view text, int depth_bound) {
+  // Each token is counted at the most its parse may hold: a string as either a member's key or a value
+  // (its escapes not undone), every value once more for the room an array keeps ahead of its elements
+  // (it doubles as it grows).
+  constexpr size_t kValue = 2 * sizeof(Json);
+  constexpr size_t kString = kValue + kNode + sizeof(std::string) + kBlock;
+  TextScan scan;
   int depth = 0;
-  bool in_string = false;
+  bool in_scalar = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;  // the escaped character is no quote
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
+    if (c == '"') {
+      const size_t start = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;  // the escaped character is no quote
+      scan.parsed_bytes_at_most += kString + TextBlock(i - start);
+      in_scalar = false;
     } else if (c == '[' || c == '{') {
-      if (++depth > bound) return true;
+      if (++depth > depth_bound) return {true, 0};
+      scan.parsed_bytes_at_most +=
+          kValue + (c == '[' ? sizeof(Json::array_t) + 2 * kBlock : sizeof(Json::object_t) + kBlock);
+      in_scalar = false;
     } else if (c == ']' || c == '}') {
       --depth;
+      in_scalar = false;
+    } else if (c == ',' || c == ':' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      in_scalar = false;
+    } else if (!in_scalar) {
+      // A number, true, false or null.
+      scan.parsed_bytes_at_most += kValue;
+      in_scalar = true;
     }
   }
-  return false;
+  return scan;
 }
 
 size_t ParsedBytes(const Json& value) {
-  // What the allocator keeps besides each block it hands out.
-  constexpr size_t kBlock = 16;
-  // A string's characters live in a block of their own past what fits in the string itself.
-  const auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlock : 0; };
+  const auto text = [](const std::string& s) { return TextBlock(s.capacity()); };
   // Each value is one Json where it stands; strings, arrays and objects hold a block of their own.
   size_t bytes = sizeof(Json);
   switch (value.type()) {
@@ -193,8 +216,6 @@ size_t ParsedBytes(const Json& value) {
       break;
     }
     case Json::value_t::object: {
-      // A node of the map per member: its links, its key and its value.
-      constexpr size_t kNode = 4 * sizeof(void*) + sizeof(Json::object_t::value_type) + kBlock;
       bytes += sizeof(Json::object_t) + kBlock;
       for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
         bytes += kNode - sizeof(Json) + text(key) + ParsedBytes(member);
@@ -213,10 +234,11 @@ class Backlog {
  public:
   explicit Backlog(size_t bound) : bound_(bound) {}
 
-  // Reader thread: waits while the backlog is at its bound; false when it was closed.
-  bool WaitForRoom() {
+  // Reader thread: waits until `bytes` more fit within the bound, or (more than the bound alone) until
+  // the backlog is empty; false when it was closed.
+  bool WaitForRoom(size_t bytes) {
     std::unique_lock lock(mutex_);
-    const auto room = [this] { return bytes_ < bound_ || closed_; };
+    const auto room = [this, bytes] { return bytes_ == 0 || bytes_ + bytes <= bound_ || closed_; };
     if (!room()) {
       waiting_ = true;
       room_.wait(lock, room);
@@ -240,7 +262,7 @@ class Backlog {
     ~Share() {
       std::lock_guard lock(backlog_->mutex_);
       backlog_->bytes_ -= bytes_;
-      if (backlog_->bytes_ < backlog_->bound_) backlog_->room_.notify_all();
+      backlog_->room_.notify_all();
     }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
@@ -254,6 +276,7 @@ class Backlog {
     std::lock_guard lock(mutex_);
     return bytes_;
   }
+  size_t bound() const { return bound_; }
   bool waiting() const {
     std::lock_guard lock(mutex_);
     return waiting_;
@@ -325,11 +348,19 @@ void DevToolsClient::Receive(std::string text) {
   last_message_ms_ = NowMs();
   // Parsed here, off the UI thread; a message that is no JSON object, nests too deep, or whose fields
   // read here do not fit, is logged and dropped: the call that waits for it ends by its bound.
-  if (NestsDeeperThan(text, kMaxNesting)) {
+  const TextScan scan = ScanText(text, kMaxNesting);
+  if (scan.too_deep) {
     Dropped("it nests deeper than " + std::to_string(kMaxNesting) + " levels");
     return;
   }
+  // A large message waits for room before its parse holds memory; a small one waits after it, once an
+  // awaited call has seen it (an event may end the wait). The reply the UI thread awaits goes to it
+  // directly and waits for nothing.
+  if (scan.parsed_bytes_at_most > backlog_->bound() / kLargeShare && !AwaitedReply(text) &&
+      !backlog_->WaitForRoom(scan.parsed_bytes_at_most + kMessageOverhead))
+    return;
   auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
+  std::string().swap(text);
   if (message->is_discarded() || !message->is_object()) {
     Dropped("no JSON object");
     return;
@@ -346,13 +377,26 @@ void DevToolsClient::Receive(std::string text) {
     return;
   }
   // The browser waits while the UI thread has enough to take; that silence is ours, not the browser's.
-  if (!backlog_->WaitForRoom()) return;
+  const size_t bytes = ParsedBytes(*message) + kMessageOverhead;
+  if (!backlog_->WaitForRoom(bytes)) return;
   last_message_ms_ = NowMs();
-  auto share = std::make_shared<Backlog::Share>(backlog_, ParsedBytes(*message) + kMessageOverhead);
+  auto share = std::make_shared<Backlog::Share>(backlog_, bytes);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
   });
+}
+
+bool DevToolsClient::AwaitedReply(const std::string& text) {
+  // A reply starts with its call's number ({"id":12,...).
+  constexpr std::string_view kOpening = "{\"id\":";
+  if (text.compare(0, kOpening.size(), kOpening) != 0) return false;
+  int64_t id = 0;
+  for (size_t i = kOpening.size();
+       i < text.size() && i < kOpening.size() + 18 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    id = id * 10 + (text[i] - '0');
+  std::lock_guard lock(awaited_mutex_);
+  return id != 0 && awaited_.id == id && !awaited_.done;
 }
 
 void DevToolsClient::Skip(const std::string& head, const std::string& tail) {

@@ -6,9 +6,12 @@
 // its call with an error at once, and one whose call was never made is dropped as it arrives.
 //
 // What the reader has parsed and the UI thread not yet taken is bounded (kBacklogBytes, counted in memory
-// held, not in bytes of text): past it, the
-// reader reads nothing more until the UI thread catches up, and the browser waits to write. A call
-// awaited by CallAndWait whose answer comes behind such a backlog then ends by its bound.
+// held, not in bytes of text): a message that would take it past the bound waits until the UI thread has
+// taken enough (one larger than the bound, until it has taken everything), the reader reads nothing
+// more meanwhile, and the browser waits to write. A large message is not even parsed before: the
+// memory its parse would hold is told from its text first. A call awaited by CallAndWait whose answer
+// comes behind such a backlog then ends by its bound.
+
 #pragma once
 
 #include <atomic>
@@ -38,9 +41,20 @@ constexpr int kMaxNesting = 512;
 // kMessageOverhead more, for its delivery).
 constexpr size_t kBacklogBytes = size_t{16} << 20;
 constexpr size_t kMessageOverhead = 512;
+// A message whose parse may hold more than this share of that bound is parsed only once it fits in.
+constexpr size_t kLargeShare = 16;
 
-// Whether `text` nests arrays and objects deeper than `bound` (brackets inside strings not counted).
-bool NestsDeeperThan(std::string_view text, int bound);
+// What a message's text tells before it is parsed: whether it nests arrays and objects deeper than a
+// bound (brackets inside strings not counted), and, when it does not, the most memory its parse may hold
+// as ParsedBytes counts it.
+struct TextScan {
+  bool too_deep = false;
+  size_t parsed_bytes_at_most = 0;
+};
+TextScan ScanText(std::string_view text, int depth_bound);
+inline bool NestsDeeperThan(std::string_view text, int bound) {
+  return ScanText(text, bound).too_deep;
+}
 // The memory a parsed message holds, estimated from its values and the allocations behind them: several
 // times its text for small values (a number of one digit is a value of 16 bytes in an array).
 size_t ParsedBytes(const Json& value);
@@ -107,6 +121,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
                  size_t backlog_bytes);
   void Receive(std::string text);    // reader thread
   void Skip(const std::string& head, const std::string& tail);  // reader thread
+  // Reader thread: whether `text` is the reply CallAndWait awaits, as its start tells.
+  bool AwaitedReply(const std::string& text);
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
   // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.

@@ -455,8 +455,8 @@ bool ReaderHeld(DevToolsClient& client) {
 }
 
 TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
-  // 20,000 events of 100 bytes of text while the UI thread is busy: the reader holds at most the bound
-  // (and one message more), then reads nothing until the UI thread takes them, and none is lost.
+  // 20,000 events of 100 bytes of text while the UI thread is busy: the reader holds what fits within
+  // the bound, then reads nothing until the UI thread takes them, and none is lost.
   constexpr size_t kBound = 64 * 1024;
   constexpr size_t kEvents = 20000;
   Start({"console-many", std::to_string(kEvents), "100", "answer-all"}, engine::chromium::kStallBoundMs, kBound);
@@ -466,8 +466,8 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
                          R"({"method":"Runtime.consoleAPICalled","params":{"text":")" + std::string(100, 'c') +
                          R"("}})")) +
                      engine::chromium::kMessageOverhead;
-  EXPECT_GE(client_->backlog_bytes(), kBound);
-  EXPECT_LE(client_->backlog_bytes(), kBound + one);
+  EXPECT_GT(client_->backlog_bytes(), kBound - one);
+  EXPECT_LE(client_->backlog_bytes(), kBound);
   EXPECT_TRUE(events_.empty());
   ASSERT_TRUE(PumpUntil([&] { return events_.size() == kEvents; }));
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "Runtime.consoleAPICalled:100"),
@@ -491,12 +491,68 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsCountedInMemoryHeldNotInText) {
   ui_.Pump();  // runs what is held, no more: the reader waits until it has been taken
   const size_t held = events_.size();
   ASSERT_GT(held, 0u);
-  // The count is no less than what the parsed values take, and within the bound and one message more.
+  // The count is no less than what the parsed values take, and within the bound.
   EXPECT_GE(counted, held * kValues * sizeof(Json));
-  EXPECT_LE(counted, kBound + counted / held);
+  EXPECT_LE(counted, kBound);
   ASSERT_TRUE(PumpUntil([&] { return events_.size() == kEvents; }));
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "Runtime.consoleAPICalled:1"), static_cast<long>(kEvents));
   EXPECT_EQ(client_->backlog_bytes(), 0u);
+}
+
+TEST_F(PipeTest, ASingleLargeMessageIsCountedInTheHoldAndParsedOnlyOnceItFits) {
+  // An event of 40 KB of text, then one of 10,000 numbers, which parsed holds more than the whole bound:
+  // it waits, unparsed, until the UI thread has taken the first, and is then held alone.
+  constexpr size_t kBound = 64 * 1024;
+  constexpr size_t kValues = 10000;
+  Start({"console", "40000", "values-many", "1", std::to_string(kValues), "answer-all"},
+        engine::chromium::kStallBoundMs, kBound);
+  ASSERT_TRUE(ReaderHeld(*client_));
+  EXPECT_LE(client_->backlog_bytes(), kBound);
+  ui_.Pump();
+  EXPECT_EQ(events_, std::vector<std::string>{"Runtime.consoleAPICalled:40000"});
+  for (int i = 0; i < 6000 && client_->backlog_bytes() <= kBound; ++i) ::usleep(10000);
+  // Held alone: no less than its values, no more than its text tells at most.
+  std::string values(2 * kValues - 1, ',');
+  for (size_t at = 0; at < values.size(); at += 2) values[at] = '0';
+  const std::string big =
+      R"({"method":"Runtime.consoleAPICalled","params":{"text":"v","args":[)" + values + "]}}";
+  EXPECT_GE(client_->backlog_bytes(), kValues * sizeof(Json));
+  EXPECT_LE(client_->backlog_bytes(),
+            engine::chromium::ScanText(big, engine::chromium::kMaxNesting).parsed_bytes_at_most +
+                engine::chromium::kMessageOverhead);
+  ASSERT_TRUE(PumpUntil([&] { return events_.size() == 2; }));
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
+}
+
+TEST_F(PipeTest, WhatAParseHoldsIsToldFromTheTextAtMostAndNotFarAbove) {
+  // The estimate from the text is never below what the parse holds as counted, nor far above it.
+  const std::string escapes = R"("\"\\\u00e9\ud83d\ude00\n")";
+  std::string digits = "[", objects = "[", strings = "{";
+  for (int n = 0; n < 1000; ++n) {
+    digits += std::string(n ? "," : "") + "7";
+    objects += std::string(n ? "," : "") + R"({"a":1,"bb":true,"c":null,"d":-1.5e3})";
+    strings += std::string(n ? "," : "") + "\"key number " + std::to_string(n) + "\":\"" +
+               std::string(n % 40, 'x') + "\"";
+  }
+  digits += "]", objects += "]", strings += "}";
+  const std::string texts[] = {"{}",
+                               "[]",
+                               R"({"a":[]})",
+                               R"({"method":"x","params":{"text":")" + std::string(100000, 'y') + R"("}})",
+                               "[" + escapes + "," + escapes + "]",
+                               R"({ "spaced" : [ 1 , 2 , { "x" : "y" } ] })",
+                               digits,
+                               objects,
+                               strings,
+                               R"([[[[[[[[[[1]]]]]]]]]])",
+                               R"({"long key past the string's own room":"and a long value past it too"})"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const size_t held = engine::chromium::ParsedBytes(Json::parse(text));
+    const size_t most = engine::chromium::ScanText(text, engine::chromium::kMaxNesting).parsed_bytes_at_most;
+    EXPECT_GE(most, held);
+    EXPECT_LE(most, 4 * held);
+  }
 }
 
 TEST_F(PipeTest, ACallAwaitedBehindAFullBacklogEndsByItsBoundAndStoppingDoesNotWaitForTheUiThread) {
