@@ -353,6 +353,8 @@ void DevToolsClient::Receive(std::string text) {
     Dropped("it nests deeper than " + std::to_string(kMaxNesting) + " levels");
     return;
   }
+  // The browser writes an event's method first.
+  if (LeadingText(text.substr(0, kKeptEnds), "method") == kPageDragMethod) return ReceivePageDrag(text);
   // A large message waits for room before its parse holds memory; a small one waits after it, once an
   // awaited call has seen it (an event may end the wait). The reply the UI thread awaits goes to it
   // directly and waits for nothing.
@@ -384,6 +386,23 @@ void DevToolsClient::Receive(std::string text) {
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
+  });
+}
+
+void DevToolsClient::ReceivePageDrag(const std::string& text) {
+  // Read into the program's drag data here, which holds at most two bytes per byte of text: that data
+  // alone goes to the UI thread, and is what the backlog counts.
+  if (!on_page_drag_ || !backlog_->WaitForRoom(2 * text.size() + sizeof(PageDragStart) + kMessageOverhead))
+    return;
+  auto drag = std::make_shared<PageDragStart>(ReadPageDrag(text));
+  // One that does not read to its end still names its page there.
+  if (drag->session.empty())
+    drag->session = TrailingText(text.substr(text.size() - std::min(text.size(), kKeptEnds)), "sessionId");
+  last_message_ms_ = NowMs();
+  auto share = std::make_shared<Backlog::Share>(backlog_, drag->Bytes() + kMessageOverhead);
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  post_ui_([weak, drag, share] {
+    if (auto self = weak.lock(); self && self->running_) self->on_page_drag_(std::move(*drag));
   });
 }
 

@@ -11,7 +11,9 @@
 // more meanwhile, and the browser waits to write. A large message is not even parsed before: the
 // memory its parse would hold is told from its text first. A call awaited by CallAndWait whose answer
 // comes behind such a backlog then ends by its bound.
-
+//
+// A page's drag (Input.dragIntercepted) is read on the reader thread into the program's drag data
+// (ChromiumPageDrag.h) and delivered to its own callback, counted in the backlog as that data.
 #pragma once
 
 #include <atomic>
@@ -27,6 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/chromium/ChromiumPageDrag.h"
 #include "platform/engine/chromium/DevToolsPipe.h"
 
 namespace tmx::engine::chromium {
@@ -84,6 +87,10 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   using Skipped = std::function<void(const std::string& method, const std::string& session)>;
   // Before Start.
   void SetOnSkipped(Skipped on_skipped) { on_skipped_ = std::move(on_skipped); }
+  // A page's drag, as the reader read it (its session in it). Runs on the UI thread, in order with the
+  // other messages. Before Start; without it a page's drag is dropped.
+  using PageDragEvent = std::function<void(PageDragStart drag)>;
+  void SetOnPageDrag(PageDragEvent on_page_drag) { on_page_drag_ = std::move(on_page_drag); }
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
              std::string& error);
@@ -121,6 +128,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
                  size_t backlog_bytes);
   void Receive(std::string text);    // reader thread
   void Skip(const std::string& head, const std::string& tail);  // reader thread
+  void ReceivePageDrag(const std::string& text);                // reader thread
   // Reader thread: whether `text` is the reply CallAndWait awaits, as its start tells.
   bool AwaitedReply(const std::string& text);
   void Dispatch(const Json& message);  // UI thread
@@ -150,6 +158,7 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Event on_event_;
   std::function<void()> on_closed_;
   Skipped on_skipped_;
+  PageDragEvent on_page_drag_;
   const int stall_bound_ms_;
   const std::shared_ptr<Backlog> backlog_;
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.

@@ -7,6 +7,7 @@
 //   console-many COUNT BYTES   sends COUNT such events
 //   values-many COUNT VALUES  sends COUNT console events whose arguments are VALUES numbers of one digit
 //   huge-drag BYTES sends a drag of the page of session "S1" whose text is BYTES long
+//   items-drag COUNT  sends a drag of the page of session "S1" of COUNT items of one character of text
 //   huge-reply BYTES  answers the command read last with a result holding a text BYTES long
 //   nest DEPTH      sends a console event whose arrays and objects nest DEPTH levels deep
 //   nest-reply DEPTH  answers the command read last with a result nesting DEPTH levels deep
@@ -132,6 +133,13 @@ int main(int argc, char** argv) {
       SendMessage("{\"method\":\"Input.dragIntercepted\",\"params\":{\"data\":{\"items\":[{\"mimeType\":"
                   "\"text/plain\",\"data\":\"" + std::string(Number(argv[++k]), 'c') +
                       "\"}],\"dragOperationsMask\":-1}},\"sessionId\":\"S1\"}",
+                  id);
+    } else if (step == "items-drag" && k + 1 < argc) {
+      const std::string item = "{\"mimeType\":\"text/plain\",\"data\":\"c\"}";
+      std::string items;
+      for (size_t n = Number(argv[++k]); n > 0; --n) items += (items.empty() ? "" : ",") + item;
+      SendMessage("{\"method\":\"Input.dragIntercepted\",\"params\":{\"data\":{\"items\":[" + items +
+                      "],\"dragOperationsMask\":-1}},\"sessionId\":\"S1\"}",
                   id);
     } else if (step == "huge-reply" && k + 1 < argc) {
       SendMessage("{\"id\":@ID@,\"result\":{\"value\":\"" + std::string(Number(argv[++k]), 'c') + "\"}}", id);

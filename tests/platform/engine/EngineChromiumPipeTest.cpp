@@ -16,12 +16,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
-#include <future>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -57,8 +59,14 @@ class UiQueue {
       std::lock_guard lock(mutex_);
       now.swap(queue_);
     }
-    for (auto& fn : now) fn();
+    for (auto& fn : now) {
+      const auto start = std::chrono::steady_clock::now();
+      fn();
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
   }
+  // The longest a closure held the UI thread.
+  std::chrono::steady_clock::duration longest{};
 
  private:
   std::mutex mutex_;
@@ -94,6 +102,10 @@ class PipeTest : public ::testing::Test {
       skipped_.push_back(method + ":" + session);
       if (also_skipped_) also_skipped_(method, session);
     });
+    client_->SetOnPageDrag([this](engine::chromium::PageDragStart drag) {
+      drags_.push_back(drag.session + ":" + (drag.misfit.empty() ? "fits" : drag.misfit));
+      if (also_drag_) also_drag_(std::move(drag));
+    });
     std::string error;
     ASSERT_TRUE(client_->Start(TMX_DEVTOOLS_PEER, steps, "", error)) << error;
   }
@@ -121,10 +133,12 @@ class PipeTest : public ::testing::Test {
   std::shared_ptr<DevToolsClient> client_;
   std::vector<std::string> events_;
   std::vector<std::string> skipped_;  // method:session of each message skipped
+  std::vector<std::string> drags_;    // session:misfit (or "fits") of each page's drag
   int closed_ = 0;
   // What the back end would do besides with an event, or a message skipped.
   std::function<void(const std::string& method, const Json& params)> also_;
   std::function<void(const std::string& method, const std::string& session)> also_skipped_;
+  std::function<void(engine::chromium::PageDragStart drag)> also_drag_;
 };
 
 TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEnded) {
@@ -319,9 +333,10 @@ TEST_F(PipeTest, ALongConsoleLineArrivesWholeAndThePipeGoesOn) {
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
 }
 
-TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
+TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   // Drags of the page whose messages do not fit, one too long to be read, then one that fits, which the
-  // program refuses. Each ends for the page with a cancel; only the four it cannot take are said.
+  // program refuses. Each ends for the page with a cancel that carries no data (the page knows its own
+  // drag); only the four it cannot take are said.
   const auto drag = [](const std::string& data) {
     return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":"S1"})";
   };
@@ -336,9 +351,8 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
   std::vector<std::string> offered;
   engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
   const QPointF at(5, 6);
-  also_ = [&](const std::string& method, const Json& params) {
-    if (method != "Input.dragIntercepted") return;
-    page_drag.Started(params, at, [&](const engine::DragContents& contents, uint32 allowed) {
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), at, [&](engine::DragContents contents, uint32 allowed) {
       offered.push_back(QString::fromStdU16String(contents.fragment_text).toStdString() + ":" +
                         std::to_string(allowed));
       return false;
@@ -356,10 +370,158 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
     EXPECT_EQ(sent[k].value("type", ""), "dragCancel");
     EXPECT_EQ(sent[k].value("x", 0.0), 5.0);
     EXPECT_EQ(sent[k].value("y", 0.0), 6.0);
-    EXPECT_EQ(sent[k]["data"], k < 4 ? nothing : Json::parse(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"));
+    EXPECT_EQ(sent[k]["data"], nothing);
   }
   EXPECT_EQ(LogLines("a drag the page started was ended"), 4);
   EXPECT_EQ(LogLines("was dropped"), 0);
+  EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(PipeTest, APageDragIsReadWithItsFieldsCheckedAndItsItemsBounded) {
+  using engine::chromium::kMaxDragEntries;
+  using engine::chromium::ReadPageDrag;
+  const auto message = [](const std::string& data, const std::string& before = "") {
+    return R"({"method":"Input.dragIntercepted",)" + before + R"("params":{"data":)" + data +
+           R"(},"sessionId":"S9"})";
+  };
+  const auto entries = [](size_t count, const std::string& entry) {
+    std::string list;
+    for (size_t n = 0; n < count; ++n) list += (n ? "," : "") + entry;
+    return list;
+  };
+  const std::string plain = R"({"mimeType":"text/plain","data":"t"})";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string misfit;         // empty: it fits
+    std::string contents = {};  // text|html|base|link|title|files, when it fits
+    uint32 allowed = 0;
+  };
+  const Case cases[] = {
+      {"each kind's first item, fields in any order, a link's first line",
+       message(R"({"items":[{"data":"","mimeType":"text/plain"},{"data":"um","mimeType":"text/plain"},
+                  {"mimeType":"text/plain","data":"dois"},{"baseURL":"http://b/","data":"<b>h</b>","mimeType":"text/html"},
+                  {"mimeType":"text/uri-list","data":"http://l/\r\nhttp://m/","title":"T"},
+                  {"mimeType":"application/x-other","data":"o","extra":{"deep":[1,[2]]}}],
+                  "files":["/tmp/a.txt","b"],"dragOperationsMask":-1,"more":[{"items":5}]})"),
+       "", "um|<b>h</b>|http://b/|http://l/|T|/tmp/a.txt=a.txt,b=b", 4294967295u},
+      {"null fields and lists are absent",
+       message(R"({"items":null,"files":null,"dragOperationsMask":null})"), "", "|||||", 0},
+      {"no params", R"({"method":"Input.dragIntercepted","sessionId":"S9"})", "", "|||||", 0},
+      {"the items' bound",
+       message("{\"items\":[" + entries(kMaxDragEntries, plain) + "],\"files\":[" +
+               entries(kMaxDragEntries, "\"f\"") + "],\"dragOperationsMask\":1}"),
+       "", "t|||||" + entries(kMaxDragEntries, "f=f"), 1},
+      {"one item past it", message("{\"items\":[" + entries(kMaxDragEntries + 1, plain) + "]}"),
+       "it carries more than 1000 items"},
+      {"one file past it", message("{\"files\":[" + entries(kMaxDragEntries + 1, "\"f\"") + "]}"),
+       "it carries more than 1000 files"},
+      {"a mask as text", message(R"({"dragOperationsMask":"every"})"),
+       "its message does not fit: \"dragOperationsMask\" is no integer"},
+      {"a mask past 32 bits", message(R"({"dragOperationsMask":4294967296})"),
+       "its message does not fit: \"dragOperationsMask\" is out of range"},
+      {"a mask below an int", message(R"({"dragOperationsMask":-2147483649})"),
+       "its message does not fit: \"dragOperationsMask\" is out of range"},
+      {"a type that is no text", message(R"({"items":[{"mimeType":5,"data":"x"}]})"),
+       "its message does not fit: \"mimeType\" is no string"},
+      {"an item that is no object", message(R"({"items":["text/plain"]})"),
+       "its message does not fit: an item is no object"},
+      {"a file that is no text", message(R"({"files":[{"path":"a"}]})"),
+       "its message does not fit: a file is no string"},
+      {"items that are no list", message(R"({"items":{"mimeType":"text/plain"}})"),
+       "its message does not fit: \"items\" is no array"},
+      {"data that are no object", message(R"([1])"), "its message does not fit: \"data\" is no object"},
+      {"another method", R"({"method":"Input.other","sessionId":"S9"})",
+       "its message does not fit: it is no page's drag"},
+      {"no JSON", R"({"method":"Input.dragIntercepted","params":{"data":{)",
+       "its message does not fit: no JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::chromium::PageDragStart drag = ReadPageDrag(c.text);
+    EXPECT_EQ(drag.misfit, c.misfit);
+    if (c.text.back() == '}') {
+      EXPECT_EQ(drag.session, "S9") << "the session is read after a misfit too";
+    }
+    if (!c.misfit.empty()) continue;
+    const engine::DragContents& d = drag.contents;
+    const auto utf8 = [](const std::u16string& text) {
+      return QString::fromStdU16String(text).toStdString();
+    };
+    std::string files;
+    for (const auto& [path, name] : d.files)
+      files += (files.empty() ? "" : ",") + utf8(path) + "=" + utf8(name);
+    EXPECT_EQ(utf8(d.fragment_text) + "|" + utf8(d.fragment_html) + "|" + utf8(d.fragment_base_url) + "|" +
+                  utf8(d.link_url) + "|" + utf8(d.link_title) + "|" + files,
+              c.contents);
+    EXPECT_EQ(drag.allowed_ops, c.allowed);
+  }
+}
+
+// The most memory this process has held so far (its peak resident set), in bytes.
+size_t PeakMemory() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+  return 0;
+}
+
+// The UI thread's longest hold so far, in milliseconds, and starts counting again.
+long long LongestHoldMs(UiQueue& ui) {
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(ui.longest).count();
+  ui.longest = {};
+  return static_cast<long long>(longest);
+}
+
+TEST_F(PipeTest, APageDragNearItsBoundIsReadOffTheUiThreadAndOfferedWhole) {
+  // A drag of one text just under what a message may carry: the UI thread only offers what the reader
+  // read, and cancels it without its data. Its longest hold and the memory the process took are printed.
+  const size_t text = engine::chromium::kMaxMessageBytes - 4096;
+  Start({"huge-drag", std::to_string(text), "answer-all"});
+  std::vector<size_t> offered;
+  std::vector<Json> sent;
+  engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), QPointF(1, 2), [&](engine::DragContents contents, uint32) {
+      offered.push_back(contents.fragment_text.size());
+      return false;
+    });
+  };
+  const size_t peak_before = PeakMemory();
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 1; }));
+  std::printf(
+      "[ figure ] a page's drag of %zu MB: the UI thread's longest hold %lld ms, peak memory %zu MB more\n",
+      text >> 20, LongestHoldMs(ui_), (PeakMemory() - peak_before) >> 20);
+  EXPECT_EQ(offered, std::vector<size_t>{text});
+  EXPECT_EQ(drags_, std::vector<std::string>{"S1:fits"});
+  EXPECT_EQ(sent[0]["data"]["items"], Json::array());
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
+  EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(PipeTest, APageDragOfMillionsOfItemsIsCancelledWithinItsMemory) {
+  // A drag of a million and a half items (a page makes none such), 54 MB of text: it is not parsed
+  // whole, and it is cancelled once. The memory this process takes for it stays within a bound far
+  // below what the items parsed whole would take (ten times their text), whatever the machine's speed.
+  Start({"items-drag", "1500000", "answer-all"});
+  std::vector<Json> sent;
+  engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), QPointF(1, 2), [](engine::DragContents, uint32) { return true; });
+  };
+  const size_t peak_before = PeakMemory();
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 1; }));
+  const size_t taken = PeakMemory() - peak_before;
+  std::printf(
+      "[ figure ] a page's drag of 1,500,000 items: the UI thread's longest hold %lld ms, peak memory %zu MB "
+      "more\n",
+      LongestHoldMs(ui_), taken >> 20);
+  EXPECT_EQ(drags_, std::vector<std::string>{"S1:it carries more than 1000 items"});
+  EXPECT_EQ(LogLines("a drag the page started was ended: it carries more than 1000 items"), 1);
+  EXPECT_EQ(sent[0]["data"]["items"], Json::array());
+  EXPECT_LT(taken, size_t{512} << 20);
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
   EXPECT_EQ(closed_, 0);
 }
 
