@@ -3,10 +3,12 @@
 // bound and is ended; a message that does not fit the protocol is logged once and dropped, its call
 // ending by its bound (a reply that does not fit answering it at once), and the pipe goes on; each call
 // is answered exactly once; a message nested too deep is dropped at receipt; what waits for the UI
-// thread is bounded, the browser waiting meanwhile; a message over the bound is skipped without ending
-// the browser; a browser silent while it owes an answer is asked whether it lives, and ended when it
-// does not answer; a message that never ends is the browser's failure, a long one arrives whole; the
-// browser's version is read within a bound, once per binary; a download's counts are range-checked.
+// thread is bounded, a single large message counted too, the browser waiting meanwhile; a page's drag is
+// read by the reader, its items bounded, and cancelled without its data; a message over the bound is
+// skipped without ending the browser; a browser silent while it owes an answer is asked whether it
+// lives, and ended when it does not answer (one that works, or whose child works, is given more time);
+// a message that never ends is the browser's failure, a long one arrives whole; the browser's version is
+// read within a bound, once per binary; a download's counts are range-checked.
 #include <gtest/gtest.h>
 #include <signal.h>
 
