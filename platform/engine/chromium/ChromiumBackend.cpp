@@ -632,8 +632,9 @@ void ChromiumCore::SetUp() {
   // An invalid certificate is put to the request handler, whose answer the request waits for.
   Call("Security.enable", Json::object(), one_done);
   Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
-  // A windowless page's drags are the program's to run (Input.dragIntercepted); a shown page's stay
-  // the browser's own.
+  // A windowless page's drags are the program's to run (Input.dragIntercepted), read off the GUI
+  // thread; a shown page's stay the browser's own.
+  if (DevToolsClient* client = backend_.client()) client->ReadPageDragsOf(session_, offscreen_ != nullptr);
   Call("Input.setInterceptDrags", {{"enabled", offscreen_ != nullptr}}, one_done);
   for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
 }
@@ -949,7 +950,10 @@ void ChromiumCore::Destroy() {
   waiting_.clear();
   scripts_.clear();
   context_.reset();
-  if (backend_.client()) backend_.features().CloseTarget(target_);
+  if (backend_.client()) {
+    backend_.features().CloseTarget(target_);
+    backend_.client()->ReadPageDragsOf(session_, false);
+  }
   if (view_) {
     view_->Detach();
     view_->hide();

@@ -138,6 +138,11 @@ std::string LeadingText(const std::string& head, const std::string& key) {
   return IsPlainText(text) ? std::string(text) : std::string();
 }
 
+// The last kKeptEnds bytes of a message, where it names its session.
+std::string Tail(const std::string& text) {
+  return text.substr(text.size() - std::min(text.size(), kKeptEnds));
+}
+
 // The same for the field that closes the message whose end is `tail` (...,"key":"text"}). A quote of a
 // string inside the message is escaped, so the unescaped quotes here belong to the message itself.
 std::string TrailingText(const std::string& tail, const std::string& key) {
@@ -345,6 +350,17 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
 }
 
 void DevToolsClient::Receive(std::string text) {
+  // While the reader reads a message here (a page's drag of tens of megabytes takes it seconds on a busy
+  // machine), or waits for the UI thread, the browser's silence is ours; it counts from when the reader
+  // reads again.
+  struct Reading {
+    DevToolsClient& client;
+    explicit Reading(DevToolsClient& c) : client(c) { client.reader_busy_ = true; }
+    ~Reading() {
+      client.last_message_ms_ = NowMs();
+      client.reader_busy_ = false;
+    }
+  } reading(*this);
   last_message_ms_ = NowMs();
   // Parsed here, off the UI thread; a message that is no JSON object, nests too deep, or whose fields
   // read here do not fit, is logged and dropped: the call that waits for it ends by its bound.
@@ -353,8 +369,9 @@ void DevToolsClient::Receive(std::string text) {
     Dropped("it nests deeper than " + std::to_string(kMaxNesting) + " levels");
     return;
   }
-  // The browser writes an event's method first.
-  if (LeadingText(text.substr(0, kKeptEnds), "method") == kPageDragMethod) return ReceivePageDrag(text);
+  // The browser writes an event's method first and its session last.
+  if (LeadingText(text.substr(0, kKeptEnds), "method") == kPageDragMethod && ReadsPageDragsOf(Tail(text)))
+    return ReceivePageDrag(text);
   // A large message waits for room before its parse holds memory; a small one waits after it, once an
   // awaited call has seen it (an event may end the wait). The reply the UI thread awaits goes to it
   // directly and waits for nothing.
@@ -381,12 +398,25 @@ void DevToolsClient::Receive(std::string text) {
   // The browser waits while the UI thread has enough to take; that silence is ours, not the browser's.
   const size_t bytes = ParsedBytes(*message) + kMessageOverhead;
   if (!backlog_->WaitForRoom(bytes)) return;
-  last_message_ms_ = NowMs();
   auto share = std::make_shared<Backlog::Share>(backlog_, bytes);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
   });
+}
+
+void DevToolsClient::ReadPageDragsOf(const std::string& session, bool read) {
+  std::lock_guard lock(drag_sessions_mutex_);
+  if (read)
+    drag_sessions_.insert(session);
+  else
+    drag_sessions_.erase(session);
+}
+
+bool DevToolsClient::ReadsPageDragsOf(const std::string& tail) {
+  const std::string session = TrailingText(tail, "sessionId");
+  std::lock_guard lock(drag_sessions_mutex_);
+  return !session.empty() && drag_sessions_.count(session) > 0;
 }
 
 void DevToolsClient::ReceivePageDrag(const std::string& text) {
@@ -396,9 +426,7 @@ void DevToolsClient::ReceivePageDrag(const std::string& text) {
     return;
   auto drag = std::make_shared<PageDragStart>(ReadPageDrag(text));
   // One that does not read to its end still names its page there.
-  if (drag->session.empty())
-    drag->session = TrailingText(text.substr(text.size() - std::min(text.size(), kKeptEnds)), "sessionId");
-  last_message_ms_ = NowMs();
+  if (drag->session.empty()) drag->session = TrailingText(Tail(text), "sessionId");
   auto share = std::make_shared<Backlog::Share>(backlog_, drag->Bytes() + kMessageOverhead);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, drag, share] {
@@ -582,12 +610,13 @@ void DevToolsClient::ExpireOverdue() {
 
 void DevToolsClient::ProbeWhenSilent() {
   // A browser still starting (it has said nothing yet) is not asked: its start may be slow. Nor is one
-  // whose messages wait for the UI thread: that silence is ours (it waits to write). Nor is one still
-  // writing a long message (a page's drag of tens of megabytes takes many seconds on a busy machine).
+  // the reader does not read (it reads a long message, or waits for the UI thread): that silence is
+  // ours (it waits to write). Nor is one still writing a long message (a page's drag of tens of
+  // megabytes takes many seconds on a busy machine).
   const int64_t said = last_message_ms_;
   const int64_t last = said == 0 ? 0 : std::max<int64_t>(said, pipe_ ? pipe_->LastReadMs() : 0);
   if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_ ||
-      backlog_->waiting())
+      ReaderHeld())
     return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
@@ -610,8 +639,15 @@ void DevToolsClient::ProbeWhenSilent() {
       stall_bound_ms_);
 }
 
+bool DevToolsClient::ReaderHeld() const {
+  return reader_busy_ || backlog_->waiting();
+}
+
 bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
-  // Bytes came while the question was out (its answer queued behind a long message): not silent.
+  // The reader read nothing meanwhile (it reads a long message, or waits for the UI thread: the answer
+  // may be behind), or bytes came while the question was out (its answer queued behind a long
+  // message): not silent.
+  if (ReaderHeld()) return true;
   const int64_t heard = std::max<int64_t>(last_message_ms_, pipe_->LastReadMs());
   const int64_t silent_ms = NowMs() - heard;
   if (silent_ms < stall_bound_ms_) return true;

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   // other messages. Before Start; without it a page's drag is dropped.
   using PageDragEvent = std::function<void(PageDragStart drag)>;
   void SetOnPageDrag(PageDragEvent on_page_drag) { on_page_drag_ = std::move(on_page_drag); }
+  // Whether the drags of the page of `session` are read so (the back end intercepts them there); on any
+  // other session (the program's own DevTools session, say) a page's drag is an event as any other.
+  void ReadPageDragsOf(const std::string& session, bool read);
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
              std::string& error);
@@ -129,6 +133,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void Receive(std::string text);    // reader thread
   void Skip(const std::string& head, const std::string& tail);  // reader thread
   void ReceivePageDrag(const std::string& text);                // reader thread
+  // Reader thread: whether the page's drags of the session a message's `tail` names are read so.
+  bool ReadsPageDragsOf(const std::string& tail);
   // Reader thread: whether `text` is the reply CallAndWait awaits, as its start tells.
   bool AwaitedReply(const std::string& text);
   void Dispatch(const Json& message);  // UI thread
@@ -159,11 +165,17 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   std::function<void()> on_closed_;
   Skipped on_skipped_;
   PageDragEvent on_page_drag_;
+  std::mutex drag_sessions_mutex_;
+  std::set<std::string> drag_sessions_;  // read by the reader thread
   const int stall_bound_ms_;
   const std::shared_ptr<Backlog> backlog_;
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
   std::atomic<int64_t> last_message_ms_{0};
   bool probing_ = false;  // a call asks whether the browser still answers
+  // The reader reads a message (it reads nothing from the pipe meanwhile).
+  std::atomic<bool> reader_busy_{false};
+  // Whether the reader is held by our side: reading a message, or waiting for the UI thread.
+  bool ReaderHeld() const;
   bool busy_said_ = false;  // the log said the browser is given more time (until it answers again)
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread

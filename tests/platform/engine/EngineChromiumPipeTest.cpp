@@ -104,6 +104,7 @@ class PipeTest : public ::testing::Test {
       skipped_.push_back(method + ":" + session);
       if (also_skipped_) also_skipped_(method, session);
     });
+    client_->ReadPageDragsOf("S1", true);
     client_->SetOnPageDrag([this](engine::chromium::PageDragStart drag) {
       drags_.push_back(drag.session + ":" + (drag.misfit.empty() ? "fits" : drag.misfit));
       if (also_drag_) also_drag_(std::move(drag));
@@ -191,26 +192,30 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
   // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
   // answers every other one (the questions among them), or reads nothing more, or works without a word
   // for several times the bound, itself or in a child process (as a browser, or its renderer, building
-  // a message of tens of megabytes on a busy machine) and then answers.
+  // a message of tens of megabytes on a busy machine) and then answers, or sends a message that takes
+  // our reader longer than the bound to read (it reads nothing meanwhile: the answers wait behind).
   struct Case {
     const char* name;
     std::vector<std::string> steps;
     bool ended;
   };
   const std::vector<std::string> answered = {"read", "send", R"({"id":@ID@,"result":{}})", "read"};
-  std::vector<std::string> alive = answered, stopped = answered, working = answered, child_working = answered;
+  std::vector<std::string> alive = answered, stopped = answered, working = answered, child_working = answered,
+                           long_read = answered;
   alive.push_back("answer-all");
   stopped.push_back("stall");
   working.insert(working.end(), {"busy", "3500", "answer-all"});
   child_working.insert(child_working.end(), {"busy-child", "3500", "answer-all"});
+  long_read.insert(long_read.end(), {"huge-drag", "60000000", "answer-all"});
   const Case cases[] = {{"alive", alive, false},
                         {"working", working, false},
                         {"its child working", child_working, false},
+                        {"our reader reading a long message", long_read, false},
                         {"stopped", stopped, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     closed_ = 0;
-    const int working_said = LogLines("but is working");
+    const int working_said = LogLines("but is working"), ended_said = LogLines("answered nothing");
     Start(c.steps, 500);
     Json result;
     std::string error;
@@ -223,7 +228,7 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
     PumpUntil([&] { return closed_ > 0 || std::chrono::steady_clock::now() > until; });
     EXPECT_EQ(closed_, c.ended ? 1 : 0);
     EXPECT_EQ(error, c.ended ? "the browser process ended" : "unanswered");
-    EXPECT_EQ(LogLines("answered nothing"), c.ended ? 1 : 0);
+    EXPECT_EQ(LogLines("answered nothing") - ended_said, c.ended ? 1 : 0);
     EXPECT_LE(LogLines("but is working") - working_said, 1);  // said once however long it works
     client_->Stop();
     ui_.Pump();
@@ -338,9 +343,11 @@ TEST_F(PipeTest, ALongConsoleLineArrivesWholeAndThePipeGoesOn) {
 TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   // Drags of the page whose messages do not fit, one too long to be read, then one that fits, which the
   // program refuses. Each ends for the page with a cancel that carries no data (the page knows its own
-  // drag); only the four it cannot take are said.
-  const auto drag = [](const std::string& data) {
-    return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":"S1"})";
+  // drag); only the four it cannot take are said. A drag on a session whose drags the back end does not
+  // read (the program's own) is an event as any other.
+  const auto drag = [](const std::string& data, const std::string& session = "S1") {
+    return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":")" + session +
+           R"("})";
   };
   const std::string over = std::to_string(engine::chromium::kMaxMessageBytes + 1000);
   Start({"send", drag(R"({"items":[],"dragOperationsMask":"every"})"),
@@ -348,6 +355,7 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
          "send", drag(R"({"items":[],"files":[5],"dragOperationsMask":1})"),
          "huge-drag", over,
          "send", drag(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"),
+         "send", drag(R"({"items":[],"dragOperationsMask":1})", "P1"),
          "answer-all"});
   std::vector<Json> sent;  // the page's drag events
   std::vector<std::string> offered;
@@ -363,7 +371,9 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   also_skipped_ = [&](const std::string& method, const std::string& session) {
     if (method == "Input.dragIntercepted" && session == "S1") page_drag.Cancel("too long", at);
   };
-  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5 && !events_.empty(); }));
+  EXPECT_EQ(events_, std::vector<std::string>{"Input.dragIntercepted:0"});
+  EXPECT_EQ(drags_.size(), 4u);
   EXPECT_EQ(skipped_, std::vector<std::string>{"Input.dragIntercepted:S1"});
   EXPECT_EQ(offered, std::vector<std::string>{"levado:4294967295"});
   const Json nothing = {{"items", Json::array()}, {"dragOperationsMask", 0}};
