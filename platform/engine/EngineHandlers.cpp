@@ -378,11 +378,11 @@ void Paint(BrowserState& s, const void* bgra, int width, int height) {
   });
 }
 
-bool StartDragging(BrowserState& s, const DragContents& contents, uint32 allowed_ops, int x, int y) {
+bool StartDragging(BrowserState& s, DragContents contents, uint32 allowed_ops, int x, int y) {
   return Guarded("cef_render_handler_t.start_dragging", false, [&] {
     auto handler = ClientHandler(s, &cef_client_t::get_render_handler);
     if (!handler || !handler->start_dragging) return false;
-    return handler->start_dragging(handler.get(), s.BrowserOut(), NewDragData(contents, true),
+    return handler->start_dragging(handler.get(), s.BrowserOut(), NewDragData(std::move(contents), true),
                                    static_cast<cef_drag_operations_mask_t>(allowed_ops), x, y) != 0;
   });
 }

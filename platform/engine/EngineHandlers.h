@@ -93,7 +93,7 @@ void Paint(BrowserState& s, const void* bgra, int width, int height);
 // A windowless page starts a drag of `contents` at (x, y): true when the program takes it over (it
 // then tells the browser where the drag ended). And the operation the page would do with a drag the
 // program brings over it (cef_drag_operations_mask_t).
-bool StartDragging(BrowserState& s, const DragContents& contents, uint32 allowed_ops, int x, int y);
+bool StartDragging(BrowserState& s, DragContents contents, uint32 allowed_ops, int x, int y);
 void UpdateDragCursor(BrowserState& s, uint32 operation);
 
 // The page's renderer process ended while the browser lives (it crashed, was killed or ended badly).

@@ -135,9 +135,13 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   }
   // The child browser ended: the page is reported ended and opened again in the next child.
   void OnBrowserLost();
+  // The page started a drag (read off the GUI thread).
+  void OnPageDrag(PageDragStart drag) {
+    if (offscreen_ && !destroyed_) offscreen_->DragStarted(std::move(drag));
+  }
   // An event of the page too long to be read: a drag the page started is ended.
   void OnSkipped(const std::string& method) {
-    if (method == "Input.dragIntercepted" && offscreen_ && !destroyed_)
+    if (method == kPageDragMethod && offscreen_ && !destroyed_)
       offscreen_->DragLost("its data is longer than the " + std::to_string(kMaxMessageBytes >> 20) +
                            " MB a message of the browser may carry");
   }
@@ -346,6 +350,8 @@ class ChromiumBackend : public QtUiBackend {
  private:
   bool Launch();
   void OnEvent(const std::string& method, const Json& params, const std::string& session);
+  // The page of `session` (none for an empty one).
+  ChromiumCore* CoreOfSession(const std::string& session) const;
   void OnClosed();
   std::vector<std::string> Arguments() const;
   BackendLink Link();
@@ -400,8 +406,10 @@ bool ChromiumBackend::Launch() {
       },
       [this] { OnClosed(); });
   client_->SetOnSkipped([this](const std::string& method, const std::string& session) {
-    for (ChromiumCore* core : cores_)
-      if (!session.empty() && core->session() == session) return core->OnSkipped(method);
+    if (ChromiumCore* core = CoreOfSession(session)) core->OnSkipped(method);
+  });
+  client_->SetOnPageDrag([this](PageDragStart drag) {
+    if (ChromiumCore* core = CoreOfSession(drag.session)) core->OnPageDrag(std::move(drag));
   });
   std::string error;
   if (!client_->Start(kProgram, Arguments(), profile_ + "/chromium.log", error)) {
@@ -441,6 +449,12 @@ BackendLink ChromiumBackend::Link() {
     return core;
   };
   return link;
+}
+
+ChromiumCore* ChromiumBackend::CoreOfSession(const std::string& session) const {
+  for (ChromiumCore* core : cores_)
+    if (!session.empty() && core->session() == session) return core;
+  return nullptr;
 }
 
 void ChromiumBackend::OnEvent(const std::string& method, const Json& params, const std::string& session) {
@@ -618,8 +632,9 @@ void ChromiumCore::SetUp() {
   // An invalid certificate is put to the request handler, whose answer the request waits for.
   Call("Security.enable", Json::object(), one_done);
   Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
-  // A windowless page's drags are the program's to run (Input.dragIntercepted); a shown page's stay
-  // the browser's own.
+  // A windowless page's drags are the program's to run (Input.dragIntercepted), read off the GUI
+  // thread; a shown page's stay the browser's own.
+  if (DevToolsClient* client = backend_.client()) client->ReadPageDragsOf(session_, offscreen_ != nullptr);
   Call("Input.setInterceptDrags", {{"enabled", offscreen_ != nullptr}}, one_done);
   for (const auto& [method, params] : feature_calls) Call(method, params, one_done);
 }
@@ -814,8 +829,10 @@ void ChromiumCore::OnEvent(const std::string& method, const Json& params) {
     if (Field(params, "frameId", std::string()) != target_) return;
     last_url_ = Field(params, "url", std::string());
     events::AddressChange(*s, U16(last_url_));
-  } else if (method == "Input.dragIntercepted") {
-    if (offscreen_) offscreen_->DragStarted(params);
+  } else if (method == kPageDragMethod) {
+    // The browser writes a message's method first, and the pipe reads a page's drag by that; one that
+    // came otherwise is not read, but the page's drag is ended all the same.
+    if (offscreen_) offscreen_->DragLost("its message does not name its method first");
   } else if (method == "Page.screencastFrame") {
     if (view_) view_->ShowFrame(params);
     if (!gone() && offscreen_) offscreen_->ShowFrame(params);
@@ -933,7 +950,10 @@ void ChromiumCore::Destroy() {
   waiting_.clear();
   scripts_.clear();
   context_.reset();
-  if (backend_.client()) backend_.features().CloseTarget(target_);
+  if (backend_.client()) {
+    backend_.features().CloseTarget(target_);
+    backend_.client()->ReadPageDragsOf(session_, false);
+  }
   if (view_) {
     view_->Detach();
     view_->hide();

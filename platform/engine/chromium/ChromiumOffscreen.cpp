@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/engine/EngineBrowser.h"
@@ -201,7 +202,11 @@ void OffscreenView::ImeCancelComposition() {
 }
 
 void OffscreenView::SendDrag(const char* type, const cef_mouse_event_t& e) {
-  nlohmann::json data = drag_;
+  // Only the drag's entry and its drop carry what it holds: the browser keeps it from the entry, and a
+  // drag of tens of megabytes (the page's own, brought back over it) is not sent again at each move or
+  // with the cancel.
+  const bool carries = std::strcmp(type, "dragEnter") == 0 || std::strcmp(type, "drop") == 0;
+  nlohmann::json data = carries ? drag_ : NoDragData();
   data["dragOperationsMask"] = drag_ops_;
   SendDragEvent({{"type", type}, {"x", e.x}, {"y", e.y}, {"data", data}, {"modifiers", ModifiersOfFlags(e.modifiers)}});
 }
@@ -245,10 +250,10 @@ void OffscreenView::Drop(const cef_mouse_event_t& e) {
   source_drag_.Forget();
 }
 
-void OffscreenView::DragStarted(const nlohmann::json& params) {
-  source_drag_.Started(params, last_mouse_, [this](const DragContents& contents, uint32 allowed) {
+void OffscreenView::DragStarted(PageDragStart drag) {
+  source_drag_.Started(std::move(drag), last_mouse_, [this](DragContents contents, uint32 allowed) {
     auto s = state_.lock();
-    return s && events::StartDragging(*s, contents, allowed, static_cast<int>(last_mouse_.x()),
+    return s && events::StartDragging(*s, std::move(contents), allowed, static_cast<int>(last_mouse_.x()),
                                       static_cast<int>(last_mouse_.y()));
   });
 }
@@ -260,11 +265,11 @@ void OffscreenView::DragLost(const std::string& why) {
 // The protocol ends a page's drag by a drop on the page or by a cancel: one dropped elsewhere, whatever
 // the operation, ends as cancelled (the page's dragend sees no drop effect).
 void OffscreenView::DragSourceEndedAt(int x, int y, uint32) {
-  source_drag_.End("dragCancel", x, y);
+  source_drag_.End(x, y);
 }
 
 void OffscreenView::DragSourceSystemDragEnded() {
-  source_drag_.End("dragCancel", last_mouse_.x(), last_mouse_.y());
+  source_drag_.End(last_mouse_.x(), last_mouse_.y());
 }
 
 }  // namespace tmx::engine::chromium

@@ -59,9 +59,9 @@ class OffscreenView {
   void DragOver(const cef_mouse_event_t& event, uint32 allowed_ops);
   void DragLeave();
   void Drop(const cef_mouse_event_t& event);
-  // An Input.dragIntercepted event's parameters: the page started a drag, offered to the render
-  // handler; one the program does not take, or that does not fit, is cancelled at once (ChromiumPageDrag.h).
-  void DragStarted(const nlohmann::json& params);
+  // The page started a drag, offered to the render handler; one the program does not take, or that does
+  // not fit, is cancelled at once (ChromiumPageDrag.h).
+  void DragStarted(PageDragStart drag);
   // The page started a drag whose message could not be read (`why`): cancelled at once.
   void DragLost(const std::string& why);
   // The program's drag loop of the page's drag ended; a drag not dropped on the page itself ends for

@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 
 #include "platform/engine/EngineLog.h"
 #include "platform/engine/chromium/DevToolsFields.h"
@@ -27,24 +30,60 @@ bool ReadReplyFields(const Json& message, Json& result, std::string& error) {
   return false;
 }
 
-// The processor time `pid` has used so far, in milliseconds; -1 when it cannot be read (gone).
-int64_t ProcessCpuMs(pid_t pid) {
-  if (pid <= 0) return -1;
+// A process's parent and the processor time it has used so far, in clock ticks, as /proc tells them;
+// false when it cannot be read (gone).
+bool ProcessStat(pid_t pid, pid_t& parent, unsigned long long& ticks) {
   std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-  if (!f) return -1;
+  if (!f) return false;
   char buffer[1024];
   const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
   std::fclose(f);
   buffer[n] = '\0';
-  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 14 and
-  // 15 of the line (user and system time in clock ticks) are the 12th and 13th after it.
+  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 4 of
+  // the line is the parent; fields 14 and 15 (user and system time) are the 12th and 13th after it.
   const char* at = std::strrchr(buffer, ')');
-  if (!at) return -1;
+  if (!at) return false;
+  int parent_pid = 0;
   unsigned long long user = 0, system = 0;
-  if (std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
-    return -1;
-  const long ticks = ::sysconf(_SC_CLK_TCK);
-  return ticks > 0 ? static_cast<int64_t>((user + system) * 1000 / static_cast<unsigned long long>(ticks)) : -1;
+  if (std::sscanf(at + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &parent_pid, &user,
+                  &system) != 3)
+    return false;
+  parent = parent_pid;
+  ticks = user + system;
+  return true;
+}
+
+// The processor time `pid` and the processes below it (the browser's renderers, which build a page's
+// drag, say) have used so far, in milliseconds; -1 when `pid` cannot be read (gone).
+int64_t ProcessTreeCpuMs(pid_t pid) {
+  pid_t parent = 0;
+  unsigned long long root = 0;
+  if (pid <= 0 || !ProcessStat(pid, parent, root)) return -1;
+  std::map<pid_t, std::pair<pid_t, unsigned long long>> processes;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    unsigned long long ticks = 0;
+    if (ProcessStat(std::stoi(name), parent, ticks)) processes[std::stoi(name)] = {parent, ticks};
+  }
+  // A process counts when one of its ancestors is `pid`.
+  const auto below = [&](pid_t p) {
+    for (int hops = 0; hops < 64 && p > 1; ++hops) {
+      auto it = processes.find(p);
+      if (it == processes.end()) return false;
+      p = it->second.first;
+      if (p == pid) return true;
+    }
+    return false;
+  };
+  unsigned long long ticks = root;
+  for (const auto& [p, stat] : processes)
+    if (p != pid && below(p)) ticks += stat.second;
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  return per_second > 0 ? static_cast<int64_t>(ticks * 1000 / static_cast<unsigned long long>(per_second))
+                        : -1;
 }
 
 // A message that does not fit the protocol is dropped whole, and said once.
@@ -99,6 +138,11 @@ std::string LeadingText(const std::string& head, const std::string& key) {
   return IsPlainText(text) ? std::string(text) : std::string();
 }
 
+// The last kKeptEnds bytes of a message, where it names its session.
+std::string Tail(const std::string& text) {
+  return text.substr(text.size() - std::min(text.size(), kKeptEnds));
+}
+
 // The same for the field that closes the message whose end is `tail` (...,"key":"text"}). A quote of a
 // string inside the message is escaped, so the unescaped quotes here belong to the message itself.
 std::string TrailingText(const std::string& tail, const std::string& key) {
@@ -111,34 +155,56 @@ std::string TrailingText(const std::string& tail, const std::string& key) {
   return IsPlainText(text) ? std::string(text) : std::string();
 }
 
+// What the allocator keeps besides each block it hands out.
+constexpr size_t kBlock = 16;
+// A node of an object's map per member: its links, its key and its value.
+constexpr size_t kNode = 4 * sizeof(void*) + sizeof(Json::object_t::value_type) + kBlock;
+
+// A string's characters live in a block of their own past what fits in the string itself.
+size_t TextBlock(size_t capacity) {
+  return capacity > 15 ? capacity + 1 + kBlock : 0;
+}
+
 }  // namespace
 
-bool NestsDeeperThan(std::string_view text, int bound) {
+TextScan ScanText(std::string_view text, int depth_bound) {
+  // Each token is counted at the most its parse may hold: a string as either a member's key or a value
+  // (its escapes not undone), every value once more for the room an array keeps ahead of its elements
+  // (it doubles as it grows).
+  constexpr size_t kValue = 2 * sizeof(Json);
+  constexpr size_t kString = kValue + kNode + sizeof(std::string) + kBlock;
+  TextScan scan;
   int depth = 0;
-  bool in_string = false;
+  bool in_scalar = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (in_string) {
-      if (c == '\\')
-        ++i;  // the escaped character is no quote
-      else if (c == '"')
-        in_string = false;
-    } else if (c == '"') {
-      in_string = true;
+    if (c == '"') {
+      const size_t start = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;  // the escaped character is no quote
+      scan.parsed_bytes_at_most += kString + TextBlock(i - start);
+      in_scalar = false;
     } else if (c == '[' || c == '{') {
-      if (++depth > bound) return true;
+      if (++depth > depth_bound) return {true, 0};
+      scan.parsed_bytes_at_most +=
+          kValue + (c == '[' ? sizeof(Json::array_t) + 2 * kBlock : sizeof(Json::object_t) + kBlock);
+      in_scalar = false;
     } else if (c == ']' || c == '}') {
       --depth;
+      in_scalar = false;
+    } else if (c == ',' || c == ':' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+      in_scalar = false;
+    } else if (!in_scalar) {
+      // A number, true, false or null.
+      scan.parsed_bytes_at_most += kValue;
+      in_scalar = true;
     }
   }
-  return false;
+  return scan;
 }
 
 size_t ParsedBytes(const Json& value) {
-  // What the allocator keeps besides each block it hands out.
-  constexpr size_t kBlock = 16;
-  // A string's characters live in a block of their own past what fits in the string itself.
-  const auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlock : 0; };
+  const auto text = [](const std::string& s) { return TextBlock(s.capacity()); };
   // Each value is one Json where it stands; strings, arrays and objects hold a block of their own.
   size_t bytes = sizeof(Json);
   switch (value.type()) {
@@ -155,8 +221,6 @@ size_t ParsedBytes(const Json& value) {
       break;
     }
     case Json::value_t::object: {
-      // A node of the map per member: its links, its key and its value.
-      constexpr size_t kNode = 4 * sizeof(void*) + sizeof(Json::object_t::value_type) + kBlock;
       bytes += sizeof(Json::object_t) + kBlock;
       for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
         bytes += kNode - sizeof(Json) + text(key) + ParsedBytes(member);
@@ -175,10 +239,11 @@ class Backlog {
  public:
   explicit Backlog(size_t bound) : bound_(bound) {}
 
-  // Reader thread: waits while the backlog is at its bound; false when it was closed.
-  bool WaitForRoom() {
+  // Reader thread: waits until `bytes` more fit within the bound, or (more than the bound alone) until
+  // the backlog is empty; false when it was closed.
+  bool WaitForRoom(size_t bytes) {
     std::unique_lock lock(mutex_);
-    const auto room = [this] { return bytes_ < bound_ || closed_; };
+    const auto room = [this, bytes] { return bytes_ == 0 || bytes_ + bytes <= bound_ || closed_; };
     if (!room()) {
       waiting_ = true;
       room_.wait(lock, room);
@@ -202,7 +267,7 @@ class Backlog {
     ~Share() {
       std::lock_guard lock(backlog_->mutex_);
       backlog_->bytes_ -= bytes_;
-      if (backlog_->bytes_ < backlog_->bound_) backlog_->room_.notify_all();
+      backlog_->room_.notify_all();
     }
     Share(const Share&) = delete;
     Share& operator=(const Share&) = delete;
@@ -216,6 +281,7 @@ class Backlog {
     std::lock_guard lock(mutex_);
     return bytes_;
   }
+  size_t bound() const { return bound_; }
   bool waiting() const {
     std::lock_guard lock(mutex_);
     return waiting_;
@@ -284,14 +350,36 @@ bool DevToolsClient::Start(const std::string& program, const std::vector<std::st
 }
 
 void DevToolsClient::Receive(std::string text) {
+  // While the reader reads a message here (a page's drag of tens of megabytes takes it seconds on a busy
+  // machine), or waits for the UI thread, the browser's silence is ours; it counts from when the reader
+  // reads again.
+  struct Reading {
+    DevToolsClient& client;
+    explicit Reading(DevToolsClient& c) : client(c) { client.reader_busy_ = true; }
+    ~Reading() {
+      client.last_message_ms_ = NowMs();
+      client.reader_busy_ = false;
+    }
+  } reading(*this);
   last_message_ms_ = NowMs();
   // Parsed here, off the UI thread; a message that is no JSON object, nests too deep, or whose fields
   // read here do not fit, is logged and dropped: the call that waits for it ends by its bound.
-  if (NestsDeeperThan(text, kMaxNesting)) {
+  const TextScan scan = ScanText(text, kMaxNesting);
+  if (scan.too_deep) {
     Dropped("it nests deeper than " + std::to_string(kMaxNesting) + " levels");
     return;
   }
+  // The browser writes an event's method first and its session last.
+  if (LeadingText(text.substr(0, kKeptEnds), "method") == kPageDragMethod && ReadsPageDragsOf(Tail(text)))
+    return ReceivePageDrag(text);
+  // A large message waits for room before its parse holds memory; a small one waits after it, once an
+  // awaited call has seen it (an event may end the wait). The reply the UI thread awaits goes to it
+  // directly and waits for nothing.
+  if (scan.parsed_bytes_at_most > backlog_->bound() / kLargeShare && !AwaitedReply(text) &&
+      !backlog_->WaitForRoom(scan.parsed_bytes_at_most + kMessageOverhead))
+    return;
   auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
+  std::string().swap(text);
   if (message->is_discarded() || !message->is_object()) {
     Dropped("no JSON object");
     return;
@@ -308,13 +396,54 @@ void DevToolsClient::Receive(std::string text) {
     return;
   }
   // The browser waits while the UI thread has enough to take; that silence is ours, not the browser's.
-  if (!backlog_->WaitForRoom()) return;
-  last_message_ms_ = NowMs();
-  auto share = std::make_shared<Backlog::Share>(backlog_, ParsedBytes(*message) + kMessageOverhead);
+  const size_t bytes = ParsedBytes(*message) + kMessageOverhead;
+  if (!backlog_->WaitForRoom(bytes)) return;
+  auto share = std::make_shared<Backlog::Share>(backlog_, bytes);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
     if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
   });
+}
+
+void DevToolsClient::ReadPageDragsOf(const std::string& session, bool read) {
+  std::lock_guard lock(drag_sessions_mutex_);
+  if (read)
+    drag_sessions_.insert(session);
+  else
+    drag_sessions_.erase(session);
+}
+
+bool DevToolsClient::ReadsPageDragsOf(const std::string& tail) {
+  const std::string session = TrailingText(tail, "sessionId");
+  std::lock_guard lock(drag_sessions_mutex_);
+  return !session.empty() && drag_sessions_.count(session) > 0;
+}
+
+void DevToolsClient::ReceivePageDrag(const std::string& text) {
+  // Read into the program's drag data here, which holds at most two bytes per byte of text: that data
+  // alone goes to the UI thread, and is what the backlog counts.
+  if (!on_page_drag_ || !backlog_->WaitForRoom(2 * text.size() + sizeof(PageDragStart) + kMessageOverhead))
+    return;
+  auto drag = std::make_shared<PageDragStart>(ReadPageDrag(text));
+  // One that does not read to its end still names its page there.
+  if (drag->session.empty()) drag->session = TrailingText(Tail(text), "sessionId");
+  auto share = std::make_shared<Backlog::Share>(backlog_, drag->Bytes() + kMessageOverhead);
+  std::weak_ptr<DevToolsClient> weak = weak_from_this();
+  post_ui_([weak, drag, share] {
+    if (auto self = weak.lock(); self && self->running_) self->on_page_drag_(std::move(*drag));
+  });
+}
+
+bool DevToolsClient::AwaitedReply(const std::string& text) {
+  // A reply starts with its call's number ({"id":12,...).
+  constexpr std::string_view kOpening = "{\"id\":";
+  if (text.compare(0, kOpening.size(), kOpening) != 0) return false;
+  int64_t id = 0;
+  for (size_t i = kOpening.size();
+       i < text.size() && i < kOpening.size() + 18 && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    id = id * 10 + (text[i] - '0');
+  std::lock_guard lock(awaited_mutex_);
+  return id != 0 && awaited_.id == id && !awaited_.done;
 }
 
 void DevToolsClient::Skip(const std::string& head, const std::string& tail) {
@@ -481,16 +610,17 @@ void DevToolsClient::ExpireOverdue() {
 
 void DevToolsClient::ProbeWhenSilent() {
   // A browser still starting (it has said nothing yet) is not asked: its start may be slow. Nor is one
-  // whose messages wait for the UI thread: that silence is ours (it waits to write). Nor is one still
-  // writing a long message (a page's drag of tens of megabytes takes many seconds on a busy machine).
+  // the reader does not read (it reads a long message, or waits for the UI thread): that silence is
+  // ours (it waits to write). Nor is one still writing a long message (a page's drag of tens of
+  // megabytes takes many seconds on a busy machine).
   const int64_t said = last_message_ms_;
   const int64_t last = said == 0 ? 0 : std::max<int64_t>(said, pipe_ ? pipe_->LastReadMs() : 0);
   if (probing_ || pending_.empty() || !running_ || last == 0 || NowMs() - last < stall_bound_ms_ ||
-      backlog_->waiting())
+      ReaderHeld())
     return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
-  const int64_t cpu_before = ProcessCpuMs(pid());
+  const int64_t cpu_before = ProcessTreeCpuMs(pid());
   CallRaw(
       "Browser.getVersion", Json::object(), {},
       [weak, cpu_before](const Json& message) {
@@ -509,15 +639,22 @@ void DevToolsClient::ProbeWhenSilent() {
       stall_bound_ms_);
 }
 
+bool DevToolsClient::ReaderHeld() const {
+  return reader_busy_ || backlog_->waiting();
+}
+
 bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
-  // Bytes came while the question was out (its answer queued behind a long message): not silent.
+  // The reader read nothing meanwhile (it reads a long message, or waits for the UI thread: the answer
+  // may be behind), or bytes came while the question was out (its answer queued behind a long
+  // message): not silent.
+  if (ReaderHeld()) return true;
   const int64_t heard = std::max<int64_t>(last_message_ms_, pipe_->LastReadMs());
   const int64_t silent_ms = NowMs() - heard;
   if (silent_ms < stall_bound_ms_) return true;
   // A browser that worked all along (it builds a message of tens of megabytes, which takes it tens of
   // seconds on a busy machine before the first byte) is given more time; a stopped or hung one uses
   // next to no processor time and is ended. Up to a ceiling, so that one spinning for ever is ended too.
-  const int64_t cpu_after = ProcessCpuMs(pid());
+  const int64_t cpu_after = ProcessTreeCpuMs(pid());
   const bool working = cpu_before >= 0 && cpu_after - cpu_before >= stall_bound_ms_ / kBusyShare;
   if (!working || silent_ms >= kBusyCeiling * int64_t{stall_bound_ms_}) return false;
   if (!busy_said_)

@@ -6,9 +6,14 @@
 // its call with an error at once, and one whose call was never made is dropped as it arrives.
 //
 // What the reader has parsed and the UI thread not yet taken is bounded (kBacklogBytes, counted in memory
-// held, not in bytes of text): past it, the
-// reader reads nothing more until the UI thread catches up, and the browser waits to write. A call
-// awaited by CallAndWait whose answer comes behind such a backlog then ends by its bound.
+// held, not in bytes of text): a message that would take it past the bound waits until the UI thread has
+// taken enough (one larger than the bound, until it has taken everything), the reader reads nothing
+// more meanwhile, and the browser waits to write. A large message is not even parsed before: the
+// memory its parse would hold is told from its text first. A call awaited by CallAndWait whose answer
+// comes behind such a backlog then ends by its bound.
+//
+// A page's drag (Input.dragIntercepted) is read on the reader thread into the program's drag data
+// (ChromiumPageDrag.h) and delivered to its own callback, counted in the backlog as that data.
 #pragma once
 
 #include <atomic>
@@ -18,12 +23,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/chromium/ChromiumPageDrag.h"
 #include "platform/engine/chromium/DevToolsPipe.h"
 
 namespace tmx::engine::chromium {
@@ -38,9 +45,20 @@ constexpr int kMaxNesting = 512;
 // kMessageOverhead more, for its delivery).
 constexpr size_t kBacklogBytes = size_t{16} << 20;
 constexpr size_t kMessageOverhead = 512;
+// A message whose parse may hold more than this share of that bound is parsed only once it fits in.
+constexpr size_t kLargeShare = 16;
 
-// Whether `text` nests arrays and objects deeper than `bound` (brackets inside strings not counted).
-bool NestsDeeperThan(std::string_view text, int bound);
+// What a message's text tells before it is parsed: whether it nests arrays and objects deeper than a
+// bound (brackets inside strings not counted), and, when it does not, the most memory its parse may hold
+// as ParsedBytes counts it.
+struct TextScan {
+  bool too_deep = false;
+  size_t parsed_bytes_at_most = 0;
+};
+TextScan ScanText(std::string_view text, int depth_bound);
+inline bool NestsDeeperThan(std::string_view text, int bound) {
+  return ScanText(text, bound).too_deep;
+}
 // The memory a parsed message holds, estimated from its values and the allocations behind them: several
 // times its text for small values (a number of one digit is a value of 16 bytes in an array).
 size_t ParsedBytes(const Json& value);
@@ -70,6 +88,13 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   using Skipped = std::function<void(const std::string& method, const std::string& session)>;
   // Before Start.
   void SetOnSkipped(Skipped on_skipped) { on_skipped_ = std::move(on_skipped); }
+  // A page's drag, as the reader read it (its session in it). Runs on the UI thread, in order with the
+  // other messages. Before Start; without it a page's drag is dropped.
+  using PageDragEvent = std::function<void(PageDragStart drag)>;
+  void SetOnPageDrag(PageDragEvent on_page_drag) { on_page_drag_ = std::move(on_page_drag); }
+  // Whether the drags of the page of `session` are read so (the back end intercepts them there); on any
+  // other session (the program's own DevTools session, say) a page's drag is an event as any other.
+  void ReadPageDragsOf(const std::string& session, bool read);
 
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& log_file,
              std::string& error);
@@ -107,6 +132,11 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
                  size_t backlog_bytes);
   void Receive(std::string text);    // reader thread
   void Skip(const std::string& head, const std::string& tail);  // reader thread
+  void ReceivePageDrag(const std::string& text);                // reader thread
+  // Reader thread: whether the page's drags of the session a message's `tail` names are read so.
+  bool ReadsPageDragsOf(const std::string& tail);
+  // Reader thread: whether `text` is the reply CallAndWait awaits, as its start tells.
+  bool AwaitedReply(const std::string& text);
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
   // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.
@@ -114,7 +144,8 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void EndAwaited(const std::string& why);
   void ProbeWhenSilent();
   // After a question the browser did not answer in time: true when it is to be given more time (it is
-  // writing, or it used processor time since `cpu_before` and has not been silent past the ceiling).
+  // writing, or it or a process it started used processor time since `cpu_before` and has not been
+  // silent past the ceiling).
   bool BusyAndSilent(int64_t cpu_before);
   // A working browser is one that used at least 1/kBusyShare of a processor while it was asked; it is
   // ended all the same once silent for kBusyCeiling stall bounds.
@@ -133,11 +164,18 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   Event on_event_;
   std::function<void()> on_closed_;
   Skipped on_skipped_;
+  PageDragEvent on_page_drag_;
+  std::mutex drag_sessions_mutex_;
+  std::set<std::string> drag_sessions_;  // read by the reader thread
   const int stall_bound_ms_;
   const std::shared_ptr<Backlog> backlog_;
   // When the last message came (steady clock, ms; 0: none yet), written by the reader thread.
   std::atomic<int64_t> last_message_ms_{0};
   bool probing_ = false;  // a call asks whether the browser still answers
+  // The reader reads a message (it reads nothing from the pipe meanwhile).
+  std::atomic<bool> reader_busy_{false};
+  // Whether the reader is held by our side: reading a message, or waiting for the UI thread.
+  bool ReaderHeld() const;
   bool busy_said_ = false;  // the log said the browser is given more time (until it answers again)
   std::unique_ptr<DevToolsPipe> pipe_;
   std::map<int64_t, Pending> pending_;  // UI thread

@@ -7,6 +7,7 @@
 //   console-many COUNT BYTES   sends COUNT such events
 //   values-many COUNT VALUES  sends COUNT console events whose arguments are VALUES numbers of one digit
 //   huge-drag BYTES sends a drag of the page of session "S1" whose text is BYTES long
+//   items-drag COUNT  sends a drag of the page of session "S1" of COUNT items of one character of text
 //   huge-reply BYTES  answers the command read last with a result holding a text BYTES long
 //   nest DEPTH      sends a console event whose arrays and objects nest DEPTH levels deep
 //   nest-reply DEPTH  answers the command read last with a result nesting DEPTH levels deep
@@ -15,9 +16,12 @@
 //   stall           reads nothing more, and never ends by itself
 //   busy MS         works the processor for MS milliseconds, reading and writing nothing (a browser
 //                   building a long message)
+//   busy-child MS   has a child process of its own work the processor for MS milliseconds, and waits
+//                   for it (a browser whose renderer builds a page's drag)
 //   close-replies   closes its end of the messages' pipe (and lives on)
 //   print TEXT      writes TEXT and a new line to its standard output
 // After the last step it reads what comes until the command pipe closes, then ends, as the browser does.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +91,14 @@ bool SendMessage(std::string text, const std::string& id) {
   return WriteAll(text);
 }
 
+// Works the processor for `ms` milliseconds.
+void Work(size_t ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  volatile unsigned long work = 0;
+  while (std::chrono::steady_clock::now() < until)
+    for (int n = 0; n < 100000; ++n) work = work + static_cast<unsigned long>(n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +134,13 @@ int main(int argc, char** argv) {
                   "\"text/plain\",\"data\":\"" + std::string(Number(argv[++k]), 'c') +
                       "\"}],\"dragOperationsMask\":-1}},\"sessionId\":\"S1\"}",
                   id);
+    } else if (step == "items-drag" && k + 1 < argc) {
+      const std::string item = "{\"mimeType\":\"text/plain\",\"data\":\"c\"}";
+      std::string items;
+      for (size_t n = Number(argv[++k]); n > 0; --n) items += (items.empty() ? "" : ",") + item;
+      SendMessage("{\"method\":\"Input.dragIntercepted\",\"params\":{\"data\":{\"items\":[" + items +
+                      "],\"dragOperationsMask\":-1}},\"sessionId\":\"S1\"}",
+                  id);
     } else if (step == "huge-reply" && k + 1 < argc) {
       SendMessage("{\"id\":@ID@,\"result\":{\"value\":\"" + std::string(Number(argv[++k]), 'c') + "\"}}", id);
     } else if (step == "nest" && k + 1 < argc) {
@@ -140,10 +159,15 @@ int main(int argc, char** argv) {
     } else if (step == "stall") {
       while (true) ::pause();
     } else if (step == "busy" && k + 1 < argc) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Number(argv[++k]));
-      volatile unsigned long work = 0;
-      while (std::chrono::steady_clock::now() < until)
-        for (int n = 0; n < 100000; ++n) work = work + static_cast<unsigned long>(n);
+      Work(Number(argv[++k]));
+    } else if (step == "busy-child" && k + 1 < argc) {
+      const size_t ms = Number(argv[++k]);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        Work(ms);
+        ::_exit(0);
+      }
+      if (child > 0) ::waitpid(child, nullptr, 0);
     } else if (step == "print" && k + 1 < argc) {
       std::printf("%s\n", argv[++k]);
       std::fflush(stdout);

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -301,30 +305,64 @@ TEST_F(ChromiumProtocol, WindowlessBrowserPaintsThePageAndTakesTheProgramsInput)
   }
 }
 
-TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgain) {
-  // A drag whose text is past what a message of the browser may carry: its message is skipped, never
-  // offered to the program, and the page, which takes no mouse input while its drag lasts, gets it back.
-  {
+// The GUI thread's longest stall while it runs: the longest gap between two ticks of a timer of 5 ms.
+class GuiStallMeter {
+ public:
+  GuiStallMeter() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout,
+                     [this] { longest_ms_ = std::max(longest_ms_, since_.restart()); });
+    since_.start();
+    timer_.start();
+  }
+  qint64 longest_ms() const { return longest_ms_; }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+  qint64 longest_ms_ = 0;
+};
+
+TEST_F(ChromiumProtocol, APageDragNearAndOverItsBoundEndsAndThePageTakesClicksAgain) {
+  // A page's drag of tens of megabytes: just under what a message of the browser may carry it is
+  // offered to the program whole (which refuses it), past it its message is skipped and it is never
+  // offered; either way the page, which takes no mouse input while its drag lasts, gets it back. The
+  // GUI thread's longest stall from the press to the drag's end is printed.
+  struct Case {
+    const char* name;
+    size_t bytes;
+    bool offered;
+  };
+  const Case cases[] = {{"near the bound", size_t{63} << 20, true},
+                        {"over the bound", size_t{65} << 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int ended_before = LogLines("a drag the page started was ended");
     FrameSink sink(320, 240);
     TestClient client;
     cef_browser_t* browser = OpenWindowless(
         client, sink,
-        "<!DOCTYPE html><html><body style='margin:0'>"
-        "<div id='source' draggable='true' style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
-        "<script>"
-        "source.addEventListener('mousedown', () => console.log('pressed'));"
-        "source.addEventListener('dragstart', e => {"
-        "  console.log('drag started');"
-        "  e.dataTransfer.setData('text/plain', 'y'.repeat(65 << 20));"
-        "});"
-        "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
-        "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
-        "console.log('ready');</script></body></html>");
+        ("<!DOCTYPE html><html><body style='margin:0'>"
+         "<div id='source' draggable='true' "
+         "style='position:absolute;left:0;top:0;width:100px;height:100px'>x</div>"
+         "<script>"
+         "source.addEventListener('mousedown', () => console.log('pressed'));"
+         "source.addEventListener('dragstart', e => {"
+         "  console.log('drag started');"
+         "  e.dataTransfer.setData('text/plain', 'y'.repeat(" +
+         std::to_string(c.bytes) +
+         "));"
+         "});"
+         "source.addEventListener('dragend', e => console.log('drag ended=' + e.dataTransfer.dropEffect));"
+         "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
+         "console.log('ready');</script></body></html>")
+            .c_str());
     ASSERT_NE(browser, nullptr);
     cef_browser_host_t* host = browser->get_host(browser);
     // The browser drops input that comes before the page's first frame: on a busy machine "ready" is
     // logged well before it.
     ASSERT_TRUE(PumpUntil([&] { return sink.frames > 0; })) << "the page was never painted";
+    GuiStallMeter stalls;
     // Pressed on the text to drag and moved away with the button held.
     cef_mouse_event_t at{50, 50, 0};
     host->send_mouse_move_event(host, &at, 0);
@@ -349,6 +387,8 @@ TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgai
     for (int k = 0; k < 2 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
     EXPECT_TRUE(ended) << "the page's drag was never ended; the engine's log:\n" << EngineLog()
                        << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
+    std::printf("[ figure ] a page's drag of %zu MB %s: the GUI thread's longest stall %lld ms\n",
+                c.bytes >> 20, c.name, static_cast<long long>(stalls.longest_ms()));
     at.modifiers = 0;
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     const cef_mouse_event_t elsewhere{200, 150, 0};
@@ -356,8 +396,11 @@ TEST_F(ChromiumProtocol, APageDragTooLongToCarryIsEndedAndThePageTakesClicksAgai
     host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 0, 1);
     host->send_mouse_click_event(host, &elsewhere, MBT_LEFT, 1, 1);
     EXPECT_TRUE(client.WaitFor(info_ + "click=200,150", Pump)) << "the page takes no clicks";
-    EXPECT_EQ(sink.drags_offered, 0);
-    EXPECT_EQ(LogLines("a drag the page started was ended"), 1);
+    EXPECT_EQ(sink.drags_offered, c.offered ? 1 : 0);
+    if (c.offered) {
+      EXPECT_EQ(sink.offered_text_length, c.bytes);
+    }
+    EXPECT_EQ(LogLines("a drag the page started was ended") - ended_before, c.offered ? 0 : 1);
     Release(host);
     ASSERT_TRUE(CloseAndRelease(client, browser, Pump));
   }

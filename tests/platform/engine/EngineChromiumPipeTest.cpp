@@ -3,10 +3,12 @@
 // bound and is ended; a message that does not fit the protocol is logged once and dropped, its call
 // ending by its bound (a reply that does not fit answering it at once), and the pipe goes on; each call
 // is answered exactly once; a message nested too deep is dropped at receipt; what waits for the UI
-// thread is bounded, the browser waiting meanwhile; a message over the bound is skipped without ending
-// the browser; a browser silent while it owes an answer is asked whether it lives, and ended when it
-// does not answer; a message that never ends is the browser's failure, a long one arrives whole; the
-// browser's version is read within a bound, once per binary; a download's counts are range-checked.
+// thread is bounded, a single large message counted too, the browser waiting meanwhile; a page's drag is
+// read by the reader, its items bounded, and cancelled without its data; a message over the bound is
+// skipped without ending the browser; a browser silent while it owes an answer is asked whether it
+// lives, and ended when it does not answer (one that works, or whose child works, is given more time);
+// a message that never ends is the browser's failure, a long one arrives whole; the browser's version is
+// read within a bound, once per binary; a download's counts are range-checked.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,12 +18,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
-#include <future>
 #include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -57,8 +61,14 @@ class UiQueue {
       std::lock_guard lock(mutex_);
       now.swap(queue_);
     }
-    for (auto& fn : now) fn();
+    for (auto& fn : now) {
+      const auto start = std::chrono::steady_clock::now();
+      fn();
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    }
   }
+  // The longest a closure held the UI thread.
+  std::chrono::steady_clock::duration longest{};
 
  private:
   std::mutex mutex_;
@@ -94,6 +104,11 @@ class PipeTest : public ::testing::Test {
       skipped_.push_back(method + ":" + session);
       if (also_skipped_) also_skipped_(method, session);
     });
+    client_->ReadPageDragsOf("S1", true);
+    client_->SetOnPageDrag([this](engine::chromium::PageDragStart drag) {
+      drags_.push_back(drag.session + ":" + (drag.misfit.empty() ? "fits" : drag.misfit));
+      if (also_drag_) also_drag_(std::move(drag));
+    });
     std::string error;
     ASSERT_TRUE(client_->Start(TMX_DEVTOOLS_PEER, steps, "", error)) << error;
   }
@@ -121,10 +136,12 @@ class PipeTest : public ::testing::Test {
   std::shared_ptr<DevToolsClient> client_;
   std::vector<std::string> events_;
   std::vector<std::string> skipped_;  // method:session of each message skipped
+  std::vector<std::string> drags_;    // session:misfit (or "fits") of each page's drag
   int closed_ = 0;
   // What the back end would do besides with an event, or a message skipped.
   std::function<void(const std::string& method, const Json& params)> also_;
   std::function<void(const std::string& method, const std::string& session)> also_skipped_;
+  std::function<void(engine::chromium::PageDragStart drag)> also_drag_;
 };
 
 TEST_F(PipeTest, ABrowserThatReadsNothingHoldsNoCallerNorCallPastItsBoundAndIsEnded) {
@@ -174,22 +191,31 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
   // Small commands fit in the pipe whether the browser reads them or not: it is its silence, while it
   // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
   // answers every other one (the questions among them), or reads nothing more, or works without a word
-  // for several times the bound (as a browser building a message of tens of megabytes on a busy
-  // machine) and then answers.
+  // for several times the bound, itself or in a child process (as a browser, or its renderer, building
+  // a message of tens of megabytes on a busy machine) and then answers, or sends a message that takes
+  // our reader longer than the bound to read (it reads nothing meanwhile: the answers wait behind).
   struct Case {
     const char* name;
     std::vector<std::string> steps;
     bool ended;
   };
   const std::vector<std::string> answered = {"read", "send", R"({"id":@ID@,"result":{}})", "read"};
-  std::vector<std::string> alive = answered, stopped = answered, working = answered;
+  std::vector<std::string> alive = answered, stopped = answered, working = answered, child_working = answered,
+                           long_read = answered;
   alive.push_back("answer-all");
   stopped.push_back("stall");
   working.insert(working.end(), {"busy", "3500", "answer-all"});
-  const Case cases[] = {{"alive", alive, false}, {"working", working, false}, {"stopped", stopped, true}};
+  child_working.insert(child_working.end(), {"busy-child", "3500", "answer-all"});
+  long_read.insert(long_read.end(), {"huge-drag", "60000000", "answer-all"});
+  const Case cases[] = {{"alive", alive, false},
+                        {"working", working, false},
+                        {"its child working", child_working, false},
+                        {"our reader reading a long message", long_read, false},
+                        {"stopped", stopped, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     closed_ = 0;
+    const int working_said = LogLines("but is working"), ended_said = LogLines("answered nothing");
     Start(c.steps, 500);
     Json result;
     std::string error;
@@ -202,8 +228,8 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
     PumpUntil([&] { return closed_ > 0 || std::chrono::steady_clock::now() > until; });
     EXPECT_EQ(closed_, c.ended ? 1 : 0);
     EXPECT_EQ(error, c.ended ? "the browser process ended" : "unanswered");
-    EXPECT_EQ(LogLines("answered nothing"), c.ended ? 1 : 0);
-    EXPECT_LE(LogLines("but is working"), 1);  // said once however long it works
+    EXPECT_EQ(LogLines("answered nothing") - ended_said, c.ended ? 1 : 0);
+    EXPECT_LE(LogLines("but is working") - working_said, 1);  // said once however long it works
     client_->Stop();
     ui_.Pump();
   }
@@ -314,11 +340,14 @@ TEST_F(PipeTest, ALongConsoleLineArrivesWholeAndThePipeGoesOn) {
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
 }
 
-TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
+TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   // Drags of the page whose messages do not fit, one too long to be read, then one that fits, which the
-  // program refuses. Each ends for the page with a cancel; only the four it cannot take are said.
-  const auto drag = [](const std::string& data) {
-    return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":"S1"})";
+  // program refuses. Each ends for the page with a cancel that carries no data (the page knows its own
+  // drag); only the four it cannot take are said. A drag on a session whose drags the back end does not
+  // read (the program's own) is an event as any other.
+  const auto drag = [](const std::string& data, const std::string& session = "S1") {
+    return R"({"method":"Input.dragIntercepted","params":{"data":)" + data + R"(},"sessionId":")" + session +
+           R"("})";
   };
   const std::string over = std::to_string(engine::chromium::kMaxMessageBytes + 1000);
   Start({"send", drag(R"({"items":[],"dragOperationsMask":"every"})"),
@@ -326,14 +355,14 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
          "send", drag(R"({"items":[],"files":[5],"dragOperationsMask":1})"),
          "huge-drag", over,
          "send", drag(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"),
+         "send", drag(R"({"items":[],"dragOperationsMask":1})", "P1"),
          "answer-all"});
   std::vector<Json> sent;  // the page's drag events
   std::vector<std::string> offered;
   engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
   const QPointF at(5, 6);
-  also_ = [&](const std::string& method, const Json& params) {
-    if (method != "Input.dragIntercepted") return;
-    page_drag.Started(params, at, [&](const engine::DragContents& contents, uint32 allowed) {
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), at, [&](engine::DragContents contents, uint32 allowed) {
       offered.push_back(QString::fromStdU16String(contents.fragment_text).toStdString() + ":" +
                         std::to_string(allowed));
       return false;
@@ -342,7 +371,9 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
   also_skipped_ = [&](const std::string& method, const std::string& session) {
     if (method == "Input.dragIntercepted" && session == "S1") page_drag.Cancel("too long", at);
   };
-  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5; }));
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5 && !events_.empty(); }));
+  EXPECT_EQ(events_, std::vector<std::string>{"Input.dragIntercepted:0"});
+  EXPECT_EQ(drags_.size(), 4u);
   EXPECT_EQ(skipped_, std::vector<std::string>{"Input.dragIntercepted:S1"});
   EXPECT_EQ(offered, std::vector<std::string>{"levado:4294967295"});
   const Json nothing = {{"items", Json::array()}, {"dragOperationsMask", 0}};
@@ -351,10 +382,158 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedAndSaidOnce) {
     EXPECT_EQ(sent[k].value("type", ""), "dragCancel");
     EXPECT_EQ(sent[k].value("x", 0.0), 5.0);
     EXPECT_EQ(sent[k].value("y", 0.0), 6.0);
-    EXPECT_EQ(sent[k]["data"], k < 4 ? nothing : Json::parse(R"({"items":[{"mimeType":"text/plain","data":"levado"}],"dragOperationsMask":-1})"));
+    EXPECT_EQ(sent[k]["data"], nothing);
   }
   EXPECT_EQ(LogLines("a drag the page started was ended"), 4);
   EXPECT_EQ(LogLines("was dropped"), 0);
+  EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(PipeTest, APageDragIsReadWithItsFieldsCheckedAndItsItemsBounded) {
+  using engine::chromium::kMaxDragEntries;
+  using engine::chromium::ReadPageDrag;
+  const auto message = [](const std::string& data, const std::string& before = "") {
+    return R"({"method":"Input.dragIntercepted",)" + before + R"("params":{"data":)" + data +
+           R"(},"sessionId":"S9"})";
+  };
+  const auto entries = [](size_t count, const std::string& entry) {
+    std::string list;
+    for (size_t n = 0; n < count; ++n) list += (n ? "," : "") + entry;
+    return list;
+  };
+  const std::string plain = R"({"mimeType":"text/plain","data":"t"})";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string misfit;         // empty: it fits
+    std::string contents = {};  // text|html|base|link|title|files, when it fits
+    uint32 allowed = 0;
+  };
+  const Case cases[] = {
+      {"each kind's first item, fields in any order, a link's first line",
+       message(R"({"items":[{"data":"","mimeType":"text/plain"},{"data":"um","mimeType":"text/plain"},
+                  {"mimeType":"text/plain","data":"dois"},{"baseURL":"http://b/","data":"<b>h</b>","mimeType":"text/html"},
+                  {"mimeType":"text/uri-list","data":"http://l/\r\nhttp://m/","title":"T"},
+                  {"mimeType":"application/x-other","data":"o","extra":{"deep":[1,[2]]}}],
+                  "files":["/tmp/a.txt","b"],"dragOperationsMask":-1,"more":[{"items":5}]})"),
+       "", "um|<b>h</b>|http://b/|http://l/|T|/tmp/a.txt=a.txt,b=b", 4294967295u},
+      {"null fields and lists are absent",
+       message(R"({"items":null,"files":null,"dragOperationsMask":null})"), "", "|||||", 0},
+      {"no params", R"({"method":"Input.dragIntercepted","sessionId":"S9"})", "", "|||||", 0},
+      {"the items' bound",
+       message("{\"items\":[" + entries(kMaxDragEntries, plain) + "],\"files\":[" +
+               entries(kMaxDragEntries, "\"f\"") + "],\"dragOperationsMask\":1}"),
+       "", "t|||||" + entries(kMaxDragEntries, "f=f"), 1},
+      {"one item past it", message("{\"items\":[" + entries(kMaxDragEntries + 1, plain) + "]}"),
+       "it carries more than 1000 items"},
+      {"one file past it", message("{\"files\":[" + entries(kMaxDragEntries + 1, "\"f\"") + "]}"),
+       "it carries more than 1000 files"},
+      {"a mask as text", message(R"({"dragOperationsMask":"every"})"),
+       "its message does not fit: \"dragOperationsMask\" is no integer"},
+      {"a mask past 32 bits", message(R"({"dragOperationsMask":4294967296})"),
+       "its message does not fit: \"dragOperationsMask\" is out of range"},
+      {"a mask below an int", message(R"({"dragOperationsMask":-2147483649})"),
+       "its message does not fit: \"dragOperationsMask\" is out of range"},
+      {"a type that is no text", message(R"({"items":[{"mimeType":5,"data":"x"}]})"),
+       "its message does not fit: \"mimeType\" is no string"},
+      {"an item that is no object", message(R"({"items":["text/plain"]})"),
+       "its message does not fit: an item is no object"},
+      {"a file that is no text", message(R"({"files":[{"path":"a"}]})"),
+       "its message does not fit: a file is no string"},
+      {"items that are no list", message(R"({"items":{"mimeType":"text/plain"}})"),
+       "its message does not fit: \"items\" is no array"},
+      {"data that are no object", message(R"([1])"), "its message does not fit: \"data\" is no object"},
+      {"another method", R"({"method":"Input.other","sessionId":"S9"})",
+       "its message does not fit: it is no page's drag"},
+      {"no JSON", R"({"method":"Input.dragIntercepted","params":{"data":{)",
+       "its message does not fit: no JSON object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::chromium::PageDragStart drag = ReadPageDrag(c.text);
+    EXPECT_EQ(drag.misfit, c.misfit);
+    if (c.text.back() == '}') {
+      EXPECT_EQ(drag.session, "S9") << "the session is read after a misfit too";
+    }
+    if (!c.misfit.empty()) continue;
+    const engine::DragContents& d = drag.contents;
+    const auto utf8 = [](const std::u16string& text) {
+      return QString::fromStdU16String(text).toStdString();
+    };
+    std::string files;
+    for (const auto& [path, name] : d.files)
+      files += (files.empty() ? "" : ",") + utf8(path) + "=" + utf8(name);
+    EXPECT_EQ(utf8(d.fragment_text) + "|" + utf8(d.fragment_html) + "|" + utf8(d.fragment_base_url) + "|" +
+                  utf8(d.link_url) + "|" + utf8(d.link_title) + "|" + files,
+              c.contents);
+    EXPECT_EQ(drag.allowed_ops, c.allowed);
+  }
+}
+
+// The most memory this process has held so far (its peak resident set), in bytes.
+size_t PeakMemory() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+  return 0;
+}
+
+// The UI thread's longest hold so far, in milliseconds, and starts counting again.
+long long LongestHoldMs(UiQueue& ui) {
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(ui.longest).count();
+  ui.longest = {};
+  return static_cast<long long>(longest);
+}
+
+TEST_F(PipeTest, APageDragNearItsBoundIsReadOffTheUiThreadAndOfferedWhole) {
+  // A drag of one text just under what a message may carry: the UI thread only offers what the reader
+  // read, and cancels it without its data. Its longest hold and the memory the process took are printed.
+  const size_t text = engine::chromium::kMaxMessageBytes - 4096;
+  Start({"huge-drag", std::to_string(text), "answer-all"});
+  std::vector<size_t> offered;
+  std::vector<Json> sent;
+  engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), QPointF(1, 2), [&](engine::DragContents contents, uint32) {
+      offered.push_back(contents.fragment_text.size());
+      return false;
+    });
+  };
+  const size_t peak_before = PeakMemory();
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 1; }));
+  std::printf(
+      "[ figure ] a page's drag of %zu MB: the UI thread's longest hold %lld ms, peak memory %zu MB more\n",
+      text >> 20, LongestHoldMs(ui_), (PeakMemory() - peak_before) >> 20);
+  EXPECT_EQ(offered, std::vector<size_t>{text});
+  EXPECT_EQ(drags_, std::vector<std::string>{"S1:fits"});
+  EXPECT_EQ(sent[0]["data"]["items"], Json::array());
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
+  EXPECT_EQ(closed_, 0);
+}
+
+TEST_F(PipeTest, APageDragOfMillionsOfItemsIsCancelledWithinItsMemory) {
+  // A drag of a million and a half items (a page makes none such), 54 MB of text: it is not parsed
+  // whole, and it is cancelled once. The memory this process takes for it stays within a bound far
+  // below what the items parsed whole would take (ten times their text), whatever the machine's speed.
+  Start({"items-drag", "1500000", "answer-all"});
+  std::vector<Json> sent;
+  engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
+  also_drag_ = [&](engine::chromium::PageDragStart start) {
+    page_drag.Started(std::move(start), QPointF(1, 2), [](engine::DragContents, uint32) { return true; });
+  };
+  const size_t peak_before = PeakMemory();
+  ASSERT_TRUE(PumpUntil([&] { return sent.size() == 1; }));
+  const size_t taken = PeakMemory() - peak_before;
+  std::printf(
+      "[ figure ] a page's drag of 1,500,000 items: the UI thread's longest hold %lld ms, peak memory %zu MB "
+      "more\n",
+      LongestHoldMs(ui_), taken >> 20);
+  EXPECT_EQ(drags_, std::vector<std::string>{"S1:it carries more than 1000 items"});
+  EXPECT_EQ(LogLines("a drag the page started was ended: it carries more than 1000 items"), 1);
+  EXPECT_EQ(sent[0]["data"]["items"], Json::array());
+  EXPECT_LT(taken, size_t{512} << 20);
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
   EXPECT_EQ(closed_, 0);
 }
 
@@ -450,8 +629,8 @@ bool ReaderHeld(DevToolsClient& client) {
 }
 
 TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
-  // 20,000 events of 100 bytes of text while the UI thread is busy: the reader holds at most the bound
-  // (and one message more), then reads nothing until the UI thread takes them, and none is lost.
+  // 20,000 events of 100 bytes of text while the UI thread is busy: the reader holds what fits within
+  // the bound, then reads nothing until the UI thread takes them, and none is lost.
   constexpr size_t kBound = 64 * 1024;
   constexpr size_t kEvents = 20000;
   Start({"console-many", std::to_string(kEvents), "100", "answer-all"}, engine::chromium::kStallBoundMs, kBound);
@@ -461,8 +640,8 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsBoundedAndTheBrowserWaitsMeanwhile) {
                          R"({"method":"Runtime.consoleAPICalled","params":{"text":")" + std::string(100, 'c') +
                          R"("}})")) +
                      engine::chromium::kMessageOverhead;
-  EXPECT_GE(client_->backlog_bytes(), kBound);
-  EXPECT_LE(client_->backlog_bytes(), kBound + one);
+  EXPECT_GT(client_->backlog_bytes(), kBound - one);
+  EXPECT_LE(client_->backlog_bytes(), kBound);
   EXPECT_TRUE(events_.empty());
   ASSERT_TRUE(PumpUntil([&] { return events_.size() == kEvents; }));
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "Runtime.consoleAPICalled:100"),
@@ -486,12 +665,68 @@ TEST_F(PipeTest, WhatWaitsForTheUiThreadIsCountedInMemoryHeldNotInText) {
   ui_.Pump();  // runs what is held, no more: the reader waits until it has been taken
   const size_t held = events_.size();
   ASSERT_GT(held, 0u);
-  // The count is no less than what the parsed values take, and within the bound and one message more.
+  // The count is no less than what the parsed values take, and within the bound.
   EXPECT_GE(counted, held * kValues * sizeof(Json));
-  EXPECT_LE(counted, kBound + counted / held);
+  EXPECT_LE(counted, kBound);
   ASSERT_TRUE(PumpUntil([&] { return events_.size() == kEvents; }));
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "Runtime.consoleAPICalled:1"), static_cast<long>(kEvents));
   EXPECT_EQ(client_->backlog_bytes(), 0u);
+}
+
+TEST_F(PipeTest, ASingleLargeMessageIsCountedInTheHoldAndParsedOnlyOnceItFits) {
+  // An event of 40 KB of text, then one of 10,000 numbers, which parsed holds more than the whole bound:
+  // it waits, unparsed, until the UI thread has taken the first, and is then held alone.
+  constexpr size_t kBound = 64 * 1024;
+  constexpr size_t kValues = 10000;
+  Start({"console", "40000", "values-many", "1", std::to_string(kValues), "answer-all"},
+        engine::chromium::kStallBoundMs, kBound);
+  ASSERT_TRUE(ReaderHeld(*client_));
+  EXPECT_LE(client_->backlog_bytes(), kBound);
+  ui_.Pump();
+  EXPECT_EQ(events_, std::vector<std::string>{"Runtime.consoleAPICalled:40000"});
+  for (int i = 0; i < 6000 && client_->backlog_bytes() <= kBound; ++i) ::usleep(10000);
+  // Held alone: no less than its values, no more than its text tells at most.
+  std::string values(2 * kValues - 1, ',');
+  for (size_t at = 0; at < values.size(); at += 2) values[at] = '0';
+  const std::string big =
+      R"({"method":"Runtime.consoleAPICalled","params":{"text":"v","args":[)" + values + "]}}";
+  EXPECT_GE(client_->backlog_bytes(), kValues * sizeof(Json));
+  EXPECT_LE(client_->backlog_bytes(),
+            engine::chromium::ScanText(big, engine::chromium::kMaxNesting).parsed_bytes_at_most +
+                engine::chromium::kMessageOverhead);
+  ASSERT_TRUE(PumpUntil([&] { return events_.size() == 2; }));
+  EXPECT_EQ(client_->backlog_bytes(), 0u);
+}
+
+TEST_F(PipeTest, WhatAParseHoldsIsToldFromTheTextAtMostAndNotFarAbove) {
+  // The estimate from the text is never below what the parse holds as counted, nor far above it.
+  const std::string escapes = R"("\"\\\u00e9\ud83d\ude00\n")";
+  std::string digits = "[", objects = "[", strings = "{";
+  for (int n = 0; n < 1000; ++n) {
+    digits += std::string(n ? "," : "") + "7";
+    objects += std::string(n ? "," : "") + R"({"a":1,"bb":true,"c":null,"d":-1.5e3})";
+    strings += std::string(n ? "," : "") + "\"key number " + std::to_string(n) + "\":\"" +
+               std::string(n % 40, 'x') + "\"";
+  }
+  digits += "]", objects += "]", strings += "}";
+  const std::string texts[] = {"{}",
+                               "[]",
+                               R"({"a":[]})",
+                               R"({"method":"x","params":{"text":")" + std::string(100000, 'y') + R"("}})",
+                               "[" + escapes + "," + escapes + "]",
+                               R"({ "spaced" : [ 1 , 2 , { "x" : "y" } ] })",
+                               digits,
+                               objects,
+                               strings,
+                               R"([[[[[[[[[[1]]]]]]]]]])",
+                               R"({"long key past the string's own room":"and a long value past it too"})"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const size_t held = engine::chromium::ParsedBytes(Json::parse(text));
+    const size_t most = engine::chromium::ScanText(text, engine::chromium::kMaxNesting).parsed_bytes_at_most;
+    EXPECT_GE(most, held);
+    EXPECT_LE(most, 4 * held);
+  }
 }
 
 TEST_F(PipeTest, ACallAwaitedBehindAFullBacklogEndsByItsBoundAndStoppingDoesNotWaitForTheUiThread) {

@@ -16,6 +16,7 @@ struct FrameSink {
   std::atomic<int> view_width, view_height;  // the rectangle get_view_rect answers
   int width = 0, height = 0, frames = 0;
   int drags_offered = 0;  // start_dragging calls, each refused
+  size_t offered_text_length = 0;  // the UTF-16 length of the last offered drag's text
   std::vector<unsigned char> pixels;
 
   FrameSink(int view_width_, int view_height_) : view_width(view_width_), view_height(view_height_) {
@@ -34,9 +35,13 @@ struct FrameSink {
       ++me->frames;
       Release(browser);
     };
-    handler->api.start_dragging = [](cef_render_handler_t* self, cef_browser_t* browser, cef_drag_data_t* data,
-                                     cef_drag_operations_mask_t, int, int) -> int {
-      ++static_cast<FrameSink*>(S::Of(self)->owner)->drags_offered;
+    handler->api.start_dragging = [](cef_render_handler_t* self, cef_browser_t* browser,
+                                     cef_drag_data_t* data, cef_drag_operations_mask_t, int, int) -> int {
+      auto* me = static_cast<FrameSink*>(S::Of(self)->owner);
+      ++me->drags_offered;
+      cef_string_userfree_t text = data->get_fragment_text(data);
+      me->offered_text_length = text ? text->length : 0;
+      if (text) cef_string_userfree_utf16_free(text);
       Release(data);
       Release(browser);
       return 0;
