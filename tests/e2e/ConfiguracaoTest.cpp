@@ -6,55 +6,15 @@
 #include <QDate>
 
 #include "tests/e2e/TramontixFixture.h"
+#include "tests/support/XServer.h"
 
 namespace tmx::test {
 namespace {
 
-// An X server for one test, on a display number it picks itself.
-class XServer {
- public:
-  XServer() {
-    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!process_.waitForStarted(10000)) return;
-    WaitFor(
-        [&] {
-          output_ += process_.readAllStandardOutput().toStdString();
-          return output_.find('\n') != std::string::npos || process_.state() != QProcess::Running;
-        },
-        10);
-    const std::string number = output_.substr(0, output_.find('\n'));
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
-  }
-  ~XServer() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished(5000);
-  }
-  // ":N", or empty when the server did not start.
-  const std::string& Display() const { return display_; }
-
- private:
-  QProcess process_;
-  std::string output_;
-  std::string display_;
-};
-
 class ConfiguracaoTest : public TramontixFixture {
  protected:
   // What xdotool answers (its standard output, trimmed).
-  std::string Xdo(const QStringList& arguments) {
-    QProcess xdo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(x_->Display()));
-    xdo.setProcessEnvironment(env);
-    xdo.start("xdotool", arguments);
-    if (!xdo.waitForFinished(10000)) {
-      xdo.kill();
-      xdo.waitForFinished(5000);
-      return {};
-    }
-    return xdo.readAllStandardOutput().trimmed().toStdString();
-  }
+  std::string Xdo(const QStringList& arguments) { return x_->Run("xdotool", arguments); }
   // The program's visible windows whose titles match `title` (a regular
   // expression on the title as X gives it: Latin-1, without the program's
   // name that Qt shows after it).
@@ -105,12 +65,7 @@ class ConfiguracaoTest : public TramontixFixture {
   // The screen as it is, kept with the test's folder when it fails.
   std::string Screenshot(const std::string& name) {
     const std::string file = (work_ / (name + ".png")).string();
-    QProcess import;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(x_->Display()));
-    import.setProcessEnvironment(env);
-    import.start("import", {"-window", "root", QString::fromStdString(file)});
-    import.waitForFinished(20000);
+    x_->Run("import", {"-window", "root", QString::fromStdString(file)});
     return "screen: " + file;
   }
   int Exported() const {
