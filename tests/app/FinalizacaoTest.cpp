@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QEvent>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -98,6 +104,46 @@ TEST(FinalizacaoTest, AStepThatRaisesOrEndsAtOnceReturns) {
   SetLogAtendimentosDestino(nullptr);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("o servidor sumiu"), std::string::npos) << log[0];
+}
+
+// The engine waits on the GUI thread for browser processes that do not
+// answer: the watch over the end's steps sees the GUI thread stop answering
+// and ends the processes the program started, which lets the wait return.
+// Here the GUI thread waits for a child of the test (standing for the
+// browser) that would otherwise run for ten minutes.
+TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEnded) {
+  QtTestApp();
+  std::vector<std::string> log;
+  SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+  const pid_t navegador = ::fork();
+  ASSERT_GE(navegador, 0);
+  if (navegador == 0) {
+    ::execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int estado = 0;
+  {
+    TPrazoDaFinalizacao prazo;
+    // A bound far away: only the GUI thread's silence can end the child.
+    prazo.Etapa("Aguardando o navegador do WhatsApp fechar (até 600 s)", 600000);
+    const auto limite = std::chrono::steady_clock::now() + kLimiteDaTrava;
+    pid_t terminou = 0;
+    while ((terminou = ::waitpid(navegador, &estado, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (terminou == 0) {
+      ::kill(navegador, SIGKILL);
+      ::waitpid(navegador, &estado, 0);
+      ADD_FAILURE() << "the browser's processes were not ended while the GUI thread did not answer";
+    }
+  }
+  QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
+  SetLogAtendimentosDestino(nullptr);
+  EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Finalizando: a janela não respondeu por 3 s (Aguardando o navegador do WhatsApp fechar "
+                        "(até 600 s)); 1 processo do navegador encerrado"),
+            std::string::npos)
+      << log[0];
 }
 
 }  // namespace
