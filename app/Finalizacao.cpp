@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,15 +17,13 @@ namespace tmx {
 
 void EsperarSemTravarAJanela(const std::function<void()>& trabalho) {
   QEventLoop laco;
-  std::atomic<bool> terminou{false};
-  std::thread fio([&trabalho, &laco, &terminou] {
+  std::thread fio([&trabalho, &laco] {
     Protegido("Finalizando", trabalho);
-    terminou.store(true);
-    // Queued: the loop ends once it runs (a quit that comes before it
-    // would be lost); a loop already gone drops it.
+    // Queued: it reaches the loop once the loop runs, however early the
+    // work ends.
     QMetaObject::invokeMethod(&laco, [&laco] { laco.quit(); }, Qt::QueuedConnection);
   });
-  if (!terminou.load()) laco.exec();
+  laco.exec();
   fio.join();
 }
 

@@ -273,10 +273,10 @@ int main(int argc, char** argv) {
     // The rows still waiting for the database get their bounded wait (the
     // rest stay in the journal), and work of the settings window still on
     // the database the same wait; then the engine ends the browser. The wait
-    // window says which, up to the end.
+    // window says which, up to the end, and stays live meanwhile.
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
                        dao->Canal().EsperaFim());
-    EsperarSemTravarAJanela([&dao] { EncerrarDAO(std::move(dao)); });
+    EncerrarDAO(std::move(dao), EsperarSemTravarAJanela);
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {
