@@ -49,6 +49,12 @@ class ConfiguracaoTest : public TramontixFixture {
          "1"});
   }
   void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
+  // A box answered with its default button: the keys go to the box itself
+  // (on a busy machine the box may not have the focus yet when it shows).
+  void Answer(const std::string& box) {
+    Xdo({"windowfocus", "--sync", QString::fromStdString(box)});
+    Keys({"Return"});
+  }
   void Type(const std::string& text) { Xdo({"type", "--delay", "30", QString::fromStdString(text)}); }
   // Clicks `button` of `window` until `done` holds: a button of the window
   // stays disabled while its database work runs.
@@ -126,9 +132,10 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
     ASSERT_FALSE(janela.empty()) << "the settings window did not open; " << Screenshot("abrir");
     // The window reads its tables first, its controls waiting meanwhile:
     // "Filtrar" without dates asks for them once the window takes clicks.
-    ASSERT_TRUE(ClickUntil(janela, kFiltrar[0], kFiltrar[1], [&] { return !Window(kAviso).empty(); }))
+    std::string aviso;
+    ASSERT_TRUE(ClickUntil(janela, kFiltrar[0], kFiltrar[1], [&] { return !(aviso = Window(kAviso)).empty(); }))
         << "the window never took a click; " << Screenshot("pronta");
-    Keys({"Return"});
+    Answer(aviso);
     ASSERT_TRUE(WaitFor([&] { return Window(kAviso).empty(); }, 20)) << Screenshot("aviso");
     Click(janela, kDataInicial[0], kDataInicial[1]);
     Keys({"Home"});
@@ -142,7 +149,7 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
       std::string box;
       ASSERT_TRUE(ClickUntil(janela, kExportar[0], kExportar[1], [&] { return !(box = Window(kExportada)).empty(); }))
           << "no export; " << Screenshot("exportar");
-      Keys({"Return"});
+      Answer(box);
       ++exports;
     } else {
       // "Fechar" a moment after "Filtrar", differently each round.
