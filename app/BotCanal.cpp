@@ -78,6 +78,10 @@ TBotCanal::~TBotCanal() {
 }
 
 bool TBotCanal::Finalizar() {
+  return ConcluirFim(AguardarFim());
+}
+
+bool TBotCanal::AguardarFim() {
   Clock::time_point fim;
   {
     std::lock_guard<std::mutex> guard(FLock);
@@ -89,7 +93,11 @@ bool TBotCanal::Finalizar() {
   }
   FAcordar.notify_all();
   const bool trabalhadorSaiu = FFimDoTrabalhador.Aguardar(fim);
-  if (FSonda->Parar(fim) && trabalhadorSaiu) return true;
+  return FSonda->Parar(fim) && trabalhadorSaiu;
+}
+
+bool TBotCanal::ConcluirFim(bool saiu) {
+  if (saiu) return true;
   if (FLog) {
     const std::size_t pendentes = Pendentes();
     FLog("Finalizando: o banco de dados não respondeu em " + std::to_string(WholeSecondsUp(EsperaFim())) +

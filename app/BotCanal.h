@@ -75,6 +75,13 @@ class TBotCanal : public IBotDados {
   // cut off from the program: no line, state or menu of it is delivered
   // any more.
   bool Finalizar();
+  // Finalizar in two moves, for an end whose wait runs away from the thread
+  // that created the road: AguardarFim (on any thread) asks the end and
+  // waits within its bound, answering whether the worker and the check have
+  // left; ConcluirFim (on the creating thread, with that answer) logs and
+  // cuts off a road that has not.
+  bool AguardarFim();
+  bool ConcluirFim(bool saiu);
 
   TBotMenu LerMenu() override;
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;

@@ -42,12 +42,21 @@ TBotDAO::~TBotDAO() {
   DestroyComponents();
 }
 
-void EncerrarDAO(std::unique_ptr<TBotDAO> dao) {
+void EncerrarDAO(std::unique_ptr<TBotDAO> dao, const TEsperaDoFim& esperar) {
   if (!dao) return;
   const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(dao->Canal().EsperaFim());
   dao->FFila->PedirParada();
-  dao->Canal().Finalizar();  // the same wait: the road and the queue end side by side
-  if (dao->FFila->Parou(fim)) return;  // freed here, the queue's thread done
+  bool canalSaiu = false, filaParou = false;
+  const auto espera = [&] {
+    canalSaiu = dao->Canal().AguardarFim();  // the same wait: the road and the queue end side by side
+    filaParou = dao->FFila->Parou(fim);
+  };
+  if (esperar)
+    esperar(espera);
+  else
+    espera();
+  dao->Canal().ConcluirFim(canalSaiu);
+  if (filaParou) return;  // freed here, the queue's thread done
   static auto* const deixados = new std::vector<std::unique_ptr<TBotDAO>>;
   deixados->push_back(std::move(dao));
 }

@@ -27,6 +27,10 @@ class TZSQLProcessor;
 // beside the settings file (the program's folder).
 std::string DiarioRegistros(const std::string& arquivoIni);
 
+// Runs the wait of the program's end (EncerrarDAO) and returns once it has
+// ended.
+using TEsperaDoFim = std::function<void(const std::function<void()>& espera)>;
+
 class TBotDAO : public TComponent, public IBotDados {
  public:
   // Reads `arquivoIni`, creates the database when missing and connects (see
@@ -107,7 +111,7 @@ class TBotDAO : public TComponent, public IBotDados {
   std::string _mensagem;
 
  private:
-  friend void EncerrarDAO(std::unique_ptr<TBotDAO> dao);
+  friend void EncerrarDAO(std::unique_ptr<TBotDAO> dao, const TEsperaDoFim& esperar);
   void Avisar(const std::string& texto);
 
   std::string FArquivoIni;
@@ -125,7 +129,9 @@ class TBotDAO : public TComponent, public IBotDados {
 // on `con` get one wait together, the road's EsperaFim. A module whose work
 // on `con` is still held up by a server that does not answer is kept, cut
 // off, until the process ends (freeing it would wait for the server, or
-// free the connection under that work). Called on the thread that created it.
-void EncerrarDAO(std::unique_ptr<TBotDAO> dao);
+// free the connection under that work). Called on the thread that created it;
+// `esperar`, when given, runs the wait itself (on another thread, the caller's
+// events going on meanwhile) and returns once it has ended.
+void EncerrarDAO(std::unique_ptr<TBotDAO> dao, const TEsperaDoFim& esperar = {});
 
 }  // namespace tmx

@@ -61,7 +61,17 @@ class TQtDialogs : public IRAzaverDialogs {
   }
   void ShowWaitWindow(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck) override {
     if (aoFinalizar_) aoFinalizar_();
-    wait_ = std::make_unique<TFrmShutDownWait>(caption, text, std::move(closeCheck));
+    ateOFim_ = false;
+    wait_ = std::make_unique<TFrmShutDownWait>(
+        caption, text, [this, closeCheck = std::move(closeCheck)](TObject* sender, bool& canClose) {
+          // The component's part is over, the program's own steps go on:
+          // the window stays up until the program has ended.
+          if (ateOFim_) {
+            canClose = false;
+            return;
+          }
+          if (closeCheck) closeCheck(sender, canClose);
+        });
     wait_->show();
   }
   // The step goes to the window and, for whoever looks at the terminal or
@@ -77,12 +87,13 @@ class TQtDialogs : public IRAzaverDialogs {
   void CloseWaitWindow() override { wait_.reset(); }
   // The window goes with this object, which the program keeps to its last
   // step: the operator sees the program finishing until it has ended.
-  void WaitWindowUntilExit() override {}
+  void WaitWindowUntilExit() override { ateOFim_ = true; }
   std::string ApplicationTitle() override { return QApplication::applicationDisplayName().toStdString(); }
 
  private:
   std::function<void()> aoFinalizar_;
   std::unique_ptr<TFrmShutDownWait> wait_;
+  bool ateOFim_ = false;  // the window is kept until the program ends
 };
 
 }  // namespace

@@ -14,19 +14,16 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "app/BotConfiguracao.h"
 #include "app/BotDAO.h"
+#include "app/Finalizacao.h"
 #include "app/FrmPrincipal.h"
 #include "app/TraducaoQt.h"
 #include "automation/CEFConfig.h"
@@ -174,61 +171,9 @@ std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
   return std::make_unique<QApplication>(argc, argv);
 }
 
-// The last resort of the shut-down: each step has its bound, and a part that
-// has not ended kFolgaMs past it (a library call that never returns) does not
-// keep the program alive. What was waited for is logged; the program then
-// ends with the closing's status. Nothing is lost: the rows still waiting for
-// the database are in their journal already.
-class TPrazoDaFinalizacao {
- public:
-  static constexpr int kFolgaMs = 2000;
-
-  ~TPrazoDaFinalizacao() {
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      FFim = true;
-    }
-    FMudou.notify_all();
-    if (FVigia.joinable()) FVigia.join();
-  }
-
-  // The step `etapa` began; it has `limiteMs` (and the grace).
-  void Etapa(const std::string& etapa, int limiteMs) {
-    {
-      std::lock_guard<std::mutex> guard(FLock);
-      FEtapa = etapa;
-      FPrazo = Clock::now() + std::chrono::milliseconds(limiteMs + kFolgaMs);
-      if (!FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
-    }
-    FMudou.notify_all();
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-
-  void Vigiar() {
-    std::unique_lock<std::mutex> guard(FLock);
-    while (!FFim) {
-      if (FMudou.wait_until(guard, FPrazo) == std::cv_status::timeout && !FFim && Clock::now() >= FPrazo) {
-        tmx::LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa +
-                             "); o Tramontix termina sem esperar mais");
-        std::fflush(stderr);
-        ::_exit(0);
-      }
-    }
-  }
-
-  std::mutex FLock;
-  std::condition_variable FMudou;
-  bool FFim = false;
-  std::string FEtapa;
-  Clock::time_point FPrazo;
-  std::thread FVigia;
-};
-
 // The wait window says what the shut-down waits for now; the last resort
 // watches the same step.
-void EtapaDaFinalizacao(tmx::IRAzaverDialogs& dialogs, TPrazoDaFinalizacao& prazo, const std::string& oQue,
+void EtapaDaFinalizacao(tmx::IRAzaverDialogs& dialogs, tmx::TPrazoDaFinalizacao& prazo, const std::string& oQue,
                         int limiteMs) {
   const std::string texto = tmx::ShutDownStepText(oQue, limiteMs);
   prazo.Etapa(texto, limiteMs);
@@ -328,10 +273,10 @@ int main(int argc, char** argv) {
     // The rows still waiting for the database get their bounded wait (the
     // rest stay in the journal), and work of the settings window still on
     // the database the same wait; then the engine ends the browser. The wait
-    // window says which, up to the end.
+    // window says which, up to the end, and stays live meanwhile.
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
                        dao->Canal().EsperaFim());
-    EncerrarDAO(std::move(dao));
+    EncerrarDAO(std::move(dao), EsperarSemTravarAJanela);
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {

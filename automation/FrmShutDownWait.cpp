@@ -59,10 +59,6 @@ QLabel* WrappedLabel(const std::string& text, QWidget* parent) {
   return label;
 }
 
-// What a title bar needs beside its text: the icon and the boxes of a window
-// manager's usual themes.
-constexpr int kTitleBarExtra = 150;
-
 }  // namespace
 
 TFrmShutDownWait::TFrmShutDownWait(const std::string& caption, const std::string& text,
@@ -114,9 +110,18 @@ void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
+QString TFrmShutDownWait::TitleForWindowManager() const {
+  // Qt adds the name only when the program set one; otherwise the
+  // application's name counted here is room to spare.
+  const QString name = QGuiApplication::applicationDisplayName();
+  const QString title = windowTitle();
+  if (name.isEmpty() || title.endsWith(name)) return title;
+  return title + QString::fromUtf8(" \u2014 ") + name;
+}
+
 void TFrmShutDownWait::FitToText() {
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  int width = std::max(kMinWidth, title.horizontalAdvance(windowTitle()) + kTitleBarExtra);
+  int width = std::max(kMinWidth, title.horizontalAdvance(TitleForWindowManager()) + kTitleBarExtra);
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) width = std::min(width, screen->availableGeometry().width());
   layout()->activate();

@@ -3,8 +3,9 @@
 // indicator in a panel on its left, the text beside it, and under the text
 // the step the shut-down waits for now. A close (a window manager's key or
 // menu) is put to the close check, which refuses it while the program still
-// works. The window is as large as its texts need: the title whole, and the
-// text and the step wrapped within its width, from 298 x 124 up.
+// works. The window is as large as its texts need: the title whole as the
+// window manager draws it, and the text and the step wrapped within its
+// width, from 298 x 124 up.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +22,9 @@ class TFrmShutDownWait : public QWidget {
   static constexpr int kMinWidth = 298;
   static constexpr int kMinHeight = 124;
   static constexpr int kPanelWidth = 81;
+  // What a title bar needs beside its text: the icon and the boxes of a
+  // window manager's usual themes.
+  static constexpr int kTitleBarExtra = 150;
 
   TFrmShutDownWait(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck);
 
@@ -28,6 +32,9 @@ class TFrmShutDownWait : public QWidget {
   void SetStep(const std::string& step);
   QLabel* TextLabel() const { return FText; }
   QLabel* StepLabel() const { return FStep; }
+  // The title the window manager is given: Qt adds " — " and the
+  // application's display name to the window's own title.
+  QString TitleForWindowManager() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include "app/Finalizacao.h"
 #include "datasets/ZDataset.h"
 #include "platform/classes/Streams.h"
 #include "tests/app/AppDatabase.h"
@@ -164,7 +166,13 @@ TEST_F(BotDAOTest, ACatalogueThatCannotBeStoredKeepsTheActiveOne) {
 // module's connection (a server that stopped answering): the end waits for
 // it no longer than its bound and leaves the module to the process, and the
 // work, once let go, still finds the module whole.
-TEST_F(BotDAOTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) {
+// The end's wait runs where the program asks: at once on the calling
+// thread, or away from it while the calling (GUI) thread goes on with its
+// events.
+class BotDAOEndTest : public BotDAOTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BotDAOEndTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) {
+  const bool awayFromTheGuiThread = GetParam();
   Start();
   ASSERT_TRUE(dao_->con->Connected());
   dao_->Canal().SetEsperaFim(200);
@@ -199,13 +207,25 @@ TEST_F(BotDAOTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBound) 
     }
   });
 
-  EncerrarDAO(std::move(dao_));
+  // Queued before the end: run meanwhile only by a wait that keeps the
+  // calling thread's events going.
+  bool eventRanDuringTheEnd = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&] { eventRanDuringTheEnd = true; }, Qt::QueuedConnection);
+  EncerrarDAO(std::move(dao_), awayFromTheGuiThread ? TEsperaDoFim(EsperarSemTravarAJanela) : TEsperaDoFim());
   EXPECT_FALSE(endWaited) << "the end waited for the work held up on the connection";
+  EXPECT_EQ(eventRanDuringTheEnd, awayFromTheGuiThread);
+  QCoreApplication::processEvents();
   LetGo();
   watchdog.join();
   ASSERT_EQ(found.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the work, let go, did not end";
   EXPECT_TRUE(found.get()) << "the work, let go, did not find its connection";
 }
+
+INSTANTIATE_TEST_SUITE_P(OnTheCallingThreadOrAway, BotDAOEndTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("AwayFromTheGuiThread") : std::string("AtOnce");
+                         });
 
 }  // namespace
 }  // namespace tmx::test

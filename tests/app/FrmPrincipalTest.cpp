@@ -276,15 +276,21 @@ TEST_F(FrmPrincipalSemBancoTest, TheWaitWindowStaysUpCentredUntilTheShutDownHasE
 // here for a WhatsApp browser that does not answer the close request, whose
 // wait ends at its bound. The step and the forced close are in "Log
 // atendimentos" too, for whoever looks at the terminal or the log later.
-TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
-  QtTestApp();
-  AutomationSession session;
+// A WhatsApp browser that does not answer the close request: the component
+// waits for it up to its bound (forcing it on the way).
+void NavegadorQueNaoFecha(AutomationSession& session) {
   TAutomationIntervals& intervals = AutomationIntervals();
   intervals.DisconnectPollMs = 1;
   intervals.DisconnectForceAfterMs = 150;
   intervals.DisconnectForcePauseMs = 1;
   intervals.DisconnectBoundMs = 400;
   session.console->closesOnRequest = false;
+}
+
+TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
+  QtTestApp();
+  AutomationSession session;
+  NavegadorQueNaoFecha(session);
   session.razaver->OnErroAndWarning = [](TObject*, const std::string& erro, const std::string&) {
     LogAtendimentos(erro);
   };
@@ -316,6 +322,39 @@ TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowSaysWhatTheShutDownWaitsFor) {
   };
   EXPECT_EQ(linhas("Finalizando: Aguardando o navegador do WhatsApp fechar (até 1 s)"), 1);
   EXPECT_EQ(linhas("O navegador do WhatsApp não fechou em 1 s; fechado à força"), 1);
+}
+
+// A close of the wait window (a window manager's key or menu) is put to the
+// component's close check while the WhatsApp browser closes, and refused;
+// once the component has handed over to the program's own steps the window
+// still refuses it: it stays up until the program has ended.
+TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowRefusesACloseUntilTheProgramHasEnded) {
+  QtTestApp();
+  AutomationSession session;
+  NavegadorQueNaoFecha(session);
+  std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+  SetRAzaverDialogs(dialogs.get());
+  int tentativas = 0, recusadas = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    QWidget* w = JanelaDeEspera();
+    if (w == nullptr) return;
+    ++tentativas;
+    if (!w->close() && w->isVisible()) ++recusadas;
+  });
+  probe.start(10);
+  session.razaver->ShutDown(false);
+  probe.stop();
+
+  EXPECT_GT(tentativas, 0) << "the wait window was never up while the browser closed";
+  EXPECT_EQ(recusadas, tentativas) << "closed while the WhatsApp browser still closed";
+  QWidget* w = JanelaDeEspera();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->close()) << "closed while the program still ends";
+  EXPECT_TRUE(w->isVisible());
+  SetRAzaverDialogs(&session.dialogs);
+  dialogs.reset();
+  EXPECT_EQ(JanelaDeEspera(), nullptr);
 }
 
 }  // namespace

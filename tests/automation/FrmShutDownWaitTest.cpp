@@ -1,18 +1,71 @@
 // The shut-down's wait window: no close box, a close put to its close check,
-// and a size that shows its title and every step whole.
+// and a size that shows its title and every step whole. The window is shown
+// on an X server of the tests' own, so that what the window manager is given
+// is read back from X as a window manager reads it.
 #include "automation/FrmShutDownWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTextLayout>
+#include <cstdlib>
+#include <memory>
 
 #include "automation/RAzaverUtils.h"
-#include "tests/support/QtTestApp.h"
+#include "tests/support/XServer.h"
 
 namespace tmx::test {
 namespace {
+
+// The program's name as the program sets it: Qt adds it to every title.
+constexpr const char* kDisplayName = "Tramontix Velquor";
+
+// The application of these tests on the xcb platform of an Xvfb of their
+// own, made before the first test and gone (the application first, then the
+// server it is connected to) after the last.
+class XApplication : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    server_ = std::make_unique<XServer>();
+    ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", server_->Display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationDisplayName(kDisplayName);
+  }
+  void TearDown() override {
+    app_.reset();
+    server_.reset();
+  }
+  static const XServer& X() { return *server_; }
+
+ private:
+  static inline std::unique_ptr<XServer> server_;
+  std::unique_ptr<QApplication> app_;
+  int argc_ = 1;
+  char name_[16] = "tmx-test";
+  char* argv_[2] = {name_, nullptr};
+};
+[[maybe_unused]] ::testing::Environment* const kXApplication =
+    ::testing::AddGlobalTestEnvironment(new XApplication);
+
+// What X holds of `window`: its text property `name` (xprop prints it
+// quoted after the name), and its width.
+std::string XProperty(const QWidget& window, const char* name) {
+  const QString id = QString::number(window.winId());
+  const std::string line = XApplication::X().Run("xprop", {"-id", id, "-notype", "-f", name, "8u", "$0", name});
+  const std::string value = line.rfind(name, 0) == 0 ? line.substr(std::string(name).size()) : std::string();
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
+  return value.substr(1, value.size() - 2);
+}
+int XWidth(const QWidget& window) {
+  const QString info = QString::fromStdString(
+      XApplication::X().Run("xwininfo", {"-id", QString::number(window.winId())}));
+  const QRegularExpressionMatch width = QRegularExpression(R"(Width: (\d+))").match(info);
+  return width.hasMatch() ? width.captured(1).toInt() : -1;
+}
 
 const std::string kCaption = "Aguarde.. Finalizando o serviço..";
 const std::string kText = "Finalizando todas as threads com segurança";
@@ -45,7 +98,6 @@ bool BoundOnOneLine(const QLabel& label) {
 }
 
 TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
-  QtTestApp();
   bool allow = false;
   int asked = 0;
   TFrmShutDownWait window(kCaption, kText, [&](TObject*, bool& CanClose) {
@@ -69,12 +121,25 @@ TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
   EXPECT_EQ(asked, 2);
 }
 
-TEST(FrmShutDownWaitTest, ShowsItsTitleAndEveryStepWhole) {
-  QtTestApp();
+// The title bar holds the title the window manager is given (the program's
+// name after the window's own title) and the bar's icon and boxes.
+TEST(FrmShutDownWaitTest, IsAsWideAsTheTitleTheWindowManagerDraws) {
   TFrmShutDownWait window(kCaption, kText, {});
   window.show();
+  std::string given;
+  for (int tries = 0; tries < 200 && given.empty(); ++tries) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    given = XProperty(window, "_NET_WM_NAME");
+  }
+  ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  EXPECT_GE(window.width(), title.horizontalAdvance(window.windowTitle())) << "the title is cut";
+  const int needed = title.horizontalAdvance(QString::fromStdString(given)) + TFrmShutDownWait::kTitleBarExtra;
+  EXPECT_GE(XWidth(window), needed) << "the title is cut";
+}
+
+TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
+  TFrmShutDownWait window(kCaption, kText, {});
+  window.show();
   EXPECT_GE(window.width(), TFrmShutDownWait::kMinWidth);
   EXPECT_GE(window.height(), TFrmShutDownWait::kMinHeight);
   for (const std::string& step : {

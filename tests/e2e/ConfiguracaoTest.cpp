@@ -6,55 +6,15 @@
 #include <QDate>
 
 #include "tests/e2e/TramontixFixture.h"
+#include "tests/support/XServer.h"
 
 namespace tmx::test {
 namespace {
 
-// An X server for one test, on a display number it picks itself.
-class XServer {
- public:
-  XServer() {
-    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    if (!process_.waitForStarted(10000)) return;
-    WaitFor(
-        [&] {
-          output_ += process_.readAllStandardOutput().toStdString();
-          return output_.find('\n') != std::string::npos || process_.state() != QProcess::Running;
-        },
-        10);
-    const std::string number = output_.substr(0, output_.find('\n'));
-    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
-  }
-  ~XServer() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished(5000);
-  }
-  // ":N", or empty when the server did not start.
-  const std::string& Display() const { return display_; }
-
- private:
-  QProcess process_;
-  std::string output_;
-  std::string display_;
-};
-
 class ConfiguracaoTest : public TramontixFixture {
  protected:
   // What xdotool answers (its standard output, trimmed).
-  std::string Xdo(const QStringList& arguments) {
-    QProcess xdo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(x_->Display()));
-    xdo.setProcessEnvironment(env);
-    xdo.start("xdotool", arguments);
-    if (!xdo.waitForFinished(10000)) {
-      xdo.kill();
-      xdo.waitForFinished(5000);
-      return {};
-    }
-    return xdo.readAllStandardOutput().trimmed().toStdString();
-  }
+  std::string Xdo(const QStringList& arguments) { return x_->Run("xdotool", arguments); }
   // The program's visible windows whose titles match `title` (a regular
   // expression on the title as X gives it: Latin-1, without the program's
   // name that Qt shows after it).
@@ -89,6 +49,12 @@ class ConfiguracaoTest : public TramontixFixture {
          "1"});
   }
   void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
+  // A box answered with its default button: the keys go to the box itself
+  // (on a busy machine the box may not have the focus yet when it shows).
+  void Answer(const std::string& box) {
+    Xdo({"windowfocus", "--sync", QString::fromStdString(box)});
+    Keys({"Return"});
+  }
   void Type(const std::string& text) { Xdo({"type", "--delay", "30", QString::fromStdString(text)}); }
   // Clicks `button` of `window` until `done` holds: a button of the window
   // stays disabled while its database work runs.
@@ -105,12 +71,7 @@ class ConfiguracaoTest : public TramontixFixture {
   // The screen as it is, kept with the test's folder when it fails.
   std::string Screenshot(const std::string& name) {
     const std::string file = (work_ / (name + ".png")).string();
-    QProcess import;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(x_->Display()));
-    import.setProcessEnvironment(env);
-    import.start("import", {"-window", "root", QString::fromStdString(file)});
-    import.waitForFinished(20000);
+    x_->Run("import", {"-window", "root", QString::fromStdString(file)});
     return "screen: " + file;
   }
   int Exported() const {
@@ -171,9 +132,10 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
     ASSERT_FALSE(janela.empty()) << "the settings window did not open; " << Screenshot("abrir");
     // The window reads its tables first, its controls waiting meanwhile:
     // "Filtrar" without dates asks for them once the window takes clicks.
-    ASSERT_TRUE(ClickUntil(janela, kFiltrar[0], kFiltrar[1], [&] { return !Window(kAviso).empty(); }))
+    std::string aviso;
+    ASSERT_TRUE(ClickUntil(janela, kFiltrar[0], kFiltrar[1], [&] { return !(aviso = Window(kAviso)).empty(); }))
         << "the window never took a click; " << Screenshot("pronta");
-    Keys({"Return"});
+    Answer(aviso);
     ASSERT_TRUE(WaitFor([&] { return Window(kAviso).empty(); }, 20)) << Screenshot("aviso");
     Click(janela, kDataInicial[0], kDataInicial[1]);
     Keys({"Home"});
@@ -187,7 +149,7 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
       std::string box;
       ASSERT_TRUE(ClickUntil(janela, kExportar[0], kExportar[1], [&] { return !(box = Window(kExportada)).empty(); }))
           << "no export; " << Screenshot("exportar");
-      Keys({"Return"});
+      Answer(box);
       ++exports;
     } else {
       // "Fechar" a moment after "Filtrar", differently each round.

@@ -33,17 +33,11 @@ TEST_F(FinalizacaoTest, WithTheDatabaseFrozenTheRowsStepKeepsItsBoundAndTheBrows
 
   const int pid = PrivateMariaDbPid();
   ASSERT_GT(pid, 0);
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  struct TResume {
-    int pid;
-    ~TResume() { ::kill(pid, SIGCONT); }
-  } resume{pid};
+  const StoppedProcesses frozen({pid});
   // Answered from the menu already read; its row waits for the server.
   ExpectMenu("5511955550002", "Bia");
 
-  AskToEnd(program_);
-  EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
-      << "the program did not end; " << errors_;
+  EXPECT_TRUE(EndsWithin(90)) << "the program did not end; " << errors_;
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);
   EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)

@@ -97,6 +97,33 @@ inline std::vector<int> ChildPids(int parent) {
   return children;
 }
 
+// Every process under a process: its children, theirs, and so on.
+inline std::vector<int> DescendantPids(int parent) {
+  std::vector<int> found;
+  for (int child : ChildPids(parent)) {
+    found.push_back(child);
+    for (int below : DescendantPids(child)) found.push_back(below);
+  }
+  return found;
+}
+
+// Processes held (SIGSTOP) for as long as this lives, then let go on.
+class StoppedProcesses {
+ public:
+  explicit StoppedProcesses(std::vector<int> pids) : pids_(std::move(pids)) {
+    for (int pid : pids_) ::kill(pid, SIGSTOP);
+  }
+  ~StoppedProcesses() {
+    for (int pid : pids_) ::kill(pid, SIGCONT);
+  }
+  StoppedProcesses(const StoppedProcesses&) = delete;
+  StoppedProcesses& operator=(const StoppedProcesses&) = delete;
+  bool Empty() const { return pids_.empty(); }
+
+ private:
+  std::vector<int> pids_;
+};
+
 // The renderer processes of the program: the processes its engine's zygotes
 // forked (they keep the zygote's command line). The zygotes are the program's
 // children (Qt WebEngine) or its child browser's (the Chromium back end).
@@ -324,10 +351,25 @@ class TramontixFixture : public ::testing::Test {
     for (const std::string& phone : phones) EXPECT_EQ(MenusTo(phone), 1) << phone;
   }
 
-  void ShutDown() {
+  // The close said each of its steps once, with its bound, in "Log
+  // atendimentos": the WhatsApp browser's close, the rows still waiting for
+  // the database, the browser engine's end.
+  void ExpectEachStepOfTheCloseLogged() const {
+    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador do WhatsApp fechar (até 10 s)"), 1) << errors_;
+    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
+        << errors_;
+    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+  }
+
+  // Asks the program to end as the desktop does; whether it ended within
+  // `seconds` (stretched for a slow machine).
+  bool EndsWithin(int seconds) {
     AskToEnd(program_);
-    EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, 90))
-        << "the program did not end";
+    return WaitFor([&] { return program_.state() == QProcess::NotRunning; }, seconds);
+  }
+
+  void ShutDown() {
+    EXPECT_TRUE(EndsWithin(90)) << "the program did not end";
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
   }

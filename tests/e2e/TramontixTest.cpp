@@ -510,27 +510,34 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
 // WhatsApp browser's close, the rows still waiting for the database, the
 // browser engine's end. Pages that do not answer (their renderers held) keep
 // no step past its bound: the program ends within the sum of the bounds.
+// The program's bounds: the browser's close 10 s, the database 3 s, the
+// engine's end 8 s, each with its 2 s of grace.
+constexpr int kLimiteDoFimS = 10 + 3 + 8 + 3 * 2;
+
 TEST_F(TramontixTest, TheCloseSaysWhatItWaitsForAndEndsWithinItsBoundsWhenThePagesDoNotAnswer) {
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
-  struct THeld {
-    std::vector<int> pids;
-    ~THeld() {
-      for (int pid : pids) ::kill(pid, SIGCONT);
-    }
-  } held{RendererPids(static_cast<int>(program_.processId()))};
-  ASSERT_FALSE(held.pids.empty()) << "no renderer found";
-  for (int pid : held.pids) ::kill(pid, SIGSTOP);
+  const StoppedProcesses held(RendererPids(static_cast<int>(program_.processId())));
+  ASSERT_FALSE(held.Empty()) << "no renderer found";
 
-  AskToEnd(program_);
-  // The program's bounds: the browser's close 10 s, the database 3 s, the
-  // engine's end 8 s, each with its 2 s of grace.
-  constexpr int kLimiteS = 10 + 3 + 8 + 3 * 2;
-  EXPECT_TRUE(WaitFor([&] { return program_.state() == QProcess::NotRunning; }, kLimiteS))
-      << "the program did not end within its bounds; " << errors_;
-  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador do WhatsApp fechar (até 10 s)"), 1) << errors_;
-  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
-      << errors_;
-  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+  EXPECT_TRUE(EndsWithin(kLimiteDoFimS)) << "the program did not end within its bounds; " << errors_;
+  ExpectEachStepOfTheCloseLogged();
+}
+
+// Every browser process stopped (the engine's helpers and renderers, or the
+// child browser and its own): the engine then waits for them on the GUI
+// thread, and the wait window would stop answering. The close still takes
+// its steps in order, each within the bound it announces (the browser's
+// processes are ended for it), and none is left to the last resort, which
+// would skip the rows and the browser's end.
+TEST_F(TramontixTest, WithEveryBrowserProcessStoppedEachStepOfTheCloseKeepsItsBound) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  const StoppedProcesses held(DescendantPids(static_cast<int>(program_.processId())));
+  ASSERT_FALSE(held.Empty()) << "no browser process found";
+
+  EXPECT_TRUE(EndsWithin(kLimiteDoFimS)) << "the program did not end within its bounds; " << errors_;
+  EXPECT_EQ(program_.exitCode(), 0);
+  ExpectEachStepOfTheCloseLogged();
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 }
 
 // The program's database account may read but not add rows (a read-only

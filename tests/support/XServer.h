@@ -1,0 +1,61 @@
+// An X server for one test (Xvfb, on a display number it picks itself), and
+// the X clients a test runs against it (xdotool, xprop) as a person would.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
+#include <string>
+
+namespace tmx::test {
+
+class XServer {
+ public:
+  XServer() {
+    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!process_.waitForStarted(10000)) return;
+    // The server writes its display number once it takes clients.
+    QElapsedTimer clock;
+    clock.start();
+    while (output_.find('\n') == std::string::npos && process_.state() == QProcess::Running &&
+           clock.elapsed() < 30000) {
+      process_.waitForReadyRead(100);
+      output_ += process_.readAllStandardOutput().toStdString();
+    }
+    const std::string number = output_.substr(0, output_.find('\n'));
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
+  }
+  ~XServer() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) process_.kill();
+    process_.waitForFinished(5000);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", or empty when the server did not start.
+  const std::string& Display() const { return display_; }
+
+  // What an X client `program` answers on this display (its standard
+  // output, trimmed); empty when it did not end within its bound.
+  std::string Run(const QString& program, const QStringList& arguments) const {
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display_));
+    client.setProcessEnvironment(env);
+    client.start(program, arguments);
+    if (!client.waitForFinished(10000)) {
+      client.kill();
+      client.waitForFinished(5000);
+      return {};
+    }
+    return client.readAllStandardOutput().trimmed().toStdString();
+  }
+
+ private:
+  QProcess process_;
+  std::string output_;
+  std::string display_;
+};
+
+}  // namespace tmx::test
