@@ -409,7 +409,9 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
       Column.Precision = 100;
       break;
     case MoneyOid:
+      // Its scale is the session's fraction digits: a money edit keeps them.
       Column.Currency = true;
+      Column.Scale = FMoneyFractionDigits;
       break;
     case 829:
       Column.Precision = 17;

@@ -2,6 +2,10 @@
 // PostgreSQL server (the cases are shared: NumberRoadCases.h).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberRoadCases.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -50,6 +54,53 @@ TEST_F(ZQueryNumbersPostgreSQLTest, SmallIntegerParametersRaiseOutOfRange) {
 
 TEST_F(ZQueryNumbersPostgreSQLTest, FloatTextIsDecimalOnly) {
   Cases->FloatTextIsDecimalOnly();
+}
+
+// A MONEY column through a field keeps its cents, shown before the post and
+// written (12345.67 was stored as 12346.00, 0.01 as 0.00, -5.5 as -6.00).
+TEST_F(ZQueryNumbersPostgreSQLTest, MoneyEditKeepsItsCents) {
+  const std::string Table = "ds_money_" + std::to_string(::getpid());
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, m MONEY)");
+  Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 1), (2, 2), (3, 3)");
+  const struct {
+    int Id;
+    const char* Typed;
+    std::int64_t Scaled;
+  } Cases[] = {{1, "12345.67", 123456700}, {2, "0.01", 100}, {3, "-5.5", -55000}};
+  TZQuery Query;
+  Query.SetConnection(&Connection);
+  Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+  Query.Open();
+  for (const auto& Case : Cases) {
+    ASSERT_TRUE(Query.Locate("id", Variant(Case.Id), 0));
+    Query.Edit();
+    Query.FieldByName("m")->SetAsString(Case.Typed);
+    EXPECT_EQ(Query.FieldByName("m")->AsCurrency().Scaled, Case.Scaled) << Case.Typed;
+    Query.Post();
+  }
+  TZQuery Count;
+  Count.SetConnection(&Connection);
+  Count.SQL().SetText("SELECT COUNT(*) FROM " + Table +
+                      " WHERE (id = 1 AND m = CAST(12345.67 AS money)) OR (id = 2 AND m = CAST(0.01 AS money))"
+                      " OR (id = 3 AND m = CAST(-5.5 AS money))");
+  Count.Open();
+  EXPECT_EQ(Count.Fields()[0]->AsLargeInt(), 3);
+  Count.Close();
+  Query.Close();
+  Connection.ExecuteDirect("DROP TABLE " + Table);
+}
+
+// A NUMERIC beyond a double's range is no double: AsFloat raises (it read
+// inf), the exact text is still shown.
+TEST_F(ZQueryNumbersPostgreSQLTest, DecimalBeyondADoubleRaisesAsFloat) {
+  TZQuery Query;
+  Query.SetConnection(&Connection);
+  Query.SQL().SetText("SELECT CAST(1e500 AS numeric) AS big, CAST(2.5 AS numeric) AS small");
+  Query.Open();
+  EXPECT_THROW(Query.FieldByName("big")->AsFloat(), EDatabaseError);
+  EXPECT_EQ(Query.FieldByName("big")->AsString(), "1" + std::string(500, '0'));
+  EXPECT_EQ(Query.FieldByName("small")->AsFloat(), 2.5);
 }
 
 }  // namespace
