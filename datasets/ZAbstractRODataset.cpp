@@ -1294,8 +1294,20 @@ bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) 
   return true;
 }
 
-bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Text) {
+std::string TZAbstractRODataset::DecimalTextOfColumn(const TField* Field, const std::string& Text) {
+  std::string Plain;
+  const int Column = Field->FieldNo();
+  if (Column < 1 || !FResultSet || !PlainDecimalOf(Text, Plain)) return Text;
+  Ref<IZResultSetMetadata> Metadata = FResultSet->GetMetaData();
+  if (Metadata->GetPrecision(Column) <= 0 ||
+      !DbcConnection()->GetMetadata()->GetDatabaseInfo()->RoundsDecimalsToTheirScale())
+    return Text;
+  return DecimalTextAtScale(Plain, Metadata->GetScale(Column));
+}
+
+bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Typed) {
   if (Field->DataType() != ftExtended) return false;
+  const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
   long double Value = 0;
   TextToLongDouble(Text, Value);
