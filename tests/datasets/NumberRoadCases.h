@@ -17,6 +17,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "platform/dataset/DataLinks.h"
+#include "tests/datasets/TableCases.h"
 
 namespace tmx::test {
 
@@ -29,61 +30,38 @@ struct TNumberRoadServer {
   std::string Double;
 };
 
-class TNumberRoadCases {
+class TNumberRoadCases : public TTableCases {
  public:
   // Keys that differ only in their 30th decimal.
   static constexpr const char* KeyOne = "1.000000000000000000000000000002";
   static constexpr const char* KeyTwo = "1.000000000000000000000000000001";
 
   TNumberRoadCases(TZConnection& Connection, const TNumberRoadServer& Server)
-      : FConnection(Connection), FTable("ds_numroad_" + std::to_string(::getpid())) {
-    FDetail = FTable + "_d";
-    Drop();
-    FConnection.ExecuteDirect("CREATE TABLE " + FTable + " (id INT NOT NULL PRIMARY KEY, b BIGINT, i INT, d " +
-                              Server.WideDecimal + ", d18 DECIMAL(18,4), f " + Server.Double + ", t " +
-                              Server.SmallInteger + ")");
+      : TTableCases(Connection, "ds_numroad_" + std::to_string(::getpid())), FDetail(FTable + "_d") {
+    FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + FDetail + ", " + FTable);
+    FConnection.ExecuteDirect("CREATE TABLE " + FTable +
+                              " (id INT NOT NULL PRIMARY KEY, b BIGINT, i INT, d " + Server.WideDecimal +
+                              ", d18 DECIMAL(18,4), f " + Server.Double + ", t " + Server.SmallInteger + ")");
     FConnection.ExecuteDirect(
-        "INSERT INTO " + FTable +
-        " VALUES (1, 4294967297, 1, " + KeyOne + ", 12345678901234.5678, 1e34, 44),"
-        " (2, 9007199254740993, 2, " + KeyTwo + ", 99999999999999.9999, 0.5, 45),"
+        "INSERT INTO " + FTable + " VALUES (1, 4294967297, 1, " + KeyOne +
+        ", 12345678901234.5678, 1e34, 44),"
+        " (2, 9007199254740993, 2, " +
+        KeyTwo +
+        ", 99999999999999.9999, 0.5, 45),"
         " (3, -9223372036854775808, 3, 99999999999999999999999999999999999, -12345678901234.5678, -1.25, 0),"
         " (4, 9223372036854775807, 4, -0.00005, 0.0001, 12.34565, -1),"
         " (5, NULL, NULL, NULL, NULL, NULL, NULL)");
     FConnection.ExecuteDirect("CREATE TABLE " + FDetail + " (id INT NOT NULL PRIMARY KEY, k " +
                               Server.WideDecimal + ", note VARCHAR(10))");
     FConnection.ExecuteDirect("INSERT INTO " + FDetail + " VALUES (1, " + KeyOne + ", 'one')");
-    Query = std::make_unique<TZQuery>();
-    Query->SetConnection(&FConnection);
   }
-  ~TNumberRoadCases() {
-    Query.reset();
-    try {
-      if (FConnection.Connected()) Drop();
-    } catch (...) {
-      // The tables go with the test database.
-    }
-  }
+  ~TNumberRoadCases() { DropTables("DROP TABLE IF EXISTS " + FDetail + ", " + FTable); }
 
-  TField* Field(const char* Name) const { return Query->FieldByName(Name); }
-
-  void OpenAll() {
-    Query->Close();
-    Query->SQL().SetText("SELECT * FROM " + FTable + " ORDER BY id");
-    Query->Open();
-  }
   void GoTo(int Id) {
     OpenAllUnlessOpen();
     for (Query->First(); !Query->Eof(); Query->Next())
       if (!Field("id")->IsNull() && Field("id")->AsLargeInt() == Id) return;
     ADD_FAILURE() << "no row " << Id;
-  }
-  // Rows of a table that satisfy a condition, counted by the server.
-  int Count(const std::string& Table, const std::string& Where) {
-    TZQuery Counter;
-    Counter.SetConnection(&FConnection);
-    Counter.SQL().SetText("SELECT COUNT(*) AS n FROM " + Table + " WHERE " + Where);
-    Counter.Open();
-    return static_cast<int>(Counter.Fields()[0]->AsLargeInt());
   }
 
   // A 64-bit integer reads exactly as a 64-bit integer and as text; as a
@@ -122,17 +100,17 @@ class TNumberRoadCases {
       std::int64_t Scaled;  // 0 with Raises
       bool Raises;
     } Cases[] = {
-        {1, "d18", 123456789012345678LL, false},   // ...5678 read ...5680 through a double
-        {2, "d18", 999999999999999999LL, false},   // read 1e14
+        {1, "d18", 123456789012345678LL, false},  // ...5678 read ...5680 through a double
+        {2, "d18", 999999999999999999LL, false},  // read 1e14
         {3, "d18", -123456789012345678LL, false},
         {4, "d18", 1, false},
-        {4, "d", -1, false},                       // -0.00005: half away from zero
+        {4, "d", -1, false},  // -0.00005: half away from zero
         {1, "d", 10000, false},
-        {4, "f", 123457, false},                   // 12.34565 as written
+        {4, "f", 123457, false},  // 12.34565 as written
         {2, "f", 5000, false},
-        {3, "d", 0, true},                         // 1e35 - 1
-        {1, "f", 0, true},                         // 1e34
-        {2, "b", 0, true},                         // 2^53 + 1
+        {3, "d", 0, true},  // 1e35 - 1
+        {1, "f", 0, true},  // 1e34
+        {2, "b", 0, true},  // 2^53 + 1
         {4, "b", 0, true},
         {1, "i", 10000, false},
     };
@@ -140,9 +118,11 @@ class TNumberRoadCases {
     for (const auto& Case : Cases) {
       GoTo(Case.Id);
       if (Case.Raises) {
-        EXPECT_THROW(Field(Case.Column)->AsCurrency(), EDatabaseError) << Case.Column << " of row " << Case.Id;
+        EXPECT_THROW(Field(Case.Column)->AsCurrency(), EDatabaseError)
+            << Case.Column << " of row " << Case.Id;
       } else {
-        EXPECT_EQ(Field(Case.Column)->AsCurrency().Scaled, Case.Scaled) << Case.Column << " of row " << Case.Id;
+        EXPECT_EQ(Field(Case.Column)->AsCurrency().Scaled, Case.Scaled)
+            << Case.Column << " of row " << Case.Id;
       }
     }
     GoTo(5);
@@ -186,7 +166,7 @@ class TNumberRoadCases {
     EXPECT_TRUE(Query->UpdatesPending());
     Query->ApplyUpdates();
     Query->CommitUpdates();
-    EXPECT_EQ(Count(FTable, "id = 1 AND i = 11"), 1);
+    EXPECT_EQ(Count("id = 1 AND i = 11"), 1);
     Query->SetCachedUpdates(false);
     // Without pending updates the refresh reads the rows again.
     EXPECT_NO_THROW(Query->Refresh());
@@ -199,9 +179,8 @@ class TNumberRoadCases {
       TFieldType Type;
       int Value;
       bool Raises;
-    } Cases[] = {{ftShortint, 300, true},  {ftShortint, -129, true}, {ftByte, 300, true},
-                 {ftByte, -1, true},       {ftShortint, 44, false},  {ftShortint, -1, false},
-                 {ftByte, 45, false}};
+    } Cases[] = {{ftShortint, 300, true}, {ftShortint, -129, true}, {ftByte, 300, true}, {ftByte, -1, true},
+                 {ftShortint, 44, false}, {ftShortint, -1, false},  {ftByte, 45, false}};
     for (const auto& Case : Cases) {
       TZQuery ByValue;
       ByValue.SetConnection(&FConnection);
@@ -209,7 +188,8 @@ class TNumberRoadCases {
       TParam& Param = ByValue.Params().ParamByName("t");
       Param.SetDataType(Case.Type);
       Param.SetValue(Variant(Case.Value));
-      const std::string Label = std::to_string(Case.Value) + (Case.Type == ftByte ? " as a byte" : " as a shortint");
+      const std::string Label =
+          std::to_string(Case.Value) + (Case.Type == ftByte ? " as a byte" : " as a shortint");
       if (Case.Raises) {
         EXPECT_THROW(ByValue.Open(), Exception) << Label;
         continue;
@@ -228,23 +208,36 @@ class TNumberRoadCases {
       EXPECT_THROW(Field("f")->SetAsString(Text), EConvertError) << Text;
     Field("f")->SetAsString("1.5e3");
     Query->Post();
-    EXPECT_EQ(Count(FTable, "id = 2 AND f = 1500"), 1);
+    EXPECT_EQ(Count("id = 2 AND f = 1500"), 1);
+  }
+
+  // A decimal typed with more places than its column's shows, before the
+  // post, what the server then holds: the value at the column's scale (it
+  // showed "-0.00" and "1e-31" while the server held 0).
+  void DecimalShowsWhatItsColumnHolds() {
+    const struct {
+      const char* Typed;
+      const char* Shown;
+    } Cases[] = {{"-0.00", "0.00"},
+                 {"1e-31", "0.000000000000000000000000000000"},
+                 {"-0.0000000000000000000000000000005", "-0.000000000000000000000000000001"},
+                 {"2.5", "2.5"}};
+    for (const auto& Case : Cases) {
+      GoTo(4);
+      Query->Edit();
+      Field("d")->SetAsString(Case.Typed);
+      EXPECT_EQ(Field("d")->AsString(), Case.Shown) << Case.Typed;
+      Query->Post();
+      EXPECT_EQ(Count(std::string("id = 4 AND d = ") + Case.Shown), 1) << Case.Typed;
+    }
   }
 
  private:
   void OpenAllUnlessOpen() {
     if (!Query->Active()) OpenAll();
   }
-  void Drop() {
-    FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + FDetail);
-    FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + FTable);
-  }
 
-  TZConnection& FConnection;
-  std::string FTable, FDetail;
-
- public:
-  std::unique_ptr<TZQuery> Query;
+  std::string FDetail;
 };
 
 }  // namespace tmx::test

@@ -22,7 +22,8 @@ class ZQueryNumbersFirebirdTest : public FirebirdTest {
     if (HasFatalFailure()) return;
     ConfigureServerConnection(Connection, Server, "firebird");
     Connection.Connect();
-    Connection.ExecuteDirect("RECREATE TABLE " + Table + " (id INT NOT NULL PRIMARY KEY, n NUMERIC(18,4), b BIGINT)");
+    Connection.ExecuteDirect("RECREATE TABLE " + Table +
+                             " (id INT NOT NULL PRIMARY KEY, n NUMERIC(18,4), b BIGINT)");
     Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 99999999999999.9999, 9007199254740993)");
     Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (2, 12345678901234.5678, 4294967297)");
     Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (3, -0.0001, 7)");

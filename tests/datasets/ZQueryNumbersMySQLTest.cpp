@@ -2,30 +2,20 @@
 // MariaDB server (the cases are shared: NumberRoadCases.h).
 #include <gtest/gtest.h>
 
-#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberRoadCases.h"
+#include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryNumbersMySQLTest : public MySqlTest {
+class ZQueryNumbersMySQLTest : public ServerCasesTest<MySqlTest, TNumberRoadCases> {
  protected:
-  void SetUp() override {
-    MySqlTest::SetUp();
-    if (HasFatalFailure()) return;
-    ConfigureServerConnection(Connection, Server);
-    Connection.Connect();
-    Cases = std::make_unique<TNumberRoadCases>(Connection, TNumberRoadServer{"DECIMAL(65,30)", "TINYINT", "DOUBLE"});
+  std::string Protocol() const override { return "mysql-5"; }
+  std::unique_ptr<TNumberRoadCases> MakeCases() override {
+    return std::make_unique<TNumberRoadCases>(Connection,
+                                              TNumberRoadServer{"DECIMAL(65,30)", "TINYINT", "DOUBLE"});
   }
-  void TearDown() override {
-    Cases.reset();
-    Connection.Disconnect();
-    MySqlTest::TearDown();
-  }
-
-  TZConnection Connection;
-  std::unique_ptr<TNumberRoadCases> Cases;
 };
 
 TEST_F(ZQueryNumbersMySQLTest, IntegersNarrowOrRaise) {
@@ -50,6 +40,10 @@ TEST_F(ZQueryNumbersMySQLTest, SmallIntegerParametersRaiseOutOfRange) {
 
 TEST_F(ZQueryNumbersMySQLTest, FloatTextIsDecimalOnly) {
   Cases->FloatTextIsDecimalOnly();
+}
+
+TEST_F(ZQueryNumbersMySQLTest, DecimalShowsWhatItsColumnHolds) {
+  Cases->DecimalShowsWhatItsColumnHolds();
 }
 
 }  // namespace

@@ -6,30 +6,20 @@
 
 #include <string>
 
-#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberRoadCases.h"
+#include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryNumbersPostgreSQLTest : public PostgreSqlTest {
+class ZQueryNumbersPostgreSQLTest : public ServerCasesTest<PostgreSqlTest, TNumberRoadCases> {
  protected:
-  void SetUp() override {
-    PostgreSqlTest::SetUp();
-    if (HasFatalFailure()) return;
-    ConfigureServerConnection(Connection, Server, "postgresql");
-    Connection.Connect();
-    Cases = std::make_unique<TNumberRoadCases>(Connection, TNumberRoadServer{"NUMERIC(65,30)", "SMALLINT", "DOUBLE PRECISION"});
+  std::string Protocol() const override { return "postgresql"; }
+  std::unique_ptr<TNumberRoadCases> MakeCases() override {
+    return std::make_unique<TNumberRoadCases>(
+        Connection, TNumberRoadServer{"NUMERIC(65,30)", "SMALLINT", "DOUBLE PRECISION"});
   }
-  void TearDown() override {
-    Cases.reset();
-    Connection.Disconnect();
-    PostgreSqlTest::TearDown();
-  }
-
-  TZConnection Connection;
-  std::unique_ptr<TNumberRoadCases> Cases;
 };
 
 TEST_F(ZQueryNumbersPostgreSQLTest, IntegersNarrowOrRaise) {
@@ -54,6 +44,10 @@ TEST_F(ZQueryNumbersPostgreSQLTest, SmallIntegerParametersRaiseOutOfRange) {
 
 TEST_F(ZQueryNumbersPostgreSQLTest, FloatTextIsDecimalOnly) {
   Cases->FloatTextIsDecimalOnly();
+}
+
+TEST_F(ZQueryNumbersPostgreSQLTest, DecimalShowsWhatItsColumnHolds) {
+  Cases->DecimalShowsWhatItsColumnHolds();
 }
 
 // A MONEY column through a field keeps its cents, shown before the post and
@@ -81,9 +75,10 @@ TEST_F(ZQueryNumbersPostgreSQLTest, MoneyEditKeepsItsCents) {
   }
   TZQuery Count;
   Count.SetConnection(&Connection);
-  Count.SQL().SetText("SELECT COUNT(*) FROM " + Table +
-                      " WHERE (id = 1 AND m = CAST(12345.67 AS money)) OR (id = 2 AND m = CAST(0.01 AS money))"
-                      " OR (id = 3 AND m = CAST(-5.5 AS money))");
+  Count.SQL().SetText(
+      "SELECT COUNT(*) FROM " + Table +
+      " WHERE (id = 1 AND m = CAST(12345.67 AS money)) OR (id = 2 AND m = CAST(0.01 AS money))"
+      " OR (id = 3 AND m = CAST(-5.5 AS money))");
   Count.Open();
   EXPECT_EQ(Count.Fields()[0]->AsLargeInt(), 3);
   Count.Close();

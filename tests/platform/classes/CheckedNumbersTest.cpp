@@ -37,7 +37,8 @@ TEST(CheckedNumbersTest, IntegerTextIsAnIntegerWithin64BitsOrNothing) {
       {"0x10", std::nullopt},
       {"1 2", std::nullopt},
   };
-  for (const auto& Case : Cases) EXPECT_EQ(Int64OfIntegerText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Int64OfIntegerText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
 }
 
 TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
@@ -83,7 +84,8 @@ TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
 TEST(CheckedNumbersTest, DecimalSyntaxIsDigitsPointAndExponentOnly) {
   for (const char* Text : {"0", "-12.5e3", "+.5", "7.", "1E-5", "00012"})
     EXPECT_TRUE(IsDecimalNumberText(Text)) << Text;
-  for (const char* Text : {"0x10", "0x1p-2", "inf", "nan", "1e", "1e+", ".", "-.", "1.5.", "+-5", " 1", "1,5", ""})
+  for (const char* Text :
+       {"0x10", "0x1p-2", "inf", "nan", "1e", "1e+", ".", "-.", "1.5.", "+-5", " 1", "1,5", ""})
     EXPECT_FALSE(IsDecimalNumberText(Text)) << Text;
 }
 
