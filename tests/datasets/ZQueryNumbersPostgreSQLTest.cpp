@@ -86,16 +86,21 @@ TEST_F(ZQueryNumbersPostgreSQLTest, MoneyEditKeepsItsCents) {
   Connection.ExecuteDirect("DROP TABLE " + Table);
 }
 
-// A NUMERIC beyond a double's range is no double: AsFloat raises (it read
-// inf), the exact text is still shown.
-TEST_F(ZQueryNumbersPostgreSQLTest, DecimalBeyondADoubleRaisesAsFloat) {
+// A NUMERIC that no double or currency holds raises when read as one (a
+// double read inf, a currency -922337203685477.5808); its exact text is
+// still shown.
+TEST_F(ZQueryNumbersPostgreSQLTest, DecimalNoDoubleOrCurrencyHoldsRaises) {
   TZQuery Query;
   Query.SetConnection(&Connection);
-  Query.SQL().SetText("SELECT CAST(1e500 AS numeric) AS big, CAST(2.5 AS numeric) AS small");
+  Query.SQL().SetText(
+      "SELECT CAST(1e500 AS numeric) AS big, CAST('NaN' AS numeric) AS nan, CAST(2.5 AS numeric) AS small");
   Query.Open();
   EXPECT_THROW(Query.FieldByName("big")->AsFloat(), EDatabaseError);
+  EXPECT_THROW(Query.FieldByName("big")->AsCurrency(), EDatabaseError);
   EXPECT_EQ(Query.FieldByName("big")->AsString(), "1" + std::string(500, '0'));
+  EXPECT_THROW(Query.FieldByName("nan")->AsCurrency(), EDatabaseError);
   EXPECT_EQ(Query.FieldByName("small")->AsFloat(), 2.5);
+  EXPECT_EQ(Query.FieldByName("small")->AsCurrency().Scaled, 25000);
 }
 
 }  // namespace
