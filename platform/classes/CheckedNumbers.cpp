@@ -1,8 +1,8 @@
 #include "platform/classes/CheckedNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
 
 namespace tmx {
 
@@ -18,12 +18,18 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-// A number of C's decimal syntax in its parts: the digits with the point
-// taken out, and the power of ten of the last of them.
+// A number of C's decimal syntax in its parts: its digits (the whole part's,
+// then the fraction's, read in place) and the power of ten of the last.
 struct TDecimalDigits {
   bool Negative = false;
-  std::string Digits;
+  std::string_view Whole, Fraction;
   long Exponent = 0;
+
+  long Count() const { return static_cast<long>(Whole.size() + Fraction.size()); }
+  char At(long i) const {
+    const auto at = static_cast<std::size_t>(i);
+    return at < Whole.size() ? Whole[at] : Fraction[at - Whole.size()];
+  }
 };
 
 std::size_t SkipDigits(std::string_view text, std::size_t at) {
@@ -56,8 +62,8 @@ bool SplitDecimal(std::string_view text, TDecimalDigits& out) {
     if (negative) exponent = -exponent;
   }
   if (at != text.size()) return false;
-  out.Digits.assign(whole);
-  out.Digits.append(fraction);
+  out.Whole = whole;
+  out.Fraction = fraction;
   out.Exponent = exponent - static_cast<long>(fraction.size());
   return true;
 }
@@ -104,14 +110,14 @@ std::optional<Currency> CurrencyOfDecimalText(std::string_view text) {
   constexpr __int128 Max = std::numeric_limits<std::int64_t>::max();
   __int128 scaled = 0;
   bool roundUp = false;
-  const auto count = static_cast<long>(parts.Digits.size());
+  const long count = parts.Count();
   // Digits past the fourth place: only the first of them rounds.
   const long kept = std::max(0L, std::min(count, count + scaleShift));
   for (long i = 0; i < kept; ++i) {
-    scaled = scaled * 10 + (parts.Digits[static_cast<std::size_t>(i)] - '0');
+    scaled = scaled * 10 + (parts.At(i) - '0');
     if (scaled > Max + 1) return std::nullopt;
   }
-  if (kept < count) roundUp = parts.Digits[static_cast<std::size_t>(kept)] >= '5' && count + scaleShift >= 0;
+  if (kept < count) roundUp = parts.At(kept) >= '5' && count + scaleShift >= 0;
   for (long i = 0; i < scaleShift && scaled != 0; ++i) {
     scaled *= 10;
     if (scaled > Max + 1) return std::nullopt;
