@@ -101,6 +101,30 @@ std::optional<std::int64_t> Int64OfIntegerText(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
+std::optional<std::int64_t> Int64OfDecimalText(std::string_view text) {
+  TDecimalDigits parts;
+  if (!SplitDecimal(TrimBlanks(text), parts)) return std::nullopt;
+  // The digits of the whole part, then those past the point, which must
+  // all be zeros.
+  const long count = parts.Count();
+  const long whole = std::max(0L, std::min(count, count + parts.Exponent));
+  for (long i = whole; i < count; ++i)
+    if (parts.At(i) != '0') return std::nullopt;
+  constexpr __int128 Max = std::numeric_limits<std::int64_t>::max();
+  __int128 value = 0;
+  for (long i = 0; i < whole; ++i) {
+    value = value * 10 + (parts.At(i) - '0');
+    if (value > Max + 1) return std::nullopt;
+  }
+  for (long i = 0; i < parts.Exponent && value != 0; ++i) {
+    value *= 10;
+    if (value > Max + 1) return std::nullopt;
+  }
+  if (parts.Negative) value = -value;
+  if (value > Max || value < -Max - 1) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
 std::optional<Currency> CurrencyOfDecimalText(std::string_view text) {
   TDecimalDigits parts;
   if (!SplitDecimal(TrimBlanks(text), parts)) return std::nullopt;

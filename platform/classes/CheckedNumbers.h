@@ -33,6 +33,11 @@ bool IsDecimalNumberText(std::string_view text);
 // 64 bits ("9223372036854775808").
 std::optional<std::int64_t> Int64OfIntegerText(std::string_view text);
 
+// Decimal text (C's syntax, blanks around) whose value is an integer within
+// 64 bits, as that integer ("5.000", "-12", "1.5e3"); nothing for a
+// fraction ("1.5"), a value beyond the range or text that is no number.
+std::optional<std::int64_t> Int64OfDecimalText(std::string_view text);
+
 // Decimal text (C's syntax, blanks around) as currency, read digit by digit:
 // exact to four places, rounded half away from zero beyond them (a currency
 // holds four). Nothing for text that is no number and for a value beyond

@@ -329,7 +329,11 @@ void TField::CopyValueFrom(const TField& source) {
     if (IsBlob() || DataType() == ftString || DataType() == ftWideString || DataType() == ftFixedChar ||
         DataType() == ftFixedWideChar)
       return SetAsString(text);
-    if (const auto integer = Int64OfIntegerText(text)) return SetAsLargeInt(*integer);
+    // Into an integer only a whole value goes, every digit of it.
+    if (dynamic_cast<const TIntegerField*>(this)) {
+      if (const auto integer = Int64OfDecimalText(text)) return SetAsLargeInt(*integer);
+      InvalidValue(text, *this);
+    }
   }
   SetAsVariant(source.AsVariant());
 }

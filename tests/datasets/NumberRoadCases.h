@@ -52,8 +52,7 @@ class TNumberRoadCases : public TTableCases {
         " (4, 9223372036854775807, 4, -0.00005, 0.0001, 12.34565, -1),"
         " (5, NULL, NULL, NULL, NULL, NULL, NULL)");
     FConnection.ExecuteDirect("CREATE TABLE " + FDetail + " (id INT NOT NULL PRIMARY KEY, k " +
-                              Server.WideDecimal + ", note VARCHAR(10))");
-    FConnection.ExecuteDirect("INSERT INTO " + FDetail + " VALUES (1, " + KeyOne + ", 'one')");
+                              Server.WideDecimal + ", bk BIGINT)");
   }
   ~TNumberRoadCases() { DropTables("DROP TABLE IF EXISTS " + FDetail + ", " + FTable); }
 
@@ -130,26 +129,51 @@ class TNumberRoadCases : public TTableCases {
   }
 
   // A detail appended under a master takes the master's key as it is, every
-  // digit: the server holds the key of the master row, not its neighbour's.
+  // digit: the server holds the key of the master row, not its neighbour's
+  // (a decimal went as a double: 1.000...001 and 2^53 + 1 were written as
+  // 1 and 2^53).
   void DetailTakesTheMasterKeyExactly() {
-    OpenAll();
-    TDataSource Source(nullptr);
-    Source.SetDataSet(Query.get());
-    TZQuery Details;
-    Details.SetConnection(&FConnection);
-    Details.SQL().SetText("SELECT * FROM " + FDetail + " ORDER BY id");
-    Details.SetMasterSource(&Source);
-    Details.SetMasterFields("d");
-    Details.SetLinkedFields("k");
-    Details.Open();
-    GoTo(2);
-    Details.Append();
-    Details.FieldByName("id")->SetAsInteger(2);
-    Details.FieldByName("note")->SetAsString("two");
-    EXPECT_EQ(Details.FieldByName("k")->AsString(), KeyTwo);
-    Details.Post();
-    Details.Close();
-    EXPECT_EQ(Count(FDetail, std::string("id = 2 AND k = ") + KeyTwo), 1);
+    const struct {
+      std::string MasterSQL;
+      const char *MasterField, *DetailField, *Held;
+      // Whether the row is posted too: under a decimal master a BIGINT
+      // detail row is compared by the link, which is not what is tested.
+      bool Posted;
+    } Links[] = {
+        {"SELECT * FROM " + FTable + " ORDER BY id", "d", "k", KeyTwo, true},
+        {"SELECT id, CAST(b AS DECIMAL(30,0)) AS bd FROM " + FTable + " ORDER BY id", "bd", "bk",
+         "9007199254740993", false},
+    };
+    int Id = 1;
+    for (const auto& Link : Links) {
+      SCOPED_TRACE(Link.MasterField);
+      // No detail row yet: the link's own comparison is not what is tested.
+      FConnection.ExecuteDirect("DELETE FROM " + FDetail);
+      Query->Close();
+      Query->SQL().SetText(Link.MasterSQL);
+      Query->Open();
+      TDataSource Source(nullptr);
+      Source.SetDataSet(Query.get());
+      TZQuery Details;
+      Details.SetConnection(&FConnection);
+      Details.SQL().SetText("SELECT * FROM " + FDetail + " ORDER BY id");
+      Details.SetMasterSource(&Source);
+      Details.SetMasterFields(Link.MasterField);
+      Details.SetLinkedFields(Link.DetailField);
+      Details.Open();
+      GoTo(2);
+      Details.Append();
+      Details.FieldByName("id")->SetAsInteger(++Id);
+      EXPECT_EQ(Details.FieldByName(Link.DetailField)->AsString(), Link.Held);
+      if (!Link.Posted) {
+        Details.Cancel();
+        continue;
+      }
+      Details.Post();
+      Details.Close();
+      EXPECT_EQ(Count(FDetail, "id = " + std::to_string(Id) + " AND " + Link.DetailField + " = " + Link.Held),
+                1);
+    }
   }
 
   // A refresh while cached updates are pending is refused and keeps them:

@@ -41,6 +41,30 @@ TEST(CheckedNumbersTest, IntegerTextIsAnIntegerWithin64BitsOrNothing) {
     EXPECT_EQ(Int64OfIntegerText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
 }
 
+TEST(CheckedNumbersTest, DecimalTextOfAnIntegerIsThatIntegerOrNothing) {
+  const struct {
+    const char* Text;
+    std::optional<std::int64_t> Expected;
+  } Cases[] = {
+      {"5.000", 5},
+      {"-12", -12},
+      {"1.5e3", 1500},
+      {"-0.0", 0},
+      {"9007199254740993.000000000000000000000000000000", 9007199254740993LL},
+      {"-9223372036854775808.0", Int64Min},
+      {"9223372036854775807", Int64Max},
+      {"9223372036854775808", std::nullopt},
+      {"1.5", std::nullopt},
+      {"1.000000000000000000000000000002", std::nullopt},
+      {"1e-1", std::nullopt},
+      {"0e99999999999", 0},
+      {"1e19", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& Case : Cases) EXPECT_EQ(Int64OfDecimalText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
+}
+
 TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
   const struct {
     const char* Text;
