@@ -134,6 +134,12 @@ void TZAbstractDataset::InternalClose() {
   FCachedResolver.reset();
 }
 
+void TZAbstractDataset::InternalRefresh() {
+  if (FCachedResultSet && FCachedResultSet->IsPendingUpdates())
+    throw EZDatabaseError("Cannot refresh while cached updates are pending: apply or cancel them first");
+  TZAbstractRODataset::InternalRefresh();
+}
+
 // --- editing --------------------------------------------------------------
 
 void TZAbstractDataset::PositionOnCurrentRow() {

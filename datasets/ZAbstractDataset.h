@@ -65,6 +65,9 @@ class TZAbstractDataset : public TZAbstractRODataset {
   void InternalDelete() override;
   void InternalPost() override;
   void InternalClose() override;
+  // Refused while cached updates are pending: reading the rows again would
+  // drop them.
+  void InternalRefresh() override;
   Ref<IZPreparedStatement> CreateStatement(const UnicodeString& SQL, TStrings& Properties) override;
   Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL, int MaxRows) override;
 

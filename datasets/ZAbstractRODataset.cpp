@@ -1320,8 +1320,20 @@ bool TZAbstractRODataset::GetFieldDecimalText(TField* Field, std::string& Text) 
   return true;
 }
 
-bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Text) {
+std::string TZAbstractRODataset::DecimalTextOfColumn(const TField* Field, const std::string& Text) {
+  std::string Plain;
+  const int Column = Field->FieldNo();
+  if (Column < 1 || !FResultSet || !PlainDecimalOf(Text, Plain)) return Text;
+  Ref<IZResultSetMetadata> Metadata = FResultSet->GetMetaData();
+  if (Metadata->GetPrecision(Column) <= 0 ||
+      !DbcConnection()->GetMetadata()->GetDatabaseInfo()->RoundsDecimalsToTheirScale())
+    return Text;
+  return DecimalTextAtScale(Plain, Metadata->GetScale(Column));
+}
+
+bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Typed) {
   if (Field->DataType() != ftExtended) return false;
+  const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
   long double Value = 0;
   TextToLongDouble(Text, Value);
@@ -1955,28 +1967,15 @@ void TZAbstractRODataset::MasterDisabled(TObject*) {
 void TZAbstractRODataset::DoOnNewRecord() {
   if (FMasterLink->Active() && !FMasterLink->Fields().empty()) {
     const std::vector<TField*>& Masters = FMasterLink->Fields();
-    for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I) {
-      TField* Detail = FIndexFields[I];
-      TField* Master = Masters[I];
-      const bool Large = dynamic_cast<TLargeintField*>(Detail) || dynamic_cast<TLargeintField*>(Master);
-      if (Large) {
-        const std::int64_t V =
-            dynamic_cast<TLargeintField*>(Master) ? Master->AsLargeInt() : Master->AsInteger();
-        if (dynamic_cast<TLargeintField*>(Detail))
-          Detail->SetAsLargeInt(V);
-        else
-          Detail->SetAsString(std::to_string(V));
-      } else {
-        Detail->SetAsVariant(Master->AsVariant());
-      }
-    }
+    for (std::size_t I = 0; I < Masters.size() && I < FIndexFields.size(); ++I)
+      FIndexFields[I]->CopyValueFrom(*Masters[I]);
   } else if (TDataSet* Source = FDataLink->DataSet();
              Source && FDataLink->Active() && Source->FieldCount() > 0) {
     std::vector<TField*> Details, Masters;
     GetFieldList(Details, FLinkedFields);
     Source->GetFieldList(Masters, FMasterLink->FieldNames());
     for (std::size_t I = 0; I < Details.size() && I < Masters.size(); ++I)
-      Details[I]->SetAsVariant(Masters[I]->AsVariant());
+      Details[I]->CopyValueFrom(*Masters[I]);
   }
   TDataSet::DoOnNewRecord();
 }

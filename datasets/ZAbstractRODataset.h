@@ -158,6 +158,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // An ftExtended field's exact text: the record keeps the decimal's text.
   bool GetFieldDecimalText(TField* Field, std::string& Text) override;
   bool SetFieldDecimalText(TField* Field, const std::string& Text) override;
+  // Number text as the field's column will hold it: rounded to the column's
+  // declared scale where the server rounds so, so that the field shows what
+  // the server keeps ("1e-31" at 30 places is 0, "-0.00" is 0.00).
+  std::string DecimalTextOfColumn(const TField* Field, const std::string& Text);
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
   int CompareBookmarks(const TBookmark& Bookmark1, const TBookmark& Bookmark2) override;
   bool BookmarkValid(const TBookmark& Bookmark) override;

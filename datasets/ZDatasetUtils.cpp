@@ -2243,10 +2243,10 @@ void SetStatementParam(int Index, IZPreparedStatement* Statement, const TParam& 
       Statement->SetLong(Index, Param.AsLargeInt());
       break;
     case ftShortint:
-      Statement->SetShort(Index, static_cast<std::int8_t>(Param.AsInteger()));
+      Statement->SetShort(Index, CheckedInteger<std::int8_t>(Param.AsInteger(), Index, "parameter"));
       break;
     case ftByte:
-      Statement->SetByte(Index, static_cast<std::uint8_t>(Param.AsInteger()));
+      Statement->SetByte(Index, CheckedInteger<std::uint8_t>(Param.AsInteger(), Index, "parameter"));
       break;
     default:
       throw EZDatabaseError(std::string(SUnKnownParamDataType) + " " +

@@ -35,6 +35,8 @@ class TZAdoDatabaseInfo : public TZAbstractDatabaseInfo, public virtual IZOleDBD
   UnicodeString GetDatabaseProductVersion() override { return FInfo.DbmsVersion; }
   UnicodeString GetDriverName() override { return FInfo.DriverName; }
   UnicodeString GetDriverVersion() override { return FInfo.DriverVersion; }
+  // The data source behind may be any (SQLite's keeps any number).
+  bool RoundsDecimalsToTheirScale() override { return false; }
   int GetDriverMajorVersion() override;
   int GetDriverMinorVersion() override;
   UnicodeString GetServerVersion() override { return FInfo.DbmsVersion; }

@@ -26,6 +26,13 @@ UnicodeString FromUtf8(const std::string& S) {
   return ZConvertUTF8ToString(S, zCP_UTF8);
 }
 
+// Whether SQL holds a lower-case ASCII word, in any letter case.
+bool ContainsWord(std::string_view SQL, std::string_view Word) {
+  const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; };
+  return std::search(SQL.begin(), SQL.end(), Word.begin(), Word.end(),
+                     [&](char A, char B) { return Lower(A) == B; }) != SQL.end();
+}
+
 // A libpq connection-string value: in single quotes, with backslash and quote
 // escaped by a backslash (libpq's rule; a doubled quote would end the value).
 RawByteString QuoteConnectValue(const RawByteString& Value) {
@@ -221,7 +228,30 @@ void TZPostgreSQLConnection::EstablishSession() {
     SetStandardConformingStrings(StrToBoolEx(GetServerSetting("'standard_conforming_strings'")));
   }
   FIs_bytea_output_hex = SameTextAscii(GetServerSetting("'bytea_output'"), "HEX");
+  RereadMoneyFractionDigits();
+}
+
+int TZPostgreSQLConnection::RereadMoneyFractionDigits() {
   FMoneyFractionDigits = MoneyFractionDigitsOf(QueryFirstValue("select '1'::money").c_str());
+  FMoneyDigitsStale = false;
+  return FMoneyFractionDigits;
+}
+
+void TZPostgreSQLConnection::BeforeStatement(const RawByteString& SQL) {
+  if (FMoneyDigitsStale) {
+    try {
+      RereadMoneyFractionDigits();
+    } catch (const std::exception&) {
+      // A failed transaction answers nothing until it ends: asked again
+      // before the next statement.
+    }
+  }
+  const std::string_view Text(SQL);
+  const bool NamesLocale = ContainsWord(Text, "lc_monetary");
+  FMoneyLocaleNamed = FMoneyLocaleNamed || NamesLocale;
+  if (NamesLocale || ContainsWord(Text, "reset") || ContainsWord(Text, "discard") ||
+      (FMoneyLocaleNamed && ContainsWord(Text, "rollback")))
+    FMoneyDigitsStale = true;
 }
 
 // The client character set: the one the user asked for (sent to the server
@@ -364,6 +394,8 @@ void TZPostgreSQLConnection::Rollback() {
   if (FAutoCommit) throw EZSQLException(SInvalidOpInAutoCommit);
   if (FClosed) return;
   ExecuteChecked("ROLLBACK", lcTransaction);
+  // A SET lc_monetary of the transaction is undone with it.
+  FMoneyDigitsStale = FMoneyDigitsStale || FMoneyLocaleNamed;
   DeallocatePreparedStatements();
   ExecuteChecked("BEGIN", lcTransaction);
 }

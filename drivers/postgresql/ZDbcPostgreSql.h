@@ -34,6 +34,14 @@ class IZPostgreSQLConnection : public virtual IZConnection {
   virtual bool Is_bytea_output_hex() = 0;
   // The fraction digits of money values in this session (its lc_monetary).
   virtual int GetMoneyFractionDigits() = 0;
+  // Asks the server for them again (a SET lc_monetary may have changed
+  // them since); raises when the server cannot answer now.
+  virtual int RereadMoneyFractionDigits() = 0;
+  // Told of each statement's SQL before it runs: the digits are asked again
+  // first when an earlier statement may have changed them (it named
+  // lc_monetary, reset the session, or rolled such a change back), while
+  // the connection is free to answer.
+  virtual void BeforeStatement(const RawByteString& SQL) = 0;
   virtual UnicodeString GetTypeNameByOid(std::uint32_t Id) = 0;
   virtual Ref<IZPostgreSQLPlainDriver> GetPlainDriver() = 0;
   virtual PGconn* GetConnectionHandle() = 0;
@@ -101,6 +109,8 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
   bool IsOidAsBlob() override { return FOidAsBlob; }
   bool Is_bytea_output_hex() override { return FIs_bytea_output_hex; }
   int GetMoneyFractionDigits() override { return FMoneyFractionDigits; }
+  int RereadMoneyFractionDigits() override;
+  void BeforeStatement(const RawByteString& SQL) override;
   UnicodeString GetTypeNameByOid(std::uint32_t Id) override;
   Ref<IZPostgreSQLPlainDriver> GetPlainDriver() override;
   PGconn* GetConnectionHandle() override { return FHandle; }
@@ -172,6 +182,10 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
   std::vector<std::unique_ptr<TZPGTableInfo>> FTableInfoCache;
   bool FIs_bytea_output_hex = false;
   int FMoneyFractionDigits = 2;
+  // A statement may have changed the session's monetary locale since the
+  // digits were read; one that named it was seen (a rollback may undo it).
+  bool FMoneyDigitsStale = false;
+  bool FMoneyLocaleNamed = false;
   bool FCheckFieldVisibility = false;
   bool FNoTableInfoCache = false;
   Ref<IZPostgreSQLPlainDriver> FPlainDriver;

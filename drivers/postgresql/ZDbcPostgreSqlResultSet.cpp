@@ -409,7 +409,9 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
       Column.Precision = 100;
       break;
     case MoneyOid:
+      // Its scale is the session's fraction digits: a money edit keeps them.
       Column.Currency = true;
+      Column.Scale = FMoneyFractionDigits;
       break;
     case 829:
       Column.Precision = 17;
@@ -648,10 +650,30 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
     // The session's monetary format tells the decimal point from a
     // thousands separator ("1.234" is 1234 or 1.234 by its fraction digits).
     RawByteString Plain;
-    if (!PlainMoneyText(P, Len, FMoneyFractionDigits, Plain)) RaiseNotANumber(std::string(P, Len), ColumnIndex);
+    if (!PlainMoneyText(P, Len, FMoneyFractionDigits, Plain) && !ReadMoneyUnderNewDigits(P, Len, Plain))
+      RaiseNotANumber(std::string(P, Len), ColumnIndex);
     return CurrencyFromNumberText(Plain.data(), Plain.size(), ColumnIndex);
   }
   return CurrencyFromNumberText(P, Len, ColumnIndex);
+}
+
+bool TZPostgreSQLResultSet::TakeSessionMoneyDigits() {
+  if (!FConnection || FReadingAhead) return false;
+  int Digits;
+  try {
+    Digits = FConnection->RereadMoneyFractionDigits();
+  } catch (const std::exception&) {
+    // A transaction the server already failed answers nothing: the digits
+    // known stay.
+    return false;
+  }
+  const bool Changed = Digits != FMoneyFractionDigits;
+  FMoneyFractionDigits = Digits;
+  return Changed;
+}
+
+bool TZPostgreSQLResultSet::ReadMoneyUnderNewDigits(const char* P, std::size_t Len, RawByteString& Plain) {
+  return TakeSessionMoneyDigits() && PlainMoneyText(P, Len, FMoneyFractionDigits, Plain);
 }
 
 // Text that is no date ('infinity', BC dates) reads as NULL, as the other

@@ -95,6 +95,15 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   void DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t TypeOid);
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
   TDateTime NullUnlessRead(TDateTime Value, bool Failed);
+  // Takes the session's money fraction digits as the server gives them now
+  // (a SET lc_monetary may have changed them since the connection read
+  // them); true when they changed. Rows still arriving keep the connection
+  // busy: then nothing is asked.
+  bool TakeSessionMoneyDigits();
+  // A money text not of the format the result set knew, read under the
+  // session's digits of now; false when they did not change or do not read
+  // it either.
+  bool ReadMoneyUnderNewDigits(const char* P, std::size_t Len, RawByteString& Plain);
   void ReleaseResult();
   // Whether the cursor stands on a row.
   bool OnRow() const { return FRowNo >= 1 && FRowNo <= FLastRowNo && (FReadingAhead || FQueryHandle); }

@@ -206,6 +206,7 @@ RawByteString TZPostgreSQLPreparedStatement::PrepareAnsiSQLQuery() {
 }
 
 void TZPostgreSQLPreparedStatement::Execute() {
+  if (FPostgreSQLConnection) FPostgreSQLConnection->BeforeStatement(FaSQL);
   Prepare();
   ClearQueryHandle();
   if (Findeterminate_datatype) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZMessages.h"
@@ -319,22 +321,65 @@ int MoneyFractionDigitsOf(const char* OneAsMoney) {
   return Digits > 0 ? Digits - 1 : 0;
 }
 
-bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
-  std::size_t End = Len;
-  while (End > 0 && !IsAsciiDigit(P[End - 1])) --End;
-  std::size_t RunStart = End;
-  while (RunStart > 0 && IsAsciiDigit(P[RunStart - 1])) --RunStart;
-  if (End == 0) return false;
-  const auto Fraction = static_cast<std::size_t>(FractionDigits);
-  if (Fraction > 0 && (End - RunStart != Fraction || RunStart == 0)) return false;
-  bool Negative = false;
-  std::string Digits;
-  for (std::size_t i = 0; i < Len; ++i) {
-    if (IsAsciiDigit(P[i]))
-      Digits += P[i];
-    else if (P[i] == '-' || P[i] == '(')
-      Negative = true;
+namespace {
+
+// A separator between a money text's digits: a thousands separator or the
+// decimal point of some locale (one character of up to three bytes: "," "."
+// " " or a no-break space), never a sign, a parenthesis or a letter.
+bool IsMoneySeparator(std::string_view Text) {
+  if (Text.empty() || Text.size() > 3) return false;
+  for (const char C : Text)
+    if (C == '-' || C == '+' || C == '(' || C == ')' || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
+      return false;
+  return true;
+}
+
+// The digit runs of a money text's number (from its first digit to its
+// last) and the separators between them; false when a separator is none.
+bool SplitMoneyDigits(std::string_view Body, std::vector<std::string_view>& Runs,
+                      std::vector<std::string_view>& Separators) {
+  std::size_t I = 0;
+  while (I < Body.size()) {
+    const std::size_t Start = I;
+    while (I < Body.size() && IsAsciiDigit(Body[I])) ++I;
+    Runs.push_back(Body.substr(Start, I - Start));
+    if (I == Body.size()) break;
+    const std::size_t SeparatorStart = I;
+    while (I < Body.size() && !IsAsciiDigit(Body[I])) ++I;
+    Separators.push_back(Body.substr(SeparatorStart, I - SeparatorStart));
+    if (!IsMoneySeparator(Separators.back())) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
+  const std::string_view Text(P, Len);
+  const std::size_t First = Text.find_first_of("0123456789");
+  if (First == std::string_view::npos) return false;
+  const std::size_t Last = Text.find_last_of("0123456789") + 1;
+  std::vector<std::string_view> Runs, Separators;
+  if (!SplitMoneyDigits(Text.substr(First, Last - First), Runs, Separators)) return false;
+  const auto Fraction = static_cast<std::size_t>(FractionDigits);
+  if (Fraction > 0 && (Separators.empty() || Runs.back().size() != Fraction)) return false;
+  // The whole part's groups: one separator unlike the decimal point, groups
+  // of three digits at the end (two before them where a locale groups so),
+  // as the server writes them.
+  const std::size_t Groups = Runs.size() - (Fraction > 0 ? 1 : 0);
+  for (std::size_t G = 1; G < Groups; ++G) {
+    const std::size_t Size = Runs[G].size();
+    if (Separators[G - 1] != Separators[0] || (Fraction > 0 && Separators[G - 1] == Separators.back()) ||
+        Size > 3 || Size < (G + 1 == Groups ? 3 : 2))
+      return false;
+  }
+  // The sign stands outside the number: a minus or parentheses.
+  const std::string_view Outside = Text.substr(0, First);
+  const std::string_view After = Text.substr(Last);
+  const bool Negative = Outside.find_first_of("-(") != std::string_view::npos ||
+                        After.find_first_of("-(") != std::string_view::npos;
+  std::string Digits;
+  for (const std::string_view Run : Runs) Digits.append(Run);
   if (Fraction > 0) Digits.insert(Digits.size() - Fraction, 1, '.');
   Plain = Negative ? "-" + Digits : Digits;
   return true;

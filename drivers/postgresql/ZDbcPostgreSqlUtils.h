@@ -61,11 +61,13 @@ void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle
 int MoneyFractionDigitsOf(const char* OneAsMoney);
 // A money text as the server formats it under the session's monetary locale
 // ("-$1,234.56", "R$ 1.234,56", "(1.234 BD)", "¥1,234") as plain decimal
-// text: "-" when negative (a minus sign or parentheses), its digits, and
-// the point before the last FractionDigits of them; separators and the
-// currency symbol, whatever their characters, go. False when the text has
-// no digit or does not end in FractionDigits digits after a separator (it
-// was not written in that format).
+// text: "-" when negative (a minus sign or parentheses around the number),
+// its digits, and the point before the last FractionDigits of them;
+// separators and the currency symbol, whatever their characters, go. False
+// when the text is not money written in that format: no digit, not
+// FractionDigits digits after a separator, a sign, letter or exponent among
+// the digits ("1-2", "1e5"), thousands groups that are not groups of three
+// under one separator ("$1,234.56" under zero fraction digits).
 bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain);
 
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.

@@ -25,6 +25,8 @@ class TZSQLiteDatabaseInfo : public TZAbstractDatabaseInfo {
   bool SupportsGroupByUnrelated() override { return true; }
   bool SupportsGroupByBeyondSelect() override { return true; }
   bool SupportsIntegrityEnhancementFacility() override { return false; }
+  // A column keeps the number it is given, whatever its declared type.
+  bool RoundsDecimalsToTheirScale() override { return false; }
   bool SupportsSchemasInDataManipulation() override { return true; }
   bool SupportsSchemasInProcedureCalls() override { return false; }
   bool SupportsSchemasInTableDefinitions() override { return false; }

@@ -62,6 +62,7 @@ inline constexpr const char* SRecordNotFound = "Record not found";
 inline constexpr const char* SBookmarkNotFound = "Bookmark not found";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";
 inline constexpr const char* SInvalidFieldValue = "'%s' is not a valid value for field '%s'";
+inline constexpr const char* SFieldValueOutOfRange = "Value %s of field '%s' is out of the range of %s";
 inline constexpr const char* SLookupInfoError = "Lookup information for field '%s' is incomplete";
 inline constexpr const char* SDuplicateFieldName = "Duplicate field name '%s'";
 

@@ -2,10 +2,12 @@
 
 #include <langinfo.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/DataSet.h"
@@ -56,6 +58,21 @@ bool GroupsThousandsWithPoint(std::string_view text) {
   return (text.size() - first) % 4 == 0;
 }
 
+// The words a floating value is written as when it is no finite number
+// ("NaN", "inf", "-Infinity"; any letter case).
+bool IsNonFiniteWord(std::string_view text) {
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  const std::string word = AnsiUpperCase(std::string(text));
+  return word == "NAN" || word == "INF" || word == "INFINITY";
+}
+
+// Whether text of C's syntax is a number a person may type: decimal digits
+// (never hexadecimal, which the C library would read too) or one of the
+// words above.
+bool IsTypedNumber(std::string_view text) {
+  return IsDecimalNumberText(text) || IsNonFiniteWord(text);
+}
+
 // Number text as a person types it, as text of C's syntax ('.' as the
 // decimal point): the text is read in the process's locale (its decimal
 // separator: ',' under pt_BR) and in the form the field writes ('.'), and
@@ -71,12 +88,12 @@ bool NumberTextOfInput(const std::string& text, std::string& out) {
     if (at != std::string::npos) {
       std::string c = t;
       c.replace(at, point.size(), ".");
-      if (!TextToLongDouble(c, value)) return false;
+      if (!IsTypedNumber(c) || !TextToLongDouble(c, value)) return false;
       out = std::move(c);
       return true;
     }
   }
-  if (!TextToLongDouble(t, value)) return false;
+  if (!IsTypedNumber(t) || !TextToLongDouble(t, value)) return false;
   if (point != "." && std::string_view(nl_langinfo(THOUSEP)) == "." && GroupsThousandsWithPoint(t)) return false;
   out = t;
   return true;
@@ -96,6 +113,14 @@ T RoundedToInteger(long double value, const TField& field) {
       rounded > static_cast<long double>(std::numeric_limits<T>::max()))
     InvalidValue(LongDoubleToText(value, 15), field);
   return static_cast<T>(rounded);
+}
+
+// The shortest text that reads back as the value.
+template <class F>
+std::string ShortestText(F value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -201,6 +226,10 @@ void TField::AccessError(const char* typeName) const {
   throw EDatabaseError(FormatMessage(SFieldAccessError, DisplayName(), typeName));
 }
 
+void TField::RangeError(const std::string& text, const char* typeName) const {
+  throw EDatabaseError(FormatMessage(SFieldValueOutOfRange, text, DisplayName(), typeName));
+}
+
 std::string TField::AsString() const {
   AccessError("String");
 }
@@ -231,8 +260,15 @@ double TField::AsFloat() const {
 void TField::SetAsFloat(double) {
   AccessError("Float");
 }
+// A floating value is currency by its shortest text, so that it rounds as
+// the decimal it was written as.
 Currency TField::AsCurrency() const {
-  return Currency::FromScaled(std::llround(AsFloat() * Currency::Scale));
+  return CurrencyOf(ShortestText(AsFloat()));
+}
+
+Currency TField::CurrencyOf(const std::string& numberText) const {
+  if (const auto value = CurrencyOfDecimalText(numberText)) return *value;
+  RangeError(numberText, "a currency");
 }
 void TField::SetAsCurrency(Currency value) {
   SetAsFloat(static_cast<double>(value.Scaled) / Currency::Scale);
@@ -281,6 +317,25 @@ void TField::SetAsVariant(const Variant& value) {
     default:
       return SetAsString(value.AsString());
   }
+}
+
+void TField::CopyValueFrom(const TField& source) {
+  if (source.IsNull()) return Clear();
+  std::string text;
+  if (source.ReadDecimalText(text)) {
+    // A decimal into a decimal keeps every digit whatever the locale; into
+    // any other field it goes as text that field reads whole.
+    if (WriteDecimalText(text)) return;
+    if (IsBlob() || DataType() == ftString || DataType() == ftWideString || DataType() == ftFixedChar ||
+        DataType() == ftFixedWideChar)
+      return SetAsString(text);
+    // Into an integer only a whole value goes, every digit of it.
+    if (dynamic_cast<const TIntegerField*>(this)) {
+      if (const auto integer = Int64OfDecimalText(text)) return SetAsLargeInt(*integer);
+      InvalidValue(text, *this);
+    }
+  }
+  SetAsVariant(source.AsVariant());
 }
 
 // --- TStringField ---------------------------------------------------------
@@ -393,6 +448,16 @@ std::string TWideStringField::Utf16Value() const {
 TIntegerField::TIntegerField(TComponent* owner) : TField(owner, ftInteger) {}
 TIntegerField::TIntegerField(TComponent* owner, TFieldType type) : TField(owner, type) {}
 
+std::int32_t TIntegerField::AsInteger() const {
+  const std::int64_t value = AsLargeInt();
+  if (const auto narrowed = NarrowedInteger<std::int32_t>(value)) return *narrowed;
+  RangeError(std::to_string(value), "a 32-bit integer");
+}
+
+Currency TIntegerField::AsCurrency() const {
+  return CurrencyOf(std::to_string(AsLargeInt()));
+}
+
 int TIntegerField::DataSize() const {
   switch (DataType()) {
     case ftShortint:
@@ -496,6 +561,13 @@ int TFloatField::DataSize() const {
   }
 }
 
+double TFloatField::AsFloat() const {
+  const Extended value = AsExtended();
+  const auto narrowed = static_cast<double>(value);
+  if (std::isfinite(value) && !std::isfinite(narrowed)) RangeError(AsString(), "a double");
+  return narrowed;
+}
+
 Extended TFloatField::AsExtended() const {
   TFieldScalarBuffer b;
   if (!ReadValue(b)) return 0;
@@ -538,7 +610,13 @@ void TFloatField::SetAsExtended(Extended value) {
   }
 }
 
+// A decimal is currency by its exact text, a float by its shortest text.
 Currency TFloatField::AsCurrency() const {
+  if (DataType() == ftExtended) {
+    std::string exact;
+    if (!ReadDecimalText(exact)) return CurrencyOf(ShortestText(AsExtended()));
+    return exact.empty() ? Currency{} : CurrencyOf(exact);
+  }
   if (DataType() != ftBCD) return TField::AsCurrency();
   TFieldScalarBuffer b;
   if (!ReadValue(b)) return Currency{};

@@ -127,6 +127,11 @@ class TField : public TComponent {
   virtual void SetAsVariant(const Variant& value);
   Variant Value() const { return AsVariant(); }
   void SetValue(const Variant& value) { SetAsVariant(value); }
+  // Takes `source`'s value in its exact form: an integer as 64 bits, a
+  // decimal as its text (every digit), money as currency, a float as a
+  // float; null when the source has none. A value this field cannot hold
+  // raises.
+  void CopyValueFrom(const TField& source);
 
   // Runs OnValidate with `buffer` as the field's value (what the field reads
   // while the event runs).
@@ -143,6 +148,11 @@ class TField : public TComponent {
   void Notification(TComponent* component, TOperation operation) override;
   void SetDataType(TFieldType value) { FDataType = value; }
   [[noreturn]] void AccessError(const char* typeName) const;
+  // "Value <text> of field '<name>' is out of the range of <typeName>".
+  [[noreturn]] void RangeError(const std::string& text, const char* typeName) const;
+  // Number text of C's syntax as currency (four places, the fifth rounds),
+  // or the range error.
+  Currency CurrencyOf(const std::string& numberText) const;
   // Reads the value into a buffer of DataSize bytes; false when null.
   bool ReadValue(std::vector<std::uint8_t>& buffer) const;
   // Reads a number's, date's or flag's value into a buffer on the caller's
@@ -225,7 +235,8 @@ class TIntegerField : public TField {
  public:
   explicit TIntegerField(TComponent* owner);
   int DataSize() const override;
-  std::int32_t AsInteger() const override { return static_cast<std::int32_t>(AsLargeInt()); }
+  // Raises for a value beyond 32 bits (a 64-bit field's).
+  std::int32_t AsInteger() const override;
   void SetAsInteger(std::int32_t value) override { SetAsLargeInt(value); }
   std::int64_t AsLargeInt() const override;
   void SetAsLargeInt(std::int64_t value) override;
@@ -233,6 +244,7 @@ class TIntegerField : public TField {
   void SetAsFloat(double value) override;
   bool AsBoolean() const override { return AsLargeInt() != 0; }
   void SetAsBoolean(bool value) override { SetAsLargeInt(value ? 1 : 0); }
+  Currency AsCurrency() const override;
   std::string AsString() const override;
   void SetAsString(const std::string& value) override;
   Variant AsVariant() const override;
@@ -282,7 +294,8 @@ class TFloatField : public TField {
  public:
   explicit TFloatField(TComponent* owner);
   int DataSize() const override;
-  double AsFloat() const override { return static_cast<double>(AsExtended()); }
+  // Raises for a finite value beyond a double (a decimal's 1e500).
+  double AsFloat() const override;
   void SetAsFloat(double value) override { SetAsExtended(value); }
   Extended AsExtended() const override;
   void SetAsExtended(Extended value) override;

@@ -103,6 +103,31 @@ bool IsDigit(char C) {
 
 }  // namespace
 
+std::string DecimalTextAtScale(std::string_view Plain, int Scale) {
+  const bool Negative = !Plain.empty() && Plain.front() == '-';
+  if (Negative) Plain.remove_prefix(1);
+  const std::size_t Point = std::min(Plain.find('.'), Plain.size());
+  const std::string_view Fraction = Point < Plain.size() ? Plain.substr(Point + 1) : std::string_view();
+  const std::size_t Places = std::min(static_cast<std::size_t>(std::max(Scale, 0)), Fraction.size());
+  // The digits kept as one run, the point Places from its end; the first
+  // digit dropped rounds it.
+  std::string Digits(Plain.substr(0, Point));
+  Digits += Fraction.substr(0, Places);
+  if (Fraction.size() > Places && Fraction[Places] >= '5') {
+    std::size_t I = Digits.size();
+    while (I > 0 && Digits[I - 1] == '9') Digits[--I] = '0';
+    if (I == 0)
+      Digits.insert(0, 1, '1');
+    else
+      ++Digits[I - 1];
+  }
+  if (Digits.size() < Places + 1) Digits.insert(0, Places + 1 - Digits.size(), '0');
+  std::string Text = Digits.substr(0, Digits.size() - Places);
+  if (Places > 0) (Text += '.') += Digits.substr(Digits.size() - Places);
+  if (Negative && Text.find_first_not_of("0.") != std::string::npos) Text.insert(0, 1, '-');
+  return Text;
+}
+
 bool IsPlainDecimalText(std::string_view Text) {
   std::size_t I = !Text.empty() && Text[0] == '-' ? 1 : 0;
   const std::size_t WholeFrom = I;

@@ -34,6 +34,12 @@ RawByteString DecimalParamText(IZClientVariantManager* ClientVarManager, TZVaria
 // beside the point, which sets TooLong when given.
 bool PlainDecimalOf(std::string_view Text, std::string& Plain, bool* TooLong = nullptr);
 
+// Plain decimal text as a column of Scale places holds it: rounded half
+// away from zero where it has more places ("1.005" at 2 is "1.01", at 0
+// "2.5" is "3"), as written where it has no more ("1.5" at 10 stays), and
+// without a sign when it is zero ("-0.00" is "0.00", "-0.004" at 2 "0.00").
+std::string DecimalTextAtScale(std::string_view Plain, int Scale);
+
 // Whether Text is plain decimal text already ("-"?, digits, "." with digits).
 bool IsPlainDecimalText(std::string_view Text);
 

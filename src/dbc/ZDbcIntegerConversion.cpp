@@ -162,31 +162,13 @@ std::string NarrowNumberText(const char16_t* Text, std::size_t Len, int ColumnIn
   return Narrow;
 }
 
-// The currency of number text: the digits up to the fourth place after the
-// point, plus one when the next digit is 5 or more (half away from zero).
+// The currency of number text, by the one checked road of numbers: exact to
+// four places, half away from zero beyond them.
 Currency ReadCurrency(std::string_view S, int ColumnIndex) {
   S = Trimmed(S.data(), S.size());
-  TZNumberParts Parts;
-  if (!SplitNumberText(S, Parts)) RaiseNotANumber(std::string(S), ColumnIndex);
-  constexpr std::uint64_t Top = std::uint64_t{1} << 63;
-  const std::uint64_t Limit = Parts.Negative ? Top : Top - 1;
-  const long Places = static_cast<long>(Parts.Whole.size()) + Parts.Exponent + 4;
-  const auto OutOfRange = [&] { RaiseIntegerOutOfRange(std::string(S), ColumnIndex, "currency"); };
-  const long DigitCount = static_cast<long>(Parts.Whole.size() + Parts.Fraction.size());
-  std::uint64_t Scaled = 0;
-  for (long i = 0; i < Places; ++i) {
-    // Zeros to the end of the places keep the value zero however many.
-    if (Scaled == 0 && i >= DigitCount) break;
-    const unsigned Digit = static_cast<unsigned>(DigitAt(Parts, i) - '0');
-    if (Scaled > (Limit - Digit) / 10) OutOfRange();
-    Scaled = Scaled * 10 + Digit;
-  }
-  if (Places >= 0 && DigitAt(Parts, Places) >= '5') {
-    if (Scaled == Limit) OutOfRange();
-    ++Scaled;
-  }
-  return Currency::FromScaled(Parts.Negative ? static_cast<std::int64_t>(0 - Scaled)
-                                             : static_cast<std::int64_t>(Scaled));
+  if (!IsDecimalNumberText(S)) RaiseNotANumber(std::string(S), ColumnIndex);
+  if (const auto Value = CurrencyOfDecimalText(S)) return *Value;
+  RaiseIntegerOutOfRange(std::string(S), ColumnIndex, "currency");
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "src/dbc/ZDbcIntfs.h"
 
 namespace tmx {
@@ -32,9 +34,8 @@ std::string IntegerTypeName() {
 // Narrows an integer to T, or raises.
 template <class T, class V>
 T CheckedInteger(V Value, int ColumnIndex, const char* Owner = "column") {
-  if (!std::in_range<T>(Value))
-    RaiseIntegerOutOfRange(std::to_string(Value), ColumnIndex, IntegerTypeName<T>().c_str(), Owner);
-  return static_cast<T>(Value);
+  if (const std::optional<T> Narrowed = NarrowedInteger<T>(Value)) return *Narrowed;
+  RaiseIntegerOutOfRange(std::to_string(Value), ColumnIndex, IntegerTypeName<T>().c_str(), Owner);
 }
 
 // The integer part of a floating value as a 64-bit integer, or raises

@@ -830,6 +830,10 @@ class IZDatabaseInfo : public virtual IInterface {
   virtual bool SupportsMultipleResultSets() = 0;
   virtual bool SupportsMultipleTransactions() = 0;
   virtual bool SupportsNonNullableColumns() = 0;
+  // Whether a DECIMAL/NUMERIC column of a declared scale stores a value
+  // rounded to that scale (false where a column keeps whatever number it is
+  // given, as SQLite's do, or where the server behind is not known).
+  virtual bool RoundsDecimalsToTheirScale() = 0;
   virtual bool SupportsMinimumSQLGrammar() = 0;
   virtual bool SupportsCoreSQLGrammar() = 0;
   virtual bool SupportsExtendedSQLGrammar() = 0;

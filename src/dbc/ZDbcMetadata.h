@@ -232,6 +232,7 @@ struct TZDatabaseCapabilities {
   bool SupportsMultipleResultSets = true;
   bool SupportsMultipleTransactions = true;
   bool SupportsNonNullableColumns = true;
+  bool RoundsDecimalsToTheirScale = true;
   bool SupportsMinimumSQLGrammar = true;
   bool SupportsCoreSQLGrammar = true;
   bool SupportsExtendedSQLGrammar = true;
@@ -368,6 +369,7 @@ class TZAbstractDatabaseInfo : public RefCounted, public virtual IZDatabaseInfo 
   bool SupportsMultipleResultSets() override { return FCapabilities->SupportsMultipleResultSets; }
   bool SupportsMultipleTransactions() override { return FCapabilities->SupportsMultipleTransactions; }
   bool SupportsNonNullableColumns() override { return FCapabilities->SupportsNonNullableColumns; }
+  bool RoundsDecimalsToTheirScale() override { return FCapabilities->RoundsDecimalsToTheirScale; }
   bool SupportsMinimumSQLGrammar() override { return FCapabilities->SupportsMinimumSQLGrammar; }
   bool SupportsCoreSQLGrammar() override { return FCapabilities->SupportsCoreSQLGrammar; }
   bool SupportsExtendedSQLGrammar() override { return FCapabilities->SupportsExtendedSQLGrammar; }

@@ -17,60 +17,35 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
+#include "tests/datasets/TableCases.h"
 
 namespace tmx::test {
 
-class TDecimalTableCases {
+class TDecimalTableCases : public TTableCases {
  public:
   // Wide values of the table (38 digits, 10 of them after the point).
   static constexpr const char* WideA = "9999999999999999999999999999.9999999999";
   static constexpr const char* WideB = "9999999999999999999999999999.9999999998";
 
   explicit TDecimalTableCases(TZConnection& Connection)
-      : FConnection(Connection), FTable("ds_dec_" + std::to_string(::getpid())) {
+      : TTableCases(Connection, "ds_dec_" + std::to_string(::getpid())) {
     FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + FTable);
-    FConnection.ExecuteDirect("CREATE TABLE " + FTable +
-                              " (id INT, d2 DECIMAL(10,2), wide DECIMAL(38,10), num NUMERIC, note VARCHAR(40))");
+    FConnection.ExecuteDirect(
+        "CREATE TABLE " + FTable +
+        " (id INT, d2 DECIMAL(10,2), wide DECIMAL(38,10), num NUMERIC, note VARCHAR(40))");
     FConnection.ExecuteDirect("INSERT INTO " + FTable + " VALUES (1, 1.50, " + WideA +
                               ", 1234567890, 'a'), (2, 2.25, " + WideB +
                               ", 1234567891, 'b'), (NULL, NULL, NULL, NULL, NULL), "
                               "(4, -0.01, -1234567890123456789012345678.0123456789, -1, 'd'), "
                               "(5, 0.00, 0.0000000001, 0, 'e')");
-    Query = std::make_unique<TZQuery>();
-    Query->SetConnection(&FConnection);
   }
-  ~TDecimalTableCases() {
-    Query.reset();
-    try {
-      if (FConnection.Connected()) FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + FTable);
-    } catch (...) {
-      // The table goes with the test database.
-    }
-  }
+  ~TDecimalTableCases() { DropTables("DROP TABLE IF EXISTS " + FTable); }
 
-  const std::string& Table() const { return FTable; }
-  TField* Field(const char* Name) const { return Query->FieldByName(Name); }
-
-  // The query over every column ("SELECT *": records are copied, the text
-  // column among them), sorted by id.
-  void OpenAll() {
-    Query->Close();
-    Query->SQL().SetText("SELECT * FROM " + FTable + " ORDER BY id");
-    Query->Open();
-  }
   // Puts the query on the row of `Id` (0: the all-NULL row).
   void GoTo(int Id) {
     for (Query->First(); !Query->Eof(); Query->Next())
       if (Id == 0 ? Field("id")->IsNull() : !Field("id")->IsNull() && Field("id")->AsInteger() == Id) return;
     ADD_FAILURE() << "no row " << Id;
-  }
-  // Rows of the table that satisfy a condition, counted by the server.
-  int Count(const std::string& Where) {
-    TZQuery Counter;
-    Counter.SetConnection(&FConnection);
-    Counter.SQL().SetText("SELECT COUNT(*) AS n FROM " + FTable + " WHERE " + Where);
-    Counter.Open();
-    return Counter.Fields()[0]->AsInteger();
   }
 
   // A NULL in every number column reads as NULL, on the first pass and
@@ -176,7 +151,8 @@ class TDecimalTableCases {
       EXPECT_THROW(Field(Name)->SetAsString("12.5x"), EConvertError) << Name;
     }
     Field("d2")->SetAsString(Comma ? "7,25" : "7.25");
-    Field("wide")->SetAsString(Comma ? "-1234567890123456789012345678,25" : "-1234567890123456789012345678.25");
+    Field("wide")->SetAsString(Comma ? "-1234567890123456789012345678,25"
+                                     : "-1234567890123456789012345678.25");
     Query->Post();
     EXPECT_EQ(Count("d2 = 7.25 AND wide = -1234567890123456789012345678.25 AND note = 'a'"), 1);
   }
@@ -205,13 +181,6 @@ class TDecimalTableCases {
     EXPECT_NO_THROW(Query->Post());
     EXPECT_EQ(Count(std::string("note = 'a3' AND wide = ") + WideA), 1);
   }
-
- private:
-  TZConnection& FConnection;
-  std::string FTable;
-
- public:
-  std::unique_ptr<TZQuery> Query;
 };
 
 }  // namespace tmx::test

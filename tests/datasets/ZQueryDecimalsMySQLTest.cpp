@@ -2,30 +2,19 @@
 // (the cases are shared with PostgreSQL: DecimalTableCases.h).
 #include <gtest/gtest.h>
 
-#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DecimalTableCases.h"
+#include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryDecimalsMySQLTest : public MySqlTest {
+class ZQueryDecimalsMySQLTest : public ServerCasesTest<MySqlTest, TDecimalTableCases> {
  protected:
-  void SetUp() override {
-    MySqlTest::SetUp();
-    if (HasFatalFailure()) return;
-    ConfigureServerConnection(Connection, Server);
-    Connection.Connect();
-    Cases = std::make_unique<TDecimalTableCases>(Connection);
+  std::string Protocol() const override { return "mysql-5"; }
+  std::unique_ptr<TDecimalTableCases> MakeCases() override {
+    return std::make_unique<TDecimalTableCases>(Connection);
   }
-  void TearDown() override {
-    Cases.reset();
-    Connection.Disconnect();
-    MySqlTest::TearDown();
-  }
-
-  TZConnection Connection;
-  std::unique_ptr<TDecimalTableCases> Cases;
 };
 
 TEST_F(ZQueryDecimalsMySQLTest, NullDecimalsStayNull) {

@@ -4,30 +4,19 @@
 
 #include <limits>
 
-#include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DecimalTableCases.h"
+#include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
 namespace {
 
-class ZQueryDecimalsPostgreSQLTest : public PostgreSqlTest {
+class ZQueryDecimalsPostgreSQLTest : public ServerCasesTest<PostgreSqlTest, TDecimalTableCases> {
  protected:
-  void SetUp() override {
-    PostgreSqlTest::SetUp();
-    if (HasFatalFailure()) return;
-    ConfigureServerConnection(Connection, Server, "postgresql");
-    Connection.Connect();
-    Cases = std::make_unique<TDecimalTableCases>(Connection);
+  std::string Protocol() const override { return "postgresql"; }
+  std::unique_ptr<TDecimalTableCases> MakeCases() override {
+    return std::make_unique<TDecimalTableCases>(Connection);
   }
-  void TearDown() override {
-    Cases.reset();
-    Connection.Disconnect();
-    PostgreSqlTest::TearDown();
-  }
-
-  TZConnection Connection;
-  std::unique_ptr<TDecimalTableCases> Cases;
 };
 
 TEST_F(ZQueryDecimalsPostgreSQLTest, NullDecimalsStayNull) {

@@ -36,6 +36,7 @@ class TNeutralDatabaseInfo : public RefCounted, public virtual IZDatabaseInfo {
   bool SupportsMultipleResultSets() override { return {}; }
   bool SupportsMultipleTransactions() override { return {}; }
   bool SupportsNonNullableColumns() override { return {}; }
+  bool RoundsDecimalsToTheirScale() override { return {}; }
   bool SupportsMinimumSQLGrammar() override { return {}; }
   bool SupportsCoreSQLGrammar() override { return {}; }
   bool SupportsExtendedSQLGrammar() override { return {}; }

@@ -90,5 +90,20 @@ TEST(ZDbcDecimalTextTest, ArithmeticKeepsEveryDigit) {
   EXPECT_FALSE(DivideDecimalText("1", "0.000", Quotient));
 }
 
+// What a column of a declared scale holds: rounded half away from zero past
+// the scale, carries included, never a negative zero; fewer places stay.
+TEST(ZDbcDecimalTextTest, DecimalTextAtScaleIsWhatTheColumnHolds) {
+  const struct {
+    const char* Plain;
+    int Scale;
+    const char* Held;
+  } Cases[] = {{"1.005", 2, "1.01"},  {"1.004", 2, "1.00"},   {"9.995", 2, "10.00"},  {"-9.995", 2, "-10.00"},
+               {"99.5", 0, "100"},    {"-0.5", 0, "-1"},      {"0.4", 0, "0"},        {"-0.4", 0, "0"},
+               {"-0.00", 2, "0.00"},  {"-0.004", 2, "0.00"},  {"1.5", 10, "1.5"},     {"7", 2, "7"},
+               {"0.999", 1, "1.0"},   {"-0", 0, "0"},         {"123.456", 3, "123.456"}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(DecimalTextAtScale(Case.Plain, Case.Scale), Case.Held) << Case.Plain << " at " << Case.Scale;
+}
+
 }  // namespace
 }  // namespace tmx

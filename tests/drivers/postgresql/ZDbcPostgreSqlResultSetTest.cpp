@@ -146,10 +146,11 @@ TEST_F(PostgreSqlResultSetTest, MoneyFollowsTheSessionsMonetaryLocale) {
   const struct {
     const char* Locale;
     const char* Shown;  // a part of the server's text, which shows the locale took
-    std::int64_t Scaled;
-  } Cases[] = {{"C", "$1,234.57", 12345700},
-               {"pt_BR.UTF-8", "1.234,57", 12345700},
-               {"ar_BH.UTF-8", "1,234.567", 12345670}};
+    std::int64_t Scaled, FiveCents;
+  } Cases[] = {{"C", "$1,234.57", 12345700, 500},
+               {"pt_BR.UTF-8", "1.234,57", 12345700, 500},
+               {"ar_BH.UTF-8", "1,234.567", 12345670, 500},
+               {"ja_JP.UTF-8", "1,235", 12350000, 0}};
   const char* Before = std::getenv("PGOPTIONS");
   const std::string Saved = Before != nullptr ? Before : "";
   for (const auto& Case : Cases) {
@@ -173,8 +174,33 @@ TEST_F(PostgreSqlResultSetTest, MoneyFollowsTheSessionsMonetaryLocale) {
       EXPECT_NE(U8(RS->GetString(1)).find(Case.Shown), std::string::npos) << U8(RS->GetString(1));
       EXPECT_EQ(RS->GetCurrency(1).Scaled, Case.Scaled);
       EXPECT_EQ(RS->GetCurrency(2).Scaled, -Case.Scaled);
-      EXPECT_EQ(RS->GetCurrency(3).Scaled, 500);
+      EXPECT_EQ(RS->GetCurrency(3).Scaled, Case.FiveCents);
       EXPECT_DOUBLE_EQ(RS->GetDouble(1), Case.Scaled / 10000.0);
+      RS->Close();
+    }
+  }
+}
+
+// The session's monetary locale set after the connection was made is
+// followed too: under zero fraction digits "$1,234.56" read 123456.
+TEST_F(PostgreSqlResultSetTest, MoneyFollowsALocaleSetAfterConnecting) {
+  Ref<IZConnection> Connection = Connect();
+  const struct {
+    const char* Locale;
+    std::int64_t Scaled;
+    int Scale;  // the column's: the session's fraction digits
+  } Cases[] = {{"ja_JP.UTF-8", 12350000, 0}, {"C", 12345700, 2}, {"ar_BH.UTF-8", 12345670, 3}, {"C", 12345700, 2}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Locale);
+    Exec(Connection, std::string("set lc_monetary = '") + Case.Locale + "'");
+    for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+      Ref<IZStatement> Select = Connection->CreateStatement();
+      Select->SetResultSetType(Type);
+      Ref<IZResultSet> RS = Select->ExecuteQuery(u"select 1234.567::numeric::money, (-1234.567)::numeric::money");
+      ASSERT_TRUE(RS->Next());
+      EXPECT_EQ(RS->GetCurrency(1).Scaled, Case.Scaled) << U8(RS->GetString(1));
+      EXPECT_EQ(RS->GetCurrency(2).Scaled, -Case.Scaled) << U8(RS->GetString(2));
+      EXPECT_EQ(RS->GetMetaData()->GetScale(1), Case.Scale);
       RS->Close();
     }
   }

@@ -94,6 +94,19 @@ TEST(PostgreSqlMoney, TextIsReadWithTheSessionsFractionDigits) {
                {"$1,234.56", 3, nullptr},
                {"1234", 2, nullptr},
                {"$", 2, nullptr},
+               {"$12", 2, nullptr},
+               // A sign, a letter or an exponent among the digits is no money.
+               {"1-2", 0, nullptr},
+               {"1e5", 0, nullptr},
+               {"$1+000", 0, nullptr},
+               {"1 x 234", 0, nullptr},
+               // Thousands groups are groups of three under one separator
+               // (two before them where a locale groups so).
+               {"\xe2\x82\xb9" "1,23,456.78", 2, "123456.78"},
+               {"$1,234.56", 0, nullptr},
+               {"$12.34", 0, nullptr},
+               {"1,2345.67", 2, nullptr},
+               {"1.234.56", 2, nullptr},
                {"", 0, nullptr}};
   for (const auto& Case : Cases) {
     RawByteString Plain;
