@@ -10,6 +10,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/NativeValues.h"
 #include "src/core/ZEncoding.h"
@@ -603,12 +604,10 @@ bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out) {
     return true;
   }
   std::string Text;
-  if (!ExactDecimalTextOf(Value, Text) || !IsPlainDecimalText(Text)) return false;
-  const std::size_t Point = Text.find('.');
-  if (Point != std::string::npos && Text.find_first_not_of('0', Point + 1) != std::string::npos) return false;
-  const char* End = Text.data() + (Point == std::string::npos ? Text.size() : Point);
-  const auto [Stop, Error] = std::from_chars(Text.data(), End, Out);
-  return Error == std::errc() && Stop == End;
+  if (!ExactDecimalTextOf(Value, Text)) return false;
+  const std::optional<std::int64_t> Integer = Int64OfDecimalText(Text);
+  if (Integer) Out = *Integer;
+  return Integer.has_value();
 }
 
 namespace {

@@ -328,6 +328,8 @@ bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text);
 // fraction, "7", "-7.00", "1e3", 2.0; a boolean as 0 or 1). False for
 // anything else: a fraction, text that is no number ("abc", "12abc", ""),
 // a value beyond the 64-bit range, NaN. Never a truncation or a 0 for text.
+// The variant's exact decimal text goes through the library's one checked
+// narrowing (Int64OfDecimalText, platform/classes/CheckedNumbers.h).
 bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out);
 
 // A value as the platform's variant, a decimal that carries its text as that
