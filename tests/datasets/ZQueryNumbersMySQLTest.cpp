@@ -2,7 +2,7 @@
 // MariaDB server (the cases are shared: NumberRoadCases.h).
 #include <gtest/gtest.h>
 
-#include "tests/datasets/NumberRoadCases.h"
+#include "tests/datasets/NumberFieldCases.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 

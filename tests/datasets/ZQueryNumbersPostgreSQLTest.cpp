@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/datasets/NumberRoadCases.h"
+#include "tests/datasets/NumberFieldCases.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
