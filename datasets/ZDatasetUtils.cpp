@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/NativeValues.h"
@@ -1092,22 +1093,58 @@ bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
 
 namespace {
 
-// Up to four integer or float keys of one row side by side with the row's
-// position: sorting these records moves the keys along (the merges read
-// memory in order) where sorting positions would look each key up at
-// random. A slot holds an integer or a double's bits, as its column says.
+// Up to four integer or float keys of one row with the row's position.
+// Each key is encoded so that plain unsigned order is the order its column
+// sorts in (direction included), and NULL is a rank of its own (before
+// every value ascending, after it descending). The records are then sorted
+// by their bytes, least significant digit first, each pass stable: no key
+// comparison per pair, equal keys keep their order, and the time grows with
+// the rows alone, whatever the keys.
 template <std::size_t N>
 struct TFixedKeys {
   std::uint64_t Slots[N];
-  std::uint8_t Nulls[N];
   std::uint32_t Row;
+  std::uint8_t Ranks[N];
 };
 
-template <class T>
-T SlotAs(std::uint64_t Slot) {
-  T Value;
-  std::memcpy(&Value, &Slot, sizeof Value);
-  return Value;
+// One stable counting pass of Records by the byte Digit gives (into
+// Buffer, then swapped back); skipped when every record has the same byte.
+template <class Record, class DigitOf>
+void SortByDigit(std::vector<Record>& Records, std::vector<Record>& Buffer, DigitOf Digit) {
+  std::size_t Starts[256] = {};
+  for (const Record& R : Records) ++Starts[Digit(R)];
+  if (Starts[Digit(Records.front())] == Records.size()) return;
+  std::size_t Next = 0;
+  for (std::size_t& Start : Starts) Next += std::exchange(Start, Next);
+  for (const Record& R : Records) Buffer[Starts[Digit(R)]++] = R;
+  Records.swap(Buffer);
+}
+
+template <std::size_t N>
+void SortByKeyBytes(std::vector<TFixedKeys<N>>& Records) {
+  if (Records.size() < 2) return;
+  std::vector<TFixedKeys<N>> Buffer(Records.size());
+  for (std::size_t C = N; C-- > 0;) {
+    for (unsigned Shift = 0; Shift < 64; Shift += 8)
+      SortByDigit(Records, Buffer, [C, Shift](const TFixedKeys<N>& R) { return (R.Slots[C] >> Shift) & 0xFF; });
+    SortByDigit(Records, Buffer, [C](const TFixedKeys<N>& R) { return R.Ranks[C]; });
+  }
+}
+
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+
+std::uint64_t OrderedInteger(std::int64_t Value) {
+  return static_cast<std::uint64_t>(Value) ^ SignBit;
+}
+
+// As CompareFloatTotal orders doubles: -0 equal to 0, every NaN equal to
+// every other and after +infinity.
+std::uint64_t OrderedFloat(double Value) {
+  if (Value != Value) return ~std::uint64_t{0};
+  if (Value == 0) Value = 0;
+  std::uint64_t Bits;
+  std::memcpy(&Bits, &Value, sizeof Bits);
+  return (Bits & SignBit) != 0 ? ~Bits : Bits | SignBit;
 }
 
 }  // namespace
@@ -1115,39 +1152,25 @@ T SlotAs(std::uint64_t Slot) {
 template <std::size_t N>
 std::vector<std::size_t> TZSortKeys::FixedOrder() const {
   const std::size_t Count = FColumns[0]->Nulls.size();
-  bool IsInteger[N], Descending[N];
-  for (std::size_t C = 0; C < N; ++C) {
-    IsInteger[C] = FColumns[C]->Kind == TKeyColumn::kInteger;
-    Descending[C] = FColumns[C]->Descending;
-  }
   std::vector<TFixedKeys<N>> Records(Count);
-  for (std::size_t R = 0; R < Count; ++R) {
-    TFixedKeys<N>& Rec = Records[R];
-    Rec.Row = static_cast<std::uint32_t>(R);
-    for (std::size_t C = 0; C < N; ++C) {
-      const TKeyColumn& Column = *FColumns[C];
-      Rec.Nulls[C] = Column.Nulls[R];
-      if (IsInteger[C])
-        std::memcpy(&Rec.Slots[C], &Column.Integers[R], sizeof(std::uint64_t));
-      else
-        std::memcpy(&Rec.Slots[C], &Column.Floats[R], sizeof(std::uint64_t));
+  for (std::size_t C = 0; C < N; ++C) {
+    const TKeyColumn& Column = *FColumns[C];
+    const bool IsInteger = Column.Kind == TKeyColumn::kInteger;
+    const std::uint64_t Flip = Column.Descending ? ~std::uint64_t{0} : 0;
+    const std::uint8_t NullRank = Column.Descending ? 1 : 0;
+    for (std::size_t R = 0; R < Count; ++R) {
+      TFixedKeys<N>& Rec = Records[R];
+      Rec.Row = static_cast<std::uint32_t>(R);
+      if (Column.Nulls[R] != 0) {
+        Rec.Ranks[C] = NullRank;
+        Rec.Slots[C] = 0;
+      } else {
+        Rec.Ranks[C] = NullRank ^ 1;
+        Rec.Slots[C] = (IsInteger ? OrderedInteger(Column.Integers[R]) : OrderedFloat(Column.Floats[R])) ^ Flip;
+      }
     }
   }
-  std::stable_sort(Records.begin(), Records.end(), [&](const TFixedKeys<N>& A, const TFixedKeys<N>& B) {
-    for (std::size_t C = 0; C < N; ++C) {
-      int R;
-      if (A.Nulls[C] != 0 || B.Nulls[C] != 0) {
-        R = int{B.Nulls[C]} - int{A.Nulls[C]};
-      } else if (IsInteger[C]) {
-        const auto X = SlotAs<std::int64_t>(A.Slots[C]), Y = SlotAs<std::int64_t>(B.Slots[C]);
-        R = X < Y ? -1 : X > Y ? 1 : 0;
-      } else {
-        R = CompareFloatTotal(SlotAs<double>(A.Slots[C]), SlotAs<double>(B.Slots[C]));
-      }
-      if (R != 0) return Descending[C] ? R > 0 : R < 0;
-    }
-    return false;
-  });
+  SortByKeyBytes(Records);
   std::vector<std::size_t> Order(Count);
   for (std::size_t R = 0; R < Count; ++R) Order[R] = Records[R].Row;
   return Order;
@@ -1339,20 +1362,65 @@ struct TZCompiledFilter::TSlotTest {
   // What the getter of the slot's type reads, compared as the leaf
   // compares it; a NULL sorts before every constant.
   bool Passes(const std::uint8_t* Columns) const {
-    const std::uint8_t* Flag = Columns + Offset;
-    if (Test == tIsNull) return *Flag == bIsNull;
-    if (Test == tIsNotNull) return *Flag != bIsNull;
-    int Comparison = -1;
-    if (*Flag == bIsNotNull) {
-      const std::uint8_t* Slot = Flag + 1;
-      if (Type == stInteger)
-        Comparison = ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), Integer);
-      else if (Type == stLong)
-        Comparison = ThreeWay(SlotValue<std::int64_t>(Slot), Integer);
-      else
-        Comparison = CompareFloatValues(SlotValue<double>(Slot), Float);
+    bool Result = false;
+    WithTest([&](auto Test) { Result = Test(Columns); });
+    return Result;
+  }
+
+  // Result[i] = Passes for each row i listed in Selected; the test's kind,
+  // slot type and operator are chosen once for the list, not per row.
+  void DecideListed(const PZRowBuffer* Buffers, const std::uint32_t* Selected, std::size_t Count,
+                    bool* Result) const {
+    WithTest([&](auto Test) {
+      for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test(Buffers[Selected[K]]->Columns);
+    });
+  }
+
+ private:
+  // Calls Do with the test of a row's columns specialised for this leaf.
+  template <class F>
+  void WithTest(F&& Do) const {
+    const int At = Offset;
+    if (Test == tIsNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] == bIsNull; });
+    if (Test == tIsNotNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] != bIsNull; });
+    const std::int64_t IntegerKey = Integer;
+    const Extended FloatKey = Float;
+    if (Type == stInteger)
+      return WithOperator(Do, [IntegerKey](const std::uint8_t* Slot) {
+        return ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), IntegerKey);
+      });
+    if (Type == stLong)
+      return WithOperator(
+          Do, [IntegerKey](const std::uint8_t* Slot) { return ThreeWay(SlotValue<std::int64_t>(Slot), IntegerKey); });
+    return WithOperator(
+        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFloatValues(SlotValue<double>(Slot), FloatKey); });
+  }
+
+  template <class F, class CompareSlot>
+  void WithOperator(F& Do, CompareSlot Compare) const {
+    switch (Operator) {
+      case ET::ttEqual:
+        return Do(Comparing<ET::ttEqual>(Compare));
+      case ET::ttNotEqual:
+        return Do(Comparing<ET::ttNotEqual>(Compare));
+      case ET::ttMore:
+        return Do(Comparing<ET::ttMore>(Compare));
+      case ET::ttLess:
+        return Do(Comparing<ET::ttLess>(Compare));
+      case ET::ttEqualMore:
+        return Do(Comparing<ET::ttEqualMore>(Compare));
+      default:
+        return Do(Comparing<ET::ttEqualLess>(Compare));
     }
-    return Satisfies(Operator, Comparison);
+  }
+
+  template <ET Op, class CompareSlot>
+  auto Comparing(CompareSlot Compare) const {
+    const int At = Offset;
+    return [At, Compare](const std::uint8_t* Columns) {
+      const std::uint8_t* Flag = Columns + At;
+      return Satisfies(Op, *Flag == bIsNotNull ? Compare(Flag + 1) : -1);
+    };
   }
 };
 
@@ -1706,8 +1774,7 @@ void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buff
                                       std::size_t Depth) {
   const TNode& Node = FNodes[Index];
   if (Node.Operator == ET::ttUnknown) {
-    const TSlotTest Test = FLeaves[Node.Leaf].InPlace;
-    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test.Passes(Buffers[Selected[K]]->Columns);
+    FLeaves[Node.Leaf].InPlace.DecideListed(Buffers, Selected, Count, Result);
     return;
   }
   DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
