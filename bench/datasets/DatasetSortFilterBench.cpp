@@ -16,10 +16,12 @@
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is
-// than each loop, per size (the growth of that factor from 10,000 to
+// than each loop, per size, and the memory each cached row takes (the growth of that factor from 10,000 to
 // 1,000,000 rows shows whether the dataset's cost grows as the loop's does).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +142,10 @@ class TRowBlocks {
   TRowBlocks& operator=(const TRowBlocks&) = delete;
 
   std::size_t Size() const { return FRows.size(); }
+  // Bytes of one row's block as laid out (header and slots) and as malloc
+  // hands it out (its usable size and the chunk's own size word).
+  std::size_t BlockSize() const { return static_cast<std::size_t>(FAccessor->RowSize()); }
+  std::size_t ChunkSize() const { return FRows.empty() ? 0 : malloc_usable_size(FRows[0]) + sizeof(std::size_t); }
   // Column ColumnIndex of row I (0-based) as the cache holds it; NULL reads
   // as the dataset reads it in place, as nothing that passes or matches.
   bool IsNull(std::size_t I, int ColumnIndex) const {
@@ -181,7 +187,18 @@ struct TOpenDataset {
   tmx::TZQuery Query;
   TColumns Plain;
   std::unique_ptr<TRowBlocks> Blocks;
+  // The process's resident growth over fetching every row, per row.
+  double BytesPerCachedRow = 0;
 };
+
+std::size_t ResidentBytes() {
+  long Pages = 0, Resident = 0;
+  if (std::FILE* Statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(Statm, "%ld %ld", &Pages, &Resident) != 2) Resident = 0;
+    std::fclose(Statm);
+  }
+  return static_cast<std::size_t>(Resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 TOpenDataset& DatasetOf(int Rows) {
   static std::map<int, std::unique_ptr<TOpenDataset>> Open;
@@ -196,7 +213,9 @@ TOpenDataset& DatasetOf(int Rows) {
     D->Query.SQL().SetText("SELECT id, grp, amount FROM bench_rows WHERE id <= " + std::to_string(Rows) +
                            " ORDER BY id");
     D->Query.Open();
+    const std::size_t Before = ResidentBytes();
     D->Query.Last();
+    D->BytesPerCachedRow = static_cast<double>(ResidentBytes() - Before) / Rows;
     D->Query.First();
     D->Query.SetFilter(FilterText);
     D->Plain = ReadColumns(Rows);
@@ -425,6 +444,15 @@ int main(int argc, char** argv) {
   PrintRatios("how many times slower the dataset is than the loop over one block per row, the row cache's "
               "layout (loop rows/s / dataset rows/s):",
               [](const auto& Op) { return Op.SameLayout; });
+  std::printf("\nmemory of the row cache (resident growth over fetching every row / rows):\n");
+  for (int Rows : Sizes) {
+    const TOpenDataset& D = DatasetOf(Rows);
+    std::printf("  %7d rows: %6.1f bytes per cached row\n", Rows, D.BytesPerCachedRow);
+  }
+  const TRowBlocks& Blocks = *DatasetOf(Sizes[0]).Blocks;
+  std::printf("  a row's block: %zu bytes laid out (9 of header, the rest null flags and slots), %zu as a malloc "
+              "chunk, and %zu for its pointer in the row list\n",
+              Blocks.BlockSize(), Blocks.ChunkSize(), sizeof(tmx::PZRowBuffer));
   benchmark::Shutdown();
   return 0;
 }
