@@ -777,8 +777,12 @@ int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer
   const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
   const TUpdateStatusSet Shown = FShowRecordTypes;
   const int Last = std::min(To, static_cast<int>(Rows.size()));
+  // The blocks lie wherever the fetch allocated them: each is asked for a
+  // few rows ahead, so that their reads overlap instead of waiting in turn.
+  constexpr int Ahead = 16;
   int Taken = 0;
   for (; Taken < Count && From + Taken <= Last; ++Taken) {
+    if (From + Taken + Ahead <= Last) __builtin_prefetch(Rows[static_cast<std::size_t>(From + Taken + Ahead - 1)]);
     const PZRowBuffer Buffer = Rows[static_cast<std::size_t>(From + Taken - 1)];
     if (Buffer == nullptr) break;
     Buffers[Taken] = Buffer;
@@ -1889,7 +1893,20 @@ void TZAbstractRODataset::InternalSort() {
     {
       const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
       TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
+      // Data fields in integer or double slots are read from the fetched
+      // rows' own buffers in place; the result set stands on the last row
+      // afterwards all the same.
+      TZRowAccessor* Fetched = OnlyData && FCachedRows != nullptr && !FCurrentRows.empty()
+                                   ? FCachedRows->SelectFetchedRow(FCurrentRows.back())
+                                   : nullptr;
+      const std::span<const PZRowBuffer> Buffers = Fetched != nullptr && Keys.ReadsInPlace(Fetched)
+                                                       ? FCachedRows->FetchedRowBuffers()
+                                                       : std::span<const PZRowBuffer>();
       for (int Row : FCurrentRows) {
+        if (Row >= 1 && static_cast<std::size_t>(Row) <= Buffers.size() && Buffers[Row - 1] != nullptr) {
+          Keys.AddFromBuffer(Buffers[Row - 1]);
+          continue;
+        }
         FResultSet->MoveAbsolute(Row);
         if (OnlyData) {
           Keys.AddFromResultSet(FResultSet.get());
@@ -1898,6 +1915,7 @@ void TZAbstractRODataset::InternalSort() {
           Keys.AddFromRowAccessor(FRowAccessor.get(), Indices);
         }
       }
+      if (!Buffers.empty()) FResultSet->MoveAbsolute(FCurrentRows.back());
     }
     const std::vector<std::size_t> Order = Keys.Order();
     std::vector<int> Sorted(Order.size());

@@ -3,6 +3,7 @@
 #include "datasets/ZAbstractRODataset.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -1044,10 +1045,35 @@ struct TZSortKeys::TKeyColumn {
     return 0;
   }
 
+  // The slot type of the column when a getter of the key's kind reads it
+  // unchanged (stUnknown: read through the getters).
+  TZSQLType InPlaceSlotType(TZSQLType ColumnType) const {
+    if (Kind == kInteger && Type != ftBoolean && Type != ftBCD && (ColumnType == stInteger || ColumnType == stLong))
+      return ColumnType;
+    if (Kind == kFloat && Type != ftDate && Type != ftTime && Type != ftDateTime && ColumnType == stDouble)
+      return ColumnType;
+    return stUnknown;
+  }
+
+  void AddFromSlot(const std::uint8_t* Columns) {
+    const std::uint8_t* Flag = Columns + Offset;
+    const bool IsNull = *Flag == bIsNull;
+    const std::uint8_t* Slot = Flag + 1;
+    if (Kind == kInteger)
+      Integers.push_back(IsNull ? 0 : SlotType == stInteger ? SlotValue<std::int32_t>(Slot) : SlotValue<std::int64_t>(Slot));
+    else
+      Floats.push_back(IsNull ? 0 : SlotValue<double>(Slot));
+    Nulls.push_back(IsNull ? 1 : 0);
+  }
+
   TFieldType Type;
   int Column;
   TKind Kind;
   bool Descending;
+  // Bound by ReadsInPlace: the column's offset in the row buffers and its
+  // slot's type.
+  int Offset = -1;
+  TZSQLType SlotType = stUnknown;
   std::vector<std::uint8_t> Nulls;
   std::vector<std::int64_t> Integers;
   std::vector<double> Floats;
@@ -1083,6 +1109,21 @@ void TZSortKeys::AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDy
   }
 }
 
+bool TZSortKeys::ReadsInPlace(TZRowAccessor* Row) {
+  for (const auto& Column : FColumns) {
+    Column->Offset = -1;
+    if (Column->Column < 1 || Column->Column > Row->ColumnCount()) return false;
+    Column->SlotType = Column->InPlaceSlotType(Row->GetColumnType(Column->Column));
+    if (Column->SlotType == stUnknown) return false;
+    Column->Offset = Row->GetColumnOffSet(Column->Column);
+  }
+  return true;
+}
+
+void TZSortKeys::AddFromBuffer(PZRowBuffer Buffer) {
+  for (const auto& Column : FColumns) Column->AddFromSlot(Buffer->Columns);
+}
+
 bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
   for (const auto& Column : FColumns) {
     const int C = Column->Compare(A, B);
@@ -1107,27 +1148,33 @@ struct TFixedKeys {
   std::uint8_t Ranks[N];
 };
 
-// One stable counting pass of Records by the byte Digit gives (into
-// Buffer, then swapped back); skipped when every record has the same byte.
-template <class Record, class DigitOf>
-void SortByDigit(std::vector<Record>& Records, std::vector<Record>& Buffer, DigitOf Digit) {
-  std::size_t Starts[256] = {};
-  for (const Record& R : Records) ++Starts[Digit(R)];
-  if (Starts[Digit(Records.front())] == Records.size()) return;
-  std::size_t Next = 0;
-  for (std::size_t& Start : Starts) Next += std::exchange(Start, Next);
-  for (const Record& R : Records) Buffer[Starts[Digit(R)]++] = R;
-  Records.swap(Buffer);
+// Byte Digit of a record's sort key, the least significant first: the eight
+// bytes of the last key's slot, then its rank, then those of the key before.
+template <std::size_t N>
+unsigned KeyByte(const TFixedKeys<N>& R, std::size_t Digit) {
+  const std::size_t C = N - 1 - Digit / 9, Byte = Digit % 9;
+  return Byte < 8 ? static_cast<unsigned>((R.Slots[C] >> (8 * Byte)) & 0xFF) : R.Ranks[C];
 }
 
+// Stable counting passes by each byte of the keys, least significant first;
+// the counts of every byte are taken in one read of the records, and a byte
+// that all records share costs no pass.
 template <std::size_t N>
 void SortByKeyBytes(std::vector<TFixedKeys<N>>& Records) {
   if (Records.size() < 2) return;
-  std::vector<TFixedKeys<N>> Buffer(Records.size());
-  for (std::size_t C = N; C-- > 0;) {
-    for (unsigned Shift = 0; Shift < 64; Shift += 8)
-      SortByDigit(Records, Buffer, [C, Shift](const TFixedKeys<N>& R) { return (R.Slots[C] >> Shift) & 0xFF; });
-    SortByDigit(Records, Buffer, [C](const TFixedKeys<N>& R) { return R.Ranks[C]; });
+  constexpr std::size_t Digits = 9 * N;
+  std::vector<std::array<std::size_t, 256>> Counts(Digits);
+  for (const TFixedKeys<N>& R : Records)
+    for (std::size_t Digit = 0; Digit < Digits; ++Digit) ++Counts[Digit][KeyByte(R, Digit)];
+  std::vector<TFixedKeys<N>> Buffer;
+  for (std::size_t Digit = 0; Digit < Digits; ++Digit) {
+    std::array<std::size_t, 256>& Starts = Counts[Digit];
+    if (Starts[KeyByte(Records.front(), Digit)] == Records.size()) continue;
+    std::size_t Next = 0;
+    for (std::size_t& Start : Starts) Next += std::exchange(Start, Next);
+    Buffer.resize(Records.size());
+    for (const TFixedKeys<N>& R : Records) Buffer[Starts[KeyByte(R, Digit)]++] = R;
+    Records.swap(Buffer);
   }
 }
 

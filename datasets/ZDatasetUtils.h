@@ -383,6 +383,13 @@ class TZSortKeys {
   // Appends the keys read from the accessor's current buffer by the fields'
   // accessor columns (a row copied with its calculated fields).
   void AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDynArray& FieldIndices);
+  // Whether every key is read in place from the buffers Row reads (an
+  // integer or double slot that the key's getter reads unchanged); finds
+  // the slots for AddFromBuffer.
+  bool ReadsInPlace(TZRowAccessor* Row);
+  // Appends the keys of a row buffer laid out as the accessor given to
+  // ReadsInPlace reads it, when that answered true.
+  void AddFromBuffer(PZRowBuffer Buffer);
   // Whether row A (0-based, in the order added) sorts before row B.
   bool Less(std::size_t A, std::size_t B) const;
   // The rows (0-based, in the order added) in sort order; rows with equal

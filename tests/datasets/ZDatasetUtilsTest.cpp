@@ -402,15 +402,33 @@ TEST(ZDatasetUtilsTest, SortKeysOrderNullsSignsAndNaNAndKeepTiesInOrder) {
       {"big, amount, big, amount, big", {B, A, B, A, B}, {false, false, false, false, false},
        {2, 9, 1, 3, 7, 6, 5, 0, 8, 4}},
   };
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Label);
-    TZSortKeys Keys(Case.Fields, Case.Descending, std::size(Values));
+  // Each case through the result set's getters and read in place from the
+  // rows' own buffers.
+  const auto Order = [&](const TZFieldRefs& Fields, const std::vector<bool>& Descending, bool InPlace) {
+    TZSortKeys Keys(Fields, Descending, std::size(Values));
+    EXPECT_TRUE(!InPlace || Keys.ReadsInPlace(RS->SelectFetchedRow(1)));
     for (std::size_t Row = 1; Row <= std::size(Values); ++Row) {
-      ASSERT_TRUE(RS->MoveAbsolute(static_cast<int>(Row)));
+      if (InPlace) {
+        Keys.AddFromBuffer(RS->FetchedRowBuffer(static_cast<int>(Row)));
+        continue;
+      }
+      EXPECT_TRUE(RS->MoveAbsolute(static_cast<int>(Row)));
       Keys.AddFromResultSet(RS.get());
     }
-    EXPECT_EQ(Keys.Order(), Case.Expected);
+    return Keys.Order();
+  };
+  for (const bool InPlace : {false, true}) {
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Label) + (InPlace ? ", in place" : ", through the getters"));
+      EXPECT_EQ(Order(Case.Fields, Case.Descending, InPlace), Case.Expected);
+    }
   }
+  // A row updated in the cache sorts by its new value on both roads.
+  ASSERT_TRUE(RS->MoveAbsolute(3));
+  RS->UpdateDouble(1, 100);
+  RS->UpdateRow();
+  for (const bool InPlace : {false, true})
+    EXPECT_EQ(Order({A}, {false}, InPlace), (std::vector<std::size_t>{5, 6, 9, 0, 1, 8, 2, 4, 3, 7})) << InPlace;
 }
 
 // The one checked conversion of a key compared with an integer column:
