@@ -1808,10 +1808,13 @@ void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Cou
     FResultsSize = Count;
   }
   std::vector<std::uint32_t>& Selected = FSelections[0];
-  Selected.clear();
-  for (std::size_t I = 0; I < Count; ++I)
-    if (Pass[I]) Selected.push_back(static_cast<std::uint32_t>(I));
-  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Selected.size(), Pass, 1);
+  Selected.resize(Count);
+  std::size_t Listed = 0;
+  for (std::size_t I = 0; I < Count; ++I) {
+    Selected[Listed] = static_cast<std::uint32_t>(I);
+    Listed += Pass[I] ? 1 : 0;
+  }
+  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Listed, Pass, 1);
 }
 
 // AND decides its right operand only on the rows its left one passed, OR

@@ -298,6 +298,13 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
     for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
       EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Expected[Row])
           << "batch, row " << Row + 1;
+    // Rows left out of the batch (as a status not shown leaves them) stay
+    // out; the others are decided as before.
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row) Pass[Row] = Row % 2 == 1;
+    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
+      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Row % 2 == 1 ? Expected[Row] : "fail")
+          << "batch with rows left out, row " << Row + 1;
   }
   EXPECT_GE(Batches, 10);
 }
