@@ -231,6 +231,27 @@ int SizeOf(const benchmark::State& State) {
   return static_cast<int>(State.range(0));
 }
 
+// The loops take, outside the timing, the step the dataset's benchmark
+// takes between its iterations (the sort undone, the filter turned off),
+// after the operation that step undoes: each iteration of a loop then
+// starts from the memory state the dataset's iterations start from, where
+// it would otherwise find its values in the cache as its previous iteration
+// left them while the dataset's step has pushed its rows out.
+void UndoSortUntimed(benchmark::State& State, TOpenDataset& D, const char* Fields) {
+  State.PauseTiming();
+  D.Query.SetSortedFields(Fields);
+  D.Query.SetSortedFields("");
+  State.ResumeTiming();
+}
+
+void UnfilterUntimed(benchmark::State& State, TOpenDataset& D) {
+  State.PauseTiming();
+  D.Query.SetSortedFields("");
+  D.Query.SetFiltered(true);
+  D.Query.SetFiltered(false);
+  State.ResumeTiming();
+}
+
 void SortDataset(benchmark::State& State, const char* Fields) {
   TOpenDataset& D = DatasetOf(SizeOf(State));
   for (auto _ : State) {
@@ -250,9 +271,11 @@ void BM_Sort2_Dataset(benchmark::State& State) {
 }
 
 void BM_Sort1_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   std::vector<std::pair<double, int>> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "amount");
     Keys.clear();
     for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.emplace_back(C.Amounts[I], C.Ids[I]);
     std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
@@ -262,7 +285,8 @@ void BM_Sort1_Plain(benchmark::State& State) {
 }
 
 void BM_Sort2_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   struct TKey {
     int Group;
     double Amount;
@@ -270,6 +294,7 @@ void BM_Sort2_Plain(benchmark::State& State) {
   };
   std::vector<TKey> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "grp, amount");
     Keys.clear();
     for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.push_back({C.Groups[I], C.Amounts[I], C.Ids[I]});
     std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
@@ -295,9 +320,11 @@ void BM_Filter_Dataset(benchmark::State& State) {
 }
 
 void BM_Filter_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   std::vector<int> Passed;
   for (auto _ : State) {
+    UnfilterUntimed(State, D);
     Passed.clear();
     for (std::size_t I = 0; I < C.Ids.size(); ++I)
       if (C.Groups[I] == 7 && C.Amounts[I] > 5000) Passed.push_back(C.Ids[I]);
@@ -332,9 +359,11 @@ void BM_Locate_Plain(benchmark::State& State) {
 
 // The same loops over the row blocks.
 void BM_Sort1_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   std::vector<std::pair<double, int>> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "amount");
     Keys.clear();
     for (std::size_t I = 0; I < B.Size(); ++I) Keys.emplace_back(B.Amount(I), static_cast<int>(I));
     std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& C) { return A.first < C.first; });
@@ -344,7 +373,8 @@ void BM_Sort1_SameLayout(benchmark::State& State) {
 }
 
 void BM_Sort2_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   struct TKey {
     std::int64_t Group;
     double Amount;
@@ -352,6 +382,7 @@ void BM_Sort2_SameLayout(benchmark::State& State) {
   };
   std::vector<TKey> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "grp, amount");
     Keys.clear();
     for (std::size_t I = 0; I < B.Size(); ++I) Keys.push_back({B.Group(I), B.Amount(I), static_cast<int>(I)});
     std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& C) {
@@ -363,9 +394,11 @@ void BM_Sort2_SameLayout(benchmark::State& State) {
 }
 
 void BM_Filter_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   std::vector<int> Passed;
   for (auto _ : State) {
+    UnfilterUntimed(State, D);
     Passed.clear();
     for (std::size_t I = 0; I < B.Size(); ++I)
       if (!B.IsNull(I, 2) && B.Group(I) == 7 && !B.IsNull(I, 3) && B.Amount(I) > 5000)
