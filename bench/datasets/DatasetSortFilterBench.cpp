@@ -145,7 +145,11 @@ class TRowBlocks {
   // Bytes of one row's block as laid out (header and slots) and as malloc
   // hands it out (its usable size and the chunk's own size word).
   std::size_t BlockSize() const { return static_cast<std::size_t>(FAccessor->RowSize()); }
-  std::size_t ChunkSize() const { return FRows.empty() ? 0 : malloc_usable_size(FRows[0]) + sizeof(std::size_t); }
+  double ChunkSize() const {
+    double Total = 0;
+    for (tmx::PZRowBuffer Row : FRows) Total += static_cast<double>(malloc_usable_size(Row) + sizeof(std::size_t));
+    return FRows.empty() ? 0 : Total / static_cast<double>(FRows.size());
+  }
   // Column ColumnIndex of row I (0-based) as the cache holds it; NULL reads
   // as the dataset reads it in place, as nothing that passes or matches.
   bool IsNull(std::size_t I, int ColumnIndex) const {
@@ -187,9 +191,17 @@ struct TOpenDataset {
   tmx::TZQuery Query;
   TColumns Plain;
   std::unique_ptr<TRowBlocks> Blocks;
-  // The process's resident growth over fetching every row, per row.
-  double BytesPerCachedRow = 0;
+  // The process's resident growth and the growth of the bytes malloc has
+  // handed out over fetching every row, per row.
+  double ResidentPerRow = 0;
+  double AllocatedPerRow = 0;
+  double SQLitePerRow = 0;  // of which SQLite's own (its page cache)
 };
+
+std::size_t AllocatedBytes() {
+  const struct mallinfo2 Info = mallinfo2();
+  return Info.uordblks + Info.hblkhd;
+}
 
 std::size_t ResidentBytes() {
   long Pages = 0, Resident = 0;
@@ -213,9 +225,12 @@ TOpenDataset& DatasetOf(int Rows) {
     D->Query.SQL().SetText("SELECT id, grp, amount FROM bench_rows WHERE id <= " + std::to_string(Rows) +
                            " ORDER BY id");
     D->Query.Open();
-    const std::size_t Before = ResidentBytes();
+    const std::size_t ResidentBefore = ResidentBytes(), AllocatedBefore = AllocatedBytes();
+    const sqlite3_int64 SQLiteBefore = sqlite3_memory_used();
     D->Query.Last();
-    D->BytesPerCachedRow = static_cast<double>(ResidentBytes() - Before) / Rows;
+    D->SQLitePerRow = static_cast<double>(sqlite3_memory_used() - SQLiteBefore) / Rows;
+    D->ResidentPerRow = (static_cast<double>(ResidentBytes()) - static_cast<double>(ResidentBefore)) / Rows;
+    D->AllocatedPerRow = (static_cast<double>(AllocatedBytes()) - static_cast<double>(AllocatedBefore)) / Rows;
     D->Query.First();
     D->Query.SetFilter(FilterText);
     D->Plain = ReadColumns(Rows);
@@ -477,13 +492,15 @@ int main(int argc, char** argv) {
   PrintRatios("how many times slower the dataset is than the loop over one block per row, the row cache's "
               "layout (loop rows/s / dataset rows/s):",
               [](const auto& Op) { return Op.SameLayout; });
-  std::printf("\nmemory of the row cache (resident growth over fetching every row / rows):\n");
+  std::printf("\nmemory per cached row, over fetching every row (growth / rows; the resident growth counts "
+              "memory freed back to malloc on the way too):\n");
   for (int Rows : Sizes) {
     const TOpenDataset& D = DatasetOf(Rows);
-    std::printf("  %7d rows: %6.1f bytes per cached row\n", Rows, D.BytesPerCachedRow);
+    std::printf("  %7d rows: %6.1f bytes allocated (%5.1f of them by SQLite), %6.1f resident\n", Rows,
+                D.AllocatedPerRow, D.SQLitePerRow, D.ResidentPerRow);
   }
   const TRowBlocks& Blocks = *DatasetOf(Sizes[0]).Blocks;
-  std::printf("  a row's block: %zu bytes laid out (9 of header, the rest null flags and slots), %zu as a malloc "
+  std::printf("  a row's block: %zu bytes laid out (9 of header, the rest null flags and slots), %.1f as a malloc "
               "chunk, and %zu for its pointer in the row list\n",
               Blocks.BlockSize(), Blocks.ChunkSize(), sizeof(tmx::PZRowBuffer));
   benchmark::Shutdown();
