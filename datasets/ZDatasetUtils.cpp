@@ -2074,13 +2074,27 @@ std::size_t FirstMatching(std::span<const PZRowBuffer> Rows, const std::vector<i
   return I;
 }
 
+// Whether a buffer's integer slot at offset At (of type Slot) holds Value.
+template <class Slot>
+auto SlotEquals(int At, std::int64_t Value) {
+  return [At, Value](PZRowBuffer Buffer) {
+    const std::uint8_t* Flag = Buffer->Columns + At;
+    return *Flag != bIsNull && SlotValue<Slot>(Flag + 1) == Value;
+  };
+}
+
 }  // namespace
 
 std::size_t TZSearchKeys::FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
                                         std::size_t From, bool& Matched) const {
-  // One key, the common search, is kept in registers for the pass.
+  // One key, the common search, is kept in registers for the pass, with
+  // its test chosen once for an integer slot.
   if (FSlotKeys.size() == 1) {
     const TSlotKey Key = FSlotKeys[0];
+    if (!Key.IsNull && Key.Type == stInteger)
+      return FirstMatching(Rows, RowNos, From, Matched, SlotEquals<std::int32_t>(Key.Offset, Key.Integer));
+    if (!Key.IsNull && Key.Type == stLong)
+      return FirstMatching(Rows, RowNos, From, Matched, SlotEquals<std::int64_t>(Key.Offset, Key.Integer));
     return FirstMatching(Rows, RowNos, From, Matched,
                          [Key](PZRowBuffer Buffer) { return KeyMatches(Key, Buffer); });
   }
