@@ -1929,10 +1929,7 @@ void TZAbstractRODataset::InternalSort() {
       }
       if (!Buffers.empty()) FResultSet->MoveAbsolute(FCurrentRows.back());
     }
-    const std::vector<std::size_t> Order = Keys.Order();
-    std::vector<int> Sorted(Order.size());
-    for (std::size_t I = 0; I < Order.size(); ++I) Sorted[I] = FCurrentRows[Order[I]];
-    FCurrentRows.swap(Sorted);
+    Keys.SortRows(FCurrentRows);
   } else {
     std::sort(FCurrentRows.begin(), FCurrentRows.end());
   }

@@ -410,12 +410,13 @@ TEST(ZDatasetUtilsTest, SortKeysOrderNullsSignsAndNaNAndKeepTiesInOrder) {
        {2, 9, 1, 3, 7, 6, 5, 0, 8, 4}},
   };
   // Each case through the result set's getters and read in place from the
-  // rows' own buffers.
+  // rows' own buffers, as up to four integer or float keys are read.
   const auto Order = [&](const TZFieldRefs& Fields, const std::vector<bool>& Descending, bool InPlace) {
     TZSortKeys Keys(Fields, Descending, std::size(Values));
-    EXPECT_TRUE(!InPlace || Keys.ReadsInPlace(RS->SelectFetchedRow(1)));
+    const bool ReadsInPlace = Keys.ReadsInPlace(RS->SelectFetchedRow(1));
+    EXPECT_EQ(ReadsInPlace, Fields.size() <= 4);
     for (std::size_t Row = 1; Row <= std::size(Values); ++Row) {
-      if (InPlace) {
+      if (InPlace && ReadsInPlace) {
         Keys.AddFromBuffer(RS->FetchedRowBuffer(static_cast<int>(Row)));
         continue;
       }
