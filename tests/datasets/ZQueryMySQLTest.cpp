@@ -518,7 +518,8 @@ TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder
 // posted edit changed a key.
 TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
   Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_n");
-  Connection->ExecuteDirect("CREATE TABLE ds_query_n (id INT NOT NULL PRIMARY KEY, big BIGINT, amount DOUBLE, grp INT)");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_n (id INT NOT NULL PRIMARY KEY, big BIGINT, amount DOUBLE, grp INT)");
   Connection->ExecuteDirect(
       "INSERT INTO ds_query_n VALUES (1,10,2.5,3),(2,NULL,-1.25,NULL),(3,-7,2.5,1),"
       "(4,9223372036854775807,NULL,3),(5,-9223372036854775808,0,1),(6,10,-0.5,NULL),(7,0,1e300,3),"
