@@ -746,17 +746,15 @@ void TZAbstractRODataset::RereadRows() {
 
 void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
   constexpr int BatchSize = 1024;
-  PZRowBuffer Buffers[BatchSize];
   bool Pass[BatchSize];
   for (int RowNo = From; RowNo <= To;) {
-    const int Count = DecideRowBatch(RowNo, To, BatchSize, Buffers, Pass);
+    const int Count = DecideRowBatch(RowNo, To, BatchSize, Pass);
     if (Count == 0) {
       if (FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
       ++RowNo;
       continue;
     }
-    for (int I = 0; I < Count; ++I)
-      if (Pass[I]) FCurrentRows.push_back(RowNo + I);
+    AppendPassed(RowNo, Count, Pass);
     RowNo += Count;
   }
   // The result set stands on the last row, as after FilterRow.
@@ -764,11 +762,25 @@ void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
   if (From <= To) SelectRow(To, Moved);
 }
 
+// Appends rows From..From + Count - 1 whose Pass is set, writing each row
+// and counting it only when it passed (no branch per row).
+void TZAbstractRODataset::AppendPassed(int From, int Count, const bool* Pass) {
+  const std::size_t Start = FCurrentRows.size();
+  FCurrentRows.resize(Start + static_cast<std::size_t>(Count));
+  int* Out = FCurrentRows.data() + Start;
+  std::size_t Kept = 0;
+  for (int I = 0; I < Count; ++I) {
+    Out[Kept] = From + I;
+    Kept += Pass[I] ? 1 : 0;
+  }
+  FCurrentRows.resize(Start + Kept);
+}
+
 // A batch decides what FilterRow would: the row's status, then the filter,
 // with no master link or OnFilterRecord to ask and every filter value read
 // from the row's own buffer in place (so that no read can raise, whatever
 // the order). Rows kept by the source end the batch.
-int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass) {
+int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, bool* Pass) {
   if (FCachedRows == nullptr || FMasterLink->Active() || !Filtered() || OnFilterRecord || Filter().empty())
     return 0;
   TZRowAccessor* Row = FCachedRows->SelectFetchedRow(From);
@@ -777,14 +789,18 @@ int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, PZRowBuffer
   const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
   const TUpdateStatusSet Shown = FShowRecordTypes;
   const int Last = std::min(To, static_cast<int>(Rows.size()));
+  // Each row's block is asked for a few rows ahead, so that the reads of
+  // the blocks overlap instead of waiting in turn.
+  constexpr int Ahead = 32;
+  const PZRowBuffer* Batch = Rows.data() + (From - 1);
   int Taken = 0;
   for (; Taken < Count && From + Taken <= Last; ++Taken) {
-    const PZRowBuffer Buffer = Rows[static_cast<std::size_t>(From + Taken - 1)];
+    if (From + Taken + Ahead <= Last) __builtin_prefetch(Rows[static_cast<std::size_t>(From + Taken + Ahead - 1)]);
+    const PZRowBuffer Buffer = Batch[Taken];
     if (Buffer == nullptr) break;
-    Buffers[Taken] = Buffer;
     Pass[Taken] = InSet(Shown, BufferStatus(Buffer));
   }
-  Compiled->DecideBuffers(Buffers, static_cast<std::size_t>(Taken), Pass);
+  Compiled->DecideBuffers(Batch, static_cast<std::size_t>(Taken), Pass);
   return Taken;
 }
 
@@ -1901,7 +1917,20 @@ void TZAbstractRODataset::InternalSort() {
     {
       const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, SortFields);
       TScratchBuffer Scratch(FRowAccessor.get(), !OnlyData);
+      // Data fields in integer or double slots are read from the fetched
+      // rows' own buffers in place; the result set stands on the last row
+      // afterwards all the same.
+      TZRowAccessor* Fetched = OnlyData && FCachedRows != nullptr && !FCurrentRows.empty()
+                                   ? FCachedRows->SelectFetchedRow(FCurrentRows.back())
+                                   : nullptr;
+      const std::span<const PZRowBuffer> Buffers = Fetched != nullptr && Keys.ReadsInPlace(Fetched)
+                                                       ? FCachedRows->FetchedRowBuffers()
+                                                       : std::span<const PZRowBuffer>();
       for (int Row : FCurrentRows) {
+        if (Row >= 1 && static_cast<std::size_t>(Row) <= Buffers.size() && Buffers[Row - 1] != nullptr) {
+          Keys.AddFromBuffer(Buffers[Row - 1]);
+          continue;
+        }
         FResultSet->MoveAbsolute(Row);
         if (OnlyData) {
           Keys.AddFromResultSet(FResultSet.get());
@@ -1910,11 +1939,9 @@ void TZAbstractRODataset::InternalSort() {
           Keys.AddFromRowAccessor(FRowAccessor.get(), Indices);
         }
       }
+      if (!Buffers.empty()) FResultSet->MoveAbsolute(FCurrentRows.back());
     }
-    const std::vector<std::size_t> Order = Keys.Order();
-    std::vector<int> Sorted(Order.size());
-    for (std::size_t I = 0; I < Order.size(); ++I) Sorted[I] = FCurrentRows[Order[I]];
-    FCurrentRows.swap(Sorted);
+    Keys.SortRows(FCurrentRows);
   } else {
     std::sort(FCurrentRows.begin(), FCurrentRows.end());
   }

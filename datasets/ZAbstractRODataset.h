@@ -304,10 +304,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
   // The rows from From on (at most Count, up to To) that FilterRow passes,
-  // decided at once from their buffers when that decides them: Buffers and
-  // Pass filled for the rows taken, whose count is answered; 0 when row
-  // From is to be decided by FilterRow.
-  int DecideRowBatch(int From, int To, int Count, PZRowBuffer* Buffers, bool* Pass);
+  // decided at once from their buffers when that decides them: Pass filled
+  // for the rows taken, whose count is answered; 0 when row From is to be
+  // decided by FilterRow.
+  int DecideRowBatch(int From, int To, int Count, bool* Pass);
+  void AppendPassed(int From, int Count, const bool* Pass);
   // The compiled filter, compiled on first use (null when the filter is not
   // compiled).
   TZCompiledFilter* CompiledFilter();

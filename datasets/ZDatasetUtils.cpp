@@ -3,12 +3,15 @@
 #include "datasets/ZAbstractRODataset.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/SysUtils.h"
@@ -926,6 +929,70 @@ TZVariant TZDecimalVariantManager::OpNegative(const TZVariant& Value) const {
 
 // ------------------------------------------------------------ sort keys
 
+namespace {
+
+// Up to four integer or float keys of one row with the row's position.
+// Each key is encoded so that plain unsigned order is the order its column
+// sorts in (direction included), and NULL is a rank of its own (before
+// every value ascending, after it descending). The records are then sorted
+// by their bytes, least significant digit first, each pass stable: no key
+// comparison per pair, equal keys keep their order, and the time grows with
+// the rows alone, whatever the keys.
+template <std::size_t N>
+struct TFixedKeys {
+  std::uint64_t Slots[N];
+  std::uint32_t Row;
+  std::uint8_t Ranks[N];
+};
+
+// Byte Digit of a record's sort key, the least significant first: the eight
+// bytes of the last key's slot, then its rank, then those of the key before.
+template <std::size_t N>
+unsigned KeyByte(const TFixedKeys<N>& R, std::size_t Digit) {
+  const std::size_t C = N - 1 - Digit / 9, Byte = Digit % 9;
+  return Byte < 8 ? static_cast<unsigned>((R.Slots[C] >> (8 * Byte)) & 0xFF) : R.Ranks[C];
+}
+
+// Stable counting passes by each byte of the keys, least significant first;
+// the counts of every byte are taken in one read of the records, and a byte
+// that all records share costs no pass.
+template <std::size_t N>
+void SortByKeyBytes(std::vector<TFixedKeys<N>>& Records) {
+  if (Records.size() < 2) return;
+  constexpr std::size_t Digits = 9 * N;
+  std::vector<std::array<std::size_t, 256>> Counts(Digits);
+  for (const TFixedKeys<N>& R : Records)
+    for (std::size_t Digit = 0; Digit < Digits; ++Digit) ++Counts[Digit][KeyByte(R, Digit)];
+  std::vector<TFixedKeys<N>> Buffer;
+  for (std::size_t Digit = 0; Digit < Digits; ++Digit) {
+    std::array<std::size_t, 256>& Starts = Counts[Digit];
+    if (Starts[KeyByte(Records.front(), Digit)] == Records.size()) continue;
+    std::size_t Next = 0;
+    for (std::size_t& Start : Starts) Next += std::exchange(Start, Next);
+    Buffer.resize(Records.size());
+    for (const TFixedKeys<N>& R : Records) Buffer[Starts[KeyByte(R, Digit)]++] = R;
+    Records.swap(Buffer);
+  }
+}
+
+constexpr std::uint64_t SignBit = std::uint64_t{1} << 63;
+
+std::uint64_t OrderedInteger(std::int64_t Value) {
+  return static_cast<std::uint64_t>(Value) ^ SignBit;
+}
+
+// As CompareFloatTotal orders doubles: -0 equal to 0, every NaN equal to
+// every other and after +infinity.
+std::uint64_t OrderedFloat(double Value) {
+  if (Value != Value) return ~std::uint64_t{0};
+  if (Value == 0) Value = 0;
+  std::uint64_t Bits;
+  std::memcpy(&Bits, &Value, sizeof Bits);
+  return (Bits & SignBit) != 0 ? ~Bits : Bits | SignBit;
+}
+
+}  // namespace
+
 struct TZSortKeys::TKeyColumn {
   enum TKind { kInteger, kFloat, kDecimal, kText, kBytes };
 
@@ -988,13 +1055,45 @@ struct TZSortKeys::TKeyColumn {
   }
 
   template <class Reader>
+  std::int64_t ReadInteger(Reader& R) const {
+    return Type == ftBoolean ? (R.Boolean() ? 1 : 0) : Type == ftBCD ? R.Money() : R.Long();
+  }
+  template <class Reader>
+  double ReadFloat(Reader& R) const {
+    return Type == ftDate || Type == ftTime || Type == ftDateTime ? R.Timestamp() : R.Double();
+  }
+
+  // The key of an integer or float column as its record holds it.
+  template <class Reader>
+  void Encode(Reader& R, std::uint64_t& Slot, std::uint8_t& Rank) const {
+    const std::uint64_t Value = Kind == kInteger ? OrderedInteger(ReadInteger(R)) : OrderedFloat(ReadFloat(R));
+    SetEncoded(R.IsNull, Value, Slot, Rank);
+  }
+  void EncodeFromSlot(const std::uint8_t* Columns, std::uint64_t& Slot, std::uint8_t& Rank) const {
+    const std::uint8_t* Flag = Columns + Offset;
+    const bool IsNull = *Flag == bIsNull;
+    const std::uint64_t Value = IsNull                  ? 0
+                                : SlotType == stInteger ? OrderedInteger(SlotValue<std::int32_t>(Flag + 1))
+                                : SlotType == stLong    ? OrderedInteger(SlotValue<std::int64_t>(Flag + 1))
+                                                        : OrderedFloat(SlotValue<double>(Flag + 1));
+    SetEncoded(IsNull, Value, Slot, Rank);
+  }
+  // NULL ranks before every value ascending and after it descending; a
+  // descending value is reversed bit by bit.
+  void SetEncoded(bool IsNull, std::uint64_t Value, std::uint64_t& Slot, std::uint8_t& Rank) const {
+    const std::uint8_t NullRank = Descending ? 1 : 0;
+    Rank = IsNull ? NullRank : NullRank ^ 1;
+    Slot = IsNull ? 0 : Descending ? ~Value : Value;
+  }
+
+  template <class Reader>
   void Add(Reader& R) {
     switch (Kind) {
       case kInteger:
-        Integers.push_back(Type == ftBoolean ? (R.Boolean() ? 1 : 0) : Type == ftBCD ? R.Money() : R.Long());
+        Integers.push_back(ReadInteger(R));
         break;
       case kFloat:
-        Floats.push_back(Type == ftDate || Type == ftTime || Type == ftDateTime ? R.Timestamp() : R.Double());
+        Floats.push_back(ReadFloat(R));
         break;
       case kDecimal: {
         std::string Text;
@@ -1042,10 +1141,25 @@ struct TZSortKeys::TKeyColumn {
     return 0;
   }
 
+  // The slot type of the column when a getter of the key's kind reads it
+  // unchanged (stUnknown: read through the getters).
+  TZSQLType InPlaceSlotType(TZSQLType ColumnType) const {
+    if (Kind == kInteger && Type != ftBoolean && Type != ftBCD && (ColumnType == stInteger || ColumnType == stLong))
+      return ColumnType;
+    if (Kind == kFloat && Type != ftDate && Type != ftTime && Type != ftDateTime && ColumnType == stDouble)
+      return ColumnType;
+    return stUnknown;
+  }
+
+
   TFieldType Type;
   int Column;
   TKind Kind;
   bool Descending;
+  // Bound by ReadsInPlace: the column's offset in the row buffers and its
+  // slot's type.
+  int Offset = -1;
+  TZSQLType SlotType = stUnknown;
   std::vector<std::uint8_t> Nulls;
   std::vector<std::int64_t> Integers;
   std::vector<double> Floats;
@@ -1054,31 +1168,118 @@ struct TZSortKeys::TKeyColumn {
   std::vector<TBytes> Bytes;
 };
 
+// The records of up to four integer or float keys, encoded as each row's
+// keys are added.
+struct TZSortKeys::TFixedRecords {
+  std::variant<std::vector<TFixedKeys<1>>, std::vector<TFixedKeys<2>>, std::vector<TFixedKeys<3>>,
+               std::vector<TFixedKeys<4>>>
+      Records;
+};
+
+namespace {
+
+template <std::size_t N>
+void StartFixedRecords(std::variant<std::vector<TFixedKeys<1>>, std::vector<TFixedKeys<2>>,
+                                    std::vector<TFixedKeys<3>>, std::vector<TFixedKeys<4>>>& Records,
+                       std::size_t RowCount) {
+  Records.template emplace<N - 1>().reserve(RowCount);
+}
+
+}  // namespace
+
 TZSortKeys::TZSortKeys(const TZFieldRefs& Fields, const std::vector<bool>& Descending, std::size_t RowCount) {
-  for (std::size_t I = 0; I < Fields.size(); ++I) {
+  for (std::size_t I = 0; I < Fields.size(); ++I)
     FColumns.push_back(std::make_unique<TKeyColumn>(Fields[I], Descending.at(I)));
-    FColumns.back()->Reserve(RowCount);
+  const bool Fixed = std::all_of(FColumns.begin(), FColumns.end(), [](const auto& Column) {
+    return Column->Kind == TKeyColumn::kInteger || Column->Kind == TKeyColumn::kFloat;
+  });
+  if (Fixed && !FColumns.empty() && FColumns.size() <= 4 && RowCount <= UINT32_MAX) {
+    FFixed = std::make_unique<TFixedRecords>();
+    switch (FColumns.size()) {
+      case 1:
+        StartFixedRecords<1>(FFixed->Records, RowCount);
+        break;
+      case 2:
+        StartFixedRecords<2>(FFixed->Records, RowCount);
+        break;
+      case 3:
+        StartFixedRecords<3>(FFixed->Records, RowCount);
+        break;
+      default:
+        StartFixedRecords<4>(FFixed->Records, RowCount);
+        break;
+    }
+    return;
   }
+  for (const auto& Column : FColumns) Column->Reserve(RowCount);
 }
 
 TZSortKeys::~TZSortKeys() = default;
 
-void TZSortKeys::AddFromResultSet(IZResultSet* ResultSet) {
-  for (const auto& Column : FColumns) {
-    TResultSetReader Reader{ResultSet, Column->Column};
-    Column->Add(Reader);
+std::size_t TZSortKeys::Count() const {
+  if (FFixed) return std::visit([](const auto& Records) { return Records.size(); }, FFixed->Records);
+  return FColumns.empty() ? 0 : FColumns[0]->Nulls.size();
+}
+
+// Appends one row: key C is encoded by EncodeKey(C, Slot, Rank) on the road
+// of fixed records, else added to its column by AddKey(C).
+template <class EncodeKey, class AddKey>
+void TZSortKeys::AddRow(EncodeKey&& Encode, AddKey&& Add) {
+  if (!FFixed) {
+    for (std::size_t C = 0; C < FColumns.size(); ++C) Add(C);
+    return;
   }
+  std::visit(
+      [&](auto& Records) {
+        auto& Record = Records.emplace_back();
+        Record.Row = static_cast<std::uint32_t>(Records.size() - 1);
+        for (std::size_t C = 0; C < std::size(Record.Slots); ++C) Encode(C, Record.Slots[C], Record.Ranks[C]);
+      },
+      FFixed->Records);
+}
+
+void TZSortKeys::AddFromResultSet(IZResultSet* ResultSet) {
+  AddRow(
+      [&](std::size_t C, std::uint64_t& Slot, std::uint8_t& Rank) {
+        TResultSetReader Reader{ResultSet, FColumns[C]->Column};
+        FColumns[C]->Encode(Reader, Slot, Rank);
+      },
+      [&](std::size_t C) {
+        TResultSetReader Reader{ResultSet, FColumns[C]->Column};
+        FColumns[C]->Add(Reader);
+      });
 }
 
 void TZSortKeys::AddFromRowAccessor(TZRowAccessor* RowAccessor, const TIntegerDynArray& FieldIndices) {
-  for (std::size_t I = 0; I < FColumns.size(); ++I) {
-    if (FieldIndices.at(I) < 1) {
-      FColumns[I]->AddNull();
-      continue;
-    }
-    TRowReader Reader{RowAccessor, FieldIndices.at(I)};
-    FColumns[I]->Add(Reader);
+  AddRow(
+      [&](std::size_t C, std::uint64_t& Slot, std::uint8_t& Rank) {
+        if (FieldIndices.at(C) < 1) return FColumns[C]->SetEncoded(true, 0, Slot, Rank);
+        TRowReader Reader{RowAccessor, FieldIndices.at(C)};
+        FColumns[C]->Encode(Reader, Slot, Rank);
+      },
+      [&](std::size_t C) {
+        if (FieldIndices.at(C) < 1) return FColumns[C]->AddNull();
+        TRowReader Reader{RowAccessor, FieldIndices.at(C)};
+        FColumns[C]->Add(Reader);
+      });
+}
+
+bool TZSortKeys::ReadsInPlace(TZRowAccessor* Row) {
+  if (!FFixed) return false;
+  for (const auto& Column : FColumns) {
+    Column->Offset = -1;
+    if (Column->Column < 1 || Column->Column > Row->ColumnCount()) return false;
+    Column->SlotType = Column->InPlaceSlotType(Row->GetColumnType(Column->Column));
+    if (Column->SlotType == stUnknown) return false;
+    Column->Offset = Row->GetColumnOffSet(Column->Column);
   }
+  return true;
+}
+
+void TZSortKeys::AddFromBuffer(PZRowBuffer Buffer) {
+  AddRow([&](std::size_t C, std::uint64_t& Slot,
+             std::uint8_t& Rank) { FColumns[C]->EncodeFromSlot(Buffer->Columns, Slot, Rank); },
+         [](std::size_t) {});
 }
 
 bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
@@ -1089,91 +1290,34 @@ bool TZSortKeys::Less(std::size_t A, std::size_t B) const {
   return false;
 }
 
-namespace {
-
-// Up to four integer or float keys of one row side by side with the row's
-// position: sorting these records moves the keys along (the merges read
-// memory in order) where sorting positions would look each key up at
-// random. A slot holds an integer or a double's bits, as its column says.
-template <std::size_t N>
-struct TFixedKeys {
-  std::uint64_t Slots[N];
-  std::uint8_t Nulls[N];
-  std::uint32_t Row;
-};
-
-template <class T>
-T SlotAs(std::uint64_t Slot) {
-  T Value;
-  std::memcpy(&Value, &Slot, sizeof Value);
-  return Value;
-}
-
-}  // namespace
-
-template <std::size_t N>
-std::vector<std::size_t> TZSortKeys::FixedOrder() const {
-  const std::size_t Count = FColumns[0]->Nulls.size();
-  bool IsInteger[N], Descending[N];
-  for (std::size_t C = 0; C < N; ++C) {
-    IsInteger[C] = FColumns[C]->Kind == TKeyColumn::kInteger;
-    Descending[C] = FColumns[C]->Descending;
-  }
-  std::vector<TFixedKeys<N>> Records(Count);
-  for (std::size_t R = 0; R < Count; ++R) {
-    TFixedKeys<N>& Rec = Records[R];
-    Rec.Row = static_cast<std::uint32_t>(R);
-    for (std::size_t C = 0; C < N; ++C) {
-      const TKeyColumn& Column = *FColumns[C];
-      Rec.Nulls[C] = Column.Nulls[R];
-      if (IsInteger[C])
-        std::memcpy(&Rec.Slots[C], &Column.Integers[R], sizeof(std::uint64_t));
-      else
-        std::memcpy(&Rec.Slots[C], &Column.Floats[R], sizeof(std::uint64_t));
-    }
-  }
-  std::stable_sort(Records.begin(), Records.end(), [&](const TFixedKeys<N>& A, const TFixedKeys<N>& B) {
-    for (std::size_t C = 0; C < N; ++C) {
-      int R;
-      if (A.Nulls[C] != 0 || B.Nulls[C] != 0) {
-        R = int{B.Nulls[C]} - int{A.Nulls[C]};
-      } else if (IsInteger[C]) {
-        const auto X = SlotAs<std::int64_t>(A.Slots[C]), Y = SlotAs<std::int64_t>(B.Slots[C]);
-        R = X < Y ? -1 : X > Y ? 1 : 0;
-      } else {
-        R = CompareFloatTotal(SlotAs<double>(A.Slots[C]), SlotAs<double>(B.Slots[C]));
-      }
-      if (R != 0) return Descending[C] ? R > 0 : R < 0;
-    }
-    return false;
-  });
-  std::vector<std::size_t> Order(Count);
-  for (std::size_t R = 0; R < Count; ++R) Order[R] = Records[R].Row;
-  return Order;
-}
-
-std::vector<std::size_t> TZSortKeys::Order() const {
-  const bool Fixed = std::all_of(FColumns.begin(), FColumns.end(), [](const auto& Column) {
-    return Column->Kind == TKeyColumn::kInteger || Column->Kind == TKeyColumn::kFloat;
-  });
-  if (Fixed && !FColumns.empty() && FColumns[0]->Nulls.size() <= UINT32_MAX) {
-    switch (FColumns.size()) {
-      case 1:
-        return FixedOrder<1>();
-      case 2:
-        return FixedOrder<2>();
-      case 3:
-        return FixedOrder<3>();
-      case 4:
-        return FixedOrder<4>();
-      default:
-        break;
-    }
+template <class Each>
+void TZSortKeys::VisitInOrder(Each&& Visit) {
+  if (FFixed) {
+    std::visit(
+        [&](auto& Records) {
+          SortByKeyBytes(Records);
+          for (std::size_t Position = 0; Position < Records.size(); ++Position)
+            Visit(Position, std::size_t{Records[Position].Row});
+        },
+        FFixed->Records);
+    return;
   }
   std::vector<std::size_t> Order(FColumns.empty() ? 0 : FColumns[0]->Nulls.size());
   std::iota(Order.begin(), Order.end(), std::size_t{0});
   std::stable_sort(Order.begin(), Order.end(), [this](std::size_t A, std::size_t B) { return Less(A, B); });
+  for (std::size_t Position = 0; Position < Order.size(); ++Position) Visit(Position, Order[Position]);
+}
+
+std::vector<std::size_t> TZSortKeys::Order() {
+  std::vector<std::size_t> Order(Count());
+  VisitInOrder([&Order](std::size_t Position, std::size_t Row) { Order[Position] = Row; });
   return Order;
+}
+
+void TZSortKeys::SortRows(std::vector<int>& Rows) {
+  std::vector<int> Sorted(Rows.size());
+  VisitInOrder([&](std::size_t Position, std::size_t Row) { Sorted[Position] = Rows.at(Row); });
+  Rows.swap(Sorted);
 }
 
 namespace {
@@ -1338,20 +1482,65 @@ struct TZCompiledFilter::TSlotTest {
   // What the getter of the slot's type reads, compared as the leaf
   // compares it; a NULL sorts before every constant.
   bool Passes(const std::uint8_t* Columns) const {
-    const std::uint8_t* Flag = Columns + Offset;
-    if (Test == tIsNull) return *Flag == bIsNull;
-    if (Test == tIsNotNull) return *Flag != bIsNull;
-    int Comparison = -1;
-    if (*Flag == bIsNotNull) {
-      const std::uint8_t* Slot = Flag + 1;
-      if (Type == stInteger)
-        Comparison = ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), Integer);
-      else if (Type == stLong)
-        Comparison = ThreeWay(SlotValue<std::int64_t>(Slot), Integer);
-      else
-        Comparison = CompareFloatValues(SlotValue<double>(Slot), Float);
+    bool Result = false;
+    WithTest([&](auto Test) { Result = Test(Columns); });
+    return Result;
+  }
+
+  // Result[i] = Passes for each row i listed in Selected; the test's kind,
+  // slot type and operator are chosen once for the list, not per row.
+  void DecideListed(const PZRowBuffer* Buffers, const std::uint32_t* Selected, std::size_t Count,
+                    bool* Result) const {
+    WithTest([&](auto Test) {
+      for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test(Buffers[Selected[K]]->Columns);
+    });
+  }
+
+ private:
+  // Calls Do with the test of a row's columns specialised for this leaf.
+  template <class F>
+  void WithTest(F&& Do) const {
+    const int At = Offset;
+    if (Test == tIsNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] == bIsNull; });
+    if (Test == tIsNotNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] != bIsNull; });
+    const std::int64_t IntegerKey = Integer;
+    const Extended FloatKey = Float;
+    if (Type == stInteger)
+      return WithOperator(Do, [IntegerKey](const std::uint8_t* Slot) {
+        return ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), IntegerKey);
+      });
+    if (Type == stLong)
+      return WithOperator(
+          Do, [IntegerKey](const std::uint8_t* Slot) { return ThreeWay(SlotValue<std::int64_t>(Slot), IntegerKey); });
+    return WithOperator(
+        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFloatValues(SlotValue<double>(Slot), FloatKey); });
+  }
+
+  template <class F, class CompareSlot>
+  void WithOperator(F& Do, CompareSlot Compare) const {
+    switch (Operator) {
+      case ET::ttEqual:
+        return Do(Comparing<ET::ttEqual>(Compare));
+      case ET::ttNotEqual:
+        return Do(Comparing<ET::ttNotEqual>(Compare));
+      case ET::ttMore:
+        return Do(Comparing<ET::ttMore>(Compare));
+      case ET::ttLess:
+        return Do(Comparing<ET::ttLess>(Compare));
+      case ET::ttEqualMore:
+        return Do(Comparing<ET::ttEqualMore>(Compare));
+      default:
+        return Do(Comparing<ET::ttEqualLess>(Compare));
     }
-    return Satisfies(Operator, Comparison);
+  }
+
+  template <ET Op, class CompareSlot>
+  auto Comparing(CompareSlot Compare) const {
+    const int At = Offset;
+    return [At, Compare](const std::uint8_t* Columns) {
+      const std::uint8_t* Flag = Columns + At;
+      return Satisfies(Op, *Flag == bIsNotNull ? Compare(Flag + 1) : -1);
+    };
   }
 };
 
@@ -1692,10 +1881,13 @@ void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Cou
     FResultsSize = Count;
   }
   std::vector<std::uint32_t>& Selected = FSelections[0];
-  Selected.clear();
-  for (std::size_t I = 0; I < Count; ++I)
-    if (Pass[I]) Selected.push_back(static_cast<std::uint32_t>(I));
-  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Selected.size(), Pass, 1);
+  Selected.resize(Count);
+  std::size_t Listed = 0;
+  for (std::size_t I = 0; I < Count; ++I) {
+    Selected[Listed] = static_cast<std::uint32_t>(I);
+    Listed += Pass[I] ? 1 : 0;
+  }
+  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Listed, Pass, 1);
 }
 
 // AND decides its right operand only on the rows its left one passed, OR
@@ -1705,8 +1897,7 @@ void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buff
                                       std::size_t Depth) {
   const TNode& Node = FNodes[Index];
   if (Node.Operator == ET::ttUnknown) {
-    const TSlotTest Test = FLeaves[Node.Leaf].InPlace;
-    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test.Passes(Buffers[Selected[K]]->Columns);
+    FLeaves[Node.Leaf].InPlace.DecideListed(Buffers, Selected, Count, Result);
     return;
   }
   DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
@@ -1956,13 +2147,27 @@ std::size_t FirstMatching(std::span<const PZRowBuffer> Rows, const std::vector<i
   return I;
 }
 
+// Whether a buffer's integer slot at offset At (of type Slot) holds Value.
+template <class Slot>
+auto SlotEquals(int At, std::int64_t Value) {
+  return [At, Value](PZRowBuffer Buffer) {
+    const std::uint8_t* Flag = Buffer->Columns + At;
+    return *Flag != bIsNull && SlotValue<Slot>(Flag + 1) == Value;
+  };
+}
+
 }  // namespace
 
 std::size_t TZSearchKeys::FindInBuffers(std::span<const PZRowBuffer> Rows, const std::vector<int>& RowNos,
                                         std::size_t From, bool& Matched) const {
-  // One key, the common search, is kept in registers for the pass.
+  // One key, the common search, is kept in registers for the pass, with
+  // its test chosen once for an integer slot.
   if (FSlotKeys.size() == 1) {
     const TSlotKey Key = FSlotKeys[0];
+    if (!Key.IsNull && Key.Type == stInteger)
+      return FirstMatching(Rows, RowNos, From, Matched, SlotEquals<std::int32_t>(Key.Offset, Key.Integer));
+    if (!Key.IsNull && Key.Type == stLong)
+      return FirstMatching(Rows, RowNos, From, Matched, SlotEquals<std::int64_t>(Key.Offset, Key.Integer));
     return FirstMatching(Rows, RowNos, From, Matched,
                          [Key](PZRowBuffer Buffer) { return KeyMatches(Key, Buffer); });
   }

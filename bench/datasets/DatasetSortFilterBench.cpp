@@ -16,10 +16,12 @@
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is
-// than each loop, per size (the growth of that factor from 10,000 to
+// than each loop, per size, and the memory each cached row takes (the growth of that factor from 10,000 to
 // 1,000,000 rows shows whether the dataset's cost grows as the loop's does).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -140,6 +142,14 @@ class TRowBlocks {
   TRowBlocks& operator=(const TRowBlocks&) = delete;
 
   std::size_t Size() const { return FRows.size(); }
+  // Bytes of one row's block as laid out (header and slots) and as malloc
+  // hands it out (its usable size and the chunk's own size word).
+  std::size_t BlockSize() const { return static_cast<std::size_t>(FAccessor->RowSize()); }
+  double ChunkSize() const {
+    double Total = 0;
+    for (tmx::PZRowBuffer Row : FRows) Total += static_cast<double>(malloc_usable_size(Row) + sizeof(std::size_t));
+    return FRows.empty() ? 0 : Total / static_cast<double>(FRows.size());
+  }
   // Column ColumnIndex of row I (0-based) as the cache holds it; NULL reads
   // as the dataset reads it in place, as nothing that passes or matches.
   bool IsNull(std::size_t I, int ColumnIndex) const {
@@ -181,7 +191,26 @@ struct TOpenDataset {
   tmx::TZQuery Query;
   TColumns Plain;
   std::unique_ptr<TRowBlocks> Blocks;
+  // The process's resident growth and the growth of the bytes malloc has
+  // handed out over fetching every row, per row.
+  double ResidentPerRow = 0;
+  double AllocatedPerRow = 0;
+  double SQLitePerRow = 0;  // of which SQLite's own (its page cache)
 };
+
+std::size_t AllocatedBytes() {
+  const struct mallinfo2 Info = mallinfo2();
+  return Info.uordblks + Info.hblkhd;
+}
+
+std::size_t ResidentBytes() {
+  long Pages = 0, Resident = 0;
+  if (std::FILE* Statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(Statm, "%ld %ld", &Pages, &Resident) != 2) Resident = 0;
+    std::fclose(Statm);
+  }
+  return static_cast<std::size_t>(Resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 TOpenDataset& DatasetOf(int Rows) {
   static std::map<int, std::unique_ptr<TOpenDataset>> Open;
@@ -196,7 +225,12 @@ TOpenDataset& DatasetOf(int Rows) {
     D->Query.SQL().SetText("SELECT id, grp, amount FROM bench_rows WHERE id <= " + std::to_string(Rows) +
                            " ORDER BY id");
     D->Query.Open();
+    const std::size_t ResidentBefore = ResidentBytes(), AllocatedBefore = AllocatedBytes();
+    const sqlite3_int64 SQLiteBefore = sqlite3_memory_used();
     D->Query.Last();
+    D->SQLitePerRow = static_cast<double>(sqlite3_memory_used() - SQLiteBefore) / Rows;
+    D->ResidentPerRow = (static_cast<double>(ResidentBytes()) - static_cast<double>(ResidentBefore)) / Rows;
+    D->AllocatedPerRow = (static_cast<double>(AllocatedBytes()) - static_cast<double>(AllocatedBefore)) / Rows;
     D->Query.First();
     D->Query.SetFilter(FilterText);
     D->Plain = ReadColumns(Rows);
@@ -210,6 +244,27 @@ TOpenDataset& DatasetOf(int Rows) {
 
 int SizeOf(const benchmark::State& State) {
   return static_cast<int>(State.range(0));
+}
+
+// The loops take, outside the timing, the step the dataset's benchmark
+// takes between its iterations (the sort undone, the filter turned off),
+// after the operation that step undoes: each iteration of a loop then
+// starts from the memory state the dataset's iterations start from, where
+// it would otherwise find its values in the cache as its previous iteration
+// left them while the dataset's step has pushed its rows out.
+void UndoSortUntimed(benchmark::State& State, TOpenDataset& D, const char* Fields) {
+  State.PauseTiming();
+  D.Query.SetSortedFields(Fields);
+  D.Query.SetSortedFields("");
+  State.ResumeTiming();
+}
+
+void UnfilterUntimed(benchmark::State& State, TOpenDataset& D) {
+  State.PauseTiming();
+  D.Query.SetSortedFields("");
+  D.Query.SetFiltered(true);
+  D.Query.SetFiltered(false);
+  State.ResumeTiming();
 }
 
 void SortDataset(benchmark::State& State, const char* Fields) {
@@ -231,9 +286,11 @@ void BM_Sort2_Dataset(benchmark::State& State) {
 }
 
 void BM_Sort1_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   std::vector<std::pair<double, int>> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "amount");
     Keys.clear();
     for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.emplace_back(C.Amounts[I], C.Ids[I]);
     std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
@@ -243,7 +300,8 @@ void BM_Sort1_Plain(benchmark::State& State) {
 }
 
 void BM_Sort2_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   struct TKey {
     int Group;
     double Amount;
@@ -251,6 +309,7 @@ void BM_Sort2_Plain(benchmark::State& State) {
   };
   std::vector<TKey> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "grp, amount");
     Keys.clear();
     for (std::size_t I = 0; I < C.Amounts.size(); ++I) Keys.push_back({C.Groups[I], C.Amounts[I], C.Ids[I]});
     std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& B) {
@@ -276,9 +335,11 @@ void BM_Filter_Dataset(benchmark::State& State) {
 }
 
 void BM_Filter_Plain(benchmark::State& State) {
-  const TColumns& C = DatasetOf(SizeOf(State)).Plain;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TColumns& C = D.Plain;
   std::vector<int> Passed;
   for (auto _ : State) {
+    UnfilterUntimed(State, D);
     Passed.clear();
     for (std::size_t I = 0; I < C.Ids.size(); ++I)
       if (C.Groups[I] == 7 && C.Amounts[I] > 5000) Passed.push_back(C.Ids[I]);
@@ -313,9 +374,11 @@ void BM_Locate_Plain(benchmark::State& State) {
 
 // The same loops over the row blocks.
 void BM_Sort1_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   std::vector<std::pair<double, int>> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "amount");
     Keys.clear();
     for (std::size_t I = 0; I < B.Size(); ++I) Keys.emplace_back(B.Amount(I), static_cast<int>(I));
     std::stable_sort(Keys.begin(), Keys.end(), [](const auto& A, const auto& C) { return A.first < C.first; });
@@ -325,7 +388,8 @@ void BM_Sort1_SameLayout(benchmark::State& State) {
 }
 
 void BM_Sort2_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   struct TKey {
     std::int64_t Group;
     double Amount;
@@ -333,6 +397,7 @@ void BM_Sort2_SameLayout(benchmark::State& State) {
   };
   std::vector<TKey> Keys;
   for (auto _ : State) {
+    UndoSortUntimed(State, D, "grp, amount");
     Keys.clear();
     for (std::size_t I = 0; I < B.Size(); ++I) Keys.push_back({B.Group(I), B.Amount(I), static_cast<int>(I)});
     std::stable_sort(Keys.begin(), Keys.end(), [](const TKey& A, const TKey& C) {
@@ -344,9 +409,11 @@ void BM_Sort2_SameLayout(benchmark::State& State) {
 }
 
 void BM_Filter_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  TOpenDataset& D = DatasetOf(SizeOf(State));
+  const TRowBlocks& B = *D.Blocks;
   std::vector<int> Passed;
   for (auto _ : State) {
+    UnfilterUntimed(State, D);
     Passed.clear();
     for (std::size_t I = 0; I < B.Size(); ++I)
       if (!B.IsNull(I, 2) && B.Group(I) == 7 && !B.IsNull(I, 3) && B.Amount(I) > 5000)
@@ -425,6 +492,17 @@ int main(int argc, char** argv) {
   PrintRatios("how many times slower the dataset is than the loop over one block per row, the row cache's "
               "layout (loop rows/s / dataset rows/s):",
               [](const auto& Op) { return Op.SameLayout; });
+  std::printf("\nmemory per cached row, over fetching every row (growth / rows; the resident growth counts "
+              "memory freed back to malloc on the way too):\n");
+  for (int Rows : Sizes) {
+    const TOpenDataset& D = DatasetOf(Rows);
+    std::printf("  %7d rows: %6.1f bytes allocated (%5.1f of them by SQLite), %6.1f resident\n", Rows,
+                D.AllocatedPerRow, D.SQLitePerRow, D.ResidentPerRow);
+  }
+  const TRowBlocks& Blocks = *DatasetOf(Sizes[0]).Blocks;
+  std::printf("  a row's block: %zu bytes laid out (9 of header, the rest null flags and slots), %.1f as a malloc "
+              "chunk, and %zu for its pointer in the row list\n",
+              Blocks.BlockSize(), Blocks.ChunkSize(), sizeof(tmx::PZRowBuffer));
   benchmark::Shutdown();
   return 0;
 }

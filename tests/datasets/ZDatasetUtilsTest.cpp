@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,13 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
     for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
       EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Expected[Row])
           << "batch, row " << Row + 1;
+    // Rows left out of the batch (as a status not shown leaves them) stay
+    // out; the others are decided as before.
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row) Pass[Row] = Row % 2 == 1;
+    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
+    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
+      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Row % 2 == 1 ? Expected[Row] : "fail")
+          << "batch with rows left out, row " << Row + 1;
   }
   EXPECT_GE(Batches, 10);
 }
@@ -356,6 +364,79 @@ TEST_F(InPlaceSearchTest, BuffersMatchAsTheResultSet) {
       EXPECT_EQ(At, Next != Matching.end() ? static_cast<std::size_t>(*Next - 1) : RowNos.size());
     }
   }
+}
+
+// Sort keys of a double and a 64-bit integer column, each field asc or desc
+// (NULL first ascending, last descending; -0 equal to 0; every NaN equal and
+// after +infinity; equal keys keep their order), on the road of up to four
+// integer or float keys and on the general road (more keys).
+TEST(ZDatasetUtilsTest, SortKeysOrderNullsSignsAndNaNAndKeepTiesInOrder) {
+  const double Inf = std::numeric_limits<double>::infinity(), NaN = std::numeric_limits<double>::quiet_NaN();
+  const std::optional<std::int64_t> Null;
+  const struct {
+    std::optional<double> Amount;
+    std::optional<std::int64_t> Big;
+  } Values[] = {{0.0, 5},    {-0.0, INT64_MIN}, {-1.5, Null},         {NaN, -1},     {Inf, INT64_MAX},
+                {{}, 5},     {-Inf, 0},         {-NaN, -1},           {1e-300, 5},   {-1e-300, Null}};
+  std::unique_ptr<TTestConSettings> CS = Utf16Settings();
+  Ref<TZUnCloseableResultSet> RS = MakeRef<TZUnCloseableResultSet>(MakeColumns({stDouble, stLong}), u"", CS->Get());
+  RS->SetConcurrency(rcUpdatable);
+  for (const auto& Row : Values) {
+    RS->MoveToInsertRow();
+    if (Row.Amount) RS->UpdateDouble(1, *Row.Amount);
+    if (Row.Big) RS->UpdateLong(2, *Row.Big);
+    RS->InsertRow();
+  }
+  std::unique_ptr<TField> AmountField(CreateFieldOfType(ftFloat, nullptr));
+  std::unique_ptr<TField> BigField(CreateFieldOfType(ftLargeint, nullptr));
+  AmountField->SetFieldNo(1);
+  BigField->SetFieldNo(2);
+  TField* const A = AmountField.get();
+  TField* const B = BigField.get();
+  const struct {
+    const char* Label;
+    TZFieldRefs Fields;
+    std::vector<bool> Descending;
+    std::vector<std::size_t> Expected;
+  } Cases[] = {
+      {"amount", {A}, {false}, {5, 6, 2, 9, 0, 1, 8, 4, 3, 7}},
+      {"amount desc", {A}, {true}, {3, 7, 4, 8, 0, 1, 9, 2, 6, 5}},
+      {"big", {B}, {false}, {2, 9, 1, 3, 7, 6, 0, 5, 8, 4}},
+      {"big desc", {B}, {true}, {4, 0, 5, 8, 6, 3, 7, 1, 2, 9}},
+      {"big desc, amount", {B, A}, {true, false}, {4, 5, 0, 8, 6, 3, 7, 1, 2, 9}},
+      {"big, amount desc", {B, A}, {false, true}, {9, 2, 1, 3, 7, 6, 8, 0, 5, 4}},
+      {"big, amount", {B, A}, {false, false}, {2, 9, 1, 3, 7, 6, 5, 0, 8, 4}},
+      {"big, amount, big, amount, big", {B, A, B, A, B}, {false, false, false, false, false},
+       {2, 9, 1, 3, 7, 6, 5, 0, 8, 4}},
+  };
+  // Each case through the result set's getters and read in place from the
+  // rows' own buffers, as up to four integer or float keys are read.
+  const auto Order = [&](const TZFieldRefs& Fields, const std::vector<bool>& Descending, bool InPlace) {
+    TZSortKeys Keys(Fields, Descending, std::size(Values));
+    const bool ReadsInPlace = Keys.ReadsInPlace(RS->SelectFetchedRow(1));
+    EXPECT_EQ(ReadsInPlace, Fields.size() <= 4);
+    for (std::size_t Row = 1; Row <= std::size(Values); ++Row) {
+      if (InPlace && ReadsInPlace) {
+        Keys.AddFromBuffer(RS->FetchedRowBuffer(static_cast<int>(Row)));
+        continue;
+      }
+      EXPECT_TRUE(RS->MoveAbsolute(static_cast<int>(Row)));
+      Keys.AddFromResultSet(RS.get());
+    }
+    return Keys.Order();
+  };
+  for (const bool InPlace : {false, true}) {
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(std::string(Case.Label) + (InPlace ? ", in place" : ", through the getters"));
+      EXPECT_EQ(Order(Case.Fields, Case.Descending, InPlace), Case.Expected);
+    }
+  }
+  // A row updated in the cache sorts by its new value on both roads.
+  ASSERT_TRUE(RS->MoveAbsolute(3));
+  RS->UpdateDouble(1, 100);
+  RS->UpdateRow();
+  for (const bool InPlace : {false, true})
+    EXPECT_EQ(Order({A}, {false}, InPlace), (std::vector<std::size_t>{5, 6, 9, 0, 1, 8, 2, 4, 3, 7})) << InPlace;
 }
 
 // The one checked conversion of a key compared with an integer column:

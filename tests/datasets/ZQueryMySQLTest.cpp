@@ -510,6 +510,58 @@ TEST_F(ZQueryMySQLTest, SortsByFieldsWithTheirDirectionsAndRestoresTheFetchOrder
   EXPECT_EQ(Ids, (std::vector<int>{1, 2, 3, 4}));
 }
 
+// Integer, 64-bit and double columns with NULLs, extremes and equal keys,
+// sorted by the dataset in either direction (the rows read where the
+// stored result keeps them), in the order the server's
+// ORDER BY gives (NULL first ascending, last descending; each sort starts
+// from the fetch order by id, so equal keys stay in id order), also after a
+// posted edit changed a key.
+TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_n");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_n (id INT NOT NULL PRIMARY KEY, big BIGINT, amount DOUBLE, grp INT)");
+  Connection->ExecuteDirect(
+      "INSERT INTO ds_query_n VALUES (1,10,2.5,3),(2,NULL,-1.25,NULL),(3,-7,2.5,1),"
+      "(4,9223372036854775807,NULL,3),(5,-9223372036854775808,0,1),(6,10,-0.5,NULL),(7,0,1e300,3),"
+      "(8,-1,-1e-300,1)");
+  const auto ServerOrder = [&](const std::string& OrderBy) {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText("SELECT id FROM ds_query_n ORDER BY " + OrderBy + ", id");
+    Server.Open();
+    std::vector<int> Ids;
+    for (; !Server.Eof(); Server.Next()) Ids.push_back(Server.Fields()[0]->AsInteger());
+    return Ids;
+  };
+  const auto DatasetOrder = [&] {
+    std::vector<int> Ids;
+    for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
+    return Ids;
+  };
+  const char* Orders[] = {"big",       "big desc",  "amount",  "amount desc", "grp, amount desc",
+                          "grp desc, big", "grp, big desc, amount"};
+  Open("SELECT id, big, amount, grp FROM ds_query_n ORDER BY id");
+  for (const char* Order : Orders) {
+    SCOPED_TRACE(Order);
+    Query->SetSortedFields("");
+    Query->SetSortedFields(Order);
+    EXPECT_EQ(DatasetOrder(), ServerOrder(Order));
+  }
+  ASSERT_TRUE(Query->Locate("id", Variant(3), 0));
+  Query->Edit();
+  Query->FieldByName("amount")->SetAsFloat(-100);
+  Query->FieldByName("big")->SetAsFloat(11);
+  Query->Post();
+  for (const char* Order : Orders) {
+    SCOPED_TRACE(std::string("after the edit: ") + Order);
+    Query->SetSortedFields("");
+    Query->SetSortedFields(Order);
+    EXPECT_EQ(DatasetOrder(), ServerOrder(Order));
+  }
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_n");
+}
+
 TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
   TDataSource Source(nullptr);
   TZQuery Detail;
