@@ -251,7 +251,8 @@ TEST_F(TramontixTest, AnAnswerTheRendererTookAwayIsSentOnceThePageIsBack) {
   ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
   // The operator finds each recovery in "Log atendimentos".
   EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 2) << errors_;
+  EXPECT_EQ(LogLinesWith("o chat não mostra depois que a página do WhatsApp saiu enviadas de novo"), 2)
+      << errors_;
   ShutDown();
 }
 
@@ -295,8 +296,11 @@ TEST_F(TramontixTest, AnAnswerThePageTookBeforeItsRendererEndedIsNotSentAgain) {
   ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
   EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
   // Only the picture the page did not take went again.
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 1) << errors_;
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo: 1 (" + ChatId(cases[1].phone)), 1)
+  EXPECT_EQ(LogLinesWith("o chat não mostra depois que a página do WhatsApp saiu enviadas de novo"), 1)
+      << errors_;
+  EXPECT_EQ(LogLinesWith("o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: 1 (" +
+                         ChatId(cases[1].phone)),
+            1)
       << errors_;
   ShutDown();
 }

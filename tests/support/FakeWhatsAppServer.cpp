@@ -177,7 +177,7 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
       if (message.fromMe) continue;  // the lists carry what the contact wrote
       if (!message.read) ++unread;
       if (unreadOnly && message.read) continue;
-      messages.push_back({{"id", message.id},
+      messages.push_back({{"id", SerializedId(id, message)},
                           {"body", message.body},
                           {"type", "chat"},
                           {"t", message.t},
@@ -198,6 +198,12 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
   return chats.dump();
 }
 
+// A message's id as the web client serialises it, in its chat's messages
+// and in the unread report alike.
+std::string FakeWhatsAppServer::SerializedId(const std::string& chatId, const Message& message) {
+  return std::string(message.fromMe ? "true_" : "false_") + chatId + "_" + message.id;
+}
+
 std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
   json messages = json::array();
   for (const Chat& chat : chats_) {
@@ -208,7 +214,7 @@ std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
                     {{"fromMe", message.fromMe},
                      {"remote", id},
                      {"id", message.id},
-                     {"_serialized", std::string(message.fromMe ? "true_" : "false_") + id + "_" + message.id}}},
+                     {"_serialized", SerializedId(id, message)}}},
                    {"body", message.body},
                    {"type", message.type},
                    {"t", message.t},

@@ -134,6 +134,7 @@ class FakeWhatsAppServer : public QObject {
   // client's shape.
   std::string MessagesJson(const std::string& chatId) const;
   Chat& ChatOf(const std::string& phone);
+  static std::string SerializedId(const std::string& chatId, const Message& message);
   // A message the page sent goes into its chat.
   void RecordSent(const SentMessage& message);
   std::string IdOf(const std::string& phone) const;
