@@ -620,7 +620,9 @@ void TFrmConsole::OnTimerMonitoring() {
   try {
     if (FOwner != nullptr && FOwner->Status() == Inject_Initialized) {
       if (FMonitorLowBattry && GetAutoBatteryLeveL()) GetBatteryLevel();
-      ISLoggedin();
+      // A page whose web client is still loading answers that nobody is
+      // logged in: only a ready one is asked.
+      if (FOwner->WebClientReady()) ISLoggedin();
     }
   } catch (const std::exception& e) {
     LogAdd(e.what(), "ERROR OnTimerMonitoring");

@@ -1000,7 +1000,6 @@ void RAzaver::PageLost() {
 
 void RAzaver::ResendUnconfirmed() {
   unsigned long long page = 0;
-  bool doubt = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     page = ++FPages;
@@ -1020,11 +1019,15 @@ void RAzaver::ResendUnconfirmed() {
       FDeliveryCheck.numbers.insert(answer.number);
     }
     for (auto& [chat, seen] : FUnconfirmedSeen) seen.confirmed.reset();
-    doubt = !FDeliveryCheck.resend.empty();
   }
+  FWebClientReady = false;
   FDeliveryCheckTmr->stop();
   FWebClientTmr->stop();
-  if (doubt) PollWebClient();
+  PollWebClient();
+}
+
+bool RAzaver::WebClientReady() const {
+  return FWebClientReady;
 }
 
 void RAzaver::PollWebClient() {
@@ -1036,15 +1039,19 @@ void RAzaver::PollWebClient() {
     page = FDeliveryCheck.page;
     ready = Clock::now() >= FDeliveryCheck.readyBound;  // the chats are asked all the same
   }
-  IConsoleWindow* console = FrmConsole();
-  if (ready || console == nullptr) {
+  if (ready) {
     AskChats();
     return;
   }
-  try {
-    console->AskWebClientReady(std::to_string(page));
-  } catch (const std::exception& e) {
-    LogAdd(e.what(), "ERROR RAzaver.PollWebClient");
+  // A window that is not connected (the session being opened again) is
+  // asked once it is; its new page starts a check of its own.
+  IConsoleWindow* console = FrmConsole();
+  if (console != nullptr && console->Conectado()) {
+    try {
+      console->AskWebClientReady(std::to_string(page));
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver.PollWebClient");
+    }
   }
   FWebClientTmr->start(AutomationIntervals().WebClientPollMs);
 }
@@ -1065,6 +1072,7 @@ void RAzaver::WebClientReported(const std::string& answer) {
 void RAzaver::AskChats() {
   std::map<std::string, std::vector<std::string>> asked;  // chat -> the messages its answers followed
   unsigned long long page = 0;
+  FWebClientReady = true;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;

@@ -191,6 +191,10 @@ class RAzaver : public TComponent {
   // away without the mark being sure to have left it, or the page refused
   // the mark: it may still be unread.
   bool SeenLost(const std::string& vID) const;
+  // The web client of the page the script went into last has said it is
+  // ready (or its bound is over): until then a page that does not report
+  // the account logged in is loading, not logged out.
+  bool WebClientReady() const;
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
@@ -408,6 +412,7 @@ class RAzaver : public TComponent {
   TDeliveryCheck FDeliveryCheck;  // under FAnswersLock
   std::unique_ptr<QTimer> FDeliveryCheckTmr;
   std::unique_ptr<QTimer> FWebClientTmr;
+  bool FWebClientReady = true;  // GUI thread
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
 

@@ -724,13 +724,13 @@ TEST_F(RAzaverTest, AnAnswerConfirmedJustBeforeThePageWentAwayIsCheckedAgainstTh
     SleepNoFreeze(10);  // past the short bound
     if (c.gone) razaver_->PageLost();
     razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
     if (!c.checked) {
       SleepNoFreeze(10);
       EXPECT_EQ(page.runs.size(), 1u) << c.what << ": nothing is asked or sent";
       EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
       continue;
     }
-    AnswerWebClientReady(page);
     ASSERT_EQ(page.runs.size(), 2u) << c.what;
     AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
     RunPendingSteps(3);
@@ -752,10 +752,13 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
     return std::count_if(page.runs.begin(), page.runs.end(),
                          [&](const ScriptRun& run) { return run.script.find(name) != std::string::npos; });
   };
+  EXPECT_FALSE(razaver_->WebClientReady());
   AnswerWebClientReady(page, false);
   PumpUntil([&] { return questions("webClientReady") >= 3; });
   EXPECT_EQ(questions("getAllMessagesInChat"), 0) << "asked while the web client is not ready";
+  EXPECT_FALSE(razaver_->WebClientReady());
   AnswerWebClientReady(page, true);
+  EXPECT_TRUE(razaver_->WebClientReady());
   EXPECT_EQ(questions("getAllMessagesInChat"), 1);
   const auto asked = page.runs.size();
   SleepNoFreeze(10);
@@ -776,6 +779,7 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
   EXPECT_TRUE(std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
     return run.script.find("getAllMessagesInChat") != std::string::npos;
   }));
+  EXPECT_TRUE(razaver_->WebClientReady()) << "taken as ready after the bound";
 }
 
 // A send the page refuses (its call failed, or answered false) is tried
