@@ -923,6 +923,7 @@ void RAzaver::RunAnswer(unsigned long long tag) {
     }
     if (console == nullptr) return;  // kept for the next page
     answer.sent = true;
+    ++answer.attempt;
     number = answer.number;
     step = answer.step;
   }
@@ -959,6 +960,7 @@ void RAzaver::AnswerFailed(const std::string& text) {
   std::string number;
   int waitMs = 0;
   bool first = false;
+  unsigned attempt = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     for (auto& [chat, seen] : FUnconfirmedSeen)
@@ -971,11 +973,21 @@ void RAzaver::AnswerFailed(const std::string& text) {
     waitMs = first ? intervals.SendRetryMs : std::min(answer.retryMs * 2, intervals.SendRetryMaxMs);
     answer.retryMs = waitMs;
     number = answer.number;
+    attempt = answer.attempt;
   }
   if (first)
     Int_OnErroInterno(this, "Resposta que a página do WhatsApp não aceitou: tentada de novo", number);
-  QTimer::singleShot(waitMs, FGuiContext.get(),
-                     [this, tag] { Protegido("RAzaver.RetryAnswer", [this, tag] { RunAnswer(tag); }); });
+  // Tried again unless it went out again meanwhile (to a page that came back).
+  QTimer::singleShot(waitMs, FGuiContext.get(), [this, tag, attempt] {
+    Protegido("RAzaver.RetryAnswer", [this, tag, attempt] {
+      {
+        const std::lock_guard<std::mutex> guard(FAnswersLock);
+        const auto found = FUnconfirmed.find(tag);
+        if (found == FUnconfirmed.end() || found->second.attempt != attempt) return;
+      }
+      RunAnswer(tag);
+    });
+  });
 }
 
 bool RAzaver::SeenLost(const std::string& vID) const {

@@ -379,6 +379,7 @@ class RAzaver : public TComponent {
     bool sent = false;                    // it went to a page
     std::optional<Clock::time_point> confirmed;  // when the page confirmed it
     int retryMs = 0;  // the wait before its next try after a refusal; 0: none refused
+    unsigned attempt = 0;  // the times it went to a page
   };
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
   std::map<unsigned long long, TUnconfirmedAnswer> FUnconfirmed;  // by tag, in call order

@@ -808,6 +808,23 @@ TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
   });
   EXPECT_EQ(told, 1);
 
+  // A refused send whose page went away goes to the new page once, not
+  // again when its wait is over. (No report tells which of the contact's
+  // messages the answers followed: the chat cannot tell, and the answer
+  // confirmed just before goes again too.)
+  AutomationIntervals().SendRetryMs = 20;
+  razaver_->Send("81900000000", "Horário", "");
+  RunPendingSteps(5);
+  page.ConsoleMessage(R"({"name":"sendFailed","result":")" + page.runs.back().sendTag + R"("})");
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  RunPendingSteps(7);
+  ASSERT_EQ(page.runs.size(), 7u);
+  EXPECT_EQ(page.runs[5].script, page.runs[0].script);
+  EXPECT_EQ(page.runs[6].script, page.runs[4].script);
+  SleepNoFreeze(60);
+  EXPECT_EQ(page.runs.size(), 7u) << "the refusal's wait sent it once more";
+
   EXPECT_FALSE(razaver_->SeenLost(id));
   razaver_->ReadMessages(id);
   ASSERT_FALSE(page.runs.back().sendTag.empty());
