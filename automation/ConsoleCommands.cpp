@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cctype>
 #include <cstdio>
-#include <limits>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "automation/RAzaverEngineLink.h"
@@ -124,17 +124,76 @@ std::string PageText(const std::string& text) {
 }
 
 TChatContent SentText(const std::string& vText) {
-  return TChatContent{false, PageText(vText), {}};
+  return TChatContent{TChatContent::Text, PageText(vText), {}, {}, {}};
 }
 
 TChatContent SentFile(const std::string& vFileName, const std::string& vText) {
-  return TChatContent{true, PageText(vText), FileNameOnly(Trim(vFileName))};
+  return TChatContent{TChatContent::File, PageText(vText), FileNameOnly(Trim(vFileName)), {}, {}};
 }
 
+TChatContent SentLink(const std::string& vLink, const std::string& vText) {
+  return TChatContent{TChatContent::Link, PageText(vText), Trim(vLink), {}, {}};
+}
+
+TChatContent SentLocation(const std::string& vLat, const std::string& vLng) {
+  return TChatContent{TChatContent::Location, {}, {}, Trim(vLat), Trim(vLng)};
+}
+
+TChatContent SentContact(const std::string& vNum) {
+  return TChatContent{TChatContent::Contact, {}, Trim(vNum), {}, {}};
+}
+
+namespace {
+
+bool IsMediaType(const std::string& type) {
+  return type == "image" || type == "video" || type == "document" || type == "audio" || type == "ptt" ||
+         type == "sticker";
+}
+
+// Coordinates as the page may write them ("-8.05", -8.05, "-8.050"): the
+// same number.
+bool SameCoordinate(const std::string& a, const std::string& b) {
+  if (Trim(a).empty() || Trim(b).empty()) return false;
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a.c_str(), &endA);
+  const double y = std::strtod(b.c_str(), &endB);
+  if (*endA != '\0' || *endB != '\0') return Trim(a) == Trim(b);
+  return x == y;
+}
+
+std::string DigitsOf(const std::string& text) {
+  std::string digits;
+  for (const char c : text)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
+}  // namespace
+
 bool Shows(const TChatSentMessage& message, const TChatContent& content) {
-  if (!content.file) return message.type == "chat" && Trim(message.body) == Trim(content.text);
-  return message.type != "chat" && Trim(message.caption) == Trim(content.text) &&
-         (message.fileName.empty() || message.fileName == content.fileName);
+  switch (content.kind) {
+    case TChatContent::Text:
+      return message.type == "chat" && Trim(message.body) == Trim(content.text);
+    case TChatContent::File:
+      return IsMediaType(message.type) && Trim(message.caption) == Trim(content.text) &&
+             (message.fileName.empty() || message.fileName == content.fileName);
+    case TChatContent::Link:
+      // The client shows a link as a text holding it, with its preview.
+      return (message.type == "chat" || message.type == "link") &&
+             message.body.find(content.fileName) != std::string::npos &&
+             message.body.find(Trim(content.text)) != std::string::npos;
+    case TChatContent::Location:
+      return message.type == "location" && SameCoordinate(message.lat, content.lat) &&
+             SameCoordinate(message.lng, content.lng);
+    case TChatContent::Contact: {
+      // A contact card carries the number among its lines (waid=...).
+      const std::string number = DigitsOf(content.fileName);
+      return (message.type == "vcard" || message.type == "multi_vcard" || message.type == "contact") &&
+             !number.empty() && DigitsOf(message.body).find(number) != std::string::npos;
+    }
+  }
+  return false;
 }
 
 bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& report) {
@@ -142,35 +201,28 @@ bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& repor
   if (!doc.is_object()) return false;
   const auto chat = doc.find("chat");
   const auto check = doc.find("check");
-  const auto messages = doc.find("messages");
   if (chat == doc.end() || !chat->is_string() || check == doc.end() || !check->is_string()) return false;
   report.chat = chat->get<std::string>();
   report.check = check->get<std::string>();
+  report.anchors.clear();
   report.messages.reset();
-  if (messages == doc.end() || !messages->is_array()) return true;
+  const auto anchors = doc.find("anchors");
+  const auto messages = doc.find("messages");
+  if (anchors == doc.end() || !anchors->is_object() || messages == doc.end() || !messages->is_array())
+    return true;
+  for (const auto& [id, place] : anchors->items())
+    if (place.is_number_integer()) report.anchors[id] = place.get<long long>();
   const auto field = [](const nlohmann::json& item, const char* name) {
     const auto value = item.find(name);
     return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
   };
-  // A time is whole seconds; another number is no time of a message.
-  const auto seconds = [](const nlohmann::json& item, long long& t) {
-    const auto value = item.find("t");
-    if (value == item.end()) return false;
-    if (value->is_number_unsigned()) {
-      const auto whole = value->get<unsigned long long>();
-      t = static_cast<long long>(whole);
-      return whole <= static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-    }
-    if (!value->is_number_integer()) return false;
-    t = value->get<long long>();
-    return true;
-  };
   report.messages.emplace();
   for (const nlohmann::json& item : *messages) {
-    long long t = 0;
-    if (!item.is_object() || !seconds(item, t)) continue;
-    report.messages->push_back(
-        TChatSentMessage{t, field(item, "type"), field(item, "body"), field(item, "caption"), field(item, "filename")});
+    const auto place = item.is_object() ? item.find("i") : item.end();
+    if (!item.is_object() || place == item.end() || !place->is_number_integer()) continue;
+    report.messages->push_back(TChatSentMessage{
+        place->get<long long>(), field(item, "type"), field(item, "body"), field(item, "caption"),
+        field(item, "filename"), field(item, "lat"), field(item, "lng")});
   }
   return true;
 }
@@ -258,12 +310,22 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
 }
 
 std::string ConfirmedSendScript(const std::string& script, const std::string& tag) {
-  const std::string line = R"(console.log(JSON.stringify({"name":"sendConfirmed","result":")" +
-                           JsStringContent(tag) + R"("}));)";
+  const std::string quoted = JsStringContent(tag);
+  const std::string confirmed =
+      R"(console.log(JSON.stringify({"name":"sendConfirmed","result":")" + quoted + R"("}));)";
+  const std::string failed =
+      R"(console.log(JSON.stringify({"name":"sendFailed","result":")" + quoted + R"("}));)";
   // Whatever the call gives (a value, a promise) resolves the function's
   // promise, and its exception rejects it. A template that ends in ";" ends
-  // the return statement, which the function body takes as well.
-  return "(async function(){return " + script + "})().then(function(){" + line + "},function(){});";
+  // the return statement, which the function body takes as well. A call
+  // that answers false has refused the send.
+  return "(async function(){return " + script + "})().then(function(r){if(r===false){" + failed + "}else{" +
+         confirmed + "}},function(){" + failed + "});";
+}
+
+std::string WebClientReadyScript(const std::string& tag) {
+  return R"JS(console.log(JSON.stringify({name:"webClientReady",result:")JS" + JsStringContent(tag) +
+         R"JS( "+String(!!(window.WAPI&&window.Store&&window.Store.Chat))}));)JS";
 }
 
 // ---- execution ----
@@ -386,21 +448,34 @@ void TConsoleCommands::ReadMessages(const std::string& vID) {
 }
 
 // The automation script gives the chat's messages in the web client's
-// shape; only ours are reported, with what tells them apart (a text's body,
-// a file's caption and name), never a file's content.
-void TConsoleCommands::GetSentMessages(const std::string& vID, long long sinceSeconds,
+// order and shape; only ours after the first message asked about are
+// reported, with what tells them apart, never a file's content. Places
+// count in the chat, so neither the program's clock nor the page's decides.
+void TConsoleCommands::GetSentMessages(const std::string& vID, const std::vector<std::string>& anchors,
                                        const std::string& check) {
   RequireConnected();
   RunNow(FillTemplate(
-      R"JS((async function(){var all=await window.WAPI.getAllMessagesInChat("<#MSG_PHONE#>",true,false);)JS"
-      R"JS(return (Array.isArray(all)?all:[]).filter(function(m){)JS"
-      R"JS(return !!m&&(m.fromMe===true||(!!m.id&&m.id.fromMe===true))&&Number(m.t)>=<#SINCE#>;}).slice(-50))JS"
-      R"JS(.map(function(m){return {t:Math.floor(Number(m.t)),type:String(m.type||""),)JS"
-      R"JS(body:m.type==="chat"?String(m.body||""):"",caption:String(m.caption||""),)JS"
-      R"JS(filename:String(m.filename||"")};});})().catch(function(){return null;}).then(function(messages){)JS"
-      R"JS(console.log(JSON.stringify({name:"chatSentMessages",)JS"
-      R"JS(result:JSON.stringify({chat:"<#MSG_PHONE#>",check:"<#CHECK#>",messages:messages})}));});)JS",
-      {{"MSG_PHONE", Quoted(vID)}, {"SINCE", std::to_string(sinceSeconds)}, {"CHECK", Quoted(check)}}));
+      R"JS((async function(){var anchors=<#ANCHORS#>;)JS"
+      R"JS(var all=await window.WAPI.getAllMessagesInChat("<#MSG_PHONE#>",true,false);)JS"
+      R"JS(if(!Array.isArray(all))return null;)JS"
+      R"JS(var idOf=function(m){var id=m&&m.id;return id&&typeof id==="object"?String(id._serialized||id.id||""):String(id||"");};)JS"
+      R"JS(var found={},first=-1;all.forEach(function(m,i){var id=idOf(m);)JS"
+      R"JS(if(anchors.indexOf(id)>=0){found[id]=i;if(first<0||i<first)first=i;}});)JS"
+      R"JS(var thumbnails=["image","video","document","audio","ptt","sticker","location"],mine=[];)JS"
+      R"JS(all.forEach(function(m,i){if(first<0||i<=first||!m||!(m.fromMe===true||(!!m.id&&m.id.fromMe===true)))return;)JS"
+      R"JS(var type=String(m.type||"");mine.push({i:i,type:type,body:thumbnails.indexOf(type)>=0?"":String(m.body||""),)JS"
+      R"JS(caption:String(m.caption||""),filename:String(m.filename||""),)JS"
+      R"JS(lat:m.lat==null?"":String(m.lat),lng:m.lng==null?"":String(m.lng)});});)JS"
+      R"JS(return {anchors:found,messages:mine.slice(0,100)};})().catch(function(){return null;}).then(function(r){)JS"
+      R"JS(console.log(JSON.stringify({name:"chatSentMessages",result:JSON.stringify({chat:"<#MSG_PHONE#>",)JS"
+      R"JS(check:"<#CHECK#>",anchors:r?r.anchors:null,messages:r?r.messages:null})}));});)JS",
+      {{"MSG_PHONE", Quoted(vID)},
+       {"ANCHORS", nlohmann::json(anchors).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace)},
+       {"CHECK", Quoted(check)}}));
+}
+
+void TConsoleCommands::AskWebClientReady(const std::string& tag) {
+  RunNow(WebClientReadyScript(tag));
 }
 
 void TConsoleCommands::DeleteMessages(const std::string& vID) {

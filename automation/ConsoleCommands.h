@@ -11,6 +11,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,30 +36,39 @@ std::string PageText(const std::string& text);
 
 // What a sent message shows in its chat, by which the chat's messages tell
 // whether they hold it: the text of a text message; the caption and the
-// file name (without its folders) of a file.
+// file name (without its folders) of a file; the link and the text of a
+// link; the coordinates of a location; the number of a shared contact.
 struct TChatContent {
-  bool file = false;
-  std::string text;
-  std::string fileName;
+  enum TKind { Text, File, Link, Location, Contact };
+  TKind kind = Text;
+  std::string text;      // a text, a file's caption, the text beside a link
+  std::string fileName;  // a file's name; a link; a contact's number
+  std::string lat, lng;  // a location's coordinates
 };
-// As Send and SendBase64 give them to the page.
+// As the messaging operations give them to the page.
 TChatContent SentText(const std::string& vText);
 TChatContent SentFile(const std::string& vFileName, const std::string& vText);
+TChatContent SentLink(const std::string& vLink, const std::string& vText);
+TChatContent SentLocation(const std::string& vLat, const std::string& vLng);
+TChatContent SentContact(const std::string& vNum);
 
 // One message we sent to a chat, as TConsoleCommands::GetSentMessages
 // reports it.
 struct TChatSentMessage {
-  long long t = 0;   // when it was sent, Unix time
-  std::string type;  // "chat" for a text
-  std::string body, caption, fileName;
+  long long index = 0;  // its place among the chat's messages, oldest first
+  std::string type;     // "chat" for a text
+  std::string body, caption, fileName, lat, lng;
 };
 // Whether the message shows `content` (blanks around the texts aside).
 bool Shows(const TChatSentMessage& message, const TChatContent& content);
 
-// The page's report of GetSentMessages: the chat, the check it answers and
-// the messages, none when the page could not tell.
+// The page's report of GetSentMessages: the chat, the check it answers, the
+// place in the chat of each message asked about that the chat holds, and
+// our messages after the first of them; no messages when the page could not
+// tell.
 struct TSentMessagesReport {
   std::string chat, check;
+  std::map<std::string, long long> anchors;  // message id -> its place
   std::optional<std::vector<TChatSentMessage>> messages;
 };
 // False for a text that is no such report; entries that are no message are
@@ -78,12 +88,17 @@ using TTemplateValue = std::pair<std::string, std::string>;
 std::string FillTemplate(const std::string& templ, std::initializer_list<TTemplateValue> values);
 
 // The script `script` (one call of the automation script: a send, a chat
-// marked read) made to say when the page has taken it: once the call has
+// marked read) made to say whether the page has taken it: once the call has
 // returned, and the promise it may give has resolved, the page writes the
 // console line {"name":"sendConfirmed","result":tag}. A call that fails (no
-// script in a page that is loading, a refusal) writes nothing: it was not
-// taken.
+// script in a page that is loading, a refusal) or answers false writes
+// {"name":"sendFailed","result":tag}: it was not taken.
 std::string ConfirmedSendScript(const std::string& script, const std::string& tag);
+
+// A question whether the page's web client is ready to send (its store is
+// there): the page answers {"name":"webClientReady","result":"<tag> true"}
+// (or false).
+std::string WebClientReadyScript(const std::string& tag);
 
 class TConsoleCommands : public TConsoleMessageDispatcher {
  public:
@@ -113,13 +128,18 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
                     const std::string& vName, const std::string& vAddress);
   void SendPool(const std::string& vGroupID, const std::string& vTitle, const std::string& vSurvey);
   void ReadMessages(const std::string& vID);
-  // Asks the page for the messages we sent to the chat `vID` at or after
-  // `sinceSeconds` (Unix time), the last 50 at most, oldest first. The page
-  // answers with the console line {"name":"chatSentMessages","result":R},
-  // R the JSON text of {"chat":vID,"check":check,"messages":[{"t","type",
-  // "body","caption","filename"}, ...]}, "messages" null when the page
-  // could not tell.
-  void GetSentMessages(const std::string& vID, long long sinceSeconds, const std::string& check);
+  // Asks the page where in the chat `vID` the messages `anchors` (ids of
+  // the contact's messages) are, and for the messages we sent after the
+  // first of them, oldest first, 100 at most. The page answers with the
+  // console line {"name":"chatSentMessages","result":R}, R the JSON text of
+  // {"chat":vID,"check":check,"anchors":{id:place},"messages":[{"i","type",
+  // "body","caption","filename","lat","lng"}, ...]}, "messages" null when
+  // the page could not tell. A file's or a location's body (its thumbnail)
+  // is left out.
+  void GetSentMessages(const std::string& vID, const std::vector<std::string>& anchors,
+                       const std::string& check);
+  // Asks whether the web client is ready (WebClientReadyScript).
+  void AskWebClientReady(const std::string& tag);
   void DeleteMessages(const std::string& vID);
   void ReadMessagesAndDelete(const std::string& vID);
   void GetUnreadMessages();

@@ -34,6 +34,13 @@ class TAnsweredQuery {
   bool& outstanding_;
 };
 
+// The page's answers about sends and their checks: they say nothing about
+// the login, so a QR code on show stays.
+bool IsSendBookkeeping(TTypeHeader kind) {
+  return kind == Th_SendConfirmed || kind == Th_ChatSentMessages || kind == Th_SendFailed ||
+         kind == Th_WebClientReady;
+}
+
 }  // namespace
 
 struct TConsoleMessageDispatcher::TLineGate {
@@ -158,8 +165,8 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     LogAdd(response.FJsonString, "CONSOLE");
     return;
   }
-  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState && kind != Th_SendConfirmed &&
-      kind != Th_ChatSentMessages)
+  if (kind != Th_GetQrCodeForm && kind != Th_GetQrCodeWEB && kind != Th_GetLoginState &&
+      !IsSendBookkeeping(kind))
     HideQrCodeWindow();
 
   switch (kind) {
@@ -220,6 +227,8 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       break;
     case Th_SendConfirmed:
     case Th_ChatSentMessages:
+    case Th_SendFailed:
+    case Th_WebClientReady:
       NotifyDirectly(kind, inner, nullptr);
       break;
     case Th_getIsDelivered: {

@@ -408,6 +408,8 @@ void TFrmConsole::Chromium1LoadError(bool mainFrame, int errorCode, const std::s
 
 void TFrmConsole::Chromium1RenderProcessTerminated() {
   if (!FConectado || FClosing) return;
+  // What the page confirmed just before it ended may have gone with it.
+  if (FOwner != nullptr) FOwner->PageLost();
   LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
   if (FOnErrorInternal)
     FOnErrorInternal(this, "O processo da página do WhatsApp terminou: a página é recarregada", "");
@@ -578,7 +580,8 @@ void TFrmConsole::InjectScript() {
   SleepNoFreeze(40);
   if (FOwner != nullptr && FOwner->OnAfterInjectJs) FOwner->OnAfterInjectJs(FOwner);
   if (FOwner != nullptr) StartMonitor(FOwner->Config().SecondsMonitor());
-  // What an earlier page went away with, untaken, goes to this one.
+  // What an earlier page may have gone away with goes to this one once its
+  // web client is ready (the component asks it).
   if (FOwner != nullptr) FOwner->ResendUnconfirmed();
   SleepNoFreeze(40);
 }
@@ -617,7 +620,9 @@ void TFrmConsole::OnTimerMonitoring() {
   try {
     if (FOwner != nullptr && FOwner->Status() == Inject_Initialized) {
       if (FMonitorLowBattry && GetAutoBatteryLeveL()) GetBatteryLevel();
-      ISLoggedin();
+      // A page whose web client is still loading answers that nobody is
+      // logged in: only a ready one is asked.
+      if (FOwner->WebClientReady()) ISLoggedin();
     }
   } catch (const std::exception& e) {
     LogAdd(e.what(), "ERROR OnTimerMonitoring");

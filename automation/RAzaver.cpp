@@ -60,21 +60,15 @@ std::string FormatOne(const std::string& pattern, const std::string& value) {
   return text;
 }
 
-long long UnixSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// Whether a chat's message that no other answer has taken shows `content`
-// and was sent no earlier than `since`, the second its answer first went out
-// (an identical message from before, as of an earlier conversation, counts
-// for nothing); it is then taken, so an answer sent twice on purpose needs
-// two. The order of the messages is not relied on: sends go out side by side.
-bool TakeMessageShowing(const std::optional<TChatContent>& content, long long since,
+// Whether a chat's message after `anchor` (the place of the contact's
+// message the answer followed) that no other answer has taken shows
+// `content`; it is then taken, so an answer sent twice on purpose needs two.
+// A message from before the anchor (as of an earlier conversation) counts
+// for nothing. Messages are in the chat's order.
+bool TakeMessageShowing(const TChatContent& content, long long anchor,
                         const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
-  if (!content || since == 0) return false;
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (taken[i] || messages[i].t < since || !Shows(messages[i], *content)) continue;
+    if (taken[i] || messages[i].index <= anchor || !Shows(messages[i], content)) continue;
     taken[i] = true;
     return true;
   }
@@ -213,6 +207,10 @@ RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
   FDeliveryCheckTmr->setSingleShot(true);
   QObject::connect(FDeliveryCheckTmr.get(), &QTimer::timeout, FGuiContext.get(),
                    [this] { Protegido("RAzaver.FinishDeliveryCheck", [this] { FinishDeliveryCheck(); }); });
+  FWebClientTmr = std::make_unique<QTimer>();
+  FWebClientTmr->setSingleShot(true);
+  QObject::connect(FWebClientTmr.get(), &QTimer::timeout, FGuiContext.get(),
+                   [this] { Protegido("RAzaver.PollWebClient", [this] { PollWebClient(); }); });
 
   FTranslatorRAzaver = std::make_unique<TTranslatorRAzaver>();
   FDestruido = false;
@@ -259,6 +257,7 @@ RAzaver::~RAzaver() {
   FGuiContext.reset();  // drops steps already handed over
   FReopenTmr.reset();
   FDeliveryCheckTmr.reset();
+  FWebClientTmr.reset();
   FDestroyTmr.reset();
   ReleaseConsoleWindow();
   FRetiredConsoles.clear();
@@ -697,6 +696,13 @@ void RAzaver::Int_OnUpdateJS(TObject* /*Sender*/) {
 void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
   const auto* chats = dynamic_cast<const TChatList*>(result);
   if (chats == nullptr) throw Exception(MsgText(MSG_ExceptUnknown) + " in Int_OnNotificationCenter");
+  if (kind == Th_GetUnreadMessages) {
+    // The answers given from this report follow these messages in their chats.
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    for (const auto& chat : chats->FResult)
+      if (chat && !chat->FMessages.empty() && chat->FMessages.back() && !chat->FMessages.back()->FId.empty())
+        FLastReported[chat->FId] = chat->FMessages.back()->FId;
+  }
   const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
                                     : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
                                                                    : OnGetUnReadMessagesFromMe;
@@ -747,6 +753,12 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       break;
     case Th_ChatSentMessages:
       SentMessagesReported(PValue);
+      break;
+    case Th_SendFailed:
+      AnswerFailed(PValue);
+      break;
+    case Th_WebClientReady:
+      WebClientReported(PValue);
       break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
@@ -883,7 +895,14 @@ void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(ICons
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     tag = ++FLastAnswerTag;
-    FUnconfirmed.emplace(tag, TUnconfirmedAnswer{number, std::move(step), std::move(content)});
+    TUnconfirmedAnswer answer;
+    answer.number = number;
+    answer.step = std::move(step);
+    answer.content = std::move(content);
+    if (const auto reported = FLastReported.find(number); reported != FLastReported.end())
+      answer.anchor = reported->second;
+    FUnconfirmed.emplace(tag, std::move(answer));
+    ForgetSettledBefore(Clock::now());
   }
   FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
 }
@@ -895,7 +914,7 @@ void RAzaver::RunAnswer(unsigned long long tag) {
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     const auto found = FUnconfirmed.find(tag);
-    if (found == FUnconfirmed.end()) return;
+    if (found == FUnconfirmed.end() || found->second.confirmed) return;
     TUnconfirmedAnswer& answer = found->second;
     answer.due = true;
     if (FDeliveryCheck.numbers.count(answer.number) != 0) {
@@ -903,7 +922,8 @@ void RAzaver::RunAnswer(unsigned long long tag) {
       return;
     }
     if (console == nullptr) return;  // kept for the next page
-    if (answer.firstSent == 0) answer.firstSent = UnixSeconds();
+    answer.sent = true;
+    ++answer.attempt;
     number = answer.number;
     step = answer.step;
   }
@@ -911,48 +931,186 @@ void RAzaver::RunAnswer(unsigned long long tag) {
   RunStep(*console, number, step);
 }
 
-void RAzaver::AnswerConfirmed(const std::string& tag) {
-  unsigned long long value = 0;
-  const char* end = tag.data() + tag.size();
-  if (std::from_chars(tag.data(), end, value).ptr != end) return;  // no tag of ours
+namespace {
+
+bool ParseTag(const std::string& text, unsigned long long& tag) {
+  const char* end = text.data() + text.size();
+  return !text.empty() && std::from_chars(text.data(), end, tag).ptr == end;
+}
+
+}  // namespace
+
+void RAzaver::AnswerConfirmed(const std::string& text) {
+  unsigned long long tag = 0;
+  if (!ParseTag(text, tag)) return;  // no tag of ours
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  if (FUnconfirmed.erase(value) != 0) return;
-  std::erase_if(FUnconfirmedSeen, [value](const auto& item) { return item.second.tag == value; });
+  const Clock::time_point now = Clock::now();
+  if (const auto found = FUnconfirmed.find(tag); found != FUnconfirmed.end()) {
+    found->second.confirmed = now;
+    found->second.retryMs = 0;
+    return;
+  }
+  for (auto& [chat, seen] : FUnconfirmedSeen)
+    if (seen.tag == tag) seen.confirmed = now;
+}
+
+void RAzaver::AnswerFailed(const std::string& text) {
+  unsigned long long tag = 0;
+  if (!ParseTag(text, tag)) return;
+  std::string number;
+  int waitMs = 0;
+  bool first = false;
+  unsigned attempt = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    for (auto& [chat, seen] : FUnconfirmedSeen)
+      if (seen.tag == tag) seen.failed = true;  // the chat is marked read at its next report
+    const auto found = FUnconfirmed.find(tag);
+    if (found == FUnconfirmed.end() || found->second.confirmed) return;
+    TUnconfirmedAnswer& answer = found->second;
+    const TAutomationIntervals& intervals = AutomationIntervals();
+    first = answer.retryMs == 0;
+    waitMs = first ? intervals.SendRetryMs : std::min(answer.retryMs * 2, intervals.SendRetryMaxMs);
+    answer.retryMs = waitMs;
+    number = answer.number;
+    attempt = answer.attempt;
+  }
+  if (first)
+    Int_OnErroInterno(this, "Resposta que a página do WhatsApp não aceitou: tentada de novo", number);
+  // Tried again unless it went out again meanwhile (to a page that came back).
+  QTimer::singleShot(waitMs, FGuiContext.get(), [this, tag, attempt] {
+    Protegido("RAzaver.RetryAnswer", [this, tag, attempt] {
+      {
+        const std::lock_guard<std::mutex> guard(FAnswersLock);
+        const auto found = FUnconfirmed.find(tag);
+        if (found == FUnconfirmed.end() || found->second.attempt != attempt) return;
+      }
+      RunAnswer(tag);
+    });
+  });
 }
 
 bool RAzaver::SeenLost(const std::string& vID) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   const auto found = FUnconfirmedSeen.find(vID);
-  return found != FUnconfirmedSeen.end() && found->second.page < FPages;
+  return found != FUnconfirmedSeen.end() && (found->second.failed || found->second.page < FPages);
+}
+
+void RAzaver::ForgetSettledBefore(Clock::time_point moment) {
+  const auto settled = [moment](const std::optional<Clock::time_point>& confirmed) {
+    return confirmed && moment - *confirmed > std::chrono::milliseconds(AutomationIntervals().SentDoubtMs);
+  };
+  std::erase_if(FUnconfirmed, [&](const auto& item) { return settled(item.second.confirmed); });
+  std::erase_if(FUnconfirmedSeen,
+                [&](const auto& item) { return !item.second.failed && settled(item.second.confirmed); });
+}
+
+void RAzaver::PageLost() {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  if (!FLostAt) FLostAt = Clock::now();
 }
 
 void RAzaver::ResendUnconfirmed() {
-  std::map<std::string, long long> asked;  // chat -> the first send of its answers a chat can show
   unsigned long long page = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     page = ++FPages;
+    // What the page confirmed long enough before it went had left it.
+    ForgetSettledBefore(FLostAt.value_or(Clock::now()));
+    FLostAt.reset();
     // A check of an earlier page ends here: its answers are due, so this one covers them.
     FDeliveryCheck = TDeliveryCheck{};
     FDeliveryCheck.page = page;
-    for (const auto& [tag, answer] : FUnconfirmed) {
+    FDeliveryCheck.readyBound =
+        Clock::now() + std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
+    for (auto& [tag, answer] : FUnconfirmed) {
       if (!answer.due) continue;  // its delay runs yet: it goes out then
+      answer.confirmed.reset();   // in doubt until the chat shows it
+      answer.retryMs = 0;
       FDeliveryCheck.resend.insert(tag);
       FDeliveryCheck.numbers.insert(answer.number);
-      if (!answer.content || answer.firstSent == 0) continue;  // no chat can show it
-      const auto [first, added] = asked.emplace(answer.number, answer.firstSent);
-      if (!added) first->second = std::min(first->second, answer.firstSent);
+    }
+    for (auto& [chat, seen] : FUnconfirmedSeen) seen.confirmed.reset();
+  }
+  FWebClientReady = false;
+  FDeliveryCheckTmr->stop();
+  FWebClientTmr->stop();
+  PollWebClient();
+}
+
+bool RAzaver::WebClientReady() const {
+  return FWebClientReady;
+}
+
+void RAzaver::PollWebClient() {
+  unsigned long long page = 0;
+  bool ready = false;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
+    page = FDeliveryCheck.page;
+    ready = Clock::now() >= FDeliveryCheck.readyBound;  // the chats are asked all the same
+  }
+  if (ready) {
+    AskChats();
+    return;
+  }
+  // A window that is not connected (the session being opened again) is
+  // asked once it is; its new page starts a check of its own.
+  IConsoleWindow* console = FrmConsole();
+  if (console != nullptr && console->Conectado()) {
+    try {
+      console->AskWebClientReady(std::to_string(page));
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver.PollWebClient");
+    }
+  }
+  FWebClientTmr->start(AutomationIntervals().WebClientPollMs);
+}
+
+void RAzaver::WebClientReported(const std::string& answer) {
+  const std::size_t blank = answer.find(' ');
+  if (blank == std::string::npos || answer.substr(blank + 1) != "true") return;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking ||
+        answer.substr(0, blank) != std::to_string(FDeliveryCheck.page))
+      return;
+  }
+  FWebClientTmr->stop();
+  AskChats();
+}
+
+void RAzaver::AskChats() {
+  std::map<std::string, std::vector<std::string>> asked;  // chat -> the messages its answers followed
+  unsigned long long page = 0;
+  FWebClientReady = true;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
+    FDeliveryCheck.asking = true;
+    page = FDeliveryCheck.page;
+    for (const unsigned long long tag : FDeliveryCheck.resend) {
+      const auto found = FUnconfirmed.find(tag);
+      if (found == FUnconfirmed.end()) continue;
+      const TUnconfirmedAnswer& answer = found->second;
+      // No chat can show an answer that never went out, or one it cannot tell apart.
+      if (!answer.content || !answer.sent || answer.anchor.empty()) continue;
+      std::vector<std::string>& anchors = asked[answer.number];
+      if (std::find(anchors.begin(), anchors.end(), answer.anchor) == anchors.end())
+        anchors.push_back(answer.anchor);
       FDeliveryCheck.unanswered.insert(answer.number);
     }
   }
+  FWebClientTmr->stop();
   FDeliveryCheckTmr->start(AutomationIntervals().DeliveryCheckBoundMs);
   IConsoleWindow* console = FrmConsole();
-  for (const auto& [chat, since] : asked) {
+  for (const auto& [chat, anchors] : asked) {
     bool asking = console != nullptr;
     try {
-      if (asking) console->GetSentMessages(chat, since, std::to_string(page));
+      if (asking) console->GetSentMessages(chat, anchors, std::to_string(page));
     } catch (const std::exception& e) {
-      LogAdd(e.what(), "ERROR RAzaver.ResendUnconfirmed");
+      LogAdd(e.what(), "ERROR RAzaver.AskChats");
       asking = false;
     }
     if (asking) continue;
@@ -975,7 +1133,7 @@ void RAzaver::SentMessagesReported(const std::string& text) {
     // A report for a check that has ended (its time ran out, a newer page) changes nothing.
     if (FDeliveryCheck.page == 0 || report.check != std::to_string(FDeliveryCheck.page)) return;
     if (FDeliveryCheck.unanswered.erase(report.chat) == 0) return;
-    if (report.messages) FDeliveryCheck.reports[report.chat] = std::move(*report.messages);
+    if (report.messages) FDeliveryCheck.reports[report.chat] = std::move(report);
     if (!FDeliveryCheck.unanswered.empty()) return;
   }
   FDeliveryCheckTmr->start(0);  // once the page's line has been handled
@@ -983,12 +1141,16 @@ void RAzaver::SentMessagesReported(const std::string& text) {
 
 int RAzaver::TakeDeliveredAnswers(TDeliveryCheck& check) {
   int delivered = 0;
-  for (const auto& [chat, messages] : check.reports) {
+  for (const auto& [chat, report] : check.reports) {
+    const std::vector<TChatSentMessage>& messages = *report.messages;
     std::vector<bool> taken(messages.size(), false);
     for (auto tag = check.resend.begin(); tag != check.resend.end();) {
       const auto found = FUnconfirmed.find(*tag);
-      if (found == FUnconfirmed.end() || found->second.number != chat ||
-          !TakeMessageShowing(found->second.content, found->second.firstSent, messages, taken)) {
+      const auto anchor =
+          found == FUnconfirmed.end() ? report.anchors.end() : report.anchors.find(found->second.anchor);
+      if (anchor == report.anchors.end() || found->second.number != chat || !found->second.content ||
+          !found->second.sent ||
+          !TakeMessageShowing(*found->second.content, anchor->second, messages, taken)) {
         ++tag;
         continue;
       }
@@ -1002,30 +1164,34 @@ int RAzaver::TakeDeliveredAnswers(TDeliveryCheck& check) {
 
 void RAzaver::FinishDeliveryCheck() {
   FDeliveryCheckTmr->stop();
+  FWebClientTmr->stop();
   TDeliveryCheck check;
   int delivered = 0;
   std::set<std::string> numbers;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page == 0) return;
     check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
     delivered = TakeDeliveredAnswers(check);
     std::erase_if(check.resend, [this, &numbers](unsigned long long tag) {
       const auto found = FUnconfirmed.find(tag);
-      if (found == FUnconfirmed.end()) return true;  // confirmed meanwhile
+      if (found == FUnconfirmed.end()) return true;  // gone meanwhile
       numbers.insert(found->second.number);
       return false;
     });
   }
   if (delivered > 0)
-    LogAdd("Respostas que a página do WhatsApp entregou sem confirmar antes de sair: " + std::to_string(delivered),
+    LogAdd("Respostas que o chat mostra entregues pela página do WhatsApp que saiu: " +
+               std::to_string(delivered),
            "RAzaver");
   if (!check.resend.empty()) {
     std::string contacts;
     for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
-    Int_OnErroInterno(this,
-                      "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
-                          std::to_string(check.resend.size()),
-                      contacts);
+    Int_OnErroInterno(
+        this,
+        "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: " +
+            std::to_string(check.resend.size()),
+        contacts);
   }
   std::set<unsigned long long> due = std::move(check.resend);
   due.insert(check.held.begin(), check.held.end());
@@ -1034,8 +1200,9 @@ void RAzaver::FinishDeliveryCheck() {
 
 int RAzaver::UnconfirmedSends(const std::string& number) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  return static_cast<int>(std::count_if(FUnconfirmed.begin(), FUnconfirmed.end(),
-                                        [&](const auto& item) { return item.second.number == number; }));
+  return static_cast<int>(std::count_if(FUnconfirmed.begin(), FUnconfirmed.end(), [&](const auto& item) {
+    return item.second.number == number && !item.second.confirmed;
+  }));
 }
 
 void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {
@@ -1106,9 +1273,12 @@ void RAzaver::SendLinkPreview(const std::string& PNumberPhone, const std::string
   if (!AcceptsDestination(number) || !AcceptsContent(PMessage, number) ||
       !AcceptsContent(PVideoLink, PVideoLink))
     return;
-  ScheduleAnswer(number, [number, PVideoLink, PMessage](IConsoleWindow& console) {
-    console.SendLinkPreview(number, PVideoLink, PMessage);
-  });
+  ScheduleAnswer(
+      number,
+      [number, PVideoLink, PMessage](IConsoleWindow& console) {
+        console.SendLinkPreview(number, PVideoLink, PMessage);
+      },
+      SentLink(PVideoLink, PMessage));
 }
 
 void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& PLat, const std::string& PLng,
@@ -1120,9 +1290,12 @@ void RAzaver::SendLocation(const std::string& PNumberPhone, const std::string& P
     AcceptsContent(std::string(), PLat + PLng);
     return;
   }
-  ScheduleAnswer(number, [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
-    console.SendLocation(number, PLat, PLng, PName, PAddress);
-  });
+  ScheduleAnswer(
+      number,
+      [number, PLat, PLng, PName, PAddress](IConsoleWindow& console) {
+        console.SendLocation(number, PLat, PLng, PName, PAddress);
+      },
+      SentLocation(PLat, PLng));
 }
 
 void RAzaver::sendPool(const std::string& PGroupID, const std::string& PTitle, const std::string& PSurvey) {
@@ -1165,9 +1338,12 @@ void RAzaver::SendContact(const std::string& PPhoneDestiny, const std::string& P
   if (ApplicationTerminating()) return;
   const std::string destination = FAdjustNumber->FormatIn(PPhoneDestiny);
   if (!AcceptsDestination(destination) || !AcceptsContent(PPhoneContact, PPhoneContact)) return;
-  ScheduleAnswer(destination, [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {
-    console.SendContact(destination, PPhoneContact, PNameContact);
-  });
+  ScheduleAnswer(
+      destination,
+      [destination, PPhoneContact, PNameContact](IConsoleWindow& console) {
+        console.SendContact(destination, PPhoneContact, PNameContact);
+      },
+      SentContact(PPhoneContact));
 }
 
 void RAzaver::ReadMessages(const std::string& vID) {
@@ -1178,7 +1354,7 @@ void RAzaver::ReadMessages(const std::string& vID) {
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     tag = ++FLastAnswerTag;
-    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FPages};
+    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FPages, std::nullopt, false};
   }
   const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
   if (FInjectConfig->AutoDelete()) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,18 +146,21 @@ class RAzaver : public TComponent {
   // ---- messaging ----
   //
   // An answer to a contact (every operation below that sends something to a
-  // chat) is done only once the page has confirmed that it took it. Until
-  // then it is kept, per contact: one that had gone to a page, or was given
-  // or due while no page existed (the session was being opened again), is
-  // sent, again or for the first time, in the order of the calls, when a
-  // page is back (a reload, a renderer that ended, a new session). A
-  // confirmed answer is never sent again, nor is one that the page took
-  // while its confirmation went away with it: before sending again, the
-  // page that is back is asked what the contacts' chats hold (a text, a
-  // file's caption and name), and an answer found there, sent no earlier
-  // than the answer first went out, is done. Meanwhile the contacts'
-  // newer answers wait behind it; a page that does not tell within
-  // DeliveryCheckBoundMs has everything sent again.
+  // chat) is done only once it has reached the contact's chat. The page
+  // confirms a send once it holds the message, which may still be on its
+  // way out: an answer is kept, per contact, until it is confirmed and then
+  // for SentDoubtMs more. When a page goes away (a reload, a renderer that
+  // ended, a new session), the answers it had not confirmed, those it
+  // confirmed within SentDoubtMs before it went, and those given or due
+  // while no page existed are sent, again or for the first time, in the
+  // order of the calls, once the new page's web client is ready, except
+  // what the contact's chat shows after the contact's message the answer
+  // followed (a text, a file's caption and name, a link, a location, a
+  // contact's number). Meanwhile the contacts' newer answers wait behind
+  // them. A page that cannot tell within DeliveryCheckBoundMs (no such
+  // call, no such message in the chat, no answer) has them sent again: a
+  // contact may get an answer twice after a page went away, never none. A
+  // send the page refuses is tried again after SendRetryMs.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -176,13 +180,21 @@ class RAzaver : public TComponent {
                    const std::string& PNameContact);
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
-  // The console window has put the script into a new page: the answers that
-  // went to the page before and were not confirmed go to this one, unless
-  // its chats show them taken.
+  // The page went away (its renderer ended): the answers it confirmed
+  // within SentDoubtMs before this moment are in doubt.
+  void PageLost();
+  // The console window has put the script into a new page: once its web
+  // client is ready, the answers in doubt go to it, unless its chats show
+  // them (see the messaging operations).
   void ResendUnconfirmed();
   // The chat `vID` was last marked read (ReadMessages) in a page that went
-  // away without confirming it: it may still be unread.
+  // away without the mark being sure to have left it, or the page refused
+  // the mark: it may still be unread.
   bool SeenLost(const std::string& vID) const;
+  // The web client of the page the script went into last has said it is
+  // ready (or its bound is over): until then a page that does not report
+  // the account logged in is loading, not logged out.
+  bool WebClientReady() const;
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
@@ -307,8 +319,17 @@ class RAzaver : public TComponent {
   // confirm it; without a window it waits for a page.
   void RunAnswer(unsigned long long tag);
   void AnswerConfirmed(const std::string& tag);
+  // The page did not take the send `tag`: it goes again after a wait.
+  void AnswerFailed(const std::string& tag);
   // The page reported what we sent to a chat that a delivery check asked for.
   void SentMessagesReported(const std::string& report);
+  // The page answered whether its web client is ready ("<page> true").
+  void WebClientReported(const std::string& answer);
+  // Asks the page whether its web client is ready, until it is or the
+  // bound is over; then asks the chats.
+  void PollWebClient();
+  // Asks the chats of the answers in doubt what they hold.
+  void AskChats();
   // The check has all its reports, or its time is up: the answers the chats
   // hold are done, the rest are sent again, then those that waited behind.
   void FinishDeliveryCheck();
@@ -316,6 +337,9 @@ class RAzaver : public TComponent {
   // Under FAnswersLock: drops the answers of `check` that their chats'
   // reports hold; answers how many.
   int TakeDeliveredAnswers(TDeliveryCheck& check);
+  // Under FAnswersLock: forgets the answers and marks confirmed longer than
+  // SentDoubtMs before `moment`.
+  void ForgetSettledBefore(std::chrono::steady_clock::time_point moment);
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -344,37 +368,52 @@ class RAzaver : public TComponent {
 
   std::unique_ptr<QObject> FGuiContext;  // receiver of the steps handed to the GUI thread
   std::unique_ptr<TSendQueue> FSendQueue;
-  // An answer kept until the page confirms it.
+  using Clock = std::chrono::steady_clock;
+  // An answer kept until it is sure to have reached the chat.
   struct TUnconfirmedAnswer {
     std::string number;
     std::function<void(IConsoleWindow&)> step;
     std::optional<TChatContent> content;  // what it shows in the chat, when known
-    bool due = false;        // its delay is over: it went to a page, or waits for one
-    long long firstSent = 0;  // when it first went to a page (Unix seconds); 0: never
+    std::string anchor;                   // the contact's last message reported before the answer was given
+    bool due = false;                     // its delay is over: it went to a page, or waits for one
+    bool sent = false;                    // it went to a page
+    std::optional<Clock::time_point> confirmed;  // when the page confirmed it
+    int retryMs = 0;  // the wait before its next try after a refusal; 0: none refused
+    unsigned attempt = 0;  // the times it went to a page
   };
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
   std::map<unsigned long long, TUnconfirmedAnswer> FUnconfirmed;  // by tag, in call order
   unsigned long long FLastAnswerTag = 0;
-  // The chats whose last mark as read is not confirmed: its tag and the
-  // page (counted by ResendUnconfirmed) it went to.
+  // The id of each chat's newest message in the last unread report.
+  std::map<std::string, std::string> FLastReported;
+  // The chats' last marks as read: its tag, the page (counted by
+  // ResendUnconfirmed) it went to, when the page confirmed it, and whether
+  // the page refused it.
   struct TUnconfirmedSeen {
     unsigned long long tag = 0;
     unsigned long long page = 0;
+    std::optional<Clock::time_point> confirmed;
+    bool failed = false;
   };
   std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
   unsigned long long FPages = 0;  // new pages the script went into
+  std::optional<Clock::time_point> FLostAt;  // the page went away then; the new one is not checked yet
   // The page that is back is asked which answers that went to the one
-  // before its chats hold.
+  // before its chats hold, once its web client is ready.
   struct TDeliveryCheck {
     unsigned long long page = 0;                      // the page asked (FPages); 0: none runs
+    bool asking = false;                              // the chats are asked (the web client is ready)
+    Clock::time_point readyBound;                     // the web client is taken as ready then
     std::set<std::string> numbers;                    // contacts whose answers wait for it
     std::set<std::string> unanswered;                 // chats asked and not reported yet
-    std::map<std::string, std::vector<TChatSentMessage>> reports;  // by chat
-    std::set<unsigned long long> resend;              // answers the page before went away with
+    std::map<std::string, TSentMessagesReport> reports;  // by chat
+    std::set<unsigned long long> resend;                 // answers in doubt
     std::set<unsigned long long> held;                // answers of those contacts due meanwhile
   };
   TDeliveryCheck FDeliveryCheck;  // under FAnswersLock
   std::unique_ptr<QTimer> FDeliveryCheckTmr;
+  std::unique_ptr<QTimer> FWebClientTmr;
+  bool FWebClientReady = true;  // GUI thread
   std::vector<std::unique_ptr<IConsoleWindow>> FRetiredConsoles;
   unsigned long long FDisconnectedGeneration = 0;  // the console window a disconnect forgets
 

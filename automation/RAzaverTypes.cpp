@@ -54,6 +54,8 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_GetLoginState",
     "Th_SendConfirmed",
     "Th_ChatSentMessages",
+    "Th_SendFailed",
+    "Th_WebClientReady",
 };
 
 std::string AsciiLower(std::string_view text) {

@@ -68,8 +68,14 @@ enum TTypeHeader : std::uint8_t {
   // The messages we sent to a chat, as the page reports them (see
   // TConsoleCommands::GetSentMessages): its value is the report's JSON text.
   Th_ChatSentMessages,
+  // The page did not take a message sent with a confirmation (the call
+  // failed or answered false): its value is the send's tag.
+  Th_SendFailed,
+  // The page's answer whether its web client is ready to send: its value is
+  // the question's tag, a blank and "true" or "false".
+  Th_WebClientReady,
 };
-inline constexpr int kTypeHeaderCount = Th_ChatSentMessages + 1;
+inline constexpr int kTypeHeaderCount = Th_WebClientReady + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

@@ -273,21 +273,27 @@ TEST_F(BotManagerTest, InactivityClosesTheConversationAndFreesItOnlyAfterItsExpi
 }
 
 // The renderer of the page may end just after the page reported a contact's
-// option and before its answer was taken: the answer went to a page that
-// was gone, or the page died before its send was done. The new page reports
-// the option again when the old one never marked the chat read. Either way
-// the answer is sent again once the page is back (and the chat marked read),
-// and only what the page did not confirm: nobody is answered twice.
-TEST_F(BotManagerTest, WhatThePageWentAwayWithoutConfirmingIsDoneAgainOnceThePageIsBack) {
+// option and around the taking of its answer: the answer went to a page that
+// was gone, the page died before its send was done, or after it confirmed
+// the send while the message had not left it yet. The new page reports the
+// option again when the old one never marked the chat read. Either way the
+// answer is sent again once the page is back (and the chat marked read),
+// unless the contact's chat shows it after the option: nobody is answered
+// twice where the chat can tell, nobody goes without.
+TEST_F(BotManagerTest, WhatThePageWentAwayWithIsDoneAgainOnceThePageIsBack) {
   struct Case {
     const char* what;
-    bool seenTaken;    // the page marked the chat read before it went away
-    bool answerTaken;  // ... and took the answer
+    bool seenTaken;     // the page marked the chat read before it went away
+    bool answerTaken;   // ... and confirmed the answer
+    bool answerInChat;  // the answer had left the page: the chat shows it
+    bool markLeft;      // the mark as read had left the page: the chat is read
   };
   const Case cases[] = {
-      {"gone before it read the chat", false, false},
-      {"gone after it read the chat", true, false},
-      {"gone after it took the answer", true, true},
+      {"gone before it read the chat", false, false, false, false},
+      {"gone after it read the chat", true, false, false, true},
+      {"gone after it confirmed the answer, which had left", true, true, true, true},
+      {"gone after it confirmed the answer, which had not left", true, true, false, true},
+      {"gone after it confirmed the mark and the answer, neither had left", true, true, false, false},
   };
   int contact = 0;
   for (const Case& c : cases) {
@@ -316,6 +322,14 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithoutConfirmingIsDoneAgainOnceThePag
         }
       FAIL() << c.what << ": nothing ran with " << needle;
     };
+    // The chat as the new page shows it: the contact's messages and our
+    // answers that left the old page.
+    const auto message = [](const std::string& messageId, bool fromMe, const std::string& body) {
+      return nlohmann::json{
+          {"id", messageId}, {"fromMe", fromMe}, {"type", "chat"}, {"body", body}, {"t", 1}};
+    };
+    nlohmann::json chat = nlohmann::json::array(
+        {message("m1", false, "oi"), message("s1", true, "resposta oi"), message("m2", false, "1")});
     session_.Report({{id, "oi", 1, "m1"}});
     ASSERT_TRUE(PumpUntil([&] { return runs(answer("oi")) == 1; })) << c.what;
     take(seen);
@@ -325,26 +339,35 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithoutConfirmingIsDoneAgainOnceThePag
     ASSERT_TRUE(PumpUntil([&] { return runs(answer("1")) == 1; })) << c.what;
     if (c.seenTaken) take(seen);
     if (c.answerTaken) take(answer("1"));
+    if (c.answerInChat) chat.push_back(message("s2", true, "resposta 1"));
 
+    session_.razaver->PageLost();
     session_.razaver->ResendUnconfirmed();  // the page is back, its script injected
-    // Asked, the new page finds the answer it lacks in no chat.
-    if (!c.answerTaken) AnswerSentMessages(page, id, nlohmann::json::array());
-    if (!c.seenTaken) session_.Report({option});
+    AnswerWebClientReady(page);
+    AnswerSentMessages(page, id, chat);
+    if (!c.markLeft) session_.Report({option});  // the new page finds the chat unread
     SleepNoFreeze(5);
-    EXPECT_EQ(runs(answer("1")), c.answerTaken ? 1u : 2u) << c.what;
-    EXPECT_EQ(runs(answer("oi")), 1u) << c.what << ": a confirmed answer was sent again";
-    EXPECT_EQ(runs(seen), c.seenTaken ? 2u : 3u) << c.what;
+    EXPECT_EQ(runs(answer("1")), c.answerInChat ? 1u : 2u) << c.what;
+    EXPECT_EQ(runs(answer("oi")), 1u) << c.what << ": an answer the chat shows was sent again";
+    EXPECT_EQ(runs(seen), c.markLeft ? 2u : 3u) << c.what << ": the chat is marked read again";
     EXPECT_EQ(std::count(seen_.begin(), seen_.end(), id + " saEmAtendimento 1"), 1) << c.what;
 
-    // The new page takes all: nothing more goes to a later page.
+    // The new page takes all and its chat shows it: nothing more goes to a later page.
     take(seen);
-    take(answer("1"));
+    if (!c.answerInChat) take(answer("1"));
     EXPECT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what;
-    const std::size_t before = page.runs.size();
+    if (!c.answerInChat) chat.push_back(message("s3", true, "resposta 1"));
+    const std::size_t answers = runs("sendMessageToID");
+    session_.razaver->PageLost();
     session_.razaver->ResendUnconfirmed();
+    // Asked only when an answer is in doubt: one sent again just now.
+    if (std::any_of(page.runs.begin(), page.runs.end(), AsksWebClientReady)) {
+      AnswerWebClientReady(page);
+      AnswerSentMessages(page, id, chat);
+    }
     session_.Report({option});
     SleepNoFreeze(5);
-    EXPECT_EQ(page.runs.size(), before) << c.what;
+    EXPECT_EQ(runs("sendMessageToID"), answers) << c.what;
   }
 }
 

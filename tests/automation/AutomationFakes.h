@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -311,6 +312,43 @@ inline std::string AnswerSentMessages(FakeConsoleWindow& page, const std::string
   }
   ADD_FAILURE() << "the page was not asked about " << chatId;
   return {};
+}
+
+inline bool AsksWebClientReady(const ScriptRun& run) {
+  return run.script.find(R"(name:"webClientReady")") != std::string::npos;
+}
+
+// The page answers the last question whether its web client is ready: the
+// question runs over a page whose script and store are there, or not yet.
+// Once ready, the questions (asked as often as the component's timer
+// fired) are taken out of the page's runs, which keep the sends and the
+// questions about chats.
+inline void AnswerWebClientReady(FakeConsoleWindow& page, bool ready = true) {
+  const auto question = std::find_if(page.runs.rbegin(), page.runs.rend(), AsksWebClientReady);
+  if (question == page.runs.rend()) {
+    ADD_FAILURE() << "the page was not asked whether its web client is ready";
+    return;
+  }
+  std::string line = RunJavaScript(
+      std::string(ready ? "var window = {WAPI: {}, Store: {Chat: {}}};\n" : "var window = {};\n") +
+      question->script);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  page.ConsoleMessage(line);
+  if (ready) std::erase_if(page.runs, AsksWebClientReady);
+}
+
+// The page's monitor reports the chat `chatId` unread with the contact's
+// message `messageId`.
+inline void ReportUnread(FakeConsoleWindow& page, const std::string& chatId, const std::string& messageId,
+                         const std::string& body) {
+  const nlohmann::json chat = {
+      {"id", chatId},
+      {"isGroup", false},
+      {"messages",
+       nlohmann::json::array(
+           {{{"id", messageId}, {"body", body}, {"t", 1700000000}, {"sender", {{"id", chatId}}}}})}};
+  const nlohmann::json result = {{"result", nlohmann::json::array({chat})}};
+  page.ConsoleMessage(nlohmann::json({{"name", "getUnreadMessages"}, {"result", result.dump()}}).dump());
 }
 
 // A message of a chat as the automation script serialises it: ours (or the

@@ -75,9 +75,10 @@ TEST(TemplateTest, PlaceholdersAreFilledInOnePass) {
   EXPECT_EQ(FillTemplate("<#A#>-<#B#>-<#C#>", {{"A", "<#B#>"}, {"B", "b"}}), "<#B#>-b-<#C#>");
 }
 
-// A send asks the page to say when it has taken the message: only once the
-// script's call has returned and its promise resolved, never for a call
-// that fails or a page without the script.
+// A send asks the page to say whether it has taken the message: taken only
+// once the script's call has returned and its promise resolved with
+// anything but false; refused for a call that fails, answers false or a
+// page without the script.
 TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
   const std::string page = R"(
     var window = globalThis;
@@ -86,27 +87,104 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
       now: function (id) { console.log("taken " + id); },
       refused: function () { return Promise.reject(new Error("refused")); },
       raises: function () { throw new Error("store not ready"); },
+      no: function () { return false; },
+      laterNo: function () { return Promise.resolve(false); },
+      message: function () { return Promise.resolve({id: "true_x_1"}); },
     };
   )";
+  enum Outcome { Confirmed, Failed };
   struct Case {
     std::string call, tag;
-    bool confirmed;
+    Outcome outcome;
   };
   const Case cases[] = {
-      {R"(window.WAPI.later("a"))", "1", true},
-      {R"(window.WAPI.now("b");)", "2\"x", true},  // a template ending in ";", a tag with a quote
-      {R"(window.WAPI.refused())", "3", false},
-      {R"(window.WAPI.raises())", "4", false},
-      {R"(window.WAPI.missing())", "5", false},
+      {R"(window.WAPI.later("a"))", "1", Confirmed},
+      {R"(window.WAPI.now("b");)", "2\"x", Confirmed},  // a template ending in ";", a tag with a quote
+      {R"(window.WAPI.refused())", "3", Failed},
+      {R"(window.WAPI.raises())", "4", Failed},
+      {R"(window.WAPI.missing())", "5", Failed},
+      {R"(window.WAPI.no())", "6", Failed},
+      {R"(window.WAPI.laterNo())", "7", Failed},
+      {R"(window.WAPI.message())", "8", Confirmed},
   };
   std::string script = page;
   for (const Case& c : cases) script += ConfirmedSendScript(c.call, c.tag) + "\n";
   const std::string out = RunJavaScript(script);
   for (const Case& c : cases) {
-    const std::string line = nlohmann::json({{"name", "sendConfirmed"}, {"result", c.tag}}).dump();
-    EXPECT_EQ(out.find(line) != std::string::npos, c.confirmed) << c.call << "\n" << out;
+    const std::string confirmed = nlohmann::json({{"name", "sendConfirmed"}, {"result", c.tag}}).dump();
+    const std::string failed = nlohmann::json({{"name", "sendFailed"}, {"result", c.tag}}).dump();
+    EXPECT_EQ(out.find(confirmed) != std::string::npos, c.outcome == Confirmed) << c.call << "\n" << out;
+    EXPECT_EQ(out.find(failed) != std::string::npos, c.outcome == Failed) << c.call << "\n" << out;
   }
   EXPECT_LT(out.find("taken a"), out.find(R"("result":"1")")) << out;
+}
+
+// The question whether the web client is ready answers with its tag, true
+// only once the script and the client's store are in the page.
+TEST(WebClientReadyTest, ThePageSaysWhetherItsStoreIsThere) {
+  const struct {
+    const char* page;
+    const char* answer;
+  } cases[] = {
+      {"var window = {};", "9 false"},
+      {"var window = {WAPI: {}};", "9 false"},
+      {"var window = {WAPI: {}, Store: {}};", "9 false"},
+      {"var window = {WAPI: {}, Store: {Chat: {}}};", "9 true"},
+  };
+  for (const auto& c : cases) {
+    std::string out = RunJavaScript(std::string(c.page) + "\n" + WebClientReadyScript("9"));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    EXPECT_EQ(out, nlohmann::json({{"name", "webClientReady"}, {"result", c.answer}}).dump()) << c.page;
+  }
+}
+
+// What an answer shows in its chat, by kind: the chat's message must be of
+// the kind and carry what the answer gave the page.
+TEST(ChatContentTest, AMessageShowsAnAnswerOfItsKindWithItsContent) {
+  const auto message = [](std::string type, std::string body, std::string caption = {}, std::string file = {},
+                          std::string lat = {}, std::string lng = {}) {
+    return TChatSentMessage{1,
+                            std::move(type),
+                            std::move(body),
+                            std::move(caption),
+                            std::move(file),
+                            std::move(lat),
+                            std::move(lng)};
+  };
+  const struct {
+    const char* what;
+    TChatContent content;
+    TChatSentMessage message;
+    bool shows;
+  } cases[] = {
+      {"a text", SentText(" Cardápio\r\n2 "), message("chat", "Cardápio\n2"), true},
+      {"another text", SentText("Cardápio"), message("chat", "Horário"), false},
+      {"a caption is no text", SentText("Cardápio"), message("image", "", "Cardápio"), false},
+      {"a file", SentFile("/tmp/a.png", "Cardápio"), message("image", "", "Cardápio", "a.png"), true},
+      {"a file the client renamed", SentFile("/tmp/a.png", "Cardápio"), message("document", "", "Cardápio"),
+       true},
+      {"a file of another name", SentFile("/tmp/a.png", "Cardápio"),
+       message("image", "", "Cardápio", "b.png"), false},
+      {"a location is no file", SentFile("/tmp/a.png", ""), message("location", "", "", "", "-8", "-34"),
+       false},
+      {"a link in its text", SentLink(" https://x.y/v ", "veja"), message("chat", "https://x.y/v veja"),
+       true},
+      {"a link the fixture keeps apart", SentLink("https://x.y/v", "veja"),
+       message("link", "https://x.y/v veja"), true},
+      {"another link", SentLink("https://x.y/v", "veja"), message("chat", "https://x.y/w veja"), false},
+      {"a location", SentLocation("-8.05", "-34.9"), message("location", "", "", "", "-8.050", "-34.90"),
+       true},
+      {"another location", SentLocation("-8.05", "-34.9"), message("location", "", "", "", "-8.05", "-34.8"),
+       false},
+      {"a location without coordinates", SentLocation("-8.05", "-34.9"), message("location", "{}"), false},
+      {"a contact's card", SentContact("5581911111111@c.us"),
+       message("vcard", "BEGIN:VCARD\nTEL;waid=5581911111111:+55 81 91111-1111\nEND:VCARD"), true},
+      {"another contact", SentContact("5581911111111@c.us"), message("vcard", "TEL;waid=5581922222222"),
+       false},
+      {"a text holding the number", SentContact("5581911111111@c.us"), message("chat", "5581911111111"),
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shows(c.message, c.content), c.shows) << c.what;
 }
 
 TEST_F(CommandsTest, SendJoinsCrLfLinesWithoutBlank) {
@@ -182,7 +260,10 @@ TEST_F(CommandsTest, EveryCommandBuildsValidJavaScript) {
       [&] { window_.fGetMe(); },
       [&] { window_.getStatus(id); },
       [&] { window_.CleanChat(id); },
-      [&] { window_.GetSentMessages(id, 1700000000, text); },
+      [&] {
+        window_.GetSentMessages(id, {text, "false_x_1"}, text);
+      },
+      [&] { window_.AskWebClientReady(text); },
   };
   for (const auto& command : commands) command();
   ASSERT_EQ(window_.runs.size(), commands.size() + 1);  // ReadMessagesAndDelete runs two calls
@@ -191,19 +272,26 @@ TEST_F(CommandsTest, EveryCommandBuildsValidJavaScript) {
   EXPECT_EQ(window_.runs[22].script, "startMonitor(intervalSeconds=3)");
 }
 
-// The question about a chat reports our messages from its second on, with
-// what tells them apart and never a file's content; a script without the
-// call reports that the page cannot tell.
-TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesSinceItsSecond) {
+// The question about a chat reports where the contact's messages asked
+// about are and our messages after the first of them, in the chat's order
+// (whatever their times say), with what tells them apart and never a file's
+// content; a chat without those messages reports nothing after them, and a
+// script without the call reports that the page cannot tell.
+TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMessage) {
   const std::string id = "5581900000000@c.us";
-  window_.GetSentMessages(" " + id + " ", 1000, "7");
+  window_.GetSentMessages(" " + id + " ", {"false_x_1000", "false_x_1003"}, "7");
   ASSERT_EQ(window_.runs.size(), 1u);
   EXPECT_TRUE(window_.runs[0].direct);
-  const nlohmann::json clientShape = {
-      {"id", {{"fromMe", true}, {"_serialized", "true_x_m"}}}, {"type", "chat"}, {"body", "modelo"}, {"t", 1002.0}};
-  const nlohmann::json chat = nlohmann::json::array({ChatText("antiga", 999), ChatText("do contato", 1000, false),
-                                                     ChatText("nova", 1000), ChatFile("a.png", "legenda", 1001),
-                                                     clientShape});
+  const nlohmann::json clientShape = {{"id", {{"fromMe", true}, {"_serialized", "true_x_m"}}},
+                                      {"type", "chat"},
+                                      {"body", "modelo"},
+                                      {"t", 2.0}};
+  const nlohmann::json location = {
+      {"id", "true_x_l"}, {"fromMe", true}, {"type", "location"}, {"body", "/9j/mapa"}, {"lat", -8.05},
+      {"lng", "-34.9"},   {"t", 3}};
+  const nlohmann::json chat = nlohmann::json::array(
+      {ChatText("antiga", 999), ChatText("do contato", 1000, false), ChatText("nova", 5),
+       ChatFile("a.png", "legenda", 1001), clientShape, location, ChatText("outra", 1003, false)});
   const nlohmann::json line = nlohmann::json::parse(AnswerSentMessages(window_, id, chat), nullptr, false);
   ASSERT_TRUE(line.is_object()) << line;
   EXPECT_EQ(line["name"], "chatSentMessages");
@@ -211,18 +299,29 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesSinceItsSecond) {
   ASSERT_TRUE(ParseSentMessagesReport(line.value("result", ""), report)) << line;
   EXPECT_EQ(report.chat, id);
   EXPECT_EQ(report.check, "7");
+  EXPECT_EQ(report.anchors, (std::map<std::string, long long>{{"false_x_1000", 1}, {"false_x_1003", 6}}));
   ASSERT_TRUE(report.messages.has_value());
   std::vector<std::string> seen;
   for (const TChatSentMessage& m : *report.messages)
-    seen.push_back(std::to_string(m.t) + " " + m.type + " [" + m.body + "] [" + m.caption + "] [" + m.fileName + "]");
-  EXPECT_EQ(seen, (std::vector<std::string>{"1000 chat [nova] [] []", "1001 image [] [legenda] [a.png]",
-                                            "1002 chat [modelo] [] []"}));
+    seen.push_back(std::to_string(m.index) + " " + m.type + " [" + m.body + "] [" + m.caption + "] [" +
+                   m.fileName + "] [" + m.lat + " " + m.lng + "]");
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"2 chat [nova] [] [] [ ]", "3 image [] [legenda] [a.png] [ ]",
+                                      "4 chat [modelo] [] [] [ ]", "5 location [] [] [] [-8.05 -34.9]"}));
 
-  window_.GetSentMessages(id, 1000, "8");
+  window_.GetSentMessages(id, {"false_x_1"}, "8");
+  ASSERT_TRUE(ParseSentMessagesReport(
+      nlohmann::json::parse(AnswerSentMessages(window_, id, chat), nullptr, false).value("result", ""),
+      report));
+  EXPECT_TRUE(report.anchors.empty()) << "the chat does not hold the message";
+  ASSERT_TRUE(report.messages.has_value());
+  EXPECT_TRUE(report.messages->empty()) << "nothing is after a message the chat does not hold";
+
+  window_.GetSentMessages(id, {"false_x_1000"}, "9");
   ASSERT_TRUE(ParseSentMessagesReport(
       nlohmann::json::parse(AnswerSentMessages(window_, id, nlohmann::json()), nullptr, false).value("result", ""),
       report));
-  EXPECT_EQ(report.check, "8");
+  EXPECT_EQ(report.check, "9");
   EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
 }
 

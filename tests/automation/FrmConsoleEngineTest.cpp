@@ -206,10 +206,12 @@ TEST_F(FrmConsoleTest, TimersCarryTheSessionFromTheBrowserToTheMonitor) {
   EXPECT_EQ(console_->Injections(), 1);
   EXPECT_FALSE(console_->ConnectTimerActive());  // its work is done
   EXPECT_TRUE(console_->MonitorTimerActive());
-  // The monitor keeps sending its login check.
+  // The monitor keeps sending its login check once the page's web client
+  // says it is ready.
   const size_t injected = ExecutedScripts();
   EXPECT_GT(injected, before);
-  EXPECT_TRUE(PumpUntil([&] { return ExecutedScripts() >= injected + 2; }));
+  console_->Chromium1ConsoleMessage(R"({"name":"webClientReady","result":"1 true"})");
+  EXPECT_TRUE(PumpUntil([&] { return ScriptRuns("WAPI.isLoggedIn();") >= 2; }));
   Titles(5);  // later title changes connect nothing again
   EXPECT_GT(console_->LPaginaId(), 20);
   EXPECT_EQ(Count(Th_Connected), 1);
@@ -276,6 +278,25 @@ TEST_F(FrmConsoleTest, APageWithNeitherQrCodeNorChatListIsReportedOnceAndTheNumb
   EXPECT_EQ(console_->Injections(), 1);
   EXPECT_EQ(ScriptRuns(kScript.c_str()), scriptBefore + 1) << "the script went into the same page twice";
   EXPECT_EQ(reported(), 1);
+}
+
+// A page loaded anew whose web client is still loading answers that nobody
+// is logged in: the monitor's login check waits until the web client says
+// it is ready (or its bound is over), or the session would be dropped.
+TEST_F(FrmConsoleTest, TheLoginCheckWaitsForTheNewPagesWebClient) {
+  AutomationIntervals().WebClientPollMs = 5;
+  ConnectSession();
+  console_->Chromium1ConsoleMessage(R"({"name":"webClientReady","result":"1 true"})");
+  ASSERT_TRUE(PumpUntil([&] { return ScriptRuns("WAPI.isLoggedIn();") >= 1; }));
+  console_->Chromium1()->ReloadIgnoreCache();
+  ASSERT_TRUE(PumpUntil([this] { return console_->Injections() == 2; }));
+  const size_t checks = ScriptRuns("WAPI.isLoggedIn();");
+  const std::string question = WebClientReadyScript("2");
+  ASSERT_TRUE(PumpUntil([&] { return ScriptRuns(question.c_str()) >= 3; })) << "the new page is not asked";
+  EXPECT_EQ(ScriptRuns("WAPI.isLoggedIn();"), checks) << "a loading page was asked for its login";
+  console_->Chromium1ConsoleMessage(R"({"name":"webClientReady","result":"2 true"})");
+  EXPECT_TRUE(PumpUntil([&] { return ScriptRuns("WAPI.isLoggedIn();") > checks; }));
+  EXPECT_EQ(razaver_->Status(), Inject_Initialized);
 }
 
 TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {

@@ -77,6 +77,15 @@ class RAzaverTest : public ::testing::Test {
   void Notify(TTypeHeader kind, const std::string& value = {}, TRAzaverObject* object = nullptr) {
     razaver_->Int_OnNotificationCenter(kind, value, object);
   }
+  // A session whose page reported the contact's option and took one answer
+  // to it, unconfirmed.
+  FakeConsoleWindow& AnswerTheOption(const std::string& text) {
+    FakeConsoleWindow& page = StartSession();
+    ReportUnread(page, "5581900000000@c.us", "false_x_1", "1");
+    razaver_->Send("81900000000", text, "");
+    RunPendingSteps(1);
+    return page;
+  }
   // Lets the delayed steps reach the GUI thread.
   void RunPendingSteps(std::size_t expectedScripts) {
     PumpUntil([&] { return console_->runs.size() >= expectedScripts; });
@@ -550,6 +559,9 @@ TEST_F(RAzaverTest, TextAndFileSentTogetherArriveInCallOrder) {
   ExpectValidJavaScript({console.runs[1].script});
 }
 
+constexpr const char* kResentLine =
+    "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: ";
+
 long long NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -559,64 +571,103 @@ long long NowSeconds() {
 std::vector<std::string> ResentLines(const std::vector<std::string>& reported) {
   std::vector<std::string> lines;
   for (const std::string& line : reported)
-    if (line.find("não confirmou antes de sair enviadas de novo") != std::string::npos) lines.push_back(line);
+    if (line.rfind(kResentLine, 0) == 0) lines.push_back(line);
   return lines;
 }
 
 // The page that went away may have taken an answer while its confirmation
-// went with it. The page that is back is asked what the contact's chat holds
-// and only what it lacks goes again: a message from before the answer first
-// went out (an earlier conversation), the contact's own, or one message for
-// two identical answers count for no more than they are.
+// went with it. The page that is back is asked, once its web client is
+// ready, what the contact's chat holds after the contact's message the
+// answer followed, and only what it lacks goes again: a message from before
+// that message (an earlier conversation), the contact's own, or one message
+// for two identical answers count for no more than they are. The chat's
+// times say nothing: its clock need not be the program's. A chat that does
+// not hold the contact's message (not loaded, emptied) cannot tell.
 TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
   TempDir dir;
   const std::string file = dir.File("cardapio.png");
   std::ofstream(file, std::ios::binary) << std::string(100, '\x89');
   const std::string id = "5581900000000@c.us";
-  using Chat = std::function<nlohmann::json(long long before, long long after)>;
+  const long long now = NowSeconds();
+  const nlohmann::json option = ChatText("1", now, false);  // the contact's message the answers follow
+  const std::string optionId = option["id"];
+  const auto chat = [&](std::vector<nlohmann::json> messages) { return nlohmann::json(messages); };
+  const nlohmann::json location = {{"id", "true_x_l"}, {"fromMe", true}, {"type", "location"},
+                                   {"lat", "-8.05"},   {"lng", "-34.9"}, {"t", now}};
+  const nlohmann::json card = {{"id", "true_x_v"},
+                               {"fromMe", true},
+                               {"type", "vcard"},
+                               {"body", "BEGIN:VCARD\nTEL;waid=5581911111111:+55\nEND:VCARD"},
+                               {"t", now}};
   struct Case {
     const char* what;
-    std::vector<std::string> answers;  // texts; "arquivo:" and its caption for the picture
-    Chat chat;                         // what the chat holds; `after` is no earlier than the sends
+    std::vector<std::string> answers;  // texts; "arquivo:", "link:", "local:", "contato:" for the other kinds
+    nlohmann::json chat;               // what the chat holds
     std::vector<std::size_t> resent;   // the answers sent again
   };
   const Case cases[] = {
-      {"the page took the text", {"Cardápio"}, [](long long, long long after) {
-         return nlohmann::json::array({ChatText("Cardápio", after)});
-       }, {}},
-      {"the page took nothing", {"Cardápio"}, [](long long, long long) { return nlohmann::json::array(); }, {0}},
-      {"the text and not its picture", {"Cardápio", "arquivo:Cardápio"}, [](long long, long long after) {
-         return nlohmann::json::array({ChatText("Cardápio", after)});
-       }, {1}},
-      {"the text and its picture", {"Cardápio", "arquivo:Cardápio"}, [](long long, long long after) {
-         return nlohmann::json::array({ChatText("Cardápio", after), ChatFile("cardapio.png", "Cardápio", after)});
-       }, {}},
-      {"a picture of another name", {"arquivo:Cardápio"}, [](long long, long long after) {
-         return nlohmann::json::array({ChatFile("outro.png", "Cardápio", after)});
-       }, {0}},
-      {"the same text from an earlier conversation", {"Cardápio"}, [](long long before, long long) {
-         return nlohmann::json::array({ChatText("Cardápio", before)});
-       }, {0}},
-      {"the same text twice on purpose, one taken", {"Pizzas", "Pizzas"}, [](long long before, long long after) {
-         return nlohmann::json::array({ChatText("Pizzas", before), ChatText("Pizzas", after)});
-       }, {1}},
-      {"the contact wrote the same text", {"Cardápio"}, [](long long, long long after) {
-         return nlohmann::json::array({ChatText("Cardápio", after, false)});
-       }, {0}},
-      {"a text with its line breaks", {" Linha 1\r\nLinha 2 "}, [](long long, long long after) {
-         return nlohmann::json::array({ChatText("Linha 1\nLinha 2", after)});
-       }, {}},
-      {"the page cannot tell", {"Cardápio"}, [](long long, long long) { return nlohmann::json(); }, {0}},
+      {"the page took the text", {"Cardápio"}, chat({option, ChatText("Cardápio", now)}), {}},
+      {"the page took nothing", {"Cardápio"}, chat({option}), {0}},
+      {"the text and not its picture",
+       {"Cardápio", "arquivo:Cardápio"},
+       chat({option, ChatText("Cardápio", now)}),
+       {1}},
+      {"the text and its picture",
+       {"Cardápio", "arquivo:Cardápio"},
+       chat({option, ChatText("Cardápio", now), ChatFile("cardapio.png", "Cardápio", now)}),
+       {}},
+      {"a picture of another name",
+       {"arquivo:Cardápio"},
+       chat({option, ChatFile("outro.png", "Cardápio", now)}),
+       {0}},
+      {"the same text from an earlier conversation",
+       {"Cardápio"},
+       chat({ChatText("Cardápio", now), option}),
+       {0}},
+      {"the same text twice on purpose, one taken",
+       {"Pizzas", "Pizzas"},
+       chat({ChatText("Pizzas", now), option, ChatText("Pizzas", now)}),
+       {1}},
+      {"the contact wrote the same text",
+       {"Cardápio"},
+       chat({option, ChatText("Cardápio", now, false)}),
+       {0}},
+      {"a text with its line breaks",
+       {" Linha 1\r\nLinha 2 "},
+       chat({option, ChatText("Linha 1\nLinha 2", now)}),
+       {}},
+      {"the chat's clock two minutes behind",
+       {"Cardápio"},
+       chat({option, ChatText("Cardápio", now - 120)}),
+       {}},
+      {"an earlier answer stamped two minutes ahead",
+       {"Cardápio"},
+       chat({ChatText("Cardápio", now + 120), option}),
+       {0}},
+      {"the page cannot tell", {"Cardápio"}, nlohmann::json(), {0}},
+      {"the chat is empty after the reload", {"Cardápio"}, chat({}), {0}},
+      {"the chat lacks the contact's message", {"Cardápio"}, chat({ChatText("Cardápio", now)}), {0}},
+      {"the page took the link", {"link:veja"}, chat({option, ChatText("https://x.y/v veja", now)}), {}},
+      {"the page took no link", {"link:veja"}, chat({option}), {0}},
+      {"the page took the location", {"local:"}, chat({option, location}), {}},
+      {"the page took the contact", {"contato:"}, chat({option, card}), {}},
+      {"the location is no contact", {"contato:"}, chat({option, location}), {0}},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     refusals_.clear();
     FakeConsoleWindow& page = StartSession();
-    const long long before = NowSeconds() - 1;
+    ReportUnread(page, id, optionId, "1");
     for (const std::string& answer : c.answers) {
       if (answer.rfind("arquivo:", 0) == 0) {
         razaver_->SendFile("81900000000", file, answer.substr(8));
+      } else if (answer.rfind("link:", 0) == 0) {
+        razaver_->SendLinkPreview("81900000000", "https://x.y/v", answer.substr(5));
+      } else if (answer == "local:") {
+        razaver_->SendLocation("81900000000", "-8.05", "-34.9", "Loja", "Rua A");
+      } else if (answer == "contato:") {
+        razaver_->SendContact("81900000000", "5581911111111@c.us", "Ana");
       } else {
         razaver_->Send("81900000000", answer, "");
       }
@@ -624,11 +675,12 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
     const std::size_t sent = c.answers.size();
     RunPendingSteps(sent);
     ASSERT_EQ(page.runs.size(), sent) << c.what;
-    const long long after = NowSeconds();
 
     razaver_->ResendUnconfirmed();  // a page is back; none of the sends was confirmed
-    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the page is asked before anything goes again";
-    AnswerSentMessages(page, id, c.chat(before, after));
+    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the page is asked whether its web client is ready";
+    AnswerWebClientReady(page);
+    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the chat is asked before anything goes again";
+    AnswerSentMessages(page, id, c.chat);
     RunPendingSteps(sent + 1 + c.resent.size());
     ASSERT_EQ(page.runs.size(), sent + 1 + c.resent.size()) << c.what;
     for (std::size_t i = 0; i < c.resent.size(); ++i)
@@ -639,11 +691,146 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
       EXPECT_TRUE(lines.empty()) << c.what << ": " << lines.front();
     } else {
       ASSERT_EQ(lines.size(), 1u) << c.what;
-      EXPECT_EQ(lines[0], "Respostas que a página do WhatsApp não confirmou antes de sair enviadas de novo: " +
-                              std::to_string(c.resent.size()) + "|" + id)
-          << c.what;
+      EXPECT_EQ(lines[0], std::string(kResentLine) + std::to_string(c.resent.size()) + "|" + id) << c.what;
     }
   }
+}
+
+// The web client confirms a send once the message is in its own model,
+// before it has left the page: an answer confirmed within the bound before
+// the page went away is checked like an unconfirmed one; one confirmed
+// longer before had left, and nothing is asked about it.
+TEST_F(RAzaverTest, AnAnswerConfirmedJustBeforeThePageWentAwayIsCheckedAgainstTheChat) {
+  const std::string id = "5581900000000@c.us";
+  struct Case {
+    const char* what;
+    int doubtMs;   // the bound
+    bool gone;     // the renderer ended (else the page reloaded)
+    bool checked;  // the chat is asked about it
+  };
+  const Case cases[] = {
+      {"confirmed within the bound, the renderer ended", 60000, true, true},
+      {"confirmed within the bound, the page reloaded", 60000, false, true},
+      {"confirmed before the bound", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    refusals_.clear();
+    AutomationIntervals().SentDoubtMs = c.doubtMs;
+    FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+    page.ConfirmSend(page.runs[0]);
+    EXPECT_EQ(razaver_->UnconfirmedSends(id), 0) << c.what;
+    SleepNoFreeze(10);  // past the short bound
+    if (c.gone) razaver_->PageLost();
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
+    if (!c.checked) {
+      SleepNoFreeze(10);
+      EXPECT_EQ(page.runs.size(), 1u) << c.what << ": nothing is asked or sent";
+      EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(page.runs.size(), 2u) << c.what;
+    AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
+    RunPendingSteps(3);
+    ASSERT_EQ(page.runs.size(), 3u) << c.what << ": the answer the chat lacks goes again";
+    EXPECT_EQ(page.runs[2].script, page.runs[0].script) << c.what;
+    EXPECT_EQ(ResentLines(refusals_).size(), 1u) << c.what;
+  }
+}
+
+// The check waits for the new page's web client: the chats are asked only
+// once it says it is ready (a page that loaded has no store yet), and after
+// the bound all the same.
+TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
+  AutomationIntervals().WebClientPollMs = 1;
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+  razaver_->ResendUnconfirmed();
+  const auto questions = [&](const char* name) {
+    return std::count_if(page.runs.begin(), page.runs.end(),
+                         [&](const ScriptRun& run) { return run.script.find(name) != std::string::npos; });
+  };
+  EXPECT_FALSE(razaver_->WebClientReady());
+  AnswerWebClientReady(page, false);
+  PumpUntil([&] { return questions("webClientReady") >= 3; });
+  EXPECT_EQ(questions("getAllMessagesInChat"), 0) << "asked while the web client is not ready";
+  EXPECT_FALSE(razaver_->WebClientReady());
+  AnswerWebClientReady(page, true);
+  EXPECT_TRUE(razaver_->WebClientReady());
+  EXPECT_EQ(questions("getAllMessagesInChat"), 1);
+  const auto asked = page.runs.size();
+  SleepNoFreeze(10);
+  EXPECT_EQ(page.runs.size(), asked) << "the questions stop once the web client is ready";
+
+  // A web client that never says it is ready: the chats are asked after the bound.
+  TearDown();
+  SetUp();
+  AutomationIntervals().WebClientPollMs = 1;
+  AutomationIntervals().WebClientBoundMs = 1;
+  FakeConsoleWindow& silent = AnswerTheOption("Cardápio");
+  razaver_->ResendUnconfirmed();
+  PumpUntil([&] {
+    return std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
+      return run.script.find("getAllMessagesInChat") != std::string::npos;
+    });
+  });
+  EXPECT_TRUE(std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
+    return run.script.find("getAllMessagesInChat") != std::string::npos;
+  }));
+  EXPECT_TRUE(razaver_->WebClientReady()) << "taken as ready after the bound";
+}
+
+// A send the page refuses (its call failed, or answered false) is tried
+// again after a wait that grows, until the page confirms it; the operator
+// is told once. A chat mark the page refused leaves the chat to be marked
+// again at its next report.
+TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
+  AutomationIntervals().SendRetryMs = 1;
+  AutomationIntervals().SendRetryMaxMs = 2;
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = StartSession();
+  razaver_->Send("81900000000", "Cardápio", "");
+  RunPendingSteps(1);
+  for (std::size_t refused = 1; refused <= 3; ++refused) {
+    page.ConsoleMessage(R"({"name":"sendFailed","result":")" + page.runs.back().sendTag + R"("})");
+    RunPendingSteps(refused + 1);
+    ASSERT_EQ(page.runs.size(), refused + 1);
+    EXPECT_EQ(page.runs.back().script, page.runs[0].script);
+  }
+  page.ConfirmSend(page.runs.back());
+  SleepNoFreeze(10);
+  EXPECT_EQ(page.runs.size(), 4u) << "a confirmed answer is not tried again";
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+  const auto told = std::count_if(refusals_.begin(), refusals_.end(), [](const std::string& line) {
+    return line.find("não aceitou") != std::string::npos;
+  });
+  EXPECT_EQ(told, 1);
+
+  // A refused send whose page went away goes to the new page once, not
+  // again when its wait is over. (No report tells which of the contact's
+  // messages the answers followed: the chat cannot tell, and the answer
+  // confirmed just before goes again too.)
+  AutomationIntervals().SendRetryMs = 20;
+  razaver_->Send("81900000000", "Horário", "");
+  RunPendingSteps(5);
+  page.ConsoleMessage(R"({"name":"sendFailed","result":")" + page.runs.back().sendTag + R"("})");
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  RunPendingSteps(7);
+  ASSERT_EQ(page.runs.size(), 7u);
+  EXPECT_EQ(page.runs[5].script, page.runs[0].script);
+  EXPECT_EQ(page.runs[6].script, page.runs[4].script);
+  SleepNoFreeze(60);
+  EXPECT_EQ(page.runs.size(), 7u) << "the refusal's wait sent it once more";
+
+  EXPECT_FALSE(razaver_->SeenLost(id));
+  razaver_->ReadMessages(id);
+  ASSERT_FALSE(page.runs.back().sendTag.empty());
+  EXPECT_FALSE(razaver_->SeenLost(id)) << "the mark is under way";
+  page.ConsoleMessage(R"({"name":"sendFailed","result":")" + page.runs.back().sendTag + R"("})");
+  EXPECT_TRUE(razaver_->SeenLost(id)) << "the page refused the mark";
 }
 
 // A page that does not tell what its chats hold within the bound has the
@@ -652,16 +839,15 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
 TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   AutomationIntervals().DeliveryCheckBoundMs = 1;
   const std::string id = "5581900000000@c.us";
-  FakeConsoleWindow& page = StartSession();
-  razaver_->Send("81900000000", "Cardápio", "");
-  RunPendingSteps(1);
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
   ASSERT_EQ(page.runs.size(), 2u);
   RunPendingSteps(3);
   ASSERT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(page.runs[2].script, page.runs[0].script);
   EXPECT_EQ(ResentLines(refusals_).size(), 1u);
-  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("Cardápio", NowSeconds())}));
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
   SleepNoFreeze(5);
   EXPECT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
@@ -671,16 +857,15 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
 // the question is about; another contact's go out at once.
 TEST_F(RAzaverTest, AContactsNewerAnswersWaitForTheQuestionAboutItsOlderOnes) {
   const std::string id = "5581900000000@c.us";
-  FakeConsoleWindow& page = StartSession();
-  razaver_->Send("81900000000", "primeira", "");
-  RunPendingSteps(1);
+  FakeConsoleWindow& page = AnswerTheOption("primeira");
   razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
   razaver_->Send("81900000000", "segunda", "");
   razaver_->Send("81900000002", "outro contato", "");
   RunPendingSteps(3);
   ASSERT_EQ(page.runs.size(), 3u);
   EXPECT_NE(page.runs[2].script.find("outro contato"), std::string::npos) << page.runs[2].script;
-  AnswerSentMessages(page, id, nlohmann::json::array());
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
   RunPendingSteps(5);
   ASSERT_EQ(page.runs.size(), 5u);
   EXPECT_EQ(page.runs[3].script, page.runs[0].script);
@@ -778,7 +963,8 @@ TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
 
   FakeConsoleWindow& page = StartSession();
   ASSERT_EQ(consolesMade_, 2);
-  razaver_->ResendUnconfirmed();  // the new page is ready
+  razaver_->ResendUnconfirmed();  // the new page is there
+  AnswerWebClientReady(page);
   RunPendingSteps(3);
   ASSERT_EQ(page.runs.size(), 3u) << "none of them went out before, so the page is not asked about them";
   std::vector<std::string> scripts;

@@ -8,9 +8,40 @@
 namespace tmx::test {
 namespace {
 
+// The line of "Log atendimentos" that says how many answers went again.
+constexpr const char* kResentLine =
+    "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: ";
+// How long after its chat list a page loaded anew shows its store.
+constexpr int kStoreDelaysMs[] = {0, 300, 1500};
+
 class TramontixTest : public TramontixFixture {
  protected:
   int Confirmations() const { return ConsoleLogLinesWith(R"({"name":"sendConfirmed")"); }
+
+  // The lines of "Log atendimentos" that say answers went again to `phone`.
+  int ResentLinesNaming(const std::string& phone) const {
+    std::istringstream lines(errors_);
+    int found = 0;
+    for (std::string line; std::getline(lines, line);)
+      found += line.find(kResentLine) != std::string::npos && line.find(ChatId(phone)) != std::string::npos;
+    return found;
+  }
+
+  // A new contact (added to `phones`) of a case whose pages, loaded from now
+  // on, show their store `storeDelayMs` after their chat list: its phone and
+  // its name.
+  std::pair<std::string, std::string> NextContact(const std::string& prefix, const char* what,
+                                                  int storeDelayMs, std::vector<std::string>& phones) {
+    web_.SetStoreDelayMs(storeDelayMs);
+    phones.push_back(prefix + std::to_string(10 + phones.size()));
+    return {phones.back(), std::string(what) + ", store after " + std::to_string(storeDelayMs) + " ms"};
+  }
+
+  // The page's renderer ends: what the page asks from now on went with it.
+  void LoseTheRenderer() {
+    web_.LoseThePage();
+    for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
+  }
 
   // A contact greets and has the whole menu (text and picture), taken, read,
   // and the program knows that the page took it.
@@ -216,89 +247,247 @@ TEST_F(TramontixTest, AnswersAgainAfterThePageReloadsAndAfterItsRendererIsKilled
 // The renderer ends in the short while between the page's report of a
 // contact's option and the page's taking of its answer: once at the page's
 // first request for that chat after the report (the new page reports the
-// option again, or not), once when the answer reaches the page (the chat
+// option again, or not), once when the answer leaves the page (the chat
 // was read). What the page asked from that moment on went away with it.
-// Each contact gets its answer, with its attachment, once the page is back,
-// and nobody gets anything twice.
+// The new page may show its store (what the script works on) a while after
+// its chat list, as a web client that is still loading does. Each contact
+// gets its answer, with its attachment, once the page is back, and nobody
+// gets anything twice.
 TEST_F(TramontixTest, AnAnswerTheRendererTookAwayIsSentOnceThePageIsBack) {
   StartLinkedSession();
   struct Case {
     const char* what;
-    std::string phone;
-    bool atTheAnswer;  // killed when the answer reaches the page (else at its first request)
+    bool atTheAnswer;  // killed when the answer leaves the page (else at its first request)
   };
   const Case cases[] = {
-      {"killed at the page's first request after the option", "5511955550001", false},
-      {"killed when the answer reaches the page", "5511955550002", true},
+      {"killed at the page's first request after the option", false},
+      {"killed when the answer leaves the page", true},
   };
-  for (const Case& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(c.phone, c.what));
-    bool killed = false;
-    const int loads = web_.PageLoads();
-    web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
-      if (killed || request.to != ChatId(c.phone) || (c.atTheAnswer && route != "/send")) return;
-      killed = true;
-      web_.LoseThePage();
-      for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
-    });
-    web_.Write(c.phone, c.what, "1");
-    ASSERT_TRUE(WaitFor([&] { return killed; }, 60)) << c.what << ": the option was not taken";
-    web_.SetOnPageRequest(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no reload";
-    EXPECT_TRUE(WaitFor([&] { return TextsTo(c.phone).size() >= 2 && ImagesTo(c.phone) >= 2; }, 60))
-        << c.what << ": the answer went with the page; unread: " << web_.Unread(c.phone);
+  std::vector<std::string> phones;
+  for (const int storeDelayMs : kStoreDelaysMs) {
+    for (const Case& c : cases) {
+      const auto [phone, what] = NextContact("55119555500", c.what, storeDelayMs, phones);
+      ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, what));
+      bool killed = false;
+      const int loads = web_.PageLoads();
+      web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
+        if (killed || request.to != ChatId(phone) || (c.atTheAnswer && route != "/send")) return;
+        killed = true;
+        LoseTheRenderer();
+      });
+      web_.Write(phone, what, "1");
+      ASSERT_TRUE(WaitFor([&] { return killed; }, 60)) << what << ": the option was not taken";
+      web_.SetOnPageRequest(nullptr);
+      ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << what << ": no reload";
+      EXPECT_TRUE(WaitFor([&] { return TextsTo(phone).size() >= 2 && ImagesTo(phone) >= 2; }, 60))
+          << what << ": the answer went with the page; unread: " << web_.Unread(phone);
+    }
   }
-  ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
-  // The operator finds each recovery in "Log atendimentos".
-  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 2) << errors_;
+  web_.SetStoreDelayMs(0);
+  ExpectMenuAndAnswerOnceEach(phones);
+  // The operator finds each recovery in "Log atendimentos". A killed spare
+  // renderer may take the reloaded page along once more.
+  EXPECT_GE(LogLinesWith("O processo da página do WhatsApp terminou"), static_cast<int>(phones.size()))
+      << errors_;
+  for (const std::string& phone : phones) EXPECT_GE(ResentLinesNaming(phone), 1) << phone << "\n" << errors_;
   ShutDown();
 }
 
-// The renderer ends after the page took a contact's answer and before its
-// confirmation reached the program: the fixture takes the answer's sends
-// (they are in the chat) and never answers them, so the page never says it
-// took them. The page that is back is asked what the chat holds, and only
-// what it lacks goes again: nobody is answered twice, nobody goes without.
+// The renderer ends after the answer left the page and before the program
+// heard of it: the fixture takes the answer's sends (they are in the chat)
+// and never answers them. The page that is back (its store shown at once or
+// a while after its chat list) is asked what the chat holds, and only what
+// it lacks goes again: nobody is answered twice, nobody goes without.
 TEST_F(TramontixTest, AnAnswerThePageTookBeforeItsRendererEndedIsNotSentAgain) {
   StartLinkedSession();
   using Fate = FakeWhatsAppServer::SendFate;
   struct Case {
     const char* what;
-    std::string phone;
     Fate picture;  // what became of the answer's picture (its text was taken)
   };
   const Case cases[] = {
-      {"the page took the whole answer", "5511966660001", Fate::TakenUnanswered},
-      {"the page took the text, not its picture", "5511966660002", Fate::Dropped},
+      {"the page took the whole answer", Fate::TakenUnanswered},
+      {"the page took the text, not its picture", Fate::Dropped},
   };
   const auto questions = [&] { return ConsoleLogLinesWith(R"({"name":"chatSentMessages")"); };
-  for (const Case& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(c.phone, c.what));
-    web_.SetSendFate([&](const SentMessage& sent) {
-      if (sent.to != ChatId(c.phone)) return Fate::Answered;
-      return sent.kind == "image" ? c.picture : Fate::TakenUnanswered;
-    });
-    const int reached = web_.TakenUnanswered() + web_.DroppedSends();
-    const int asked = questions();
-    const int loads = web_.PageLoads();
-    web_.Write(c.phone, c.what, "1");
-    ASSERT_TRUE(WaitFor([&] { return web_.TakenUnanswered() + web_.DroppedSends() >= reached + 2; }, 60))
-        << c.what << ": the answer did not reach the page";
-    web_.SetSendFate(nullptr);
-    for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
-    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no reload";
-    EXPECT_TRUE(WaitFor([&] { return questions() > asked; }, 60))
-        << c.what << ": the page was not asked what the chat holds";
-    EXPECT_TRUE(WaitFor([&] { return ImagesTo(c.phone) >= 2; }, 60)) << c.what << ": the picture went with the page";
+  std::vector<std::string> phones;
+  for (const int storeDelayMs : kStoreDelaysMs) {
+    for (const Case& c : cases) {
+      const auto [phone, what] = NextContact("55119666600", c.what, storeDelayMs, phones);
+      ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, what));
+      web_.SetSendFate([&](const SentMessage& sent) {
+        if (sent.to != ChatId(phone)) return Fate::Answered;
+        return sent.kind == "image" ? c.picture : Fate::TakenUnanswered;
+      });
+      const int reached = web_.TakenUnanswered() + web_.DroppedSends();
+      const int asked = questions();
+      const int loads = web_.PageLoads();
+      web_.Write(phone, what, "1");
+      ASSERT_TRUE(WaitFor([&] { return web_.TakenUnanswered() + web_.DroppedSends() >= reached + 2; }, 60))
+          << what << ": the answer did not reach the page";
+      web_.SetSendFate(nullptr);
+      LoseTheRenderer();
+      ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << what << ": no reload";
+      EXPECT_TRUE(WaitFor([&] { return questions() > asked; }, 60))
+          << what << ": the page was not asked what the chat holds";
+      EXPECT_TRUE(WaitFor([&] { return ImagesTo(phone) >= 2; }, 60))
+          << what << ": the picture went with the page";
+    }
   }
-  ExpectMenuAndAnswerOnceEach({cases[0].phone, cases[1].phone});
-  EXPECT_EQ(LogLinesWith("O processo da página do WhatsApp terminou"), 2) << errors_;
-  // Only the picture the page did not take went again.
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo"), 1) << errors_;
-  EXPECT_EQ(LogLinesWith("não confirmou antes de sair enviadas de novo: 1 (" + ChatId(cases[1].phone)), 1)
+  web_.SetStoreDelayMs(0);
+  ExpectMenuAndAnswerOnceEach(phones);
+  EXPECT_GE(LogLinesWith("O processo da página do WhatsApp terminou"), static_cast<int>(phones.size()))
       << errors_;
+  // The pictures the page did not take went again (and, above, nothing the
+  // chats show).
+  for (std::size_t i = 1; i < phones.size(); i += 2)
+    EXPECT_GE(LogLinesWith(kResentLine + std::string("1 (") + ChatId(phones[i])), 1) << errors_;
   ShutDown();
+}
+
+// The renderer ends at each moment around a contact's option and its
+// answer: before the round that reports the option; between that round and
+// the answer (at the chat's mark as read); while the page takes the answer,
+// before it confirms it; after it confirmed the answer, before the answer
+// left it (the web client confirms a send once it holds it); and longer
+// than the bound after the confirmation, the answer long gone out. The new
+// page shows the chat's history, or an empty chat (not loaded yet); the
+// chat's clock may be off the program's. Each contact gets its answer, at
+// most twice, and twice only where the chat could not show the first.
+class RendererEndTest : public TramontixTest {
+ protected:
+  enum class Moment { BeforeTheRound, AfterTheRound, WhileTaken, AfterTheConfirmation, AfterTheBound };
+  struct Row {
+    const char* what;
+    Moment moment;
+    bool historyShown;
+    long long chatClockSkew;  // seconds
+  };
+  static constexpr int kDoubtMs = 10000;  // the program's bound, shortened
+
+  void StartSession() {
+    ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_SENT_DOUBT_MS", QString::number(kDoubtMs)}}));
+  }
+
+  // The contact has its menu, then the renderer ends at the row's moment of
+  // its option.
+  void EndAt(const Row& row, const std::string& phone) {
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, row.what));
+    web_.SetChatClockSkew(row.chatClockSkew);
+    const int loads = web_.PageLoads();
+    bool ended = false;
+    const auto end = [&] {
+      ended = true;
+      if (!row.historyShown) web_.SetHistoryShown(phone, false);
+      LoseTheRenderer();
+    };
+    const auto endAtRequest = [&](const char* wanted) {
+      web_.SetOnPageRequest([&, wanted](const std::string& route, const SentMessage& request) {
+        if (!ended && route == wanted && request.to == ChatId(phone)) end();
+      });
+    };
+    const int confirmed = Confirmations();
+    switch (row.moment) {
+      case Moment::BeforeTheRound:
+        end();
+        break;
+      case Moment::AfterTheRound:
+        endAtRequest("/seen");
+        break;
+      case Moment::WhileTaken:
+        endAtRequest("/chat");
+        break;
+      case Moment::AfterTheConfirmation:
+        web_.SetSendFate([&](const SentMessage& sent) {
+          return sent.to == ChatId(phone) ? FakeWhatsAppServer::SendFate::Held
+                                          : FakeWhatsAppServer::SendFate::Answered;
+        });
+        break;
+      case Moment::AfterTheBound:
+        break;
+    }
+    web_.Write(phone, row.what, "1");
+    if (row.moment == Moment::AfterTheConfirmation) {
+      // The answer's text is held on its way out once the page confirmed it.
+      ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 1 && Confirmations() >= confirmed + 2; }, 60))
+          << row.what << ": the answer was not confirmed";
+      end();
+      web_.DropHeld();
+    } else if (row.moment == Moment::AfterTheBound) {
+      ASSERT_TRUE(WaitFor([&] { return TextsTo(phone).size() >= 2 && ImagesTo(phone) >= 2; }, 60))
+          << row.what << ": no answer";
+      ASSERT_TRUE(WaitFor([&] { return Confirmations() >= confirmed + 3; }, 60)) << row.what;
+      QThread::msleep(kDoubtMs + 1000);  // the bound passes after the confirmations
+      end();
+    }
+    ASSERT_TRUE(WaitFor([&] { return ended; }, 60)) << row.what << ": the moment never came";
+    web_.SetOnPageRequest(nullptr);
+    web_.SetSendFate(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << row.what << ": no reload";
+    EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1 && ImagesTo(phone) >= 2; }, 60))
+        << row.what << ": the answer was lost; unread: " << web_.Unread(phone);
+    // Later rows' pages show the whole chat: only this row's end finds it empty.
+    web_.SetHistoryShown(phone, true);
+    web_.SetChatClockSkew(0);
+  }
+
+  int AnswersTo(const std::string& phone) const {
+    const std::vector<std::string> texts = TextsTo(phone);
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.find("Pizzas e massas.") != std::string::npos;
+    }));
+  }
+
+  void RunTable(const std::vector<Row>& rows, const std::string& prefix) {
+    ASSERT_NO_FATAL_FAILURE(StartSession());
+    std::vector<std::string> phones;
+    for (const Row& row : rows) {
+      phones.push_back(prefix + std::to_string(10 + phones.size()));
+      ASSERT_NO_FATAL_FAILURE(EndAt(row, phones.back()));
+    }
+    // A few more rounds, then each contact's count.
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& row = rows[i];
+      const std::string& phone = phones[i];
+      // An empty chat cannot show what reached it: the answers the page had
+      // sent may go twice. Past the bound nothing is asked: they go once.
+      const int most = row.historyShown || row.moment == Moment::AfterTheBound ? 1 : 2;
+      EXPECT_GE(AnswersTo(phone), 1) << row.what;
+      EXPECT_LE(AnswersTo(phone), most) << row.what;
+      EXPECT_GE(MenusTo(phone), 1) << row.what;
+      EXPECT_LE(MenusTo(phone), most) << row.what;
+      EXPECT_GE(ImagesTo(phone), 2) << row.what;
+      EXPECT_LE(ImagesTo(phone), 2 * most) << row.what;
+      EXPECT_EQ(web_.Unread(phone), 0) << row.what;
+    }
+    std::printf("longest time a send took to leave the page (%s): %lld ms\n",
+                EnvOr("TRAMONTIX_BROWSER").c_str(), web_.LongestLeaveMs());
+    ShutDown();
+  }
+};
+
+TEST_F(RendererEndTest, EachContactIsAnsweredWhenTheChatShowsItsHistory) {
+  RunTable(
+      {{"before the round", Moment::BeforeTheRound, true, 0},
+       {"after the round", Moment::AfterTheRound, true, 0},
+       {"while the page takes the answer", Moment::WhileTaken, true, 0},
+       {"while the page takes the answer, the chat's clock 2 min ahead", Moment::WhileTaken, true, 120},
+       {"after the confirmation", Moment::AfterTheConfirmation, true, 0},
+       {"after the confirmation, the chat's clock 2 min behind", Moment::AfterTheConfirmation, true, -120},
+       {"after the confirmation, the chat's clock 2 min ahead", Moment::AfterTheConfirmation, true, 120},
+       {"after the bound", Moment::AfterTheBound, true, 0}},
+      "55119777");
+}
+
+TEST_F(RendererEndTest, EachContactIsAnsweredWhenTheChatIsEmptyAfterTheEnd) {
+  RunTable({{"before the round", Moment::BeforeTheRound, false, 0},
+            {"after the round", Moment::AfterTheRound, false, 0},
+            {"while the page takes the answer", Moment::WhileTaken, false, 0},
+            {"after the confirmation", Moment::AfterTheConfirmation, false, 0},
+            {"after the bound", Moment::AfterTheBound, false, 0}},
+           "55119888");
 }
 
 // The phone unlinks: the web client reports the session dropped. The program

@@ -1,8 +1,10 @@
 #include "tests/support/FakeWhatsAppServer.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -105,12 +107,25 @@ void FakeWhatsAppServer::RecordSent(const SentMessage& sent) {
   message.id = "s" + std::to_string(sent_.size());
   message.fromMe = true;
   message.read = true;
-  message.t = static_cast<long long>(std::time(nullptr));  // as the client stamps what it sends
+  message.t =
+      static_cast<long long>(std::time(nullptr)) + chatClockSkew_;  // as the client stamps what it sends
   message.type = sent.kind == "text" ? "chat" : sent.kind;
   message.body = sent.body;
   message.caption = sent.caption;
   message.fileName = sent.fileName;
   chat->messages.push_back(std::move(message));
+}
+
+void FakeWhatsAppServer::DropHeld() {
+  for (QTcpSocket* socket : std::exchange(held_, {})) socket->abort();
+}
+
+void FakeWhatsAppServer::SetHistoryShown(const std::string& phone, bool shown) {
+  if (shown) {
+    hiddenHistories_.erase(IdOf(phone));
+  } else {
+    hiddenHistories_.insert(IdOf(phone));
+  }
 }
 
 void FakeWhatsAppServer::WriteFromBareId(const std::string& id, const std::string& name,
@@ -177,7 +192,7 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
       if (message.fromMe) continue;  // the lists carry what the contact wrote
       if (!message.read) ++unread;
       if (unreadOnly && message.read) continue;
-      messages.push_back({{"id", message.id},
+      messages.push_back({{"id", SerializedId(id, message)},
                           {"body", message.body},
                           {"type", "chat"},
                           {"t", message.t},
@@ -198,8 +213,15 @@ std::string FakeWhatsAppServer::ChatsJson(bool unreadOnly) const {
   return chats.dump();
 }
 
+// A message's id as the web client serialises it, in its chat's messages
+// and in the unread report alike.
+std::string FakeWhatsAppServer::SerializedId(const std::string& chatId, const Message& message) {
+  return std::string(message.fromMe ? "true_" : "false_") + chatId + "_" + message.id;
+}
+
 std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
   json messages = json::array();
+  if (hiddenHistories_.count(chatId) != 0) return messages.dump();
   for (const Chat& chat : chats_) {
     const std::string id = IdOf(chat.phone);
     if (id != chatId) continue;
@@ -208,7 +230,7 @@ std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
                     {{"fromMe", message.fromMe},
                      {"remote", id},
                      {"id", message.id},
-                     {"_serialized", std::string(message.fromMe ? "true_" : "false_") + id + "_" + message.id}}},
+                     {"_serialized", SerializedId(id, message)}}},
                    {"body", message.body},
                    {"type", message.type},
                    {"t", message.t},
@@ -217,6 +239,13 @@ std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
       if (message.type != "chat") {
         item["caption"] = message.caption;
         item["filename"] = message.fileName;
+      }
+      if (message.type == "location") {  // the client's model keeps its coordinates
+        const json place = json::parse(message.body, nullptr, false);
+        if (place.is_object()) {
+          item["lat"] = place.value("lat", json());
+          item["lng"] = place.value("lng", json());
+        }
       }
       messages.push_back(std::move(item));
     }
@@ -278,7 +307,12 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/javascript; charset=utf-8", ReadFile(fixtureDir_ + "/js.abr"));
   } else if (method == "GET" && route == "/state") {
     ++statePolls_;
-    Reply(socket, 200, "application/json", json{{"linked", linked_}, {"reload", reload_}, {"monitorMs", monitorMs_}, {"chatListId", chatListId_}}
+    Reply(socket, 200, "application/json",
+          json{{"linked", linked_},
+               {"reload", reload_},
+               {"monitorMs", monitorMs_},
+               {"chatListId", chatListId_},
+               {"storeDelayMs", storeDelayMs_}}
               .dump());
   } else if (method == "GET" && route == "/unread") {
     ++unreadPolls_;
@@ -292,6 +326,15 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
             ? std::string()
             : QByteArray::fromPercentEncoding(QByteArray::fromStdString(path.substr(query + 6))).toStdString();
     Reply(socket, 200, "application/json", MessagesJson(chatId));
+  } else if (method == "GET" && route == "/chat") {
+    const std::size_t query = path.find("?id=");
+    const std::string chatId =
+        query == std::string::npos
+            ? std::string()
+            : QByteArray::fromPercentEncoding(QByteArray::fromStdString(path.substr(query + 4)))
+                  .toStdString();
+    if (!PageRequestTaken(socket, route, SentMessage{"find", chatId, {}, {}, {}, 0})) return;
+    Reply(socket, 200, "application/json", json{{"id", chatId}}.dump());
   } else if (method == "POST" && route == "/link") {
     Link();
     Reply(socket, 200, "application/json", "{}");
@@ -305,7 +348,14 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     const SentMessage message{sent.value("kind", ""), sent.value("to", ""),      sent.value("body", ""),
                               sent.value("fileName", ""), sent.value("caption", ""), sent.value("size", 0LL)};
     if (!PageRequestTaken(socket, route, message)) return;
+    if (const long long queuedAt = sent.value("queuedAt", 0LL); queuedAt > 0)
+      longestLeaveMs_ = std::max(longestLeaveMs_, QDateTime::currentMSecsSinceEpoch() - queuedAt);
     const SendFate fate = sendFate_ ? sendFate_(message) : SendFate::Answered;
+    if (fate == SendFate::Held) {
+      held_.push_back(socket);
+      QObject::connect(socket, &QObject::destroyed, this, [this, socket] { std::erase(held_, socket); });
+      return;
+    }
     if (fate == SendFate::Dropped) {
       ++droppedSends_;
       socket->abort();

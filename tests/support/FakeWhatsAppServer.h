@@ -79,9 +79,11 @@ class FakeWhatsAppServer : public QObject {
   // Called with each message the page sends, once it is recorded: a
   // contact may write at that moment, while the rest of a reply is coming.
   void SetOnSent(std::function<void(const SentMessage&)> onSent) { onSent_ = std::move(onSent); }
-  // Called when the page asks to mark a chat read ("/seen", the chat id) or
-  // to send a message ("/send", with its kind, "to" and "body"), before the
-  // request is taken: the page may go away at that moment (LoseThePage).
+  // Called when the page asks to mark a chat read ("/seen", the chat id), to
+  // find a chat before it takes a message for it ("/chat", the chat id as
+  // "to"), or sends a message out ("/send", with its kind, "to" and "body"),
+  // before the request is taken: the page may go away at that moment
+  // (LoseThePage).
   void SetOnPageRequest(std::function<void(const std::string& route, const SentMessage& request)> hook) {
     onPageRequest_ = std::move(hook);
   }
@@ -90,14 +92,30 @@ class FakeWhatsAppServer : public QObject {
   // until the page is loaded again.
   void LoseThePage() { pageLost_ = true; }
 
-  // What becomes of one message the page sends: taken and answered (the
+  // What becomes of one message the page sends out: taken and answered (the
   // default); taken, its message in the chat, but never answered (the page
   // never learns that the send went through, as when it dies at that
-  // moment); or dropped untaken (it went away with the page).
-  enum class SendFate { Answered, TakenUnanswered, Dropped };
+  // moment); dropped untaken (it went away with the page); or held on its
+  // way, neither taken nor answered, until DropHeld (a page that goes away
+  // meanwhile takes it along).
+  enum class SendFate { Answered, TakenUnanswered, Dropped, Held };
   void SetSendFate(std::function<SendFate(const SentMessage&)> fate) { sendFate_ = std::move(fate); }
   int TakenUnanswered() const { return takenUnanswered_; }
   int DroppedSends() const { return droppedSends_; }
+  int HeldSends() const { return static_cast<int>(held_.size()); }
+  void DropHeld();
+  // The chat of `phone` as a page loaded anew shows it: its history, or
+  // empty (not loaded yet).
+  void SetHistoryShown(const std::string& phone, bool shown);
+  // The chat stamps what the page sends with a clock `seconds` off the
+  // machine's.
+  void SetChatClockSkew(long long seconds) { chatClockSkew_ = seconds; }
+  // A page loaded from now on has its store (what the script works on)
+  // `ms` after its chat list.
+  void SetStoreDelayMs(int ms) { storeDelayMs_ = ms; }
+  // The longest a message took to leave the page once the page had taken
+  // it (its send resolved), in milliseconds.
+  long long LongestLeaveMs() const { return longestLeaveMs_; }
 
   const std::vector<SentMessage>& Sent() const { return sent_; }
   std::vector<SentMessage> SentTo(const std::string& phone) const;
@@ -134,6 +152,7 @@ class FakeWhatsAppServer : public QObject {
   // client's shape.
   std::string MessagesJson(const std::string& chatId) const;
   Chat& ChatOf(const std::string& phone);
+  static std::string SerializedId(const std::string& chatId, const Message& message);
   // A message the page sent goes into its chat.
   void RecordSent(const SentMessage& message);
   std::string IdOf(const std::string& phone) const;
@@ -163,6 +182,11 @@ class FakeWhatsAppServer : public QObject {
   std::function<SendFate(const SentMessage&)> sendFate_;
   int takenUnanswered_ = 0;
   int droppedSends_ = 0;
+  std::vector<QTcpSocket*> held_;
+  std::set<std::string> hiddenHistories_;  // chat ids
+  long long chatClockSkew_ = 0;
+  int storeDelayMs_ = 0;
+  long long longestLeaveMs_ = 0;
   std::set<std::string> bareIds_;
 };
 
