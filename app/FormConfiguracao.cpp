@@ -81,6 +81,9 @@ constexpr const char* kFalhaGravar =
 constexpr const char* kFalhaGravarAnexoGravado =
     "O arquivo anexo foi gravado no ERP.INI e já vale para a próxima resposta. Não foi possível gravar as demais "
     "configurações; as configurações do banco de dados em vigor, o nome e o menu continuam como estavam";
+constexpr const char* kFalhaGravarIni =
+    "O nome e o menu foram gravados e as configurações valem até o Tramontix terminar, mas não foi possível "
+    "gravar o ERP.INI";
 constexpr const char* kFalhaLer = "Não foi possível mostrar o nome e o menu";
 constexpr const char* kFalhaOperacao = "Não foi possível concluir a operação";
 
@@ -660,13 +663,20 @@ void TForm_configuracao::Button1Click() {
           MostrarFalha(falha, textoDaFalha);
           return;
         }
-        GravarERPIni(FArquivoIni, cfg);
-        FDM.AplicarArquivo(cfg.ARQUIVO);
+        // The database has taken the name and the menu: nothing of them is
+        // left in the window to be written again, whatever becomes of the
+        // settings file.
         FNomeAlterado = false;
         Grid2Model->Esvaziar();  // written; the next opening reads the tables
         if (gravacao->lido) {
           FDM._filtros = gravacao->filtros;
           FDM._mensagem = gravacao->mensagem;
+        }
+        FDM.AplicarArquivo(cfg.ARQUIVO);
+        try {
+          GravarERPIni(FArquivoIni, cfg);
+        } catch (const std::exception& e) {
+          Mensagem(FalhaDoBanco(kFalhaGravarIni, e.what()), "Erro");
         }
         if (gravacao->novaConexao)
           Mensagem("As novas configurações do banco de dados valem a partir do próximo acesso ao banco.",

@@ -598,10 +598,14 @@ void RAzaver::ForceBrowserDestroy(IConsoleWindow* console) {
   console->PostBrowserDestroy();
 }
 
-void RAzaver::Disconnect() {
+void RAzaver::RefuseWhileClosing() const {
   const TStatusType status = Status();
   if (status == Inject_Destroying || status == Server_Disconnecting)
     throw Exception(MsgText(MSG_ExceptDestroying));
+}
+
+void RAzaver::Disconnect() {
+  RefuseWhileClosing();
   if (FDestruido) return;
   FDestruido = true;
   using Clock = std::chrono::steady_clock;
@@ -641,6 +645,10 @@ void RAzaver::Disconnect() {
 void RAzaver::ShutDown(bool PWarning) {
   IRAzaverDialogs* dialogs = RAzaverDialogs();
   if (PWarning && (dialogs == nullptr || !dialogs->Confirm(MsgText(MSG_AskCloseApplication)))) throw EAbort();
+  // Before anything of the end begins: the wait window's showing starts the
+  // program's own end (its watch ends the process at its bound), and a
+  // refused shut-down must leave the service running as it was.
+  RefuseWhileClosing();
   // The session is not opened again from here on.
   FShuttingDown = true;
   FReopenTmr->stop();

@@ -113,6 +113,9 @@ class RAzaver : public TComponent {
   // latest, taking the session as destroyed. The window is forgotten
   // DestroyTimerMs later.
   void Disconnect();
+  // Refused, as Disconnect refuses it, while a session is still closing:
+  // then nothing of the program's end begins (no wait window, and a session
+  // dropped later is still opened again).
   void ShutDown(bool PWarning = true);
   std::string StatusToStr() const { return StatusText(Status()); }
 
@@ -294,6 +297,8 @@ class RAzaver : public TComponent {
   // its timer fires, so that a new login creates a new one.
   void ForgetDisconnectedConsole();
   void ForceBrowserDestroy(IConsoleWindow* console);
+  // Raises "Aguarde... Finalizando aplicação" while a session is closing.
+  void RefuseWhileClosing() const;
   void ReleaseConsoleWindow();
   // A forgotten console window is freed once it is no longer busy handling a
   // line or a notification (it may be forgotten from inside one).

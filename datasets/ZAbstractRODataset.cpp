@@ -1069,6 +1069,11 @@ void TZAbstractRODataset::WriteStringField(TField* Field, const char* Text) {
   const int C = DefineFieldIndex(Field);
   const std::size_t Len = std::strlen(Text);
   if (UseRawStrings()) {
+    // A US-ASCII client takes the controls' bytes as they come: only text
+    // within ASCII is the same in both.
+    const PZConSettings S = FRowAccessor->ConSettings();
+    if (S->ClientCodePage && S->ClientCodePage->CP == 20127 && S->CTRL_CP != 20127)
+      CheckClientCodePageHolds(Field, PRawToUnicode(Text, Len, S->CTRL_CP ? S->CTRL_CP : zCP_UTF8));
     FRowAccessor->SetPAnsiChar(C, Text, &Len);
   } else {
     const PZConSettings S = FRowAccessor->ConSettings();

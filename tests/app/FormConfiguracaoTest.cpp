@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -334,6 +335,44 @@ TEST_F(FormConfiguracaoTest, OptionsAddedAndDeletedAreWrittenByGravarAndDiscarde
     else
       EXPECT_EQ(Menu(), (std::vector<std::string>{"1|Horários|Das 8 às 18", "2|Endereço|Rua A, 10"}));
   }
+}
+
+// "ERP.INI" that cannot be written (here a link into /proc, where nothing can
+// be created, even by root) does not undo what the database has taken: a
+// "Gravar" whose commit went through leaves no work in the window to be
+// written a second time. A second "Gravar" added the new option again.
+TEST_F(FormConfiguracaoTest, AGravarWhoseIniCannotBeWrittenLeavesNothingToBeWrittenTwice) {
+  std::filesystem::remove(dir_.File("ERP.INI"));
+  std::filesystem::create_symlink("/proc/version", dir_.File("ERP.INI"));
+  form_->PageControl1->setCurrentIndex(1);
+  form_->host->setText(QString::fromStdString(db_->cfg.HOST));
+  form_->port->setText(QString::fromStdString(db_->cfg.PORT));
+  form_->database->setText(QString::fromStdString(db_->cfg.DATABASE));
+  form_->user->setText(QString::fromStdString(db_->cfg.USER));
+  form_->senha->setText(QString::fromStdString(db_->cfg.PASSWORD));
+  form_->arquivo->setText("antigo.pdf");
+  QTableView* grade = form_->DBGrid2;
+  grade->setFocus();
+  QTest::keyClick(grade, Qt::Key_Insert);
+  QLineEdit* editor = Editor(grade);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "3");
+  Confirmar(editor);
+  Digitar(2, 1, "Contato");
+  Digitar(2, 2, "Fale conosco");
+  const std::vector<std::string> gravado = {"1|Horários|Das 8 às 18", "2|Endereço|Rua A, 10", "3|Contato|Fale conosco"};
+
+  QTest::mouseClick(form_->Button1, Qt::LeftButton);
+  Esperar();
+  EXPECT_EQ(Menu(), gravado);
+  ASSERT_EQ(mensagens_.size(), 1u);
+  EXPECT_NE(mensagens_[0].find("ERP.INI"), std::string::npos) << mensagens_[0];
+  if (form_->isVisible()) {
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    Esperar();
+  }
+  EXPECT_EQ(Menu(), gravado);
+  EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
 // On a first start the tables are empty: the operator builds the menu from

@@ -441,6 +441,36 @@ TEST_F(RAzaverTest, ClosingStatesRefuseDisconnectAndLogin) {
                 "mais tarde"});
 }
 
+// A shut-down asked while a dropped session is still closing is refused as
+// Disconnect refuses it, before anything of the program's end begins: the
+// wait window, whose showing starts the program's end (and its watch, which
+// ends the process at its bound), is not shown, and a session dropped later
+// is still opened again. The service goes on as it was.
+TEST_F(RAzaverTest, AShutDownRefusedWhileTheSessionClosesBeginsNothingOfTheEnd) {
+  razaver_->SetKeepSessionOpen(true);
+  StartSession();
+  const struct {
+    TTypeHeader kind;
+    const char* name;
+  } closingStates[] = {{Th_Disconnecting, "Th_Disconnecting"}, {Th_Destroying, "Th_Destroying"}};
+  for (const auto& closing : closingStates) {
+    SCOPED_TRACE(closing.name);
+    Notify(closing.kind);
+    dialogs_.shown.clear();
+    try {
+      razaver_->ShutDown(false);
+      ADD_FAILURE() << "shut down while the session was closing";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Aguarde... Finalizando aplicação");
+    }
+    EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.shown.front();
+  }
+  EXPECT_FALSE(engine_.config.freed);
+  Notify(Th_Destroy);
+  Notify(Th_ForceDisconnect);
+  EXPECT_TRUE(razaver_->ReopenPending()) << "a dropped session is no longer opened again";
+}
+
 TEST_F(RAzaverTest, LoginWithoutAReadyScriptShowsTheConsoleMessage) {
   TearDown();
   scriptReady_ = false;

@@ -19,8 +19,10 @@ class ZQueryClientCharsetMySQLTest : public MySqlTest {
     Utf8.SetClientCodepage("utf8mb4");
     Utf8.Connect();
     ConfigureServerConnection(Latin1, Server);
+    ConfigureServerConnection(Ascii, Server);
   }
   void TearDown() override {
+    Ascii.Disconnect();
     Latin1.Disconnect();
     Utf8.Disconnect();
     MySqlTest::TearDown();
@@ -28,7 +30,9 @@ class ZQueryClientCharsetMySQLTest : public MySqlTest {
 
   TZConnection Utf8;
   TZConnection Latin1;
+  TZConnection Ascii;
   const TClientCharset Charset{Utf8, Latin1, "latin1", " CHARACTER SET utf8mb4"};
+  const TClientCharset AsciiCharset{Utf8, Ascii, "ascii", " CHARACTER SET utf8mb4"};
 };
 
 // The letters of Portuguese and Spanish, and the signs Windows-1252 adds to
@@ -40,6 +44,12 @@ TEST_F(ZQueryClientCharsetMySQLTest, TextsTheCharsetHoldsReadAndWriteExactly) {
 
 TEST_F(ZQueryClientCharsetMySQLTest, ATextTheCharsetCannotHoldIsRefused) {
   TClientCharsetCases::ATextTheCharsetCannotHoldIsRefused(Charset, "José", {"日本", "😀", "ő"});
+}
+
+// A client in US-ASCII takes 8-bit text as it comes: text beyond ASCII is
+// refused there too (it went to the server as the controls' UTF-8 bytes).
+TEST_F(ZQueryClientCharsetMySQLTest, ATextAnAsciiClientCannotHoldIsRefused) {
+  TClientCharsetCases::ATextTheCharsetCannotHoldIsRefused(AsciiCharset, "Jose", {"é", "日本"});
 }
 
 }  // namespace
