@@ -66,7 +66,8 @@ int PortaDaConfiguracao(const std::string& texto) {
   int porta = 0;
   const char* end = texto.data() + texto.size();
   const auto [ptr, error] = std::from_chars(texto.data(), end, porta);
-  if (texto.empty() || error != std::errc() || ptr != end)
+  // A TCP port is 0 (the client's default) to 65535.
+  if (texto.empty() || error != std::errc() || ptr != end || porta < 0 || porta > 65535)
     throw Exception("'" + texto + "' não é um número de porta válido");
   return porta;
 }

@@ -3,10 +3,12 @@
 #include "datasets/ZStreamBlob.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/SysUtils.h"
 #include "platform/dataset/DBHooks.h"
 #include "platform/dataset/NativeValues.h"
@@ -1411,7 +1413,14 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
       case ftCurrency: {
         double V;
         std::memcpy(&V, Buffer, 8);
-        FRowAccessor->SetCurrency(C, Currency::FromScaled(std::llround(V * Currency::Scale)));
+        const std::optional<Currency> Value = CurrencyOfFloat(V);
+        if (!Value) {
+          char Text[64];
+          const auto Written = std::to_chars(Text, Text + sizeof Text, V);
+          throw EZDatabaseError("Value " + std::string(Text, Written.ptr) + " of field " + Field->DisplayName() +
+                                " is out of the range of a currency");
+        }
+        FRowAccessor->SetCurrency(C, *Value);
         break;
       }
       case ftExtended:

@@ -1,6 +1,7 @@
 #include "platform/classes/CheckedNumbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -159,6 +160,12 @@ std::optional<std::int64_t> Int64OfIntegralFloat(long double value) {
   if (!std::isfinite(value) || value != std::trunc(value) || value >= Bound || value < -Bound)
     return std::nullopt;
   return static_cast<std::int64_t>(value);
+}
+
+std::optional<Currency> CurrencyOfFloat(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return CurrencyOfDecimalText(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
 }
 
 }  // namespace tmx

@@ -44,6 +44,11 @@ std::optional<std::int64_t> Int64OfDecimalText(std::string_view text);
 // the currency range (NaN and the infinities included).
 std::optional<Currency> CurrencyOfDecimalText(std::string_view text);
 
+// A double as currency by its shortest text, so that it rounds as the decimal
+// it was written as (0.1 is 0.1000, not the binary value below it); nothing
+// for NaN, an infinity or a value beyond the currency range.
+std::optional<Currency> CurrencyOfFloat(double value);
+
 // A floating value that is an integer within 64 bits, as that integer;
 // nothing for a fraction (1.5), NaN, an infinity or a value beyond the range.
 std::optional<std::int64_t> Int64OfIntegralFloat(long double value);

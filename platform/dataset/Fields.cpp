@@ -263,7 +263,9 @@ void TField::SetAsFloat(double) {
 // A floating value is currency by its shortest text, so that it rounds as
 // the decimal it was written as.
 Currency TField::AsCurrency() const {
-  return CurrencyOf(ShortestText(AsFloat()));
+  const double value = AsFloat();
+  if (const auto currency = CurrencyOfFloat(value)) return *currency;
+  RangeError(ShortestText(value), "a currency");
 }
 
 Currency TField::CurrencyOf(const std::string& numberText) const {

@@ -32,7 +32,8 @@ TEST(BotConfiguracaoTest, SettingsFileGivesEachKeyOrItsDefault) {
 
 TEST(BotConfiguracaoTest, PortMustBeADecimalNumber) {
   EXPECT_EQ(PortaDaConfiguracao("3306"), 3306);
-  for (const char* bad : {"abc", "", "33 06", "3306x", "99999999999"}) {
+  EXPECT_EQ(PortaDaConfiguracao("65535"), 65535);
+  for (const char* bad : {"abc", "", "33 06", "3306x", "99999999999", "-1", "65536", "70000"}) {
     try {
       PortaDaConfiguracao(bad);
       ADD_FAILURE() << bad;

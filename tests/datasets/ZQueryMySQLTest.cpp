@@ -766,6 +766,34 @@ TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
   EXPECT_EQ(Twice->AsInteger(), 6);
 }
 
+// A calculated currency field takes a float as the decimal it was written
+// as (0.00015 rounds half away from zero to 0.0002, where the binary value
+// times 10,000 is 1.4999...), and refuses one beyond the currency range
+// instead of storing a wrapped number.
+TEST_F(ZQueryMySQLTest, ACalculatedCurrencyFieldTakesTheWrittenDecimalOrRefusesWhatItCannotHold) {
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  Query->Close();
+  for (int I = 0; I < Query->FieldDefs().Count(); ++I)
+    Query->FieldDefs()[I].CreateField(Query.get(), Query.get());
+  auto* Price = new TCurrencyField(Query.get());
+  Price->SetFieldName("price");
+  Price->SetFieldKind(fkCalculated);
+  Price->SetDataSet(Query.get());
+  std::vector<std::string> Refused;
+  Query->OnCalcFields = [&](TDataSet* D) {
+    try {
+      D->FieldByName("price")->SetAsFloat(1e15);
+    } catch (const EDatabaseError& E) {
+      Refused.push_back(E.what());
+    }
+    D->FieldByName("price")->SetAsFloat(0.00015);
+  };
+  Query->Open();
+  EXPECT_EQ(Price->AsCurrency(), Currency::FromScaled(2));
+  ASSERT_FALSE(Refused.empty());
+  EXPECT_NE(Refused.front().find("out of the range of a currency"), std::string::npos) << Refused.front();
+}
+
 TEST_F(ZQueryMySQLTest, LargeTextAndBinaryFieldsAreWrittenThroughTheirStreams) {
   Open("SELECT id, note, pic FROM ds_query_t ORDER BY id");
   Query->Edit();
