@@ -1299,8 +1299,15 @@ inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int
       if (Len) std::memcpy(Buffer, P, Len);
       static_cast<char*>(Buffer)[Len] = '\0';
     }
-  } else if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) {
-    return false;
+  } else {
+    try {
+      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) return false;
+    } catch (const EZValueNotHeld&) {
+      // A value the row could not hold is present all the same: only a read
+      // of the value itself raises.
+      if (Buffer) throw;
+      return true;
+    }
   }
   return !RS->WasNull();
 }

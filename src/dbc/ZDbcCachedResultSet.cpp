@@ -999,7 +999,7 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
         A->SetDouble(I, Src->GetDouble(I));
         break;
       case stCurrency:
-        A->SetCurrency(I, Src->GetCurrency(I));
+        if (!CopySourceCurrency(I)) continue;
         break;
       case stBigDecimal:
         DecimalFieldAssignFromResultSet(I);
@@ -1034,6 +1034,22 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
     }
     if (Src->WasNull()) A->SetNull(I);
   }
+}
+
+// A currency the source cannot read (a PostgreSQL money beyond the currency
+// range) is flagged in the row instead of failing the fetch: the other rows
+// and columns read as usual, and a read of that value raises. False when
+// flagged.
+bool TZCachedResultSet::CopySourceCurrency(int ColumnIndex) {
+  Currency Value;
+  try {
+    Value = FResultSet->GetCurrency(ColumnIndex);
+  } catch (const EZSQLException&) {
+    FRowAccessor->SetValueNotHeld(ColumnIndex);
+    return false;
+  }
+  FRowAccessor->SetCurrency(ColumnIndex, Value);
+  return true;
 }
 
 void TZCachedResultSet::FetchAll() {
@@ -1121,8 +1137,17 @@ float TZCachedResultSet::GetFloat(int ColumnIndex) {
 double TZCachedResultSet::GetDouble(int ColumnIndex) {
   TMX_READ_SOURCE(stDouble, GetDouble, Same);
 }
+// A currency the source cannot read is, for the reader, a value not held,
+// as it is in a copied row.
 Currency TZCachedResultSet::GetCurrency(int ColumnIndex) {
-  TMX_READ_SOURCE(stCurrency, GetCurrency, Same);
+  if (!ReadsSourceAs(ColumnIndex, stCurrency)) return TZAbstractCachedResultSet::GetCurrency(ColumnIndex);
+  try {
+    return SourceValue(FResultSet->GetCurrency(ColumnIndex));
+  } catch (const EZValueNotHeld&) {
+    throw;
+  } catch (const EZSQLException& E) {
+    throw EZValueNotHeld(E.what());
+  }
 }
 Extended TZCachedResultSet::GetBigDecimal(int ColumnIndex) {
   TMX_READ_SOURCE(stBigDecimal, GetBigDecimal, Same);
