@@ -151,18 +151,21 @@ TEST_F(ZQueryNumbersPostgreSQLTest, MoneyBeyondTheCurrencyRangeRaisesOnItsReadOn
 }
 
 // A NUMERIC that no double or currency holds raises when read as one (a
-// double read inf, a currency -922337203685477.5808); its exact text is
-// still shown.
+// double read inf, a currency -922337203685477.5808), and so does a double
+// that no currency holds; the NUMERIC's exact text is still shown.
 TEST_F(ZQueryNumbersPostgreSQLTest, DecimalNoDoubleOrCurrencyHoldsRaises) {
   TZQuery Query;
   Query.SetConnection(&Connection);
   Query.SQL().SetText(
-      "SELECT CAST(1e500 AS numeric) AS big, CAST('NaN' AS numeric) AS nan, CAST(2.5 AS numeric) AS small");
+      "SELECT CAST(1e500 AS numeric) AS big, CAST('NaN' AS numeric) AS nan, CAST(2.5 AS numeric) AS small,"
+      " CAST('NaN' AS float8) AS fnan, CAST('-Infinity' AS float8) AS finf, CAST(1e34 AS float8) AS fbig");
   Query.Open();
   EXPECT_THROW(Query.FieldByName("big")->AsFloat(), EDatabaseError);
   EXPECT_THROW(Query.FieldByName("big")->AsCurrency(), EDatabaseError);
   EXPECT_EQ(Query.FieldByName("big")->AsString(), "1" + std::string(500, '0'));
   EXPECT_THROW(Query.FieldByName("nan")->AsCurrency(), EDatabaseError);
+  for (const char* Name : {"fnan", "finf", "fbig"})
+    EXPECT_THROW(Query.FieldByName(Name)->AsCurrency(), EDatabaseError) << Name;
   EXPECT_EQ(Query.FieldByName("small")->AsFloat(), 2.5);
   EXPECT_EQ(Query.FieldByName("small")->AsCurrency().Scaled, 25000);
 }
