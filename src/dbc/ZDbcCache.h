@@ -63,6 +63,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
 
@@ -88,12 +89,6 @@ static_assert(offsetof(TZRowBuffer, Columns) == RowHeaderSize);
 inline constexpr std::uint8_t bIsNull = 0;
 inline constexpr std::uint8_t bIsNotNull = 1;
 inline constexpr std::uint8_t bValueNotHeld = 2;
-
-// A column's value that its slot could not hold was read.
-class EZValueNotHeld : public EZSQLException {
- public:
-  using EZSQLException::EZSQLException;
-};
 inline constexpr int PointerSlotSize = static_cast<int>(sizeof(void*));
 inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(std::uint32_t));
 

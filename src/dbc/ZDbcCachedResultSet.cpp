@@ -1044,7 +1044,7 @@ bool TZCachedResultSet::CopySourceCurrency(int ColumnIndex) {
   Currency Value;
   try {
     Value = FResultSet->GetCurrency(ColumnIndex);
-  } catch (const EZSQLException&) {
+  } catch (const EZValueNotHeld&) {
     FRowAccessor->SetValueNotHeld(ColumnIndex);
     return false;
   }
@@ -1137,17 +1137,8 @@ float TZCachedResultSet::GetFloat(int ColumnIndex) {
 double TZCachedResultSet::GetDouble(int ColumnIndex) {
   TMX_READ_SOURCE(stDouble, GetDouble, Same);
 }
-// A currency the source cannot read is, for the reader, a value not held,
-// as it is in a copied row.
 Currency TZCachedResultSet::GetCurrency(int ColumnIndex) {
-  if (!ReadsSourceAs(ColumnIndex, stCurrency)) return TZAbstractCachedResultSet::GetCurrency(ColumnIndex);
-  try {
-    return SourceValue(FResultSet->GetCurrency(ColumnIndex));
-  } catch (const EZValueNotHeld&) {
-    throw;
-  } catch (const EZSQLException& E) {
-    throw EZValueNotHeld(E.what());
-  }
+  TMX_READ_SOURCE(stCurrency, GetCurrency, Same);
 }
 Extended TZCachedResultSet::GetBigDecimal(int ColumnIndex) {
   TMX_READ_SOURCE(stBigDecimal, GetBigDecimal, Same);
