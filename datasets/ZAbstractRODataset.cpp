@@ -1322,8 +1322,15 @@ inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int
       if (Len) std::memcpy(Buffer, P, Len);
       static_cast<char*>(Buffer)[Len] = '\0';
     }
-  } else if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) {
-    return false;
+  } else {
+    try {
+      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) return false;
+    } catch (const EZValueNotHeld&) {
+      // A value the row could not hold is present all the same: only a read
+      // of the value itself raises.
+      if (Buffer) throw;
+      return true;
+    }
   }
   return !RS->WasNull();
 }
@@ -1850,17 +1857,34 @@ std::string RemoveDirections(const std::string& SortText) {
 }
 }  // namespace
 
-void TZAbstractRODataset::SetSortedFields(const std::string& Value) {
-  const std::string SortText = Trim(Value);
-  if (SortText == FIndexFieldNames) return;
+// A sort the rows refuse (a value that cannot be read) leaves the order
+// and the sort fields as they were: a later post or refresh sorts by them
+// again, and would raise again.
+void TZAbstractRODataset::ApplySortText(const std::string& SortText, bool RefreshWhenUnsorted) {
+  const std::string OldIndexFieldNames = FIndexFieldNames;
+  const std::string OldSortedFields = FSortedFields;
+  const TSortType OldSortType = FSortType;
   FIndexFieldNames = SortText;
   FSortType = SortTypeOf(SortText);
   FSortedFields = FSortType == stIgnored ? SortText : RemoveDirections(SortText);
   if (!Active()) return;
-  if (FSortedFields.empty() && FRequestLive)
-    Refresh();
-  else
-    InternalSort();
+  try {
+    if (FSortedFields.empty() && RefreshWhenUnsorted)
+      Refresh();
+    else
+      InternalSort();
+  } catch (...) {
+    FIndexFieldNames = OldIndexFieldNames;
+    FSortedFields = OldSortedFields;
+    FSortType = OldSortType;
+    throw;
+  }
+}
+
+void TZAbstractRODataset::SetSortedFields(const std::string& Value) {
+  const std::string SortText = Trim(Value);
+  if (SortText == FIndexFieldNames) return;
+  ApplySortText(SortText, FRequestLive);
 }
 
 std::string TZAbstractRODataset::IndexFieldNames() const {
@@ -1880,14 +1904,7 @@ void TZAbstractRODataset::SetIndexFieldNames(const std::string& Value) {
   SortText.erase(
       std::remove_if(SortText.begin(), SortText.end(), [](char Ch) { return Ch == '[' || Ch == ']'; }),
       SortText.end());
-  FIndexFieldNames = SortText;
-  FSortType = SortTypeOf(SortText);
-  FSortedFields = FSortType == stIgnored ? SortText : RemoveDirections(SortText);
-  if (!Active()) return;
-  if (FSortedFields.empty())
-    Refresh();
-  else
-    InternalSort();
+  ApplySortText(SortText, true);
 }
 
 void TZAbstractRODataset::SetSortType(TSortType Value) {

@@ -314,6 +314,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TZCompiledFilter* CompiledFilter();
   void RereadRows();
   void InternalSort();
+  void ApplySortText(const std::string& SortText, bool RefreshWhenUnsorted);
   bool GotoRow(int RowNo);
   void MoveRecNo(int Value);
   // Forward-only: the result set is read once, in order, without the driver's

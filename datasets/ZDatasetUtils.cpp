@@ -255,10 +255,25 @@ struct TZAccessorSink {
   void operator()(TZTimestampValue V) const { RA->SetTimestamp(Index, V.Value); }
 };
 
+// A currency the result set's row holds beyond the currency range is
+// flagged in the record too: the record is shown, and a read of that value
+// raises. False when flagged (the result set's NULL tells nothing then).
+bool FetchCurrencyColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
+  try {
+    return ReadScalarColumn(RS, Column, Type, TZAccessorSink{RA, Index});
+  } catch (const EZValueNotHeld&) {
+    RA->SetValueNotHeld(Index);
+    return false;
+  }
+}
+
 // Reads column Column of the result set into accessor column Index by the
-// field's type; false for a type that is not copied.
+// field's type; false when nothing is left to do (a type that is not copied,
+// a value flagged as not held).
 bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   switch (Type) {
+    case ftBCD:
+      return FetchCurrencyColumn(RS, Column, Type, RA, Index);
     case ftExtended: {
       // The record keeps the decimal's exact text, every digit of it; a
       // NULL has no text, and no number to keep.

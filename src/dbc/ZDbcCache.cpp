@@ -270,6 +270,12 @@ void TZRowAccessor::RaiseColumnIndex(int ColumnIndex) const {
   throw EZSQLException(FormatSQLMessage(SColumnIsNotAccessable, ColumnIndex));
 }
 
+void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
+  throw EZValueNotHeld("The value of column " + std::to_string(ColumnIndex) +
+                       " cannot be read as a currency (beyond 922337203685477.5807 either way, or no number);"
+                       " select it as a decimal to read it exactly");
+}
+
 TZSQLType TZRowAccessor::GetColumnType(int ColumnIndex) {
   CheckColumnIndex(ColumnIndex);
   return TypeOf(ColumnIndex);
@@ -281,6 +287,7 @@ int TZRowAccessor::GetColumnLength(int ColumnIndex) {
 }
 
 void* TZRowAccessor::GetColumnData(int ColumnIndex, bool& IsNull) {
+  if (*Flag(ColumnIndex) == bValueNotHeld) RaiseValueNotHeld(ColumnIndex);
   IsNull = *Flag(ColumnIndex) == bIsNull;
   return Slot(ColumnIndex);
 }

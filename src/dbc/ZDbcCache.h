@@ -11,7 +11,7 @@
 //   offset 9  Columns  ColumnsSize bytes; RowSize = ColumnsSize + 9
 //
 // Column i starts at offset(i) of Columns: one null-flag byte (0 = NULL,
-// 1 = present), then its slot. offset(1) = 0, offset(i+1) = offset(i) + 1 +
+// 1 = present, 2 = present but beyond what its slot holds), then its slot. offset(1) = 0, offset(i+1) = offset(i) + 1 +
 // slot size of column i. Slots are unaligned; read and write them with memcpy.
 //
 //   type                              slot  content
@@ -48,6 +48,11 @@
 // and raise where that type cannot hold the value. A present decimal column
 // without a block reads as 0.
 //
+// A currency value beyond the currency range (a PostgreSQL money under few
+// fraction digits) is flagged 2 with a zero slot: the row is kept, its other
+// columns read as usual, and every getter of that column, its comparison
+// and GetValue raise (EZValueNotHeld); a setter or SetNull clears the flag.
+//
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
 #pragma once
@@ -58,6 +63,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
 
@@ -82,6 +88,7 @@ static_assert(offsetof(TZRowBuffer, Columns) == RowHeaderSize);
 
 inline constexpr std::uint8_t bIsNull = 0;
 inline constexpr std::uint8_t bIsNotNull = 1;
+inline constexpr std::uint8_t bValueNotHeld = 2;
 inline constexpr int PointerSlotSize = static_cast<int>(sizeof(void*));
 inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(std::uint32_t));
 
@@ -164,7 +171,9 @@ class TZRowAccessor {
   bool ReadFixedSlot(int ColumnIndex, TZSQLType Type, T& Value, bool& IsNull) const {
     if (FBuffer == nullptr || ColumnIndex < 1 || ColumnIndex > FColumnCount || TypeOf(ColumnIndex) != Type)
       return false;
-    IsNull = *Flag(ColumnIndex) != bIsNotNull;
+    const std::uint8_t F = *Flag(ColumnIndex);
+    if (F == bValueNotHeld) return false;  // the getter raises
+    IsNull = F != bIsNotNull;
     Value = IsNull ? T() : SlotValue<T>(Slot(ColumnIndex));
     return true;
   }
@@ -205,6 +214,8 @@ class TZRowAccessor {
   // Setters.
   void SetNull(int ColumnIndex);
   void SetNotNull(int ColumnIndex);
+  // Flags a present value the column's slot cannot hold (see the layout).
+  void SetValueNotHeld(int ColumnIndex);
   void SetBoolean(int ColumnIndex, bool Value);
   void SetByte(int ColumnIndex, std::uint8_t Value);
   void SetShort(int ColumnIndex, std::int8_t Value);
@@ -251,6 +262,7 @@ class TZRowAccessor {
     if (FBuffer == nullptr || ColumnIndex < 1 || ColumnIndex > FColumnCount) RaiseColumnIndex(ColumnIndex);
   }
   [[noreturn]] void RaiseColumnIndex(int ColumnIndex) const;
+  [[noreturn]] void RaiseValueNotHeld(int ColumnIndex) const;
   static std::size_t Idx(int ColumnIndex) { return static_cast<std::size_t>(ColumnIndex - 1); }
   std::uint8_t* FlagAddr(PZRowBuffer Buffer, int ColumnIndex) const {
     return &Buffer->Columns[FColumnOffsets[Idx(ColumnIndex)]];

@@ -999,7 +999,7 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
         A->SetDouble(I, Src->GetDouble(I));
         break;
       case stCurrency:
-        A->SetCurrency(I, Src->GetCurrency(I));
+        if (!CopySourceCurrency(I)) continue;
         break;
       case stBigDecimal:
         DecimalFieldAssignFromResultSet(I);
@@ -1034,6 +1034,22 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
     }
     if (Src->WasNull()) A->SetNull(I);
   }
+}
+
+// A currency the source cannot read (a PostgreSQL money beyond the currency
+// range) is flagged in the row instead of failing the fetch: the other rows
+// and columns read as usual, and a read of that value raises. False when
+// flagged.
+bool TZCachedResultSet::CopySourceCurrency(int ColumnIndex) {
+  Currency Value;
+  try {
+    Value = FResultSet->GetCurrency(ColumnIndex);
+  } catch (const EZValueNotHeld&) {
+    FRowAccessor->SetValueNotHeld(ColumnIndex);
+    return false;
+  }
+  FRowAccessor->SetCurrency(ColumnIndex, Value);
+  return true;
 }
 
 void TZCachedResultSet::FetchAll() {

@@ -209,7 +209,7 @@ void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const cha
                             const char* Owner) {
   // "an unsigned", "an 8-bit", "an extended"
   const bool Vowel = std::string_view("aeiou8").find(TypeName[0]) != std::string_view::npos;
-  throw EZSQLException("Value " + Value + " of " + Owner + " " + std::to_string(ColumnIndex) +
+  throw EZValueNotHeld("Value " + Value + " of " + Owner + " " + std::to_string(ColumnIndex) +
                        " is out of the range of " + (Vowel ? "an " : "a ") + TypeName);
 }
 
@@ -285,7 +285,7 @@ Currency CurrencyFromFloat(Extended Value, int ColumnIndex) {
 }
 
 void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner) {
-  throw EZSQLException("Value '" + Text + "' of " + Owner + " " + std::to_string(ColumnIndex) +
+  throw EZValueNotHeld("Value '" + Text + "' of " + Owner + " " + std::to_string(ColumnIndex) +
                        " is not a number");
 }
 

@@ -17,6 +17,13 @@
 
 namespace tmx {
 
+// A value that the type asked for cannot hold, or text that is no number:
+// what the raisers below throw, and what a row flags as a value not held.
+class EZValueNotHeld : public EZSQLException {
+ public:
+  using EZSQLException::EZSQLException;
+};
+
 // "Value <Value> of column <ColumnIndex> is out of the range of a(n) <TypeName>";
 // Owner names what the index counts ("column", "parameter").
 [[noreturn]] void RaiseIntegerOutOfRange(const std::string& Value, int ColumnIndex, const char* TypeName,

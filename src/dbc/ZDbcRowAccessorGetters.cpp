@@ -290,11 +290,12 @@ Extended TZRowAccessor::ReadExtended(int ColumnIndex, int Kind) {
   }
 }
 
-#define TMX_NULL_CHECK(Zero)              \
-  if (*Flag(ColumnIndex) != bIsNotNull) { \
-    IsNull = true;                        \
-    return Zero;                          \
-  }                                       \
+#define TMX_NULL_CHECK(Zero)                                                 \
+  if (*Flag(ColumnIndex) != bIsNotNull) {                                    \
+    if (*Flag(ColumnIndex) == bValueNotHeld) RaiseValueNotHeld(ColumnIndex); \
+    IsNull = true;                                                           \
+    return Zero;                                                             \
+  }                                                                          \
   IsNull = false
 
 // The integer getters answer the stored value when it fits the requested
@@ -897,6 +898,7 @@ Ref<IZDataSet> TZRowAccessor::GetDataSet(int, bool& IsNull) {
 }
 
 TZVariant TZRowAccessor::GetValue(int ColumnIndex) {
+  if (*Flag(ColumnIndex) == bValueNotHeld) RaiseValueNotHeld(ColumnIndex);
   if (*Flag(ColumnIndex) != bIsNotNull) return EncodeNull();
   bool IsNull = false;
   const std::uint8_t* P = Slot(ColumnIndex);

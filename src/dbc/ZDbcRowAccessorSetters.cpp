@@ -77,6 +77,7 @@ Ref<IZBlob> TZRowAccessor::NewEmptyLob(int ColumnIndex) {
 
 void TZRowAccessor::SetNull(int ColumnIndex) {
   std::uint8_t* F = Flag(ColumnIndex);
+  if (*F == bValueNotHeld) *F = bIsNull;
   if (*F != bIsNotNull) return;
   *F = bIsNull;
   const TZSQLType T = TypeOf(ColumnIndex);
@@ -94,6 +95,12 @@ void TZRowAccessor::SetNull(int ColumnIndex) {
     WriteAs<void*>(P, nullptr);
     if (DataSet != nullptr) DataSet->Release();
   }
+}
+
+void TZRowAccessor::SetValueNotHeld(int ColumnIndex) {
+  SetNull(ColumnIndex);
+  std::memset(Slot(ColumnIndex), 0, static_cast<std::size_t>(RowSlotSize(TypeOf(ColumnIndex))));
+  *Flag(ColumnIndex) = bValueNotHeld;
 }
 
 void TZRowAccessor::SetNotNull(int ColumnIndex) {

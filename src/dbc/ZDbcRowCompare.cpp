@@ -375,6 +375,7 @@ int TZRowAccessor::CompareBuffer(PZRowBuffer Buffer1, PZRowBuffer Buffer2, int C
   if (CompareFunc == CompareNothing) return 0;
   const std::uint8_t* F1 = FlagAddr(Buffer1, ColumnIndex);
   const std::uint8_t* F2 = FlagAddr(Buffer2, ColumnIndex);
+  if (*F1 == bValueNotHeld || *F2 == bValueNotHeld) RaiseValueNotHeld(ColumnIndex);
   const std::uint8_t* S1 = F1 + 1;
   const std::uint8_t* S2 = F2 + 1;
   return CompareFunc(*F1 == bIsNull, *F2 == bIsNull, &S1, &S2);

@@ -284,14 +284,21 @@ class NumberRoadsTest : public ServerTest {
   }
 
   // Both links select the details the server's join selects: a small
-  // decimal by exact value, an INT master against a BIGINT detail as
-  // 64-bit integers.
+  // decimal by exact value, an INT master against a BIGINT detail and a
+  // BIGINT master against an INT detail as 64-bit integers (the master
+  // 4294967297 selects no detail keyed 1).
   void LinksSelectWhatTheServerJoins() {
     for (const auto& [MasterColumn, DetailColumn] :
-         std::vector<std::pair<std::string, std::string>>{{"n", "n"}, {"i", "b"}, {"k", "k"}, {"d", "d"}}) {
+         std::vector<std::pair<std::string, std::string>>{{"n", "n"}, {"i", "b"}, {"b", "i"}, {"k", "k"}, {"d", "d"}}) {
       const auto Expected = DetailsByServer(MasterColumn, DetailColumn);
       EXPECT_EQ(DetailsByLink(MasterColumn, DetailColumn, false), Expected)
           << "master link " << MasterColumn << " -> " << DetailColumn;
+      // PostgreSQL types the link's parameter as the detail's INT and
+      // refuses a master beyond it with its own error: an error, not a row.
+      if (Protocol() == "postgresql" && MasterColumn == "b" && DetailColumn == "i") {
+        EXPECT_THROW(DetailsByLink(MasterColumn, DetailColumn, true), std::exception);
+        continue;
+      }
       EXPECT_EQ(DetailsByLink(MasterColumn, DetailColumn, true), Expected)
           << "parameter link " << MasterColumn << " -> " << DetailColumn;
     }

@@ -743,6 +743,35 @@ TEST_F(ZQueryMySQLTest, UnsignedBigIntegersKeepTheirValue) {
   Connection->ExecuteDirect("DROP TABLE ds_query_b");
 }
 
+// A BIGINT UNSIGNED beyond 2^63 - 1 is no 64-bit field value: the query
+// opens, the other rows read and edit, and that value's read, a filter and
+// a sort over it raise instead of giving a wrapped number.
+TEST_F(ZQueryMySQLTest, UnsignedBigIntegerBeyondTheSignedRangeRaisesOnItsRead) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_b");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_b (id INT PRIMARY KEY, big BIGINT UNSIGNED)");
+  Connection->ExecuteDirect("INSERT INTO ds_query_b VALUES (1, 9223372036854775807), (2, 18446744073709551615)");
+  Open("SELECT * FROM ds_query_b ORDER BY id");
+  EXPECT_EQ(Query->FieldByName("big")->AsLargeInt(), 9223372036854775807LL);
+  ASSERT_TRUE(Query->Locate("id", Variant(2), 0));
+  EXPECT_THROW(Query->FieldByName("big")->AsLargeInt(), std::exception);
+  EXPECT_THROW(Query->FieldByName("big")->AsString(), std::exception);
+  EXPECT_THROW(Query->SetFilter("big > 0"); Query->SetFiltered(true), std::exception);
+  Query->SetFiltered(false);
+  // A refused sort leaves the order as it was: an edit posted after it does
+  // not sort by the value again.
+  EXPECT_THROW(Query->SetSortedFields("big"), std::exception);
+  EXPECT_EQ(Query->IndexFieldNames(), "");
+  ASSERT_TRUE(Query->Locate("id", Variant(1), 0));
+  Query->Edit();
+  Query->FieldByName("big")->SetAsLargeInt(5);
+  Query->Post();
+  Query->Close();
+  Open("SELECT big FROM ds_query_b WHERE id = 1");
+  EXPECT_EQ(Query->FieldByName("big")->AsLargeInt(), 5);
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_b");
+}
+
 TEST_F(ZQueryMySQLTest, CalculatedFieldsAreSearchedAndSortedThroughARowCopy) {
   Open("SELECT id, name FROM ds_query_t");
   Query->Close();

@@ -90,7 +90,7 @@ TEST_F(ZQueryNumberRoadsFirebirdTest, LocateMatchesExactKeysOnly) {
 // the server's join finds.
 TEST_F(ZQueryNumberRoadsFirebirdTest, LinksSelectWhatTheServerJoins) {
   for (const auto& [MasterColumn, DetailColumn] :
-       std::vector<std::pair<std::string, std::string>>{{"n", "n"}, {"i", "b"}}) {
+       std::vector<std::pair<std::string, std::string>>{{"n", "n"}, {"i", "b"}, {"b", "i"}}) {
     std::vector<std::vector<int>> Expected;
     for (int Id = 1; Id <= 7; ++Id)
       Expected.push_back(ServerIds(DetailColumn + " = (SELECT " + MasterColumn + " FROM " + Table +

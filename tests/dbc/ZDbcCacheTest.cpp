@@ -523,6 +523,46 @@ TEST(RowDecimals, CurrencyOfAFloatBeyondTheRangeRaises) {
   EXPECT_EQ(R->GetCurrency(1, N).Scaled, -125000);
 }
 
+// A currency flagged as not held is present, and every read of it raises:
+// the getters of each type, GetValue, the in-place slot read and a
+// comparison; a copy keeps the flag and a setter or SetNull clears it.
+TEST(RowDecimals, ACurrencyNotHeldIsPresentAndEveryReadRaises) {
+  auto CS = Utf16Settings();
+  TZColumnInfoList Columns = MakeColumns({stCurrency, stInteger});
+  TZRowAccessor A(Columns, CS->Get());
+  PZRowBuffer Flagged = A.AllocBuffer();
+  PZRowBuffer Other = A.AllocBuffer();
+  A.SetRowBuffer(Other);
+  A.SetCurrency(1, Currency::FromScaled(5));
+  A.SetRowBuffer(Flagged);
+  A.SetInt(2, 7);
+  A.SetValueNotHeld(1);
+  bool N = true;
+  EXPECT_FALSE(A.IsNull(1));
+  const std::function<void()> Reads[] = {
+      [&] { A.GetCurrency(1, N); }, [&] { A.GetDouble(1, N); },        [&] { A.GetLong(1, N); },
+      [&] { A.GetString(1, N); },   [&] { A.GetBigDecimal(1, N); },    [&] { A.GetValue(1); },
+  };
+  for (const auto& Read : Reads) EXPECT_THROW(Read(), EZValueNotHeld);
+  std::int64_t Slot = 1;
+  EXPECT_FALSE(A.ReadFixedSlot(1, stCurrency, Slot, N));
+  EXPECT_EQ(A.GetInt(2, N), 7);
+  EXPECT_THROW(A.CompareBuffer(Flagged, Other, 1, A.GetCompareFunc(1, ckAscending)), EZValueNotHeld);
+  PZRowBuffer Copy = A.AllocBuffer();
+  A.CopyBuffer(Flagged, Copy);
+  A.SetRowBuffer(Copy);
+  EXPECT_THROW(A.GetCurrency(1, N), EZValueNotHeld);
+  A.SetNull(1);
+  EXPECT_TRUE(A.IsNull(1));
+  A.GetCurrency(1, N);
+  EXPECT_TRUE(N);
+  A.SetRowBuffer(Flagged);
+  A.SetCurrency(1, Currency::FromScaled(12));
+  EXPECT_EQ(A.GetCurrency(1, N).Scaled, 12);
+  EXPECT_FALSE(N);
+  for (PZRowBuffer Row : {Flagged, Other, Copy}) A.DisposeBuffer(Row);
+}
+
 // The floating setters keep NaN and the infinities as the words a server
 // sends for them (a NUMERIC 'NaN' edited through a float goes back as NaN,
 // not 0); the getters read the words back.
