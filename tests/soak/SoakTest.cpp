@@ -87,8 +87,9 @@ std::map<std::string, std::string> SocketPeers(int pid) {
       } else {
         const std::string protocol = table.substr(0, 3);
         const std::size_t colon = f[2].rfind(':');
-        peer = f[3] == "0A" ? protocol + " listening"
-                            : protocol + " to port " + std::to_string(std::stoul(f[2].substr(colon + 1), nullptr, 16));
+        peer = f[3] == "0A"
+                   ? protocol + " listening"
+                   : protocol + " to port " + std::to_string(std::stoul(f[2].substr(colon + 1), nullptr, 16));
       }
     }
   }
@@ -107,7 +108,8 @@ struct Census {
   std::map<std::string, int> own;    // kind (socket's peer, file's path, ...) -> count
   std::map<std::string, int> pools;  // the same for the engine's pools
   int Own() const {
-    return std::accumulate(own.begin(), own.end(), 0, [](int sum, const auto& kind) { return sum + kind.second; });
+    return std::accumulate(own.begin(), own.end(), 0,
+                           [](int sum, const auto& kind) { return sum + kind.second; });
   }
   int pageSockets = 0;  // connections to the page's server
   int cacheFiles = 0;   // files of the engine's disk cache
@@ -129,8 +131,8 @@ Census TakeCensus(int pid, unsigned databasePort, unsigned pagePort, const std::
     std::string target = fs::read_symlink(it->path(), unreadable).string();
     if (unreadable) continue;  // closed between the listing and the read
     // "socket:[1234]" and "pipe:[1234]" name one object each: count their kind.
-    if (const std::size_t colon = target.find(":["); colon != std::string::npos &&
-                                                     std::isdigit(static_cast<unsigned char>(target[colon + 2]))) {
+    if (const std::size_t colon = target.find(":[");
+        colon != std::string::npos && std::isdigit(static_cast<unsigned char>(target[colon + 2]))) {
       const std::string inode = target.substr(colon + 2, target.size() - colon - 3);
       const bool socket = target.rfind("socket", 0) == 0;
       target.resize(colon);
@@ -147,8 +149,8 @@ Census TakeCensus(int pid, unsigned databasePort, unsigned pagePort, const std::
       ++census.pools[target];
     } else {
       // A file removed while open is the same descriptor still.
-      if (const std::size_t deleted = target.rfind(" (deleted)"); deleted != std::string::npos &&
-                                                                   deleted + 10 == target.size())
+      if (const std::size_t deleted = target.rfind(" (deleted)");
+          deleted != std::string::npos && deleted + 10 == target.size())
         target.resize(deleted);
       ++census.own[target == databasePeer ? target + " (the database)" : target];
     }
@@ -300,7 +302,9 @@ class SoakTest : public TramontixFixture {
   // Samples of the program at rest: every conversation served so far has
   // expired (its interval and the wait for a late report, at most another
   // interval, have passed) while the page's monitor goes on polling. A few
-  // samples half a second apart: the least of them has no work in flight.
+  // samples half a second apart: the least of them catches none of the
+  // program's passing work (the database probe's connection, which opens
+  // after 5 s without an answer and closes at once).
   std::vector<Sample> AtRest(int inactivityMs) {
     Pump(2 * inactivityMs + 500);
     std::vector<Sample> rest;
@@ -396,9 +400,10 @@ class SoakTest : public TramontixFixture {
   void ExpectNoDescriptorKept(const std::vector<Sample>& earlyRest, const std::vector<Sample>& lateRest,
                               std::size_t from) const {
     const auto leastOwn = [](const std::vector<Sample>& rest) -> const Census& {
-      return std::min_element(rest.begin(), rest.end(), [](const Sample& a, const Sample& b) {
-               return a.program.Own() < b.program.Own();
-             })->program;
+      return std::min_element(
+                 rest.begin(), rest.end(),
+                 [](const Sample& a, const Sample& b) { return a.program.Own() < b.program.Own(); })
+          ->program;
     };
     const Census& early = leastOwn(earlyRest);
     const Census& late = leastOwn(lateRest);
@@ -409,35 +414,37 @@ class SoakTest : public TramontixFixture {
         if (census.pageSockets > mostSockets->pageSockets) mostSockets = &census;
         if (census.cacheFiles > mostCache->cacheFiles) mostCache = &census;
       }
-    std::printf("soak: the program's own descriptors at rest once the database was back:%s\n"
-                "soak: the program's own descriptors at rest at the end:%s\n"
-                "soak: its own %d -> %d; the most at once since: %d to the page's server, %d of the disk "
-                "cache:%s\n",
-                KindsText(early.own).c_str(), KindsText(late.own).c_str(), early.Own(), late.Own(),
-                mostSockets->pageSockets, mostCache->cacheFiles, KindsText(mostCache->pools).c_str());
+    std::printf(
+        "soak: the program's own descriptors at rest once the database was back:%s\n"
+        "soak: the program's own descriptors at rest at the end:%s\n"
+        "soak: its own %d -> %d; the most at once since: %d to the page's server, %d of the disk "
+        "cache:%s\n",
+        KindsText(early.own).c_str(), KindsText(late.own).c_str(), early.Own(), late.Own(),
+        mostSockets->pageSockets, mostCache->cacheFiles, KindsText(mostCache->pools).c_str());
     std::fflush(stdout);
-    EXPECT_LE(late.Own(), early.Own()) << "the program keeps descriptors of its own:"
-                                       << KindsChanged(early.own, late.own);
+    EXPECT_LE(late.Own(), early.Own())
+        << "the program keeps descriptors of its own:" << KindsChanged(early.own, late.own);
     EXPECT_LE(mostSockets->pageSockets, kPageSocketsBound)
         << "connections to the page's server pile up:" << KindsText(mostSockets->pools);
     EXPECT_LE(mostCache->cacheFiles, kCacheFilesBound)
         << "the disk cache keeps entries open:" << KindsText(mostCache->pools);
   }
 
-  // The engine's pools, as observed and as the engine documents them. The
-  // fixture's server closes every connection after its answer, so no
-  // connection idles: each is a request in flight, and the engine opens at
-  // most 6 at once to one host (its per-group limit of HTTP/1.1 connections;
-  // all the page's requests go to its own origin, one group), queueing the
-  // rest. Runs reach 6 when the page's polls pile up.
+  // The bounds of the engine's pools. The fixture's server closes every
+  // connection after its answer, so no connection idles: each is a request
+  // in flight, and the engine opens at most 6 at once to one host (its limit
+  // of HTTP/1.1 connections per group; all the page's requests go to its own
+  // origin, one group) and queues the rest. Runs reach 6 when the page's
+  // polls pile up.
   static constexpr int kPageSocketsBound = 6;
-  // The disk cache opens one entry (one file) for each address it has a GET
-  // in flight for, and drops it with the request, as the fixture's answers
-  // are never stored; requests for one address share its entry, and an entry
-  // dropped while still closing may stand beside its successor. Over the
-  // quiet days the page asks three addresses (its state, the monitor's unread
-  // chats, the program's list of chats): at most two files each. Runs show
-  // at most 2.
+  // The disk cache opens one entry, one file, for each address it has a GET
+  // in flight for, and drops it when the request ends, as the fixture's
+  // answers are never stored; requests for one address share its entry, and
+  // an entry dropped while still closing may stand beside its successor's.
+  // Over the quiet days the page asks for at most three addresses (its
+  // state, the monitor's unread chats, the program's list of chats; a chat's
+  // messages are asked for only after a page was lost): two files each.
+  // Runs show at most 2.
   static constexpr int kCacheFilesBound = 6;
 
   static constexpr std::size_t kWindow = 40;  // twice the program's places
