@@ -640,10 +640,11 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
   EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
-  // Descriptors and threads come and go with the work in flight, several
-  // at a time: none may stay behind. What is left open when the work has
-  // closed its own (the least of a few samples) is the same at the end of the
-  // week as after the outages.
+  // Threads and the renderer's descriptors come and go with the work in
+  // flight, several at a time: none may stay behind. What is left open when
+  // the work has closed its own (the least of a few samples) is the same at
+  // the end of the week as after the outages. The program's descriptors are
+  // told by whose they are.
   const std::size_t few =
       std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - connectedFrom) / 4));
   const auto early = [&](auto field) { return Floor(samples_, connectedFrom, connectedFrom + few, field); };
