@@ -1,9 +1,12 @@
 #include "app/BotManager.h"
 
+#include <fcntl.h>
+
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
@@ -16,6 +19,23 @@ std::string_view SituacaoConversaName(TSituacaoConversa value) {
                                                              "saEmEspera",   "saInativa", "saFinalizada"};
   return value < kNames.size() ? kNames[value] : std::string_view();
 }
+
+namespace {
+
+// Test hook, for the soak test only: with TRAMONTIX_TEST_LEAK_FD_EVERY=n the
+// program leaks one descriptor for every n conversations it opens, so that the
+// test can show that its leak check fails on a real leak. Unset (in every
+// real run) it does nothing.
+void TestHookLeakDescriptor() {
+  static const long every = [] {
+    const char* text = std::getenv("TRAMONTIX_TEST_LEAK_FD_EVERY");
+    return text == nullptr ? 0L : std::strtol(text, nullptr, 10);
+  }();
+  static long opened = 0;
+  if (every > 0 && ++opened % every == 0) static_cast<void>(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+}  // namespace
 
 // ---- TBotConversa ----
 
@@ -196,6 +216,7 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
+  TestHookLeakDescriptor();
   added->SetSituacao(temVaga || added->FTipoUsuario == tpAdm ? saNova : saEmEspera);
   return added;
 }

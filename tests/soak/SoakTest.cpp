@@ -7,7 +7,11 @@
 // renderer is killed, the phone unlinks and links again and the database
 // restarts. Meanwhile the test samples the resident memory, open
 // descriptors and threads of the program and of the page's renderer, and at
-// the end checks that nothing was lost and nothing grows.
+// the end checks that nothing was lost and nothing grows: the program's own
+// descriptors, counted at rest, are as many at the end of the week as after
+// its outages, and those of the browser engine's pools in the program (its
+// connections to the page's server, its disk cache) stay within the pools'
+// bounds.
 //
 // The size of the run comes from the environment (scripts/soak runs a long
 // one): TMX_SOAK_CONTACTS (contacts in the week), TMX_SOAK_INACTIVITY_MS,
@@ -20,6 +24,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <sstream>
 
 #include "tests/app/PrivateMariaDb.h"
 #include "tests/e2e/TramontixFixture.h"
@@ -51,22 +56,113 @@ int OpenDescriptors(int pid) {
   return count;
 }
 
-// What the descriptors of `pid` are, by kind ("socket", "pipe",
-// "anon_inode:[eventfd]", a file's path), with how many of each: printed
-// when descriptors stay behind, to tell which.
-std::map<std::string, int> DescriptorKinds(int pid) {
+// Splits one line of a /proc/net table into its fields.
+std::vector<std::string> Fields(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> fields;
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
+// The sockets of the network namespace of `pid`, by inode: a TCP or UDP
+// socket by its peer's port ("listening" for a listening one), a Unix socket
+// by its path, if any, a netlink socket as such.
+std::map<std::string, std::string> SocketPeers(int pid) {
+  std::map<std::string, std::string> peers;
+  const std::string net = "/proc/" + std::to_string(pid) + "/net/";
+  // Each table with the column of its inode, after a line of headings.
+  for (const auto& [table, inodeColumn] : std::initializer_list<std::pair<std::string, std::size_t>>{
+           {"tcp", 9}, {"tcp6", 9}, {"udp", 9}, {"udp6", 9}, {"unix", 6}, {"netlink", 9}}) {
+    std::ifstream in(net + table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      const std::vector<std::string> f = Fields(line);
+      if (f.size() <= inodeColumn) continue;
+      std::string& peer = peers[f[inodeColumn]];
+      if (table == "unix") {
+        peer = f.size() > 7 ? "unix socket " + f[7] : "unix socket";
+      } else if (table == "netlink") {
+        peer = "netlink socket";
+      } else {
+        const std::string protocol = table.substr(0, 3);
+        const std::size_t colon = f[2].rfind(':');
+        peer = f[3] == "0A"
+                   ? protocol + " listening"
+                   : protocol + " to port " + std::to_string(std::stoul(f[2].substr(colon + 1), nullptr, 16));
+      }
+    }
+  }
+  return peers;
+}
+
+// The descriptors of the program by whose they are. The browser engine keeps
+// two pools of its own in the program's process (the Qt back end runs the
+// engine's network service there, not in a child): connections to the page's
+// server and the open entries of its disk cache. Each is held to the pool's
+// own bound; everything else (the database connections, files, pipes, event
+// and timer descriptors the program opens, the engine's channels to its
+// children, its profile's files and its shared memory) is the program's own
+// and stays flat.
+struct Census {
+  std::map<std::string, int> own;    // kind (socket's peer, file's path, ...) -> count
+  std::map<std::string, int> pools;  // the same for the engine's pools
+  int Own() const {
+    return std::accumulate(own.begin(), own.end(), 0,
+                           [](int sum, const auto& kind) { return sum + kind.second; });
+  }
+  int pageSockets = 0;  // connections to the page's server
+  int cacheFiles = 0;   // files of the engine's disk cache
+};
+
+// Takes the census of `pid`'s descriptors: a socket by its peer (the
+// database's and the page's server's ports are named), a pipe or an anonymous
+// inode by its kind, a file by its path; the disk cache's files lie under
+// `cache`.
+Census TakeCensus(int pid, unsigned databasePort, unsigned pagePort, const std::string& cache) {
+  const std::map<std::string, std::string> peers = SocketPeers(pid);
+  const std::string databasePeer = "tcp to port " + std::to_string(databasePort);
+  const std::string pagePeer = "tcp to port " + std::to_string(pagePort);
+  Census census;
   std::error_code error;
-  std::map<std::string, int> kinds;
   for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
        it.increment(error)) {
-    std::string target = fs::read_symlink(it->path(), error).string();
+    std::error_code unreadable;
+    std::string target = fs::read_symlink(it->path(), unreadable).string();
+    if (unreadable) continue;  // closed between the listing and the read
     // "socket:[1234]" and "pipe:[1234]" name one object each: count their kind.
-    if (const std::size_t colon = target.find(":["); colon != std::string::npos &&
-                                                     std::isdigit(static_cast<unsigned char>(target[colon + 2])))
+    if (const std::size_t colon = target.find(":[");
+        colon != std::string::npos && std::isdigit(static_cast<unsigned char>(target[colon + 2]))) {
+      const std::string inode = target.substr(colon + 2, target.size() - colon - 3);
+      const bool socket = target.rfind("socket", 0) == 0;
       target.resize(colon);
-    ++kinds[target];
+      if (socket) {
+        const auto peer = peers.find(inode);
+        target = peer == peers.end() ? "socket of another family" : peer->second;
+      }
+    }
+    if (target == pagePeer) {
+      ++census.pageSockets;
+      ++census.pools[target + " (the page's server)"];
+    } else if (target.rfind(cache, 0) == 0) {
+      ++census.cacheFiles;
+      ++census.pools[target];
+    } else {
+      // A file removed while open is the same descriptor still.
+      if (const std::size_t deleted = target.rfind(" (deleted)");
+          deleted != std::string::npos && deleted + 10 == target.size())
+        target.resize(deleted);
+      ++census.own[target == databasePeer ? target + " (the database)" : target];
+    }
   }
-  return kinds;
+  return census;
+}
+
+// Every kind with its count, one a line.
+std::string KindsText(const std::map<std::string, int>& kinds) {
+  std::string text;
+  for (const auto& [kind, count] : kinds) text += "\n  " + kind + ": " + std::to_string(count);
+  return text;
 }
 
 // The kinds whose count differs from `before` to `after`, one a line.
@@ -99,7 +195,7 @@ struct Sample {
   double programMb = 0, rendererMb = 0;
   int programFds = 0, rendererFds = 0, rendererShm = 0;
   long programThreads = 0;
-  std::map<std::string, int> programFdKinds;
+  Census program;  // the program's descriptors by whose they are
 };
 
 // Slope of y over x by the median of the slopes between every two points
@@ -184,13 +280,39 @@ class SoakTest : public TramontixFixture {
     s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
-    s.programFdKinds = DescriptorKinds(pid);
+    s.program = TakeCensus(pid, server_.port, web_.Port(), (work_ / "cache" / "Cache").string() + "/");
     for (int renderer : RendererPids(pid)) {
       s.rendererMb += static_cast<double>(StatusValue(renderer, "VmRSS:")) / 1024.0;
       s.rendererFds += OpenDescriptors(renderer);
       s.rendererShm += SharedMemoryDescriptors(renderer);
     }
     return s;
+  }
+
+  // Runs the test's event loop (the page's server lives in it) for `ms`.
+  static void Pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(10);
+    }
+  }
+
+  // Samples of the program at rest: every conversation served so far has
+  // expired (its interval and the wait for a late report, at most another
+  // interval, have passed) while the page's monitor goes on polling. A few
+  // samples half a second apart: the least of them catches none of the
+  // program's passing work (the database probe's connection, which opens
+  // after 5 s without an answer and closes at once).
+  std::vector<Sample> AtRest(int inactivityMs) {
+    Pump(2 * inactivityMs + 500);
+    std::vector<Sample> rest;
+    for (int i = 0; i < 8; ++i) {
+      Pump(500);
+      rest.push_back(Measure(served_));
+    }
+    return rest;
   }
 
   // Holds the program still (as a loaded or suspended machine does) while
@@ -272,6 +394,59 @@ class SoakTest : public TramontixFixture {
     return true;
   }
 
+  // The program's own descriptors at rest are as many at the end of the
+  // week as once the database was back; the engine's pools stay within their
+  // bounds in every sample from then on.
+  void ExpectNoDescriptorKept(const std::vector<Sample>& earlyRest, const std::vector<Sample>& lateRest,
+                              std::size_t from) const {
+    const auto leastOwn = [](const std::vector<Sample>& rest) -> const Census& {
+      return std::min_element(
+                 rest.begin(), rest.end(),
+                 [](const Sample& a, const Sample& b) { return a.program.Own() < b.program.Own(); })
+          ->program;
+    };
+    const Census& early = leastOwn(earlyRest);
+    const Census& late = leastOwn(lateRest);
+    const Census *mostSockets = &early, *mostCache = &early;
+    for (const std::vector<Sample>* samples : {&samples_, &earlyRest, &lateRest})
+      for (std::size_t i = samples == &samples_ ? from : 0; i < samples->size(); ++i) {
+        const Census& census = (*samples)[i].program;
+        if (census.pageSockets > mostSockets->pageSockets) mostSockets = &census;
+        if (census.cacheFiles > mostCache->cacheFiles) mostCache = &census;
+      }
+    std::printf(
+        "soak: the program's own descriptors at rest once the database was back:%s\n"
+        "soak: the program's own descriptors at rest at the end:%s\n"
+        "soak: its own %d -> %d; the most at once since: %d to the page's server, %d of the disk "
+        "cache:%s\n",
+        KindsText(early.own).c_str(), KindsText(late.own).c_str(), early.Own(), late.Own(),
+        mostSockets->pageSockets, mostCache->cacheFiles, KindsText(mostCache->pools).c_str());
+    std::fflush(stdout);
+    EXPECT_LE(late.Own(), early.Own())
+        << "the program keeps descriptors of its own:" << KindsChanged(early.own, late.own);
+    EXPECT_LE(mostSockets->pageSockets, kPageSocketsBound)
+        << "connections to the page's server pile up:" << KindsText(mostSockets->pools);
+    EXPECT_LE(mostCache->cacheFiles, kCacheFilesBound)
+        << "the disk cache keeps entries open:" << KindsText(mostCache->pools);
+  }
+
+  // The bounds of the engine's pools. The fixture's server closes every
+  // connection after its answer, so no connection idles: each is a request
+  // in flight, and the engine opens at most 6 at once to one host (its limit
+  // of HTTP/1.1 connections per group; all the page's requests go to its own
+  // origin, one group) and queues the rest. Runs reach 6 when the page's
+  // polls pile up.
+  static constexpr int kPageSocketsBound = 6;
+  // The disk cache opens one entry, one file, for each address it has a GET
+  // in flight for, and drops it when the request ends, as the fixture's
+  // answers are never stored; requests for one address share its entry, and
+  // an entry dropped while still closing may stand beside its successor's.
+  // Over the quiet days the page asks for at most three addresses (its
+  // state, the monitor's unread chats, the program's list of chats; a chat's
+  // messages are asked for only after a page was lost): two files each.
+  // Runs show at most 2.
+  static constexpr int kCacheFilesBound = 6;
+
   static constexpr std::size_t kWindow = 40;  // twice the program's places
   // New contacts greet only while fewer than this many wait for their menu.
   // Places free as conversations expire, often many at once; the menus of
@@ -326,6 +501,7 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   // open is compared from the database's return on: while it is down the
   // program holds no connection to it.
   std::size_t quietFrom = 0, connectedFrom = 0;
+  std::vector<Sample> earlyRest;  // at rest once the database is back
   week_.start();
   for (int day = 0; day < kDays; ++day) {
     std::printf("soak: day %d begins at %.0f s, %d contacts served\n", day + 1, week_.elapsed() / 1000.0,
@@ -372,13 +548,16 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
     }
     samples_.push_back(Measure(served_));
     if (day == 3) quietFrom = samples_.size() - 1;
-    if (day == 4) connectedFrom = samples_.size() - 1;
+    if (day == 4) {
+      connectedFrom = samples_.size() - 1;
+      earlyRest = AtRest(inactivityMs);
+    }
   }
 
   // Every conversation expires: once its interval and the wait for a late
   // report (at most another interval) have passed, an option written again
   // opens a new conversation, which answers no option.
-  QThread::msleep(2 * static_cast<unsigned long>(inactivityMs) + 500);
+  const std::vector<Sample> lateRest = AtRest(inactivityMs);
   WaitFor([] { return false; }, 2);  // a few monitor rounds
   ReadSent();
   const std::size_t probes = std::min<std::size_t>(contacts_.size(), 20);
@@ -461,10 +640,11 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
   EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
-  // Descriptors and threads come and go with the work in flight, several
-  // at a time: none may stay behind. What is left open when the work has
-  // closed its own (the least of a few samples) is the same at the end of the
-  // week as after the outages.
+  // Threads and the renderer's descriptors come and go with the work in
+  // flight, several at a time: none may stay behind. What is left open when
+  // the work has closed its own (the least of a few samples) is the same at
+  // the end of the week as after the outages. The program's descriptors are
+  // told by whose they are.
   const std::size_t few =
       std::max<std::size_t>(1, std::min<std::size_t>(8, (samples_.size() - connectedFrom) / 4));
   const auto early = [&](auto field) { return Floor(samples_, connectedFrom, connectedFrom + few, field); };
@@ -474,17 +654,7 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
               few, early(&Sample::programFds), late(&Sample::programFds), early(&Sample::programThreads),
               late(&Sample::programThreads), early(&Sample::rendererFds), late(&Sample::rendererFds));
   std::fflush(stdout);
-  const auto fewest = [&](std::size_t from, std::size_t to) {
-    return *std::min_element(samples_.begin() + static_cast<std::ptrdiff_t>(from),
-                             samples_.begin() + static_cast<std::ptrdiff_t>(to),
-                             [](const Sample& a, const Sample& b) { return a.programFds < b.programFds; });
-  };
-  const std::string kindsChanged = KindsChanged(fewest(connectedFrom, connectedFrom + few).programFdKinds,
-                                                fewest(samples_.size() - few, samples_.size()).programFdKinds);
-  std::printf("soak: the program's descriptors, least early -> least late:%s\n",
-              kindsChanged.empty() ? " the same kinds" : kindsChanged.c_str());
-  std::fflush(stdout);
-  EXPECT_LE(late(&Sample::programFds), early(&Sample::programFds) + 2) << "the program keeps descriptors";
+  ExpectNoDescriptorKept(earlyRest, lateRest, connectedFrom);
   EXPECT_LE(late(&Sample::programThreads), early(&Sample::programThreads) + 2) << "the program keeps threads";
   EXPECT_LE(late(&Sample::rendererFds), early(&Sample::rendererFds) + 2) << "the renderer keeps descriptors";
   ShutDown();
