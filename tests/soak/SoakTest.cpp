@@ -4,25 +4,28 @@
 // contacts (many thousands in scripts/soak) greet, get the menu, pick an option, get its answer and are left
 // to expire; some write their greeting twice; along the way the page reloads
 // itself, the program is held still for longer than the interval, the page's
-// renderer is killed, the phone unlinks and links again and the database
-// restarts. Meanwhile the test samples the resident memory, open
-// descriptors and threads of the program and of the page's renderer, and at
-// the end checks that nothing was lost and nothing grows: the program's own
-// descriptors, counted at rest, are as many at the end of the week as after
-// its outages, and those of the browser engine's pools in the program (its
-// connections to the page's server, its disk cache) stay within the pools'
-// bounds.
+// renderer is killed (between two days and at random moments of a busy
+// one), the phone unlinks and links again and the database restarts.
+// Meanwhile the test samples the resident memory, open descriptors and
+// threads of the program and of the page's renderer, and at the end checks
+// that nothing was lost and nothing grows: the program's own descriptors,
+// counted at rest, are as many at the end of the week as after its outages,
+// and those of the browser engine's pools in the program (its connections to
+// the page's server, its disk cache) stay within the pools' bounds.
 //
 // The size of the run comes from the environment (scripts/soak runs a long
 // one): TMX_SOAK_CONTACTS (contacts in the week), TMX_SOAK_INACTIVITY_MS,
 // TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
-// bound of one day's traffic).
+// bound of one day's traffic), TMX_SOAK_SEED (the moments of the busy day's
+// renderer kills, printed by each run so that a failure can be replayed).
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -232,6 +235,46 @@ struct Contact {
   // When (ms of the test) it greeted, its menu came and it wrote its option:
   // a contact left waiting is reported with them.
   qint64 greetedAt = -1, menuAt = -1, pickedAt = -1;
+  // Page loads when its first menu and first answer reached its chat, and
+  // whether a second copy of either reached it from the same page (no page
+  // was lost in between to excuse it).
+  int menuLoads = -1, answerLoads = -1;
+  bool twiceFromOnePage = false;
+};
+
+// The moments of a conversation at which the busy day kills the renderer:
+// the page marks the greeting read (the round that reported it is over, the
+// menu not yet sent), marks the option read (the answer not yet sent), finds
+// the chat to take a send after the option, posts the answer it has already
+// confirmed (it never reaches the chat), and the answer has reached the chat
+// (the page may not have heard back).
+enum class KillMoment { GreetingRead, OptionRead, SendAfterOption, AnswerLeaving, AnswerInChat };
+constexpr KillMoment kKillMoments[] = {KillMoment::GreetingRead, KillMoment::OptionRead,
+                                       KillMoment::SendAfterOption, KillMoment::AnswerLeaving,
+                                       KillMoment::AnswerInChat};
+
+const char* KillMomentName(KillMoment moment) {
+  switch (moment) {
+    case KillMoment::GreetingRead:
+      return "greeting read";
+    case KillMoment::OptionRead:
+      return "option read";
+    case KillMoment::SendAfterOption:
+      return "a send after the option";
+    case KillMoment::AnswerLeaving:
+      return "answer leaving the page";
+    case KillMoment::AnswerInChat:
+      return "answer in the chat";
+  }
+  return "";
+}
+
+// One kill of the busy day: at `moment` of the first conversation of
+// contacts [from, to) that reaches it.
+struct RendererKill {
+  std::size_t from = 0, to = 0;
+  KillMoment moment = KillMoment::GreetingRead;
+  std::string killed;  // the contact whose moment it was, once done
 };
 
 class SoakTest : public TramontixFixture {
@@ -260,9 +303,117 @@ class SoakTest : public TramontixFixture {
       Contact& c = contacts_[it->second];
       ++c.sends;
       if (m.kind != "text") continue;
-      if (m.body.find("Bem vindo") != std::string::npos && ++c.menus == 1) c.menuAt = week_.elapsed();
-      if (m.body.find("Pizzas e massas.") != std::string::npos) ++c.answers;
+      const int loads = sentSeen_ < sentLoads_.size() ? sentLoads_[sentSeen_] : -1;
+      if (m.body.find("Bem vindo") != std::string::npos) {
+        if (++c.menus == 1) c.menuAt = week_.elapsed();
+        CountCopy(c, c.menuLoads, loads);
+      }
+      if (m.body.find("Pizzas e massas.") != std::string::npos) {
+        ++c.answers;
+        CountCopy(c, c.answerLoads, loads);
+      }
     }
+  }
+
+  // Notes the page loads of a copy of a menu or an answer: a second copy
+  // from the page that sent the first is a double no crash explains.
+  static void CountCopy(Contact& c, int& firstLoads, int loads) {
+    if (firstLoads < 0) {
+      firstLoads = loads;
+    } else if (loads == firstLoads) {
+      c.twiceFromOnePage = true;
+    }
+  }
+
+  // Plans `count` kills among contacts [from, to): one in each of `count`
+  // equal stretches of the day, at a contact and a moment drawn from a
+  // seeded random (every moment once while there are as many kills).
+  void PlanKills(std::size_t from, std::size_t to, std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<KillMoment> moments;
+    while (moments.size() < count)
+      moments.insert(moments.end(), std::begin(kKillMoments), std::end(kKillMoments));
+    std::shuffle(moments.begin(), moments.end(), random);
+    const std::size_t stretch = (to - from) / count;
+    for (std::size_t k = 0; k < count; ++k) {
+      std::uniform_int_distribution<std::size_t> at(from + k * stretch, from + (k + 1) * stretch - 1);
+      kills_.push_back({at(random), to, moments[k], {}});
+      std::printf("soak: kill %zu planned at %s of contact %zu on\n", k + 1, KillMomentName(moments[k]),
+                  kills_.back().from);
+    }
+    nextKill_ = 0;
+    std::fflush(stdout);
+  }
+
+  // The moment the page's request or sent message stands for in the
+  // conversation of contact `c`, if it is one a kill waits for.
+  static std::optional<KillMoment> MomentOf(const Contact& c, const std::string& route,
+                                            const SentMessage& m) {
+    const bool answer = m.kind == "text" && m.body.find("Pizzas e massas.") != std::string::npos;
+    if (route == "/seen") return c.picked ? KillMoment::OptionRead : KillMoment::GreetingRead;
+    if (route == "/chat" && c.picked && c.answers == 0) return KillMoment::SendAfterOption;
+    if (route == "/send" && answer) return KillMoment::AnswerLeaving;
+    if (route == "sent" && answer) return KillMoment::AnswerInChat;
+    return std::nullopt;
+  }
+
+  // Kills the renderer when the next planned kill's moment comes: what the
+  // page asks from then on (this request included) went with it.
+  void KillIfPlanned(const std::string& route, const SentMessage& m) {
+    if (nextKill_ >= kills_.size()) return;
+    RendererKill& kill = kills_[nextKill_];
+    const auto it = byId_.find(m.to);
+    if (it == byId_.end() || it->second < kill.from || it->second >= kill.to ||
+        MomentOf(contacts_[it->second], route, m) != kill.moment)
+      return;
+    const std::vector<int> renderers = RendererPids(static_cast<int>(program_.processId()));
+    if (renderers.empty()) return;  // a page still being made: a later moment
+    web_.LoseThePage();
+    for (int pid : renderers) ::kill(pid, SIGKILL);
+    kill.killed = contacts_[it->second].phone;
+    std::printf("soak: kill %zu at %s of %s, %.1f s into the week\n", nextKill_ + 1,
+                KillMomentName(kill.moment), kill.killed.c_str(), week_.elapsed() / 1000.0);
+    std::fflush(stdout);
+    ++nextKill_;
+  }
+
+  // Watches the page for the planned kills' moments, and notes the page
+  // loads with every message it sends.
+  void WatchThePage() {
+    web_.SetOnPageRequest(
+        [this](const std::string& route, const SentMessage& m) { KillIfPlanned(route, m); });
+    web_.SetOnSent([this](const SentMessage& m) {
+      sentLoads_.resize(web_.Sent().size(), -1);
+      sentLoads_.back() = web_.PageLoads();
+      KillIfPlanned("sent", m);
+    });
+  }
+
+  // Every contact has its menu and its answer, a second copy of either only
+  // where a lost page could not show the first; nobody else written to.
+  void ExpectEveryContactAnswered() {
+    int lost = 0, menusTwice = 0, answersTwice = 0, wrong = 0;
+    for (const Contact& c : contacts_) {
+      lost += c.menus == 0 || c.answers == 0;
+      menusTwice += c.menus == 2;
+      answersTwice += c.answers == 2;
+      if (c.menus < 1 || c.menus > 2 || c.answers < 1 || c.answers > 2 || c.twiceFromOnePage) {
+        if (++wrong <= 10)
+          ADD_FAILURE() << c.phone << ": " << c.menus << " menus, " << c.answers << " answers"
+                        << (c.twiceFromOnePage ? ", twice from one page" : "");
+      }
+    }
+    std::size_t killed = 0;
+    for (const RendererKill& kill : kills_) killed += !kill.killed.empty();
+    std::printf(
+        "soak: %zu contacts, %zu of %zu renderer kills of the busy day, %d menus and %d answers sent "
+        "twice, %d contacts lost\n",
+        contacts_.size(), killed, kills_.size(), menusTwice, answersTwice, lost);
+    std::fflush(stdout);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(killed, kills_.size()) << "a planned kill's moment never came";
+    EXPECT_EQ(strangers_, 0);
   }
 
   // The contact's greeting was taken (its chat read, nothing unread): from
@@ -460,6 +611,9 @@ class SoakTest : public TramontixFixture {
   std::vector<Contact> contacts_;
   std::map<std::string, std::size_t> byId_;
   std::size_t sentSeen_ = 0;
+  std::vector<int> sentLoads_;  // page loads when each sent message reached the server
+  std::vector<RendererKill> kills_;
+  std::size_t nextKill_ = 0;
   int served_ = 0;
   int strangers_ = 0;
   std::vector<Sample> samples_;
@@ -491,6 +645,10 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       {{"TRAMONTIX_INACTIVITY_MS", QString::number(inactivityMs)},
        {"ASAN_OPTIONS",
         "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0:quarantine_size_mb=8:malloc_context_size=8"}}));
+  WatchThePage();
+  const unsigned killSeed =
+      static_cast<unsigned>(EnvInt("TMX_SOAK_SEED", static_cast<int>(std::random_device()() >> 1)));
+  std::printf("soak: kill seed %u (TMX_SOAK_SEED=%u replays the busy day's kills)\n", killSeed, killSeed);
 
   // A day's traffic takes about 0.6 s a contact on a loaded machine: the
   // bound is generous, a passing run never reaches it, and a contact left
@@ -515,10 +673,11 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
         ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page did not reload";
         break;
       }
-      case 2: {  // its renderer crashes
+      case 2: {  // its renderer crashes, and again at moments of the day's conversations
         const int loads = web_.PageLoads();
         for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
         ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page was not loaded again";
+        PlanKills(from, to, std::size(kKillMoments), killSeed);
         break;
       }
       case 3: {  // the phone unlinks; the program opens the session again
@@ -576,15 +735,9 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
     EXPECT_EQ(contacts_[contacts_.size() - 1 - i].answers, answersBefore[i])
         << contacts_[contacts_.size() - 1 - i].phone << " still had its conversation past its interval";
 
-  // Every contact answered once: one menu and one answer each, even those
-  // who greeted twice; nobody else written to.
-  int wrong = 0;
-  for (const Contact& c : contacts_)
-    if (c.menus != 1 || c.answers != 1) {
-      if (++wrong <= 10) ADD_FAILURE() << c.phone << ": " << c.menus << " menus, " << c.answers << " answers";
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(strangers_, 0);
+  // Every contact answered, once but where a crash hid the first copy from
+  // the page that followed, even those who greeted twice.
+  ExpectEveryContactAnswered();
 
   // One `registros` row per menu and per answer, also across the restart.
   std::map<std::string, int> rows;
