@@ -592,10 +592,11 @@ class SoakTest : public TramontixFixture {
   // in flight for, and drops it when the request ends, as the fixture's
   // answers are never stored; requests for one address share its entry, and
   // an entry dropped while still closing may stand beside its successor's.
-  // Over the quiet days the page asks for at most three addresses (its
-  // state, the monitor's unread chats, the program's list of chats; a chat's
-  // messages are asked for only after a page was lost): two files each.
-  // Runs show at most 2.
+  // Over the quiet days the page GETs at most three addresses (its state,
+  // the monitor's unread chats, the program's list of chats; a contact's
+  // chat and messages are asked with a POST, which the cache never opens an
+  // entry for, as the web client asks its own server): two files each. Runs
+  // show at most 2.
   static constexpr int kCacheFilesBound = 6;
 
   static constexpr std::size_t kWindow = 40;  // twice the program's places

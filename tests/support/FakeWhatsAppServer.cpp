@@ -319,20 +319,10 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
     Reply(socket, 200, "application/json", ChatsJson(true));
   } else if (method == "GET" && route == "/chats") {
     Reply(socket, 200, "application/json", ChatsJson(false));
-  } else if (method == "GET" && route == "/messages") {
-    const std::size_t query = path.find("?chat=");
-    const std::string chatId =
-        query == std::string::npos
-            ? std::string()
-            : QByteArray::fromPercentEncoding(QByteArray::fromStdString(path.substr(query + 6))).toStdString();
-    Reply(socket, 200, "application/json", MessagesJson(chatId));
-  } else if (method == "GET" && route == "/chat") {
-    const std::size_t query = path.find("?id=");
-    const std::string chatId =
-        query == std::string::npos
-            ? std::string()
-            : QByteArray::fromPercentEncoding(QByteArray::fromStdString(path.substr(query + 4)))
-                  .toStdString();
+  } else if (method == "POST" && route == "/messages") {
+    Reply(socket, 200, "application/json", MessagesJson(ParseBody(body).value("chat", "")));
+  } else if (method == "POST" && route == "/chat") {
+    const std::string chatId = ParseBody(body).value("id", "");
     if (!PageRequestTaken(socket, route, SentMessage{"find", chatId, {}, {}, {}, 0})) return;
     Reply(socket, 200, "application/json", json{{"id", chatId}}.dump());
   } else if (method == "POST" && route == "/link") {
