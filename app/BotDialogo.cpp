@@ -88,7 +88,8 @@ void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
   FLog.AdicionarLinha("---------------");
   switch (Conversa->Situacao()) {
     case saNova:
-      if (EhSaudacao(Conversa->FResposta)) EnviaMenu(Conversa->FID, Conversa->FTelefone);
+      if (Conversa->FSaudouNaEspera || EhSaudacao(Conversa->FResposta))
+        EnviaMenu(Conversa->FID, Conversa->FTelefone);
       break;
     case saEmAtendimento: {
       const std::string digitos = SoNumero(Conversa->FResposta);
@@ -99,6 +100,12 @@ void TBotDialogo::GestorInteracao(TBotConversa* Conversa) {
       }
       break;
     }
+    case saEmEspera:
+      // Only listened to until a place frees; a greeting is remembered, for
+      // what he writes next takes its place in FResposta.
+      if (EhSaudacao(Conversa->FResposta)) Conversa->FSaudouNaEspera = true;
+      FconversaAtual = nullptr;
+      break;
     default:
       // A closing conversation is freed once its expiry handling is over.
       FconversaAtual = nullptr;

@@ -132,6 +132,7 @@ void TBotManager::AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats
       if (message == nullptr || !message->FSender) continue;
       if (message->FSender->FIsMyContact) continue;
       ProcessarResposta(*message);
+      OuvirQuemEspera(*chat, message->FSender->FId);
       TomarRelato(*chat, *message);
     } catch (const std::exception& e) {
       LogAtendimentos("Contato " + chat->FId + " não atendido: " + e.what());
@@ -193,6 +194,15 @@ void TBotManager::TomarRelato(const TChatClass& AChat, const TMessagesClass& AMe
       conversa->FIdsTomados.clear();
     }
     if (message->FT == conversa->FIDMensagem && !message->FId.empty()) conversa->FIdsTomados.insert(message->FId);
+  }
+}
+
+void TBotManager::OuvirQuemEspera(const TChatClass& AChat, const std::string& AId) {
+  for (const auto& message : AChat.FMessages) {
+    const TBotConversa* conversa = BuscarConversa(AId);
+    if (conversa == nullptr || conversa->Situacao() != saEmEspera) return;
+    if (message && message->FSender && message->FSender->FId == AId && !JaRecebida(*message))
+      ProcessarResposta(*message);
   }
 }
 

@@ -92,6 +92,9 @@ class TBotConversa : public TComponent {
   std::string FResposta;
   Extended FLat = 0;
   Extended FLng = 0;
+  // The contact greeted while he waited for a place. What he wrote since
+  // replaced the greeting in FResposta; his turn answers the greeting.
+  bool FSaudouNaEspera = false;
 
   // Raised, when assigned, after each change of state.
   TNotifyConversa OnSituacaoAlterada;
@@ -122,6 +125,10 @@ class TBotManager : public TComponent {
   // Marks as taken, by the contact's conversation, every message of the
   // chat's report: marking the chat read swallows them with the one answered.
   void TomarRelato(const TChatClass& AChat, const TMessagesClass& AMessagem);
+  // A contact waiting for a place is only listened to: every new message of
+  // his chat's report goes to the dialogue in order, none is swallowed with
+  // the first (a greeting among them is what his turn answers).
+  void OuvirQuemEspera(const TChatClass& AChat, const std::string& AId);
   TBotConversa* NovaConversa(const TMessagesClass& AMessage);
   TBotConversa* BuscarConversaEmEspera() const;
   TBotConversa* AtenderProximoEmEspera();

@@ -147,6 +147,69 @@ TEST_F(BotDialogoTest, RepliesChooseBetweenMenuAnswerAndSilence) {
   EXPECT_TRUE(session_.refusals.empty());
 }
 
+// Twenty contacts hold every place and a 21st waits, writing meanwhile (each
+// inner list one report of his chat, oldest first). When a place frees, a
+// contact who greeted gets the menu whatever he wrote since; one who never
+// greeted is taken up as a new contact, with his last message: nothing until
+// he greets. What he writes after the menu is answered as for anyone.
+TEST_F(BotDialogoTest, AWaitingContactWhoGreetedGetsTheMenuWhenAPlaceFrees) {
+  struct Row {
+    const char* caso;
+    std::vector<std::vector<std::string>> relatos;
+    bool menu;  // sent as his place frees
+  };
+  const Row rows[] = {
+      {"greets and writes nothing more", {{"oi"}}, true},
+      {"greets twice", {{"oi"}, {"Olá"}}, true},
+      {"greets, then an option", {{"oi"}, {"1"}}, true},
+      {"greets, then other text", {{"oi"}, {"Quero saber o preço"}}, true},
+      {"greets, then several messages", {{"oi"}, {"1"}, {"obrigado"}, {"2"}}, true},
+      {"greets, then several messages in one report", {{"oi"}, {"1", "obrigado", "2"}}, true},
+      {"greets and picks an option in one report", {{"oi", "1"}}, true},
+      {"greets among other messages of one report", {{"Quero pizza"}, {"1", "bom dia", "2"}}, true},
+      {"never greets", {{"Quero pizza"}, {"1"}}, false},
+      {"never greets, several messages", {{"Quero pizza", "oi, tudo bem?", "3"}}, false},
+  };
+  for (const Row& row : rows) {
+    TearDown();
+    session_.console->runs.clear();
+    SetUp();
+    for (int i = 1; i <= 20; ++i) Write(i, "oi", 1);
+    double t = 2;
+    for (const std::vector<std::string>& relato : row.relatos) {
+      ChatSpec chat{ContactId(21), relato.front(), t++};
+      for (std::size_t i = 1; i < relato.size(); ++i) chat.later.push_back({relato[i], t++, {}});
+      session_.Report({chat});
+    }
+    TBotManager& gestor = *dialogo_->gestor();
+    ASSERT_EQ(gestor.BuscarConversa(ContactId(21))->Situacao(), saEmEspera) << row.caso;
+    EXPECT_TRUE(Sent(ContactId(21)).empty()) << row.caso;
+    dados_.registros.clear();
+
+    gestor.BuscarConversa(ContactId(1))->TimerSleepExecute(nullptr);
+    std::vector<std::string> expected;
+    if (row.menu) expected.push_back(DefaultMenu());
+    const auto sent = [&] {
+      PumpUntil([&] { return Sent(ContactId(21)).size() >= expected.size(); });
+      session_.WaitForScripts(session_.console->runs.size());
+      return Sent(ContactId(21));
+    };
+    EXPECT_EQ(sent(), expected) << row.caso;
+    EXPECT_EQ(dados_.registros.size(), expected.size()) << row.caso;
+    if (!row.menu) {
+      EXPECT_EQ(gestor.BuscarConversa(ContactId(21))->Situacao(), saNova) << row.caso;
+      Write(21, "bom dia", t++);
+      expected.push_back(DefaultMenu());
+      EXPECT_EQ(sent(), expected) << row.caso;
+    }
+    Write(21, "2", t++);
+    expected.push_back(Resposta("Abrimos às 18h \U0001F552"));
+    EXPECT_EQ(sent(), expected) << row.caso;
+    EXPECT_EQ(gestor.BuscarConversa(ContactId(21))->Situacao(), saEmAtendimento) << row.caso;
+  }
+  EXPECT_TRUE(session_.refusals.empty());
+}
+
 TEST_F(BotDialogoTest, MenuAndAnswerAreLoggedWithTheChatIdAndThePhoneWithoutCountryCode) {
   Write(7, "oi", 1);
   Write(7, "1", 2);
