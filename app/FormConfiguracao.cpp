@@ -9,9 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "app/BotConfiguracao.h"
@@ -29,6 +33,8 @@ namespace tmx {
 namespace {
 
 constexpr const char* kMascaraVazia = "  /  /    ";
+// The height of the line under the pages and of its button.
+constexpr int kAlturaBarra = 27;
 
 QLabel* Rotulo(const char* texto, QWidget* pai, int x, int y) {
   auto* l = new QLabel(QString::fromUtf8(texto), pai);
@@ -47,6 +53,44 @@ QLineEdit* Campo(QWidget* pai, int x, int y, int w) {
   e->setGeometry(x, y, w, 23);
   return e;
 }
+
+// Lays `texto` out in lines `largura` pixels wide, broken between words, or
+// inside a word longer than a line (a long host name); draws the lines at
+// `origem` when given a painter. Answers the height of the lines.
+int DisporLinhas(const QString& texto, const QFont& fonte, int largura, QPainter* painter = nullptr,
+                 QPointF origem = {}) {
+  QTextLayout layout(texto, fonte);
+  QTextOption opcao;
+  opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(opcao);
+  layout.beginLayout();
+  qreal altura = 0;
+  for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+    linha.setLineWidth(largura);
+    linha.setPosition(QPointF(0, altura));
+    altura += linha.height();
+  }
+  layout.endLayout();
+  if (painter != nullptr) layout.draw(painter, origem);
+  return static_cast<int>(std::ceil(altura));
+}
+
+// The line under the pages: shown whole, in as many lines as it takes (the
+// window grows for them), centred in its height.
+class TLinhaInteira : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect area = contentsRect();
+    const int altura = DisporLinhas(text(), font(), area.width());
+    DisporLinhas(text(), font(), area.width(), &painter,
+                 QPointF(area.left(), area.top() + std::max(0, (area.height() - altura) / 2)));
+  }
+};
 
 bool EmEdicao(const TDataSet& ds) {
   return ds.State() == dsEdit || ds.State() == dsInsert;
@@ -162,7 +206,7 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   setWindowTitle(QString::fromUtf8("Relatórios / Configurações"));
   resize(883, 495);
   Mensagem = [this](const std::string& texto, const std::string& titulo) {
-    if (titulo == "Erro")
+    if (titulo == "Erro" || titulo == kTituloSoAnexoGravado)
       QMessageBox::warning(this, QString::fromStdString(titulo), QString::fromStdString(texto));
     else
       QMessageBox::information(this, QString::fromStdString(titulo), QString::fromStdString(texto));
@@ -214,10 +258,10 @@ TForm_configuracao::~TForm_configuracao() {
 
 void TForm_configuracao::CriarBarraBanco() {
   resize(883, 495 + 36);
-  lblBanco = new QLabel(this);
-  lblBanco->setGeometry(10, 500, 660, 27);
+  lblBanco = new TLinhaInteira(this);
+  lblBanco->setGeometry(10, 500, 660, kAlturaBarra);
   ButtonBanco = new QPushButton(this);
-  ButtonBanco->setGeometry(677, 500, 190, 27);
+  ButtonBanco->setGeometry(677, 500, 190, kAlturaBarra);
   ButtonBanco->hide();
   connect(ButtonBanco, &QPushButton::clicked, this, [this] {
     Tratar(
@@ -229,6 +273,13 @@ void TForm_configuracao::CriarBarraBanco() {
         },
         kFalhaLer);
   });
+}
+
+void TForm_configuracao::MostrarNaBarra(const QString& texto) {
+  lblBanco->setText(texto);
+  const int altura = std::max(kAlturaBarra, DisporLinhas(texto, lblBanco->font(), lblBanco->width()));
+  lblBanco->resize(lblBanco->width(), altura);
+  resize(width(), lblBanco->y() + altura + 4);
 }
 
 void TForm_configuracao::Executar(TTrabalho trabalho, TFim fim) {
@@ -248,7 +299,7 @@ void TForm_configuracao::Aguardando(bool aguardando) {
   PageControl1->setEnabled(!aguardando);
   ButtonBanco->setEnabled(true);
   if (aguardando) {
-    lblBanco->setText(QString::fromUtf8("Aguardando o banco de dados..."));
+    MostrarNaBarra(QString::fromUtf8("Aguardando o banco de dados..."));
     ButtonBanco->setText("Cancelar");
     ButtonBanco->show();
   } else if (FIndisponivel) {
@@ -256,7 +307,7 @@ void TForm_configuracao::Aguardando(bool aguardando) {
     // they were.
     MostrarIndisponivel(FErroBanco);
   } else {
-    lblBanco->clear();
+    MostrarNaBarra({});
     ButtonBanco->hide();
   }
 }
@@ -291,19 +342,20 @@ bool TForm_configuracao::DesistirDaEspera() {
 
 void TForm_configuracao::MostrarSemVolta() {
   if (!FOcupado || !FGravacao) return;  // the answer came first
-  lblBanco->setText(QString::fromUtf8(
+  MostrarNaBarra(QString::fromUtf8(
       "A gravação já foi enviada ao banco de dados e não pode mais ser cancelada: aguarde a resposta."));
   ButtonBanco->setEnabled(false);
 }
 
-void TForm_configuracao::MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou) {
+void TForm_configuracao::MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou,
+                                      const std::string& titulo) {
   if (!falha) return;
   try {
     std::rethrow_exception(falha);
   } catch (const std::exception& e) {
-    Mensagem(FalhaDoBanco(oQueFalhou, e.what()), "Erro");
+    Mensagem(FalhaDoBanco(oQueFalhou, e.what()), titulo);
   } catch (...) {
-    Mensagem(FalhaDoBanco(oQueFalhou, "erro desconhecido"), "Erro");
+    Mensagem(FalhaDoBanco(oQueFalhou, "erro desconhecido"), titulo);
   }
 }
 
@@ -464,7 +516,7 @@ void TForm_configuracao::Lidos(std::exception_ptr falha) {
   FIndisponivel = false;
   Edit2->setEnabled(true);
   DBGrid2->setEnabled(true);
-  lblBanco->clear();
+  MostrarNaBarra({});
   ButtonBanco->hide();
   Descartar();
 }
@@ -476,7 +528,7 @@ void TForm_configuracao::MostrarIndisponivel(const std::string& erro) {
   FErroBanco = erro;
   Edit2->setEnabled(false);
   DBGrid2->setEnabled(false);
-  lblBanco->setText(QString::fromUtf8("Banco de dados indisponível: ") + QString::fromStdString(erro));
+  MostrarNaBarra(QString::fromUtf8("Banco de dados indisponível: ") + QString::fromStdString(erro));
   lblBanco->setToolTip(lblBanco->text());
   ButtonBanco->setText("Tentar novamente");
   ButtonBanco->show();
@@ -660,7 +712,10 @@ void TForm_configuracao::Button1Click() {
       [this, gravacao, cfg, textoDaFalha](std::exception_ptr falha) {
         FGravacao.reset();
         if (falha) {
-          MostrarFalha(falha, textoDaFalha);
+          // Its title says what happened: not everything failed when the
+          // attachment was saved.
+          const bool soAnexo = textoDaFalha == kFalhaGravarAnexoGravado;
+          MostrarFalha(falha, textoDaFalha, soAnexo ? kTituloSoAnexoGravado : "Erro");
           return;
         }
         // The database has taken the name and the menu: nothing of them is

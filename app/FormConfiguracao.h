@@ -31,6 +31,7 @@
 #include "app/GerarExcel.h"
 
 class QLabel;
+class QString;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -49,7 +50,8 @@ class TForm_configuracao : public QDialog {
   TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string arquivoIni);
   ~TForm_configuracao() override;
 
-  // Message boxes (text, caption: "Erro" for a failure), the yes/no
+  // Message boxes (text, caption: "Erro" for a failure, kTituloSoAnexoGravado
+  // for a "Gravar" that saved the attachment alone; both warnings), the yes/no
   // question, the file picker and the spreadsheet's folder and opening;
   // tests replace them.
   std::function<void(const std::string& texto, const std::string& titulo)> Mensagem;
@@ -126,7 +128,10 @@ class TForm_configuracao : public QDialog {
   void Tratar(const std::function<void()>& passo, const std::string& oQueFalhou);
   // Shows the failure of database work in a message box, after the
   // sentence saying what failed (the library's own text is English).
-  void MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou);
+  void MostrarFalha(std::exception_ptr falha, const std::string& oQueFalhou, const std::string& titulo = "Erro");
+  // The line under the pages says `texto`, whole: it takes as many lines as
+  // the text needs, and the window grows for them.
+  void MostrarNaBarra(const QString& texto);
   // Whether closing may give the wait up: not once a "Gravar" has sent its
   // commit (the window then says so).
   bool DesistirDaEspera();
@@ -156,6 +161,10 @@ class TForm_configuracao : public QDialog {
   // race for it.
   std::shared_ptr<TDesistencia> FGravacao;
 };
+
+// The caption of the box of a "Gravar" that saved the attachment and could not
+// save the rest.
+inline constexpr const char* kTituloSoAnexoGravado = "Arquivo anexo gravado; demais configurações não gravadas";
 
 // The Portuguese sentence of what failed, then the failure's own text.
 std::string FalhaDoBanco(const std::string& oQueFalhou, const std::string& detalhe);

@@ -28,6 +28,9 @@ inline const std::string kSoAnexoGravado =
     "O arquivo anexo foi gravado no ERP.INI e já vale para a próxima resposta. Não foi possível gravar as demais "
     "configurações; as configurações do banco de dados em vigor, o nome e o menu continuam como estavam.\n";
 
+// The caption of the box of a "Gravar" that saved the attachment alone.
+inline const std::string kTituloSoAnexo = "Arquivo anexo gravado; demais configurações não gravadas";
+
 class FormConfiguracaoFixture : public ::testing::Test {
  protected:
   // A fresh database on `server` with `menu`.
@@ -52,7 +55,10 @@ class FormConfiguracaoFixture : public ::testing::Test {
     WriteErpIni(dir_.File("ERP.INI"), cfg);
     dao_ = std::make_unique<TBotDAO>(nullptr, dir_.File("ERP.INI"), [](const std::string&) {});
     form_ = std::make_unique<TForm_configuracao>(*dao_, nullptr, dir_.File("ERP.INI"));
-    form_->Mensagem = [this](const std::string& texto, const std::string&) { mensagens_.push_back(texto); };
+    form_->Mensagem = [this](const std::string& texto, const std::string& titulo) {
+      mensagens_.push_back(texto);
+      titulos_.push_back(titulo);
+    };
     form_->Pergunta = [this](const std::string& pergunta) {
       perguntas_.push_back(pergunta);
       return resposta_;
@@ -82,6 +88,7 @@ class FormConfiguracaoFixture : public ::testing::Test {
   std::unique_ptr<TBotDAO> dao_;
   std::unique_ptr<TForm_configuracao> form_;
   std::vector<std::string> mensagens_;
+  std::vector<std::string> titulos_;  // each box's caption, beside its text
   std::vector<std::string> perguntas_;
   bool resposta_ = true;  // the operator's answer to every question
   std::vector<std::string> abertos_;

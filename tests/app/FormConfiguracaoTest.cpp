@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -367,11 +370,15 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseIniCannotBeWrittenLeavesNothingToBeWrit
   EXPECT_EQ(Menu(), gravado);
   ASSERT_EQ(mensagens_.size(), 1u);
   EXPECT_NE(mensagens_[0].find("ERP.INI"), std::string::npos) << mensagens_[0];
-  if (form_->isVisible()) {
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
-    Esperar();
-  }
+  // The window closes as after any "Gravar" that went through. Pressed
+  // again all the same, "Gravar" finds nothing left to write: the database
+  // is asked nothing new, and only the file is refused again.
+  EXPECT_FALSE(form_->isVisible());
+  form_->Button1->click();
+  Esperar();
   EXPECT_EQ(Menu(), gravado);
+  ASSERT_EQ(mensagens_.size(), 2u) << mensagens_.back();
+  EXPECT_EQ(mensagens_[1], mensagens_[0]);
   EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
 
@@ -455,6 +462,37 @@ TEST_F(FormConfiguracaoTest, AWindowOpenedAfterTheServerDroppedTheSessionReadsTh
   ASSERT_TRUE(mensagens_.empty()) << mensagens_.front();
   EXPECT_EQ(form_->Edit2->text(), "Loja");
   EXPECT_EQ(Celula(form_->DBGrid2, 1, 1), QString::fromUtf8("Endereço"));
+}
+
+// The line under the pages says why the database is unavailable, whole, with
+// the server and port tried at its end (a wrong password; a long host name
+// nobody resolves): at the window's default width it takes the lines its
+// text needs, inside the window and clear of its "Tentar novamente".
+TEST_F(FormConfiguracaoTest, TheUnavailableLineIsShownWholeWithTheServerAndPortTried) {
+  TBotConfiguracao errada = db_->cfg;
+  errada.PASSWORD = "errada";
+  TBotConfiguracao longe = db_->cfg;
+  longe.HOST = "servidor-de-banco-de-dados-da-filial-centro.rede-interna-da-empresa-de-exemplo.invalid";
+  for (const TBotConfiguracao& cfg : {errada, longe}) {
+    SCOPED_TRACE(cfg.HOST + " " + cfg.PASSWORD);
+    Abrir(cfg);
+    ASSERT_TRUE(form_->Indisponivel());
+    const QLabel& linha = *form_->lblBanco;
+    const QString texto = linha.text();
+    const std::string tentado = "(servidor " + cfg.HOST + ", porta " + cfg.PORT + ")";
+    EXPECT_TRUE(texto.endsWith(QString::fromStdString(tentado))) << texto.toStdString();
+    EXPECT_EQ(form_->width(), 883);
+    const QFontMetrics metricas(linha.font());
+    const QRect area = linha.geometry();
+    const int linhas = area.height() / metricas.lineSpacing();
+    EXPECT_GE(linhas * area.width(), metricas.horizontalAdvance(texto))
+        << linhas << " lines of " << area.width() << " px for " << texto.toStdString();
+    EXPECT_TRUE(linha.isVisible());
+    EXPECT_TRUE(form_->rect().contains(area)) << form_->height() << " high, the line ends at " << area.bottom();
+    EXPECT_TRUE(form_->ButtonBanco->isVisible());
+    EXPECT_LT(area.right(), form_->ButtonBanco->geometry().left());
+    EXPECT_FALSE(area.intersects(form_->PageControl1->geometry()));
+  }
 }
 
 // A wrong password at start: the window cannot read the tables. The password
@@ -613,6 +651,7 @@ TEST_F(FormConfiguracaoTest, AGravarWhoseConnectionIsRefusedSavesOnlyTheAttachme
     ASSERT_EQ(mensagens_.size(), 1u);
     const std::string& frase = kSoAnexoGravado;
     EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+    EXPECT_EQ(titulos_.back(), kTituloSoAnexo);
     EXPECT_NE(mensagens_[0].find(caso.erro, frase.size()), std::string::npos) << mensagens_[0];
     EXPECT_NE(mensagens_[0].find(caso.tentado, frase.size()), std::string::npos) << mensagens_[0];
     EXPECT_TRUE(form_->isVisible());
@@ -657,6 +696,7 @@ TEST_F(FormConfiguracaoTest, AFailedGravarWithTheAttachmentAsItWasLeavesTheIniAs
   ASSERT_EQ(mensagens_.size(), 1u);
   const std::string& frase = kNadaGravado;
   EXPECT_EQ(mensagens_[0].rfind(frase, 0), 0u) << mensagens_[0];
+  EXPECT_EQ(titulos_[0], "Erro");
   EXPECT_EQ(conteudo(), antes);
   EXPECT_EQ(dao_->Arquivo(), "antigo.pdf");
 }
