@@ -41,8 +41,6 @@ class FilaDeEsperaTest : public TramontixFixture {
 // taken up as a new contact: nothing until he greets. What each writes after
 // his menu is answered as for anyone.
 TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
-  // Long enough that the held places outlast the writing below; the held
-  // contacts write again between the steps, so that no place frees early.
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", "30000"}}));
   web_.SetMonitorInterval(1000);
   std::vector<std::string> held;
@@ -50,7 +48,29 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
     held.push_back("55119666600" + std::to_string(10 + i));
     web_.Write(held.back(), "Ocupa " + std::to_string(i), "oi");
   }
-  for (const std::string& phone : held) ASSERT_TRUE(WaitFor([&] { return MenusTo(phone) >= 1; }, 90)) << phone;
+  // Waits for `done` while the held contacts write again every few seconds,
+  // so that no place frees however long the program takes (the marks of
+  // read chats go out behind the menus still being sent).
+  const auto keepingPlacesHeld = [&](const std::function<bool()>& done, int seconds) {
+    QElapsedTimer sinceHeldWrote;
+    sinceHeldWrote.start();
+    return WaitFor(
+        [&] {
+          if (sinceHeldWrote.elapsed() >= 3000) {
+            for (const std::string& phone : held) web_.Write(phone, "Ocupa", "obrigado");
+            sinceHeldWrote.restart();
+          }
+          return done();
+        },
+        seconds);
+  };
+  ASSERT_TRUE(keepingPlacesHeld(
+      [&] {
+        for (const std::string& phone : held)
+          if (MenusTo(phone) == 0) return false;
+        return true;
+      },
+      90));
 
   struct Row {
     std::string name;
@@ -71,12 +91,10 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
     phones.push_back("55119777700" + std::to_string(10 + r));
     steps = std::max(steps, rows[r].steps.size());
   }
-  // One step: the held contacts write again (their places stay held), the
-  // waiting ones write, and the program reads every chat.
+  // One step: the waiting ones write, and the program reads their chats.
   const auto step = [&](const std::function<void()>& write) {
-    for (const std::string& phone : held) web_.Write(phone, "Ocupa", "obrigado");
     write();
-    return WaitFor([&] { return AllRead(phones) && AllRead(held); }, 60);
+    return keepingPlacesHeld([&] { return AllRead(phones); }, 60);
   };
   // Each contact's first message alone, for the queue's order: the one who
   // never greets comes first.
@@ -137,7 +155,9 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
 // read it, an option. Those who wait wrote their option while waiting; each
 // of them has the menu as places free, and every contact is served once.
 TEST_F(FilaDeEsperaTest, InABurstOfMoreContactsThanPlacesEveryContactIsServed) {
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", "8000"}}));
+  // Long enough that a conversation outlives the reading of its chat, which
+  // goes out behind the menus being sent.
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", "30000"}}));
   web_.SetMonitorInterval(1000);
   constexpr int kContacts = kPlaces + 12;
   std::vector<std::string> phones;
