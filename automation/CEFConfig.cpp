@@ -66,7 +66,7 @@ TCEFConfig::~TCEFConfig() {
 }
 
 std::string TCEFConfig::ScriptUrl() const {
-  return EnvOr("TRAMONTIX_JS_URL", kDefaultScriptUrl);
+  return Trim(EnvOr("TRAMONTIX_JS_URL", ""));
 }
 
 std::string TCEFConfig::WebClientUrl() const {

@@ -27,7 +27,6 @@ class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
  public:
   static constexpr const char* kIniName = "ConfRAzaver.ini";
   static constexpr const char* kDefaultWebClientUrl = "https://web.whatsapp.com/";
-  static constexpr const char* kDefaultScriptUrl = "https://razaver.com.br/downloads/js.abr";
 
   TCEFConfig();
   ~TCEFConfig() override;
@@ -45,8 +44,10 @@ class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
   std::string LogConsole() const override { return FLogConsole; }
   bool LogConsoleActive() const override { return FLogConsoleActive; }
   std::string PathJS() const override { return FPathJS; }
-  // The configuration values: the environment's TRAMONTIX_WEB_URL and
-  // TRAMONTIX_JS_URL when set, else the public addresses.
+  // The configuration values. The script's refresh address is the
+  // environment's TRAMONTIX_JS_URL, set by the operator; there is none
+  // otherwise (the local script serves, never refreshed). The web client's
+  // address is TRAMONTIX_WEB_URL when set, else the web client's own.
   std::string ScriptUrl() const override;
   std::string WebClientUrl() const override;
   void FreeEngine() override;

@@ -2,8 +2,9 @@
 // (the program's one browser-engine application object): its settings file,
 // its error state, the console-log folder and the hook that frees it at
 // shut-down. The configuration object registers itself here when it is
-// created and unregisters when it goes; while none is registered the
-// component behaves as the Parts state for a missing configuration object.
+// created and unregisters when it goes. While none is registered the
+// component has no settings file, local script or addresses, records no
+// script error, and refuses to bind a console window.
 #pragma once
 
 #include <string>

@@ -104,15 +104,32 @@ std::string FillPlaceholders(std::string text, std::initializer_list<std::string
 
 // What a refusal of the refresh adds to its report: whether a local script
 // goes on serving, or there is none and the service cannot start.
-constexpr const char* kLocalScriptStays = " (o JS.ABR local continua em uso)";
+constexpr const char* kLocalScriptStays = "o JS.ABR local continua em uso";
 constexpr const char* kNoLocalScript =
-    " (não há JS.ABR local: o serviço do WhatsApp não pode iniciar até que o script seja recebido)";
+    "não há JS.ABR local: o serviço do WhatsApp não pode iniciar até que o script seja recebido";
 
-const char* WhatTheLocalScriptDoes() {
+const char* LocalScriptNote() {
   IRAzaverEngineConfig* engine = EngineConfig();
   const std::string local = engine != nullptr ? engine->PathJS() : std::string();
   return !local.empty() && QFile::exists(QString::fromStdString(local)) ? kLocalScriptStays : kNoLocalScript;
 }
+std::string WhatTheLocalScriptDoes() {
+  return std::string(" (") + LocalScriptNote() + ")";
+}
+
+constexpr const char* kNoRefreshAddress =
+    "O JS.ABR não é atualizado: nenhum endereço de atualização foi configurado (TRAMONTIX_JS_URL)";
+constexpr const char* kRefreshAddressRefused =
+    "O JS.ABR não é atualizado: o endereço de atualização configurado foi recusado, só um endereço HTTPS é aceito";
+
+#if defined(TMX_TEST_BUILD)
+// The test build refreshes from the tests' fixture server, which serves plain
+// HTTP on loopback; the program as shipped never does.
+constexpr bool kPlainLoopbackAllowed = true;
+#else
+constexpr bool kPlainLoopbackAllowed = false;
+#endif
+
 constexpr const char* kNotAScript = "o arquivo recebido não é um JS.ABR válido";
 
 bool ContainsUpper(const std::string& upperText, const char* marker) {
@@ -198,6 +215,19 @@ std::string TCSVImport::Valor(std::size_t row, const std::string& field) const {
   for (std::size_t i = 0; i < FCampos.size(); ++i)
     if (SameText(FCampos[i], field)) return FRegistros[row][i];
   return {};
+}
+
+// ---- the refresh address ----
+
+TScriptAddress ClassifyScriptAddress(const std::string& url, bool plainLoopbackAllowed) {
+  const QString text = QString::fromStdString(url).trimmed();
+  if (text.isEmpty()) return TScriptAddress::Missing;
+  const QUrl address(text, QUrl::StrictMode);
+  if (!address.isValid() || address.host().isEmpty()) return TScriptAddress::Refused;
+  const QString scheme = address.scheme().toLower();
+  if (scheme == "https") return TScriptAddress::Usable;
+  if (plainLoopbackAllowed && scheme == "http" && address.host() == "127.0.0.1") return TScriptAddress::Usable;
+  return TScriptAddress::Refused;
 }
 
 // ---- version comparison ----
@@ -296,13 +326,28 @@ bool RAzaverJS::AtualizarInternamente(TFonte source) {
   return false;
 }
 
+bool RAzaverJS::RefreshAddressUsable() {
+  const TScriptAddress address = ClassifyScriptAddress(FJSURL, kPlainLoopbackAllowed);
+  if (address == TScriptAddress::Usable) return true;
+  if (!FAddressNoticeGiven) {
+    FAddressNoticeGiven = true;
+    if (address == TScriptAddress::Missing)
+      ReportOnce(kNoRefreshAddress, LocalScriptNote());
+    else
+      ReportOnce(kRefreshAddressRefused, FJSURL + ": " + LocalScriptNote());
+  }
+  return false;
+}
+
 std::string RAzaverJS::Download() {
   const std::string target = TempFile();
   std::remove(target.c_str());
-  if (FJSURL.empty() || QCoreApplication::instance() == nullptr) return {};
+  if (!RefreshAddressUsable() || QCoreApplication::instance() == nullptr) return {};
   QNetworkAccessManager manager;
-  QNetworkRequest request{QUrl(QString::fromStdString(FJSURL))};
+  QNetworkRequest request{QUrl(QString::fromStdString(FJSURL).trimmed())};
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  // A redirect never leaves HTTPS for a less safe address.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
   request.setTransferTimeout(std::max(1, FAutoUpdateTimeOut) * 1000);
   std::unique_ptr<QNetworkReply> reply(manager.get(request));
   QEventLoop loop;
@@ -359,18 +404,17 @@ void RAzaverJS::ReportOnce(const std::string& error, const std::string& info) {
   FLastReport = report;
   LogAdd(error + " " + info, "JS.ABR");
   if (!FOnErrorInternal) {
-    FReportPending = true;
-    FPendingError = error;
-    FPendingInfo = info;
+    FPendingReports.emplace_back(error, info);
     return;
   }
   FOnErrorInternal(this, error, info);
 }
 
 void RAzaverJS::FlushPendingReport() {
-  if (!FReportPending || !FOnErrorInternal) return;
-  FReportPending = false;
-  FOnErrorInternal(this, FPendingError, FPendingInfo);
+  if (!FOnErrorInternal) return;
+  std::vector<std::pair<std::string, std::string>> pending;
+  pending.swap(FPendingReports);
+  for (const auto& [error, info] : pending) FOnErrorInternal(this, error, info);
 }
 
 bool RAzaverJS::ValidaJs(const std::vector<std::string>& lines) {

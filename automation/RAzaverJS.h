@@ -10,10 +10,16 @@
 // local script that is incompatible stops the engine. Refusals are reported
 // through the internal-error event, never in a message box, and the same
 // refusal only once, although every start tries the refresh again.
+//
+// The script runs inside the operator's logged-in WhatsApp session, so it is
+// refreshed only from an address the operator configured, and only over
+// HTTPS; without such an address the local script serves, and that is said
+// once.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/ConsoleWindow.h"
@@ -55,6 +61,13 @@ struct RAzaverJSDefine {
   std::string FVersion_CEFMin;
 };
 
+// What a refresh may make of the configured script address: there is none,
+// it is refused (not an HTTPS address with a host), or it is used.
+// `plainLoopbackAllowed` also admits http://127.0.0.1 (the test build's
+// fixture server).
+enum class TScriptAddress { Missing, Refused, Usable };
+TScriptAddress ClassifyScriptAddress(const std::string& url, bool plainLoopbackAllowed);
+
 // True when `local` is at least `required`, both dotted (or comma-separated)
 // versions compared part by part as numbers; a missing part counts as 0.
 bool VerificaCompatibilidadeVersao(std::string required, std::string local);
@@ -86,7 +99,10 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   int AutoUpdateTimeOut() const { return FAutoUpdateTimeOut; }
   void SetAutoUpdateTimeOut(int seconds) { FAutoUpdateTimeOut = seconds; }
   const std::string& JSURL() const { return FJSURL; }
-  void SetJSURL(const std::string& url) { FJSURL = url; }
+  void SetJSURL(const std::string& url) {
+    if (url != FJSURL) FAddressNoticeGiven = false;
+    FJSURL = url;
+  }
   const std::vector<std::string>& JSScript() const { return FJSScript; }
   void SetJSScript(const std::vector<std::string>& lines) { FJSScript = lines; }
   const std::string& JSVersion() const { return FJSVersion; }
@@ -102,6 +118,9 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   // Downloads the script address to the temporary file within the time-out;
   // the file name on success, empty otherwise.
   std::string Download();
+  // True when the configured address may be refreshed from; otherwise says
+  // once why not.
+  bool RefreshAddressUsable();
   // Reads and checks a file from `source`: the lines when they form a valid script.
   bool ReadValid(const std::string& fileName, TFonte source, std::vector<std::string>& lines);
   // ValidaJs for a script from `source`; an incompatible download is refused
@@ -123,8 +142,9 @@ class RAzaverJS : public TObject, public IRAzaverJS {
   RAzaverJSDefine FInjectJSDefine;
   bool FIncompatible = false;  // the last script checked asks for newer versions
   std::string FLastReport;     // the refusal reported last
-  bool FReportPending = false;
-  std::string FPendingError, FPendingInfo;
+  bool FAddressNoticeGiven = false;  // why there is no refresh was said
+  // Refusals met before the internal-error event was bound, in order.
+  std::vector<std::pair<std::string, std::string>> FPendingReports;
 };
 
 // Reads a text file as lines (CR LF or LF), without the UTF-8 byte order mark

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -69,6 +70,31 @@ TEST_F(CEFConfigTest, FirstStartWritesEveryKeyAndStampsTheFile) {
   EXPECT_TRUE(fs::is_directory(ExecutableFolder() + "LogRazaver"));
   EXPECT_EQ(config.LogConsole(), ExecutableFolder() + "LogRazaver/");
   EXPECT_EQ(config.PathJS(), ExecutableFolder() + "js.abr");
+}
+
+// No address is built in: the script is refreshed from the operator's
+// TRAMONTIX_JS_URL, which the settings file records, or from nowhere.
+TEST_F(CEFConfigTest, TheScriptAddressIsOnlyTheOneTheOperatorConfigured) {
+  const char* before = std::getenv("TRAMONTIX_JS_URL");
+  const std::string kept = before != nullptr ? before : "";
+  const struct {
+    const char* set;  // null: not set
+    const char* address;
+  } cases[] = {{nullptr, ""}, {"", ""}, {" https://scripts.example.com/js.abr ", "https://scripts.example.com/js.abr"}};
+  for (const auto& c : cases) {
+    if (c.set != nullptr)
+      ::setenv("TRAMONTIX_JS_URL", c.set, 1);
+    else
+      ::unsetenv("TRAMONTIX_JS_URL");
+    EXPECT_EQ(Start().ScriptUrl(), c.address) << (c.set ? c.set : "not set");
+    TIniFile ini(Ini());
+    EXPECT_TRUE(ini.ValueExists("Razaver Comp", "Caminho JS"));
+    EXPECT_EQ(ini.ReadString("Razaver Comp", "Caminho JS", "?"), c.address);
+  }
+  if (before != nullptr)
+    ::setenv("TRAMONTIX_JS_URL", kept.c_str(), 1);
+  else
+    ::unsetenv("TRAMONTIX_JS_URL");
 }
 
 TEST_F(CEFConfigTest, ASecondStartWithAnUnchangedFileKeepsTheStamp) {

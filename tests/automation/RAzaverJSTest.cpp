@@ -57,6 +57,37 @@ TEST(CsvImport, ReadsHeaderAndKeepsEmptyValues) {
   EXPECT_FALSE(csv.ImportarCSV_viaTexto(""));
 }
 
+// The script runs inside the operator's WhatsApp session: it is fetched only
+// over HTTPS from a named host. Plain HTTP to 127.0.0.1 is the test build's
+// fixture server, never the shipped program's.
+TEST(ScriptAddress, OnlyAnHttpsAddressWithAHostIsUsed) {
+  using A = TScriptAddress;
+  const struct {
+    const char* url;
+    A shipped;
+    A testBuild;
+  } cases[] = {
+      {"", A::Missing, A::Missing},
+      {"  ", A::Missing, A::Missing},
+      {"https://scripts.example.com/js.abr", A::Usable, A::Usable},
+      {"HTTPS://Scripts.Example.com/js.abr", A::Usable, A::Usable},
+      {" https://scripts.example.com:8443/x/js.abr ", A::Usable, A::Usable},
+      {"https://127.0.0.1/js.abr", A::Usable, A::Usable},
+      {"http://scripts.example.com/js.abr", A::Refused, A::Refused},
+      {"http://127.0.0.1:8080/js.abr", A::Refused, A::Usable},
+      {"http://localhost:8080/js.abr", A::Refused, A::Refused},
+      {"ftp://scripts.example.com/js.abr", A::Refused, A::Refused},
+      {"file:///tmp/js.abr", A::Refused, A::Refused},
+      {"scripts.example.com/js.abr", A::Refused, A::Refused},
+      {"https:///js.abr", A::Refused, A::Refused},
+      {"https://scripts example.com/js.abr", A::Refused, A::Refused},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClassifyScriptAddress(c.url, false), c.shipped) << "shipped: '" << c.url << "'";
+    EXPECT_EQ(ClassifyScriptAddress(c.url, true), c.testBuild) << "test build: '" << c.url << "'";
+  }
+}
+
 class ScriptFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -268,6 +299,49 @@ TEST_F(ScriptRefreshTest, ARefusedDownloadKeepsTheLocalScriptInForceAndIsReporte
     std::vector<std::string> onDisk;
     ASSERT_TRUE(ReadTextLines(engine_.config.pathJS, onDisk));
     EXPECT_EQ(onDisk, local) << c.name;
+  }
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// Without a refresh address, or with one that is not HTTPS, nothing is
+// fetched: the local script serves (the served one is newer) and the reason
+// is reported once over several due refreshes, with what the local script
+// does.
+TEST_F(ScriptRefreshTest, WithoutAnHttpsAddressNothingIsFetchedAndTheReasonIsToldOnce) {
+  std::vector<std::string> local = FixtureScript();
+  local[1] = "//4.8.0;4.0.0.0;78.0.0";
+  const std::string port = std::to_string(server_.Port());
+  const std::string served = FixturesDir() + "/whatsapp/js.abr";
+  const struct {
+    std::string url;
+    bool localScript;
+    std::string report;
+  } cases[] = {
+      {"", true, "nenhum endereço de atualização foi configurado (TRAMONTIX_JS_URL) o JS.ABR local continua em uso"},
+      {"", false, "nenhum endereço de atualização foi configurado (TRAMONTIX_JS_URL) não há JS.ABR local"},
+      {"http://localhost:" + port + "/js.abr", true,
+       "só um endereço HTTPS é aceito http://localhost:" + port + "/js.abr: o JS.ABR local continua em uso"},
+      {"file://" + served, true, "só um endereço HTTPS é aceito file://"},
+      {"ftp://127.0.0.1:" + port + "/js.abr", true, "só um endereço HTTPS é aceito ftp://"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(engine_.config.pathJS);
+    if (c.localScript) WriteLines(engine_.config.pathJS, local);
+    engine_.config.scriptUrl = c.url;
+    std::vector<std::string> reports;
+    {
+      RAzaverJS holder;  // the construction-time load has no handler yet
+      holder.FOnErrorInternal = [&reports](TObject*, const std::string& error, const std::string& info) {
+        reports.push_back(error + " " + info);
+      };
+      for (int start = 0; start < 3; ++start) {
+        EXPECT_EQ(holder.AtualizarAgora(), c.localScript) << c.url;
+        EXPECT_EQ(holder.JSVersion(), c.localScript ? "4.8.0" : "") << c.url;
+      }
+    }
+    EXPECT_EQ(server_.ScriptRequests(), 0) << c.url;
+    ASSERT_EQ(reports.size(), 1u) << c.url;
+    EXPECT_NE(reports[0].find(c.report), std::string::npos) << c.url << ": " << reports[0];
   }
   EXPECT_TRUE(dialogs_.shown.empty());
 }
