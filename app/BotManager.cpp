@@ -1,7 +1,5 @@
 #include "app/BotManager.h"
 
-#include <fcntl.h>
-
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
@@ -20,22 +18,13 @@ std::string_view SituacaoConversaName(TSituacaoConversa value) {
   return value < kNames.size() ? kNames[value] : std::string_view();
 }
 
-namespace {
-
-// Test hook, for the soak test only: with TRAMONTIX_TEST_LEAK_FD_EVERY=n the
-// program leaks one descriptor for every n conversations it opens, so that the
-// test can show that its leak check fails on a real leak. Unset (in every
-// real run) it does nothing.
-void TestHookLeakDescriptor() {
-  static const long every = [] {
-    const char* text = std::getenv("TRAMONTIX_TEST_LEAK_FD_EVERY");
-    return text == nullptr ? 0L : std::strtol(text, nullptr, 10);
-  }();
-  static long opened = 0;
-  if (every > 0 && ++opened % every == 0) static_cast<void>(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-}
-
-}  // namespace
+#if defined(TMX_SOAK_LEAK_SEAM)
+// Only the soak's copy of the program (tests/soak, never the shipped one) is
+// built with this seam: it is told of every conversation opened.
+namespace soak {
+void ConversaAberta();
+}  // namespace soak
+#endif
 
 // ---- TBotConversa ----
 
@@ -226,7 +215,9 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
-  TestHookLeakDescriptor();
+#if defined(TMX_SOAK_LEAK_SEAM)
+  soak::ConversaAberta();
+#endif
   added->SetSituacao(temVaga || added->FTipoUsuario == tpAdm ? saNova : saEmEspera);
   return added;
 }

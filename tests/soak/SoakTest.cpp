@@ -9,21 +9,24 @@
 // Meanwhile the test samples the resident memory, open descriptors and
 // threads of the program and of the page's renderer, and at the end checks
 // that nothing was lost and nothing grows: the program's own descriptors,
-// counted at rest, are as many at the end of the week as after its outages,
-// and those of the browser engine's pools in the program (its connections to
-// the page's server, its disk cache) stay within the pools' bounds.
+// counted at rest kind by kind, are no more at the end of the week than
+// after its outages, and those of the browser engine's pools in the program
+// (its connections to the page's server, its disk cache) stay within the
+// pools' bounds (tests/soak/DescriptorCensus.h tells them apart).
 //
 // The size of the run comes from the environment (scripts/soak runs a long
 // one): TMX_SOAK_CONTACTS (contacts in the week), TMX_SOAK_INACTIVITY_MS,
 // TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
 // bound of one day's traffic), TMX_SOAK_SEED (the moments of the busy day's
 // renderer kills, printed by each run so that a failure can be replayed).
+// TMX_SOAK_LEAK_FD_EVERY=n runs the soak's copy of the program with its leak
+// seam (LeakSeam.cpp), which keeps a descriptor open every n conversations
+// (with TMX_SOAK_LEAK_FD_TO_SCRIPT=1 a connection to the script's server):
+// the run must fail.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <random>
 #include <set>
@@ -31,6 +34,7 @@
 
 #include "tests/app/PrivateMariaDb.h"
 #include "tests/e2e/TramontixFixture.h"
+#include "tests/soak/DescriptorCensus.h"
 
 namespace tmx::test {
 namespace {
@@ -57,127 +61,6 @@ int OpenDescriptors(int pid) {
        it.increment(error))
     ++count;
   return count;
-}
-
-// Splits one line of a /proc/net table into its fields.
-std::vector<std::string> Fields(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  for (std::string field; in >> field;) fields.push_back(field);
-  return fields;
-}
-
-// The sockets of the network namespace of `pid`, by inode: a TCP or UDP
-// socket by its peer's port ("listening" for a listening one), a Unix socket
-// by its path, if any, a netlink socket as such.
-std::map<std::string, std::string> SocketPeers(int pid) {
-  std::map<std::string, std::string> peers;
-  const std::string net = "/proc/" + std::to_string(pid) + "/net/";
-  // Each table with the column of its inode, after a line of headings.
-  for (const auto& [table, inodeColumn] : std::initializer_list<std::pair<std::string, std::size_t>>{
-           {"tcp", 9}, {"tcp6", 9}, {"udp", 9}, {"udp6", 9}, {"unix", 6}, {"netlink", 9}}) {
-    std::ifstream in(net + table);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      const std::vector<std::string> f = Fields(line);
-      if (f.size() <= inodeColumn) continue;
-      std::string& peer = peers[f[inodeColumn]];
-      if (table == "unix") {
-        peer = f.size() > 7 ? "unix socket " + f[7] : "unix socket";
-      } else if (table == "netlink") {
-        peer = "netlink socket";
-      } else {
-        const std::string protocol = table.substr(0, 3);
-        const std::size_t colon = f[2].rfind(':');
-        peer = f[3] == "0A"
-                   ? protocol + " listening"
-                   : protocol + " to port " + std::to_string(std::stoul(f[2].substr(colon + 1), nullptr, 16));
-      }
-    }
-  }
-  return peers;
-}
-
-// The descriptors of the program by whose they are. The browser engine keeps
-// two pools of its own in the program's process (the Qt back end runs the
-// engine's network service there, not in a child): connections to the page's
-// server and the open entries of its disk cache. Each is held to the pool's
-// own bound; everything else (the database connections, files, pipes, event
-// and timer descriptors the program opens, the engine's channels to its
-// children, its profile's files and its shared memory) is the program's own
-// and stays flat.
-struct Census {
-  std::map<std::string, int> own;    // kind (socket's peer, file's path, ...) -> count
-  std::map<std::string, int> pools;  // the same for the engine's pools
-  int Own() const {
-    return std::accumulate(own.begin(), own.end(), 0,
-                           [](int sum, const auto& kind) { return sum + kind.second; });
-  }
-  int pageSockets = 0;  // connections to the page's server
-  int cacheFiles = 0;   // files of the engine's disk cache
-};
-
-// Takes the census of `pid`'s descriptors: a socket by its peer (the
-// database's and the page's server's ports are named), a pipe or an anonymous
-// inode by its kind, a file by its path; the disk cache's files lie under
-// `cache`.
-Census TakeCensus(int pid, unsigned databasePort, unsigned pagePort, const std::string& cache) {
-  const std::map<std::string, std::string> peers = SocketPeers(pid);
-  const std::string databasePeer = "tcp to port " + std::to_string(databasePort);
-  const std::string pagePeer = "tcp to port " + std::to_string(pagePort);
-  Census census;
-  std::error_code error;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code unreadable;
-    std::string target = fs::read_symlink(it->path(), unreadable).string();
-    if (unreadable) continue;  // closed between the listing and the read
-    // "socket:[1234]" and "pipe:[1234]" name one object each: count their kind.
-    if (const std::size_t colon = target.find(":[");
-        colon != std::string::npos && std::isdigit(static_cast<unsigned char>(target[colon + 2]))) {
-      const std::string inode = target.substr(colon + 2, target.size() - colon - 3);
-      const bool socket = target.rfind("socket", 0) == 0;
-      target.resize(colon);
-      if (socket) {
-        const auto peer = peers.find(inode);
-        target = peer == peers.end() ? "socket of another family" : peer->second;
-      }
-    }
-    if (target == pagePeer) {
-      ++census.pageSockets;
-      ++census.pools[target + " (the page's server)"];
-    } else if (target.rfind(cache, 0) == 0) {
-      ++census.cacheFiles;
-      ++census.pools[target];
-    } else {
-      // A file removed while open is the same descriptor still.
-      if (const std::size_t deleted = target.rfind(" (deleted)");
-          deleted != std::string::npos && deleted + 10 == target.size())
-        target.resize(deleted);
-      ++census.own[target == databasePeer ? target + " (the database)" : target];
-    }
-  }
-  return census;
-}
-
-// Every kind with its count, one a line.
-std::string KindsText(const std::map<std::string, int>& kinds) {
-  std::string text;
-  for (const auto& [kind, count] : kinds) text += "\n  " + kind + ": " + std::to_string(count);
-  return text;
-}
-
-// The kinds whose count differs from `before` to `after`, one a line.
-std::string KindsChanged(const std::map<std::string, int>& before, const std::map<std::string, int>& after) {
-  std::map<std::string, std::pair<int, int>> both;
-  for (const auto& [kind, count] : before) both[kind].first = count;
-  for (const auto& [kind, count] : after) both[kind].second = count;
-  std::string text;
-  for (const auto& [kind, counts] : both)
-    if (counts.first != counts.second)
-      text += "\n  " + kind + ": " + std::to_string(counts.first) + " -> " + std::to_string(counts.second);
-  return text;
 }
 
 // Descriptors of `pid` that map shared memory (memfd and /dev/shm files).
@@ -283,6 +166,36 @@ class SoakTest : public TramontixFixture {
     server = StartPrivateMariaDb();
     return server.port != 0;
   }
+  // The script is served from an address of its own: the program's own
+  // downloads of it are then told from the engine's connections to the
+  // page's server. With TMX_SOAK_LEAK_FD_EVERY the soak's copy of the
+  // program, with its leak seam, runs in place of the program.
+  void SetUp() override {
+    TramontixFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(scripts_.Start());
+    if (EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0) > 0) {
+      const fs::path program = bin_ / fs::path(TMX_TRAMONTIX).filename();
+      fs::remove(program);
+      std::error_code error;
+      fs::create_hard_link(TMX_TRAMONTIX_LEAKY, program, error);
+      if (error) fs::copy_file(TMX_TRAMONTIX_LEAKY, program);
+      std::printf("soak: the program with its leak seam: one %s kept open every %d conversations\n",
+                  LeakSocket() ? "connection to the script's server" : "/dev/null",
+                  EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0));
+    }
+  }
+  // The program's environment beside the fixture's: the script's address,
+  // and where the leak seam, if asked, connects.
+  std::vector<std::pair<QString, QString>> SoakEnvironment() const {
+    std::vector<std::pair<QString, QString>> env = {
+        {"TRAMONTIX_JS_URL", QString::fromStdString(scripts_.BaseUrl() + "js.abr")}};
+    if (LeakSocket()) env.emplace_back("TMX_SOAK_LEAK_FD_PORT", QString::number(scripts_.Port()));
+    return env;
+  }
+  // TMX_SOAK_LEAK_FD_TO_SCRIPT=1: the seam's leak is a connection to the
+  // script's server, a socket of the program's own.
+  static bool LeakSocket() { return EnvInt("TMX_SOAK_LEAK_FD_TO_SCRIPT", 0) > 0; }
   void TearDown() override {
     TramontixFixture::TearDown();
     database_.reset();
@@ -431,7 +344,8 @@ class SoakTest : public TramontixFixture {
     s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
-    s.program = TakeCensus(pid, server_.port, web_.Port(), (work_ / "cache" / "Cache").string() + "/");
+    s.program = TakeCensus(
+        pid, {server_.port, web_.Port(), scripts_.Port(), (work_ / "cache" / "Cache").string() + "/"});
     for (int renderer : RendererPids(pid)) {
       s.rendererMb += static_cast<double>(StatusValue(renderer, "VmRSS:")) / 1024.0;
       s.rendererFds += OpenDescriptors(renderer);
@@ -545,36 +459,41 @@ class SoakTest : public TramontixFixture {
     return true;
   }
 
-  // The program's own descriptors at rest are as many at the end of the
-  // week as once the database was back; the engine's pools stay within their
-  // bounds in every sample from then on.
+  // The program's own descriptors at rest, kind by kind, are no more at the
+  // end of the week than once the database was back; the engine's pools stay
+  // within their bounds in every sample from then on.
   void ExpectNoDescriptorKept(const std::vector<Sample>& earlyRest, const std::vector<Sample>& lateRest,
                               std::size_t from) const {
-    const auto leastOwn = [](const std::vector<Sample>& rest) -> const Census& {
-      return std::min_element(
-                 rest.begin(), rest.end(),
-                 [](const Sample& a, const Sample& b) { return a.program.Own() < b.program.Own(); })
-          ->program;
+    const auto ownAt = [](const std::vector<Sample>& rest) {
+      std::vector<const Kinds*> own;
+      for (const Sample& s : rest) own.push_back(&s.program.own);
+      return own;
     };
-    const Census& early = leastOwn(earlyRest);
-    const Census& late = leastOwn(lateRest);
-    const Census *mostSockets = &early, *mostCache = &early;
+    const Kinds early = LeastPerKind(ownAt(earlyRest));
+    const Kinds late = LeastPerKind(ownAt(lateRest));
+    const Census *mostSockets = &earlyRest.front().program, *mostCache = mostSockets;
     for (const std::vector<Sample>* samples : {&samples_, &earlyRest, &lateRest})
       for (std::size_t i = samples == &samples_ ? from : 0; i < samples->size(); ++i) {
         const Census& census = (*samples)[i].program;
         if (census.pageSockets > mostSockets->pageSockets) mostSockets = &census;
         if (census.cacheFiles > mostCache->cacheFiles) mostCache = &census;
       }
+    const auto total = [](const Kinds& kinds) {
+      int sum = 0;
+      for (const auto& kind : kinds) sum += kind.second;
+      return sum;
+    };
     std::printf(
         "soak: the program's own descriptors at rest once the database was back:%s\n"
         "soak: the program's own descriptors at rest at the end:%s\n"
-        "soak: its own %d -> %d; the most at once since: %d to the page's server, %d of the disk "
-        "cache:%s\n",
-        KindsText(early.own).c_str(), KindsText(late.own).c_str(), early.Own(), late.Own(),
-        mostSockets->pageSockets, mostCache->cacheFiles, KindsText(mostCache->pools).c_str());
+        "soak: its own %d -> %d, fewer since:%s\n"
+        "soak: the most at once since: %d to the page's server, %d of the disk cache:%s\n",
+        KindsText(early).c_str(), KindsText(late).c_str(), total(early), total(late),
+        KindsMoved(early, late, false).c_str(), mostSockets->pageSockets, mostCache->cacheFiles,
+        KindsText(mostCache->pools).c_str());
     std::fflush(stdout);
-    EXPECT_LE(late.Own(), early.Own())
-        << "the program keeps descriptors of its own:" << KindsChanged(early.own, late.own);
+    const std::string grown = KindsGrownAtRest(ownAt(earlyRest), ownAt(lateRest));
+    EXPECT_TRUE(grown.empty()) << "the program keeps descriptors of its own:" << grown;
     EXPECT_LE(mostSockets->pageSockets, kPageSocketsBound)
         << "connections to the page's server pile up:" << KindsText(mostSockets->pools);
     EXPECT_LE(mostCache->cacheFiles, kCacheFilesBound)
@@ -618,6 +537,7 @@ class SoakTest : public TramontixFixture {
   int served_ = 0;
   int strangers_ = 0;
   std::vector<Sample> samples_;
+  FakeWhatsAppServer scripts_{FixturesDir() + "/whatsapp"};  // serves the script only
 };
 
 TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsFlat) {
@@ -642,10 +562,13 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
   // inside the short interval; ASAN's quarantine is bounded so that freed
   // memory is reused and the resident size shows what is really kept.
   web_.SetMonitorInterval(EnvInt("TMX_SOAK_MONITOR_MS", 300));
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(
-      {{"TRAMONTIX_INACTIVITY_MS", QString::number(inactivityMs)},
-       {"ASAN_OPTIONS",
-        "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0:quarantine_size_mb=8:malloc_context_size=8"}}));
+  std::vector<std::pair<QString, QString>> env = SoakEnvironment();
+  env.insert(env.end(),
+             {{"TRAMONTIX_INACTIVITY_MS", QString::number(inactivityMs)},
+              {"ASAN_OPTIONS",
+               "detect_leaks=1:new_delete_type_mismatch=0:intercept_tls_get_addr=0:quarantine_size_mb=8:"
+               "malloc_context_size=8"}});
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(env));
   WatchThePage();
   const unsigned killSeed =
       static_cast<unsigned>(EnvInt("TMX_SOAK_SEED", static_cast<int>(std::random_device()() >> 1)));
