@@ -1,5 +1,8 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZDecimalVariantManager.h"
+#include "datasets/ZSearchKeys.h"
+#include "datasets/ZSortKeys.h"
 #include "datasets/ZStreamBlob.h"
 
 #include <algorithm>
@@ -2111,6 +2114,81 @@ EUpdateError TZAbstractRODataset::PSGetUpdateException(const std::exception& E,
   if (const auto* SQLError = dynamic_cast<const EZSQLException*>(&E))
     return EUpdateError(E.what(), "", SQLError->ErrorCode(), Prev ? Prev->ErrorCode() : 0);
   return EUpdateError(E.what(), "", -1, -1);
+}
+
+// ------------------------------------------------ decimal text, detail keys
+
+bool FieldDecimalText(TField* Field, std::string& Text) {
+  if (IsDecimalField(Field))
+    if (auto* Query = dynamic_cast<TZAbstractRODataset*>(Field->DataSet()))
+      return Query->GetDecimalText(Field, Text);
+  // Any other field by its value: an integer's digits, a float's shortest
+  // text, a text that is a number.
+  return !Field->IsNull() && ExactDecimalTextOf(DecodeVariant(Field->AsVariant()), Text);
+}
+
+namespace {
+
+// The fields of the integer types (of up to 32 bits and 64).
+bool IsIntegerField(const TField* Field) {
+  return dynamic_cast<const TIntegerField*>(Field) != nullptr;
+}
+
+// An integer detail column against the master's value, compared as 64-bit
+// integers (an INT master against a BIGINT detail holding 2^53+1 neither
+// raises nor wraps), or by exact value against a master of another kind.
+bool IntegerKeyMatches(IZResultSet* ResultSet, int Column, TField* MasterField) {
+  if (ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
+  const std::int64_t Detail = ResultSet->GetLong(Column);
+  if (IsIntegerField(MasterField)) return Detail == MasterField->AsLargeInt();
+  std::string Master;
+  return FieldDecimalText(MasterField, Master) && CompareDecimalText(std::to_string(Detail), Master) == 0;
+}
+
+}  // namespace
+
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
+  const int Column = Field->FieldNo();
+  if (Column < 1) return false;
+  switch (Field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftShortint:
+    case ftByte:
+    case ftLargeint:
+      return IntegerKeyMatches(ResultSet, Column, MasterField);
+    case ftBoolean:
+      return ResultSet->GetBoolean(Column) == MasterField->AsBoolean();
+    case ftFloat:
+    case ftCurrency:
+      return std::fabs(ResultSet->GetDouble(Column) - MasterField->AsFloat()) < 1e-5;
+    case ftBCD:
+      return ResultSet->GetCurrency(Column) == MasterField->AsCurrency();
+    case ftDate:
+      return ResultSet->GetDate(Column) == MasterField->AsDateTime();
+    case ftTime:
+      return ResultSet->GetTime(Column) == MasterField->AsDateTime();
+    case ftDateTime:
+      return ResultSet->GetTimestamp(Column) == MasterField->AsDateTime();
+    case ftWideString:
+      return ResultSet->GetUnicodeString(Column) == MasterField->AsWideString();
+    case ftLongWord: {
+      const std::int64_t Master = MasterField->AsLargeInt();
+      return Master >= 0 && ResultSet->GetUInt(Column) == static_cast<std::uint64_t>(Master);
+    }
+    case ftExtended:
+    case ftFMTBcd: {
+      // By exact value: keys differing in the last of 38 digits differ.
+      std::string Master;
+      if (!FieldDecimalText(MasterField, Master) || ResultSet->IsNull(Column)) return false;
+      return CompareDecimalText(ColumnDecimalText(ResultSet, Column), Master) == 0;
+    }
+    case ftSingle:
+      return std::fabs(ResultSet->GetFloat(Column) - static_cast<float>(MasterField->AsFloat())) < 1.5e-5f;
+    default:
+      return U8(ResultSet->GetString(Column)) == MasterField->AsString();
+  }
 }
 
 }  // namespace tmx

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datasets/ZAbstractConnection.h"
+#include "datasets/ZCompiledFilter.h"
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSqlStrings.h"
 #include "platform/classes/Classes.h"
@@ -448,5 +449,12 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::unique_ptr<TZCompiledFilter> FCompiledFilter;
   bool FInitFilterFields = false;
 };
+
+// Whether the detail column of Field equals the master field's value.
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField);
+// The exact value of a field on its dataset's current record as decimal
+// text (a decimal field of a query dataset: every digit its record holds);
+// false when the field is null or its value is no number.
+bool FieldDecimalText(TField* Field, std::string& Text);
 
 }  // namespace tmx
