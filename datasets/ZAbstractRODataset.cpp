@@ -1733,8 +1733,11 @@ bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
   };
   bool Accept = true;
   try {
+    FAskingFilterRecord = true;
     OnFilterRecord(this, Accept);
+    FAskingFilterRecord = false;
   } catch (...) {
+    FAskingFilterRecord = false;
     Restore();
     // The program's handler reports it and the row keeps the decision as it
     // stood; without a handler the caller gets it.
@@ -1745,8 +1748,14 @@ bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
   return Accept;
 }
 
+void TZAbstractRODataset::CheckFilterNotInUse() const {
+  if (FAskingFilterRecord)
+    throw EZDatabaseError("The filter cannot change while the dataset is filtering its rows");
+}
+
 void TZAbstractRODataset::SetFiltered(bool Value) {
   if (Value == Filtered()) return;
+  CheckFilterNotInUse();
   // A filter that names no field is refused before it hides a row.
   if (Value && Active()) CompiledFilter();
   TDataSet::SetFiltered(Value);
@@ -1754,6 +1763,7 @@ void TZAbstractRODataset::SetFiltered(bool Value) {
 }
 
 void TZAbstractRODataset::SetFilterText(const std::string& Value) {
+  CheckFilterNotInUse();
   const std::string Previous = Filter();
   TDataSet::SetFilterText(Value);
   FFilterVariables->Clear();
@@ -1774,6 +1784,7 @@ void TZAbstractRODataset::SetFilterText(const std::string& Value) {
 
 void TZAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet Value) {
   if (Value == FShowRecordTypes) return;
+  CheckFilterNotInUse();
   FShowRecordTypes = Value;
   RereadRows();
 }

@@ -386,6 +386,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter(TZRowAccessor* Row);
   bool AskFilterRecord(int RowNo);
+  // Refuses a change of the filter while OnFilterRecord decides a row: the
+  // pass under way would keep some rows by the old filter and some by the
+  // new one.
+  void CheckFilterNotInUse() const;
   // The buffer of the old-, new- and current-value states.
   PZRowBuffer ValueStateBuffer();
   // The fields' values of the result set's current row: straight from the
@@ -448,6 +452,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // The filter compiled for its fields, when its shape allows (else null).
   std::unique_ptr<TZCompiledFilter> FCompiledFilter;
   bool FInitFilterFields = false;
+  bool FAskingFilterRecord = false;
 };
 
 // Whether the detail column of Field equals the master field's value.

@@ -23,6 +23,7 @@ struct TResultSetReader {
   bool Boolean() { return Done(RS->GetBoolean(Column)); }
   std::int64_t Int() { return Done(RS->GetInt(Column)); }
   std::int64_t Long() { return Done(RS->GetLong(Column)); }
+  std::uint64_t ULong() { return Done(RS->GetULong(Column)); }
   Extended Float() { return Done(RS->GetBigDecimal(Column)); }
   TDateTime Timestamp() { return Done(RS->GetTimestamp(Column)); }
   TBytes Bytes() { return Done(RS->GetBytes(Column)); }
@@ -63,6 +64,7 @@ struct TRowReader {
     std::int64_t Value;
     return RA->ReadFixedSlot(Column, stLong, Value, IsNull) ? Value : RA->GetLong(Column, IsNull);
   }
+  std::uint64_t ULong() { return RA->GetULong(Column, IsNull); }
   Extended Float() { return RA->GetBigDecimal(Column, IsNull); }
   TDateTime Timestamp() { return RA->GetTimestamp(Column, IsNull); }
   TBytes Bytes() { return RA->GetBytes(Column, IsNull); }

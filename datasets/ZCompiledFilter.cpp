@@ -250,7 +250,7 @@ struct TZCompiledFilter::TSlotTest {
       return WithOperator(
           Do, [IntegerKey](const std::uint8_t* Slot) { return ThreeWay(SlotValue<std::int64_t>(Slot), IntegerKey); });
     return WithOperator(
-        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFloatValues(SlotValue<double>(Slot), FloatKey); });
+        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFilterFloats(SlotValue<double>(Slot), FloatKey); });
   }
 
   template <class F, class CompareSlot>
@@ -551,7 +551,7 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
         Value = R.Single();
       else
         Value = static_cast<Extended>(R.Money()) / Currency::Scale;
-      if (!R.IsNull) Comparison = CompareFloatValues(Value, Leaf.Float);
+      if (!R.IsNull) Comparison = CompareFilterFloats(Value, Leaf.Float);
       break;
     }
     case TLeaf::kDateTime: {

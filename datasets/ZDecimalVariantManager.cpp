@@ -3,6 +3,7 @@
 #include "datasets/ZColumnReaders.h"
 #include "datasets/ZDatasetUtils.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,6 +146,8 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
+  if (Value1.VType == vtFloat && Value2.VType != vtNull)
+    return CompareFilterFloats(Value1.VFloat, GetAsFloat(Value2));
   return TZSoftVariantManager::Compare(Value1, Value2);
 }
 
@@ -205,8 +208,11 @@ TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVarian
   return DecimalValue(Quotient);
 }
 
-// "-amount" keeps the decimal's exact value.
+// "-amount" keeps the decimal's exact value; the negation of the smallest
+// 64-bit integer goes on as a decimal, as a sum past 64 bits does.
 TZVariant TZDecimalVariantManager::OpNegative(const TZVariant& Value) const {
+  if (Value.VType == vtInteger && Value.VInteger == std::numeric_limits<std::int64_t>::min())
+    return DecimalValue(SubtractDecimalText("0", std::to_string(Value.VInteger)));
   TZVariant Result = TZSoftVariantManager::OpNegative(Value);
   if (!CarriesDecimalText(Value)) return Result;
   const UnicodeString& Text = Value.VString;

@@ -3,6 +3,7 @@
 // variant manager of the filters, which reckons with decimals exactly.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +54,20 @@ UnicodeString AsciiToU16(std::string_view Text);
 // A decimal's value that carries its exact text, as filters and searches
 // compare it.
 TZVariant DecimalValue(std::string_view Text);
+
+// Two floats as the dataset's filters and searches compare them: equal
+// within the float tolerance or when they are the same double (a column's
+// double and the longer text it is printed as: 1e23 and the double nearest
+// it); NaN equals NaN and orders after every number, infinities included,
+// as PostgreSQL orders it.
+inline std::int32_t CompareFilterFloats(Extended Value1, Extended Value2) {
+  const bool Nan1 = std::isnan(Value1), Nan2 = std::isnan(Value2);
+  if (Nan1 || Nan2) return Nan1 == Nan2 ? 0 : (Nan1 ? 1 : -1);
+  if (Value1 == Value2) return 0;
+  const double Double1 = static_cast<double>(Value1), Double2 = static_cast<double>(Value2);
+  if (std::isfinite(Double1) && Double1 == Double2) return 0;
+  return CompareFloatValues(Value1, Value2);
+}
 
 // The variant manager of the dataset's filters: two numbers of which one is
 // a decimal (a floating value that carries its text) compare by their exact

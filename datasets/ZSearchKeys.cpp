@@ -29,6 +29,16 @@ TZSQLType ColumnType(IZResultSet* ResultSet, int Column) {
   return ResultSet->GetMetaData()->GetColumnType(Column);
 }
 
+// A float column's value equals a key as the filters compare them (NaN
+// equal to NaN, a large double equal to the text it is printed as); a
+// single within its own wider tolerance too.
+bool SingleKeyMatches(Extended Value, Extended Key) {
+  return CompareFilterFloats(Value, Key) == 0 || std::fabs(Value - Key) < 1.5e-5L;
+}
+bool DoubleKeyMatches(Extended Value, Extended Key) {
+  return CompareFilterFloats(Value, Key) == 0;
+}
+
 // The first Len characters of Text equal Key; Text must hold them.
 bool StartsWithKey(const UnicodeString& Text, const UnicodeString& Key) {
   return Text.size() >= Key.size() && Text.compare(0, Key.size(), Key) == 0;
@@ -116,6 +126,10 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
         Key.Text = VM->GetAsUnicodeString(Value);
       } else if (Key.Type == stBoolean) {
         Key.Boolean = VM->GetAsBoolean(Value);
+      } else if (Key.Type == stULong) {
+        // An unsigned 64-bit column holds values past 2^63: compared by
+        // exact value.
+        Key.NoValue = !ExactDecimalTextOf(Value, Key.Decimal) || !IsPlainDecimalText(Key.Decimal);
       } else if (IsIntegerType(Key.Type)) {
         Key.NoValue = !ExactInt64Of(Value, Key.Integer);
       } else if (Key.Type == stBigDecimal) {
@@ -153,15 +167,17 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
       Equal = StartsWithKey(Text, Key.Text);
     } else if (Key.Type == stBoolean) {
       Equal = R.Boolean() == Key.Boolean;
+    } else if (Key.Type == stULong) {
+      Equal = CompareDecimalText(std::to_string(R.ULong()), Key.Decimal) == 0;
     } else if (IsIntegerType(Key.Type)) {
       Equal = R.Long() == Key.Integer;
     } else if (Key.Type == stBigDecimal) {
       std::string Scratch;
       Equal = CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
     } else if (Key.Type == stFloat) {
-      Equal = std::fabs(static_cast<Extended>(R.Single()) - Key.Float) < 1.5e-5L;
+      Equal = SingleKeyMatches(R.Single(), Key.Float);
     } else if (IsFloatType(Key.Type)) {
-      Equal = std::fabs(R.Float() - Key.Float) < 1e-5L;
+      Equal = DoubleKeyMatches(R.Float(), Key.Float);
     } else if (IsDateType(Key.Type)) {
       Equal = R.Timestamp() == Key.DateTime;
     } else {
@@ -207,7 +223,7 @@ bool TZSearchKeys::KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer) {
   const std::uint8_t* Slot = Flag + 1;
   if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
   if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
-  return std::fabs(static_cast<Extended>(SlotValue<double>(Slot)) - Key.Float) < 1e-5L;
+  return DoubleKeyMatches(SlotValue<double>(Slot), Key.Float);
 }
 
 bool TZSearchKeys::MatchBuffer(PZRowBuffer Buffer) const {

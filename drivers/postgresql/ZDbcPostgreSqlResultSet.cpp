@@ -431,7 +431,9 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
 }
 
 // numeric(p,s) carries p and s in its type modifier (less 4); without them
-// it holds any number of digits. Wider than a double: a big decimal.
+// it holds any number of digits. Wider than a double: a big decimal; and
+// without places too, which a double column's metadata (scale 0) could not
+// tell from a float8.
 void TZPostgreSQLResultSet::DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier) {
   if (TypeModifier < 4) {
     Column.ColumnType = stBigDecimal;
@@ -439,7 +441,7 @@ void TZPostgreSQLResultSet::DefineNumericPrecision(TZPGColumnInfo& Column, int T
   }
   Column.Precision = (TypeModifier - 4) >> 16;
   Column.Scale = (TypeModifier - 4) & 0xFFFF;
-  if (Column.Precision > DoubleDecimalDigits) Column.ColumnType = stBigDecimal;
+  if (Column.Precision > DoubleDecimalDigits || Column.Scale == 0) Column.ColumnType = stBigDecimal;
 }
 
 void TZPostgreSQLResultSet::Open() {
