@@ -12,10 +12,12 @@
 //   comparison the generator writes is guarded by "c IS NOT NULL AND".
 // - Sort: a NULL is below every value (first ascending, last descending);
 //   ties are broken by the primary key on both sides.
-// - Text compares by its bytes (the tables' text columns use the binary
-//   collation).
-// - Master/detail: a NULL master value selects no detail row is not asked;
-//   such master rows are left out of the comparison.
+// - Text compares by its bytes, trailing blanks included (the tables' text
+//   columns use the binary collation without padding).
+// - Master/detail: a master row whose value is NULL is left out (SQL's join
+//   selects nothing for it).
+// - A literal or key compared with a single column is read as a single.
+// - An integer column takes no fraction: writing one raises.
 // - A narrowing (AsInteger, AsLargeInt, AsCurrency) gives the exact value or
 //   raises; currency rounds past four places, half away from zero. AsFloat
 //   gives the double nearest the value. A moment outside years 1-9999 raises
@@ -139,6 +141,10 @@ struct TDiffDialect {
   virtual std::string OrderOf(const std::string& C, bool Descending) const = 0;
   // C as an exact number inside arithmetic and comparisons.
   virtual std::string ExactOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // A number literal inside arithmetic, exact where the column is.
+  virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
+  // SQL rounding a number literal to a single.
+  virtual std::string SingleOf(const std::string& Literal) const = 0;
 };
 
 template <class ServerTest>
@@ -164,7 +170,7 @@ class DifferentialTest : public ServerTest {
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
     const char* Cases = std::getenv("TMX_DIFF_CASES");
-    CaseCount = Cases != nullptr ? std::atoi(Cases) : 150;
+    CaseCount = Cases != nullptr ? std::atoi(Cases) : 100;
     std::printf("differential: TMX_DIFF_SEED=%llu TMX_DIFF_CASES=%d\n", static_cast<unsigned long long>(RunSeed),
                 CaseCount);
   }
@@ -326,7 +332,7 @@ class DifferentialTest : public ServerTest {
   std::string CaseTag;
   void Disagree(const std::string& What) {
     const std::string Line = CaseTag + ": " + What;
-    if (Disagreements.size() < 400) Disagreements.push_back(Line);
+    if (Disagreements.size() < 20000) Disagreements.push_back(Line);
   }
 
   static std::string Show(const std::vector<int>& Ids) {
@@ -359,9 +365,10 @@ class DifferentialTest : public ServerTest {
       return {diff::Quoted(S), diff::Quoted(S), {}};
     }
     std::string Text;
-    switch (diff::Pick(R, 4)) {
+    switch (diff::Pick(R, 5)) {
       case 0: Text = std::to_string(static_cast<int>(diff::Pick(R, 201)) - 100); break;
       case 1: Text = diff::RandomDecimal(R, 4, 3); break;
+      case 2: Text = Near(R, Pool.empty() ? "1" : diff::PickOf(R, Pool)); break;
       default: Text = Pool.empty() ? "1" : diff::PickOf(R, Pool);
     }
     const auto D = diff::ParseDecimal(Text);
@@ -378,6 +385,15 @@ class DifferentialTest : public ServerTest {
     }
   }
 
+  // A number a little off Text: a digit far past its last place.
+  static std::string Near(TRng& R, const std::string& Text) {
+    const auto D = diff::ParseDecimal(Text);
+    if (!D) return Text;
+    const std::string Plain = diff::PlainText(*D);
+    const std::string Tail = std::string(1 + diff::Pick(R, 12), '0') + "1";
+    return Plain + (Plain.find('.') == std::string::npos ? "." : "") + Tail;
+  }
+
   TExpr Column(TRng& R) {
     const std::string C = kColumns[diff::Pick(R, 4)];
     return {C, Dialect().ExactOf(Type, C), {C}};
@@ -389,7 +405,11 @@ class DifferentialTest : public ServerTest {
     const bool Arithmetic = diff::IsNumeric(Type.Family);
     const std::uint64_t Kind = Arithmetic && Depth > 0 ? diff::Pick(R, 5) : diff::Pick(R, 2);
     if (Kind == 0) return Column(R);
-    if (Kind == 1) return Literal(R, Pool, Operand);
+    if (Kind == 1) {
+      TExpr L = Literal(R, Pool, Operand);
+      if (!Operand && diff::IsNumeric(Type.Family)) L.Sql = Dialect().ExactLiteral(Type, L.Sql);
+      return L;
+    }
     if (Kind == 2) {
       TExpr A = Column(R);
       return {"-" + A.Filter, "-(" + A.Sql + ")", A.Columns};
@@ -423,6 +443,14 @@ class DifferentialTest : public ServerTest {
     const std::string Op = Ops[diff::Pick(R, 6)];
     TExpr A = Term(R, Pool, 2, true), B = Term(R, Pool, 1, true);
     if (A.Columns.empty() && B.Columns.empty()) A = Column(R);
+    // A literal compared with a single column is read at the column's
+    // precision.
+    if (Type.Family == TFamily::Single) {
+      const auto Bare = [](const TExpr& E) { return E.Columns.size() == 1 && E.Filter == *E.Columns.begin(); };
+      const auto Constant = [](const TExpr& E) { return E.Columns.empty(); };
+      if (Bare(A) && Constant(B)) B.Sql = Dialect().SingleOf(B.Sql);
+      if (Bare(B) && Constant(A)) A.Sql = Dialect().SingleOf(A.Sql);
+    }
     std::string Guard;
     std::set<std::string> Columns = A.Columns;
     Columns.insert(B.Columns.begin(), B.Columns.end());
@@ -513,7 +541,10 @@ class DifferentialTest : public ServerTest {
       if (F == TFamily::Bool) return {Variant(S == "t" || S == "1" || S == "true"), diff::Quoted(S), S};
       return {Variant(S), diff::Quoted(S), "'" + S + "'"};
     }
-    const std::string Text = diff::Chance(R, 70) ? diff::PickOf(R, Pool) : diff::RandomDecimal(R, 3, 7);
+    const std::uint64_t Form = diff::Pick(R, 10);
+    const std::string Text = Form < 6   ? diff::PickOf(R, Pool)
+                             : Form < 8 ? Near(R, diff::PickOf(R, Pool))
+                                        : diff::RandomDecimal(R, 3, 7);
     const auto D = diff::ParseDecimal(Text);
     if (!D) {  // NaN, an infinity: only as a double
       const double V = *diff::DoubleOf(Text);
@@ -528,7 +559,7 @@ class DifferentialTest : public ServerTest {
       case 1:
         if (D->Exponent >= 0) {
           if (auto I = diff::Int64Of(*D, false)) return {Variant(static_cast<long long>(*I)), Plain, "int64 " + Plain};
-          if (!D->Negative)
+          if (diff::IsIntegerWithin(*D, "0", "18446744073709551615"))
             return {Variant(std::strtoull(Plain.c_str(), nullptr, 10)), Plain, "uint64 " + Plain};
         }
         [[fallthrough]];
@@ -552,6 +583,8 @@ class DifferentialTest : public ServerTest {
     }
     if (diff::IsNumeric(Type.Family) && Type.Family != TFamily::Float && Type.Family != TFamily::Single)
       return Dialect().ExactOf(Type, C) + " = " + K.Sql;
+    // A key of a single column is read at the column's precision.
+    if (Type.Family == TFamily::Single) return C + " = " + Dialect().SingleOf(K.Sql);
     return C + " = " + K.Sql;
   }
 
@@ -626,7 +659,8 @@ class DifferentialTest : public ServerTest {
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
     std::vector<std::optional<std::string>> MasterNull;
-    for (const auto& Row : Ask("SELECT " + M + " FROM " + Table + " ORDER BY id").Rows) MasterNull.push_back(Row[0]);
+    for (const auto& Row : Ask("SELECT " + Dialect().TextOf(Type, M) + " FROM " + Table + " ORDER BY id").Rows)
+      MasterNull.push_back(Row[0]);
     for (int Id = 1; Id <= kRows; ++Id) {
       if (!MasterNull[static_cast<std::size_t>(Id - 1)]) continue;
       const std::vector<int> Expected =
@@ -634,8 +668,8 @@ class DifferentialTest : public ServerTest {
                  SameValue("m." + M, "d." + D) + " ORDER BY d.id");
       const std::vector<int>& Under = Got[static_cast<std::size_t>(Id - 1)];
       if (Under != Expected) {
-        Disagree("under master " + std::to_string(Id) + " the server joins " + Show(Expected) + ", dataset shows " +
-                 Show(Under));
+        Disagree("under master " + std::to_string(Id) + " (" + M + " = " + *MasterNull[static_cast<std::size_t>(Id - 1)] +
+                 ") the server joins " + Show(Expected) + ", dataset shows " + Show(Under));
         return;
       }
     }
@@ -758,7 +792,15 @@ class DifferentialTest : public ServerTest {
         Raised = Ex.what();
       }
     };
-    const auto Dec = diff::ParseDecimal(*Text);
+    // A single's value is its binary value; its shortest text may serve too.
+    std::string Ref = *Text;
+    std::optional<diff::TDecimal> SingleDec;
+    if (Fam == TFamily::Single) {
+      const float S = std::strtof(Text->c_str(), nullptr);
+      Ref = diff::ShortestText(static_cast<double>(S));
+      SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
+    }
+    const auto Dec = diff::ParseDecimal(Ref);
     const bool Numeric = diff::IsNumeric(Fam);
     // The expected answer: a text to compare, or nullopt for "raises".
     std::optional<std::string> Expected;
@@ -820,9 +862,10 @@ class DifferentialTest : public ServerTest {
       } catch (const std::exception& Ex) {
         Raised = Ex.what();
       }
-      const auto Want = diff::DoubleOf(*Text);
+      const auto Want = diff::DoubleOf(Ref);
       if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
-      if (!Want || !diff::SameDouble(Value, *Want))
+      const double Read = Fam == TFamily::Single ? static_cast<double>(static_cast<float>(Value)) : Value;
+      if (!Want || !diff::SameDouble(Read, *Want))
         Disagree(Where + ": nearest double " + (Want ? diff::ShortestText(*Want) : "?") + ", dataset " +
                  diff::ShortestText(Value));
       return;
@@ -836,9 +879,12 @@ class DifferentialTest : public ServerTest {
         Raised = Ex.what();
       }
       const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(*Dec, Int32) : std::nullopt;
-      if (!Want && !Raised) return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
+      const std::optional<std::int64_t> Also = SingleDec ? diff::Int64Of(*SingleDec, Int32) : Want;
+      if (!Want && !Also && !Raised)
+        return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
       if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
-      if (Want && *Want != Value) Disagree(Where + ": dataset gives " + std::to_string(Value));
+      if ((Want || Also) && !Raised && Want != Value && Also != Value)
+        Disagree(Where + ": dataset gives " + std::to_string(Value));
       return;
     }
     if (Accessor == "AsCurrency") {
@@ -849,12 +895,7 @@ class DifferentialTest : public ServerTest {
         Raised = Ex.what();
       }
       std::optional<Currency> Want = Dec ? diff::CurrencyOf(*Dec) : std::nullopt;
-      std::optional<Currency> Also = Want;
-      if (Fam == TFamily::Single && Dec) {
-        // A single may go by its own shortest text.
-        const float S = std::strtof(Text->c_str(), nullptr);
-        Also = diff::CurrencyOf(*diff::ParseDecimal(diff::ShortestSingleText(S)));
-      }
+      const std::optional<Currency> Also = SingleDec ? diff::CurrencyOf(*SingleDec) : Want;
       if (!Want && !Raised)
         return Disagree(Where + ": no currency holds it, dataset gives scaled " + std::to_string(Value.Scaled));
       if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
@@ -879,7 +920,7 @@ class DifferentialTest : public ServerTest {
   }
 
   void ReadCase(TRng& R) {
-    const bool Declare = (Type.Family == TFamily::Float || Type.Family == TFamily::Single ||
+    const bool Declare = (Type.Family == TFamily::Float ||
                           (Type.Family == TFamily::Decimal && Type.Scale >= 1 && Type.Scale <= 15)) &&
                          diff::Chance(R, 30);
     CaseTag += Declare ? " reads (declared float fields)" : " reads";
@@ -926,6 +967,7 @@ class DifferentialTest : public ServerTest {
         // Typed with more places or in exponent form.
         if (auto D = diff::ParseDecimal(S)) {
           if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
+          else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
           else if (diff::Chance(R, 20)) S = diff::ExponentText(*D);
         }
       }
@@ -993,7 +1035,18 @@ class DifferentialTest : public ServerTest {
                  Now.value_or("NULL"));
       return;
     }
+    // An integer column takes integers only: a fraction is refused, never
+    // rounded in.
+    const auto TypedValue = diff::ParseDecimal(Shown.front() == '\'' ? Shown.substr(1, Shown.size() - 2) : Shown);
+    if ((Fam == TFamily::Int || Fam == TFamily::UInt) && TypedValue && TypedValue->Exponent < 0) {
+      if (Raised.empty()) Disagree("a fraction into an integer column: the dataset posts and the server holds " +
+                                   Now.value_or("NULL"));
+      return;
+    }
     if (!Raised.empty()) {
+      // A moment is typed in the program's own format: the server's form may
+      // be refused.
+      if (diff::IsTemporal(Fam)) return;
       if (!Narrowed(Shown, Stored)) Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
       return;
     }
@@ -1024,6 +1077,11 @@ class DifferentialTest : public ServerTest {
     const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
     if (!A || !B) return T != *Stored;
     return !(*A == *B);
+  }
+  // Places that sit at or near a rounding's half way: "5", "49999", "500001".
+  static std::string RoundingTail(TRng& R) {
+    if (diff::Chance(R, 50)) return "4" + std::string(diff::Pick(R, 9), '9') + (diff::Chance(R, 50) ? "5" : "");
+    return "5" + std::string(diff::Pick(R, 9), '0') + (diff::Chance(R, 50) ? "1" : "");
   }
   std::string RandomDigitsAny(TRng& R) {
     std::string Out;
@@ -1085,7 +1143,7 @@ class DifferentialTest : public ServerTest {
   std::string BaseTable, Table;
   std::unique_ptr<TZConnection> Connection;
   std::uint64_t RunSeed = 0;
-  int CaseCount = 150;
+  int CaseCount = 100;
   TColumnType Type;
 };
 

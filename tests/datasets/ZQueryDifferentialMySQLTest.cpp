@@ -77,7 +77,7 @@ class MySqlDialect : public TDiffDialect {
            return "'" + RandomDate(R) + " " + Two(diff::Pick(R, 24)) + ":" + Two(diff::Pick(R, 60)) + ":" +
                   Two(diff::Pick(R, 60)) + "." + std::to_string(diff::Pick(R, 1000000)) + "'";
          }},
-        {"VARCHAR", "VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", TFamily::Text, 0,
+        {"VARCHAR", "VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin", TFamily::Text, 0,
          {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
          [](TRng& R) { return diff::Quoted(diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, 3)))); }},
         {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
@@ -92,7 +92,6 @@ class MySqlDialect : public TDiffDialect {
     return Y + "-" + Two(1 + diff::Pick(R, 12)) + "-" + Two(1 + diff::Pick(R, 28));
   }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
-    if (T.Family == TFamily::Single) return "CAST(CAST(" + C + " AS DOUBLE) AS CHAR)";
     if (T.Family == TFamily::Text) return C;
     return "CAST(" + C + " AS CHAR)";
   }
@@ -104,6 +103,7 @@ class MySqlDialect : public TDiffDialect {
   std::string OrderOf(const std::string& C, bool Descending) const override {
     return Descending ? C + " DESC" : C;
   }
+  std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
   std::string ExactOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Int || T.Family == TFamily::UInt) return "CAST(" + C + " AS DECIMAL(65,0))";
     return C;

@@ -105,6 +105,11 @@ class PostgreSqlDialect : public TDiffDialect {
     if (T.Family == TFamily::Int || T.Family == TFamily::Money) return "CAST(" + C + " AS NUMERIC)";
     return C;
   }
+  std::string ExactLiteral(const TColumnType& T, const std::string& Literal) const override {
+    if (T.Family == TFamily::Float || T.Family == TFamily::Single) return Literal;
+    return "CAST(" + Literal + " AS NUMERIC)";
+  }
+  std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS REAL)"; }
 };
 
 class ZQueryDifferentialPostgreSQLTest : public DifferentialTest<PostgreSqlTest> {
