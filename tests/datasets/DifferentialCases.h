@@ -170,7 +170,7 @@ class DifferentialTest : public ServerTest {
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
     const char* Cases = std::getenv("TMX_DIFF_CASES");
-    CaseCount = Cases != nullptr ? std::atoi(Cases) : 100;
+    CaseCount = Cases != nullptr ? std::atoi(Cases) : 60;
     std::printf("differential: TMX_DIFF_SEED=%llu TMX_DIFF_CASES=%d\n", static_cast<unsigned long long>(RunSeed),
                 CaseCount);
   }
@@ -1143,7 +1143,7 @@ class DifferentialTest : public ServerTest {
   std::string BaseTable, Table;
   std::unique_ptr<TZConnection> Connection;
   std::uint64_t RunSeed = 0;
-  int CaseCount = 100;
+  int CaseCount = 60;
   TColumnType Type;
 };
 

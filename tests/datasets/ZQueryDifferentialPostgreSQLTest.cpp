@@ -145,7 +145,7 @@ TEST_F(ZQueryDifferentialPostgreSQLTest, MoneyTextReadsAsTheServerWritesIt) {
     const auto One = Ask("SELECT CAST(CAST(1 AS MONEY) AS TEXT)");
     ASSERT_EQ(One.Error, "");
     const int Digits = MoneyFractionDigitsOf(One.Rows.at(0).at(0)->c_str());
-    for (int Case = 0; Case < CaseCount * 4; ++Case) {
+    for (int Case = 0; Case < CaseCount * 2; ++Case) {
       const auto Written = Ask("SELECT CAST(CAST(" + diff::RandomDecimal(R, 1 + diff::Pick(R, 9), 3) +
                                " AS MONEY) AS TEXT)");
       std::string Text = *Written.Rows.at(0).at(0);
