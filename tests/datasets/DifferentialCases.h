@@ -774,8 +774,8 @@ class DifferentialTest : public ServerTest {
   // The accessors' answers for one value the server prints as Text (Days:
   // the moment's day count).
   void CheckRead(TField* F, const std::optional<std::string>& Text, const std::optional<std::string>& Days,
-                 const std::string& Accessor, bool Declared) {
-    const std::string Where = "read " + F->FieldName() + "." + Accessor + " of server value " +
+                 const std::string& Accessor, bool Declared, int Id) {
+    const std::string Where = "read row " + std::to_string(Id) + " " + F->FieldName() + "." + Accessor + " of server value " +
                               (Text ? "'" + *Text + "'" : std::string("NULL")) + (Declared ? " (float field)" : "");
     if (F->IsNull() != !Text) {
       return Disagree(Where + ": dataset IsNull " + (F->IsNull() ? "true" : "false") + " (value '" +
@@ -940,7 +940,7 @@ class DifferentialTest : public ServerTest {
         const std::string Accessor = diff::PickOf(R, Accessors);
         CheckRead(Q->FieldByName(kColumns[C]), Server[Row].Text[static_cast<std::size_t>(C)],
                   diff::IsTemporal(Type.Family) ? Server[Row].Days[static_cast<std::size_t>(C)] : std::nullopt,
-                  Accessor, Declare);
+                  Accessor, Declare, Server[Row].Id);
       }
     }
   }
