@@ -524,9 +524,10 @@ void TIntegerField::SetAsLargeInt(std::int64_t value) {
   }
 }
 
+// Only a whole value is an integer: 1.5 is refused, as its text is.
 void TIntegerField::SetAsFloat(double value) {
-  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) InvalidValue(LongDoubleToText(value, 15), *this);
-  SetAsLargeInt(std::llround(value));
+  if (const auto integer = Int64OfIntegralFloat(value)) return SetAsLargeInt(*integer);
+  InvalidValue(ShortestText(value), *this);
 }
 
 std::string TIntegerField::AsString() const {
@@ -591,14 +592,14 @@ Extended TFloatField::AsExtended() const {
 void TFloatField::SetAsExtended(Extended value) {
   switch (DataType()) {
     case ftSingle: {
-      const float v = static_cast<float>(value);
-      return SetData(&v);
+      // A value no single holds is refused, never stored as an infinity or 0.
+      const std::optional<float> v = NarrowedFloat(value);
+      if (!v) RangeError(ShortestFloatText(value), "a single");
+      return SetData(&*v);
     }
-    case ftBCD: {
-      if (!std::isfinite(value) || std::fabs(value) >= 9.2e14L)
-        InvalidValue(LongDoubleToText(value, 18), *this);
-      return SetAsCurrency(Currency::FromScaled(std::llround(value * Currency::Scale)));
-    }
+    case ftBCD:
+      if (!std::isfinite(value)) InvalidValue(ShortestFloatText(value), *this);
+      return SetCurrencyText(ShortestFloatText(value));
     case ftExtended: {
       std::uint8_t b[16] = {};
       long double v = value;
@@ -655,8 +656,16 @@ void TFloatField::SetAsString(const std::string& value) {
   long double v = 0;
   if (!NumberTextOfInput(value, number) || !TextToLongDouble(number, v))
     throw EConvertError("'" + value + "' is not a valid floating point value");
+  if (DataType() == ftBCD) return SetCurrencyText(number);
   if (DataType() == ftExtended && WriteDecimalText(number)) return;
   SetAsExtended(v);
+}
+
+// Money is rounded once, from the number's decimal text: by the dataset to
+// the places its column keeps, else to a currency's four.
+void TFloatField::SetCurrencyText(const std::string& number) {
+  if (WriteDecimalText(number)) return;
+  SetAsCurrency(CurrencyOf(number));
 }
 
 Variant TFloatField::AsVariant() const {

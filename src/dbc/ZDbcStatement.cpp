@@ -14,6 +14,7 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
@@ -1102,10 +1103,19 @@ float TZAbstractCallableStatement::GetFloat(int i) {
 double TZAbstractCallableStatement::GetDouble(int i) {
   return static_cast<double>(FClientVariantManger->GetAsFloat(GetOutParam(i)));
 }
+// The value exactly to four places (the fifth rounds) or the range error:
+// integers and decimal text digit by digit, a float by its shortest text.
 Currency TZAbstractCallableStatement::GetCurrency(int i) {
-  const Extended Amount = FClientVariantManger->GetAsFloat(GetOutParam(i));
-  return Currency::FromScaled(
-      static_cast<std::int64_t>(std::llround(static_cast<double>(Amount * Currency::Scale))));
+  const TZVariant Value = GetOutParam(i);
+  if (Value.VType == vtNull) return Currency{};
+  if (Value.VType != vtFloat) {
+    const RawByteString Text = FClientVariantManger->GetAsRawByteString(Value);
+    if (IsDecimalNumberText(Text)) {
+      if (const auto Result = CurrencyOfDecimalText(Text)) return *Result;
+      RaiseIntegerOutOfRange(Text, i, "currency", "parameter");
+    }
+  }
+  return CurrencyFromFloat(FClientVariantManger->GetAsFloat(Value), i, "parameter");
 }
 Extended TZAbstractCallableStatement::GetBigDecimal(int i) {
   return FClientVariantManger->GetAsFloat(GetOutParam(i));

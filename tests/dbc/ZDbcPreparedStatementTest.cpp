@@ -325,6 +325,26 @@ TEST_F(PreparedTest, RegisteringALowerOutParameterKeepsTheHigherOne) {
   EXPECT_EQ(Statement->OutParamCount(), 0);
 }
 
+// An output value read as currency is exact to four places (the fifth
+// rounds half away from zero) or refused: decimal text and integers digit by
+// digit, a float as the decimal it was written as.
+TEST_F(PreparedTest, AnOutputValueReadAsCurrencyIsExactOrRaises) {
+  Ref<TFakeCallableStatement> Statement = Call(u"proc");
+  Statement->RegisterOutParameter(6, stCurrency);
+  Statement->SetOutValue(1, EncodeString(u"12345678901234.56789"));
+  Statement->SetOutValue(2, EncodeFloat(12.34565));
+  Statement->SetOutValue(3, EncodeInteger(-922337203685477LL));
+  EXPECT_EQ(Statement->GetCurrency(1), Currency::FromScaled(123456789012345679LL));
+  EXPECT_EQ(Statement->GetCurrency(2), Currency::FromScaled(123457));
+  EXPECT_EQ(Statement->GetCurrency(3), Currency::FromScaled(-9223372036854770000LL));
+  EXPECT_EQ(Statement->GetCurrency(4), Currency{});
+  EXPECT_TRUE(Statement->WasNull());
+  Statement->SetOutValue(4, EncodeFloat(1e300));
+  Statement->SetOutValue(5, EncodeInteger(922337203685478LL));
+  Statement->SetOutValue(6, EncodeString(u"-922337203685477.58085"));
+  for (int Index : {4, 5, 6}) EXPECT_THROW(Statement->GetCurrency(Index), EZSQLException) << Index;
+}
+
 TEST_F(PreparedTest, TrimInParametersKeepsTheInputsOfTheCall) {
   Ref<TFakeCallableStatement> Statement = Call(u"proc");
   Statement->SetInt(1, 10);
