@@ -3,7 +3,6 @@
 #include "datasets/ZStreamBlob.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -1457,12 +1456,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         double V;
         std::memcpy(&V, Buffer, 8);
         const std::optional<Currency> Value = CurrencyOfFloat(V);
-        if (!Value) {
-          char Text[64];
-          const auto Written = std::to_chars(Text, Text + sizeof Text, V);
-          throw EZDatabaseError("Value " + std::string(Text, Written.ptr) + " of field " + Field->DisplayName() +
+        if (!Value)
+          throw EZDatabaseError("Value " + ShortestFloatText(V) + " of field " + Field->DisplayName() +
                                 " is out of the range of a currency");
-        }
         FRowAccessor->SetCurrency(C, *Value);
         break;
       }

@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,14 +112,6 @@ T RoundedToInteger(long double value, const TField& field) {
       rounded > static_cast<long double>(std::numeric_limits<T>::max()))
     InvalidValue(LongDoubleToText(value, 15), field);
   return static_cast<T>(rounded);
-}
-
-// The shortest text that reads back as the value.
-template <class F>
-std::string ShortestText(F value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -265,7 +256,7 @@ void TField::SetAsFloat(double) {
 Currency TField::AsCurrency() const {
   const double value = AsFloat();
   if (const auto currency = CurrencyOfFloat(value)) return *currency;
-  RangeError(ShortestText(value), "a currency");
+  RangeError(ShortestFloatText(value), "a currency");
 }
 
 Currency TField::CurrencyOf(const std::string& numberText) const {
@@ -527,7 +518,7 @@ void TIntegerField::SetAsLargeInt(std::int64_t value) {
 // Only a whole value is an integer: 1.5 is refused, as its text is.
 void TIntegerField::SetAsFloat(double value) {
   if (const auto integer = Int64OfIntegralFloat(value)) return SetAsLargeInt(*integer);
-  InvalidValue(ShortestText(value), *this);
+  InvalidValue(ShortestFloatText(value), *this);
 }
 
 std::string TIntegerField::AsString() const {
@@ -617,7 +608,7 @@ void TFloatField::SetAsExtended(Extended value) {
 Currency TFloatField::AsCurrency() const {
   if (DataType() == ftExtended) {
     std::string exact;
-    if (!ReadDecimalText(exact)) return CurrencyOf(ShortestText(AsExtended()));
+    if (!ReadDecimalText(exact)) return CurrencyOf(ShortestFloatText(AsExtended()));
     return exact.empty() ? Currency{} : CurrencyOf(exact);
   }
   if (DataType() != ftBCD) return TField::AsCurrency();

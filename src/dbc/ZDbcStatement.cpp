@@ -1073,26 +1073,29 @@ UnicodeString TZAbstractCallableStatement::GetUnicodeString(int i) {
 bool TZAbstractCallableStatement::GetBoolean(int i) {
   return SoftVarManager()->GetAsBoolean(GetOutParam(i));
 }
+// Each integer is the value or the range error, never another number.
 std::uint8_t TZAbstractCallableStatement::GetByte(int i) {
-  return static_cast<std::uint8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int8_t TZAbstractCallableStatement::GetShort(int i) {
-  return static_cast<std::int8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint16_t TZAbstractCallableStatement::GetWord(int i) {
-  return static_cast<std::uint16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int16_t TZAbstractCallableStatement::GetSmall(int i) {
-  return static_cast<std::int16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint32_t TZAbstractCallableStatement::GetUInt(int i) {
-  return static_cast<std::uint32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int32_t TZAbstractCallableStatement::GetInt(int i) {
-  return static_cast<std::int32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint64_t TZAbstractCallableStatement::GetULong(int i) {
-  return static_cast<std::uint64_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  const TZVariant Value = GetOutParam(i);
+  if (Value.VType == vtUInteger) return Value.VUInteger;
+  return CheckedInteger<std::uint64_t>(FClientVariantManger->GetAsInteger(Value), i, "parameter");
 }
 std::int64_t TZAbstractCallableStatement::GetLong(int i) {
   return FClientVariantManger->GetAsInteger(GetOutParam(i));

@@ -345,6 +345,26 @@ TEST_F(PreparedTest, AnOutputValueReadAsCurrencyIsExactOrRaises) {
   for (int Index : {4, 5, 6}) EXPECT_THROW(Statement->GetCurrency(Index), EZSQLException) << Index;
 }
 
+// An output value read as a narrower integer is that integer or refused,
+// never wrapped (300 read as a byte was 44, -1 as an unsigned 64-bit integer
+// 18446744073709551615).
+TEST_F(PreparedTest, AnOutputValueReadAsANarrowIntegerIsExactOrRaises) {
+  Ref<TFakeCallableStatement> Statement = Call(u"proc");
+  Statement->RegisterOutParameter(3, stLong);
+  Statement->SetOutValue(1, EncodeInteger(300));
+  Statement->SetOutValue(2, EncodeInteger(-1));
+  Statement->SetOutValue(3, EncodeUInteger(18446744073709551615ULL));
+  EXPECT_THROW(Statement->GetByte(1), EZSQLException);
+  EXPECT_THROW(Statement->GetShort(1), EZSQLException);
+  EXPECT_EQ(Statement->GetSmall(1), 300);
+  EXPECT_EQ(Statement->GetWord(1), 300);
+  EXPECT_THROW(Statement->GetWord(2), EZSQLException);
+  EXPECT_THROW(Statement->GetUInt(2), EZSQLException);
+  EXPECT_THROW(Statement->GetULong(2), EZSQLException);
+  EXPECT_EQ(Statement->GetInt(2), -1);
+  EXPECT_EQ(Statement->GetULong(3), 18446744073709551615ULL);
+}
+
 TEST_F(PreparedTest, TrimInParametersKeepsTheInputsOfTheCall) {
   Ref<TFakeCallableStatement> Statement = Call(u"proc");
   Statement->SetInt(1, 10);
