@@ -6,7 +6,6 @@
 #include "datasets/ZStreamBlob.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 
 namespace tmx {
@@ -73,6 +73,14 @@ TZDataLink::TZDataLink(TZAbstractRODataset* DataSet) : TMasterDataLink(DataSet),
 
 void TZDataLink::ActiveChanged() {
   if (FDataset->Active()) FDataset->RefreshParams();
+}
+
+void TZDataLink::CheckBrowseMode() {
+  TMasterDataLink::CheckBrowseMode();
+  if (FDataset->Active() && FDataset->HasPendingCachedUpdates())
+    throw EZDatabaseError(
+        "The record cannot change while a dataset whose parameters follow it holds cached updates: apply or "
+        "cancel them first");
 }
 
 void TZDataLink::RecordChanged(TField* Field) {
@@ -913,9 +921,18 @@ void TZAbstractRODataset::InternalRefresh() {
   std::vector<Variant> Values;
   const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
   if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
-    for (TField* Field : KeyFields) Names += (Names.empty() ? "" : ";") + Field->FieldName();
-    for (const TZVariant& Value : RetrieveDataFieldsFromResultSet(KeyFields, FResultSet.get()))
-      Values.push_back(ExactVariantOf(Value));
+    for (TField* Field : KeyFields) {
+      // A value the row cannot hold (a money beyond the currency range)
+      // cannot be searched for: the row is found by the others.
+      TZVariantDynArray Value;
+      try {
+        Value = RetrieveDataFieldsFromResultSet({Field}, FResultSet.get());
+      } catch (const EZValueNotHeld&) {
+        continue;
+      }
+      Names += (Names.empty() ? "" : ";") + Field->FieldName();
+      Values.push_back(ExactVariantOf(Value.at(0)));
+    }
   }
   DisableControls();
   FRefreshInProgress = true;
@@ -1365,6 +1382,10 @@ std::string TZAbstractRODataset::DecimalTextOfColumn(const TField* Field, const 
 }
 
 bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Typed) {
+  if (Field->DataType() == ftBCD) {
+    SetCurrencyField(Field, CurrencyAtFieldPlaces(Field, Typed));
+    return true;
+  }
   if (Field->DataType() != ftExtended) return false;
   const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
@@ -1377,6 +1398,20 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
   FRowAccessor->SetPAnsiChar(C, Text.data(), &Len);
   EndFieldWrite(Field);
   return true;
+}
+
+// Money keeps the places of its column (a PostgreSQL money the session's
+// fraction digits): the decimal text is rounded to them once, half away from
+// zero as the server rounds; a value beyond the currency range is refused.
+Currency TZAbstractRODataset::CurrencyAtFieldPlaces(TField* Field, const std::string& Text) {
+  if (const auto Value = CurrencyOfDecimalText(Text, std::clamp(Field->Size(), 0, 4))) return *Value;
+  throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+}
+
+void TZAbstractRODataset::SetCurrencyField(TField* Field, Currency Value) {
+  const int C = BeginFieldWrite(Field, &Value.Scaled);
+  FRowAccessor->SetCurrency(C, Value);
+  EndFieldWrite(Field);
 }
 
 int TZAbstractRODataset::BeginFieldWrite(TField* Field, const void* Buffer) {
@@ -1424,12 +1459,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         double V;
         std::memcpy(&V, Buffer, 8);
         const std::optional<Currency> Value = CurrencyOfFloat(V);
-        if (!Value) {
-          char Text[64];
-          const auto Written = std::to_chars(Text, Text + sizeof Text, V);
-          throw EZDatabaseError("Value " + std::string(Text, Written.ptr) + " of field " + Field->DisplayName() +
+        if (!Value)
+          throw EZDatabaseError("Value " + ShortestFloatText(V) + " of field " + Field->DisplayName() +
                                 " is out of the range of a currency");
-        }
         FRowAccessor->SetCurrency(C, *Value);
         break;
       }
@@ -1440,12 +1472,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         if (FNativeFormatOverloadCalled) {
           std::int64_t Scaled;
           std::memcpy(&Scaled, Buffer, 8);
-          if (Field->Size() < 4) {
-            std::int64_t Unit = 1;
-            for (int I = Field->Size(); I < 4; ++I) Unit *= 10;
-            Scaled = static_cast<std::int64_t>(std::llround(static_cast<long double>(Scaled) / Unit)) * Unit;
-          }
-          FRowAccessor->SetCurrency(C, Currency::FromScaled(Scaled));
+          FRowAccessor->SetCurrency(C, CurrencyAtFieldPlaces(Field, CurrencyDecimalText(Currency::FromScaled(Scaled))));
         } else {
           TBcd Bcd;
           std::memcpy(&Bcd, Buffer, sizeof Bcd);
@@ -1517,6 +1544,13 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
   return std::make_unique<TMemoryStream>();
 }
 
+// A decimal narrow enough for a double gets a decimal field of its own, but a
+// float field declared for it stays valid: it holds the value as a double.
+bool TZAbstractRODataset::IsFloatFieldOfFixedPointColumn(TField* Field, const TFieldDef& FieldDef) const {
+  return Field->DataType() == ftFloat && FieldDef.DataType() == ftExtended && FResultSet &&
+         IsFixedPointColumn(*FResultSet->GetMetaData(), FieldDef.FieldNo());
+}
+
 void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) {
   auto Base = [](TFieldType T) {
     switch (T) {
@@ -1560,7 +1594,7 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()))
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfFixedPointColumn(Field, FieldDef))
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();

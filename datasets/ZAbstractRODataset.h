@@ -75,6 +75,10 @@ class TZDataLink : public TMasterDataLink {
 
  protected:
   void ActiveChanged() override;
+  // Every change of the source's record re-reads this dataset with new
+  // parameters, which would drop its pending cached updates: the change is
+  // refused before it happens.
+  void CheckBrowseMode() override;
   void RecordChanged(TField* Field) override;
 
  private:
@@ -121,6 +125,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   virtual void FetchAll();
   virtual bool NextResultSet();
   virtual void RefreshParams();
+  // Whether the row cache holds updates not yet applied (none here: a
+  // read-only dataset caches none).
+  virtual bool HasPendingCachedUpdates() const { return false; }
 
   const Ref<IZPreparedStatement>& DbcStatement() const { return FStatement; }
   const Ref<IZResultSet>& DbcResultSet() const { return FResultSet; }
@@ -238,6 +245,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TUpdateStatus UpdateStatusImpl() override;
   bool FindRecord(bool Restart, bool GoForward) override;
   void CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) override;
+  bool IsFloatFieldOfFixedPointColumn(TField* Field, const TFieldDef& FieldDef) const;
   void DoOnNewRecord() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -424,6 +432,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // What follows a field write: the change event, and the value-state
   // buffers dropped.
   void EndFieldWrite(TField* Field);
+  // A money field's value from decimal text, rounded once to the places its
+  // column keeps, or an error for a value beyond the currency range.
+  static Currency CurrencyAtFieldPlaces(TField* Field, const std::string& Text);
+  void SetCurrencyField(TField* Field, Currency Value);
   PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;

@@ -406,8 +406,10 @@ void PostToResultSet(IZResultSet* ResultSet, const TZFieldsLookUpDynArray& Field
   for (int i = 0; i < Fields.Count(); ++i) {
     TField* Field = Fields[i];
     if (Field->FieldKind() != fkData || Field->FieldNo() < 1 || Field->FieldNo() > ColumnCount) continue;
-    PostColumn(ResultSet, Field->FieldNo(), Field->DataType(), RowAccessor,
-               DefineFieldIndex(FieldsLookupTable, Field));
+    // A value the record could not hold was not edited: the row keeps it.
+    const int Index = DefineFieldIndex(FieldsLookupTable, Field);
+    if (RowAccessor->IsValueNotHeld(Index)) continue;
+    PostColumn(ResultSet, Field->FieldNo(), Field->DataType(), RowAccessor, Index);
   }
 }
 

@@ -163,6 +163,12 @@ class TZRowAccessor {
     CheckColumnIndex(ColumnIndex);
     return *Flag(ColumnIndex) == bIsNull;
   }
+  // Whether the column holds a present value its slot could not (see
+  // SetValueNotHeld): its getters raise, and only they.
+  bool IsValueNotHeld(int ColumnIndex) {
+    CheckColumnIndex(ColumnIndex);
+    return *Flag(ColumnIndex) == bValueNotHeld;
+  }
   // For readers of many rows: a fixed-size slot read in place, as the getter
   // of the column's own type reads it (T is the slot's type in the layout
   // above; NULL reads T()). False, and nothing read, for a column of another
