@@ -20,6 +20,7 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -32,6 +33,18 @@ constexpr std::size_t ExtendedFieldSize = 10;
 
 void PutExtended(void* Buffer, Extended Value) {
   std::memcpy(Buffer, &Value, ExtendedFieldSize);
+}
+
+// A time field's buffer: the milliseconds of a time of day. A time column
+// holding a duration past a day or below zero (a TIME of some servers) has
+// no such value: its read raises, naming the value, and the rest of the
+// record reads as usual.
+std::int32_t TimeFieldValue(TDateTime Value, const TField* Field) {
+  if (!IsTimeOfDay(Value))
+    throw EZDatabaseError("Field '" + Field->DisplayName() + "' holds the time " + DurationText(Value) +
+                          ", outside a day: a time field holds 00:00:00 to 23:59:59.999 (read the column as"
+                          " text to see it)");
+  return DateTimeToTimeStamp(Value).Time;
 }
 
 Extended TakeExtended(const void* Buffer) {
@@ -1197,7 +1210,8 @@ bool TZAbstractRODataset::GetDecimalText(TField* Field, std::string& Text) {
       break;
     }
     case ftTime: {
-      const std::int32_t V = DateTimeToTimeStamp(FRowAccessor->GetTime(C, IsNull)).Time;
+      const TDateTime Time = FRowAccessor->GetTime(C, IsNull);
+      const std::int32_t V = IsNull ? 0 : TimeFieldValue(Time, Field);
       std::memcpy(Buffer, &V, 4);
       break;
     }
@@ -1277,6 +1291,7 @@ namespace {
 struct TZFieldBufferSink {
   void* Buffer;
   bool NativeFormat;
+  const TField* Field;
 
   template <class T>
   void Put(T Value, std::size_t Size = sizeof(T)) const {
@@ -1300,7 +1315,9 @@ struct TZFieldBufferSink {
     }
   }
   void operator()(TZDateValue V) const { Put(DateTimeToTimeStamp(std::trunc(V.Value)).Date); }
-  void operator()(TZTimeValue V) const { Put(DateTimeToTimeStamp(V.Value - std::trunc(V.Value)).Time); }
+  void operator()(TZTimeValue V) const {
+    if (Buffer) Put(TimeFieldValue(V.Value, Field));
+  }
   void operator()(TZTimestampValue V) const { Put(TimeStampToMSecs(DateTimeToTimeStamp(V.Value))); }
 };
 
@@ -1324,7 +1341,8 @@ inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int
     }
   } else {
     try {
-      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) return false;
+      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled, Field}))
+        return false;
     } catch (const EZValueNotHeld&) {
       // A value the row could not hold is present all the same: only a read
       // of the value itself raises.
