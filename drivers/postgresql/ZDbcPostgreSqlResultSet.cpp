@@ -20,6 +20,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcReadAhead.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -731,7 +732,7 @@ TDateTime TZPostgreSQLResultSet::GetTime(int ColumnIndex) {
   if (Len + 4 >= Format.TimeFormatLen && Len <= Format.TimeFormatLen)
     return HeldDateTime(RawSQLTimeToDateTime(P, Len, Format, Failed), Failed, P, Len, ColumnIndex);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
-  return HeldDateTime(std::fabs(Stamp - std::trunc(Stamp)), Failed, P, Len, ColumnIndex);
+  return HeldDateTime(TimeOfDay(Stamp), Failed, P, Len, ColumnIndex);
 }
 
 TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {

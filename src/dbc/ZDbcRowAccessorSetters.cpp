@@ -302,7 +302,7 @@ void TZRowAccessor::WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part) 
     case stTime:
       // A time keeps its duration (past a day, below zero: a TIME of some
       // servers); of a date-time it keeps the time of day.
-      if (Part != 0) WriteAs<double>(P, Part == 1 ? Value : std::fabs(Time));
+      if (Part != 0) WriteAs<double>(P, Part == 1 ? Value : TimeOfDay(Value));
       break;
     case stTimestamp:
       WriteAs<double>(P, Part == 0 ? Day : Part == 1 ? Time : Value);

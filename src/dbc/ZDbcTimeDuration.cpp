@@ -22,6 +22,10 @@ bool IsTimeOfDay(TDateTime Value) {
   return Value >= 0 && Value < 1;
 }
 
+TDateTime TimeOfDay(TDateTime Stamp) {
+  return std::fabs(Stamp - std::trunc(Stamp));
+}
+
 TZDurationParts DurationPartsOf(TDateTime Value) {
   const auto MSecs = static_cast<std::int64_t>(std::llround(std::fabs(Value) * MSecsPerDay));
   return TZDurationParts{Value < 0 && MSecs != 0, MSecs / 3600000, static_cast<int>(MSecs / 60000 % 60),

@@ -16,6 +16,10 @@ namespace tmx {
 // True for a value in [0, 1): a time of day.
 bool IsTimeOfDay(TDateTime Value);
 
+// The time of day of a date-time (whose negative values subtract the time:
+// -1.25 is 06:00 of the day before the calendar's first).
+TDateTime TimeOfDay(TDateTime Stamp);
+
 // A duration taken apart, rounded to whole milliseconds as a whole (the
 // fraction of a day of 838:59:59 is no exact double: taken apart by itself
 // it gave 838:59:58.999).

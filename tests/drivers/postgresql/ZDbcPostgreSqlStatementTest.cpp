@@ -272,7 +272,7 @@ TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
                                             "'4713-01-01 BC'::timestamp", "'10000-01-01 12:00'::timestamptz"};
   std::string Select =
       "SELECT '2024-01-02 13:14:15-05'::timestamptz, '13:14:15-05'::timetz, '13:14:15+01'::timetz, "
-      "'no date'::text, '24:00:00'::time, extract(epoch from '24:00:00'::time)::int";
+      "'no date'::text, '24:00:00'::time, extract(epoch from '24:00:00'::time)::int, '12:34:56.123456'::time";
   for (const std::string& Value : Outside) Select += ", " + Value;
   for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
     SCOPED_TRACE(Type == rtForwardOnly ? "forward" : "cached");
@@ -287,8 +287,9 @@ TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
     EXPECT_EQ(RS->GetTimestamp(4), 0);
     EXPECT_TRUE(RS->WasNull()) << "text that is no date";
     EXPECT_EQ(RS->GetTime(5) * 86400, RS->GetInt(6)) << "24:00:00 is the server's 86400 seconds";
+    EXPECT_EQ(RS->GetTime(7), EncodeTime(12, 34, 56, 123));
     for (std::size_t I = 0; I < Outside.size(); ++I) {
-      const int Column = 7 + static_cast<int>(I);
+      const int Column = 8 + static_cast<int>(I);
       const std::string Text = Scalar(Connection, "SELECT (" + Outside[I] + ")::text");
       SCOPED_TRACE(Text);
       for (const auto& Read : std::vector<std::function<TDateTime()>>{
