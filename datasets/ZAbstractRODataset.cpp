@@ -23,6 +23,7 @@
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -35,6 +36,18 @@ constexpr std::size_t ExtendedFieldSize = 10;
 
 void PutExtended(void* Buffer, Extended Value) {
   std::memcpy(Buffer, &Value, ExtendedFieldSize);
+}
+
+// A time field's buffer: the milliseconds of a time of day. A time column
+// holding a duration past a day or below zero (a TIME of some servers) has
+// no such value: its read raises, naming the value, and the rest of the
+// record reads as usual.
+std::int32_t TimeFieldValue(TDateTime Value, const TField* Field) {
+  if (!IsTimeOfDay(Value))
+    throw EZDatabaseError("Field '" + Field->DisplayName() + "' holds the time " + DurationText(Value) +
+                          ", outside a day: a time field holds 00:00:00 to 23:59:59.999 (read the column as"
+                          " text to see it)");
+  return DateTimeToTimeStamp(Value).Time;
 }
 
 Extended TakeExtended(const void* Buffer) {
@@ -1217,7 +1230,8 @@ bool TZAbstractRODataset::GetDecimalText(TField* Field, std::string& Text) {
       break;
     }
     case ftTime: {
-      const std::int32_t V = DateTimeToTimeStamp(FRowAccessor->GetTime(C, IsNull)).Time;
+      const TDateTime Time = FRowAccessor->GetTime(C, IsNull);
+      const std::int32_t V = IsNull ? 0 : TimeFieldValue(Time, Field);
       std::memcpy(Buffer, &V, 4);
       break;
     }
@@ -1297,6 +1311,7 @@ namespace {
 struct TZFieldBufferSink {
   void* Buffer;
   bool NativeFormat;
+  const TField* Field;
 
   template <class T>
   void Put(T Value, std::size_t Size = sizeof(T)) const {
@@ -1320,7 +1335,9 @@ struct TZFieldBufferSink {
     }
   }
   void operator()(TZDateValue V) const { Put(DateTimeToTimeStamp(std::trunc(V.Value)).Date); }
-  void operator()(TZTimeValue V) const { Put(DateTimeToTimeStamp(V.Value - std::trunc(V.Value)).Time); }
+  void operator()(TZTimeValue V) const {
+    if (Buffer) Put(TimeFieldValue(V.Value, Field));
+  }
   void operator()(TZTimestampValue V) const { Put(TimeStampToMSecs(DateTimeToTimeStamp(V.Value))); }
 };
 
@@ -1344,7 +1361,8 @@ inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int
     }
   } else {
     try {
-      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) return false;
+      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled, Field}))
+        return false;
     } catch (const EZValueNotHeld&) {
       // A value the row could not hold is present all the same: only a read
       // of the value itself raises.

@@ -210,10 +210,11 @@ struct TZAccessorSink {
   void operator()(TZTimestampValue V) const { RA->SetTimestamp(Index, V.Value); }
 };
 
-// A currency the result set's row holds beyond the currency range is
-// flagged in the record too: the record is shown, and a read of that value
-// raises. False when flagged (the result set's NULL tells nothing then).
-bool FetchCurrencyColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
+// A currency the result set's row holds beyond the currency range, or a
+// date-time outside the years 1 to 9999, is flagged in the record too: the
+// record is shown, and a read of that value raises. False when flagged (the
+// result set's NULL tells nothing then).
+bool FetchHeldColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   try {
     return ReadScalarColumn(RS, Column, Type, TZAccessorSink{RA, Index});
   } catch (const EZValueNotHeld&) {
@@ -228,7 +229,10 @@ bool FetchCurrencyColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAcce
 bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   switch (Type) {
     case ftBCD:
-      return FetchCurrencyColumn(RS, Column, Type, RA, Index);
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+      return FetchHeldColumn(RS, Column, Type, RA, Index);
     case ftExtended: {
       // The record keeps the decimal's exact text, every digit of it; a
       // NULL has no text, and no number to keep.

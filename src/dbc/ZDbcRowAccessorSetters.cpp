@@ -13,8 +13,9 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
-#include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -291,7 +292,7 @@ void TZRowAccessor::WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part) 
     case stUnicodeString: {
       const TZFormatSettings& F = FConSettings->WriteFormatSettings;
       SetString(ColumnIndex, Part == 0   ? DateTimeToUnicodeSQLDate(Value, F, false)
-                             : Part == 1 ? DateTimeToUnicodeSQLTime(Value, F, false)
+                             : Part == 1 ? TimeColumnToUnicodeSQLTime(Value, F, false)
                                          : DateTimeToUnicodeSQLTimeStamp(Value, F, false));
       break;
     }
@@ -299,7 +300,9 @@ void TZRowAccessor::WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part) 
       if (Part != 1) WriteAs<double>(P, Day);
       break;
     case stTime:
-      if (Part != 0) WriteAs<double>(P, Time);
+      // A time keeps its duration (past a day, below zero: a TIME of some
+      // servers); of a date-time it keeps the time of day.
+      if (Part != 0) WriteAs<double>(P, Part == 1 ? Value : TimeOfDay(Value));
       break;
     case stTimestamp:
       WriteAs<double>(P, Part == 0 ? Day : Part == 1 ? Time : Value);
