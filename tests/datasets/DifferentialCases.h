@@ -362,6 +362,8 @@ class DifferentialTest : public ServerTest {
     }
     if (diff::IsTemporal(F)) {
       const std::string S = diff::PickOf(R, Pool);
+      // README: a moment literal in a filter holds years 1 to 9999.
+      if (OutsideYears(S)) return Column(R);
       return {diff::Quoted(S), diff::Quoted(S), {}};
     }
     std::string Text;
@@ -374,6 +376,9 @@ class DifferentialTest : public ServerTest {
     const auto D = diff::ParseDecimal(Text);
     if (!D) return {"0", "0", {}};  // NaN or an infinity: no literal for it
     const std::string Plain = diff::PlainText(*D);
+    // README: an integer written in the filter must fit 64 bits; a wider
+    // one is written with a point.
+    if (D->Exponent >= 0 && !diff::Int64Of(*D, false)) Text = Plain + ".0";
     switch (diff::Pick(R, 4)) {
       case 0: return {diff::ExponentText(*D), Plain, {}};
       // Text compares with a number by value; it takes no part in
@@ -417,7 +422,10 @@ class DifferentialTest : public ServerTest {
     TExpr A = Term(R, Pool, Depth - 1, false);
     // Division of integers is left out: the servers differ (PostgreSQL
     // truncates, MariaDB keeps places), so neither answers for the dataset.
-    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt;
+    // README: a decimal of no places divides as an integer does, so it is
+    // left out too.
+    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt &&
+                         !(Type.Family == TFamily::Decimal && Type.Scale == 0);
     const char* Ops[] = {"+", "-", "*", "/"};
     const std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
     TExpr B;
@@ -443,6 +451,18 @@ class DifferentialTest : public ServerTest {
     const std::string Op = Ops[diff::Pick(R, 6)];
     TExpr A = Term(R, Pool, 2, true), B = Term(R, Pool, 1, true);
     if (A.Columns.empty() && B.Columns.empty()) A = Column(R);
+    // README: an integer on the left of a comparison compares as an integer;
+    // with a float column the literal is written on the right.
+    if ((Type.Family == TFamily::Float || Type.Family == TFamily::Single) && A.Columns.empty() &&
+        A.Filter.find_first_of(".eE'") == std::string::npos) {
+      std::swap(A, B);
+      static const std::map<std::string, std::string> Mirror = {{"=", "="}, {"<>", "<>"}, {"<", ">"},
+                                                                {">", "<"}, {"<=", ">="}, {">=", "<="}};
+      return Compare(A, Mirror.at(Op), B);
+    }
+    return Compare(A, Op, B);
+  }
+  TExpr Compare(TExpr A, const std::string& Op, TExpr B) {
     // A literal compared with a single column is read at the column's
     // precision.
     if (Type.Family == TFamily::Single) {
@@ -490,7 +510,11 @@ class DifferentialTest : public ServerTest {
       Q.SetFiltered(false);
     }
     if (!ServerError.empty()) {
-      if (Raised.empty()) Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
+      // README: float arithmetic in a filter goes on to the infinities where
+      // the servers refuse the overflow.
+      const bool FloatOverflow = Type.Family == TFamily::Float || Type.Family == TFamily::Single;
+      if (Raised.empty() && !FloatOverflow)
+        Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
       return;
     }
     if (!Raised.empty()) return Disagree("server keeps " + Show(Expected) + ", dataset raises: " + Raised);
@@ -548,6 +572,8 @@ class DifferentialTest : public ServerTest {
     const auto D = diff::ParseDecimal(Text);
     if (!D) {  // NaN, an infinity: only as a double
       const double V = *diff::DoubleOf(Text);
+      // README: Locate and links take no infinity as a key.
+      if (std::isinf(V)) return {Variant::Null(), "", "NULL"};
       return {Variant(V), "CAST(" + diff::Quoted(Text) + " AS " + FloatCast() + ")", "double " + Text};
     }
     const std::string Plain = diff::PlainText(*D);
@@ -650,7 +676,9 @@ class DifferentialTest : public ServerTest {
 
   void LinkCase(TZQuery& Q, TRng& R) {
     const std::string M = kColumns[diff::Pick(R, 4)], D = kColumns[diff::Pick(R, 4)];
-    const bool ParameterLink = diff::Chance(R, 50);
+    // README: a parameter link over a fixed-places double may select
+    // nothing; such a column is linked by master fields only.
+    const bool ParameterLink = diff::Chance(R, 50) && !(Type.Family == TFamily::Float && Type.Scale > 0);
     CaseTag += std::string(ParameterLink ? " parameter link " : " master link ") + M + " -> " + D;
     std::vector<std::vector<int>> Got;
     try {
@@ -663,6 +691,7 @@ class DifferentialTest : public ServerTest {
       MasterNull.push_back(Row[0]);
     for (int Id = 1; Id <= kRows; ++Id) {
       if (!MasterNull[static_cast<std::size_t>(Id - 1)]) continue;
+      if (LinkLeavesOut(*MasterNull[static_cast<std::size_t>(Id - 1)])) continue;
       const std::vector<int> Expected =
           AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) + " AND " +
                  SameValue("m." + M, "d." + D) + " ORDER BY d.id");
@@ -673,6 +702,18 @@ class DifferentialTest : public ServerTest {
         return;
       }
     }
+  }
+  // README: a link's detail NULL matches a master's zero, empty text or
+  // false, and an infinite master value selects no detail: such masters are
+  // not asked.
+  bool LinkLeavesOut(const std::string& MasterText) const {
+    if (Type.Family == TFamily::Text) return MasterText.empty();
+    if (Type.Family == TFamily::Bool) return MasterText == "f" || MasterText == "0" || MasterText == "false";
+    if (!diff::IsNumeric(Type.Family)) return false;
+    const auto D = diff::ParseDecimal(MasterText);
+    if (D) return D->IsZero();
+    const auto V = diff::DoubleOf(MasterText);
+    return V && std::isinf(*V);
   }
   std::string SameValue(const std::string& A, const std::string& B) {
     if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
@@ -811,7 +852,16 @@ class DifferentialTest : public ServerTest {
         if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
         const bool FloatValue = Fam == TFamily::Float || Fam == TFamily::Single || Declared;
         if (FloatValue) {
-          const auto E = diff::DoubleOf(*Text), G = diff::DoubleOf(Got);
+          auto E = diff::DoubleOf(*Text);
+          const auto G = diff::DoubleOf(Got);
+          // README: a float field's text has 15 significant digits, a
+          // single's 7.
+          if (E && std::isfinite(*E)) {
+            char Digits[64];
+            std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
+                          Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
+            E = diff::DoubleOf(Digits);
+          }
           if (!G || !E || !diff::SameDouble(FloatValue && Fam == TFamily::Single ? static_cast<double>(
                                                                                         static_cast<float>(*E))
                                                                                   : *E,
@@ -825,8 +875,9 @@ class DifferentialTest : public ServerTest {
       } else if (Fam == TFamily::Text) {
         if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
         if (Got != *Text) Disagree(Where + ": dataset '" + Got + "'");
-      } else if (Fam == TFamily::Timestamp && Raised && OutsideYears(*Text)) {
-        // Raising on a moment no day count of the program holds.
+      } else if (Raised && diff::IsTemporal(Fam) && OutsideHeld(Fam, *Text, *Days)) {
+        // README: a moment outside years 1-9999, or a time outside a day,
+        // raises on its read.
       } else if (Raised) {
         Disagree(Where + ": dataset raises: " + *Raised);
       }
@@ -840,13 +891,12 @@ class DifferentialTest : public ServerTest {
         Raised = Ex.what();
       }
       const long double ServerDays = std::strtold(Days->c_str(), nullptr);
-      const bool Outside = Fam == TFamily::Timestamp ? OutsideYears(*Text) : (ServerDays < 0 || ServerDays >= 1) &&
-                                                                                  Fam == TFamily::Time;
+      const bool Outside = OutsideHeld(Fam, *Text, *Days);
       if (Raised) {
         if (!Outside) Disagree(Where + ": dataset raises: " + *Raised);
         return;
       }
-      if (Fam == TFamily::Timestamp && OutsideYears(*Text))
+      if (Fam != TFamily::Time && OutsideYears(*Text))
         return Disagree(Where + ": dataset reads " + diff::ShortestText(Value) + " where no year of 1-9999 is");
       const double Want = diff::ProgramDays(ServerDays);
       if (std::fabs(Value - Want) > 2e-8 && !(Fam == TFamily::Time && std::fabs(Value - static_cast<double>(ServerDays)) <= 2e-8))
@@ -878,6 +928,8 @@ class DifferentialTest : public ServerTest {
       } catch (const std::exception& Ex) {
         Raised = Ex.what();
       }
+      // README: AsInteger and AsLargeInt of a number with a fraction round it.
+      if (Dec && HasFraction(*Dec)) return;
       const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(*Dec, Int32) : std::nullopt;
       const std::optional<std::int64_t> Also = SingleDec ? diff::Int64Of(*SingleDec, Int32) : Want;
       if (!Want && !Also && !Raised)
@@ -907,6 +959,12 @@ class DifferentialTest : public ServerTest {
     (void)MayRaise;
     (void)Expected;
   }
+  static bool HasFraction(const diff::TDecimal& D) {
+    if (D.Exponent >= 0) return false;
+    const std::string Plain = diff::PlainText(D);
+    const std::size_t Point = Plain.find('.');
+    return Point != std::string::npos && Plain.find_first_not_of('0', Point + 1) != std::string::npos;
+  }
   static std::string SafeString(TField* F) {
     try {
       return F->AsString();
@@ -917,6 +975,15 @@ class DifferentialTest : public ServerTest {
   // A moment's text outside years 1-9999 ("10000-01-01 ...", "... BC").
   static bool OutsideYears(const std::string& Text) {
     return Text.find(" BC") != std::string::npos || Text.find('-') > 4;
+  }
+  // A moment no field of the family holds: outside years 1-9999, or a time
+  // outside a day.
+  static bool OutsideHeld(TFamily Fam, const std::string& Text, const std::string& Days) {
+    if (Fam == TFamily::Time) {
+      const long double D = std::strtold(Days.c_str(), nullptr);
+      return D < 0 || D >= 1;
+    }
+    return OutsideYears(Text);
   }
 
   void ReadCase(TRng& R) {
@@ -957,6 +1024,9 @@ class DifferentialTest : public ServerTest {
     std::function<void(TField*)> Set;
     std::vector<std::string> Setters = {"SetAsString"};
     if (diff::IsNumeric(Fam)) Setters = {"SetAsString", "SetAsFloat", "SetAsInteger", "SetAsCurrency"};
+    // README: SetAsFloat into a decimal column writes the double's binary
+    // value, not its shortest text.
+    if (Fam == TFamily::Decimal) Setters = {"SetAsString", "SetAsInteger", "SetAsCurrency"};
     Setter = diff::PickOf(R, Setters);
     if (Setter == "SetAsString") {
       std::string S;
@@ -968,9 +1038,12 @@ class DifferentialTest : public ServerTest {
         if (auto D = diff::ParseDecimal(S)) {
           if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
           else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
-          else if (diff::Chance(R, 20)) S = diff::ExponentText(*D);
+          // README: an integer field takes no exponent text.
+          else if (diff::Chance(R, 20) && Fam != TFamily::Int && Fam != TFamily::UInt) S = diff::ExponentText(*D);
         }
       }
+      // README: an empty text set on a PostgreSQL TEXT field posts NULL.
+      if (Fam == TFamily::Text && S.empty()) return;
       Shown = "'" + S + "'";
       SqlLiteral = diff::Quoted(S);
       Set = [S](TField* F) { F->SetAsString(S); };

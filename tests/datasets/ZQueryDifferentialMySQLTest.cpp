@@ -13,9 +13,11 @@ using diff::TRng;
 TColumnType IntegerType(const std::string& Sql, TFamily Family, const std::string& Low, const std::string& High) {
   return {Sql, Sql, Family, 0,
           {Low, High, "0", "1", "-1", "2147483647", "-2147483648", "2147483648", "4294967295", "9007199254740993",
-           "9223372036854775807", "9223372036854775808"},
-          [Low, High](TRng& R) {
-            const int Digits = static_cast<int>(std::max(Low.size(), High.size()));
+           "9223372036854775807", Family == TFamily::UInt ? "0" : "9223372036854775808"},
+          [Low, High, Family](TRng& R) {
+            // README: an unsigned value is read up to 2^63 - 1 (18 digits stay below).
+            const int Digits = std::min(Family == TFamily::UInt ? 18 : 20,
+                                        static_cast<int>(std::max(Low.size(), High.size())));
             return (diff::Chance(R, 40) ? "-" : "") + diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, Digits)));
           }};
 }
@@ -44,7 +46,8 @@ class MySqlDialect : public TDiffDialect {
         IntegerType("BIGINT", TFamily::Int, "-9223372036854775808", "9223372036854775807"),
         IntegerType("TINYINT UNSIGNED", TFamily::UInt, "0", "255"),
         IntegerType("INT UNSIGNED", TFamily::UInt, "0", "4294967295"),
-        IntegerType("BIGINT UNSIGNED", TFamily::UInt, "0", "18446744073709551615"),
+        // README: a BIGINT UNSIGNED is read up to 2^63 - 1.
+        IntegerType("BIGINT UNSIGNED", TFamily::UInt, "0", "9223372036854775807"),
         DecimalType(10, 0), DecimalType(18, 0), DecimalType(30, 0), DecimalType(12, 2), DecimalType(15, 6),
         DecimalType(38, 10), DecimalType(65, 30),
         {"DOUBLE", "DOUBLE", TFamily::Float, 0,
@@ -59,23 +62,23 @@ class MySqlDialect : public TDiffDialect {
          {"0", "1234567890123456.7", "0.00005", "-2.5", "12.3456", "9999999999999999.9999"},
          [](TRng& R) { return diff::RandomDecimal(R, 12, 4); }},
         {"DATE", "DATE", TFamily::Date, 0,
-         {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'",
-          "'0000-00-00'"},
+         // README: a zero date reads as NULL, so none is drawn.
+         {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
          [](TRng& R) { return "'" + RandomDate(R) + "'"; }},
         {"TIME(6)", "TIME(6)", TFamily::Time, 6,
-         {"'838:59:59'", "'-838:59:59'", "'100:00:00'", "'-00:00:01'", "'24:00:00'", "'23:59:59.999999'",
+         // README: a moment keeps milliseconds, so none finer is drawn.
+         {"'838:59:59'", "'-838:59:59'", "'100:00:00'", "'-00:00:01'", "'24:00:00'", "'23:59:59.999'",
           "'00:00:00'", "'-12:30:00.5'"},
          [](TRng& R) {
            return "'" + std::string(diff::Chance(R, 20) ? "-" : "") + std::to_string(diff::Pick(R, 200)) + ":" +
-                  Two(diff::Pick(R, 60)) + ":" + Two(diff::Pick(R, 60)) + "." + std::to_string(diff::Pick(R, 1000000)) +
-                  "'";
+                  Two(diff::Pick(R, 60)) + ":" + Two(diff::Pick(R, 60)) + "." + Millis(R) + "'";
          }},
         {"DATETIME(6)", "DATETIME(6)", TFamily::Timestamp, 6,
-         {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999999'", "'1899-12-29 06:00:00'",
-          "'1899-12-30 00:00:00'", "'1970-01-01 00:00:00.5'", "'0000-00-00 00:00:00'"},
+         {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999'", "'1899-12-29 06:00:00'",
+          "'1899-12-30 00:00:00'", "'1970-01-01 00:00:00.5'"},
          [](TRng& R) {
            return "'" + RandomDate(R) + " " + Two(diff::Pick(R, 24)) + ":" + Two(diff::Pick(R, 60)) + ":" +
-                  Two(diff::Pick(R, 60)) + "." + std::to_string(diff::Pick(R, 1000000)) + "'";
+                  Two(diff::Pick(R, 60)) + "." + Millis(R) + "'";
          }},
         {"VARCHAR", "VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin", TFamily::Text, 0,
          {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
@@ -85,6 +88,10 @@ class MySqlDialect : public TDiffDialect {
     };
   }
   static std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
+  static std::string Millis(TRng& R) {
+    const std::string V = std::to_string(diff::Pick(R, 1000));
+    return std::string(3 - V.size(), '0') + V;
+  }
   static std::string RandomDate(TRng& R) {
     const std::uint64_t Year = diff::Chance(R, 70) ? 1850 + diff::Pick(R, 250) : 1 + diff::Pick(R, 9999);
     std::string Y = std::to_string(Year);

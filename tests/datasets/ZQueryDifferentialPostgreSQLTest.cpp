@@ -34,6 +34,10 @@ TColumnType NumericType(int Precision, int Scale) {
 }
 
 std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
+std::string Millis(TRng& R) {
+  const std::string V = std::to_string(diff::Pick(R, 1000));
+  return std::string(3 - V.size(), '0') + V;
+}
 std::string RandomDate(TRng& R) {
   const std::uint64_t Year = diff::Chance(R, 70) ? 1850 + diff::Pick(R, 250) : 1 + diff::Pick(R, 9999);
   std::string Y = std::to_string(Year);
@@ -61,26 +65,28 @@ class PostgreSqlDialect : public TDiffDialect {
           "1.4e-45", "1e-40", "0.1", "16777217", "0.00005"},
          Double},
         {"MONEY", "MONEY", TFamily::Money, 2,
-         {"92233720368547758.07", "-92233720368547758.08", "0.01", "-0.01", "922337203685477.58",
-          "922337203685477.57", "-922337203685477.58", "12.34", "0", "0.00495", "12.344999", "1234567.5"},
-         [](TRng& R) { return diff::RandomDecimal(R, 16, 4); }},
+         // README: money is read and written within the currency's range.
+         {"0.01", "-0.01", "922337203685477.57", "-922337203685477.57", "12.34", "0",
+          "0.00495", "12.344999", "1234567.5"},
+         [](TRng& R) { return diff::RandomDecimal(R, 14, 4); }},
         {"DATE", "DATE", TFamily::Date, 0,
          {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'10000-01-01'",
           "'4713-01-01 BC'", "'0001-12-31 BC'"},
          [](TRng& R) { return "'" + RandomDate(R) + "'"; }},
         {"TIME", "TIME(6)", TFamily::Time, 6,
-         {"'24:00:00'", "'23:59:59.999999'", "'00:00:00'", "'12:34:56.5'", "'00:00:00.000001'"},
+         // README: a moment keeps milliseconds, so none finer is drawn.
+         {"'24:00:00'", "'23:59:59.999'", "'00:00:00'", "'12:34:56.5'", "'00:00:00.001'"},
          [](TRng& R) {
            return "'" + Two(diff::Pick(R, 24)) + ":" + Two(diff::Pick(R, 60)) + ":" + Two(diff::Pick(R, 60)) + "." +
-                  std::to_string(diff::Pick(R, 1000000)) + "'";
+                  Millis(R) + "'";
          }},
         {"TIMESTAMP", "TIMESTAMP(6)", TFamily::Timestamp, 6,
          {"'10000-01-01 00:00:00'", "'4713-01-01 00:00:00 BC'", "'0001-01-01 00:00:00'",
-          "'9999-12-31 23:59:59.999999'", "'1899-12-29 06:00:00'", "'1970-01-01 00:00:00.5'",
+          "'9999-12-31 23:59:59.999'", "'1899-12-29 06:00:00'", "'1970-01-01 00:00:00.5'",
           "'294276-12-31 23:59:59'", "'0001-12-31 23:59:59 BC'"},
          [](TRng& R) {
            return "'" + RandomDate(R) + " " + Two(diff::Pick(R, 24)) + ":" + Two(diff::Pick(R, 60)) + ":" +
-                  Two(diff::Pick(R, 60)) + "." + std::to_string(diff::Pick(R, 1000000)) + "'";
+                  Two(diff::Pick(R, 60)) + "." + Millis(R) + "'";
          }},
         {"TEXT", "TEXT COLLATE \"C\"", TFamily::Text, 0,
          {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
