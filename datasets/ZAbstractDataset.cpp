@@ -134,8 +134,12 @@ void TZAbstractDataset::InternalClose() {
   FCachedResolver.reset();
 }
 
+bool TZAbstractDataset::HasPendingCachedUpdates() const {
+  return FCachedResultSet && FCachedResultSet->IsPendingUpdates();
+}
+
 void TZAbstractDataset::InternalRefresh() {
-  if (FCachedResultSet && FCachedResultSet->IsPendingUpdates())
+  if (HasPendingCachedUpdates())
     throw EZDatabaseError("Cannot refresh while cached updates are pending: apply or cancel them first");
   TZAbstractRODataset::InternalRefresh();
 }

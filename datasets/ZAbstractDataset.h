@@ -68,6 +68,7 @@ class TZAbstractDataset : public TZAbstractRODataset {
   // Refused while cached updates are pending: reading the rows again would
   // drop them.
   void InternalRefresh() override;
+  bool HasPendingCachedUpdates() const override;
   Ref<IZPreparedStatement> CreateStatement(const UnicodeString& SQL, TStrings& Properties) override;
   Ref<IZResultSet> CreateResultSet(const UnicodeString& SQL, int MaxRows) override;
 

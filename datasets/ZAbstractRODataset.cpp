@@ -1,9 +1,11 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZDecimalVariantManager.h"
+#include "datasets/ZSearchKeys.h"
+#include "datasets/ZSortKeys.h"
 #include "datasets/ZStreamBlob.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -19,7 +21,9 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -32,6 +36,18 @@ constexpr std::size_t ExtendedFieldSize = 10;
 
 void PutExtended(void* Buffer, Extended Value) {
   std::memcpy(Buffer, &Value, ExtendedFieldSize);
+}
+
+// A time field's buffer: the milliseconds of a time of day. A time column
+// holding a duration past a day or below zero (a TIME of some servers) has
+// no such value: its read raises, naming the value, and the rest of the
+// record reads as usual.
+std::int32_t TimeFieldValue(TDateTime Value, const TField* Field) {
+  if (!IsTimeOfDay(Value))
+    throw EZDatabaseError("Field '" + Field->DisplayName() + "' holds the time " + DurationText(Value) +
+                          ", outside a day: a time field holds 00:00:00 to 23:59:59.999 (read the column as"
+                          " text to see it)");
+  return DateTimeToTimeStamp(Value).Time;
 }
 
 Extended TakeExtended(const void* Buffer) {
@@ -70,6 +86,14 @@ TZDataLink::TZDataLink(TZAbstractRODataset* DataSet) : TMasterDataLink(DataSet),
 
 void TZDataLink::ActiveChanged() {
   if (FDataset->Active()) FDataset->RefreshParams();
+}
+
+void TZDataLink::CheckBrowseMode() {
+  TMasterDataLink::CheckBrowseMode();
+  if (FDataset->Active() && FDataset->HasPendingCachedUpdates())
+    throw EZDatabaseError(
+        "The record cannot change while a dataset whose parameters follow it holds cached updates: apply or "
+        "cancel them first");
 }
 
 void TZDataLink::RecordChanged(TField* Field) {
@@ -910,9 +934,18 @@ void TZAbstractRODataset::InternalRefresh() {
   std::vector<Variant> Values;
   const bool HasRow = FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size());
   if (HasRow && FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)])) {
-    for (TField* Field : KeyFields) Names += (Names.empty() ? "" : ";") + Field->FieldName();
-    for (const TZVariant& Value : RetrieveDataFieldsFromResultSet(KeyFields, FResultSet.get()))
-      Values.push_back(ExactVariantOf(Value));
+    for (TField* Field : KeyFields) {
+      // A value the row cannot hold (a money beyond the currency range)
+      // cannot be searched for: the row is found by the others.
+      TZVariantDynArray Value;
+      try {
+        Value = RetrieveDataFieldsFromResultSet({Field}, FResultSet.get());
+      } catch (const EZValueNotHeld&) {
+        continue;
+      }
+      Names += (Names.empty() ? "" : ";") + Field->FieldName();
+      Values.push_back(ExactVariantOf(Value.at(0)));
+    }
   }
   DisableControls();
   FRefreshInProgress = true;
@@ -1197,7 +1230,8 @@ bool TZAbstractRODataset::GetDecimalText(TField* Field, std::string& Text) {
       break;
     }
     case ftTime: {
-      const std::int32_t V = DateTimeToTimeStamp(FRowAccessor->GetTime(C, IsNull)).Time;
+      const TDateTime Time = FRowAccessor->GetTime(C, IsNull);
+      const std::int32_t V = IsNull ? 0 : TimeFieldValue(Time, Field);
       std::memcpy(Buffer, &V, 4);
       break;
     }
@@ -1277,6 +1311,7 @@ namespace {
 struct TZFieldBufferSink {
   void* Buffer;
   bool NativeFormat;
+  const TField* Field;
 
   template <class T>
   void Put(T Value, std::size_t Size = sizeof(T)) const {
@@ -1300,7 +1335,9 @@ struct TZFieldBufferSink {
     }
   }
   void operator()(TZDateValue V) const { Put(DateTimeToTimeStamp(std::trunc(V.Value)).Date); }
-  void operator()(TZTimeValue V) const { Put(DateTimeToTimeStamp(V.Value - std::trunc(V.Value)).Time); }
+  void operator()(TZTimeValue V) const {
+    if (Buffer) Put(TimeFieldValue(V.Value, Field));
+  }
   void operator()(TZTimestampValue V) const { Put(TimeStampToMSecs(DateTimeToTimeStamp(V.Value))); }
 };
 
@@ -1324,7 +1361,8 @@ inline bool TZAbstractRODataset::ReadFieldInPlace(TField* Field, int Column, int
     }
   } else {
     try {
-      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled})) return false;
+      if (!ReadScalarColumn(RS, Column, Type, TZFieldBufferSink{Buffer, FNativeFormatOverloadCalled, Field}))
+        return false;
     } catch (const EZValueNotHeld&) {
       // A value the row could not hold is present all the same: only a read
       // of the value itself raises.
@@ -1362,6 +1400,10 @@ std::string TZAbstractRODataset::DecimalTextOfColumn(const TField* Field, const 
 }
 
 bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& Typed) {
+  if (Field->DataType() == ftBCD) {
+    SetCurrencyField(Field, CurrencyAtFieldPlaces(Field, Typed));
+    return true;
+  }
   if (Field->DataType() != ftExtended) return false;
   const std::string Text = DecimalTextOfColumn(Field, Typed);
   // The validation sees the field's floating value.
@@ -1374,6 +1416,20 @@ bool TZAbstractRODataset::SetFieldDecimalText(TField* Field, const std::string& 
   FRowAccessor->SetPAnsiChar(C, Text.data(), &Len);
   EndFieldWrite(Field);
   return true;
+}
+
+// Money keeps the places of its column (a PostgreSQL money the session's
+// fraction digits): the decimal text is rounded to them once, half away from
+// zero as the server rounds; a value beyond the currency range is refused.
+Currency TZAbstractRODataset::CurrencyAtFieldPlaces(TField* Field, const std::string& Text) {
+  if (const auto Value = CurrencyOfDecimalText(Text, std::clamp(Field->Size(), 0, 4))) return *Value;
+  throw EZDatabaseError("Value " + Text + " of field " + Field->DisplayName() + " is out of the range of a currency");
+}
+
+void TZAbstractRODataset::SetCurrencyField(TField* Field, Currency Value) {
+  const int C = BeginFieldWrite(Field, &Value.Scaled);
+  FRowAccessor->SetCurrency(C, Value);
+  EndFieldWrite(Field);
 }
 
 int TZAbstractRODataset::BeginFieldWrite(TField* Field, const void* Buffer) {
@@ -1421,12 +1477,9 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         double V;
         std::memcpy(&V, Buffer, 8);
         const std::optional<Currency> Value = CurrencyOfFloat(V);
-        if (!Value) {
-          char Text[64];
-          const auto Written = std::to_chars(Text, Text + sizeof Text, V);
-          throw EZDatabaseError("Value " + std::string(Text, Written.ptr) + " of field " + Field->DisplayName() +
+        if (!Value)
+          throw EZDatabaseError("Value " + ShortestFloatText(V) + " of field " + Field->DisplayName() +
                                 " is out of the range of a currency");
-        }
         FRowAccessor->SetCurrency(C, *Value);
         break;
       }
@@ -1437,12 +1490,7 @@ void TZAbstractRODataset::SetFieldData(TField* Field, const void* Buffer) {
         if (FNativeFormatOverloadCalled) {
           std::int64_t Scaled;
           std::memcpy(&Scaled, Buffer, 8);
-          if (Field->Size() < 4) {
-            std::int64_t Unit = 1;
-            for (int I = Field->Size(); I < 4; ++I) Unit *= 10;
-            Scaled = static_cast<std::int64_t>(std::llround(static_cast<long double>(Scaled) / Unit)) * Unit;
-          }
-          FRowAccessor->SetCurrency(C, Currency::FromScaled(Scaled));
+          FRowAccessor->SetCurrency(C, CurrencyAtFieldPlaces(Field, CurrencyDecimalText(Currency::FromScaled(Scaled))));
         } else {
           TBcd Bcd;
           std::memcpy(&Bcd, Buffer, sizeof Bcd);
@@ -1514,6 +1562,13 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
   return std::make_unique<TMemoryStream>();
 }
 
+// A decimal narrow enough for a double gets a decimal field of its own, but a
+// float field declared for it stays valid: it holds the value as a double.
+bool TZAbstractRODataset::IsFloatFieldOfFixedPointColumn(TField* Field, const TFieldDef& FieldDef) const {
+  return Field->DataType() == ftFloat && FieldDef.DataType() == ftExtended && FResultSet &&
+         IsFixedPointColumn(*FResultSet->GetMetaData(), FieldDef.FieldNo());
+}
+
 void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) {
   auto Base = [](TFieldType T) {
     switch (T) {
@@ -1557,7 +1612,7 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()))
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfFixedPointColumn(Field, FieldDef))
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();
@@ -1730,8 +1785,11 @@ bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
   };
   bool Accept = true;
   try {
+    FAskingFilterRecord = true;
     OnFilterRecord(this, Accept);
+    FAskingFilterRecord = false;
   } catch (...) {
+    FAskingFilterRecord = false;
     Restore();
     // The program's handler reports it and the row keeps the decision as it
     // stood; without a handler the caller gets it.
@@ -1742,8 +1800,14 @@ bool TZAbstractRODataset::AskFilterRecord(int RowNo) {
   return Accept;
 }
 
+void TZAbstractRODataset::CheckFilterNotInUse() const {
+  if (FAskingFilterRecord)
+    throw EZDatabaseError("The filter cannot change while the dataset is filtering its rows");
+}
+
 void TZAbstractRODataset::SetFiltered(bool Value) {
   if (Value == Filtered()) return;
+  CheckFilterNotInUse();
   // A filter that names no field is refused before it hides a row.
   if (Value && Active()) CompiledFilter();
   TDataSet::SetFiltered(Value);
@@ -1751,6 +1815,7 @@ void TZAbstractRODataset::SetFiltered(bool Value) {
 }
 
 void TZAbstractRODataset::SetFilterText(const std::string& Value) {
+  CheckFilterNotInUse();
   const std::string Previous = Filter();
   TDataSet::SetFilterText(Value);
   FFilterVariables->Clear();
@@ -1771,6 +1836,7 @@ void TZAbstractRODataset::SetFilterText(const std::string& Value) {
 
 void TZAbstractRODataset::SetShowRecordTypes(TUpdateStatusSet Value) {
   if (Value == FShowRecordTypes) return;
+  CheckFilterNotInUse();
   FShowRecordTypes = Value;
   RereadRows();
 }
@@ -2111,6 +2177,81 @@ EUpdateError TZAbstractRODataset::PSGetUpdateException(const std::exception& E,
   if (const auto* SQLError = dynamic_cast<const EZSQLException*>(&E))
     return EUpdateError(E.what(), "", SQLError->ErrorCode(), Prev ? Prev->ErrorCode() : 0);
   return EUpdateError(E.what(), "", -1, -1);
+}
+
+// ------------------------------------------------ decimal text, detail keys
+
+bool FieldDecimalText(TField* Field, std::string& Text) {
+  if (IsDecimalField(Field))
+    if (auto* Query = dynamic_cast<TZAbstractRODataset*>(Field->DataSet()))
+      return Query->GetDecimalText(Field, Text);
+  // Any other field by its value: an integer's digits, a float's shortest
+  // text, a text that is a number.
+  return !Field->IsNull() && ExactDecimalTextOf(DecodeVariant(Field->AsVariant()), Text);
+}
+
+namespace {
+
+// The fields of the integer types (of up to 32 bits and 64).
+bool IsIntegerField(const TField* Field) {
+  return dynamic_cast<const TIntegerField*>(Field) != nullptr;
+}
+
+// An integer detail column against the master's value, compared as 64-bit
+// integers (an INT master against a BIGINT detail holding 2^53+1 neither
+// raises nor wraps), or by exact value against a master of another kind.
+bool IntegerKeyMatches(IZResultSet* ResultSet, int Column, TField* MasterField) {
+  if (ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
+  const std::int64_t Detail = ResultSet->GetLong(Column);
+  if (IsIntegerField(MasterField)) return Detail == MasterField->AsLargeInt();
+  std::string Master;
+  return FieldDecimalText(MasterField, Master) && CompareDecimalText(std::to_string(Detail), Master) == 0;
+}
+
+}  // namespace
+
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
+  const int Column = Field->FieldNo();
+  if (Column < 1) return false;
+  switch (Field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftShortint:
+    case ftByte:
+    case ftLargeint:
+      return IntegerKeyMatches(ResultSet, Column, MasterField);
+    case ftBoolean:
+      return ResultSet->GetBoolean(Column) == MasterField->AsBoolean();
+    case ftFloat:
+    case ftCurrency:
+      return std::fabs(ResultSet->GetDouble(Column) - MasterField->AsFloat()) < 1e-5;
+    case ftBCD:
+      return ResultSet->GetCurrency(Column) == MasterField->AsCurrency();
+    case ftDate:
+      return ResultSet->GetDate(Column) == MasterField->AsDateTime();
+    case ftTime:
+      return ResultSet->GetTime(Column) == MasterField->AsDateTime();
+    case ftDateTime:
+      return ResultSet->GetTimestamp(Column) == MasterField->AsDateTime();
+    case ftWideString:
+      return ResultSet->GetUnicodeString(Column) == MasterField->AsWideString();
+    case ftLongWord: {
+      const std::int64_t Master = MasterField->AsLargeInt();
+      return Master >= 0 && ResultSet->GetUInt(Column) == static_cast<std::uint64_t>(Master);
+    }
+    case ftExtended:
+    case ftFMTBcd: {
+      // By exact value: keys differing in the last of 38 digits differ.
+      std::string Master;
+      if (!FieldDecimalText(MasterField, Master) || ResultSet->IsNull(Column)) return false;
+      return CompareDecimalText(ColumnDecimalText(ResultSet, Column), Master) == 0;
+    }
+    case ftSingle:
+      return std::fabs(ResultSet->GetFloat(Column) - static_cast<float>(MasterField->AsFloat())) < 1.5e-5f;
+    default:
+      return U8(ResultSet->GetString(Column)) == MasterField->AsString();
+  }
 }
 
 }  // namespace tmx

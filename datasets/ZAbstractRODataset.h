@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datasets/ZAbstractConnection.h"
+#include "datasets/ZCompiledFilter.h"
 #include "datasets/ZDatasetUtils.h"
 #include "datasets/ZSqlStrings.h"
 #include "platform/classes/Classes.h"
@@ -74,6 +75,10 @@ class TZDataLink : public TMasterDataLink {
 
  protected:
   void ActiveChanged() override;
+  // Every change of the source's record re-reads this dataset with new
+  // parameters, which would drop its pending cached updates: the change is
+  // refused before it happens.
+  void CheckBrowseMode() override;
   void RecordChanged(TField* Field) override;
 
  private:
@@ -120,6 +125,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   virtual void FetchAll();
   virtual bool NextResultSet();
   virtual void RefreshParams();
+  // Whether the row cache holds updates not yet applied (none here: a
+  // read-only dataset caches none).
+  virtual bool HasPendingCachedUpdates() const { return false; }
 
   const Ref<IZPreparedStatement>& DbcStatement() const { return FStatement; }
   const Ref<IZResultSet>& DbcResultSet() const { return FResultSet; }
@@ -237,6 +245,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TUpdateStatus UpdateStatusImpl() override;
   bool FindRecord(bool Restart, bool GoForward) override;
   void CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) override;
+  bool IsFloatFieldOfFixedPointColumn(TField* Field, const TFieldDef& FieldDef) const;
   void DoOnNewRecord() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -385,6 +394,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   std::vector<TField*> DefineFields(const std::string& FieldNames, bool& OnlyDataFields);
   bool EvaluateFilter(TZRowAccessor* Row);
   bool AskFilterRecord(int RowNo);
+  // Refuses a change of the filter while OnFilterRecord decides a row: the
+  // pass under way would keep some rows by the old filter and some by the
+  // new one.
+  void CheckFilterNotInUse() const;
   // The buffer of the old-, new- and current-value states.
   PZRowBuffer ValueStateBuffer();
   // The fields' values of the result set's current row: straight from the
@@ -419,6 +432,10 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // What follows a field write: the change event, and the value-state
   // buffers dropped.
   void EndFieldWrite(TField* Field);
+  // A money field's value from decimal text, rounded once to the places its
+  // column keeps, or an error for a value beyond the currency range.
+  static Currency CurrencyAtFieldPlaces(TField* Field, const std::string& Text);
+  void SetCurrencyField(TField* Field, Currency Value);
   PZRowBuffer ValueStateRecord();
 
   std::unique_ptr<TZSQLStrings> FSQL;
@@ -447,6 +464,14 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // The filter compiled for its fields, when its shape allows (else null).
   std::unique_ptr<TZCompiledFilter> FCompiledFilter;
   bool FInitFilterFields = false;
+  bool FAskingFilterRecord = false;
 };
+
+// Whether the detail column of Field equals the master field's value.
+bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField);
+// The exact value of a field on its dataset's current record as decimal
+// text (a decimal field of a query dataset: every digit its record holds);
+// false when the field is null or its value is no number.
+bool FieldDecimalText(TField* Field, std::string& Text);
 
 }  // namespace tmx

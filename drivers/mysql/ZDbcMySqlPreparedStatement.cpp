@@ -17,6 +17,7 @@
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -513,11 +514,15 @@ void TZMySQLPreparedStatement::StoreTime(TDOBindRecord2& Record, TDateTime Value
   std::memset(&Time, 0, sizeof(Time));
   int Hour = 0, Minute = 0, Second = 0, MSec = 0;
   if (Record.buffer_type == MYSQL_TYPE_TIME) {
-    // A time counts its days as hours and keeps its sign.
-    const double Abs = std::fabs(Value);
-    DecodeTime(Abs - std::floor(Abs), Hour, Minute, Second, MSec);
-    Time.hour = static_cast<unsigned>(std::floor(Abs)) * 24 + static_cast<unsigned>(Hour);
-    Time.neg = Value < 0 ? 1 : 0;
+    // A time keeps its sign and its days (the client sends a TIME's hours
+    // in one byte: 838:59:59 went as 70:59:59).
+    const TZDurationParts D = DurationPartsOf(Value);
+    Time.day = static_cast<unsigned>(D.Hours / 24);
+    Time.hour = static_cast<unsigned>(D.Hours % 24);
+    Minute = D.Minutes;
+    Second = D.Seconds;
+    MSec = D.MSecs;
+    Time.neg = D.Negative ? 1 : 0;
     Time.time_type = MYSQL_TIMESTAMP_TIME;
   } else {
     int Year = 0, Month = 0, Day = 0;

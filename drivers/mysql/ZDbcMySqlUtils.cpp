@@ -11,6 +11,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariables.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -464,8 +465,8 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
       return DateTimeToRawSQLDate(ClientVarManager->GetAsDateTime(Value), ConSettings->WriteFormatSettings,
                                   true);
     case stTime:
-      return DateTimeToRawSQLTime(ClientVarManager->GetAsDateTime(Value), ConSettings->WriteFormatSettings,
-                                  true);
+      return TimeColumnToRawSQLTime(ClientVarManager->GetAsDateTime(Value), ConSettings->WriteFormatSettings,
+                                    true);
     case stTimestamp:
       return DateTimeToRawSQLTimeStamp(ClientVarManager->GetAsDateTime(Value),
                                        ConSettings->WriteFormatSettings, true);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "drivers/postgresql/ZDbcPostgreSqlMetadata.h"
@@ -18,6 +20,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcReadAhead.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -30,6 +33,17 @@ constexpr std::uint32_t MoneyOid = 790;
 constexpr std::uint32_t NumericOid = 1700;
 constexpr int InvReadMode = 0x40000;
 constexpr int InvWriteMode = 0x20000;
+
+// "24:00:00", with zero fraction digits and a time zone's offset or not.
+bool IsEndOfDay(const char* P, std::size_t Len) {
+  constexpr std::string_view EndOfDay = "24:00:00";
+  if (Len < EndOfDay.size() || std::string_view(P, EndOfDay.size()) != EndOfDay) return false;
+  std::size_t I = EndOfDay.size();
+  if (I < Len && P[I] == '.')
+    for (++I; I < Len && P[I] == '0'; ++I) {
+    }
+  return I == Len || P[I] == '+' || P[I] == '-';
+}
 
 int HexValue(char C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -431,7 +445,9 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
 }
 
 // numeric(p,s) carries p and s in its type modifier (less 4); without them
-// it holds any number of digits. Wider than a double: a big decimal.
+// it holds any number of digits. Wider than a double: a big decimal; and
+// without places too, which a double column's metadata (scale 0) could not
+// tell from a float8.
 void TZPostgreSQLResultSet::DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier) {
   if (TypeModifier < 4) {
     Column.ColumnType = stBigDecimal;
@@ -439,7 +455,7 @@ void TZPostgreSQLResultSet::DefineNumericPrecision(TZPGColumnInfo& Column, int T
   }
   Column.Precision = (TypeModifier - 4) >> 16;
   Column.Scale = (TypeModifier - 4) & 0xFFFF;
-  if (Column.Precision > DoubleDecimalDigits) Column.ColumnType = stBigDecimal;
+  if (Column.Precision > DoubleDecimalDigits || Column.Scale == 0) Column.ColumnType = stBigDecimal;
 }
 
 void TZPostgreSQLResultSet::Open() {
@@ -676,12 +692,23 @@ bool TZPostgreSQLResultSet::ReadMoneyUnderNewDigits(const char* P, std::size_t L
   return TakeSessionMoneyDigits() && PlainMoneyText(P, Len, FMoneyFractionDigits, Plain);
 }
 
-// Text that is no date ('infinity', BC dates) reads as NULL, as the other
-// drivers read it, not as the calendar's first day.
-TDateTime TZPostgreSQLResultSet::NullUnlessRead(TDateTime Value, bool Failed) {
+// A date or time column's value that no date-time holds ('infinity', a BC
+// date, a year past 9999) raises, naming the value: neither NULL nor the
+// calendar's first day stands in for it. Other text that is no date reads
+// as NULL.
+TDateTime TZPostgreSQLResultSet::HeldDateTime(TDateTime Value, bool Failed, const char* P, std::size_t Len,
+                                              int ColumnIndex) {
   if (!Failed) return Value;
-  LastWasNull = true;
-  return 0;
+  switch (PostgreSQLToSQLType(FConSettings, false, TypeOid(ColumnIndex))) {
+    case stDate:
+    case stTime:
+    case stTimestamp:
+      throw EZValueNotHeld("Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
+                           " is no date-time the platform holds (years 1 to 9999)");
+    default:
+      LastWasNull = true;
+      return 0;
+  }
 }
 
 TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
@@ -691,21 +718,23 @@ TDateTime TZPostgreSQLResultSet::GetDate(int ColumnIndex) {
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len == Format.DateFormatLen)
-    return NullUnlessRead(RawSQLDateToDateTime(P, Len, Format, Failed), Failed);
+    return HeldDateTime(RawSQLDateToDateTime(P, Len, Format, Failed), Failed, P, Len, ColumnIndex);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
-  return NullUnlessRead(std::trunc(Stamp), Failed);
+  return HeldDateTime(std::trunc(Stamp), Failed, P, Len, ColumnIndex);
 }
 
+// A time of day, or 24:00:00 (the end of the day a TIME holds): one day.
 TDateTime TZPostgreSQLResultSet::GetTime(int ColumnIndex) {
   std::size_t Len;
   const char* P = Cell(ColumnIndex, Len);
   if (P == nullptr) return 0;
+  if (IsEndOfDay(P, Len)) return 1;
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len + 4 >= Format.TimeFormatLen && Len <= Format.TimeFormatLen)
-    return NullUnlessRead(RawSQLTimeToDateTime(P, Len, Format, Failed), Failed);
+    return HeldDateTime(RawSQLTimeToDateTime(P, Len, Format, Failed), Failed, P, Len, ColumnIndex);
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
-  return NullUnlessRead(std::fabs(Stamp - std::trunc(Stamp)), Failed);
+  return HeldDateTime(TimeOfDay(Stamp), Failed, P, Len, ColumnIndex);
 }
 
 TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {
@@ -714,7 +743,7 @@ TDateTime TZPostgreSQLResultSet::GetTimestamp(int ColumnIndex) {
   if (P == nullptr) return 0;
   bool Failed = false;
   const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, FConSettings->ReadFormatSettings, Failed);
-  return NullUnlessRead(Stamp, Failed);
+  return HeldDateTime(Stamp, Failed, P, Len, ColumnIndex);
 }
 
 TBytes TZPostgreSQLResultSet::GetBytes(int ColumnIndex) {

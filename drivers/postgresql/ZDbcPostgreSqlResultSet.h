@@ -94,7 +94,7 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   }
   void DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t TypeOid);
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
-  TDateTime NullUnlessRead(TDateTime Value, bool Failed);
+  TDateTime HeldDateTime(TDateTime Value, bool Failed, const char* P, std::size_t Len, int ColumnIndex);
   // Takes the session's money fraction digits as the server gives them now
   // (a SET lc_monetary may have changed them since the connection read
   // them); true when they changed. Rows still arriving keep the connection

@@ -9,6 +9,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -84,8 +85,8 @@ RawByteString PGPrepareAnsiSQLParam(TZVariant& Value, IZClientVariantManager* Cl
       return DateTimeToRawSQLDate(ClientVarManager->GetAsDateTime(Value), Format, true,
                                   DateTimePrefix ? "::date" : "");
     case stTime:
-      return DateTimeToRawSQLTime(ClientVarManager->GetAsDateTime(Value), Format, true,
-                                  DateTimePrefix ? "::time" : "");
+      return TimeColumnToRawSQLTime(ClientVarManager->GetAsDateTime(Value), Format, true) +
+             (DateTimePrefix ? "::time" : "");
     case stTimestamp:
       return DateTimeToRawSQLTimeStamp(ClientVarManager->GetAsDateTime(Value), Format, true,
                                        DateTimePrefix ? "::timestamp" : "");
@@ -464,7 +465,7 @@ void TZPostgreSQLCAPIPreparedStatement::BindInParameters() {
         Text = DateTimeToRawSQLDate(FClientVariantManger->GetAsDateTime(Value), Format, false);
         break;
       case stTime:
-        Text = DateTimeToRawSQLTime(FClientVariantManger->GetAsDateTime(Value), Format, false);
+        Text = TimeColumnToRawSQLTime(FClientVariantManger->GetAsDateTime(Value), Format, false);
         break;
       case stTimestamp:
         Text = DateTimeToRawSQLTimeStamp(FClientVariantManger->GetAsDateTime(Value), Format, false);

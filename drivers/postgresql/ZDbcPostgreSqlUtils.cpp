@@ -352,6 +352,26 @@ bool SplitMoneyDigits(std::string_view Body, std::vector<std::string_view>& Runs
   return true;
 }
 
+std::size_t CountOf(std::string_view Text, char C) {
+  return static_cast<std::size_t>(std::count(Text.begin(), Text.end(), C));
+}
+
+// The sign stands outside the number, once: a minus or a plus before or
+// after it (with the currency symbol), or parentheses around it. Before and
+// After are the texts on either side of the number's digits.
+bool ReadMoneySign(std::string_view Before, std::string_view After, bool& Negative) {
+  const std::size_t Minus = CountOf(Before, '-') + CountOf(After, '-');
+  const std::size_t Plus = CountOf(Before, '+') + CountOf(After, '+');
+  const std::size_t Open = CountOf(Before, '(') + CountOf(After, '(');
+  const std::size_t Close = CountOf(Before, ')') + CountOf(After, ')');
+  if (Open + Close > 0) {
+    Negative = true;
+    return Minus + Plus == 0 && CountOf(Before, '(') == 1 && CountOf(After, ')') == 1 && Open + Close == 2;
+  }
+  Negative = Minus == 1;
+  return Minus + Plus <= 1;
+}
+
 }  // namespace
 
 bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
@@ -367,17 +387,15 @@ bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteS
   // of three digits at the end (two before them where a locale groups so),
   // as the server writes them.
   const std::size_t Groups = Runs.size() - (Fraction > 0 ? 1 : 0);
+  if (Groups > 1 && Runs[0].size() > 3) return false;
   for (std::size_t G = 1; G < Groups; ++G) {
     const std::size_t Size = Runs[G].size();
     if (Separators[G - 1] != Separators[0] || (Fraction > 0 && Separators[G - 1] == Separators.back()) ||
         Size > 3 || Size < (G + 1 == Groups ? 3 : 2))
       return false;
   }
-  // The sign stands outside the number: a minus or parentheses.
-  const std::string_view Outside = Text.substr(0, First);
-  const std::string_view After = Text.substr(Last);
-  const bool Negative = Outside.find_first_of("-(") != std::string_view::npos ||
-                        After.find_first_of("-(") != std::string_view::npos;
+  bool Negative = false;
+  if (!ReadMoneySign(Text.substr(0, First), Text.substr(Last), Negative)) return false;
   std::string Digits;
   for (const std::string_view Run : Runs) Digits.append(Run);
   if (Fraction > 0) Digits.insert(Digits.size() - Fraction, 1, '.');

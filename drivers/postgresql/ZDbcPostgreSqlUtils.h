@@ -66,8 +66,11 @@ int MoneyFractionDigitsOf(const char* OneAsMoney);
 // separators and the currency symbol, whatever their characters, go. False
 // when the text is not money written in that format: no digit, not
 // FractionDigits digits after a separator, a sign, letter or exponent among
-// the digits ("1-2", "1e5"), thousands groups that are not groups of three
-// under one separator ("$1,234.56" under zero fraction digits).
+// the digits ("1-2", "1e5"), signs outside the number other than one minus
+// or plus or a pair of parentheses around it ("--1", "-1-", "((1", "1)"),
+// thousands groups that are not groups of three under one separator after
+// a first group of one to three digits ("$1,234.56" and "1234.567" under
+// zero fraction digits).
 bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain);
 
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.

@@ -13,6 +13,7 @@
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
@@ -455,7 +456,7 @@ TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
       Result = RawSQLTimeToDateTime(P, Len, Read, Failed);
     } else {
       const TDateTime Stamp = RawSQLTimeStampToDateTime(P, Len, Read, Failed);
-      Result = Stamp - static_cast<double>(static_cast<std::int64_t>(Stamp));
+      Result = TimeOfDay(Stamp);
     }
   } else {
     Result = RawSQLTimeStampToDateTime(P, Len, Read, Failed);
@@ -470,8 +471,11 @@ TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int K
     case SQLITE_NULL:
       return 0;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      return FApi.sqlite3_value_double(Value) - JulianDayOfDateZero;
+    case SQLITE_FLOAT: {
+      // A Julian day number; a time is its time of day.
+      const TDateTime Stamp = FApi.sqlite3_value_double(Value) - JulianDayOfDateZero;
+      return Kind == 1 ? TimeOfDay(Stamp) : Stamp;
+    }
     default:
       return TextDateTime(Value, Kind);
   }

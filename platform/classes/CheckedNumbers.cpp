@@ -126,17 +126,17 @@ std::optional<std::int64_t> Int64OfDecimalText(std::string_view text) {
   return static_cast<std::int64_t>(value);
 }
 
-std::optional<Currency> CurrencyOfDecimalText(std::string_view text) {
+std::optional<Currency> CurrencyOfDecimalText(std::string_view text, int places) {
   TDecimalDigits parts;
-  if (!SplitDecimal(TrimBlanks(text), parts)) return std::nullopt;
-  // The digits as ten-thousandths: the point moves by the exponent, four
-  // places are kept and the fifth rounds.
-  const long scaleShift = parts.Exponent + 4;
+  if (places < 0 || places > 4 || !SplitDecimal(TrimBlanks(text), parts)) return std::nullopt;
+  // The digits as units of the last place kept: the point moves by the
+  // exponent, `places` places are kept and the next digit alone rounds (the
+  // text is exact, so half away from zero is that digit's test).
+  const long scaleShift = parts.Exponent + places;
   constexpr __int128 Max = std::numeric_limits<std::int64_t>::max();
   __int128 scaled = 0;
   bool roundUp = false;
   const long count = parts.Count();
-  // Digits past the fourth place: only the first of them rounds.
   const long kept = std::max(0L, std::min(count, count + scaleShift));
   for (long i = 0; i < kept; ++i) {
     scaled = scaled * 10 + (parts.At(i) - '0');
@@ -148,6 +148,8 @@ std::optional<Currency> CurrencyOfDecimalText(std::string_view text) {
     if (scaled > Max + 1) return std::nullopt;
   }
   if (roundUp) ++scaled;
+  // Back to ten-thousandths.
+  for (int i = places; i < 4; ++i) scaled *= 10;
   if (parts.Negative) scaled = -scaled;
   if (scaled > Max || scaled < -Max - 1) return std::nullopt;
   return Currency::FromScaled(static_cast<std::int64_t>(scaled));
@@ -162,10 +164,37 @@ std::optional<std::int64_t> Int64OfIntegralFloat(long double value) {
   return static_cast<std::int64_t>(value);
 }
 
-std::optional<Currency> CurrencyOfFloat(double value) {
+std::string CurrencyDecimalText(Currency value) {
+  const bool negative = value.Scaled < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value.Scaled) : static_cast<std::uint64_t>(value.Scaled);
+  std::string text = std::to_string(magnitude / Currency::Scale);
+  std::string fraction = std::to_string(magnitude % Currency::Scale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return negative ? "-" + text : text;
+}
+
+std::string ShortestFloatText(long double value) {
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return CurrencyOfDecimalText(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  const auto asDouble = static_cast<double>(value);
+  const auto result = static_cast<long double>(asDouble) == value || !std::isfinite(value)
+                          ? std::to_chars(text, text + sizeof text, asDouble)
+                          : std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::optional<Currency> CurrencyOfFloat(long double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return CurrencyOfDecimalText(ShortestFloatText(value));
+}
+
+std::optional<float> NarrowedFloat(long double value) {
+  const auto single = static_cast<float>(value);
+  if (std::isinf(single) && !std::isinf(value)) return std::nullopt;
+  if (single == 0 && value != 0) return std::nullopt;
+  return single;
 }
 
 }  // namespace tmx

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -39,15 +40,30 @@ std::optional<std::int64_t> Int64OfIntegerText(std::string_view text);
 std::optional<std::int64_t> Int64OfDecimalText(std::string_view text);
 
 // Decimal text (C's syntax, blanks around) as currency, read digit by digit:
-// exact to four places, rounded half away from zero beyond them (a currency
-// holds four). Nothing for text that is no number and for a value beyond
-// the currency range (NaN and the infinities included).
-std::optional<Currency> CurrencyOfDecimalText(std::string_view text);
+// exact to `places` fraction digits (0 to 4; a currency holds four), rounded
+// once, half away from zero, by the digits beyond them ("0.00495" at two
+// places is 0.00, "-0.005" is -0.01). Nothing for text that is no number and
+// for a value beyond the currency range (NaN and the infinities included).
+std::optional<Currency> CurrencyOfDecimalText(std::string_view text, int places = 4);
 
-// A double as currency by its shortest text, so that it rounds as the decimal
-// it was written as (0.1 is 0.1000, not the binary value below it); nothing
-// for NaN, an infinity or a value beyond the currency range.
-std::optional<Currency> CurrencyOfFloat(double value);
+// A floating value as currency by its shortest text, so that it rounds as the
+// decimal it was written as (0.1 is 0.1000, not the binary value below it; a
+// double widened to extended reads as the double); nothing for NaN, an
+// infinity or a value beyond the currency range.
+std::optional<Currency> CurrencyOfFloat(long double value);
+
+// A currency's exact decimal text, without trailing zeros ("-12.5", "3").
+std::string CurrencyDecimalText(Currency value);
+
+// The shortest text that reads back as the value; a double widened to
+// extended is written as that double ("0.1", not its 21 binary digits).
+std::string ShortestFloatText(long double value);
+
+// A value as a single (the nearest), or nothing when no single holds it: a
+// finite value that would become an infinity, or one other than zero that
+// would become zero. Subnormals, NaN and the infinities themselves are
+// singles.
+std::optional<float> NarrowedFloat(long double value);
 
 // A floating value that is an integer within 64 bits, as that integer;
 // nothing for a fraction (1.5), NaN, an infinity or a value beyond the range.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/DateUtils.h"
 #include "platform/classes/SysUtils.h"
 
@@ -107,18 +108,6 @@ std::string DoubleText(double value) {
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, ec == std::errc() ? end : buffer);
-}
-
-std::string CurrencyText(Currency value) {
-  const bool negative = value.Scaled < 0;
-  const std::uint64_t magnitude =
-      negative ? 0 - static_cast<std::uint64_t>(value.Scaled) : static_cast<std::uint64_t>(value.Scaled);
-  std::string text = std::to_string(magnitude / Currency::Scale);
-  std::string fraction = std::to_string(magnitude % Currency::Scale);
-  fraction.insert(0, 4 - fraction.size(), '0');
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (!fraction.empty()) text += "." + fraction;
-  return negative ? "-" + text : text;
 }
 
 // Rounds half to even, as the variant conversions of floats to integers do.
@@ -401,7 +390,7 @@ std::string Variant::AsString() const {
     case varDouble:
       return DoubleText(scalar_.d);
     case varCurrency:
-      return CurrencyText(Currency::FromScaled(scalar_.i));
+      return CurrencyDecimalText(Currency::FromScaled(scalar_.i));
     case varDate:
       return DateTimeToStr(scalar_.d);
     case varString:

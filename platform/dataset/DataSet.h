@@ -151,8 +151,9 @@ class TDataSet : public TComponent {
   // records keep a decimal so (empty text for NULL); false where it keeps
   // none and the field has only its native value.
   virtual bool GetFieldDecimalText(TField*, std::string&) { return false; }
-  // Stores an ftExtended field's value from exact decimal text (C's syntax);
-  // false where the dataset keeps no such text.
+  // Stores an ftExtended field's value from exact decimal text (C's syntax),
+  // or an ftBCD field's rounded once to the places its column keeps; false
+  // where the dataset keeps no such text or places.
   virtual bool SetFieldDecimalText(TField*, const std::string&) { return false; }
   // Reads (bmRead) or replaces (bmWrite, bmReadWrite) a large object.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) = 0;

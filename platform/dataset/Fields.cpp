@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,14 +112,6 @@ T RoundedToInteger(long double value, const TField& field) {
       rounded > static_cast<long double>(std::numeric_limits<T>::max()))
     InvalidValue(LongDoubleToText(value, 15), field);
   return static_cast<T>(rounded);
-}
-
-// The shortest text that reads back as the value.
-template <class F>
-std::string ShortestText(F value) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
 }
 
 }  // namespace
@@ -265,7 +256,7 @@ void TField::SetAsFloat(double) {
 Currency TField::AsCurrency() const {
   const double value = AsFloat();
   if (const auto currency = CurrencyOfFloat(value)) return *currency;
-  RangeError(ShortestText(value), "a currency");
+  RangeError(ShortestFloatText(value), "a currency");
 }
 
 Currency TField::CurrencyOf(const std::string& numberText) const {
@@ -524,9 +515,10 @@ void TIntegerField::SetAsLargeInt(std::int64_t value) {
   }
 }
 
+// Only a whole value is an integer: 1.5 is refused, as its text is.
 void TIntegerField::SetAsFloat(double value) {
-  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) InvalidValue(LongDoubleToText(value, 15), *this);
-  SetAsLargeInt(std::llround(value));
+  if (const auto integer = Int64OfIntegralFloat(value)) return SetAsLargeInt(*integer);
+  InvalidValue(ShortestFloatText(value), *this);
 }
 
 std::string TIntegerField::AsString() const {
@@ -591,14 +583,14 @@ Extended TFloatField::AsExtended() const {
 void TFloatField::SetAsExtended(Extended value) {
   switch (DataType()) {
     case ftSingle: {
-      const float v = static_cast<float>(value);
-      return SetData(&v);
+      // A value no single holds is refused, never stored as an infinity or 0.
+      const std::optional<float> v = NarrowedFloat(value);
+      if (!v) RangeError(ShortestFloatText(value), "a single");
+      return SetData(&*v);
     }
-    case ftBCD: {
-      if (!std::isfinite(value) || std::fabs(value) >= 9.2e14L)
-        InvalidValue(LongDoubleToText(value, 18), *this);
-      return SetAsCurrency(Currency::FromScaled(std::llround(value * Currency::Scale)));
-    }
+    case ftBCD:
+      if (!std::isfinite(value)) InvalidValue(ShortestFloatText(value), *this);
+      return SetCurrencyText(ShortestFloatText(value));
     case ftExtended: {
       std::uint8_t b[16] = {};
       long double v = value;
@@ -616,7 +608,7 @@ void TFloatField::SetAsExtended(Extended value) {
 Currency TFloatField::AsCurrency() const {
   if (DataType() == ftExtended) {
     std::string exact;
-    if (!ReadDecimalText(exact)) return CurrencyOf(ShortestText(AsExtended()));
+    if (!ReadDecimalText(exact)) return CurrencyOf(ShortestFloatText(AsExtended()));
     return exact.empty() ? Currency{} : CurrencyOf(exact);
   }
   if (DataType() != ftBCD) return TField::AsCurrency();
@@ -655,8 +647,16 @@ void TFloatField::SetAsString(const std::string& value) {
   long double v = 0;
   if (!NumberTextOfInput(value, number) || !TextToLongDouble(number, v))
     throw EConvertError("'" + value + "' is not a valid floating point value");
+  if (DataType() == ftBCD) return SetCurrencyText(number);
   if (DataType() == ftExtended && WriteDecimalText(number)) return;
   SetAsExtended(v);
+}
+
+// Money is rounded once, from the number's decimal text: by the dataset to
+// the places its column keeps, else to a currency's four.
+void TFloatField::SetCurrencyText(const std::string& number) {
+  if (WriteDecimalText(number)) return;
+  SetAsCurrency(CurrencyOf(number));
 }
 
 Variant TFloatField::AsVariant() const {

@@ -311,6 +311,10 @@ class TFloatField : public TField {
 
  protected:
   TFloatField(TComponent* owner, TFieldType type);
+
+ private:
+  // Stores money from number text of C's syntax, rounded once.
+  void SetCurrencyText(const std::string& number);
 };
 
 class TCurrencyField : public TFloatField {

@@ -271,7 +271,13 @@ void TZRowAccessor::RaiseColumnIndex(int ColumnIndex) const {
 }
 
 void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
-  throw EZValueNotHeld("The value of column " + std::to_string(ColumnIndex) +
+  const std::string Column = "The value of column " + std::to_string(ColumnIndex);
+  const TZSQLType T = TypeOf(ColumnIndex);
+  if (T == stDate || T == stTime || T == stTimestamp)
+    throw EZValueNotHeld(Column +
+                         " cannot be read as a date-time (a year outside 1 to 9999, or infinity);"
+                         " select it as text to read it");
+  throw EZValueNotHeld(Column +
                        " cannot be read as a currency (beyond 922337203685477.5807 either way, or no number);"
                        " select it as a decimal to read it exactly");
 }

@@ -27,7 +27,8 @@
 //   stString, stUnicodeString           8   pointer to a text block, or null
 //   stBytes                            12   pointer to a byte block (8), then uint32 byte count (4)
 //   stGUID                             16   TGUID as laid out in memory (D1, D2, D3, D4[8])
-//   stDate, stTime, stTimestamp         8   IEEE double date-time
+//   stDate, stTime, stTimestamp         8   IEEE double date-time (a time: a
+//                                           duration in days, any sign)
 //   stArray                             8   raw pointer; never followed, copied or freed
 //   stDataSet                           8   counted IZDataSet* (one reference per row)
 //   stAsciiStream, stUnicodeStream,
@@ -49,9 +50,11 @@
 // without a block reads as 0.
 //
 // A currency value beyond the currency range (a PostgreSQL money under few
-// fraction digits) is flagged 2 with a zero slot: the row is kept, its other
-// columns read as usual, and every getter of that column, its comparison
-// and GetValue raise (EZValueNotHeld); a setter or SetNull clears the flag.
+// fraction digits), or a date-time outside the years 1 to 9999 (a PostgreSQL
+// TIMESTAMP of year 10000 or BC, infinity), is flagged 2 with a zero slot:
+// the row is kept, its other columns read as usual, and every getter of that
+// column, its comparison and GetValue raise (EZValueNotHeld); a setter or
+// SetNull clears the flag.
 //
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
@@ -162,6 +165,12 @@ class TZRowAccessor {
   bool IsNull(int ColumnIndex) {
     CheckColumnIndex(ColumnIndex);
     return *Flag(ColumnIndex) == bIsNull;
+  }
+  // Whether the column holds a present value its slot could not (see
+  // SetValueNotHeld): its getters raise, and only they.
+  bool IsValueNotHeld(int ColumnIndex) {
+    CheckColumnIndex(ColumnIndex);
+    return *Flag(ColumnIndex) == bValueNotHeld;
   }
   // For readers of many rows: a fixed-size slot read in place, as the getter
   // of the column's own type reads it (T is the slot's type in the layout

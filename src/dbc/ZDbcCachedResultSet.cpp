@@ -999,7 +999,10 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
         A->SetDouble(I, Src->GetDouble(I));
         break;
       case stCurrency:
-        if (!CopySourceCurrency(I)) continue;
+      case stDate:
+      case stTime:
+      case stTimestamp:
+        if (!CopyHeldSourceValue(I, FColumnTypes[static_cast<std::size_t>(I - 1)])) continue;
         break;
       case stBigDecimal:
         DecimalFieldAssignFromResultSet(I);
@@ -1011,15 +1014,6 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
       case stBytes:
       case stGUID:
         A->SetBytes(I, Src->GetBytes(I));
-        break;
-      case stDate:
-        A->SetDate(I, Src->GetDate(I));
-        break;
-      case stTime:
-        A->SetTime(I, Src->GetTime(I));
-        break;
-      case stTimestamp:
-        A->SetTimestamp(I, Src->GetTimestamp(I));
         break;
       case stDataSet:
         A->SetDataSet(I, Src->GetDataSet(I));
@@ -1036,19 +1030,32 @@ void TZCachedResultSet::CopyCurrentSourceRow() {
   }
 }
 
-// A currency the source cannot read (a PostgreSQL money beyond the currency
-// range) is flagged in the row instead of failing the fetch: the other rows
-// and columns read as usual, and a read of that value raises. False when
-// flagged.
-bool TZCachedResultSet::CopySourceCurrency(int ColumnIndex) {
-  Currency Value;
+// A value the source cannot read (a PostgreSQL money beyond the currency
+// range, a date past the year 9999) is flagged in the row instead of failing
+// the fetch: the other rows and columns read as usual, and a read of that
+// value raises. False when flagged.
+bool TZCachedResultSet::CopyHeldSourceValue(int ColumnIndex, TZSQLType Type) {
+  IZResultSet* Src = FResultSet.get();
+  TZRowAccessor* A = FRowAccessor.get();
   try {
-    Value = FResultSet->GetCurrency(ColumnIndex);
+    switch (Type) {
+      case stCurrency:
+        A->SetCurrency(ColumnIndex, Src->GetCurrency(ColumnIndex));
+        break;
+      case stDate:
+        A->SetDate(ColumnIndex, Src->GetDate(ColumnIndex));
+        break;
+      case stTime:
+        A->SetTime(ColumnIndex, Src->GetTime(ColumnIndex));
+        break;
+      default:
+        A->SetTimestamp(ColumnIndex, Src->GetTimestamp(ColumnIndex));
+        break;
+    }
   } catch (const EZValueNotHeld&) {
-    FRowAccessor->SetValueNotHeld(ColumnIndex);
+    A->SetValueNotHeld(ColumnIndex);
     return false;
   }
-  FRowAccessor->SetCurrency(ColumnIndex, Value);
   return true;
 }
 
@@ -1094,12 +1101,10 @@ template <class T>
 T Same(T Value) {
   return Value;
 }
-// What a date column and a time column keep of a date-time.
+// What a date column keeps of a date-time (a time column keeps its
+// duration, as the row does).
 TDateTime DayOf(TDateTime Value) {
   return std::trunc(Value);
-}
-TDateTime TimeOf(TDateTime Value) {
-  return Value - std::trunc(Value);
 }
 
 }  // namespace
@@ -1150,7 +1155,7 @@ TDateTime TZCachedResultSet::GetDate(int ColumnIndex) {
   TMX_READ_SOURCE(stDate, GetDate, DayOf);
 }
 TDateTime TZCachedResultSet::GetTime(int ColumnIndex) {
-  TMX_READ_SOURCE(stTime, GetTime, TimeOf);
+  TMX_READ_SOURCE(stTime, GetTime, Same);
 }
 TDateTime TZCachedResultSet::GetTimestamp(int ColumnIndex) {
   TMX_READ_SOURCE(stTimestamp, GetTimestamp, Same);

@@ -305,7 +305,7 @@ class TZCachedResultSet : public TZAbstractCachedResultSet {
   void CopySourceRow(int SourceRowNo, PZRowBuffer Row) override;
   // Copies the source's current row into the accessor's current buffer.
   void CopyCurrentSourceRow();
-  bool CopySourceCurrency(int ColumnIndex);
+  bool CopyHeldSourceValue(int ColumnIndex, TZSQLType Type);
   void StringFieldAssignFromResultSet(int ColumnIndex);
   void DecimalFieldAssignFromResultSet(int ColumnIndex);
   void TakeColumnTypes();

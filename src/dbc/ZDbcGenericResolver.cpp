@@ -146,6 +146,8 @@ void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
   // sent again.
   for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
     if (!WritableColumnOfTable(I)) continue;
+    // A value the row could not hold on either side was left as it was read.
+    if (OldRowAccessor->IsValueNotHeld(I) && NewRowAccessor->IsValueNotHeld(I)) continue;
     const int Diff = OldRowAccessor->CompareBuffer(OldRowAccessor->RowBuffer(), NewRowAccessor->RowBuffer(),
                                                    I, NewRowAccessor->GetCompareFunc(I, ckEquals));
     if (Diff != 0) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});

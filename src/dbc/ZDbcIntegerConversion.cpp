@@ -275,13 +275,9 @@ Currency CurrencyFromNumberText(const char16_t* Text, std::size_t Len, int Colum
   return ReadCurrency(NarrowNumberText(Text, Len, ColumnIndex), ColumnIndex);
 }
 
-Currency CurrencyFromFloat(Extended Value, int ColumnIndex) {
-  if (!std::isfinite(Value)) RaiseIntegerOutOfRange(FloatText(Value), ColumnIndex, "currency");
-  // A value that was a double reads as the double's shortest text.
-  const double AsDouble = static_cast<double>(Value);
-  const std::string Text =
-      static_cast<Extended>(AsDouble) == Value ? FloatText(AsDouble) : FloatText(Value);
-  return ReadCurrency(Text, ColumnIndex);
+Currency CurrencyFromFloat(Extended Value, int ColumnIndex, const char* Owner) {
+  if (const auto Result = CurrencyOfFloat(Value)) return *Result;
+  RaiseIntegerOutOfRange(ShortestFloatText(Value), ColumnIndex, "currency", Owner);
 }
 
 void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner) {

@@ -92,7 +92,7 @@ Currency CurrencyFromNumberText(const char16_t* Text, std::size_t Len, int Colum
 // A floating value as currency by the same rule, read from its shortest
 // text (so 12.34565 rounds as the decimal it was written as); NaN and the
 // infinities raise the range error.
-Currency CurrencyFromFloat(Extended Value, int ColumnIndex);
+Currency CurrencyFromFloat(Extended Value, int ColumnIndex, const char* Owner = "column");
 
 // "Value '<Text>' of <Owner> <ColumnIndex> is not a number".
 [[noreturn]] void RaiseNotANumber(const std::string& Text, int ColumnIndex, const char* Owner = "column");

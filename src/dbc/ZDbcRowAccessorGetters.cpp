@@ -15,6 +15,7 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -535,7 +536,7 @@ const char* TZRowAccessor::GetPAnsiChar(int ColumnIndex, bool& IsNull, std::size
       const TZFormatSettings& F = FConSettings->DisplayFormatSettings;
       // The formatter's own length counts, whatever the format string says.
       FRawTemp = T == stDate   ? DateTimeToRawSQLDate(D, F, false)
-                 : T == stTime ? DateTimeToRawSQLTime(D, F, false)
+                 : T == stTime ? TimeColumnToRawSQLTime(D, F, false)
                                : DateTimeToRawSQLTimeStamp(D, F, false);
       return FromTemp();
     }
@@ -629,7 +630,7 @@ const char16_t* TZRowAccessor::GetPWideChar(int ColumnIndex, bool& IsNull, std::
       const TDateTime D = ReadAs<double>(P);
       const TZFormatSettings& F = FConSettings->DisplayFormatSettings;
       FUniTemp = T == stDate   ? DateTimeToUnicodeSQLDate(D, F, false)
-                 : T == stTime ? DateTimeToUnicodeSQLTime(D, F, false)
+                 : T == stTime ? TimeColumnToUnicodeSQLTime(D, F, false)
                                : DateTimeToUnicodeSQLTimeStamp(D, F, false);
       return FromTemp();
     }

@@ -13,8 +13,10 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
-#include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -137,6 +139,11 @@ void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSi
       WriteAs<std::uint32_t>(P, static_cast<std::uint32_t>(Value));
       break;
     case stULong:
+      // A negative value has no unsigned form: never wrapped round.
+      WriteAs<std::uint64_t>(P, CheckedInteger<std::uint64_t>(
+                                    FromSigned32 ? static_cast<std::int64_t>(static_cast<std::int32_t>(Value)) : Value,
+                                    ColumnIndex));
+      break;
     case stLong:
       WriteAs<std::int64_t>(P, FromSigned32 ? static_cast<std::int32_t>(Value) : Value);
       break;
@@ -291,7 +298,7 @@ void TZRowAccessor::WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part) 
     case stUnicodeString: {
       const TZFormatSettings& F = FConSettings->WriteFormatSettings;
       SetString(ColumnIndex, Part == 0   ? DateTimeToUnicodeSQLDate(Value, F, false)
-                             : Part == 1 ? DateTimeToUnicodeSQLTime(Value, F, false)
+                             : Part == 1 ? TimeColumnToUnicodeSQLTime(Value, F, false)
                                          : DateTimeToUnicodeSQLTimeStamp(Value, F, false));
       break;
     }
@@ -299,7 +306,9 @@ void TZRowAccessor::WriteDateOrTime(int ColumnIndex, TDateTime Value, int Part) 
       if (Part != 1) WriteAs<double>(P, Day);
       break;
     case stTime:
-      if (Part != 0) WriteAs<double>(P, Time);
+      // A time keeps its duration (past a day, below zero: a TIME of some
+      // servers); of a date-time it keeps the time of day.
+      if (Part != 0) WriteAs<double>(P, Part == 1 ? Value : TimeOfDay(Value));
       break;
     case stTimestamp:
       WriteAs<double>(P, Part == 0 ? Day : Part == 1 ? Time : Value);

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZVariantManager.h"
 
@@ -132,16 +134,12 @@ RawByteString ShortestText(T Value) {
   return RawByteString(Buf, Result.ptr);
 }
 
-// Currency keeps four decimals exactly: its scaled integer written out.
+// A currency parameter's text: the value rounds as the decimal it was written
+// as, to the four places a currency keeps; one beyond the currency range is
+// refused.
 RawByteString CurrencyText(Extended Value) {
-  const std::int64_t Scaled = std::llround(Value * Currency::Scale);
-  const std::uint64_t Magnitude =
-      Scaled < 0 ? 0 - static_cast<std::uint64_t>(Scaled) : static_cast<std::uint64_t>(Scaled);
-  RawByteString Fraction = IntToRaw(Magnitude % Currency::Scale);
-  Fraction.insert(0, 4 - Fraction.size(), '0');
-  while (!Fraction.empty() && Fraction.back() == '0') Fraction.pop_back();
-  RawByteString Text = (Scaled < 0 ? "-" : "") + IntToRaw(Magnitude / Currency::Scale);
-  return Fraction.empty() ? Text : Text + "." + Fraction;
+  if (const std::optional<Currency> Amount = CurrencyOfFloat(Value)) return CurrencyDecimalText(*Amount);
+  throw EZSQLException("Value " + ShortestFloatText(Value) + " is out of the range of a currency");
 }
 
 }  // namespace

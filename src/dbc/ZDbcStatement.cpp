@@ -14,6 +14,7 @@
 #include "src/core/ZVariantManager.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 
@@ -1072,26 +1073,29 @@ UnicodeString TZAbstractCallableStatement::GetUnicodeString(int i) {
 bool TZAbstractCallableStatement::GetBoolean(int i) {
   return SoftVarManager()->GetAsBoolean(GetOutParam(i));
 }
+// Each integer is the value or the range error, never another number.
 std::uint8_t TZAbstractCallableStatement::GetByte(int i) {
-  return static_cast<std::uint8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int8_t TZAbstractCallableStatement::GetShort(int i) {
-  return static_cast<std::int8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int8_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint16_t TZAbstractCallableStatement::GetWord(int i) {
-  return static_cast<std::uint16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int16_t TZAbstractCallableStatement::GetSmall(int i) {
-  return static_cast<std::int16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int16_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint32_t TZAbstractCallableStatement::GetUInt(int i) {
-  return static_cast<std::uint32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::uint32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::int32_t TZAbstractCallableStatement::GetInt(int i) {
-  return static_cast<std::int32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  return CheckedInteger<std::int32_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)), i, "parameter");
 }
 std::uint64_t TZAbstractCallableStatement::GetULong(int i) {
-  return static_cast<std::uint64_t>(FClientVariantManger->GetAsInteger(GetOutParam(i)));
+  const TZVariant Value = GetOutParam(i);
+  if (Value.VType == vtUInteger) return Value.VUInteger;
+  return CheckedInteger<std::uint64_t>(FClientVariantManger->GetAsInteger(Value), i, "parameter");
 }
 std::int64_t TZAbstractCallableStatement::GetLong(int i) {
   return FClientVariantManger->GetAsInteger(GetOutParam(i));
@@ -1102,10 +1106,19 @@ float TZAbstractCallableStatement::GetFloat(int i) {
 double TZAbstractCallableStatement::GetDouble(int i) {
   return static_cast<double>(FClientVariantManger->GetAsFloat(GetOutParam(i)));
 }
+// The value exactly to four places (the fifth rounds) or the range error:
+// integers and decimal text digit by digit, a float by its shortest text.
 Currency TZAbstractCallableStatement::GetCurrency(int i) {
-  const Extended Amount = FClientVariantManger->GetAsFloat(GetOutParam(i));
-  return Currency::FromScaled(
-      static_cast<std::int64_t>(std::llround(static_cast<double>(Amount * Currency::Scale))));
+  const TZVariant Value = GetOutParam(i);
+  if (Value.VType == vtNull) return Currency{};
+  if (Value.VType != vtFloat) {
+    const RawByteString Text = FClientVariantManger->GetAsRawByteString(Value);
+    if (IsDecimalNumberText(Text)) {
+      if (const auto Result = CurrencyOfDecimalText(Text)) return *Result;
+      RaiseIntegerOutOfRange(Text, i, "currency", "parameter");
+    }
+  }
+  return CurrencyFromFloat(FClientVariantManger->GetAsFloat(Value), i, "parameter");
 }
 Extended TZAbstractCallableStatement::GetBigDecimal(int i) {
   return FClientVariantManger->GetAsFloat(GetOutParam(i));

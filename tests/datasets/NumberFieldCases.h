@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
@@ -254,6 +255,41 @@ class TNumberRoadCases : public TTableCases {
       Query->Post();
       EXPECT_EQ(Count(std::string("id = 4 AND d = ") + Case.Shown), 1) << Case.Typed;
     }
+  }
+
+  // A float field a caller declares for a column of fixed places narrow
+  // enough for a double (each of Types) opens as it always did, and reads
+  // and writes the column's values as doubles.
+  void FloatFieldDeclaredForAFixedPointColumnOpens(const std::vector<std::string>& Types) {
+    const std::string Table = FTable + "_f";
+    for (const std::string& Type : Types) {
+      SCOPED_TRACE(Type);
+      FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+      FConnection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, n " + Type + ")");
+      FConnection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, 12.25), (2, -0.5), (3, NULL)");
+      TZQuery Floats;
+      Floats.SetConnection(&FConnection);
+      Floats.SQL().SetText("SELECT id, n FROM " + Table + " ORDER BY id");
+      auto* Id = new TIntegerField(&Floats);
+      Id->SetFieldName("id");
+      Id->SetDataSet(&Floats);
+      auto* N = new TFloatField(&Floats);
+      N->SetFieldName("n");
+      N->SetDataSet(&Floats);
+      ASSERT_NO_THROW(Floats.Open());
+      for (const double Expected : {12.25, -0.5}) {
+        EXPECT_EQ(N->AsFloat(), Expected);
+        Floats.Next();
+      }
+      EXPECT_TRUE(N->IsNull());
+      Floats.First();
+      Floats.Edit();
+      N->SetAsFloat(98.75);
+      Floats.Post();
+      Floats.Close();
+      EXPECT_EQ(Count(Table, "id = 1 AND n = 98.75"), 1);
+    }
+    FConnection.ExecuteDirect("DROP TABLE " + Table);
   }
 
  private:

@@ -2,7 +2,11 @@
 // keys, integers given as text), compiled filters and in-place searches
 // against the expression and the result-set reads they stand in for, and
 // the native date-time buffers.
+#include "datasets/ZCompiledFilter.h"
 #include "datasets/ZDatasetUtils.h"
+#include "datasets/ZDecimalVariantManager.h"
+#include "datasets/ZSearchKeys.h"
+#include "datasets/ZSortKeys.h"
 
 #include <gtest/gtest.h>
 

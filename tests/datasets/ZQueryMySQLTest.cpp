@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "datasets/ZConnection.h"
@@ -573,6 +574,67 @@ TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
   Query->Next();
   EXPECT_EQ(Detail.RecordCount(), 0);
   Detail.Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_d");
+}
+
+// A detail whose parameters follow the master is read again at every change
+// of the master's record, which would drop its pending cached updates: the
+// master's move is refused before it happens (the master stays, the detail
+// keeps the master's rows and its edits, the error says why), and goes once
+// the updates are applied.
+TEST_F(ZQueryMySQLTest, AMasterStaysWhileItsParameterLinkedDetailHoldsCachedUpdates) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_d");
+  Connection->ExecuteDirect("CREATE TABLE ds_query_d (id INT PRIMARY KEY, master_id INT, item VARCHAR(20))");
+  Connection->ExecuteDirect("INSERT INTO ds_query_d VALUES (1,1,'a1'),(2,1,'a2'),(3,2,'b1')");
+  Open("SELECT id, name FROM ds_query_t ORDER BY id");
+  TDataSource Source(nullptr);
+  Source.SetDataSet(Query.get());
+  TZQuery Detail;
+  Detail.SetConnection(Connection.get());
+  Detail.SQL().SetText("SELECT * FROM ds_query_d WHERE master_id = :id ORDER BY id");
+  Detail.SetDataSource(&Source);
+  Detail.SetCachedUpdates(true);
+  Detail.Open();
+  auto ExpectDetailOfMaster = [&](int MasterId, int Rows) {
+    EXPECT_EQ(Query->FieldByName("id")->AsInteger(), MasterId);
+    EXPECT_EQ(Detail.RecordCount(), Rows);
+    for (Detail.First(); !Detail.Eof(); Detail.Next())
+      EXPECT_EQ(Detail.FieldByName("master_id")->AsInteger(), MasterId);
+  };
+  const std::vector<std::function<void()>> Moves{[&] { Query->Next(); }, [&] { Query->Last(); },
+                                                 [&] { Query->Refresh(); },
+                                                 [&] { Query->Locate("id", Variant(2), 0); }};
+  // An edit posted into the cache, and one still in progress (posted by the
+  // master's move, then refused the same way).
+  for (bool PostFirst : {true, false}) {
+    SCOPED_TRACE(PostFirst ? "posted edit" : "edit in progress");
+    Detail.First();
+    Detail.Edit();
+    Detail.FieldByName("item")->SetAsString(PostFirst ? "posted" : "in progress");
+    if (PostFirst) Detail.Post();
+    for (const auto& Move : Moves) {
+      try {
+        Move();
+        ADD_FAILURE() << "the master moved away from the detail's cached updates";
+      } catch (const EDatabaseError& E) {
+        EXPECT_NE(std::string(E.what()).find("cached updates"), std::string::npos) << E.what();
+      }
+      ExpectDetailOfMaster(1, 2);
+      EXPECT_TRUE(Detail.UpdatesPending());
+    }
+  }
+  Detail.First();
+  EXPECT_EQ(Detail.FieldByName("item")->AsString(), "in progress");
+  Detail.ApplyUpdates();
+  Query->Next();
+  ExpectDetailOfMaster(2, 1);
+  Detail.Close();
+  TZQuery Check;
+  Check.SetConnection(Connection.get());
+  Check.SQL().SetText("SELECT COUNT(*) FROM ds_query_d WHERE id = 1 AND item = 'in progress'");
+  Check.Open();
+  EXPECT_EQ(Check.Fields()[0]->AsInteger(), 1);
+  Check.Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_d");
 }
 

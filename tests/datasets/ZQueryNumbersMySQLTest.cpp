@@ -46,5 +46,9 @@ TEST_F(ZQueryNumbersMySQLTest, DecimalShowsWhatItsColumnHolds) {
   Cases->DecimalShowsWhatItsColumnHolds();
 }
 
+TEST_F(ZQueryNumbersMySQLTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
+  Cases->FloatFieldDeclaredForAFixedPointColumnOpens({"DECIMAL(10,2)", "DOUBLE(10,2)", "DECIMAL(15,3)"});
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/classes/CheckedNumbers.h"
 #include "tests/datasets/NumberFieldCases.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -50,6 +52,10 @@ TEST_F(ZQueryNumbersPostgreSQLTest, FloatTextIsDecimalOnly) {
 
 TEST_F(ZQueryNumbersPostgreSQLTest, DecimalShowsWhatItsColumnHolds) {
   Cases->DecimalShowsWhatItsColumnHolds();
+}
+
+TEST_F(ZQueryNumbersPostgreSQLTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
+  Cases->FloatFieldDeclaredForAFixedPointColumnOpens({"NUMERIC(10,2)", "NUMERIC(15,3)"});
 }
 
 // A MONEY column through a field keeps its cents, shown before the post and
@@ -146,6 +152,163 @@ TEST_F(ZQueryNumbersPostgreSQLTest, MoneyBeyondTheCurrencyRangeRaisesOnItsReadOn
     EXPECT_EQ(Count.Fields()[0]->AsLargeInt(), 1);
     Count.Close();
     Connection.ExecuteDirect("UPDATE " + Table + " SET m = CAST(12345.67 AS money) WHERE id = 1");
+  }
+  Connection.ExecuteDirect("DROP TABLE " + Table);
+}
+
+// The count the server gives for a condition on the test's table.
+int CountWhere(TZConnection& Connection, const std::string& Table, const std::string& Where) {
+  TZQuery Count;
+  Count.SetConnection(&Connection);
+  Count.SQL().SetText("SELECT COUNT(*) FROM " + Table + " WHERE " + Where);
+  Count.Open();
+  const int Result = Count.Fields()[0]->AsInteger();
+  Count.Close();
+  return Result;
+}
+
+// Whether the server takes the text as a value of the type.
+bool ServerTakes(TZConnection& Connection, const std::string& Text, const std::string& Type) {
+  try {
+    TZQuery Cast;
+    Cast.SetConnection(&Connection);
+    Cast.SQL().SetText("SELECT CAST('" + Text + "' AS " + Type + ")");
+    Cast.Open();
+    Cast.Close();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Money typed with more places than the session keeps is rounded once, from
+// its text, as the server rounds its own money text ('0.00495' is $0.00 and
+// '12.344999' $12.34, never $0.01 and $12.35 by way of four places), whether
+// typed as text or given as the double of that text.
+TEST_F(ZQueryNumbersPostgreSQLTest, MoneyWithMorePlacesThanTheSessionKeepsIsRoundedOnce) {
+  const std::string Table = "ds_money_places_" + std::to_string(::getpid());
+  const std::vector<std::string> Typed{"0.00495",  "12.344999", "-0.005",  "-12.345", "0.005",
+                                       "7.994999", "-0.00499",  "1.5e-3",  "5e-3",    "92233720368547758.07",
+                                       "0.1",      "123.4550001"};
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, m MONEY)");
+  for (std::size_t I = 0; I < 2 * Typed.size(); ++I)
+    Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (" + std::to_string(I) + ", 1)");
+  TZQuery Query;
+  Query.SetConnection(&Connection);
+  Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+  Query.Open();
+  for (std::size_t I = 0; I < Typed.size(); ++I) {
+    for (bool AsFloat : {false, true}) {
+      const int Id = static_cast<int>(2 * I + (AsFloat ? 1 : 0));
+      const std::string& Text = Typed[I];
+      SCOPED_TRACE(Text + (AsFloat ? " as a double" : " as text"));
+      ASSERT_TRUE(Query.Locate("id", Variant(Id), 0));
+      Query.Edit();
+      TField* M = Query.FieldByName("m");
+      // A value beyond the currency range is refused, and the record keeps
+      // its former one.
+      if (!CurrencyOfDecimalText(Text)) {
+        EXPECT_THROW(AsFloat ? M->SetAsFloat(std::strtod(Text.c_str(), nullptr)) : M->SetAsString(Text),
+                     EDatabaseError);
+        EXPECT_EQ(M->AsCurrency().Scaled, 10000);
+        Query.Cancel();
+        continue;
+      }
+      if (AsFloat)
+        M->SetAsFloat(std::strtod(Text.c_str(), nullptr));
+      else
+        M->SetAsString(Text);
+      Query.Post();
+      // Money text has no exponent: such a number is read as a numeric first.
+      const std::string Money = Text.find('e') == std::string::npos
+                                    ? "CAST('" + Text + "' AS money)"
+                                    : "CAST(CAST('" + Text + "' AS numeric) AS money)";
+      EXPECT_EQ(CountWhere(Connection, Table, "id = " + std::to_string(Id) + " AND m = " + Money), 1);
+    }
+  }
+  Query.Close();
+  Connection.ExecuteDirect("DROP TABLE " + Table);
+}
+
+// A REAL field takes what the server's real holds and refuses the rest, as
+// the server refuses it (1e40 was written as Infinity, 1e-50 as 0); what it
+// takes is written as the server reads the same text.
+TEST_F(ZQueryNumbersPostgreSQLTest, RealFieldRefusesWhatTheServersRealCannotHold) {
+  const std::string Table = "ds_real_" + std::to_string(::getpid());
+  const std::vector<std::string> Texts{"1e40",  "-1e40",        "1e-50",  "-1e-46",    "3.4028236e38",
+                                       "1e39",  "3.4028235e38", "1e-45",  "-1e-40",    "1.17549435e-38",
+                                       "0.1",   "-0",           "16777217", "Infinity", "-Infinity"};
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, r REAL)");
+  for (std::size_t I = 0; I < 2 * Texts.size(); ++I)
+    Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (" + std::to_string(I) + ", 2)");
+  TZQuery Query;
+  Query.SetConnection(&Connection);
+  Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+  Query.Open();
+  int Refused = 0;
+  for (std::size_t I = 0; I < Texts.size(); ++I) {
+    const std::string& Text = Texts[I];
+    const bool Takes = ServerTakes(Connection, Text, "real");
+    Refused += Takes ? 0 : 1;
+    for (bool AsFloat : {false, true}) {
+      const int Id = static_cast<int>(2 * I + (AsFloat ? 1 : 0));
+      SCOPED_TRACE(Text + (AsFloat ? " as a double" : " as text"));
+      ASSERT_TRUE(Query.Locate("id", Variant(Id), 0));
+      Query.Edit();
+      TField* R = Query.FieldByName("r");
+      const auto Write = [&] {
+        if (AsFloat)
+          R->SetAsFloat(std::strtod(Text.c_str(), nullptr));
+        else
+          R->SetAsString(Text);
+      };
+      if (!Takes) {
+        EXPECT_THROW(Write(), EDatabaseError);
+        EXPECT_EQ(R->AsFloat(), 2);
+        Query.Cancel();
+        continue;
+      }
+      Write();
+      Query.Post();
+      EXPECT_EQ(CountWhere(Connection, Table, "id = " + std::to_string(Id) + " AND r = CAST('" + Text + "' AS real)"),
+                1);
+    }
+  }
+  EXPECT_EQ(Refused, 6);  // the server's own refusals, so the cases reach both sides
+  Query.Close();
+  Connection.ExecuteDirect("DROP TABLE " + Table);
+}
+
+// A row holding a money beyond the currency range is edited in its other
+// columns like any row: the post writes them and leaves the money as it was,
+// and the row is read again; only a read of that money raises.
+TEST_F(ZQueryNumbersPostgreSQLTest, ARowWithMoneyBeyondTheCurrencyRangeTakesEditsOfItsOtherColumns) {
+  const std::string Table = "ds_bigmoney_edit_" + std::to_string(::getpid());
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Connection.ExecuteDirect("SET lc_monetary = 'C'");
+  Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, m MONEY, note TEXT)");
+  Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, CAST(92233720368547758.07 AS money), 'a')");
+  const std::string Beyond = "m = CAST(92233720368547758.07 AS money)";
+  for (bool Cached : {false, true}) {
+    SCOPED_TRACE(Cached ? "cached updates" : "written at once");
+    TZQuery Query;
+    Query.SetConnection(&Connection);
+    Query.SetCachedUpdates(Cached);
+    Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+    Query.Open();
+    const std::string Note = Cached ? "cached" : "at once";
+    Query.Edit();
+    Query.FieldByName("note")->SetAsString(Note);
+    ASSERT_NO_THROW(Query.Post());
+    if (Cached) ASSERT_NO_THROW(Query.ApplyUpdates());
+    EXPECT_EQ(CountWhere(Connection, Table, "id = 1 AND note = '" + Note + "' AND " + Beyond), 1);
+    ASSERT_NO_THROW(Query.Refresh());
+    EXPECT_EQ(Query.FieldByName("note")->AsString(), Note);
+    EXPECT_FALSE(Query.FieldByName("m")->IsNull());
+    EXPECT_THROW(Query.FieldByName("m")->AsCurrency(), std::exception);
+    Query.Close();
   }
   Connection.ExecuteDirect("DROP TABLE " + Table);
 }

@@ -325,6 +325,46 @@ TEST_F(PreparedTest, RegisteringALowerOutParameterKeepsTheHigherOne) {
   EXPECT_EQ(Statement->OutParamCount(), 0);
 }
 
+// An output value read as currency is exact to four places (the fifth
+// rounds half away from zero) or refused: decimal text and integers digit by
+// digit, a float as the decimal it was written as.
+TEST_F(PreparedTest, AnOutputValueReadAsCurrencyIsExactOrRaises) {
+  Ref<TFakeCallableStatement> Statement = Call(u"proc");
+  Statement->RegisterOutParameter(6, stCurrency);
+  Statement->SetOutValue(1, EncodeString(u"12345678901234.56789"));
+  Statement->SetOutValue(2, EncodeFloat(12.34565));
+  Statement->SetOutValue(3, EncodeInteger(-922337203685477LL));
+  EXPECT_EQ(Statement->GetCurrency(1), Currency::FromScaled(123456789012345679LL));
+  EXPECT_EQ(Statement->GetCurrency(2), Currency::FromScaled(123457));
+  EXPECT_EQ(Statement->GetCurrency(3), Currency::FromScaled(-9223372036854770000LL));
+  EXPECT_EQ(Statement->GetCurrency(4), Currency{});
+  EXPECT_TRUE(Statement->WasNull());
+  Statement->SetOutValue(4, EncodeFloat(1e300));
+  Statement->SetOutValue(5, EncodeInteger(922337203685478LL));
+  Statement->SetOutValue(6, EncodeString(u"-922337203685477.58085"));
+  for (int Index : {4, 5, 6}) EXPECT_THROW(Statement->GetCurrency(Index), EZSQLException) << Index;
+}
+
+// An output value read as a narrower integer is that integer or refused,
+// never wrapped (300 read as a byte was 44, -1 as an unsigned 64-bit integer
+// 18446744073709551615).
+TEST_F(PreparedTest, AnOutputValueReadAsANarrowIntegerIsExactOrRaises) {
+  Ref<TFakeCallableStatement> Statement = Call(u"proc");
+  Statement->RegisterOutParameter(3, stLong);
+  Statement->SetOutValue(1, EncodeInteger(300));
+  Statement->SetOutValue(2, EncodeInteger(-1));
+  Statement->SetOutValue(3, EncodeUInteger(18446744073709551615ULL));
+  EXPECT_THROW(Statement->GetByte(1), EZSQLException);
+  EXPECT_THROW(Statement->GetShort(1), EZSQLException);
+  EXPECT_EQ(Statement->GetSmall(1), 300);
+  EXPECT_EQ(Statement->GetWord(1), 300);
+  EXPECT_THROW(Statement->GetWord(2), EZSQLException);
+  EXPECT_THROW(Statement->GetUInt(2), EZSQLException);
+  EXPECT_THROW(Statement->GetULong(2), EZSQLException);
+  EXPECT_EQ(Statement->GetInt(2), -1);
+  EXPECT_EQ(Statement->GetULong(3), 18446744073709551615ULL);
+}
+
 TEST_F(PreparedTest, TrimInParametersKeepsTheInputsOfTheCall) {
   Ref<TFakeCallableStatement> Statement = Call(u"proc");
   Statement->SetInt(1, 10);

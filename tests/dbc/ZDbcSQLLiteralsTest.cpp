@@ -124,6 +124,15 @@ TEST(ZDbcSQLLiteralsTest, NumbersKeepTheirTypesDigits) {
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stCurrency, NoTexts), "-12345678901.2345");
   Value = EncodeFloat(0.1f);
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stFloat, NoTexts), "0.1");
+  // A currency rounds as the decimal it was written as (the double of
+  // 12.34565 lies below it), and one beyond the currency range is refused.
+  Value = EncodeFloat(12.34565);
+  EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stCurrency, NoTexts), "12.3457");
+  for (Extended Beyond : {1e300L, -922337203685477.6L, 922337203685477.58075L}) {
+    Value = EncodeFloat(Beyond);
+    EXPECT_THROW(NumberToSQLText(Manager.get(), Value, stCurrency, NoTexts), EZSQLException)
+        << static_cast<double>(Beyond);
+  }
   Value = EncodeInteger(-1);
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stULong, NoTexts), "18446744073709551615");
   EXPECT_EQ(NumberToSQLText(Manager.get(), Value, stLong, NoTexts), "-1");

@@ -3,6 +3,9 @@
 // dates matched.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "drivers/mysql/ZDbcMySqlResolver.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
 #include "tests/drivers/mysql/PrivateDatabase.h"
@@ -111,6 +114,37 @@ TEST_P(MySqlResolverTest, ZeroDatesInATableWithoutKeyAreMatched) {
   RS->Close();
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zero_rows WHERE txt = 'changed' AND d = '0000-00-00'"), "1");
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM zero_rows"), "1");
+}
+
+// A TIME past a day or below zero keeps its value in the row cache (it read
+// modulo a day without its sign: 100:00:00 as 04:00:00, -00:00:01 as
+// 00:00:01): read as the server counts its seconds, shown as the server
+// writes it, found by every column when another column of its row is
+// written back, and written as a duration.
+TEST_P(MySqlResolverTest, TimesPastADayKeepTheirValueInTheRowCache) {
+  Exec(Connection, "CREATE TABLE time_rows (n INT, t TIME, txt VARCHAR(20))");
+  Exec(Connection,
+       "INSERT INTO time_rows VALUES (1, '100:00:00', 'a'), (2, '-00:00:01', 'a'), (3, '838:59:59', 'a'), "
+       "(4, '-838:59:59', 'a'), (5, '12:34:56', 'a'), (6, '00:00:00', 'a'), (7, '24:00:00', 'a')");
+  Ref<IZResultSet> RS = Editable("SELECT n, t, txt FROM time_rows ORDER BY n");
+  int Rows = 0;
+  while (RS->Next()) {
+    ++Rows;
+    const std::string Where = " FROM time_rows WHERE n = " + std::to_string(RS->GetInt(1));
+    const std::string Text = Scalar("SELECT CAST(t AS CHAR)" + Where);
+    SCOPED_TRACE(Text);
+    EXPECT_EQ(std::llround(RS->GetTime(2) * 86400), std::stoll(Scalar("SELECT TIME_TO_SEC(t)" + Where)));
+    EXPECT_EQ(U8(RS->GetString(2)), Text);
+    RS->UpdateString(3, u"edited");
+    EXPECT_NO_THROW(RS->UpdateRow());  // one row updated, else the count check raises
+    EXPECT_EQ(Scalar("SELECT CONCAT(CAST(t AS CHAR), txt)" + Where), Text + "edited");
+  }
+  EXPECT_EQ(Rows, 7);
+  ASSERT_TRUE(RS->First());
+  RS->UpdateTime(2, -(36 + 0.5) / 24);
+  RS->UpdateRow();
+  RS->Close();
+  EXPECT_EQ(Scalar("SELECT CAST(t AS CHAR) FROM time_rows WHERE n = 1"), "-36:30:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, MySqlResolverTest, ::testing::Values("", "preferprepared=true"),

@@ -206,6 +206,46 @@ TEST_F(PostgreSqlResultSetTest, MoneyFollowsALocaleSetAfterConnecting) {
   }
 }
 
+// A plain decimal text ("-1234.57") as currency, scaled by 10000.
+std::int64_t ScaledOf(const std::string& Text) {
+  const bool Negative = !Text.empty() && Text[0] == '-';
+  const std::size_t Point = Text.find('.');
+  const std::string Whole = Text.substr(Negative ? 1 : 0, Point - (Negative ? 1 : 0));
+  std::string Fraction = Point == std::string::npos ? "" : Text.substr(Point + 1);
+  Fraction.resize(4, '0');
+  const std::int64_t Scaled = std::stoll(Whole) * 10000 + std::stoll(Fraction);
+  return Negative ? -Scaled : Scaled;
+}
+
+// The server's own money text under each monetary locale the tests use reads
+// as the server's own number of it (its cast to numeric), over values of
+// either sign, fractions, and one to five thousands groups.
+TEST_F(PostgreSqlResultSetTest, TheServersMoneyTextReadsAsItsNumber) {
+  Ref<IZConnection> Connection = Connect();
+  const std::string Select =
+      "SELECT m, m::numeric::text FROM (SELECT v::numeric::money AS m FROM (VALUES ('0'), ('0.01'),"
+      " ('-0.01'), ('0.5'), ('1'), ('-1'), ('12.345'), ('-999.994'), ('1000'), ('-1000'), ('1234.567'),"
+      " ('-1234567.891'), ('100000000'), ('-92233720368547.75'), ('90000000000000.125')) AS t(v)) AS u";
+  for (const char* Locale : {"C", "pt_BR.UTF-8", "ar_BH.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(Locale);
+    Exec(Connection, std::string("set lc_monetary = '") + Locale + "'");
+    for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+      Ref<IZStatement> Reader = Connection->CreateStatement();
+      Reader->SetResultSetType(Type);
+      Ref<IZResultSet> RS = Reader->ExecuteQuery(U16(Select));
+      int Rows = 0;
+      while (RS->Next()) {
+        ++Rows;
+        const std::string Number = U8(RS->GetString(2));
+        SCOPED_TRACE(U8(RS->GetString(1)) + " = " + Number);
+        EXPECT_EQ(RS->GetCurrency(1).Scaled, ScaledOf(Number));
+      }
+      EXPECT_EQ(Rows, 15);
+      RS->Close();
+    }
+  }
+}
+
 TEST_F(PostgreSqlResultSetTest, ByteaInEscapeForm) {
   Ref<IZConnection> Connection = Connect();
   Exec(Connection, "set bytea_output = escape");

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/classes/DateUtils.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -255,27 +258,54 @@ TEST_F(PostgreSqlStatementTest, WideNumericsKeepTheirDigits) {
   RS->Close();
 }
 
-// A time-zone offset west of UTC is no fraction of a second, and text that
-// is no date ('infinity', BC dates) reads as NULL.
+// A time-zone offset west of UTC is no fraction of a second. A date or time
+// column's value that no date-time holds (infinity, a BC date, a year past
+// 9999) raises on its read, naming the value as the server writes it, on the
+// forward road and through the row cache, and the row's other columns read
+// as usual; text of a text column that is no date reads as NULL. 24:00:00,
+// the last value of a TIME, is one day (it read 00:00:00).
 TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
   Ref<IZConnection> Connection = Connect();
   Exec(Connection, "SET TIME ZONE 'America/New_York'");
-  Ref<IZStatement> Statement = Connection->CreateStatement();
-  Ref<IZResultSet> RS = Statement->ExecuteQuery(
-      u"SELECT '2024-01-02 13:14:15-05'::timestamptz, '13:14:15-05'::timetz, '13:14:15+01'::timetz, "
-      u"'infinity'::timestamp, '0044-03-15 BC'::date, '-infinity'::date");
-  ASSERT_TRUE(RS->Next());
-  EXPECT_EQ(RS->GetTimestamp(1), EncodeDate(2024, 1, 2) + EncodeTime(13, 14, 15, 0));
-  EXPECT_FALSE(RS->WasNull());
-  EXPECT_EQ(RS->GetTime(2), EncodeTime(13, 14, 15, 0));
-  EXPECT_EQ(RS->GetTime(3), EncodeTime(13, 14, 15, 0));
-  for (int Column : {4, 5, 6}) {
-    EXPECT_EQ(RS->GetTimestamp(Column), 0) << Column;
-    EXPECT_TRUE(RS->WasNull()) << Column;
-    EXPECT_EQ(RS->GetDate(Column), 0) << Column;
-    EXPECT_TRUE(RS->WasNull()) << Column;
+  const std::vector<std::string> Outside = {"'infinity'::timestamp",      "'0044-03-15 BC'::date",
+                                            "'-infinity'::date",          "'10000-01-01'::timestamp",
+                                            "'4713-01-01 BC'::timestamp", "'10000-01-01 12:00'::timestamptz"};
+  std::string Select =
+      "SELECT '2024-01-02 13:14:15-05'::timestamptz, '13:14:15-05'::timetz, '13:14:15+01'::timetz, "
+      "'no date'::text, '24:00:00'::time, extract(epoch from '24:00:00'::time)::int, '12:34:56.123456'::time";
+  for (const std::string& Value : Outside) Select += ", " + Value;
+  for (const TZResultSetType Type : {rtForwardOnly, rtScrollInsensitive}) {
+    SCOPED_TRACE(Type == rtForwardOnly ? "forward" : "cached");
+    Ref<IZStatement> Statement = Connection->CreateStatement();
+    Statement->SetResultSetType(Type);
+    Ref<IZResultSet> RS = Statement->ExecuteQuery(U16(Select));
+    ASSERT_TRUE(RS->Next());
+    EXPECT_EQ(RS->GetTimestamp(1), EncodeDate(2024, 1, 2) + EncodeTime(13, 14, 15, 0));
+    EXPECT_FALSE(RS->WasNull());
+    EXPECT_EQ(RS->GetTime(2), EncodeTime(13, 14, 15, 0));
+    EXPECT_EQ(RS->GetTime(3), EncodeTime(13, 14, 15, 0));
+    EXPECT_EQ(RS->GetTimestamp(4), 0);
+    EXPECT_TRUE(RS->WasNull()) << "text that is no date";
+    EXPECT_EQ(RS->GetTime(5) * 86400, RS->GetInt(6)) << "24:00:00 is the server's 86400 seconds";
+    EXPECT_EQ(RS->GetTime(7), EncodeTime(12, 34, 56, 123));
+    for (std::size_t I = 0; I < Outside.size(); ++I) {
+      const int Column = 8 + static_cast<int>(I);
+      const std::string Text = Scalar(Connection, "SELECT (" + Outside[I] + ")::text");
+      SCOPED_TRACE(Text);
+      for (const auto& Read : std::vector<std::function<TDateTime()>>{
+               [&] { return RS->GetTimestamp(Column); }, [&] { return RS->GetDate(Column); }}) {
+        try {
+          const TDateTime Value = Read();
+          ADD_FAILURE() << "read as " << Value << (RS->WasNull() ? " (NULL)" : "");
+        } catch (const EZSQLException& E) {
+          EXPECT_NE(std::string(E.what()).find(Text), std::string::npos) << E.what();
+        }
+      }
+      EXPECT_EQ(U8(RS->GetString(Column)), Text);
+    }
+    EXPECT_EQ(RS->GetTimestamp(1), EncodeDate(2024, 1, 2) + EncodeTime(13, 14, 15, 0));
+    RS->Close();
   }
-  RS->Close();
 }
 
 }  // namespace

@@ -107,6 +107,28 @@ TEST(PostgreSqlMoney, TextIsReadWithTheSessionsFractionDigits) {
                {"$12.34", 0, nullptr},
                {"1,2345.67", 2, nullptr},
                {"1.234.56", 2, nullptr},
+               // The first group before a thousands separator has one to
+               // three digits.
+               {"1234.567", 0, nullptr},
+               {"1234,567", 0, nullptr},
+               {"1234.567", 3, "1234.567"},
+               {"1234", 0, "1234"},
+               // One sign outside the number: a minus or a plus on either
+               // side, or parentheses around it.
+               {"((1", 0, nullptr},
+               {"--1", 0, nullptr},
+               {"-1-", 0, nullptr},
+               {"1)", 0, nullptr},
+               {"(1", 0, nullptr},
+               {")1(", 0, nullptr},
+               {"(-1)", 0, nullptr},
+               {"-(1)", 0, nullptr},
+               {"+-1", 0, nullptr},
+               {"(($1.00))", 2, nullptr},
+               {"($1.00)", 2, "-1.00"},
+               {"$-1.00", 2, "-1.00"},
+               {"1.00 $-", 2, "-1.00"},
+               {"+$1.00", 2, "1.00"},
                {"", 0, nullptr}};
   for (const auto& Case : Cases) {
     RawByteString Plain;

@@ -105,6 +105,72 @@ TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
   }
 }
 
+// Fewer places round once, by the digits past them, half away from zero (as
+// PostgreSQL types '0.00495' as $0.00 and '-0.005' as -$0.01 under two
+// fraction digits): never first to four places and then again.
+TEST(CheckedNumbersTest, DecimalTextIsCurrencyRoundedOnceToItsPlaces) {
+  const struct {
+    const char* Text;
+    int Places;
+    std::optional<std::int64_t> Scaled;
+  } Cases[] = {
+      {"0.00495", 2, 0},
+      {"12.344999", 2, 123400},
+      {"12.345", 2, 123500},
+      {"-0.005", 2, -100},
+      {"-0.00499", 2, 0},
+      {"5e-3", 2, 100},
+      {"5e-4", 2, 0},
+      {"0.5", 0, 10000},
+      {"-2.5", 0, -30000},
+      {"1.44999", 1, 14000},
+      {"922337203685477.58", 2, 9223372036854775800LL},
+      {"922337203685477.585", 2, std::nullopt},  // rounds past the range
+      {"-922337203685477.58", 2, -9223372036854775800LL},
+      {"12.34565", 4, 123457},
+      {"1", 5, std::nullopt},
+      {"1", -1, std::nullopt},
+  };
+  for (const auto& Case : Cases) {
+    const std::optional<Currency> Value = CurrencyOfDecimalText(Case.Text, Case.Places);
+    ASSERT_EQ(Value.has_value(), Case.Scaled.has_value()) << '"' << Case.Text << "\" at " << Case.Places;
+    if (Value) EXPECT_EQ(Value->Scaled, *Case.Scaled) << '"' << Case.Text << "\" at " << Case.Places;
+  }
+}
+
+// A float is currency as the decimal it was written as; an extended value
+// that is a double reads as that double.
+TEST(CheckedNumbersTest, FloatIsCurrencyByItsShortestText) {
+  EXPECT_EQ(CurrencyOfFloat(12.34565)->Scaled, 123457);  // the double is 12.3456499999...
+  EXPECT_EQ(CurrencyOfFloat(static_cast<long double>(0.1))->Scaled, 1000);
+  EXPECT_EQ(CurrencyOfFloat(1e300), std::nullopt);
+  EXPECT_EQ(CurrencyOfFloat(-922337203685477.6L), std::nullopt);
+  EXPECT_EQ(CurrencyOfFloat(std::nanl("")), std::nullopt);
+  EXPECT_EQ(CurrencyOfFloat(-HUGE_VALL), std::nullopt);
+  EXPECT_EQ(CurrencyDecimalText(Currency::FromScaled(-125000)), "-12.5");
+  EXPECT_EQ(CurrencyDecimalText(Currency::FromScaled(Int64Min)), "-922337203685477.5808");
+  EXPECT_EQ(CurrencyDecimalText(Currency::FromScaled(30000)), "3");
+}
+
+// A single holds what PostgreSQL's real holds: a finite value that would
+// become an infinity, or a value other than zero that would become zero, is
+// refused ('1e40'::real and '1e-50'::real are out of range there), while
+// subnormals ('1e-45'::real) and the non-finite values are kept.
+TEST(CheckedNumbersTest, NarrowingToASingleKeepsWhatASingleHolds) {
+  EXPECT_EQ(NarrowedFloat(1e40L), std::nullopt);
+  EXPECT_EQ(NarrowedFloat(-1e40L), std::nullopt);
+  EXPECT_EQ(NarrowedFloat(3.4028236e38L), std::nullopt);  // rounds up past the largest single
+  EXPECT_EQ(NarrowedFloat(1e-50L), std::nullopt);
+  EXPECT_EQ(NarrowedFloat(-1e-46L), std::nullopt);
+  EXPECT_EQ(NarrowedFloat(3.4028235e38L), std::numeric_limits<float>::max());
+  EXPECT_EQ(NarrowedFloat(1e-45L), std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(NarrowedFloat(1e-40L), 1e-40f);
+  EXPECT_EQ(NarrowedFloat(0.1L), 0.1f);
+  EXPECT_EQ(NarrowedFloat(-0.0L), 0.0f);
+  EXPECT_EQ(NarrowedFloat(HUGE_VALL), HUGE_VALF);
+  EXPECT_TRUE(std::isnan(*NarrowedFloat(std::nanl(""))));
+}
+
 TEST(CheckedNumbersTest, DecimalSyntaxIsDigitsPointAndExponentOnly) {
   for (const char* Text : {"0", "-12.5e3", "+.5", "7.", "1E-5", "00012"})
     EXPECT_TRUE(IsDecimalNumberText(Text)) << Text;

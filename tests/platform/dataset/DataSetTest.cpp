@@ -4,6 +4,8 @@
 
 #include <langinfo.h>
 
+#include <cmath>
+
 #include "platform/dataset/DataLinks.h"
 #include "platform/dataset/DataSet.h"
 #include "tests/platform/dataset/MemoryDataSet.h"
@@ -371,6 +373,29 @@ TEST(DataSetTest, FloatFieldReadAsIntegerRoundsOrRefuses) {
   ds.Next();
   EXPECT_THROW(v->AsInteger(), EDatabaseError);
   EXPECT_THROW(v->AsLargeInt(), EDatabaseError);
+}
+
+// An integer field takes a floating value only when it is whole and within
+// the field's width, as it takes text: 1.5 is refused (never rounded to 2),
+// as "1.5" is, and the record keeps its former value.
+TEST(DataSetTest, IntegerFieldTakesOnlyAWholeFloat) {
+  TMemoryDataSet ds({{"i", ftInteger}, {"b", ftLargeint}}, {{Variant(7), Variant(7LL)}});
+  ds.Open();
+  ds.Edit();
+  TField* i = ds.FieldByName("i");
+  TField* b = ds.FieldByName("b");
+  for (double Value : {1.5, -2.5, 0.49999999999999994, 3e9, 1e30, std::nan(""), HUGE_VAL}) {
+    EXPECT_THROW(i->SetAsFloat(Value), EDatabaseError) << Value;
+    EXPECT_EQ(i->AsInteger(), 7) << Value;
+  }
+  EXPECT_THROW(i->SetAsString("1.5"), EConvertError);
+  EXPECT_THROW(b->SetAsFloat(9223372036854775808.0), EDatabaseError);
+  i->SetAsFloat(-2147483648.0);
+  EXPECT_EQ(i->AsInteger(), -2147483647 - 1);
+  i->SetAsFloat(-0.0);
+  EXPECT_EQ(i->AsInteger(), 0);
+  b->SetAsFloat(9007199254740992.0);
+  EXPECT_EQ(b->AsLargeInt(), 9007199254740992LL);
 }
 
 // A float field writes its text with "." under any locale of the desktop

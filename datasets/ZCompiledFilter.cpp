@@ -1,0 +1,677 @@
+#include "datasets/ZCompiledFilter.h"
+
+#include "datasets/ZColumnReaders.h"
+#include "datasets/ZDecimalVariantManager.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "src/core/ZExprParser.h"
+#include "src/core/ZGenericSqlToken.h"
+#include "src/core/ZMessages.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
+
+namespace tmx {
+
+namespace {
+
+// The generic tokenizer whose numbers read an exponent: "1e-1" is one
+// number, where the generic one reads the word "1e" (a name, which no field
+// has) and a minus.
+class TZFilterTokenizer : public TZGenericSQLTokenizer {
+ public:
+  TZFilterTokenizer() : TZGenericSQLTokenizer(NoStates{}) { Init(); }
+
+ protected:
+  void CreateTokenStates() override {
+    TZGenericSQLTokenizer::CreateTokenStates();
+    FNumberState = std::make_unique<TZGenericSQLNoHexNumberState>();
+  }
+};
+
+}  // namespace
+
+IZTokenizer* FilterTokenizer() {
+  static const Ref<IZTokenizer> Tokenizer = MakeRef<TZFilterTokenizer>();
+  return Tokenizer.get();
+}
+
+TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression) {
+  TZFieldRefs Result;
+  if (Expression->GetExpression().empty()) return Result;
+  Ref<IZVariablesList> Variables = Expression->GetDefaultVariables();
+  for (int i = 0; i < Variables->GetCount(); ++i)
+    Result.push_back(DataSet->FindField(U8(Variables->GetName(i))));
+  // A name read as a value must be a field: its variable would stay NULL
+  // and select rows by that NULL. (Names of functions are variables too.)
+  if (auto* Parsed = dynamic_cast<TZExpression*>(Expression))
+    for (const TZExpressionToken& Token : Parsed->Parser().ResultTokens()) {
+      if (Token.TokenType() != TZExpressionTokenType::ttVariable) continue;
+      const int Index = Variables->FindByName(Token.Name());
+      if (Index < 0 || static_cast<std::size_t>(Index) >= Result.size() || Result[Index] == nullptr)
+        throw EZDatabaseError(FormatMessage(SFieldNotFound1, U8(Token.Name())));
+    }
+  return Result;
+}
+
+namespace {
+
+// Reads a result-set column as a filter variable.
+struct TFilterColumnReader {
+  IZResultSet* RS;
+  int Column;
+  std::int64_t Int() { return RS->GetInt(Column); }
+  bool Boolean() { return RS->GetBoolean(Column); }
+  Extended Double() { return RS->GetDouble(Column); }
+  Currency Money() { return RS->GetCurrency(Column); }
+  TDateTime Date() { return RS->GetDate(Column); }
+  TDateTime Time() { return RS->GetTime(Column); }
+  TDateTime Timestamp() { return RS->GetTimestamp(Column); }
+  TBytes Bytes() { return RS->GetBytes(Column); }
+  std::int64_t Long() { return RS->GetLong(Column); }
+  Extended Big() { return RS->GetBigDecimal(Column); }
+  Extended Single() { return RS->GetFloat(Column); }
+  UnicodeString String() { return RS->GetString(Column); }
+  // The decimal's value with its exact text, which the filter compares.
+  TZVariant Decimal() {
+    TZVariant Value = EncodeFloat(Big());
+    Value.VString = AsciiToU16(ColumnDecimalText(RS, Column));
+    return Value;
+  }
+};
+
+// Reads a field without a column (calculated or lookup) as a filter variable.
+struct TFilterFieldReader {
+  const TField* Field;
+  std::int64_t Int() { return Field->AsInteger(); }
+  bool Boolean() { return Field->AsBoolean(); }
+  Extended Double() { return Field->AsFloat(); }
+  Currency Money() { return Field->AsCurrency(); }
+  TDateTime Date() { return Field->AsDateTime(); }
+  TDateTime Time() { return Field->AsDateTime(); }
+  TDateTime Timestamp() { return Field->AsDateTime(); }
+  TBytes Bytes() { return Field->AsBytes(); }
+  std::int64_t Long() { return Field->AsLargeInt(); }
+  Extended Big() { return Field->AsExtended(); }
+  Extended Single() { return Field->AsExtended(); }
+  UnicodeString String() { return U16(Field->AsString()); }
+  TZVariant Decimal() { return EncodeFloat(Big()); }
+};
+
+template <class Reader>
+TZVariant ReadFilterValue(TFieldType Type, Reader R) {
+  switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftWord:
+    case ftShortint:
+    case ftByte:
+      return EncodeInteger(R.Int());
+    case ftBoolean:
+      return EncodeBoolean(R.Boolean());
+    case ftFloat:
+      return EncodeFloat(R.Double());
+    case ftCurrency:
+    case ftBCD:
+      return EncodeFloat(static_cast<Extended>(R.Money().Scaled) / Currency::Scale);
+    case ftDate:
+      return EncodeDateTime(R.Date());
+    case ftTime:
+      return EncodeDateTime(R.Time());
+    case ftDateTime:
+      return EncodeDateTime(R.Timestamp());
+    case ftBytes:
+    case ftVarBytes:
+      return EncodeBytes(R.Bytes());
+    case ftLargeint:
+    case ftLongWord:
+      return EncodeInteger(R.Long());
+    case ftFMTBcd:
+    case ftExtended:
+      return R.Decimal();
+    case ftSingle:
+      return EncodeFloat(R.Single());
+    case ftArray:
+    case ftDataSet:
+      throw EZDatabaseError(SDataTypeDoesNotSupported);
+    default:
+      return EncodeString(R.String());
+  }
+}
+
+// A field's value as a filter variable holds it, on the result set's
+// current row.
+TZVariant FilterValueOf(const TField* Field, IZResultSet* ResultSet) {
+  const int Column = Field->FieldNo();
+  if (Column < 1)
+    return Field->IsNull() ? EncodeNull() : ReadFilterValue(Field->DataType(), TFilterFieldReader{Field});
+  if (ResultSet->IsNull(Column)) return EncodeNull();
+  return ReadFilterValue(Field->DataType(), TFilterColumnReader{ResultSet, Column});
+}
+
+}  // namespace
+
+void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables) {
+  for (std::size_t i = 0; i < FieldRefs.size(); ++i)
+    if (FieldRefs[i] != nullptr)
+      Variables->SetValue(static_cast<int>(i), FilterValueOf(FieldRefs[i], ResultSet));
+}
+
+// ------------------------------------------------------- compiled filters
+
+namespace {
+
+using ET = TZExpressionTokenType;
+
+bool IsComparison(ET Type) {
+  return Type == ET::ttEqual || Type == ET::ttNotEqual || Type == ET::ttMore || Type == ET::ttLess ||
+         Type == ET::ttEqualMore || Type == ET::ttEqualLess;
+}
+
+// Whether a three-way comparison result satisfies comparison operator Type
+// (as the variant managers' OpEqual .. OpLessEqual read it).
+bool Satisfies(ET Type, int Comparison) {
+  switch (Type) {
+    case ET::ttEqual:
+      return Comparison == 0;
+    case ET::ttNotEqual:
+      return Comparison != 0;
+    case ET::ttMore:
+      return Comparison > 0;
+    case ET::ttLess:
+      return Comparison < 0;
+    case ET::ttEqualMore:
+      return Comparison >= 0;
+    default:
+      return Comparison <= 0;
+  }
+}
+
+template <class T>
+int ThreeWay(T A, T B) {
+  return A < B ? -1 : B < A ? 1 : 0;
+}
+
+// Operators nest no deeper than this in a compiled filter (a deeper one is
+// evaluated by the expression).
+constexpr int MaxCompiledDepth = 64;
+
+}  // namespace
+
+// A leaf read in place, in plain values: a pass over many rows keeps them
+// in registers (the verdicts it writes cannot change them).
+struct TZCompiledFilter::TSlotTest {
+  enum TTest { tIsNull, tIsNotNull, tCompare };
+
+  TTest Test = tCompare;
+  ET Operator = ET::ttEqual;
+  // The column's offset in the row buffers (-1: not read in place) and the
+  // slot's type (stInteger, stLong or stDouble for a comparison).
+  int Offset = -1;
+  TZSQLType Type = stUnknown;
+  std::int64_t Integer = 0;
+  Extended Float = 0;
+
+  // What the getter of the slot's type reads, compared as the leaf
+  // compares it; a NULL sorts before every constant.
+  bool Passes(const std::uint8_t* Columns) const {
+    bool Result = false;
+    WithTest([&](auto Test) { Result = Test(Columns); });
+    return Result;
+  }
+
+  // Result[i] = Passes for each row i listed in Selected; the test's kind,
+  // slot type and operator are chosen once for the list, not per row.
+  void DecideListed(const PZRowBuffer* Buffers, const std::uint32_t* Selected, std::size_t Count,
+                    bool* Result) const {
+    WithTest([&](auto Test) {
+      for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test(Buffers[Selected[K]]->Columns);
+    });
+  }
+
+ private:
+  // Calls Do with the test of a row's columns specialised for this leaf.
+  template <class F>
+  void WithTest(F&& Do) const {
+    const int At = Offset;
+    if (Test == tIsNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] == bIsNull; });
+    if (Test == tIsNotNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] != bIsNull; });
+    const std::int64_t IntegerKey = Integer;
+    const Extended FloatKey = Float;
+    if (Type == stInteger)
+      return WithOperator(Do, [IntegerKey](const std::uint8_t* Slot) {
+        return ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), IntegerKey);
+      });
+    if (Type == stLong)
+      return WithOperator(
+          Do, [IntegerKey](const std::uint8_t* Slot) { return ThreeWay(SlotValue<std::int64_t>(Slot), IntegerKey); });
+    return WithOperator(
+        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFilterFloats(SlotValue<double>(Slot), FloatKey); });
+  }
+
+  template <class F, class CompareSlot>
+  void WithOperator(F& Do, CompareSlot Compare) const {
+    switch (Operator) {
+      case ET::ttEqual:
+        return Do(Comparing<ET::ttEqual>(Compare));
+      case ET::ttNotEqual:
+        return Do(Comparing<ET::ttNotEqual>(Compare));
+      case ET::ttMore:
+        return Do(Comparing<ET::ttMore>(Compare));
+      case ET::ttLess:
+        return Do(Comparing<ET::ttLess>(Compare));
+      case ET::ttEqualMore:
+        return Do(Comparing<ET::ttEqualMore>(Compare));
+      default:
+        return Do(Comparing<ET::ttEqualLess>(Compare));
+    }
+  }
+
+  template <ET Op, class CompareSlot>
+  auto Comparing(CompareSlot Compare) const {
+    const int At = Offset;
+    return [At, Compare](const std::uint8_t* Columns) {
+      const std::uint8_t* Flag = Columns + At;
+      return Satisfies(Op, *Flag == bIsNotNull ? Compare(Flag + 1) : -1);
+    };
+  }
+};
+
+// One comparison of a field with a constant, or one IS [NOT] NULL. A field
+// compared from the left whose value the variable would hold as an integer,
+// a boolean, a float, a date or a decimal with its text has the constant
+// converted once, as the decimal manager's Compare converts it for that
+// kind; any other comparison reads the variable's value and compares it by
+// the expression's own rule (kGeneric).
+struct TZCompiledFilter::TLeaf {
+  enum TKind { kIsNull, kIsNotNull, kInteger, kBoolean, kFloat, kDateTime, kDecimal, kGeneric };
+
+  TKind Kind = kGeneric;
+  ET Operator = ET::ttEqual;
+  const TField* Field = nullptr;
+  int Column = 0;
+  TFieldType Type = ftUnknown;
+  bool FieldOnLeft = true;
+  std::int64_t Integer = 0;
+  bool Boolean = false;
+  Extended Float = 0;
+  TDateTime DateTime = 0;
+  std::string Decimal;
+  TZVariant Constant;
+  // Bound to an accessor: the test of the value in place (a null flag, or a
+  // slot of the type whose getter the leaf calls), when it is read so.
+  TSlotTest InPlace;
+
+  // The column type whose slot holds the value as read, for the kinds read
+  // in place (stUnknown: read through the getters).
+  TZSQLType DirectSlotType(TZSQLType ColumnType) const {
+    switch (Kind) {
+      case kIsNull:
+      case kIsNotNull:
+        return ColumnType;
+      case kInteger:
+        return Type == ftLargeint || Type == ftLongWord ? stLong : stInteger;
+      case kFloat:
+        return Type == ftFloat ? stDouble : stUnknown;
+      default:
+        return stUnknown;
+    }
+  }
+};
+
+// A leaf (Operator ttUnknown), NOT of Left, or AND, OR, XOR of Left and
+// Right. Nodes come after their operands.
+struct TZCompiledFilter::TNode {
+  ET Operator = ET::ttUnknown;
+  std::size_t Leaf = 0;
+  std::size_t Left = 0;
+  std::size_t Right = 0;
+  // Bound to an accessor: whether the node reads every value in place, so
+  // that evaluating it can raise nothing. AND and OR skip such a right
+  // operand once the left one decides.
+  bool ReadsInPlace = false;
+};
+
+TZCompiledFilter::TZCompiledFilter() = default;
+TZCompiledFilter::~TZCompiledFilter() = default;
+
+TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TField* Field,
+                                                         const TZVariant& Constant, bool FieldOnLeft) const {
+  TLeaf Leaf;
+  Leaf.Operator = Operator;
+  Leaf.Field = Field;
+  Leaf.Column = Field->FieldNo();
+  Leaf.Type = Field->DataType();
+  Leaf.FieldOnLeft = FieldOnLeft;
+  Leaf.Constant = Constant;
+  // From the right the constant's kind decides the comparison: the
+  // expression's own rule.
+  if (!FieldOnLeft) return Leaf;
+  try {
+    switch (Leaf.Type) {
+      case ftSmallint:
+      case ftInteger:
+      case ftAutoInc:
+      case ftWord:
+      case ftShortint:
+      case ftByte:
+      case ftLargeint:
+      case ftLongWord:
+        // A constant that is no 64-bit integer (a fraction, a text that is
+        // no number) takes the expression's own rule.
+        if (!ExactInt64Of(Constant, Leaf.Integer)) break;
+        Leaf.Kind = TLeaf::kInteger;
+        break;
+      case ftBoolean:
+        Leaf.Boolean = FManager->GetAsBoolean(Constant);
+        Leaf.Kind = TLeaf::kBoolean;
+        break;
+      case ftFloat:
+      case ftCurrency:
+      case ftBCD:
+      case ftSingle:
+        Leaf.Float = FManager->GetAsFloat(Constant);
+        Leaf.Kind = TLeaf::kFloat;
+        break;
+      case ftDate:
+      case ftTime:
+      case ftDateTime:
+        Leaf.DateTime = FManager->GetAsDateTime(Constant);
+        Leaf.Kind = TLeaf::kDateTime;
+        break;
+      case ftFMTBcd:
+      case ftExtended:
+        // A float without its text keeps the float comparison.
+        if (Constant.VType == vtFloat && !CarriesDecimalText(Constant)) break;
+        if (ExactDecimalTextOf(Constant, Leaf.Decimal)) Leaf.Kind = TLeaf::kDecimal;
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception&) {
+    // A constant the field's kind refuses raises on every row, as before.
+    Leaf.Kind = TLeaf::kGeneric;
+  }
+  return Leaf;
+}
+
+std::unique_ptr<TZCompiledFilter> TZCompiledFilter::Compile(IZExpression& Expression,
+                                                            const IZVariablesList& Variables,
+                                                            const TZFieldRefs& Fields) {
+  auto* Parsed = dynamic_cast<TZExpression*>(&Expression);
+  const Ref<IZVariantManager> Manager = Expression.GetVariantManager();
+  if (Parsed == nullptr || dynamic_cast<const TZDecimalVariantManager*>(Manager.get()) == nullptr)
+    return nullptr;
+  std::unique_ptr<TZCompiledFilter> Filter(new TZCompiledFilter());
+  Filter->FManager = Manager;
+  // The operands of the evaluation stack: a field, a constant or a node
+  // with its depth.
+  struct TOperand {
+    const TField* Field = nullptr;
+    TZVariant Constant;
+    bool IsNode = false;
+    std::size_t Node = 0;
+    int Depth = 0;
+  };
+  std::vector<TOperand> Operands;
+  auto Pop = [&Operands] {
+    TOperand Top = std::move(Operands.back());
+    Operands.pop_back();
+    return Top;
+  };
+  auto PushNode = [&](TNode Node, int Depth) {
+    Filter->FNodes.push_back(Node);
+    Operands.push_back(TOperand{nullptr, TZVariant(), true, Filter->FNodes.size() - 1, Depth});
+    return Depth <= MaxCompiledDepth;
+  };
+  auto PushLeaf = [&](TLeaf Leaf) {
+    Filter->FLeaves.push_back(std::move(Leaf));
+    return PushNode(TNode{ET::ttUnknown, Filter->FLeaves.size() - 1}, 1);
+  };
+  try {
+    for (const TZExpressionToken& Token : Parsed->Parser().ResultTokens()) {
+      const ET Type = Token.TokenType();
+      if (Type == ET::ttVariable) {
+        const int Index = Variables.FindByName(Token.Name());
+        const TField* Field =
+            Index >= 0 && static_cast<std::size_t>(Index) < Fields.size() ? Fields[Index] : nullptr;
+        if (Field == nullptr || Field->FieldNo() < 1 || Field->FieldKind() != fkData) return nullptr;
+        Operands.push_back(TOperand{Field, TZVariant()});
+      } else if (Type == ET::ttConstant) {
+        Operands.push_back(TOperand{nullptr, Token.Value()});
+      } else if (Type == ET::ttUnary) {
+        if (Operands.empty() || Operands.back().IsNode || Operands.back().Field != nullptr) return nullptr;
+        Operands.back().Constant = Manager->OpNegative(Operands.back().Constant);
+      } else if (IsComparison(Type)) {
+        if (Operands.size() < 2) return nullptr;
+        const TOperand Right = Pop(), Left = Pop();
+        if (Left.IsNode || Right.IsNode || (Left.Field == nullptr) == (Right.Field == nullptr))
+          return nullptr;
+        const bool FieldOnLeft = Left.Field != nullptr;
+        if (!PushLeaf(Filter->ComparisonLeaf(Type, FieldOnLeft ? Left.Field : Right.Field,
+                                             FieldOnLeft ? Right.Constant : Left.Constant, FieldOnLeft)))
+          return nullptr;
+      } else if (Type == ET::ttIsNull || Type == ET::ttIsNotNull) {
+        if (Operands.empty() || Operands.back().Field == nullptr) return nullptr;
+        TLeaf Leaf;
+        Leaf.Kind = Type == ET::ttIsNull ? TLeaf::kIsNull : TLeaf::kIsNotNull;
+        Leaf.Field = Pop().Field;
+        Leaf.Column = Leaf.Field->FieldNo();
+        Leaf.Type = Leaf.Field->DataType();
+        if (!PushLeaf(std::move(Leaf))) return nullptr;
+      } else if (Type == ET::ttNot) {
+        if (Operands.empty() || !Operands.back().IsNode) return nullptr;
+        const TOperand Operand = Pop();
+        if (!PushNode(TNode{Type, 0, Operand.Node}, Operand.Depth + 1)) return nullptr;
+      } else if (Type == ET::ttAnd || Type == ET::ttOr || Type == ET::ttXor) {
+        if (Operands.size() < 2) return nullptr;
+        const TOperand Right = Pop(), Left = Pop();
+        if (!Left.IsNode || !Right.IsNode) return nullptr;
+        if (!PushNode(TNode{Type, 0, Left.Node, Right.Node}, std::max(Left.Depth, Right.Depth) + 1))
+          return nullptr;
+      } else {
+        return nullptr;
+      }
+    }
+  } catch (const std::exception&) {
+    // A constant the operators refuse: the expression raises it.
+    return nullptr;
+  }
+  if (Operands.size() != 1 || !Operands[0].IsNode) return nullptr;
+  Filter->FDepth = Operands[0].Depth;
+  return Filter;
+}
+
+void TZCompiledFilter::Unbind() {
+  FBoundTo = nullptr;
+}
+
+void TZCompiledFilter::Bind(TZRowAccessor* Row) {
+  for (TLeaf& Leaf : FLeaves) {
+    Leaf.InPlace.Offset = -1;
+    if (Leaf.Column > Row->ColumnCount()) continue;
+    const TZSQLType ColumnType = Row->GetColumnType(Leaf.Column);
+    if (Leaf.DirectSlotType(ColumnType) != ColumnType) continue;
+    Leaf.InPlace.Test = Leaf.Kind == TLeaf::kIsNull      ? TSlotTest::tIsNull
+                        : Leaf.Kind == TLeaf::kIsNotNull ? TSlotTest::tIsNotNull
+                                                         : TSlotTest::tCompare;
+    Leaf.InPlace.Operator = Leaf.Operator;
+    Leaf.InPlace.Offset = Row->GetColumnOffSet(Leaf.Column);
+    Leaf.InPlace.Type = ColumnType;
+    Leaf.InPlace.Integer = Leaf.Integer;
+    Leaf.InPlace.Float = Leaf.Float;
+  }
+  for (TNode& Node : FNodes) {
+    if (Node.Operator == ET::ttUnknown)
+      Node.ReadsInPlace = FLeaves[Node.Leaf].InPlace.Offset >= 0;
+    else if (Node.Operator == ET::ttNot)
+      Node.ReadsInPlace = FNodes[Node.Left].ReadsInPlace;
+    else
+      Node.ReadsInPlace = FNodes[Node.Left].ReadsInPlace && FNodes[Node.Right].ReadsInPlace;
+  }
+  FBoundTo = Row;
+}
+
+bool TZCompiledFilter::GenericLeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet) const {
+  TZVariant Value = FilterValueOf(Leaf.Field, ResultSet);
+  TZVariant Constant = Leaf.Constant;
+  return FManager->GetAsBoolean(Leaf.FieldOnLeft
+                                    ? CompareOperands(*FManager, Leaf.Operator, Value, Constant)
+                                    : CompareOperands(*FManager, Leaf.Operator, Constant, Value));
+}
+
+// A NULL field sorts before every constant.
+template <class Reader>
+bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const {
+  int Comparison = -1;
+  switch (Leaf.Kind) {
+    case TLeaf::kIsNull:
+      return R.Null();
+    case TLeaf::kIsNotNull:
+      return !R.Null();
+    case TLeaf::kInteger: {
+      const std::int64_t Value = Leaf.Type == ftLargeint || Leaf.Type == ftLongWord ? R.Long() : R.Int();
+      if (!R.IsNull) Comparison = ThreeWay(Value, Leaf.Integer);
+      break;
+    }
+    case TLeaf::kBoolean: {
+      const bool Value = R.Boolean();
+      if (!R.IsNull) Comparison = (Value ? 1 : 0) - (Leaf.Boolean ? 1 : 0);
+      break;
+    }
+    case TLeaf::kFloat: {
+      Extended Value;
+      if (Leaf.Type == ftFloat)
+        Value = R.Double();
+      else if (Leaf.Type == ftSingle)
+        Value = R.Single();
+      else
+        Value = static_cast<Extended>(R.Money()) / Currency::Scale;
+      if (!R.IsNull) Comparison = CompareFilterFloats(Value, Leaf.Float);
+      break;
+    }
+    case TLeaf::kDateTime: {
+      const TDateTime Value = Leaf.Type == ftDate ? R.Date() : Leaf.Type == ftTime ? R.Time() : R.Timestamp();
+      if (!R.IsNull) Comparison = CompareDateTimeValues(Value, Leaf.DateTime);
+      break;
+    }
+    case TLeaf::kDecimal: {
+      if (R.Null()) break;
+      // Text other than plain digits (NaN, the infinities) takes the
+      // expression's own road.
+      std::string Scratch;
+      const std::string_view Text = ColumnDecimalTextOf(R, Scratch);
+      if (R.IsNull || !IsPlainDecimalText(Text)) return GenericLeafPasses(Leaf, ResultSet);
+      Comparison = CompareDecimalText(Text, Leaf.Decimal);
+      break;
+    }
+    case TLeaf::kGeneric:
+      return GenericLeafPasses(Leaf, ResultSet);
+  }
+  return Satisfies(Leaf.Operator, Comparison);
+}
+
+// Operands are evaluated left to right, as the expression evaluates every
+// operand; a right operand that reads in place (and so cannot raise) is
+// skipped where the left one decides AND or OR (MaySkip).
+template <class PassesLeaf>
+bool TZCompiledFilter::Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const {
+  const TNode& Node = FNodes[Index];
+  switch (Node.Operator) {
+    case ET::ttNot:
+      return !Evaluate(Node.Left, Passes, MaySkip);
+    case ET::ttAnd: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      if (!Left && MaySkip && FNodes[Node.Right].ReadsInPlace) return false;
+      return Evaluate(Node.Right, Passes, MaySkip) && Left;
+    }
+    case ET::ttOr: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      if (Left && MaySkip && FNodes[Node.Right].ReadsInPlace) return true;
+      return Evaluate(Node.Right, Passes, MaySkip) || Left;
+    }
+    case ET::ttXor: {
+      const bool Left = Evaluate(Node.Left, Passes, MaySkip);
+      return Evaluate(Node.Right, Passes, MaySkip) != Left;
+    }
+    default:
+      return Passes(FLeaves[Node.Leaf]);
+  }
+}
+
+bool TZCompiledFilter::ReadsInPlace(TZRowAccessor* Row) {
+  if (Row != FBoundTo) Bind(Row);
+  return FNodes.back().ReadsInPlace;
+}
+
+void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass) {
+  // One level per nesting level of the tree, made before any is used.
+  const std::size_t Levels = static_cast<std::size_t>(FDepth) + 1;
+  FSelections.resize(Levels);
+  if (FResults.size() < Levels || FResultsSize < Count) {
+    FResults.clear();
+    for (std::size_t Level = 0; Level < Levels; ++Level) FResults.push_back(std::make_unique<bool[]>(Count));
+    FResultsSize = Count;
+  }
+  std::vector<std::uint32_t>& Selected = FSelections[0];
+  Selected.resize(Count);
+  std::size_t Listed = 0;
+  for (std::size_t I = 0; I < Count; ++I) {
+    Selected[Listed] = static_cast<std::uint32_t>(I);
+    Listed += Pass[I] ? 1 : 0;
+  }
+  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Listed, Pass, 1);
+}
+
+// AND decides its right operand only on the rows its left one passed, OR
+// on those it failed: reading in place, skipping a read changes nothing.
+void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buffers,
+                                      const std::uint32_t* Selected, std::size_t Count, bool* Result,
+                                      std::size_t Depth) {
+  const TNode& Node = FNodes[Index];
+  if (Node.Operator == ET::ttUnknown) {
+    FLeaves[Node.Leaf].InPlace.DecideListed(Buffers, Selected, Count, Result);
+    return;
+  }
+  DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
+  if (Node.Operator == ET::ttNot) {
+    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = !Result[Selected[K]];
+    return;
+  }
+  std::vector<std::uint32_t>& Listed = FSelections[Depth];
+  bool* Right = FResults[Depth].get();
+  Listed.clear();
+  if (Node.Operator == ET::ttXor) {
+    Listed.assign(Selected, Selected + Count);
+  } else {
+    const bool Decides = Node.Operator == ET::ttAnd;
+    for (std::size_t K = 0; K < Count; ++K)
+      if (Result[Selected[K]] == Decides) Listed.push_back(Selected[K]);
+  }
+  if (Listed.empty()) return;
+  DecideSelected(Node.Right, Buffers, Listed.data(), Listed.size(), Right, Depth + 1);
+  for (const std::uint32_t I : Listed)
+    Result[I] = Node.Operator == ET::ttXor ? Result[I] != Right[I] : Right[I];
+}
+
+bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {
+  if (Row == nullptr) {
+    auto Passes = [&](const TLeaf& Leaf) {
+      return LeafPasses(Leaf, ResultSet, TResultSetReader{ResultSet, Leaf.Column});
+    };
+    return Evaluate(FNodes.size() - 1, Passes, false);
+  }
+  if (Row != FBoundTo) Bind(Row);
+  const std::uint8_t* Columns = Row->RowBuffer()->Columns;
+  auto Passes = [&](const TLeaf& Leaf) {
+    return Leaf.InPlace.Offset >= 0 ? Leaf.InPlace.Passes(Columns)
+                                    : LeafPasses(Leaf, ResultSet, TRowReader{Row, Leaf.Column});
+  };
+  return Evaluate(FNodes.size() - 1, Passes, true);
+}
+
+}  // namespace tmx

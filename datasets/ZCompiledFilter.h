@@ -1,0 +1,87 @@
+// The filters of a query dataset: the tokenizer of their text, the fields
+// of their variables, and a filter expression compiled for the rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "datasets/ZDatasetUtils.h"
+
+namespace tmx {
+
+// The tokenizer of the filters: the generic one, with numbers that have an
+// exponent ("1e-1", "2.5E+3").
+IZTokenizer* FilterTokenizer();
+
+// For each variable of the filter expression, its field or null (a
+// function's name); raises EZDatabaseError for a name the expression reads
+// as a value that is no field.
+TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression);
+// Sets the filter's variables from the fields (variable i from field i).
+void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables);
+
+// A filter expression compiled for the rows of a query dataset: comparisons
+// of a data field with a constant, and IS [NOT] NULL of a data field, joined
+// by AND, OR, XOR and NOT, read each row's values as plain values with every
+// constant converted once, where the expression would copy each value into
+// a variable and through its stack per row. Each gives the result the
+// expression gives under the decimal manager: the same conversions, decimals
+// by exact value, floats within the float tolerance, NULL before every
+// value. Other expressions are not compiled (the expression evaluates them).
+class TZCompiledFilter {
+ public:
+  // Null when the expression has another shape or another variant manager.
+  // Fields[i] is the field of variable i of Variables.
+  static std::unique_ptr<TZCompiledFilter> Compile(IZExpression& Expression, const IZVariablesList& Variables,
+                                                   const TZFieldRefs& Fields);
+  ~TZCompiledFilter();
+  TZCompiledFilter(const TZCompiledFilter&) = delete;
+  TZCompiledFilter& operator=(const TZCompiledFilter&) = delete;
+
+  // Whether the row the result set stands on passes. Row, when given, is
+  // the accessor reading that row's own buffer: values of the types it
+  // lays out in fixed slots are then read in place.
+  bool Accepts(IZResultSet* ResultSet, TZRowAccessor* Row);
+  // Forgets the accessor the slots were found in (the result set changed).
+  void Unbind();
+  // Whether every value is read in place from the buffers Row reads (so
+  // that no read can raise): DecideBuffers may then decide rows at once.
+  bool ReadsInPlace(TZRowAccessor* Row);
+  // Decides the rows of buffers Buffers[0..Count) laid out as the accessor
+  // last given to ReadsInPlace reads them: Pass[i] comes in as 1 for a row
+  // to decide (false: left out) and leaves as whether the row passes.
+  void DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass);
+
+ private:
+  struct TSlotTest;
+  struct TLeaf;
+  struct TNode;
+  TZCompiledFilter();
+  TLeaf ComparisonLeaf(TZExpressionTokenType Operator, const TField* Field, const TZVariant& Constant,
+                       bool FieldOnLeft) const;
+  // Finds the leaves' slots in the accessor's row layout.
+  void Bind(TZRowAccessor* Row);
+  bool GenericLeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet) const;
+  template <class Reader>
+  bool LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const;
+  template <class PassesLeaf>
+  bool Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const;
+  // Node Index over the rows listed in Selected: Result[i] for each listed
+  // row i.
+  void DecideSelected(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* Selected,
+                      std::size_t Count, bool* Result, std::size_t Depth);
+
+  Ref<IZVariantManager> FManager;
+  std::vector<TLeaf> FLeaves;
+  std::vector<TNode> FNodes;  // the root last
+  int FDepth = 0;             // the nesting levels of the tree
+  TZRowAccessor* FBoundTo = nullptr;
+  // Per nesting level of DecideSelected: the rows listed for a right
+  // operand and its results.
+  std::vector<std::vector<std::uint32_t>> FSelections;
+  std::vector<std::unique_ptr<bool[]>> FResults;
+  std::size_t FResultsSize = 0;
+};
+
+}  // namespace tmx

@@ -1,0 +1,226 @@
+#include "datasets/ZDecimalVariantManager.h"
+
+#include "datasets/ZColumnReaders.h"
+#include "datasets/ZDatasetUtils.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/classes/CheckedNumbers.h"
+#include "platform/classes/SysUtils.h"
+#include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcUtils.h"
+
+namespace tmx {
+
+bool DecimalOfText(std::string_view Text, std::string& Out) {
+  if (IsPlainDecimalText(Text)) {
+    Out.assign(Text);
+    return true;
+  }
+  if (PlainDecimalOf(Text, Out)) return true;
+  Out = NonFiniteDecimalText(Text);
+  return Out != "0";
+}
+
+namespace {
+
+bool IsTextKind(TZVariantType Type) {
+  return Type == vtString || Type == vtUnicodeString || Type == vtAnsiString || Type == vtUTF8String ||
+         Type == vtRawByteString;
+}
+
+}  // namespace
+
+// A floating value that carries the text it was read from.
+bool CarriesDecimalText(const TZVariant& Value) {
+  return Value.VType == vtFloat && !Value.VString.empty();
+}
+
+// ASCII text (number text) as the UTF-16 a variant's text slot holds.
+UnicodeString AsciiToU16(std::string_view Text) {
+  return UnicodeString(Text.begin(), Text.end());
+}
+
+namespace {
+
+const TZNonFiniteFloatTexts& NonFiniteWords() {
+  static const TZNonFiniteFloatTexts Words{"NaN", "Infinity", "-Infinity"};
+  return Words;
+}
+
+}  // namespace
+
+bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
+  switch (Value.VType) {
+    case vtInteger:
+      Text = std::to_string(Value.VInteger);
+      return true;
+    case vtUInteger:
+      Text = std::to_string(Value.VUInteger);
+      return true;
+    case vtFloat:
+      if (CarriesDecimalText(Value)) return DecimalOfText(U8(Value.VString), Text);
+      return DecimalOfText(FloatToSQLText(Value.VFloat, NonFiniteWords()), Text);
+    default:
+      if (!IsTextKind(Value.VType)) return false;
+      return DecimalOfText(Trim(U8(SoftVarManager()->GetAsUnicodeString(Value))), Text);
+  }
+}
+
+bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out) {
+  if (Value.VType == vtInteger) {
+    Out = Value.VInteger;
+    return true;
+  }
+  if (Value.VType == vtBoolean) {
+    Out = Value.VBoolean ? 1 : 0;
+    return true;
+  }
+  std::string Text;
+  if (!ExactDecimalTextOf(Value, Text)) return false;
+  const std::optional<std::int64_t> Integer = Int64OfDecimalText(Text);
+  if (Integer) Out = *Integer;
+  return Integer.has_value();
+}
+
+TZVariant DecimalValue(std::string_view Text) {
+  TZVariant Value = EncodeFloat(SQLStrToFloatDef(std::string(Text).c_str(), Extended(0)));
+  Value.VString = AsciiToU16(Text);
+  return Value;
+}
+
+Variant ExactVariantOf(const TZVariant& Value) {
+  if (CarriesDecimalText(Value)) return Variant(U8(Value.VString));
+  return EncodeVariant(Value);
+}
+
+std::string ColumnDecimalText(IZResultSet* ResultSet, int Column) {
+  TResultSetReader Reader{ResultSet, Column};
+  std::string Scratch;
+  return std::string(ColumnDecimalTextOf(Reader, Scratch));
+}
+
+namespace {
+
+bool IsIntegerKind(TZVariantType Type) {
+  return Type == vtInteger || Type == vtUInteger;
+}
+
+// A value whose number is exact: an integer, or a decimal with its text.
+bool IsExactNumber(const TZVariant& Value) {
+  return IsIntegerKind(Value.VType) || CarriesDecimalText(Value);
+}
+
+// Both operands as finite plain decimal text, when the decimal manager
+// reckons with them exactly: one is a decimal with its text and the other
+// an exact number too.
+bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string& Text1, std::string& Text2) {
+  return (CarriesDecimalText(Value1) || CarriesDecimalText(Value2)) && IsExactNumber(Value1) &&
+         IsExactNumber(Value2) && ExactDecimalTextOf(Value1, Text1) && IsPlainDecimalText(Text1) &&
+         ExactDecimalTextOf(Value2, Text2) && IsPlainDecimalText(Text2);
+}
+
+}  // namespace
+
+std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
+  // A floating value without its text (a float field's, a computed one)
+  // keeps the float comparison and its tolerance.
+  auto Exact = [](const TZVariant& V) { return V.VType != vtFloat || CarriesDecimalText(V); };
+  if ((CarriesDecimalText(Value1) || CarriesDecimalText(Value2)) && Exact(Value1) && Exact(Value2)) {
+    std::string Text1, Text2;
+    if (ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2))
+      return CompareDecimalText(Text1, Text2);
+  }
+  // An exact number and a text: by value when the text is a number; a text
+  // that is no number orders after every number, whichever the operator
+  // (it was read as 0, and "b = 'abc'" kept the rows holding 0).
+  const bool Text1 = IsTextKind(Value1.VType), Text2 = IsTextKind(Value2.VType);
+  if ((IsExactNumber(Value1) && Text2) || (Text1 && IsExactNumber(Value2))) {
+    std::string Number1, Number2;
+    const bool Read1 = ExactDecimalTextOf(Value1, Number1), Read2 = ExactDecimalTextOf(Value2, Number2);
+    if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
+    return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
+  }
+  if (Value1.VType == vtFloat && Value2.VType != vtNull)
+    return CompareFilterFloats(Value1.VFloat, GetAsFloat(Value2));
+  return TZSoftVariantManager::Compare(Value1, Value2);
+}
+
+namespace {
+
+using TDecimalOperation = std::string (*)(std::string_view, std::string_view);
+using TIntegerOverflow = bool (*)(std::int64_t, std::int64_t);
+
+bool AddOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_add_overflow_p(A, B, A);
+}
+bool SubOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_sub_overflow_p(A, B, A);
+}
+bool MulOverflows(std::int64_t A, std::int64_t B) {
+  return __builtin_mul_overflow_p(A, B, A);
+}
+
+// The exact result of a sum, difference or product with a decimal operand,
+// or of two integers whose result leaves the 64 bits; false for the others.
+bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOperation Decimal,
+                 TIntegerOverflow Overflows, TZVariant& Result) {
+  std::string Text1, Text2;
+  if (!ExactOperands(Value1, Value2, Text1, Text2)) {
+    if (Value1.VType != vtInteger || Value2.VType != vtInteger || !Overflows(Value1.VInteger, Value2.VInteger))
+      return false;
+    Text1 = std::to_string(Value1.VInteger);
+    Text2 = std::to_string(Value2.VInteger);
+  }
+  Result = DecimalValue(Decimal(Text1, Text2));
+  return true;
+}
+
+}  // namespace
+
+TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpAdd(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpSub(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
+  TZVariant Result;
+  if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
+  return TZSoftVariantManager::OpMul(Value1, Value2);
+}
+
+TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
+  std::string Text1, Text2, Quotient;
+  if (!ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
+  return DecimalValue(Quotient);
+}
+
+// "-amount" keeps the decimal's exact value; the negation of the smallest
+// 64-bit integer goes on as a decimal, as a sum past 64 bits does.
+TZVariant TZDecimalVariantManager::OpNegative(const TZVariant& Value) const {
+  if (Value.VType == vtInteger && Value.VInteger == std::numeric_limits<std::int64_t>::min())
+    return DecimalValue(SubtractDecimalText("0", std::to_string(Value.VInteger)));
+  TZVariant Result = TZSoftVariantManager::OpNegative(Value);
+  if (!CarriesDecimalText(Value)) return Result;
+  const UnicodeString& Text = Value.VString;
+  if (!Text.empty() && (Text[0] == u'-' || Text[0] == u'+'))
+    Result.VString = Text[0] == u'-' ? Text.substr(1) : u"-" + Text.substr(1);
+  else
+    Result.VString = u"-" + Text;
+  return Result;
+}
+
+}  // namespace tmx

@@ -1,0 +1,93 @@
+// The exact values of decimals in the dataset components: a number as its
+// exact decimal text, the checked narrowing to a 64-bit integer, and the
+// variant manager of the filters, which reckons with decimals exactly.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/classes/Variant.h"
+#include "platform/dataset/Fields.h"
+#include "src/core/ZVariant.h"
+#include "src/core/ZVariantManager.h"
+#include "src/dbc/ZDbcIntfs.h"
+
+namespace tmx {
+
+// The exact value of a number as decimal text: plain digits ("-12.50"), or
+// "NaN", "Infinity", "-Infinity". Integers give their digits, a floating
+// value carrying the text it was read from (a decimal column's value in a
+// filter, a number written in the filter text) that text, any other floating
+// value its shortest text, and text that is a number its digits. False for
+// anything else (a text that is no number, a date, bytes).
+bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text);
+
+// The one checked conversion of a key or constant compared with an integer
+// column: the exact 64-bit integer Value holds (an integer; a number without
+// fraction, "7", "-7.00", "1e3", 2.0; a boolean as 0 or 1). False for
+// anything else: a fraction, text that is no number ("abc", "12abc", ""),
+// a value beyond the 64-bit range, NaN. Never a truncation or a 0 for text.
+// The variant's exact decimal text goes through the library's one checked
+// narrowing (Int64OfDecimalText, platform/classes/CheckedNumbers.h).
+bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out);
+
+// A value as the platform's variant, a decimal that carries its text as that
+// exact text (every digit, where a double would keep 17).
+Variant ExactVariantOf(const TZVariant& Value);
+
+// The fields whose records keep a decimal's exact text.
+inline bool IsDecimalField(const TField* Field) {
+  return Field->DataType() == ftExtended || Field->DataType() == ftFMTBcd;
+}
+// A decimal field's exact text on the current row of the result set
+// (empty when the column is null).
+std::string ColumnDecimalText(IZResultSet* ResultSet, int Column);
+
+// Number text as the exact decimal text CompareDecimalText orders.
+bool DecimalOfText(std::string_view Text, std::string& Out);
+// A floating value that carries the text it was read from.
+bool CarriesDecimalText(const TZVariant& Value);
+// ASCII text (number text) as the UTF-16 a variant's text slot holds.
+UnicodeString AsciiToU16(std::string_view Text);
+// A decimal's value that carries its exact text, as filters and searches
+// compare it.
+TZVariant DecimalValue(std::string_view Text);
+
+// Two floats as the dataset's filters and searches compare them: equal
+// within the float tolerance or when they are the same double (a column's
+// double and the longer text it is printed as: 1e23 and the double nearest
+// it); NaN equals NaN and orders after every number, infinities included,
+// as PostgreSQL orders it.
+inline std::int32_t CompareFilterFloats(Extended Value1, Extended Value2) {
+  const bool Nan1 = std::isnan(Value1), Nan2 = std::isnan(Value2);
+  if (Nan1 || Nan2) return Nan1 == Nan2 ? 0 : (Nan1 ? 1 : -1);
+  if (Value1 == Value2) return 0;
+  const double Double1 = static_cast<double>(Value1), Double2 = static_cast<double>(Value2);
+  if (std::isfinite(Double1) && Double1 == Double2) return 0;
+  return CompareFloatValues(Value1, Value2);
+}
+
+// The variant manager of the dataset's filters: two numbers of which one is
+// a decimal (a floating value that carries its text) compare by their exact
+// values, so that decimals differing in the last of 38 digits differ; every
+// other comparison, the float tolerance of float fields among them, is the
+// process-wide manager's.
+//
+// Arithmetic with a decimal is exact: +, - and * keep every digit, / gives
+// the quotient rounded half away from zero to DecimalQuotientPlaces (30)
+// digits after the point; integers that would overflow 64 bits go on as
+// decimals. A text compared with an exact number is compared by value when
+// it is a number, and orders after every number when it is not.
+class TZDecimalVariantManager : public TZSoftVariantManager {
+ public:
+  std::int32_t Compare(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpAdd(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpSub(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpMul(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpDiv(const TZVariant& Value1, const TZVariant& Value2) const override;
+  TZVariant OpNegative(const TZVariant& Value) const override;
+};
+
+}  // namespace tmx

@@ -1,0 +1,1223 @@
+// A differential test of the query dataset against the server's own SQL.
+// For each column type a seeded generator fills a table with edge and random
+// values and draws operations on it: filters, sort, Locate, Lookup, both
+// kinds of master/detail link, reads through every accessor and writes
+// posted and read back. Each answer is asked of the server (its WHERE, its
+// ORDER BY, the text of the value) and the dataset must give the same, or
+// raise where the server holds no value the accessor's type can carry.
+//
+// Rules where SQL and the dataset differ by design (stated here, asked of
+// the server accordingly):
+// - A comparison with NULL in a filter: SQL's answer is unknown; every
+//   comparison the generator writes is guarded by "c IS NOT NULL AND".
+// - Sort: a NULL is below every value (first ascending, last descending);
+//   ties are broken by the primary key on both sides.
+// - Text compares by its bytes, trailing blanks included (the tables' text
+//   columns use the binary collation without padding).
+// - Master/detail: a master row whose value is NULL is left out (SQL's join
+//   selects nothing for it).
+// - A literal or key compared with a single column is read as a single.
+// - An integer column takes no fraction: writing one raises.
+// - A narrowing (AsInteger, AsLargeInt, AsCurrency) gives the exact value or
+//   raises; currency rounds past four places, half away from zero. AsFloat
+//   gives the double nearest the value. A moment outside years 1-9999 raises
+//   on read. A write the server refuses must raise; a write the server
+//   accepts only by narrowing the value may raise instead.
+//
+// TMX_DIFF_SEED=<n> replays a run (the seed of each run is printed);
+// TMX_DIFF_CASES=<n> sets the number of cases per type.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "platform/dataset/DataLinks.h"
+#include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/DifferentialValues.h"
+#include "tests/datasets/QueryRows.h"
+
+namespace tmx::test {
+
+namespace diff {
+
+enum class TFamily { Int, UInt, Decimal, Float, Single, Money, Date, Time, Timestamp, Text, Bool };
+
+inline bool IsNumeric(TFamily F) {
+  return F == TFamily::Int || F == TFamily::UInt || F == TFamily::Decimal || F == TFamily::Float ||
+         F == TFamily::Single || F == TFamily::Money;
+}
+inline bool IsTemporal(TFamily F) { return F == TFamily::Date || F == TFamily::Time || F == TFamily::Timestamp; }
+
+// One column type of one server: its DDL, its family, the literals that
+// probe its edges and a generator of random literals.
+struct TColumnType {
+  std::string Name;
+  std::string Sql;
+  TFamily Family;
+  int Scale = 0;  // places of a decimal
+  std::vector<std::string> Edges;
+  std::function<std::string(std::mt19937_64&)> Random;
+};
+
+using TRng = std::mt19937_64;
+
+inline std::uint64_t Pick(TRng& R, std::uint64_t N) { return N == 0 ? 0 : R() % N; }
+inline bool Chance(TRng& R, int Percent) { return static_cast<int>(R() % 100) < Percent; }
+template <class T>
+const T& PickOf(TRng& R, const std::vector<T>& Items) {
+  return Items[Pick(R, Items.size())];
+}
+
+// Random digits, the first not zero.
+inline std::string RandomDigits(TRng& R, int Count) {
+  std::string Out;
+  for (int I = 0; I < Count; ++I) Out += static_cast<char>('0' + (I == 0 ? 1 + Pick(R, 9) : Pick(R, 10)));
+  return Out;
+}
+
+// A random decimal of up to IntDigits integer digits and Places places.
+inline std::string RandomDecimal(TRng& R, int IntDigits, int Places) {
+  std::string Out = Chance(R, 40) ? "-" : "";
+  const int Whole = static_cast<int>(Pick(R, static_cast<std::uint64_t>(IntDigits) + 1));
+  Out += Whole == 0 ? "0" : RandomDigits(R, Whole);
+  if (Places > 0) {
+    const int Frac = 1 + static_cast<int>(Pick(R, static_cast<std::uint64_t>(Places)));
+    Out += ".";
+    for (int I = 0; I < Frac; ++I) Out += static_cast<char>('0' + Pick(R, 10));
+  }
+  return Out;
+}
+
+inline std::string RandomDouble(TRng& R) {
+  switch (Pick(R, 4)) {
+    case 0: return ShortestText(std::ldexp(static_cast<double>(R() >> 11) / 9007199254740992.0,
+                                           static_cast<int>(Pick(R, 2098)) - 1074) * (Chance(R, 50) ? -1 : 1));
+    case 1: return RandomDecimal(R, 6, 6);
+    case 2: return RandomDecimal(R, 17, 3);
+    default: {
+      double D;
+      const std::uint64_t Bits = R();
+      std::memcpy(&D, &Bits, sizeof D);
+      return std::isfinite(D) ? ShortestText(D) : "0.5";
+    }
+  }
+}
+
+inline std::string Quoted(const std::string& Text) {
+  std::string Out = "'";
+  for (char C : Text) Out += C == '\'' ? std::string("''") : std::string(1, C);
+  return Out + "'";
+}
+
+}  // namespace diff
+
+// What differs between servers: the types, the SQL of a value's text, a
+// moment's day count, a column's order and the cast of arithmetic.
+struct TDiffDialect {
+  virtual ~TDiffDialect() = default;
+  virtual std::vector<diff::TColumnType> Types() const = 0;
+  // SQL giving the exact text of column C (numbers in C's syntax).
+  virtual std::string TextOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // SQL giving the days from 1899-12-30 to a moment, a fraction for the time.
+  virtual std::string DaysOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // C in ORDER BY with a NULL below every value.
+  virtual std::string OrderOf(const std::string& C, bool Descending) const = 0;
+  // C as an exact number inside arithmetic and comparisons.
+  virtual std::string ExactOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // A number literal inside arithmetic, exact where the column is.
+  virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
+  // SQL rounding a number literal to a single.
+  virtual std::string SingleOf(const std::string& Literal) const = 0;
+};
+
+template <class ServerTest>
+class DifferentialTest : public ServerTest {
+ protected:
+  using TColumnType = diff::TColumnType;
+  using TFamily = diff::TFamily;
+  using TRng = diff::TRng;
+
+  virtual std::string Protocol() const = 0;
+  virtual const TDiffDialect& Dialect() const = 0;
+
+  static constexpr int kRows = 24;
+  static constexpr const char* kColumns[] = {"c1", "c2", "c3", "c4"};
+
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (this->HasFatalFailure()) return;
+    BaseTable = "ds_diff_" + std::to_string(::getpid());
+    Connection = std::make_unique<TZConnection>();
+    ConfigureServerConnection(*Connection, this->Server, Protocol());
+    Connection->Connect();
+    const char* Seed = std::getenv("TMX_DIFF_SEED");
+    RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
+    const char* Cases = std::getenv("TMX_DIFF_CASES");
+    CaseCount = Cases != nullptr ? std::atoi(Cases) : 60;
+    std::printf("differential: TMX_DIFF_SEED=%llu TMX_DIFF_CASES=%d\n", static_cast<unsigned long long>(RunSeed),
+                CaseCount);
+  }
+  void TearDown() override {
+    DropAll();
+    Connection.reset();
+    ServerTest::TearDown();
+  }
+  void DropAll() {
+    if (Table.empty()) return;
+    try {
+      DropTables(Connection.get(), {Table, Table + "_d", Table + "_p", Table + "_w"});
+    } catch (...) {
+    }
+  }
+
+  // ----- the server's side -----
+
+  // Rows of SQL as text (nullopt: NULL), or the server's error.
+  struct TServerAnswer {
+    std::vector<std::vector<std::optional<std::string>>> Rows;
+    std::string Error;
+  };
+  TServerAnswer Ask(const std::string& SQL) {
+    TServerAnswer A;
+    try {
+      Ref<IZStatement> S = Connection->DbcConnection()->CreateStatement();
+      Ref<IZResultSet> RS = S->ExecuteQuery(U16(SQL));
+      const int Columns = RS->GetMetaData()->GetColumnCount();
+      while (RS->Next()) {
+        std::vector<std::optional<std::string>> Row;
+        for (int I = 1; I <= Columns; ++I)
+          Row.push_back(RS->IsNull(I) ? std::nullopt : std::optional<std::string>(U8(RS->GetString(I))));
+        A.Rows.push_back(std::move(Row));
+      }
+      RS->Close();
+      S->Close();
+    } catch (const std::exception& E) {
+      A.Error = E.what();
+      if (A.Error.empty()) A.Error = "error";
+    }
+    return A;
+  }
+  std::vector<int> AskIds(const std::string& SQL, std::string* Error = nullptr) {
+    TServerAnswer A = Ask(SQL);
+    if (Error != nullptr) *Error = A.Error;
+    std::vector<int> Out;
+    for (const auto& Row : A.Rows) Out.push_back(std::atoi(Row[0]->c_str()));
+    return Out;
+  }
+  bool Exec(const std::string& SQL, std::string* Error = nullptr) {
+    try {
+      Connection->ExecuteDirect(SQL);
+      return true;
+    } catch (const std::exception& E) {
+      if (Error != nullptr) *Error = E.what();
+      return false;
+    }
+  }
+
+  // Server texts of the table: per row id, per column (0 = c1).
+  struct TRowTexts {
+    int Id;
+    std::vector<std::optional<std::string>> Text;
+    std::vector<std::optional<std::string>> Days;  // temporal columns only
+  };
+  std::vector<TRowTexts> ServerTable(const std::string& Name, const std::string& Where = "") {
+    std::string Select = "SELECT id";
+    for (const char* C : kColumns) Select += ", " + Dialect().TextOf(Type, C);
+    if (diff::IsTemporal(Type.Family))
+      for (const char* C : kColumns) Select += ", " + Dialect().DaysOf(Type, C);
+    TServerAnswer A = Ask(Select + " FROM " + Name + (Where.empty() ? "" : " WHERE " + Where) + " ORDER BY id");
+    EXPECT_EQ(A.Error, "") << Select;
+    std::vector<TRowTexts> Out;
+    for (const auto& Row : A.Rows) {
+      TRowTexts R{std::atoi(Row[0]->c_str()), {}, {}};
+      for (int I = 1; I <= 4; ++I) R.Text.push_back(Row[static_cast<std::size_t>(I)]);
+      if (diff::IsTemporal(Type.Family))
+        for (int I = 5; I <= 8; ++I) R.Days.push_back(Row[static_cast<std::size_t>(I)]);
+      Out.push_back(std::move(R));
+    }
+    return Out;
+  }
+
+  // ----- the tables -----
+
+  // The pool of values the server accepted for the type, as it prints them
+  // (and the literal each came from).
+  std::vector<std::string> PoolLiterals;
+
+  void CreateTables(TRng& R) {
+    DropAll();
+    const std::string Columns = " (id INT NOT NULL PRIMARY KEY, c1 " + Type.Sql + ", c2 " + Type.Sql + ", c3 " +
+                                Type.Sql + ", c4 " + Type.Sql + ")";
+    ASSERT_TRUE(Exec("CREATE TABLE " + Table + Columns));
+    ASSERT_TRUE(Exec("CREATE TABLE " + Table + "_d" + Columns));
+    ASSERT_TRUE(Exec("CREATE TABLE " + Table + "_p (id INT NOT NULL PRIMARY KEY, v " + Type.Sql + ")"));
+    ASSERT_TRUE(Exec("CREATE TABLE " + Table + "_w (id INT NOT NULL PRIMARY KEY, v " + Type.Sql + ")"));
+    std::vector<std::string> Candidates = Type.Edges;
+    for (int I = 0; I < 14; ++I) Candidates.push_back(Type.Random(R));
+    PoolLiterals.clear();
+    for (const std::string& Literal : Candidates)
+      if (Exec("INSERT INTO " + Table + "_p VALUES (" + std::to_string(PoolLiterals.size() + 1) + ", " + Literal +
+               ")"))
+        PoolLiterals.push_back(Literal);
+    ASSERT_FALSE(PoolLiterals.empty()) << Type.Name;
+    for (int Id = 1; Id <= kRows; ++Id) {
+      std::string Values = std::to_string(Id);
+      for (int C = 0; C < 4; ++C) {
+        if (diff::Chance(R, 12)) {
+          Values += ", NULL";
+          continue;
+        }
+        Values += ", (SELECT v FROM " + Table + "_p WHERE id = " +
+                  std::to_string(1 + diff::Pick(R, PoolLiterals.size())) + ")";
+      }
+      ASSERT_TRUE(Exec("INSERT INTO " + Table + " VALUES (" + Values + ")"));
+    }
+    ASSERT_TRUE(Exec("INSERT INTO " + Table + "_d SELECT * FROM " + Table));
+    ASSERT_TRUE(Exec("INSERT INTO " + Table + "_w VALUES (1, NULL)"));
+  }
+
+  // The pool's values as the server prints them.
+  std::vector<std::string> PoolTexts() {
+    TServerAnswer A = Ask("SELECT " + Dialect().TextOf(Type, "v") + " FROM " + Table + "_p ORDER BY id");
+    std::vector<std::string> Out;
+    for (const auto& Row : A.Rows)
+      if (Row[0]) Out.push_back(*Row[0]);
+    return Out;
+  }
+
+  // ----- the dataset's side -----
+
+  std::unique_ptr<TZQuery> OpenQuery(const std::string& Name, bool DeclareFloats = false) {
+    auto Q = std::make_unique<TZQuery>();
+    Q->SetConnection(Connection.get());
+    Q->SQL().SetText("SELECT * FROM " + Name + " ORDER BY id");
+    if (DeclareFloats) {
+      // A caller's own fields: a float field for each number column.
+      Q->Open();
+      Q->Close();
+      for (int I = 0; I < Q->FieldDefs().Count(); ++I) {
+        if (Q->FieldDefs()[I].Name() == "id") {
+          Q->FieldDefs()[I].CreateField(Q.get(), Q.get());
+          continue;
+        }
+        auto* F = new TFloatField(Q.get());
+        F->SetFieldName(Q->FieldDefs()[I].Name());
+        F->SetDataSet(Q.get());
+      }
+    }
+    Q->Open();
+    return Q;
+  }
+
+  // ----- reporting -----
+
+  std::vector<std::string> Disagreements;
+  std::string CaseTag;
+  void Disagree(const std::string& What) {
+    const std::string Line = CaseTag + ": " + What;
+    if (Disagreements.size() < 20000) Disagreements.push_back(Line);
+  }
+
+  static std::string Show(const std::vector<int>& Ids) {
+    std::string Out = "{";
+    for (std::size_t I = 0; I < Ids.size(); ++I) Out += (I ? "," : "") + std::to_string(Ids[I]);
+    return Out + "}";
+  }
+
+  // ----- filters -----
+
+  // An expression rendered twice: as the filter's text and as SQL.
+  struct TExpr {
+    std::string Filter, Sql;
+    std::set<std::string> Columns;
+  };
+
+  // A literal for the type, in one of its written forms.
+  TExpr Literal(TRng& R, const std::vector<std::string>& Pool, bool Operand) {
+    const TFamily F = Type.Family;
+    if (F == TFamily::Text) {
+      const std::string S = diff::Chance(R, 60) && !Pool.empty() ? diff::PickOf(R, Pool) : RandomText(R);
+      return {diff::Quoted(S), diff::Quoted(S), {}};
+    }
+    if (F == TFamily::Bool) {
+      const bool B = diff::Chance(R, 50);
+      return {B ? "TRUE" : "FALSE", B ? "TRUE" : "FALSE", {}};
+    }
+    if (diff::IsTemporal(F)) {
+      const std::string S = diff::PickOf(R, Pool);
+      // README: a moment literal in a filter holds years 1 to 9999.
+      if (OutsideYears(S)) return Column(R);
+      return {diff::Quoted(S), diff::Quoted(S), {}};
+    }
+    std::string Text;
+    switch (diff::Pick(R, 5)) {
+      case 0: Text = std::to_string(static_cast<int>(diff::Pick(R, 201)) - 100); break;
+      case 1: Text = diff::RandomDecimal(R, 4, 3); break;
+      case 2: Text = Near(R, Pool.empty() ? "1" : diff::PickOf(R, Pool)); break;
+      default: Text = Pool.empty() ? "1" : diff::PickOf(R, Pool);
+    }
+    const auto D = diff::ParseDecimal(Text);
+    if (!D) return {"0", "0", {}};  // NaN or an infinity: no literal for it
+    const std::string Plain = diff::PlainText(*D);
+    // README: an integer written in the filter must fit 64 bits; a wider
+    // one is written with a point.
+    if (D->Exponent >= 0 && !diff::Int64Of(*D, false)) Text = Plain + ".0";
+    switch (diff::Pick(R, 4)) {
+      case 0: return {diff::ExponentText(*D), Plain, {}};
+      // Text compares with a number by value; it takes no part in
+      // arithmetic.
+      case 1:
+        if (Operand) return {diff::Quoted(Text), Plain, {}};
+        return {Text, Plain, {}};
+      default: return {Text, Plain, {}};
+    }
+  }
+
+  // A number a little off Text: a digit far past its last place.
+  static std::string Near(TRng& R, const std::string& Text) {
+    const auto D = diff::ParseDecimal(Text);
+    if (!D) return Text;
+    const std::string Plain = diff::PlainText(*D);
+    const std::string Tail = std::string(1 + diff::Pick(R, 12), '0') + "1";
+    return Plain + (Plain.find('.') == std::string::npos ? "." : "") + Tail;
+  }
+
+  TExpr Column(TRng& R) {
+    const std::string C = kColumns[diff::Pick(R, 4)];
+    return {C, Dialect().ExactOf(Type, C), {C}};
+  }
+
+  // A numeric term: a column, a literal, a negation or arithmetic (Operand:
+  // the term is a comparison's operand).
+  TExpr Term(TRng& R, const std::vector<std::string>& Pool, int Depth, bool Operand) {
+    const bool Arithmetic = diff::IsNumeric(Type.Family);
+    const std::uint64_t Kind = Arithmetic && Depth > 0 ? diff::Pick(R, 5) : diff::Pick(R, 2);
+    if (Kind == 0) return Column(R);
+    if (Kind == 1) {
+      TExpr L = Literal(R, Pool, Operand);
+      if (!Operand && diff::IsNumeric(Type.Family)) L.Sql = Dialect().ExactLiteral(Type, L.Sql);
+      return L;
+    }
+    if (Kind == 2) {
+      TExpr A = Column(R);
+      return {"-" + A.Filter, "-(" + A.Sql + ")", A.Columns};
+    }
+    TExpr A = Term(R, Pool, Depth - 1, false);
+    // Division of integers is left out: the servers differ (PostgreSQL
+    // truncates, MariaDB keeps places), so neither answers for the dataset.
+    // README: a decimal of no places divides as an integer does, so it is
+    // left out too.
+    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt &&
+                         !(Type.Family == TFamily::Decimal && Type.Scale == 0);
+    const char* Ops[] = {"+", "-", "*", "/"};
+    const std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
+    TExpr B;
+    if (Op == "/") {
+      const std::string Divisor = std::to_string(1 + diff::Pick(R, 9));
+      B = {Divisor, Divisor, {}};
+    } else {
+      B = Term(R, Pool, Depth - 1, false);
+    }
+    TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")", "(" + A.Sql + " " + Op + " " + B.Sql + ")",
+              A.Columns};
+    Out.Columns.insert(B.Columns.begin(), B.Columns.end());
+    return Out;
+  }
+
+  TExpr Atom(TRng& R, const std::vector<std::string>& Pool) {
+    if (diff::Chance(R, 15)) {
+      const std::string C = kColumns[diff::Pick(R, 4)];
+      const std::string Is = diff::Chance(R, 50) ? " IS NULL" : " IS NOT NULL";
+      return {C + Is, C + Is, {C}};
+    }
+    const char* Ops[] = {"=", "<>", "<", ">", "<=", ">="};
+    const std::string Op = Ops[diff::Pick(R, 6)];
+    TExpr A = Term(R, Pool, 2, true), B = Term(R, Pool, 1, true);
+    if (A.Columns.empty() && B.Columns.empty()) A = Column(R);
+    // README: an integer on the left of a comparison compares as an integer;
+    // with a float column the literal is written on the right.
+    if ((Type.Family == TFamily::Float || Type.Family == TFamily::Single) && A.Columns.empty() &&
+        A.Filter.find_first_of(".eE'") == std::string::npos) {
+      std::swap(A, B);
+      static const std::map<std::string, std::string> Mirror = {{"=", "="}, {"<>", "<>"}, {"<", ">"},
+                                                                {">", "<"}, {"<=", ">="}, {">=", "<="}};
+      return Compare(A, Mirror.at(Op), B);
+    }
+    return Compare(A, Op, B);
+  }
+  TExpr Compare(TExpr A, const std::string& Op, TExpr B) {
+    // A literal compared with a single column is read at the column's
+    // precision.
+    if (Type.Family == TFamily::Single) {
+      const auto Bare = [](const TExpr& E) { return E.Columns.size() == 1 && E.Filter == *E.Columns.begin(); };
+      const auto Constant = [](const TExpr& E) { return E.Columns.empty(); };
+      if (Bare(A) && Constant(B)) B.Sql = Dialect().SingleOf(B.Sql);
+      if (Bare(B) && Constant(A)) A.Sql = Dialect().SingleOf(A.Sql);
+    }
+    std::string Guard;
+    std::set<std::string> Columns = A.Columns;
+    Columns.insert(B.Columns.begin(), B.Columns.end());
+    for (const std::string& C : Columns) Guard += C + " IS NOT NULL AND ";
+    return {"(" + Guard + A.Filter + " " + Op + " " + B.Filter + ")",
+            "(" + Guard + A.Sql + " " + Op + " " + B.Sql + ")", Columns};
+  }
+
+  TExpr Condition(TRng& R, const std::vector<std::string>& Pool, int Depth) {
+    if (Depth == 0 || diff::Chance(R, 50)) return Atom(R, Pool);
+    TExpr A = Condition(R, Pool, Depth - 1), B = Condition(R, Pool, Depth - 1);
+    const std::string Op = diff::Chance(R, 50) ? " AND " : " OR ";
+    return {"(" + A.Filter + Op + B.Filter + ")", "(" + A.Sql + Op + B.Sql + ")", {}};
+  }
+
+  std::string RandomText(TRng& R) {
+    static const std::vector<std::string> Pieces = {"a", "b", "A", "B", "z", "Z", "0", "9", " ", "'", "_", "%",
+                                                    "é", "É", "ß", "ü", "ä", "日", "~", "-", "ab", "Ab", "aB"};
+    std::string Out;
+    const std::uint64_t N = diff::Pick(R, 6);
+    for (std::uint64_t I = 0; I < N; ++I) Out += diff::PickOf(R, Pieces);
+    return Out;
+  }
+
+  void FilterCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool) {
+    const TExpr E = Condition(R, Pool, 2);
+    CaseTag += " filter [" + E.Filter + "]";
+    std::string ServerError;
+    const std::vector<int> Expected = AskIds("SELECT id FROM " + Table + " WHERE " + E.Sql + " ORDER BY id",
+                                             &ServerError);
+    std::vector<int> Got;
+    std::string Raised;
+    try {
+      Got = FilteredIds(Q, E.Filter);
+    } catch (const std::exception& Ex) {
+      Raised = Ex.what();
+      Q.SetFiltered(false);
+    }
+    if (!ServerError.empty()) {
+      // README: float arithmetic in a filter goes on to the infinities where
+      // the servers refuse the overflow.
+      const bool FloatOverflow = Type.Family == TFamily::Float || Type.Family == TFamily::Single;
+      if (Raised.empty() && !FloatOverflow)
+        Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
+      return;
+    }
+    if (!Raised.empty()) return Disagree("server keeps " + Show(Expected) + ", dataset raises: " + Raised);
+    if (Got != Expected) Disagree("server keeps " + Show(Expected) + ", dataset keeps " + Show(Got));
+  }
+
+  // ----- sort -----
+
+  void SortCase(TZQuery& Q, TRng& R) {
+    std::vector<std::string> Keys(kColumns, kColumns + 4);
+    std::shuffle(Keys.begin(), Keys.end(), R);
+    Keys.resize(1 + diff::Pick(R, 4));
+    std::string Spec, Order;
+    for (const std::string& K : Keys) {
+      const bool Desc = diff::Chance(R, 50);
+      Spec += K + (Desc ? " DESC" : diff::Chance(R, 30) ? " ASC" : "") + ", ";
+      Order += Dialect().OrderOf(K, Desc) + ", ";
+    }
+    Spec += "id";
+    Order += "id";
+    CaseTag += " sort [" + Spec + "]";
+    const std::vector<int> Expected = AskIds("SELECT id FROM " + Table + " ORDER BY " + Order);
+    std::vector<int> Got;
+    try {
+      Q.SetSortedFields(Spec);
+      Got = Ids(Q);
+      Q.SetSortedFields("");
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("dataset raises: ") + Ex.what());
+    }
+    if (Got != Expected) Disagree("server orders " + Show(Expected) + ", dataset " + Show(Got));
+  }
+
+  // ----- Locate and Lookup -----
+
+  // A key for the type: a value the server prints, a random literal or NULL,
+  // as text or in the variant kind of the column's family.
+  struct TKey {
+    Variant Value;
+    std::string Sql;  // the SQL the column must equal; empty for NULL
+    std::string Shown;
+  };
+  TKey Key(TRng& R, const std::vector<std::string>& Pool) {
+    if (diff::Chance(R, 6)) return {Variant::Null(), "", "NULL"};
+    const TFamily F = Type.Family;
+    if (F == TFamily::Text || diff::IsTemporal(F) || F == TFamily::Bool) {
+      const std::string S = F == TFamily::Text && diff::Chance(R, 30) ? RandomText(R) : diff::PickOf(R, Pool);
+      if (F == TFamily::Bool) return {Variant(S == "t" || S == "1" || S == "true"), diff::Quoted(S), S};
+      return {Variant(S), diff::Quoted(S), "'" + S + "'"};
+    }
+    const std::uint64_t Form = diff::Pick(R, 10);
+    const std::string Text = Form < 6   ? diff::PickOf(R, Pool)
+                             : Form < 8 ? Near(R, diff::PickOf(R, Pool))
+                                        : diff::RandomDecimal(R, 3, 7);
+    const auto D = diff::ParseDecimal(Text);
+    if (!D) {  // NaN, an infinity: only as a double
+      const double V = *diff::DoubleOf(Text);
+      // README: Locate and links take no infinity as a key.
+      if (std::isinf(V)) return {Variant::Null(), "", "NULL"};
+      return {Variant(V), "CAST(" + diff::Quoted(Text) + " AS " + FloatCast() + ")", "double " + Text};
+    }
+    const std::string Plain = diff::PlainText(*D);
+    switch (diff::Pick(R, 3)) {
+      case 0: {
+        const double V = std::strtod(Text.c_str(), nullptr);
+        return {Variant(V), diff::ShortestText(V), "double " + diff::ShortestText(V)};
+      }
+      case 1:
+        if (D->Exponent >= 0) {
+          if (auto I = diff::Int64Of(*D, false)) return {Variant(static_cast<long long>(*I)), Plain, "int64 " + Plain};
+          if (diff::IsIntegerWithin(*D, "0", "18446744073709551615"))
+            return {Variant(std::strtoull(Plain.c_str(), nullptr, 10)), Plain, "uint64 " + Plain};
+        }
+        [[fallthrough]];
+      default: return {Variant(Text), Plain, "text '" + Text + "'"};
+    }
+  }
+  virtual std::string FloatCast() const { return "DOUBLE PRECISION"; }
+
+  // The SQL of "column equals key" under the options.
+  std::string Matches(const std::string& C, const TKey& K, bool CaseInsensitive, bool Partial) {
+    if (K.Sql.empty()) return C + " IS NULL";
+    if (Type.Family == TFamily::Text) {
+      std::string Column = C, Value = K.Sql;
+      if (CaseInsensitive) {
+        Column = "LOWER(" + C + ")";
+        Value = "LOWER(" + K.Sql + ")";
+      }
+      if (Partial) return Column + " LIKE " + Value.substr(0, Value.size() - (CaseInsensitive ? 2 : 1)) + "%'" +
+                          (CaseInsensitive ? ")" : "");
+      return Column + " = " + Value;
+    }
+    if (diff::IsNumeric(Type.Family) && Type.Family != TFamily::Float && Type.Family != TFamily::Single)
+      return Dialect().ExactOf(Type, C) + " = " + K.Sql;
+    // A key of a single column is read at the column's precision.
+    if (Type.Family == TFamily::Single) return C + " = " + Dialect().SingleOf(K.Sql);
+    return C + " = " + K.Sql;
+  }
+
+  void LocateCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool, bool Lookup) {
+    const int Fields = diff::Chance(R, 25) ? 2 : 1;
+    std::vector<std::string> Names;
+    std::vector<TKey> Keys;
+    std::string Where = "1 = 1";
+    const bool Text = Type.Family == TFamily::Text;
+    const bool CaseInsensitive = !Lookup && Text && diff::Chance(R, 30);
+    // A partial key of text without the pattern characters.
+    bool Partial = !Lookup && Text && diff::Chance(R, 30);
+    std::string Shown;
+    for (int I = 0; I < Fields; ++I) {
+      std::string C = kColumns[diff::Pick(R, 4)];
+      while (std::find(Names.begin(), Names.end(), C) != Names.end()) C = kColumns[diff::Pick(R, 4)];
+      TKey K = Key(R, Pool);
+      if (Partial && (K.Sql.empty() || K.Sql.find_first_of("%_") != std::string::npos)) Partial = false;
+      Names.push_back(C);
+      Keys.push_back(K);
+      Shown += (I ? "; " : "") + C + " = " + K.Shown;
+    }
+    for (int I = 0; I < Fields; ++I) Where += " AND " + Matches(Names[I], Keys[I], CaseInsensitive, Partial);
+    std::string FieldList = Names[0];
+    Variant KeyValue = Keys[0].Value;
+    if (Fields == 2) {
+      FieldList += ";" + Names[1];
+      KeyValue = Variant::FromArray({Keys[0].Value, Keys[1].Value});
+    }
+    TLocateOptions Options = 0;
+    if (CaseInsensitive) Options |= 1u << loCaseInsensitive;
+    if (Partial) Options |= 1u << loPartialKey;
+    CaseTag += std::string(Lookup ? " lookup" : " locate") + " [" + Shown + "]" +
+               (CaseInsensitive ? " case-insensitive" : "") + (Partial ? " partial" : "");
+    std::string ServerError;
+    const std::vector<int> Rows = AskIds("SELECT id FROM " + Table + " WHERE " + Where + " ORDER BY id", &ServerError);
+    const int Expected = Rows.empty() ? 0 : Rows.front();
+    int Got = 0;
+    try {
+      if (Lookup) {
+        const Variant V = Q.Lookup(FieldList, KeyValue, "id");
+        Got = V.IsNull() ? 0 : V.AsInteger();
+      } else {
+        Q.First();
+        Got = Q.Locate(FieldList, KeyValue, Options) ? Q.FieldByName("id")->AsInteger() : 0;
+      }
+    } catch (const std::exception& Ex) {
+      if (!ServerError.empty()) return;
+      // A key that is no value of the column's type may raise.
+      if (Expected == 0) return;
+      return Disagree("server finds id " + std::to_string(Expected) + ", dataset raises: " + Ex.what());
+    }
+    if (!ServerError.empty()) {
+      // The server refuses the key as a value of the column: no row matches.
+      if (Got != 0) Disagree("server refuses the key (" + ServerError + "), dataset finds id " + std::to_string(Got));
+      return;
+    }
+    if (Got != Expected)
+      Disagree("server finds id " + std::to_string(Expected) + ", dataset finds id " + std::to_string(Got));
+  }
+
+  // ----- master/detail -----
+
+  void LinkCase(TZQuery& Q, TRng& R) {
+    const std::string M = kColumns[diff::Pick(R, 4)], D = kColumns[diff::Pick(R, 4)];
+    // README: a parameter link over a fixed-places double may select
+    // nothing; such a column is linked by master fields only.
+    const bool ParameterLink = diff::Chance(R, 50) && !(Type.Family == TFamily::Float && Type.Scale > 0);
+    CaseTag += std::string(ParameterLink ? " parameter link " : " master link ") + M + " -> " + D;
+    std::vector<std::vector<int>> Got;
+    try {
+      Got = DetailIdsByLink(*Connection, Q, Table + "_d", M, D, ParameterLink);
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("dataset raises: ") + Ex.what());
+    }
+    std::vector<std::optional<std::string>> MasterNull;
+    for (const auto& Row : Ask("SELECT " + Dialect().TextOf(Type, M) + " FROM " + Table + " ORDER BY id").Rows)
+      MasterNull.push_back(Row[0]);
+    for (int Id = 1; Id <= kRows; ++Id) {
+      if (!MasterNull[static_cast<std::size_t>(Id - 1)]) continue;
+      if (LinkLeavesOut(*MasterNull[static_cast<std::size_t>(Id - 1)])) continue;
+      const std::vector<int> Expected =
+          AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) + " AND " +
+                 SameValue("m." + M, "d." + D) + " ORDER BY d.id");
+      const std::vector<int>& Under = Got[static_cast<std::size_t>(Id - 1)];
+      if (Under != Expected) {
+        Disagree("under master " + std::to_string(Id) + " (" + M + " = " + *MasterNull[static_cast<std::size_t>(Id - 1)] +
+                 ") the server joins " + Show(Expected) + ", dataset shows " + Show(Under));
+        return;
+      }
+    }
+  }
+  // README: a link's detail NULL matches a master's zero, empty text or
+  // false, and an infinite master value selects no detail: such masters are
+  // not asked.
+  bool LinkLeavesOut(const std::string& MasterText) const {
+    if (Type.Family == TFamily::Text) return MasterText.empty();
+    if (Type.Family == TFamily::Bool) return MasterText == "f" || MasterText == "0" || MasterText == "false";
+    if (!diff::IsNumeric(Type.Family)) return false;
+    const auto D = diff::ParseDecimal(MasterText);
+    if (D) return D->IsZero();
+    const auto V = diff::DoubleOf(MasterText);
+    return V && std::isinf(*V);
+  }
+  std::string SameValue(const std::string& A, const std::string& B) {
+    if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
+    return A + " = " + B;
+  }
+
+  // A master moves while its parameter-linked detail holds a pending cached
+  // edit: the move is refused or the detail shows the new master's rows.
+  void CachedLinkCase(TRng& R) {
+    const std::string M = kColumns[diff::Pick(R, 4)], D = kColumns[diff::Pick(R, 4)];
+    const int Start = 1 + static_cast<int>(diff::Pick(R, kRows - 1));
+    CaseTag += " pending detail edit, master moves from " + std::to_string(Start) + ", link " + M + " -> " + D;
+    auto Master = OpenQuery(Table);
+    TDataSource Source(nullptr);
+    Source.SetDataSet(Master.get());
+    TZQuery Details;
+    Details.SetConnection(Connection.get());
+    Details.SQL().SetText("SELECT * FROM " + Table + "_d WHERE " + D + " = :" + M + " ORDER BY id");
+    Details.SetDataSource(&Source);
+    Details.SetCachedUpdates(true);
+    try {
+      Details.Open();
+      Master->First();
+      while (Master->FieldByName("id")->AsInteger() < Start) Master->Next();
+      // A master whose detail has rows.
+      while (!Master->Eof() && Details.Eof()) Master->Next();
+      if (Master->Eof()) return;
+      Details.Edit();
+      const std::string Other = std::string(kColumns[(std::find(kColumns, kColumns + 4, D) - kColumns + 1) % 4]);
+      Details.FieldByName(Other)->SetAsString(Details.FieldByName(Other)->AsString());
+      Details.Post();
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("setting up raises: ") + Ex.what());
+    }
+    try {
+      Master->Next();
+    } catch (const std::exception&) {
+      // Refused: the master must still stand where it stood, with its rows.
+    }
+    const int Now = Master->FieldByName("id")->AsInteger();
+    std::vector<int> Got;
+    for (Details.First(); !Details.Eof(); Details.Next()) Got.push_back(Details.FieldByName("id")->AsInteger());
+    const std::vector<int> Expected = AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " +
+                                             std::to_string(Now) + " AND " + SameValue("m." + M, "d." + D) +
+                                             " ORDER BY d.id");
+    if (Got != Expected)
+      Disagree("master stands on " + std::to_string(Now) + ", the server joins " + Show(Expected) +
+               ", dataset's detail shows " + Show(Got));
+    try {
+      Details.CancelUpdates();
+      Details.Close();
+    } catch (...) {
+    }
+  }
+
+  // A filter set again from OnFilterRecord, in the middle of a pass: the
+  // change is refused, or the rows shown are those of both.
+  void FilterEventCase(TRng& R, const std::vector<std::string>& Pool) {
+    auto Q = OpenQuery(Table);
+    const TExpr Event = Condition(R, Pool, 1), Text = Condition(R, Pool, 1);
+    const int ChangeAt = 1 + static_cast<int>(diff::Pick(R, kRows));
+    CaseTag += " OnFilterRecord [" + Event.Filter + "] sets Filter [" + Text.Filter + "] at call " +
+               std::to_string(ChangeAt);
+    std::string ServerError;
+    const std::vector<int> EventIds =
+        AskIds("SELECT id FROM " + Table + " WHERE " + Event.Sql + " ORDER BY id", &ServerError);
+    const std::vector<int> BothIds = AskIds(
+        "SELECT id FROM " + Table + " WHERE (" + Event.Sql + ") AND (" + Text.Sql + ") ORDER BY id", &ServerError);
+    if (!ServerError.empty()) return;
+    const std::set<int> Keep(EventIds.begin(), EventIds.end());
+    int Calls = 0;
+    bool Changed = false;
+    Q->OnFilterRecord = [&](TDataSet* DataSet, bool& Accept) {
+      Accept = Keep.count(DataSet->FieldByName("id")->AsInteger()) > 0;
+      if (++Calls == ChangeAt && !Changed) {
+        Changed = true;
+        try {
+          DataSet->SetFilter(Text.Filter);
+        } catch (...) {
+        }
+      }
+    };
+    std::vector<int> Got;
+    try {
+      Q->SetFiltered(true);
+      Got = Ids(*Q);
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("dataset raises: ") + Ex.what());
+    }
+    const std::vector<int>& Expected = Q->Filter() == Text.Filter ? BothIds : EventIds;
+    if (Got != Expected)
+      Disagree("filter text now [" + Q->Filter() + "], server keeps " + Show(Expected) + ", dataset shows " +
+               Show(Got));
+    Q->OnFilterRecord = nullptr;
+  }
+
+  // ----- reads -----
+
+  // The accessors' answers for one value the server prints as Text (Days:
+  // the moment's day count).
+  void CheckRead(TField* F, const std::optional<std::string>& Text, const std::optional<std::string>& Days,
+                 const std::string& Accessor, bool Declared, int Id) {
+    const std::string Where = "read row " + std::to_string(Id) + " " + F->FieldName() + "." + Accessor + " of server value " +
+                              (Text ? "'" + *Text + "'" : std::string("NULL")) + (Declared ? " (float field)" : "");
+    if (F->IsNull() != !Text) {
+      return Disagree(Where + ": dataset IsNull " + (F->IsNull() ? "true" : "false") + " (value '" +
+                      (F->IsNull() ? std::string() : SafeString(F)) + "')");
+    }
+    if (!Text) return;
+    const TFamily Fam = Type.Family;
+    std::string Got;
+    std::optional<std::string> Raised;
+    auto Run = [&](auto Read) {
+      try {
+        Got = Read();
+      } catch (const std::exception& Ex) {
+        Raised = Ex.what();
+      }
+    };
+    // A single's value is its binary value; its shortest text may serve too.
+    std::string Ref = *Text;
+    std::optional<diff::TDecimal> SingleDec;
+    if (Fam == TFamily::Single) {
+      const float S = std::strtof(Text->c_str(), nullptr);
+      Ref = diff::ShortestText(static_cast<double>(S));
+      SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
+    }
+    const auto Dec = diff::ParseDecimal(Ref);
+    const bool Numeric = diff::IsNumeric(Fam);
+    // The expected answer: a text to compare, or nullopt for "raises".
+    std::optional<std::string> Expected;
+    bool MayRaise = false;
+    if (Accessor == "AsString") {
+      Run([&] { return F->AsString(); });
+      if (Numeric) {
+        if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
+        const bool FloatValue = Fam == TFamily::Float || Fam == TFamily::Single || Declared;
+        if (FloatValue) {
+          auto E = diff::DoubleOf(*Text);
+          const auto G = diff::DoubleOf(Got);
+          // README: a float field's text has 15 significant digits, a
+          // single's 7.
+          if (E && std::isfinite(*E)) {
+            char Digits[64];
+            std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
+                          Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
+            E = diff::DoubleOf(Digits);
+          }
+          if (!G || !E || !diff::SameDouble(FloatValue && Fam == TFamily::Single ? static_cast<double>(
+                                                                                        static_cast<float>(*E))
+                                                                                  : *E,
+                                                 Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*G))
+                                                                        : *G))
+            Disagree(Where + ": dataset '" + Got + "'");
+        } else {
+          const auto G = diff::ParseDecimal(Got);
+          if (!G || !Dec || !(*G == *Dec)) Disagree(Where + ": dataset '" + Got + "'");
+        }
+      } else if (Fam == TFamily::Text) {
+        if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
+        if (Got != *Text) Disagree(Where + ": dataset '" + Got + "'");
+      } else if (Raised && diff::IsTemporal(Fam) && OutsideHeld(Fam, *Text, *Days)) {
+        // README: a moment outside years 1-9999, or a time outside a day,
+        // raises on its read.
+      } else if (Raised) {
+        Disagree(Where + ": dataset raises: " + *Raised);
+      }
+      return;
+    }
+    if (Accessor == "AsDateTime") {
+      double Value = 0;
+      try {
+        Value = F->AsDateTime();
+      } catch (const std::exception& Ex) {
+        Raised = Ex.what();
+      }
+      const long double ServerDays = std::strtold(Days->c_str(), nullptr);
+      const bool Outside = OutsideHeld(Fam, *Text, *Days);
+      if (Raised) {
+        if (!Outside) Disagree(Where + ": dataset raises: " + *Raised);
+        return;
+      }
+      if (Fam != TFamily::Time && OutsideYears(*Text))
+        return Disagree(Where + ": dataset reads " + diff::ShortestText(Value) + " where no year of 1-9999 is");
+      const double Want = diff::ProgramDays(ServerDays);
+      if (std::fabs(Value - Want) > 2e-8 && !(Fam == TFamily::Time && std::fabs(Value - static_cast<double>(ServerDays)) <= 2e-8))
+        Disagree(Where + ": server's day count " + *Days + " (" + diff::ShortestText(Want) + "), dataset " +
+                 diff::ShortestText(Value));
+      return;
+    }
+    if (!Numeric) return;
+    if (Accessor == "AsFloat") {
+      double Value = 0;
+      try {
+        Value = F->AsFloat();
+      } catch (const std::exception& Ex) {
+        Raised = Ex.what();
+      }
+      const auto Want = diff::DoubleOf(Ref);
+      if (Raised) return Disagree(Where + ": dataset raises: " + *Raised);
+      const double Read = Fam == TFamily::Single ? static_cast<double>(static_cast<float>(Value)) : Value;
+      if (!Want || !diff::SameDouble(Read, *Want))
+        Disagree(Where + ": nearest double " + (Want ? diff::ShortestText(*Want) : "?") + ", dataset " +
+                 diff::ShortestText(Value));
+      return;
+    }
+    if (Accessor == "AsInteger" || Accessor == "AsLargeInt") {
+      const bool Int32 = Accessor == "AsInteger";
+      std::int64_t Value = 0;
+      try {
+        Value = Int32 ? F->AsInteger() : F->AsLargeInt();
+      } catch (const std::exception& Ex) {
+        Raised = Ex.what();
+      }
+      // README: AsInteger and AsLargeInt of a number with a fraction round it.
+      if (Dec && HasFraction(*Dec)) return;
+      const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(*Dec, Int32) : std::nullopt;
+      const std::optional<std::int64_t> Also = SingleDec ? diff::Int64Of(*SingleDec, Int32) : Want;
+      if (!Want && !Also && !Raised)
+        return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
+      if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
+      if ((Want || Also) && !Raised && Want != Value && Also != Value)
+        Disagree(Where + ": dataset gives " + std::to_string(Value));
+      return;
+    }
+    if (Accessor == "AsCurrency") {
+      Currency Value{};
+      try {
+        Value = F->AsCurrency();
+      } catch (const std::exception& Ex) {
+        Raised = Ex.what();
+      }
+      std::optional<Currency> Want = Dec ? diff::CurrencyOf(*Dec) : std::nullopt;
+      const std::optional<Currency> Also = SingleDec ? diff::CurrencyOf(*SingleDec) : Want;
+      if (!Want && !Raised)
+        return Disagree(Where + ": no currency holds it, dataset gives scaled " + std::to_string(Value.Scaled));
+      if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
+      if (Want && !(*Want == Value) && !(Also && *Also == Value))
+        Disagree(Where + ": currency scaled " + std::to_string(Want->Scaled) + ", dataset " +
+                 std::to_string(Value.Scaled));
+      return;
+    }
+    (void)MayRaise;
+    (void)Expected;
+  }
+  static bool HasFraction(const diff::TDecimal& D) {
+    if (D.Exponent >= 0) return false;
+    const std::string Plain = diff::PlainText(D);
+    const std::size_t Point = Plain.find('.');
+    return Point != std::string::npos && Plain.find_first_not_of('0', Point + 1) != std::string::npos;
+  }
+  static std::string SafeString(TField* F) {
+    try {
+      return F->AsString();
+    } catch (...) {
+      return "<raises>";
+    }
+  }
+  // A moment's text outside years 1-9999 ("10000-01-01 ...", "... BC").
+  static bool OutsideYears(const std::string& Text) {
+    return Text.find(" BC") != std::string::npos || Text.find('-') > 4;
+  }
+  // A moment no field of the family holds: outside years 1-9999, or a time
+  // outside a day.
+  static bool OutsideHeld(TFamily Fam, const std::string& Text, const std::string& Days) {
+    if (Fam == TFamily::Time) {
+      const long double D = std::strtold(Days.c_str(), nullptr);
+      return D < 0 || D >= 1;
+    }
+    return OutsideYears(Text);
+  }
+
+  void ReadCase(TRng& R) {
+    const bool Declare = (Type.Family == TFamily::Float ||
+                          (Type.Family == TFamily::Decimal && Type.Scale >= 1 && Type.Scale <= 15)) &&
+                         diff::Chance(R, 30);
+    CaseTag += Declare ? " reads (declared float fields)" : " reads";
+    std::unique_ptr<TZQuery> Q;
+    try {
+      Q = OpenQuery(Table, Declare);
+    } catch (const std::exception& Ex) {
+      return Disagree(std::string("opening with float fields raises: ") + Ex.what());
+    }
+    const auto Server = ServerTable(Table);
+    std::vector<std::string> Accessors = {"AsString"};
+    if (diff::IsNumeric(Type.Family)) Accessors = {"AsString", "AsFloat", "AsInteger", "AsLargeInt", "AsCurrency"};
+    if (diff::IsTemporal(Type.Family)) Accessors = {"AsString", "AsDateTime"};
+    std::size_t Row = 0;
+    for (Q->First(); !Q->Eof() && Row < Server.size(); Q->Next(), ++Row) {
+      for (int C = 0; C < 4; ++C) {
+        const std::string Accessor = diff::PickOf(R, Accessors);
+        CheckRead(Q->FieldByName(kColumns[C]), Server[Row].Text[static_cast<std::size_t>(C)],
+                  diff::IsTemporal(Type.Family) ? Server[Row].Days[static_cast<std::size_t>(C)] : std::nullopt,
+                  Accessor, Declare, Server[Row].Id);
+      }
+    }
+  }
+
+  // ----- writes -----
+
+  void WriteCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool) {
+    const TFamily Fam = Type.Family;
+    const int Id = 1 + static_cast<int>(diff::Pick(R, kRows));
+    const int Col = static_cast<int>(diff::Pick(R, 4));
+    const std::string C = kColumns[Col];
+    // The setter, the value and the SQL literal the server is given for it.
+    std::string Setter, Shown, SqlLiteral;
+    std::function<void(TField*)> Set;
+    std::vector<std::string> Setters = {"SetAsString"};
+    if (diff::IsNumeric(Fam)) Setters = {"SetAsString", "SetAsFloat", "SetAsInteger", "SetAsCurrency"};
+    // README: SetAsFloat into a decimal column writes the double's binary
+    // value, not its shortest text.
+    if (Fam == TFamily::Decimal) Setters = {"SetAsString", "SetAsInteger", "SetAsCurrency"};
+    Setter = diff::PickOf(R, Setters);
+    if (Setter == "SetAsString") {
+      std::string S;
+      if (Fam == TFamily::Text) S = RandomText(R);
+      else if (diff::IsNumeric(Fam) && diff::Chance(R, 50)) S = Type.Random(R);
+      else S = diff::PickOf(R, Pool);
+      if (diff::IsNumeric(Fam)) {
+        // Typed with more places or in exponent form.
+        if (auto D = diff::ParseDecimal(S)) {
+          if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
+          else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
+          // README: an integer field takes no exponent text.
+          else if (diff::Chance(R, 20) && Fam != TFamily::Int && Fam != TFamily::UInt) S = diff::ExponentText(*D);
+        }
+      }
+      // README: an empty text set on a PostgreSQL TEXT field posts NULL.
+      if (Fam == TFamily::Text && S.empty()) return;
+      Shown = "'" + S + "'";
+      SqlLiteral = diff::Quoted(S);
+      Set = [S](TField* F) { F->SetAsString(S); };
+    } else if (Setter == "SetAsFloat") {
+      double V = std::strtod(Type.Random(R).c_str(), nullptr);
+      if (diff::Chance(R, 25)) V = std::ldexp(1.0, static_cast<int>(diff::Pick(R, 400)) - 200);
+      if (diff::Chance(R, 15)) V = diff::PickOf(R, std::vector<double>{1e40, -1e40, 1e-50, 1.5, -2.5, 0.5, 1e300});
+      Shown = diff::ShortestText(V);
+      SqlLiteral = FloatLiteral(V);
+      Set = [V](TField* F) { F->SetAsFloat(V); };
+    } else if (Setter == "SetAsInteger") {
+      const std::int32_t V = diff::Chance(R, 30)
+                                 ? diff::PickOf(R, std::vector<std::int32_t>{INT32_MIN, INT32_MAX, 0, -1, 255, 256,
+                                                                             32767, -32768, 65535})
+                                 : static_cast<std::int32_t>(static_cast<int>(diff::Pick(R, 2001)) - 1000);
+      Shown = std::to_string(V);
+      SqlLiteral = Shown;
+      Set = [V](TField* F) { F->SetAsInteger(V); };
+    } else {
+      const std::int64_t Scaled = diff::Chance(R, 20)
+                                      ? diff::PickOf(R, std::vector<std::int64_t>{INT64_MAX, INT64_MIN, 1, -1, 5, 50})
+                                      : static_cast<std::int64_t>(R() % 2000000000) - 1000000000;
+      const Currency V = Currency::FromScaled(Scaled);
+      diff::TDecimal D = *diff::ParseDecimal(std::to_string(Scaled));
+      if (!D.IsZero()) D.Exponent -= 4;
+      Shown = diff::PlainText(D);
+      SqlLiteral = Shown;
+      Set = [V](TField* F) { F->SetAsCurrency(V); };
+    }
+    CaseTag += " write row " + std::to_string(Id) + " " + C + "." + Setter + "(" + Shown + ") then Post";
+    // The server's answer for the same value.
+    std::string ServerError;
+    Exec("UPDATE " + Table + "_w SET v = NULL WHERE id = 1");
+    Exec("UPDATE " + Table + "_w SET v = " + SqlLiteral + " WHERE id = 1", &ServerError);
+    const auto Want = Ask("SELECT " + Dialect().TextOf(Type, "v") + " FROM " + Table + "_w WHERE id = 1");
+    const std::optional<std::string> Stored = ServerError.empty() ? Want.Rows.at(0).at(0) : std::nullopt;
+    const auto Before = ServerTable(Table, "id = " + std::to_string(Id));
+    std::string Raised;
+    try {
+      ASSERT_TRUE(Q.Locate("id", Variant(Id), 0));
+      Q.Edit();
+      Set(Q.FieldByName(C));
+      Q.Post();
+    } catch (const std::exception& Ex) {
+      Raised = Ex.what();
+      try {
+        Q.Cancel();
+      } catch (...) {
+      }
+    }
+    const auto After = ServerTable(Table, "id = " + std::to_string(Id));
+    if (Before.size() != 1 || After.size() != 1) return Disagree("the row is gone");
+    for (int Other = 0; Other < 4; ++Other)
+      if (Other != Col && Before[0].Text[static_cast<std::size_t>(Other)] != After[0].Text[static_cast<std::size_t>(Other)])
+        Disagree(std::string("column ") + kColumns[Other] + " changed from " +
+                 Before[0].Text[static_cast<std::size_t>(Other)].value_or("NULL") + " to " +
+                 After[0].Text[static_cast<std::size_t>(Other)].value_or("NULL"));
+    const std::optional<std::string>& Now = After[0].Text[static_cast<std::size_t>(Col)];
+    if (!ServerError.empty()) {
+      if (Raised.empty())
+        Disagree("server refuses (" + ServerError + "), dataset posts and the server holds " +
+                 Now.value_or("NULL"));
+      return;
+    }
+    // An integer column takes integers only: a fraction is refused, never
+    // rounded in.
+    const auto TypedValue = diff::ParseDecimal(Shown.front() == '\'' ? Shown.substr(1, Shown.size() - 2) : Shown);
+    if ((Fam == TFamily::Int || Fam == TFamily::UInt) && TypedValue && TypedValue->Exponent < 0) {
+      if (Raised.empty()) Disagree("a fraction into an integer column: the dataset posts and the server holds " +
+                                   Now.value_or("NULL"));
+      return;
+    }
+    if (!Raised.empty()) {
+      // A moment is typed in the program's own format: the server's form may
+      // be refused.
+      if (diff::IsTemporal(Fam)) return;
+      if (!Narrowed(Shown, Stored)) Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
+      return;
+    }
+    if (Now != Stored)
+      Disagree("server stores " + Stored.value_or("NULL") + " for that value, the dataset's post stored " +
+               Now.value_or("NULL"));
+    // The row refreshes after the post.
+    try {
+      Q.Refresh();
+    } catch (const std::exception& Ex) {
+      Disagree(std::string("refresh after the post raises: ") + Ex.what());
+    }
+  }
+  // Whether the server stored a value other than the one typed (a rounding
+  // the dataset may refuse instead).
+  bool Narrowed(const std::string& Typed, const std::optional<std::string>& Stored) {
+    if (!Stored) return true;
+    std::string T = Typed;
+    if (T.size() >= 2 && T.front() == '\'') T = T.substr(1, T.size() - 2);
+    if (Type.Family == TFamily::Float) {
+      const auto A = diff::DoubleOf(T), B = diff::DoubleOf(*Stored);
+      return !A || !B || !diff::SameDouble(*A, *B);
+    }
+    if (Type.Family == TFamily::Single) {
+      const auto A = diff::DoubleOf(T), B = diff::DoubleOf(*Stored);
+      return !A || !B || static_cast<float>(*A) != static_cast<float>(*B);
+    }
+    const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
+    if (!A || !B) return T != *Stored;
+    return !(*A == *B);
+  }
+  // Places that sit at or near a rounding's half way: "5", "49999", "500001".
+  static std::string RoundingTail(TRng& R) {
+    if (diff::Chance(R, 50)) return "4" + std::string(diff::Pick(R, 9), '9') + (diff::Chance(R, 50) ? "5" : "");
+    return "5" + std::string(diff::Pick(R, 9), '0') + (diff::Chance(R, 50) ? "1" : "");
+  }
+  std::string RandomDigitsAny(TRng& R) {
+    std::string Out;
+    const std::uint64_t N = 1 + diff::Pick(R, 8);
+    for (std::uint64_t I = 0; I < N; ++I) Out += static_cast<char>('0' + diff::Pick(R, 10));
+    return Out;
+  }
+  virtual std::string FloatLiteral(double V) const {
+    if (std::isnan(V) || std::isinf(V)) return diff::Quoted(diff::ShortestText(V));
+    return diff::ShortestText(V);
+  }
+
+  // ----- the run -----
+
+  // Runs the generated cases over every type whose name matches Filter.
+  void RunTypes(const std::function<bool(const TColumnType&)>& Wanted) {
+    int TypeNo = 0;
+    for (const TColumnType& T : Dialect().Types()) {
+      ++TypeNo;
+      if (!Wanted(T)) continue;
+      Type = T;
+      // A table of its own for each type: the connection keeps what it
+      // learnt of a table's columns for as long as it stands.
+      Table = BaseTable + "_" + std::to_string(TypeNo);
+      TRng R(RunSeed ^ std::hash<std::string>{}(T.Name));
+      CreateTables(R);
+      if (this->HasFatalFailure()) return;
+      const std::vector<std::string> Pool = PoolTexts();
+      auto Q = OpenQuery(Table);
+      for (int Case = 1; Case <= CaseCount; ++Case) {
+        CaseTag = "seed " + std::to_string(RunSeed) + " " + T.Name + " case " + std::to_string(Case);
+        const std::uint64_t Op = diff::Pick(R, 100);
+        try {
+          if (Op < 30) FilterCase(*Q, R, Pool);
+          else if (Op < 45) SortCase(*Q, R);
+          else if (Op < 57) LocateCase(*Q, R, Pool, false);
+          else if (Op < 63) LocateCase(*Q, R, Pool, true);
+          else if (Op < 68) LinkCase(*Q, R);
+          else if (Op < 70) CachedLinkCase(R);
+          else if (Op < 73) FilterEventCase(R, Pool);
+          else if (Op < 85) ReadCase(R);
+          else WriteCase(*Q, R, Pool);
+        } catch (const std::exception& Ex) {
+          Disagree(std::string("unexpected: ") + Ex.what());
+          Q = OpenQuery(Table);
+        }
+        if (this->HasFatalFailure()) return;
+      }
+      Q.reset();
+      DropAll();
+    }
+    std::string All;
+    for (const std::string& D : Disagreements) All += D + "\n";
+    std::printf("%s", All.c_str());
+    EXPECT_TRUE(Disagreements.empty()) << Disagreements.size() << " disagreements with the server (replay with "
+                                       << "TMX_DIFF_SEED=" << RunSeed << ")";
+  }
+
+  std::string BaseTable, Table;
+  std::unique_ptr<TZConnection> Connection;
+  std::uint64_t RunSeed = 0;
+  int CaseCount = 60;
+  TColumnType Type;
+};
+
+}  // namespace tmx::test

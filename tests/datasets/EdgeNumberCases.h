@@ -1,0 +1,214 @@
+// The query dataset at the edges of its number types on a real server: large
+// doubles written as the server prints them, the negation of the smallest
+// BIGINT, NaN and the infinities, NUMERIC columns without places, BIGINT
+// UNSIGNED past 2^63, and a filter changed while it is applied. Every
+// expected row comes from the server's own WHERE or ORDER BY. Each server's
+// test file gives its connection protocol and its SQL dialect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/QueryRows.h"
+
+namespace tmx::test {
+
+template <class ServerTest>
+class EdgeNumbersTest : public ServerTest {
+ protected:
+  virtual std::string Protocol() const = 0;
+  // The column type of a double, and an expression giving the server's
+  // text of double column Column.
+  virtual std::string DoubleType() const = 0;
+  virtual std::string DoubleText(const std::string& Column) const = 0;
+  // Column as an exact decimal of at least 20 digits.
+  virtual std::string Exact(const std::string& Column) const = 0;
+
+  void SetUp() override {
+    ServerTest::SetUp();
+    if (this->HasFatalFailure()) return;
+    Table = "ds_edges_" + std::to_string(::getpid());
+    Connection = std::make_unique<TZConnection>();
+    ConfigureServerConnection(*Connection, this->Server, Protocol());
+    Connection->Connect();
+    Query = std::make_unique<TZQuery>();
+    Query->SetConnection(Connection.get());
+  }
+  void TearDown() override {
+    Query.reset();
+    DropTables(Connection.get(), {Table});
+    Connection.reset();
+    ServerTest::TearDown();
+  }
+
+  // Makes the test's table with the given columns (after "id INT") and rows,
+  // and opens the query over it in id order.
+  void Make(const std::string& Columns, const std::string& Rows) {
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+    Connection->ExecuteDirect("CREATE TABLE " + Table + " (id INT NOT NULL PRIMARY KEY, " + Columns + ")");
+    Connection->ExecuteDirect("INSERT INTO " + Table + " VALUES " + Rows);
+    Query->Close();
+    Query->SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+    Query->Open();
+  }
+
+  // The ids the server selects, in the order given (id order by default).
+  std::vector<int> ServerIds(const std::string& Where, const std::string& OrderBy = "id") {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText("SELECT id FROM " + Table + " WHERE " + Where + " ORDER BY " + OrderBy);
+    Server.Open();
+    return Ids(Server);
+  }
+  // The first of them, or 0: where Locate from the first row lands.
+  int FirstServerId(const std::string& Where) {
+    const std::vector<int> Found = ServerIds(Where);
+    return Found.empty() ? 0 : Found.front();
+  }
+  std::string ServerText(const std::string& Expression, int Id) {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText("SELECT " + Expression + " AS t FROM " + Table + " WHERE id = " + std::to_string(Id));
+    Server.Open();
+    return Server.FieldByName("t")->AsString();
+  }
+
+  // A double written as the server prints it equals the row holding it, in
+  // a filter and in Locate, as the server's WHERE finds it by that text.
+  void LargeDoublesEqualTheirOwnText() {
+    Make("f " + DoubleType(),
+         "(1, 1e23), (2, 1.7976931348623157e308), (3, 1234567890123456.7), (4, -1e23), (5, 0), (6, NULL)");
+    for (int Id = 1; Id <= 4; ++Id) {
+      const std::string Text = ServerText(DoubleText("f"), Id);
+      for (const char* Op : {" = ", " <> ", " < ", " >= "}) {
+        const std::string Where = std::string("f") + Op + Text;
+        EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Where), ServerIds(Where)) << Where;
+      }
+      EXPECT_EQ(LocatedId(*Query, "f", Variant(Text)), FirstServerId("f = " + Text)) << Text;
+      // The double the field reads as the key.
+      ASSERT_TRUE(Query->Locate("id", Variant(Id), 0));
+      const double Value = Query->FieldByName("f")->AsFloat();
+      EXPECT_EQ(LocatedId(*Query, "f", Variant(Value)), Id) << Text;
+    }
+  }
+
+  // "-b" of the smallest BIGINT is its exact value, 2^63, as the server's
+  // decimal reckons it (both servers refuse the BIGINT negation itself).
+  void NegatedSmallestBigintIsExact() {
+    Make("b BIGINT", "(1, -9223372036854775808), (2, 5), (3, 0), (4, -5), (5, 9223372036854775807), (6, NULL)");
+    const std::string MinusB = "-" + Exact("b");
+    const struct {
+      const char* Filter;
+      std::string Server;
+    } Cases[] = {
+        {"-b < 0", MinusB + " < 0"},
+        {"-b > 0", MinusB + " > 0"},
+        {"-b = 9223372036854775808.0", MinusB + " = 9223372036854775808"},
+        {"-b > 9223372036854775807", MinusB + " > 9223372036854775807"},
+        {"-b - 1 = 9223372036854775807", MinusB + " - 1 = 9223372036854775807"},
+        {"0 - b > 9223372036854775807", "0 - " + Exact("b") + " > 9223372036854775807"},
+    };
+    for (const auto& Case : Cases)
+      EXPECT_EQ(FilteredIds(*Query, "b IS NOT NULL AND (" + std::string(Case.Filter) + ")"),
+                ServerIds(Case.Server))
+          << Case.Filter;
+  }
+
+  // A filter changed from OnFilterRecord while the rows are filtered is
+  // refused with a clear error: the rows the filter shows stay those the
+  // server's WHERE selects for it.
+  void FilterChangedWhileFilteringIsRefused() {
+    Make("b BIGINT", "(1, 1), (2, 2), (3, 3), (4, 4), (5, 5)");
+    Query->SetFilter("b > 1");
+    int Calls = 0;
+    std::string Refusal;
+    Query->OnFilterRecord = [&](TDataSet*, bool& Accept) {
+      Accept = true;
+      if (++Calls != 2) return;
+      for (int Change = 0; Change < 2; ++Change) {
+        try {
+          if (Change == 0) Query->SetFilter("b > 3");
+          if (Change == 1) Query->SetFiltered(false);
+        } catch (const EDatabaseError& E) {
+          Refusal += std::string(E.what()) + ";";
+        }
+      }
+    };
+    Query->SetFiltered(true);
+    EXPECT_EQ(Refusal,
+              "The filter cannot change while the dataset is filtering its rows;"
+              "The filter cannot change while the dataset is filtering its rows;");
+    EXPECT_EQ(Query->Filter(), "b > 1");
+    EXPECT_TRUE(Query->Filtered());
+    EXPECT_EQ(Ids(*Query), ServerIds("b > 1"));
+    // Once the pass is over the filter changes as asked.
+    Query->OnFilterRecord = nullptr;
+    Query->SetFilter("b > 3");
+    EXPECT_EQ(Ids(*Query), ServerIds("b > 3"));
+  }
+
+  // NaN orders above every number and equals NaN, in filters, Locate and
+  // the sort alike, as the server orders it (NULL first ascending, last
+  // descending, as the dataset sorts it).
+  void NanOrdersAboveEveryNumber() {
+    Make("f " + DoubleType(),
+         "(1, 'NaN'), (2, 'Infinity'), (3, '-Infinity'), (4, 0), (5, 1), (6, -1), (7, NULL), (8, 'NaN')");
+    for (const char* Where : {"f < 0", "f > 0", "f = 0", "f <> 1", "f >= 1e308", "f <= 1", "f > 1e308",
+                              "f < -1e308", "f = f", "f >= 1 AND f <= 2"}) {
+      EXPECT_EQ(FilteredIds(*Query, std::string("f IS NOT NULL AND (") + Where + ")"), ServerIds(Where)) << Where;
+    }
+    const double Nan = std::numeric_limits<double>::quiet_NaN(), Inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(LocatedId(*Query, "f", Variant(Nan)), FirstServerId("f = 'NaN'"));
+    EXPECT_EQ(LocatedId(*Query, "f", Variant(Inf)), FirstServerId("f = 'Infinity'"));
+    EXPECT_EQ(LocatedId(*Query, "f", Variant(-Inf)), FirstServerId("f = '-Infinity'"));
+    Query->SetSortedFields("f");
+    EXPECT_EQ(Ids(*Query), ServerIds("TRUE", "f NULLS FIRST, id"));
+    Query->SetSortedFields("f DESC");
+    EXPECT_EQ(Ids(*Query), ServerIds("TRUE", "f DESC NULLS LAST, id"));
+  }
+
+  // A NUMERIC without places compares by exact value, as the server
+  // compares it, however few its digits; its text reads as the server's.
+  void NumericWithoutPlacesIsExact() {
+    Make("n NUMERIC(10,0), m NUMERIC(15,0)",
+         "(1, 0, 0), (2, 5, 5), (3, 6, 999999999999999), (4, -5, -999999999999999), (5, NULL, NULL)");
+    for (const char* Where : {"n = 0.000001", "n = 5.000001", "n > 4.9999999", "n < 5.000001", "n <= 0.000001",
+                              "n >= -4.99999999", "m = 999999999999999", "m > 999999999999998.9999",
+                              "m < -999999999999998.99999", "m <> 5.0000001"}) {
+      EXPECT_EQ(FilteredIds(*Query, std::string("n IS NOT NULL AND (") + Where + ")"), ServerIds(Where)) << Where;
+    }
+    for (const char* Key : {"5.000001", "5", "0.000001", "-5.0000001", "6"})
+      EXPECT_EQ(LocatedId(*Query, "n", Variant(Key)), FirstServerId(std::string("n = ") + Key)) << Key;
+    EXPECT_EQ(LocatedId(*Query, "m", Variant("999999999999999")), FirstServerId("m = 999999999999999"));
+    for (int Id = 1; Id <= 4; ++Id) {
+      ASSERT_TRUE(Query->Locate("id", Variant(Id), 0));
+      EXPECT_EQ(Query->FieldByName("n")->AsString(), ServerText("CAST(n AS TEXT)", Id));
+      EXPECT_EQ(Query->FieldByName("m")->AsString(), ServerText("CAST(m AS TEXT)", Id));
+    }
+  }
+
+  // Locate by a BIGINT UNSIGNED key finds the row the server finds, past
+  // 2^63 too.
+  void LocateFindsUnsignedBigintsPast2To63() {
+    Make("u BIGINT UNSIGNED", "(1, 18446744073709551615), (2, 9223372036854775808), (3, 5), (4, NULL)");
+    for (const char* Key : {"18446744073709551615", "9223372036854775808", "5", "9223372036854775807"})
+      EXPECT_EQ(LocatedId(*Query, "u", Variant(Key)), FirstServerId(std::string("u = ") + Key)) << Key;
+    EXPECT_EQ(LocatedId(*Query, "u", Variant(18446744073709551615ULL)), FirstServerId("u = 18446744073709551615"));
+  }
+
+  std::string Table;
+  std::unique_ptr<TZConnection> Connection;
+  std::unique_ptr<TZQuery> Query;
+};
+
+}  // namespace tmx::test

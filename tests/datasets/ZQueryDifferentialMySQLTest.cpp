@@ -1,0 +1,142 @@
+// The query dataset against MariaDB's own SQL, over generated values and
+// operations (the generator and its rules: DifferentialCases.h).
+#include "tests/datasets/DifferentialCases.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+using diff::TColumnType;
+using diff::TFamily;
+using diff::TRng;
+
+TColumnType IntegerType(const std::string& Sql, TFamily Family, const std::string& Low, const std::string& High) {
+  return {Sql, Sql, Family, 0,
+          {Low, High, "0", "1", "-1", "2147483647", "-2147483648", "2147483648", "4294967295", "9007199254740993",
+           "9223372036854775807", Family == TFamily::UInt ? "0" : "9223372036854775808"},
+          [Low, High, Family](TRng& R) {
+            // README: an unsigned value is read up to 2^63 - 1 (18 digits stay below).
+            const int Digits = std::min(Family == TFamily::UInt ? 18 : 20,
+                                        static_cast<int>(std::max(Low.size(), High.size())));
+            return (diff::Chance(R, 40) ? "-" : "") + diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, Digits)));
+          }};
+}
+
+TColumnType DecimalType(int Precision, int Scale) {
+  const std::string Nines = std::string(static_cast<std::size_t>(Precision - Scale), '9') +
+                            (Scale > 0 ? "." + std::string(static_cast<std::size_t>(Scale), '9') : "");
+  const std::string Step = Scale > 0 ? "0." + std::string(static_cast<std::size_t>(Scale - 1), '0') + "1" : "1";
+  const std::string Sql = "DECIMAL(" + std::to_string(Precision) + "," + std::to_string(Scale) + ")";
+  return {Sql, Sql, TFamily::Decimal, Scale,
+          {Nines, "-" + Nines, Step, "-" + Step, "0", "5", "0.5", "2.5", "-2.5", "9007199254740993",
+           "9223372036854775807", "-9223372036854775808", "922337203685477.5807", "922337203685477.5808",
+           "0.00005", "0.00015", "2147483647", "2147483648"},
+          [Precision, Scale](TRng& R) { return diff::RandomDecimal(R, Precision - Scale, Scale); }};
+}
+
+class MySqlDialect : public TDiffDialect {
+ public:
+  std::vector<TColumnType> Types() const override {
+    const auto Double = [](TRng& R) { return diff::RandomDouble(R); };
+    return {
+        IntegerType("TINYINT", TFamily::Int, "-128", "127"),
+        IntegerType("SMALLINT", TFamily::Int, "-32768", "32767"),
+        IntegerType("MEDIUMINT", TFamily::Int, "-8388608", "8388607"),
+        IntegerType("INT", TFamily::Int, "-2147483648", "2147483647"),
+        IntegerType("BIGINT", TFamily::Int, "-9223372036854775808", "9223372036854775807"),
+        IntegerType("TINYINT UNSIGNED", TFamily::UInt, "0", "255"),
+        IntegerType("INT UNSIGNED", TFamily::UInt, "0", "4294967295"),
+        // README: a BIGINT UNSIGNED is read up to 2^63 - 1.
+        IntegerType("BIGINT UNSIGNED", TFamily::UInt, "0", "9223372036854775807"),
+        DecimalType(10, 0), DecimalType(18, 0), DecimalType(30, 0), DecimalType(12, 2), DecimalType(15, 6),
+        DecimalType(38, 10), DecimalType(65, 30),
+        {"DOUBLE", "DOUBLE", TFamily::Float, 0,
+         {"0", "-0e0", "1e23", "1.7976931348623157e308", "-1.7976931348623157e308", "2.2250738585072014e-308",
+          "4.9e-324", "1234567890123456.7", "9007199254740993", "0.1", "-2.5", "9.2233720368547758e18"},
+         Double},
+        {"FLOAT", "FLOAT", TFamily::Single, 0,
+         {"0", "3.4028234e38", "-3.4028234e38", "1.17549435e-38", "1.4e-45", "1e-40", "0.1", "16777217", "1e40",
+          "0.00005"},
+         Double},
+        {"DOUBLE(20,4)", "DOUBLE(20,4)", TFamily::Float, 4,
+         {"0", "1234567890123456.7", "0.00005", "-2.5", "12.3456", "9999999999999999.9999"},
+         [](TRng& R) { return diff::RandomDecimal(R, 12, 4); }},
+        {"DATE", "DATE", TFamily::Date, 0,
+         // README: a zero date reads as NULL, so none is drawn.
+         {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
+         [](TRng& R) { return "'" + RandomDate(R) + "'"; }},
+        {"TIME(6)", "TIME(6)", TFamily::Time, 6,
+         // README: a moment keeps milliseconds, so none finer is drawn.
+         {"'838:59:59'", "'-838:59:59'", "'100:00:00'", "'-00:00:01'", "'24:00:00'", "'23:59:59.999'",
+          "'00:00:00'", "'-12:30:00.5'"},
+         [](TRng& R) {
+           return "'" + std::string(diff::Chance(R, 20) ? "-" : "") + std::to_string(diff::Pick(R, 200)) + ":" +
+                  Two(diff::Pick(R, 60)) + ":" + Two(diff::Pick(R, 60)) + "." + Millis(R) + "'";
+         }},
+        {"DATETIME(6)", "DATETIME(6)", TFamily::Timestamp, 6,
+         {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999'", "'1899-12-29 06:00:00'",
+          "'1899-12-30 00:00:00'", "'1970-01-01 00:00:00.5'"},
+         [](TRng& R) {
+           return "'" + RandomDate(R) + " " + Two(diff::Pick(R, 24)) + ":" + Two(diff::Pick(R, 60)) + ":" +
+                  Two(diff::Pick(R, 60)) + "." + Millis(R) + "'";
+         }},
+        {"VARCHAR", "VARCHAR(40) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin", TFamily::Text, 0,
+         {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
+         [](TRng& R) { return diff::Quoted(diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, 3)))); }},
+        {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
+         [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
+    };
+  }
+  static std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
+  static std::string Millis(TRng& R) {
+    const std::string V = std::to_string(diff::Pick(R, 1000));
+    return std::string(3 - V.size(), '0') + V;
+  }
+  static std::string RandomDate(TRng& R) {
+    const std::uint64_t Year = diff::Chance(R, 70) ? 1850 + diff::Pick(R, 250) : 1 + diff::Pick(R, 9999);
+    std::string Y = std::to_string(Year);
+    Y = std::string(4 - Y.size(), '0') + Y;
+    return Y + "-" + Two(1 + diff::Pick(R, 12)) + "-" + Two(1 + diff::Pick(R, 28));
+  }
+  std::string TextOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Text) return C;
+    return "CAST(" + C + " AS CHAR)";
+  }
+  std::string DaysOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Date) return "CAST(DATEDIFF(" + C + ", '1899-12-30') AS CHAR)";
+    if (T.Family == TFamily::Time) return "CAST(TIME_TO_SEC(" + C + ") / 86400e0 AS CHAR)";
+    return "CAST(TIMESTAMPDIFF(MICROSECOND, '1899-12-30 00:00:00', " + C + ") / 86400000000e0 AS CHAR)";
+  }
+  std::string OrderOf(const std::string& C, bool Descending) const override {
+    return Descending ? C + " DESC" : C;
+  }
+  std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
+  std::string ExactOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Int || T.Family == TFamily::UInt) return "CAST(" + C + " AS DECIMAL(65,0))";
+    return C;
+  }
+};
+
+class ZQueryDifferentialMySQLTest : public DifferentialTest<MySqlTest> {
+ protected:
+  std::string Protocol() const override { return "mysql-5"; }
+  const TDiffDialect& Dialect() const override { return FDialect; }
+  std::string FloatCast() const override { return "DOUBLE"; }
+  void Run(std::initializer_list<TFamily> Families) {
+    RunTypes([Families](const TColumnType& T) {
+      return std::find(Families.begin(), Families.end(), T.Family) != Families.end();
+    });
+  }
+  MySqlDialect FDialect;
+};
+
+TEST_F(ZQueryDifferentialMySQLTest, IntegersAnswerAsTheServer) { Run({TFamily::Int, TFamily::UInt}); }
+TEST_F(ZQueryDifferentialMySQLTest, DecimalsAnswerAsTheServer) { Run({TFamily::Decimal}); }
+TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) { Run({TFamily::Float, TFamily::Single}); }
+TEST_F(ZQueryDifferentialMySQLTest, MomentsAnswerAsTheServer) {
+  Run({TFamily::Date, TFamily::Time, TFamily::Timestamp});
+}
+TEST_F(ZQueryDifferentialMySQLTest, TextAndBooleansAnswerAsTheServer) { Run({TFamily::Text, TFamily::Bool}); }
+
+}  // namespace
+}  // namespace tmx::test

@@ -1,0 +1,106 @@
+// The query dataset over PostgreSQL date and time values that no time of day
+// or date-time holds: TIME 24:00:00 (it read 00:00:00), TIMESTAMP and DATE
+// outside the years 1 to 9999 and infinity (they read as NULL). The time
+// cases are shared: TimeCases.h.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/datasets/ServerCasesTest.h"
+#include "tests/datasets/TimeCases.h"
+#include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZQueryTimesPostgreSQLTest : public ServerCasesTest<PostgreSqlTest, TTimeCases> {
+ protected:
+  std::string Protocol() const override { return "postgresql"; }
+  std::unique_ptr<TTimeCases> MakeCases() override {
+    Table = "ds_times_" + std::to_string(::getpid());
+    Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+    Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT, t TIME, s VARCHAR(10))");
+    Connection.ExecuteDirect("INSERT INTO " + Table +
+                             " VALUES (1, '24:00:00', 's1'), (2, '23:59:59', 's2'), (3, '00:00:00', 's3'),"
+                             " (4, '12:34:56', 's4')");
+    return std::make_unique<TTimeCases>(
+        Connection, Table, TTimeServer{"CAST(EXTRACT(EPOCH FROM t) AS bigint)", "CAST(t AS text)"});
+  }
+  std::string Table;
+};
+
+TEST_F(ZQueryTimesPostgreSQLTest, TimeOfDayReadsAndOtherTimesRaise) {
+  Cases->TimeOfDayReadsAndOtherTimesRaise("CAST('x' AS bytea) AS x");
+}
+
+TEST_F(ZQueryTimesPostgreSQLTest, SortAndFilterFollowTheServer) {
+  Cases->SortAndFilterFollowTheServer({"t > '23:00:00'", "t < '12:00:00'"});
+}
+
+TEST_F(ZQueryTimesPostgreSQLTest, EditOfAnotherColumnKeepsTheTime) {
+  Cases->EditOfAnotherColumnKeepsTheTime();
+}
+
+// A date-time outside the years 1 to 9999, or infinity, raises on its read
+// (it read as NULL) and the record's other fields read; the dates within
+// read as the server counts them. Records read in place (the error names
+// the value as the server writes it) and copied.
+TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarRaiseOnTheirRead) {
+  const std::string Stamps = Table + "_ts";
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Stamps);
+  Connection.ExecuteDirect("CREATE TABLE " + Stamps + " (id INT, ts TIMESTAMP, d DATE, s VARCHAR(10))");
+  Connection.ExecuteDirect(
+      "INSERT INTO " + Stamps +
+      " VALUES (1, '2024-02-29 10:11:12', '2024-02-29', 's1'),"
+      " (2, '10000-01-01', '10000-01-01', 's2'), (3, '4713-01-01 BC', '4713-01-01 BC', 's3'),"
+      " (4, 'infinity', '-infinity', 's4'), (5, '0001-01-01', '9999-12-31', 's5')");
+  for (const char* Columns : {"id, ts, d, s", "id, ts, d, s, CAST('x' AS bytea) AS x"}) {
+    SCOPED_TRACE(Columns);
+    TZQuery Query;
+    Query.SetConnection(&Connection);
+    Query.SQL().SetText(std::string("SELECT ") + Columns + " FROM " + Stamps + " ORDER BY id");
+    ASSERT_NO_THROW(Query.Open());
+    int Rows = 0;
+    for (Query.First(); !Query.Eof(); Query.Next()) {
+      ++Rows;
+      const int Id = Query.FieldByName("id")->AsInteger();
+      for (const char* Name : {"ts", "d"}) {
+        const std::string Held =
+            Cases->ServerText(std::string("CASE WHEN isfinite(") + Name + ") AND EXTRACT(YEAR FROM " + Name +
+                                  ") BETWEEN 1 AND 9999 THEN 'yes' ELSE 'no' END",
+                              Id, Stamps);
+        SCOPED_TRACE(std::string(Name) + " of " + std::to_string(Id));
+        TField* Field = Query.FieldByName(Name);
+        EXPECT_FALSE(Field->IsNull());
+        if (Held == "yes") {
+          // Days since 1899-12-30, counted by the server.
+          const double Days =
+              std::stod(Cases->ServerText(std::string("EXTRACT(EPOCH FROM CAST(") + Name +
+                                              " AS timestamp) - TIMESTAMP '1899-12-30') / 86400",
+                                          Id, Stamps));
+          EXPECT_NEAR(Field->AsDateTime(), Days, 1e-9);
+        } else {
+          for (const auto& Read :
+               std::vector<std::function<void()>>{[&] { Field->AsDateTime(); }, [&] { Field->AsString(); }}) {
+            try {
+              Read();
+              ADD_FAILURE() << "a date-time outside the calendar was read";
+            } catch (const std::exception& E) {
+              EXPECT_NE(std::string(E.what()).find("date-time"), std::string::npos) << E.what();
+            }
+          }
+        }
+      }
+      EXPECT_EQ(Query.FieldByName("s")->AsString(), "s" + std::to_string(Id));
+    }
+    EXPECT_EQ(Rows, 5);
+  }
+  Connection.ExecuteDirect("DROP TABLE " + Stamps);
+}
+
+}  // namespace
+}  // namespace tmx::test
