@@ -466,6 +466,17 @@ class SoakTest : public TramontixFixture {
     return FakeWhatsAppServer::SendFate::Answered;
   }
 
+  // Whether contact `next` may greet now. An outage's contact greets alone
+  // and nobody after it until the outage is over: a page away for longer
+  // than the interval (a relink takes several seconds) would close the
+  // conversations of contacts whose options it never reported, which then
+  // rightly go unanswered.
+  bool OutageAdmits(std::size_t next, const std::set<std::size_t>& open) const {
+    return std::none_of(outages_.begin(), outages_.end(), [&](const Outage& outage) {
+      return !outage.done && (outage.at < next || (outage.at == next && !open.empty()));
+    });
+  }
+
   // An outage under way goes on: the held answer goes with the page once
   // the new page came; the unlinked phone links again a while after the new
   // session's page came.
@@ -607,7 +618,7 @@ class SoakTest : public TramontixFixture {
       }
       std::size_t awaitingMenu = static_cast<std::size_t>(
           std::count_if(open.begin(), open.end(), [&](std::size_t i) { return contacts_[i].menus == 0; }));
-      while (next < to && open.size() < kWindow && awaitingMenu < kAwaitingMenu) {
+      while (next < to && open.size() < kWindow && awaitingMenu < kAwaitingMenu && OutageAdmits(next, open)) {
         Contact& c = contacts_[next];
         web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
         if (c.twice) web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
