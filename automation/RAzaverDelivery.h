@@ -93,7 +93,7 @@ class TAnswersInDoubt {
   void KeepConfirmedBound();
 
   std::map<TTag, TAnswer> FAnswers;  // by tag, in call order
-  unsigned long long FPage = 1;
+  unsigned long long FPage = 0;  // 0 until the first page has the script
   bool FLost = false;  // the current generation's page went; none came back yet
 };
 
