@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "automation/RAzaverEngineLink.h"
@@ -196,6 +198,25 @@ bool Shows(const TChatSentMessage& message, const TChatContent& content) {
   return false;
 }
 
+namespace {
+
+// A message's place in its chat: a whole number from 0 up to the largest
+// place we hold. Anything else (a negative number, a fraction, a place past
+// 2^63-1, which would wrap to a negative one) is no place.
+bool ReadPlace(const nlohmann::json& value, long long& place) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) return false;
+    place = static_cast<long long>(number);
+    return true;
+  }
+  if (!value.is_number_integer() || value.get<long long>() < 0) return false;
+  place = value.get<long long>();
+  return true;
+}
+
+}  // namespace
+
 bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& report) {
   const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (!doc.is_object()) return false;
@@ -210,18 +231,19 @@ bool ParseSentMessagesReport(const std::string& text, TSentMessagesReport& repor
   const auto messages = doc.find("messages");
   if (anchors == doc.end() || !anchors->is_object() || messages == doc.end() || !messages->is_array())
     return true;
-  for (const auto& [id, place] : anchors->items())
-    if (place.is_number_integer()) report.anchors[id] = place.get<long long>();
+  for (const auto& [id, value] : anchors->items())
+    if (long long place = 0; ReadPlace(value, place)) report.anchors[id] = place;
   const auto field = [](const nlohmann::json& item, const char* name) {
     const auto value = item.find(name);
     return value != item.end() && value->is_string() ? value->get<std::string>() : std::string();
   };
   report.messages.emplace();
   for (const nlohmann::json& item : *messages) {
-    const auto place = item.is_object() ? item.find("i") : item.end();
-    if (!item.is_object() || place == item.end() || !place->is_number_integer()) continue;
+    const auto value = item.is_object() ? item.find("i") : item.end();
+    long long place = 0;
+    if (!item.is_object() || value == item.end() || !ReadPlace(*value, place)) continue;
     report.messages->push_back(TChatSentMessage{
-        place->get<long long>(), field(item, "type"), field(item, "body"), field(item, "caption"),
+        place, field(item, "type"), field(item, "body"), field(item, "caption"),
         field(item, "filename"), field(item, "lat"), field(item, "lng")});
   }
   return true;

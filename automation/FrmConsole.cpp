@@ -382,6 +382,8 @@ void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
     if (FOnErrorInternal) FOnErrorInternal(this, "Página do WhatsApp carregada de novo", std::string());
   }
   if (!mainFrame || !FInjected || !FConectado || FClosing) return;
+  // A new document: the page that had the script went, with what it held.
+  if (FOwner != nullptr) FOwner->PageLost();
   LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
   // The operator finds the recovery in "Log atendimentos" too.
   if (FOnErrorInternal)
@@ -846,6 +848,7 @@ void TFrmConsole::RequestCloseRAzaver() {
 
 void TFrmConsole::DisConnect() {
   if (!FConectado) return;
+  if (FOwner != nullptr && FInjected) FOwner->PageLost();  // the browser ends with its page
   try {
     StopQrCodeTimer();
     StopConnectAndMonitorTimers();

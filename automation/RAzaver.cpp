@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -58,21 +57,6 @@ std::string FormatOne(const std::string& pattern, const std::string& value) {
   const std::size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, value);
   return text;
-}
-
-// Whether a chat's message after `anchor` (the place of the contact's
-// message the answer followed) that no other answer has taken shows
-// `content`; it is then taken, so an answer sent twice on purpose needs two.
-// A message from before the anchor (as of an earlier conversation) counts
-// for nothing. Messages are in the chat's order.
-bool TakeMessageShowing(const TChatContent& content, long long anchor,
-                        const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (taken[i] || messages[i].index <= anchor || !Shows(messages[i], content)) continue;
-    taken[i] = true;
-    return true;
-  }
-  return false;
 }
 
 // Base64 with a line break after every 76 characters.
@@ -472,6 +456,8 @@ bool RAzaver::ReopenPending() const {
 }
 
 void RAzaver::SessionDropped() {
+  // The page of a dropped session is gone with whatever it still held.
+  PageLost();
   if (FDropPending || FShuttingDown) return;
   FDropPending = true;
   if (FKeepSessionOpen) {
@@ -608,6 +594,7 @@ void RAzaver::Disconnect() {
   RefuseWhileClosing();
   if (FDestruido) return;
   FDestruido = true;
+  PageLost();  // the browser ends with its page
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const TAutomationIntervals& intervals = AutomationIntervals();
@@ -903,68 +890,51 @@ void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(ICons
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     tag = ++FLastAnswerTag;
-    TUnconfirmedAnswer answer;
+    TAnswersInDoubt::TAnswer answer;
     answer.number = number;
     answer.step = std::move(step);
     answer.content = std::move(content);
     if (const auto reported = FLastReported.find(number); reported != FLastReported.end())
       answer.anchor = reported->second;
-    FUnconfirmed.emplace(tag, std::move(answer));
-    ForgetSettledBefore(Clock::now());
+    FAnswers.Add(tag, std::move(answer));
   }
   FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
 }
 
-void RAzaver::RunAnswer(unsigned long long tag) {
+bool RAzaver::RunAnswer(unsigned long long tag) {
   IConsoleWindow* console = FrmConsole();
-  std::string number;
+  std::string number, sendTag;
   std::function<void(IConsoleWindow&)> step;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    const auto found = FUnconfirmed.find(tag);
-    if (found == FUnconfirmed.end() || found->second.confirmed) return;
-    TUnconfirmedAnswer& answer = found->second;
-    answer.due = true;
-    if (FDeliveryCheck.numbers.count(answer.number) != 0) {
+    TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag);
+    if (answer == nullptr || answer->confirmed) return false;
+    answer->due = true;
+    if (FDeliveryCheck.numbers.count(answer->number) != 0) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
-      return;
+      return false;
     }
-    if (console == nullptr) return;  // kept for the next page
-    answer.sent = true;
-    ++answer.attempt;
-    number = answer.number;
-    step = answer.step;
+    if (console == nullptr) return false;  // kept for the next page
+    number = answer->number;
+    step = answer->step;
+    sendTag = FAnswers.Sending(tag);
   }
-  const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
+  const IConsoleWindow::TSendConfirmation confirmation(*console, sendTag);
   RunStep(*console, number, step);
+  return true;
 }
-
-namespace {
-
-bool ParseTag(const std::string& text, unsigned long long& tag) {
-  const char* end = text.data() + text.size();
-  return !text.empty() && std::from_chars(text.data(), end, tag).ptr == end;
-}
-
-}  // namespace
 
 void RAzaver::AnswerConfirmed(const std::string& text) {
-  unsigned long long tag = 0;
-  if (!ParseTag(text, tag)) return;  // no tag of ours
+  unsigned long long page = 0, tag = 0;
+  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;  // no tag of ours
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  const Clock::time_point now = Clock::now();
-  if (const auto found = FUnconfirmed.find(tag); found != FUnconfirmed.end()) {
-    found->second.confirmed = now;
-    found->second.retryMs = 0;
-    return;
-  }
-  for (auto& [chat, seen] : FUnconfirmedSeen)
-    if (seen.tag == tag) seen.confirmed = now;
+  // A confirmation from a page that has gone says nothing of the page now.
+  FAnswers.Confirm(page, tag);
 }
 
 void RAzaver::AnswerFailed(const std::string& text) {
-  unsigned long long tag = 0;
-  if (!ParseTag(text, tag)) return;
+  unsigned long long page = 0, tag = 0;
+  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;
   std::string number;
   int waitMs = 0;
   bool first = false;
@@ -973,9 +943,10 @@ void RAzaver::AnswerFailed(const std::string& text) {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     for (auto& [chat, seen] : FUnconfirmedSeen)
       if (seen.tag == tag) seen.failed = true;  // the chat is marked read at its next report
-    const auto found = FUnconfirmed.find(tag);
-    if (found == FUnconfirmed.end() || found->second.confirmed) return;
-    TUnconfirmedAnswer& answer = found->second;
+    // A refusal from a page that has gone: the page that followed is asked.
+    if (!FAnswers.CurrentSend(page, tag)) return;
+    TAnswersInDoubt::TAnswer& answer = *FAnswers.Find(tag);
+    if (answer.confirmed) return;
     const TAutomationIntervals& intervals = AutomationIntervals();
     first = answer.retryMs == 0;
     waitMs = first ? intervals.SendRetryMs : std::min(answer.retryMs * 2, intervals.SendRetryMaxMs);
@@ -990,8 +961,8 @@ void RAzaver::AnswerFailed(const std::string& text) {
     Protegido("RAzaver.RetryAnswer", [this, tag, attempt] {
       {
         const std::lock_guard<std::mutex> guard(FAnswersLock);
-        const auto found = FUnconfirmed.find(tag);
-        if (found == FUnconfirmed.end() || found->second.attempt != attempt) return;
+        const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag);
+        if (answer == nullptr || answer->attempt != attempt) return;
       }
       RunAnswer(tag);
     });
@@ -1001,44 +972,27 @@ void RAzaver::AnswerFailed(const std::string& text) {
 bool RAzaver::SeenLost(const std::string& vID) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   const auto found = FUnconfirmedSeen.find(vID);
-  return found != FUnconfirmedSeen.end() && (found->second.failed || found->second.page < FPages);
-}
-
-void RAzaver::ForgetSettledBefore(Clock::time_point moment) {
-  const auto settled = [moment](const std::optional<Clock::time_point>& confirmed) {
-    return confirmed && moment - *confirmed > std::chrono::milliseconds(AutomationIntervals().SentDoubtMs);
-  };
-  std::erase_if(FUnconfirmed, [&](const auto& item) { return settled(item.second.confirmed); });
-  std::erase_if(FUnconfirmedSeen,
-                [&](const auto& item) { return !item.second.failed && settled(item.second.confirmed); });
+  return found != FUnconfirmedSeen.end() && (found->second.failed || found->second.page < FAnswers.Page());
 }
 
 void RAzaver::PageLost() {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  if (!FLostAt) FLostAt = Clock::now();
+  FAnswers.PageLost();
 }
 
 void RAzaver::ResendUnconfirmed() {
   unsigned long long page = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    page = ++FPages;
-    // What the page confirmed long enough before it went had left it.
-    ForgetSettledBefore(FLostAt.value_or(Clock::now()));
-    FLostAt.reset();
     // A check of an earlier page ends here: its answers are due, so this one covers them.
     FDeliveryCheck = TDeliveryCheck{};
+    FDeliveryCheck.resend = FAnswers.PageBack();
+    page = FAnswers.Page();
     FDeliveryCheck.page = page;
     FDeliveryCheck.readyBound =
         Clock::now() + std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
-    for (auto& [tag, answer] : FUnconfirmed) {
-      if (!answer.due) continue;  // its delay runs yet: it goes out then
-      answer.confirmed.reset();   // in doubt until the chat shows it
-      answer.retryMs = 0;
-      FDeliveryCheck.resend.insert(tag);
-      FDeliveryCheck.numbers.insert(answer.number);
-    }
-    for (auto& [chat, seen] : FUnconfirmedSeen) seen.confirmed.reset();
+    for (const unsigned long long tag : FDeliveryCheck.resend)
+      FDeliveryCheck.numbers.insert(FAnswers.Find(tag)->number);
   }
   FWebClientReady = false;
   FDeliveryCheckTmr->stop();
@@ -1099,9 +1053,9 @@ void RAzaver::AskChats() {
     FDeliveryCheck.asking = true;
     page = FDeliveryCheck.page;
     for (const unsigned long long tag : FDeliveryCheck.resend) {
-      const auto found = FUnconfirmed.find(tag);
-      if (found == FUnconfirmed.end()) continue;
-      const TUnconfirmedAnswer& answer = found->second;
+      const TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
+      if (found == nullptr) continue;
+      const TAnswersInDoubt::TAnswer& answer = *found;
       // No chat can show an answer that never went out, or one it cannot tell apart.
       if (!answer.content || !answer.sent || answer.anchor.empty()) continue;
       std::vector<std::string>& anchors = asked[answer.number];
@@ -1147,70 +1101,49 @@ void RAzaver::SentMessagesReported(const std::string& text) {
   FDeliveryCheckTmr->start(0);  // once the page's line has been handled
 }
 
-int RAzaver::TakeDeliveredAnswers(TDeliveryCheck& check) {
-  int delivered = 0;
-  for (const auto& [chat, report] : check.reports) {
-    const std::vector<TChatSentMessage>& messages = *report.messages;
-    std::vector<bool> taken(messages.size(), false);
-    for (auto tag = check.resend.begin(); tag != check.resend.end();) {
-      const auto found = FUnconfirmed.find(*tag);
-      const auto anchor =
-          found == FUnconfirmed.end() ? report.anchors.end() : report.anchors.find(found->second.anchor);
-      if (anchor == report.anchors.end() || found->second.number != chat || !found->second.content ||
-          !found->second.sent ||
-          !TakeMessageShowing(*found->second.content, anchor->second, messages, taken)) {
-        ++tag;
-        continue;
-      }
-      FUnconfirmed.erase(found);
-      tag = check.resend.erase(tag);
-      ++delivered;
-    }
-  }
-  return delivered;
-}
-
 void RAzaver::FinishDeliveryCheck() {
   FDeliveryCheckTmr->stop();
   FWebClientTmr->stop();
   TDeliveryCheck check;
   int delivered = 0;
-  std::set<std::string> numbers;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0) return;
     check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
-    delivered = TakeDeliveredAnswers(check);
-    std::erase_if(check.resend, [this, &numbers](unsigned long long tag) {
-      const auto found = FUnconfirmed.find(tag);
-      if (found == FUnconfirmed.end()) return true;  // gone meanwhile
-      numbers.insert(found->second.number);
-      return false;
-    });
+    delivered = FAnswers.SettleShown(check.reports, check.resend);
   }
   if (delivered > 0)
     LogAdd("Respostas que o chat mostra entregues pela página do WhatsApp que saiu: " +
                std::to_string(delivered),
            "RAzaver");
-  if (!check.resend.empty()) {
-    std::string contacts;
-    for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
-    Int_OnErroInterno(
-        this,
-        "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: " +
-            std::to_string(check.resend.size()),
-        contacts);
-  }
-  std::set<unsigned long long> due = std::move(check.resend);
+  // What really goes again is counted: an answer the new page itself
+  // confirmed meanwhile, or one gone, does not.
+  std::set<unsigned long long> due = check.resend;
   due.insert(check.held.begin(), check.held.end());
-  for (const unsigned long long tag : due) RunAnswer(tag);
+  std::set<std::string> numbers;
+  int resent = 0;
+  for (const unsigned long long tag : due) {
+    std::string number;
+    if (check.resend.count(tag) != 0) {
+      const std::lock_guard<std::mutex> guard(FAnswersLock);
+      if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
+    }
+    if (!RunAnswer(tag) || number.empty()) continue;
+    ++resent;
+    numbers.insert(number);
+  }
+  if (resent == 0) return;
+  std::string contacts;
+  for (const std::string& number : numbers) contacts += (contacts.empty() ? "" : ", ") + number;
+  Int_OnErroInterno(this,
+                    "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: " +
+                        std::to_string(resent),
+                    contacts);
 }
 
 int RAzaver::UnconfirmedSends(const std::string& number) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  return static_cast<int>(std::count_if(FUnconfirmed.begin(), FUnconfirmed.end(), [&](const auto& item) {
-    return item.second.number == number && !item.second.confirmed;
-  }));
+  return FAnswers.Unconfirmed(number);
 }
 
 void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {
@@ -1358,13 +1291,14 @@ void RAzaver::ReadMessages(const std::string& vID) {
   if (ApplicationTerminating()) return;
   IConsoleWindow* console = FrmConsole();
   if (console == nullptr) return;
-  unsigned long long tag = 0;
+  std::string sendTag;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    tag = ++FLastAnswerTag;
-    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FPages, std::nullopt, false};
+    const unsigned long long tag = ++FLastAnswerTag;
+    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FAnswers.Page(), false};
+    sendTag = std::to_string(FAnswers.Page()) + "." + std::to_string(tag);
   }
-  const IConsoleWindow::TSendConfirmation confirmation(*console, std::to_string(tag));
+  const IConsoleWindow::TSendConfirmation confirmation(*console, sendTag);
   if (FInjectConfig->AutoDelete()) {
     console->ReadMessagesAndDelete(vID);
   } else {

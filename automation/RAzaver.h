@@ -26,6 +26,7 @@
 #include "automation/RAzaverAdjustNumber.h"
 #include "automation/RAzaverClasses.h"
 #include "automation/RAzaverConfig.h"
+#include "automation/RAzaverDelivery.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverTypes.h"
 #include "platform/classes/Component.h"
@@ -149,21 +150,21 @@ class RAzaver : public TComponent {
   // ---- messaging ----
   //
   // An answer to a contact (every operation below that sends something to a
-  // chat) is done only once it has reached the contact's chat. The page
-  // confirms a send once it holds the message, which may still be on its
-  // way out: an answer is kept, per contact, until it is confirmed and then
-  // for SentDoubtMs more. When a page goes away (a reload, a renderer that
-  // ended, a new session), the answers it had not confirmed, those it
-  // confirmed within SentDoubtMs before it went, and those given or due
-  // while no page existed are sent, again or for the first time, in the
-  // order of the calls, once the new page's web client is ready, except
-  // what the contact's chat shows after the contact's message the answer
-  // followed (a text, a file's caption and name, a link, a location, a
-  // contact's number). Meanwhile the contacts' newer answers wait behind
-  // them. A page that cannot tell within DeliveryCheckBoundMs (no such
-  // call, no such message in the chat, no answer) has them sent again: a
-  // contact may get an answer twice after a page went away, never none. A
-  // send the page refuses is tried again after SendRetryMs.
+  // chat) is done only once a page shows it in the contact's chat
+  // (TAnswersInDoubt, RAzaverDelivery.h): the page confirms a send once it
+  // holds the message, which may still be on its way out. When a page goes
+  // away (a reload or a new document, a renderer that ended, the session
+  // dropped or unlinked, the browser ended), the answers it had not
+  // confirmed, those kept in doubt, and those given or due while no page
+  // existed are sent, again or for the first time, in the order of the
+  // calls, once the new page's web client is ready, except what the
+  // contact's chat shows after the contact's message the answer followed (a
+  // text, a file's caption and name, a link, a location, a contact's
+  // number). Meanwhile the contacts' newer answers wait behind them. A page
+  // that cannot tell within DeliveryCheckBoundMs (no such call, no such
+  // message in the chat, no answer) has them sent again: a contact may get
+  // an answer twice after a page went away, never none. A send the page
+  // refuses is tried again after SendRetryMs.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -183,8 +184,9 @@ class RAzaver : public TComponent {
                    const std::string& PNameContact);
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
-  // The page went away (its renderer ended): the answers it confirmed
-  // within SentDoubtMs before this moment are in doubt.
+  // The page went away (its renderer ended, a new document, the session
+  // dropped, the browser ended): what it confirmed is in doubt, and its
+  // late confirmations confirm nothing.
   void PageLost();
   // The console window has put the script into a new page: once its web
   // client is ready, the answers in doubt go to it, unless its chats show
@@ -321,8 +323,9 @@ class RAzaver : public TComponent {
   void ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step,
                       std::optional<TChatContent> content = std::nullopt);
   // Runs the kept answer `tag` on the console window, asking the page to
-  // confirm it; without a window it waits for a page.
-  void RunAnswer(unsigned long long tag);
+  // confirm it; without a window it waits for a page. True when it went to
+  // a page.
+  bool RunAnswer(unsigned long long tag);
   void AnswerConfirmed(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
   void AnswerFailed(const std::string& tag);
@@ -338,13 +341,6 @@ class RAzaver : public TComponent {
   // The check has all its reports, or its time is up: the answers the chats
   // hold are done, the rest are sent again, then those that waited behind.
   void FinishDeliveryCheck();
-  struct TDeliveryCheck;
-  // Under FAnswersLock: drops the answers of `check` that their chats'
-  // reports hold; answers how many.
-  int TakeDeliveredAnswers(TDeliveryCheck& check);
-  // Under FAnswersLock: forgets the answers and marks confirmed longer than
-  // SentDoubtMs before `moment`.
-  void ForgetSettledBefore(std::chrono::steady_clock::time_point moment);
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -374,39 +370,23 @@ class RAzaver : public TComponent {
   std::unique_ptr<QObject> FGuiContext;  // receiver of the steps handed to the GUI thread
   std::unique_ptr<TSendQueue> FSendQueue;
   using Clock = std::chrono::steady_clock;
-  // An answer kept until it is sure to have reached the chat.
-  struct TUnconfirmedAnswer {
-    std::string number;
-    std::function<void(IConsoleWindow&)> step;
-    std::optional<TChatContent> content;  // what it shows in the chat, when known
-    std::string anchor;                   // the contact's last message reported before the answer was given
-    bool due = false;                     // its delay is over: it went to a page, or waits for one
-    bool sent = false;                    // it went to a page
-    std::optional<Clock::time_point> confirmed;  // when the page confirmed it
-    int retryMs = 0;  // the wait before its next try after a refusal; 0: none refused
-    unsigned attempt = 0;  // the times it went to a page
-  };
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
-  std::map<unsigned long long, TUnconfirmedAnswer> FUnconfirmed;  // by tag, in call order
+  TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
   // The id of each chat's newest message in the last unread report.
   std::map<std::string, std::string> FLastReported;
-  // The chats' last marks as read: its tag, the page (counted by
-  // ResendUnconfirmed) it went to, when the page confirmed it, and whether
-  // the page refused it.
+  // The chats' last marks as read: its tag, the page generation it went
+  // to, and whether the page refused it.
   struct TUnconfirmedSeen {
     unsigned long long tag = 0;
     unsigned long long page = 0;
-    std::optional<Clock::time_point> confirmed;
     bool failed = false;
   };
   std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
-  unsigned long long FPages = 0;  // new pages the script went into
-  std::optional<Clock::time_point> FLostAt;  // the page went away then; the new one is not checked yet
   // The page that is back is asked which answers that went to the one
   // before its chats hold, once its web client is ready.
   struct TDeliveryCheck {
-    unsigned long long page = 0;                      // the page asked (FPages); 0: none runs
+    unsigned long long page = 0;                      // the page asked (its generation); 0: none runs
     bool asking = false;                              // the chats are asked (the web client is ready)
     Clock::time_point readyBound;                     // the web client is taken as ready then
     std::set<std::string> numbers;                    // contacts whose answers wait for it

@@ -69,23 +69,8 @@ void ProcessPendingEvents() {
 
 }  // namespace
 
-namespace {
-
-TAutomationIntervals IntervalsOfEnvironment() {
-  TAutomationIntervals intervals;
-  if (const char* text = std::getenv("TRAMONTIX_SENT_DOUBT_MS"); text != nullptr) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && value > 0 && value <= intervals.SentDoubtMs)
-      intervals.SentDoubtMs = static_cast<int>(value);
-  }
-  return intervals;
-}
-
-}  // namespace
-
 TAutomationIntervals& AutomationIntervals() {
-  static TAutomationIntervals intervals = IntervalsOfEnvironment();
+  static TAutomationIntervals intervals;
   return intervals;
 }
 

@@ -35,14 +35,6 @@ struct TAutomationIntervals {
   // A page back after another went away is asked which answers its chats
   // already hold; what it has not told by then is sent again.
   int DeliveryCheckBoundMs = 10000;
-  // An answer the page confirmed this long before it went away may not have
-  // left it yet (the web client confirms a send once the message is in its
-  // own model, before it goes out): it is checked like an unconfirmed one.
-  // Well above the time a send takes to leave a loaded page (milliseconds
-  // on both back ends), and enough for a web client that holds its sends
-  // while its connection comes back. The environment's
-  // TRAMONTIX_SENT_DOUBT_MS may shorten it for tests.
-  int SentDoubtMs = 60000;
   // After a page went away, the check waits for the new page's web client:
   // asked every WebClientPollMs, it is taken as ready after WebClientBoundMs
   // at the latest.

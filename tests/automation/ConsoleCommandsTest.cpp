@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "AutomationFakes.h"
@@ -323,6 +324,41 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMess
       report));
   EXPECT_EQ(report.check, "9");
   EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
+}
+
+// A place is a whole number from 0 to 2^63-1. One the report cannot hold
+// (past it, negative, a fraction, a text) is no place: the anchor or the
+// message is left out, never read wrapped to a place before the anchor.
+TEST(SentMessagesReportTest, APlaceThatIsNoPlaceInTheChatIsLeftOut) {
+  struct Case {
+    const char* place;  // as the page writes it
+    std::optional<long long> read;
+  };
+  const Case cases[] = {
+      {"0", 0LL},
+      {"9223372036854775807", 9223372036854775807LL},
+      {"9223372036854775808", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"2.5", std::nullopt},
+      {"\"3\"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"chat":"a@c.us","check":"1","anchors":{"m":)") + c.place +
+                             R"(},"messages":[{"i":)" + c.place + R"(,"type":"chat","body":"x"}]})";
+    TSentMessagesReport report;
+    ASSERT_TRUE(ParseSentMessagesReport(text, report)) << c.place;
+    ASSERT_TRUE(report.messages.has_value()) << c.place;
+    if (c.read) {
+      EXPECT_EQ(report.anchors, (std::map<std::string, long long>{{"m", *c.read}})) << c.place;
+      ASSERT_EQ(report.messages->size(), 1u) << c.place;
+      EXPECT_EQ(report.messages->front().index, *c.read) << c.place;
+    } else {
+      EXPECT_TRUE(report.anchors.empty()) << c.place;
+      EXPECT_TRUE(report.messages->empty()) << c.place;
+    }
+  }
 }
 
 TEST_F(CommandsTest, CommandsRunNowOrHandedOverAsTheirTableSays) {

@@ -727,47 +727,123 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
 }
 
 // The web client confirms a send once the message is in its own model,
-// before it has left the page: an answer confirmed within the bound before
-// the page went away is checked like an unconfirmed one; one confirmed
-// longer before had left, and nothing is asked about it.
-TEST_F(RAzaverTest, AnAnswerConfirmedJustBeforeThePageWentAwayIsCheckedAgainstTheChat) {
+// before it has left the page: a confirmed answer stays in doubt until a
+// page shows it in the contact's chat, however the page went, however long
+// it took to come back and whatever was answered meanwhile. Here the new
+// page's chat lacks the answer: each time the page is asked, and the answer
+// goes again, once.
+TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageWent) {
   const std::string id = "5581900000000@c.us";
+  const std::string other = "5581900000002@c.us";
+  // Long past the little a send takes to leave a loaded page.
+  constexpr int kLongMs = 30;
+  enum class Way { Crash, Reload, NewSession };
   struct Case {
     const char* what;
-    int doubtMs;   // the bound
-    bool gone;     // the renderer ended (else the page reloaded)
-    bool checked;  // the chat is asked about it
+    Way way;
+    int heldMs;          // from the confirmation to the loss: the web client held the message
+    int awayMs;          // from the loss to the new page
+    bool otherAnswered;  // another contact is answered while the page is away
   };
   const Case cases[] = {
-      {"confirmed within the bound, the renderer ended", 60000, true, true},
-      {"confirmed within the bound, the page reloaded", 60000, false, true},
-      {"confirmed before the bound", 1, true, false},
+      {"crash, page back at once", Way::Crash, 0, 0, false},
+      {"crash, page back after a long while", Way::Crash, 0, kLongMs, false},
+      {"crash, back after a long while, another contact answered meanwhile", Way::Crash, 0, kLongMs, true},
+      {"reload whose new page ends loading after a long while", Way::Reload, 0, kLongMs, false},
+      {"new session (unlink, relink) after a long while", Way::NewSession, 0, kLongMs, false},
+      {"the web client held the send a long while, then a crash", Way::Crash, kLongMs, 0, false},
   };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     refusals_.clear();
-    AutomationIntervals().SentDoubtMs = c.doubtMs;
-    FakeConsoleWindow& page = AnswerTheOption("Cardápio");
-    page.ConfirmSend(page.runs[0]);
-    EXPECT_EQ(razaver_->UnconfirmedSends(id), 0) << c.what;
-    SleepNoFreeze(10);  // past the short bound
-    if (c.gone) razaver_->PageLost();
-    razaver_->ResendUnconfirmed();
-    AnswerWebClientReady(page);
-    if (!c.checked) {
-      SleepNoFreeze(10);
-      EXPECT_EQ(page.runs.size(), 1u) << c.what << ": nothing is asked or sent";
-      EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
-      continue;
+    FakeConsoleWindow* page = &AnswerTheOption("Cardápio");
+    const std::string answer = page->runs[0].script;
+    page->ConfirmSend(page->runs[0]);
+    ASSERT_EQ(razaver_->UnconfirmedSends(id), 0) << c.what;
+    SleepNoFreeze(c.heldMs);
+    // The page goes, as the console window and the session report it.
+    if (c.way == Way::Crash) razaver_->PageLost();
+    if (c.way == Way::NewSession) {
+      Notify(Th_ForceDisconnect);
+      ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; })) << c.what << ": the session is closed";
     }
-    ASSERT_EQ(page.runs.size(), 2u) << c.what;
-    AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
-    RunPendingSteps(3);
-    ASSERT_EQ(page.runs.size(), 3u) << c.what << ": the answer the chat lacks goes again";
-    EXPECT_EQ(page.runs[2].script, page.runs[0].script) << c.what;
-    EXPECT_EQ(ResentLines(refusals_).size(), 1u) << c.what;
+    SleepNoFreeze(c.awayMs);
+    if (c.otherAnswered) {
+      razaver_->Send("81900000002", "outro contato", "");
+      PumpUntil([&] { return page->runs.size() >= 2; });
+    }
+    // The new page has the script.
+    if (c.way == Way::NewSession) page = &StartSession();
+    if (c.way == Way::Reload) razaver_->PageLost();  // a new document in the frame
+    const std::size_t before = page->runs.size();
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(*page);
+    ASSERT_EQ(page->runs.size(), before + 1) << c.what << ": the chat is asked before anything goes again";
+    EXPECT_NE(page->runs.back().script.find("getAllMessagesInChat(\"" + id + "\""), std::string::npos)
+        << c.what;
+    AnswerSentMessages(*page, id, nlohmann::json::array({ChatText("1", 1, false)}));
+    const std::size_t resent = c.otherAnswered ? 2 : 1;  // the other answer no chat can tell
+    RunPendingSteps(before + 1 + resent);
+    SleepNoFreeze(5);
+    ASSERT_EQ(page->runs.size(), before + 1 + resent) << c.what;
+    EXPECT_EQ(std::count_if(page->runs.begin() + static_cast<std::ptrdiff_t>(before), page->runs.end(),
+                            [&](const ScriptRun& run) { return run.script == answer; }),
+              1)
+        << c.what << ": the answer the chat lacks goes again, once";
+    const std::vector<std::string> lines = ResentLines(refusals_);
+    ASSERT_EQ(lines.size(), 1u) << c.what;
+    EXPECT_EQ(lines[0].substr(0, lines[0].find('|')), std::string(kResentLine) + std::to_string(resent))
+        << c.what;
   }
+}
+
+// A page that is going may still write lines: a confirmation of the old
+// page handled after the new page's check began settles nothing. The answer
+// goes again and the log counts it, as it was really sent.
+TEST_F(RAzaverTest, ALateConfirmationFromThePageThatWentSettlesNothing) {
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+  const ScriptRun sent = page.runs[0];
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  ASSERT_EQ(page.runs.size(), 2u) << "the chat is asked";
+  page.ConfirmSend(sent);  // the old page's late line
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "confirmed by a page that has gone";
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
+  RunPendingSteps(3);
+  ASSERT_EQ(page.runs.size(), 3u) << "the answer the chat lacks goes again";
+  EXPECT_EQ(page.runs[2].script, sent.script);
+  EXPECT_NE(page.runs[2].sendTag, sent.sendTag) << "the new send carries the new page";
+  const std::vector<std::string> lines = ResentLines(refusals_);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(kResentLine) + "1|" + id);
+  // The new page's own confirmation confirms it.
+  page.ConfirmSend(sent);
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 1);
+  page.ConfirmSend(page.runs[2]);
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+}
+
+// The chat settles an answer for good: a page that goes later is not asked
+// about it again.
+TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+  page.ConfirmSend(page.runs[0]);
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
+  SleepNoFreeze(5);
+  ASSERT_EQ(page.runs.size(), 2u);
+  EXPECT_TRUE(ResentLines(refusals_).empty());
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  SleepNoFreeze(5);
+  EXPECT_EQ(page.runs.size(), 2u) << "nothing is asked or sent";
 }
 
 // The check waits for the new page's web client: the chats are asked only

@@ -52,6 +52,14 @@ class TramontixTest : public TramontixFixture {
     ASSERT_TRUE(WaitFor([&] { return web_.Unread(phone) == 0; }, 30)) << name;
   }
 
+  // The answers of option 1 the contact got.
+  int AnswersTo(const std::string& phone) const {
+    const std::vector<std::string> texts = TextsTo(phone);
+    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
+      return text.find("Pizzas e massas.") != std::string::npos;
+    }));
+  }
+
   // A few more monitor rounds: each contact has the menu and the answer of
   // option 1 once, each with its picture.
   void ExpectMenuAndAnswerOnceEach(const std::vector<std::string>& phones) {
@@ -349,31 +357,45 @@ TEST_F(TramontixTest, AnAnswerThePageTookBeforeItsRendererEndedIsNotSentAgain) {
 // answer: before the round that reports the option; between that round and
 // the answer (at the chat's mark as read); while the page takes the answer,
 // before it confirms it; after it confirmed the answer, before the answer
-// left it (the web client confirms a send once it holds it); and longer
-// than the bound after the confirmation, the answer long gone out. The new
-// page shows the chat's history, or an empty chat (not loaded yet); the
-// chat's clock may be off the program's. Each contact gets its answer, at
-// most twice, and twice only where the chat could not show the first.
+// left it (the web client confirms a send once it holds it); once the answer
+// reached the chat, the page not yet told; and a while after the answer
+// left. The new page shows the chat's history, or an empty chat (not loaded
+// yet); the chat's clock may be off the program's, with the answer in the
+// chat before the end, or an earlier answer of the same text there, stamped
+// ahead of the contact's newer option. Each option gets its answer, at most
+// twice, and twice only where the chat could not show the first.
 class RendererEndTest : public TramontixTest {
  protected:
-  enum class Moment { BeforeTheRound, AfterTheRound, WhileTaken, AfterTheConfirmation, AfterTheBound };
+  enum class Moment { BeforeTheRound, AfterTheRound, WhileTaken, AfterTheConfirmation, InTheChat, AfterItLeft };
   struct Row {
     const char* what;
     Moment moment;
     bool historyShown;
     long long chatClockSkew;  // seconds
+    // The contact's option was answered before, that answer settled by an
+    // earlier end: this end is about its second option.
+    bool answeredBefore = false;
   };
-  static constexpr int kDoubtMs = 10000;  // the program's bound, shortened
-
-  void StartSession() {
-    ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_SENT_DOUBT_MS", QString::number(kDoubtMs)}}));
-  }
 
   // The contact has its menu, then the renderer ends at the row's moment of
   // its option.
   void EndAt(const Row& row, const std::string& phone) {
     ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, row.what));
     web_.SetChatClockSkew(row.chatClockSkew);
+    if (row.answeredBefore) {
+      ASSERT_NO_FATAL_FAILURE(EndAtMoment(row, phone, Moment::AfterItLeft, 1));
+      web_.SetHistoryShown(phone, true);
+    }
+    ASSERT_NO_FATAL_FAILURE(EndAtMoment(row, phone, row.moment, row.answeredBefore ? 2 : 1));
+    // Later rows' pages show the whole chat: only this row's end finds it empty.
+    web_.SetHistoryShown(phone, true);
+    web_.SetChatClockSkew(0);
+  }
+
+  // The contact writes its option and the renderer ends at `moment`; its
+  // `option`th answer comes once the page is back.
+  void EndAtMoment(const Row& row, const std::string& phone, Moment moment, int option) {
+    using Fate = FakeWhatsAppServer::SendFate;
     const int loads = web_.PageLoads();
     bool ended = false;
     const auto end = [&] {
@@ -386,8 +408,16 @@ class RendererEndTest : public TramontixTest {
         if (!ended && route == wanted && request.to == ChatId(phone)) end();
       });
     };
+    const auto answerFate = [&](Fate fate) {
+      web_.SetSendFate([&, fate](const SentMessage& sent) {
+        return sent.to == ChatId(phone) && sent.body.find("Pizzas e massas.") != std::string::npos
+                   ? fate
+                   : Fate::Answered;
+      });
+    };
     const int confirmed = Confirmations();
-    switch (row.moment) {
+    const int reached = web_.TakenUnanswered();
+    switch (moment) {
       case Moment::BeforeTheRound:
         end();
         break;
@@ -398,48 +428,45 @@ class RendererEndTest : public TramontixTest {
         endAtRequest("/chat");
         break;
       case Moment::AfterTheConfirmation:
-        web_.SetSendFate([&](const SentMessage& sent) {
-          return sent.to == ChatId(phone) ? FakeWhatsAppServer::SendFate::Held
-                                          : FakeWhatsAppServer::SendFate::Answered;
-        });
+        answerFate(Fate::Held);
         break;
-      case Moment::AfterTheBound:
+      case Moment::InTheChat:
+        answerFate(Fate::TakenUnanswered);
+        break;
+      case Moment::AfterItLeft:
         break;
     }
     web_.Write(phone, row.what, "1");
-    if (row.moment == Moment::AfterTheConfirmation) {
+    if (moment == Moment::AfterTheConfirmation) {
       // The answer's text is held on its way out once the page confirmed it.
-      ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 1 && Confirmations() >= confirmed + 2; }, 60))
+      ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 1 && Confirmations() >= confirmed + 1; }, 60))
           << row.what << ": the answer was not confirmed";
       end();
       web_.DropHeld();
-    } else if (row.moment == Moment::AfterTheBound) {
-      ASSERT_TRUE(WaitFor([&] { return TextsTo(phone).size() >= 2 && ImagesTo(phone) >= 2; }, 60))
+    } else if (moment == Moment::InTheChat) {
+      // The answer's text is in the chat; the page never hears back.
+      ASSERT_TRUE(WaitFor([&] { return web_.TakenUnanswered() > reached && Confirmations() >= confirmed + 1; }, 60))
+          << row.what << ": the answer did not reach the chat";
+      end();
+    } else if (moment == Moment::AfterItLeft) {
+      ASSERT_TRUE(WaitFor([&] { return AnswersTo(phone) >= option && ImagesTo(phone) >= 1 + option; }, 60))
           << row.what << ": no answer";
-      ASSERT_TRUE(WaitFor([&] { return Confirmations() >= confirmed + 3; }, 60)) << row.what;
-      QThread::msleep(kDoubtMs + 1000);  // the bound passes after the confirmations
+      ASSERT_TRUE(WaitFor([&] { return Confirmations() >= confirmed + 2; }, 60)) << row.what;
       end();
     }
     ASSERT_TRUE(WaitFor([&] { return ended; }, 60)) << row.what << ": the moment never came";
     web_.SetOnPageRequest(nullptr);
     web_.SetSendFate(nullptr);
     ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << row.what << ": no reload";
-    EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1 && ImagesTo(phone) >= 2; }, 60))
+    EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= option && ImagesTo(phone) >= 1 + option; }, 60))
         << row.what << ": the answer was lost; unread: " << web_.Unread(phone);
-    // Later rows' pages show the whole chat: only this row's end finds it empty.
-    web_.SetHistoryShown(phone, true);
-    web_.SetChatClockSkew(0);
-  }
-
-  int AnswersTo(const std::string& phone) const {
-    const std::vector<std::string> texts = TextsTo(phone);
-    return static_cast<int>(std::count_if(texts.begin(), texts.end(), [](const std::string& text) {
-      return text.find("Pizzas e massas.") != std::string::npos;
-    }));
+    // The new page's check is over (its web client ready, the chats asked).
+    const int polls = web_.UnreadPolls();
+    WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
   }
 
   void RunTable(const std::vector<Row>& rows, const std::string& prefix) {
-    ASSERT_NO_FATAL_FAILURE(StartSession());
+    ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
     std::vector<std::string> phones;
     for (const Row& row : rows) {
       phones.push_back(prefix + std::to_string(10 + phones.size()));
@@ -452,14 +479,15 @@ class RendererEndTest : public TramontixTest {
       const Row& row = rows[i];
       const std::string& phone = phones[i];
       // An empty chat cannot show what reached it: the answers the page had
-      // sent may go twice. Past the bound nothing is asked: they go once.
-      const int most = row.historyShown || row.moment == Moment::AfterTheBound ? 1 : 2;
-      EXPECT_GE(AnswersTo(phone), 1) << row.what;
-      EXPECT_LE(AnswersTo(phone), most) << row.what;
+      // sent may go twice.
+      const int most = row.historyShown ? 1 : 2;
+      const int options = row.answeredBefore ? 2 : 1;
+      EXPECT_GE(AnswersTo(phone), options) << row.what;
+      EXPECT_LE(AnswersTo(phone), options * most) << row.what;
       EXPECT_GE(MenusTo(phone), 1) << row.what;
       EXPECT_LE(MenusTo(phone), most) << row.what;
-      EXPECT_GE(ImagesTo(phone), 2) << row.what;
-      EXPECT_LE(ImagesTo(phone), 2 * most) << row.what;
+      EXPECT_GE(ImagesTo(phone), 1 + options) << row.what;
+      EXPECT_LE(ImagesTo(phone), (1 + options) * most) << row.what;
       EXPECT_EQ(web_.Unread(phone), 0) << row.what;
     }
     std::printf("longest time a send took to leave the page (%s): %lld ms\n",
@@ -473,11 +501,13 @@ TEST_F(RendererEndTest, EachContactIsAnsweredWhenTheChatShowsItsHistory) {
       {{"before the round", Moment::BeforeTheRound, true, 0},
        {"after the round", Moment::AfterTheRound, true, 0},
        {"while the page takes the answer", Moment::WhileTaken, true, 0},
-       {"while the page takes the answer, the chat's clock 2 min ahead", Moment::WhileTaken, true, 120},
        {"after the confirmation", Moment::AfterTheConfirmation, true, 0},
-       {"after the confirmation, the chat's clock 2 min behind", Moment::AfterTheConfirmation, true, -120},
-       {"after the confirmation, the chat's clock 2 min ahead", Moment::AfterTheConfirmation, true, 120},
-       {"after the bound", Moment::AfterTheBound, true, 0}},
+       {"the answer in the chat, the page not told", Moment::InTheChat, true, 0},
+       {"the answer in the chat, the chat's clock 2 min behind", Moment::InTheChat, true, -120},
+       {"the answer in the chat, the chat's clock 2 min ahead", Moment::InTheChat, true, 120},
+       {"after the confirmation, an earlier answer stamped 2 min ahead", Moment::AfterTheConfirmation, true, 120,
+        true},
+       {"a while after the answer left", Moment::AfterItLeft, true, 0}},
       "55119777");
 }
 
@@ -486,8 +516,66 @@ TEST_F(RendererEndTest, EachContactIsAnsweredWhenTheChatIsEmptyAfterTheEnd) {
             {"after the round", Moment::AfterTheRound, false, 0},
             {"while the page takes the answer", Moment::WhileTaken, false, 0},
             {"after the confirmation", Moment::AfterTheConfirmation, false, 0},
-            {"after the bound", Moment::AfterTheBound, false, 0}},
+            {"a while after the answer left", Moment::AfterItLeft, false, 0}},
            "55119888");
+}
+
+// An answer the page confirmed and still held on its way out when the page
+// went: by a reload whose new page ends loading late, or by the phone
+// unlinking and linking again a while later. However long the new page
+// takes, it is asked about the answer, and the answer its chat lacks goes
+// again, once.
+TEST_F(TramontixTest, AnAnswerInDoubtReachesItsContactAfterAReloadOrANewSessionThatComesLate) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  using Fate = FakeWhatsAppServer::SendFate;
+  constexpr int kLateMs = 4000;  // from the old page's end to the new page
+  enum class Way { Reload, NewSession };
+  struct Case {
+    const char* what;
+    Way way;
+  };
+  const Case cases[] = {{"a reload whose new page ends loading late", Way::Reload},
+                        {"the phone unlinked, linked again later", Way::NewSession}};
+  std::vector<std::string> phones;
+  for (const Case& c : cases) {
+    phones.push_back("55119444500" + std::to_string(10 + phones.size()));
+    const std::string& phone = phones.back();
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, c.what));
+    web_.SetSendFate([&](const SentMessage& sent) {
+      return sent.to == ChatId(phone) && sent.body.find("Pizzas e massas.") != std::string::npos ? Fate::Held
+                                                                                              : Fate::Answered;
+    });
+    const int confirmed = Confirmations();
+    web_.Write(phone, c.what, "1");
+    ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 1 && Confirmations() >= confirmed + 1; }, 60))
+        << c.what << ": the answer was not confirmed";
+    web_.SetSendFate(nullptr);
+    const int loads = web_.PageLoads();
+    if (c.way == Way::Reload) {
+      web_.SetPageLoadDelayMs(kLateMs);
+      web_.ReloadPage();
+      ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no reload";
+      web_.DropHeld();
+    } else {
+      web_.Unlink();
+      ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() >= loads + 2; }, 120)) << c.what << ": no new session";
+      web_.DropHeld();
+      ASSERT_TRUE(WaitFor([&] { return LogLinesWith(kAguardandoQrCode) >= 1; }, 60)) << errors_;
+      WaitFor([] { return false; }, kLateMs / 1000);
+      web_.Link();
+    }
+    EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 120))
+        << c.what << ": the answer was lost\n" << errors_;
+    web_.SetPageLoadDelayMs(0);
+    EXPECT_TRUE(WaitFor([&] { return ResentLinesNaming(phone) >= 1; }, 30)) << c.what << "\n" << errors_;
+  }
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 3; }, 30);
+  for (const std::string& phone : phones) {
+    EXPECT_EQ(AnswersTo(phone), 1) << phone;
+    EXPECT_EQ(MenusTo(phone), 1) << phone;
+  }
+  ShutDown();
 }
 
 // The phone unlinks: the web client reports the session dropped. The program

@@ -5,7 +5,9 @@
 // to expire; some write their greeting twice; along the way the page reloads
 // itself, the program is held still for longer than the interval, the page's
 // renderer is killed (between two days and at random moments of a busy
-// one), the phone unlinks and links again and the database restarts.
+// one, which also has the page reload and the phone unlink while an answer
+// the page confirmed has not left it), the phone unlinks and links again and
+// the database restarts.
 // Meanwhile the test samples the resident memory, open descriptors and
 // threads of the program and of the page's renderer, and at the end checks
 // that nothing was lost and nothing grows: the program's own descriptors,
@@ -18,7 +20,8 @@
 // one): TMX_SOAK_CONTACTS (contacts in the week), TMX_SOAK_INACTIVITY_MS,
 // TMX_SOAK_MONITOR_MS (the page's monitor round), TMX_SOAK_DAY_SECONDS (the
 // bound of one day's traffic), TMX_SOAK_SEED (the moments of the busy day's
-// renderer kills, printed by each run so that a failure can be replayed).
+// renderer kills and the contacts of its reload and unlink, printed by each
+// run so that a failure can be replayed).
 // TMX_SOAK_LEAK_FD_EVERY=n runs the soak's copy of the program with its leak
 // seam (LeakSeam.cpp), which keeps a descriptor open every n conversations
 // (with TMX_SOAK_LEAK_FD_TO_SCRIPT=1 a connection to the script's server):
@@ -123,6 +126,15 @@ struct Contact {
   // was lost in between to excuse it).
   int menuLoads = -1, answerLoads = -1;
   bool twiceFromOnePage = false;
+  // What the chat showed each time a page asked for its messages: the
+  // messages sent until then, and the menus and answers among them.
+  struct Asked {
+    std::size_t sent = 0;
+    int menus = 0, answers = 0;
+  };
+  std::vector<Asked> asked;
+  // A second copy went though a page had been shown the first in the chat.
+  bool twiceThoughShown = false;
 };
 
 // The moments of a conversation at which the busy day kills the renderer:
@@ -158,6 +170,22 @@ struct RendererKill {
   std::size_t from = 0, to = 0;
   KillMoment moment = KillMoment::GreetingRead;
   std::string killed;  // the contact whose moment it was, once done
+};
+
+// An outage of the busy day with an answer in doubt: once the page has
+// confirmed contact `at`'s answer and holds it on its way out (it never
+// leaves), the page reloads itself, or the phone unlinks and links again a
+// while later.
+enum class OutageKind { Reload, Unlink };
+const char* OutageName(OutageKind kind) {
+  return kind == OutageKind::Reload ? "the page's reload" : "the phone's unlink";
+}
+struct Outage {
+  OutageKind kind = OutageKind::Reload;
+  std::size_t at = 0;
+  int loads = -1;  // page loads when it began; -1: not yet
+  QElapsedTimer unlinked;  // since the new session's page came
+  bool done = false;
 };
 
 class SoakTest : public TramontixFixture {
@@ -220,12 +248,36 @@ class SoakTest : public TramontixFixture {
       if (m.body.find("Bem vindo") != std::string::npos) {
         if (++c.menus == 1) c.menuAt = week_.elapsed();
         CountCopy(c, c.menuLoads, loads);
+        if (c.menus > 1 && ShownBefore(c, sentSeen_, &Contact::Asked::menus)) c.twiceThoughShown = true;
       }
       if (m.body.find("Pizzas e massas.") != std::string::npos) {
         ++c.answers;
         CountCopy(c, c.answerLoads, loads);
+        if (c.answers > 1 && ShownBefore(c, sentSeen_, &Contact::Asked::answers)) c.twiceThoughShown = true;
       }
     }
+  }
+
+  // Whether a page had been shown a copy (a menu or an answer, by `field`)
+  // in the contact's chat before the message `sent` went: a second copy is
+  // owed only where the chat could not show the first.
+  static bool ShownBefore(const Contact& c, std::size_t sent, int Contact::Asked::*field) {
+    return std::any_of(c.asked.begin(), c.asked.end(),
+                       [&](const Contact::Asked& a) { return a.sent <= sent && a.*field >= 1; });
+  }
+
+  // A page asks for the chat `chatId`'s messages: what the chat holds now.
+  void NoteChatAsked(const std::string& chatId) {
+    const auto it = byId_.find(chatId);
+    if (it == byId_.end()) return;
+    Contact::Asked asked;
+    asked.sent = web_.Sent().size();
+    for (const SentMessage& m : web_.SentTo(contacts_[it->second].phone)) {
+      if (m.kind != "text") continue;
+      asked.menus += m.body.find("Bem vindo") != std::string::npos;
+      asked.answers += m.body.find("Pizzas e massas.") != std::string::npos;
+    }
+    contacts_[it->second].asked.push_back(asked);
   }
 
   // Notes the page loads of a copy of a menu or an answer: a second copy
@@ -290,11 +342,81 @@ class SoakTest : public TramontixFixture {
     ++nextKill_;
   }
 
+  // Plans a reload and an unlink, each at the answer of a contact drawn
+  // from a third of [from, to) by the seeded random.
+  void PlanOutages(std::size_t from, std::size_t to, unsigned seed) {
+    std::mt19937 random(seed + 1);
+    const std::size_t third = (to - from) / 3;
+    for (const OutageKind kind : {OutageKind::Reload, OutageKind::Unlink}) {
+      const std::size_t begin = from + (kind == OutageKind::Reload ? 0 : 2 * third);
+      Outage outage;
+      outage.kind = kind;
+      outage.at = std::uniform_int_distribution<std::size_t>(begin, begin + third - 1)(random);
+      outages_.push_back(outage);
+      std::printf("soak: %s planned at the answer of contact %zu\n", OutageName(kind), outage.at);
+    }
+    std::fflush(stdout);
+  }
+
+  // The page sends `m` out: an answer a planned outage waits for is held
+  // (the page has confirmed it, it never leaves) and the outage begins.
+  FakeWhatsAppServer::SendFate FateOf(const SentMessage& m) {
+    const auto it = byId_.find(m.to);
+    const bool answer = m.kind == "text" && m.body.find("Pizzas e massas.") != std::string::npos;
+    for (Outage& outage : outages_) {
+      if (outage.loads >= 0 || it == byId_.end() || it->second != outage.at || !answer) continue;
+      outage.loads = web_.PageLoads();
+      if (outage.kind == OutageKind::Reload) {
+        web_.ReloadPage();
+      } else {
+        web_.Unlink();
+      }
+      std::printf("soak: %s with the answer of %s in doubt, %.1f s into the week\n", OutageName(outage.kind),
+                  contacts_[it->second].phone.c_str(), week_.elapsed() / 1000.0);
+      std::fflush(stdout);
+      return FakeWhatsAppServer::SendFate::Held;
+    }
+    return FakeWhatsAppServer::SendFate::Answered;
+  }
+
+  // Whether contact `next` may greet now. An outage's contact greets alone
+  // and nobody after it until the outage is over: a page away for longer
+  // than the interval (a relink takes several seconds) would close the
+  // conversations of contacts whose options it never reported, which then
+  // rightly go unanswered.
+  bool OutageAdmits(std::size_t next, const std::set<std::size_t>& open) const {
+    return std::none_of(outages_.begin(), outages_.end(), [&](const Outage& outage) {
+      return !outage.done && (outage.at < next || (outage.at == next && !open.empty()));
+    });
+  }
+
+  // An outage under way goes on: the held answer goes with the page once
+  // the new page came; the unlinked phone links again a while after the new
+  // session's page came.
+  void AdvanceOutages() {
+    for (Outage& outage : outages_) {
+      if (outage.loads < 0 || outage.done) continue;
+      const int wanted = outage.kind == OutageKind::Reload ? 1 : 2;
+      if (web_.PageLoads() < outage.loads + wanted) continue;
+      web_.DropHeld();
+      if (outage.kind == OutageKind::Reload) {
+        outage.done = true;
+      } else if (!outage.unlinked.isValid()) {
+        outage.unlinked.start();
+      } else if (outage.unlinked.elapsed() >= 2000) {
+        web_.Link();
+        outage.done = true;
+      }
+    }
+  }
+
   // Watches the page for the planned kills' moments, and notes the page
   // loads with every message it sends.
   void WatchThePage() {
     web_.SetOnPageRequest(
         [this](const std::string& route, const SentMessage& m) { KillIfPlanned(route, m); });
+    web_.SetSendFate([this](const SentMessage& m) { return FateOf(m); });
+    web_.SetOnChatAsked([this](const std::string& chatId) { NoteChatAsked(chatId); });
     web_.SetOnSent([this](const SentMessage& m) {
       sentLoads_.resize(web_.Sent().size(), -1);
       sentLoads_.back() = web_.PageLoads();
@@ -303,17 +425,20 @@ class SoakTest : public TramontixFixture {
   }
 
   // Every contact has its menu and its answer, a second copy of either only
-  // where a lost page could not show the first; nobody else written to.
+  // where the chat could not show the first to the page that followed a lost
+  // one; nobody else written to. Every planned outage came.
   void ExpectEveryContactAnswered() {
     int lost = 0, menusTwice = 0, answersTwice = 0, wrong = 0;
     for (const Contact& c : contacts_) {
       lost += c.menus == 0 || c.answers == 0;
       menusTwice += c.menus == 2;
       answersTwice += c.answers == 2;
-      if (c.menus < 1 || c.menus > 2 || c.answers < 1 || c.answers > 2 || c.twiceFromOnePage) {
+      if (c.menus < 1 || c.menus > 2 || c.answers < 1 || c.answers > 2 || c.twiceFromOnePage ||
+          c.twiceThoughShown) {
         if (++wrong <= 10)
           ADD_FAILURE() << c.phone << ": " << c.menus << " menus, " << c.answers << " answers"
-                        << (c.twiceFromOnePage ? ", twice from one page" : "");
+                        << (c.twiceFromOnePage ? ", twice from one page" : "")
+                        << (c.twiceThoughShown ? ", a second copy though the chat had shown the first" : "");
       }
     }
     std::size_t killed = 0;
@@ -326,6 +451,8 @@ class SoakTest : public TramontixFixture {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(killed, kills_.size()) << "a planned kill's moment never came";
+    for (const Outage& outage : outages_)
+      EXPECT_TRUE(outage.done) << OutageName(outage.kind) << " of contact " << outage.at << " never came";
     EXPECT_EQ(strangers_, 0);
   }
 
@@ -405,7 +532,7 @@ class SoakTest : public TramontixFixture {
       }
       std::size_t awaitingMenu = static_cast<std::size_t>(
           std::count_if(open.begin(), open.end(), [&](std::size_t i) { return contacts_[i].menus == 0; }));
-      while (next < to && open.size() < kWindow && awaitingMenu < kAwaitingMenu) {
+      while (next < to && open.size() < kWindow && awaitingMenu < kAwaitingMenu && OutageAdmits(next, open)) {
         Contact& c = contacts_[next];
         web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
         if (c.twice) web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
@@ -414,6 +541,7 @@ class SoakTest : public TramontixFixture {
         ++awaitingMenu;
       }
       ReadSent();
+      AdvanceOutages();
       for (auto it = open.begin(); it != open.end();) {
         Contact& c = contacts_[*it];
         if (c.menus > 0 && !c.picked && GreetingTaken(c)) {
@@ -534,6 +662,7 @@ class SoakTest : public TramontixFixture {
   std::vector<int> sentLoads_;  // page loads when each sent message reached the server
   std::vector<RendererKill> kills_;
   std::size_t nextKill_ = 0;
+  std::vector<Outage> outages_;
   int served_ = 0;
   int strangers_ = 0;
   std::vector<Sample> samples_;
@@ -597,11 +726,13 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
         ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page did not reload";
         break;
       }
-      case 2: {  // its renderer crashes, and again at moments of the day's conversations
+      case 2: {  // its renderer crashes, and again at moments of the day's conversations; the page
+                 // reloads and the phone unlinks with an answer in doubt
         const int loads = web_.PageLoads();
         for (int pid : RendererPids(static_cast<int>(program_.processId()))) ::kill(pid, SIGKILL);
         ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "the page was not loaded again";
         PlanKills(from, to, std::size(kKillMoments), killSeed);
+        PlanOutages(from, to, killSeed);
         break;
       }
       case 3: {  // the phone unlinks; the program opens the session again

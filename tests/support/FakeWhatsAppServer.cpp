@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 #include <fstream>
@@ -83,7 +84,9 @@ FakeWhatsAppServer::Chat& FakeWhatsAppServer::ChatOf(const std::string& phone) {
 void FakeWhatsAppServer::Write(const std::string& phone, const std::string& name, const std::string& body) {
   Chat& chat = ChatOf(phone);
   chat.name = name;
-  ++clock_;
+  // Stamped by the contact's phone, on the machine's clock (the chat's clock
+  // stamps what the page sends), strictly increasing.
+  clock_ = std::max(clock_ + 1, static_cast<long long>(std::time(nullptr)));
   std::string id(1, 'm');
   id += std::to_string(clock_);
   Message message;
@@ -297,7 +300,13 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
   if (method == "GET" && (route == "/" || route == "/index.html")) {
     ++pageLoads_;
     pageLost_ = false;
-    Reply(socket, 200, "text/html; charset=utf-8", ReadFile(fixtureDir_ + "/index.html"));
+    const std::string page = ReadFile(fixtureDir_ + "/index.html");
+    if (pageLoadDelayMs_ > 0) {
+      QTimer::singleShot(pageLoadDelayMs_, socket,
+                         [socket, page] { Reply(socket, 200, "text/html; charset=utf-8", page); });
+    } else {
+      Reply(socket, 200, "text/html; charset=utf-8", page);
+    }
   } else if (method == "GET" && route == "/js.abr" && !scriptServed_) {
     ++scriptRequests_;
     Reply(socket, 404, "text/plain", "not found");
@@ -320,7 +329,9 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
   } else if (method == "GET" && route == "/chats") {
     Reply(socket, 200, "application/json", ChatsJson(false));
   } else if (method == "POST" && route == "/messages") {
-    Reply(socket, 200, "application/json", MessagesJson(ParseBody(body).value("chat", "")));
+    const std::string chatId = ParseBody(body).value("chat", "");
+    if (onChatAsked_) onChatAsked_(chatId);
+    Reply(socket, 200, "application/json", MessagesJson(chatId));
   } else if (method == "POST" && route == "/chat") {
     const std::string chatId = ParseBody(body).value("id", "");
     if (!PageRequestTaken(socket, route, SentMessage{"find", chatId, {}, {}, {}, 0})) return;

@@ -87,6 +87,9 @@ class FakeWhatsAppServer : public QObject {
   void SetOnPageRequest(std::function<void(const std::string& route, const SentMessage& request)> hook) {
     onPageRequest_ = std::move(hook);
   }
+  // Called when the page asks for a chat's messages (the chat id), before
+  // they are answered: what the chat shows the page at that moment.
+  void SetOnChatAsked(std::function<void(const std::string& chatId)> hook) { onChatAsked_ = std::move(hook); }
   // The page's renderer has ended: what the page asks from now on (the
   // request being handled included) went away with it and is not taken,
   // until the page is loaded again.
@@ -113,6 +116,9 @@ class FakeWhatsAppServer : public QObject {
   // A page loaded from now on has its store (what the script works on)
   // `ms` after its chat list.
   void SetStoreDelayMs(int ms) { storeDelayMs_ = ms; }
+  // A page loaded from now on comes `ms` after it is asked for (a reload
+  // whose new page ends loading late).
+  void SetPageLoadDelayMs(int ms) { pageLoadDelayMs_ = ms; }
   // The longest a message took to leave the page once the page had taken
   // it (its send resolved), in milliseconds.
   long long LongestLeaveMs() const { return longestLeaveMs_; }
@@ -173,11 +179,12 @@ class FakeWhatsAppServer : public QObject {
   std::string chatListId_ = "pane-side";
   int pageLoads_ = 0;
   int unreadPolls_ = 0;
-  long long clock_ = 1700000000;  // message timestamps, strictly increasing
+  long long clock_ = 0;  // the contacts' message timestamps, strictly increasing
   std::vector<Chat> chats_;
   std::vector<SentMessage> sent_;
   std::function<void(const SentMessage&)> onSent_;
   std::function<void(const std::string&, const SentMessage&)> onPageRequest_;
+  std::function<void(const std::string&)> onChatAsked_;
   bool pageLost_ = false;
   std::function<SendFate(const SentMessage&)> sendFate_;
   int takenUnanswered_ = 0;
@@ -186,6 +193,7 @@ class FakeWhatsAppServer : public QObject {
   std::set<std::string> hiddenHistories_;  // chat ids
   long long chatClockSkew_ = 0;
   int storeDelayMs_ = 0;
+  int pageLoadDelayMs_ = 0;
   long long longestLeaveMs_ = 0;
   std::set<std::string> bareIds_;
 };

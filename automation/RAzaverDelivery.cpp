@@ -1,0 +1,132 @@
+#include "automation/RAzaverDelivery.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace tmx {
+namespace {
+
+bool ReadNumber(const char* first, const char* last, unsigned long long& value) {
+  return first != last && std::from_chars(first, last, value).ptr == last;
+}
+
+// Whether a chat's message after `anchor` (the place of the contact's
+// message the answer followed) that no other answer has taken shows
+// `content`; it is then taken, so an answer sent twice on purpose needs two.
+// Messages are in the chat's order.
+bool TakeMessageShowing(const TChatContent& content, long long anchor,
+                        const std::vector<TChatSentMessage>& messages, std::vector<bool>& taken) {
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (taken[i] || messages[i].index <= anchor || !Shows(messages[i], content)) continue;
+    taken[i] = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TAnswersInDoubt::TAnswer* TAnswersInDoubt::Find(TTag tag) {
+  const auto found = FAnswers.find(tag);
+  return found == FAnswers.end() ? nullptr : &found->second;
+}
+
+void TAnswersInDoubt::PageLost() {
+  if (FLost) return;
+  FLost = true;
+  ++FPage;
+}
+
+std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::PageBack() {
+  PageLost();
+  FLost = false;
+  std::set<TTag> inDoubt;
+  for (auto& [tag, answer] : FAnswers) {
+    if (!answer.due) continue;  // its delay runs yet: it goes out then
+    answer.confirmed = false;   // in doubt until a chat shows it
+    answer.retryMs = 0;
+    inDoubt.insert(tag);
+  }
+  return inDoubt;
+}
+
+std::string TAnswersInDoubt::Sending(TTag tag) {
+  TAnswer* answer = Find(tag);
+  if (answer != nullptr) {
+    answer->sent = true;
+    answer->confirmed = false;
+    answer->page = FPage;
+    ++answer->attempt;
+  }
+  return std::to_string(FPage) + "." + std::to_string(tag);
+}
+
+bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page, TTag& tag) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  const char* dot = std::find(begin, end, '.');
+  if (dot == end) {
+    page = 0;
+    return ReadNumber(begin, end, tag);
+  }
+  return ReadNumber(begin, dot, page) && ReadNumber(dot + 1, end, tag);
+}
+
+bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag) const {
+  const auto found = FAnswers.find(tag);
+  return found != FAnswers.end() && page == FPage && found->second.page == page;
+}
+
+bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag) {
+  if (!CurrentSend(page, tag)) return false;
+  TAnswer& answer = FAnswers.at(tag);
+  answer.confirmed = true;
+  answer.retryMs = 0;
+  KeepConfirmedBound();
+  return true;
+}
+
+void TAnswersInDoubt::KeepConfirmedBound() {
+  auto confirmed = static_cast<std::size_t>(
+      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return item.second.confirmed; }));
+  for (auto item = FAnswers.begin(); item != FAnswers.end() && confirmed > MaxConfirmedKept;) {
+    if (!item->second.confirmed) {
+      ++item;
+      continue;
+    }
+    item = FAnswers.erase(item);
+    --confirmed;
+  }
+}
+
+int TAnswersInDoubt::Unconfirmed(const std::string& number) const {
+  return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
+    return item.second.number == number && !item.second.confirmed;
+  }));
+}
+
+int TAnswersInDoubt::SettleShown(const std::map<std::string, TSentMessagesReport>& reports,
+                                 std::set<TTag>& tags) {
+  int delivered = 0;
+  for (const auto& [chat, report] : reports) {
+    if (!report.messages) continue;
+    const std::vector<TChatSentMessage>& messages = *report.messages;
+    std::vector<bool> taken(messages.size(), false);
+    for (auto tag = tags.begin(); tag != tags.end();) {
+      const TAnswer* answer = Find(*tag);
+      const auto anchor = answer == nullptr ? report.anchors.end() : report.anchors.find(answer->anchor);
+      if (anchor == report.anchors.end() || answer->number != chat || !answer->content || !answer->sent ||
+          !TakeMessageShowing(*answer->content, anchor->second, messages, taken)) {
+        ++tag;
+        continue;
+      }
+      FAnswers.erase(*tag);
+      tag = tags.erase(tag);
+      ++delivered;
+    }
+  }
+  return delivered;
+}
+
+}  // namespace tmx

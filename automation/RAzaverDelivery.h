@@ -1,0 +1,100 @@
+// When an answer to a contact is delivered: once a page shows it in the
+// contact's chat, never because a page's call settled or time passed.
+//
+// The component keeps every answer here from the call that gave it. A page
+// confirms a send once the message is in its own model, which may still be on
+// its way out: a confirmed answer stays in doubt until a report of its chat
+// (the check a page that came back is asked) shows it; then it is settled
+// and forgotten. When a page goes (its renderer ended, a reload or a new
+// document, the session dropped or unlinked, the browser ended) the loss is
+// recorded, and the page that follows is asked about every answer kept,
+// however long it takes to come back and whatever else was answered
+// meanwhile.
+//
+// Pages are counted: each loss begins a new page generation, and a send
+// carries the generation of the page it went to. A confirmation or a refusal
+// from a page older than the current one, or than the one the answer went to
+// last, says nothing about the answer.
+//
+// What it holds is bounded by count, not by time: of the answers a page
+// confirmed, the MaxConfirmedKept newest are kept in doubt; an older one is
+// taken as delivered (a page that goes away with it still unsent then loses
+// it). An answer no page confirmed is never dropped.
+//
+// Not locked: the component uses it under its own lock.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "automation/ConsoleCommands.h"
+
+namespace tmx {
+
+class IConsoleWindow;
+
+class TAnswersInDoubt {
+ public:
+  using TTag = unsigned long long;
+  static constexpr std::size_t MaxConfirmedKept = 200;
+
+  struct TAnswer {
+    std::string number;
+    std::function<void(IConsoleWindow&)> step;
+    std::optional<TChatContent> content;  // what it shows in the chat, when known
+    std::string anchor;                   // the contact's last message reported before the answer was given
+    bool due = false;                     // its delay is over: it went to a page, or waits for one
+    bool sent = false;                    // it went to a page
+    bool confirmed = false;               // the page it went to last confirmed it
+    unsigned long long page = 0;          // the generation of the page it went to last
+    int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
+    unsigned attempt = 0;                 // the times it went to a page
+  };
+
+  void Add(TTag tag, TAnswer answer) { FAnswers.emplace(tag, std::move(answer)); }
+  TAnswer* Find(TTag tag);
+  const std::map<TTag, TAnswer>& Answers() const { return FAnswers; }
+
+  // The generation of the current page (the one sends go to now).
+  unsigned long long Page() const { return FPage; }
+  // The current page went: a new generation begins (once per loss).
+  void PageLost();
+  // A new page has the script. A loss is recorded if none was. The answers
+  // that went out or were due are in doubt again and answered, in call order.
+  std::set<TTag> PageBack();
+
+  // The answer goes to the current page: answers the tag the page is to
+  // confirm it with.
+  std::string Sending(TTag tag);
+  // The page's confirmation or refusal `text` ("<page>.<tag>", or a bare tag
+  // of an older program): false when it is none of ours.
+  static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag);
+  // The page `page` confirmed the answer `tag`: true when that is the
+  // answer's current send (its page the current one and the one it went to).
+  bool Confirm(unsigned long long page, TTag tag);
+  // Whether a refusal from `page` is about the answer's current send.
+  bool CurrentSend(unsigned long long page, TTag tag) const;
+
+  // Answers to `number` not confirmed yet.
+  int Unconfirmed(const std::string& number) const;
+
+  // The chats' reports of a check: the answers of `tags` they show are
+  // delivered, forgotten and taken out of `tags`; answers how many. A
+  // message from before the contact's message an answer followed counts for
+  // nothing, and one message settles one answer.
+  int SettleShown(const std::map<std::string, TSentMessagesReport>& reports, std::set<TTag>& tags);
+
+ private:
+  // Past the bound, the oldest confirmed answers are taken as delivered.
+  void KeepConfirmedBound();
+
+  std::map<TTag, TAnswer> FAnswers;  // by tag, in call order
+  unsigned long long FPage = 0;  // 0 until the first page has the script
+  bool FLost = false;  // the current generation's page went; none came back yet
+};
+
+}  // namespace tmx
