@@ -115,12 +115,17 @@ class RAzaver::TSendQueue {
     if (worker_.joinable()) worker_.join();
   }
 
+  // Steps scheduled that have not run yet on the GUI thread: waiting for
+  // their delay, or handed over and not taken yet.
+  int OnTheirWay() const { return onTheirWay_->load(); }
+
   void Schedule(int maxDelayMs, std::function<void()> step) {
     std::lock_guard<std::mutex> guard(lock_);
     int delay = 0;
     if (maxDelayMs > 0) delay = std::uniform_int_distribution<int>(0, maxDelayMs - 1)(random_);
     const auto due = Clock::now() + std::chrono::milliseconds(delay);
     pending_.emplace(Key{due, sequence_++}, std::move(step));
+    ++*onTheirWay_;
     if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
     wake_.notify_all();
   }
@@ -150,7 +155,12 @@ class RAzaver::TSendQueue {
       std::function<void()> step = std::move(first->second);
       pending_.erase(first);
       QMetaObject::invokeMethod(
-          context_, [step = std::move(step)] { Protegido("RAzaver.Send", step); }, Qt::QueuedConnection);
+          context_,
+          [count = onTheirWay_, step = std::move(step)] {
+            Protegido("RAzaver.Send", step);
+            --*count;
+          },
+          Qt::QueuedConnection);
     }
   }
 
@@ -162,6 +172,8 @@ class RAzaver::TSendQueue {
   std::mt19937 random_;
   std::thread worker_;
   bool stop_ = false;
+  // Shared with the steps handed over, which may outlive the queue.
+  std::shared_ptr<std::atomic<int>> onTheirWay_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // ---- construction ----
@@ -1140,6 +1152,8 @@ void RAzaver::FinishDeliveryCheck() {
                         std::to_string(resent),
                     contacts);
 }
+
+int RAzaver::StepsOnTheirWay() const { return FSendQueue ? FSendQueue->OnTheirWay() : 0; }
 
 int RAzaver::UnconfirmedSends(const std::string& number) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);

@@ -203,6 +203,8 @@ class RAzaver : public TComponent {
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
+  // Sends and other delayed steps scheduled that have not run yet.
+  int StepsOnTheirWay() const;
 
   // ---- queries, groups and profile ----
   // Asynchronous, after the random delay (as the messaging operations).

@@ -1064,7 +1064,8 @@ TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
   razaver_->Send("81900000000", "Cardápio", "");
   razaver_->SendFile("81900000000", file, "Cardápio");
   razaver_->Send("81900000002", "outro contato", "");
-  SleepNoFreeze(20);  // their delays pass with no page to take them
+  // Their steps run with no page to take them.
+  ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; }));
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 2);
 
   FakeConsoleWindow& page = StartSession();
