@@ -1202,10 +1202,16 @@ void RAzaver::SendFile(const std::string& PNumberPhone, const std::string& PFile
   }
   ScheduleAnswer(
       number,
-      [number, dataUri, PFileName, PMessage](IConsoleWindow& console) {
-        console.SendBase64(dataUri, number, PFileName, PMessage);
+      [number, data = SharedDataUri(std::move(dataUri)), PFileName, PMessage](IConsoleWindow& console) {
+        console.SendBase64(*data, number, PFileName, PMessage);
       },
       SentFile(PFileName, PMessage));
+}
+
+std::shared_ptr<const std::string> RAzaver::SharedDataUri(std::string dataUri) {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  if (!FLastDataUri || *FLastDataUri != dataUri) FLastDataUri = std::make_shared<const std::string>(std::move(dataUri));
+  return FLastDataUri;
 }
 
 void RAzaver::SendBase64(const std::string& vBase64, const std::string& vNum, const std::string& vFileName,

@@ -377,6 +377,10 @@ class RAzaver : public TComponent {
   unsigned long long FLastAnswerTag = 0;
   // The id of each chat's newest message in the last unread report.
   std::map<std::string, std::string> FLastReported;
+  // The last file sent, encoded: the answers kept in doubt that carry the
+  // same attachment (the chatbot sends one with every answer) share it.
+  std::shared_ptr<const std::string> FLastDataUri;
+  std::shared_ptr<const std::string> SharedDataUri(std::string dataUri);
   // The chats' last marks as read: its tag, the page generation it went
   // to, and whether the page refused it.
   struct TUnconfirmedSeen {
