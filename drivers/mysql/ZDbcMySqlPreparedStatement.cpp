@@ -516,7 +516,7 @@ void TZMySQLPreparedStatement::StoreTime(TDOBindRecord2& Record, TDateTime Value
   if (Record.buffer_type == MYSQL_TYPE_TIME) {
     // A time keeps its sign and its days (the client sends a TIME's hours
     // in one byte: 838:59:59 went as 70:59:59).
-    const TZDurationParts D = DurationPartsOf(Value);
+    const TZDurationParts D = DurationPartsOf(TimeColumnValue(Value));
     Time.day = static_cast<unsigned>(D.Hours / 24);
     Time.hour = static_cast<unsigned>(D.Hours % 24);
     Minute = D.Minutes;

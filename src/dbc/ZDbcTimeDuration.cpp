@@ -26,6 +26,11 @@ TDateTime TimeOfDay(TDateTime Stamp) {
   return std::fabs(Stamp - std::trunc(Stamp));
 }
 
+TDateTime TimeColumnValue(TDateTime Value) {
+  constexpr double LongestDurationDays = 35;
+  return std::fabs(Value) < LongestDurationDays ? Value : TimeOfDay(Value);
+}
+
 TZDurationParts DurationPartsOf(TDateTime Value) {
   const auto MSecs = static_cast<std::int64_t>(std::llround(std::fabs(Value) * MSecsPerDay));
   return TZDurationParts{Value < 0 && MSecs != 0, MSecs / 3600000, static_cast<int>(MSecs / 60000 % 60),
@@ -42,11 +47,13 @@ std::string DurationText(TDateTime Value) {
 }
 
 RawByteString TimeColumnToRawSQLTime(TDateTime Value, const TZFormatSettings& Format, bool Quoted) {
+  Value = TimeColumnValue(Value);
   if (IsTimeOfDay(Value)) return DateTimeToRawSQLTime(Value, Format, Quoted);
   return Quote(DurationText(Value), Quoted);
 }
 
 UnicodeString TimeColumnToUnicodeSQLTime(TDateTime Value, const TZFormatSettings& Format, bool Quoted) {
+  Value = TimeColumnValue(Value);
   if (IsTimeOfDay(Value)) return DateTimeToUnicodeSQLTime(Value, Format, Quoted);
   const std::string Text = Quote(DurationText(Value), Quoted);
   return UnicodeString(Text.begin(), Text.end());

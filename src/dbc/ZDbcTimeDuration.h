@@ -20,6 +20,12 @@ bool IsTimeOfDay(TDateTime Value);
 // -1.25 is 06:00 of the day before the calendar's first).
 TDateTime TimeOfDay(TDateTime Stamp);
 
+// The value a time column or parameter takes: a duration a server's TIME
+// can hold (below 35 days: MariaDB's longest is 838:59:59) stays as it is;
+// anything longer is a date-time, whose time of day is meant (a moment set
+// as a time, as the chatbot logs the hour of an answer).
+TDateTime TimeColumnValue(TDateTime Value);
+
 // A duration taken apart, rounded to whole milliseconds as a whole (the
 // fraction of a day of 838:59:59 is no exact double: taken apart by itself
 // it gave 838:59:58.999).
