@@ -527,19 +527,19 @@ class DifferentialTest : public ServerTest {
     std::vector<std::string> Keys(kColumns, kColumns + 4);
     std::shuffle(Keys.begin(), Keys.end(), R);
     Keys.resize(1 + diff::Pick(R, 4));
-    std::string Spec, Order;
+    std::string SortText, Order;
     for (const std::string& K : Keys) {
       const bool Desc = diff::Chance(R, 50);
-      Spec += K + (Desc ? " DESC" : diff::Chance(R, 30) ? " ASC" : "") + ", ";
+      SortText += K + (Desc ? " DESC" : diff::Chance(R, 30) ? " ASC" : "") + ", ";
       Order += Dialect().OrderOf(K, Desc) + ", ";
     }
-    Spec += "id";
+    SortText += "id";
     Order += "id";
-    CaseTag += " sort [" + Spec + "]";
+    CaseTag += " sort [" + SortText + "]";
     const std::vector<int> Expected = AskIds("SELECT id FROM " + Table + " ORDER BY " + Order);
     std::vector<int> Got;
     try {
-      Q.SetSortedFields(Spec);
+      Q.SetSortedFields(SortText);
       Got = Ids(Q);
       Q.SetSortedFields("");
     } catch (const std::exception& Ex) {
