@@ -456,7 +456,7 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
       TFieldType Type = ConvertDbcToDatasetType(Metadata->GetColumnType(I));
       if (Type == ftBytes) Type = ftVarBytes;
       // A DECIMAL or NUMERIC narrow enough for a double is still a decimal
-      // field: it compares by exact value, not within a float's tolerance.
+      // field: it compares by exact value, not as a double.
       if (Type == ftFloat && IsFixedPointColumn(*Metadata, I)) Type = ftExtended;
       int Size = 0;
       switch (Type) {
@@ -2208,6 +2208,25 @@ bool IntegerKeyMatches(IZResultSet* ResultSet, int Column, TField* MasterField) 
   return FieldDecimalText(MasterField, Master) && CompareDecimalText(std::to_string(Detail), Master) == 0;
 }
 
+// A float detail column against the master's value rounded to the column's
+// precision, as Locate compares a key (FloatKeyOf).
+bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* MasterField) {
+  if (ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
+  const TFieldType MasterType = MasterField->DataType();
+  std::string Text;
+  TZVariant Key;
+  if (MasterType == ftFloat || MasterType == ftSingle)
+    Key = EncodeFloat(MasterField->AsFloat());
+  else if (FieldDecimalText(MasterField, Text))
+    Key = DecimalValue(Text);
+  else
+    return false;
+  double Master;
+  if (!FloatKeyOf(Key, Single, Master)) return false;
+  const double Detail = Single ? ResultSet->GetFloat(Column) : ResultSet->GetDouble(Column);
+  return CompareFloatTotal(Detail, Master) == 0;
+}
+
 }  // namespace
 
 bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
@@ -2224,8 +2243,9 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftBoolean:
       return ResultSet->GetBoolean(Column) == MasterField->AsBoolean();
     case ftFloat:
+    case ftSingle:
+      return FloatKeyMatches(ResultSet, Column, Field->DataType() == ftSingle, MasterField);
     case ftCurrency:
-      return std::fabs(ResultSet->GetDouble(Column) - MasterField->AsFloat()) < 1e-5;
     case ftBCD:
       return ResultSet->GetCurrency(Column) == MasterField->AsCurrency();
     case ftDate:
@@ -2247,8 +2267,6 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
       if (!FieldDecimalText(MasterField, Master) || ResultSet->IsNull(Column)) return false;
       return CompareDecimalText(ColumnDecimalText(ResultSet, Column), Master) == 0;
     }
-    case ftSingle:
-      return std::fabs(ResultSet->GetFloat(Column) - static_cast<float>(MasterField->AsFloat())) < 1.5e-5f;
     default:
       return U8(ResultSet->GetString(Column)) == MasterField->AsString();
   }

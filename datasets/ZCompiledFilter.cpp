@@ -191,6 +191,26 @@ bool Satisfies(ET Type, int Comparison) {
   }
 }
 
+// The operator that gives the same answer with its operands swapped.
+ET Mirrored(ET Type) {
+  switch (Type) {
+    case ET::ttMore:
+      return ET::ttLess;
+    case ET::ttLess:
+      return ET::ttMore;
+    case ET::ttEqualMore:
+      return ET::ttEqualLess;
+    case ET::ttEqualLess:
+      return ET::ttEqualMore;
+    default:
+      return Type;
+  }
+}
+
+bool IsFloatField(TFieldType Type) {
+  return Type == ftFloat || Type == ftSingle;
+}
+
 template <class T>
 int ThreeWay(T A, T B) {
   return A < B ? -1 : B < A ? 1 : 0;
@@ -214,7 +234,7 @@ struct TZCompiledFilter::TSlotTest {
   int Offset = -1;
   TZSQLType Type = stUnknown;
   std::int64_t Integer = 0;
-  Extended Float = 0;
+  double Float = 0;
 
   // What the getter of the slot's type reads, compared as the leaf
   // compares it; a NULL sorts before every constant.
@@ -241,7 +261,7 @@ struct TZCompiledFilter::TSlotTest {
     if (Test == tIsNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] == bIsNull; });
     if (Test == tIsNotNull) return Do([At](const std::uint8_t* Columns) { return Columns[At] != bIsNull; });
     const std::int64_t IntegerKey = Integer;
-    const Extended FloatKey = Float;
+    const double FloatKey = Float;
     if (Type == stInteger)
       return WithOperator(Do, [IntegerKey](const std::uint8_t* Slot) {
         return ThreeWay<std::int64_t>(SlotValue<std::int32_t>(Slot), IntegerKey);
@@ -250,7 +270,7 @@ struct TZCompiledFilter::TSlotTest {
       return WithOperator(
           Do, [IntegerKey](const std::uint8_t* Slot) { return ThreeWay(SlotValue<std::int64_t>(Slot), IntegerKey); });
     return WithOperator(
-        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFilterFloats(SlotValue<double>(Slot), FloatKey); });
+        Do, [FloatKey](const std::uint8_t* Slot) { return CompareFloatTotal(SlotValue<double>(Slot), FloatKey); });
   }
 
   template <class F, class CompareSlot>
@@ -349,7 +369,13 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
   Leaf.FieldOnLeft = FieldOnLeft;
   Leaf.Constant = Constant;
   // From the right the constant's kind decides the comparison: the
-  // expression's own rule.
+  // expression's own rule. A float field is compared with a number that is
+  // no integer the same from either side ("0.1 = f" as "f = 0.1").
+  if (!FieldOnLeft && IsFloatField(Leaf.Type) && Constant.VType != vtInteger && Constant.VType != vtUInteger &&
+      Constant.VType != vtBoolean) {
+    Leaf.Operator = Mirrored(Operator);
+    Leaf.FieldOnLeft = FieldOnLeft = true;
+  }
   if (!FieldOnLeft) return Leaf;
   try {
     switch (Leaf.Type) {
@@ -371,9 +397,17 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
         Leaf.Kind = TLeaf::kBoolean;
         break;
       case ftFloat:
+      case ftSingle: {
+        // A constant that is no number of the column's range takes the
+        // expression's own rule.
+        double Key;
+        if (!FloatKeyOf(Constant, Leaf.Type == ftSingle, Key)) break;
+        Leaf.Float = Key;
+        Leaf.Kind = TLeaf::kFloat;
+        break;
+      }
       case ftCurrency:
       case ftBCD:
-      case ftSingle:
         Leaf.Float = FManager->GetAsFloat(Constant);
         Leaf.Kind = TLeaf::kFloat;
         break;
@@ -503,7 +537,7 @@ void TZCompiledFilter::Bind(TZRowAccessor* Row) {
     Leaf.InPlace.Offset = Row->GetColumnOffSet(Leaf.Column);
     Leaf.InPlace.Type = ColumnType;
     Leaf.InPlace.Integer = Leaf.Integer;
-    Leaf.InPlace.Float = Leaf.Float;
+    Leaf.InPlace.Float = static_cast<double>(Leaf.Float);
   }
   for (TNode& Node : FNodes) {
     if (Node.Operator == ET::ttUnknown)
@@ -551,7 +585,7 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
         Value = R.Single();
       else
         Value = static_cast<Extended>(R.Money()) / Currency::Scale;
-      if (!R.IsNull) Comparison = CompareFilterFloats(Value, Leaf.Float);
+      if (!R.IsNull) Comparison = CompareFloatTotal(Value, Leaf.Float);
       break;
     }
     case TLeaf::kDateTime: {

@@ -27,8 +27,9 @@ void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, 
 // constant converted once, where the expression would copy each value into
 // a variable and through its stack per row. Each gives the result the
 // expression gives under the decimal manager: the same conversions, decimals
-// by exact value, floats within the float tolerance, NULL before every
-// value. Other expressions are not compiled (the expression evaluates them).
+// by exact value, a float field's constant rounded once to the column's
+// precision and compared exactly, NULL before every value. Other
+// expressions are not compiled (the expression evaluates them).
 class TZCompiledFilter {
  public:
   // Null when the expression has another shape or another variant manager.

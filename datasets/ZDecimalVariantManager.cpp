@@ -3,7 +3,9 @@
 #include "datasets/ZColumnReaders.h"
 #include "datasets/ZDatasetUtils.h"
 
+#include <charconv>
 #include <limits>
+#include <system_error>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/SysUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -72,6 +75,33 @@ bool ExactDecimalTextOf(const TZVariant& Value, std::string& Text) {
   }
 }
 
+bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out) {
+  if (Key.VType == vtFloat && !CarriesDecimalText(Key)) {
+    Out = Single ? static_cast<float>(Key.VFloat) : static_cast<double>(Key.VFloat);
+    return true;
+  }
+  std::string Text;
+  if (!ExactDecimalTextOf(Key, Text)) {
+    // A boolean or a moment by its number.
+    if (Key.VType != vtBoolean && Key.VType != vtDateTime) return false;
+    const Extended Value = SoftVarManager()->GetAsFloat(Key);
+    Out = Single ? static_cast<float>(Value) : static_cast<double>(Value);
+    return true;
+  }
+  // Read from the text at the column's precision, so that the key is
+  // rounded once (through a wider float it could round twice).
+  const char* First = Text.data();
+  const char* Last = First + Text.size();
+  if (Single) {
+    float Value = 0;
+    const auto [End, Error] = std::from_chars(First, Last, Value);
+    Out = Value;
+    return Error == std::errc() && End == Last;
+  }
+  const auto [End, Error] = std::from_chars(First, Last, Out);
+  return Error == std::errc() && End == Last;
+}
+
 bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out) {
   if (Value.VType == vtInteger) {
     Out = Value.VInteger;
@@ -129,7 +159,7 @@ bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string
 
 std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
   // A floating value without its text (a float field's, a computed one)
-  // keeps the float comparison and its tolerance.
+  // keeps the float comparison.
   auto Exact = [](const TZVariant& V) { return V.VType != vtFloat || CarriesDecimalText(V); };
   if ((CarriesDecimalText(Value1) || CarriesDecimalText(Value2)) && Exact(Value1) && Exact(Value2)) {
     std::string Text1, Text2;
@@ -146,8 +176,15 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
-  if (Value1.VType == vtFloat && Value2.VType != vtNull)
-    return CompareFilterFloats(Value1.VFloat, GetAsFloat(Value2));
+  // A float column's value (or a value reckoned from one) and a number:
+  // as the servers compare a double with a number, both at a double's
+  // precision and then exactly.
+  if (Value1.VType == vtFloat && Value2.VType != vtNull) {
+    double Float1, Float2;
+    if (FloatKeyOf(Value1, false, Float1) && FloatKeyOf(Value2, false, Float2))
+      return CompareFloatTotal(Float1, Float2);
+    return CompareFloatTotal(Value1.VFloat, GetAsFloat(Value2));
+  }
   return TZSoftVariantManager::Compare(Value1, Value2);
 }
 

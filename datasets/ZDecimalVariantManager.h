@@ -55,25 +55,22 @@ UnicodeString AsciiToU16(std::string_view Text);
 // compare it.
 TZVariant DecimalValue(std::string_view Text);
 
-// Two floats as the dataset's filters and searches compare them: equal
-// within the float tolerance or when they are the same double (a column's
-// double and the longer text it is printed as: 1e23 and the double nearest
-// it); NaN equals NaN and orders after every number, infinities included,
-// as PostgreSQL orders it.
-inline std::int32_t CompareFilterFloats(Extended Value1, Extended Value2) {
-  const bool Nan1 = std::isnan(Value1), Nan2 = std::isnan(Value2);
-  if (Nan1 || Nan2) return Nan1 == Nan2 ? 0 : (Nan1 ? 1 : -1);
-  if (Value1 == Value2) return 0;
-  const double Double1 = static_cast<double>(Value1), Double2 = static_cast<double>(Value2);
-  if (std::isfinite(Double1) && Double1 == Double2) return 0;
-  return CompareFloatValues(Value1, Value2);
-}
+// A key or constant compared with a float column, as the servers compare
+// it: rounded once to the column's precision (a single's for a FLOAT/REAL
+// column, a double's for the others) from the exact text it carries or is
+// ("0.3", "1e23", "Infinity", "NaN"), or from its value; the two floats are
+// then compared exactly by CompareFloatTotal (NaN equal to NaN and after
+// every number, as PostgreSQL and the dataset's sort order it). False for a
+// key that is no number or lies past the precision's range: it equals no
+// value of the column.
+bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 
 // The variant manager of the dataset's filters: two numbers of which one is
 // a decimal (a floating value that carries its text) compare by their exact
-// values, so that decimals differing in the last of 38 digits differ; every
-// other comparison, the float tolerance of float fields among them, is the
-// process-wide manager's.
+// values, so that decimals differing in the last of 38 digits differ; a
+// float (a float field's value, or one reckoned from it) and a number
+// compare at a double's precision, exactly, as the servers compare a double
+// with a number; every other comparison is the process-wide manager's.
 //
 // Arithmetic with a decimal is exact: +, - and * keep every digit, / gives
 // the quotient rounded half away from zero to DecimalQuotientPlaces (30)

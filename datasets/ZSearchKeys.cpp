@@ -9,6 +9,7 @@
 
 #include "src/core/ZMatchPattern.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
 
 namespace tmx {
@@ -29,14 +30,10 @@ TZSQLType ColumnType(IZResultSet* ResultSet, int Column) {
   return ResultSet->GetMetaData()->GetColumnType(Column);
 }
 
-// A float column's value equals a key as the filters compare them (NaN
-// equal to NaN, a large double equal to the text it is printed as); a
-// single within its own wider tolerance too.
-bool SingleKeyMatches(Extended Value, Extended Key) {
-  return CompareFilterFloats(Value, Key) == 0 || std::fabs(Value - Key) < 1.5e-5L;
-}
-bool DoubleKeyMatches(Extended Value, Extended Key) {
-  return CompareFilterFloats(Value, Key) == 0;
+// A float column's value equals a key (rounded to the column's precision
+// by FloatKeyOf) as the filters compare them: exactly, NaN equal to NaN.
+bool FloatKeyMatches(double Value, double Key) {
+  return CompareFloatTotal(Value, Key) == 0;
 }
 
 // The first Len characters of Text equal Key; Text must hold them.
@@ -82,7 +79,7 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
       std::string Text;
       Key = ExactDecimalTextOf(Key, Text) ? EncodeRawByteString(Text) : EncodeBoolean(false);
     } else if (IsFloatType(Type)) {
-      Key = VM->Convert(Key, vtFloat);
+      // A float column's key is rounded by the search keys, from its text.
     } else {
       Key = VM->Convert(Key, vtDateTime);
     }
@@ -102,7 +99,8 @@ struct TZSearchKeys::TKey {
   bool IsNull = false;
   bool Boolean = false;
   std::int64_t Integer = 0;
-  Extended Float = 0;
+  double Float = 0;
+  Extended Money = 0;
   TDateTime DateTime = 0;
   UnicodeString Text;
   std::string Decimal;
@@ -135,8 +133,10 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
       } else if (Key.Type == stBigDecimal) {
         Key.NoValue = Value.VType != vtRawByteString;
         if (!Key.NoValue) Key.Decimal = Value.VRawByteString;
+      } else if (Key.Type == stFloat || Key.Type == stDouble) {
+        Key.NoValue = !FloatKeyOf(Value, Key.Type == stFloat, Key.Float);
       } else if (IsFloatType(Key.Type)) {
-        Key.Float = VM->GetAsFloat(Value);
+        Key.Money = VM->GetAsFloat(Value);
       } else if (IsDateType(Key.Type)) {
         Key.DateTime = VM->GetAsDateTime(Value);
       } else {
@@ -174,10 +174,10 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
     } else if (Key.Type == stBigDecimal) {
       std::string Scratch;
       Equal = CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
-    } else if (Key.Type == stFloat) {
-      Equal = SingleKeyMatches(R.Single(), Key.Float);
+    } else if (Key.Type == stFloat || Key.Type == stDouble) {
+      Equal = FloatKeyMatches(Key.Type == stFloat ? R.Single() : R.Double(), Key.Float);
     } else if (IsFloatType(Key.Type)) {
-      Equal = DoubleKeyMatches(R.Float(), Key.Float);
+      Equal = CompareFloatTotal(R.Float(), Key.Money) == 0;
     } else if (IsDateType(Key.Type)) {
       Equal = R.Timestamp() == Key.DateTime;
     } else {
@@ -223,7 +223,7 @@ bool TZSearchKeys::KeyMatches(const TSlotKey& Key, PZRowBuffer Buffer) {
   const std::uint8_t* Slot = Flag + 1;
   if (Key.Type == stInteger) return SlotValue<std::int32_t>(Slot) == Key.Integer;
   if (Key.Type == stLong) return SlotValue<std::int64_t>(Slot) == Key.Integer;
-  return DoubleKeyMatches(SlotValue<double>(Slot), Key.Float);
+  return FloatKeyMatches(SlotValue<double>(Slot), Key.Float);
 }
 
 bool TZSearchKeys::MatchBuffer(PZRowBuffer Buffer) const {

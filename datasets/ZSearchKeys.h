@@ -51,7 +51,7 @@ class TZSearchKeys {
     TZSQLType Type;
     bool IsNull;
     std::int64_t Integer;
-    Extended Float;
+    double Float;
   };
   template <class MakeReader>
   bool Match(MakeReader&& ReaderOf) const;

@@ -572,8 +572,6 @@ class DifferentialTest : public ServerTest {
     const auto D = diff::ParseDecimal(Text);
     if (!D) {  // NaN, an infinity: only as a double
       const double V = *diff::DoubleOf(Text);
-      // README: Locate and links take no infinity as a key.
-      if (std::isinf(V)) return {Variant::Null(), "", "NULL"};
       return {Variant(V), "CAST(" + diff::Quoted(Text) + " AS " + FloatCast() + ")", "double " + Text};
     }
     const std::string Plain = diff::PlainText(*D);
@@ -704,16 +702,13 @@ class DifferentialTest : public ServerTest {
     }
   }
   // README: a link's detail NULL matches a master's zero, empty text or
-  // false, and an infinite master value selects no detail: such masters are
-  // not asked.
+  // false: such masters are not asked.
   bool LinkLeavesOut(const std::string& MasterText) const {
     if (Type.Family == TFamily::Text) return MasterText.empty();
     if (Type.Family == TFamily::Bool) return MasterText == "f" || MasterText == "0" || MasterText == "false";
     if (!diff::IsNumeric(Type.Family)) return false;
     const auto D = diff::ParseDecimal(MasterText);
-    if (D) return D->IsZero();
-    const auto V = diff::DoubleOf(MasterText);
-    return V && std::isinf(*V);
+    return D && D->IsZero();
   }
   std::string SameValue(const std::string& A, const std::string& B) {
     if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);

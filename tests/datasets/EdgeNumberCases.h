@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -102,6 +103,33 @@ class EdgeNumbersTest : public ServerTest {
     }
   }
 
+  // A double equals a number as the server's WHERE compares them: exactly,
+  // the number read once as a double (0.1 + 0.2 is not 0.3; values 1e-6
+  // apart differ), in filters from either side, Locate and Lookup, by a key
+  // given as text or as a double.
+  void FloatsCompareExactly() {
+    Make("f " + DoubleType(),
+         "(1, 0.30000000000000004), (2, 0.3), (3, 1e23), (4, 1.7976931348623157e308), (5, 1234567890123456.7), "
+         "(6, 1.000001), (7, 1.000002), (8, 1), (9, 0.000001), (10, 0), (11, NULL)");
+    for (const char* Number : {"0.3", "0.30000000000000004", "0.1", "1e23", "99999999999999991611392.0",
+                               "1.7976931348623157e308", "1234567890123456.7", "1234567890123456.8",
+                               "1.000001", "1.0000015", "1.000002", "1", "0.000001", "0.0000001"}) {
+      const std::string Key = Number;
+      for (const char* Op : {" = ", " <> ", " < ", " >= "}) {
+        const std::string Where = "f" + std::string(Op) + Key;
+        EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Where), ServerIds(Where)) << Where;
+      }
+      // (An integer on the left compares as an integer: README.)
+      if (Key.find_first_of(".e") != std::string::npos)
+        EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Key + " = f"), ServerIds("f = " + Key)) << Key;
+      const int Found = FirstServerId("f = " + Key);
+      EXPECT_EQ(LocatedId(*Query, "f", Variant(Key)), Found) << Key;
+      EXPECT_EQ(LocatedId(*Query, "f", Variant(std::strtod(Number, nullptr))), Found) << Key;
+      const Variant Looked = Query->Lookup("f", Variant(Key), "id");
+      EXPECT_EQ(Looked.IsNull() ? 0 : Looked.AsInteger(), Found) << Key;
+    }
+  }
+
   // "-b" of the smallest BIGINT is its exact value, 2^63, as the server's
   // decimal reckons it (both servers refuse the BIGINT negation itself).
   void NegatedSmallestBigintIsExact() {
@@ -175,6 +203,36 @@ class EdgeNumbersTest : public ServerTest {
     EXPECT_EQ(Ids(*Query), ServerIds("TRUE", "f NULLS FIRST, id"));
     Query->SetSortedFields("f DESC");
     EXPECT_EQ(Ids(*Query), ServerIds("TRUE", "f DESC NULLS LAST, id"));
+  }
+
+  // A single (REAL) equals a number read once as a single, as the server
+  // compares it with that number cast to its type; an infinity key finds
+  // the row holding it in Locate, Lookup and filters, as text or a double.
+  void SinglesCompareAtTheirPrecision(const std::string& SingleType) {
+    Make("s " + SingleType,
+         "(1, 0.3), (2, 16777216), (3, 16777217), (4, 1.000001), (5, 1.0000001), (6, 3.4028235e38), "
+         "(7, 'Infinity'), (8, '-Infinity'), (9, 'NaN'), (10, NULL)");
+    const auto AsSingle = [&SingleType](const std::string& Number) {
+      return "CAST(" + Number + " AS " + SingleType + ")";
+    };
+    for (const char* Number : {"0.3", "0.30000001", "0.3000001", "16777216", "16777217", "16777218", "1.000001",
+                               "1.0000001", "1", "3.4028235e38", "'Infinity'", "'-Infinity'", "'NaN'"}) {
+      const std::string Key = Number;
+      for (const char* Op : {" = ", " <> ", " > ", " <= "}) {
+        const std::string Where = "s" + std::string(Op) + AsSingle(Key);
+        EXPECT_EQ(FilteredIds(*Query, "s IS NOT NULL AND s" + std::string(Op) + Key), ServerIds(Where)) << Where;
+      }
+      const int Found = FirstServerId("s = " + AsSingle(Key));
+      const std::string Text = Key.front() == '\'' ? Key.substr(1, Key.size() - 2) : Key;
+      EXPECT_EQ(LocatedId(*Query, "s", Variant(Text)), Found) << Key;
+      const Variant Looked = Query->Lookup("s", Variant(Text), "id");
+      EXPECT_EQ(Looked.IsNull() ? 0 : Looked.AsInteger(), Found) << Key;
+      const double Value = Text == "Infinity"    ? HUGE_VAL
+                           : Text == "-Infinity" ? -HUGE_VAL
+                           : Text == "NaN"       ? std::nan("")
+                                                 : std::strtod(Number, nullptr);
+      EXPECT_EQ(LocatedId(*Query, "s", Variant(Value)), Found) << Key;
+    }
   }
 
   // A NUMERIC without places compares by exact value, as the server

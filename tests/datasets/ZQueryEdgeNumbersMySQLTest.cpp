@@ -27,5 +27,9 @@ TEST_F(ZQueryEdgeNumbersMySQLTest, FilterChangedWhileFilteringIsRefused) {
   FilterChangedWhileFilteringIsRefused();
 }
 
+TEST_F(ZQueryEdgeNumbersMySQLTest, FloatsCompareExactly) {
+  FloatsCompareExactly();
+}
+
 }  // namespace
 }  // namespace tmx::test

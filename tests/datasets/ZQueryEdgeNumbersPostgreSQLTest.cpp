@@ -30,5 +30,12 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, FilterChangedWhileFilteringIsRefused) {
   FilterChangedWhileFilteringIsRefused();
 }
 
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, FloatsCompareExactly) {
+  FloatsCompareExactly();
+}
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, SinglesCompareAtTheirPrecision) {
+  SinglesCompareAtTheirPrecision("REAL");
+}
+
 }  // namespace
 }  // namespace tmx::test
