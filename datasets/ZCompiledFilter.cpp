@@ -60,24 +60,10 @@ TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression) {
 namespace {
 
 // Reads a result-set column as a filter variable.
-struct TFilterColumnReader {
-  IZResultSet* RS;
-  int Column;
-  std::int64_t Int() { return RS->GetInt(Column); }
-  bool Boolean() { return RS->GetBoolean(Column); }
-  Extended Double() { return RS->GetDouble(Column); }
-  Currency Money() { return RS->GetCurrency(Column); }
-  TDateTime Date() { return RS->GetDate(Column); }
-  TDateTime Time() { return RS->GetTime(Column); }
-  TDateTime Timestamp() { return RS->GetTimestamp(Column); }
-  TBytes Bytes() { return RS->GetBytes(Column); }
-  std::int64_t Long() { return RS->GetLong(Column); }
-  Extended Big() { return RS->GetBigDecimal(Column); }
-  Extended Single() { return RS->GetFloat(Column); }
-  UnicodeString String() { return RS->GetString(Column); }
+struct TFilterColumnReader : TResultSetReader {
   // The decimal's value with its exact text, which the filter compares.
   TZVariant Decimal() {
-    TZVariant Value = EncodeFloat(Big());
+    TZVariant Value = EncodeFloat(Float());
     Value.VString = AsciiToU16(ColumnDecimalText(RS, Column));
     return Value;
   }
@@ -89,35 +75,28 @@ struct TFilterFieldReader {
   std::int64_t Int() { return Field->AsInteger(); }
   bool Boolean() { return Field->AsBoolean(); }
   Extended Double() { return Field->AsFloat(); }
-  Currency Money() { return Field->AsCurrency(); }
+  std::int64_t Money() { return Field->AsCurrency().Scaled; }
   TDateTime Date() { return Field->AsDateTime(); }
   TDateTime Time() { return Field->AsDateTime(); }
   TDateTime Timestamp() { return Field->AsDateTime(); }
   TBytes Bytes() { return Field->AsBytes(); }
   std::int64_t Long() { return Field->AsLargeInt(); }
-  Extended Big() { return Field->AsExtended(); }
   Extended Single() { return Field->AsExtended(); }
   UnicodeString String() { return U16(Field->AsString()); }
-  TZVariant Decimal() { return EncodeFloat(Big()); }
+  TZVariant Decimal() { return EncodeFloat(Field->AsExtended()); }
 };
 
 template <class Reader>
 TZVariant ReadFilterValue(TFieldType Type, Reader R) {
+  if (IsNarrowIntegerFieldType(Type)) return EncodeInteger(R.Int());
   switch (Type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-    case ftWord:
-    case ftShortint:
-    case ftByte:
-      return EncodeInteger(R.Int());
     case ftBoolean:
       return EncodeBoolean(R.Boolean());
     case ftFloat:
       return EncodeFloat(R.Double());
     case ftCurrency:
     case ftBCD:
-      return EncodeFloat(static_cast<Extended>(R.Money().Scaled) / Currency::Scale);
+      return EncodeFloat(static_cast<Extended>(R.Money()) / Currency::Scale);
     case ftDate:
       return EncodeDateTime(R.Date());
     case ftTime:
@@ -150,7 +129,7 @@ TZVariant FilterValueOf(const TField* Field, IZResultSet* ResultSet) {
   if (Column < 1)
     return Field->IsNull() ? EncodeNull() : ReadFilterValue(Field->DataType(), TFilterFieldReader{Field});
   if (ResultSet->IsNull(Column)) return EncodeNull();
-  return ReadFilterValue(Field->DataType(), TFilterColumnReader{ResultSet, Column});
+  return ReadFilterValue(Field->DataType(), TFilterColumnReader{{ResultSet, Column}});
 }
 
 }  // namespace
@@ -377,21 +356,14 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
     Leaf.FieldOnLeft = FieldOnLeft = true;
   }
   if (!FieldOnLeft) return Leaf;
+  if (IsNarrowIntegerFieldType(Leaf.Type) || Leaf.Type == ftLargeint || Leaf.Type == ftLongWord) {
+    // A constant that is no 64-bit integer (a fraction, a text that is no
+    // number) takes the expression's own rule.
+    if (ExactInt64Of(Constant, Leaf.Integer)) Leaf.Kind = TLeaf::kInteger;
+    return Leaf;
+  }
   try {
     switch (Leaf.Type) {
-      case ftSmallint:
-      case ftInteger:
-      case ftAutoInc:
-      case ftWord:
-      case ftShortint:
-      case ftByte:
-      case ftLargeint:
-      case ftLongWord:
-        // A constant that is no 64-bit integer (a fraction, a text that is
-        // no number) takes the expression's own rule.
-        if (!ExactInt64Of(Constant, Leaf.Integer)) break;
-        Leaf.Kind = TLeaf::kInteger;
-        break;
       case ftBoolean:
         Leaf.Boolean = FManager->GetAsBoolean(Constant);
         Leaf.Kind = TLeaf::kBoolean;

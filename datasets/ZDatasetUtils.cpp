@@ -103,6 +103,20 @@ bool IsFixedPointColumn(IZResultSetMetadata& Metadata, int Column) {
   return Scale > 0 && Scale <= DoubleDecimalDigits;
 }
 
+bool IsNarrowIntegerFieldType(TFieldType Type) {
+  switch (Type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftWord:
+    case ftShortint:
+    case ftByte:
+      return true;
+    default:
+      return false;
+  }
+}
+
 TZSQLType ConvertDatasetToDbcType(TFieldType Value) {
   switch (Value) {
     case ftString:
@@ -508,17 +522,13 @@ namespace {
 template <class Reader>
 TZVariant ReadFieldValue(TFieldType Type, Reader& R) {
   TZVariant Value;
+  if (IsNarrowIntegerFieldType(Type)) {
+    Value = EncodeInteger(R.Int());
+    return R.IsNull ? EncodeNull() : Value;
+  }
   switch (Type) {
     case ftBoolean:
       Value = EncodeBoolean(R.Boolean());
-      break;
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-    case ftWord:
-    case ftShortint:
-    case ftByte:
-      Value = EncodeInteger(R.Int());
       break;
     case ftLargeint:
     case ftLongWord:

@@ -65,6 +65,9 @@ using TZFieldRefs = std::vector<TField*>;
 using TZFieldsLookUpDynArray = std::vector<TField*>;
 
 TFieldType ConvertDbcToDatasetType(TZSQLType Value);
+// The field types of integers up to 32 bits wide (read with GetInt); the
+// 64-bit ones are ftLargeint and ftLongWord.
+bool IsNarrowIntegerFieldType(TFieldType Type);
 // Whether a column the driver reads as a double is a fixed-point DECIMAL or
 // NUMERIC: it declares its digits after the point, no more than a double
 // keeps (a DOUBLE or FLOAT declares none, or MySQL's 31 for "not fixed").

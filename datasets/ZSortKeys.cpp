@@ -90,14 +90,9 @@ struct TZSortKeys::TKeyColumn {
       : Type(Field->DataType()), Column(Field->FieldNo()), Kind(KindOf(Type)), Descending(Descending) {}
 
   static TKind KindOf(TFieldType Type) {
+    if (IsNarrowIntegerFieldType(Type)) return kInteger;
     switch (Type) {
       case ftBoolean:
-      case ftSmallint:
-      case ftInteger:
-      case ftAutoInc:
-      case ftWord:
-      case ftShortint:
-      case ftByte:
       case ftLargeint:
       case ftLongWord:
       case ftBCD:
