@@ -295,6 +295,17 @@ bool CompareFieldsFromResultSet(const TZFieldRefs& FieldRefs, const std::vector<
       .MatchResultSet(ResultSet);
 }
 
+namespace {
+
+// Keys are compared with values as the filters compare them: a float at its
+// precision and exactly, a decimal by exact value.
+const IZVariantManager& KeyManager() {
+  static const Ref<IZVariantManager> Manager = MakeRef<TZDecimalVariantManager>();
+  return *Manager;
+}
+
+}  // namespace
+
 bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArray& RowValues,
                        bool PartialKey, bool CaseInsensitive) {
   IZVariantManager* VM = SoftVarManager();
@@ -311,7 +322,7 @@ bool CompareDataFields(const TZVariantDynArray& KeyValues, const TZVariantDynArr
       }
       const bool Equal = PartialKey ? StartsWithKey(RowText, KeyText) : KeyText == RowText;
       if (!Equal) return false;
-    } else if (VM->Compare(Key, Row) != 0) {
+    } else if (KeyManager().Compare(Key, Row) != 0) {
       return false;
     }
   }

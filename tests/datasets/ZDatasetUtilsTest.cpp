@@ -487,6 +487,27 @@ TEST(ZDatasetUtilsTest, CompareDataFieldsWithPartialKeysNeedsTheLength) {
   EXPECT_TRUE(CompareDataFields({EncodeInteger(3)}, {EncodeInteger(3)}, false, false));
 }
 
+// A key of a field without a column (calculated, lookup) equals a float
+// value as the filters compare them: exactly at a double's precision, NaN
+// equal to NaN. (0.1 + 0.2 is the double 0.30000000000000004, not 0.3.)
+TEST(ZDatasetUtilsTest, CompareDataFieldsComparesFloatsExactly) {
+  const double Nan = std::numeric_limits<double>::quiet_NaN(), Inf = std::numeric_limits<double>::infinity();
+  const struct {
+    TZVariant Key;
+    double Row;
+    bool Equal;
+  } Cases[] = {
+      {EncodeFloat(0.3), 0.1 + 0.2, false},         {EncodeFloat(0.3), 0.3, true},
+      {EncodeFloat(1.000001), 1.000002, false},     {DecimalValue("0.3"), 0.3, true},
+      {DecimalValue("0.30000000000000004"), 0.1 + 0.2, true},
+      {DecimalValue("1e23"), 1e23, true},           {EncodeFloat(Nan), Nan, true},
+      {EncodeFloat(Inf), Inf, true},                {EncodeFloat(-Inf), Inf, false},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(CompareDataFields({Case.Key}, {EncodeFloat(Case.Row)}, false, false), Case.Equal)
+        << Utf8(SoftVarManager()->GetAsString(Case.Key)) << " against " << Case.Row;
+}
+
 TEST(ZDatasetUtilsTest, NativeTimeKeepsItsTimeOfDay) {
   const TDateTime Value = 45000.0 + (13 * 3600 + 14 * 60 + 15) / 86400.0;
   std::int32_t TimeBuffer = 0;
