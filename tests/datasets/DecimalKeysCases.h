@@ -107,8 +107,9 @@ class DecimalKeysTest : public ServerTest {
     EXPECT_EQ(Filtered(std::string("d30 >= ") + kD30One + ".0"), std::vector<int>{1});
     EXPECT_EQ(Filtered("n = '" + Target().N2 + "'"), std::vector<int>{2});
     EXPECT_EQ(Filtered("d30 = 5"), std::vector<int>{3});
-    // A float column keeps the float tolerance.
-    EXPECT_EQ(Filtered("f = 0.3"), (std::vector<int>{1, 2}));
+    // A float column compares exactly, as the server does: it holds 0.1 + 0.2.
+    EXPECT_EQ(Filtered("f = 0.3"), std::vector<int>{});
+    EXPECT_EQ(Filtered("f = 0.30000000000000004"), (std::vector<int>{1, 2}));
   }
 
   void LocateFindsTheExactDecimal() {
@@ -122,7 +123,8 @@ class DecimalKeysTest : public ServerTest {
     EXPECT_EQ(Located("d30", Variant(5LL)), 3);
     EXPECT_EQ(Located("d38", Variant(std::string("9999999999999999999999999999.99999999985"))), 0);
     EXPECT_EQ(Located("d38", Variant(std::string("abc"))), 0);
-    EXPECT_EQ(Located("f", Variant(0.3)), 1);  // a float column: within its tolerance
+    EXPECT_EQ(Located("f", Variant(0.3)), 0);  // a float column: exactly
+    EXPECT_EQ(Located("f", Variant(0.1 + 0.2)), 1);
   }
 
   void SortOrdersDecimalsByExactValue() {
