@@ -179,6 +179,13 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.
+  // A text and a float: by value, as the servers read the text as a
+  // double; a text that is no number orders after every number.
+  if (IsTextKind(Value1.VType) && Value2.VType == vtFloat) {
+    double Float1, Float2;
+    if (!FloatKeyOf(Value1, false, Float1)) return 1;
+    if (FloatKeyOf(Value2, false, Float2)) return CompareFloatTotal(Float1, Float2);
+  }
   if (Value1.VType == vtFloat && Value2.VType != vtNull) {
     double Float1, Float2;
     if (FloatKeyOf(Value1, false, Float1) && FloatKeyOf(Value2, false, Float2))

@@ -1,7 +1,7 @@
 // The query dataset over wide decimal keys on a real server: filters,
 // Locate, the sort and both kinds of master-detail link compare DECIMAL and
 // NUMERIC values by their exact value, so that keys differing only in the
-// last of their digits pick different rows; a DOUBLE keeps its tolerance.
+// last of their digits pick different rows; a DOUBLE compares exactly.
 // Each server's test file gives its connection protocol and column types.
 #pragma once
 

@@ -575,6 +575,10 @@ class DifferentialTest : public ServerTest {
       return {Variant(V), "CAST(" + diff::Quoted(Text) + " AS " + FloatCast() + ")", "double " + Text};
     }
     const std::string Plain = diff::PlainText(*D);
+    // A float column's key is given the server in exponent form: MariaDB
+    // reads a plain literal past 65 digits as no number of its own.
+    const bool FloatColumn = F == TFamily::Float || F == TFamily::Single;
+    const std::string Exact = FloatColumn ? diff::ExponentText(*D) : Plain;
     switch (diff::Pick(R, 3)) {
       case 0: {
         const double V = std::strtod(Text.c_str(), nullptr);
@@ -587,7 +591,7 @@ class DifferentialTest : public ServerTest {
             return {Variant(std::strtoull(Plain.c_str(), nullptr, 10)), Plain, "uint64 " + Plain};
         }
         [[fallthrough]];
-      default: return {Variant(Text), Plain, "text '" + Text + "'"};
+      default: return {Variant(Text), Exact, "text '" + Text + "'"};
     }
   }
   virtual std::string FloatCast() const { return "DOUBLE PRECISION"; }

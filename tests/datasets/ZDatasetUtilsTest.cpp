@@ -124,7 +124,7 @@ TEST_F(LocateCompareTest, IntegerColumnFoundByATextOfDigits) {
 // A cached result set of every kind a compiled filter reads (integers of
 // three widths, a double, a wide decimal, a text, a date, a boolean and a
 // currency) and their fields: decimals differing in the last digit, doubles
-// within the float tolerance, an all-NULL row, NaN.
+// 1e-6 apart, an all-NULL row, NaN.
 class CachedRowsTest : public ::testing::Test {
  protected:
   struct TColumn {
