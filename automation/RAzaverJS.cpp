@@ -122,14 +122,6 @@ constexpr const char* kNoRefreshAddress =
 constexpr const char* kRefreshAddressRefused =
     "O JS.ABR não é atualizado: o endereço de atualização configurado foi recusado, só um endereço HTTPS é aceito";
 
-#if defined(TMX_TEST_BUILD)
-// The test build refreshes from the tests' fixture server, which serves plain
-// HTTP on loopback; the program as shipped never does.
-constexpr bool kPlainLoopbackAllowed = true;
-#else
-constexpr bool kPlainLoopbackAllowed = false;
-#endif
-
 constexpr const char* kNotAScript = "o arquivo recebido não é um JS.ABR válido";
 
 bool ContainsUpper(const std::string& upperText, const char* marker) {
@@ -219,14 +211,14 @@ std::string TCSVImport::Valor(std::size_t row, const std::string& field) const {
 
 // ---- the refresh address ----
 
-TScriptAddress ClassifyScriptAddress(const std::string& url, bool plainLoopbackAllowed) {
+TScriptAddress ClassifyScriptAddress(const std::string& url) {
   const QString text = QString::fromStdString(url).trimmed();
   if (text.isEmpty()) return TScriptAddress::Missing;
   const QUrl address(text, QUrl::StrictMode);
   if (!address.isValid() || address.host().isEmpty()) return TScriptAddress::Refused;
   const QString scheme = address.scheme().toLower();
   if (scheme == "https") return TScriptAddress::Usable;
-  if (plainLoopbackAllowed && scheme == "http" && address.host() == "127.0.0.1") return TScriptAddress::Usable;
+  if (PlainScriptAddressAdmitted(address)) return TScriptAddress::Usable;
   return TScriptAddress::Refused;
 }
 
@@ -327,7 +319,7 @@ bool RAzaverJS::AtualizarInternamente(TFonte source) {
 }
 
 bool RAzaverJS::RefreshAddressUsable() {
-  const TScriptAddress address = ClassifyScriptAddress(FJSURL, kPlainLoopbackAllowed);
+  const TScriptAddress address = ClassifyScriptAddress(FJSURL);
   if (address == TScriptAddress::Usable) return true;
   if (!FAddressNoticeGiven) {
     FAddressNoticeGiven = true;

@@ -26,6 +26,8 @@
 #include "automation/RAzaverTypes.h"
 #include "platform/classes/Object.h"
 
+class QUrl;
+
 namespace tmx {
 
 // Reads CSV text into a small in-memory table: the first line names the
@@ -63,10 +65,14 @@ struct RAzaverJSDefine {
 
 // What a refresh may make of the configured script address: there is none,
 // it is refused (not an HTTPS address with a host), or it is used.
-// `plainLoopbackAllowed` also admits http://127.0.0.1 (the test build's
-// fixture server).
 enum class TScriptAddress { Missing, Refused, Usable };
-TScriptAddress ClassifyScriptAddress(const std::string& url, bool plainLoopbackAllowed);
+TScriptAddress ClassifyScriptAddress(const std::string& url);
+
+// Whether a refresh may fetch from `address` although it is no HTTPS address:
+// never, in the program (RAzaverJSPlainAddress.cpp, alone in its file). The
+// tests link a definition of their own in its place, which admits their
+// fixture server on loopback (tests/support/LoopbackScriptAddress.cpp).
+bool PlainScriptAddressAdmitted(const QUrl& address);
 
 // True when `local` is at least `required`, both dotted (or comma-separated)
 // versions compared part by part as numbers; a missing part counts as 0.

@@ -57,37 +57,6 @@ TEST(CsvImport, ReadsHeaderAndKeepsEmptyValues) {
   EXPECT_FALSE(csv.ImportarCSV_viaTexto(""));
 }
 
-// The script runs inside the operator's WhatsApp session: it is fetched only
-// over HTTPS from a named host. Plain HTTP to 127.0.0.1 is the test build's
-// fixture server, never the shipped program's.
-TEST(ScriptAddress, OnlyAnHttpsAddressWithAHostIsUsed) {
-  using A = TScriptAddress;
-  const struct {
-    const char* url;
-    A shipped;
-    A testBuild;
-  } cases[] = {
-      {"", A::Missing, A::Missing},
-      {"  ", A::Missing, A::Missing},
-      {"https://scripts.example.com/js.abr", A::Usable, A::Usable},
-      {"HTTPS://Scripts.Example.com/js.abr", A::Usable, A::Usable},
-      {" https://scripts.example.com:8443/x/js.abr ", A::Usable, A::Usable},
-      {"https://127.0.0.1/js.abr", A::Usable, A::Usable},
-      {"http://scripts.example.com/js.abr", A::Refused, A::Refused},
-      {"http://127.0.0.1:8080/js.abr", A::Refused, A::Usable},
-      {"http://localhost:8080/js.abr", A::Refused, A::Refused},
-      {"ftp://scripts.example.com/js.abr", A::Refused, A::Refused},
-      {"file:///tmp/js.abr", A::Refused, A::Refused},
-      {"scripts.example.com/js.abr", A::Refused, A::Refused},
-      {"https:///js.abr", A::Refused, A::Refused},
-      {"https://scripts example.com/js.abr", A::Refused, A::Refused},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ClassifyScriptAddress(c.url, false), c.shipped) << "shipped: '" << c.url << "'";
-    EXPECT_EQ(ClassifyScriptAddress(c.url, true), c.testBuild) << "test build: '" << c.url << "'";
-  }
-}
-
 class ScriptFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -194,6 +194,7 @@ class TramontixFixture : public ::testing::Test {
     fs::remove_all(work_);
     bin_ = work_ / "bin";
     mirrored_ = MirrorProgramFolder(fs::path(TMX_TRAMONTIX).parent_path(), bin_);
+    PlaceProgram(TMX_TRAMONTIX_TESTED);
     attachment_ = work_ / "cardapio.png";
     std::ofstream(attachment_, std::ios::binary) << "\x89PNG\r\n\x1a\n fixture picture";
     WriteSettings();
@@ -211,6 +212,18 @@ class TramontixFixture : public ::testing::Test {
     std::error_code error;
     for (const fs::path& made : mirrored_) fs::remove(made, error);
     if (!HasFailure()) fs::remove_all(work_, error);
+  }
+
+  // The executable the test runs from its folder, under the program's name:
+  // the tests' copy of the program (which fetches the script from the
+  // fixture server over plain HTTP on loopback) unless the test places
+  // another, such as the program that ships (TMX_TRAMONTIX).
+  void PlaceProgram(const fs::path& built) {
+    const fs::path program = bin_ / fs::path(TMX_TRAMONTIX).filename();
+    fs::remove(program);
+    std::error_code error;
+    fs::create_hard_link(built, program, error);
+    if (error) fs::copy_file(built, program);
   }
 
   // "ERP.INI" beside the test's copy of the executable, for the test's

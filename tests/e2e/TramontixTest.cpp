@@ -653,6 +653,28 @@ TEST_F(TramontixTest, AStartWithoutAScriptIsLoggedAndTriedAgainUntilTheScriptCom
   ShutDown();
 }
 
+// The program that ships refreshes its script over HTTPS only: the fixture
+// server's plain address on loopback is refused, said once, and never asked,
+// so without a script beside the program the service cannot start.
+TEST_F(TramontixTest, TheProgramThatShipsNeverFetchesItsScriptOverPlainHttp) {
+  PlaceProgram(TMX_TRAMONTIX);
+  fs::remove(bin_ / "js.abr");
+  StartProgram();
+  const auto running = [&] { return program_.state() == QProcess::Running; };
+  ASSERT_TRUE(WaitFor([&] { return LogLinesWith("Console ainda não obteve os comandos de INJECT JS") >= 1 || !running(); },
+                      90))
+      << errors_;
+  ASSERT_TRUE(running());
+  EXPECT_EQ(LogLinesWith("o endereço de atualização configurado foi recusado, só um endereço HTTPS é aceito (" +
+                         web_.BaseUrl() + "js.abr: não há JS.ABR local"),
+            1)
+      << errors_;
+  EXPECT_EQ(web_.ScriptRequests(), 0);
+  EXPECT_EQ(LogLinesWith("Não foi possível receber a atualização do JS.ABR"), 0) << errors_;
+  EXPECT_EQ(web_.StatePolls(), 0);
+  ShutDown();
+}
+
 // Twenty contacts fill every place and a contact whose id is no phone number
 // (no "@", under 10 digits) waits. When a conversation expires, the program
 // serves that contact, whose send is refused: the program goes on, the

@@ -203,11 +203,7 @@ class SoakTest : public TramontixFixture {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(scripts_.Start());
     if (EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0) > 0) {
-      const fs::path program = bin_ / fs::path(TMX_TRAMONTIX).filename();
-      fs::remove(program);
-      std::error_code error;
-      fs::create_hard_link(TMX_TRAMONTIX_LEAKY, program, error);
-      if (error) fs::copy_file(TMX_TRAMONTIX_LEAKY, program);
+      PlaceProgram(TMX_TRAMONTIX_LEAKY);
       std::printf("soak: the program with its leak seam: one %s kept open every %d conversations\n",
                   LeakSocket() ? "connection to the script's server" : "/dev/null",
                   EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0));

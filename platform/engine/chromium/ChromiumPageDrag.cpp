@@ -18,14 +18,26 @@ namespace {
 using Json = nlohmann::json;
 
 // Decoded straight into the result (a drag's text may be tens of megabytes): UTF-16 units never
-// outnumber the UTF-8 bytes, an invalid byte becoming one replacement character.
+// outnumber the UTF-8 bytes, an invalid byte becoming one replacement character. Text that is not
+// ASCII decodes to fewer units than bytes: the result then holds only what it uses.
 std::u16string U16Of(const std::string& text) {
   std::u16string out(text.size(), u'\0');
   QStringDecoder decode(QStringDecoder::Utf8);
   QChar* start = reinterpret_cast<QChar*>(out.data());
   out.resize(
       static_cast<size_t>(decode.appendToBuffer(start, QByteArrayView(text.data(), text.size())) - start));
+  out.shrink_to_fit();
   return out;
+}
+
+// The bytes of the block a string holds outside itself, its terminator included (none for a short
+// string, which lies inside the string).
+template <typename Text>
+size_t BlockBytes(const Text& text) {
+  const auto inside = reinterpret_cast<std::uintptr_t>(&text);
+  const auto data = reinterpret_cast<std::uintptr_t>(text.data());
+  if (data >= inside && data < inside + sizeof(Text)) return 0;
+  return (text.capacity() + 1) * sizeof(typename Text::value_type);
 }
 
 // Reads a drag's message as the parser walks it, keeping only what the program's drag data holds. Every
@@ -35,6 +47,9 @@ class DragReader : public nlohmann::json_sax<Json> {
  public:
   PageDragStart Result() && {
     if (drag_.misfit.empty() && method_ != kPageDragMethod) Misfit("it is no page's drag");
+    // What goes on holds only what it uses (PageDragBytesAtMost).
+    drag_.contents.files.shrink_to_fit();
+    drag_.misfit.shrink_to_fit();
     return std::move(drag_);
   }
 
@@ -67,7 +82,7 @@ class DragReader : public nlohmann::json_sax<Json> {
         method_ = std::move(text);
         return true;
       case Slot::Session:
-        drag_.session = std::move(text);
+        drag_.session.assign(text);  // the parser's buffer, which may be larger than its text, stays
         return true;
       case Slot::MimeType:
         item_.type = std::move(text);
@@ -311,10 +326,21 @@ nlohmann::json NoDragData() {
 
 size_t PageDragStart::Bytes() const {
   const DragContents& c = contents;
-  size_t units = c.link_url.size() + c.link_title.size() + c.link_metadata.size() + c.fragment_text.size() +
-                 c.fragment_html.size() + c.fragment_base_url.size();
-  for (const auto& [path, name] : c.files) units += path.size() + name.size();
-  return sizeof(PageDragStart) + c.files.size() * sizeof(c.files[0]) + units * sizeof(char16_t);
+  size_t bytes = sizeof(PageDragStart) + BlockBytes(session) + BlockBytes(misfit) + BlockBytes(c.link_url) +
+                 BlockBytes(c.link_title) + BlockBytes(c.link_metadata) + BlockBytes(c.fragment_text) +
+                 BlockBytes(c.fragment_html) + BlockBytes(c.fragment_base_url) +
+                 c.files.capacity() * sizeof(c.files[0]);
+  for (const auto& [path, name] : c.files) bytes += BlockBytes(path) + BlockBytes(name);
+  return bytes;
+}
+
+size_t PageDragBytesAtMost(size_t text_bytes) {
+  // Each string the drag holds has a terminator: a file's two, the items' five texts, the session; and
+  // the reason of a misfit is a sentence of its own around a key of the message at most.
+  constexpr size_t kPerFile = sizeof(decltype(DragContents::files)::value_type) + 2 * sizeof(char16_t);
+  constexpr size_t kTexts = 6 * sizeof(char16_t);
+  constexpr size_t kMisfitSentence = 128;
+  return sizeof(PageDragStart) + 4 * text_bytes + kMaxDragEntries * kPerFile + kTexts + kMisfitSentence;
 }
 
 PageDragStart ReadPageDrag(std::string_view message) {

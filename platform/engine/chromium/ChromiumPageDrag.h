@@ -33,9 +33,15 @@ struct PageDragStart {
   uint32 allowed_ops = 0;
   std::string session;  // the page's session (empty: not told)
   std::string misfit;   // why the program cannot take it (empty: it can)
-  // The memory its contents hold, in bytes.
+  // The memory it holds, in bytes: itself, and the block of each text and of the list of files.
   size_t Bytes() const;
 };
+
+// The most memory (Bytes) a drag read from a message of `text_bytes` may hold: each byte of the message
+// is in one of its strings at most, which the drag holds as UTF-16, two bytes at most per byte, and a
+// file twice (its path, and its name that ends it): four bytes per byte of text; and per file its entry
+// in the list, with each string's terminator.
+size_t PageDragBytesAtMost(size_t text_bytes);
 
 // The data of a drag event that needs none (a cancel, a move): no items, no operation.
 nlohmann::json NoDragData();

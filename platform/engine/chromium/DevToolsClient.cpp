@@ -420,9 +420,9 @@ bool DevToolsClient::ReadsPageDragsOf(const std::string& tail) {
 }
 
 void DevToolsClient::ReceivePageDrag(const std::string& text) {
-  // Read into the program's drag data here, which holds at most two bytes per byte of text: that data
-  // alone goes to the UI thread, and is what the backlog counts.
-  if (!on_page_drag_ || !backlog_->WaitForRoom(2 * text.size() + sizeof(PageDragStart) + kMessageOverhead))
+  // Read into the program's drag data here, which holds at most PageDragBytesAtMost of the text: that
+  // data alone goes to the UI thread, and is what the backlog counts.
+  if (!on_page_drag_ || !backlog_->WaitForRoom(PageDragBytesAtMost(text.size()) + kMessageOverhead))
     return;
   auto drag = std::make_shared<PageDragStart>(ReadPageDrag(text));
   // One that does not read to its end still names its page there.

@@ -327,7 +327,9 @@ TEST_F(ChromiumProtocol, APageDragNearAndOverItsBoundEndsAndThePageTakesClicksAg
   // A page's drag of tens of megabytes: just under what a message of the browser may carry it is
   // offered to the program whole (which refuses it), past it its message is skipped and it is never
   // offered; either way the page, which takes no mouse input while its drag lasts, gets it back. The
-  // GUI thread's longest stall from the press to the drag's end is printed.
+  // GUI thread's longest stall from the press to the drag's end is printed as a figure only: that the
+  // drag is read off the GUI thread is asserted where the reading's thread can be told, in the DevTools
+  // client's own test (EngineChromiumPipeTest.cpp), which builds the same client and reader.
   struct Case {
     const char* name;
     size_t bytes;

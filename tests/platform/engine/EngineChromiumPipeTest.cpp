@@ -29,6 +29,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/EngineLog.h"
@@ -38,6 +39,7 @@
 #include "platform/engine/chromium/DevToolsClient.h"
 #include "platform/engine/chromium/DevToolsFields.h"
 #include "tests/platform/engine/EngineLogFile.h"
+#include "tests/platform/engine/WatchedPageDrag.h"
 
 namespace tmx::test {
 namespace {
@@ -340,6 +342,17 @@ TEST_F(PipeTest, ALongConsoleLineArrivesWholeAndThePipeGoesOn) {
   EXPECT_TRUE(client_->CallAndWait("Runtime.evaluate", Json::object(), {}, 5000, result, error)) << error;
 }
 
+// Whether the page's drags read since the last call were read once each, none of them on the UI thread
+// (the test's own, which pumps the UI queue).
+::testing::AssertionResult ReadOffTheUiThread(size_t drags) {
+  const std::vector<std::thread::id> threads = TakePageDragReadThreads();
+  if (threads.size() != drags)
+    return ::testing::AssertionFailure() << threads.size() << " readings of " << drags << " drags";
+  for (const std::thread::id thread : threads)
+    if (thread == std::this_thread::get_id()) return ::testing::AssertionFailure() << "read on the UI thread";
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   // Drags of the page whose messages do not fit, one too long to be read, then one that fits, which the
   // program refuses. Each ends for the page with a cancel that carries no data (the page knows its own
@@ -350,6 +363,7 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
            R"("})";
   };
   const std::string over = std::to_string(engine::chromium::kMaxMessageBytes + 1000);
+  TakePageDragReadThreads();
   Start({"send", drag(R"({"items":[],"dragOperationsMask":"every"})"),
          "send", drag(R"({"items":[{"mimeType":5,"data":"x"}],"dragOperationsMask":1})"),
          "send", drag(R"({"items":[],"files":[5],"dragOperationsMask":1})"),
@@ -374,6 +388,7 @@ TEST_F(PipeTest, APageDragThatCannotBeTakenIsEndedWithoutItsDataAndSaidOnce) {
   ASSERT_TRUE(PumpUntil([&] { return sent.size() == 5 && !events_.empty(); }));
   EXPECT_EQ(events_, std::vector<std::string>{"Input.dragIntercepted:0"});
   EXPECT_EQ(drags_.size(), 4u);
+  EXPECT_TRUE(ReadOffTheUiThread(4));
   EXPECT_EQ(skipped_, std::vector<std::string>{"Input.dragIntercepted:S1"});
   EXPECT_EQ(offered, std::vector<std::string>{"levado:4294967295"});
   const Json nothing = {{"items", Json::array()}, {"dragOperationsMask", 0}};
@@ -487,9 +502,11 @@ long long LongestHoldMs(UiQueue& ui) {
 }
 
 TEST_F(PipeTest, APageDragNearItsBoundIsReadOffTheUiThreadAndOfferedWhole) {
-  // A drag of one text just under what a message may carry: the UI thread only offers what the reader
-  // read, and cancels it without its data. Its longest hold and the memory the process took are printed.
+  // A drag of one text just under what a message may carry: it is read on the pipe's reader thread, and
+  // the UI thread only offers what the reader read, and cancels it without its data. Its longest hold
+  // and the memory the process took are printed.
   const size_t text = engine::chromium::kMaxMessageBytes - 4096;
+  TakePageDragReadThreads();
   Start({"huge-drag", std::to_string(text), "answer-all"});
   std::vector<size_t> offered;
   std::vector<Json> sent;
@@ -505,6 +522,7 @@ TEST_F(PipeTest, APageDragNearItsBoundIsReadOffTheUiThreadAndOfferedWhole) {
   std::printf(
       "[ figure ] a page's drag of %zu MB: the UI thread's longest hold %lld ms, peak memory %zu MB more\n",
       text >> 20, LongestHoldMs(ui_), (PeakMemory() - peak_before) >> 20);
+  EXPECT_TRUE(ReadOffTheUiThread(1));
   EXPECT_EQ(offered, std::vector<size_t>{text});
   EXPECT_EQ(drags_, std::vector<std::string>{"S1:fits"});
   EXPECT_EQ(sent[0]["data"]["items"], Json::array());
@@ -515,7 +533,9 @@ TEST_F(PipeTest, APageDragNearItsBoundIsReadOffTheUiThreadAndOfferedWhole) {
 TEST_F(PipeTest, APageDragOfMillionsOfItemsIsCancelledWithinItsMemory) {
   // A drag of a million and a half items (a page makes none such), 54 MB of text: it is not parsed
   // whole, and it is cancelled once. The memory this process takes for it stays within a bound far
-  // below what the items parsed whole would take (ten times their text), whatever the machine's speed.
+  // below what the items parsed whole would take (ten times their text), whatever the machine's speed;
+  // the reading is the reader thread's.
+  TakePageDragReadThreads();
   Start({"items-drag", "1500000", "answer-all"});
   std::vector<Json> sent;
   engine::chromium::PageDrag page_drag([&](Json params) { sent.push_back(std::move(params)); });
@@ -529,6 +549,7 @@ TEST_F(PipeTest, APageDragOfMillionsOfItemsIsCancelledWithinItsMemory) {
       "[ figure ] a page's drag of 1,500,000 items: the UI thread's longest hold %lld ms, peak memory %zu MB "
       "more\n",
       LongestHoldMs(ui_), taken >> 20);
+  EXPECT_TRUE(ReadOffTheUiThread(1));
   EXPECT_EQ(drags_, std::vector<std::string>{"S1:it carries more than 1000 items"});
   EXPECT_EQ(LogLines("a drag the page started was ended: it carries more than 1000 items"), 1);
   EXPECT_EQ(sent[0]["data"]["items"], Json::array());
