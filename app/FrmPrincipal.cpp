@@ -61,16 +61,15 @@ class TQtDialogs : public IRAzaverDialogs {
   }
   void ShowWaitWindow(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck) override {
     if (aoFinalizar_) aoFinalizar_();
-    ateOFim_ = false;
+    // The program's end goes on after the component's part, whatever its
+    // close check says once its session is destroyed (the window manager's
+    // close may come between the two): the window stays up until the
+    // program has ended, and refuses every close.
     wait_ = std::make_unique<TFrmShutDownWait>(
-        caption, text, [this, closeCheck = std::move(closeCheck)](TObject* sender, bool& canClose) {
-          // The component's part is over, the program's own steps go on:
-          // the window stays up until the program has ended.
-          if (ateOFim_) {
-            canClose = false;
-            return;
-          }
+        caption, text, [closeCheck = std::move(closeCheck)](TObject* sender, bool& canClose) {
+          // The component's check answers for its own part only.
           if (closeCheck) closeCheck(sender, canClose);
+          canClose = false;
         });
     wait_->show();
   }
@@ -87,13 +86,12 @@ class TQtDialogs : public IRAzaverDialogs {
   void CloseWaitWindow() override { wait_.reset(); }
   // The window goes with this object, which the program keeps to its last
   // step: the operator sees the program finishing until it has ended.
-  void WaitWindowUntilExit() override { ateOFim_ = true; }
+  void WaitWindowUntilExit() override {}
   std::string ApplicationTitle() override { return QApplication::applicationDisplayName().toStdString(); }
 
  private:
   std::function<void()> aoFinalizar_;
   std::unique_ptr<TFrmShutDownWait> wait_;
-  bool ateOFim_ = false;  // the window is kept until the program ends
 };
 
 }  // namespace
