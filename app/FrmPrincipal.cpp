@@ -65,12 +65,11 @@ class TQtDialogs : public IRAzaverDialogs {
     // close check says once its session is destroyed (the window manager's
     // close may come between the two): the window stays up until the
     // program has ended, and refuses every close.
-    wait_ = std::make_unique<TFrmShutDownWait>(
-        caption, text, [closeCheck = std::move(closeCheck)](TObject* sender, bool& canClose) {
-          // The component's check answers for its own part only.
-          if (closeCheck) closeCheck(sender, canClose);
-          canClose = false;
-        });
+    // The component's own check is not asked: it answers for the
+    // component's part only, and the component is gone before the window.
+    static_cast<void>(closeCheck);
+    wait_ = std::make_unique<TFrmShutDownWait>(caption, text,
+                                               [](TObject*, bool& canClose) { canClose = false; });
     wait_->show();
   }
   // The step goes to the window and, for whoever looks at the terminal or
