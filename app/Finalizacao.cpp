@@ -72,10 +72,20 @@ int EncerrarProcessosDoNavegador() {
   return static_cast<int>(processos.size());
 }
 
-TPrazoDaFinalizacao::TPrazoDaFinalizacao() : FPulso(std::make_unique<QTimer>()) {
+TPrazoDaFinalizacao::TPrazoDaFinalizacao()
+    : TPrazoDaFinalizacao([] { return Clock::now(); }, EncerrarProcessosDoNavegador, true) {}
+
+TPrazoDaFinalizacao::TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar)
+    : TPrazoDaFinalizacao(std::move(relogio), std::move(encerrar), false) {}
+
+TPrazoDaFinalizacao::TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
+                                         bool vigiaPropria)
+    : FRelogio(std::move(relogio)),
+      FEncerrar(std::move(encerrar)),
+      FVigiaPropria(vigiaPropria),
+      FPulso(std::make_unique<QTimer>()) {
   FPulso->setInterval(100);
-  QObject::connect(FPulso.get(), &QTimer::timeout,
-                   [this] { FBatida.store(Clock::now().time_since_epoch().count()); });
+  QObject::connect(FPulso.get(), &QTimer::timeout, [this] { Batida(); });
 }
 
 TPrazoDaFinalizacao::~TPrazoDaFinalizacao() {
@@ -87,27 +97,78 @@ TPrazoDaFinalizacao::~TPrazoDaFinalizacao() {
   if (FVigia.joinable()) FVigia.join();
 }
 
+void TPrazoDaFinalizacao::Batida() {
+  FBatida.store(FRelogio().time_since_epoch().count());
+}
+
+void TPrazoDaFinalizacao::Terminar() {
+  if (FEtapa.empty() || FDesfecho != TDesfecho::EmCurso) return;
+  // The watch's own criterion: a step that ends past its grace had overrun,
+  // whether or not the watch looked in time.
+  if (FRelogio() >= FParada) {
+    TomarPorParada();
+    return;
+  }
+  FDesfecho = TDesfecho::NoLimite;
+  LogAtendimentos("Finalizando: etapa concluída no limite (" + FEtapa + ")");
+}
+
+void TPrazoDaFinalizacao::TomarPorParada() {
+  FDesfecho = TDesfecho::Parada;
+  LogAtendimentos("Finalizando: etapa tomada por parada, não terminou no limite (" + FEtapa + ")");
+}
+
 void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
-  FBatida.store(Clock::now().time_since_epoch().count());
+  const Clock::time_point agora = FRelogio();
+  Batida();
   if (!FPulso->isActive()) FPulso->start();
   {
     std::lock_guard<std::mutex> guard(FLock);
+    Terminar();
     FEtapa = etapa;
-    FLimite = Clock::now() + std::chrono::milliseconds(limiteMs);
-    FPrazo = FLimite + std::chrono::milliseconds(kFolgaMs);
+    FDesfecho = TDesfecho::EmCurso;
+    FParada = agora + std::chrono::milliseconds(limiteMs) + std::chrono::milliseconds(kFolgaMs);
+    FPrazo = FParada + std::chrono::milliseconds(kFolgaMs);
     FNavegadorEncerrado = false;
-    if (!FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
+    if (FVigiaPropria && !FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
   }
   FMudou.notify_all();
 }
 
+void TPrazoDaFinalizacao::Fim() {
+  std::lock_guard<std::mutex> guard(FLock);
+  Terminar();
+}
+
+TPrazoDaFinalizacao::TDesfecho TPrazoDaFinalizacao::Desfecho() const {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FDesfecho;
+}
+
 std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point agora) const {
   if (FNavegadorEncerrado) return {};
-  if (agora >= FLimite) return "não terminou no limite";
+  if (FDesfecho == TDesfecho::Parada) return "não terminou no limite";
   const Clock::time_point batida{Clock::duration(FBatida.load())};
   if (agora - batida >= std::chrono::milliseconds(kGuiParadaMs))
     return "a janela não respondeu por " + std::to_string(kGuiParadaMs / 1000) + " s";
   return {};
+}
+
+void TPrazoDaFinalizacao::Olhar() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FDesfecho != TDesfecho::EmCurso) return;
+  const Clock::time_point agora = FRelogio();
+  if (agora >= FParada) TomarPorParada();
+  if (const std::string motivo = MotivoParaEncerrarNavegador(agora); !motivo.empty()) {
+    FNavegadorEncerrado = true;
+    if (const int encerrados = FEncerrar ? FEncerrar() : 0; encerrados > 0)
+      LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + std::to_string(encerrados) +
+                      (encerrados == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados"));
+  }
+  if (agora < FPrazo) return;
+  LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa + "); o Tramontix termina sem esperar mais");
+  std::fflush(stderr);
+  ::_exit(0);
 }
 
 void TPrazoDaFinalizacao::Vigiar() {
@@ -118,17 +179,9 @@ void TPrazoDaFinalizacao::Vigiar() {
   while (!FFim) {
     FMudou.wait_for(guard, kOlhar);
     if (FFim) break;
-    const Clock::time_point agora = Clock::now();
-    if (const std::string motivo = MotivoParaEncerrarNavegador(agora); !motivo.empty()) {
-      FNavegadorEncerrado = true;
-      if (const int encerrados = EncerrarProcessosDoNavegador(); encerrados > 0)
-        LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + std::to_string(encerrados) +
-                        (encerrados == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados"));
-    }
-    if (agora < FPrazo) continue;
-    LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa + "); o Tramontix termina sem esperar mais");
-    std::fflush(stderr);
-    ::_exit(0);
+    guard.unlock();
+    Olhar();
+    guard.lock();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,42 +22,67 @@ namespace tmx {
 void EsperarSemTravarAJanela(const std::function<void()>& trabalho);
 
 // The watch over the end's steps. A step whose GUI thread stops answering
-// for kGuiParadaMs, or that still runs at its bound, is held up by the
-// browser's processes above all (the engine calls into them on the GUI
-// thread and waits): they are ended then, so that the step returns, the wait
-// window answers again and the steps after it still run. A step that has not
-// ended kFolgaMs past its bound (a library call that never returns) does not
-// keep the program alive: what was waited for is logged and the program ends
-// with the closing's status. Nothing is lost: the rows still waiting for the
-// database are in their journal already.
+// for kGuiParadaMs is held up by the browser's processes above all (the
+// engine calls into them on the GUI thread and waits): they are ended then,
+// so that the step returns and the wait window answers again. Each step ends
+// by its own bounded wait; it is given kFolgaMs past its bound to return.
+// One that has not ended by then is taken for a stall: the browser's
+// processes are ended for it too. That judgement and the step's end are
+// taken under one lock, so a step that ends in time is never taken for a
+// stall, whichever thread comes first. A step that has not ended kFolgaMs
+// after that (a library call that never returns) does not keep the program
+// alive: what was waited for is logged and the program ends with the
+// closing's status. Nothing is lost: the rows still waiting for the database
+// are in their journal already. Each step's outcome goes to the log.
 class TPrazoDaFinalizacao {
  public:
+  using Clock = std::chrono::steady_clock;
   static constexpr int kFolgaMs = 2000;
   // Under the few seconds after which a window manager calls a window not
   // responding.
   static constexpr int kGuiParadaMs = 3000;
 
+  enum class TDesfecho : std::uint8_t { EmCurso, NoLimite, Parada };
+
+  // The steady clock, and a watch on a thread of its own.
   TPrazoDaFinalizacao();
+  // A clock of the caller's, and no thread: the caller looks (Olhar); the
+  // browser's processes are ended by `encerrar`.
+  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar);
   ~TPrazoDaFinalizacao();
 
   // The step `etapa` began (on the GUI thread); it has `limiteMs` (and the
-  // grace).
+  // grace). The step before it has ended.
   void Etapa(const std::string& etapa, int limiteMs);
+  // The last step has ended.
+  void Fim();
+  // The GUI thread answers (a timer of its own says so while it runs).
+  void Batida();
+  // One look of the watch at the clock's time.
+  void Olhar();
+  // How the step begun last stands.
+  TDesfecho Desfecho() const;
 
  private:
-  using Clock = std::chrono::steady_clock;
-
+  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar, bool vigiaPropria);
   void Vigiar();
+  // Under FLock.
+  void Terminar();
+  void TomarPorParada();
   // Why the step under watch is held up, when the browser's processes are
   // to be ended for it; empty while it is not.
   std::string MotivoParaEncerrarNavegador(Clock::time_point agora) const;
 
-  std::mutex FLock;
+  const std::function<Clock::time_point()> FRelogio;
+  const std::function<int()> FEncerrar;
+  const bool FVigiaPropria;
+  mutable std::mutex FLock;
   std::condition_variable FMudou;
   bool FFim = false;
   std::string FEtapa;
-  Clock::time_point FLimite;
-  Clock::time_point FPrazo;
+  TDesfecho FDesfecho = TDesfecho::NoLimite;
+  Clock::time_point FParada;  // the step is taken for a stall if it has not ended by then
+  Clock::time_point FPrazo;   // and the program ends if it has not ended by then
   bool FNavegadorEncerrado = false;  // for the step under watch
   // The GUI thread's last answer, stamped by a timer of its own.
   std::atomic<Clock::rep> FBatida{0};

@@ -61,17 +61,15 @@ class TQtDialogs : public IRAzaverDialogs {
   }
   void ShowWaitWindow(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck) override {
     if (aoFinalizar_) aoFinalizar_();
-    ateOFim_ = false;
-    wait_ = std::make_unique<TFrmShutDownWait>(
-        caption, text, [this, closeCheck = std::move(closeCheck)](TObject* sender, bool& canClose) {
-          // The component's part is over, the program's own steps go on:
-          // the window stays up until the program has ended.
-          if (ateOFim_) {
-            canClose = false;
-            return;
-          }
-          if (closeCheck) closeCheck(sender, canClose);
-        });
+    // The program's end goes on after the component's part, whatever its
+    // close check says once its session is destroyed (the window manager's
+    // close may come between the two): the window stays up until the
+    // program has ended, and refuses every close.
+    // The component's own check is not asked: it answers for the
+    // component's part only, and the component is gone before the window.
+    static_cast<void>(closeCheck);
+    wait_ = std::make_unique<TFrmShutDownWait>(caption, text,
+                                               [](TObject*, bool& canClose) { canClose = false; });
     wait_->show();
   }
   // The step goes to the window and, for whoever looks at the terminal or
@@ -87,13 +85,12 @@ class TQtDialogs : public IRAzaverDialogs {
   void CloseWaitWindow() override { wait_.reset(); }
   // The window goes with this object, which the program keeps to its last
   // step: the operator sees the program finishing until it has ended.
-  void WaitWindowUntilExit() override { ateOFim_ = true; }
+  void WaitWindowUntilExit() override {}
   std::string ApplicationTitle() override { return QApplication::applicationDisplayName().toStdString(); }
 
  private:
   std::function<void()> aoFinalizar_;
   std::unique_ptr<TFrmShutDownWait> wait_;
-  bool ateOFim_ = false;  // the window is kept until the program ends
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ void OnTerminate(int) {
   [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
 }
 
+void DuranteOFim(int) {}
+
 // The dataset components' screen: their SQL-wait cursor is Qt's wait cursor.
 class TQtDBScreen : public tmx::TDBScreen {
  public:
@@ -266,7 +268,12 @@ int main(int argc, char** argv) {
           Protegido("Iniciar serviço", [&window] { window.SpeedButton1Click(); });
         });
       code = app->exec();
-      std::signal(SIGTERM, SIG_DFL);
+      // The close is under way: a SIGTERM now asks for what already
+      // happens and must not cut it short (a window manager sends one to a
+      // window that missed its ping while a step held the GUI thread, and
+      // the default action would end the program mid-close, its wait
+      // window gone and the steps after it skipped).
+      std::signal(SIGTERM, DuranteOFim);
     }
     SetRAzaverDialogs(nullptr);
     SetDBScreen(nullptr);
@@ -284,6 +291,7 @@ int main(int argc, char** argv) {
       GlobalCEFApp->ShutDown();
       delete GlobalCEFApp;
     }
+    prazo.Fim();
     dialogs.reset();
   }
   return code;

@@ -63,7 +63,11 @@ QLabel* WrappedLabel(const std::string& text, QWidget* parent) {
 
 TFrmShutDownWait::TFrmShutDownWait(const std::string& caption, const std::string& text,
                                    TCloseQueryEvent closeCheck)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+    // A window of its own, not a dialog: a dialog without a parent is made
+    // transient for the program's group leader, and a window manager may
+    // hide such a window once the group has no main window left (the main
+    // window and the browser's go at the first step).
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint),
       FCloseCheck(std::move(closeCheck)) {
   setWindowTitle(QString::fromStdString(caption));

@@ -15,7 +15,9 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <future>
+#include <optional>
 #include <thread>
 #include <stdexcept>
 #include <vector>
@@ -144,6 +146,85 @@ TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEn
                         "(até 600 s)); 1 processo do navegador encerrado"),
             std::string::npos)
       << log[0];
+}
+
+
+// The watch and a step's own end, ordered by a clock the test drives: the
+// step's work waits for its bound itself, so it ends at the bound at the
+// earliest when what it waits for does not answer. Such a step is never
+// taken for a stall, whether the watch looks before or after it reports its
+// end; one that has not ended by its bound and the grace is, and the
+// browser's processes are ended for it once. Each outcome is logged.
+TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
+  QtTestApp();
+  using Clock = TPrazoDaFinalizacao::Clock;
+  using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
+  constexpr int kLimiteMs = 3000;
+  constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
+  constexpr auto kFolga = std::chrono::milliseconds(TPrazoDaFinalizacao::kFolgaMs);
+  constexpr auto kUm = std::chrono::milliseconds(1);
+  struct Caso {
+    const char* nome;
+    // When the watch looks, from the step's start; when the step reports its
+    // end (none: it never does).
+    std::vector<Clock::duration> olhares;
+    std::optional<Clock::duration> fim;
+    TDesfecho desfecho;
+    bool encerraNavegador;
+  };
+  const std::vector<Caso> casos = {
+      {"ends at its bound, the watch looking at the same instant first", {kLimite, kLimite}, kLimite,
+       TDesfecho::NoLimite, false},
+      {"ends at its bound, the watch looking a moment later", {kLimite + kUm}, kLimite, TDesfecho::NoLimite, false},
+      {"returns from its bound just within the grace", {kLimite, kLimite + kFolga - kUm}, kLimite + kFolga - kUm,
+       TDesfecho::NoLimite, false},
+      {"ends past its grace before the watch looks again", {kLimite + kFolga - kUm}, kLimite + kFolga,
+       TDesfecho::Parada, false},
+      {"never ends", {kLimite, kLimite + kFolga, kLimite + kFolga + kUm}, std::nullopt, TDesfecho::Parada, true},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::vector<std::string> log;
+    SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+    const Clock::time_point inicio = Clock::now();
+    Clock::time_point agora = inicio;
+    int encerramentos = 0;
+    {
+      TPrazoDaFinalizacao prazo([&agora] { return agora; },
+                                [&encerramentos] {
+                                  ++encerramentos;
+                                  return 1;
+                                });
+      prazo.Etapa("Aguardando o banco de dados gravar os registros pendentes (até 3 s)", kLimiteMs);
+      bool terminou = false;
+      for (const Clock::duration olhar : caso.olhares) {
+        if (caso.fim && !terminou && *caso.fim <= olhar) {
+          agora = inicio + *caso.fim;
+          prazo.Fim();
+          terminou = true;
+        }
+        agora = inicio + olhar;
+        prazo.Batida();  // the GUI thread answers throughout: only the bound is judged
+        prazo.Olhar();
+      }
+      if (caso.fim && !terminou) {
+        agora = inicio + *caso.fim;
+        prazo.Fim();
+      }
+      EXPECT_EQ(prazo.Desfecho(), caso.desfecho);
+    }
+    QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
+    SetLogAtendimentosDestino(nullptr);
+    const bool parada = caso.desfecho == TDesfecho::Parada;
+    EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
+    const auto linhas = [&log](const std::string& texto) {
+      return std::count_if(log.begin(), log.end(),
+                           [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
+    };
+    EXPECT_EQ(linhas("Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
+    EXPECT_EQ(linhas("Finalizando: etapa tomada por parada, não terminou no limite (Aguardando o banco de dados"),
+              parada ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -357,5 +357,21 @@ TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowRefusesACloseUntilTheProgramHasEn
   EXPECT_EQ(JanelaDeEspera(), nullptr);
 }
 
+// The component's close check allows a close once its session is destroyed;
+// the program's steps go on after that, and a close of the window manager
+// that comes between the two is refused as well.
+TEST(FrmPrincipalFinalizacaoTest, TheWaitWindowRefusesACloseTheComponentsCheckWouldAllow) {
+  QtTestApp();
+  std::unique_ptr<IRAzaverDialogs> dialogs = CreateQtDialogs();
+  dialogs->ShowWaitWindow("Aguarde.. Finalizando o serviço..", "Finalizando todas as threads com segurança",
+                          [](TObject*, bool& canClose) { canClose = true; });
+  QWidget* w = JanelaDeEspera();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  dialogs.reset();
+  EXPECT_EQ(JanelaDeEspera(), nullptr);
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -3,24 +3,12 @@
 // step keeps the bound it announces and the steps after it still run.
 #include <signal.h>
 
-#include "tests/app/PrivateMariaDb.h"
-#include "tests/e2e/TramontixFixture.h"
+#include "tests/e2e/OwnServerFixture.h"
 
 namespace tmx::test {
 namespace {
 
-class FinalizacaoTest : public TramontixFixture {
- protected:
-  bool OpenServer(ServerAddress& server) override {
-    server = StartPrivateMariaDb();
-    return !server.host.empty();
-  }
-  void TearDown() override {
-    TramontixFixture::TearDown();
-    database_.reset();
-    Services("stop mysql");
-  }
-};
+using FinalizacaoTest = OwnServerFixture;
 
 // With a row still waiting for the frozen server, the wait for the rows ends
 // by its own bound (and says so), and the browser engine's end follows; the
@@ -40,13 +28,14 @@ TEST_F(FinalizacaoTest, WithTheDatabaseFrozenTheRowsStepKeepsItsBoundAndTheBrows
   EXPECT_TRUE(EndsWithin(90)) << "the program did not end; " << errors_;
   EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program_.exitCode(), 0);
-  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
-      << errors_;
   EXPECT_EQ(LogLinesWith("Finalizando: o banco de dados não respondeu em 3 s; 1 registro de atendimento fica no "
                          "diário para a próxima execução"),
             1)
       << errors_;
-  EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+  // The rows step ends by its own bound: it is not taken for a stall, and
+  // the browser is closed, not killed for it.
+  ExpectEachStepOfTheCloseLogged();
+  EXPECT_EQ(LogLinesWith("não terminou no limite"), 0) << errors_;
   EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 }
 

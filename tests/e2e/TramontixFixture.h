@@ -366,12 +366,17 @@ class TramontixFixture : public ::testing::Test {
 
   // The close said each of its steps once, with its bound, in "Log
   // atendimentos": the WhatsApp browser's close, the rows still waiting for
-  // the database, the browser engine's end.
+  // the database, the browser engine's end; and each ended within its own
+  // bound, as the close's watch judged it (none taken for a stall).
   void ExpectEachStepOfTheCloseLogged() const {
-    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador do WhatsApp fechar (até 10 s)"), 1) << errors_;
-    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o banco de dados gravar os registros pendentes (até 3 s)"), 1)
-        << errors_;
-    EXPECT_EQ(LogLinesWith("Finalizando: Aguardando o navegador encerrar (até 8 s)"), 1) << errors_;
+    for (const char* etapa : {"Aguardando o navegador do WhatsApp fechar (até 10 s)",
+                              "Aguardando o banco de dados gravar os registros pendentes (até 3 s)",
+                              "Aguardando o navegador encerrar (até 8 s)"}) {
+      EXPECT_EQ(LogLinesWith(std::string("Finalizando: ") + etapa), 1) << errors_;
+      EXPECT_EQ(LogLinesWith(std::string("Finalizando: etapa concluída no limite (") + etapa + ")"), 1)
+          << etapa << "\n" << errors_;
+    }
+    EXPECT_EQ(LogLinesWith("Finalizando: etapa tomada por parada"), 0) << errors_;
   }
 
   // Asks the program to end as the desktop does; whether it ended within

@@ -808,7 +808,8 @@ TEST_F(TramontixTest, ACopyStartedWhileTheFirstIsFinishingWaitsAndThenStarts) {
 // wait window shows the same text, and "Log atendimentos" keeps it): the
 // WhatsApp browser's close, the rows still waiting for the database, the
 // browser engine's end. Pages that do not answer (their renderers held) keep
-// no step past its bound: the program ends within the sum of the bounds.
+// no step past its bound: each step's outcome, as the close's watch judged it
+// by the step's own start and end, is "ended within its bound".
 // The program's bounds: the browser's close 10 s, the database 3 s, the
 // engine's end 8 s, each with its 2 s of grace.
 constexpr int kLimiteDoFimS = 10 + 3 + 8 + 3 * 2;
