@@ -311,8 +311,8 @@ TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
 
 // Text with a character the connection's client encoding lacks (a euro sign,
 // curly quotes, a Japanese word on a LATIN1 connection) is refused on every
-// road that sends text (plain or prepared, in the SQL text or as a
-// parameter), with an error naming the character and the code page, and
+// road that sends text (plain or prepared, in the SQL text or as a text or
+// text stream parameter), with an error naming the character and the code page, and
 // nothing is stored (the server would keep a "?"); the connection goes on,
 // and text the encoding holds is stored as written. Each row is read back
 // through SQL on a UTF8 connection.
@@ -351,6 +351,16 @@ TEST_F(PostgreSqlStatementTest, TextTheClientEncodingCannotHoldIsRefusedOnEveryR
          C->CreateStatement()->Execute(Literal(Id, Text));
        }},
       {"prepared parameter", "", Parameter},
+      {"text stream parameter", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         Ref<IZPreparedStatement> S = C->PrepareStatement(U16("INSERT INTO " + Table + " VALUES (?, ?)"));
+         const UnicodeString Wide = U16(Text);
+         TMemoryStream Stream;
+         Stream.Write(Wide.data(), static_cast<std::int32_t>(Wide.size() * sizeof(char16_t)));
+         S->SetInt(1, Id);
+         S->SetUnicodeStream(2, &Stream);
+         S->ExecuteUpdatePrepared();
+       }},
       {"emulated parameter", "EMULATE_PREPARES=TRUE", Parameter},
       {"prepared text", "",
        [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
