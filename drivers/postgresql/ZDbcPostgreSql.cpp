@@ -116,6 +116,10 @@ void TZPostgreSQLConnection::InternalCreate() {
       static_cast<int>(RawToIntDef(Property("Undefined_Varchar_AsString_Length"), 0));
   FCheckFieldVisibility = StrToBoolEx(FromUtf8(Property("CheckFieldVisibility")));
   FNoTableInfoCache = StrToBoolEx(FromUtf8(Property("NoTableInfoCache")));
+  // Text the client encoding cannot hold is refused on every road that sends
+  // text, as the server would store a "?" in its place (the encodings are set
+  // up again when the connection opens and settles its client encoding).
+  FConSettings->ExactClientText = true;
   OnPropertiesChange(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/ustring.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/classes/Classes.h"
+#include "src/core/ZClasses.h"
 #include "src/core/ZCodePageTables.h"
 
 namespace tmx {
@@ -868,6 +870,53 @@ RawByteString ZConvertStringToRawWithAutoEncode(const UnicodeString& Src, std::u
   return ZUnicodeToRaw(Src, RawCP);
 }
 
+namespace {
+
+// The page as people name it: ISO-8859-n, Windows-125n, else its number.
+std::string ReadableCodePageName(std::uint16_t CP) {
+  static const std::unordered_map<std::uint16_t, int> Iso = {
+      {28591, 1}, {28592, 2},  {28593, 3},  {28594, 4},  {28595, 5},  {28596, 6},  {28597, 7},
+      {28598, 8}, {28599, 9},  {28600, 10}, {28601, 11}, {28603, 13}, {28604, 14}, {28605, 15}, {28606, 16}};
+  if (const auto It = Iso.find(CP); It != Iso.end()) return "ISO-8859-" + std::to_string(It->second);
+  if (CP >= 1250 && CP <= 1258) return "Windows-" + std::to_string(CP);
+  if (CP == 20127) return "US-ASCII";
+  return "code page " + std::to_string(CP);
+}
+
+}  // namespace
+
+// The encoder puts "?" for a character the page cannot hold: text whose
+// encoding does not read back as itself held one, the first that differs.
+RawByteString ZUnicodeToRawExact(const UnicodeString& US, std::uint16_t CP) {
+  RawByteString Raw = ZUnicodeToRaw(US, CP);
+  const UnicodeString Back = ZRawToUnicode(Raw, CP);
+  if (Back == US) return Raw;
+  std::size_t At = 0;
+  while (At < Back.size() && At < US.size() && Back[At] == US[At]) ++At;
+  char32_t Lost = At < US.size() ? US[At] : u'?';
+  if (At + 1 < US.size() && IsHighSurrogate(US[At]) && IsLowSurrogate(US[At + 1]))
+    Lost = 0x10000 + ((static_cast<char32_t>(US[At]) - 0xD800) << 10) + (US[At + 1] - 0xDC00);
+  char Code[16];
+  std::snprintf(Code, sizeof Code, "U+%04X", static_cast<unsigned>(Lost));
+  throw EZSQLException("The text holds a character (" + std::string(Code) +
+                       ") that the connection's character set " + ReadableCodePageName(CP) +
+                       " cannot hold: it was not sent");
+}
+
+RawByteString ZConvertStringToRawExact(const UnicodeString& Src, std::uint16_t /*StringCP*/, std::uint16_t RawCP) {
+  return ZUnicodeToRawExact(Src, RawCP);
+}
+
+RawByteString ZConvertUTF8ToRawExact(const RawByteString& Src, std::uint16_t CP) {
+  if (Src.empty()) return {};
+  return ZUnicodeToRawExact(ZRawToUnicode(Src, zCP_UTF8), CP);
+}
+
+RawByteString ZConvertAnsiToRawExact(const RawByteString& Src, std::uint16_t RawCP) {
+  if (Src.empty()) return {};
+  return ZUnicodeToRawExact(ZRawToUnicode(Src, ZOSCodePage), RawCP);
+}
+
 UnicodeString ZConvertUTF8ToString(const RawByteString& Src, std::uint16_t /*StringCP*/) {
   return OSDecodeString(Src, zCP_UTF8);
 }
@@ -946,8 +995,9 @@ RawByteString ZMovePRawToUTF8(const void* Src, std::size_t Len, std::uint16_t /*
 // Choosing the routines
 // ---------------------------------------------------------------------------
 
-void SetConvertFunctions(PZConSettings ConSettings) {
-  if (ConSettings == nullptr) return;
+namespace {
+
+void SetLooseConvertFunctions(PZConSettings ConSettings) {
   TConvertEncodingFunctions& f = ConSettings->ConvFuncs;
   f = TConvertEncodingFunctions{};
   const PZCodePage page = ConSettings->ClientCodePage ? ConSettings->ClientCodePage : &ClientCodePageDummy;
@@ -1005,6 +1055,21 @@ void SetConvertFunctions(PZConSettings ConSettings) {
   f.ZRawToString = ZConvertRawToString;
   f.ZUnicodeToString = ZConvertUnicodeToString;
   f.ZStringToUnicode = ZConvertStringToUnicode;
+}
+
+}  // namespace
+
+void SetConvertFunctions(PZConSettings ConSettings) {
+  if (ConSettings == nullptr) return;
+  SetLooseConvertFunctions(ConSettings);
+  const PZCodePage page = ConSettings->ClientCodePage ? ConSettings->ClientCodePage : &ClientCodePageDummy;
+  const bool eightBit = page->CP != zCP_NONE && !IsUtf8Like(page->CP) && page->Encoding != ceUTF16;
+  if (!ConSettings->ExactClientText || !eightBit) return;
+  TConvertEncodingFunctions& f = ConSettings->ConvFuncs;
+  f.ZUnicodeToRaw = ZUnicodeToRawExact;
+  f.ZStringToRaw = ZConvertStringToRawExact;
+  f.ZUTF8ToRaw = ZConvertUTF8ToRawExact;
+  f.ZAnsiToRaw = ZConvertAnsiToRawExact;
 }
 
 }  // namespace tmx

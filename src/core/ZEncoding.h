@@ -113,6 +113,10 @@ struct TConvertEncodingFunctions {
 // statements, result sets and other objects point at it.
 struct TZConSettings {
   bool AutoEncode = false;
+  // Text sent in an 8-bit client code page must reach the server as written:
+  // a character the page lacks raises instead of becoming "?" (see
+  // SetConvertFunctions).
+  bool ExactClientText = false;
   TZControlsCodePage CPType = cCP_UTF16;
   std::uint16_t CTRL_CP = 0;
   TConvertEncodingFunctions ConvFuncs;
@@ -251,6 +255,12 @@ UnicodeString ZConvertRawToString(const RawByteString& Src, std::uint16_t RawCP,
 RawByteString ZConvertStringToRaw(const UnicodeString& Src, std::uint16_t StringCP, std::uint16_t RawCP);
 RawByteString ZConvertStringToRawWithAutoEncode(const UnicodeString& Src, std::uint16_t StringCP,
                                                 std::uint16_t RawCP);
+// The same for text that must be sent as written: a character the page cannot
+// hold raises EZSQLException naming it and the page, nothing is converted.
+RawByteString ZUnicodeToRawExact(const UnicodeString& US, std::uint16_t CP);
+RawByteString ZConvertStringToRawExact(const UnicodeString& Src, std::uint16_t StringCP, std::uint16_t RawCP);
+RawByteString ZConvertUTF8ToRawExact(const RawByteString& Src, std::uint16_t CP);
+RawByteString ZConvertAnsiToRawExact(const RawByteString& Src, std::uint16_t RawCP);
 UnicodeString ZConvertUTF8ToString(const RawByteString& Src, std::uint16_t StringCP);
 UnicodeString ZMoveUTF8ToString(const RawByteString& Src, std::uint16_t StringCP);
 RawByteString ZConvertStringToUTF8(const UnicodeString& Src, std::uint16_t StringCP);
@@ -272,8 +282,8 @@ RawByteString ZMoveAnsiToUTF8(const RawByteString& Src);
 RawByteString ZMoveUTF8ToAnsi(const RawByteString& Src);
 RawByteString ZMovePRawToUTF8(const void* Src, std::size_t Len, std::uint16_t RawCP);
 
-// Fills ConSettings->ConvFuncs from its client code page, controls code page
-// and AutoEncode.
+// Fills ConSettings->ConvFuncs from its client code page, controls code page,
+// AutoEncode and ExactClientText.
 void SetConvertFunctions(PZConSettings ConSettings);
 
 }  // namespace tmx

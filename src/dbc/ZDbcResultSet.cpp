@@ -373,7 +373,12 @@ RawByteString TZAbstractCLob::ConvertedTo(std::uint16_t CodePage) {
     return RawByteString(static_cast<const char*>(FBlobData), static_cast<std::size_t>(FBlobSize - 1));
   const std::uint16_t Target = CodePage == zCP_NONE ? ZOSCodePage : CodePage;
   const UnicodeString Text = StoredText();
-  RawByteString Result = PUnicodeToRaw(Text.data(), Text.size(), Target);
+  // Text on its way to the connection takes the connection's encoder, which
+  // refuses a character the page lacks when the connection asks for that.
+  const bool ForConnection = FConSettings != nullptr && FConSettings->ExactClientText &&
+                             FConSettings->ConvFuncs.ZUnicodeToRaw != nullptr && CodePage == ClientCP();
+  RawByteString Result = ForConnection ? FConSettings->ConvFuncs.ZUnicodeToRaw(Text, Target)
+                                       : PUnicodeToRaw(Text.data(), Text.size(), Target);
   InternalSetRawByteString(Result, CodePage);
   return Result;
 }

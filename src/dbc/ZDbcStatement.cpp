@@ -133,7 +133,8 @@ RawByteString TZAbstractStatement::GetRawEncodedSQL(const UnicodeString& SQL) {
   const std::uint16_t ClientCP = ClientCodePage(FConSettings)->CP;
   if (!FConSettings->AutoEncode) {
     FWSQL = SQL;
-    return ZUnicodeToRaw(SQL, ClientCP);
+    return FConSettings->ConvFuncs.ZUnicodeToRaw != nullptr ? FConSettings->ConvFuncs.ZUnicodeToRaw(SQL, ClientCP)
+                                                           : ZUnicodeToRaw(SQL, ClientCP);
   }
   const TZTokenDynArray Tokens = GetTokenizer()->TokenizeBuffer(SQL, TZTokenOptions{toSkipEOF});
   UnicodeString Whole;

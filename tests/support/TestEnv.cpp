@@ -1,6 +1,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -67,17 +68,23 @@ std::string FixturesDir() {
   return std::string(TMX_SOURCE_DIR) + "/tests/fixtures";
 }
 
+CommandRun RunCommand(const std::string& Line) {
+  CommandRun run;
+  FILE* pipe = ::popen(("(" + Line + ") 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 512> buffer;
+  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) run.output += buffer.data();
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
 std::string RunServices(const std::string& ServicesDir, const std::string& Command) {
   const std::string line =
-      "TMX_SERVICES_DIR='" + ServicesDir + "' '" TMX_SOURCE_DIR "/scripts/services' " + Command + " 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 512> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << line << "\n" << out;
-  return out;
+      "TMX_SERVICES_DIR='" + ServicesDir + "' '" TMX_SOURCE_DIR "/scripts/services' " + Command;
+  const CommandRun run = RunCommand(line);
+  EXPECT_EQ(run.status, 0) << line << "\n" << run.output;
+  return run.output;
 }
 
 }  // namespace tmx::test

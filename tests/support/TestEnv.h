@@ -36,6 +36,14 @@ bool RequireFirebird(ServerAddress& out);
 // Folder with the test fixtures (tests/fixtures in the source tree).
 std::string FixturesDir();
 
+// A shell command line's exit status (as the shell gives it: 0 for success)
+// and its output, standard error included.
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+CommandRun RunCommand(const std::string& Line);
+
 // Runs scripts/services with Command on the servers of ServicesDir (a test's
 // own folder) and answers its output; a failed run fails the test.
 std::string RunServices(const std::string& ServicesDir, const std::string& Command);

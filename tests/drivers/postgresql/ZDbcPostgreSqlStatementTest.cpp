@@ -6,6 +6,7 @@
 #include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -306,6 +307,93 @@ TEST_F(PostgreSqlStatementTest, ZonedTimesAndDatesOutsideTheCalendar) {
     EXPECT_EQ(RS->GetTimestamp(1), EncodeDate(2024, 1, 2) + EncodeTime(13, 14, 15, 0));
     RS->Close();
   }
+}
+
+// Text with a character the connection's client encoding lacks (a euro sign,
+// curly quotes, a Japanese word on a LATIN1 connection) is refused on every
+// road that sends text (plain or prepared, in the SQL text or as a text or
+// text stream parameter), with an error naming the character and the code page, and
+// nothing is stored (the server would keep a "?"); the connection goes on,
+// and text the encoding holds is stored as written. Each row is read back
+// through SQL on a UTF8 connection.
+TEST_F(PostgreSqlStatementTest, TextTheClientEncodingCannotHoldIsRefusedOnEveryRoad) {
+  Ref<IZConnection> Utf8 = Connect();
+  const std::string Table = "pg_latin1_roads_" + std::to_string(::getpid());
+  Exec(Utf8, "DROP TABLE IF EXISTS " + Table);
+  Exec(Utf8, "CREATE TABLE " + Table + " (id int PRIMARY KEY, name text)");
+  using Write = std::function<void(const Ref<IZConnection>&, int, const std::string&)>;
+  struct Road {
+    const char* Name;
+    const char* Properties;
+    Write Send;
+  };
+  auto Literal = [&](int Id, const std::string& Text) {
+    return U16("INSERT INTO " + Table + " VALUES (" + std::to_string(Id) + ", '" + Text + "')");
+  };
+  const Write Parameter = [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+    Ref<IZPreparedStatement> S = C->PrepareStatement(U16("INSERT INTO " + Table + " VALUES (?, ?)"));
+    S->SetInt(1, Id);
+    S->SetString(2, U16(Text));
+    S->ExecuteUpdatePrepared();
+  };
+  const std::vector<Road> Roads = {
+      {"plain update", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         C->CreateStatement()->ExecuteUpdate(Literal(Id, Text));
+       }},
+      {"plain query", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         Ref<IZResultSet> RS = C->CreateStatement()->ExecuteQuery(Literal(Id, Text) + u" RETURNING id");
+         if (RS) RS->Close();
+       }},
+      {"plain execute", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         C->CreateStatement()->Execute(Literal(Id, Text));
+       }},
+      {"prepared parameter", "", Parameter},
+      {"text stream parameter", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         Ref<IZPreparedStatement> S = C->PrepareStatement(U16("INSERT INTO " + Table + " VALUES (?, ?)"));
+         const UnicodeString Wide = U16(Text);
+         TMemoryStream Stream;
+         Stream.Write(Wide.data(), static_cast<std::int32_t>(Wide.size() * sizeof(char16_t)));
+         S->SetInt(1, Id);
+         S->SetUnicodeStream(2, &Stream);
+         S->ExecuteUpdatePrepared();
+       }},
+      {"emulated parameter", "EMULATE_PREPARES=TRUE", Parameter},
+      {"prepared text", "",
+       [&](const Ref<IZConnection>& C, int Id, const std::string& Text) {
+         C->PrepareStatement(Literal(Id, Text))->ExecuteUpdatePrepared();
+       }},
+  };
+  int Id = 0;
+  for (const Road& R : Roads) {
+    Ref<IZConnection> Latin1 = Connect(std::string("codepage=LATIN1") + (*R.Properties ? ";" : "") + R.Properties);
+    // Each text and the first character of it that ISO-8859-1 lacks.
+    for (const auto& [Text, Lacked] : std::vector<std::pair<std::string, std::string>>{
+             {"\u20ac", "U+20AC"}, {"caf\u00e9 \u201csim\u201d", "U+201C"}, {"\u65e5\u672c", "U+65E5"}}) {
+      SCOPED_TRACE(std::string(R.Name) + ": " + Text);
+      ++Id;
+      try {
+        R.Send(Latin1, Id, Text);
+        ADD_FAILURE() << "taken";
+      } catch (const EZSQLException& E) {
+        const std::string Message = E.what();
+        EXPECT_NE(Message.find("(" + Lacked + ") that the connection's character set ISO-8859-1 cannot hold"),
+                  std::string::npos)
+            << Message;
+      }
+      EXPECT_EQ(Scalar(Utf8, "SELECT coalesce(max(name), '<none>') FROM " + Table + " WHERE id = " + std::to_string(Id)),
+                "<none>");
+    }
+    ++Id;
+    R.Send(Latin1, Id, "caf\u00e9 \u00bd");
+    EXPECT_EQ(Scalar(Utf8, "SELECT name FROM " + Table + " WHERE id = " + std::to_string(Id)), "caf\u00e9 \u00bd")
+        << R.Name;
+    Latin1->Close();
+  }
+  Exec(Utf8, "DROP TABLE " + Table);
 }
 
 }  // namespace
