@@ -247,9 +247,10 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
  private:
   void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);
   void WhenReady(std::function<void()> fn);
-  // Input, in the order it came: held while the page's lock state is being set.
+  // Input, in the order it came: what follows a change of the page's lock state waits until the page
+  // has taken it.
   void CallInOrder(const std::string& method, Json params);
-  void ReleaseHeldInput();
+  void SendHeldInput();
   void SetUp();
   void GoInHistory(int offset);
   void RefreshHistory();
@@ -273,12 +274,17 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   bool ready_ = false;
   bool destroyed_ = false;
   std::deque<std::function<void()>> waiting_;  // calls made before the session was ready
-  // The lock state the page's key events read, as last set (none since its document began), and the
-  // input held until the page has taken a new one: set by a call of its own, it could otherwise come
-  // after the key that carries it.
+  // The lock state the page's key events read, as last asked (none since its document began), and the
+  // input not yet sent: set by a call of its own, the state could otherwise reach the page after the
+  // key that carries it, or before the keys ahead of that key.
   std::optional<KeyLocks> page_locks_;
-  bool setting_locks_ = false;
-  std::deque<std::pair<std::string, Json>> held_input_;
+  struct HeldInput {
+    std::string method;
+    Json params;
+    bool awaited;  // what follows waits for its answer
+  };
+  std::deque<HeldInput> held_input_;
+  bool awaiting_input_ = false;
   // Scripts run in the page's main world: in its current context, or the first one after the next
   // navigation. A renderer that crashed gets no script until a navigation made a new context.
   int context_id_ = 0;
@@ -764,30 +770,32 @@ void ChromiumCore::SendKeyInput(Json params, KeyLocks locks) {
   WhenReady([this, params = std::move(params), locks] {
     if (page_locks_ != locks) {
       page_locks_ = locks;
-      setting_locks_ = true;
-      Call("Runtime.evaluate", {{"expression", KeyLocksExpression(locks)}},
-           [this](const Json&, const std::string& error) {
-             if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: key locks: " + error);
-             setting_locks_ = false;
-             ReleaseHeldInput();
-           });
+      held_input_.push_back({"Runtime.evaluate", {{"expression", KeyLocksExpression(locks)}}, true});
     }
-    CallInOrder("Input.dispatchKeyEvent", params);
+    held_input_.push_back({"Input.dispatchKeyEvent", params, false});
+    SendHeldInput();
   });
 }
 
 void ChromiumCore::CallInOrder(const std::string& method, Json params) {
-  if (setting_locks_ || !held_input_.empty())
-    held_input_.emplace_back(method, std::move(params));
-  else
-    Call(method, std::move(params));
+  held_input_.push_back({method, std::move(params), false});
+  SendHeldInput();
 }
 
-void ChromiumCore::ReleaseHeldInput() {
-  while (!held_input_.empty() && !setting_locks_) {
-    auto [method, params] = std::move(held_input_.front());
+void ChromiumCore::SendHeldInput() {
+  while (!awaiting_input_ && !held_input_.empty()) {
+    HeldInput next = std::move(held_input_.front());
     held_input_.pop_front();
-    Call(method, std::move(params));
+    if (!next.awaited) {
+      Call(next.method, std::move(next.params));
+      continue;
+    }
+    awaiting_input_ = true;
+    Call(next.method, std::move(next.params), [this](const Json&, const std::string& error) {
+      if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: key locks: " + error);
+      awaiting_input_ = false;
+      SendHeldInput();
+    });
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 TEST(PageKeysChromiumEngine, PressedKeysReachThePageWithTheirCodeAndTheLockState) {
   if (::access("/usr/lib/chromium/chromium", X_OK) != 0) GTEST_FAIL() << "Debian's chromium is not installed";
-  test::CheckPressedKeysReachThePage();
+  test::CheckPressedKeysReachThePage(/*aQtWebEngine=*/false);
 }
 
 }  // namespace

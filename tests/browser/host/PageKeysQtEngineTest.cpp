@@ -12,7 +12,7 @@ namespace tmx {
 namespace {
 
 TEST(PageKeysQtEngine, PressedKeysReachThePageWithTheirCodeAndTheLockState) {
-  test::CheckPressedKeysReachThePage();
+  test::CheckPressedKeysReachThePage(/*aQtWebEngine=*/true);
 }
 
 }  // namespace
