@@ -106,7 +106,7 @@ void ChromiumView::keyReleaseEvent(QKeyEvent* event) {
 void ChromiumView::SendKey(const QKeyEvent& event, bool down) {
   if (!page_ || page_->KeyBeforePage(event)) return;
   const cef_key_event_t key = KeyEventOf(event);
-  const int modifiers = ModifiersOfFlags(key.modifiers);
+  const int modifiers = ModifiersOf(event.modifiers());
   const int code = key.windows_key_code;
   const std::string text = event.text().toStdString();
   const bool named = NamedKeyOfCode(code) != nullptr;
