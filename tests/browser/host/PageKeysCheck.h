@@ -2,7 +2,7 @@
 // server of the test's own (Xvfb), keys pressed through the server (xdotool) as a keyboard would, and a
 // page that records each keydown and keyup with its key, code, location and the lock state it reads.
 // One table for both back ends (the test that includes this says which); what the Qt WebEngine back
-// end delivers is the table's expected value.
+// end delivers is the table's expected value, but for what it gets wrong at times (AsExpected).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -112,15 +112,16 @@ inline std::vector<std::string> Words(const std::string& aLine) {
 // off with Num Lock on) and gives a modifier key at times no side.
 inline std::vector<std::string> AsExpected(const std::vector<std::string>& aLines,
                                            const std::vector<std::string>& aExpected, bool aQtWebEngine) {
-  constexpr std::size_t kCode = 3, kLocation = 4, kNumLock = 6;
   std::vector<std::string> lines = aLines;
   for (std::size_t i = 0; i < lines.size() && i < aExpected.size(); ++i) {
     std::vector<std::string> seen = Words(lines[i]);
     const std::vector<std::string> expected = Words(aExpected[i]);
     if (seen.size() != expected.size()) continue;
+    // Counted from the end: a space key's name is itself a space.
+    const std::size_t num_lock = seen.size() - 1, location = seen.size() - 3, code = seen.size() - 4;
     for (std::size_t w = 0; w < seen.size(); ++w) {
-      const bool modifier_side = w == kLocation && expected[kCode].rfind("Shift", 0) == 0;
-      if (expected[w] == "?" || (aQtWebEngine && (w == kNumLock || modifier_side))) seen[w] = expected[w];
+      const bool modifier_side = w == location && expected[code].rfind("Shift", 0) == 0;
+      if (expected[w] == "?" || (aQtWebEngine && (w == num_lock || modifier_side))) seen[w] = expected[w];
     }
     std::string line = seen.front();
     for (std::size_t w = 1; w < seen.size(); ++w) line += " " + seen[w];
@@ -172,13 +173,25 @@ inline void CheckPressedKeysReachThePage(bool aQtWebEngine) {
     server.Run("xdotool", {"windowfocus", "--sync", QString::fromStdString(window)});
     ASSERT_TRUE(PumpUntil([&] { return form.isActiveWindow(); })) << "the window never took the keyboard";
     chromium.SetFocus(true);
-    for (int i = 0; i < 10; ++i) Pump();
+    std::vector<std::string> asked;
+    chromium.OnConsoleMessage = [&](TObject*, const Ref<ICefBrowser>&, std::uint32_t, const std::string& aText,
+                                    const std::string&, int, bool&) {
+      if (aText.rfind("key ", 0) == 0) keys.push_back(aText);
+      if (aText.rfind("focused=", 0) == 0) asked.push_back(aText);
+    };
+    int tries = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+      if (tries++ % 20 == 0)  // asked again twice a second
+        chromium.ExecuteJavaScript("console.log('focused=' + document.hasFocus())", "about:blank");
+      return !asked.empty() && asked.back() == "focused=true";
+    })) << "the page never took the keyboard";
 
     for (const auto& C : PressedKeysTable()) {
       SCOPED_TRACE(C.Name);
       keys.clear();
       server.Run("xdotool", PressWords(C.KeySyms));
-      PumpUntil([&] { return keys.size() >= C.Lines.size(); });
+      // A case whose keys never came leaves the rest unasked: they would wait as long each.
+      ASSERT_TRUE(PumpUntil([&] { return keys.size() >= C.Lines.size(); })) << Joined(keys);
       EXPECT_EQ(Joined(AsExpected(keys, C.Lines, aQtWebEngine)), Joined(C.Lines)) << Joined(keys);
     }
 
