@@ -440,7 +440,7 @@ std::string CefGetDataURI(const std::string& aString, const std::string& aMimeTy
 
 bool CefIsKeyDown(int aWparam) {
   if (const auto down = X11IsKeyDown(aWparam)) return *down;
-  // No X display: the toolkit tells only its keyboard modifiers.
+  // No X display: the toolkit tells only its keyboard modifiers; every other key reads as not held.
   if (QGuiApplication::instance() == nullptr) return false;
   const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
   switch (aWparam) {

@@ -22,25 +22,53 @@ Display* ApplicationDisplay() {
   return x11 != nullptr ? x11->display() : nullptr;
 }
 
-// The keys a virtual key stands for: the generic modifier keys are either
-// side's key.
+// The keys a virtual key stands for, by the symbols they bear in the keyboard's map (a virtual key
+// follows the layout, as the symbols do): the generic modifier keys are either side's key, Enter
+// either Enter key. The keypad's keys are its digits; the arrows and the keys above them are the
+// keys of their own.
+using TKeySyms = std::array<KeySym, 2>;  // NoSymbol where there is only one
 struct TVirtualKeySyms {
   int VirtualKey;
-  std::array<KeySym, 2> Syms;  // NoSymbol where there is only one
+  TKeySyms Syms;
 };
 constexpr TVirtualKeySyms kVirtualKeySyms[] = {
-    {VK_SHIFT, {XK_Shift_L, XK_Shift_R}},     {VK_CONTROL, {XK_Control_L, XK_Control_R}},
-    {VK_MENU, {XK_Alt_L, XK_Alt_R}},          {VK_LSHIFT, {XK_Shift_L, NoSymbol}},
-    {VK_RSHIFT, {XK_Shift_R, NoSymbol}},      {VK_LCONTROL, {XK_Control_L, NoSymbol}},
-    {VK_RCONTROL, {XK_Control_R, NoSymbol}},  {VK_LMENU, {XK_Alt_L, NoSymbol}},
-    {VK_RMENU, {XK_Alt_R, NoSymbol}},         {VK_CAPITAL, {XK_Caps_Lock, NoSymbol}},
-    {VK_NUMLOCK, {XK_Num_Lock, NoSymbol}},    {VK_SCROLL, {XK_Scroll_Lock, NoSymbol}},
+    {VK_SHIFT, {XK_Shift_L, XK_Shift_R}},      {VK_CONTROL, {XK_Control_L, XK_Control_R}},
+    {VK_MENU, {XK_Alt_L, XK_Alt_R}},           {VK_LSHIFT, {XK_Shift_L, NoSymbol}},
+    {VK_RSHIFT, {XK_Shift_R, NoSymbol}},       {VK_LCONTROL, {XK_Control_L, NoSymbol}},
+    {VK_RCONTROL, {XK_Control_R, NoSymbol}},   {VK_LMENU, {XK_Alt_L, NoSymbol}},
+    {VK_RMENU, {XK_Alt_R, NoSymbol}},          {VK_CAPITAL, {XK_Caps_Lock, NoSymbol}},
+    {VK_NUMLOCK, {XK_Num_Lock, NoSymbol}},     {VK_SCROLL, {XK_Scroll_Lock, NoSymbol}},
+    {VK_BACK, {XK_BackSpace, NoSymbol}},       {VK_TAB, {XK_Tab, XK_ISO_Left_Tab}},
+    {VK_RETURN, {XK_Return, XK_KP_Enter}},     {VK_PAUSE, {XK_Pause, NoSymbol}},
+    {VK_ESCAPE, {XK_Escape, NoSymbol}},        {VK_SPACE, {XK_space, NoSymbol}},
+    {VK_PRIOR, {XK_Prior, NoSymbol}},          {VK_NEXT, {XK_Next, NoSymbol}},
+    {VK_END, {XK_End, NoSymbol}},              {VK_HOME, {XK_Home, NoSymbol}},
+    {VK_LEFT, {XK_Left, NoSymbol}},            {VK_UP, {XK_Up, NoSymbol}},
+    {VK_RIGHT, {XK_Right, NoSymbol}},          {VK_DOWN, {XK_Down, NoSymbol}},
+    {VK_SNAPSHOT, {XK_Print, NoSymbol}},       {VK_INSERT, {XK_Insert, NoSymbol}},
+    {VK_DELETE, {XK_Delete, NoSymbol}},        {VK_LWIN, {XK_Super_L, NoSymbol}},
+    {VK_RWIN, {XK_Super_R, NoSymbol}},         {VK_APPS, {XK_Menu, NoSymbol}},
+    {VK_MULTIPLY, {XK_KP_Multiply, NoSymbol}}, {VK_ADD, {XK_KP_Add, NoSymbol}},
+    {VK_SUBTRACT, {XK_KP_Subtract, NoSymbol}}, {VK_DECIMAL, {XK_KP_Decimal, NoSymbol}},
+    {VK_DIVIDE, {XK_KP_Divide, NoSymbol}},     {VK_OEM_1, {XK_semicolon, NoSymbol}},
+    {VK_OEM_PLUS, {XK_equal, NoSymbol}},       {VK_OEM_COMMA, {XK_comma, NoSymbol}},
+    {VK_OEM_MINUS, {XK_minus, NoSymbol}},      {VK_OEM_PERIOD, {XK_period, NoSymbol}},
+    {VK_OEM_2, {XK_slash, NoSymbol}},          {VK_OEM_3, {XK_grave, NoSymbol}},
+    {VK_OEM_4, {XK_bracketleft, NoSymbol}},    {VK_OEM_5, {XK_backslash, NoSymbol}},
+    {VK_OEM_6, {XK_bracketright, NoSymbol}},   {VK_OEM_7, {XK_apostrophe, NoSymbol}},
+    {VK_OEM_102, {XK_less, NoSymbol}},
 };
 
-const TVirtualKeySyms* KeySymsOf(int aVirtualKey) {
+// The symbols of a virtual key; none for a number with no key.
+TKeySyms KeySymsOf(int aVirtualKey) {
+  if (aVirtualKey >= 'A' && aVirtualKey <= 'Z') return {XK_a + (aVirtualKey - 'A'), NoSymbol};
+  if (aVirtualKey >= '0' && aVirtualKey <= '9') return {XK_0 + (aVirtualKey - '0'), NoSymbol};
+  if (aVirtualKey >= VK_NUMPAD0 && aVirtualKey <= VK_NUMPAD0 + 9)
+    return {XK_KP_0 + (aVirtualKey - VK_NUMPAD0), NoSymbol};
+  if (aVirtualKey >= VK_F1 && aVirtualKey < VK_F1 + 24) return {XK_F1 + (aVirtualKey - VK_F1), NoSymbol};
   for (const auto& entry : kVirtualKeySyms)
-    if (entry.VirtualKey == aVirtualKey) return &entry;
-  return nullptr;
+    if (entry.VirtualKey == aVirtualKey) return entry.Syms;
+  return {NoSymbol, NoSymbol};
 }
 
 // The pointer's state bit of a mouse button's virtual key (X numbers the
@@ -67,7 +95,7 @@ bool IsButtonDown(Display* aDisplay, unsigned aMask) {
   return (state & aMask) != 0;
 }
 
-bool IsAnyKeyDown(Display* aDisplay, const std::array<KeySym, 2>& aSyms) {
+bool IsAnyKeyDown(Display* aDisplay, const TKeySyms& aSyms) {
   std::array<char, 32> keys{};
   XQueryKeymap(aDisplay, keys.data());
   for (const KeySym sym : aSyms) {
@@ -99,8 +127,7 @@ std::optional<bool> X11IsKeyDown(int aVirtualKey) {
   Display* display = ApplicationDisplay();
   if (display == nullptr) return std::nullopt;
   if (const unsigned mask = ButtonMaskOf(aVirtualKey)) return IsButtonDown(display, mask);
-  const TVirtualKeySyms* keys = KeySymsOf(aVirtualKey);
-  return keys != nullptr && IsAnyKeyDown(display, keys->Syms);
+  return IsAnyKeyDown(display, KeySymsOf(aVirtualKey));
 }
 
 std::optional<bool> X11IsKeyToggled(int aVirtualKey) {

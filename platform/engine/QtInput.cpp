@@ -1,6 +1,7 @@
 // The Qt back end's input helpers, shared by its browsers (qt/QtBackend.cpp) and its views (QtViews.cpp).
 #include "platform/engine/QtInput.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
 
@@ -23,6 +24,10 @@ int WindowsKeyCode(int key) {
       return 0x11;
     case Qt::Key_Alt:
       return 0x12;
+    case Qt::Key_Pause:
+      return 0x13;
+    case Qt::Key_CapsLock:
+      return 0x14;
     case Qt::Key_Escape:
       return 0x1B;
     case Qt::Key_Space:
@@ -43,14 +48,38 @@ int WindowsKeyCode(int key) {
       return 0x27;
     case Qt::Key_Down:
       return 0x28;
+    case Qt::Key_Print:
+      return 0x2C;
     case Qt::Key_Insert:
       return 0x2D;
     case Qt::Key_Delete:
       return 0x2E;
+    case Qt::Key_Meta:
+      return 0x5B;
+    case Qt::Key_Menu:
+      return 0x5D;
+    case Qt::Key_NumLock:
+      return 0x90;
+    case Qt::Key_ScrollLock:
+      return 0x91;
     default:
       return 0;
   }
 }
+
+namespace {
+
+// The lock keys' state a key event carries. Only on X does Qt pass it on, in the event's state as the
+// server sent it (the state before the key): the Lock modifier, and Num Lock's, which keyboard maps
+// put on Mod2.
+uint32 LockFlagsOf(const QKeyEvent& e) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return 0;
+  constexpr quint32 kLockMask = 0x02, kMod2Mask = 0x10;
+  return (e.nativeModifiers() & kLockMask ? EVENTFLAG_CAPS_LOCK_ON : 0) |
+         (e.nativeModifiers() & kMod2Mask ? EVENTFLAG_NUM_LOCK_ON : 0);
+}
+
+}  // namespace
 
 cef_key_event_t KeyEventOf(const QKeyEvent& e) {
   cef_key_event_t event{};
@@ -61,6 +90,7 @@ cef_key_event_t KeyEventOf(const QKeyEvent& e) {
   if (e.modifiers() & Qt::AltModifier) modifiers |= EVENTFLAG_ALT_DOWN;
   if (e.modifiers() & Qt::KeypadModifier) modifiers |= EVENTFLAG_IS_KEY_PAD;
   if (e.isAutoRepeat()) modifiers |= EVENTFLAG_IS_REPEAT;
+  modifiers |= LockFlagsOf(e);
   event.modifiers = modifiers;
   event.windows_key_code = WindowsKeyCode(e.key());
   event.native_key_code = static_cast<int>(e.nativeScanCode());

@@ -18,7 +18,7 @@ namespace tmx::engine {
 
 // The Windows key code of a Qt key, 0 for keys without one.
 int WindowsKeyCode(int key);
-// The engine's key event of a Qt key event.
+// The engine's key event of a Qt key event, with the lock keys' state where the window system gives it.
 cef_key_event_t KeyEventOf(const QKeyEvent& e);
 // The Qt key of a Windows key code (the reverse of WindowsKeyCode), Qt::Key_unknown for others.
 int QtKeyOf(int windows_code);

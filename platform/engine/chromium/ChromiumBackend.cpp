@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 #include "platform/engine/EngineBrowser.h"
 #include "platform/engine/EngineCommandLine.h"
@@ -234,8 +235,9 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   // The view's size changed, or input came: sent to the page.
   void SendViewport(int width, int height) override;
   void SendInput(const std::string& method, Json params) override {
-    WhenReady([this, method, params = std::move(params)] { Call(method, params); });
+    WhenReady([this, method, params = std::move(params)] { CallInOrder(method, params); });
   }
+  void SendKeyInput(Json params, KeyLocks locks) override;
   void AckFrame(int frame_session) override { Call("Page.screencastFrameAck", {{"sessionId", frame_session}}); }
   bool KeyBeforePage(const QKeyEvent& event) override {
     auto s = state_.lock();
@@ -245,6 +247,10 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
  private:
   void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);
   void WhenReady(std::function<void()> fn);
+  // Input, in the order it came: what follows a change of the page's lock state waits until the page
+  // has taken it.
+  void CallInOrder(const std::string& method, Json params);
+  void SendHeldInput();
   void SetUp();
   void GoInHistory(int offset);
   void RefreshHistory();
@@ -268,6 +274,17 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   bool ready_ = false;
   bool destroyed_ = false;
   std::deque<std::function<void()>> waiting_;  // calls made before the session was ready
+  // The lock state the page's key events read, as last asked (none since its document began), and the
+  // input not yet sent: set by a call of its own, the state could otherwise reach the page after the
+  // key that carries it, or before the keys ahead of that key.
+  std::optional<KeyLocks> page_locks_;
+  struct HeldInput {
+    std::string method;
+    Json params;
+    bool awaited;  // what follows waits for its answer
+  };
+  std::deque<HeldInput> held_input_;
+  bool awaiting_input_ = false;
   // Scripts run in the page's main world: in its current context, or the first one after the next
   // navigation. A renderer that crashed gets no script until a navigation made a new context.
   int context_id_ = 0;
@@ -613,7 +630,7 @@ void ChromiumCore::SetUp() {
   // The page is ready once the renderer has taken every domain and the title script: a navigation the
   // browser side starts sooner could commit before them and its first console lines go unseen.
   const auto feature_calls = backend_.features().PageSetUp(*this);
-  auto remaining = std::make_shared<int>(8 + static_cast<int>(feature_calls.size()));
+  auto remaining = std::make_shared<int>(9 + static_cast<int>(feature_calls.size()));
   auto one_done = [this, remaining](const Json&, const std::string& error) {
     if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: page set-up: " + error);
     if (--*remaining > 0) return;
@@ -629,6 +646,7 @@ void ChromiumCore::SetUp() {
   Call("Inspector.enable", Json::object(), one_done);
   Call("Runtime.addBinding", {{"name", kTitleBinding}}, one_done);
   Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kTitleScript}}, one_done);
+  Call("Page.addScriptToEvaluateOnNewDocument", {{"source", kKeyLocksScript}}, one_done);
   // An invalid certificate is put to the request handler, whose answer the request waits for.
   Call("Security.enable", Json::object(), one_done);
   Call("Security.setOverrideCertificateErrors", {{"override", true}}, one_done);
@@ -748,9 +766,45 @@ void ChromiumCore::EvaluateText(const std::string& expression, std::function<voi
   });
 }
 
+void ChromiumCore::SendKeyInput(Json params, KeyLocks locks) {
+  WhenReady([this, params = std::move(params), locks] {
+    if (page_locks_ != locks) {
+      page_locks_ = locks;
+      held_input_.push_back({"Runtime.evaluate", {{"expression", KeyLocksExpression(locks)}}, true});
+    }
+    held_input_.push_back({"Input.dispatchKeyEvent", params, false});
+    SendHeldInput();
+  });
+}
+
+void ChromiumCore::CallInOrder(const std::string& method, Json params) {
+  held_input_.push_back({method, std::move(params), false});
+  SendHeldInput();
+}
+
+void ChromiumCore::SendHeldInput() {
+  while (!awaiting_input_ && !held_input_.empty()) {
+    HeldInput next = std::move(held_input_.front());
+    held_input_.pop_front();
+    if (!next.awaited) {
+      Call(next.method, std::move(next.params));
+      continue;
+    }
+    awaiting_input_ = true;
+    Call(next.method, std::move(next.params), [this](const Json&, const std::string& error) {
+      if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: key locks: " + error);
+      awaiting_input_ = false;
+      SendHeldInput();
+    });
+  }
+}
+
 void ChromiumCore::OnContextCreated(const Json& context) {
   const Json aux = Field(context, "auxData", Json::object());
-  if (!Field(aux, "isDefault", false) || Field(aux, "frameId", std::string()) != target_ || !accept_context_) return;
+  if (!Field(aux, "isDefault", false) || Field(aux, "frameId", std::string()) != target_) return;
+  // A new document begins with its locks off.
+  page_locks_.reset();
+  if (!accept_context_) return;
   context_id_ = Field(context, "id", 0);
   MainContextCreated(page_, context_id_);
   RunWaitingScripts();

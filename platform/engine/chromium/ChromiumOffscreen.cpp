@@ -96,28 +96,29 @@ void OffscreenView::SendKey(const cef_key_event_t& e) {
   const std::string text = TypedText(e);
   const int code = e.windows_key_code;
   const bool named = NamedKeyOfCode(code) != nullptr;
+  const auto send = [&](nlohmann::json params) {
+    AddPhysicalKey(params, e.native_key_code, e.modifiers);
+    page_.SendKeyInput(std::move(params), LocksOfFlags(e.modifiers));
+  };
   switch (e.type) {
     case KEYEVENT_RAWKEYDOWN:
       typed_by_key_down_ = false;
-      return page_.SendInput("Input.dispatchKeyEvent",
-                             named || text.empty() ? NamedKeyParams("rawKeyDown", code, modifiers)
-                                                   : TextKeyParams("rawKeyDown", text, code, modifiers));
+      return send(named || text.empty() ? NamedKeyParams("rawKeyDown", code, modifiers)
+                                        : TextKeyParams("rawKeyDown", text, code, modifiers));
     case KEYEVENT_KEYDOWN:
       typed_by_key_down_ = !text.empty() && !named;
-      return page_.SendInput("Input.dispatchKeyEvent", typed_by_key_down_
-                                                           ? TextKeyParams("keyDown", text, code, modifiers)
-                                                           : NamedKeyParams("rawKeyDown", code, modifiers));
+      return send(typed_by_key_down_ ? TextKeyParams("keyDown", text, code, modifiers)
+                                     : NamedKeyParams("rawKeyDown", code, modifiers));
     case KEYEVENT_KEYUP:
-      return page_.SendInput("Input.dispatchKeyEvent", named || text.empty()
-                                                           ? NamedKeyParams("keyUp", code, modifiers)
-                                                           : TextKeyParams("keyUp", text, code, modifiers));
+      return send(named || text.empty() ? NamedKeyParams("keyUp", code, modifiers)
+                                        : TextKeyParams("keyUp", text, code, modifiers));
     case KEYEVENT_CHAR: {
       if (std::exchange(typed_by_key_down_, false)) return;
       // Enter and Tab type their control character; other control characters type nothing.
       const std::string typed = code == 13 ? "\r" : code == 9 ? "\t" : text;
       if (typed.empty()) return;
-      return page_.SendInput("Input.dispatchKeyEvent",
-                             {{"type", "char"}, {"text", typed}, {"modifiers", modifiers}});
+      return page_.SendKeyInput({{"type", "char"}, {"text", typed}, {"modifiers", modifiers}},
+                                LocksOfFlags(e.modifiers));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "platform/engine/QtInput.h"
 #include "platform/engine/chromium/ChromiumInput.h"
 #include "platform/engine/chromium/DevToolsFields.h"
 
@@ -93,28 +94,29 @@ void ChromiumView::wheelEvent(QWheelEvent* event) {
 }
 
 void ChromiumView::keyPressEvent(QKeyEvent* event) {
-  if (!page_ || page_->KeyBeforePage(*event)) return;
-  const int modifiers = ModifiersOf(event->modifiers());
-  if (const int code = CodeOfQtKey(event->key())) {
-    page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("rawKeyDown", code, modifiers));
-    if (code == 13) page_->SendInput("Input.dispatchKeyEvent", {{"type", "char"}, {"text", "\r"}});
-    return;
-  }
-  const std::string text = event->text().toStdString();
-  if (text.empty()) return;
-  // Text the keyboard composed (accents through dead keys among them) is typed as it stands.
-  page_->SendInput("Input.dispatchKeyEvent", TextKeyParams("keyDown", text, 0, modifiers));
+  SendKey(*event, true);
 }
 
 void ChromiumView::keyReleaseEvent(QKeyEvent* event) {
-  if (!page_ || page_->KeyBeforePage(*event)) return;
-  const int modifiers = ModifiersOf(event->modifiers());
-  if (const int code = CodeOfQtKey(event->key())) {
-    page_->SendInput("Input.dispatchKeyEvent", NamedKeyParams("keyUp", code, modifiers));
-    return;
-  }
-  const std::string text = event->text().toStdString();
-  if (!text.empty()) page_->SendInput("Input.dispatchKeyEvent", TextKeyParams("keyUp", text, 0, modifiers));
+  SendKey(*event, false);
+}
+
+// A key with a name goes as itself; text the keyboard composed (accents through dead keys among them)
+// is typed as it stands. Each carries its physical key and the lock state.
+void ChromiumView::SendKey(const QKeyEvent& event, bool down) {
+  if (!page_ || page_->KeyBeforePage(event)) return;
+  const cef_key_event_t key = KeyEventOf(event);
+  const int modifiers = ModifiersOf(event.modifiers());
+  const int code = key.windows_key_code;
+  const std::string text = event.text().toStdString();
+  const bool named = NamedKeyOfCode(code) != nullptr;
+  // A key that neither has a name nor types nor is a key the page knows is not sent.
+  if (!named && text.empty() && DomCodeOfKeycode(key.native_key_code) == nullptr) return;
+  nlohmann::json params = named || text.empty() ? NamedKeyParams(down ? "rawKeyDown" : "keyUp", code, modifiers)
+                                                : TextKeyParams(down ? "keyDown" : "keyUp", text, code, modifiers);
+  AddPhysicalKey(params, key.native_key_code, key.modifiers);
+  page_->SendKeyInput(std::move(params), LocksOfFlags(key.modifiers));
+  if (down && code == 13) page_->SendInput("Input.dispatchKeyEvent", {{"type", "char"}, {"text", "\r"}});
 }
 
 }  // namespace tmx::engine::chromium

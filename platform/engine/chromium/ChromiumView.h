@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/chromium/ChromiumInput.h"
+
 namespace tmx::engine::chromium {
 
 // What the view asks of its page.
@@ -18,6 +20,8 @@ class PageLink {
   virtual ~PageLink() = default;
   virtual void SendViewport(int width, int height) = 0;
   virtual void SendInput(const std::string& method, nlohmann::json params) = 0;
+  // Input.dispatchKeyEvent, with the lock state the page reads for it.
+  virtual void SendKeyInput(nlohmann::json params, KeyLocks locks) = 0;
   virtual void AckFrame(int frame_session) = 0;
   // A key of the operator before the page sees it; true when the program took it.
   virtual bool KeyBeforePage(const QKeyEvent& /*event*/) { return false; }
@@ -46,6 +50,7 @@ class ChromiumView : public QWidget {
 
  private:
   void SendMouse(const char* type, QMouseEvent* event, int click_count);
+  void SendKey(const QKeyEvent& event, bool down);
   // A point of the widget in the page's coordinates.
   QPointF PagePoint(QPointF widget_point) const;
 

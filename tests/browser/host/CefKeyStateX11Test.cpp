@@ -105,10 +105,12 @@ class CefKeyStateX11Test : public ::testing::Test {
 
   // Presses or releases a key by its keycode in the server's map: xdotool
   // given a right-hand modifier by name presses the left-hand one as well.
+  // A one-digit number is a digit's name to xdotool, so a key with such a
+  // code goes by its name.
   static int Key(const char* aAction, const char* aKeySym) {
     const unsigned code = XKeysymToKeycode(Keyboard, XStringToKeysym(aKeySym));
     EXPECT_NE(code, 0u) << aKeySym << " is not on the server's keyboard";
-    return RunTool("xdotool", {aAction, QString::number(code)});
+    return RunTool("xdotool", {aAction, code < 10 ? QString(aKeySym) : QString::number(code)});
   }
   static int Xdo(const QStringList& aArguments) { return RunTool("xdotool", aArguments); }
   static int Xset(const QStringList& aArguments) { return RunTool("xset", aArguments); }
@@ -132,13 +134,18 @@ class CefKeyStateX11Test : public ::testing::Test {
   static inline Display* Keyboard = nullptr;
 };
 
-const std::vector<int> AllKeys = {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON, VK_SHIFT,  VK_LSHIFT,   VK_RSHIFT,
-                                  VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU,    VK_RMENU,
-                                  VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+constexpr int VK_F5 = VK_F1 + 4;
+constexpr int VK_NUMPAD1 = VK_NUMPAD0 + 1;
+const std::vector<int> AllKeys = {
+    VK_LBUTTON, VK_MBUTTON, VK_RBUTTON, VK_SHIFT, VK_LSHIFT,  VK_RSHIFT, VK_CONTROL, VK_LCONTROL, VK_RCONTROL,
+    VK_MENU,    VK_LMENU,   VK_RMENU,   VK_CAPITAL, VK_NUMLOCK, VK_SCROLL, 'A',        'Z',         '1',
+    VK_RETURN,  VK_F1,      VK_F5,      VK_LEFT,  VK_RIGHT,   VK_HOME,   VK_END,     VK_SPACE,    VK_ESCAPE,
+    VK_TAB,     VK_BACK,    VK_DELETE,  VK_NUMPAD1, VK_ADD,   VK_OEM_MINUS, VK_OEM_COMMA};
 const std::vector<int> LockKeys = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
 
 // A held key or button reads as down, under its generic and its own
-// side's name, and no other does; released, none does.
+// side's name, and no other does (the keypad's 1 is not End); released,
+// none does.
 TEST_F(CefKeyStateX11Test, AHeldKeyOrButtonReadsDownUntilReleased) {
   struct {
     const char* KeySym;  // or nullptr for a mouse button
@@ -148,6 +155,14 @@ TEST_F(CefKeyStateX11Test, AHeldKeyOrButtonReadsDownUntilReleased) {
       {"Shift_L", 0, {VK_SHIFT, VK_LSHIFT}},       {"Shift_R", 0, {VK_SHIFT, VK_RSHIFT}},
       {"Control_L", 0, {VK_CONTROL, VK_LCONTROL}}, {"Control_R", 0, {VK_CONTROL, VK_RCONTROL}},
       {"Alt_L", 0, {VK_MENU, VK_LMENU}},           {"Num_Lock", 0, {VK_NUMLOCK}},
+      {"a", 0, {'A'}},                             {"z", 0, {'Z'}},
+      {"1", 0, {'1'}},                             {"Return", 0, {VK_RETURN}},
+      {"KP_Enter", 0, {VK_RETURN}},                {"F5", 0, {VK_F5}},
+      {"Left", 0, {VK_LEFT}},                      {"End", 0, {VK_END}},
+      {"space", 0, {VK_SPACE}},                    {"Escape", 0, {VK_ESCAPE}},
+      {"Tab", 0, {VK_TAB}},                        {"BackSpace", 0, {VK_BACK}},
+      {"KP_1", 0, {VK_NUMPAD1}},                   {"KP_Add", 0, {VK_ADD}},
+      {"minus", 0, {VK_OEM_MINUS}},                {"comma", 0, {VK_OEM_COMMA}},
       {nullptr, 1, {VK_LBUTTON}},                  {nullptr, 2, {VK_MBUTTON}},
       {nullptr, 3, {VK_RBUTTON}},
   };

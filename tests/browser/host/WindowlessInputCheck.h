@@ -38,6 +38,8 @@ inline constexpr const char* kWindowlessInputPage =
     "<script>"
     "document.addEventListener('click', e => console.log('click=' + e.clientX + ',' + e.clientY));"
     "document.addEventListener('wheel', e => console.log('wheel=' + Math.sign(e.deltaY)));"
+    "document.addEventListener('keydown', e => console.log('keydown=' + [e.key, e.code, e.location,"
+    "  e.getModifierState('CapsLock'), e.getModifierState('NumLock')].join(' ')));"
     "document.addEventListener('touchstart', e => console.log('touch=' + e.touches.length + ' at ' +"
     "  Math.round(e.touches[0].clientX) + ',' + Math.round(e.touches[0].clientY)));"
     "document.addEventListener('touchend', e => console.log('touches left=' + e.touches.length));"
@@ -61,6 +63,7 @@ struct WindowlessCarries {
   bool touch = false;        // touches reach the page
   bool replacement = false;  // an input method's text takes the place of a range of the field
   bool page_drag = false;    // a drag the page starts goes to the program
+  bool physical_keys = false;  // a key event's physical key and lock state reach the page
 };
 
 inline std::string Lines(const std::vector<std::string>& aLines) {
@@ -154,6 +157,28 @@ inline void CheckWindowlessInput(WindowlessCarries aCarries) {
     const TCefMouseEvent middle{150, 150, EVENTFLAG_NONE};
     chromium.SendMouseWheelEvent(&middle, 0, -120);
     EXPECT_TRUE(PumpUntil([&] { return Has(console, "wheel=1"); }));
+
+    if (aCarries.physical_keys) {
+      // The program's key events name their physical key by its X keycode and carry the locks: F5
+      // (keycode 71) with both locks on, and the keypad's 1 (87, Num Lock on) typed nothing.
+      const auto press = [&](int aWindowsCode, int aKeycode, std::uint32_t aFlags) {
+        TCefKeyEvent key{};
+        key.windows_key_code = aWindowsCode;
+        key.native_key_code = aKeycode;
+        key.modifiers = aFlags;
+        for (const auto type : {KEYEVENT_RAWKEYDOWN, KEYEVENT_KEYUP}) {
+          key.type = type;
+          chromium.SendKeyEvent(&key);
+        }
+      };
+      press(0x74, 71, EVENTFLAG_CAPS_LOCK_ON | EVENTFLAG_NUM_LOCK_ON);
+      press(0x23, 87, EVENTFLAG_IS_KEY_PAD);
+      press(0x14, 66, EVENTFLAG_NONE);
+      EXPECT_TRUE(PumpUntil([&] {
+        return Has(console, "keydown=F5 F5 0 true true") && Has(console, "keydown=End Numpad1 3 false false") &&
+               Has(console, "keydown=CapsLock CapsLock 0 false false");
+      })) << Lines(console);
+    }
 
     if (aCarries.touch) {
       TCefTouchEvent touch{};
