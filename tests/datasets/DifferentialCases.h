@@ -676,9 +676,7 @@ class DifferentialTest : public ServerTest {
 
   void LinkCase(TZQuery& Q, TRng& R) {
     const std::string M = kColumns[diff::Pick(R, 4)], D = kColumns[diff::Pick(R, 4)];
-    // README: a parameter link over a fixed-places double may select
-    // nothing; such a column is linked by master fields only.
-    const bool ParameterLink = diff::Chance(R, 50) && !(Type.Family == TFamily::Float && Type.Scale > 0);
+    const bool ParameterLink = diff::Chance(R, 50);
     CaseTag += std::string(ParameterLink ? " parameter link " : " master link ") + M + " -> " + D;
     std::vector<std::vector<int>> Got;
     try {

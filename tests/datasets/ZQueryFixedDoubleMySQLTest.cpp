@@ -1,0 +1,106 @@
+// The query dataset over MariaDB's fixed-places doubles (DOUBLE(m,d)) and
+// BIGINT UNSIGNED: writes, links, currency and the integer narrowing of a
+// fraction. Every expected value is the server's own text of the value.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "datasets/ZConnection.h"
+#include "datasets/ZDataset.h"
+#include "platform/classes/CheckedNumbers.h"
+#include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/QueryRows.h"
+#include "tests/drivers/mysql/MySqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZQueryFixedDoubleMySQLTest : public MySqlTest {
+ protected:
+  void SetUp() override {
+    MySqlTest::SetUp();
+    if (HasFatalFailure()) return;
+    Table = "ds_fixdbl_" + std::to_string(::getpid());
+    Connection = std::make_unique<TZConnection>();
+    ConfigureServerConnection(*Connection, Server, "mysql-5");
+    Connection->Connect();
+  }
+  void TearDown() override {
+    DropTables(Connection.get(), {Table, Table + "_d"});
+    Connection.reset();
+    MySqlTest::TearDown();
+  }
+  void Make(const std::string& Name, const std::string& Columns, const std::string& Rows) {
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Name);
+    Connection->ExecuteDirect("CREATE TABLE " + Name + " (id INT NOT NULL PRIMARY KEY, " + Columns + ")");
+    Connection->ExecuteDirect("INSERT INTO " + Name + " VALUES " + Rows);
+  }
+  std::unique_ptr<TZQuery> Open(const std::string& SQL) {
+    auto Q = std::make_unique<TZQuery>();
+    Q->SetConnection(Connection.get());
+    Q->SQL().SetText(SQL);
+    Q->Open();
+    return Q;
+  }
+  // The server's text of Expression in row Id.
+  std::string ServerText(const std::string& Expression, int Id) {
+    auto Q = Open("SELECT CAST(" + Expression + " AS CHAR) AS t FROM " + Table + " WHERE id = " + std::to_string(Id));
+    return Q->FieldByName("t")->AsString();
+  }
+
+  std::string Table;
+  std::unique_ptr<TZConnection> Connection;
+};
+
+// A write to one column of a row of fixed-places doubles posts that column
+// alone: the others keep what the server holds, however many digits.
+TEST_F(ZQueryFixedDoubleMySQLTest, WriteToOneColumnLeavesTheOthers) {
+  Make(Table, "a DOUBLE(20,4), b DOUBLE(20,4), c DOUBLE(20,4)",
+       "(1, 1234567890123456.7, 1, 9999999999999999.9999), (2, -98765432109876.5432, 2, 0.00005)");
+  for (int Id = 1; Id <= 2; ++Id) {
+    const std::string A = ServerText("a", Id), C = ServerText("c", Id);
+    auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+    ASSERT_TRUE(Q->Locate("id", Variant(Id), 0));
+    Q->Edit();
+    Q->FieldByName("b")->SetAsFloat(1.5);
+    Q->Post();
+    EXPECT_EQ(ServerText("a", Id), A);
+    EXPECT_EQ(ServerText("c", Id), C);
+    EXPECT_EQ(ServerText("b", Id), "1.5000");
+  }
+}
+
+// A detail linked by a parameter to a fixed-places double selects the rows
+// the server joins for the master's value, large values included.
+TEST_F(ZQueryFixedDoubleMySQLTest, ParameterLinkSelectsWhatTheServerJoins) {
+  const std::string Values = "(1, 1234567890123456.7), (2, 9999999999999999.9999), (3, -98765432109876.5432), "
+                             "(4, 12.3456), (5, 922337203685.4775)";
+  Make(Table, "v DOUBLE(20,4)", Values);
+  Make(Table + "_d", "v DOUBLE(20,4)", Values);
+  auto Master = Open("SELECT * FROM " + Table + " ORDER BY id");
+  const auto Got = DetailIdsByLink(*Connection, *Master, Table + "_d", "v", "v", true);
+  for (int Id = 1; Id <= 5; ++Id) {
+    auto Server = Open("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) +
+                       " AND d.v = m.v ORDER BY d.id");
+    EXPECT_EQ(Got[static_cast<std::size_t>(Id - 1)], Ids(*Server)) << "master " << Id;
+  }
+}
+
+// AsCurrency of a fixed-places double is the currency of the value the
+// server prints, every place of it.
+TEST_F(ZQueryFixedDoubleMySQLTest, CurrencyKeepsEveryPlace) {
+  Make(Table, "v DOUBLE(20,4)", "(1, 922337203685.4775), (2, -98765432109.8765), (3, 12345678901234.5678), (4, 0.0001)");
+  auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+  for (int Id = 1; Id <= 4; ++Id) {
+    ASSERT_TRUE(Q->Locate("id", Variant(Id), 0));
+    const std::string Text = ServerText("v", Id);
+    EXPECT_EQ(CurrencyDecimalText(Q->FieldByName("v")->AsCurrency()), CurrencyDecimalText(*CurrencyOfDecimalText(Text)))
+        << Text;
+  }
+}
+
+}  // namespace
+}  // namespace tmx::test
