@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,56 @@ TEST_F(ZQueryFixedDoubleMySQLTest, CurrencyKeepsEveryPlace) {
     EXPECT_EQ(CurrencyDecimalText(Q->FieldByName("v")->AsCurrency()), CurrencyDecimalText(*CurrencyOfDecimalText(Text)))
         << Text;
   }
+}
+
+// A BIGINT UNSIGNED takes no negative value: each setter raises and the
+// server keeps its value.
+TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintRefusesNegativesAndKeepsLargeValues) {
+  Make(Table, "u BIGINT UNSIGNED, n INT",
+       "(1, 18446744073709551615, 1), (2, 9223372036854775808, 2), (3, 5, 3), (4, 12345678901234567890, 4)");
+  auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+  const std::function<void(TField*)> Negatives[] = {
+      [](TField* F) { F->SetAsString("-789737740"); },  [](TField* F) { F->SetAsLargeInt(-1); },
+      [](TField* F) { F->SetAsInteger(-5); },           [](TField* F) { F->SetAsFloat(-9.486848848186518e17); },
+      [](TField* F) { F->SetAsCurrency(Currency::FromScaled(-10000)); },
+  };
+  for (const auto& Set : Negatives) {
+    ASSERT_TRUE(Q->Locate("id", Variant(3), 0));
+    Q->Edit();
+    EXPECT_THROW(
+        {
+          Set(Q->FieldByName("u"));
+          Q->Post();
+        },
+        std::exception);
+    Q->Cancel();
+    EXPECT_EQ(ServerText("u", 3), "5");
+  }
+}
+
+// A row holding a BIGINT UNSIGNED past 2^63 is read whole by the driver's
+// editable result set and posts an edit of another column, or of the value
+// itself set again as read: the server keeps what it held.
+TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintPast2To63IsWrittenBackAsRead) {
+  Make(Table, "u BIGINT UNSIGNED, n INT",
+       "(1, 18446744073709551615, 1), (2, 9223372036854775808, 2), (3, 5, 3), (4, 12345678901234567890, 4)");
+  Ref<IZPreparedStatement> S =
+      Connection->DbcConnection()->PrepareStatement(U16("SELECT id, u, n FROM " + Table + " ORDER BY id"));
+  S->SetResultSetConcurrency(rcUpdatable);
+  S->SetResultSetType(rtScrollInsensitive);
+  Ref<IZResultSet> RS = S->ExecuteQueryPrepared();
+  for (int Id = 1; Id <= 4; ++Id) {
+    ASSERT_TRUE(RS->Next());
+    const std::string U = ServerText("u", Id);
+    EXPECT_EQ(std::to_string(RS->GetULong(2)), U);
+    if (Id % 2 == 0) RS->UpdateULong(2, RS->GetULong(2));
+    RS->UpdateInt(3, 10 + Id);
+    RS->UpdateRow();
+    EXPECT_EQ(ServerText("u", Id), U);
+    EXPECT_EQ(ServerText("n", Id), std::to_string(10 + Id));
+  }
+  RS->Close();
+  S->Close();
 }
 
 }  // namespace
