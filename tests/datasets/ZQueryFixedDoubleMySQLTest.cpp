@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -151,6 +152,36 @@ TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintPast2To63IsWrittenBackAsRead) {
   }
   RS->Close();
   S->Close();
+}
+
+// A float field a caller declares over a decimal too wide for a double
+// opens; each value reads as the double nearest the server's text of it,
+// and a double written is what the server then holds.
+TEST_F(ZQueryFixedDoubleMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDouble) {
+  for (const std::string Type : {"DECIMAL(38,10)", "DECIMAL(65,30)"}) {
+    SCOPED_TRACE(Type);
+    Make(Table, "n " + Type,
+         "(1, 1234567890123456789.0123456789), (2, -0.1), (3, 9999999999999999999999999999.9999999999), "
+         "(4, 0.0000000001), (5, NULL)");
+    auto Q = std::make_unique<TZQuery>();
+    Q->SetConnection(Connection.get());
+    Q->SQL().SetText("SELECT id, n FROM " + Table + " ORDER BY id");
+    auto* Id = new TIntegerField(Q.get());
+    Id->SetFieldName("id");
+    Id->SetDataSet(Q.get());
+    auto* N = new TFloatField(Q.get());
+    N->SetFieldName("n");
+    N->SetDataSet(Q.get());
+    ASSERT_NO_THROW(Q->Open());
+    for (int Row = 1; Row <= 4; ++Row, Q->Next())
+      EXPECT_EQ(N->AsFloat(), std::strtod(ServerText("n", Row).c_str(), nullptr)) << Row;
+    EXPECT_TRUE(N->IsNull());
+    Q->First();
+    Q->Edit();
+    N->SetAsFloat(98.75);
+    Q->Post();
+    EXPECT_EQ(std::strtod(ServerText("n", 1).c_str(), nullptr), 98.75);
+  }
 }
 
 }  // namespace
