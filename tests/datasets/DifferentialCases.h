@@ -422,10 +422,7 @@ class DifferentialTest : public ServerTest {
     TExpr A = Term(R, Pool, Depth - 1, false);
     // Division of integers is left out: the servers differ (PostgreSQL
     // truncates, MariaDB keeps places), so neither answers for the dataset.
-    // README: a decimal of no places divides as an integer does, so it is
-    // left out too.
-    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt &&
-                         !(Type.Family == TFamily::Decimal && Type.Scale == 0);
+    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt;
     const char* Ops[] = {"+", "-", "*", "/"};
     const std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
     TExpr B;
@@ -451,15 +448,6 @@ class DifferentialTest : public ServerTest {
     const std::string Op = Ops[diff::Pick(R, 6)];
     TExpr A = Term(R, Pool, 2, true), B = Term(R, Pool, 1, true);
     if (A.Columns.empty() && B.Columns.empty()) A = Column(R);
-    // README: an integer on the left of a comparison compares as an integer;
-    // with a float column the literal is written on the right.
-    if ((Type.Family == TFamily::Float || Type.Family == TFamily::Single) && A.Columns.empty() &&
-        A.Filter.find_first_of(".eE'") == std::string::npos) {
-      std::swap(A, B);
-      static const std::map<std::string, std::string> Mirror = {{"=", "="}, {"<>", "<>"}, {"<", ">"},
-                                                                {">", "<"}, {"<=", ">="}, {">=", "<="}};
-      return Compare(A, Mirror.at(Op), B);
-    }
     return Compare(A, Op, B);
   }
   TExpr Compare(TExpr A, const std::string& Op, TExpr B) {

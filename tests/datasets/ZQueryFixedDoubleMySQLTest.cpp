@@ -184,5 +184,28 @@ TEST_F(ZQueryFixedDoubleMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDoub
   }
 }
 
+// In a filter an integer on the left of a comparison compares with a float
+// by value, and a decimal of no places divides exactly: the rows are those
+// the server's WHERE selects.
+TEST_F(ZQueryFixedDoubleMySQLTest, FilterComparesIntegersAndDividesDecimalsAsTheServer) {
+  Make(Table, "i INT, f DOUBLE, d DECIMAL(18,0)",
+       "(1, 1, 1.5, 7), (2, 2, 1.99999, -7), (3, 72, 72.5, 1), (4, -1, -1.5, 3), (5, 9, 9, 5), (6, 0, 0.4, 0)");
+  auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+  const struct {
+    const char* Filter;
+    const char* Where;
+  } Cases[] = {
+      {"i = 1.5", "i = 1.5"},       {"i = f", "i = f"},           {"i < f", "i < f"},
+      {"i >= f", "i >= f"},         {"72 >= f", "72 >= f"},       {"72 < f", "72 < f"},
+      {"-1 > f", "-1 > f"},         {"0 = f", "0 = f"},           {"9 <> f", "9 <> f"},
+      {"d / 2 = 3.5", "d / 2 = 3.5"}, {"d / 2 > 3", "d / 2 > 3"}, {"d / 2 < -3", "d / 2 < -3"},
+      {"d / 5 = 0.2", "d / 5 = 0.2"}, {"d / 4 = -1.75", "d / 4 = -1.75"}, {"d / -2 >= -0.5", "d / -2 >= -0.5"},
+  };
+  for (const auto& Case : Cases) {
+    auto Server = Open("SELECT id FROM " + Table + " WHERE " + Case.Where + " ORDER BY id");
+    EXPECT_EQ(FilteredIds(*Q, Case.Filter), Ids(*Server)) << Case.Filter;
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
