@@ -914,10 +914,11 @@ class DifferentialTest : public ServerTest {
       } catch (const std::exception& Ex) {
         Raised = Ex.what();
       }
-      // README: AsInteger and AsLargeInt of a number with a fraction round it.
-      if (Dec && HasFraction(*Dec)) return;
-      const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(*Dec, Int32) : std::nullopt;
-      const std::optional<std::int64_t> Also = SingleDec ? diff::Int64Of(*SingleDec, Int32) : Want;
+      // A fraction rounds half away from zero, as the servers' CAST of a
+      // decimal to an integer.
+      const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(diff::RoundedInteger(*Dec), Int32) : std::nullopt;
+      const std::optional<std::int64_t> Also =
+          SingleDec ? diff::Int64Of(diff::RoundedInteger(*SingleDec), Int32) : Want;
       if (!Want && !Also && !Raised)
         return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
       if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
@@ -944,12 +945,6 @@ class DifferentialTest : public ServerTest {
     }
     (void)MayRaise;
     (void)Expected;
-  }
-  static bool HasFraction(const diff::TDecimal& D) {
-    if (D.Exponent >= 0) return false;
-    const std::string Plain = diff::PlainText(D);
-    const std::size_t Point = Plain.find('.');
-    return Point != std::string::npos && Plain.find_first_not_of('0', Point + 1) != std::string::npos;
   }
   static std::string SafeString(TField* F) {
     try {

@@ -207,5 +207,27 @@ TEST_F(ZQueryFixedDoubleMySQLTest, FilterComparesIntegersAndDividesDecimalsAsThe
   }
 }
 
+// AsInteger and AsLargeInt of a decimal with a fraction round its exact
+// value half away from zero, as the server's CAST of it to an integer does;
+// a value no integer of the accessor's width holds raises.
+TEST_F(ZQueryFixedDoubleMySQLTest, IntegerOfADecimalRoundsAsTheServersCast) {
+  Make(Table, "n DECIMAL(38,20)",
+       "(1, 0.49999999999999999999), (2, 2.5), (3, -2.5), (4, -0.50000000000000000001), "
+       "(5, 2147483647.49999999999999999999), (6, 2147483647.5), (7, 9007199254740993.5), "
+       "(8, 123456789012345678.49999999999999999999), (9, -0.49999999999999999999)");
+  auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+  for (int Id = 1; Id <= 9; ++Id) {
+    ASSERT_TRUE(Q->Locate("id", Variant(Id), 0));
+    const std::string Cast = ServerText("CAST(n AS SIGNED)", Id);
+    TField* N = Q->FieldByName("n");
+    EXPECT_EQ(std::to_string(N->AsLargeInt()), Cast) << N->AsString();
+    const long long Value = std::strtoll(Cast.c_str(), nullptr, 10);
+    if (Value >= INT32_MIN && Value <= INT32_MAX)
+      EXPECT_EQ(std::to_string(N->AsInteger()), Cast) << N->AsString();
+    else
+      EXPECT_THROW(N->AsInteger(), std::exception) << N->AsString();
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
