@@ -826,6 +826,9 @@ class DifferentialTest : public ServerTest {
       const float S = std::strtof(Text->c_str(), nullptr);
       Ref = diff::ShortestText(static_cast<double>(S));
       SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
+    } else if (Declared) {
+      // A float field holds the double nearest the value.
+      if (const auto D = diff::DoubleOf(*Text); D && std::isfinite(*D)) Ref = diff::ShortestText(*D);
     }
     const auto Dec = diff::ParseDecimal(Ref);
     const bool Numeric = diff::IsNumeric(Fam);

@@ -1,6 +1,8 @@
-// The query dataset over MariaDB's fixed-places doubles (DOUBLE(m,d)) and
-// BIGINT UNSIGNED: writes, links, currency and the integer narrowing of a
-// fraction. Every expected value is the server's own text of the value.
+// The query dataset's numbers on MariaDB, each answer the server's own:
+// writes and links over fixed-places doubles (DOUBLE(m,d)), AsCurrency of
+// them, BIGINT UNSIGNED refusing negatives and keeping values past 2^63, a
+// float field over a wide decimal, integers against floats and the division
+// of a decimal of no places in a filter, and AsInteger of a fraction.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,12 +22,12 @@
 namespace tmx::test {
 namespace {
 
-class ZQueryFixedDoubleMySQLTest : public MySqlTest {
+class ZQueryNumberWritesMySQLTest : public MySqlTest {
  protected:
   void SetUp() override {
     MySqlTest::SetUp();
     if (HasFatalFailure()) return;
-    Table = "ds_fixdbl_" + std::to_string(::getpid());
+    Table = "ds_numwr_" + std::to_string(::getpid());
     Connection = std::make_unique<TZConnection>();
     ConfigureServerConnection(*Connection, Server, "mysql-5");
     Connection->Connect();
@@ -59,7 +61,7 @@ class ZQueryFixedDoubleMySQLTest : public MySqlTest {
 
 // A write to one column of a row of fixed-places doubles posts that column
 // alone: the others keep what the server holds, however many digits.
-TEST_F(ZQueryFixedDoubleMySQLTest, WriteToOneColumnLeavesTheOthers) {
+TEST_F(ZQueryNumberWritesMySQLTest, WriteToOneColumnLeavesTheOthers) {
   Make(Table, "a DOUBLE(20,4), b DOUBLE(20,4), c DOUBLE(20,4)",
        "(1, 1234567890123456.7, 1, 9999999999999999.9999), (2, -98765432109876.5432, 2, 0.00005)");
   for (int Id = 1; Id <= 2; ++Id) {
@@ -77,7 +79,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, WriteToOneColumnLeavesTheOthers) {
 
 // A detail linked by a parameter to a fixed-places double selects the rows
 // the server joins for the master's value, large values included.
-TEST_F(ZQueryFixedDoubleMySQLTest, ParameterLinkSelectsWhatTheServerJoins) {
+TEST_F(ZQueryNumberWritesMySQLTest, ParameterLinkSelectsWhatTheServerJoins) {
   const std::string Values = "(1, 1234567890123456.7), (2, 9999999999999999.9999), (3, -98765432109876.5432), "
                              "(4, 12.3456), (5, 922337203685.4775)";
   Make(Table, "v DOUBLE(20,4)", Values);
@@ -93,7 +95,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, ParameterLinkSelectsWhatTheServerJoins) {
 
 // AsCurrency of a fixed-places double is the currency of the value the
 // server prints, every place of it.
-TEST_F(ZQueryFixedDoubleMySQLTest, CurrencyKeepsEveryPlace) {
+TEST_F(ZQueryNumberWritesMySQLTest, CurrencyKeepsEveryPlace) {
   Make(Table, "v DOUBLE(20,4)", "(1, 922337203685.4775), (2, -98765432109.8765), (3, 12345678901234.5678), (4, 0.0001)");
   auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
   for (int Id = 1; Id <= 4; ++Id) {
@@ -106,7 +108,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, CurrencyKeepsEveryPlace) {
 
 // A BIGINT UNSIGNED takes no negative value: each setter raises and the
 // server keeps its value.
-TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintRefusesNegativesAndKeepsLargeValues) {
+TEST_F(ZQueryNumberWritesMySQLTest, UnsignedBigintRefusesNegativesAndKeepsLargeValues) {
   Make(Table, "u BIGINT UNSIGNED, n INT",
        "(1, 18446744073709551615, 1), (2, 9223372036854775808, 2), (3, 5, 3), (4, 12345678901234567890, 4)");
   auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
@@ -132,7 +134,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintRefusesNegativesAndKeepsLargeVa
 // A row holding a BIGINT UNSIGNED past 2^63 is read whole by the driver's
 // editable result set and posts an edit of another column, or of the value
 // itself set again as read: the server keeps what it held.
-TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintPast2To63IsWrittenBackAsRead) {
+TEST_F(ZQueryNumberWritesMySQLTest, UnsignedBigintPast2To63IsWrittenBackAsRead) {
   Make(Table, "u BIGINT UNSIGNED, n INT",
        "(1, 18446744073709551615, 1), (2, 9223372036854775808, 2), (3, 5, 3), (4, 12345678901234567890, 4)");
   Ref<IZPreparedStatement> S =
@@ -157,7 +159,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, UnsignedBigintPast2To63IsWrittenBackAsRead) {
 // A float field a caller declares over a decimal too wide for a double
 // opens; each value reads as the double nearest the server's text of it,
 // and a double written is what the server then holds.
-TEST_F(ZQueryFixedDoubleMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDouble) {
+TEST_F(ZQueryNumberWritesMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDouble) {
   for (const std::string Type : {"DECIMAL(38,10)", "DECIMAL(65,30)"}) {
     SCOPED_TRACE(Type);
     Make(Table, "n " + Type,
@@ -187,7 +189,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDoub
 // In a filter an integer on the left of a comparison compares with a float
 // by value, and a decimal of no places divides exactly: the rows are those
 // the server's WHERE selects.
-TEST_F(ZQueryFixedDoubleMySQLTest, FilterComparesIntegersAndDividesDecimalsAsTheServer) {
+TEST_F(ZQueryNumberWritesMySQLTest, FilterComparesIntegersAndDividesDecimalsAsTheServer) {
   Make(Table, "i INT, f DOUBLE, d DECIMAL(18,0)",
        "(1, 1, 1.5, 7), (2, 2, 1.99999, -7), (3, 72, 72.5, 1), (4, -1, -1.5, 3), (5, 9, 9, 5), (6, 0, 0.4, 0)");
   auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
@@ -210,7 +212,7 @@ TEST_F(ZQueryFixedDoubleMySQLTest, FilterComparesIntegersAndDividesDecimalsAsThe
 // AsInteger and AsLargeInt of a decimal with a fraction round its exact
 // value half away from zero, as the server's CAST of it to an integer does;
 // a value no integer of the accessor's width holds raises.
-TEST_F(ZQueryFixedDoubleMySQLTest, IntegerOfADecimalRoundsAsTheServersCast) {
+TEST_F(ZQueryNumberWritesMySQLTest, IntegerOfADecimalRoundsAsTheServersCast) {
   Make(Table, "n DECIMAL(38,20)",
        "(1, 0.49999999999999999999), (2, 2.5), (3, -2.5), (4, -0.50000000000000000001), "
        "(5, 2147483647.49999999999999999999), (6, 2147483647.5), (7, 9007199254740993.5), "
