@@ -844,8 +844,10 @@ class DifferentialTest : public ServerTest {
           auto E = diff::DoubleOf(*Text);
           const auto G = diff::DoubleOf(Got);
           // README: a float field's text has 15 significant digits, a
-          // single's 7.
-          if (E && std::isfinite(*E)) {
+          // single's 7; a fixed-places double's field shows the shortest
+          // text of its double.
+          const bool FixedPlaces = Fam == TFamily::Float && Type.Scale > 0 && !Declared;
+          if (E && std::isfinite(*E) && !FixedPlaces) {
             char Digits[64];
             std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
                           Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
