@@ -921,9 +921,17 @@ class DifferentialTest : public ServerTest {
       }
       // A fraction rounds half away from zero, as the servers' CAST of a
       // decimal to an integer.
-      const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(diff::RoundedInteger(*Dec), Int32) : std::nullopt;
+      std::optional<std::int64_t> Want = Dec ? diff::Int64Of(diff::RoundedInteger(*Dec), Int32) : std::nullopt;
       const std::optional<std::int64_t> Also =
           SingleDec ? diff::Int64Of(diff::RoundedInteger(*SingleDec), Int32) : Want;
+      // A float rounds by its binary value, which its shortest text need
+      // not be once large (-1.1998623989713014e+17 is ...144).
+      if (const auto D = diff::DoubleOf(Ref); D && (Fam == TFamily::Float || Fam == TFamily::Single || Declared)) {
+        const long double Rounded = std::round(static_cast<long double>(*D));
+        const long double Low = Int32 ? -2147483648.0L : -9223372036854775808.0L;
+        Want = Rounded >= Low && Rounded < -Low ? std::optional<std::int64_t>(static_cast<std::int64_t>(Rounded))
+                                                : std::nullopt;
+      }
       if (!Want && !Also && !Raised)
         return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
       if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
