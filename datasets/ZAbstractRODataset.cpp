@@ -1562,11 +1562,11 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
   return std::make_unique<TMemoryStream>();
 }
 
-// A decimal narrow enough for a double gets a decimal field of its own, but a
-// float field declared for it stays valid: it holds the value as a double.
-bool TZAbstractRODataset::IsFloatFieldOfFixedPointColumn(TField* Field, const TFieldDef& FieldDef) const {
-  return Field->DataType() == ftFloat && FieldDef.DataType() == ftExtended && FResultSet &&
-         IsFixedPointColumn(*FResultSet->GetMetaData(), FieldDef.FieldNo());
+// A decimal (or a fixed-places double) gets a decimal field of its own, but a
+// float field declared for it stays valid, however wide the decimal: it
+// holds the value as the nearest double.
+bool TZAbstractRODataset::IsFloatFieldOfDecimalColumn(TField* Field, const TFieldDef& FieldDef) const {
+  return Field->DataType() == ftFloat && FieldDef.DataType() == ftExtended;
 }
 
 void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) {
@@ -1612,7 +1612,7 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfFixedPointColumn(Field, FieldDef))
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfDecimalColumn(Field, FieldDef))
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();

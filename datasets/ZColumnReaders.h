@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "datasets/ZDecimalVariantManager.h"
+#include "platform/classes/CheckedNumbers.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcIntfs.h"
@@ -31,12 +32,21 @@ struct TResultSetReader {
   UnicodeString String() { return Done(RS->GetString(Column)); }
   double Double() { return Done(RS->GetDouble(Column)); }
   std::int64_t Money() { return Done(RS->GetCurrency(Column).Scaled); }
+  // A fixed-places double (MariaDB's DOUBLE(20,4)) gives the text that
+  // reads back as its double, not a row's text of a double (15 digits).
   std::string_view DecimalText() {
+    if (RS->GetMetaData()->GetColumnType(Column) == stDouble) {
+      const double Value = RS->GetDouble(Column);
+      IsNull = RS->WasNull();
+      DoubleText = IsNull ? std::string() : ShortestFloatText(Value);
+      return DoubleText;
+    }
     std::size_t Len = 0;
     const char* P = RS->GetPAnsiChar(Column, Len);
     IsNull = RS->WasNull() || P == nullptr;
     return IsNull ? std::string_view() : std::string_view(P, Len);
   }
+  std::string DoubleText;
   float Single() { return Done(RS->GetFloat(Column)); }
   TDateTime Date() { return Done(RS->GetDate(Column)); }
   TDateTime Time() { return Done(RS->GetTime(Column)); }

@@ -250,15 +250,17 @@ bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA
     case ftExtended: {
       // The record keeps the decimal's exact text, every digit of it; a
       // NULL has no text, and no number to keep.
-      std::size_t Len = 0;
-      const char* P = RS->GetPAnsiChar(Column, Len);
-      if (P == nullptr || RS->WasNull()) {
+      TResultSetReader Reader{RS, Column};
+      const std::string_view Read = Reader.DecimalText();
+      if (Reader.IsNull) {
         RA->SetNull(Index);
         return true;
       }
+      const char* P = Read.data();
+      std::size_t Len = Read.size();
+      std::string Plain;
       // A decimal the driver keeps as a double reads with an exponent
       // ("1e-10"): the record keeps its plain digits.
-      std::string Plain;
       if (!IsPlainDecimalText(std::string_view(P, Len)) && PlainDecimalOf(std::string_view(P, Len), Plain)) {
         P = Plain.data();
         Len = Plain.size();

@@ -192,6 +192,10 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
       return CompareFloatTotal(Float1, Float2);
     return CompareFloatTotal(Value1.VFloat, GetAsFloat(Value2));
   }
+  // An integer against a float compares as the float does from the left,
+  // as the servers' WHERE compares them ("i = 1.5" is false for 1); the
+  // integer's own comparison would cut the float's fraction.
+  if (IsIntegerKind(Value1.VType) && Value2.VType == vtFloat) return -Compare(Value2, Value1);
   return TZSoftVariantManager::Compare(Value1, Value2);
 }
 
@@ -245,9 +249,13 @@ TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVarian
   return TZSoftVariantManager::OpMul(Value1, Value2);
 }
 
+// Two integers divide as decimals too: a decimal column of no places is
+// read as an integer, and the servers divide it exactly (7 / 2 is 3.5).
 TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
   std::string Text1, Text2, Quotient;
-  if (!ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
+                        ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
+  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }

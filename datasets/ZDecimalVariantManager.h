@@ -74,8 +74,9 @@ bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 //
 // Arithmetic with a decimal is exact: +, - and * keep every digit, / gives
 // the quotient rounded half away from zero to DecimalQuotientPlaces (30)
-// digits after the point; integers that would overflow 64 bits go on as
-// decimals. A text compared with an exact number is compared by value when
+// digits after the point, two integers' quotient too; integers that would
+// overflow 64 bits go on as decimals. An integer compared with a float
+// compares as floats. A text compared with an exact number is compared by value when
 // it is a number, and orders after every number when it is not.
 class TZDecimalVariantManager : public TZSoftVariantManager {
  public:

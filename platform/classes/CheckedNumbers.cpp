@@ -102,15 +102,25 @@ std::optional<std::int64_t> Int64OfIntegerText(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<std::int64_t> Int64OfDecimalText(std::string_view text) {
+namespace {
+
+// The integer of a decimal's digits within 64 bits: its fraction must be
+// zeros, or (Round) is rounded half away from zero by its first digit.
+std::optional<std::int64_t> Int64OfDecimalDigits(std::string_view text, bool Round) {
   TDecimalDigits parts;
   if (!SplitDecimal(TrimBlanks(text), parts)) return std::nullopt;
-  // The digits of the whole part, then those past the point, which must
-  // all be zeros.
+  // The digits of the whole part, then those past the point.
   const long count = parts.Count();
   const long whole = std::max(0L, std::min(count, count + parts.Exponent));
-  for (long i = whole; i < count; ++i)
-    if (parts.At(i) != '0') return std::nullopt;
+  bool up = false;
+  if (Round) {
+    // The first digit past the point: a digit not written is a zero.
+    const long first = count + parts.Exponent;
+    up = first >= 0 && first < count && parts.At(first) >= '5';
+  } else {
+    for (long i = whole; i < count; ++i)
+      if (parts.At(i) != '0') return std::nullopt;
+  }
   constexpr __int128 Max = std::numeric_limits<std::int64_t>::max();
   __int128 value = 0;
   for (long i = 0; i < whole; ++i) {
@@ -121,9 +131,20 @@ std::optional<std::int64_t> Int64OfDecimalText(std::string_view text) {
     value *= 10;
     if (value > Max + 1) return std::nullopt;
   }
+  if (up) ++value;
   if (parts.Negative) value = -value;
   if (value > Max || value < -Max - 1) return std::nullopt;
   return static_cast<std::int64_t>(value);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> Int64OfDecimalText(std::string_view text) {
+  return Int64OfDecimalDigits(text, false);
+}
+
+std::optional<std::int64_t> RoundedInt64OfDecimalText(std::string_view text) {
+  return Int64OfDecimalDigits(text, true);
 }
 
 std::optional<Currency> CurrencyOfDecimalText(std::string_view text, int places) {

@@ -39,6 +39,12 @@ std::optional<std::int64_t> Int64OfIntegerText(std::string_view text);
 // fraction ("1.5"), a value beyond the range or text that is no number.
 std::optional<std::int64_t> Int64OfDecimalText(std::string_view text);
 
+// Decimal text (as above) rounded to an integer half away from zero by its
+// exact digits ("2.5" is 3, "-0.5" is -1, "0.49999999999999999999" is 0),
+// as the servers' CAST of a decimal to an integer rounds it; nothing beyond
+// 64 bits or for text that is no number.
+std::optional<std::int64_t> RoundedInt64OfDecimalText(std::string_view text);
+
 // Decimal text (C's syntax, blanks around) as currency, read digit by digit:
 // exact to `places` fraction digits (0 to 4; a currency holds four), rounded
 // once, half away from zero, by the digits beyond them ("0.00495" at two

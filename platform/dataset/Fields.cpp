@@ -622,11 +622,26 @@ void TFloatField::SetAsCurrency(Currency value) {
   SetData(&value.Scaled);
 }
 
+// One rule for every number field: the exact value rounded half away from
+// zero, a decimal by its exact text (as the servers' CAST of a decimal), a
+// float by its binary value; never through a double that would round first.
+std::int64_t TFloatField::RoundedValue(std::int64_t low, std::int64_t high) const {
+  std::string exact;
+  if (DataType() != ftExtended || !ReadDecimalText(exact) || exact.empty()) {
+    const std::int64_t rounded = RoundedToInteger<std::int64_t>(AsExtended(), *this);
+    if (rounded < low || rounded > high) InvalidValue(LongDoubleToText(AsExtended(), 15), *this);
+    return rounded;
+  }
+  const std::optional<std::int64_t> rounded = RoundedInt64OfDecimalText(exact);
+  if (!rounded || *rounded < low || *rounded > high) InvalidValue(exact, *this);
+  return *rounded;
+}
 std::int32_t TFloatField::AsInteger() const {
-  return RoundedToInteger<std::int32_t>(AsFloat(), *this);
+  return static_cast<std::int32_t>(
+      RoundedValue(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 std::int64_t TFloatField::AsLargeInt() const {
-  return RoundedToInteger<std::int64_t>(AsExtended(), *this);
+  return RoundedValue(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
 
 std::string TFloatField::AsString() const {

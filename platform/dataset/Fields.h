@@ -315,6 +315,8 @@ class TFloatField : public TField {
  private:
   // Stores money from number text of C's syntax, rounded once.
   void SetCurrencyText(const std::string& number);
+  // The value rounded to an integer within low..high, or raises.
+  std::int64_t RoundedValue(std::int64_t low, std::int64_t high) const;
 };
 
 class TCurrencyField : public TFloatField {

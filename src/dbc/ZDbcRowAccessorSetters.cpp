@@ -13,6 +13,7 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcTimeDuration.h"
@@ -138,6 +139,12 @@ void TZRowAccessor::WriteSigned(int ColumnIndex, std::int64_t Value, bool FromSi
       WriteAs<std::uint32_t>(P, static_cast<std::uint32_t>(Value));
       break;
     case stULong:
+      // A negative value has no unsigned form: never wrapped round. (An
+      // unsigned value comes by WriteUnsigned, whole.)
+      WriteAs<std::uint64_t>(P, CheckedInteger<std::uint64_t>(
+                                    FromSigned32 ? static_cast<std::int64_t>(static_cast<std::int32_t>(Value)) : Value,
+                                    ColumnIndex));
+      break;
     case stLong:
       WriteAs<std::int64_t>(P, FromSigned32 ? static_cast<std::int32_t>(Value) : Value);
       break;
@@ -168,6 +175,9 @@ void TZRowAccessor::WriteUnsigned(int ColumnIndex, std::uint64_t Value) {
   std::uint8_t* P = Slot(ColumnIndex);
   *Flag(ColumnIndex) = bIsNotNull;
   switch (T) {
+    case stULong:
+      WriteAs<std::uint64_t>(P, Value);
+      break;
     case stFloat:
       WriteAs<float>(P, static_cast<float>(Value));
       break;

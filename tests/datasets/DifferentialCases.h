@@ -422,10 +422,7 @@ class DifferentialTest : public ServerTest {
     TExpr A = Term(R, Pool, Depth - 1, false);
     // Division of integers is left out: the servers differ (PostgreSQL
     // truncates, MariaDB keeps places), so neither answers for the dataset.
-    // README: a decimal of no places divides as an integer does, so it is
-    // left out too.
-    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt &&
-                         !(Type.Family == TFamily::Decimal && Type.Scale == 0);
+    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt;
     const char* Ops[] = {"+", "-", "*", "/"};
     const std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
     TExpr B;
@@ -451,15 +448,6 @@ class DifferentialTest : public ServerTest {
     const std::string Op = Ops[diff::Pick(R, 6)];
     TExpr A = Term(R, Pool, 2, true), B = Term(R, Pool, 1, true);
     if (A.Columns.empty() && B.Columns.empty()) A = Column(R);
-    // README: an integer on the left of a comparison compares as an integer;
-    // with a float column the literal is written on the right.
-    if ((Type.Family == TFamily::Float || Type.Family == TFamily::Single) && A.Columns.empty() &&
-        A.Filter.find_first_of(".eE'") == std::string::npos) {
-      std::swap(A, B);
-      static const std::map<std::string, std::string> Mirror = {{"=", "="}, {"<>", "<>"}, {"<", ">"},
-                                                                {">", "<"}, {"<=", ">="}, {">=", "<="}};
-      return Compare(A, Mirror.at(Op), B);
-    }
     return Compare(A, Op, B);
   }
   TExpr Compare(TExpr A, const std::string& Op, TExpr B) {
@@ -678,9 +666,7 @@ class DifferentialTest : public ServerTest {
 
   void LinkCase(TZQuery& Q, TRng& R) {
     const std::string M = kColumns[diff::Pick(R, 4)], D = kColumns[diff::Pick(R, 4)];
-    // README: a parameter link over a fixed-places double may select
-    // nothing; such a column is linked by master fields only.
-    const bool ParameterLink = diff::Chance(R, 50) && !(Type.Family == TFamily::Float && Type.Scale > 0);
+    const bool ParameterLink = diff::Chance(R, 50);
     CaseTag += std::string(ParameterLink ? " parameter link " : " master link ") + M + " -> " + D;
     std::vector<std::vector<int>> Got;
     try {
@@ -839,6 +825,9 @@ class DifferentialTest : public ServerTest {
       const float S = std::strtof(Text->c_str(), nullptr);
       Ref = diff::ShortestText(static_cast<double>(S));
       SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
+    } else if (Declared) {
+      // A float field holds the double nearest the value.
+      if (const auto D = diff::DoubleOf(*Text); D && std::isfinite(*D)) Ref = diff::ShortestText(*D);
     }
     const auto Dec = diff::ParseDecimal(Ref);
     const bool Numeric = diff::IsNumeric(Fam);
@@ -854,8 +843,10 @@ class DifferentialTest : public ServerTest {
           auto E = diff::DoubleOf(*Text);
           const auto G = diff::DoubleOf(Got);
           // README: a float field's text has 15 significant digits, a
-          // single's 7.
-          if (E && std::isfinite(*E)) {
+          // single's 7; a fixed-places double's field shows the shortest
+          // text of its double.
+          const bool FixedPlaces = Fam == TFamily::Float && Type.Scale > 0 && !Declared;
+          if (E && std::isfinite(*E) && !FixedPlaces) {
             char Digits[64];
             std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
                           Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
@@ -927,10 +918,19 @@ class DifferentialTest : public ServerTest {
       } catch (const std::exception& Ex) {
         Raised = Ex.what();
       }
-      // README: AsInteger and AsLargeInt of a number with a fraction round it.
-      if (Dec && HasFraction(*Dec)) return;
-      const std::optional<std::int64_t> Want = Dec ? diff::Int64Of(*Dec, Int32) : std::nullopt;
-      const std::optional<std::int64_t> Also = SingleDec ? diff::Int64Of(*SingleDec, Int32) : Want;
+      // A fraction rounds half away from zero, as the servers' CAST of a
+      // decimal to an integer.
+      std::optional<std::int64_t> Want = Dec ? diff::Int64Of(diff::RoundedInteger(*Dec), Int32) : std::nullopt;
+      const std::optional<std::int64_t> Also =
+          SingleDec ? diff::Int64Of(diff::RoundedInteger(*SingleDec), Int32) : Want;
+      // A float rounds by its binary value, which its shortest text need
+      // not be once large (-1.1998623989713014e+17 is ...144).
+      if (const auto D = diff::DoubleOf(Ref); D && (Fam == TFamily::Float || Fam == TFamily::Single || Declared)) {
+        const long double Rounded = std::round(static_cast<long double>(*D));
+        const long double Low = Int32 ? -2147483648.0L : -9223372036854775808.0L;
+        Want = Rounded >= Low && Rounded < -Low ? std::optional<std::int64_t>(static_cast<std::int64_t>(Rounded))
+                                                : std::nullopt;
+      }
       if (!Want && !Also && !Raised)
         return Disagree(Where + ": no exact value, dataset gives " + std::to_string(Value));
       if (Want && Raised) return Disagree(Where + ": dataset raises: " + *Raised);
@@ -957,12 +957,6 @@ class DifferentialTest : public ServerTest {
     }
     (void)MayRaise;
     (void)Expected;
-  }
-  static bool HasFraction(const diff::TDecimal& D) {
-    if (D.Exponent >= 0) return false;
-    const std::string Plain = diff::PlainText(D);
-    const std::size_t Point = Plain.find('.');
-    return Point != std::string::npos && Plain.find_first_not_of('0', Point + 1) != std::string::npos;
   }
   static std::string SafeString(TField* F) {
     try {

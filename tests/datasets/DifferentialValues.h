@@ -116,27 +116,29 @@ inline std::optional<std::int64_t> Int64Of(const TDecimal& D, bool Int32) {
   return std::strtoll(PlainText(D).c_str(), nullptr, 10);
 }
 
+// D rounded to an integer, half away from zero.
+inline TDecimal RoundedInteger(const TDecimal& D) {
+  if (D.IsZero() || D.Exponent >= 0) return D;
+  const long Drop = -D.Exponent;
+  const long Keep = static_cast<long>(D.Digits.size()) - Drop;
+  std::string Kept = Keep > 0 ? D.Digits.substr(0, static_cast<std::size_t>(Keep)) : "";
+  const char Next = Keep >= 0 ? D.Digits[static_cast<std::size_t>(Keep)] : '0';
+  if (Next >= '5') {
+    // Add one to Kept.
+    int Pos = static_cast<int>(Kept.size()) - 1;
+    while (Pos >= 0 && Kept[static_cast<std::size_t>(Pos)] == '9') Kept[static_cast<std::size_t>(Pos--)] = '0';
+    if (Pos < 0) Kept.insert(Kept.begin(), '1');
+    else ++Kept[static_cast<std::size_t>(Pos)];
+  }
+  return ParseDecimal((D.Negative ? "-" : "") + (Kept.empty() ? std::string("0") : Kept)).value();
+}
+
 // Currency (four places, rounded half away from zero), nothing past its
 // range.
 inline std::optional<Currency> CurrencyOf(const TDecimal& D) {
   TDecimal Scaled = D;
   if (!Scaled.IsZero()) Scaled.Exponent += 4;
-  // Round to an integer, half away from zero.
-  if (!Scaled.IsZero() && Scaled.Exponent < 0) {
-    const long Drop = -Scaled.Exponent;
-    const long Keep = static_cast<long>(Scaled.Digits.size()) - Drop;
-    std::string Kept = Keep > 0 ? Scaled.Digits.substr(0, static_cast<std::size_t>(Keep)) : "";
-    const char Next = Keep >= 0 ? Scaled.Digits[static_cast<std::size_t>(Keep)] : '0';
-    if (Next >= '5') {
-      // Add one to Kept.
-      int Pos = static_cast<int>(Kept.size()) - 1;
-      while (Pos >= 0 && Kept[static_cast<std::size_t>(Pos)] == '9') Kept[static_cast<std::size_t>(Pos--)] = '0';
-      if (Pos < 0) Kept.insert(Kept.begin(), '1');
-      else ++Kept[static_cast<std::size_t>(Pos)];
-    }
-    Scaled = ParseDecimal((D.Negative ? "-" : "") + (Kept.empty() ? std::string("0") : Kept)).value();
-  }
-  const auto Value = Int64Of(Scaled, false);
+  const auto Value = Int64Of(RoundedInteger(Scaled), false);
   if (!Value) return std::nullopt;
   return Currency::FromScaled(*Value);
 }

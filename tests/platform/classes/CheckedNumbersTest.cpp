@@ -65,6 +65,30 @@ TEST(CheckedNumbersTest, DecimalTextOfAnIntegerIsThatIntegerOrNothing) {
   for (const auto& Case : Cases) EXPECT_EQ(Int64OfDecimalText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
 }
 
+TEST(CheckedNumbersTest, DecimalTextRoundsToAnIntegerHalfAwayFromZero) {
+  const struct {
+    const char* Text;
+    std::optional<std::int64_t> Expected;
+  } Cases[] = {
+      {"2.5", 3},
+      {"-2.5", -3},
+      {"0.49999999999999999999", 0},
+      {"-0.50000000000000000001", -1},
+      {"5e-1", 1},
+      {"5e-2", 0},
+      {"1.5e3", 1500},
+      {"9.99e1", 100},
+      {"9223372036854775806.5", Int64Max},
+      {"9223372036854775807.4", Int64Max},
+      {"9223372036854775807.5", std::nullopt},
+      {"-9223372036854775808.4", Int64Min},
+      {"-9223372036854775808.5", std::nullopt},
+      {"abc", std::nullopt},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(RoundedInt64OfDecimalText(Case.Text), Case.Expected) << '"' << Case.Text << '"';
+}
+
 TEST(CheckedNumbersTest, DecimalTextIsCurrencyToFourPlacesOrNothing) {
   const struct {
     const char* Text;
