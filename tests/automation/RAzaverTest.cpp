@@ -1088,6 +1088,27 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   SleepNoFreeze(5);
   EXPECT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
+
+  // A menu that a later report of its chat showed is settled: a page that
+  // cannot tell in time does not send it again (a burst's served contacts
+  // got their menu twice so).
+  TearDown();
+  SetUp();
+  refusals_.clear();
+  AutomationIntervals().DeliveryCheckBoundMs = 1;
+  FakeConsoleWindow& menu = AnswerTheOption("Cardápio");
+  menu.ConfirmSend(menu.runs[0]);
+  ReportUnread(menu, id, "false_x_2", "2");
+  ASSERT_TRUE(PumpUntil([&] { return menu.runs.size() == 2; })) << "the chat is asked";
+  AnswerSentMessages(menu, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(menu);
+  SleepNoFreeze(20);
+  EXPECT_EQ(std::count_if(menu.runs.begin(), menu.runs.end(),
+                          [&](const ScriptRun& run) { return run.script == menu.runs[0].script; }),
+            1);
+  EXPECT_TRUE(ResentLines(refusals_).empty());
 }
 
 // While the page is asked, the contact's newer answers wait behind the ones
