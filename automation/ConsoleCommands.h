@@ -188,6 +188,9 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
       commands_.FSendTag = std::move(tag);
     }
     ~TSendConfirmation() { commands_.FSendTag.clear(); }
+    // Whether a script asked for the confirmation: the page was handed the
+    // send and tells whether it took it.
+    bool Asked() const { return commands_.FSendTag.empty(); }
     TSendConfirmation(const TSendConfirmation&) = delete;
     TSendConfirmation& operator=(const TSendConfirmation&) = delete;
 

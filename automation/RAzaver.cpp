@@ -71,6 +71,10 @@ std::string EncodeBase64Lines(const std::string& bytes) {
   return out;
 }
 
+// The check tag of a chat asked whether it shows the answers the page
+// confirmed, followed by the page's generation.
+constexpr const char* kSettleCheck = "settle.";
+
 bool ParseInt(const std::string& text, int& out) {
   try {
     std::size_t used = 0;
@@ -704,11 +708,20 @@ void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
   const auto* chats = dynamic_cast<const TChatList*>(result);
   if (chats == nullptr) throw Exception(MsgText(MSG_ExceptUnknown) + " in Int_OnNotificationCenter");
   if (kind == Th_GetUnreadMessages) {
-    // The answers given from this report follow these messages in their chats.
-    const std::lock_guard<std::mutex> guard(FAnswersLock);
-    for (const auto& chat : chats->FResult)
-      if (chat && !chat->FMessages.empty() && chat->FMessages.back() && !chat->FMessages.back()->FId.empty())
-        FLastReported[chat->FId] = chat->FMessages.back()->FId;
+    std::vector<std::string> reported;
+    {
+      // The answers given from this report follow these messages in their chats.
+      const std::lock_guard<std::mutex> guard(FAnswersLock);
+      ++FReports;
+      for (const auto& chat : chats->FResult) {
+        if (!chat) continue;
+        reported.push_back(chat->FId);
+        if (!chat->FMessages.empty() && chat->FMessages.back() && !chat->FMessages.back()->FId.empty())
+          FLastReported[chat->FId] = TLastReported{chat->FMessages.back()->FId, FReports};
+      }
+      KeepNewestChats(FLastReported, MaxChatsKept, [](const TLastReported& last) { return last.order; });
+    }
+    AskChatsToSettle(reported);
   }
   const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
                                     : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
@@ -907,7 +920,7 @@ void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(ICons
     answer.step = std::move(step);
     answer.content = std::move(content);
     if (const auto reported = FLastReported.find(number); reported != FLastReported.end())
-      answer.anchor = reported->second;
+      answer.anchor = reported->second.id;
     FAnswers.Add(tag, std::move(answer));
   }
   FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
@@ -917,6 +930,7 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
   IConsoleWindow* console = FrmConsole();
   std::string number, sendTag;
   std::function<void(IConsoleWindow&)> step;
+  bool wentBefore = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag);
@@ -926,14 +940,38 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
       FDeliveryCheck.held.insert(tag);  // after the answers the check is about
       return false;
     }
-    if (console == nullptr) return false;  // kept for the next page
+    // Kept for the next page: none is there, or the one there is going
+    // (it would confirm under the next page's generation).
+    if (console == nullptr || FAnswers.Away()) return false;
     number = answer->number;
     step = answer->step;
+    wentBefore = answer->sent;
     sendTag = FAnswers.Sending(tag);
   }
-  const IConsoleWindow::TSendConfirmation confirmation(*console, sendTag);
-  RunStep(*console, number, step);
-  return true;
+  std::string failure;
+  bool asked = false;
+  {
+    const IConsoleWindow::TSendConfirmation confirmation(*console, sendTag);
+    try {
+      step(*console);
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver");
+      failure = e.what();
+    }
+    asked = confirmation.Asked();
+  }
+  // A page that was handed the send tells whether it took it; one that was
+  // not (the send threw first, or no script could run) never will.
+  if (asked) {
+    if (!failure.empty()) Int_OnErroInterno(this, failure, number);
+    return true;
+  }
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) answer->sent = wentBefore;
+  }
+  RetryAnswer(tag, failure.empty() ? "a página não recebeu o envio" : failure);
+  return false;
 }
 
 void RAzaver::AnswerConfirmed(const std::string& text) {
@@ -947,18 +985,26 @@ void RAzaver::AnswerConfirmed(const std::string& text) {
 void RAzaver::AnswerFailed(const std::string& text) {
   unsigned long long page = 0, tag = 0;
   if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;
-  std::string number;
-  int waitMs = 0;
-  bool first = false;
-  unsigned attempt = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     for (auto& [chat, seen] : FUnconfirmedSeen)
       if (seen.tag == tag) seen.failed = true;  // the chat is marked read at its next report
     // A refusal from a page that has gone: the page that followed is asked.
     if (!FAnswers.CurrentSend(page, tag)) return;
-    TAnswersInDoubt::TAnswer& answer = *FAnswers.Find(tag);
-    if (answer.confirmed) return;
+  }
+  RetryAnswer(tag, {});
+}
+
+void RAzaver::RetryAnswer(unsigned long long tag, const std::string& why) {
+  std::string number;
+  int waitMs = 0;
+  bool first = false;
+  unsigned attempt = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
+    if (found == nullptr || found->confirmed) return;
+    TAnswersInDoubt::TAnswer& answer = *found;
     const TAutomationIntervals& intervals = AutomationIntervals();
     first = answer.retryMs == 0;
     waitMs = first ? intervals.SendRetryMs : std::min(answer.retryMs * 2, intervals.SendRetryMaxMs);
@@ -967,7 +1013,10 @@ void RAzaver::AnswerFailed(const std::string& text) {
     attempt = answer.attempt;
   }
   if (first)
-    Int_OnErroInterno(this, "Resposta que a página do WhatsApp não aceitou: tentada de novo", number);
+    Int_OnErroInterno(this,
+                      "Resposta que a página do WhatsApp não aceitou: tentada de novo" +
+                          (why.empty() ? std::string() : " (" + why + ")"),
+                      number);
   // Tried again unless it went out again meanwhile (to a page that came back).
   QTimer::singleShot(waitMs, FGuiContext.get(), [this, tag, attempt] {
     Protegido("RAzaver.RetryAnswer", [this, tag, attempt] {
@@ -990,6 +1039,7 @@ bool RAzaver::SeenLost(const std::string& vID) const {
 void RAzaver::PageLost() {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   FAnswers.PageLost();
+  FSettleAsked.clear();  // the page asked will not answer
 }
 
 void RAzaver::ResendUnconfirmed() {
@@ -1102,6 +1152,10 @@ void RAzaver::AskChats() {
 void RAzaver::SentMessagesReported(const std::string& text) {
   TSentMessagesReport report;
   if (!ParseSentMessagesReport(text, report)) return;
+  if (report.check.rfind(kSettleCheck, 0) == 0) {
+    SettleReported(report);
+    return;
+  }
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     // A report for a check that has ended (its time ran out, a newer page) changes nothing.
@@ -1111,6 +1165,58 @@ void RAzaver::SentMessagesReported(const std::string& text) {
     if (!FDeliveryCheck.unanswered.empty()) return;
   }
   FDeliveryCheckTmr->start(0);  // once the page's line has been handled
+}
+
+void RAzaver::AskChatsToSettle(const std::vector<std::string>& chats) {
+  std::map<std::string, std::vector<std::string>> asked;  // chat -> the messages its answers followed
+  std::string check;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    check = kSettleCheck + std::to_string(FAnswers.Page());
+    for (const std::string& chat : chats) {
+      // A chat the delivery check asks about is settled by it.
+      if (FSettleAsked.count(chat) != 0 || FDeliveryCheck.numbers.count(chat) != 0) continue;
+      for (const unsigned long long tag : FAnswers.Settleable(chat)) {
+        std::vector<std::string>& anchors = asked[chat];
+        const std::string& anchor = FAnswers.Find(tag)->anchor;
+        if (std::find(anchors.begin(), anchors.end(), anchor) == anchors.end()) anchors.push_back(anchor);
+      }
+      if (asked.count(chat) != 0) FSettleAsked.insert(chat);
+    }
+  }
+  if (asked.empty()) return;
+  // Once the report's line has been handled: the question runs a script.
+  QTimer::singleShot(0, FGuiContext.get(), [this, asked = std::move(asked), check] {
+    Protegido("RAzaver.AskChatsToSettle", [&] {
+      IConsoleWindow* console = FrmConsole();
+      for (const auto& [chat, anchors] : asked) {
+        try {
+          if (console != nullptr) {
+            console->GetSentMessages(chat, anchors, check);
+            continue;
+          }
+        } catch (const std::exception& e) {
+          LogAdd(e.what(), "ERROR RAzaver.AskChatsToSettle");
+        }
+        const std::lock_guard<std::mutex> guard(FAnswersLock);
+        FSettleAsked.erase(chat);  // asked again at its next report
+      }
+    });
+  });
+}
+
+void RAzaver::SettleReported(const TSentMessagesReport& report) {
+  int delivered = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    // A report of a page that has gone says nothing: the page that follows is asked.
+    if (FAnswers.Away() || report.check != kSettleCheck + std::to_string(FAnswers.Page())) return;
+    FSettleAsked.erase(report.chat);
+    if (FDeliveryCheck.numbers.count(report.chat) != 0) return;
+    std::set<unsigned long long> tags = FAnswers.Settleable(report.chat);
+    delivered = FAnswers.SettleShown({{report.chat, report}}, tags);
+  }
+  if (delivered > 0) LogAdd("Respostas que o chat mostra: " + std::to_string(delivered), "RAzaver");
 }
 
 void RAzaver::FinishDeliveryCheck() {
@@ -1135,10 +1241,11 @@ void RAzaver::FinishDeliveryCheck() {
   std::set<std::string> numbers;
   int resent = 0;
   for (const unsigned long long tag : due) {
-    std::string number;
+    std::string number;  // of an answer that went out before
     if (check.resend.count(tag) != 0) {
       const std::lock_guard<std::mutex> guard(FAnswersLock);
-      if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
+      if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag); answer != nullptr && answer->sent)
+        number = answer->number;
     }
     if (!RunAnswer(tag) || number.empty()) continue;
     ++resent;
@@ -1151,6 +1258,11 @@ void RAzaver::FinishDeliveryCheck() {
                     "Respostas que o chat não mostra depois que a página do WhatsApp saiu enviadas de novo: " +
                         std::to_string(resent),
                     contacts);
+}
+
+std::size_t RAzaver::ChatsKept() const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  return std::max(FLastReported.size(), FUnconfirmedSeen.size());
 }
 
 int RAzaver::StepsOnTheirWay() const { return FSendQueue ? FSendQueue->OnTheirWay() : 0; }
@@ -1315,8 +1427,11 @@ void RAzaver::ReadMessages(const std::string& vID) {
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     const unsigned long long tag = ++FLastAnswerTag;
-    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, FAnswers.Page(), false};
-    sendTag = std::to_string(FAnswers.Page()) + "." + std::to_string(tag);
+    // While the page is away the mark reaches the page that went (or none).
+    const unsigned long long page = FAnswers.ReachedPage();
+    FUnconfirmedSeen[vID] = TUnconfirmedSeen{tag, page, false};
+    KeepNewestChats(FUnconfirmedSeen, MaxChatsKept, [](const TUnconfirmedSeen& seen) { return seen.tag; });
+    sendTag = std::to_string(page) + "." + std::to_string(tag);
   }
   const IConsoleWindow::TSendConfirmation confirmation(*console, sendTag);
   if (FInjectConfig->AutoDelete()) {

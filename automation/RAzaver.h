@@ -205,6 +205,12 @@ class RAzaver : public TComponent {
   int UnconfirmedSends(const std::string& number) const;
   // Sends and other delayed steps scheduled that have not run yet.
   int StepsOnTheirWay() const;
+  // The chats whose last reported message or last mark as read is kept,
+  // at most MaxChatsKept of each: past that the ones used longest ago go
+  // (an answer to such a chat is sent again after a loss instead of asked
+  // about; such a chat is not marked read again after a loss).
+  static constexpr std::size_t MaxChatsKept = 5000;
+  std::size_t ChatsKept() const;
 
   // ---- queries, groups and profile ----
   // Asynchronous, after the random delay (as the messaging operations).
@@ -331,6 +337,17 @@ class RAzaver : public TComponent {
   void AnswerConfirmed(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
   void AnswerFailed(const std::string& tag);
+  // The answer `tag` did not reach the page (its send was refused, or threw
+  // before the page had it): it goes again after a wait that grows up to
+  // SendRetryMaxMs, unless it went out again meanwhile; the operator is
+  // told once, with `why`.
+  void RetryAnswer(unsigned long long tag, const std::string& why);
+  // The chats of an unread report: those holding answers the current page
+  // confirmed are asked whether they show them (SettleReported).
+  void AskChatsToSettle(const std::vector<std::string>& chats);
+  // The report of a chat asked by AskChatsToSettle: the answers it shows are
+  // settled, when it comes from the page still there.
+  void SettleReported(const TSentMessagesReport& report);
   // The page reported what we sent to a chat that a delivery check asked for.
   void SentMessagesReported(const std::string& report);
   // The page answered whether its web client is ready ("<page> true").
@@ -375,8 +392,17 @@ class RAzaver : public TComponent {
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
   TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
-  // The id of each chat's newest message in the last unread report.
-  std::map<std::string, std::string> FLastReported;
+  // The id of each chat's newest message in the last unread report, and
+  // the report's order.
+  struct TLastReported {
+    std::string id;
+    unsigned long long order = 0;
+  };
+  std::map<std::string, TLastReported> FLastReported;
+  unsigned long long FReports = 0;
+  // Chats asked whether they show the answers the current page confirmed,
+  // not reported yet.
+  std::set<std::string> FSettleAsked;
   // The last file sent, encoded: the answers kept in doubt that carry the
   // same attachment (the chatbot sends one with every answer) share it.
   std::shared_ptr<const std::string> FLastDataUri;

@@ -106,6 +106,16 @@ int TAnswersInDoubt::Unconfirmed(const std::string& number) const {
   }));
 }
 
+std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::Settleable(const std::string& number) const {
+  std::set<TTag> tags;
+  if (FLost) return tags;
+  for (const auto& [tag, answer] : FAnswers)
+    if (answer.number == number && answer.confirmed && answer.page == FPage && answer.content &&
+        !answer.anchor.empty())
+      tags.insert(tag);
+  return tags;
+}
+
 int TAnswersInDoubt::SettleShown(const std::map<std::string, TSentMessagesReport>& reports,
                                  std::set<TTag>& tags) {
   int delivered = 0;

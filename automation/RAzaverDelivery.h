@@ -16,6 +16,10 @@
 // from a page older than the current one, or than the one the answer went to
 // last, says nothing about the answer.
 //
+// A later report of the contact's chat from the page the answer went to,
+// while that page is still there, settles it as a check does; a report from
+// a page that has gone settles nothing.
+//
 // What it holds is bounded by count, not by time: of the answers a page
 // confirmed, the MaxConfirmedKept newest are kept in doubt; an older one is
 // taken as delivered (a page that goes away with it still unsent then loses
@@ -24,12 +28,14 @@
 // Not locked: the component uses it under its own lock.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "automation/ConsoleCommands.h"
 
@@ -61,6 +67,12 @@ class TAnswersInDoubt {
 
   // The generation of the current page (the one sends go to now).
   unsigned long long Page() const { return FPage; }
+  // The current page went and none came back yet: a step run now reaches
+  // the page that went (or none).
+  bool Away() const { return FLost; }
+  // The generation of the page a step run now reaches: the current one, or
+  // while it is away, the one that went.
+  unsigned long long ReachedPage() const { return FLost ? FPage - 1 : FPage; }
   // The current page went: a new generation begins (once per loss).
   void PageLost();
   // A new page has the script. A loss is recorded if none was. The answers
@@ -82,6 +94,11 @@ class TAnswersInDoubt {
   // Answers to `number` not confirmed yet.
   int Unconfirmed(const std::string& number) const;
 
+  // The answers to `number` that the current page confirmed, while it is
+  // there, and that a report of the chat can tell (their content and the
+  // contact's message they followed are known).
+  std::set<TTag> Settleable(const std::string& number) const;
+
   // The chats' reports of a check: the answers of `tags` they show are
   // delivered, forgotten and taken out of `tags`; answers how many. A
   // message from before the contact's message an answer followed counts for
@@ -96,5 +113,21 @@ class TAnswersInDoubt {
   unsigned long long FPage = 0;  // 0 until the first page has the script
   bool FLost = false;  // the current generation's page went; none came back yet
 };
+
+// What the component keeps per chat (the last message reported, the last
+// mark as read) is bounded by count: past `bound` chats the ones used
+// longest ago (the lowest `order`) go, down to three quarters of it, so that
+// weeks of contacts do not pile up.
+template <class TValue, class TOrder>
+void KeepNewestChats(std::map<std::string, TValue>& chats, std::size_t bound, TOrder order) {
+  if (chats.size() <= bound) return;
+  std::vector<unsigned long long> orders;
+  orders.reserve(chats.size());
+  for (const auto& item : chats) orders.push_back(order(item.second));
+  const std::size_t dropped = chats.size() - bound * 3 / 4;
+  std::nth_element(orders.begin(), orders.begin() + static_cast<std::ptrdiff_t>(dropped - 1), orders.end());
+  const unsigned long long newestDropped = orders[dropped - 1];
+  std::erase_if(chats, [&](const auto& item) { return order(item.second) <= newestDropped; });
+}
 
 }  // namespace tmx

@@ -771,7 +771,8 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
     SleepNoFreeze(c.awayMs);
     if (c.otherAnswered) {
       razaver_->Send("81900000002", "outro contato", "");
-      PumpUntil([&] { return page->runs.size() >= 2; });
+      ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; })) << c.what;
+      ASSERT_EQ(page->runs.size(), 1u) << c.what << ": a page that went takes no answer; the next one does";
     }
     // The new page has the script.
     if (c.way == Way::NewSession) page = &StartSession();
@@ -783,7 +784,7 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
     EXPECT_NE(page->runs.back().script.find("getAllMessagesInChat(\"" + id + "\""), std::string::npos)
         << c.what;
     AnswerSentMessages(*page, id, nlohmann::json::array({ChatText("1", 1, false)}));
-    const std::size_t resent = c.otherAnswered ? 2 : 1;  // the other answer no chat can tell
+    const std::size_t resent = c.otherAnswered ? 2 : 1;  // the other answer goes for the first time
     RunPendingSteps(before + 1 + resent);
     SleepNoFreeze(5);
     ASSERT_EQ(page->runs.size(), before + 1 + resent) << c.what;
@@ -793,8 +794,7 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
         << c.what << ": the answer the chat lacks goes again, once";
     const std::vector<std::string> lines = ResentLines(refusals_);
     ASSERT_EQ(lines.size(), 1u) << c.what;
-    EXPECT_EQ(lines[0].substr(0, lines[0].find('|')), std::string(kResentLine) + std::to_string(resent))
-        << c.what;
+    EXPECT_EQ(lines[0], std::string(kResentLine) + "1|" + id) << c.what << ": what went out before";
   }
 }
 
@@ -844,6 +844,48 @@ TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
   AnswerWebClientReady(page);
   SleepNoFreeze(5);
   EXPECT_EQ(page.runs.size(), 2u) << "nothing is asked or sent";
+}
+
+// A later report of the contact's chat settles an answer the page
+// confirmed: the chat is asked whether it shows it, and once it does no loss
+// brings it back. A chat's answer from a page that went settles nothing: the
+// page that follows is asked.
+TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
+  const std::string id = "5581900000000@c.us";
+  const auto questions = [](const FakeConsoleWindow& page) {
+    return std::count_if(page.runs.begin(), page.runs.end(), [](const ScriptRun& run) {
+      return run.script.find("getAllMessagesInChat") != std::string::npos;
+    });
+  };
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+  ReportUnread(page, id, "false_x_2", "2");
+  SleepNoFreeze(5);
+  EXPECT_EQ(questions(page), 0) << "an answer not confirmed yet is not asked about";
+  page.ConfirmSend(page.runs[0]);
+  ReportUnread(page, id, "false_x_3", "3");
+  ASSERT_TRUE(PumpUntil([&] { return questions(page) == 1; })) << "the chat is asked";
+  AnswerSentMessages(page, id,
+                     nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2),
+                                            ChatText("2", 3, false), ChatText("3", 4, false)}));
+  const std::size_t settled = page.runs.size();
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  SleepNoFreeze(5);
+  EXPECT_EQ(page.runs.size(), settled) << "nothing is asked or sent after the loss";
+  EXPECT_TRUE(ResentLines(refusals_).empty());
+
+  // The page goes before its chat's answer is handled.
+  razaver_->Send("81900000000", "Horário", "");
+  RunPendingSteps(settled + 1);
+  page.ConfirmSend(page.runs.back());
+  ReportUnread(page, id, "false_x_4", "4");
+  ASSERT_TRUE(PumpUntil([&] { return questions(page) == 2; }));
+  razaver_->PageLost();
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("4", 1, false), ChatText("Horário", 2)}));
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  EXPECT_EQ(questions(page), 3) << "the answer is still in doubt: the new page is asked";
 }
 
 // The check waits for the new page's web client: the chats are asked only
@@ -939,6 +981,95 @@ TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
   EXPECT_TRUE(razaver_->SeenLost(id)) << "the page refused the mark";
 }
 
+// A send that threw before the page had it (the window not connected for a
+// moment) is tried again without waiting for a loss, the operator told
+// once; it goes out once, also when a new page takes it first.
+TEST_F(RAzaverTest, ASendThatThrewIsTriedAgainOnce) {
+  AutomationIntervals().SendRetryMs = 1;
+  AutomationIntervals().SendRetryMaxMs = 2;
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = StartSession();
+  page.connected = false;
+  razaver_->Send("81900000000", "Cardápio", "");
+  ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; }));
+  SleepNoFreeze(20);  // several tries, each refused
+  ASSERT_TRUE(page.runs.empty());
+  page.connected = true;
+  ASSERT_TRUE(PumpUntil([&] { return !page.runs.empty(); })) << "tried again without a loss";
+  page.ConfirmSend(page.runs[0]);
+  SleepNoFreeze(20);
+  EXPECT_EQ(page.runs.size(), 1u);
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+  EXPECT_EQ(std::count_if(refusals_.begin(), refusals_.end(),
+                          [](const std::string& line) { return line.find("tentada de novo") != std::string::npos; }),
+            1);
+  EXPECT_EQ(refusals_.size(), 1u) << "told once: " << refusals_.back();
+
+  // A new page takes it before its wait is over: it goes once.
+  AutomationIntervals().SendRetryMs = 30;
+  page.connected = false;
+  razaver_->Send("81900000000", "Horário", "");
+  ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; }));
+  page.connected = true;
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  SleepNoFreeze(80);
+  EXPECT_EQ(std::count_if(page.runs.begin(), page.runs.end(),
+                          [](const ScriptRun& run) { return run.script.find("Horário") != std::string::npos; }),
+            1);
+  // Only the confirmed answer before it (no report tells which of the
+  // contact's messages it followed, so no chat can tell) counts as sent again.
+  const std::vector<std::string> lines = ResentLines(refusals_);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], std::string(kResentLine) + "1|" + id) << "the other one never went out before";
+}
+
+// A chat marked read while the page is away reached the page that went: it
+// is marked again at its next report once the new page is there.
+TEST_F(RAzaverTest, AMarkSentWhileThePageIsAwayIsTakenAsLost) {
+  const std::string id = "5581900000000@c.us";
+  StartSession();
+  razaver_->ResendUnconfirmed();  // the first page
+  razaver_->PageLost();
+  razaver_->ReadMessages(id);
+  razaver_->ResendUnconfirmed();
+  EXPECT_TRUE(razaver_->SeenLost(id));
+  razaver_->ReadMessages(id);
+  EXPECT_FALSE(razaver_->SeenLost(id)) << "marked on the new page";
+}
+
+// What the component keeps per chat is bounded: weeks of contacts do not
+// pile up; the chats reported last keep theirs.
+TEST_F(RAzaverTest, WhatIsKeptPerChatIsBounded) {
+  FakeConsoleWindow& page = StartSession();
+  const std::size_t chats = RAzaver::MaxChatsKept * 2 + 10;
+  const auto chatId = [](std::size_t i) { return "55819" + std::to_string(10000000 + i) + "@c.us"; };
+  nlohmann::json report = nlohmann::json::array();
+  for (std::size_t i = 0; i < chats; ++i) {
+    report.push_back({{"id", chatId(i)},
+                      {"isGroup", false},
+                      {"messages", nlohmann::json::array({{{"id", "false_" + std::to_string(i)},
+                                                           {"body", "oi"},
+                                                           {"t", 1700000000},
+                                                           {"sender", {{"id", chatId(i)}}}}})}});
+    if (report.size() == 100 || i + 1 == chats) {
+      const nlohmann::json result = {{"result", report}};
+      page.ConsoleMessage(nlohmann::json({{"name", "getUnreadMessages"}, {"result", result.dump()}}).dump());
+      report = nlohmann::json::array();
+    }
+    razaver_->ReadMessages(chatId(i));
+  }
+  EXPECT_LE(razaver_->ChatsKept(), RAzaver::MaxChatsKept);
+  // The last chat reported keeps its message: its answer is asked about after a loss.
+  razaver_->Send(chatId(chats - 1), "Cardápio", "");
+  RunPendingSteps(chats + 1);
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  EXPECT_NE(page.runs.back().script.find("getAllMessagesInChat(\"" + chatId(chats - 1) + "\""), std::string::npos);
+}
+
 // A page that does not tell what its chats hold within the bound has the
 // answers sent again (a double answer beats a lost one); its late report
 // changes nothing.
@@ -957,6 +1088,27 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   SleepNoFreeze(5);
   EXPECT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
+
+  // A menu that a later report of its chat showed is settled: a page that
+  // cannot tell in time does not send it again (a burst's served contacts
+  // got their menu twice so).
+  TearDown();
+  SetUp();
+  refusals_.clear();
+  AutomationIntervals().DeliveryCheckBoundMs = 1;
+  FakeConsoleWindow& menu = AnswerTheOption("Cardápio");
+  menu.ConfirmSend(menu.runs[0]);
+  ReportUnread(menu, id, "false_x_2", "2");
+  ASSERT_TRUE(PumpUntil([&] { return menu.runs.size() == 2; })) << "the chat is asked";
+  AnswerSentMessages(menu, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
+  razaver_->PageLost();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(menu);
+  SleepNoFreeze(20);
+  EXPECT_EQ(std::count_if(menu.runs.begin(), menu.runs.end(),
+                          [&](const ScriptRun& run) { return run.script == menu.runs[0].script; }),
+            1);
+  EXPECT_TRUE(ResentLines(refusals_).empty());
 }
 
 // While the page is asked, the contact's newer answers wait behind the ones
@@ -1084,6 +1236,7 @@ TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
   SleepNoFreeze(20);
   EXPECT_EQ(page.runs.size(), 3u) << "a confirmed answer is not sent again";
+  EXPECT_TRUE(ResentLines(refusals_).empty()) << "none went out before: " << ResentLines(refusals_).front();
 }
 
 TEST_F(RAzaverTest, AStepWhoseWindowHasGoneDoesNothing) {
