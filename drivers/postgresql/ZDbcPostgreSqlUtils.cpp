@@ -315,92 +315,138 @@ bool IsAsciiDigit(char C) {
 
 }  // namespace
 
-int MoneyFractionDigitsOf(const char* OneAsMoney) {
-  int Digits = 0;
-  for (const char* C = OneAsMoney; *C != 0; ++C) Digits += IsAsciiDigit(*C) ? 1 : 0;
-  return Digits > 0 ? Digits - 1 : 0;
-}
-
 namespace {
 
-// A separator between a money text's digits: a thousands separator or the
-// decimal point of some locale (one character of up to three bytes: "," "."
-// " " or a no-break space), never a sign, a parenthesis or a letter.
-bool IsMoneySeparator(std::string_view Text) {
-  if (Text.empty() || Text.size() > 3) return false;
-  for (const char C : Text)
-    if (C == '-' || C == '+' || C == '(' || C == ')' || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
-      return false;
+// The digits at the start of Text, one group of them.
+std::size_t DigitRun(std::string_view Text) {
+  std::size_t N = 0;
+  while (N < Text.size() && IsAsciiDigit(Text[N])) ++N;
+  return N;
+}
+
+// Splits a sample of the server's money text around its number: Number is
+// the number's own text (its digits and separators).
+bool SplitMoneySample(std::string_view Sample, std::string& Prefix, std::string_view& Number, std::string& Suffix) {
+  const std::size_t First = Sample.find_first_of("0123456789");
+  const std::size_t Last = Sample.find_last_of("0123456789");
+  if (First == std::string_view::npos) return false;
+  Prefix = std::string(Sample.substr(0, First));
+  Number = Sample.substr(First, Last + 1 - First);
+  Suffix = std::string(Sample.substr(Last + 1));
   return true;
-}
-
-// The digit runs of a money text's number (from its first digit to its
-// last) and the separators between them; false when a separator is none.
-bool SplitMoneyDigits(std::string_view Body, std::vector<std::string_view>& Runs,
-                      std::vector<std::string_view>& Separators) {
-  std::size_t I = 0;
-  while (I < Body.size()) {
-    const std::size_t Start = I;
-    while (I < Body.size() && IsAsciiDigit(Body[I])) ++I;
-    Runs.push_back(Body.substr(Start, I - Start));
-    if (I == Body.size()) break;
-    const std::size_t SeparatorStart = I;
-    while (I < Body.size() && !IsAsciiDigit(Body[I])) ++I;
-    Separators.push_back(Body.substr(SeparatorStart, I - SeparatorStart));
-    if (!IsMoneySeparator(Separators.back())) return false;
-  }
-  return true;
-}
-
-std::size_t CountOf(std::string_view Text, char C) {
-  return static_cast<std::size_t>(std::count(Text.begin(), Text.end(), C));
-}
-
-// The sign stands outside the number, once: a minus or a plus before or
-// after it (with the currency symbol), or parentheses around it. Before and
-// After are the texts on either side of the number's digits.
-bool ReadMoneySign(std::string_view Before, std::string_view After, bool& Negative) {
-  const std::size_t Minus = CountOf(Before, '-') + CountOf(After, '-');
-  const std::size_t Plus = CountOf(Before, '+') + CountOf(After, '+');
-  const std::size_t Open = CountOf(Before, '(') + CountOf(After, '(');
-  const std::size_t Close = CountOf(Before, ')') + CountOf(After, ')');
-  if (Open + Close > 0) {
-    Negative = true;
-    return Minus + Plus == 0 && CountOf(Before, '(') == 1 && CountOf(After, ')') == 1 && Open + Close == 2;
-  }
-  Negative = Minus == 1;
-  return Minus + Plus <= 1;
 }
 
 }  // namespace
 
-bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
-  const std::string_view Text(P, Len);
-  const std::size_t First = Text.find_first_of("0123456789");
-  if (First == std::string_view::npos) return false;
-  const std::size_t Last = Text.find_last_of("0123456789") + 1;
-  std::vector<std::string_view> Runs, Separators;
-  if (!SplitMoneyDigits(Text.substr(First, Last - First), Runs, Separators)) return false;
-  const auto Fraction = static_cast<std::size_t>(FractionDigits);
-  if (Fraction > 0 && (Separators.empty() || Runs.back().size() != Fraction)) return false;
-  // The whole part's groups: one separator unlike the decimal point, groups
-  // of three digits at the end (two before them where a locale groups so),
-  // as the server writes them.
-  const std::size_t Groups = Runs.size() - (Fraction > 0 ? 1 : 0);
-  if (Groups > 1 && Runs[0].size() > 3) return false;
-  for (std::size_t G = 1; G < Groups; ++G) {
-    const std::size_t Size = Runs[G].size();
-    if (Separators[G - 1] != Separators[0] || (Fraction > 0 && Separators[G - 1] == Separators.back()) ||
-        Size > 3 || Size < (G + 1 == Groups ? 3 : 2))
+bool MoneyFormatOf(std::string_view Samples, TZMoneyFormat& Format) {
+  const std::size_t End1 = Samples.find('\n');
+  const std::size_t End2 = End1 == std::string_view::npos ? End1 : Samples.find('\n', End1 + 1);
+  if (End2 == std::string_view::npos) return false;
+  const std::string_view One = Samples.substr(0, End1), MinusOne = Samples.substr(End1 + 1, End2 - End1 - 1),
+                         Million = Samples.substr(End2 + 1);
+  TZMoneyFormat F;
+  std::string_view OneNumber, MinusOneNumber, MillionNumber;
+  std::string MillionPrefix, MillionSuffix;
+  if (!SplitMoneySample(One, F.PositivePrefix, OneNumber, F.PositiveSuffix) ||
+      !SplitMoneySample(MinusOne, F.NegativePrefix, MinusOneNumber, F.NegativeSuffix) ||
+      !SplitMoneySample(Million, MillionPrefix, MillionNumber, MillionSuffix) || OneNumber != MinusOneNumber ||
+      MillionPrefix != F.PositivePrefix || MillionSuffix != F.PositiveSuffix)
+    return false;
+  // "1", or "1" and the decimal point (one byte) before the fraction's zeros.
+  if (OneNumber.size() == 1) {
+    F.FractionDigits = 0;
+  } else {
+    F.Point = OneNumber[1];
+    F.FractionDigits = static_cast<int>(OneNumber.size()) - 2;
+    if (OneNumber[0] != '1' || IsAsciiDigit(F.Point) || F.FractionDigits < 1 ||
+        DigitRun(OneNumber.substr(2)) != OneNumber.size() - 2)
       return false;
+    if (MillionNumber.size() < OneNumber.size() - 1 ||
+        MillionNumber.substr(MillionNumber.size() - (OneNumber.size() - 1)) != OneNumber.substr(1))
+      return false;
+    MillionNumber.remove_suffix(OneNumber.size() - 1);
   }
-  bool Negative = false;
-  if (!ReadMoneySign(Text.substr(0, First), Text.substr(Last), Negative)) return false;
-  std::string Digits;
-  for (const std::string_view Run : Runs) Digits.append(Run);
-  if (Fraction > 0) Digits.insert(Digits.size() - Fraction, 1, '.');
-  Plain = Negative ? "-" + Digits : Digits;
+  // "1", a separator and the last group of the million's whole part.
+  F.Group = 0;
+  while (F.Group < MillionNumber.size() && IsAsciiDigit(MillionNumber[MillionNumber.size() - 1 - F.Group]))
+    ++F.Group;
+  const std::size_t FirstRun = DigitRun(MillionNumber);
+  if (F.Group == MillionNumber.size()) {
+    if (MillionNumber != "1000000") return false;
+    F.Separator.clear();
+    F.Group = 0;
+  } else {
+    std::size_t SeparatorEnd = FirstRun;
+    while (SeparatorEnd < MillionNumber.size() && !IsAsciiDigit(MillionNumber[SeparatorEnd])) ++SeparatorEnd;
+    F.Separator = std::string(MillionNumber.substr(FirstRun, SeparatorEnd - FirstRun));
+  }
+  Format = F;
   return true;
+}
+
+namespace {
+
+// The whole part of a money amount as the format writes it: "0", or digits
+// not starting with 0 in groups of Group from the right under Separator (the
+// first group one to Group digits). Appends its digits to Digits.
+bool ReadMoneyWhole(std::string_view Text, const TZMoneyFormat& F, std::string& Digits) {
+  std::size_t Run = DigitRun(Text);
+  if (Run == 0 || (Text[0] == '0' && Run > 1) || (F.Group > 0 && Run > F.Group)) return false;
+  if (Text[0] == '0' && Run != Text.size()) return false;
+  Digits.append(Text.substr(0, Run));
+  Text.remove_prefix(Run);
+  while (!Text.empty()) {
+    if (F.Separator.empty() || Text.substr(0, F.Separator.size()) != F.Separator) return false;
+    Text.remove_prefix(F.Separator.size());
+    Run = DigitRun(Text);
+    if (Run != F.Group) return false;
+    Digits.append(Text.substr(0, Run));
+    Text.remove_prefix(Run);
+  }
+  return true;
+}
+
+// The amount between a prefix and a suffix as plain decimal text.
+bool ReadMoneyNumber(std::string_view Text, const TZMoneyFormat& F, std::string& Digits) {
+  const auto Fraction = static_cast<std::size_t>(F.FractionDigits);
+  if (Fraction == 0) return ReadMoneyWhole(Text, F, Digits);
+  if (Text.size() < Fraction + 2 || Text[Text.size() - Fraction - 1] != F.Point ||
+      DigitRun(Text.substr(Text.size() - Fraction)) != Fraction ||
+      !ReadMoneyWhole(Text.substr(0, Text.size() - Fraction - 1), F, Digits))
+    return false;
+  Digits += '.';
+  Digits.append(Text.substr(Text.size() - Fraction));
+  return true;
+}
+
+bool Framed(std::string_view Text, const std::string& Prefix, const std::string& Suffix) {
+  return Text.size() >= Prefix.size() + Suffix.size() && Text.substr(0, Prefix.size()) == Prefix &&
+         Text.substr(Text.size() - Suffix.size()) == Suffix;
+}
+
+}  // namespace
+
+bool PlainMoneyText(const char* P, std::size_t Len, const TZMoneyFormat& Format, RawByteString& Plain) {
+  const std::string_view Text(P, Len);
+  std::string Digits;
+  if (Framed(Text, Format.NegativePrefix, Format.NegativeSuffix) &&
+      ReadMoneyNumber(Text.substr(Format.NegativePrefix.size(),
+                                  Text.size() - Format.NegativePrefix.size() - Format.NegativeSuffix.size()),
+                      Format, Digits) &&
+      Digits.find_first_not_of("0.") != std::string::npos) {
+    // The server writes no negative zero.
+    Plain = "-" + Digits;
+    return true;
+  }
+  Digits.clear();
+  if (Framed(Text, Format.PositivePrefix, Format.PositiveSuffix) &&
+      ReadMoneyNumber(Text.substr(Format.PositivePrefix.size(),
+                                  Text.size() - Format.PositivePrefix.size() - Format.PositiveSuffix.size()),
+                      Format, Digits)) {
+    Plain = Digits;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tmx
