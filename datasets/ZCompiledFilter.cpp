@@ -67,9 +67,14 @@ struct TFilterColumnReader {
   bool Boolean() { return RS->GetBoolean(Column); }
   Extended Double() { return RS->GetDouble(Column); }
   Currency Money() { return RS->GetCurrency(Column); }
-  TDateTime Date() { return RS->GetDate(Column); }
-  TDateTime Time() { return RS->GetTime(Column); }
-  TDateTime Timestamp() { return RS->GetTimestamp(Column); }
+  TDateTime Date() { return Moment([this] { return RS->GetDate(Column); }); }
+  TDateTime Time() { return Moment([this] { return RS->GetTime(Column); }); }
+  TDateTime Timestamp() { return Moment([this] { return RS->GetTimestamp(Column); }); }
+  template <class Read>
+  TDateTime Moment(Read R) {
+    bool IsNull = false;
+    return OrderedMoment(R, IsNull);
+  }
   TBytes Bytes() { return RS->GetBytes(Column); }
   std::int64_t Long() { return RS->GetLong(Column); }
   Extended Big() { return RS->GetBigDecimal(Column); }

@@ -702,9 +702,13 @@ TDateTime TZPostgreSQLResultSet::HeldDateTime(TDateTime Value, bool Failed, cons
   switch (PostgreSQLToSQLType(FConSettings, false, TypeOid(ColumnIndex))) {
     case stDate:
     case stTime:
-    case stTimestamp:
-      throw EZValueNotHeld("Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
-                           " is no date-time the platform holds (years 1 to 9999)");
+    case stTimestamp: {
+      const std::string Message = "Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
+                                  " is no date-time the platform holds (years 1 to 9999)";
+      double Days = 0;
+      if (PostgreSQLMomentDays(std::string_view(P, Len), Days)) throw EZValueNotHeld(Message, Days);
+      throw EZValueNotHeld(Message);
+    }
     default:
       LastWasNull = true;
       return 0;
