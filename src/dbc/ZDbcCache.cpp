@@ -276,7 +276,7 @@ void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
   const TZSQLType T = TypeOf(ColumnIndex);
   if (IsMomentType(T)) {
     const std::string Message = Column +
-                                " cannot be read as a date-time (a year outside 1 to 9999, or infinity);"
+                                " cannot be read as a date-time (a year outside 1 to 9999, infinity or the zero date);"
                                 " select it as text to read it";
     const double KeptDays = SlotValue<double>(Slot(ColumnIndex));
     if (std::isnan(KeptDays)) throw EZValueNotHeld(Message);
