@@ -110,7 +110,9 @@ TEST(PostgreSqlMoney, TextReadsExactlyInTheFormsTheServerWrites) {
       RawByteString Plain;
       const bool Read = PlainMoneyText(Text.data(), Text.size(), Format, Plain);
       EXPECT_EQ(Read, Want != nullptr) << Text;
-      if (Read && Want != nullptr) EXPECT_EQ(Plain, Want) << Text;
+      if (Read && Want != nullptr) {
+        EXPECT_EQ(Plain, Want) << Text;
+      }
     }
   }
   // Samples that are no money text teach nothing.
