@@ -2201,7 +2201,6 @@ bool IsIntegerField(const TField* Field) {
 // integers (an INT master against a BIGINT detail holding 2^53+1 neither
 // raises nor wraps), or by exact value against a master of another kind.
 bool IntegerKeyMatches(IZResultSet* ResultSet, int Column, TField* MasterField) {
-  if (ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
   const std::int64_t Detail = ResultSet->GetLong(Column);
   if (IsIntegerField(MasterField)) return Detail == MasterField->AsLargeInt();
   std::string Master;
@@ -2229,9 +2228,11 @@ bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* Ma
 
 }  // namespace
 
+// As the server's join: a NULL on either side matches nothing (a NULL
+// master is no zero, empty text or false).
 bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField) {
   const int Column = Field->FieldNo();
-  if (Column < 1) return false;
+  if (Column < 1 || ResultSet->IsNull(Column) || MasterField->IsNull()) return false;
   switch (Field->DataType()) {
     case ftSmallint:
     case ftInteger:
@@ -2264,7 +2265,7 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftFMTBcd: {
       // By exact value: keys differing in the last of 38 digits differ.
       std::string Master;
-      if (!FieldDecimalText(MasterField, Master) || ResultSet->IsNull(Column)) return false;
+      if (!FieldDecimalText(MasterField, Master)) return false;
       return CompareDecimalText(ColumnDecimalText(ResultSet, Column), Master) == 0;
     }
     default:

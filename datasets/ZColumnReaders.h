@@ -11,9 +11,24 @@
 #include "platform/classes/CheckedNumbers.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcIntfs.h"
 
 namespace tmx {
+
+// A moment read for ordering and comparing (the sort, the filter, Locate): a
+// moment no date-time holds gives the day count it keeps, so that it takes
+// its place as the server orders it; only a read of the field raises.
+template <class Read>
+TDateTime OrderedMoment(Read R, bool& IsNull) {
+  try {
+    return R();
+  } catch (const EZValueNotHeld& E) {
+    if (!E.KeptDays) throw;
+    IsNull = false;
+    return *E.KeptDays;
+  }
+}
 
 // Reads a result-set column for RetrieveDataFields...; null after the read.
 struct TResultSetReader {
@@ -26,7 +41,9 @@ struct TResultSetReader {
   std::int64_t Long() { return Done(RS->GetLong(Column)); }
   std::uint64_t ULong() { return Done(RS->GetULong(Column)); }
   Extended Float() { return Done(RS->GetBigDecimal(Column)); }
-  TDateTime Timestamp() { return Done(RS->GetTimestamp(Column)); }
+  TDateTime Timestamp() {
+    return OrderedMoment([this] { return Done(RS->GetTimestamp(Column)); }, IsNull);
+  }
   TBytes Bytes() { return Done(RS->GetBytes(Column)); }
   UnicodeString Unicode() { return Done(RS->GetUnicodeString(Column)); }
   UnicodeString String() { return Done(RS->GetString(Column)); }
@@ -48,8 +65,12 @@ struct TResultSetReader {
   }
   std::string DoubleText;
   float Single() { return Done(RS->GetFloat(Column)); }
-  TDateTime Date() { return Done(RS->GetDate(Column)); }
-  TDateTime Time() { return Done(RS->GetTime(Column)); }
+  TDateTime Date() {
+    return OrderedMoment([this] { return Done(RS->GetDate(Column)); }, IsNull);
+  }
+  TDateTime Time() {
+    return OrderedMoment([this] { return Done(RS->GetTime(Column)); }, IsNull);
+  }
   bool Null() { return RS->IsNull(Column); }
   template <class T>
   T Done(T Value) {
@@ -76,7 +97,9 @@ struct TRowReader {
   }
   std::uint64_t ULong() { return RA->GetULong(Column, IsNull); }
   Extended Float() { return RA->GetBigDecimal(Column, IsNull); }
-  TDateTime Timestamp() { return RA->GetTimestamp(Column, IsNull); }
+  TDateTime Timestamp() {
+    return OrderedMoment([this] { return RA->GetTimestamp(Column, IsNull); }, IsNull);
+  }
   TBytes Bytes() { return RA->GetBytes(Column, IsNull); }
   UnicodeString Unicode() { return RA->GetUnicodeString(Column, IsNull); }
   UnicodeString String() { return RA->GetString(Column, IsNull); }
@@ -93,8 +116,12 @@ struct TRowReader {
     return IsNull ? std::string_view() : std::string_view(P, Len);
   }
   float Single() { return RA->GetFloat(Column, IsNull); }
-  TDateTime Date() { return RA->GetDate(Column, IsNull); }
-  TDateTime Time() { return RA->GetTime(Column, IsNull); }
+  TDateTime Date() {
+    return OrderedMoment([this] { return RA->GetDate(Column, IsNull); }, IsNull);
+  }
+  TDateTime Time() {
+    return OrderedMoment([this] { return RA->GetTime(Column, IsNull); }, IsNull);
+  }
   bool Null() { return RA->IsNull(Column); }
 };
 

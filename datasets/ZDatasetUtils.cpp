@@ -231,8 +231,8 @@ struct TZAccessorSink {
 bool FetchHeldColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
   try {
     return ReadScalarColumn(RS, Column, Type, TZAccessorSink{RA, Index});
-  } catch (const EZValueNotHeld&) {
-    RA->SetValueNotHeld(Index);
+  } catch (const EZValueNotHeld& E) {
+    RA->SetValueNotHeld(Index, E.KeptDays);
     return false;
   }
 }

@@ -176,6 +176,11 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
+  // A text and a moment compare as moments from either side, as the server
+  // reads a literal against a date column ("'2000-01-01' < d" compared the
+  // moment's text in the program's format with the literal).
+  if ((Text1 && Value2.VType == vtDateTime) || (Value1.VType == vtDateTime && Text2))
+    return CompareDateTimeValues(GetAsDateTime(Value1), GetAsDateTime(Value2));
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.

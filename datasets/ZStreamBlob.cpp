@@ -1,5 +1,6 @@
 #include "datasets/ZStreamBlob.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,18 +61,19 @@ std::uint16_t TZBlobStream::MemoCodePage() {
 
 void TZBlobStream::WriteBack() {
   SetPosition(0);
-  if (Size() == 0) {
-    FBlob->Clear();
-  } else if (FField->DataType() == ftMemo && FBlob->IsClob()) {
-    FBlob->SetPAnsiChar(static_cast<const char*>(Memory()), MemoCodePage(),
-                        static_cast<std::uint32_t>(Size()));
+  // Nothing written is an empty value, not NULL (the field's Clear makes
+  // NULL): the servers keep the two apart.
+  static const char16_t Empty[1] = {0};
+  const void* Written = Size() > 0 ? Memory() : Empty;
+  if (FField->DataType() == ftMemo && FBlob->IsClob()) {
+    FBlob->SetPAnsiChar(static_cast<const char*>(Written), MemoCodePage(), static_cast<std::uint32_t>(Size()));
   } else if (FField->DataType() == ftWideMemo) {
-    FBlob->SetPWideChar(static_cast<const char16_t*>(Memory()), static_cast<std::uint32_t>(Size() / 2));
+    FBlob->SetPWideChar(static_cast<const char16_t*>(Written), static_cast<std::uint32_t>(Size() / 2));
   } else {
     // The object takes a block of its own (malloc'ed) and frees it itself.
-    void* Data = std::malloc(static_cast<std::size_t>(Size()));
+    void* Data = std::malloc(static_cast<std::size_t>(std::max<std::int64_t>(Size(), 1)));
     if (Data == nullptr) throw std::bad_alloc();
-    std::memcpy(Data, Memory(), static_cast<std::size_t>(Size()));
+    if (Size() > 0) std::memcpy(Data, Memory(), static_cast<std::size_t>(Size()));
     FBlob->SetBlobData(Data, static_cast<std::uint32_t>(Size()));
   }
   if (TDataSet* DataSet = FField->DataSet())

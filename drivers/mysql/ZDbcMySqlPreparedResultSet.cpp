@@ -542,8 +542,8 @@ TDateTime TZAbstractMySQLPreparedResultSet::TimeRecordValue(const MYSQL_TIME& T,
   TDateTime Date = 0;
   if (WithDate &&
       !TryEncodeDate(static_cast<int>(T.year), static_cast<int>(T.month), static_cast<int>(T.day), Date)) {
-    // The zero date (and any other impossible date) reads as NULL, as the
-    // text protocol reads it.
+    // An impossible date (a zero month or day) reads as NULL, as the text
+    // protocol reads it.
     LastWasNull = true;
     return 0;
   }
@@ -607,6 +607,10 @@ TDateTime TZAbstractMySQLPreparedResultSet::DateTimeOf(int ColumnIndex, bool Wit
   if (LastWasNull) return 0;
   switch (KindOf(R)) {
     case TValueKind::Time: {
+      const MYSQL_TIME& Record = TimeOf(R);
+      if (WithDate && R.buffer_type != MYSQL_TYPE_TIME && Record.year == 0 && Record.month == 0 && Record.day == 0 &&
+          Record.hour == 0 && Record.minute == 0 && Record.second == 0 && Record.second_part == 0)
+        RaiseMySQLZeroDate(ColumnIndex);
       // A part the column does not hold reads as 0.
       const bool HasDate = R.buffer_type != MYSQL_TYPE_TIME;
       const bool HasTime = R.buffer_type != MYSQL_TYPE_DATE && R.buffer_type != MYSQL_TYPE_NEWDATE;

@@ -329,6 +329,7 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
   std::size_t Len;
   const char* P = Value(ColumnIndex, Len);
   if (P == nullptr) return 0;
+  if (IsMySQLZeroDateText(P, Len)) RaiseMySQLZeroDate(ColumnIndex);
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   TDateTime Result;
@@ -336,8 +337,8 @@ TDateTime TZAbstractMySQLResultSet::GetDate(int ColumnIndex) {
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
   else
     Result = std::trunc(RawSQLTimeStampToDateTime(P, Len, Format, Failed));
-  // The zero date (and any text no date can be made of) reads as NULL; the
-  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  // Text no date can be made of reads as NULL; the calendar's first day,
+  // 1899-12-30, is 0 as well but a value.
   LastWasNull = Failed && Result == 0;
   return Result;
 }
@@ -366,6 +367,7 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
   if (P == nullptr) return 0;
   TDateTime Result = 0;
   if (ReadDuration(ColumnIndex, P, Len, Result)) return Result;
+  if (IsMySQLZeroDateText(P, Len)) RaiseMySQLZeroDate(ColumnIndex);
   const TZFormatSettings& Format = FConSettings->ReadFormatSettings;
   bool Failed = false;
   if (Len > 2 && P[2] == ':')
@@ -374,8 +376,8 @@ TDateTime TZAbstractMySQLResultSet::GetTimestamp(int ColumnIndex) {
     Result = RawSQLTimeStampToDateTime(P, Len, Format, Failed);
   else
     Result = RawSQLDateToDateTime(P, Len, Format, Failed);
-  // The zero date (and any text no date can be made of) reads as NULL; the
-  // calendar's first day, 1899-12-30, is 0 as well but a value.
+  // Text no date can be made of reads as NULL; the calendar's first day,
+  // 1899-12-30, is 0 as well but a value.
   LastWasNull = Failed && Result == 0;
   return Result;
 }

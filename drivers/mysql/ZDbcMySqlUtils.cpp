@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "drivers/mysql/ZDbcMySql.h"
 #include "src/core/ZDateTimeText.h"
@@ -10,6 +12,7 @@
 #include "src/core/ZMessages.h"
 #include "src/core/ZSysUtils.h"
 #include "src/core/ZVariables.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -566,6 +569,19 @@ std::uint64_t ReverseQuadWordBytes(const void* Src, unsigned Len) {
   std::uint64_t Result = 0;
   for (unsigned i = 0; i < Len && i < 8; ++i) Result = (Result << 8) | P[i];
   return Result;
+}
+
+bool IsMySQLZeroDateText(const char* P, std::size_t Len) {
+  return Len >= 10 && std::memcmp(P, "0000-00-00", 10) == 0 &&
+         std::string_view(P + 10, Len - 10).find_first_not_of(" 0:.") == std::string_view::npos;
+}
+
+void RaiseMySQLZeroDate(int ColumnIndex) {
+  // The day before 0001-01-01, the first day a date-time holds.
+  constexpr double DayBeforeTheFirst = -693594;
+  throw EZValueNotHeld("Value '0000-00-00' of column " + std::to_string(ColumnIndex) +
+                           " is the zero date, which no date-time holds; select it as text to read it",
+                       DayBeforeTheFirst);
 }
 
 }  // namespace tmx

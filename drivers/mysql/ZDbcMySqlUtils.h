@@ -98,6 +98,13 @@ void DecodeMySQLVersioning(unsigned long MySQLVersion, int& MajorVersion, int& M
 int ConvertMySQLVersionToSQLVersion(unsigned long MySQLVersion);
 
 // BIT values arrive most significant byte first.
+// MariaDB's zero date ("0000-00-00", "0000-00-00 00:00:00") is a value, not
+// NULL (the server's "d IS NULL" is false for it), that no date-time holds:
+// its read raises EZValueNotHeld naming it, keeping its place below every
+// date (the server orders it so) for the sort, the filter and Locate.
+bool IsMySQLZeroDateText(const char* P, std::size_t Len);
+[[noreturn]] void RaiseMySQLZeroDate(int ColumnIndex);
+
 std::uint16_t ReverseWordBytes(const void* Src);
 std::uint32_t ReverseLongWordBytes(const void* Src, unsigned Len);
 std::uint64_t ReverseQuadWordBytes(const void* Src, unsigned Len);

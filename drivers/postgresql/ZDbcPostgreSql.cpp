@@ -232,19 +232,21 @@ void TZPostgreSQLConnection::EstablishSession() {
     SetStandardConformingStrings(StrToBoolEx(GetServerSetting("'standard_conforming_strings'")));
   }
   FIs_bytea_output_hex = SameTextAscii(GetServerSetting("'bytea_output'"), "HEX");
-  RereadMoneyFractionDigits();
+  RereadMoneyFormat();
 }
 
-int TZPostgreSQLConnection::RereadMoneyFractionDigits() {
-  FMoneyFractionDigits = MoneyFractionDigitsOf(QueryFirstValue("select '1'::money").c_str());
+TZMoneyFormat TZPostgreSQLConnection::RereadMoneyFormat() {
+  // A locale whose texts are not understood leaves the format known: its
+  // money then raises on its read.
+  MoneyFormatOf(std::string_view(QueryFirstValue(kMoneyFormatSamplesSQL)), FMoneyFormat);
   FMoneyDigitsStale = false;
-  return FMoneyFractionDigits;
+  return FMoneyFormat;
 }
 
 void TZPostgreSQLConnection::BeforeStatement(const RawByteString& SQL) {
   if (FMoneyDigitsStale) {
     try {
-      RereadMoneyFractionDigits();
+      RereadMoneyFormat();
     } catch (const std::exception&) {
       // A failed transaction answers nothing until it ends: asked again
       // before the next statement.

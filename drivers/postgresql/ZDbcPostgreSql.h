@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
 #include "drivers/postgresql/ZPlainPostgreSqlDriver.h"
 #include "src/dbc/ZDbcConnection.h"
 
@@ -32,12 +33,12 @@ class IZPostgreSQLConnection : public virtual IZConnection {
   using IZConnection::EscapeString;
   virtual bool IsOidAsBlob() = 0;
   virtual bool Is_bytea_output_hex() = 0;
-  // The fraction digits of money values in this session (its lc_monetary).
-  virtual int GetMoneyFractionDigits() = 0;
-  // Asks the server for them again (a SET lc_monetary may have changed
-  // them since); raises when the server cannot answer now.
-  virtual int RereadMoneyFractionDigits() = 0;
-  // Told of each statement's SQL before it runs: the digits are asked again
+  // How money is written in this session (its lc_monetary).
+  virtual const TZMoneyFormat& GetMoneyFormat() = 0;
+  // Asks the server for it again (a SET lc_monetary may have changed it
+  // since); raises when the server cannot answer now.
+  virtual TZMoneyFormat RereadMoneyFormat() = 0;
+  // Told of each statement's SQL before it runs: the format is asked again
   // first when an earlier statement may have changed them (it named
   // lc_monetary, reset the session, or rolled such a change back), while
   // the connection is free to answer.
@@ -108,8 +109,8 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
 
   bool IsOidAsBlob() override { return FOidAsBlob; }
   bool Is_bytea_output_hex() override { return FIs_bytea_output_hex; }
-  int GetMoneyFractionDigits() override { return FMoneyFractionDigits; }
-  int RereadMoneyFractionDigits() override;
+  const TZMoneyFormat& GetMoneyFormat() override { return FMoneyFormat; }
+  TZMoneyFormat RereadMoneyFormat() override;
   void BeforeStatement(const RawByteString& SQL) override;
   UnicodeString GetTypeNameByOid(std::uint32_t Id) override;
   Ref<IZPostgreSQLPlainDriver> GetPlainDriver() override;
@@ -181,9 +182,9 @@ class TZPostgreSQLConnection : public TZAbstractConnection,
   bool FClientSettingsChanged = false;
   std::vector<std::unique_ptr<TZPGTableInfo>> FTableInfoCache;
   bool FIs_bytea_output_hex = false;
-  int FMoneyFractionDigits = 2;
+  TZMoneyFormat FMoneyFormat;
   // A statement may have changed the session's monetary locale since the
-  // digits were read; one that named it was seen (a rollback may undo it).
+  // format was read; one that named it was seen (a rollback may undo it).
   bool FMoneyDigitsStale = false;
   bool FMoneyLocaleNamed = false;
   bool FCheckFieldVisibility = false;

@@ -176,7 +176,7 @@ TZPostgreSQLResultSet::TZPostgreSQLResultSet(const Ref<IZPostgreSQLPlainDriver>&
       std::make_unique<TZPostgresResultSetMetadata>(Statement->GetConnection()->GetMetadata(), SQL, this);
   SetConcurrency(rcReadOnly);
   FIs_bytea_output_hex = FConnection && FConnection->Is_bytea_output_hex();
-  if (FConnection) FMoneyFractionDigits = FConnection->GetMoneyFractionDigits();
+  if (FConnection) FMoneyFormat = FConnection->GetMoneyFormat();
   const TZPOSTGRESQL_API& Api = FPlainDriver->GetPlainFunc();
   FGetValue = NeedEntryPoint(Api.PQgetvalue, "PQgetvalue");
   FGetLength = NeedEntryPoint(Api.PQgetlength, "PQgetlength");
@@ -425,7 +425,7 @@ void TZPostgreSQLResultSet::DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, st
     case MoneyOid:
       // Its scale is the session's fraction digits: a money edit keeps them.
       Column.Currency = true;
-      Column.Scale = FMoneyFractionDigits;
+      Column.Scale = FMoneyFormat.FractionDigits;
       break;
     case 829:
       Column.Precision = 17;
@@ -666,7 +666,7 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
     // The session's monetary format tells the decimal point from a
     // thousands separator ("1.234" is 1234 or 1.234 by its fraction digits).
     RawByteString Plain;
-    if (!PlainMoneyText(P, Len, FMoneyFractionDigits, Plain) && !ReadMoneyUnderNewDigits(P, Len, Plain))
+    if (!PlainMoneyText(P, Len, FMoneyFormat, Plain) && !ReadMoneyUnderNewDigits(P, Len, Plain))
       RaiseNotANumber(std::string(P, Len), ColumnIndex);
     return CurrencyFromNumberText(Plain.data(), Plain.size(), ColumnIndex);
   }
@@ -675,21 +675,21 @@ Currency TZPostgreSQLResultSet::GetCurrency(int ColumnIndex) {
 
 bool TZPostgreSQLResultSet::TakeSessionMoneyDigits() {
   if (!FConnection || FReadingAhead) return false;
-  int Digits;
+  TZMoneyFormat Format;
   try {
-    Digits = FConnection->RereadMoneyFractionDigits();
+    Format = FConnection->RereadMoneyFormat();
   } catch (const std::exception&) {
-    // A transaction the server already failed answers nothing: the digits
-    // known stay.
+    // A transaction the server already failed answers nothing: the format
+    // known stays.
     return false;
   }
-  const bool Changed = Digits != FMoneyFractionDigits;
-  FMoneyFractionDigits = Digits;
+  const bool Changed = !(Format == FMoneyFormat);
+  FMoneyFormat = Format;
   return Changed;
 }
 
 bool TZPostgreSQLResultSet::ReadMoneyUnderNewDigits(const char* P, std::size_t Len, RawByteString& Plain) {
-  return TakeSessionMoneyDigits() && PlainMoneyText(P, Len, FMoneyFractionDigits, Plain);
+  return TakeSessionMoneyDigits() && PlainMoneyText(P, Len, FMoneyFormat, Plain);
 }
 
 // A date or time column's value that no date-time holds ('infinity', a BC
@@ -702,9 +702,13 @@ TDateTime TZPostgreSQLResultSet::HeldDateTime(TDateTime Value, bool Failed, cons
   switch (PostgreSQLToSQLType(FConSettings, false, TypeOid(ColumnIndex))) {
     case stDate:
     case stTime:
-    case stTimestamp:
-      throw EZValueNotHeld("Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
-                           " is no date-time the platform holds (years 1 to 9999)");
+    case stTimestamp: {
+      const std::string Message = "Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
+                                  " is no date-time the platform holds (years 1 to 9999)";
+      double Days = 0;
+      if (PostgreSQLMomentDays(std::string_view(P, Len), Days)) throw EZValueNotHeld(Message, Days);
+      throw EZValueNotHeld(Message);
+    }
     default:
       LastWasNull = true;
       return 0;

@@ -95,13 +95,13 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   void DefinePostgreSQLToSQLType(TZPGColumnInfo& Column, std::uint32_t TypeOid);
   static void DefineNumericPrecision(TZPGColumnInfo& Column, int TypeModifier);
   TDateTime HeldDateTime(TDateTime Value, bool Failed, const char* P, std::size_t Len, int ColumnIndex);
-  // Takes the session's money fraction digits as the server gives them now
-  // (a SET lc_monetary may have changed them since the connection read
-  // them); true when they changed. Rows still arriving keep the connection
+  // Takes the session's money format as the server gives it now (a SET
+  // lc_monetary may have changed it since the connection read it); true
+  // when it changed. Rows still arriving keep the connection
   // busy: then nothing is asked.
   bool TakeSessionMoneyDigits();
   // A money text not of the format the result set knew, read under the
-  // session's digits of now; false when they did not change or do not read
+  // session's format of now; false when it did not change or does not read
   // it either.
   bool ReadMoneyUnderNewDigits(const char* P, std::size_t Len, RawByteString& Plain);
   void ReleaseResult();
@@ -123,7 +123,7 @@ class TZPostgreSQLResultSet final : public TZAbstractResultSet {
   Ref<IZPostgreSQLConnection> FConnection;
   int FChunk_Size = 4096;
   bool FIs_bytea_output_hex = false;
-  int FMoneyFractionDigits = 2;
+  TZMoneyFormat FMoneyFormat;
   int FUndefinedVarcharAsStringLength = 0;
   bool FCachedLob = false;
   std::vector<std::uint32_t> FpgOIDTypes;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -315,92 +317,200 @@ bool IsAsciiDigit(char C) {
 
 }  // namespace
 
-int MoneyFractionDigitsOf(const char* OneAsMoney) {
-  int Digits = 0;
-  for (const char* C = OneAsMoney; *C != 0; ++C) Digits += IsAsciiDigit(*C) ? 1 : 0;
-  return Digits > 0 ? Digits - 1 : 0;
-}
-
 namespace {
 
-// A separator between a money text's digits: a thousands separator or the
-// decimal point of some locale (one character of up to three bytes: "," "."
-// " " or a no-break space), never a sign, a parenthesis or a letter.
-bool IsMoneySeparator(std::string_view Text) {
-  if (Text.empty() || Text.size() > 3) return false;
-  for (const char C : Text)
-    if (C == '-' || C == '+' || C == '(' || C == ')' || (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'))
-      return false;
+// The days from 1970-01-01 to a date of the proleptic Gregorian calendar
+// (Year 0 is 1 BC).
+std::int64_t DaysFromCivil(std::int64_t Year, unsigned Month, unsigned Day) {
+  Year -= Month <= 2 ? 1 : 0;
+  const std::int64_t Era = (Year >= 0 ? Year : Year - 399) / 400;
+  const auto YearOfEra = static_cast<unsigned>(Year - Era * 400);
+  const unsigned DayOfYear = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
+  const unsigned DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+  return Era * 146097 + static_cast<std::int64_t>(DayOfEra) - 719468;
+}
+
+// Reads a number of digits at Text's start (at least one), moving past it.
+bool TakeNumber(std::string_view& Text, std::int64_t& Value, std::size_t MaxDigits = 9) {
+  std::size_t N = 0;
+  Value = 0;
+  while (N < Text.size() && N < MaxDigits && Text[N] >= '0' && Text[N] <= '9') Value = Value * 10 + (Text[N++] - '0');
+  Text.remove_prefix(N);
+  return N > 0;
+}
+
+bool TakeChar(std::string_view& Text, char C) {
+  if (Text.empty() || Text[0] != C) return false;
+  Text.remove_prefix(1);
   return true;
-}
-
-// The digit runs of a money text's number (from its first digit to its
-// last) and the separators between them; false when a separator is none.
-bool SplitMoneyDigits(std::string_view Body, std::vector<std::string_view>& Runs,
-                      std::vector<std::string_view>& Separators) {
-  std::size_t I = 0;
-  while (I < Body.size()) {
-    const std::size_t Start = I;
-    while (I < Body.size() && IsAsciiDigit(Body[I])) ++I;
-    Runs.push_back(Body.substr(Start, I - Start));
-    if (I == Body.size()) break;
-    const std::size_t SeparatorStart = I;
-    while (I < Body.size() && !IsAsciiDigit(Body[I])) ++I;
-    Separators.push_back(Body.substr(SeparatorStart, I - SeparatorStart));
-    if (!IsMoneySeparator(Separators.back())) return false;
-  }
-  return true;
-}
-
-std::size_t CountOf(std::string_view Text, char C) {
-  return static_cast<std::size_t>(std::count(Text.begin(), Text.end(), C));
-}
-
-// The sign stands outside the number, once: a minus or a plus before or
-// after it (with the currency symbol), or parentheses around it. Before and
-// After are the texts on either side of the number's digits.
-bool ReadMoneySign(std::string_view Before, std::string_view After, bool& Negative) {
-  const std::size_t Minus = CountOf(Before, '-') + CountOf(After, '-');
-  const std::size_t Plus = CountOf(Before, '+') + CountOf(After, '+');
-  const std::size_t Open = CountOf(Before, '(') + CountOf(After, '(');
-  const std::size_t Close = CountOf(Before, ')') + CountOf(After, ')');
-  if (Open + Close > 0) {
-    Negative = true;
-    return Minus + Plus == 0 && CountOf(Before, '(') == 1 && CountOf(After, ')') == 1 && Open + Close == 2;
-  }
-  Negative = Minus == 1;
-  return Minus + Plus <= 1;
 }
 
 }  // namespace
 
-bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain) {
-  const std::string_view Text(P, Len);
-  const std::size_t First = Text.find_first_of("0123456789");
-  if (First == std::string_view::npos) return false;
-  const std::size_t Last = Text.find_last_of("0123456789") + 1;
-  std::vector<std::string_view> Runs, Separators;
-  if (!SplitMoneyDigits(Text.substr(First, Last - First), Runs, Separators)) return false;
-  const auto Fraction = static_cast<std::size_t>(FractionDigits);
-  if (Fraction > 0 && (Separators.empty() || Runs.back().size() != Fraction)) return false;
-  // The whole part's groups: one separator unlike the decimal point, groups
-  // of three digits at the end (two before them where a locale groups so),
-  // as the server writes them.
-  const std::size_t Groups = Runs.size() - (Fraction > 0 ? 1 : 0);
-  if (Groups > 1 && Runs[0].size() > 3) return false;
-  for (std::size_t G = 1; G < Groups; ++G) {
-    const std::size_t Size = Runs[G].size();
-    if (Separators[G - 1] != Separators[0] || (Fraction > 0 && Separators[G - 1] == Separators.back()) ||
-        Size > 3 || Size < (G + 1 == Groups ? 3 : 2))
-      return false;
+bool PostgreSQLMomentDays(std::string_view Text, double& Days) {
+  if (Text == "infinity" || Text == "-infinity") {
+    Days = Text[0] == '-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
   }
-  bool Negative = false;
-  if (!ReadMoneySign(Text.substr(0, First), Text.substr(Last), Negative)) return false;
-  std::string Digits;
-  for (const std::string_view Run : Runs) Digits.append(Run);
-  if (Fraction > 0) Digits.insert(Digits.size() - Fraction, 1, '.');
-  Plain = Negative ? "-" + Digits : Digits;
+  const bool BC = Text.size() > 3 && Text.substr(Text.size() - 3) == " BC";
+  if (BC) Text.remove_suffix(3);
+  std::int64_t Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  if (!TakeNumber(Text, Year) || !TakeChar(Text, '-') || !TakeNumber(Text, Month, 2) || !TakeChar(Text, '-') ||
+      !TakeNumber(Text, Day, 2) || Month < 1 || Month > 12 || Day < 1 || Day > 31)
+    return false;
+  double Fraction = 0;
+  if (TakeChar(Text, ' ')) {
+    if (!TakeNumber(Text, Hour, 2) || !TakeChar(Text, ':') || !TakeNumber(Text, Minute, 2) || !TakeChar(Text, ':') ||
+        !TakeNumber(Text, Second, 2))
+      return false;
+    double Part = 0, Scale = 0.1;
+    if (TakeChar(Text, '.'))
+      for (; !Text.empty() && Text[0] >= '0' && Text[0] <= '9'; Text.remove_prefix(1), Scale /= 10)
+        Part += (Text[0] - '0') * Scale;
+    Fraction = ((static_cast<double>(Hour) * 60 + static_cast<double>(Minute)) * 60 + static_cast<double>(Second) + Part) / 86400;
+  }
+  // A time zone's offset ("+00", "-05:30") may follow; the day count is the
+  // local one the text shows.
+  if (!Text.empty() && Text[0] != '+' && Text[0] != '-') return false;
+  const std::int64_t Astronomical = BC ? 1 - Year : Year;
+  Days = static_cast<double>(DaysFromCivil(Astronomical, static_cast<unsigned>(Month), static_cast<unsigned>(Day)) -
+                             DaysFromCivil(1899, 12, 30)) +
+         Fraction;
   return true;
+}
+
+namespace {
+
+// The digits at the start of Text, one group of them.
+std::size_t DigitRun(std::string_view Text) {
+  std::size_t N = 0;
+  while (N < Text.size() && IsAsciiDigit(Text[N])) ++N;
+  return N;
+}
+
+// Splits a sample of the server's money text around its number: Number is
+// the number's own text (its digits and separators).
+bool SplitMoneySample(std::string_view Sample, std::string& Prefix, std::string_view& Number, std::string& Suffix) {
+  const std::size_t First = Sample.find_first_of("0123456789");
+  const std::size_t Last = Sample.find_last_of("0123456789");
+  if (First == std::string_view::npos) return false;
+  Prefix = std::string(Sample.substr(0, First));
+  Number = Sample.substr(First, Last + 1 - First);
+  Suffix = std::string(Sample.substr(Last + 1));
+  return true;
+}
+
+}  // namespace
+
+bool MoneyFormatOf(std::string_view Samples, TZMoneyFormat& Format) {
+  const std::size_t End1 = Samples.find('\n');
+  const std::size_t End2 = End1 == std::string_view::npos ? End1 : Samples.find('\n', End1 + 1);
+  if (End2 == std::string_view::npos) return false;
+  const std::string_view One = Samples.substr(0, End1), MinusOne = Samples.substr(End1 + 1, End2 - End1 - 1),
+                         Million = Samples.substr(End2 + 1);
+  TZMoneyFormat F;
+  std::string_view OneNumber, MinusOneNumber, MillionNumber;
+  std::string MillionPrefix, MillionSuffix;
+  if (!SplitMoneySample(One, F.PositivePrefix, OneNumber, F.PositiveSuffix) ||
+      !SplitMoneySample(MinusOne, F.NegativePrefix, MinusOneNumber, F.NegativeSuffix) ||
+      !SplitMoneySample(Million, MillionPrefix, MillionNumber, MillionSuffix) || OneNumber != MinusOneNumber ||
+      MillionPrefix != F.PositivePrefix || MillionSuffix != F.PositiveSuffix)
+    return false;
+  // "1", or "1" and the decimal point (one byte) before the fraction's zeros.
+  if (OneNumber.size() == 1) {
+    F.FractionDigits = 0;
+  } else {
+    F.Point = OneNumber[1];
+    F.FractionDigits = static_cast<int>(OneNumber.size()) - 2;
+    if (OneNumber[0] != '1' || IsAsciiDigit(F.Point) || F.FractionDigits < 1 ||
+        DigitRun(OneNumber.substr(2)) != OneNumber.size() - 2)
+      return false;
+    if (MillionNumber.size() < OneNumber.size() - 1 ||
+        MillionNumber.substr(MillionNumber.size() - (OneNumber.size() - 1)) != OneNumber.substr(1))
+      return false;
+    MillionNumber.remove_suffix(OneNumber.size() - 1);
+  }
+  // "1", a separator and the last group of the million's whole part.
+  F.Group = 0;
+  while (F.Group < MillionNumber.size() && IsAsciiDigit(MillionNumber[MillionNumber.size() - 1 - F.Group]))
+    ++F.Group;
+  const std::size_t FirstRun = DigitRun(MillionNumber);
+  if (F.Group == MillionNumber.size()) {
+    if (MillionNumber != "1000000") return false;
+    F.Separator.clear();
+    F.Group = 0;
+  } else {
+    std::size_t SeparatorEnd = FirstRun;
+    while (SeparatorEnd < MillionNumber.size() && !IsAsciiDigit(MillionNumber[SeparatorEnd])) ++SeparatorEnd;
+    F.Separator = std::string(MillionNumber.substr(FirstRun, SeparatorEnd - FirstRun));
+  }
+  Format = F;
+  return true;
+}
+
+namespace {
+
+// The whole part of a money amount as the format writes it: "0", or digits
+// not starting with 0 in groups of Group from the right under Separator (the
+// first group one to Group digits). Appends its digits to Digits.
+bool ReadMoneyWhole(std::string_view Text, const TZMoneyFormat& F, std::string& Digits) {
+  std::size_t Run = DigitRun(Text);
+  if (Run == 0 || (Text[0] == '0' && Run > 1) || (F.Group > 0 && Run > F.Group)) return false;
+  if (Text[0] == '0' && Run != Text.size()) return false;
+  Digits.append(Text.substr(0, Run));
+  Text.remove_prefix(Run);
+  while (!Text.empty()) {
+    if (F.Separator.empty() || Text.substr(0, F.Separator.size()) != F.Separator) return false;
+    Text.remove_prefix(F.Separator.size());
+    Run = DigitRun(Text);
+    if (Run != F.Group) return false;
+    Digits.append(Text.substr(0, Run));
+    Text.remove_prefix(Run);
+  }
+  return true;
+}
+
+// The amount between a prefix and a suffix as plain decimal text.
+bool ReadMoneyNumber(std::string_view Text, const TZMoneyFormat& F, std::string& Digits) {
+  const auto Fraction = static_cast<std::size_t>(F.FractionDigits);
+  if (Fraction == 0) return ReadMoneyWhole(Text, F, Digits);
+  if (Text.size() < Fraction + 2 || Text[Text.size() - Fraction - 1] != F.Point ||
+      DigitRun(Text.substr(Text.size() - Fraction)) != Fraction ||
+      !ReadMoneyWhole(Text.substr(0, Text.size() - Fraction - 1), F, Digits))
+    return false;
+  Digits += '.';
+  Digits.append(Text.substr(Text.size() - Fraction));
+  return true;
+}
+
+bool Framed(std::string_view Text, const std::string& Prefix, const std::string& Suffix) {
+  return Text.size() >= Prefix.size() + Suffix.size() && Text.substr(0, Prefix.size()) == Prefix &&
+         Text.substr(Text.size() - Suffix.size()) == Suffix;
+}
+
+}  // namespace
+
+bool PlainMoneyText(const char* P, std::size_t Len, const TZMoneyFormat& Format, RawByteString& Plain) {
+  const std::string_view Text(P, Len);
+  std::string Digits;
+  if (Framed(Text, Format.NegativePrefix, Format.NegativeSuffix) &&
+      ReadMoneyNumber(Text.substr(Format.NegativePrefix.size(),
+                                  Text.size() - Format.NegativePrefix.size() - Format.NegativeSuffix.size()),
+                      Format, Digits) &&
+      Digits.find_first_not_of("0.") != std::string::npos) {
+    // The server writes no negative zero.
+    Plain = "-" + Digits;
+    return true;
+  }
+  Digits.clear();
+  if (Framed(Text, Format.PositivePrefix, Format.PositiveSuffix) &&
+      ReadMoneyNumber(Text.substr(Format.PositivePrefix.size(),
+                                  Text.size() - Format.PositivePrefix.size() - Format.PositiveSuffix.size()),
+                      Format, Digits)) {
+    Plain = Digits;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tmx

@@ -6,6 +6,8 @@
 #include <libpq-fe.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "drivers/postgresql/ZPlainPostgreSqlDriver.h"
 #include "src/dbc/ZDbcIntfs.h"
@@ -55,23 +57,37 @@ void LogPostgreSQLNotice(const char* Message);
 // a query sent asynchronously), so that it can run the next command.
 void DrainPostgreSQLResults(IZPostgreSQLPlainDriver* PlainDriver, PGconn* Handle);
 
-// The fraction digits of the session's money format, read from the text of
-// the money value 1 ("$1.00" 2, "1,000 BD" 3, "¥1" 0): its digits but the
-// first (1 has no thousands group).
-int MoneyFractionDigitsOf(const char* OneAsMoney);
-// A money text as the server formats it under the session's monetary locale
-// ("-$1,234.56", "R$ 1.234,56", "(1.234 BD)", "¥1,234") as plain decimal
-// text: "-" when negative (a minus sign or parentheses around the number),
-// its digits, and the point before the last FractionDigits of them;
-// separators and the currency symbol, whatever their characters, go. False
-// when the text is not money written in that format: no digit, not
-// FractionDigits digits after a separator, a sign, letter or exponent among
-// the digits ("1-2", "1e5"), signs outside the number other than one minus
-// or plus or a pair of parentheses around it ("--1", "-1-", "((1", "1)"),
-// thousands groups that are not groups of three under one separator after
-// a first group of one to three digits ("$1,234.56" and "1234.567" under
-// zero fraction digits).
-bool PlainMoneyText(const char* P, std::size_t Len, int FractionDigits, RawByteString& Plain);
+// How the server writes money under the session's monetary locale: the
+// texts around a positive and a negative amount (the currency symbol and
+// the sign: "$" and "-$", "R$ " and "-R$ ", "" and "-" after a symbol that
+// follows), the decimal point and the fraction's digits, the thousands
+// separator and the digits in a group.
+struct TZMoneyFormat {
+  std::string PositivePrefix = "$", PositiveSuffix, NegativePrefix = "-$", NegativeSuffix;
+  char Point = '.';
+  int FractionDigits = 2;
+  std::string Separator = ",";
+  std::size_t Group = 3;
+  bool operator==(const TZMoneyFormat&) const = default;
+};
+// The SQL whose answer MoneyFormatOf reads: the server's own texts of 1, -1
+// and 1000000 as money, one a line.
+inline constexpr const char* kMoneyFormatSamplesSQL =
+    "select concat_ws(chr(10), '1'::money, '-1'::money, '1000000'::money)";
+// The format the samples show; false when they are no money text.
+bool MoneyFormatOf(std::string_view Samples, TZMoneyFormat& Format);
+// A money text as plain decimal text ("-1234.56"): true exactly when the
+// server writes that text for some amount under Format (the sign and symbol
+// where the format puts them, the whole part as "0" or without leading
+// zeros in its groups, every fraction digit, no negative zero).
+bool PlainMoneyText(const char* P, std::size_t Len, const TZMoneyFormat& Format, RawByteString& Plain);
+
+// The day count from 1899-12-30 (the time of day added) of a date or
+// timestamp as the server writes it in ISO style, any year and BC among
+// them ("10000-01-01", "4713-01-01 12:00:00 BC"; the proleptic Gregorian
+// calendar, 1 BC before 1 AD), an infinity for "infinity" and "-infinity";
+// false for other text.
+bool PostgreSQLMomentDays(std::string_view Text, double& Days);
 
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.
 std::uint16_t GetMinorVersion(const UnicodeString& Value);

@@ -1,6 +1,7 @@
 // Row accessor: layout and block operations.
 #include "src/dbc/ZDbcCache.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -273,10 +274,14 @@ void TZRowAccessor::RaiseColumnIndex(int ColumnIndex) const {
 void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
   const std::string Column = "The value of column " + std::to_string(ColumnIndex);
   const TZSQLType T = TypeOf(ColumnIndex);
-  if (T == stDate || T == stTime || T == stTimestamp)
-    throw EZValueNotHeld(Column +
-                         " cannot be read as a date-time (a year outside 1 to 9999, or infinity);"
-                         " select it as text to read it");
+  if (IsMomentType(T)) {
+    const std::string Message = Column +
+                                " cannot be read as a date-time (a year outside 1 to 9999, infinity or the zero date);"
+                                " select it as text to read it";
+    const double KeptDays = SlotValue<double>(Slot(ColumnIndex));
+    if (std::isnan(KeptDays)) throw EZValueNotHeld(Message);
+    throw EZValueNotHeld(Message, KeptDays);
+  }
   throw EZValueNotHeld(Column +
                        " cannot be read as a currency (beyond 922337203685477.5807 either way, or no number);"
                        " select it as a decimal to read it exactly");

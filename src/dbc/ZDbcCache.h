@@ -51,10 +51,11 @@
 //
 // A currency value beyond the currency range (a PostgreSQL money under few
 // fraction digits), or a date-time outside the years 1 to 9999 (a PostgreSQL
-// TIMESTAMP of year 10000 or BC, infinity), is flagged 2 with a zero slot:
-// the row is kept, its other columns read as usual, and every getter of that
-// column, its comparison and GetValue raise (EZValueNotHeld); a setter or
-// SetNull clears the flag.
+// TIMESTAMP of year 10000 or BC, infinity), is flagged 2 with a zero slot
+// (a moment's slot keeps its day count where known, NaN where not): the row
+// is kept, its other columns read as usual, and every getter of that column,
+// its comparison and GetValue raise (EZValueNotHeld, with the moment's day
+// count); a setter or SetNull clears the flag.
 //
 // For example columns (stInteger, stString, stBytes, stBoolean) sit at offsets
 // 0, 5, 14 and 27; ColumnsSize is 30 and RowSize 39.
@@ -62,6 +63,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -92,6 +94,9 @@ static_assert(offsetof(TZRowBuffer, Columns) == RowHeaderSize);
 inline constexpr std::uint8_t bIsNull = 0;
 inline constexpr std::uint8_t bIsNotNull = 1;
 inline constexpr std::uint8_t bValueNotHeld = 2;
+
+// The column types whose slot holds a moment (a TDateTime).
+inline bool IsMomentType(TZSQLType T) { return T == stDate || T == stTime || T == stTimestamp; }
 inline constexpr int PointerSlotSize = static_cast<int>(sizeof(void*));
 inline constexpr int BytesSlotSize = PointerSlotSize + static_cast<int>(sizeof(std::uint32_t));
 
@@ -224,7 +229,9 @@ class TZRowAccessor {
   void SetNull(int ColumnIndex);
   void SetNotNull(int ColumnIndex);
   // Flags a present value the column's slot cannot hold (see the layout).
-  void SetValueNotHeld(int ColumnIndex);
+  // KeptDays: a moment's place among the column's values (see
+  // EZValueNotHeld), kept in its slot and given with the getters' error.
+  void SetValueNotHeld(int ColumnIndex, std::optional<double> KeptDays = std::nullopt);
   void SetBoolean(int ColumnIndex, bool Value);
   void SetByte(int ColumnIndex, std::uint8_t Value);
   void SetShort(int ColumnIndex, std::int8_t Value);

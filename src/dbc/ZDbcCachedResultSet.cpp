@@ -1052,8 +1052,8 @@ bool TZCachedResultSet::CopyHeldSourceValue(int ColumnIndex, TZSQLType Type) {
         A->SetTimestamp(ColumnIndex, Src->GetTimestamp(ColumnIndex));
         break;
     }
-  } catch (const EZValueNotHeld&) {
-    A->SetValueNotHeld(ColumnIndex);
+  } catch (const EZValueNotHeld& E) {
+    A->SetValueNotHeld(ColumnIndex, E.KeptDays);
     return false;
   }
   return true;

@@ -240,6 +240,12 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   UnicodeString Condition;
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
+    // A value the row could not hold (the zero date, a money past the
+    // currency range) is no condition: the row is found by the others.
+    if (OldRowAccessor->IsValueNotHeld(W.ColumnIndex)) {
+      Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
+      continue;
+    }
     if (!Condition.empty()) Condition += u" AND ";
     const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
     if (OldRowAccessor->IsNull(W.ColumnIndex)) {

@@ -22,6 +22,12 @@ namespace tmx {
 class EZValueNotHeld : public EZSQLException {
  public:
   using EZSQLException::EZSQLException;
+  // A moment no date-time holds (a year past 9999, BC, infinity) keeps its
+  // place among the column's values: its day count from 1899-12-30 (the
+  // time of day added, an infinity as such), by which the sort, the filter
+  // and Locate order it while a read of it raises.
+  EZValueNotHeld(const std::string& Msg, double KeptDays) : EZSQLException(Msg), KeptDays(KeptDays) {}
+  std::optional<double> KeptDays;
 };
 
 // "Value <Value> of column <ColumnIndex> is out of the range of a(n) <TypeName>";

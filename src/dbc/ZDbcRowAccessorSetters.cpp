@@ -3,6 +3,7 @@
 // column, which refuses it (a decimal is exact or raises).
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "src/core/ZDateTimeText.h"
@@ -99,9 +100,11 @@ void TZRowAccessor::SetNull(int ColumnIndex) {
   }
 }
 
-void TZRowAccessor::SetValueNotHeld(int ColumnIndex) {
+void TZRowAccessor::SetValueNotHeld(int ColumnIndex, std::optional<double> KeptDays) {
   SetNull(ColumnIndex);
   std::memset(Slot(ColumnIndex), 0, static_cast<std::size_t>(RowSlotSize(TypeOf(ColumnIndex))));
+  if (IsMomentType(TypeOf(ColumnIndex)))
+    WriteAs<double>(Slot(ColumnIndex), KeptDays.value_or(std::numeric_limits<double>::quiet_NaN()));
   *Flag(ColumnIndex) = bValueNotHeld;
 }
 

@@ -14,8 +14,7 @@
 //   ties are broken by the primary key on both sides.
 // - Text compares by its bytes, trailing blanks included (the tables' text
 //   columns use the binary collation without padding).
-// - Master/detail: a master row whose value is NULL is left out (SQL's join
-//   selects nothing for it).
+// - Master/detail: a NULL on either side matches nothing, as in SQL's join.
 // - A literal or key compared with a single column is read as a single.
 // - An integer column takes no fraction: writing one raises.
 // - A narrowing (AsInteger, AsLargeInt, AsCurrency) gives the exact value or
@@ -678,27 +677,17 @@ class DifferentialTest : public ServerTest {
     for (const auto& Row : Ask("SELECT " + Dialect().TextOf(Type, M) + " FROM " + Table + " ORDER BY id").Rows)
       MasterNull.push_back(Row[0]);
     for (int Id = 1; Id <= kRows; ++Id) {
-      if (!MasterNull[static_cast<std::size_t>(Id - 1)]) continue;
-      if (LinkLeavesOut(*MasterNull[static_cast<std::size_t>(Id - 1)])) continue;
+      const std::optional<std::string>& Master = MasterNull[static_cast<std::size_t>(Id - 1)];
       const std::vector<int> Expected =
           AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) + " AND " +
                  SameValue("m." + M, "d." + D) + " ORDER BY d.id");
       const std::vector<int>& Under = Got[static_cast<std::size_t>(Id - 1)];
       if (Under != Expected) {
-        Disagree("under master " + std::to_string(Id) + " (" + M + " = " + *MasterNull[static_cast<std::size_t>(Id - 1)] +
+        Disagree("under master " + std::to_string(Id) + " (" + M + " = " + Master.value_or("NULL") +
                  ") the server joins " + Show(Expected) + ", dataset shows " + Show(Under));
         return;
       }
     }
-  }
-  // README: a link's detail NULL matches a master's zero, empty text or
-  // false: such masters are not asked.
-  bool LinkLeavesOut(const std::string& MasterText) const {
-    if (Type.Family == TFamily::Text) return MasterText.empty();
-    if (Type.Family == TFamily::Bool) return MasterText == "f" || MasterText == "0" || MasterText == "false";
-    if (!diff::IsNumeric(Type.Family)) return false;
-    const auto D = diff::ParseDecimal(MasterText);
-    return D && D->IsZero();
   }
   std::string SameValue(const std::string& A, const std::string& B) {
     if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
@@ -1035,8 +1024,6 @@ class DifferentialTest : public ServerTest {
           else if (diff::Chance(R, 20) && Fam != TFamily::Int && Fam != TFamily::UInt) S = diff::ExponentText(*D);
         }
       }
-      // README: an empty text set on a PostgreSQL TEXT field posts NULL.
-      if (Fam == TFamily::Text && S.empty()) return;
       Shown = "'" + S + "'";
       SqlLiteral = diff::Quoted(S);
       Set = [S](TField* F) { F->SetAsString(S); };

@@ -304,6 +304,76 @@ class NumberRoadsTest : public ServerTest {
     }
   }
 
+  // A NULL key links nothing, on either side, whatever the column's type:
+  // a NULL master is no empty text, false, day 0 or zero, and a master
+  // holding one of those selects no NULL detail (the server's join).
+  void NullKeysLinkNothing() {
+    const std::string Keys = Table + "_k", KeyDetails = Table + "_kd";
+    for (const std::string& Name : {Keys, KeyDetails}) {
+      Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Name);
+      Connection->ExecuteDirect("CREATE TABLE " + Name +
+                                " (id INT NOT NULL PRIMARY KEY, t VARCHAR(10), b BOOLEAN, d DATE,"
+                                " f DOUBLE PRECISION)");
+      Connection->ExecuteDirect("INSERT INTO " + Name +
+                                " VALUES (1, '', FALSE, '1899-12-30', 0), (2, NULL, NULL, NULL, NULL),"
+                                " (3, 'a', TRUE, '2000-01-01', 1)");
+    }
+    for (const char* Column : {"t", "b", "d", "f"}) {
+      std::vector<std::vector<int>> Expected;
+      for (int Id = 1; Id <= 3; ++Id)
+        Expected.push_back(ServerIds("EXISTS (SELECT 1 FROM " + Keys + " m WHERE m.id = " + std::to_string(Id) +
+                                         " AND m." + Column + " = " + KeyDetails + "." + Column + ")",
+                                     KeyDetails));
+      for (const bool ParameterLink : {false, true}) {
+        Query->Close();
+        Query->SQL().SetText("SELECT * FROM " + Keys + " ORDER BY id");
+        Query->Open();
+        EXPECT_EQ(DetailIdsByLink(*Connection, *Query, KeyDetails, Column, Column, ParameterLink), Expected)
+            << (ParameterLink ? "parameter link " : "master link ") << Column;
+      }
+    }
+    Query->Close();
+    DropTables(Connection.get(), {KeyDetails, Keys});
+  }
+
+  // An empty text set on a text field posts an empty text, and a cleared
+  // field posts NULL, as the server's own UPDATE keeps them apart; over
+  // each text type, long and fixed-length ones among them.
+  void EmptyTextPostsAnEmptyText() {
+    const std::string Texts = Table + "_t";
+    Connection->ExecuteDirect("DROP TABLE IF EXISTS " + Texts);
+    Connection->ExecuteDirect("CREATE TABLE " + Texts +
+                              " (id INT NOT NULL PRIMARY KEY, t TEXT, v VARCHAR(10), c CHAR(3))");
+    Connection->ExecuteDirect("INSERT INTO " + Texts + " VALUES (1, 'x', 'x', 'x'), (2, 'x', 'x', 'x'),"
+                              " (3, 'x', 'x', 'x'), (4, 'x', 'x', 'x')");
+    // Rows 1 and 3 by the server's SQL, rows 2 and 4 through the dataset.
+    Connection->ExecuteDirect("UPDATE " + Texts + " SET t = '', v = '', c = '' WHERE id = 1");
+    Connection->ExecuteDirect("UPDATE " + Texts + " SET t = NULL, v = NULL, c = NULL WHERE id = 3");
+    Query->Close();
+    Query->SQL().SetText("SELECT * FROM " + Texts + " ORDER BY id");
+    Query->Open();
+    for (const int Id : {2, 4}) {
+      ASSERT_TRUE(Query->Locate("id", Variant(Id), 0));
+      Query->Edit();
+      for (const char* Column : {"t", "v", "c"}) {
+        if (Id == 2) Query->FieldByName(Column)->SetAsString("");
+        else Query->FieldByName(Column)->Clear();
+      }
+      Query->Post();
+    }
+    for (const char* Column : {"t", "v", "c"}) {
+      const std::string C = Column;
+      // The server's rows and the dataset's, each pair alike: both NULL, or
+      // both the same text.
+      EXPECT_EQ(ServerIds(C + " IS NULL", Texts), ServerIds("id IN (3, 4)", Texts)) << C;
+      EXPECT_EQ(ServerIds(C + " = (SELECT " + C + " FROM " + Texts + " WHERE id = 1)", Texts),
+                ServerIds("id IN (1, 2)", Texts))
+          << C;
+    }
+    Query->Close();
+    DropTables(Connection.get(), {Texts});
+  }
+
   // The refresh finds the current row again by every field's value, wide
   // decimals among them: an edit after it changes that row.
   void RefreshStaysOnTheRow() {

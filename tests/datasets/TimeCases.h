@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -99,6 +101,26 @@ class TTimeCases : public TTableCases {
     }
     for (const std::string& Filter : Filters)
       EXPECT_EQ(FilteredIds(*Query, Filter), ServerIds(Filter, "id")) << Filter;
+  }
+
+  // A date or date-time literal compares as a moment from either side of
+  // the comparison, as in the server's WHERE (on the left it was compared as
+  // text with the moment's text in the program's format); over a DATE column
+  // and one of MomentType.
+  static void MomentLiteralsCompareAsMomentsOnEitherSide(TZConnection& Connection, const std::string& MomentType) {
+    for (const std::string& Type : {std::string("DATE"), MomentType}) {
+      SCOPED_TRACE(Type);
+      const std::string Moments = "ds_moments_" + std::to_string(::getpid());
+      Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Moments);
+      Connection.ExecuteDirect("CREATE TABLE " + Moments + " (id INT, t " + Type + ", s VARCHAR(10))");
+      Connection.ExecuteDirect("INSERT INTO " + Moments +
+                               " VALUES (1, '1956-09-06', 's1'), (2, '2081-03-15', 's2'), (3, '1899-12-30', 's3'),"
+                               " (4, '9999-12-31', 's4'), (5, '0001-01-01', 's5'), (6, '2000-02-29', 's6')");
+      TTimeCases Dates(Connection, Moments, TTimeServer{});
+      Dates.SortAndFilterFollowTheServer({"'1956-09-06' <> t", "'1956-09-06' = t", "'2081-03-15' < t",
+                                          "'1899-12-30' >= t", "'9999-12-31' = t", "'0001-01-01' < t",
+                                          "t <> '1956-09-06'", "'2000-02-29' <= t AND '9999-12-31' > t"});
+    }
   }
 
   // Another column of each record is edited and written back (the record

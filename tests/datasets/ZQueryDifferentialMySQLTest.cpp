@@ -62,7 +62,8 @@ class MySqlDialect : public TDiffDialect {
          {"0", "1234567890123456.7", "0.00005", "-2.5", "12.3456", "9999999999999999.9999"},
          [](TRng& R) { return diff::RandomDecimal(R, 12, 4); }},
         {"DATE", "DATE", TFamily::Date, 0,
-         // README: a zero date reads as NULL, so none is drawn.
+         // The zero date has no day count to compare a read with: its cases are
+         // the time tests' (ZQueryTimesMySQLTest).
          {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
          [](TRng& R) { return "'" + RandomDate(R) + "'"; }},
         {"TIME(6)", "TIME(6)", TFamily::Time, 6,

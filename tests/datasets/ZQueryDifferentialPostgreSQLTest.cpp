@@ -148,9 +148,10 @@ TEST_F(ZQueryDifferentialPostgreSQLTest, MoneyTextReadsAsTheServerWritesIt) {
   const std::vector<std::string> Pieces = {"0", "1", "5", "9", "-", "(", ")", ",", ".", " ", "$", "e", "+"};
   for (const char* Locale : {"C", "ja_JP.utf8", "ar_BH.utf8", "pt_BR.utf8"}) {
     if (!Exec(std::string("SET lc_monetary = '") + Locale + "'")) continue;
-    const auto One = Ask("SELECT CAST(CAST(1 AS MONEY) AS TEXT)");
-    ASSERT_EQ(One.Error, "");
-    const int Digits = MoneyFractionDigitsOf(One.Rows.at(0).at(0)->c_str());
+    const auto Samples = Ask(kMoneyFormatSamplesSQL);
+    ASSERT_EQ(Samples.Error, "");
+    TZMoneyFormat Format;
+    ASSERT_TRUE(MoneyFormatOf(*Samples.Rows.at(0).at(0), Format)) << *Samples.Rows.at(0).at(0);
     for (int Case = 0; Case < CaseCount * 2; ++Case) {
       const auto Written = Ask("SELECT CAST(CAST(" + diff::RandomDecimal(R, 1 + diff::Pick(R, 9), 3) +
                                " AS MONEY) AS TEXT)");
@@ -169,7 +170,7 @@ TEST_F(ZQueryDifferentialPostgreSQLTest, MoneyTextReadsAsTheServerWritesIt) {
                               diff::Quoted(Text) + " AS MONEY) AS NUMERIC)");
       const bool Writes = Server.Error.empty() && Server.Rows.at(0).at(0) == Text;
       RawByteString Plain;
-      const bool Reads = PlainMoneyText(Text.data(), Text.size(), Digits, Plain);
+      const bool Reads = PlainMoneyText(Text.data(), Text.size(), Format, Plain);
       CaseTag = "seed " + std::to_string(RunSeed) + " money text under " + Locale + " '" + Text + "'";
       if (Writes != Reads) {
         Disagree(std::string(Writes ? "the server writes it as " + *Server.Rows.at(0).at(1) : "the server never writes it") +

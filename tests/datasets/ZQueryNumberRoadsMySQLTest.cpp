@@ -32,6 +32,12 @@ TEST_F(ZQueryNumberRoadsMySQLTest, LookupKeepsExactValues) {
 TEST_F(ZQueryNumberRoadsMySQLTest, LinksSelectWhatTheServerJoins) {
   LinksSelectWhatTheServerJoins();
 }
+TEST_F(ZQueryNumberRoadsMySQLTest, NullKeysLinkNothing) {
+  NullKeysLinkNothing();
+}
+TEST_F(ZQueryNumberRoadsMySQLTest, EmptyTextPostsAnEmptyText) {
+  EmptyTextPostsAnEmptyText();
+}
 TEST_F(ZQueryNumberRoadsMySQLTest, RefreshStaysOnTheRow) {
   RefreshStaysOnTheRow();
 }

@@ -32,6 +32,12 @@ TEST_F(ZQueryNumberRoadsPostgreSQLTest, LookupKeepsExactValues) {
 TEST_F(ZQueryNumberRoadsPostgreSQLTest, LinksSelectWhatTheServerJoins) {
   LinksSelectWhatTheServerJoins();
 }
+TEST_F(ZQueryNumberRoadsPostgreSQLTest, NullKeysLinkNothing) {
+  NullKeysLinkNothing();
+}
+TEST_F(ZQueryNumberRoadsPostgreSQLTest, EmptyTextPostsAnEmptyText) {
+  EmptyTextPostsAnEmptyText();
+}
 TEST_F(ZQueryNumberRoadsPostgreSQLTest, RefreshStaysOnTheRow) {
   RefreshStaysOnTheRow();
 }

@@ -41,5 +41,40 @@ TEST_F(ZQueryTimesMySQLTest, EditOfAnotherColumnKeepsTheTime) {
   Cases->EditOfAnotherColumnKeepsTheTime();
 }
 
+// A date or date-time literal compares as a moment on either side (the
+// cases: TimeCases.h).
+TEST_F(ZQueryTimesMySQLTest, MomentLiteralsCompareAsMomentsOnEitherSide) {
+  TTimeCases::MomentLiteralsCompareAsMomentsOnEitherSide(Connection, "DATETIME(3)");
+}
+
+// The zero date is a value (the server's "t IS NULL" is false for it, and it
+// orders after NULL, before every date), not NULL: the sort and the filter
+// follow the server, its read raises naming it, and an edit of another
+// column writes the row back with the zero date kept.
+TEST_F(ZQueryTimesMySQLTest, TheZeroDateIsNoNull) {
+  for (const char* Type : {"DATE", "DATETIME"}) {
+    SCOPED_TRACE(Type);
+    const std::string Zeros = "ds_zero_" + std::to_string(::getpid());
+    Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Zeros);
+    Connection.ExecuteDirect("CREATE TABLE " + Zeros + " (id INT, t " + Type + ", s VARCHAR(10))");
+    const std::string Zero = std::string(Type) == "DATE" ? "'0000-00-00'" : "'0000-00-00 00:00:00'";
+    Connection.ExecuteDirect("INSERT INTO " + Zeros + " VALUES (1, " + Zero + ", 's1'), (2, '0001-01-01', 's2'),"
+                             " (3, NULL, 's3'), (4, '1999-01-01', 's4'), (5, " + Zero + ", 's5')");
+    TTimeCases Dates(Connection, Zeros, TTimeServer{"", "COALESCE(CAST(t AS CHAR), 'NULL')"});
+    Dates.SortAndFilterFollowTheServer({"t IS NULL", "t IS NOT NULL", "t IS NOT NULL AND t < '0001-01-01'",
+                                        "t > '1000-01-01'", "t IS NOT NULL AND '1000-01-01' > t"});
+    Dates.OpenAll();
+    ASSERT_TRUE(Dates.Query->Locate("id", Variant(1), 0));
+    EXPECT_FALSE(Dates.Field("t")->IsNull());
+    try {
+      Dates.Field("t")->AsDateTime();
+      ADD_FAILURE() << "the zero date read as a date-time";
+    } catch (const std::exception& E) {
+      EXPECT_NE(std::string(E.what()).find("zero date"), std::string::npos) << E.what();
+    }
+    Dates.EditOfAnotherColumnKeepsTheTime();
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test

@@ -102,5 +102,37 @@ TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarRaiseOnTheirRead) {
   Connection.ExecuteDirect("DROP TABLE " + Stamps);
 }
 
+// A date or date-time literal compares as a moment on either side (the
+// cases: TimeCases.h).
+TEST_F(ZQueryTimesPostgreSQLTest, MomentLiteralsCompareAsMomentsOnEitherSide) {
+  TTimeCases::MomentLiteralsCompareAsMomentsOnEitherSide(Connection, "TIMESTAMP(3)");
+}
+
+// A date or timestamp outside the years 1 to 9999, or infinity, takes its
+// place in the sort and the filter as the server orders it (a filter or
+// sort over the column raised for the whole dataset); only a read of that
+// value raises.
+TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarSortAndFilterAsTheServer) {
+  for (const char* Type : {"DATE", "TIMESTAMP(3)"}) {
+    SCOPED_TRACE(Type);
+    const std::string Moments = Table + "_out";
+    Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Moments);
+    Connection.ExecuteDirect("CREATE TABLE " + Moments + " (id INT, t " + Type + ", s VARCHAR(10))");
+    Connection.ExecuteDirect(
+        "INSERT INTO " + Moments +
+        " VALUES (1, '10000-01-01', 's1'), (2, '4713-01-01 BC', 's2'), (3, '2000-01-01', 's3'),"
+        " (4, 'infinity', 's4'), (5, '-infinity', 's5'), (6, '0001-12-31 BC', 's6'), (7, '0001-01-01', 's7'),"
+        " (8, '9999-12-31', 's8'), (9, '12000-06-30', 's9'), (10, '0044-03-15 BC', 's10')");
+    TTimeCases Dates(Connection, Moments, TTimeServer{});
+    Dates.SortAndFilterFollowTheServer({"t > '2000-01-01'", "t < '1900-01-01'", "'2000-01-01' < t",
+                                        "t <> '2000-01-01'", "t >= '0001-01-01' AND t <= '9999-12-31'",
+                                        "t = t", "s = 's3' OR t < '0002-01-01'"});
+    Dates.OpenAll();
+    ASSERT_TRUE(Dates.Query->Locate("id", Variant(1), 0));
+    EXPECT_THROW(Dates.Field("t")->AsDateTime(), std::exception);
+    EXPECT_EQ(Dates.Field("s")->AsString(), "s1");
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test

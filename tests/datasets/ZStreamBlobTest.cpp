@@ -53,11 +53,13 @@ TEST_F(ZStreamBlobTest, WritingAMemoStoresItsText) {
   }
 }
 
-TEST_F(ZStreamBlobTest, WritingNothingClearsTheObject) {
+// An empty text is a value, not NULL (the field's Clear makes NULL).
+TEST_F(ZStreamBlobTest, WritingNothingLeavesAnEmptyValue) {
   TMemoField Field(nullptr);
   Ref<IZBlob> Blob = TZAbstractCLob::CreateWithData(u"old", 3, &Settings);
   Write(Field, Blob, "");
-  EXPECT_TRUE(Blob->IsEmpty());
+  EXPECT_FALSE(Blob->IsEmpty());
+  EXPECT_EQ(Blob->GetUnicodeString(), u"");
 }
 
 TEST_F(ZStreamBlobTest, WideMemoAndBinaryContentGoBack) {

@@ -3,6 +3,8 @@
 // small display width and errors that arrive while rows are fetched.
 #include <gtest/gtest.h>
 
+#include "src/dbc/ZDbcIntegerConversion.h"
+
 #include <string>
 
 #include "platform/classes/DateUtils.h"
@@ -87,21 +89,19 @@ TEST_F(MySqlPreparedResultSetTest, RowLimitEndsTheCursor) {
   EXPECT_FALSE(Rows->Next());
 }
 
-TEST_F(MySqlPreparedResultSetTest, ZeroDatesReadAsNullAsInTheTextProtocol) {
+// The zero date is a value the server does not call NULL; no date-time
+// holds it: its reads raise, naming it, as in the text protocol.
+TEST_F(MySqlPreparedResultSetTest, ZeroDatesRaiseOnTheirReadAsInTheTextProtocol) {
   Exec("SET SESSION sql_mode = ''");
   Ref<IZResultSet> Row = Query(
       "SELECT CAST('0000-00-00' AS DATE) AS d, CAST('0000-00-00 00:00:00' AS DATETIME) AS ts,"
       " CAST('00:00:00' AS TIME) AS t");
   ASSERT_TRUE(Row->Next());
-  EXPECT_FALSE(Row->IsNull(1));
-  EXPECT_EQ(Row->GetDate(1), 0);
-  EXPECT_TRUE(Row->WasNull());
-  EXPECT_EQ(Row->GetTimestamp(1), 0);
-  EXPECT_TRUE(Row->WasNull());
-  EXPECT_EQ(Row->GetTimestamp(2), 0);
-  EXPECT_TRUE(Row->WasNull());
-  EXPECT_EQ(Row->GetDate(2), 0);
-  EXPECT_TRUE(Row->WasNull());
+  for (const int Column : {1, 2}) {
+    EXPECT_FALSE(Row->IsNull(Column));
+    EXPECT_THROW(Row->GetDate(Column), EZValueNotHeld);
+    EXPECT_THROW(Row->GetTimestamp(Column), EZValueNotHeld);
+  }
   EXPECT_EQ(Row->GetString(2), u"0000-00-00 00:00:00");
   EXPECT_EQ(Row->GetTime(3), 0);  // a zero time is a value
   EXPECT_FALSE(Row->WasNull());

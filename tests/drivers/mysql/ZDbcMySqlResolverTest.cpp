@@ -101,14 +101,15 @@ TEST_P(MySqlResolverTest, ZeroDatesInATableWithoutKeyAreMatched) {
        "('2020-01-02', '2020-01-02 03:04:05', 1, 'plain')");
   Ref<IZResultSet> RS = Editable("SELECT d, t, n, txt FROM zero_rows ORDER BY txt DESC");
   ASSERT_TRUE(RS->Next());
-  EXPECT_TRUE(RS->IsNull(1)) << "the zero date reads as NULL";
+  EXPECT_FALSE(RS->IsNull(1)) << "the zero date is a value";
   Ref<StatementLog> Log = MakeRef<StatementLog>();
   DriverManager()->AddLoggingListener(Log);
   RS->UpdateString(4, u"changed");
   RS->UpdateRow();  // one row updated, else the count check raises
   DriverManager()->RemoveLoggingListener(Log);
-  EXPECT_TRUE(
-      Log->Has("(d='0000-00-00' OR d IS NULL) AND (t='0000-00-00 00:00:00' OR t IS NULL) AND n IS NULL"));
+  // No date-time holds the zero dates: the row is found by its other
+  // columns.
+  EXPECT_TRUE(Log->Has("WHERE n IS NULL AND txt=?"));
   ASSERT_TRUE(RS->Next());
   RS->DeleteRow();
   RS->Close();

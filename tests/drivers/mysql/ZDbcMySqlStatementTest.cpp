@@ -2,6 +2,8 @@
 // parameter literals, several results, re-execution, cursor moves, value
 // conversions, streamed results and errors.
 #include <gtest/gtest.h>
+
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -215,10 +217,9 @@ TEST_F(MySqlStatementTest, DateAndTimeValues) {
        "(NULL, NULL, '-01:30:00'), (NULL, NULL, '838:59:59')");
   Ref<IZResultSet> RS = Query("SELECT d, dt, t FROM st_dt");
   ASSERT_TRUE(RS->Next());
-  EXPECT_EQ(RS->GetDate(1), 0);
-  EXPECT_TRUE(RS->WasNull()) << "the zero date reads as NULL";
-  RS->GetTimestamp(1);
-  EXPECT_TRUE(RS->WasNull());
+  EXPECT_FALSE(RS->IsNull(1)) << "the zero date is a value";
+  EXPECT_THROW(RS->GetDate(1), EZValueNotHeld) << "no date-time holds the zero date";
+  EXPECT_THROW(RS->GetTimestamp(1), EZValueNotHeld);
   EXPECT_EQ(RS->GetTime(3), 0);
   EXPECT_FALSE(RS->WasNull()) << "a zero time is a value";
   const TDateTime Stamp = RS->GetTimestamp(2);
@@ -233,7 +234,7 @@ TEST_F(MySqlStatementTest, DateAndTimeValues) {
 }
 
 // The day that TDateTime counts from is a date like any other: it reads as
-// 0, not as NULL (only the zero date reads as NULL).
+// 0, not as NULL.
 TEST_F(MySqlStatementTest, TheFirstDayOfTheCalendarIsAValue) {
   Ref<IZResultSet> RS = Query("SELECT CAST('1899-12-30' AS DATE), CAST('1899-12-30 00:00:00' AS DATETIME)");
   ASSERT_TRUE(RS->Next());

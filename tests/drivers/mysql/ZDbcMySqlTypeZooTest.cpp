@@ -3,6 +3,8 @@
 // prints for the same query ("mariadb --batch --raw").
 #include <gtest/gtest.h>
 
+#include "src/dbc/ZDbcIntegerConversion.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,10 +160,10 @@ class MySqlTypeZooTest : public MySqlTest {
     }
     const TZSQLType Type = RS->GetMetaData()->GetColumnType(Column);
     const std::string& Text = Expected.Bytes;
-    // The zero date: the client prints it, the driver reads it as NULL.
+    // The zero date: the client prints it, no date-time holds it.
     if ((Type == stDate || Type == stTimestamp) && Text.rfind("0000-00-00", 0) == 0) {
-      RS->GetTimestamp(Column);
-      EXPECT_TRUE(RS->WasNull());
+      EXPECT_FALSE(RS->IsNull(Column));
+      EXPECT_THROW(RS->GetTimestamp(Column), EZValueNotHeld);
       return;
     }
     EXPECT_FALSE(RS->IsNull(Column));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "drivers/postgresql/ZPostgreSqlToken.h"
 
@@ -70,79 +73,52 @@ TEST(PostgreSqlEscaping, DecodeStringIsBoundedAndTakesNonOctalLiterally) {
   for (const Case& C : Cases) EXPECT_EQ(DecodeString(C.In), C.Out) << C.In;
 }
 
-// Money text as the server writes it under a monetary locale, read with
-// the session's fraction digits; a text of another format is refused.
-TEST(PostgreSqlMoney, TextIsReadWithTheSessionsFractionDigits) {
+// Money text under each monetary locale the project supports: the format
+// is learnt from the server's own texts of 1, -1 and 1000000 (as the server
+// wrote them under C, pt_BR, ar_BH and ja_JP), and a text reads exactly when
+// the server writes it so; signs, symbols, groups or digits the server does
+// not write there are refused.
+TEST(PostgreSqlMoney, TextReadsExactlyInTheFormsTheServerWrites) {
+  const std::string Bd = "\xd8\xaf.\xd8\xa8. ", Yen = "\xef\xbf\xa5";
   const struct {
-    const char* Text;
-    int FractionDigits;
-    const char* Plain;  // nullptr: refused
-  } Cases[] = {{"$1,234.56", 2, "1234.56"},
-               {"-$1,234.56", 2, "-1234.56"},
-               {"R$ 1.234,56", 2, "1234.56"},
-               {"-R$ 1.234,56", 2, "-1234.56"},
-               {"1,234.567 \xd8\xaf.\xd8\xa8.", 3, "1234.567"},
-               {"\xd8\xaf.\xd8\xa8. 1,234.567-", 3, "-1234.567"},
-               {"(1.234 BD)", 3, "-1.234"},
-               {"BD 1.234", 3, "1.234"},
-               {"\xc2\xa5" "1,234", 0, "1234"},
-               {"1 234 567", 0, "1234567"},
-               {"$0.05", 2, "0.05"},
-               {"12,3 X", 1, "12.3"},
-               // Written under another number of fraction digits.
-               {"1.234", 2, nullptr},
-               {"$1,234.56", 3, nullptr},
-               {"1234", 2, nullptr},
-               {"$", 2, nullptr},
-               {"$12", 2, nullptr},
-               // A sign, a letter or an exponent among the digits is no money.
-               {"1-2", 0, nullptr},
-               {"1e5", 0, nullptr},
-               {"$1+000", 0, nullptr},
-               {"1 x 234", 0, nullptr},
-               // Thousands groups are groups of three under one separator
-               // (two before them where a locale groups so).
-               {"\xe2\x82\xb9" "1,23,456.78", 2, "123456.78"},
-               {"$1,234.56", 0, nullptr},
-               {"$12.34", 0, nullptr},
-               {"1,2345.67", 2, nullptr},
-               {"1.234.56", 2, nullptr},
-               // The first group before a thousands separator has one to
-               // three digits.
-               {"1234.567", 0, nullptr},
-               {"1234,567", 0, nullptr},
-               {"1234.567", 3, "1234.567"},
-               {"1234", 0, "1234"},
-               // One sign outside the number: a minus or a plus on either
-               // side, or parentheses around it.
-               {"((1", 0, nullptr},
-               {"--1", 0, nullptr},
-               {"-1-", 0, nullptr},
-               {"1)", 0, nullptr},
-               {"(1", 0, nullptr},
-               {")1(", 0, nullptr},
-               {"(-1)", 0, nullptr},
-               {"-(1)", 0, nullptr},
-               {"+-1", 0, nullptr},
-               {"(($1.00))", 2, nullptr},
-               {"($1.00)", 2, "-1.00"},
-               {"$-1.00", 2, "-1.00"},
-               {"1.00 $-", 2, "-1.00"},
-               {"+$1.00", 2, "1.00"},
-               {"", 0, nullptr}};
-  for (const auto& Case : Cases) {
-    RawByteString Plain;
-    const bool Read = PlainMoneyText(Case.Text, std::strlen(Case.Text), Case.FractionDigits, Plain);
-    EXPECT_EQ(Read, Case.Plain != nullptr) << Case.Text;
-    if (Read && Case.Plain != nullptr) {
-      EXPECT_EQ(Plain, Case.Plain) << Case.Text;
+    std::string Samples;
+    std::vector<std::pair<std::string, const char*>> Cases;  // text, plain (nullptr: refused)
+  } Locales[] = {
+      {"$1.00\n-$1.00\n$1,000,000.00",
+       {{"$1,234.56", "1234.56"}, {"-$1,234.56", "-1234.56"}, {"$0.05", "0.05"}, {"$0.00", "0.00"},
+        {"-$92,233,720,368,547,758.08", "-92233720368547758.08"}, {"-$0.00", nullptr}, {"66.70", nullptr},
+        {"$1234.56", nullptr}, {"$1,23.45", nullptr}, {"$01.00", nullptr}, {"$1.0", nullptr},
+        {"$-1.00", nullptr}, {"($1.00)", nullptr}, {"+$1.00", nullptr}, {"--$1.00", nullptr},
+        {"-$1.00-", nullptr}, {"$1.00e", nullptr}, {" $1.00", nullptr}, {"$", nullptr}, {"", nullptr}}},
+      {"R$ 1,00\n-R$ 1,00\nR$ 1.000.000,00",
+       {{"R$ 1.234,56", "1234.56"}, {"-R$ 1.234,56", "-1234.56"}, {"R$ 0,34", "0.34"},
+        {"R$ 58,09-", nullptr}, {"R$58,09", nullptr}, {"-R$  38,90", nullptr}, {"R$ 1,234.56", nullptr},
+        {"R$ 1.23,45", nullptr}}},
+      {Bd + "1.000\n" + Bd + "1.000-\n" + Bd + "1,000,000.000",
+       {{Bd + "1,234.567", "1234.567"}, {Bd + "1,234.567-", "-1234.567"}, {Bd + "0.515", "0.515"},
+        {"-" + Bd + "1.000", nullptr}, {Bd + "1.00", nullptr}, {Bd + "6,215..600", nullptr},
+        {Bd + "1.000--", nullptr}}},
+      {Yen + "1\n" + Yen + "-1\n" + Yen + "1,000,000",
+       {{Yen + "1,234", "1234"}, {Yen + "-1,234", "-1234"}, {Yen + "0", "0"}, {Yen + "1234", nullptr},
+        {Yen + "1234.567", nullptr}, {"-" + Yen + "1", nullptr}, {Yen + "1-", nullptr}, {Yen + "+1", nullptr},
+        {Yen + "((1", nullptr}, {Yen + "1)", nullptr}, {Yen + "-0", nullptr}}},
+  };
+  for (const auto& Locale : Locales) {
+    TZMoneyFormat Format;
+    ASSERT_TRUE(MoneyFormatOf(Locale.Samples, Format)) << Locale.Samples;
+    for (const auto& [Text, Want] : Locale.Cases) {
+      RawByteString Plain;
+      const bool Read = PlainMoneyText(Text.data(), Text.size(), Format, Plain);
+      EXPECT_EQ(Read, Want != nullptr) << Text;
+      if (Read && Want != nullptr) {
+        EXPECT_EQ(Plain, Want) << Text;
+      }
     }
   }
-  // The session's digits come from its text of the money value 1.
-  EXPECT_EQ(MoneyFractionDigitsOf("$1.00"), 2);
-  EXPECT_EQ(MoneyFractionDigitsOf("R$ 1,00"), 2);
-  EXPECT_EQ(MoneyFractionDigitsOf("1.000 \xd8\xaf.\xd8\xa8."), 3);
-  EXPECT_EQ(MoneyFractionDigitsOf("\xc2\xa5" "1"), 0);
+  // Samples that are no money text teach nothing.
+  TZMoneyFormat Format;
+  EXPECT_FALSE(MoneyFormatOf("$1.00", Format));
+  EXPECT_FALSE(MoneyFormatOf("x\ny\nz", Format));
 }
 
 TEST(PostgreSqlVersions, MinorVersionIsTheLeadingDigits) {
