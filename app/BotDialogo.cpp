@@ -44,6 +44,9 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
   FInject1.OnGetStatus = [this](TObject* sender) { Inject1GetStatus(sender); };
   FInject1.OnGetChatList = [this](const TChatList& chats) { Inject1GetChatList(chats); };
   FInject1.OnGetAllContactList = [this](const TRetornoAllContacts& all) { Inject1GetAllContactList(all); };
+  FInject1.OnAnswerConfirmed = [this](const std::string& number) {
+    if (Fgestor != nullptr) Fgestor->RespostaConfirmada(number);
+  };
   FDados.SetOnMenuLido(
       [this] { Protegido("TBotDialogo.MenuLido", [this] { AtenderQuemAguardaMenu(); }); });
 }
@@ -55,6 +58,7 @@ TBotDialogo::~TBotDialogo() {
   FInject1.OnGetStatus = nullptr;
   FInject1.OnGetChatList = nullptr;
   FInject1.OnGetAllContactList = nullptr;
+  FInject1.OnAnswerConfirmed = nullptr;
   DestroyComponents();  // the managers, while this object is still whole
 }
 
@@ -64,6 +68,7 @@ TBotManager* TBotDialogo::IniciarGestor() {
   if (Fgestor != nullptr) return Fgestor;
   auto* manager = new TBotManager(this);
   manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
+  manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.UnconfirmedSends(id); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();

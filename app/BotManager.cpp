@@ -59,6 +59,7 @@ void TBotConversa::SetTempoInatividade(int Value) {
 void TBotConversa::ReiniciarTimer() {
   if (FSituacao != saNova && FSituacao != saEmAtendimento) return;
   FInatividadeVencida = false;
+  FEsperasPelaResposta = 0;
   FTimerSleep->stop();
   // An interval of 0 leaves the timer off, as a timer component does.
   if (FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
@@ -76,6 +77,15 @@ void TBotConversa::TimerSleepExecute(TObject*) {
 }
 
 void TBotConversa::IntervaloEsgotado() {
+  if (!FInatividadeVencida && FRespostaACaminho && FRespostaACaminho()) {
+    if (FEsperasPelaResposta < kEsperasPelaResposta) {
+      ++FEsperasPelaResposta;
+      FTimerSleep->start(FTempoInatividade);
+      return;
+    }
+    LogAtendimentos("Contato " + FNome + "(" + FTelefone +
+                    "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta");
+  }
   if (FEsperaRelato > 0 && !FInatividadeVencida) {
     FInatividadeVencida = true;
     FTimerSleep->start(FEsperaRelato);
@@ -146,6 +156,10 @@ void TBotManager::ProcessarResposta(const TMessagesClass& AMessagem) {
   ProcessarInteracao(conversa);
 }
 
+void TBotManager::RespostaConfirmada(const std::string& AId) {
+  if (TBotConversa* conversa = BuscarConversa(AId)) conversa->ReiniciarTimer();
+}
+
 // The message that opened a conversation is always taken, also when it
 // carries no timestamp (the conversation starts with 0); a later one is new
 // when it is newer than the last one taken. The monitor's rounds overlap and
@@ -213,6 +227,9 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FNome =
       AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
+  conversa->FRespostaACaminho = [this, id = conversa->FID] {
+    return OnRespostasACaminho && OnRespostasACaminho(id) > 0;
+  };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
 #if defined(TMX_SOAK_LEAK_SEAM)

@@ -4,8 +4,12 @@
 // component reports into conversations (TBotConversa), one per contact: it
 // skips groups and saved contacts, drops a message it has already seen, serves
 // at most FSimultaneos conversations and lets the others wait in arrival
-// order, closes a conversation after FTempoInatividade ms without a message
-// (and a short wait for a late report) and then serves the first waiting one. Every conversation that needs
+// order, closes a conversation after FTempoInatividade ms of silence (and a
+// short wait for a late report) and then serves the first waiting one. The
+// silence counts from the contact's last message or from the moment the page
+// confirmed the program's last answer to him, whichever is later: a page
+// slow to show an answer must not close the conversation before the contact
+// has seen it. Every conversation that needs
 // attention goes to the dialogue rules through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
@@ -65,6 +69,13 @@ class TBotConversa : public TComponent {
   void SetTempoInatividade(int Value);
   // In saNova and saEmAtendimento a full inactivity interval starts now.
   void ReiniciarTimer();
+  // An interval ends while an answer to the contact is still on its way
+  // (FRespostaACaminho): the conversation waits another interval, at most
+  // kEsperasPelaResposta times after the contact's last message or the last
+  // confirmed answer; then it closes whatever became of the answer (a page
+  // gone for good never confirms it).
+  static constexpr int kEsperasPelaResposta = 3;
+  std::function<bool()> FRespostaACaminho;
   // The inactivity timer expired: the conversation closes.
   void TimerSleepExecute(TObject* Sender);
   bool TimerAtivo() const;
@@ -104,6 +115,7 @@ class TBotConversa : public TComponent {
   std::int32_t FTempoInatividade = 0;
   bool FExpirando = false;
   bool FInatividadeVencida = false;
+  int FEsperasPelaResposta = 0;
   std::unique_ptr<QTimer> FTimerSleep;
 };
 
@@ -117,6 +129,9 @@ class TBotManager : public TComponent {
   // processed. A chat without messages or a message without sender is skipped.
   void AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats);
   void ProcessarResposta(const TMessagesClass& AMessagem);
+  // The component's page confirmed an answer to `AId`: the contact's
+  // silence counts from now.
+  void RespostaConfirmada(const std::string& AId);
   TBotConversa* BuscarConversa(const std::string& AId) const;
   // The message repeats the one its contact's conversation took last.
   bool JaRecebida(const TMessagesClass& AMessagem) const;
@@ -148,6 +163,9 @@ class TBotManager : public TComponent {
 
   // Raised, when assigned, for each conversation that needs the dialogue.
   TNotifyConversa OnInteracao;
+  // Answers to the contact `AId` handed to the component and not yet
+  // confirmed by its page; unassigned, none are taken to be on their way.
+  std::function<int(const std::string& AId)> OnRespostasACaminho;
 
  private:
   // Takes a closed conversation out of the list; it is freed once control is

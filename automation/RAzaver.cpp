@@ -977,9 +977,14 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
 void RAzaver::AnswerConfirmed(const std::string& text) {
   unsigned long long page = 0, tag = 0;
   if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;  // no tag of ours
-  const std::lock_guard<std::mutex> guard(FAnswersLock);
-  // A confirmation from a page that has gone says nothing of the page now.
-  FAnswers.Confirm(page, tag);
+  std::string number;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
+    // A confirmation from a page that has gone says nothing of the page now.
+    if (!FAnswers.Confirm(page, tag)) return;
+  }
+  if (OnAnswerConfirmed) OnAnswerConfirmed(number);
 }
 
 void RAzaver::AnswerFailed(const std::string& text) {

@@ -56,6 +56,8 @@ using TOnGetCheckIsConnected = std::function<void(TObject* Sender, bool Connecte
 using TOnGetCheckIsValidNumber =
     std::function<void(TObject* Sender, const std::string& Number, bool IsValid)>;
 using TOnNewCheckNumber = std::function<void(const TReturnCheckNumber& vCheckNumber)>;
+// The current page confirmed an answer to `number` (adjusted, as sent).
+using TOnAnswerConfirmed = std::function<void(const std::string& number)>;
 using TOnGetProfilePicThumb = std::function<void(TObject* Sender, const std::string& Base64)>;
 using TOnGetStatusMessage = std::function<void(const TResponseStatusMessage& Result)>;
 using TOnGetInviteGroup = std::function<void(const std::string& Invite)>;
@@ -279,6 +281,7 @@ class RAzaver : public TComponent {
   TOnGetMe OnGetMe;
   TOnNewCheckNumber OnNewGetNumber;
   TOnGetIncomingCall OnGetIncomingCall;
+  TOnAnswerConfirmed OnAnswerConfirmed;
 
  private:
   class TSendQueue;

@@ -429,6 +429,65 @@ TEST_F(BotManagerTest, AMessageWrittenInTimeButReportedAfterTheIntervalKeepsTheC
   }
 }
 
+// An answer handed to the component but not yet confirmed by its page keeps
+// the conversation past the interval's end; its confirmation starts a full
+// interval. An answer never confirmed (the page gone for good) lets the
+// conversation close after a bounded number of intervals, logged once; with
+// nothing on its way the ordinary close (interval, then the wait for a late
+// report) still happens.
+TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) {
+  struct Case {
+    const char* what;
+    int confirmedAfter;  // interval ends before the page confirms; -1: never
+    int endsToClose;     // interval ends (the wait for a late report counted) that close it afterwards
+  };
+  const Case cases[] = {
+      {"nothing on its way", 0, 2},
+      {"confirmed after two interval ends", 2, 2},
+      {"never confirmed", -1, TBotConversa::kEsperasPelaResposta + 2},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    seen_.clear();
+    std::vector<std::string> logged;
+    SetLogAtendimentosDestino([&](const std::string& l) { logged.push_back(l); });
+    manager_->FEsperaRelato = 60000;
+    int onItsWay = 0;
+    manager_->OnRespostasACaminho = [&](const std::string& id) { return id == ContactId(1) ? onItsWay : 0; };
+    onInteracao_ = [&](TBotConversa* conversa) {
+      if (conversa->Situacao() != saNova) return;
+      conversa->SetSituacao(saEmAtendimento);  // the menu went to the component
+      onItsWay = c.confirmedAfter == 0 ? 0 : 1;
+    };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+    for (int end = 0; end < c.confirmedAfter; ++end) {
+      conversa->IntervaloEsgotado();
+      ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed with its answer on its way";
+      EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": a full interval is waited again";
+    }
+    if (c.confirmedAfter > 0) {
+      onItsWay = 0;
+      manager_->RespostaConfirmada(ContactId(1));
+      EXPECT_TRUE(conversa->TimerAtivo()) << c.what;
+    }
+    for (int end = 1; end < c.endsToClose; ++end) {
+      conversa->IntervaloEsgotado();
+      ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at end " << end;
+    }
+    conversa->IntervaloEsgotado();
+    EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+    EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
+    const auto unconfirmed = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
+      return l.find("sem que a página do WhatsApp confirmasse a última resposta") != std::string::npos;
+    });
+    EXPECT_EQ(unconfirmed, c.confirmedAfter < 0 ? 1 : 0) << c.what;
+    SetLogAtendimentosDestino(nullptr);
+  }
+}
+
 // A waiting contact that cannot be served when a place frees (its send
 // raises, as for an id that is no phone number): the expiry's timer lets
 // nothing out, the contact is logged and closed, and its place goes to the

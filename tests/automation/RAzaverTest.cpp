@@ -800,11 +800,14 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
 
 // A page that is going may still write lines: a confirmation of the old
 // page handled after the new page's check began settles nothing. The answer
-// goes again and the log counts it, as it was really sent.
+// goes again and the log counts it, as it was really sent. Only the current
+// page's confirmation tells the program that the contact's answer came.
 TEST_F(RAzaverTest, ALateConfirmationFromThePageThatWentSettlesNothing) {
   const std::string id = "5581900000000@c.us";
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   const ScriptRun sent = page.runs[0];
+  std::vector<std::string> told;
+  razaver_->OnAnswerConfirmed = [&](const std::string& number) { told.push_back(number); };
   razaver_->PageLost();
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
@@ -822,8 +825,11 @@ TEST_F(RAzaverTest, ALateConfirmationFromThePageThatWentSettlesNothing) {
   // The new page's own confirmation confirms it.
   page.ConfirmSend(sent);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 1);
+  EXPECT_TRUE(told.empty()) << "told of a confirmation by a page that has gone";
   page.ConfirmSend(page.runs[2]);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+  EXPECT_EQ(told, std::vector<std::string>{id});
+  razaver_->OnAnswerConfirmed = nullptr;
 }
 
 // The chat settles an answer for good: a page that goes later is not asked

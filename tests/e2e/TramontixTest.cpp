@@ -578,6 +578,34 @@ TEST_F(TramontixTest, AnAnswerInDoubtReachesItsContactAfterAReloadOrANewSessionT
   ShutDown();
 }
 
+// The page goes away while it takes a contact's menu and the next page comes
+// later than the inactivity interval: the menu reaches the chat after the
+// interval. The contact, silent only since the menu showed, answers at once
+// and gets his answer (his conversation waited for the menu to be
+// confirmed; closed, his "1" would open a conversation with no greeting to
+// answer).
+TEST_F(TramontixTest, AContactWhoseMenuCameLaterThanTheIntervalGetsTheAnswer) {
+  constexpr int kIntervalMs = 20000;
+  constexpr int kLateMs = kIntervalMs + 15000;  // from the lost page to the next
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
+  const std::string phone = "5511944460010";
+  bool armed = true;
+  web_.SetOnPageRequest([&](const std::string& route, const SentMessage& request) {
+    if (!armed || route != "/chat" || request.to != ChatId(phone)) return;
+    armed = false;
+    web_.SetPageLoadDelayMs(kLateMs);
+    LoseTheRenderer();
+  });
+  web_.Write(phone, "Lento", "oi");
+  ASSERT_TRUE(WaitFor([&] { return MenusTo(phone) >= 1; }, 240)) << "the menu never came\n" << errors_;
+  EXPECT_FALSE(armed);
+  web_.SetPageLoadDelayMs(0);
+  web_.Write(phone, "Lento", "1");
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 120)) << "the contact was not answered\n" << errors_;
+  ShutDown();
+  web_.SetOnPageRequest(nullptr);
+}
+
 // The phone unlinks: the web client reports the session dropped. The program
 // closes that session's browser without ending, opens a new session by
 // itself (the page with its QR code again), and once the phone links again a
