@@ -77,14 +77,15 @@ void TBotConversa::TimerSleepExecute(TObject*) {
 }
 
 void TBotConversa::IntervaloEsgotado() {
-  if (!FInatividadeVencida && FRespostaACaminho && FRespostaACaminho()) {
+  if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina()) {
     if (FEsperasPelaResposta < kEsperasPelaResposta) {
       ++FEsperasPelaResposta;
       FTimerSleep->start(FTempoInatividade);
       return;
     }
     LogAtendimentos("Contato " + FNome + "(" + FTelefone +
-                    "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta");
+                    "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
+                    "ou relatasse as mensagens do contato");
   }
   if (FEsperaRelato > 0 && !FInatividadeVencida) {
     FInatividadeVencida = true;
@@ -227,8 +228,8 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FNome =
       AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
-  conversa->FRespostaACaminho = [this, id = conversa->FID] {
-    return OnRespostasACaminho && OnRespostasACaminho(id) > 0;
+  conversa->FEsperaPelaPagina = [this, id = conversa->FID] {
+    return (OnRespostasACaminho && OnRespostasACaminho(id) > 0) || (OnPaginaAusente && OnPaginaAusente());
   };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));

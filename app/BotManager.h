@@ -9,7 +9,8 @@
 // silence counts from the contact's last message or from the moment the page
 // confirmed the program's last answer to him, whichever is later: a page
 // slow to show an answer must not close the conversation before the contact
-// has seen it. Every conversation that needs
+// has seen it, nor a page gone away before his answer could be reported
+// (within a bound: a page gone for good closes it). Every conversation that needs
 // attention goes to the dialogue rules through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
@@ -69,13 +70,14 @@ class TBotConversa : public TComponent {
   void SetTempoInatividade(int Value);
   // In saNova and saEmAtendimento a full inactivity interval starts now.
   void ReiniciarTimer();
-  // An interval ends while an answer to the contact is still on its way
-  // (FRespostaACaminho): the conversation waits another interval, at most
+  // An interval ends while an answer to the contact is still on its way, or
+  // while no page reports his messages (FEsperaPelaPagina): his silence is
+  // not his own, and the conversation waits another interval, at most
   // kEsperasPelaResposta times after the contact's last message or the last
   // confirmed answer; then it closes whatever became of the answer (a page
   // gone for good never confirms it).
   static constexpr int kEsperasPelaResposta = 3;
-  std::function<bool()> FRespostaACaminho;
+  std::function<bool()> FEsperaPelaPagina;
   // The inactivity timer expired: the conversation closes.
   void TimerSleepExecute(TObject* Sender);
   bool TimerAtivo() const;
@@ -166,6 +168,10 @@ class TBotManager : public TComponent {
   // Answers to the contact `AId` handed to the component and not yet
   // confirmed by its page; unassigned, none are taken to be on their way.
   std::function<int(const std::string& AId)> OnRespostasACaminho;
+  // The component has no page reporting the contacts' messages (it went
+  // away, the next one is not ready): a contact's message written meanwhile
+  // comes only with the next page. Unassigned, a page is always there.
+  std::function<bool()> OnPaginaAusente;
 
  private:
   // Takes a closed conversation out of the list; it is freed once control is

@@ -1071,6 +1071,11 @@ bool RAzaver::WebClientReady() const {
   return FWebClientReady;
 }
 
+bool RAzaver::PageAway() const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  return FAnswers.Away() || !FWebClientReady;
+}
+
 void RAzaver::PollWebClient() {
   unsigned long long page = 0;
   bool ready = false;

@@ -202,6 +202,9 @@ class RAzaver : public TComponent {
   // ready (or its bound is over): until then a page that does not report
   // the account logged in is loading, not logged out.
   bool WebClientReady() const;
+  // No page reports the contacts' messages now: the last one went and the
+  // next one's web client is not ready yet.
+  bool PageAway() const;
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;

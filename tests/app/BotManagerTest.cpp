@@ -438,13 +438,16 @@ TEST_F(BotManagerTest, AMessageWrittenInTimeButReportedAfterTheIntervalKeepsTheC
 TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) {
   struct Case {
     const char* what;
-    int confirmedAfter;  // interval ends before the page confirms; -1: never
+    int confirmedAfter;  // interval ends before the page confirms (or comes back); -1: never
     int endsToClose;     // interval ends (the wait for a late report counted) that close it afterwards
+    bool pageAway;       // no answer on its way: the page is away, and comes back instead of confirming
   };
   const Case cases[] = {
-      {"nothing on its way", 0, 2},
-      {"confirmed after two interval ends", 2, 2},
-      {"never confirmed", -1, TBotConversa::kEsperasPelaResposta + 2},
+      {"nothing on its way", 0, 2, false},
+      {"confirmed after two interval ends", 2, 2, false},
+      {"never confirmed", -1, TBotConversa::kEsperasPelaResposta + 2, false},
+      {"the page away for two interval ends", 2, 2, true},
+      {"the page never back", -1, TBotConversa::kEsperasPelaResposta + 2, true},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -454,7 +457,10 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     SetLogAtendimentosDestino([&](const std::string& l) { logged.push_back(l); });
     manager_->FEsperaRelato = 60000;
     int onItsWay = 0;
-    manager_->OnRespostasACaminho = [&](const std::string& id) { return id == ContactId(1) ? onItsWay : 0; };
+    manager_->OnRespostasACaminho = [&](const std::string& id) {
+      return !c.pageAway && id == ContactId(1) ? onItsWay : 0;
+    };
+    manager_->OnPaginaAusente = [&] { return c.pageAway && onItsWay > 0; };
     onInteracao_ = [&](TBotConversa* conversa) {
       if (conversa->Situacao() != saNova) return;
       conversa->SetSituacao(saEmAtendimento);  // the menu went to the component
@@ -470,7 +476,7 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     }
     if (c.confirmedAfter > 0) {
       onItsWay = 0;
-      manager_->RespostaConfirmada(ContactId(1));
+      if (!c.pageAway) manager_->RespostaConfirmada(ContactId(1));
       EXPECT_TRUE(conversa->TimerAtivo()) << c.what;
     }
     for (int end = 1; end < c.endsToClose; ++end) {
@@ -481,7 +487,8 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
     EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
     const auto unconfirmed = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
-      return l.find("sem que a página do WhatsApp confirmasse a última resposta") != std::string::npos;
+      return l.find("sem que a página do WhatsApp confirmasse a última resposta ou relatasse as mensagens do "
+                    "contato") != std::string::npos;
     });
     EXPECT_EQ(unconfirmed, c.confirmedAfter < 0 ? 1 : 0) << c.what;
     SetLogAtendimentosDestino(nullptr);
