@@ -234,33 +234,44 @@ bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOpera
   return true;
 }
 
+// An integer with a float reckons in floating point from either side, as
+// the servers do: the integer's own arithmetic would cut the float to an
+// integer ("73 - c" with c = 1.5 gave 72, and raised for a large c).
+TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
+  if (IsIntegerKind(Value.VType) && Other.VType == vtFloat) return EncodeFloat(SoftVarManager()->GetAsFloat(Value));
+  return Value;
+}
+
 }  // namespace
 
 TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpAdd(Value1, Value2);
+  return TZSoftVariantManager::OpAdd(FloatOperand(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpSub(Value1, Value2);
+  return TZSoftVariantManager::OpSub(FloatOperand(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpMul(Value1, Value2);
+  return TZSoftVariantManager::OpMul(FloatOperand(Value1, Value2), Value2);
 }
 
 // Two integers divide as decimals too: a decimal column of no places is
 // read as an integer, and the servers divide it exactly (7 / 2 is 3.5).
 TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
+  // A NULL divisor gives NULL, as in SQL (it was read as 0 and raised).
+  if (Value1.VType == vtNull || Value2.VType == vtNull) return TZVariant();
   std::string Text1, Text2, Quotient;
   const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
                         ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
-  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2))
+    return TZSoftVariantManager::OpDiv(FloatOperand(Value1, Value2), Value2);
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }
