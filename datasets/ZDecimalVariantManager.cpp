@@ -176,6 +176,10 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
+  // Two texts compare by code point, as the tables' binary collations
+  // order them (not by the locale's collation).
+  if (Text1 && Text2)
+    return ZCodePointCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
   // A text and a moment compare as moments from either side, as the server
   // reads a literal against a date column ("'2000-01-01' < d" compared the
   // moment's text in the program's format with the literal).

@@ -563,6 +563,50 @@ TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
   Connection->ExecuteDirect("DROP TABLE ds_query_n");
 }
 
+// Text sorts and compares by its characters' code points, as a binary
+// collation without padding orders it, whatever the locale's collation
+// says of accents, symbols and scripts.
+TEST_F(ZQueryMySQLTest, SortsAndFiltersTextByCodePointAsTheServer) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_s");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_s (id INT NOT NULL PRIMARY KEY, "
+      "s VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin)");
+  Connection->ExecuteDirect(
+      "INSERT INTO ds_query_s VALUES (1,'e'),(2,'\xC3\xA9'),(3,'f'),(4,'E'),(5,'~'),(6,'\xE6\x97\xA5'),"
+      "(7,'\xC3\x9F'),(8,'t'),(9,'a '),(10,'a'),(11,''),(12,'Z'),(13,'_'),(14,'\xC3\x89-'),(15,NULL),"
+      "(16,'\xF0\x9F\x98\x80'),(17,'\xEF\xBD\x81')");
+  const auto ServerIds = [&](const std::string& Where, const std::string& OrderBy) {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText("SELECT id FROM ds_query_s WHERE " + Where + " ORDER BY " + OrderBy + ", id");
+    Server.Open();
+    std::vector<int> Ids;
+    for (; !Server.Eof(); Server.Next()) Ids.push_back(Server.Fields()[0]->AsInteger());
+    return Ids;
+  };
+  const auto DatasetIds = [&] {
+    std::vector<int> Ids;
+    for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
+    return Ids;
+  };
+  Open("SELECT id, s FROM ds_query_s ORDER BY id");
+  for (const char* Order : {"s", "s DESC"}) {
+    Query->SetSortedFields(std::string(Order) + ", id");
+    EXPECT_EQ(DatasetIds(), ServerIds("TRUE", Order)) << Order;
+  }
+  Query->SetSortedFields("");
+  for (const std::string Where : {"s >= ''", "s > ''", "s >= '\xC3\xA9'", "s < 'f'", "s > '~'",
+                                  "'\xC3\x89-' > s", "s < '\xEF\xBD\x81'", "s <= 'a'"}) {
+    const std::string Guarded = "s IS NOT NULL AND " + Where;
+    Query->SetFilter(Guarded);
+    Query->SetFiltered(true);
+    EXPECT_EQ(DatasetIds(), ServerIds(Guarded, "id")) << Where;
+    Query->SetFiltered(false);
+  }
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_s");
+}
+
 TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {
   TDataSource Source(nullptr);
   TZQuery Detail;
