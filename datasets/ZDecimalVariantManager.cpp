@@ -16,6 +16,7 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -157,6 +158,13 @@ bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string
 
 }  // namespace
 
+TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value) {
+  TDateTime Days;
+  if (IsTextKind(Value.VType) && DurationTextToDays(Trim(U8(Manager.GetAsUnicodeString(Value))), Days))
+    return Days;
+  return Manager.GetAsDateTime(Value);
+}
+
 std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
   // A floating value without its text (a float field's, a computed one)
   // keeps the float comparison.
@@ -184,7 +192,7 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // reads a literal against a date column ("'2000-01-01' < d" compared the
   // moment's text in the program's format with the literal).
   if ((Text1 && Value2.VType == vtDateTime) || (Value1.VType == vtDateTime && Text2))
-    return CompareDateTimeValues(GetAsDateTime(Value1), GetAsDateTime(Value2));
+    return CompareDateTimeValues(MomentOf(*this, Value1), MomentOf(*this, Value2));
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.
