@@ -386,7 +386,7 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
       case ftDate:
       case ftTime:
       case ftDateTime:
-        Leaf.DateTime = FManager->GetAsDateTime(Constant);
+        Leaf.DateTime = MomentOf(*FManager, Constant);
         Leaf.Kind = TLeaf::kDateTime;
         break;
       case ftFMTBcd:

@@ -16,6 +16,7 @@
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -157,6 +158,13 @@ bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string
 
 }  // namespace
 
+TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value) {
+  TDateTime Days;
+  if (IsTextKind(Value.VType) && DurationTextToDays(Trim(U8(Manager.GetAsUnicodeString(Value))), Days))
+    return Days;
+  return Manager.GetAsDateTime(Value);
+}
+
 std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZVariant& Value2) const {
   // A floating value without its text (a float field's, a computed one)
   // keeps the float comparison.
@@ -176,11 +184,15 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
+  // Two texts compare by code point, as the tables' binary collations
+  // order them (not by the locale's collation).
+  if (Text1 && Text2)
+    return ZCodePointCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
   // A text and a moment compare as moments from either side, as the server
   // reads a literal against a date column ("'2000-01-01' < d" compared the
   // moment's text in the program's format with the literal).
   if ((Text1 && Value2.VType == vtDateTime) || (Value1.VType == vtDateTime && Text2))
-    return CompareDateTimeValues(GetAsDateTime(Value1), GetAsDateTime(Value2));
+    return CompareDateTimeValues(MomentOf(*this, Value1), MomentOf(*this, Value2));
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.
@@ -234,33 +246,44 @@ bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOpera
   return true;
 }
 
+// An integer with a float reckons in floating point from either side, as
+// the servers do: the integer's own arithmetic would cut the float to an
+// integer ("73 - c" with c = 1.5 gave 72, and raised for a large c).
+TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
+  if (IsIntegerKind(Value.VType) && Other.VType == vtFloat) return EncodeFloat(SoftVarManager()->GetAsFloat(Value));
+  return Value;
+}
+
 }  // namespace
 
 TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpAdd(Value1, Value2);
+  return TZSoftVariantManager::OpAdd(FloatOperand(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpSub(Value1, Value2);
+  return TZSoftVariantManager::OpSub(FloatOperand(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpMul(Value1, Value2);
+  return TZSoftVariantManager::OpMul(FloatOperand(Value1, Value2), Value2);
 }
 
 // Two integers divide as decimals too: a decimal column of no places is
 // read as an integer, and the servers divide it exactly (7 / 2 is 3.5).
 TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
+  // A NULL divisor gives NULL, as in SQL (it was read as 0 and raised).
+  if (Value1.VType == vtNull || Value2.VType == vtNull) return TZVariant();
   std::string Text1, Text2, Quotient;
   const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
                         ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
-  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2))
+    return TZSoftVariantManager::OpDiv(FloatOperand(Value1, Value2), Value2);
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }

@@ -78,6 +78,11 @@ bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 // overflow 64 bits go on as decimals. An integer compared with a float
 // compares as floats. A text compared with an exact number is compared by value when
 // it is a number, and orders after every number when it is not.
+// A moment, or a text read as one by Manager: a time past a day or below
+// zero ("-61:18:52.93", "100:00:00") as its signed number of days, as a time
+// column holds it.
+TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value);
+
 class TZDecimalVariantManager : public TZSoftVariantManager {
  public:
   std::int32_t Compare(const TZVariant& Value1, const TZVariant& Value2) const override;

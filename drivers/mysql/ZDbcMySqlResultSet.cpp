@@ -15,50 +15,12 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcReadAhead.h"
 #include "src/dbc/ZDbcResultSet.h"
+#include "src/dbc/ZDbcTimeDuration.h"
 
 namespace tmx {
 
-namespace {
-
-constexpr TDateTime MinutesPerDay = 24.0 * 60.0;
-constexpr TDateTime SecondsPerDay = MinutesPerDay * 60.0;
-
-bool ReadDigits(const char*& P, const char* End, int MinDigits, int MaxDigits, long long& Value) {
-  int Count = 0;
-  Value = 0;
-  while (P < End && *P >= '0' && *P <= '9' && Count < MaxDigits) {
-    Value = Value * 10 + (*P++ - '0');
-    ++Count;
-  }
-  return Count >= MinDigits;
-}
-
-}  // namespace
-
 bool MySQLTimeTextToDateTime(const char* P, std::size_t Len, TDateTime& Result) {
-  const char* End = P + Len;
-  const bool Negative = P < End && *P == '-';
-  if (Negative) ++P;
-  long long Hours = 0, Minutes = 0, Seconds = 0;
-  if (!ReadDigits(P, End, 1, 4, Hours) || P == End || *P++ != ':') return false;
-  if (!ReadDigits(P, End, 2, 2, Minutes) || P == End || *P++ != ':') return false;
-  if (!ReadDigits(P, End, 2, 2, Seconds)) return false;
-  // Whole milliseconds, as the platform's time values carry them; further
-  // digits are cut (838:59:59.999999 stays within the TIME range).
-  long long Millis = 0;
-  if (P < End && *P == '.') {
-    ++P;
-    int Digits = 0;
-    while (P < End && *P >= '0' && *P <= '9') {
-      if (Digits++ < 3) Millis = Millis * 10 + (*P - '0');
-      ++P;
-    }
-    for (; Digits < 3; ++Digits) Millis *= 10;
-  }
-  if (P != End || Minutes > 59 || Seconds > 59) return false;
-  const TDateTime Days = Hours / 24.0 + Minutes / MinutesPerDay + (Seconds + Millis / 1000.0) / SecondsPerDay;
-  Result = Negative ? -Days : Days;
-  return true;
+  return DurationTextToDays(std::string_view(P, Len), Result);
 }
 
 // ---------------------------------------------------------------------------

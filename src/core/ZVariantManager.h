@@ -214,6 +214,11 @@ IZVariantManager* SoftVarManager();
 // -1, 0 or 1.
 std::int32_t ZLocaleCompare(const UnicodeString& S1, const UnicodeString& S2);
 
+// Comparison of two texts by their characters' code points (the order of a
+// binary collation of UTF-8 or UTF-32; a character past U+FFFF is above
+// every other): -1, 0 or 1.
+std::int32_t ZCodePointCompare(const UnicodeString& S1, const UnicodeString& S2);
+
 // Helpers of the variant managers for character buffers (TZCharRec): a
 // buffer is UTF-16 when its code page is 1200 or 1201, bytes of its code page
 // otherwise. Reads never go beyond Len.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/classes/Types.h"
 #include "src/core/ZEncoding.h"
@@ -35,6 +36,10 @@ struct TZDurationParts {
   int Minutes, Seconds, MSecs;
 };
 TZDurationParts DurationPartsOf(TDateTime Value);
+
+// Reads "[-]h:nn:ss[.f]" (hours of one to four digits, a fraction cut to
+// milliseconds) as a signed number of days; false for other text.
+bool DurationTextToDays(std::string_view Text, TDateTime& Result);
 
 // "[-]hh:nn:ss", with ".zzz" when the milliseconds are not 0; the hours
 // count the days ("100:00:00", "-00:00:01", "24:00:00").

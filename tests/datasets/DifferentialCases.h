@@ -671,6 +671,9 @@ class DifferentialTest : public ServerTest {
     try {
       Got = DetailIdsByLink(*Connection, Q, Table + "_d", M, D, ParameterLink);
     } catch (const std::exception& Ex) {
+      // README: a link reads the master's value, so a master on a time
+      // outside a day raises.
+      if (OutsideADay(Ex)) return;
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
     std::vector<std::optional<std::string>> MasterNull;
@@ -688,6 +691,10 @@ class DifferentialTest : public ServerTest {
         return;
       }
     }
+  }
+  // The documented error of reading a time outside a day.
+  bool OutsideADay(const std::exception& Ex) const {
+    return Type.Family == TFamily::Time && std::string(Ex.what()).find("outside a day") != std::string::npos;
   }
   std::string SameValue(const std::string& A, const std::string& B) {
     if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
@@ -720,6 +727,7 @@ class DifferentialTest : public ServerTest {
       Details.FieldByName(Other)->SetAsString(Details.FieldByName(Other)->AsString());
       Details.Post();
     } catch (const std::exception& Ex) {
+      if (OutsideADay(Ex)) return;
       return Disagree(std::string("setting up raises: ") + Ex.what());
     }
     try {

@@ -135,6 +135,22 @@ class EdgeNumbersTest : public ServerTest {
     }
   }
 
+  // An integer on the left of +, -, * or / with a double reckons in
+  // floating point, as the server does: a fraction of the double is kept
+  // and a double past 64 bits takes part.
+  void IntegerWithADoubleReckonsInFloat() {
+    Make("f " + DoubleType(), "(1, 1.5), (2, 1e30), (3, -2.25), (4, 72), (5, 0.5), (6, NULL)");
+    for (const char* Where : {"73 - f = 71.5", "73 - f > 71", "-81 - f < -82", "2 * f = 3", "10 + f < 8",
+                              "1 - f < 0", "7 / f > 4.6", "1 + f > 1e29", "3 * f < -6.5"}) {
+      try {
+        EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + std::string(Where)), ServerIds(Where)) << Where;
+      } catch (const std::exception& Ex) {
+        ADD_FAILURE() << Where << ": " << Ex.what();
+        Query->SetFiltered(false);
+      }
+    }
+  }
+
   // "-b" of the smallest BIGINT is its exact value, 2^63, as the server's
   // decimal reckons it (both servers refuse the BIGINT negation itself).
   void NegatedSmallestBigintIsExact() {

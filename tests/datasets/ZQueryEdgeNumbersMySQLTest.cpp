@@ -27,6 +27,10 @@ TEST_F(ZQueryEdgeNumbersMySQLTest, FilterChangedWhileFilteringIsRefused) {
   FilterChangedWhileFilteringIsRefused();
 }
 
+TEST_F(ZQueryEdgeNumbersMySQLTest, IntegerWithADoubleReckonsInFloat) {
+  IntegerWithADoubleReckonsInFloat();
+}
+
 TEST_F(ZQueryEdgeNumbersMySQLTest, FloatsCompareExactly) {
   FloatsCompareExactly();
 }

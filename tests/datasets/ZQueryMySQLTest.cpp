@@ -66,6 +66,23 @@ class ZQueryMySQLTest : public MySqlTest {
     return Count.Fields()[0]->AsInteger();
   }
 
+  // The ids a query of the server returns, in its order.
+  std::vector<int> ServerIds(const std::string& SQL) {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText(SQL);
+    Server.Open();
+    std::vector<int> Ids;
+    for (; !Server.Eof(); Server.Next()) Ids.push_back(Server.Fields()[0]->AsInteger());
+    return Ids;
+  }
+  // The ids of the query's rows, in the order it shows them.
+  std::vector<int> DatasetIds() {
+    std::vector<int> Ids;
+    for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
+    return Ids;
+  }
+
   // A detail table with the given rows (id, master_id, item) and a detail
   // query on it that follows Query through Source.
   void OpenDetail(TZQuery& Detail, TDataSource& Source, const std::string& Rows,
@@ -526,18 +543,7 @@ TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
       "(4,9223372036854775807,NULL,3),(5,-9223372036854775808,0,1),(6,10,-0.5,NULL),(7,0,1e300,3),"
       "(8,-1,-1e-300,1)");
   const auto ServerOrder = [&](const std::string& OrderBy) {
-    TZQuery Server;
-    Server.SetConnection(Connection.get());
-    Server.SQL().SetText("SELECT id FROM ds_query_n ORDER BY " + OrderBy + ", id");
-    Server.Open();
-    std::vector<int> Ids;
-    for (; !Server.Eof(); Server.Next()) Ids.push_back(Server.Fields()[0]->AsInteger());
-    return Ids;
-  };
-  const auto DatasetOrder = [&] {
-    std::vector<int> Ids;
-    for (Query->First(); !Query->Eof(); Query->Next()) Ids.push_back(Query->FieldByName("id")->AsInteger());
-    return Ids;
+    return ServerIds("SELECT id FROM ds_query_n ORDER BY " + OrderBy + ", id");
   };
   const char* Orders[] = {"big",       "big desc",  "amount",  "amount desc", "grp, amount desc",
                           "grp desc, big", "grp, big desc, amount"};
@@ -546,7 +552,7 @@ TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
     SCOPED_TRACE(Order);
     Query->SetSortedFields("");
     Query->SetSortedFields(Order);
-    EXPECT_EQ(DatasetOrder(), ServerOrder(Order));
+    EXPECT_EQ(DatasetIds(), ServerOrder(Order));
   }
   ASSERT_TRUE(Query->Locate("id", Variant(3), 0));
   Query->Edit();
@@ -557,10 +563,43 @@ TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
     SCOPED_TRACE(std::string("after the edit: ") + Order);
     Query->SetSortedFields("");
     Query->SetSortedFields(Order);
-    EXPECT_EQ(DatasetOrder(), ServerOrder(Order));
+    EXPECT_EQ(DatasetIds(), ServerOrder(Order));
   }
   Query->Close();
   Connection->ExecuteDirect("DROP TABLE ds_query_n");
+}
+
+// Text sorts and compares by its characters' code points, as a binary
+// collation without padding orders it, whatever the locale's collation
+// says of accents, symbols and scripts.
+TEST_F(ZQueryMySQLTest, SortsAndFiltersTextByCodePointAsTheServer) {
+  Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_s");
+  Connection->ExecuteDirect(
+      "CREATE TABLE ds_query_s (id INT NOT NULL PRIMARY KEY, "
+      "s VARCHAR(20) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin)");
+  Connection->ExecuteDirect(
+      "INSERT INTO ds_query_s VALUES (1,'e'),(2,'\xC3\xA9'),(3,'f'),(4,'E'),(5,'~'),(6,'\xE6\x97\xA5'),"
+      "(7,'\xC3\x9F'),(8,'t'),(9,'a '),(10,'a'),(11,''),(12,'Z'),(13,'_'),(14,'\xC3\x89-'),(15,NULL),"
+      "(16,'\xF0\x9F\x98\x80'),(17,'\xEF\xBD\x81')");
+  const auto ServerRows = [&](const std::string& Where, const std::string& OrderBy) {
+    return ServerIds("SELECT id FROM ds_query_s WHERE " + Where + " ORDER BY " + OrderBy + ", id");
+  };
+  Open("SELECT id, s FROM ds_query_s ORDER BY id");
+  for (const char* Order : {"s", "s DESC"}) {
+    Query->SetSortedFields(std::string(Order) + ", id");
+    EXPECT_EQ(DatasetIds(), ServerRows("TRUE", Order)) << Order;
+  }
+  Query->SetSortedFields("");
+  for (const std::string Where : {"s >= ''", "s > ''", "s >= '\xC3\xA9'", "s < 'f'", "s > '~'",
+                                  "'\xC3\x89-' > s", "s < '\xEF\xBD\x81'", "s <= 'a'"}) {
+    const std::string Guarded = "s IS NOT NULL AND " + Where;
+    Query->SetFilter(Guarded);
+    Query->SetFiltered(true);
+    EXPECT_EQ(DatasetIds(), ServerRows(Guarded, "id")) << Where;
+    Query->SetFiltered(false);
+  }
+  Query->Close();
+  Connection->ExecuteDirect("DROP TABLE ds_query_s");
 }
 
 TEST_F(ZQueryMySQLTest, ADetailFollowsItsMasterRow) {

@@ -34,7 +34,10 @@ TEST_F(ZQueryTimesMySQLTest, TimeOfDayReadsAndOtherTimesRaise) {
 
 TEST_F(ZQueryTimesMySQLTest, SortAndFilterFollowTheServer) {
   Cases->SortAndFilterFollowTheServer(
-      {"t > '23:00:00'", "t < '00:00:00'", "t >= '00:00:00' AND t < '12:00:00'"});
+      {"t > '23:00:00'", "t < '00:00:00'", "t >= '00:00:00' AND t < '12:00:00'",
+       // Literals past a day or below zero, from either side.
+       "t >= '-00:00:01'", "t = '100:00:00'", "t < '-24:00:00'", "'838:59:59' = t", "'-61:18:52.930' < t",
+       "t <> '24:00:00'", "t > '99:59:59.5'", "t <= '-838:59:59'"});
 }
 
 TEST_F(ZQueryTimesMySQLTest, EditOfAnotherColumnKeepsTheTime) {
