@@ -141,6 +141,16 @@ bool IsIntegerKind(TZVariantType Type) {
   return Type == vtInteger || Type == vtUInteger;
 }
 
+// The left operand of an arithmetic operator as the operation reckons with
+// it: an integer with a float becomes a double, as the servers widen it (the
+// integer's own operation cut the float's fraction, and raised past 64 bits).
+TZVariant WidenedLeft(const TZVariant& Value1, const TZVariant& Value2) {
+  if (Value2.VType != vtFloat) return Value1;
+  if (Value1.VType == vtInteger) return EncodeFloat(static_cast<Extended>(Value1.VInteger));
+  if (Value1.VType == vtUInteger) return EncodeFloat(static_cast<Extended>(Value1.VUInteger));
+  return Value1;
+}
+
 // A value whose number is exact: an integer, or a decimal with its text.
 bool IsExactNumber(const TZVariant& Value) {
   return IsIntegerKind(Value.VType) || CarriesDecimalText(Value);
@@ -239,19 +249,19 @@ bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOpera
 TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpAdd(Value1, Value2);
+  return TZSoftVariantManager::OpAdd(WidenedLeft(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpSub(Value1, Value2);
+  return TZSoftVariantManager::OpSub(WidenedLeft(Value1, Value2), Value2);
 }
 
 TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpMul(Value1, Value2);
+  return TZSoftVariantManager::OpMul(WidenedLeft(Value1, Value2), Value2);
 }
 
 // Two integers divide as decimals too: a decimal column of no places is
@@ -260,7 +270,7 @@ TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVarian
   std::string Text1, Text2, Quotient;
   const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
                         ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
-  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(Value1, Value2);
+  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2)) return TZSoftVariantManager::OpDiv(WidenedLeft(Value1, Value2), Value2);
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }
