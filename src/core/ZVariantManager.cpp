@@ -194,6 +194,22 @@ std::int32_t ZLocaleCompare(const UnicodeString& S1, const UnicodeString& S2) {
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
+std::int32_t ZCodePointCompare(const UnicodeString& S1, const UnicodeString& S2) {
+  const std::size_t Common = std::min(S1.size(), S2.size());
+  for (std::size_t I = 0; I < Common; ++I) {
+    char32_t C1 = S1[I], C2 = S2[I];
+    if (C1 == C2) continue;
+    // UTF-16 units order as code points but for the surrogates (a character
+    // past U+FFFF), which go after U+E000..U+FFFF.
+    if (C1 >= 0xD800 && C2 >= 0xD800) {
+      C1 = C1 >= 0xE000 ? C1 - 0x800 : C1 + 0x2000;
+      C2 = C2 >= 0xE000 ? C2 - 0x800 : C2 + 0x2000;
+    }
+    return C1 < C2 ? -1 : 1;
+  }
+  return ThreeWay(S1.size(), S2.size());
+}
+
 // ---- TZSoftVariantManager
 
 TZSoftVariantManager::TZSoftVariantManager() : FSystemCodePage(ZOSCodePage) {
