@@ -1,5 +1,6 @@
 #include "datasets/ZAbstractRODataset.h"
 
+#include "datasets/ZColumnReaders.h"
 #include "datasets/ZDecimalVariantManager.h"
 #include "datasets/ZSearchKeys.h"
 #include "datasets/ZSortKeys.h"
@@ -2226,6 +2227,17 @@ bool FloatKeyMatches(IZResultSet* ResultSet, int Column, bool Single, TField* Ma
   return CompareFloatTotal(Detail, Master) == 0;
 }
 
+// A moment detail column against the master's value: a moment no date-time
+// holds (a year past 9999, BC) compares by the day count it keeps, as the
+// sort and the filter compare it; only a read of the field raises.
+template <class Read>
+bool MomentKeyMatches(Read ReadDetail, TField* MasterField) {
+  bool Unused = false;
+  const TDateTime Detail = OrderedMoment(ReadDetail, Unused);
+  const TDateTime Master = OrderedMoment([MasterField] { return MasterField->AsDateTime(); }, Unused);
+  return Detail == Master;
+}
+
 }  // namespace
 
 // As the server's join: a NULL on either side matches nothing (a NULL
@@ -2250,11 +2262,11 @@ bool CompareKeyFields(TField* Field, IZResultSet* ResultSet, TField* MasterField
     case ftBCD:
       return ResultSet->GetCurrency(Column) == MasterField->AsCurrency();
     case ftDate:
-      return ResultSet->GetDate(Column) == MasterField->AsDateTime();
+      return MomentKeyMatches([=] { return ResultSet->GetDate(Column); }, MasterField);
     case ftTime:
-      return ResultSet->GetTime(Column) == MasterField->AsDateTime();
+      return MomentKeyMatches([=] { return ResultSet->GetTime(Column); }, MasterField);
     case ftDateTime:
-      return ResultSet->GetTimestamp(Column) == MasterField->AsDateTime();
+      return MomentKeyMatches([=] { return ResultSet->GetTimestamp(Column); }, MasterField);
     case ftWideString:
       return ResultSet->GetUnicodeString(Column) == MasterField->AsWideString();
     case ftLongWord: {

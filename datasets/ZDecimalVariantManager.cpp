@@ -178,6 +178,8 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // that is no number orders after every number, whichever the operator
   // (it was read as 0, and "b = 'abc'" kept the rows holding 0).
   const bool Text1 = IsTextKind(Value1.VType), Text2 = IsTextKind(Value2.VType);
+  // Two texts by their code points, as the sort orders them (README).
+  if (Text1 && Text2) return ZCodePointCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
   if ((IsExactNumber(Value1) && Text2) || (Text1 && IsExactNumber(Value2))) {
     std::string Number1, Number2;
     const bool Read1 = ExactDecimalTextOf(Value1, Number1), Read2 = ExactDecimalTextOf(Value2, Number2);

@@ -3,8 +3,13 @@
 // ClientCharsetCases.h).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ClientCharsetCases.h"
+#include "tests/datasets/QueryRows.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
 namespace tmx::test {
@@ -41,6 +46,35 @@ TEST_F(ZQueryClientCharsetPostgreSQLTest, TextsTheCharsetHoldsReadAndWriteExactl
 // ISO-8859-1, where 0x80-0x9F are control characters.
 TEST_F(ZQueryClientCharsetPostgreSQLTest, ATextTheCharsetCannotHoldIsRefused) {
   TClientCharsetCases::ATextTheCharsetCannotHoldIsRefused(Charset, "José", {"€", "“sim”", "日本", "😀"});
+}
+
+// Text compares and sorts by its characters' code points, whatever the
+// program's locale: as a column in the "C" collation, in the filter and the
+// sort alike (a character past U+FFFF after U+FFxx too).
+TEST_F(ZQueryClientCharsetPostgreSQLTest, TextComparesByCodePoints) {
+  const std::string Table = "ds_codepoints_" + std::to_string(::getpid());
+  Utf8.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Utf8.ExecuteDirect("CREATE TABLE " + Table + " (id INT, t TEXT COLLATE \"C\")");
+  Utf8.ExecuteDirect("INSERT INTO " + Table +
+                     " VALUES (1, 'é'), (2, 'É'), (3, 'e'), (4, 'E'), (5, 'ß'), (6, 'z'), (7, '日本'), (8, 'ü'),"
+                     " (9, 'a'), (10, 'B'), (11, 'Ａ'), (12, '😀'), (13, 'éa'), (14, 'zé')");
+  const auto ServerIds = [&](const std::string& Where, const std::string& Order) {
+    TZQuery Server;
+    Server.SetConnection(&Utf8);
+    Server.SQL().SetText("SELECT id FROM " + Table + " WHERE " + Where + " ORDER BY " + Order);
+    Server.Open();
+    return Ids(Server);
+  };
+  TZQuery Query;
+  Query.SetConnection(&Utf8);
+  Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+  Query.Open();
+  for (const char* Filter : {"t >= 'é'", "t < 'z'", "t > 'Ａ'", "t <= 'zé'", "t > 'E'"})
+    EXPECT_EQ(FilteredIds(Query, Filter), ServerIds(Filter, "id")) << Filter;
+  Query.SetSortedFields("t DESC");
+  EXPECT_EQ(Ids(Query), ServerIds("1 = 1", "t DESC"));
+  Query.Close();
+  Utf8.ExecuteDirect("DROP TABLE " + Table);
 }
 
 }  // namespace

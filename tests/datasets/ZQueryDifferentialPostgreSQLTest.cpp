@@ -122,6 +122,14 @@ class ZQueryDifferentialPostgreSQLTest : public DifferentialTest<PostgreSqlTest>
  protected:
   std::string Protocol() const override { return "postgresql"; }
   const TDiffDialect& Dialect() const override { return FDialect; }
+  // SetAsFloat hands the column a double: the server's answer is that of the
+  // double's binary value (its cast), not of its shortest text read as a
+  // decimal (-4.689108560622149e+16 is -46891085606221488). Money takes no
+  // double.
+  std::string FloatLiteral(double V) const override {
+    const std::string Literal = DifferentialTest::FloatLiteral(V);
+    return Type.Family == TFamily::Money ? Literal : "CAST(" + Literal + " AS DOUBLE PRECISION)";
+  }
   void Run(std::initializer_list<TFamily> Families) {
     RunTypes([Families](const TColumnType& T) {
       return std::find(Families.begin(), Families.end(), T.Family) != Families.end();

@@ -11,6 +11,7 @@
 
 #include "platform/classes/CheckedNumbers.h"
 #include "tests/datasets/NumberFieldCases.h"
+#include "tests/datasets/QueryRows.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
@@ -277,6 +278,31 @@ TEST_F(ZQueryNumbersPostgreSQLTest, RealFieldRefusesWhatTheServersRealCannotHold
     }
   }
   EXPECT_EQ(Refused, 6);  // the server's own refusals, so the cases reach both sides
+  Query.Close();
+  Connection.ExecuteDirect("DROP TABLE " + Table);
+}
+
+// An integer literal with a float column in a filter's arithmetic is
+// reckoned as a double, as the server widens it: its fraction is kept, and a
+// value past the 64 bits neither raises nor wraps.
+TEST_F(ZQueryNumbersPostgreSQLTest, IntegerWithFloatInAFilterIsReckonedAsADouble) {
+  const std::string Table = "ds_intfloat_" + std::to_string(::getpid());
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+  Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, f DOUBLE PRECISION)");
+  Connection.ExecuteDirect("INSERT INTO " + Table +
+                           " VALUES (1, 0.5), (2, -0.5), (3, 1e23), (4, -2.5), (5, 0), (6, -1e30), (7, 2.25)");
+  TZQuery Query;
+  Query.SetConnection(&Connection);
+  Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
+  Query.Open();
+  for (const char* Filter : {"(0 - f) > 0", "(1 + f) > 1", "(2 * f) < 1", "(1 - f) = 0.5", "(-90 - f) < -90",
+                             "(3 + f) = 5.25", "(7 / f) > 1"}) {
+    TZQuery Server;
+    Server.SetConnection(&Connection);
+    Server.SQL().SetText("SELECT id FROM " + Table + " WHERE f <> 0 AND " + Filter + " ORDER BY id");
+    Server.Open();
+    EXPECT_EQ(FilteredIds(Query, std::string("f <> 0 AND ") + Filter), Ids(Server)) << Filter;
+  }
   Query.Close();
   Connection.ExecuteDirect("DROP TABLE " + Table);
 }

@@ -134,5 +134,29 @@ TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarSortAndFilterAsTheS
   }
 }
 
+// A master link over such moments joins as the server does: each value
+// matches its equals, though neither side can be read as a date-time.
+TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarLinkDetailsAsTheServer) {
+  for (const char* Type : {"DATE", "TIMESTAMP(3)"}) {
+    SCOPED_TRACE(Type);
+    const std::string Moments = Table + "_link";
+    Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Moments);
+    Connection.ExecuteDirect("CREATE TABLE " + Moments + " (id INT, t " + Type + ", s VARCHAR(10))");
+    Connection.ExecuteDirect("INSERT INTO " + Moments +
+                             " VALUES (1, '10000-01-01', 's1'), (2, '4713-01-01 BC', 's2'), (3, '2000-01-01', 's3'),"
+                             " (4, '10000-01-01', 's4'), (5, '0001-12-31 BC', 's5'), (6, '4713-01-01 BC', 's6'),"
+                             " (7, NULL, 's7'), (8, '12000-06-30', 's8')");
+    TTimeCases Dates(Connection, Moments, TTimeServer{});
+    std::vector<std::vector<int>> Expected;
+    for (int Id = 1; Id <= 8; ++Id)
+      Expected.push_back(Dates.ServerIds("t = (SELECT t FROM " + Moments + " WHERE id = " + std::to_string(Id) + ")", "id"));
+    TZQuery Master;
+    Master.SetConnection(&Connection);
+    Master.SQL().SetText("SELECT * FROM " + Moments + " ORDER BY id");
+    Master.Open();
+    EXPECT_EQ(DetailIdsByLink(Connection, Master, Moments, "t", "t", false), Expected);
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
