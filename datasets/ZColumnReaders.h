@@ -63,7 +63,7 @@ struct TResultSetReader {
     IsNull = RS->WasNull() || P == nullptr;
     return IsNull ? std::string_view() : std::string_view(P, Len);
   }
-  std::string DoubleText;
+  std::string DoubleText{};
   float Single() { return Done(RS->GetFloat(Column)); }
   TDateTime Date() {
     return OrderedMoment([this] { return Done(RS->GetDate(Column)); }, IsNull);
