@@ -73,15 +73,22 @@ int EncerrarProcessosDoNavegador() {
 }
 
 TPrazoDaFinalizacao::TPrazoDaFinalizacao()
-    : TPrazoDaFinalizacao([] { return Clock::now(); }, EncerrarProcessosDoNavegador, true) {}
-
-TPrazoDaFinalizacao::TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar)
-    : TPrazoDaFinalizacao(std::move(relogio), std::move(encerrar), false) {}
+    : TPrazoDaFinalizacao([] { return Clock::now(); }, EncerrarProcessosDoNavegador,
+                          [] {
+                            std::fflush(stderr);
+                            ::_exit(0);
+                          },
+                          true) {}
 
 TPrazoDaFinalizacao::TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
-                                         bool vigiaPropria)
+                                         std::function<void()> sair)
+    : TPrazoDaFinalizacao(std::move(relogio), std::move(encerrar), std::move(sair), false) {}
+
+TPrazoDaFinalizacao::TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
+                                         std::function<void()> sair, bool vigiaPropria)
     : FRelogio(std::move(relogio)),
       FEncerrar(std::move(encerrar)),
+      FSair(std::move(sair)),
       FVigiaPropria(vigiaPropria),
       FPulso(std::make_unique<QTimer>()) {
   FPulso->setInterval(100);
@@ -102,7 +109,9 @@ void TPrazoDaFinalizacao::Batida() {
 }
 
 void TPrazoDaFinalizacao::Terminar() {
-  if (FEtapa.empty() || FDesfecho != TDesfecho::EmCurso) return;
+  if (FEtapa.empty()) return;
+  FTerminada = true;
+  if (FDesfecho != TDesfecho::EmCurso) return;  // the watch took it for a stall already
   // The watch's own criterion: a step that ends past its grace had overrun,
   // whether or not the watch looked in time.
   if (FRelogio() >= FParada) {
@@ -127,6 +136,7 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
     Terminar();
     FEtapa = etapa;
     FDesfecho = TDesfecho::EmCurso;
+    FTerminada = false;
     FParada = agora + std::chrono::milliseconds(limiteMs) + std::chrono::milliseconds(kFolgaMs);
     FPrazo = FParada + std::chrono::milliseconds(kFolgaMs);
     FNavegadorEncerrado = false;
@@ -156,9 +166,11 @@ std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point a
 
 void TPrazoDaFinalizacao::Olhar() {
   std::lock_guard<std::mutex> guard(FLock);
-  if (FDesfecho != TDesfecho::EmCurso) return;
+  // A step taken for a stall is still watched: if it never returns, the
+  // program ends at its deadline.
+  if (FTerminada) return;
   const Clock::time_point agora = FRelogio();
-  if (agora >= FParada) TomarPorParada();
+  if (FDesfecho == TDesfecho::EmCurso && agora >= FParada) TomarPorParada();
   if (const std::string motivo = MotivoParaEncerrarNavegador(agora); !motivo.empty()) {
     FNavegadorEncerrado = true;
     if (const int encerrados = FEncerrar ? FEncerrar() : 0; encerrados > 0)
@@ -167,8 +179,8 @@ void TPrazoDaFinalizacao::Olhar() {
   }
   if (agora < FPrazo) return;
   LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa + "); o Tramontix termina sem esperar mais");
-  std::fflush(stderr);
-  ::_exit(0);
+  FTerminada = true;  // looked at no more
+  FSair();
 }
 
 void TPrazoDaFinalizacao::Vigiar() {

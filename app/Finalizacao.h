@@ -47,8 +47,9 @@ class TPrazoDaFinalizacao {
   // The steady clock, and a watch on a thread of its own.
   TPrazoDaFinalizacao();
   // A clock of the caller's, and no thread: the caller looks (Olhar); the
-  // browser's processes are ended by `encerrar`.
-  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar);
+  // browser's processes are ended by `encerrar`, and `sair` ends the program.
+  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
+                      std::function<void()> sair);
   ~TPrazoDaFinalizacao();
 
   // The step `etapa` began (on the GUI thread); it has `limiteMs` (and the
@@ -64,7 +65,8 @@ class TPrazoDaFinalizacao {
   TDesfecho Desfecho() const;
 
  private:
-  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar, bool vigiaPropria);
+  TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
+                      std::function<void()> sair, bool vigiaPropria);
   void Vigiar();
   // Under FLock.
   void Terminar();
@@ -75,12 +77,16 @@ class TPrazoDaFinalizacao {
 
   const std::function<Clock::time_point()> FRelogio;
   const std::function<int()> FEncerrar;
+  const std::function<void()> FSair;
   const bool FVigiaPropria;
   mutable std::mutex FLock;
   std::condition_variable FMudou;
   bool FFim = false;
   std::string FEtapa;
   TDesfecho FDesfecho = TDesfecho::NoLimite;
+  // The step under watch has returned (in its bound or not): taken for a
+  // stall or not, only one that has not returned ends the program.
+  bool FTerminada = true;
   Clock::time_point FParada;  // the step is taken for a stall if it has not ended by then
   Clock::time_point FPrazo;   // and the program ends if it has not ended by then
   bool FNavegadorEncerrado = false;  // for the step under watch

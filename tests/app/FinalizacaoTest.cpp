@@ -171,6 +171,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     std::optional<Clock::duration> fim;
     TDesfecho desfecho;
     bool encerraNavegador;
+    bool sai = false;  // the program is ended at the step's deadline
   };
   const std::vector<Caso> casos = {
       {"ends at its bound, the watch looking at the same instant first", {kLimite, kLimite}, kLimite,
@@ -181,6 +182,17 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
       {"ends past its grace before the watch looks again", {kLimite + kFolga - kUm}, kLimite + kFolga,
        TDesfecho::Parada, false},
       {"never ends", {kLimite, kLimite + kFolga, kLimite + kFolga + kUm}, std::nullopt, TDesfecho::Parada, true},
+      {"never ends, watched up to its deadline",
+       {kLimite + kFolga, kLimite + 2 * kFolga - kUm, kLimite + 2 * kFolga, kLimite + 3 * kFolga},
+       std::nullopt,
+       TDesfecho::Parada,
+       true,
+       true},
+      {"ends past its grace, watched up to where its deadline was",
+       {kLimite + kFolga, kLimite + 3 * kFolga},
+       kLimite + kFolga + kUm,
+       TDesfecho::Parada,
+       true},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -188,13 +200,14 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
     const Clock::time_point inicio = Clock::now();
     Clock::time_point agora = inicio;
-    int encerramentos = 0;
+    int encerramentos = 0, saidas = 0;
     {
       TPrazoDaFinalizacao prazo([&agora] { return agora; },
                                 [&encerramentos] {
                                   ++encerramentos;
                                   return 1;
-                                });
+                                },
+                                [&saidas] { ++saidas; });
       prazo.Etapa("Aguardando o banco de dados gravar os registros pendentes (até 3 s)", kLimiteMs);
       bool terminou = false;
       for (const Clock::duration olhar : caso.olhares) {
@@ -217,6 +230,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     SetLogAtendimentosDestino(nullptr);
     const bool parada = caso.desfecho == TDesfecho::Parada;
     EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
+    EXPECT_EQ(saidas, caso.sai ? 1 : 0);
     const auto linhas = [&log](const std::string& texto) {
       return std::count_if(log.begin(), log.end(),
                            [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
