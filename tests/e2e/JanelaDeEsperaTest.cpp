@@ -46,8 +46,11 @@ class JanelaDeEsperaTest : public OwnServerFixture {
   bool TheWaitWindowStaysUpToTheEnd() {
     AskToEnd(program_);
     XWindowWatch janela(x_.Display());
-    EXPECT_TRUE(WaitFor([&] { return janela.Watch(kJanelaDeEspera) || program_.state() != QProcess::Running; }, 30))
-        << "the wait window never showed";
+    // The close waits on a frozen server or browser for seconds: a program
+    // that ended before its window was seen never showed it.
+    bool vista = false;
+    WaitFor([&] { return (vista = janela.Watch(kJanelaDeEspera)) || program_.state() != QProcess::Running; }, 30);
+    EXPECT_TRUE(vista) << "the wait window never showed";
     int etapasVistas = 0;
     bool cedo = false;
     const bool terminou = WaitFor(
