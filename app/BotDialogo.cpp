@@ -47,6 +47,9 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
   FInject1.OnAnswerConfirmed = [this](const std::string& number) {
     if (Fgestor != nullptr) Fgestor->RespostaConfirmada(number);
   };
+  FInject1.OnPageBack = [this] {
+    if (Fgestor != nullptr) Fgestor->PaginaDeVolta();
+  };
   FDados.SetOnMenuLido(
       [this] { Protegido("TBotDialogo.MenuLido", [this] { AtenderQuemAguardaMenu(); }); });
 }
@@ -59,6 +62,7 @@ TBotDialogo::~TBotDialogo() {
   FInject1.OnGetChatList = nullptr;
   FInject1.OnGetAllContactList = nullptr;
   FInject1.OnAnswerConfirmed = nullptr;
+  FInject1.OnPageBack = nullptr;
   DestroyComponents();  // the managers, while this object is still whole
 }
 

@@ -161,6 +161,10 @@ void TBotManager::RespostaConfirmada(const std::string& AId) {
   if (TBotConversa* conversa = BuscarConversa(AId)) conversa->ReiniciarTimer();
 }
 
+void TBotManager::PaginaDeVolta() {
+  for (const auto& conversa : FConversas) conversa->ReiniciarTimer();
+}
+
 // The message that opened a conversation is always taken, also when it
 // carries no timestamp (the conversation starts with 0); a later one is new
 // when it is newer than the last one taken. The monitor's rounds overlap and

@@ -134,6 +134,10 @@ class TBotManager : public TComponent {
   // The component's page confirmed an answer to `AId`: the contact's
   // silence counts from now.
   void RespostaConfirmada(const std::string& AId);
+  // A page reports the contacts' messages again after one went: the time
+  // without a page was no contact's silence, each open conversation's
+  // interval starts again.
+  void PaginaDeVolta();
   TBotConversa* BuscarConversa(const std::string& AId) const;
   // The message repeats the one its contact's conversation took last.
   bool JaRecebida(const TMessagesClass& AMessagem) const;

@@ -1240,6 +1240,7 @@ void RAzaver::FinishDeliveryCheck() {
     check = std::exchange(FDeliveryCheck, TDeliveryCheck{});
     delivered = FAnswers.SettleShown(check.reports, check.resend);
   }
+  if (OnPageBack) OnPageBack();
   if (delivered > 0)
     LogAdd("Respostas que o chat mostra entregues pela página do WhatsApp que saiu: " +
                std::to_string(delivered),

@@ -58,6 +58,7 @@ using TOnGetCheckIsValidNumber =
 using TOnNewCheckNumber = std::function<void(const TReturnCheckNumber& vCheckNumber)>;
 // The current page confirmed an answer to `number` (adjusted, as sent).
 using TOnAnswerConfirmed = std::function<void(const std::string& number)>;
+using TOnPageBack = std::function<void()>;
 using TOnGetProfilePicThumb = std::function<void(TObject* Sender, const std::string& Base64)>;
 using TOnGetStatusMessage = std::function<void(const TResponseStatusMessage& Result)>;
 using TOnGetInviteGroup = std::function<void(const std::string& Invite)>;
@@ -285,6 +286,8 @@ class RAzaver : public TComponent {
   TOnNewCheckNumber OnNewGetNumber;
   TOnGetIncomingCall OnGetIncomingCall;
   TOnAnswerConfirmed OnAnswerConfirmed;
+  // A page reports the chats again after a loss (its check has ended).
+  TOnPageBack OnPageBack;
 
  private:
   class TSendQueue;

@@ -495,6 +495,23 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
   }
 }
 
+// A page back after a loss starts every open conversation's interval again:
+// a contact whose interval was nearly over when the page went has a whole
+// interval for the option the new page reports.
+TEST_F(BotManagerTest, APageBackStartsEveryOpenConversationsIntervalAgain) {
+  manager_->FEsperaRelato = 60000;
+  session_.Report({{ContactId(1), "oi", 1}});
+  TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+  ASSERT_NE(conversa, nullptr);
+  conversa->IntervaloEsgotado();  // the interval is over; the wait for a late report runs
+  ASSERT_TRUE(conversa->InatividadeVencida());
+  manager_->PaginaDeVolta();
+  EXPECT_FALSE(conversa->InatividadeVencida());
+  EXPECT_TRUE(conversa->TimerAtivo());
+  conversa->IntervaloEsgotado();  // a whole interval since the page came back
+  EXPECT_NE(StateOf(ContactId(1)), saInativa) << "closed at the end of the interval the page was away in";
+}
+
 // A waiting contact that cannot be served when a place frees (its send
 // raises, as for an id that is no phone number): the expiry's timer lets
 // nothing out, the contact is logged and closed, and its place goes to the
