@@ -3,7 +3,11 @@
 #include <xlsxwriter.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdlib>
@@ -149,34 +153,167 @@ void EscreverPlanilha(lxw_workbook* pasta, lxw_worksheet* planilha, TDataSet& da
   }
 }
 
-// What "xdg-mime <argumentos>" answers (its first line, without parameters
-// such as "; charset=binary"), the way the desktop's opener asks; empty when
-// it cannot tell within the bound.
-QString PerguntarAoDesktop(const QStringList& argumentos) {
-  constexpr int kRespostaMs = 5000;
-  const QString consulta = QStandardPaths::findExecutable("xdg-mime");
-  if (consulta.isEmpty()) return {};
-  QProcess processo;
-  processo.setStandardInputFile(QProcess::nullDevice());
-  processo.start(consulta, argumentos);
-  if (!processo.waitForFinished(kRespostaMs)) {
-    processo.kill();
-    processo.waitForFinished(kRespostaMs);
-    return {};
+// The desktop's folders of one kind: the variable's list, or its default.
+QStringList PastasXdg(const char* variavel, const QString& padrao) {
+  const QString lista = qEnvironmentVariable(variavel);
+  QStringList pastas = (lista.isEmpty() ? padrao : lista).split(':', Qt::SkipEmptyParts);
+  for (QString& pasta : pastas)
+    if (pasta.endsWith('/') && pasta.size() > 1) pasta.chop(1);
+  return pastas;
+}
+
+QStringList PastasDeConfiguracao() {
+  return PastasXdg("XDG_CONFIG_HOME", QDir::homePath() + "/.config") + PastasXdg("XDG_CONFIG_DIRS", "/etc/xdg");
+}
+
+// The "applications" folders of the desktop's data, the user's first.
+QStringList PastasDeProgramas() {
+  QStringList pastas =
+      PastasXdg("XDG_DATA_HOME", QDir::homePath() + "/.local/share") + PastasXdg("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+  for (QString& pasta : pastas) pasta += "/applications";
+  return pastas;
+}
+
+// The file of a .desktop name: in the first applications folder that holds
+// it, as "vendor/name" for "vendor-name", or in the folder or a subfolder.
+QString ArquivoDoPrograma(const QString& desktop) {
+  for (const QString& pasta : PastasDeProgramas()) {
+    if (!QFileInfo(pasta).isDir()) continue;
+    // As the desktop's tools look it up: the vendor is what comes before the
+    // last dash, the name what follows the first.
+    if (desktop.contains('-')) {
+      const QString arquivo =
+          pasta + '/' + desktop.left(desktop.lastIndexOf('-')) + '/' + desktop.mid(desktop.indexOf('-') + 1);
+      if (QFileInfo(arquivo).isReadable()) return arquivo;
+    }
+    if (QFileInfo(pasta + '/' + desktop).isReadable()) return pasta + '/' + desktop;
+    for (const QString& sub : QDir(pasta).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+      if (QFileInfo(pasta + '/' + sub + '/' + desktop).isReadable()) return pasta + '/' + sub + '/' + desktop;
   }
-  if (processo.exitStatus() != QProcess::NormalExit || processo.exitCode() != 0) return {};
-  const QString resposta = QString::fromLocal8Bit(processo.readAllStandardOutput());
-  return resposta.section('\n', 0, 0).section(';', 0, 0).trimmed();
+  return {};
+}
+
+// Whether the program a .desktop name stands for is installed: its file is
+// there and the program its Exec line starts too.
+bool ProgramaInstalado(const QString& desktop) {
+  QFile arquivo(ArquivoDoPrograma(desktop));
+  if (arquivo.fileName().isEmpty() || !arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+  static const QRegularExpression kExec("^Exec(\\[[^]=]*\\])?=(.*)$");
+  while (!arquivo.atEnd()) {
+    const QRegularExpressionMatch linha = kExec.match(QString::fromUtf8(arquivo.readLine()).trimmed());
+    if (!linha.hasMatch()) continue;
+    const QString programa = linha.captured(2).section(' ', 0, 0, QString::SectionSkipEmpty);
+    return !programa.isEmpty() && !QStandardPaths::findExecutable(programa).isEmpty();
+  }
+  return false;
+}
+
+// The program files of a folder and its subfolders that declare the type,
+// in name order.
+void ProgramasQueDeclaram(const QString& pasta, const QString& tipo, QStringList& arquivos) {
+  const QDir dir(pasta);
+  for (const QString& nome : dir.entryList({"*.desktop"}, QDir::Files, QDir::Name)) {
+    QFile arquivo(dir.filePath(nome));
+    if (arquivo.open(QIODevice::ReadOnly) && arquivo.readAll().contains((tipo + ';').toUtf8()))
+      arquivos << dir.filePath(nome);
+  }
+  for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+    ProgramasQueDeclaram(dir.filePath(sub), tipo, arquivos);
+}
+
+// With no list naming one: the program that declares the type with the
+// highest "InitialPreference" (the first found among equals).
+QString ProgramaQueDeclaraOTipo(const QString& tipo) {
+  QString escolhido;
+  int preferencia = -1;
+  static const QRegularExpression kPreferencia("InitialPreference=(\\d+)");
+  for (const QString& pasta : PastasDeProgramas()) {
+    QStringList arquivos;
+    ProgramasQueDeclaram(pasta, tipo, arquivos);
+    for (const QString& caminho : arquivos) {
+      QFile arquivo(caminho);
+      if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+      const QRegularExpressionMatch achado = kPreferencia.match(QString::fromUtf8(arquivo.readAll()));
+      const int esta = achado.hasMatch() ? achado.captured(1).toInt() : 0;
+      if (esta > preferencia) {
+        preferencia = esta;
+        escolhido = QFileInfo(caminho).fileName();
+      }
+    }
+  }
+  return escolhido;
+}
+
+// The program a "mimeapps.list" names first for the type as its default
+// ("tipo=a.desktop;b.desktop;"), when it is installed. Only the first: the
+// desktop's opener asks the desktop's query tool, which looks no further,
+// and a program named after it would not be the one that opens the file.
+QString ProgramaDaLista(const QString& lista, const QString& tipo) {
+  QFile arquivo(lista);
+  if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  bool naSecao = false;
+  while (!arquivo.atEnd()) {
+    const QString linha = QString::fromUtf8(arquivo.readLine()).trimmed();
+    if (linha.startsWith('[')) {
+      naSecao = linha == "[Default Applications]";
+    } else if (naSecao && linha.startsWith(tipo + '=')) {
+      const QString desktop = linha.mid(tipo.size() + 1).section(';', 0, 0).trimmed();
+      return ProgramaInstalado(desktop) ? desktop : QString();
+    }
+  }
+  return {};
+}
+
+// The first program a cache of the installed programs names for the type
+// ("tipo=a.desktop;b.desktop;", in any section), as registered.
+QString ProgramaDoCache(const QString& cache, const QString& tipo) {
+  QFile arquivo(cache);
+  if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  while (!arquivo.atEnd()) {
+    const QString linha = QString::fromUtf8(arquivo.readLine()).trimmed();
+    if (linha.startsWith(tipo + '=')) return linha.mid(tipo.size() + 1).section(';', 0, 0).trimmed();
+  }
+  return {};
+}
+
+// The desktop's default program (its .desktop name) for a file type, by the
+// desktop's own lists: the "mimeapps.list" files of the configuration and
+// data folders (the current desktop's own first), then the caches the
+// installed programs registered, then the programs that declare the type.
+// Read here, as the desktop's own query tool reads them, rather than asked of
+// that tool: a shell script whose answer on a busy machine took longer than
+// the window may wait, and the workbook was then said to have no program.
+QString ProgramaPadraoDoTipo(const QString& tipo) {
+  QStringList prefixos;
+  for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts))
+    prefixos << desktop.toLower() + '-';
+  prefixos << QString();
+  for (const QString& pasta : PastasDeConfiguracao() + PastasDeProgramas())
+    for (const QString& prefixo : prefixos) {
+      const QString programa = ProgramaDaLista(pasta + '/' + prefixo + "mimeapps.list", tipo);
+      if (!programa.isEmpty()) return programa;
+    }
+  for (const QString& pasta : PastasDeProgramas())
+    for (const QString& prefixo : {qEnvironmentVariable("XDG_MENU_PREFIX"), QString()})
+      for (const char* lista : {"defaults.list", "mimeinfo.cache"}) {
+        const QString programa = ProgramaDoCache(pasta + '/' + prefixo + lista, tipo);
+        if (!programa.isEmpty()) return programa;
+      }
+  return ProgramaQueDeclaraOTipo(tipo);
 }
 
 // The desktop's program (its .desktop name) for the file's type; empty when
 // none is registered.
 QString ProgramaPadrao(const QString& arquivo) {
-  const QString tipo = PerguntarAoDesktop({"query", "filetype", arquivo});
-  return tipo.isEmpty() ? QString() : PerguntarAoDesktop({"query", "default", tipo});
+  const QMimeType tipo = QMimeDatabase().mimeTypeForFile(arquivo);
+  return tipo.isValid() && !tipo.isDefault() ? ProgramaPadraoDoTipo(tipo.name()) : QString();
 }
 
 }  // namespace
+
+std::string ProgramaPadraoDoDesktop(const std::string& tipo) {
+  return ProgramaPadraoDoTipo(QString::fromStdString(tipo)).toStdString();
+}
 
 bool AbrirNoDesktop(const std::string& arquivo) {
   const QString caminho = QString::fromStdString(arquivo);

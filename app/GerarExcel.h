@@ -28,12 +28,17 @@ struct TPlanilhaGravada {
   bool Aberta = false;
 };
 
-// Opens the file with the desktop's program for its type ("xdg-mime query
-// default"), through the desktop's opener, whose output goes to the program's
+// Opens the file with the desktop's program for its type (as the desktop's
+// "mimeapps.list" files name it), through the desktop's opener, whose output goes to the program's
 // console log, never to its terminal. With no program registered for the
 // type it opens nothing (the desktop's opener would fall back to a web
 // browser) and answers false.
 bool AbrirNoDesktop(const std::string& arquivo);
+
+// The desktop's default program (its .desktop name) for a file type, as
+// the desktop's "mimeapps.list" files and the programs' registered caches
+// name it: the first one installed; empty when none is.
+std::string ProgramaPadraoDoDesktop(const std::string& tipo);
 
 // The window's text about a written workbook: where it is, and that no
 // program opened it when none did.

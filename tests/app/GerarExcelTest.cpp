@@ -16,8 +16,11 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "controls/TmxToolEdit.h"
@@ -134,7 +137,7 @@ class GerarExcelTest : public FormConfiguracaoFixture {
   std::string Exportar(int folgaMs) {
     SaidaCapturada saida(desktop_.File("terminal"));
     QTest::mouseClick(form_->Button4, Qt::LeftButton);
-    PumpUntil([&] { return fs::exists(marca_); }, folgaMs);  // rounds of about 1 ms
+    PumpUntil([&] { return fs::exists(marca_); }, folgaMs);  // rounds of at least 1 ms
     return saida.Restaurar();
   }
 
@@ -165,7 +168,7 @@ TEST_F(GerarExcelTest, WithoutAProgramForXlsxNothingIsOpenedAndTheWindowSaysWher
 
 TEST_F(GerarExcelTest, TheOpenersOutputGoesToTheConsoleLogNotToTheTerminal) {
   RegistrarPrograma();
-  const std::string terminal = Exportar(20000);
+  const std::string terminal = Exportar(120000);  // a ceiling for a hang: the opener is waited for
   const std::string arquivo = form_->UltimaPlanilha();
   ASSERT_TRUE(fs::exists(marca_)) << "the opener never ran; " << (mensagens_.empty() ? "" : mensagens_.back()) << "; " << LogConsole();
   EXPECT_EQ(Ler(marca_), arquivo + "\n");
@@ -175,6 +178,135 @@ TEST_F(GerarExcelTest, TheOpenersOutputGoesToTheConsoleLogNotToTheTerminal) {
   EXPECT_NE(log.find("[abridor] linha 25"), std::string::npos) << log;
   EXPECT_NE(log.find("[abridor] erro 25"), std::string::npos) << log;
   EXPECT_EQ(mensagens_, std::vector<std::string>{"Planilha gravada em " + arquivo});
+}
+
+// The desktop's default program for a type, against the desktop's own query
+// tool ("xdg-mime query default", run with the same folders and no time
+// bound) over generated desktops: programs in the applications folders
+// (flat, as "vendor/name", in a subfolder, or missing), "mimeapps.list"
+// files of the configuration and data folders (also the current desktop's
+// own), the caches the installed programs registered, and programs that only
+// declare the type. TMX_XDG_SEED replays a run, TMX_XDG_CASES sets its size.
+//
+// A listed program whose file is there but whose Exec program is not is left
+// out of the generated desktops: the tool then judges the names after it in
+// the list by that file (it keeps the path it found in a global variable),
+// which is its own fault.
+class DesktopGerado {
+ public:
+  explicit DesktopGerado(std::mt19937& rng) : rng_(rng) {}
+
+  // Builds the desktop under `raiz` and returns the environment it is read with.
+  std::vector<std::pair<std::string, std::string>> Montar(const std::string& raiz, const std::string& tipo) {
+    const std::vector<std::string> configs{raiz + "/config", raiz + "/etc1", raiz + "/etc2"};
+    const std::vector<std::string> dados{raiz + "/dados", raiz + "/share1", raiz + "/share2"};
+    for (const std::string& pasta : configs) fs::create_directories(pasta);
+    for (const std::string& pasta : dados) fs::create_directories(pasta + "/applications");
+    const std::vector<std::string> nomes{"calc.desktop", "planilha.desktop", "vend-calc.desktop",
+                                         "acme-office-sheet.desktop", "zeta.desktop"};
+    const std::vector<std::string> tipos{tipo, "application/vnd.ms-excel", "text/plain"};
+    for (const std::string& nome : nomes) {
+      if (Sorte(4) == 0) continue;  // not installed
+      const std::string pasta = dados[Sorte(dados.size())] + "/applications";
+      std::string arquivo = pasta + "/" + nome;
+      const std::size_t traco = nome.rfind('-');
+      const int onde = static_cast<int>(Sorte(3));
+      if (onde == 1 && traco != std::string::npos)
+        arquivo = pasta + "/" + nome.substr(0, traco) + "/" + nome.substr(traco + 1);
+      else if (onde == 2)
+        arquivo = pasta + "/sub/" + nome;
+      fs::create_directories(fs::path(arquivo).parent_path());
+      std::ofstream programa(arquivo);
+      programa << "[Desktop Entry]\nType=Application\nName=" << nome << "\nExec="
+               << (Sorte(2) ? "/bin/true" : "true") << " %f\n";
+      if (Sorte(2)) programa << "MimeType=" << tipos[Sorte(tipos.size())] << ";\n";
+      if (Sorte(3) == 0) programa << "InitialPreference=" << Sorte(4) << "\n";
+    }
+    auto lista = [&](const std::string& arquivo, const char* secao) {
+      if (Sorte(3) != 0) return;
+      std::ofstream saida(arquivo);
+      for (int i = 0, linhas = static_cast<int>(Sorte(3)) + 1; i < linhas; ++i) {
+        saida << (Sorte(3) == 0 ? "[Added Associations]" : secao) << "\n";
+        saida << tipos[Sorte(tipos.size())] << "=";
+        for (int j = 0, n = static_cast<int>(Sorte(3)) + 1; j < n; ++j) saida << nomes[Sorte(nomes.size())] << ";";
+        saida << "\n";
+      }
+    };
+    for (const std::string& pasta : configs) {
+      lista(pasta + "/mimeapps.list", "[Default Applications]");
+      lista(pasta + "/tmx-mimeapps.list", "[Default Applications]");
+    }
+    for (const std::string& pasta : dados) {
+      lista(pasta + "/applications/mimeapps.list", "[Default Applications]");
+      lista(pasta + "/applications/mimeinfo.cache", "[MIME Cache]");
+      lista(pasta + "/applications/defaults.list", "[Default Applications]");
+    }
+    return {{"XDG_CONFIG_HOME", configs[0]},
+            {"XDG_CONFIG_DIRS", configs[1] + ":" + configs[2]},
+            {"XDG_DATA_HOME", dados[0]},
+            {"XDG_DATA_DIRS", dados[1] + ":" + dados[2]},
+            {"XDG_CURRENT_DESKTOP", "Tmx"},
+            {"XDG_MENU_PREFIX", ""}};
+  }
+
+ private:
+  std::size_t Sorte(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::mt19937& rng_;
+};
+
+// What the desktop's query tool answers, with only the desktop's folders in
+// its environment (no session to ask another desktop's tools).
+std::string RespostaDoDesktop(const std::vector<std::pair<std::string, std::string>>& ambiente,
+                              const std::string& tipo) {
+  std::string comando = "env -i PATH=/usr/bin:/bin HOME=/nonexistent";
+  for (const auto& [nome, valor] : ambiente) comando += " " + nome + "='" + valor + "'";
+  comando += " xdg-mime query default '" + tipo + "' 2>/dev/null";
+  std::string resposta;
+  if (FILE* saida = ::popen(comando.c_str(), "r")) {
+    char bloco[512];
+    while (std::fgets(bloco, sizeof bloco, saida)) resposta += bloco;
+    ::pclose(saida);
+  }
+  while (!resposta.empty() && (resposta.back() == '\n' || resposta.back() == ' ')) resposta.pop_back();
+  return resposta;
+}
+
+// Every file of a generated desktop with its text, for a failure's message.
+std::string Descrever(const std::string& raiz) {
+  std::string texto;
+  for (const fs::directory_entry& entrada : fs::recursive_directory_iterator(raiz))
+    if (entrada.is_regular_file())
+      texto += entrada.path().string().substr(raiz.size()) + ":\n" + Ler(entrada.path().string());
+  return texto;
+}
+
+TEST(ProgramaPadraoDoDesktopTest, TheDefaultProgramIsTheOneTheDesktopsQueryToolNames) {
+  const char* semente = std::getenv("TMX_XDG_SEED");
+  const char* casos = std::getenv("TMX_XDG_CASES");
+  const unsigned seed = semente ? static_cast<unsigned>(std::strtoul(semente, nullptr, 10)) : 1u;
+  const int total = casos ? std::atoi(casos) : 24;
+  std::printf("desktop: TMX_XDG_SEED=%u TMX_XDG_CASES=%d\n", seed, total);
+  std::mt19937 rng(seed);
+  const std::string tipo = kTipoXlsx;
+  int vazios = 0;
+  for (int caso = 0; caso < total; ++caso) {
+    TempDir raiz;
+    const auto ambiente = DesktopGerado(rng).Montar(raiz.Path(), tipo);
+    const std::string esperado = RespostaDoDesktop(ambiente, tipo);
+    std::vector<std::pair<std::string, QByteArray>> antes;
+    for (const auto& [nome, valor] : ambiente) {
+      antes.emplace_back(nome, qgetenv(nome.c_str()));
+      qputenv(nome.c_str(), QByteArray::fromStdString(valor));
+    }
+    const std::string achado = ProgramaPadraoDoDesktop(tipo);
+    for (const auto& [nome, valor] : antes)
+      if (valor.isNull()) qunsetenv(nome.c_str()); else qputenv(nome.c_str(), valor);
+    vazios += esperado.empty();
+    EXPECT_EQ(achado, esperado) << "case " << caso << " (TMX_XDG_SEED=" << seed << ")\n" << Descrever(raiz.Path());
+  }
+  // The generated desktops name a program and name none.
+  EXPECT_GT(vazios, 0);
+  EXPECT_LT(vazios, total);
 }
 
 }  // namespace
