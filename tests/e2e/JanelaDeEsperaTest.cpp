@@ -1,12 +1,16 @@
 // The wait window of the program's close, as the window manager sees it: the
-// real tramontix executable on an X server of the test's own (Xvfb), the real
-// browser (the back end named by TRAMONTIX_BROWSER), a MariaDB of the test's
-// own. The window is watched through the X server's own events, so an
-// unmapping between two looks is not missed, and its close box is clicked at
-// the start of every step of the close.
+// real tramontix executable on an X server of the test's own (Xvfb) with a
+// window manager (Openbox), the real browser (the back end named by
+// TRAMONTIX_BROWSER), a MariaDB of the test's own. The window is watched
+// through the X server's own events, so an unmapping between two looks is
+// not missed; what the window manager was given for it (its type, its owner,
+// its title) and where it keeps it are read as the close begins and at the
+// start of every step, when it is also asked to close: through the window
+// manager's close key, and as a close box asks it.
 #include <signal.h>
 #include <stdlib.h>
 
+#include "automation/FrmShutDownWait.h"
 #include "tests/e2e/OwnServerFixture.h"
 #include "tests/support/XServer.h"
 #include "tests/support/XWindowWatch.h"
@@ -29,20 +33,62 @@ class JanelaDeEsperaTest : public OwnServerFixture {
              1);
     return OwnServerFixture::OpenServer(server);
   }
-  // What this test watches is the window; the program's leaks are the other
-  // end-to-end tests' to find. On an X server Qt WebEngine's run leaves two
-  // blocks allocated by a module unloaded before the leak report (nothing of
-  // the program's own image), and the report would set the exit status.
+  // On an X server Qt's GLX integration loads Mesa's software GL driver
+  // (swrast_dri.so), which keeps two blocks of its own from its globals and
+  // is unloaded by libGLX_mesa when the display closes, before the leak
+  // report: the blocks then have no owner the leak checker can see, and the
+  // driver's frames no module to be named by (the report gives them as the
+  // program's own image, which no suppression may name). With the driver
+  // kept loaded nothing is reported. So the Qt WebEngine run does not check
+  // leaks here (the offscreen end-to-end tests do, on both back ends); the
+  // Chromium run does.
   std::vector<std::pair<QString, QString>> OnTheXServer() const {
-    return {{"QT_QPA_PLATFORM", "xcb"},
-            {"DISPLAY", QString::fromStdString(x_.Display())},
-            {"ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:intercept_tls_get_addr=0"}};
+    std::vector<std::pair<QString, QString>> env = {{"QT_QPA_PLATFORM", "xcb"},
+                                                    {"DISPLAY", QString::fromStdString(x_.Display())}};
+    if (EnvOr("TRAMONTIX_BROWSER") != "chromium")
+      env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:intercept_tls_get_addr=0");
+    return env;
+  }
+
+  // The program on the test's X server, under its window manager, with a
+  // linked session.
+  void StartUnderTheWindowManager() {
+    ASSERT_FALSE(x_.Display().empty()) << "Xvfb did not start";
+    ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not start";
+    ASSERT_NO_FATAL_FAILURE(StartLinkedSession(OnTheXServer()));
+  }
+
+  // The wait window is a top-level window of its own that the window manager
+  // keeps up with its title, whole on the screen: not a dialog, nor a
+  // transient of a window that goes away (the main window and the browser's
+  // go at the first step, and a window manager may hide the windows that
+  // were theirs).
+  void ExpectKeptUp(const ManagedWindow& janela, const std::string& quando) {
+    SCOPED_TRACE(quando);
+    ASSERT_TRUE(janela.found) << "the wait window is gone";
+    EXPECT_EQ(janela.transientFor, 0u) << "a transient of another window";
+    EXPECT_EQ(janela.types, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_NORMAL"});
+    EXPECT_EQ(janela.title.rfind(kJanelaDeEspera, 0), 0u) << janela.title;
+    // What a window manager that reads no UTF-8 title shows: the window's
+    // own title, without the program's name.
+    EXPECT_EQ(janela.name.rfind(kJanelaDeEspera, 0), 0u) << janela.name;
+    EXPECT_EQ(janela.state, 1) << "not in the window manager's normal state";
+    EXPECT_TRUE(janela.framed) << "not framed by the window manager";
+    EXPECT_GE(janela.width, TFrmShutDownWait::kMinWidth);
+    EXPECT_GE(janela.height, TFrmShutDownWait::kMinHeight);
+    EXPECT_GT(janela.frameTop, 0) << "no title bar";
+    EXPECT_GE(janela.x - janela.frameLeft, 0);
+    EXPECT_GE(janela.y - janela.frameTop, 0);
+    EXPECT_LE(janela.x + janela.width + janela.frameRight, janela.screenWidth);
+    EXPECT_LE(janela.y + janela.height + janela.frameBottom, janela.screenHeight);
   }
 
   // Asks the program to end and follows its close to the end: as each step
-  // begins, the wait window's close box is clicked and the program asked to
-  // end again (what a window manager does to a window that missed its ping).
-  // Whether the window stayed up until the last step had ended.
+  // begins, the wait window is looked at and asked to close (the window
+  // manager's close key, and the close box's message straight to it), and
+  // the program asked to end again (what a window manager does to a window
+  // that missed its ping). Whether the window stayed up until the last step
+  // had ended.
   bool TheWaitWindowStaysUpToTheEnd() {
     AskToEnd(program_);
     XWindowWatch janela(x_.Display());
@@ -51,12 +97,18 @@ class JanelaDeEsperaTest : public OwnServerFixture {
     bool vista = false;
     WaitFor([&] { return (vista = janela.Watch(kJanelaDeEspera)) || program_.state() != QProcess::Running; }, 30);
     EXPECT_TRUE(vista) << "the wait window never showed";
+    if (vista) ExpectKeptUp(janela.Managed(), "as the close began");
     int etapasVistas = 0;
     bool cedo = false;
     const bool terminou = WaitFor(
         [&] {
           if (const int etapas = LogLinesWith(kInicioDeEtapa); etapas > etapasVistas) {
             etapasVistas = etapas;
+            // The last step may be over by now, the window gone with the
+            // program: that is judged below, by what was logged before.
+            if (const ManagedWindow vista = janela.Managed(); vista.found && !janela.Gone())
+              ExpectKeptUp(vista, "step " + std::to_string(etapas) + " began");
+            x_.Run("xdotool", {"key", "alt+F4"});
             janela.AskToClose();
             AskToEnd(program_);
           }
@@ -84,8 +136,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
 // The database frozen (SIGSTOP): a contact's row waits for it, and the rows
 // step keeps the whole of its bound.
 TEST_F(JanelaDeEsperaTest, WithTheDatabaseFrozenTheWaitWindowStaysUpThroughEveryStep) {
-  ASSERT_FALSE(x_.Display().empty()) << "Xvfb did not start";
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(OnTheXServer()));
+  ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
   ExpectMenu("5511955550001", "Ana");
   ASSERT_TRUE(WaitFor([&] { return Registros("5511955550001") >= 1; }, 30)) << "the database does not take rows";
   const StoppedProcesses frozen({PrivateMariaDbPid()});
@@ -96,8 +147,7 @@ TEST_F(JanelaDeEsperaTest, WithTheDatabaseFrozenTheWaitWindowStaysUpThroughEvery
 // Every browser process frozen: the browser's own end waits on the GUI
 // thread until the watch ends them.
 TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryStep) {
-  ASSERT_FALSE(x_.Display().empty()) << "Xvfb did not start";
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(OnTheXServer()));
+  ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
   ExpectMenu("5511955550001", "Ana");
   const StoppedProcesses frozen(DescendantPids(static_cast<int>(program_.processId())));
   ASSERT_FALSE(frozen.Empty()) << "no browser process found";

@@ -1,5 +1,6 @@
-// An X server for one test (Xvfb, on a display number it picks itself), and
-// the X clients a test runs against it (xdotool, xprop) as a person would.
+// An X server for one test (Xvfb, on a display number it picks itself), a
+// window manager on it where the test asks, and the X clients a test runs
+// against it (xdotool, xprop) as a person would.
 #pragma once
 
 #include <QElapsedTimer>
@@ -26,6 +27,11 @@ class XServer {
     if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + number;
   }
   ~XServer() {
+    if (windowManager_.state() != QProcess::NotRunning) {
+      windowManager_.terminate();
+      if (!windowManager_.waitForFinished(5000)) windowManager_.kill();
+      windowManager_.waitForFinished(5000);
+    }
     process_.terminate();
     if (!process_.waitForFinished(5000)) process_.kill();
     process_.waitForFinished(5000);
@@ -35,6 +41,24 @@ class XServer {
 
   // ":N", or empty when the server did not start.
   const std::string& Display() const { return display_; }
+
+  // Starts a window manager (Openbox, with its default settings) on this
+  // display; whether it has taken the screen, as it tells its clients (the
+  // root window's _NET_SUPPORTING_WM_CHECK).
+  bool StartWindowManager() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(display_));
+    windowManager_.setProcessEnvironment(env);
+    windowManager_.start("openbox", {"--sm-disable"});
+    if (!windowManager_.waitForStarted(10000)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (windowManager_.state() == QProcess::Running && clock.elapsed() < 30000) {
+      if (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id #") != std::string::npos) return true;
+      windowManager_.waitForFinished(100);
+    }
+    return false;
+  }
 
   // What an X client `program` answers on this display (its standard
   // output, trimmed); empty when it did not end within its bound.
@@ -54,6 +78,7 @@ class XServer {
 
  private:
   QProcess process_;
+  QProcess windowManager_;
   std::string output_;
   std::string display_;
 };

@@ -32,21 +32,30 @@ XWindowWatch::~XWindowWatch() {
 
 namespace {
 
-std::string TitleOf(Display* display, Window window) {
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type = 0;
+// A property's items: bytes for format 8, longs for 32 (as Xlib hands them).
+template <typename Item>
+std::vector<Item> Property(Display* display, Window window, const char* property, Atom type) {
+  Atom actual = 0;
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
-          Success &&
-      data != nullptr) {
-    title.assign(reinterpret_cast<const char*>(data), items);
+  std::vector<Item> found;
+  if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False, type, &actual,
+                         &format, &items, &after, &data) == Success &&
+      data != nullptr && format == (sizeof(Item) == 1 ? 8 : 32)) {
+    const Item* first = reinterpret_cast<const Item*>(data);
+    found.assign(first, first + items);
   }
   if (data != nullptr) XFree(data);
-  return title;
+  return found;
+}
+
+std::string Text(const std::vector<char>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string TitleOf(Display* display, Window window) {
+  return Text(Property<char>(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False)));
 }
 
 // The first viewable window under `parent` (itself, or down `depth` more
@@ -109,6 +118,54 @@ void XWindowWatch::AskToClose() {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(x_->display, x_->window, False, NoEventMask, &event);
   XFlush(x_->display);
+}
+
+ManagedWindow XWindowWatch::Managed() {
+  ManagedWindow managed;
+  Display* display = x_->display;
+  const Window window = x_->window;
+  if (display == nullptr || window == 0) return managed;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return managed;
+  managed.found = true;
+  if (Window owner = 0; XGetTransientForHint(display, window, &owner) != 0) managed.transientFor = owner;
+  for (long type : Property<long>(display, window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+    char* name = XGetAtomName(display, static_cast<Atom>(type));
+    managed.types.emplace_back(name != nullptr ? name : "");
+    if (name != nullptr) XFree(name);
+  }
+  managed.title = TitleOf(display, window);
+  if (XTextProperty name{}; XGetWMName(display, window, &name) != 0) {
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &name, &list, &count) == Success && count > 0) managed.name = list[0];
+    if (list != nullptr) XFreeStringList(list);
+    if (name.value != nullptr) XFree(name.value);
+  }
+  const Atom wmState = XInternAtom(display, "WM_STATE", False);
+  if (const auto state = Property<long>(display, window, "WM_STATE", wmState); !state.empty())
+    managed.state = state[0];
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) != 0) managed.framed = parent != root;
+  if (children != nullptr) XFree(children);
+  Window child = 0;
+  XTranslateCoordinates(display, window, attributes.root, 0, 0, &managed.x, &managed.y, &child);
+  managed.width = attributes.width;
+  managed.height = attributes.height;
+  if (const auto extents = Property<long>(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL); extents.size() == 4) {
+    managed.frameLeft = static_cast<int>(extents[0]);
+    managed.frameRight = static_cast<int>(extents[1]);
+    managed.frameTop = static_cast<int>(extents[2]);
+    managed.frameBottom = static_cast<int>(extents[3]);
+  }
+  XWindowAttributes screen;
+  if (XGetWindowAttributes(display, attributes.root, &screen) != 0) {
+    managed.screenWidth = screen.width;
+    managed.screenHeight = screen.height;
+  }
+  return managed;
 }
 
 }  // namespace tmx::test

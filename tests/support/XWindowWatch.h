@@ -6,8 +6,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tmx::test {
+
+// What a window manager was given for a top-level window, and where it
+// shows it.
+struct ManagedWindow {
+  bool found = false;
+  unsigned long transientFor = 0;  // WM_TRANSIENT_FOR; 0 when none
+  std::vector<std::string> types;  // the names of _NET_WM_WINDOW_TYPE's atoms
+  std::string title;               // _NET_WM_NAME (UTF-8)
+  std::string name;                // WM_NAME, in UTF-8 whatever its encoding
+  long state = -1;                 // WM_STATE, set by the window manager (1 normal, 3 iconic); -1 none
+  bool framed = false;             // the window manager put it in a frame of its own
+  // The window's own area and its frame's (the window manager's
+  // _NET_FRAME_EXTENTS around it) on the screen's.
+  int x = 0, y = 0, width = 0, height = 0;
+  int frameLeft = 0, frameRight = 0, frameTop = 0, frameBottom = 0;
+  int screenWidth = 0, screenHeight = 0;
+};
 
 class XWindowWatch {
  public:
@@ -23,6 +41,8 @@ class XWindowWatch {
   bool Gone();
   // The window's close box clicked.
   void AskToClose();
+  // The window watched as the window manager holds it now.
+  ManagedWindow Managed();
 
  private:
   struct Connection;
