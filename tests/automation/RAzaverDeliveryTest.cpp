@@ -124,7 +124,10 @@ TEST(AnswersInDoubtTest, AConfirmedAnswerIsInDoubtAfterEveryLossWhateverTimePass
       EXPECT_TRUE(answers.LastLoss()->at == wentAt) << c.what;
     }
     // Asked on the new page, whose chat lacks it: it goes again and stays in doubt.
-    ASSERT_TRUE(ConfirmSent(answers, 1)) << c.what;
+    if (!ConfirmSent(answers, 1)) {
+      ADD_FAILURE() << c.what << ": gone";
+      continue;
+    }
     clock.now += hours(24);
     EXPECT_EQ(answers.PageBack().count(1), 1u) << c.what << ": still in doubt at the next loss";
   }
