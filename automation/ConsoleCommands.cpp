@@ -470,25 +470,31 @@ void TConsoleCommands::ReadMessages(const std::string& vID) {
 }
 
 // The automation script gives the chat's messages in the web client's
-// order and shape; only ours after the first message asked about are
-// reported, with what tells them apart, never a file's content. Places
-// count in the chat, so neither the program's clock nor the page's decides.
+// order and shape; ours after a message asked about are reported, with what
+// tells them apart, never a file's content. Places count in the chat, so
+// neither the program's clock nor the page's decides. Only a message the
+// web client marks as sent (its ack 1 or more: its server has it) counts: a
+// pending one (0) or a failed one (-1) is still in the page alone. Each
+// message asked about brings up to 100 of ours after it, so a chat long
+// past an earlier one still shows what followed a later one.
 void TConsoleCommands::GetSentMessages(const std::string& vID, const std::vector<std::string>& anchors,
                                        const std::string& check) {
   RequireConnected();
   RunNow(FillTemplate(
-      R"JS((async function(){var anchors=<#ANCHORS#>;)JS"
+      R"JS((async function(){var anchors=<#ANCHORS#>,limit=100;)JS"
       R"JS(var all=await window.WAPI.getAllMessagesInChat("<#MSG_PHONE#>",true,false);)JS"
       R"JS(if(!Array.isArray(all))return null;)JS"
       R"JS(var idOf=function(m){var id=m&&m.id;return id&&typeof id==="object"?String(id._serialized||id.id||""):String(id||"");};)JS"
-      R"JS(var found={},first=-1;all.forEach(function(m,i){var id=idOf(m);)JS"
-      R"JS(if(anchors.indexOf(id)>=0){found[id]=i;if(first<0||i<first)first=i;}});)JS"
+      R"JS(var found={},places=[];all.forEach(function(m,i){var id=idOf(m);)JS"
+      R"JS(if(anchors.indexOf(id)>=0){found[id]=i;places.push({at:i,taken:0});}});)JS"
       R"JS(var thumbnails=["image","video","document","audio","ptt","sticker","location"],mine=[];)JS"
-      R"JS(all.forEach(function(m,i){if(first<0||i<=first||!m||!(m.fromMe===true||(!!m.id&&m.id.fromMe===true)))return;)JS"
+      R"JS(all.forEach(function(m,i){if(!m||!(m.fromMe===true||(!!m.id&&m.id.fromMe===true))||!(Number(m.ack)>=1))return;)JS"
+      R"JS(var wanted=false;places.forEach(function(p){if(i>p.at&&p.taken<limit){++p.taken;wanted=true;}});)JS"
+      R"JS(if(!wanted)return;)JS"
       R"JS(var type=String(m.type||"");mine.push({i:i,type:type,body:thumbnails.indexOf(type)>=0?"":String(m.body||""),)JS"
       R"JS(caption:String(m.caption||""),filename:String(m.filename||""),)JS"
       R"JS(lat:m.lat==null?"":String(m.lat),lng:m.lng==null?"":String(m.lng)});});)JS"
-      R"JS(return {anchors:found,messages:mine.slice(0,100)};})().catch(function(){return null;}).then(function(r){)JS"
+      R"JS(return {anchors:found,messages:mine};})().catch(function(){return null;}).then(function(r){)JS"
       R"JS(console.log(JSON.stringify({name:"chatSentMessages",result:JSON.stringify({chat:"<#MSG_PHONE#>",)JS"
       R"JS(check:"<#CHECK#>",anchors:r?r.anchors:null,messages:r?r.messages:null})}));});)JS",
       {{"MSG_PHONE", Quoted(vID)},

@@ -383,7 +383,7 @@ void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
   }
   if (!mainFrame || !FInjected || !FConectado || FClosing) return;
   // A new document: the page that had the script went, with what it held.
-  if (FOwner != nullptr) FOwner->PageLost();
+  if (FOwner != nullptr) FOwner->PageLost(TAnswersInDoubt::TLossKind::Reload);
   LogAdd("Página recarregada: o script é injetado de novo", "CONSOLE");
   // The operator finds the recovery in "Log atendimentos" too.
   if (FOnErrorInternal)
@@ -411,7 +411,7 @@ void TFrmConsole::Chromium1LoadError(bool mainFrame, int errorCode, const std::s
 void TFrmConsole::Chromium1RenderProcessTerminated() {
   if (!FConectado || FClosing) return;
   // What the page confirmed just before it ended may have gone with it.
-  if (FOwner != nullptr) FOwner->PageLost();
+  if (FOwner != nullptr) FOwner->PageLost(TAnswersInDoubt::TLossKind::Crash);
   LogAdd("O processo da página terminou: a página é recarregada", "CONSOLE");
   if (FOnErrorInternal)
     FOnErrorInternal(this, "O processo da página do WhatsApp terminou: a página é recarregada", "");
@@ -848,7 +848,8 @@ void TFrmConsole::RequestCloseRAzaver() {
 
 void TFrmConsole::DisConnect() {
   if (!FConectado) return;
-  if (FOwner != nullptr && FInjected) FOwner->PageLost();  // the browser ends with its page
+  // The browser ends with its page.
+  if (FOwner != nullptr && FInjected) FOwner->PageLost(TAnswersInDoubt::TLossKind::BrowserEnded);
   try {
     StopQrCodeTimer();
     StopConnectAndMonitorTimers();

@@ -182,7 +182,7 @@ class RAzaver::TSendQueue {
 
 // ---- construction ----
 
-RAzaver::RAzaver(TComponent* owner) : TComponent(owner) {
+RAzaver::RAzaver(TComponent* owner, TAnswersInDoubt::TClock clock) : TComponent(owner), FAnswers(std::move(clock)) {
   FGuiContext = std::make_unique<QObject>();
   FDestroyTmr = std::make_unique<QTimer>();
   FDestroyTmr->setInterval(AutomationIntervals().DestroyTimerMs);
@@ -473,7 +473,7 @@ bool RAzaver::ReopenPending() const {
 
 void RAzaver::SessionDropped() {
   // The page of a dropped session is gone with whatever it still held.
-  PageLost();
+  PageLost(TAnswersInDoubt::TLossKind::SessionDropped);
   if (FDropPending || FShuttingDown) return;
   FDropPending = true;
   if (FKeepSessionOpen) {
@@ -610,7 +610,7 @@ void RAzaver::Disconnect() {
   RefuseWhileClosing();
   if (FDestruido) return;
   FDestruido = true;
-  PageLost();  // the browser ends with its page
+  PageLost(TAnswersInDoubt::TLossKind::BrowserEnded);  // the browser ends with its page
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const TAutomationIntervals& intervals = AutomationIntervals();
@@ -912,6 +912,7 @@ void RAzaver::RunStep(IConsoleWindow& console, const std::string& info,
 void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(IConsoleWindow&)> step,
                              std::optional<TChatContent> content) {
   unsigned long long tag = 0;
+  std::vector<TAnswersInDoubt::TAnswer> givenUp;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     tag = ++FLastAnswerTag;
@@ -921,8 +922,13 @@ void RAzaver::ScheduleAnswer(const std::string& number, std::function<void(ICons
     answer.content = std::move(content);
     if (const auto reported = FLastReported.find(number); reported != FLastReported.end())
       answer.anchor = reported->second.id;
-    FAnswers.Add(tag, std::move(answer));
+    givenUp = FAnswers.Add(tag, std::move(answer));
   }
+  for (const TAnswersInDoubt::TAnswer& answer : givenUp)
+    Int_OnErroInterno(this,
+                      "Resposta que nenhuma página do WhatsApp confirmou abandonada: há " +
+                          std::to_string(TAnswersInDoubt::MaxUnconfirmedKept) + " mais novas à espera",
+                      answer.number);
   FSendQueue->Schedule(FInjectConfig->AutoDelay(), [this, tag] { RunAnswer(tag); });
 }
 
@@ -1041,9 +1047,9 @@ bool RAzaver::SeenLost(const std::string& vID) const {
   return found != FUnconfirmedSeen.end() && (found->second.failed || found->second.page < FAnswers.Page());
 }
 
-void RAzaver::PageLost() {
+void RAzaver::PageLost(TAnswersInDoubt::TLossKind kind) {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
-  FAnswers.PageLost();
+  FAnswers.PageLost(kind);
   FSettleAsked.clear();  // the page asked will not answer
 }
 
@@ -1069,6 +1075,11 @@ void RAzaver::ResendUnconfirmed() {
 
 bool RAzaver::WebClientReady() const {
   return FWebClientReady;
+}
+
+std::optional<TAnswersInDoubt::TLoss> RAzaver::LastLoss() const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  return FAnswers.LastLoss();
 }
 
 bool RAzaver::PageAway() const {
@@ -1129,7 +1140,7 @@ void RAzaver::AskChats() {
       if (found == nullptr) continue;
       const TAnswersInDoubt::TAnswer& answer = *found;
       // No chat can show an answer that never went out, or one it cannot tell apart.
-      if (!answer.content || !answer.sent || answer.anchor.empty()) continue;
+      if (!answer.sent || !answer.Checkable()) continue;
       std::vector<std::string>& anchors = asked[answer.number];
       if (std::find(anchors.begin(), anchors.end(), answer.anchor) == anchors.end())
         anchors.push_back(answer.anchor);

@@ -69,7 +69,9 @@ class RAzaver : public TComponent {
  public:
   // Raises CR LF + "Componente GlobalCEFApp não foi inicializado ..." when the
   // engine configuration object has no settings file (not while designing).
-  explicit RAzaver(TComponent* owner = nullptr);
+  // `clock` is the time the answers in doubt are kept by (the steady clock
+  // when none is given).
+  explicit RAzaver(TComponent* owner = nullptr, TAnswersInDoubt::TClock clock = {});
   ~RAzaver() override;
   RAzaver(const RAzaver&) = delete;
   RAzaver& operator=(const RAzaver&) = delete;
@@ -188,9 +190,12 @@ class RAzaver : public TComponent {
   void ReadMessages(const std::string& vID);
   void deleteConversation(const std::string& PNumberPhone);
   // The page went away (its renderer ended, a new document, the session
-  // dropped, the browser ended): what it confirmed is in doubt, and its
-  // late confirmations confirm nothing.
-  void PageLost();
+  // dropped, the browser ended: `kind`): what it confirmed is in doubt, and
+  // its late confirmations confirm nothing. The first report of a loss
+  // records its kind and moment.
+  void PageLost(TAnswersInDoubt::TLossKind kind);
+  // The last loss recorded (its kind, moment and the page that went).
+  std::optional<TAnswersInDoubt::TLoss> LastLoss() const;
   // The console window has put the script into a new page: once its web
   // client is ready, the answers in doubt go to it, unless its chats show
   // them (see the messaging operations).

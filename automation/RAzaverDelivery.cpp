@@ -32,18 +32,37 @@ TAnswersInDoubt::TAnswer* TAnswersInDoubt::Find(TTag tag) {
   return found == FAnswers.end() ? nullptr : &found->second;
 }
 
-void TAnswersInDoubt::PageLost() {
+std::vector<TAnswersInDoubt::TAnswer> TAnswersInDoubt::Add(TTag tag, TAnswer answer) {
+  FAnswers.emplace(tag, std::move(answer));
+  std::vector<TAnswer> givenUp;
+  auto unconfirmed = static_cast<std::size_t>(
+      std::count_if(FAnswers.begin(), FAnswers.end(), [](const auto& item) { return !item.second.confirmed; }));
+  for (auto item = FAnswers.begin(); item != FAnswers.end() && unconfirmed > MaxUnconfirmedKept;) {
+    if (item->second.confirmed) {
+      ++item;
+      continue;
+    }
+    givenUp.push_back(std::move(item->second));
+    item = FAnswers.erase(item);
+    --unconfirmed;
+  }
+  return givenUp;
+}
+
+void TAnswersInDoubt::PageLost(TLossKind kind) {
   if (FLost) return;
   FLost = true;
+  FLastLoss = TLoss{kind, FClock(), FPage};
   ++FPage;
 }
 
 std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::PageBack() {
-  PageLost();
+  PageLost(TLossKind::Unrecorded);
   FLost = false;
   std::set<TTag> inDoubt;
   for (auto& [tag, answer] : FAnswers) {
     if (!answer.due) continue;  // its delay runs yet: it goes out then
+    if (answer.sent) answer.againAfterLoss = true;
     answer.confirmed = false;   // in doubt until a chat shows it
     answer.retryMs = 0;
     inDoubt.insert(tag);
@@ -81,6 +100,10 @@ bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag) const {
 bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag) {
   if (!CurrentSend(page, tag)) return false;
   TAnswer& answer = FAnswers.at(tag);
+  if (answer.againAfterLoss && !answer.Checkable()) {
+    FAnswers.erase(tag);  // its second copy is confirmed: no chat would ever tell more
+    return true;
+  }
   answer.confirmed = true;
   answer.retryMs = 0;
   KeepConfirmedBound();
@@ -110,8 +133,7 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::Settleable(const std::string& n
   std::set<TTag> tags;
   if (FLost) return tags;
   for (const auto& [tag, answer] : FAnswers)
-    if (answer.number == number && answer.confirmed && answer.page == FPage && answer.content &&
-        !answer.anchor.empty())
+    if (answer.number == number && answer.confirmed && answer.page == FPage && answer.Checkable())
       tags.insert(tag);
   return tags;
 }

@@ -23,12 +23,23 @@
 // What it holds is bounded by count, not by time: of the answers a page
 // confirmed, the MaxConfirmedKept newest are kept in doubt; an older one is
 // taken as delivered (a page that goes away with it still unsent then loses
-// it). An answer no page confirmed is never dropped.
+// it). Of the answers no page confirmed (not sent yet, or sent and neither
+// confirmed nor refused), the MaxUnconfirmedKept newest are kept; an older
+// one is given up and handed back to be reported.
+//
+// An answer no chat can show (no content to find, or no contact's message
+// it followed) goes again after a loss once: when a page confirms it after
+// that, it is settled, so it never goes again at every loss.
+//
+// Time is read from the clock given at construction (the steady clock in
+// the program): the moment of each loss is kept with its kind, and nothing
+// here ever lapses with time.
 //
 // Not locked: the component uses it under its own lock.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -46,7 +57,26 @@ class IConsoleWindow;
 class TAnswersInDoubt {
  public:
   using TTag = unsigned long long;
+  using TClock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::size_t MaxConfirmedKept = 200;
+  static constexpr std::size_t MaxUnconfirmedKept = 1000;
+
+  // How a page went.
+  enum class TLossKind {
+    Crash,           // its renderer ended
+    Reload,          // a reload or a new document in the frame
+    SessionDropped,  // the session dropped or was unlinked
+    BrowserEnded,    // the browser ended with it
+    Unrecorded,      // a new page came while none was recorded as gone
+  };
+  struct TLoss {
+    TLossKind kind;
+    std::chrono::steady_clock::time_point at;  // when the page went
+    unsigned long long page;                   // the generation that went
+  };
+
+  explicit TAnswersInDoubt(TClock clock = {})
+      : FClock(clock ? std::move(clock) : TClock(&std::chrono::steady_clock::now)) {}
 
   struct TAnswer {
     std::string number;
@@ -59,9 +89,14 @@ class TAnswersInDoubt {
     unsigned long long page = 0;          // the generation of the page it went to last
     int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
     unsigned attempt = 0;                 // the times it went to a page
+    bool againAfterLoss = false;          // it went out before a loss and is due again since
+    // Whether a report of its chat can show it.
+    bool Checkable() const { return content.has_value() && !anchor.empty(); }
   };
 
-  void Add(TTag tag, TAnswer answer) { FAnswers.emplace(tag, std::move(answer)); }
+  // Keeps the answer; answers the oldest unconfirmed ones given up past
+  // MaxUnconfirmedKept.
+  std::vector<TAnswer> Add(TTag tag, TAnswer answer);
   TAnswer* Find(TTag tag);
   const std::map<TTag, TAnswer>& Answers() const { return FAnswers; }
 
@@ -73,8 +108,11 @@ class TAnswersInDoubt {
   // The generation of the page a step run now reaches: the current one, or
   // while it is away, the one that went.
   unsigned long long ReachedPage() const { return FLost ? FPage - 1 : FPage; }
-  // The current page went: a new generation begins (once per loss).
-  void PageLost();
+  // The current page went (`kind`): a new generation begins and the loss is
+  // recorded with its moment (once per loss: the first report tells).
+  void PageLost(TLossKind kind);
+  // The last loss recorded, none before the first.
+  const std::optional<TLoss>& LastLoss() const { return FLastLoss; }
   // A new page has the script. A loss is recorded if none was. The answers
   // that went out or were due are in doubt again and answered, in call order.
   std::set<TTag> PageBack();
@@ -87,6 +125,7 @@ class TAnswersInDoubt {
   static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag);
   // The page `page` confirmed the answer `tag`: true when that is the
   // answer's current send (its page the current one and the one it went to).
+  // An answer no chat can show that went again after a loss is settled then.
   bool Confirm(unsigned long long page, TTag tag);
   // Whether a refusal from `page` is about the answer's current send.
   bool CurrentSend(unsigned long long page, TTag tag) const;
@@ -109,9 +148,11 @@ class TAnswersInDoubt {
   // Past the bound, the oldest confirmed answers are taken as delivered.
   void KeepConfirmedBound();
 
+  TClock FClock;
   std::map<TTag, TAnswer> FAnswers;  // by tag, in call order
   unsigned long long FPage = 0;  // 0 until the first page has the script
   bool FLost = false;  // the current generation's page went; none came back yet
+  std::optional<TLoss> FLastLoss;
 };
 
 // What the component keeps per chat (the last message reported, the last

@@ -326,7 +326,7 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithIsDoneAgainOnceThePageIsBack) {
     // answers that left the old page.
     const auto message = [](const std::string& messageId, bool fromMe, const std::string& body) {
       return nlohmann::json{
-          {"id", messageId}, {"fromMe", fromMe}, {"type", "chat"}, {"body", body}, {"t", 1}};
+          {"id", messageId}, {"fromMe", fromMe}, {"type", "chat"}, {"body", body}, {"t", 1}, {"ack", 1}};
     };
     nlohmann::json chat = nlohmann::json::array(
         {message("m1", false, "oi"), message("s1", true, "resposta oi"), message("m2", false, "1")});
@@ -341,7 +341,7 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithIsDoneAgainOnceThePageIsBack) {
     if (c.answerTaken) take(answer("1"));
     if (c.answerInChat) chat.push_back(message("s2", true, "resposta 1"));
 
-    session_.razaver->PageLost();
+    session_.razaver->PageLost(TAnswersInDoubt::TLossKind::Crash);
     session_.razaver->ResendUnconfirmed();  // the page is back, its script injected
     AnswerWebClientReady(page);
     AnswerSentMessages(page, id, chat);
@@ -358,7 +358,7 @@ TEST_F(BotManagerTest, WhatThePageWentAwayWithIsDoneAgainOnceThePageIsBack) {
     EXPECT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what;
     if (!c.answerInChat) chat.push_back(message("s3", true, "resposta 1"));
     const std::size_t answers = runs("sendMessageToID");
-    session_.razaver->PageLost();
+    session_.razaver->PageLost(TAnswersInDoubt::TLossKind::Crash);
     session_.razaver->ResendUnconfirmed();
     // Asked only when an answer is in doubt: one sent again just now.
     if (std::any_of(page.runs.begin(), page.runs.end(), AsksWebClientReady)) {

@@ -353,14 +353,16 @@ inline void ReportUnread(FakeConsoleWindow& page, const std::string& chatId, con
 
 // A message of a chat as the automation script serialises it: ours (or the
 // contact's) text, or our file with its caption and name.
-inline nlohmann::json ChatText(const std::string& body, long long t, bool fromMe = true) {
+// `ack` is the web client's mark of where the message is: -1 failed, 0
+// pending in the page, 1 on its server, 2 delivered, 3 read.
+inline nlohmann::json ChatText(const std::string& body, long long t, bool fromMe = true, int ack = 1) {
   return {{"id", (fromMe ? "true_x_" : "false_x_") + std::to_string(t)}, {"fromMe", fromMe},
-          {"type", "chat"}, {"body", body}, {"t", t}};
+          {"type", "chat"}, {"body", body}, {"t", t}, {"ack", ack}};
 }
 inline nlohmann::json ChatFile(const std::string& fileName, const std::string& caption, long long t) {
   return {{"id", "true_x_f" + std::to_string(t)}, {"fromMe", true}, {"type", "image"},
           {"body", "/9j/4AAQSkZJRgABAQ"},  // the client's thumbnail
-          {"caption", caption}, {"filename", fileName}, {"t", t}};
+          {"caption", caption}, {"filename", fileName}, {"t", t}, {"ack", 2}};
 }
 
 }  // namespace tmx::test

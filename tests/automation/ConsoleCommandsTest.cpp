@@ -286,10 +286,11 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMess
   const nlohmann::json clientShape = {{"id", {{"fromMe", true}, {"_serialized", "true_x_m"}}},
                                       {"type", "chat"},
                                       {"body", "modelo"},
-                                      {"t", 2.0}};
+                                      {"t", 2.0},
+                                      {"ack", 1}};
   const nlohmann::json location = {
       {"id", "true_x_l"}, {"fromMe", true}, {"type", "location"}, {"body", "/9j/mapa"}, {"lat", -8.05},
-      {"lng", "-34.9"},   {"t", 3}};
+      {"lng", "-34.9"},   {"t", 3},         {"ack", 2}};
   const nlohmann::json chat = nlohmann::json::array(
       {ChatText("antiga", 999), ChatText("do contato", 1000, false), ChatText("nova", 5),
        ChatFile("a.png", "legenda", 1001), clientShape, location, ChatText("outra", 1003, false)});
@@ -324,6 +325,41 @@ TEST_F(CommandsTest, TheQuestionAboutAChatReportsOurMessagesAfterTheContactsMess
       report));
   EXPECT_EQ(report.check, "9");
   EXPECT_FALSE(report.messages.has_value()) << "a page that cannot tell says so";
+}
+
+// A message counts as in the chat only once the web client marks it sent
+// (its ack 1 or more: its server has it): one pending in the page (0), one
+// that failed (-1) or one with no mark is left out. Each message asked
+// about brings up to 100 of ours after it: a chat with more after an
+// earlier one still shows what followed a later one.
+TEST_F(CommandsTest, TheQuestionAboutAChatReportsOnlyWhatTheWebClientSentAndEachAnchorsFollowers) {
+  const std::string id = "5581900000000@c.us";
+  const auto report = [&](const std::vector<std::string>& anchors, const nlohmann::json& chat) {
+    window_.GetSentMessages(id, anchors, "1");
+    TSentMessagesReport read;
+    EXPECT_TRUE(ParseSentMessagesReport(
+        nlohmann::json::parse(AnswerSentMessages(window_, id, chat), nullptr, false).value("result", ""), read));
+    std::vector<long long> places;
+    if (read.messages)
+      for (const TChatSentMessage& m : *read.messages) places.push_back(m.index);
+    return places;
+  };
+  nlohmann::json unacked = ChatText("sem marca", 6);
+  unacked.erase("ack");
+  const nlohmann::json marks = nlohmann::json::array(
+      {ChatText("1", 1, false), ChatText("pendente", 2, true, 0), ChatText("falhou", 3, true, -1),
+       ChatText("no servidor", 4, true, 1), ChatText("lida", 5, true, 3), unacked});
+  EXPECT_EQ(report({"false_x_1"}, marks), (std::vector<long long>{3, 4}));
+
+  nlohmann::json longChat = nlohmann::json::array({ChatText("A", 1, false)});
+  for (int i = 0; i < 150; ++i) longChat.push_back(ChatText("resposta " + std::to_string(i), 10 + i));
+  longChat.push_back(ChatText("B", 2, false));
+  longChat.push_back(ChatText("depois de B", 500));
+  const std::vector<long long> places = report({"false_x_1", "false_x_2"}, longChat);
+  ASSERT_EQ(places.size(), 101u);
+  EXPECT_EQ(places.front(), 1);
+  EXPECT_EQ(places[99], 100) << "the first 100 after the earlier message";
+  EXPECT_EQ(places.back(), 152) << "what followed the later message is there";
 }
 
 // A place is a whole number from 0 to 2^63-1. One the report cannot hold

@@ -307,6 +307,36 @@ TEST_F(FrmConsoleTest, ANewPageLoadGetsTheScriptAgain) {
   EXPECT_EQ(Count(Th_Initializing), 1);  // the session goes on: nothing starts over
 }
 
+// Each way the window sees its page go is a loss of its own, recorded with
+// its kind as the page goes: a new document, a renderer that ended, the
+// browser ended with the window's disconnect.
+TEST_F(FrmConsoleTest, EachWayThePageGoesIsALossOfItsOwn) {
+  using TLossKind = TAnswersInDoubt::TLossKind;
+  AutomationIntervals().ReloadAfterCrashMs = 1;
+  ConnectSession();
+  ASSERT_EQ(console_->Injections(), 1);
+  console_->Chromium1()->ReloadIgnoreCache();
+  ASSERT_TRUE(PumpUntil([this] { return console_->Injections() == 2; }));
+  std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
+  ASSERT_TRUE(loss.has_value());
+  EXPECT_EQ(loss->kind, TLossKind::Reload);
+  EXPECT_EQ(loss->page, 1u);
+
+  ASSERT_EQ(FakeFunction<int (*)(int, int)>("tmx_fake_terminate_renderer")(console_->Chromium1()->BrowserId(),
+                                                                         TS_PROCESS_CRASHED),
+            1);
+  ASSERT_TRUE(PumpUntil([this] { return console_->Injections() == 3; })) << "the page is not loaded again";
+  loss = razaver_->LastLoss();
+  EXPECT_EQ(loss->kind, TLossKind::Crash);
+  EXPECT_EQ(loss->page, 2u);
+
+  console_->DisConnect();
+  loss = razaver_->LastLoss();
+  EXPECT_EQ(loss->kind, TLossKind::BrowserEnded);
+  EXPECT_EQ(loss->page, 3u) << "the page the browser ended with";
+  EXPECT_TRUE(razaver_->PageAway());
+}
+
 // The web client cannot be reached when the session opens (no network, the
 // server down): the page is loaded again, after waits that double up to the
 // bound, until it loads; the failure and the recovery are reported once.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace tmx::test {
@@ -9,13 +10,25 @@ namespace {
 
 using TTag = TAnswersInDoubt::TTag;
 
-TAnswersInDoubt::TAnswer AnswerTo(const std::string& number) {
+using std::chrono::hours;
+using TLossKind = TAnswersInDoubt::TLossKind;
+
+TAnswersInDoubt::TAnswer AnswerTo(const std::string& number, const std::string& anchor = "false_x_1") {
   TAnswersInDoubt::TAnswer answer;
   answer.number = number;
   answer.content = SentText("x");
+  answer.anchor = anchor;
   answer.due = true;
   return answer;
 }
+
+// A clock the test moves.
+struct TTestClock {
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  TAnswersInDoubt::TClock Clock() {
+    return [this] { return now; };
+  }
+};
 
 // The page `answers` confirms the send of `tag`, as it writes it back.
 bool ConfirmSent(TAnswersInDoubt& answers, TTag tag) {
@@ -54,7 +67,7 @@ TEST(AnswersInDoubtTest, AConfirmationCountsOnlyFromThePageTheAnswerWentToLast) 
   unsigned long long page = 0;
   TTag tag = 0;
   ASSERT_TRUE(TAnswersInDoubt::ReadTag(answers.Sending(7), page, tag));
-  answers.PageLost();
+  answers.PageLost(TLossKind::Crash);
   EXPECT_FALSE(answers.Confirm(page, tag)) << "the page has gone";
   answers.PageBack();
   unsigned long long again = 0;
@@ -64,6 +77,138 @@ TEST(AnswersInDoubtTest, AConfirmationCountsOnlyFromThePageTheAnswerWentToLast) 
   EXPECT_TRUE(answers.Confirm(again, tag));
   for (const char* text : {"", ".", "3.", ".3", "x.3", "3.x", "3.4.5", "-1.2"})
     EXPECT_FALSE(TAnswersInDoubt::ReadTag(text, page, tag)) << text;
+}
+
+// An answer a page confirmed stays in doubt until a chat shows it: every
+// page that follows a loss is asked about it, however long the web client
+// held it, however long the page stayed away and whatever else was answered
+// meanwhile (the clock runs hours past any window).
+TEST(AnswersInDoubtTest, AConfirmedAnswerIsInDoubtAfterEveryLossWhateverTimePasses) {
+  struct Case {
+    const char* what;
+    TLossKind kind;
+    hours held, away;
+    bool otherAnswered;
+  };
+  const Case cases[] = {
+      {"crash, page back at once", TLossKind::Crash, hours(0), hours(0), false},
+      {"crash, page back after hours", TLossKind::Crash, hours(0), hours(5), false},
+      {"crash, back after hours, another contact answered meanwhile", TLossKind::Crash, hours(0), hours(5), true},
+      {"reload whose new page ends loading hours later", TLossKind::Reload, hours(0), hours(5), false},
+      {"new session hours after the unlink", TLossKind::SessionDropped, hours(0), hours(5), false},
+      {"the browser ended, started again hours later", TLossKind::BrowserEnded, hours(0), hours(5), false},
+      {"the web client held the send for hours, then a crash", TLossKind::Crash, hours(5), hours(0), false},
+      {"a new page hours later with no loss reported", TLossKind::Unrecorded, hours(0), hours(5), true},
+  };
+  for (const Case& c : cases) {
+    TTestClock clock;
+    TAnswersInDoubt answers(clock.Clock());
+    answers.PageBack();  // the first page
+    answers.Add(1, AnswerTo("a@c.us"));
+    ASSERT_TRUE(ConfirmSent(answers, 1)) << c.what;
+    clock.now += c.held;
+    if (c.kind != TLossKind::Unrecorded) answers.PageLost(c.kind);
+    const auto wentAt = clock.now;
+    clock.now += c.away;
+    if (c.otherAnswered) {
+      answers.Add(2, AnswerTo("b@c.us"));
+      answers.Find(2)->due = true;
+      clock.now += hours(5);
+    }
+    const std::set<TTag> inDoubt = answers.PageBack();
+    EXPECT_EQ(inDoubt.count(1), 1u) << c.what;
+    ASSERT_TRUE(answers.LastLoss().has_value()) << c.what;
+    EXPECT_EQ(answers.LastLoss()->kind, c.kind) << c.what;
+    EXPECT_EQ(answers.LastLoss()->page, 1u) << c.what;
+    if (c.kind != TLossKind::Unrecorded) {
+      EXPECT_TRUE(answers.LastLoss()->at == wentAt) << c.what;
+    }
+    // Asked on the new page, whose chat lacks it: it goes again and stays in doubt.
+    if (!ConfirmSent(answers, 1)) {
+      ADD_FAILURE() << c.what << ": gone";
+      continue;
+    }
+    clock.now += hours(24);
+    EXPECT_EQ(answers.PageBack().count(1), 1u) << c.what << ": still in doubt at the next loss";
+  }
+}
+
+// A loss is recorded once, at the moment and of the kind its first report
+// tells, and the page is away until a new page has the script.
+TEST(AnswersInDoubtTest, ALossIsRecordedByItsFirstReport) {
+  TTestClock clock;
+  TAnswersInDoubt answers(clock.Clock());
+  EXPECT_FALSE(answers.LastLoss().has_value());
+  answers.PageBack();
+  EXPECT_EQ(answers.LastLoss()->kind, TLossKind::Unrecorded) << "the first page follows none";
+  clock.now += hours(1);
+  const auto crashAt = clock.now;
+  answers.PageLost(TLossKind::Crash);
+  EXPECT_TRUE(answers.Away());
+  clock.now += hours(1);
+  answers.PageLost(TLossKind::Reload);  // the reload that follows the crash
+  EXPECT_EQ(answers.LastLoss()->kind, TLossKind::Crash);
+  EXPECT_TRUE(answers.LastLoss()->at == crashAt);
+  EXPECT_EQ(answers.Page(), 2u);
+  answers.PageBack();
+  EXPECT_FALSE(answers.Away());
+  EXPECT_EQ(answers.Page(), 2u) << "one generation per loss";
+}
+
+// The answers no page confirmed are bounded too: past MaxUnconfirmedKept the
+// oldest of them are given up and handed back; the confirmed ones are not
+// touched by it.
+TEST(AnswersInDoubtTest, PastTheBoundTheOldestUnconfirmedAnswersAreGivenUp) {
+  TAnswersInDoubt answers;
+  answers.PageBack();
+  answers.Add(1, AnswerTo("confirmado@c.us"));
+  ASSERT_TRUE(ConfirmSent(answers, 1));
+  std::vector<std::string> givenUp;
+  const TTag last = 1 + TAnswersInDoubt::MaxUnconfirmedKept + 3;
+  for (TTag tag = 2; tag <= last; ++tag) {
+    for (const auto& answer : answers.Add(tag, AnswerTo("n" + std::to_string(tag))))
+      givenUp.push_back(answer.number);
+    if (tag % 2 == 0) answers.Sending(tag);  // sent, neither confirmed nor refused
+  }
+  EXPECT_EQ(givenUp, (std::vector<std::string>{"n2", "n3", "n4"}));
+  EXPECT_EQ(answers.Answers().size(), TAnswersInDoubt::MaxUnconfirmedKept + 1);
+  EXPECT_NE(answers.Find(1), nullptr) << "a confirmed answer is not given up for the unconfirmed ones";
+  EXPECT_NE(answers.Find(5), nullptr);
+  EXPECT_NE(answers.Find(last), nullptr);
+}
+
+// An answer no chat can show (no contact's message it followed, or nothing
+// to find) goes again after a loss, once: when the page confirms that copy
+// it is settled, and no later loss sends it again. One a chat can show stays
+// in doubt.
+TEST(AnswersInDoubtTest, AnAnswerNoChatCanShowGoesAgainOnceAfterALoss) {
+  TAnswersInDoubt::TAnswer noContent = AnswerTo("b@c.us");
+  noContent.content.reset();
+  const TAnswersInDoubt::TAnswer cases[] = {AnswerTo("a@c.us", ""), noContent};
+  for (const TAnswersInDoubt::TAnswer& uncheckable : cases) {
+    TAnswersInDoubt answers;
+    answers.PageBack();
+    answers.Add(1, uncheckable);
+    answers.Add(2, AnswerTo("c@c.us"));
+    ASSERT_TRUE(ConfirmSent(answers, 1));
+    ASSERT_TRUE(ConfirmSent(answers, 2));
+    answers.PageLost(TLossKind::Crash);
+    EXPECT_EQ(answers.PageBack(), (std::set<TTag>{1, 2}));
+    ASSERT_TRUE(ConfirmSent(answers, 1)) << uncheckable.number;
+    ASSERT_TRUE(ConfirmSent(answers, 2));
+    answers.PageLost(TLossKind::Reload);
+    EXPECT_EQ(answers.PageBack(), (std::set<TTag>{2})) << uncheckable.number << ": sent again at every loss";
+    // Never confirmed: it goes again at each loss until a page confirms it.
+    answers.Add(3, uncheckable);
+    answers.Sending(3);
+    answers.PageLost(TLossKind::Crash);
+    EXPECT_EQ(answers.PageBack().count(3), 1u);
+    answers.Sending(3);
+    answers.PageLost(TLossKind::Crash);
+    EXPECT_EQ(answers.PageBack().count(3), 1u);
+    ASSERT_TRUE(ConfirmSent(answers, 3));
+    EXPECT_EQ(answers.Find(3), nullptr);
+  }
 }
 
 }  // namespace

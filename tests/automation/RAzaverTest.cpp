@@ -41,7 +41,8 @@ class RAzaverTest : public ::testing::Test {
       holder->ready = scriptReady_;
       return std::unique_ptr<IRAzaverJS>(std::move(holder));
     };
-    razaver_ = std::make_unique<RAzaver>();
+    // The answers in doubt keep the test's time, which the tests drive.
+    razaver_ = std::make_unique<RAzaver>(nullptr, [this] { return now_; });
     razaver_->Config().SetAutoDelay(0);  // as the chatbot's main window stores it
     razaver_->OnGetStatus = [this](TObject*) {
       events_.push_back("Status " + std::to_string(razaver_->Status()));
@@ -94,6 +95,7 @@ class RAzaverTest : public ::testing::Test {
 
   ScopedEngine engine_;
   FakeDialogs dialogs_;
+  std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
   bool scriptReady_ = true;
   bool failConnect_ = false;
   FakeConsoleWindow* console_ = nullptr;
@@ -623,12 +625,13 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
   const std::string optionId = option["id"];
   const auto chat = [&](std::vector<nlohmann::json> messages) { return nlohmann::json(messages); };
   const nlohmann::json location = {{"id", "true_x_l"}, {"fromMe", true}, {"type", "location"},
-                                   {"lat", "-8.05"},   {"lng", "-34.9"}, {"t", now}};
+                                   {"lat", "-8.05"},   {"lng", "-34.9"}, {"t", now}, {"ack", 3}};
   const nlohmann::json card = {{"id", "true_x_v"},
                                {"fromMe", true},
                                {"type", "vcard"},
                                {"body", "BEGIN:VCARD\nTEL;waid=5581911111111:+55\nEND:VCARD"},
-                               {"t", now}};
+                               {"t", now},
+                               {"ack", 1}};
   struct Case {
     const char* what;
     std::vector<std::string> answers;  // texts; "arquivo:", "link:", "local:", "contato:" for the other kinds
@@ -638,6 +641,20 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
   const Case cases[] = {
       {"the page took the text", {"Cardápio"}, chat({option, ChatText("Cardápio", now)}), {}},
       {"the page took nothing", {"Cardápio"}, chat({option}), {0}},
+      {"the text pending in the page (no server ack)",
+       {"Cardápio"},
+       chat({option, ChatText("Cardápio", now, true, 0)}),
+       {0}},
+      {"the text failed in the page", {"Cardápio"}, chat({option, ChatText("Cardápio", now, true, -1)}), {0}},
+      {"the text with no ack at all",
+       {"Cardápio"},
+       chat({option, [&] {
+               nlohmann::json m = ChatText("Cardápio", now);
+               m.erase("ack");
+               return m;
+             }()}),
+       {0}},
+      {"the text delivered and read", {"Cardápio"}, chat({option, ChatText("Cardápio", now, true, 3)}), {}},
       {"the text and not its picture",
        {"Cardápio", "arquivo:Cardápio"},
        chat({option, ChatText("Cardápio", now)}),
@@ -731,27 +748,28 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
 // page shows it in the contact's chat, however the page went, however long
 // it took to come back and whatever was answered meanwhile. Here the new
 // page's chat lacks the answer: each time the page is asked, and the answer
-// goes again, once.
+// goes again, once. The time the component keeps runs hours past any
+// window a page could be thought to need.
 TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageWent) {
   const std::string id = "5581900000000@c.us";
   const std::string other = "5581900000002@c.us";
-  // Long past the little a send takes to leave a loaded page.
-  constexpr int kLongMs = 30;
+  using std::chrono::hours;
+  const hours kLong{3};
   enum class Way { Crash, Reload, NewSession };
   struct Case {
     const char* what;
     Way way;
-    int heldMs;          // from the confirmation to the loss: the web client held the message
-    int awayMs;          // from the loss to the new page
+    hours held;          // from the confirmation to the loss: the web client held the message
+    hours away;          // from the loss to the new page
     bool otherAnswered;  // another contact is answered while the page is away
   };
   const Case cases[] = {
-      {"crash, page back at once", Way::Crash, 0, 0, false},
-      {"crash, page back after a long while", Way::Crash, 0, kLongMs, false},
-      {"crash, back after a long while, another contact answered meanwhile", Way::Crash, 0, kLongMs, true},
-      {"reload whose new page ends loading after a long while", Way::Reload, 0, kLongMs, false},
-      {"new session (unlink, relink) after a long while", Way::NewSession, 0, kLongMs, false},
-      {"the web client held the send a long while, then a crash", Way::Crash, kLongMs, 0, false},
+      {"crash, page back at once", Way::Crash, hours(0), hours(0), false},
+      {"crash, page back after hours", Way::Crash, hours(0), kLong, false},
+      {"crash, back after hours, another contact answered meanwhile", Way::Crash, hours(0), kLong, true},
+      {"reload whose new page ends loading hours after the old one went", Way::Reload, hours(0), kLong, false},
+      {"new session (unlink, relink) hours after the unlink", Way::NewSession, hours(0), kLong, false},
+      {"the web client held the send for hours, then a crash", Way::Crash, kLong, hours(0), false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -761,22 +779,23 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
     const std::string answer = page->runs[0].script;
     page->ConfirmSend(page->runs[0]);
     ASSERT_EQ(razaver_->UnconfirmedSends(id), 0) << c.what;
-    SleepNoFreeze(c.heldMs);
+    now_ += c.held;
     // The page goes, as the console window and the session report it.
-    if (c.way == Way::Crash) razaver_->PageLost();
+    if (c.way == Way::Crash) razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
     if (c.way == Way::NewSession) {
       Notify(Th_ForceDisconnect);
       ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; })) << c.what << ": the session is closed";
     }
-    SleepNoFreeze(c.awayMs);
+    now_ += c.away;
     if (c.otherAnswered) {
       razaver_->Send("81900000002", "outro contato", "");
       ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; })) << c.what;
       ASSERT_EQ(page->runs.size(), 1u) << c.what << ": a page that went takes no answer; the next one does";
+      now_ += kLong;
     }
     // The new page has the script.
     if (c.way == Way::NewSession) page = &StartSession();
-    if (c.way == Way::Reload) razaver_->PageLost();  // a new document in the frame
+    if (c.way == Way::Reload) razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);  // a new document in the frame
     const std::size_t before = page->runs.size();
     razaver_->ResendUnconfirmed();
     AnswerWebClientReady(*page);
@@ -808,7 +827,7 @@ TEST_F(RAzaverTest, ALateConfirmationFromThePageThatWentSettlesNothing) {
   const ScriptRun sent = page.runs[0];
   std::vector<std::string> told;
   razaver_->OnAnswerConfirmed = [&](const std::string& number) { told.push_back(number); };
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   ASSERT_EQ(page.runs.size(), 2u) << "the chat is asked";
@@ -838,14 +857,14 @@ TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
   const std::string id = "5581900000000@c.us";
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   page.ConfirmSend(page.runs[0]);
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
   SleepNoFreeze(5);
   ASSERT_EQ(page.runs.size(), 2u);
   EXPECT_TRUE(ResentLines(refusals_).empty());
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   SleepNoFreeze(5);
@@ -874,7 +893,7 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
                      nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2),
                                             ChatText("2", 3, false), ChatText("3", 4, false)}));
   const std::size_t settled = page.runs.size();
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   SleepNoFreeze(5);
@@ -887,7 +906,7 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   page.ConfirmSend(page.runs.back());
   ReportUnread(page, id, "false_x_4", "4");
   ASSERT_TRUE(PumpUntil([&] { return questions(page) == 2; }));
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("4", 1, false), ChatText("Horário", 2)}));
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
@@ -1017,7 +1036,7 @@ TEST_F(RAzaverTest, ASendThatThrewIsTriedAgainOnce) {
   razaver_->Send("81900000000", "Horário", "");
   ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; }));
   page.connected = true;
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   SleepNoFreeze(80);
@@ -1037,7 +1056,7 @@ TEST_F(RAzaverTest, AMarkSentWhileThePageIsAwayIsTakenAsLost) {
   const std::string id = "5581900000000@c.us";
   StartSession();
   razaver_->ResendUnconfirmed();  // the first page
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ReadMessages(id);
   razaver_->ResendUnconfirmed();
   EXPECT_TRUE(razaver_->SeenLost(id));
@@ -1070,7 +1089,7 @@ TEST_F(RAzaverTest, WhatIsKeptPerChatIsBounded) {
   // The last chat reported keeps its message: its answer is asked about after a loss.
   razaver_->Send(chatId(chats - 1), "Cardápio", "");
   RunPendingSteps(chats + 1);
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   EXPECT_NE(page.runs.back().script.find("getAllMessagesInChat(\"" + chatId(chats - 1) + "\""), std::string::npos);
@@ -1107,7 +1126,7 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   ReportUnread(menu, id, "false_x_2", "2");
   ASSERT_TRUE(PumpUntil([&] { return menu.runs.size() == 2; })) << "the chat is asked";
   AnswerSentMessages(menu, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
-  razaver_->PageLost();
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(menu);
   SleepNoFreeze(20);
@@ -1115,6 +1134,68 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
                           [&](const ScriptRun& run) { return run.script == menu.runs[0].script; }),
             1);
   EXPECT_TRUE(ResentLines(refusals_).empty());
+}
+
+// Each way the component sees a page go is a loss of its own, recorded
+// with its kind at the moment the page goes: from then on the page is away
+// (the conversation manager holds its conversations), not only once a new
+// page comes.
+TEST_F(RAzaverTest, EachWayThePageGoesIsALossOfItsOwnAtThatMoment) {
+  using TLossKind = TAnswersInDoubt::TLossKind;
+  StartSession();
+  razaver_->ResendUnconfirmed();  // the first page
+  AnswerWebClientReady(*console_);
+  ASSERT_FALSE(razaver_->PageAway());
+  now_ += std::chrono::hours(2);
+  Notify(Th_ForceDisconnect);  // the session dropped (unlinked)
+  std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
+  ASSERT_TRUE(loss.has_value());
+  EXPECT_EQ(loss->kind, TLossKind::SessionDropped);
+  EXPECT_TRUE(loss->at == now_);
+  EXPECT_TRUE(razaver_->PageAway());
+  ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
+
+  StartSession();
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(*console_);
+  ASSERT_FALSE(razaver_->PageAway());
+  now_ += std::chrono::hours(2);
+  razaver_->Disconnect();  // the operator ends the browser
+  loss = razaver_->LastLoss();
+  ASSERT_TRUE(loss.has_value());
+  EXPECT_EQ(loss->kind, TLossKind::BrowserEnded);
+  EXPECT_TRUE(loss->at == now_);
+  EXPECT_EQ(loss->page, 2u);
+  EXPECT_TRUE(razaver_->PageAway());
+}
+
+// An answer no chat can show (here no report told which of the contact's
+// messages it followed) goes again after a loss once; the page's
+// confirmation of that copy settles it, and a later loss does not send it a
+// third time.
+TEST_F(RAzaverTest, AnAnswerNoChatCanShowIsSentAgainOnceNotAtEveryLoss) {
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = StartSession();
+  razaver_->Send("81900000000", "Cardápio", "");
+  RunPendingSteps(1);
+  const std::string answer = page.runs[0].script;
+  page.ConfirmSend(page.runs[0]);
+  const auto copies = [&] {
+    return std::count_if(page.runs.begin(), page.runs.end(), [&](const ScriptRun& run) { return run.script == answer; });
+  };
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  ASSERT_TRUE(PumpUntil([&] { return copies() == 2; })) << "sent again after the loss";
+  page.ConfirmSend(page.runs.back());
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
+  for (int loss = 0; loss < 3; ++loss) {
+    razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
+    SleepNoFreeze(10);
+  }
+  EXPECT_EQ(copies(), 2) << "sent again at every loss";
 }
 
 // While the page is asked, the contact's newer answers wait behind the ones

@@ -578,6 +578,43 @@ TEST_F(TramontixTest, AnAnswerInDoubtReachesItsContactAfterAReloadOrANewSessionT
   ShutDown();
 }
 
+// The web client holds a message it took in its chat, marked pending (not
+// acknowledged by its server), until the server has it: a report of the
+// chat meanwhile does not show the answer as sent. The page then reloads and
+// the held message goes with it: the answer reaches the contact once.
+TEST_F(TramontixTest, AnAnswerPendingInThePageIsNotTakenAsShownByItsChat) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
+  using Fate = FakeWhatsAppServer::SendFate;
+  const std::string phone = "5511944470010";
+  ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, "pendente"));
+  web_.SetSendFate([&](const SentMessage& sent) {
+    return sent.to == ChatId(phone) && sent.body.find("Pizzas e massas.") != std::string::npos ? Fate::Held
+                                                                                            : Fate::Answered;
+  });
+  const int confirmed = Confirmations();
+  web_.Write(phone, "pendente", "1");
+  ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 1 && Confirmations() >= confirmed + 1; }, 60))
+      << "the answer was not confirmed";
+  // The contact writes again: the program asks his chat, where the page
+  // holds the answer pending.
+  const auto reports = [&] { return ConsoleLogLinesWith(R"({"name":"chatSentMessages")"); };
+  const int reported = reports();
+  web_.Write(phone, "pendente", "2");
+  ASSERT_TRUE(WaitFor([&] { return reports() > reported; }, 60)) << "the chat was not asked\n" << errors_;
+  const int polls = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= polls + 2; }, 30);  // the report has been handled
+  web_.SetSendFate(nullptr);
+  const int loads = web_.PageLoads();
+  web_.ReloadPage();
+  ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << "no reload";
+  web_.DropHeld();
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 120)) << "the answer was lost\n" << errors_;
+  const int later = web_.UnreadPolls();
+  WaitFor([&] { return web_.UnreadPolls() >= later + 3; }, 30);
+  EXPECT_EQ(AnswersTo(phone), 1);
+  ShutDown();
+}
+
 // The page goes away while it takes a contact's menu and the next page comes
 // later than the inactivity interval: the menu reaches the chat after the
 // interval. The contact, silent only since the menu showed, answers at once

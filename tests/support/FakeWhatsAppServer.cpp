@@ -239,6 +239,7 @@ std::string FakeWhatsAppServer::MessagesJson(const std::string& chatId) const {
                    {"t", message.t},
                    {"from", message.fromMe ? "5511900000000@c.us" : id},
                    {"to", message.fromMe ? id : "5511900000000@c.us"}};
+      if (message.fromMe) item["ack"] = 1;  // the server has it
       if (message.type != "chat") {
         item["caption"] = message.caption;
         item["filename"] = message.fileName;
