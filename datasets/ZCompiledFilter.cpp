@@ -96,7 +96,9 @@ TZVariant ReadFilterValue(TFieldType Type, Reader R) {
       return EncodeFloat(R.Double());
     case ftCurrency:
     case ftBCD:
-      return EncodeFloat(static_cast<Extended>(R.Money()) / Currency::Scale);
+      // Money reckons as the decimal it is: "m + 0.00001" is no amount of
+      // money, "m * 3" exact.
+      return DecimalValue(CurrencyDecimalText(Currency::FromScaled(R.Money())));
     case ftDate:
       return EncodeDateTime(R.Date());
     case ftTime:
@@ -380,8 +382,7 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
       }
       case ftCurrency:
       case ftBCD:
-        Leaf.Float = FManager->GetAsFloat(Constant);
-        Leaf.Kind = TLeaf::kFloat;
+        if (ExactDecimalTextOf(Constant, Leaf.Decimal)) Leaf.Kind = TLeaf::kDecimal;
         break;
       case ftDate:
       case ftTime:
@@ -553,10 +554,8 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
       Extended Value;
       if (Leaf.Type == ftFloat)
         Value = R.Double();
-      else if (Leaf.Type == ftSingle)
-        Value = R.Single();
       else
-        Value = static_cast<Extended>(R.Money()) / Currency::Scale;
+        Value = R.Single();
       if (!R.IsNull) Comparison = CompareFloatTotal(Value, Leaf.Float);
       break;
     }
@@ -570,7 +569,11 @@ bool TZCompiledFilter::LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Rea
       // Text other than plain digits (NaN, the infinities) takes the
       // expression's own road.
       std::string Scratch;
-      const std::string_view Text = ColumnDecimalTextOf(R, Scratch);
+      std::string_view Text;
+      if (Leaf.Type == ftCurrency || Leaf.Type == ftBCD)
+        Text = Scratch = CurrencyDecimalText(Currency::FromScaled(R.Money()));
+      else
+        Text = ColumnDecimalTextOf(R, Scratch);
       if (R.IsNull || !IsPlainDecimalText(Text)) return GenericLeafPasses(Leaf, ResultSet);
       Comparison = CompareDecimalText(Text, Leaf.Decimal);
       break;

@@ -100,7 +100,6 @@ struct TZSearchKeys::TKey {
   bool Boolean = false;
   std::int64_t Integer = 0;
   double Float = 0;
-  Extended Money = 0;
   TDateTime DateTime = 0;
   UnicodeString Text;
   std::string Decimal;
@@ -135,8 +134,9 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
         if (!Key.NoValue) Key.Decimal = Value.VRawByteString;
       } else if (Key.Type == stFloat || Key.Type == stDouble) {
         Key.NoValue = !FloatKeyOf(Value, Key.Type == stFloat, Key.Float);
-      } else if (IsFloatType(Key.Type)) {
-        Key.Money = VM->GetAsFloat(Value);
+      } else if (Key.Type == stCurrency) {
+        // Money is matched by exact value, as a decimal.
+        Key.NoValue = !ExactDecimalTextOf(Value, Key.Decimal) || !IsPlainDecimalText(Key.Decimal);
       } else if (IsDateType(Key.Type)) {
         Key.DateTime = VM->GetAsDateTime(Value);
       } else {
@@ -176,8 +176,8 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
       Equal = CompareDecimalText(ColumnDecimalTextOf(R, Scratch), Key.Decimal) == 0;
     } else if (Key.Type == stFloat || Key.Type == stDouble) {
       Equal = FloatKeyMatches(Key.Type == stFloat ? R.Single() : R.Double(), Key.Float);
-    } else if (IsFloatType(Key.Type)) {
-      Equal = CompareFloatTotal(R.Float(), Key.Money) == 0;
+    } else if (Key.Type == stCurrency) {
+      Equal = CompareDecimalText(CurrencyDecimalText(Currency::FromScaled(R.Money())), Key.Decimal) == 0;
     } else if (IsDateType(Key.Type)) {
       Equal = R.Timestamp() == Key.DateTime;
     } else {

@@ -16,6 +16,14 @@ using ET = TZExpressionTokenType;
 
 namespace {
 
+// A number literal with its text riding along: a caller comparing exact
+// decimals reads every digit written, which no float keeps.
+TZVariant NumberWithText(const UnicodeString& Text) {
+  TZVariant Value = EncodeFloat(SQLStrToFloat(Text));
+  Value.VString = Text;
+  return Value;
+}
+
 struct OperatorEntry {
   const char16_t* text;
   ET type;
@@ -111,16 +119,18 @@ void TZExpressionParser::TokenizeExpression() {
     TZVariant value;
     switch (token.TokenType) {
       case ttFloat:
-        // The literal's text rides along: a caller comparing exact
-        // decimals reads every digit written, which no float keeps.
         type = ET::ttConstant;
-        value = EncodeFloat(SQLStrToFloat(token.Value));
-        value.VString = token.Value;
+        value = NumberWithText(token.Value);
         break;
-      case ttInteger:
+      case ttInteger: {
+        // An integer past 64 bits ("-9223372036854775808" is the minus of
+        // one) is a number all the same, as if written with a point.
         type = ET::ttConstant;
-        value = EncodeInteger(UnicodeToInt64(token.Value));
+        std::int32_t code;
+        const std::int64_t integer = ValInt64Unicode(token.Value.c_str(), code);
+        value = code == 0 ? EncodeInteger(integer) : NumberWithText(token.Value);
         break;
+      }
       case ttQuoted:
         type = ET::ttConstant;
         value = EncodeString(token.Value);

@@ -181,9 +181,19 @@ TEST_F(ExpressionParserTest, DeepNestingRaisesInsteadOfExhaustingTheStack) {
   EXPECT_EQ(Parse(u"(1 + 2)"), "1 2 +");  // the parser is usable afterwards
 }
 
-TEST_F(ExpressionParserTest, IntegerOutOfRangeRaisesTheConversionError) {
-  EXPECT_THROW(parser.Parse(u"99999999999999999999"), Exception);
-  EXPECT_NO_THROW(parser.Parse(u"9223372036854775807"));
+// An integer past 64 bits is a number all the same, with its text for a
+// caller that reckons exactly ("-9223372036854775808" is the minus of one).
+TEST_F(ExpressionParserTest, IntegerPast64BitsIsANumberWithItsText) {
+  for (const char16_t* text : {u"99999999999999999999", u"9223372036854775808", u"18446744073709551615"}) {
+    parser.Parse(text);
+    ASSERT_EQ(parser.ResultTokens().size(), 1u);
+    const TZVariant& value = parser.ResultTokens()[0].Value();
+    EXPECT_EQ(value.VType, vtFloat);
+    EXPECT_EQ(value.VString, std::u16string(text));
+  }
+  parser.Parse(u"9223372036854775807");
+  EXPECT_EQ(parser.ResultTokens()[0].Value().VType, vtInteger);
+  EXPECT_EQ(parser.ResultTokens()[0].Value().VInteger, INT64_MAX);
 }
 
 TEST(ExpressionTokenizerTest, Tokens) {

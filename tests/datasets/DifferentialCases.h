@@ -142,6 +142,10 @@ struct TDiffDialect {
   virtual std::string ExactOf(const diff::TColumnType& T, const std::string& C) const = 0;
   // A number literal inside arithmetic, exact where the column is.
   virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
+  // The SQL of a number written in a filter (Plain: its plain digits).
+  virtual std::string NumberLiteral(const diff::TColumnType&, const std::string& Plain) const { return Plain; }
+  // The SQL of a double key of an exact column (its shortest text).
+  virtual std::string ExactKey(const std::string& Shortest) const { return Shortest; }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
 };
@@ -374,10 +378,7 @@ class DifferentialTest : public ServerTest {
     }
     const auto D = diff::ParseDecimal(Text);
     if (!D) return {"0", "0", {}};  // NaN or an infinity: no literal for it
-    const std::string Plain = diff::PlainText(*D);
-    // README: an integer written in the filter must fit 64 bits; a wider
-    // one is written with a point.
-    if (D->Exponent >= 0 && !diff::Int64Of(*D, false)) Text = Plain + ".0";
+    const std::string Plain = Dialect().NumberLiteral(Type, diff::PlainText(*D));
     switch (diff::Pick(R, 4)) {
       case 0: return {diff::ExponentText(*D), Plain, {}};
       // Text compares with a number by value; it takes no part in
@@ -431,7 +432,11 @@ class DifferentialTest : public ServerTest {
     } else {
       B = Term(R, Pool, Depth - 1, false);
     }
-    TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")", "(" + A.Sql + " " + Op + " " + B.Sql + ")",
+    // README: a decimal's quotient is rounded half away from zero to 30
+    // places.
+    const bool Rounded = Op == "/" && (Type.Family == TFamily::Decimal || Type.Family == TFamily::Money);
+    TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")",
+              Rounded ? "ROUND(" + A.Sql + " / " + B.Sql + ", 30)" : "(" + A.Sql + " " + Op + " " + B.Sql + ")",
               A.Columns};
     Out.Columns.insert(B.Columns.begin(), B.Columns.end());
     return Out;
@@ -498,9 +503,11 @@ class DifferentialTest : public ServerTest {
     }
     if (!ServerError.empty()) {
       // README: float arithmetic in a filter goes on to the infinities where
-      // the servers refuse the overflow.
+      // the servers refuse the overflow, and exact arithmetic goes on past
+      // the servers' BIGINT and DECIMAL.
       const bool FloatOverflow = Type.Family == TFamily::Float || Type.Family == TFamily::Single;
-      if (Raised.empty() && !FloatOverflow)
+      const bool ExactOverflow = diff::IsNumeric(Type.Family) && ServerError.find("out of range") != std::string::npos;
+      if (Raised.empty() && !FloatOverflow && !ExactOverflow)
         Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
       return;
     }
@@ -518,7 +525,7 @@ class DifferentialTest : public ServerTest {
     for (const std::string& K : Keys) {
       const bool Desc = diff::Chance(R, 50);
       SortText += K + (Desc ? " DESC" : diff::Chance(R, 30) ? " ASC" : "") + ", ";
-      Order += Dialect().OrderOf(K, Desc) + ", ";
+      Order += Dialect().OrderOf(Dialect().ExactOf(Type, K), Desc) + ", ";
     }
     SortText += "id";
     Order += "id";
@@ -569,7 +576,13 @@ class DifferentialTest : public ServerTest {
     switch (diff::Pick(R, 3)) {
       case 0: {
         const double V = std::strtod(Text.c_str(), nullptr);
-        return {Variant(V), diff::ShortestText(V), "double " + diff::ShortestText(V)};
+        const std::string Shortest = diff::ShortestText(V);
+        // README: a double key of an exact column is its shortest text, an
+        // integer of 64 bits by all its digits (-2^63 is -9223372036854775808).
+        const std::string Exact = std::trunc(V) == V && V >= -9223372036854775808.0 && V < 9223372036854775808.0
+                                      ? std::to_string(static_cast<long long>(V))
+                                      : Dialect().ExactKey(Shortest);
+        return {Variant(V), FloatColumn ? Shortest : Exact, "double " + Shortest};
       }
       case 1:
         if (D->Exponent >= 0) {
@@ -599,7 +612,7 @@ class DifferentialTest : public ServerTest {
     if (diff::IsNumeric(Type.Family) && Type.Family != TFamily::Float && Type.Family != TFamily::Single)
       return Dialect().ExactOf(Type, C) + " = " + K.Sql;
     // A key of a single column is read at the column's precision.
-    if (Type.Family == TFamily::Single) return C + " = " + Dialect().SingleOf(K.Sql);
+    if (Type.Family == TFamily::Single) return Dialect().ExactOf(Type, C) + " = " + Dialect().SingleOf(K.Sql);
     return C + " = " + K.Sql;
   }
 
@@ -683,7 +696,7 @@ class DifferentialTest : public ServerTest {
       const std::optional<std::string>& Master = MasterNull[static_cast<std::size_t>(Id - 1)];
       const std::vector<int> Expected =
           AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) + " AND " +
-                 SameValue("m." + M, "d." + D) + " ORDER BY d.id");
+                 SameValue("m." + M, "d." + D, ParameterLink) + " ORDER BY d.id");
       const std::vector<int>& Under = Got[static_cast<std::size_t>(Id - 1)];
       if (Under != Expected) {
         Disagree("under master " + std::to_string(Id) + " (" + M + " = " + Master.value_or("NULL") +
@@ -696,8 +709,12 @@ class DifferentialTest : public ServerTest {
   bool OutsideADay(const std::exception& Ex) const {
     return Type.Family == TFamily::Time && std::string(Ex.what()).find("outside a day") != std::string::npos;
   }
-  std::string SameValue(const std::string& A, const std::string& B) {
-    if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
+  // Master value A equals detail value B: as the dataset holds both, or, for
+  // a parameter, the detail's column as the server holds it.
+  std::string SameValue(const std::string& A, const std::string& B, bool Parameter = false) {
+    if (Type.Family == TFamily::Money || Type.Family == TFamily::Single)
+      return Dialect().ExactOf(Type, A) + " = " +
+             (Parameter && Type.Family == TFamily::Single ? B : Dialect().ExactOf(Type, B));
     return A + " = " + B;
   }
 
@@ -1012,6 +1029,9 @@ class DifferentialTest : public ServerTest {
     // The setter, the value and the SQL literal the server is given for it.
     std::string Setter, Shown, SqlLiteral;
     std::function<void(TField*)> Set;
+    // README: an integer field takes digits only; other number text may
+    // be refused.
+    bool NotDigits = false;
     std::vector<std::string> Setters = {"SetAsString"};
     if (diff::IsNumeric(Fam)) Setters = {"SetAsString", "SetAsFloat", "SetAsInteger", "SetAsCurrency"};
     // README: SetAsFloat into a decimal column writes the double's binary
@@ -1028,12 +1048,19 @@ class DifferentialTest : public ServerTest {
         if (auto D = diff::ParseDecimal(S)) {
           if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
           else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
-          // README: an integer field takes no exponent text.
-          else if (diff::Chance(R, 20) && Fam != TFamily::Int && Fam != TFamily::UInt) S = diff::ExponentText(*D);
+          // README: an integer field (a MariaDB DECIMAL of no places and
+          // up to 18 digits has one) takes no exponent text.
+          else if (diff::Chance(R, 20) && !IsIntegerField(Q.FieldByName(C))) S = diff::ExponentText(*D);
         }
       }
       Shown = "'" + S + "'";
       SqlLiteral = diff::Quoted(S);
+      NotDigits = IsIntegerField(Q.FieldByName(C)) &&
+                  S.find_first_not_of("0123456789", S.rfind('-') == 0 ? 1 : 0) != std::string::npos;
+      // A money field reads a number's text in exponent form too, which
+      // the server's money input refuses: the server is given the number.
+      if (Fam == TFamily::Money && S.find_first_of("eE") != std::string::npos)
+        SqlLiteral = "CAST(" + SqlLiteral + " AS NUMERIC)";
       Set = [S](TField* F) { F->SetAsString(S); };
     } else if (Setter == "SetAsFloat") {
       double V = std::strtod(Type.Random(R).c_str(), nullptr);
@@ -1108,6 +1135,9 @@ class DifferentialTest : public ServerTest {
       // A moment is typed in the program's own format: the server's form may
       // be refused.
       if (diff::IsTemporal(Fam)) return;
+      // README: money past the currency's range cannot be written.
+      if (Fam == TFamily::Money && TypedValue && !diff::CurrencyOf(*TypedValue)) return;
+      if (NotDigits) return;
       if (!Narrowed(Shown, Stored)) Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
       return;
     }
@@ -1120,6 +1150,11 @@ class DifferentialTest : public ServerTest {
     } catch (const std::exception& Ex) {
       Disagree(std::string("refresh after the post raises: ") + Ex.what());
     }
+  }
+  static bool IsIntegerField(const TField* F) {
+    const TFieldType T = F->DataType();
+    return T == ftSmallint || T == ftInteger || T == ftWord || T == ftLargeint || T == ftLongWord ||
+           T == ftShortint || T == ftByte;
   }
   // Whether the server stored a value other than the one typed (a rounding
   // the dataset may refuse instead).

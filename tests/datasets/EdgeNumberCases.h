@@ -152,7 +152,9 @@ class EdgeNumbersTest : public ServerTest {
   }
 
   // "-b" of the smallest BIGINT is its exact value, 2^63, as the server's
-  // decimal reckons it (both servers refuse the BIGINT negation itself).
+  // decimal reckons it (both servers refuse the BIGINT negation itself); the
+  // literal -9223372036854775808 (the minus of an integer past 64 bits) and
+  // wider integers are numbers of the filter all the same.
   void NegatedSmallestBigintIsExact() {
     Make("b BIGINT", "(1, -9223372036854775808), (2, 5), (3, 0), (4, -5), (5, 9223372036854775807), (6, NULL)");
     const std::string MinusB = "-" + Exact("b");
@@ -166,6 +168,11 @@ class EdgeNumbersTest : public ServerTest {
         {"-b > 9223372036854775807", MinusB + " > 9223372036854775807"},
         {"-b - 1 = 9223372036854775807", MinusB + " - 1 = 9223372036854775807"},
         {"0 - b > 9223372036854775807", "0 - " + Exact("b") + " > 9223372036854775807"},
+        {"b = -9223372036854775808", Exact("b") + " = -9223372036854775808"},
+        {"-9223372036854775808 < b", "-9223372036854775808 < " + Exact("b")},
+        {"b - 1 < -9223372036854775808", Exact("b") + " - 1 < -9223372036854775808"},
+        {"-b = 9223372036854775808", MinusB + " = 9223372036854775808"},
+        {"b * 2 > -18446744073709551615", Exact("b") + " * 2 > -18446744073709551615"},
     };
     for (const auto& Case : Cases)
       EXPECT_EQ(FilteredIds(*Query, "b IS NOT NULL AND (" + std::string(Case.Filter) + ")"),

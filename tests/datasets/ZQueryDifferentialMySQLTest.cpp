@@ -114,7 +114,24 @@ class MySqlDialect : public TDiffDialect {
   std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
   std::string ExactOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Int || T.Family == TFamily::UInt) return "CAST(" + C + " AS DECIMAL(65,0))";
+    // README: a FLOAT read over the text protocol is the 6 digits the
+    // server prints.
+    if (T.Family == TFamily::Single) return "CAST(CAST(" + C + " AS CHAR) AS FLOAT)";
     return C;
+  }
+  // MariaDB reads a plain literal past 65 digits as no number of its own,
+  // and an integer literal as a BIGINT, which overflows where the dataset's
+  // integers go on exactly: a float's literal is written in exponent form
+  // (a double), an integer one as a decimal.
+  std::string NumberLiteral(const TColumnType& T, const std::string& Plain) const override {
+    if (T.Family == TFamily::Float || T.Family == TFamily::Single) return diff::ExponentText(*diff::ParseDecimal(Plain));
+    if (Plain.find('.') == std::string::npos) return "CAST(" + Plain + " AS DECIMAL(65,0))";
+    return Plain;
+  }
+  // A literal in exponent form is a double to MariaDB: a double key of an
+  // exact column is given as its plain digits.
+  std::string ExactKey(const std::string& Shortest) const override {
+    return diff::PlainText(*diff::ParseDecimal(Shortest));
   }
 };
 

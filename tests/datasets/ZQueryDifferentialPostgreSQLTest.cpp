@@ -109,6 +109,9 @@ class PostgreSqlDialect : public TDiffDialect {
   }
   std::string ExactOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Int || T.Family == TFamily::Money) return "CAST(" + C + " AS NUMERIC)";
+    // A REAL reckons in single precision on the server; the dataset's float
+    // arithmetic is a double's.
+    if (T.Family == TFamily::Single) return "CAST(" + C + " AS DOUBLE PRECISION)";
     return C;
   }
   std::string ExactLiteral(const TColumnType& T, const std::string& Literal) const override {

@@ -1,5 +1,6 @@
 // The query dataset at the edges of its number types on the real PostgreSQL
 // server (the cases: EdgeNumberCases.h).
+#include "platform/classes/CheckedNumbers.h"
 #include "tests/datasets/EdgeNumberCases.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
 
@@ -35,6 +36,43 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, FloatsCompareExactly) {
 }
 TEST_F(ZQueryEdgeNumbersPostgreSQLTest, SinglesCompareAtTheirPrecision) {
   SinglesCompareAtTheirPrecision("REAL");
+}
+
+// Money reckons and matches as the decimal it is, in filters and by Locate
+// and Lookup keys (a double key as its shortest text), as the server's WHERE
+// over the money as a NUMERIC finds it.
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, MoneyComparesExactly) {
+  Make("m MONEY", "(1, 7835636875235.49), (2, -17114657.16), (3, -30256384683262.37), (4, 12.34), (5, 0.1), "
+                  "(6, 0), (7, NULL)");
+  const std::string M = Exact("m");
+  const struct {
+    const char* Filter;
+    std::string Server;
+  } Filters[] = {
+      {"-m + -30256384683262.37000001 = 0", "-" + M + " + -30256384683262.37000001 = 0"},
+      {"-m - 30256384683262.37 = 0", "-" + M + " - 30256384683262.37 = 0"},
+      {"m = 12.340001", M + " = 12.340001"},
+      {"m > 12.3399999999999999999", M + " > 12.3399999999999999999"},
+      {"m * 3 = 23506910625706.47", M + " * 3 = 23506910625706.47"},
+      {"m / 3 < -5704885.72", M + " / 3 < -5704885.72"},
+      {"m + 0.00001 > 0.1", M + " + 0.00001 > 0.1"},
+  };
+  for (const auto& Case : Filters) {
+    try {
+      EXPECT_EQ(FilteredIds(*Query, "m IS NOT NULL AND " + std::string(Case.Filter)), ServerIds(Case.Server))
+          << Case.Filter;
+    } catch (const std::exception& Ex) {
+      ADD_FAILURE() << Case.Filter << ": " << Ex.what();
+      Query->SetFiltered(false);
+    }
+  }
+  for (const double Key : {7835636875235.49, -17114657.16, 0.1, 12.34, 12.340000000000002}) {
+    const std::string Text = ShortestFloatText(Key);
+    const int Found = FirstServerId(M + " = " + Text);
+    EXPECT_EQ(LocatedId(*Query, "m", Variant(Key)), Found) << Text;
+    const Variant Looked = Query->Lookup("m", Variant(Key), "id");
+    EXPECT_EQ(Looked.IsNull() ? 0 : Looked.AsInteger(), Found) << Text;
+  }
 }
 
 }  // namespace
