@@ -671,9 +671,9 @@ class DifferentialTest : public ServerTest {
     try {
       Got = DetailIdsByLink(*Connection, Q, Table + "_d", M, D, ParameterLink);
     } catch (const std::exception& Ex) {
-      // README: a link reads the master's value, so a master on a time
-      // outside a day raises.
-      if (OutsideADay(Ex)) return;
+      // README: a link reads the master's value, so a master on a moment no
+      // field holds raises.
+      if (NotHeldMoment(Ex)) return;
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
     std::vector<std::optional<std::string>> MasterNull;
@@ -692,9 +692,13 @@ class DifferentialTest : public ServerTest {
       }
     }
   }
-  // The documented error of reading a time outside a day.
-  bool OutsideADay(const std::exception& Ex) const {
-    return Type.Family == TFamily::Time && std::string(Ex.what()).find("outside a day") != std::string::npos;
+  // The documented errors of reading a moment no field holds: a time outside
+  // a day, a date or timestamp outside the years 1-9999.
+  bool NotHeldMoment(const std::exception& Ex) const {
+    const std::string Message = Ex.what();
+    if (Type.Family == TFamily::Time) return Message.find("outside a day") != std::string::npos;
+    return diff::IsTemporal(Type.Family) && (Message.find("no date-time the platform holds") != std::string::npos ||
+                                             Message.find("cannot be read as a date-time") != std::string::npos);
   }
   std::string SameValue(const std::string& A, const std::string& B) {
     if (Type.Family == TFamily::Money) return Dialect().ExactOf(Type, A) + " = " + Dialect().ExactOf(Type, B);
@@ -727,7 +731,7 @@ class DifferentialTest : public ServerTest {
       Details.FieldByName(Other)->SetAsString(Details.FieldByName(Other)->AsString());
       Details.Post();
     } catch (const std::exception& Ex) {
-      if (OutsideADay(Ex)) return;
+      if (NotHeldMoment(Ex)) return;
       return Disagree(std::string("setting up raises: ") + Ex.what());
     }
     try {
