@@ -119,6 +119,23 @@ inline std::string RandomDouble(TRng& R) {
   }
 }
 
+// Pieces of random moments: two digits, three of milliseconds, a date of
+// the years 1-9999 (most near the present).
+inline std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
+inline std::string Millis(TRng& R) {
+  const std::string V = std::to_string(Pick(R, 1000));
+  return std::string(3 - V.size(), '0') + V;
+}
+inline std::string RandomDate(TRng& R) {
+  const std::uint64_t Year = Chance(R, 70) ? 1850 + Pick(R, 250) : 1 + Pick(R, 9999);
+  std::string Y = std::to_string(Year);
+  Y = std::string(4 - Y.size(), '0') + Y;
+  return Y + "-" + Two(1 + Pick(R, 12)) + "-" + Two(1 + Pick(R, 28));
+}
+inline std::string RandomTimeOfDay(TRng& R) {
+  return Two(Pick(R, 24)) + ":" + Two(Pick(R, 60)) + ":" + Two(Pick(R, 60)) + "." + Millis(R);
+}
+
 inline std::string Quoted(const std::string& Text) {
   std::string Out = "'";
   for (char C : Text) Out += C == '\'' ? std::string("''") : std::string(1, C);
@@ -144,6 +161,8 @@ struct TDiffDialect {
   virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
+  // SQL dropping a table that may not be there (its error is ignored).
+  virtual std::string DropOf(const std::string& Table) const { return "DROP TABLE IF EXISTS " + Table; }
 };
 
 template <class ServerTest>
@@ -155,6 +174,9 @@ class DifferentialTest : public ServerTest {
 
   virtual std::string Protocol() const = 0;
   virtual const TDiffDialect& Dialect() const = 0;
+  // A server's own settings of the connection, before and after it opens.
+  virtual void Configure(TZConnection&) {}
+  virtual void AfterConnect() {}
 
   static constexpr int kRows = 24;
   static constexpr const char* kColumns[] = {"c1", "c2", "c3", "c4"};
@@ -165,7 +187,9 @@ class DifferentialTest : public ServerTest {
     BaseTable = "ds_diff_" + std::to_string(::getpid());
     Connection = std::make_unique<TZConnection>();
     ConfigureServerConnection(*Connection, this->Server, Protocol());
+    Configure(*Connection);
     Connection->Connect();
+    AfterConnect();
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
     const char* Cases = std::getenv("TMX_DIFF_CASES");
@@ -180,10 +204,7 @@ class DifferentialTest : public ServerTest {
   }
   void DropAll() {
     if (Table.empty()) return;
-    try {
-      DropTables(Connection.get(), {Table, Table + "_d", Table + "_p", Table + "_w"});
-    } catch (...) {
-    }
+    for (const std::string& Name : {Table, Table + "_d", Table + "_p", Table + "_w"}) Exec(Dialect().DropOf(Name));
   }
 
   // ----- the server's side -----
