@@ -161,6 +161,13 @@ struct TDiffDialect {
   virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
+  // SQL: the text Column starts with the text Key (an SQL expression).
+  virtual std::string PrefixOf(const std::string& Column, const std::string& Key) const {
+    if (Key.back() == ')') return Column + " LIKE " + Key.substr(0, Key.size() - 2) + "%')";  // LOWER('...')
+    return Column + " LIKE " + Key.substr(0, Key.size() - 1) + "%'";
+  }
+  // Whether the server compares text padded with blanks ('a' = 'a ').
+  virtual bool PadsText() const { return false; }
   // SQL dropping a table that may not be there (its error is ignored).
   virtual std::string DropOf(const std::string& Table) const { return "DROP TABLE IF EXISTS " + Table; }
 };
@@ -500,6 +507,10 @@ class DifferentialTest : public ServerTest {
     std::string Out;
     const std::uint64_t N = diff::Pick(R, 6);
     for (std::uint64_t I = 0; I < N; ++I) Out += diff::PickOf(R, Pieces);
+    // README: a server that pads text with blanks to compare it is given
+    // none at the end.
+    if (Dialect().PadsText())
+      while (!Out.empty() && Out.back() == ' ') Out.pop_back();
     return Out;
   }
 
@@ -613,8 +624,7 @@ class DifferentialTest : public ServerTest {
         Column = "LOWER(" + C + ")";
         Value = "LOWER(" + K.Sql + ")";
       }
-      if (Partial) return Column + " LIKE " + Value.substr(0, Value.size() - (CaseInsensitive ? 2 : 1)) + "%'" +
-                          (CaseInsensitive ? ")" : "");
+      if (Partial) return Dialect().PrefixOf(Column, Value);
       return Column + " = " + Value;
     }
     if (diff::IsNumeric(Type.Family) && Type.Family != TFamily::Float && Type.Family != TFamily::Single)

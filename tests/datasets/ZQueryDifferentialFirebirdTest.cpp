@@ -26,6 +26,7 @@ class FirebirdDialect : public TDiffDialect {
          {"'0001-01-01 00:00:00'", "'9999-12-31 23:59:59.999'", "'1899-12-29 06:00:00'",
           "'1899-12-30 00:00:00'", "'1970-01-01 00:00:00.5'"},
          [](TRng& R) { return "'" + diff::RandomDate(R) + " " + diff::RandomTimeOfDay(R) + "'"; }},
+        // No value ends in a blank: Firebird pads text to compare it.
         {"VARCHAR", "VARCHAR(40) CHARACTER SET UTF8", TFamily::Text, 0,
          {"''", "'a'", "'A'", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
          [](TRng& R) { return diff::Quoted(diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, 3)))); }},
@@ -51,6 +52,13 @@ class FirebirdDialect : public TDiffDialect {
   std::string ExactOf(const TColumnType&, const std::string& C) const override { return C; }
   std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
   std::string DropOf(const std::string& Table) const override { return "DROP TABLE " + Table; }
+  // LIKE refuses a pattern with letters past ASCII from a connection of the
+  // character set NONE ("Malformed string"); STARTING WITH takes it.
+  std::string PrefixOf(const std::string& Column, const std::string& Key) const override {
+    return Column + " STARTING WITH " + Key;
+  }
+  // README: Firebird compares text padded with blanks.
+  bool PadsText() const override { return true; }
 };
 
 class ZQueryDifferentialFirebirdTest : public DifferentialTest<FirebirdTest> {
