@@ -142,6 +142,22 @@ inline std::string Quoted(const std::string& Text) {
   return Out + "'";
 }
 
+// Types that servers share: a DATE of the years 1-9999, a text column
+// (its DDL and the literals that probe its edges) and a BOOLEAN.
+inline TColumnType DateType() {
+  return {"DATE", "DATE", TFamily::Date, 0,
+          {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
+          [](TRng& R) { return "'" + RandomDate(R) + "'"; }};
+}
+inline TColumnType TextType(const std::string& Name, const std::string& Sql, std::vector<std::string> Edges) {
+  return {Name, Sql, TFamily::Text, 0, std::move(Edges),
+          [](TRng& R) { return Quoted(RandomDigits(R, 1 + static_cast<int>(Pick(R, 3)))); }};
+}
+inline TColumnType BooleanType() {
+  return {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
+          [](TRng& R) { return Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }};
+}
+
 }  // namespace diff
 
 // What differs between servers: the types, the SQL of a value's text, a
@@ -1191,6 +1207,13 @@ class DifferentialTest : public ServerTest {
   }
 
   // ----- the run -----
+
+  // Runs the generated cases over the types of the given families.
+  void Run(std::initializer_list<TFamily> Families) {
+    RunTypes([Families](const TColumnType& T) {
+      return std::find(Families.begin(), Families.end(), T.Family) != Families.end();
+    });
+  }
 
   // Runs the generated cases over every type whose name matches Filter.
   void RunTypes(const std::function<bool(const TColumnType&)>& Wanted) {

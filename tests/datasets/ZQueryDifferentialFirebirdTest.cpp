@@ -15,9 +15,7 @@ class FirebirdDialect : public TDiffDialect {
  public:
   std::vector<TColumnType> Types() const override {
     return {
-        {"DATE", "DATE", TFamily::Date, 0,
-         {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
-         [](TRng& R) { return "'" + diff::RandomDate(R) + "'"; }},
+        diff::DateType(),
         // A Firebird TIME holds a time of day, to a tenth of a millisecond.
         {"TIME", "TIME", TFamily::Time, 4,
          {"'23:59:59.999'", "'00:00:00'", "'12:34:56.5'", "'00:00:00.001'"},
@@ -27,11 +25,9 @@ class FirebirdDialect : public TDiffDialect {
           "'1899-12-30 00:00:00'", "'1970-01-01 00:00:00.5'"},
          [](TRng& R) { return "'" + diff::RandomDate(R) + " " + diff::RandomTimeOfDay(R) + "'"; }},
         // No value ends in a blank: Firebird pads text to compare it.
-        {"VARCHAR", "VARCHAR(40) CHARACTER SET UTF8", TFamily::Text, 0,
-         {"''", "'a'", "'A'", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
-         [](TRng& R) { return diff::Quoted(diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, 3)))); }},
-        {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
-         [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
+        diff::TextType("VARCHAR", "VARCHAR(40) CHARACTER SET UTF8",
+                       {"''", "'a'", "'A'", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"}),
+        diff::BooleanType(),
     };
   }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
@@ -65,11 +61,6 @@ class ZQueryDifferentialFirebirdTest : public DifferentialTest<FirebirdTest> {
  protected:
   std::string Protocol() const override { return "firebird"; }
   const TDiffDialect& Dialect() const override { return FDialect; }
-  void Run(std::initializer_list<TFamily> Families) {
-    RunTypes([Families](const TColumnType& T) {
-      return std::find(Families.begin(), Families.end(), T.Family) != Families.end();
-    });
-  }
   FirebirdDialect FDialect;
 };
 

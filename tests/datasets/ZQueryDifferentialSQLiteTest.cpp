@@ -29,9 +29,7 @@ class SQLiteDialect : public TDiffDialect {
  public:
   std::vector<TColumnType> Types() const override {
     return {
-        {"DATE", "DATE", TFamily::Date, 0,
-         {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
-         [](TRng& R) { return "'" + diff::RandomDate(R) + "'"; }},
+        diff::DateType(),
         {"TIME", "TIME", TFamily::Time, 3,
          {"'23:59:59.999'", "'00:00:00.000'", "'12:34:56.500'", "'00:00:00.001'"},
          [](TRng& R) { return "'" + diff::RandomTimeOfDay(R) + "'"; }},
@@ -39,11 +37,9 @@ class SQLiteDialect : public TDiffDialect {
          {"'0001-01-01 00:00:00.000'", "'9999-12-31 23:59:59.999'", "'1899-12-29 06:00:00.000'",
           "'1899-12-30 00:00:00.000'", "'1970-01-01 00:00:00.500'"},
          [](TRng& R) { return "'" + diff::RandomDate(R) + " " + diff::RandomTimeOfDay(R) + "'"; }},
-        {"TEXT", "TEXT", TFamily::Text, 0,
-         {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"},
-         [](TRng& R) { return diff::Quoted(diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, 3)))); }},
-        {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
-         [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
+        diff::TextType("TEXT", "TEXT",
+                       {"''", "'a'", "'A'", "'a '", "' '", "'ab''c'", "'é'", "'日本'", "'Z'", "'_%'", "'10'", "'9'"}),
+        diff::BooleanType(),
     };
   }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
@@ -78,11 +74,6 @@ class ZQueryDifferentialSQLiteTest : public DifferentialTest<SQLiteFileTest> {
   // A partial key is a prefix with its letter case (SQLite's LIKE ignores
   // the case of ASCII letters by default).
   void AfterConnect() override { ASSERT_TRUE(Exec("PRAGMA case_sensitive_like = true")); }
-  void Run(std::initializer_list<TFamily> Families) {
-    RunTypes([Families](const TColumnType& T) {
-      return std::find(Families.begin(), Families.end(), T.Family) != Families.end();
-    });
-  }
   SQLiteDialect FDialect;
 };
 
