@@ -182,6 +182,8 @@ struct TDiffDialect {
     if (Key.back() == ')') return Column + " LIKE " + Key.substr(0, Key.size() - 2) + "%')";  // LOWER('...')
     return Column + " LIKE " + Key.substr(0, Key.size() - 1) + "%'";
   }
+  // SQL: the text Text in small letters.
+  virtual std::string LowerOf(const std::string& Text) const { return "LOWER(" + Text + ")"; }
   // Whether the server compares text padded with blanks ('a' = 'a ').
   virtual bool PadsText() const { return false; }
   // SQL dropping a table that may not be there (its error is ignored).
@@ -197,9 +199,8 @@ class DifferentialTest : public ServerTest {
 
   virtual std::string Protocol() const = 0;
   virtual const TDiffDialect& Dialect() const = 0;
-  // A server's own settings of the connection, before and after it opens.
+  // A server's own settings of the connection, before it opens.
   virtual void Configure(TZConnection&) {}
-  virtual void AfterConnect() {}
 
   static constexpr int kRows = 24;
   static constexpr const char* kColumns[] = {"c1", "c2", "c3", "c4"};
@@ -212,7 +213,6 @@ class DifferentialTest : public ServerTest {
     ConfigureServerConnection(*Connection, this->Server, Protocol());
     Configure(*Connection);
     Connection->Connect();
-    AfterConnect();
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
     const char* Cases = std::getenv("TMX_DIFF_CASES");
@@ -637,8 +637,8 @@ class DifferentialTest : public ServerTest {
     if (Type.Family == TFamily::Text) {
       std::string Column = C, Value = K.Sql;
       if (CaseInsensitive) {
-        Column = "LOWER(" + C + ")";
-        Value = "LOWER(" + K.Sql + ")";
+        Column = Dialect().LowerOf(C);
+        Value = Dialect().LowerOf(K.Sql);
       }
       if (Partial) return Dialect().PrefixOf(Column, Value);
       return Column + " = " + Value;

@@ -57,6 +57,16 @@ class SQLiteDialect : public TDiffDialect {
   }
   std::string ExactOf(const TColumnType&, const std::string& C) const override { return C; }
   std::string SingleOf(const std::string& Literal) const override { return Literal; }
+  // A prefix with its letter case (SQLite's LIKE ignores the case of ASCII
+  // letters).
+  std::string PrefixOf(const std::string& Column, const std::string& Key) const override {
+    return "substr(" + Column + ", 1, length(" + Key + ")) = " + Key;
+  }
+  // SQLite's LOWER folds ASCII letters only: the generator's other capital
+  // letter is folded here.
+  std::string LowerOf(const std::string& Text) const override {
+    return "LOWER(REPLACE(" + Text + ", 'É', 'é'))";
+  }
 };
 
 class ZQueryDifferentialSQLiteTest : public DifferentialTest<SQLiteFileTest> {
@@ -71,9 +81,6 @@ class ZQueryDifferentialSQLiteTest : public DifferentialTest<SQLiteFileTest> {
     Properties.Add("BindOrdinalBoolValues=true");
     C.SetProperties(&Properties);
   }
-  // A partial key is a prefix with its letter case (SQLite's LIKE ignores
-  // the case of ASCII letters by default).
-  void AfterConnect() override { ASSERT_TRUE(Exec("PRAGMA case_sensitive_like = true")); }
   SQLiteDialect FDialect;
 };
 
