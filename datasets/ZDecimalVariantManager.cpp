@@ -15,6 +15,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcMomentText.h"
 #include "src/dbc/ZDbcSQLLiterals.h"
 #include "src/dbc/ZDbcTimeDuration.h"
 #include "src/dbc/ZDbcUtils.h"
@@ -159,9 +160,11 @@ bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string
 }  // namespace
 
 TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value) {
+  if (!IsTextKind(Value.VType)) return Manager.GetAsDateTime(Value);
+  const std::string Text = Trim(U8(Manager.GetAsUnicodeString(Value)));
   TDateTime Days;
-  if (IsTextKind(Value.VType) && DurationTextToDays(Trim(U8(Manager.GetAsUnicodeString(Value))), Days))
-    return Days;
+  if (DurationTextToDays(Text, Days)) return Days;
+  if (IsoMomentTextToDays(Text, Days) && !IsHeldMomentDays(Days)) return Days;
   return Manager.GetAsDateTime(Value);
 }
 

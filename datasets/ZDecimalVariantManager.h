@@ -80,7 +80,8 @@ bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 // it is a number, and orders after every number when it is not.
 // A moment, or a text read as one by Manager: a time past a day or below
 // zero ("-61:18:52.93", "100:00:00") as its signed number of days, as a time
-// column holds it.
+// column holds it; a date or timestamp outside the years 1 to 9999 in ISO
+// style ("10000-01-01", "4713-01-01 BC") as the day count its column keeps.
 TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value);
 
 class TZDecimalVariantManager : public TZSoftVariantManager {

@@ -36,6 +36,15 @@ bool FloatKeyMatches(double Value, double Key) {
   return CompareFloatTotal(Value, Key) == 0;
 }
 
+// Two moments are the same to the millisecond, as the dataset keeps them:
+// the drivers reckon a moment's fraction of a day by roads of their own, so
+// the same time may differ in its last bits (an infinity only equals
+// itself).
+bool SameMoment(TDateTime A, TDateTime B) {
+  if (!std::isfinite(A) || !std::isfinite(B)) return A == B;
+  return std::llround(A * 86400000.0) == std::llround(B * 86400000.0);
+}
+
 // The first Len characters of Text equal Key; Text must hold them.
 bool StartsWithKey(const UnicodeString& Text, const UnicodeString& Key) {
   return Text.size() >= Key.size() && Text.compare(0, Key.size(), Key) == 0;
@@ -81,7 +90,9 @@ void PrepareValuesForComparison(const TZFieldRefs& FieldRefs, TZVariantDynArray&
     } else if (IsFloatType(Type)) {
       // A float column's key is rounded by the search keys, from its text.
     } else {
-      Key = VM->Convert(Key, vtDateTime);
+      // A moment key in text may be a duration or a moment no date-time
+      // holds: read as the column keeps such values.
+      Key = EncodeDateTime(MomentOf(*VM, Key));
     }
   }
 }
@@ -138,7 +149,7 @@ TZSearchKeys::TZSearchKeys(const TZFieldRefs& FieldRefs, const std::vector<TZSQL
         // Money is matched by exact value, as a decimal.
         Key.NoValue = !ExactDecimalTextOf(Value, Key.Decimal) || !IsPlainDecimalText(Key.Decimal);
       } else if (IsDateType(Key.Type)) {
-        Key.DateTime = VM->GetAsDateTime(Value);
+        Key.DateTime = MomentOf(*VM, Value);
       } else {
         Key.Text = VM->GetAsUnicodeString(Value);
       }
@@ -179,7 +190,7 @@ bool TZSearchKeys::Match(MakeReader&& ReaderOf) const {
     } else if (Key.Type == stCurrency) {
       Equal = CompareDecimalText(CurrencyDecimalText(Currency::FromScaled(R.Money())), Key.Decimal) == 0;
     } else if (IsDateType(Key.Type)) {
-      Equal = R.Timestamp() == Key.DateTime;
+      Equal = SameMoment(R.Timestamp(), Key.DateTime);
     } else {
       UnicodeString Text = R.Unicode();
       if (FCaseInsensitive) Text = LocaleUpperCase(Text);

@@ -19,6 +19,7 @@
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
+#include "src/dbc/ZDbcMomentText.h"
 #include "src/dbc/ZDbcReadAhead.h"
 #include "src/dbc/ZDbcTimeDuration.h"
 
@@ -706,7 +707,7 @@ TDateTime TZPostgreSQLResultSet::HeldDateTime(TDateTime Value, bool Failed, cons
       const std::string Message = "Value '" + std::string(P, Len) + "' of column " + std::to_string(ColumnIndex) +
                                   " is no date-time the platform holds (years 1 to 9999)";
       double Days = 0;
-      if (PostgreSQLMomentDays(std::string_view(P, Len), Days)) throw EZValueNotHeld(Message, Days);
+      if (IsoMomentTextToDays(std::string_view(P, Len), Days)) throw EZValueNotHeld(Message, Days);
       throw EZValueNotHeld(Message);
     }
     default:

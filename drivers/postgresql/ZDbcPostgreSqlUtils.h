@@ -82,13 +82,6 @@ bool MoneyFormatOf(std::string_view Samples, TZMoneyFormat& Format);
 // zeros in its groups, every fraction digit, no negative zero).
 bool PlainMoneyText(const char* P, std::size_t Len, const TZMoneyFormat& Format, RawByteString& Plain);
 
-// The day count from 1899-12-30 (the time of day added) of a date or
-// timestamp as the server writes it in ISO style, any year and BC among
-// them ("10000-01-01", "4713-01-01 12:00:00 BC"; the proleptic Gregorian
-// calendar, 1 BC before 1 AD), an infinity for "infinity" and "-infinity";
-// false for other text.
-bool PostgreSQLMomentDays(std::string_view Text, double& Days);
-
 // The run of digits at the start of Value (0 when none): "4beta2" gives 4.
 std::uint16_t GetMinorVersion(const UnicodeString& Value);
 

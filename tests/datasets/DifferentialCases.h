@@ -119,10 +119,43 @@ inline std::string RandomDouble(TRng& R) {
   }
 }
 
+// Pieces of random moments: two digits, three of milliseconds, a date of
+// the years 1-9999 (most near the present).
+inline std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
+inline std::string Millis(TRng& R) {
+  const std::string V = std::to_string(Pick(R, 1000));
+  return std::string(3 - V.size(), '0') + V;
+}
+inline std::string RandomDate(TRng& R) {
+  const std::uint64_t Year = Chance(R, 70) ? 1850 + Pick(R, 250) : 1 + Pick(R, 9999);
+  std::string Y = std::to_string(Year);
+  Y = std::string(4 - Y.size(), '0') + Y;
+  return Y + "-" + Two(1 + Pick(R, 12)) + "-" + Two(1 + Pick(R, 28));
+}
+inline std::string RandomTimeOfDay(TRng& R) {
+  return Two(Pick(R, 24)) + ":" + Two(Pick(R, 60)) + ":" + Two(Pick(R, 60)) + "." + Millis(R);
+}
+
 inline std::string Quoted(const std::string& Text) {
   std::string Out = "'";
   for (char C : Text) Out += C == '\'' ? std::string("''") : std::string(1, C);
   return Out + "'";
+}
+
+// Types that servers share: a DATE of the years 1-9999, a text column
+// (its DDL and the literals that probe its edges) and a BOOLEAN.
+inline TColumnType DateType() {
+  return {"DATE", "DATE", TFamily::Date, 0,
+          {"'0001-01-01'", "'9999-12-31'", "'1899-12-30'", "'1899-12-29'", "'2000-02-29'", "'1000-01-01'"},
+          [](TRng& R) { return "'" + RandomDate(R) + "'"; }};
+}
+inline TColumnType TextType(const std::string& Name, const std::string& Sql, std::vector<std::string> Edges) {
+  return {Name, Sql, TFamily::Text, 0, std::move(Edges),
+          [](TRng& R) { return Quoted(RandomDigits(R, 1 + static_cast<int>(Pick(R, 3)))); }};
+}
+inline TColumnType BooleanType() {
+  return {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
+          [](TRng& R) { return Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }};
 }
 
 }  // namespace diff
@@ -148,6 +181,17 @@ struct TDiffDialect {
   virtual std::string ExactKey(const std::string& Shortest) const { return Shortest; }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
+  // SQL: the text Column starts with the text Key (an SQL expression).
+  virtual std::string PrefixOf(const std::string& Column, const std::string& Key) const {
+    if (Key.back() == ')') return Column + " LIKE " + Key.substr(0, Key.size() - 2) + "%')";  // LOWER('...')
+    return Column + " LIKE " + Key.substr(0, Key.size() - 1) + "%'";
+  }
+  // SQL: the text Text in small letters.
+  virtual std::string LowerOf(const std::string& Text) const { return "LOWER(" + Text + ")"; }
+  // Whether the server compares text padded with blanks ('a' = 'a ').
+  virtual bool PadsText() const { return false; }
+  // SQL dropping a table that may not be there (its error is ignored).
+  virtual std::string DropOf(const std::string& Table) const { return "DROP TABLE IF EXISTS " + Table; }
 };
 
 template <class ServerTest>
@@ -159,6 +203,8 @@ class DifferentialTest : public ServerTest {
 
   virtual std::string Protocol() const = 0;
   virtual const TDiffDialect& Dialect() const = 0;
+  // A server's own settings of the connection, before it opens.
+  virtual void Configure(TZConnection&) {}
 
   static constexpr int kRows = 24;
   static constexpr const char* kColumns[] = {"c1", "c2", "c3", "c4"};
@@ -169,6 +215,7 @@ class DifferentialTest : public ServerTest {
     BaseTable = "ds_diff_" + std::to_string(::getpid());
     Connection = std::make_unique<TZConnection>();
     ConfigureServerConnection(*Connection, this->Server, Protocol());
+    Configure(*Connection);
     Connection->Connect();
     const char* Seed = std::getenv("TMX_DIFF_SEED");
     RunSeed = Seed != nullptr ? std::strtoull(Seed, nullptr, 10) : std::random_device{}();
@@ -184,10 +231,7 @@ class DifferentialTest : public ServerTest {
   }
   void DropAll() {
     if (Table.empty()) return;
-    try {
-      DropTables(Connection.get(), {Table, Table + "_d", Table + "_p", Table + "_w"});
-    } catch (...) {
-    }
+    for (const std::string& Name : {Table, Table + "_d", Table + "_p", Table + "_w"}) Exec(Dialect().DropOf(Name));
   }
 
   // ----- the server's side -----
@@ -484,6 +528,10 @@ class DifferentialTest : public ServerTest {
     std::string Out;
     const std::uint64_t N = diff::Pick(R, 6);
     for (std::uint64_t I = 0; I < N; ++I) Out += diff::PickOf(R, Pieces);
+    // README: a server that pads text with blanks to compare it is given
+    // none at the end.
+    if (Dialect().PadsText())
+      while (!Out.empty() && Out.back() == ' ') Out.pop_back();
     return Out;
   }
 
@@ -602,11 +650,10 @@ class DifferentialTest : public ServerTest {
     if (Type.Family == TFamily::Text) {
       std::string Column = C, Value = K.Sql;
       if (CaseInsensitive) {
-        Column = "LOWER(" + C + ")";
-        Value = "LOWER(" + K.Sql + ")";
+        Column = Dialect().LowerOf(C);
+        Value = Dialect().LowerOf(K.Sql);
       }
-      if (Partial) return Column + " LIKE " + Value.substr(0, Value.size() - (CaseInsensitive ? 2 : 1)) + "%'" +
-                          (CaseInsensitive ? ")" : "");
+      if (Partial) return Dialect().PrefixOf(Column, Value);
       return Column + " = " + Value;
     }
     if (diff::IsNumeric(Type.Family) && Type.Family != TFamily::Float && Type.Family != TFamily::Single)
@@ -684,9 +731,9 @@ class DifferentialTest : public ServerTest {
     try {
       Got = DetailIdsByLink(*Connection, Q, Table + "_d", M, D, ParameterLink);
     } catch (const std::exception& Ex) {
-      // README: a link reads the master's value, so a master on a time
-      // outside a day raises.
-      if (OutsideADay(Ex)) return;
+      // README: a link reads the master's value, so a master on a moment no
+      // field holds raises.
+      if (NotHeldMoment(Ex)) return;
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
     std::vector<std::optional<std::string>> MasterNull;
@@ -705,9 +752,13 @@ class DifferentialTest : public ServerTest {
       }
     }
   }
-  // The documented error of reading a time outside a day.
-  bool OutsideADay(const std::exception& Ex) const {
-    return Type.Family == TFamily::Time && std::string(Ex.what()).find("outside a day") != std::string::npos;
+  // The documented errors of reading a moment no field holds: a time outside
+  // a day, a date or timestamp outside the years 1-9999.
+  bool NotHeldMoment(const std::exception& Ex) const {
+    const std::string Message = Ex.what();
+    if (Type.Family == TFamily::Time) return Message.find("outside a day") != std::string::npos;
+    return diff::IsTemporal(Type.Family) && (Message.find("no date-time the platform holds") != std::string::npos ||
+                                             Message.find("cannot be read as a date-time") != std::string::npos);
   }
   // Master value A equals detail value B: as the dataset holds both, or, for
   // a parameter, the detail's column as the server holds it.
@@ -744,7 +795,7 @@ class DifferentialTest : public ServerTest {
       Details.FieldByName(Other)->SetAsString(Details.FieldByName(Other)->AsString());
       Details.Post();
     } catch (const std::exception& Ex) {
-      if (OutsideADay(Ex)) return;
+      if (NotHeldMoment(Ex)) return;
       return Disagree(std::string("setting up raises: ") + Ex.what());
     }
     try {
@@ -1191,6 +1242,13 @@ class DifferentialTest : public ServerTest {
   }
 
   // ----- the run -----
+
+  // Runs the generated cases over the types of the given families.
+  void Run(std::initializer_list<TFamily> Families) {
+    RunTypes([Families](const TColumnType& T) {
+      return std::find(Families.begin(), Families.end(), T.Family) != Families.end();
+    });
+  }
 
   // Runs the generated cases over every type whose name matches Filter.
   void RunTypes(const std::function<bool(const TColumnType&)>& Wanted) {

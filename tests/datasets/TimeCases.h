@@ -103,6 +103,20 @@ class TTimeCases : public TTableCases {
       EXPECT_EQ(FilteredIds(*Query, Filter), ServerIds(Filter, "id")) << Filter;
   }
 
+  // Locate and Lookup by each key, given as text, find the first row the
+  // server's "t = key" finds (or none).
+  void LocateFindsAsTheServer(const std::vector<std::string>& Keys) {
+    OpenAll();
+    for (const std::string& Key : Keys) {
+      const std::vector<int> Server = ServerIds("t = '" + Key + "'", "id");
+      const int Expected = Server.empty() ? 0 : Server.front();
+      Query->First();
+      EXPECT_EQ(Query->Locate("t", Variant(Key), 0) ? Field("id")->AsInteger() : 0, Expected) << "Locate " << Key;
+      const Variant Found = Query->Lookup("t", Variant(Key), "id");
+      EXPECT_EQ(Found.IsNull() ? 0 : Found.AsInteger(), Expected) << "Lookup " << Key;
+    }
+  }
+
   // A date or date-time literal compares as a moment from either side of
   // the comparison, as in the server's WHERE (on the left it was compared as
   // text with the moment's text in the program's format); over a DATE column

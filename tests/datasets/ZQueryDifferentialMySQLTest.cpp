@@ -9,6 +9,9 @@ namespace {
 using diff::TColumnType;
 using diff::TFamily;
 using diff::TRng;
+using diff::Millis;
+using diff::RandomDate;
+using diff::Two;
 
 TColumnType IntegerType(const std::string& Sql, TFamily Family, const std::string& Low, const std::string& High) {
   return {Sql, Sql, Family, 0,
@@ -87,17 +90,6 @@ class MySqlDialect : public TDiffDialect {
         {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
          [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
     };
-  }
-  static std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
-  static std::string Millis(TRng& R) {
-    const std::string V = std::to_string(diff::Pick(R, 1000));
-    return std::string(3 - V.size(), '0') + V;
-  }
-  static std::string RandomDate(TRng& R) {
-    const std::uint64_t Year = diff::Chance(R, 70) ? 1850 + diff::Pick(R, 250) : 1 + diff::Pick(R, 9999);
-    std::string Y = std::to_string(Year);
-    Y = std::string(4 - Y.size(), '0') + Y;
-    return Y + "-" + Two(1 + diff::Pick(R, 12)) + "-" + Two(1 + diff::Pick(R, 28));
   }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Text) return C;

@@ -11,6 +11,9 @@ namespace {
 using diff::TColumnType;
 using diff::TFamily;
 using diff::TRng;
+using diff::Millis;
+using diff::RandomDate;
+using diff::Two;
 
 TColumnType IntegerType(const std::string& Sql, const std::string& Low, const std::string& High) {
   return {Sql, Sql, TFamily::Int, 0,
@@ -31,18 +34,6 @@ TColumnType NumericType(int Precision, int Scale) {
            "9223372036854775807", "-9223372036854775808", "922337203685477.5807", "922337203685477.5808",
            "0.00005", "0.00015", "2147483647", "2147483648"},
           [Precision, Scale](TRng& R) { return diff::RandomDecimal(R, Precision - Scale, Scale); }};
-}
-
-std::string Two(std::uint64_t V) { return (V < 10 ? "0" : "") + std::to_string(V); }
-std::string Millis(TRng& R) {
-  const std::string V = std::to_string(diff::Pick(R, 1000));
-  return std::string(3 - V.size(), '0') + V;
-}
-std::string RandomDate(TRng& R) {
-  const std::uint64_t Year = diff::Chance(R, 70) ? 1850 + diff::Pick(R, 250) : 1 + diff::Pick(R, 9999);
-  std::string Y = std::to_string(Year);
-  Y = std::string(4 - Y.size(), '0') + Y;
-  return Y + "-" + Two(1 + diff::Pick(R, 12)) + "-" + Two(1 + diff::Pick(R, 28));
 }
 
 class PostgreSqlDialect : public TDiffDialect {

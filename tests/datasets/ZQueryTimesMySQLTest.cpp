@@ -40,6 +40,13 @@ TEST_F(ZQueryTimesMySQLTest, SortAndFilterFollowTheServer) {
        "t <> '24:00:00'", "t > '99:59:59.5'", "t <= '-838:59:59'"});
 }
 
+// A key past a day or below zero finds the row holding it, not the row of
+// the same time of day (they were read modulo a day without their sign).
+TEST_F(ZQueryTimesMySQLTest, LocateFindsAsTheServer) {
+  Cases->LocateFindsAsTheServer({"100:00:00", "04:00:00", "-00:00:01", "00:00:01", "838:59:59", "-838:59:59",
+                                 "12:34:56", "24:00:00", "-24:00:00", "00:00:00", "99:59:59"});
+}
+
 TEST_F(ZQueryTimesMySQLTest, EditOfAnotherColumnKeepsTheTime) {
   Cases->EditOfAnotherColumnKeepsTheTime();
 }

@@ -41,6 +41,22 @@ TEST_F(ZQueryTimesPostgreSQLTest, SortAndFilterFollowTheServer) {
   Cases->SortAndFilterFollowTheServer({"t > '23:00:00'", "t < '12:00:00'"});
 }
 
+// 24:00:00 finds its row, not that of 00:00:00; times with milliseconds
+// find theirs (the driver and the key reckon a day's fraction by roads of
+// their own).
+TEST_F(ZQueryTimesPostgreSQLTest, LocateFindsAsTheServer) {
+  Cases->LocateFindsAsTheServer({"24:00:00", "00:00:00", "23:59:59", "12:34:56"});
+  const std::string Millis = Table + "_ms";
+  Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Millis);
+  Connection.ExecuteDirect("CREATE TABLE " + Millis + " (id INT, t TIME(3), s VARCHAR(10))");
+  Connection.ExecuteDirect("INSERT INTO " + Millis +
+                           " VALUES (1, '02:31:40.799', 's1'), (2, '17:46:21.978', 's2'), (3, '18:50:33.43', 's3'),"
+                           " (4, '11:08:38.349', 's4'), (5, '11:32:39.869', 's5'), (6, '24:00:00', 's6')");
+  TTimeCases Times(Connection, Millis, TTimeServer{});
+  Times.LocateFindsAsTheServer({"02:31:40.799", "17:46:21.978", "18:50:33.43", "11:08:38.349", "11:32:39.869",
+                                "24:00:00", "00:00:00"});
+}
+
 TEST_F(ZQueryTimesPostgreSQLTest, EditOfAnotherColumnKeepsTheTime) {
   Cases->EditOfAnotherColumnKeepsTheTime();
 }
@@ -127,6 +143,13 @@ TEST_F(ZQueryTimesPostgreSQLTest, DateTimesOutsideTheCalendarSortAndFilterAsTheS
     Dates.SortAndFilterFollowTheServer({"t > '2000-01-01'", "t < '1900-01-01'", "'2000-01-01' < t",
                                         "t <> '2000-01-01'", "t >= '0001-01-01' AND t <= '9999-12-31'",
                                         "t = t", "s = 's3' OR t < '0002-01-01'"});
+    // Locate and Lookup by such a moment, written as the server writes it,
+    // find its row (they found none).
+    const std::string Midnight = std::string(Type) == "DATE" ? "" : " 00:00:00";
+    Dates.LocateFindsAsTheServer({"10000-01-01" + Midnight, "4713-01-01" + Midnight + " BC",
+                                  "0001-12-31" + Midnight + " BC", "12000-06-30" + Midnight,
+                                  "0044-03-15" + Midnight + " BC", "2000-01-01" + Midnight, "0001-01-01" + Midnight,
+                                  "9999-12-31" + Midnight, "20000-01-01" + Midnight});
     Dates.OpenAll();
     ASSERT_TRUE(Dates.Query->Locate("id", Variant(1), 0));
     EXPECT_THROW(Dates.Field("t")->AsDateTime(), std::exception);
