@@ -44,10 +44,14 @@ class UnansweringServer : public ::testing::Test {
   }
   void TearDown() override {
     Services("stop");
-    fs::remove_all(Base());
+    fs::remove_all(Own());
   }
 
-  static fs::path Base() { return fs::path(TMX_UNANSWERING_SERVICES_DIR) / "services"; }
+  // A folder of each test's own: ctest runs them side by side.
+  static fs::path Own() {
+    return fs::path(TMX_UNANSWERING_SERVICES_DIR) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  static fs::path Base() { return Own() / "services"; }
   static CommandRun Services(const std::string& command, const std::string& environment = "") {
     return RunCommand("TMX_SERVICES_DIR='" + Base().string() + "' " + environment + " '" +
                       TMX_SOURCE_DIR "/scripts/services' " + command);
@@ -81,7 +85,7 @@ TEST_F(UnansweringServer, APostgreSqlServerThatNeverAnswersIsStoppedAndTheStartS
 TEST_F(UnansweringServer, AFirebirdServerThatNeverAnswersIsEndedAndTheStartSaysSo) {
   // The server is launched as another user through setpriv (as root) or sudo: a launcher of the same
   // name stops itself just before it would become the server, and passes anything else on.
-  const fs::path launchers = fs::path(TMX_UNANSWERING_SERVICES_DIR) / "launchers";
+  const fs::path launchers = Own() / "launchers";
   fs::create_directories(launchers);
   for (const char* name : {"setpriv", "sudo"}) {
     const fs::path launcher = launchers / name;
