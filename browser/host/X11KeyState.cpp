@@ -61,11 +61,15 @@ constexpr TVirtualKeySyms kVirtualKeySyms[] = {
 
 // The symbols of a virtual key; none for a number with no key.
 TKeySyms KeySymsOf(int aVirtualKey) {
-  if (aVirtualKey >= 'A' && aVirtualKey <= 'Z') return {XK_a + (aVirtualKey - 'A'), NoSymbol};
-  if (aVirtualKey >= '0' && aVirtualKey <= '9') return {XK_0 + (aVirtualKey - '0'), NoSymbol};
-  if (aVirtualKey >= VK_NUMPAD0 && aVirtualKey <= VK_NUMPAD0 + 9)
-    return {XK_KP_0 + (aVirtualKey - VK_NUMPAD0), NoSymbol};
-  if (aVirtualKey >= VK_F1 && aVirtualKey < VK_F1 + 24) return {XK_F1 + (aVirtualKey - VK_F1), NoSymbol};
+  // The key `aVirtualKey - aFirstKey` places after the symbol `aFirstSym` (never before it: each caller
+  // checked the key is in its run).
+  const auto InRun = [aVirtualKey](KeySym aFirstSym, int aFirstKey) -> TKeySyms {
+    return {aFirstSym + static_cast<KeySym>(aVirtualKey - aFirstKey), NoSymbol};
+  };
+  if (aVirtualKey >= 'A' && aVirtualKey <= 'Z') return InRun(XK_a, 'A');
+  if (aVirtualKey >= '0' && aVirtualKey <= '9') return InRun(XK_0, '0');
+  if (aVirtualKey >= VK_NUMPAD0 && aVirtualKey <= VK_NUMPAD0 + 9) return InRun(XK_KP_0, VK_NUMPAD0);
+  if (aVirtualKey >= VK_F1 && aVirtualKey < VK_F1 + 24) return InRun(XK_F1, VK_F1);
   for (const auto& entry : kVirtualKeySyms)
     if (entry.VirtualKey == aVirtualKey) return entry.Syms;
   return {NoSymbol, NoSymbol};

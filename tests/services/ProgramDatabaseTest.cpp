@@ -14,24 +14,17 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/services/HeldPort.h"
+#include "tests/services/ServiceFiles.h"
 #include "tests/support/TestEnv.h"
 
 namespace tmx::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Value of a key of ERP.INI as the script writes it ("KEY=value" lines).
 std::string IniValue(const std::string& ini, const std::string& key) {
@@ -77,17 +70,7 @@ class ProgramDatabase : public ::testing::Test {
   }
   // The processes that run a server on this test's data folder.
   static std::vector<int> ServerProcesses() {
-    const std::string datadir = "--datadir=" + (Dir() / "services" / "mariadb" / "data").string();
-    std::vector<int> pids;
-    for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
-      const std::string pid = process.path().filename();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string command = ReadFile(process.path() / "cmdline");
-      for (char& c : command)
-        if (c == '\0') c = ' ';
-      if (command.find(datadir) != std::string::npos) pids.push_back(std::stoi(pid));
-    }
-    return pids;
+    return ProcessesHolding("--datadir=" + (Dir() / "services" / "mariadb" / "data").string());
   }
   // The remembered port, and the port of ERP.INI, become the held one.
   static void RememberPort(unsigned port) {

@@ -30,61 +30,117 @@ bool ReadReplyFields(const Json& message, Json& result, std::string& error) {
   return false;
 }
 
-// A process's parent and the processor time it has used so far, in clock ticks, as /proc tells them;
-// false when it cannot be read (gone).
-bool ProcessStat(pid_t pid, pid_t& parent, unsigned long long& ticks) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+// What a process's (or a thread's) stat file under /proc tells of it: its parent, its state ('R':
+// running or waiting to run) and the processor time it has used so far, in clock ticks.
+struct ProcStat {
+  pid_t parent = 0;
+  char state = '?';
+  unsigned long long ticks = 0;
+};
+
+// False when the file cannot be read (gone).
+bool ReadProcStat(const std::string& stat_file, ProcStat& stat) {
+  std::FILE* f = std::fopen(stat_file.c_str(), "r");
   if (!f) return false;
   char buffer[1024];
   const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
   std::fclose(f);
   buffer[n] = '\0';
-  // The command name in parentheses may hold spaces: the fields are counted after its end. Field 4 of
-  // the line is the parent; fields 14 and 15 (user and system time) are the 12th and 13th after it.
+  // The command name in parentheses may hold spaces: the fields are counted after its end. Fields 3
+  // and 4 of the line are the state and the parent; fields 14 and 15 (user and system time) are the
+  // 11th and 12th after the parent.
   const char* at = std::strrchr(buffer, ')');
   if (!at) return false;
-  int parent_pid = 0;
+  int parent = 0;
+  char state = '?';
   unsigned long long user = 0, system = 0;
-  if (std::sscanf(at + 1, " %*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &parent_pid, &user,
-                  &system) != 3)
+  if (std::sscanf(at + 1, " %c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &parent, &user,
+                  &system) != 4)
     return false;
-  parent = parent_pid;
-  ticks = user + system;
+  stat = {parent, state, user + system};
   return true;
 }
 
-// The processor time `pid` and the processes below it (the browser's renderers, which build a page's
-// drag, say) have used so far, in milliseconds; -1 when `pid` cannot be read (gone).
-int64_t ProcessTreeCpuMs(pid_t pid) {
-  pid_t parent = 0;
-  unsigned long long root = 0;
-  if (pid <= 0 || !ProcessStat(pid, parent, root)) return -1;
-  std::map<pid_t, std::pair<pid_t, unsigned long long>> processes;
+bool AllDigits(const std::string& name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// How long a thread has run and waited to run so far, as the scheduler's statistics tell (its
+// schedstat file: time on a processor, then time it waited on a run queue before each of its turns),
+// or its processor time alone where the kernel keeps no such statistics; and whether it runs or waits
+// to run now. False when it cannot be read (gone).
+bool ReadThreadDemand(const std::string& task_dir, ThreadDemand& demand) {
+  ProcStat stat;
+  if (!ReadProcStat(task_dir + "/stat", stat)) return false;
+  demand.runnable = stat.state == 'R';
+  if (std::FILE* f = std::fopen((task_dir + "/schedstat").c_str(), "r")) {
+    unsigned long long ran = 0, waited = 0;
+    const bool read = std::fscanf(f, "%llu %llu", &ran, &waited) == 2;
+    std::fclose(f);
+    if (read) {
+      demand.ns = ran + waited;
+      return true;
+    }
+  }
+  const long per_second = ::sysconf(_SC_CLK_TCK);
+  if (per_second <= 0) return false;
+  demand.ns = stat.ticks * 1000000000ULL / static_cast<unsigned long long>(per_second);
+  return true;
+}
+
+}  // namespace
+
+bool ProcessDemand::AnyRunnable() const {
+  return std::any_of(threads.begin(), threads.end(), [](const auto& thread) { return thread.second.runnable; });
+}
+
+ProcessDemand ProcessTreeDemand(pid_t pid) {
+  ProcessDemand demand;
+  ProcStat stat;
+  if (pid <= 0 || !ReadProcStat("/proc/" + std::to_string(pid) + "/stat", stat)) return demand;
+  std::map<pid_t, pid_t> parents;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    unsigned long long ticks = 0;
-    if (ProcessStat(std::stoi(name), parent, ticks)) processes[std::stoi(name)] = {parent, ticks};
+    if (AllDigits(name) && ReadProcStat(entry.path().string() + "/stat", stat))
+      parents[std::stoi(name)] = stat.parent;
   }
-  // A process counts when one of its ancestors is `pid`.
-  const auto below = [&](pid_t p) {
+  // A process counts when it is `pid` or one of its ancestors is.
+  const auto in_tree = [&](pid_t p) {
     for (int hops = 0; hops < 64 && p > 1; ++hops) {
-      auto it = processes.find(p);
-      if (it == processes.end()) return false;
-      p = it->second.first;
       if (p == pid) return true;
+      auto it = parents.find(p);
+      if (it == parents.end()) return false;
+      p = it->second;
     }
     return false;
   };
-  unsigned long long ticks = root;
-  for (const auto& [p, stat] : processes)
-    if (p != pid && below(p)) ticks += stat.second;
-  const long per_second = ::sysconf(_SC_CLK_TCK);
-  return per_second > 0 ? static_cast<int64_t>(ticks * 1000 / static_cast<unsigned long long>(per_second))
-                        : -1;
+  demand.valid = true;
+  for (const auto& [p, up] : parents) {
+    if (!in_tree(p)) continue;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+      const std::string tid = task.path().filename().string();
+      ThreadDemand thread;
+      if (AllDigits(tid) && ReadThreadDemand(task.path().string(), thread)) demand.threads[std::stoi(tid)] = thread;
+    }
+  }
+  return demand;
 }
+
+int64_t DemandMsSince(const ProcessDemand& before, const ProcessDemand& after) {
+  if (!before.valid || !after.valid) return -1;
+  uint64_t ns = 0;
+  // A thread that ended meanwhile takes its share with it (an underestimate); one that began counts
+  // whole.
+  for (const auto& [tid, now] : after.threads) {
+    auto it = before.threads.find(tid);
+    const uint64_t then = it == before.threads.end() ? 0 : it->second.ns;
+    if (now.ns > then) ns += now.ns - then;
+  }
+  return static_cast<int64_t>(ns / 1000000);
+}
+
+namespace {
 
 // A message that does not fit the protocol is dropped whole, and said once.
 void Dropped(const std::string& why) {
@@ -620,10 +676,10 @@ void DevToolsClient::ProbeWhenSilent() {
     return;
   probing_ = true;
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
-  const int64_t cpu_before = ProcessTreeCpuMs(pid());
+  ProcessDemand demand_before = ProcessTreeDemand(pid());
   CallRaw(
       "Browser.getVersion", Json::object(), {},
-      [weak, cpu_before](const Json& message) {
+      [weak, demand_before = std::move(demand_before)](const Json& message) {
         auto self = weak.lock();
         if (!self) return;
         self->probing_ = false;
@@ -631,7 +687,7 @@ void DevToolsClient::ProbeWhenSilent() {
           self->busy_said_ = false;
           return;
         }
-        if (self->pipe_ && !self->BusyAndSilent(cpu_before)) {
+        if (self->pipe_ && !self->BusyAndSilent(demand_before)) {
           const int64_t silent_ms = NowMs() - std::max<int64_t>(self->last_message_ms_, self->pipe_->LastReadMs());
           self->pipe_->Kill("the browser answered nothing for " + std::to_string(silent_ms) + " ms");
         }
@@ -643,7 +699,7 @@ bool DevToolsClient::ReaderHeld() const {
   return reader_busy_ || backlog_->waiting();
 }
 
-bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
+bool DevToolsClient::BusyAndSilent(const ProcessDemand& demand_before) {
   // The reader read nothing meanwhile (it reads a long message, or waits for the UI thread: the answer
   // may be behind), or bytes came while the question was out (its answer queued behind a long
   // message): not silent.
@@ -652,10 +708,13 @@ bool DevToolsClient::BusyAndSilent(int64_t cpu_before) {
   const int64_t silent_ms = NowMs() - heard;
   if (silent_ms < stall_bound_ms_) return true;
   // A browser that worked all along (it builds a message of tens of megabytes, which takes it tens of
-  // seconds on a busy machine before the first byte) is given more time; a stopped or hung one uses
-  // next to no processor time and is ended. Up to a ceiling, so that one spinning for ever is ended too.
-  const int64_t cpu_after = ProcessTreeCpuMs(pid());
-  const bool working = cpu_before >= 0 && cpu_after - cpu_before >= stall_bound_ms_ / kBusyShare;
+  // seconds on a busy machine before the first byte) is given more time; a stopped or hung one neither
+  // runs nor waits to run, and is ended. Waiting for a processor counts as work: on a busy machine a
+  // working browser may be given next to none, and the scheduler counts a wait only once it ends, so a
+  // process waiting to run now counts too. Up to a ceiling, so that one spinning for ever is ended too.
+  const ProcessDemand demand_after = ProcessTreeDemand(pid());
+  const bool working =
+      DemandMsSince(demand_before, demand_after) >= stall_bound_ms_ / kBusyShare || demand_after.AnyRunnable();
   if (!working || silent_ms >= kBusyCeiling * int64_t{stall_bound_ms_}) return false;
   if (!busy_said_)
     WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__,

@@ -16,9 +16,12 @@
 // (ChromiumPageDrag.h) and delivered to its own callback, counted in the backlog as that data.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +65,24 @@ inline bool NestsDeeperThan(std::string_view text, int bound) {
 // The memory a parsed message holds, estimated from its values and the allocations behind them: several
 // times its text for small values (a number of one digit is a value of 16 bytes in an array).
 size_t ParsedBytes(const Json& value);
+
+// How long each thread of a process and of the processes below it (the browser's renderers, which
+// build a page's drag) has run or waited to run so far, in nanoseconds, and whether it runs or waits to
+// run now, by thread id; not valid when the process cannot be read (gone). A stopped or hung process
+// does neither; a working one does one or the other however little of a processor the machine gives it.
+struct ThreadDemand {
+  uint64_t ns = 0;
+  bool runnable = false;
+};
+struct ProcessDemand {
+  bool valid = false;
+  std::map<pid_t, ThreadDemand> threads;
+  bool AnyRunnable() const;
+};
+ProcessDemand ProcessTreeDemand(pid_t pid);
+// The milliseconds of running and waiting to run between two readings of a tree; -1 when either is not
+// valid.
+int64_t DemandMsSince(const ProcessDemand& before, const ProcessDemand& after);
 
 class Backlog;
 
@@ -144,11 +165,12 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void EndAwaited(const std::string& why);
   void ProbeWhenSilent();
   // After a question the browser did not answer in time: true when it is to be given more time (it is
-  // writing, or it or a process it started used processor time since `cpu_before` and has not been
+  // writing, or it or a process it started ran or waited to run since `demand_before` and has not been
   // silent past the ceiling).
-  bool BusyAndSilent(int64_t cpu_before);
-  // A working browser is one that used at least 1/kBusyShare of a processor while it was asked; it is
-  // ended all the same once silent for kBusyCeiling stall bounds.
+  bool BusyAndSilent(const ProcessDemand& demand_before);
+  // A working browser is one that ran or waited to run for at least 1/kBusyShare of the time it was
+  // asked, or waits to run when the question's bound passes; it is ended all the same once silent for
+  // kBusyCeiling stall bounds.
   static constexpr int kBusyShare = 20;
   static constexpr int kBusyCeiling = 12;
 

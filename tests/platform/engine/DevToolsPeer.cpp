@@ -18,9 +18,15 @@
 //                   building a long message)
 //   busy-child MS   has a child process of its own work the processor for MS milliseconds, and waits
 //                   for it (a browser whose renderer builds a page's drag)
+//   starved-child MS
+//                   the same, its child at the lowest priority on one processor beside a process outside
+//                   the peer's tree working there as long (a renderer that a busy machine gives next to
+//                   no processor time)
 //   close-replies   closes its end of the messages' pipe (and lives on)
 //   print TEXT      writes TEXT and a new line to its standard output
 // After the last step it reads what comes until the command pipe closes, then ends, as the browser does.
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +170,29 @@ int main(int argc, char** argv) {
       const size_t ms = Number(argv[++k]);
       const pid_t child = ::fork();
       if (child == 0) {
+        Work(ms);
+        ::_exit(0);
+      }
+      if (child > 0) ::waitpid(child, nullptr, 0);
+    } else if (step == "starved-child" && k + 1 < argc) {
+      const size_t ms = Number(argv[++k]);
+      cpu_set_t here;
+      CPU_ZERO(&here);
+      CPU_SET(::sched_getcpu(), &here);
+      // The rival leaves the tree at once: its parent ends before it works, so it is nobody's below us.
+      const pid_t parent_of_rival = ::fork();
+      if (parent_of_rival == 0) {
+        if (::fork() == 0) {
+          ::sched_setaffinity(0, sizeof here, &here);
+          Work(ms);
+        }
+        ::_exit(0);
+      }
+      if (parent_of_rival > 0) ::waitpid(parent_of_rival, nullptr, 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::sched_setaffinity(0, sizeof here, &here);
+        ::setpriority(PRIO_PROCESS, 0, 19);
         Work(ms);
         ::_exit(0);
       }

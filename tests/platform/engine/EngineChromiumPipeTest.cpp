@@ -115,15 +115,39 @@ class PipeTest : public ::testing::Test {
     ASSERT_TRUE(client_->Start(TMX_DEVTOOLS_PEER, steps, "", error)) << error;
   }
 
-  // Runs the UI thread (calls past their bound answered) until `done` holds, for at most a minute.
+  // Runs the UI thread (calls past their bound answered) until `done` holds. A large message takes its
+  // reader, and the peer that writes it, many seconds of processor time, and a busy machine gives them
+  // little of it: the wait goes on as long as they work, and gives up once no thread of this process
+  // but this one, nor the peer, has run or waited to run for a minute (a hang), or at a ceiling below
+  // the test's own.
   bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) {
+    const auto ceiling = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    auto last_work = std::chrono::steady_clock::now();
+    auto last_look = last_work;
+    engine::chromium::ProcessDemand before = OthersDemand();
+    while (!done()) {
       ui_.Pump();
       client_->ExpireOverdue();
       ::usleep(10000);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_look < std::chrono::seconds(1)) continue;
+      engine::chromium::ProcessDemand after = OthersDemand();
+      if (engine::chromium::DemandMsSince(before, after) >= kWorkingMsPerLook || after.AnyRunnable())
+        last_work = now;
+      before = std::move(after);
+      last_look = now;
+      if (now - last_work > std::chrono::minutes(1) || now > ceiling) break;
     }
     return done();
   }
+  // What the threads of this process (but the one that asks) and of the peer have run or waited to run.
+  static engine::chromium::ProcessDemand OthersDemand() {
+    engine::chromium::ProcessDemand demand = engine::chromium::ProcessTreeDemand(::getpid());
+    demand.threads.erase(::gettid());
+    return demand;
+  }
+  // Far above what threads waiting on a pipe or a condition take, far below what a working one does.
+  static constexpr int64_t kWorkingMsPerLook = 50;
 
   // The lines of the engine's log holding `text`.
   int LogLines(const std::string& text) const {
@@ -194,8 +218,10 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
   // owes an answer, that tells. The peer answers the first command, keeps the second unanswered, then
   // answers every other one (the questions among them), or reads nothing more, or works without a word
   // for several times the bound, itself or in a child process (as a browser, or its renderer, building
-  // a message of tens of megabytes on a busy machine) and then answers, or sends a message that takes
-  // our reader longer than the bound to read (it reads nothing meanwhile: the answers wait behind).
+  // a message of tens of megabytes on a busy machine; the child even when it is given next to no
+  // processor time) and then answers, or sends a message that takes our reader longer than the bound to
+  // read (it reads nothing meanwhile: the answers wait behind). Whatever the machine's load, a working
+  // peer or child runs or waits to run all the time it works, which is what tells it from a stopped one.
   struct Case {
     const char* name;
     std::vector<std::string> steps;
@@ -203,15 +229,17 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
   };
   const std::vector<std::string> answered = {"read", "send", R"({"id":@ID@,"result":{}})", "read"};
   std::vector<std::string> alive = answered, stopped = answered, working = answered, child_working = answered,
-                           long_read = answered;
+                           child_starved = answered, long_read = answered;
   alive.push_back("answer-all");
   stopped.push_back("stall");
   working.insert(working.end(), {"busy", "3500", "answer-all"});
   child_working.insert(child_working.end(), {"busy-child", "3500", "answer-all"});
+  child_starved.insert(child_starved.end(), {"starved-child", "3500", "answer-all"});
   long_read.insert(long_read.end(), {"huge-drag", "60000000", "answer-all"});
   const Case cases[] = {{"alive", alive, false},
                         {"working", working, false},
                         {"its child working", child_working, false},
+                        {"its child working, given next to no processor time", child_starved, false},
                         {"our reader reading a long message", long_read, false},
                         {"stopped", stopped, true}};
   for (const Case& c : cases) {
@@ -225,9 +253,9 @@ TEST_F(PipeTest, ABrowserSilentWhileItOwesAnAnswerIsAskedWhetherItLivesAndEndedW
     error = "unanswered";
     client_->Call("Page.navigate", Json::object(), {}, [&](const Json&, const std::string& e) { error = e; },
                   60000);
-    // Several rounds of silence and questions.
+    // One that is ended is waited for; any other is given several rounds of silence and questions.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    PumpUntil([&] { return closed_ > 0 || std::chrono::steady_clock::now() > until; });
+    PumpUntil([&] { return closed_ > 0 || (!c.ended && std::chrono::steady_clock::now() > until); });
     EXPECT_EQ(closed_, c.ended ? 1 : 0);
     EXPECT_EQ(error, c.ended ? "the browser process ended" : "unanswered");
     EXPECT_EQ(LogLines("answered nothing") - ended_said, c.ended ? 1 : 0);
