@@ -371,6 +371,7 @@ void TFrmConsole::CheckPageWithoutLogin() {
 // A new page in the main frame after the script was injected: the old
 // page's script is gone with it.
 void TFrmConsole::Chromium1LoadEnd(bool mainFrame) {
+  if (mainFrame) ++FPageLoads;
   if (mainFrame && !FLogado) {
     // A new page: the bound counts from its load, without the old page's script.
     FScriptInPage = false;

@@ -85,6 +85,8 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   bool MonitorTimerActive() const;
   // Number of times the script has been injected into a page.
   int Injections() const { return FInjections; }
+  // Number of loads of a page in the main frame that have ended.
+  int PageLoads() const { return FPageLoads; }
   // The page reported the account logged in (for this connection).
   bool Logado() const { return FLogado; }
 
@@ -192,6 +194,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   // of the page needs it again.
   bool FInjected = false;
   int FInjections = 0;
+  int FPageLoads = 0;
   bool FLogado = false;         // the page reported the account logged in
   int FLoginProbe = 0;          // tells this connection's answers from earlier ones
   std::string FLoginState;      // the page's last answer to the probe ("loading", "qrcode")

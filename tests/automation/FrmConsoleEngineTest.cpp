@@ -255,6 +255,9 @@ TEST_F(FrmConsoleTest, APageWithNeitherQrCodeNorChatListIsReportedOnceAndTheNumb
   const std::string kNumber = "try{getMyNumber();}catch(e){}";
   const size_t scriptBefore = ScriptRuns(kScript.c_str()), numberBefore = ScriptRuns(kNumber.c_str());
   ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); }));
+  // The page's load has ended (its end restarts the bound: on a busy machine
+  // it could come after the report, which the next page's bound repeats).
+  ASSERT_TRUE(PumpUntil([this] { return console_->PageLoads() > 0; }));
   LoginState("qrcode");
   EXPECT_EQ(razaver_->Status(), Server_ConnectingReaderCode);
   LoginState("loading");  // read: the page shows no chat list the program knows
