@@ -137,8 +137,7 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
     FEtapa = etapa;
     FDesfecho = TDesfecho::EmCurso;
     FTerminada = false;
-    FLimite = agora + std::chrono::milliseconds(limiteMs);
-    FParada = FLimite + std::chrono::milliseconds(kFolgaMs);
+    FParada = agora + std::chrono::milliseconds(limiteMs) + std::chrono::milliseconds(kFolgaMs);
     FPrazo = FParada + std::chrono::milliseconds(kFolgaMs);
     FNavegadorEncerrado = false;
     if (FVigiaPropria && !FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
@@ -159,10 +158,9 @@ TPrazoDaFinalizacao::TDesfecho TPrazoDaFinalizacao::Desfecho() const {
 std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point agora) const {
   if (FNavegadorEncerrado) return {};
   if (FDesfecho == TDesfecho::Parada) return "não terminou no limite";
-  if (agora < FLimite) return {};
   const Clock::time_point batida{Clock::duration(FBatida.load())};
   if (agora - batida >= std::chrono::milliseconds(kGuiParadaMs))
-    return "chegou ao limite com a janela sem responder por " + std::to_string(kGuiParadaMs / 1000) + " s";
+    return "a janela não respondeu por " + std::to_string(kGuiParadaMs / 1000) + " s";
   return {};
 }
 

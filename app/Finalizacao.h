@@ -21,23 +21,19 @@ namespace tmx {
 // logged, never let out.
 void EsperarSemTravarAJanela(const std::function<void()>& trabalho);
 
-// The watch over the end's steps. Each step ends by its own bounded wait;
-// it is given kFolgaMs past its bound to return. Within its bound a step is
-// left alone, even one that holds the GUI thread (a healthy browser may take
-// seconds to end there, and its processes ended mid-way lose what it was
-// saving). A step still running at its bound whose GUI thread has not
-// answered for kGuiParadaMs is held up by the browser's processes above all
-// (the engine calls into them on the GUI thread and waits): they are ended
-// then, so that the step returns within its grace and the wait window
-// answers again. One that has not ended by its bound and the grace is taken
-// for a stall: the browser's processes are ended for it too. That judgement
-// and the step's end are taken under one lock, so a step that ends in time
-// is never taken for a stall, whichever thread comes first. A step that has
-// not ended kFolgaMs after that (a library call that never returns) does not
-// keep the program alive: what was waited for is logged and the program ends
-// with the closing's status. Nothing is lost: the rows still waiting for the
-// database are in their journal already. Each step's outcome goes to the
-// log.
+// The watch over the end's steps. A step whose GUI thread stops answering
+// for kGuiParadaMs is held up by the browser's processes above all (the
+// engine calls into them on the GUI thread and waits): they are ended then,
+// so that the step returns and the wait window answers again. Each step ends
+// by its own bounded wait; it is given kFolgaMs past its bound to return.
+// One that has not ended by then is taken for a stall: the browser's
+// processes are ended for it too. That judgement and the step's end are
+// taken under one lock, so a step that ends in time is never taken for a
+// stall, whichever thread comes first. A step that has not ended kFolgaMs
+// after that (a library call that never returns) does not keep the program
+// alive: what was waited for is logged and the program ends with the
+// closing's status. Nothing is lost: the rows still waiting for the database
+// are in their journal already. Each step's outcome goes to the log.
 class TPrazoDaFinalizacao {
  public:
   using Clock = std::chrono::steady_clock;
@@ -91,7 +87,6 @@ class TPrazoDaFinalizacao {
   // The step under watch has returned (in its bound or not): taken for a
   // stall or not, only one that has not returned ends the program.
   bool FTerminada = true;
-  Clock::time_point FLimite;  // the bound the step announced
   Clock::time_point FParada;  // the step is taken for a stall if it has not ended by then
   Clock::time_point FPrazo;   // and the program ends if it has not ended by then
   bool FNavegadorEncerrado = false;  // for the step under watch

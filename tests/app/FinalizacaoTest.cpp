@@ -44,16 +44,6 @@ class Pinturas : public QObject {
 // The bound of a held step: far past anything a busy machine needs to answer.
 constexpr auto kLimiteDaTrava = std::chrono::seconds(60);
 
-using Clock = TPrazoDaFinalizacao::Clock;
-using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
-constexpr auto kUm = std::chrono::milliseconds(1);
-
-// How many lines of the log hold `texto`.
-std::ptrdiff_t LinhasCom(const std::vector<std::string>& log, const std::string& texto) {
-  return std::count_if(log.begin(), log.end(),
-                       [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
-}
-
 TEST(FinalizacaoTest, WhileAStepWorksTheWaitWindowRepaintsAndPutsACloseToItsCheck) {
   QtTestApp();
   int perguntas = 0;
@@ -119,13 +109,11 @@ TEST(FinalizacaoTest, AStepThatRaisesOrEndsAtOnceReturns) {
 }
 
 // The engine waits on the GUI thread for browser processes that do not
-// answer: at its bound the watch over the end's steps sees the GUI thread
-// held and ends the processes the program started, which lets the wait
-// return. Here the GUI thread waits for a child of the test (standing for the
-// browser) that would otherwise run for ten minutes. Whether the watch looks
-// first at the bound (the window held) or at the grace's end (a stall), the
-// child is ended once.
-TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProcessesEnded) {
+// answer: the watch over the end's steps sees the GUI thread stop answering
+// and ends the processes the program started, which lets the wait return.
+// Here the GUI thread waits for a child of the test (standing for the
+// browser) that would otherwise run for ten minutes.
+TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEnded) {
   QtTestApp();
   std::vector<std::string> log;
   SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
@@ -138,7 +126,8 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProces
   int estado = 0;
   {
     TPrazoDaFinalizacao prazo;
-    prazo.Etapa("Aguardando o navegador encerrar (até 3 s)", 3000);
+    // A bound far away: only the GUI thread's silence can end the child.
+    prazo.Etapa("Aguardando o navegador do WhatsApp fechar (até 600 s)", 600000);
     const auto limite = std::chrono::steady_clock::now() + kLimiteDaTrava;
     pid_t terminou = 0;
     while ((terminou = ::waitpid(navegador, &estado, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limite)
@@ -146,89 +135,19 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProces
     if (terminou == 0) {
       ::kill(navegador, SIGKILL);
       ::waitpid(navegador, &estado, 0);
-      ADD_FAILURE() << "the browser's processes were not ended while the GUI thread was held past the bound";
+      ADD_FAILURE() << "the browser's processes were not ended while the GUI thread did not answer";
     }
   }
   QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
   SetLogAtendimentosDestino(nullptr);
   EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-  EXPECT_EQ(LinhasCom(log, "(Aguardando o navegador encerrar (até 3 s)); 1 processo do navegador encerrado"), 1)
-      << ::testing::PrintToString(log);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Finalizando: a janela não respondeu por 3 s (Aguardando o navegador do WhatsApp fechar "
+                        "(até 600 s)); 1 processo do navegador encerrado"),
+            std::string::npos)
+      << log[0];
 }
 
-// The browser's own end runs on the GUI thread (the engine ends its browser
-// there and waits): a healthy browser may hold it longer than the window's
-// few seconds of silence, and still end within the bound the step announced.
-// Its processes are left to end by themselves; only a step still held at its
-// bound has them ended, and then returns within its grace. The GUI thread is
-// really held here, on a pipe that only the test's other thread (standing
-// for the browser) writes to, after the watch has looked at the times the
-// case names; the clock is the test's.
-TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadWithinItsBoundIsLeftToEnd) {
-  QtTestApp();
-  constexpr int kLimiteMs = 8000;
-  constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
-  constexpr auto kSilencio = std::chrono::milliseconds(TPrazoDaFinalizacao::kGuiParadaMs);
-  struct Caso {
-    const char* nome;
-    std::vector<Clock::duration> olhares;  // the watch's looks while the GUI thread is held
-    bool encerraNavegador;                 // and the browser's processes ended at the last of them
-  };
-  const std::vector<Caso> casos = {
-      {"held past the window's silence, ends just before its bound", {kSilencio + kUm, kLimite - kUm}, false},
-      {"held up to its bound", {kSilencio + kUm, kLimite}, true},
-  };
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.nome);
-    std::vector<std::string> log;
-    SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
-    int fios[2] = {-1, -1};
-    ASSERT_EQ(::pipe(fios), 0);
-    const Clock::time_point inicio = Clock::now();
-    std::atomic<Clock::rep> agora{inicio.time_since_epoch().count()};
-    std::atomic<int> encerramentos{0};
-    const auto navegadorTermina = [&fios] {
-      const char byte = 1;
-      return ::write(fios[1], &byte, 1) == 1;
-    };
-    TDesfecho desfecho = TDesfecho::EmCurso;
-    {
-      TPrazoDaFinalizacao prazo([&agora] { return Clock::time_point(Clock::duration(agora.load())); },
-                                [&] {
-                                  ++encerramentos;
-                                  navegadorTermina();
-                                  return 1;
-                                },
-                                [] {});
-      prazo.Etapa("Aguardando o navegador encerrar (até 8 s)", kLimiteMs);
-      std::thread navegador([&] {
-        for (const Clock::duration olhar : caso.olhares) {
-          agora.store((inicio + olhar).time_since_epoch().count());
-          prazo.Olhar();
-        }
-        if (encerramentos.load() == 0) navegadorTermina();
-      });
-      // The step: the GUI thread waits for the browser, answering nothing.
-      char byte = 0;
-      const bool voltou = ::read(fios[0], &byte, 1) == 1;
-      navegador.join();
-      EXPECT_TRUE(voltou);
-      prazo.Fim();
-      desfecho = prazo.Desfecho();
-    }
-    ::close(fios[0]);
-    ::close(fios[1]);
-    QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
-    SetLogAtendimentosDestino(nullptr);
-    EXPECT_EQ(encerramentos.load(), caso.encerraNavegador ? 1 : 0) << ::testing::PrintToString(log);
-    EXPECT_EQ(desfecho, TDesfecho::NoLimite);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o navegador encerrar (até 8 s))"),
-              1);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o "
-                             "navegador encerrar (até 8 s)); 1 processo do navegador encerrado"),
-              caso.encerraNavegador ? 1 : 0);
-  }
-}
 
 // The watch and a step's own end, ordered by a clock the test drives: the
 // step's work waits for its bound itself, so it ends at the bound at the
@@ -238,9 +157,12 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadWithinItsBoundIsLeftToEnd) {
 // browser's processes are ended for it once. Each outcome is logged.
 TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
   QtTestApp();
+  using Clock = TPrazoDaFinalizacao::Clock;
+  using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
   constexpr int kLimiteMs = 3000;
   constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
   constexpr auto kFolga = std::chrono::milliseconds(TPrazoDaFinalizacao::kFolgaMs);
+  constexpr auto kUm = std::chrono::milliseconds(1);
   struct Caso {
     const char* nome;
     // When the watch looks, from the step's start; when the step reports its
@@ -309,10 +231,13 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     const bool parada = caso.desfecho == TDesfecho::Parada;
     EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
     EXPECT_EQ(saidas, caso.sai ? 1 : 0);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
-    EXPECT_EQ(
-        LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou no limite (Aguardando o banco de dados"),
-        parada ? 1 : 0);
+    const auto linhas = [&log](const std::string& texto) {
+      return std::count_if(log.begin(), log.end(),
+                           [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
+    };
+    EXPECT_EQ(linhas("Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
+    EXPECT_EQ(linhas("Finalizando: etapa tomada por parada, não terminou no limite (Aguardando o banco de dados"),
+              parada ? 1 : 0);
   }
 }
 
