@@ -1119,8 +1119,7 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  SleepNoFreeze(5);
-  EXPECT_EQ(checksEnded, 0) << "the check ended before its bound passed";
+  EXPECT_FALSE(PumpUntil([&] { return checksEnded > 0; }, 20)) << "the check ended before its bound passed";
   ASSERT_EQ(page.runs.size(), 2u) << page.RunsText();
   boundPasses();
   RunPendingSteps(3);
