@@ -205,8 +205,9 @@ RAzaver::RAzaver(TComponent* owner, TAnswersInDoubt::TClock clock) : TComponent(
 
   FDeliveryCheckTmr = std::make_unique<QTimer>();
   FDeliveryCheckTmr->setSingleShot(true);
-  QObject::connect(FDeliveryCheckTmr.get(), &QTimer::timeout, FGuiContext.get(),
-                   [this] { Protegido("RAzaver.FinishDeliveryCheck", [this] { FinishDeliveryCheck(); }); });
+  QObject::connect(FDeliveryCheckTmr.get(), &QTimer::timeout, FGuiContext.get(), [this] {
+    Protegido("RAzaver.DeliveryCheckTimer", [this] { DeliveryCheckTimerFired(); });
+  });
   FWebClientTmr = std::make_unique<QTimer>();
   FWebClientTmr->setSingleShot(true);
   QObject::connect(FWebClientTmr.get(), &QTimer::timeout, FGuiContext.get(),
@@ -1062,8 +1063,9 @@ void RAzaver::ResendUnconfirmed() {
     FDeliveryCheck.resend = FAnswers.PageBack();
     page = FAnswers.Page();
     FDeliveryCheck.page = page;
+    // The bounds of the check run on the component's clock.
     FDeliveryCheck.readyBound =
-        Clock::now() + std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
+        FAnswers.Now() + std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
     for (const unsigned long long tag : FDeliveryCheck.resend)
       FDeliveryCheck.numbers.insert(FAnswers.Find(tag)->number);
   }
@@ -1094,7 +1096,7 @@ void RAzaver::PollWebClient() {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
     page = FDeliveryCheck.page;
-    ready = Clock::now() >= FDeliveryCheck.readyBound;  // the chats are asked all the same
+    ready = FAnswers.Now() >= FDeliveryCheck.readyBound;  // the chats are asked all the same
   }
   if (ready) {
     AskChats();
@@ -1134,6 +1136,8 @@ void RAzaver::AskChats() {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
     FDeliveryCheck.asking = true;
+    FDeliveryCheck.reportBound =
+        FAnswers.Now() + std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
     page = FDeliveryCheck.page;
     for (const unsigned long long tag : FDeliveryCheck.resend) {
       const TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
@@ -1238,6 +1242,22 @@ void RAzaver::SettleReported(const TSentMessagesReport& report) {
     delivered = FAnswers.SettleShown({{report.chat, report}}, tags);
   }
   if (delivered > 0) LogAdd("Respostas que o chat mostra: " + std::to_string(delivered), "RAzaver");
+}
+
+void RAzaver::DeliveryCheckTimerFired() {
+  Clock::duration left{};
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page != 0 && FDeliveryCheck.asking && !FDeliveryCheck.unanswered.empty())
+      left = FDeliveryCheck.reportBound - FAnswers.Now();
+  }
+  if (left > Clock::duration::zero()) {
+    const auto leftMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    FDeliveryCheckTmr->start(
+        static_cast<int>(std::min<long long>(leftMs, AutomationIntervals().DeliveryCheckBoundMs)));
+    return;
+  }
+  FinishDeliveryCheck();
 }
 
 void RAzaver::FinishDeliveryCheck() {

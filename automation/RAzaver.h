@@ -374,6 +374,9 @@ class RAzaver : public TComponent {
   // The check has all its reports, or its time is up: the answers the chats
   // hold are done, the rest are sent again, then those that waited behind.
   void FinishDeliveryCheck();
+  // The check's timer: the check ends once every chat asked has reported or
+  // its bound has passed on the component's clock, else the timer waits on.
+  void DeliveryCheckTimerFired();
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -435,6 +438,7 @@ class RAzaver : public TComponent {
     unsigned long long page = 0;                      // the page asked (its generation); 0: none runs
     bool asking = false;                              // the chats are asked (the web client is ready)
     Clock::time_point readyBound;                     // the web client is taken as ready then
+    Clock::time_point reportBound;                    // the chats not reported by then cannot tell
     std::set<std::string> numbers;                    // contacts whose answers wait for it
     std::set<std::string> unanswered;                 // chats asked and not reported yet
     std::map<std::string, TSentMessagesReport> reports;  // by chat

@@ -78,6 +78,9 @@ class TAnswersInDoubt {
   explicit TAnswersInDoubt(TClock clock = {})
       : FClock(clock ? std::move(clock) : TClock(&std::chrono::steady_clock::now)) {}
 
+  // The time on the clock given at construction.
+  std::chrono::steady_clock::time_point Now() const { return FClock(); }
+
   struct TAnswer {
     std::string number;
     std::function<void(IConsoleWindow&)> step;

@@ -172,6 +172,18 @@ class FakeConsoleWindow : public IConsoleWindow {
     return out;
   }
 
+  // The scripts run so far, numbered and cut short, for a failure's message.
+  std::string RunsText() const {
+    constexpr std::size_t kShown = 240;
+    std::string text;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const std::string& script = runs[i].script;
+      text += "\n  runs[" + std::to_string(i) + "]: " + script.substr(0, kShown) +
+              (script.size() > kShown ? " ..." : "");
+    }
+    return text;
+  }
+
   bool connected = true;
   bool failConnect = false;
   bool hasBrowser = true;

@@ -721,15 +721,17 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
     }
     const std::size_t sent = c.answers.size();
     RunPendingSteps(sent);
-    ASSERT_EQ(page.runs.size(), sent) << c.what;
+    ASSERT_EQ(page.runs.size(), sent) << c.what << page.RunsText();
 
     razaver_->ResendUnconfirmed();  // a page is back; none of the sends was confirmed
-    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the page is asked whether its web client is ready";
+    ASSERT_EQ(page.runs.size(), sent + 1)
+        << c.what << ": the page is asked whether its web client is ready" << page.RunsText();
     AnswerWebClientReady(page);
-    ASSERT_EQ(page.runs.size(), sent + 1) << c.what << ": the chat is asked before anything goes again";
+    ASSERT_EQ(page.runs.size(), sent + 1)
+        << c.what << ": the chat is asked before anything goes again" << page.RunsText();
     AnswerSentMessages(page, id, c.chat);
     RunPendingSteps(sent + 1 + c.resent.size());
-    ASSERT_EQ(page.runs.size(), sent + 1 + c.resent.size()) << c.what;
+    ASSERT_EQ(page.runs.size(), sent + 1 + c.resent.size()) << c.what << page.RunsText();
     for (std::size_t i = 0; i < c.resent.size(); ++i)
       EXPECT_EQ(page.runs[sent + 1 + i].script, page.runs[c.resent[i]].script) << c.what;
     EXPECT_EQ(razaver_->UnconfirmedSends(id), static_cast<int>(c.resent.size())) << c.what;
@@ -937,13 +939,18 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
   SleepNoFreeze(10);
   EXPECT_EQ(page.runs.size(), asked) << "the questions stop once the web client is ready";
 
-  // A web client that never says it is ready: the chats are asked after the bound.
+  // A web client that never says it is ready: the chats are asked after the
+  // bound, which passes on the component's clock.
   TearDown();
   SetUp();
   AutomationIntervals().WebClientPollMs = 1;
-  AutomationIntervals().WebClientBoundMs = 1;
   FakeConsoleWindow& silent = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
+  SleepNoFreeze(5);
+  EXPECT_FALSE(std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
+    return run.script.find("getAllMessagesInChat") != std::string::npos;
+  })) << "asked before the bound";
+  now_ += std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
   PumpUntil([&] {
     return std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
       return run.script.find("getAllMessagesInChat") != std::string::npos;
@@ -1099,12 +1106,22 @@ TEST_F(RAzaverTest, WhatIsKeptPerChatIsBounded) {
 // answers sent again (a double answer beats a lost one); its late report
 // changes nothing.
 TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
+  // The bound passes on the component's clock, which the test moves; its
+  // timer, set this short, looks at the clock at once.
   AutomationIntervals().DeliveryCheckBoundMs = 1;
+  const auto boundPasses = [this] {
+    now_ += std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+  };
+  int checksEnded = 0;
+  const auto countChecks = [&] { razaver_->OnPageBack = [&] { ++checksEnded; }; };
+  countChecks();
   const std::string id = "5581900000000@c.us";
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  ASSERT_EQ(page.runs.size(), 2u);
+  EXPECT_FALSE(PumpUntil([&] { return checksEnded > 0; }, 20)) << "the check ended before its bound passed";
+  ASSERT_EQ(page.runs.size(), 2u) << page.RunsText();
+  boundPasses();
   RunPendingSteps(3);
   ASSERT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(page.runs[2].script, page.runs[0].script);
@@ -1121,6 +1138,8 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   SetUp();
   refusals_.clear();
   AutomationIntervals().DeliveryCheckBoundMs = 1;
+  checksEnded = 0;
+  countChecks();
   FakeConsoleWindow& menu = AnswerTheOption("Cardápio");
   menu.ConfirmSend(menu.runs[0]);
   ReportUnread(menu, id, "false_x_2", "2");
@@ -1129,7 +1148,9 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(menu);
-  SleepNoFreeze(20);
+  boundPasses();
+  ASSERT_TRUE(PumpUntil([&] { return checksEnded == 1; })) << "the check ends at its bound";
+  SleepNoFreeze(5);
   EXPECT_EQ(std::count_if(menu.runs.begin(), menu.runs.end(),
                           [&](const ScriptRun& run) { return run.script == menu.runs[0].script; }),
             1);

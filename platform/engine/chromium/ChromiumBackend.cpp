@@ -247,8 +247,8 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
  private:
   void Call(const std::string& method, Json params, DevToolsClient::Reply reply = {}, int bound_ms = 30000);
   void WhenReady(std::function<void()> fn);
-  // Input, in the order it came: what follows a change of the page's lock state waits until the page
-  // has taken it.
+  // Input, in the order it came: a change of the page's lock state waits until the page has handled
+  // the keys before it, and what follows it waits until the page has taken it.
   void CallInOrder(const std::string& method, Json params);
   void SendHeldInput();
   void SetUp();
@@ -276,15 +276,19 @@ class ChromiumCore : public BrowserCore, public PageLink, public ChromiumPage {
   std::deque<std::function<void()>> waiting_;  // calls made before the session was ready
   // The lock state the page's key events read, as last asked (none since its document began), and the
   // input not yet sent: set by a call of its own, the state could otherwise reach the page after the
-  // key that carries it, or before the keys ahead of that key.
+  // key that carries it, or before the keys ahead of that key. A key event is answered once the page
+  // has handled it, and the call that sets the state goes to the page's script by a shorter road than
+  // the input: sent while a key ahead of it is on its way, it would overtake that key.
   std::optional<KeyLocks> page_locks_;
   struct HeldInput {
     std::string method;
     Json params;
-    bool awaited;  // what follows waits for its answer
+    bool awaited;  // a change of the lock state: sent once the keys before it are answered, and what
+                   // follows waits for its answer
   };
   std::deque<HeldInput> held_input_;
   bool awaiting_input_ = false;
+  int unanswered_keys_ = 0;  // key events sent whose answer has not come
   // Scripts run in the page's main world: in its current context, or the first one after the next
   // navigation. A renderer that crashed gets no script until a navigation made a new context.
   int context_id_ = 0;
@@ -784,18 +788,24 @@ void ChromiumCore::CallInOrder(const std::string& method, Json params) {
 
 void ChromiumCore::SendHeldInput() {
   while (!awaiting_input_ && !held_input_.empty()) {
+    if (held_input_.front().awaited && unanswered_keys_ > 0) return;  // the last key's answer sends it
     HeldInput next = std::move(held_input_.front());
     held_input_.pop_front();
-    if (!next.awaited) {
+    if (next.awaited) {
+      awaiting_input_ = true;
+      Call(next.method, std::move(next.params), [this](const Json&, const std::string& error) {
+        if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: key locks: " + error);
+        awaiting_input_ = false;
+        SendHeldInput();
+      });
+    } else if (next.method == "Input.dispatchKeyEvent") {
+      ++unanswered_keys_;
+      Call(next.method, std::move(next.params), [this](const Json&, const std::string&) {
+        if (--unanswered_keys_ == 0) SendHeldInput();
+      });
+    } else {
       Call(next.method, std::move(next.params));
-      continue;
     }
-    awaiting_input_ = true;
-    Call(next.method, std::move(next.params), [this](const Json&, const std::string& error) {
-      if (!error.empty()) WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: key locks: " + error);
-      awaiting_input_ = false;
-      SendHeldInput();
-    });
   }
 }
 

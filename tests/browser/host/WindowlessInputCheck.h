@@ -178,6 +178,26 @@ inline void CheckWindowlessInput(WindowlessCarries aCarries) {
         return Has(console, "keydown=F5 F5 0 true true") && Has(console, "keydown=End Numpad1 3 false false") &&
                Has(console, "keydown=CapsLock CapsLock 0 false false");
       })) << Lines(console);
+
+      // Keys pressed at once one after another, the locks changed at each: each key reads the locks it
+      // carried, however far the page is behind.
+      constexpr int kPresses = 40;
+      const auto lock_flags = [](int aPress) -> std::uint32_t {
+        return aPress % 2 == 0 ? EVENTFLAG_CAPS_LOCK_ON | EVENTFLAG_NUM_LOCK_ON : EVENTFLAG_NONE;
+      };
+      for (int i = 0; i < kPresses; ++i) press(0x75, 72, lock_flags(i));  // F6
+      const auto f6_read = [&] {
+        std::vector<std::string> read;
+        for (const auto& line : console)
+          if (line.rfind("keydown=F6 ", 0) == 0) read.push_back(line);
+        return read;
+      };
+      EXPECT_TRUE(PumpUntil([&] { return f6_read().size() >= kPresses; })) << Lines(console);
+      std::vector<std::string> expected;
+      for (int i = 0; i < kPresses; ++i)
+        expected.push_back(lock_flags(i) != EVENTFLAG_NONE ? "keydown=F6 F6 0 true true"
+                                                           : "keydown=F6 F6 0 false false");
+      EXPECT_EQ(f6_read(), expected);
     }
 
     if (aCarries.touch) {
