@@ -8,10 +8,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/services/ServiceFiles.h"
@@ -78,6 +80,11 @@ TEST_F(UnansweringServer, APostgreSqlServerThatNeverAnswersIsStoppedAndTheStartS
   EXPECT_NE(failed.output.find("PostgreSQL did not start within 5s and was stopped"), std::string::npos)
       << failed.output;
   EXPECT_TRUE(ProcessesHolding("-D " + data.string()).empty()) << "the server that did not answer was left running";
+  // The server's end signals its restore command, which ends when it next
+  // runs: on a busy machine that may be a little after the start gave up.
+  // Waited for, within a ceiling that only a command left running reaches.
+  for (int i = 0; i < 600 && !ProcessesHolding("sleep 600").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(ProcessesHolding("sleep 600").empty()) << "its restore command was left running";
   EXPECT_EQ(ReadFile(dir / "port"), port);
 }
