@@ -163,13 +163,14 @@ QStringList PastasXdg(const char* variavel, const QString& padrao) {
 }
 
 QStringList PastasDeConfiguracao() {
-  return PastasXdg("XDG_CONFIG_HOME", QDir::homePath() + "/.config") + PastasXdg("XDG_CONFIG_DIRS", "/etc/xdg");
+  return PastasXdg("XDG_CONFIG_HOME", QDir::homePath() + "/.config") +
+         PastasXdg("XDG_CONFIG_DIRS", "/etc/xdg");
 }
 
 // The "applications" folders of the desktop's data, the user's first.
 QStringList PastasDeProgramas() {
-  QStringList pastas =
-      PastasXdg("XDG_DATA_HOME", QDir::homePath() + "/.local/share") + PastasXdg("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+  QStringList pastas = PastasXdg("XDG_DATA_HOME", QDir::homePath() + "/.local/share") +
+                       PastasXdg("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
   for (QString& pasta : pastas) pasta += "/applications";
   return pastas;
 }

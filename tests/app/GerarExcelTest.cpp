@@ -217,8 +217,8 @@ class DesktopGerado {
         arquivo = pasta + "/sub/" + nome;
       fs::create_directories(fs::path(arquivo).parent_path());
       std::ofstream programa(arquivo);
-      programa << "[Desktop Entry]\nType=Application\nName=" << nome << "\nExec="
-               << (Sorte(2) ? "/bin/true" : "true") << " %f\n";
+      programa << "[Desktop Entry]\nType=Application\nName=" << nome
+               << "\nExec=" << (Sorte(2) ? "/bin/true" : "true") << " %f\n";
       if (Sorte(2)) programa << "MimeType=" << tipos[Sorte(tipos.size())] << ";\n";
       if (Sorte(3) == 0) programa << "InitialPreference=" << Sorte(4) << "\n";
     }
@@ -228,7 +228,8 @@ class DesktopGerado {
       for (int i = 0, linhas = static_cast<int>(Sorte(3)) + 1; i < linhas; ++i) {
         saida << (Sorte(3) == 0 ? "[Added Associations]" : secao) << "\n";
         saida << tipos[Sorte(tipos.size())] << "=";
-        for (int j = 0, n = static_cast<int>(Sorte(3)) + 1; j < n; ++j) saida << nomes[Sorte(nomes.size())] << ";";
+        for (int j = 0, n = static_cast<int>(Sorte(3)) + 1; j < n; ++j)
+          saida << nomes[Sorte(nomes.size())] << ";";
         saida << "\n";
       }
     };
@@ -241,12 +242,9 @@ class DesktopGerado {
       lista(pasta + "/applications/mimeinfo.cache", "[MIME Cache]");
       lista(pasta + "/applications/defaults.list", "[Default Applications]");
     }
-    return {{"XDG_CONFIG_HOME", configs[0]},
-            {"XDG_CONFIG_DIRS", configs[1] + ":" + configs[2]},
-            {"XDG_DATA_HOME", dados[0]},
-            {"XDG_DATA_DIRS", dados[1] + ":" + dados[2]},
-            {"XDG_CURRENT_DESKTOP", "Tmx"},
-            {"XDG_MENU_PREFIX", ""}};
+    return {{"XDG_CONFIG_HOME", configs[0]}, {"XDG_CONFIG_DIRS", configs[1] + ":" + configs[2]},
+            {"XDG_DATA_HOME", dados[0]},     {"XDG_DATA_DIRS", dados[1] + ":" + dados[2]},
+            {"XDG_CURRENT_DESKTOP", "Tmx"},  {"XDG_MENU_PREFIX", ""}};
   }
 
  private:
@@ -300,9 +298,13 @@ TEST(ProgramaPadraoDoDesktopTest, TheDefaultProgramIsTheOneTheDesktopsQueryToolN
     }
     const std::string achado = ProgramaPadraoDoDesktop(tipo);
     for (const auto& [nome, valor] : antes)
-      if (valor.isNull()) qunsetenv(nome.c_str()); else qputenv(nome.c_str(), valor);
+      if (valor.isNull())
+        qunsetenv(nome.c_str());
+      else
+        qputenv(nome.c_str(), valor);
     vazios += esperado.empty();
-    EXPECT_EQ(achado, esperado) << "case " << caso << " (TMX_XDG_SEED=" << seed << ")\n" << Descrever(raiz.Path());
+    EXPECT_EQ(achado, esperado) << "case " << caso << " (TMX_XDG_SEED=" << seed << ")\n"
+                                << Descrever(raiz.Path());
   }
   // The generated desktops name a program and name none.
   EXPECT_GT(vazios, 0);
