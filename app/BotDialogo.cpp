@@ -1,9 +1,6 @@
 #include "app/BotDialogo.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/BotTexto.h"
 #include "automation/LogAtendimentos.h"
@@ -23,17 +20,6 @@ constexpr const char* kNbsp = "\xC2\xA0";
 // The texts carry the two characters backslash and n: the send path turns
 // each into a line break of the WhatsApp message.
 constexpr const char* kQuebra = "\\n";
-
-// Five minutes, or the environment's TRAMONTIX_INACTIVITY_MS when it holds a
-// positive number of milliseconds (tests shorten the wait with it).
-int TempoInatividade() {
-  const char* texto = std::getenv("TRAMONTIX_INACTIVITY_MS");
-  if (texto == nullptr) return TBotDialogo::kTempoInatividade;
-  int ms = 0;
-  const char* fim = texto + std::strlen(texto);
-  const auto [ptr, erro] = std::from_chars(texto, fim, ms);
-  return erro == std::errc() && ptr == fim && ms > 0 ? ms : TBotDialogo::kTempoInatividade;
-}
 
 }  // namespace
 

@@ -99,4 +99,10 @@ class TBotDialogo : public TComponent {
   std::vector<std::string> FAguardandoMenu;  // ids of the contacts waiting for the first menu
 };
 
+// The silence after which the service's conversations close, in ms: in the
+// program, TBotDialogo::kTempoInatividade (app/BotDialogoInatividade.cpp).
+// That definition is alone in its file so that the tests' copies of the
+// program can link one of their own, which lets a test shorten the wait.
+int TempoInatividade();
+
 }  // namespace tmx
