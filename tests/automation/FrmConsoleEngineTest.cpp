@@ -250,16 +250,19 @@ TEST_F(FrmConsoleTest, TheQrCodeWaitsInFrontAndOnlyTheLoggedInPageOpensTheSessio
 // account's number, whose answer opens the session without a second
 // injection.
 TEST_F(FrmConsoleTest, APageWithNeitherQrCodeNorChatListIsReportedOnceAndTheNumberOpensTheSession) {
-  AutomationIntervals().LoginStateBoundMs = 100;
+  // Until the QR code shows, the bound is out of reach: a page whose load (or
+  // whose QR code) comes later than the bound is reported for that wait, and
+  // reported again for the wait after the code, which is not this case.
+  AutomationIntervals().LoginStateBoundMs = 3600 * 1000;
   const std::string kScript = "window.WAPI = {};";
   const std::string kNumber = "try{getMyNumber();}catch(e){}";
   const size_t scriptBefore = ScriptRuns(kScript.c_str()), numberBefore = ScriptRuns(kNumber.c_str());
   ASSERT_TRUE(PumpUntil([this] { return console_->ConnectTimerActive(); }));
-  // The page's load has ended (its end restarts the bound: on a busy machine
-  // it could come after the report, which the next page's bound repeats).
   ASSERT_TRUE(PumpUntil([this] { return console_->PageLoads() > 0; }));
   LoginState("qrcode");
   EXPECT_EQ(razaver_->Status(), Server_ConnectingReaderCode);
+  // Nobody waits for a QR code on the screen: the bound counts from its end.
+  AutomationIntervals().LoginStateBoundMs = 100;
   LoginState("loading");  // read: the page shows no chat list the program knows
   EXPECT_NE(razaver_->Status(), Server_ConnectingReaderCode) << "still waiting for a QR code that is gone";
 
