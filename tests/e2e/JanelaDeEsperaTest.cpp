@@ -165,6 +165,14 @@ TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryS
   const StoppedProcesses frozen(DescendantPids(static_cast<int>(program_.processId())));
   ASSERT_FALSE(frozen.Empty()) << "no browser process found";
   EXPECT_TRUE(TheWaitWindowStaysUpToTheEnd()) << errors_;
+  // Qt WebEngine's read from its frozen helper never returns by itself.
+  if (EnvOr("TRAMONTIX_BROWSER") != "chromium") {
+    EXPECT_EQ(LogLinesWith("Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o navegador "
+                           "do WhatsApp fechar (até 10 s))"),
+              1)
+        << errors_;
+  }
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 }
 
 // Every browser process frozen while its end holds the GUI thread for longer

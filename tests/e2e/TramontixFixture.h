@@ -390,9 +390,11 @@ class TramontixFixture : public ::testing::Test {
     static const std::regex encerrados(
         R"(\(até (\d+) s\)\); \d+ processos? do navegador encerrados? aos (\d+),(\d) s da etapa)");
     std::istringstream lines(errors_);
-    for (std::string line; std::getline(lines, line);)
-      if (std::smatch m; std::regex_search(line, m, encerrados))
+    for (std::string line; std::getline(lines, line);) {
+      if (std::smatch m; std::regex_search(line, m, encerrados)) {
         EXPECT_GE(std::stoi(m[2]) * 10 + std::stoi(m[3]), std::stoi(m[1]) * 10) << line;
+      }
+    }
   }
 
   // Asks the program to end as the desktop does; whether it ended within
