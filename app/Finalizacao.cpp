@@ -15,10 +15,11 @@
 
 namespace tmx {
 
-void EsperarSemTravarAJanela(const std::function<void()>& trabalho) {
+void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::function<void()>& aoTerminar) {
   QEventLoop laco;
-  std::thread fio([&trabalho, &laco] {
+  std::thread fio([&trabalho, &aoTerminar, &laco] {
     Protegido("Finalizando", trabalho);
+    if (aoTerminar) Protegido("Finalizando", aoTerminar);
     // Queued: it reaches the loop once the loop runs, however early the
     // work ends.
     QMetaObject::invokeMethod(&laco, [&laco] { laco.quit(); }, Qt::QueuedConnection);
@@ -109,22 +110,24 @@ void TPrazoDaFinalizacao::Batida() {
 }
 
 void TPrazoDaFinalizacao::Terminar() {
-  if (FEtapa.empty()) return;
+  if (FEtapa.empty() || FTerminada) return;
   FTerminada = true;
   if (FDesfecho != TDesfecho::EmCurso) return;  // the watch took it for a stall already
-  // The watch's own criterion: a step that ends past its grace had overrun,
-  // whether or not the watch looked in time.
-  if (FRelogio() >= FParada) {
-    TomarPorParada();
-    return;
-  }
+  // It returned from its own bounded wait, or once the browser's processes
+  // that held it at its bound were gone: its bound was kept.
   FDesfecho = TDesfecho::NoLimite;
   LogAtendimentos("Finalizando: etapa concluída no limite (" + FEtapa + ")");
 }
 
-void TPrazoDaFinalizacao::TomarPorParada() {
-  FDesfecho = TDesfecho::Parada;
-  LogAtendimentos("Finalizando: etapa tomada por parada, não terminou no limite (" + FEtapa + ")");
+void TPrazoDaFinalizacao::EncerrarNavegador(const std::string& motivo, Clock::time_point agora) {
+  FNavegadorEncerrado = true;
+  const int encerrados = FEncerrar ? FEncerrar() : 0;
+  if (encerrados == 0) return;
+  // When, in the step: a step's processes are never ended before its bound.
+  const auto decimos = std::chrono::duration_cast<std::chrono::milliseconds>(agora - FInicio).count() / 100;
+  LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + std::to_string(encerrados) +
+                  (encerrados == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados") +
+                  " aos " + std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s da etapa");
 }
 
 void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
@@ -137,8 +140,10 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
     FEtapa = etapa;
     FDesfecho = TDesfecho::EmCurso;
     FTerminada = false;
-    FParada = agora + std::chrono::milliseconds(limiteMs) + std::chrono::milliseconds(kFolgaMs);
-    FPrazo = FParada + std::chrono::milliseconds(kFolgaMs);
+    FInicio = agora;
+    FLimite = agora + std::chrono::milliseconds(limiteMs);
+    FParada = FLimite + std::chrono::milliseconds(kTetoMs);
+    FPrazo = FParada + std::chrono::milliseconds(kTetoMs);
     FNavegadorEncerrado = false;
     if (FVigiaPropria && !FVigia.joinable()) FVigia = std::thread([this] { Vigiar(); });
   }
@@ -150,17 +155,23 @@ void TPrazoDaFinalizacao::Fim() {
   Terminar();
 }
 
+void TPrazoDaFinalizacao::AntesDeSair(std::function<void()> trabalho) {
+  std::lock_guard<std::mutex> guard(FLock);
+  FAntesDeSair = std::move(trabalho);
+}
+
 TPrazoDaFinalizacao::TDesfecho TPrazoDaFinalizacao::Desfecho() const {
   std::lock_guard<std::mutex> guard(FLock);
   return FDesfecho;
 }
 
 std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point agora) const {
-  if (FNavegadorEncerrado) return {};
+  // Within its bound a step is its own: only one held past it is helped.
+  if (FNavegadorEncerrado || agora < FLimite) return {};
   if (FDesfecho == TDesfecho::Parada) return "não terminou no limite";
   const Clock::time_point batida{Clock::duration(FBatida.load())};
   if (agora - batida >= std::chrono::milliseconds(kGuiParadaMs))
-    return "a janela não respondeu por " + std::to_string(kGuiParadaMs / 1000) + " s";
+    return "chegou ao limite com a janela sem responder por " + std::to_string(kGuiParadaMs / 1000) + " s";
   return {};
 }
 
@@ -170,16 +181,18 @@ void TPrazoDaFinalizacao::Olhar() {
   // program ends at its deadline.
   if (FTerminada) return;
   const Clock::time_point agora = FRelogio();
-  if (FDesfecho == TDesfecho::EmCurso && agora >= FParada) TomarPorParada();
-  if (const std::string motivo = MotivoParaEncerrarNavegador(agora); !motivo.empty()) {
-    FNavegadorEncerrado = true;
-    if (const int encerrados = FEncerrar ? FEncerrar() : 0; encerrados > 0)
-      LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + std::to_string(encerrados) +
-                      (encerrados == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados"));
+  if (FDesfecho == TDesfecho::EmCurso && agora >= FParada) {
+    FDesfecho = TDesfecho::Parada;
+    LogAtendimentos("Finalizando: etapa tomada por parada, não terminou em " + std::to_string(kTetoMs / 1000) +
+                    " s após o limite (" + FEtapa + ")");
   }
+  if (const std::string motivo = MotivoParaEncerrarNavegador(agora); !motivo.empty())
+    EncerrarNavegador(motivo, agora);
   if (agora < FPrazo) return;
   LogAtendimentos("Finalizando: não terminou no prazo (" + FEtapa + "); o Tramontix termina sem esperar mais");
   FTerminada = true;  // looked at no more
+  // What a step never reached would have done, within its own bound.
+  if (FAntesDeSair) Protegido("Finalizando", FAntesDeSair);
   FSair();
 }
 

@@ -18,29 +18,38 @@ namespace tmx {
 
 // Runs `trabalho` on a thread of its own while the GUI thread goes on with
 // its events, and returns once it has ended. An exception of the work is
-// logged, never let out.
-void EsperarSemTravarAJanela(const std::function<void()>& trabalho);
+// logged, never let out. `aoTerminar` is called on that thread once the work
+// has ended, however it ended, before the GUI thread hears of it.
+void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::function<void()>& aoTerminar = {});
 
-// The watch over the end's steps. A step whose GUI thread stops answering
-// for kGuiParadaMs is held up by the browser's processes above all (the
-// engine calls into them on the GUI thread and waits): they are ended then,
-// so that the step returns and the wait window answers again. Each step ends
-// by its own bounded wait; it is given kFolgaMs past its bound to return.
-// One that has not ended by then is taken for a stall: the browser's
-// processes are ended for it too. That judgement and the step's end are
-// taken under one lock, so a step that ends in time is never taken for a
-// stall, whichever thread comes first. A step that has not ended kFolgaMs
-// after that (a library call that never returns) does not keep the program
-// alive: what was waited for is logged and the program ends with the
-// closing's status. Nothing is lost: the rows still waiting for the database
-// are in their journal already. Each step's outcome goes to the log.
+// The watch over the end's steps. Each step ends by its own bounded wait,
+// and within that bound it is left alone, even one that holds the GUI thread
+// (a healthy browser may take seconds to end there, and its processes ended
+// mid-way lose what it was saving). A step still running past its bound
+// whose GUI thread has not answered for kGuiParadaMs is held up by the
+// browser's processes above all (the engine calls into them on the GUI
+// thread and waits): they are ended then, and the step is waited for, its
+// return being what ends the wait: the engine's call comes back once its
+// processes are gone, however long a busy machine takes to run it, and the
+// steps after it run. A step that has not returned kTetoMs past its bound
+// (the GUI thread answering or not) is taken for a stall: the browser's
+// processes are ended for it if they were not. One that has not returned
+// kTetoMs after that (a call that never returns) does not keep the program
+// alive: what was waited for is logged, the work left for that case
+// (AntesDeSair: the rows still waiting get their own bounded wait) is done
+// on the watch's thread, and the program ends with the closing's status.
+// Every judgement and the step's end are taken under one lock, so whichever
+// thread comes first, a step is judged on what it did. Each step's outcome
+// goes to the log.
 class TPrazoDaFinalizacao {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr int kFolgaMs = 2000;
   // Under the few seconds after which a window manager calls a window not
   // responding.
   static constexpr int kGuiParadaMs = 3000;
+  // Only a call that does not return: far past what a busy machine takes
+  // to come back from one whose processes have been ended.
+  static constexpr int kTetoMs = 20000;
 
   enum class TDesfecho : std::uint8_t { EmCurso, NoLimite, Parada };
 
@@ -52,10 +61,11 @@ class TPrazoDaFinalizacao {
                       std::function<void()> sair);
   ~TPrazoDaFinalizacao();
 
-  // The step `etapa` began (on the GUI thread); it has `limiteMs` (and the
-  // grace). The step before it has ended.
+  // The step `etapa` began (on the GUI thread); it has `limiteMs`. The step
+  // before it has ended.
   void Etapa(const std::string& etapa, int limiteMs);
-  // The last step has ended.
+  // The step under watch has ended: on the GUI thread, or on the thread of
+  // a step whose work runs away from it.
   void Fim();
   // The GUI thread answers (a timer of its own says so while it runs).
   void Batida();
@@ -63,6 +73,10 @@ class TPrazoDaFinalizacao {
   void Olhar();
   // How the step begun last stands.
   TDesfecho Desfecho() const;
+  // Work that a step to come does, done on the watch's thread before it ends
+  // the program if that step is never reached; bounded by itself. Cleared
+  // (empty) when that step begins.
+  void AntesDeSair(std::function<void()> trabalho);
 
  private:
   TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
@@ -70,9 +84,9 @@ class TPrazoDaFinalizacao {
   void Vigiar();
   // Under FLock.
   void Terminar();
-  void TomarPorParada();
-  // Why the step under watch is held up, when the browser's processes are
-  // to be ended for it; empty while it is not.
+  void EncerrarNavegador(const std::string& motivo, Clock::time_point agora);
+  // Why the browser's processes are to be ended for the step under watch
+  // now; empty while they are not.
   std::string MotivoParaEncerrarNavegador(Clock::time_point agora) const;
 
   const std::function<Clock::time_point()> FRelogio;
@@ -84,12 +98,15 @@ class TPrazoDaFinalizacao {
   bool FFim = false;
   std::string FEtapa;
   TDesfecho FDesfecho = TDesfecho::NoLimite;
-  // The step under watch has returned (in its bound or not): taken for a
-  // stall or not, only one that has not returned ends the program.
+  // The step under watch has returned: taken for a stall or not, only one
+  // that has not returned ends the program.
   bool FTerminada = true;
-  Clock::time_point FParada;  // the step is taken for a stall if it has not ended by then
-  Clock::time_point FPrazo;   // and the program ends if it has not ended by then
+  Clock::time_point FInicio;
+  Clock::time_point FLimite;  // the bound the step announced
+  Clock::time_point FParada;  // the step is taken for a stall if it has not returned by then
+  Clock::time_point FPrazo;   // and the program ends if it has not returned by then
   bool FNavegadorEncerrado = false;  // for the step under watch
+  std::function<void()> FAntesDeSair;
   // The GUI thread's last answer, stamped by a timer of its own.
   std::atomic<Clock::rep> FBatida{0};
   std::unique_ptr<QTimer> FPulso;

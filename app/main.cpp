@@ -242,6 +242,11 @@ int main(int argc, char** argv) {
     // Its faults wait for the main window's log, which shows them once it exists.
     auto dao = std::make_unique<TBotDAO>(nullptr, ArquivoERPIni(),
                                          [](const std::string& line) { LogAtendimentos(line); });
+    // A close whose first step never returns still gives the rows waiting
+    // for the database their bounded wait before the program ends.
+    prazo.AntesDeSair([&dao] {
+      if (dao) dao->Canal().AguardarFim();
+    });
     {
       TfrmPrincipal window(*dao);
       window.show();
@@ -283,7 +288,12 @@ int main(int argc, char** argv) {
     // window says which, up to the end, and stays live meanwhile.
     EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
                        dao->Canal().EsperaFim());
-    EncerrarDAO(std::move(dao), EsperarSemTravarAJanela);
+    prazo.AntesDeSair({});  // this step does it
+    // The step ends when its wait does, on the waiting thread: however late
+    // the GUI thread hears of it.
+    EncerrarDAO(std::move(dao), [&prazo](const std::function<void()>& espera) {
+      EsperarSemTravarAJanela(espera, [&prazo] { prazo.Fim(); });
+    });
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {

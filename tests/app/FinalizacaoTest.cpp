@@ -17,6 +17,7 @@
 #include <chrono>
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <stdexcept>
@@ -108,12 +109,24 @@ TEST(FinalizacaoTest, AStepThatRaisesOrEndsAtOnceReturns) {
   EXPECT_NE(log[0].find("o servidor sumiu"), std::string::npos) << log[0];
 }
 
+using Clock = TPrazoDaFinalizacao::Clock;
+using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
+constexpr auto kUm = std::chrono::milliseconds(1);
+constexpr auto kSilencio = std::chrono::milliseconds(TPrazoDaFinalizacao::kGuiParadaMs);
+constexpr auto kTeto = std::chrono::milliseconds(TPrazoDaFinalizacao::kTetoMs);
+
+// How many lines of the log hold `texto`.
+std::ptrdiff_t LinhasCom(const std::vector<std::string>& log, const std::string& texto) {
+  return std::count_if(log.begin(), log.end(),
+                       [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
+}
+
 // The engine waits on the GUI thread for browser processes that do not
-// answer: the watch over the end's steps sees the GUI thread stop answering
-// and ends the processes the program started, which lets the wait return.
-// Here the GUI thread waits for a child of the test (standing for the
-// browser) that would otherwise run for ten minutes.
-TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEnded) {
+// answer: past the step's bound the watch over the end's steps sees the GUI
+// thread held and ends the processes the program started, which lets the
+// wait return. Here the GUI thread waits for a child of the test (standing
+// for the browser) that would otherwise run for ten minutes.
+TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProcessesEnded) {
   QtTestApp();
   std::vector<std::string> log;
   SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
@@ -126,8 +139,7 @@ TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEn
   int estado = 0;
   {
     TPrazoDaFinalizacao prazo;
-    // A bound far away: only the GUI thread's silence can end the child.
-    prazo.Etapa("Aguardando o navegador do WhatsApp fechar (até 600 s)", 600000);
+    prazo.Etapa("Aguardando o navegador encerrar (até 3 s)", 3000);
     const auto limite = std::chrono::steady_clock::now() + kLimiteDaTrava;
     pid_t terminou = 0;
     while ((terminou = ::waitpid(navegador, &estado, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limite)
@@ -135,34 +147,133 @@ TEST(FinalizacaoTest, AStepWhoseGuiThreadStopsAnsweringHasTheBrowsersProcessesEn
     if (terminou == 0) {
       ::kill(navegador, SIGKILL);
       ::waitpid(navegador, &estado, 0);
-      ADD_FAILURE() << "the browser's processes were not ended while the GUI thread did not answer";
+      ADD_FAILURE() << "the browser's processes were not ended while the GUI thread was held past the bound";
     }
+    prazo.Fim();
+    EXPECT_EQ(prazo.Desfecho(), TDesfecho::NoLimite);
   }
   QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
   SetLogAtendimentosDestino(nullptr);
   EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("Finalizando: a janela não respondeu por 3 s (Aguardando o navegador do WhatsApp fechar "
-                        "(até 600 s)); 1 processo do navegador encerrado"),
-            std::string::npos)
-      << log[0];
+  EXPECT_EQ(LinhasCom(log, "Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o "
+                           "navegador encerrar (até 3 s)); 1 processo do navegador encerrado aos "),
+            1)
+      << ::testing::PrintToString(log);
+  EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o navegador encerrar (até 3 s))"), 1);
 }
 
+// The browser's own end runs on the GUI thread (the engine ends its browser
+// there and waits). A healthy browser may hold it longer than the window's
+// few seconds of silence and still end within the bound the step announced:
+// its processes are left to end by themselves. One still held at its bound
+// has them ended; the engine's call then comes back when a busy machine gets
+// to it, and the close goes on with its next step. One that never comes back
+// is left behind at its deadline, once the rows waiting have had their own
+// wait. The GUI thread is really held here, on a pipe that only the test's
+// other thread (standing for the browser's processes and the machine)
+// writes to, after the watch has looked at the times the case names; the
+// clock is the test's.
+TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfterIt) {
+  QtTestApp();
+  constexpr int kLimiteMs = 10000;
+  constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
+  const std::string etapa = "Aguardando o navegador do WhatsApp fechar (até 10 s)";
+  const std::string proxima = "Aguardando o banco de dados gravar os registros pendentes (até 3 s)";
+  struct Caso {
+    const char* nome;
+    std::vector<Clock::duration> olhares;  // the watch's looks while the GUI thread is held
+    bool encerraNavegador;
+    bool volta;  // the GUI thread comes back after the last look
+    TDesfecho desfecho;
+  };
+  const std::vector<Caso> casos = {
+      {"held past the window's silence, ends just before its bound", {kSilencio + kUm, kLimite - kUm}, false, true,
+       TDesfecho::NoLimite},
+      {"held at its bound, comes back long after its processes were ended",
+       {kSilencio + kUm, kLimite, kLimite + kTeto - kUm}, true, true, TDesfecho::NoLimite},
+      {"held at its bound, never comes back", {kLimite, kLimite + kTeto, kLimite + 2 * kTeto}, true, false,
+       TDesfecho::Parada},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::vector<std::string> log;
+    SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+    int fios[2] = {-1, -1};
+    ASSERT_EQ(::pipe(fios), 0);
+    const Clock::time_point inicio = Clock::now();
+    std::atomic<Clock::rep> agora{inicio.time_since_epoch().count()};
+    std::mutex ordemLock;
+    std::vector<std::string> ordem;  // what the watch did, in order
+    const auto fez = [&](const std::string& o) {
+      std::lock_guard<std::mutex> guard(ordemLock);
+      ordem.push_back(o);
+    };
+    {
+      TPrazoDaFinalizacao prazo([&agora] { return Clock::time_point(Clock::duration(agora.load())); },
+                                [&] {
+                                  fez("encerrar");
+                                  return 1;
+                                },
+                                [&] { fez("sair"); });
+      prazo.AntesDeSair([&] { fez("registros"); });
+      prazo.Etapa(etapa, kLimiteMs);
+      std::thread maquina([&] {
+        for (const Clock::duration olhar : caso.olhares) {
+          agora.store((inicio + olhar).time_since_epoch().count());
+          prazo.Olhar();
+        }
+        // The browser's call returns (or, never returning, the test lets
+        // the GUI thread go once the watch has ended the program).
+        const char byte = 1;
+        EXPECT_EQ(::write(fios[1], &byte, 1), 1);
+      });
+      // The step: the GUI thread waits for the browser, answering nothing.
+      char byte = 0;
+      EXPECT_EQ(::read(fios[0], &byte, 1), 1);
+      maquina.join();
+      EXPECT_EQ(prazo.Desfecho(), caso.volta ? TDesfecho::EmCurso : caso.desfecho);
+      if (caso.volta) {
+        // The close goes on: its next step is watched and ends by itself.
+        prazo.Fim();
+        EXPECT_EQ(prazo.Desfecho(), caso.desfecho);
+        prazo.Etapa(proxima, 3000);
+        prazo.AntesDeSair({});
+        prazo.Fim();
+        EXPECT_EQ(prazo.Desfecho(), TDesfecho::NoLimite);
+      }
+    }
+    ::close(fios[0]);
+    ::close(fios[1]);
+    QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
+    SetLogAtendimentosDestino(nullptr);
+    std::vector<std::string> esperado;
+    if (caso.encerraNavegador) esperado.push_back("encerrar");
+    if (!caso.volta) esperado.insert(esperado.end(), {"registros", "sair"});
+    EXPECT_EQ(ordem, esperado) << ::testing::PrintToString(log);
+    const bool parada = caso.desfecho == TDesfecho::Parada;
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + etapa + ")"), parada ? 0 : 1);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + proxima + ")"), caso.volta ? 1 : 0);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa +
+                                 ")"),
+              parada ? 1 : 0);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: chegou ao limite com a janela sem responder por 3 s (" + etapa +
+                                 "); 1 processo do navegador encerrado aos 10,0 s da etapa"),
+              caso.encerraNavegador ? 1 : 0);
+  }
+}
 
-// The watch and a step's own end, ordered by a clock the test drives: the
+// The watch and a step's own end, ordered by a clock the test drives, the
+// GUI thread answering throughout (the step's work runs away from it): the
 // step's work waits for its bound itself, so it ends at the bound at the
-// earliest when what it waits for does not answer. Such a step is never
-// taken for a stall, whether the watch looks before or after it reports its
-// end; one that has not ended by its bound and the grace is, and the
-// browser's processes are ended for it once. Each outcome is logged.
+// earliest when what it waits for does not answer, and its return may reach
+// the watch late on a busy machine. Such a step is never taken for a stall,
+// nor are the browser's processes ended for it; one that has not returned
+// long past its bound is, and they are ended for it once; one that never
+// returns is left behind at its deadline. Each outcome is logged.
 TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
   QtTestApp();
-  using Clock = TPrazoDaFinalizacao::Clock;
-  using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
   constexpr int kLimiteMs = 3000;
   constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
-  constexpr auto kFolga = std::chrono::milliseconds(TPrazoDaFinalizacao::kFolgaMs);
-  constexpr auto kUm = std::chrono::milliseconds(1);
   struct Caso {
     const char* nome;
     // When the watch looks, from the step's start; when the step reports its
@@ -177,20 +288,20 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
       {"ends at its bound, the watch looking at the same instant first", {kLimite, kLimite}, kLimite,
        TDesfecho::NoLimite, false},
       {"ends at its bound, the watch looking a moment later", {kLimite + kUm}, kLimite, TDesfecho::NoLimite, false},
-      {"returns from its bound just within the grace", {kLimite, kLimite + kFolga - kUm}, kLimite + kFolga - kUm,
+      {"its return reaches the watch long after its bound", {kLimite, kLimite + 2 * kSilencio, kLimite + kTeto - kUm},
+       kLimite + kTeto - kUm, TDesfecho::NoLimite, false},
+      {"ends past its ceiling before the watch looks again", {kLimite + kTeto - kUm}, kLimite + kTeto,
        TDesfecho::NoLimite, false},
-      {"ends past its grace before the watch looks again", {kLimite + kFolga - kUm}, kLimite + kFolga,
-       TDesfecho::Parada, false},
-      {"never ends", {kLimite, kLimite + kFolga, kLimite + kFolga + kUm}, std::nullopt, TDesfecho::Parada, true},
+      {"never ends", {kLimite, kLimite + kTeto, kLimite + kTeto + kUm}, std::nullopt, TDesfecho::Parada, true},
       {"never ends, watched up to its deadline",
-       {kLimite + kFolga, kLimite + 2 * kFolga - kUm, kLimite + 2 * kFolga, kLimite + 3 * kFolga},
+       {kLimite + kTeto, kLimite + 2 * kTeto - kUm, kLimite + 2 * kTeto, kLimite + 3 * kTeto},
        std::nullopt,
        TDesfecho::Parada,
        true,
        true},
-      {"ends past its grace, watched up to where its deadline was",
-       {kLimite + kFolga, kLimite + 3 * kFolga},
-       kLimite + kFolga + kUm,
+      {"ends past its ceiling, watched up to where its deadline was",
+       {kLimite + kTeto, kLimite + 3 * kTeto},
+       kLimite + kTeto + kUm,
        TDesfecho::Parada,
        true},
   };
@@ -200,7 +311,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
     const Clock::time_point inicio = Clock::now();
     Clock::time_point agora = inicio;
-    int encerramentos = 0, saidas = 0;
+    int encerramentos = 0, saidas = 0, registros = 0;
     {
       TPrazoDaFinalizacao prazo([&agora] { return agora; },
                                 [&encerramentos] {
@@ -208,6 +319,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
                                   return 1;
                                 },
                                 [&saidas] { ++saidas; });
+      prazo.AntesDeSair([&] { registros += saidas == 0 ? 1 : 100; });
       prazo.Etapa("Aguardando o banco de dados gravar os registros pendentes (até 3 s)", kLimiteMs);
       bool terminou = false;
       for (const Clock::duration olhar : caso.olhares) {
@@ -231,12 +343,10 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     const bool parada = caso.desfecho == TDesfecho::Parada;
     EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
     EXPECT_EQ(saidas, caso.sai ? 1 : 0);
-    const auto linhas = [&log](const std::string& texto) {
-      return std::count_if(log.begin(), log.end(),
-                           [&texto](const std::string& linha) { return linha.find(texto) != std::string::npos; });
-    };
-    EXPECT_EQ(linhas("Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
-    EXPECT_EQ(linhas("Finalizando: etapa tomada por parada, não terminou no limite (Aguardando o banco de dados"),
+    EXPECT_EQ(registros, caso.sai ? 1 : 0) << "the rows' wait before the program ends";
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (Aguardando "
+                             "o banco de dados"),
               parada ? 1 : 0);
   }
 }

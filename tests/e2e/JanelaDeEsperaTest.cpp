@@ -10,6 +10,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/Finalizacao.h"
 #include "automation/FrmShutDownWait.h"
 #include "tests/e2e/OwnServerFixture.h"
 #include "tests/support/XServer.h"
@@ -89,7 +94,8 @@ class JanelaDeEsperaTest : public OwnServerFixture {
   // the program asked to end again (what a window manager does to a window
   // that missed its ping). Whether the window stayed up until the last step
   // had ended.
-  bool TheWaitWindowStaysUpToTheEnd() {
+  // `aCadaVolta` is called at each look, from the close's beginning.
+  bool TheWaitWindowStaysUpToTheEnd(const std::function<void()>& aCadaVolta = {}) {
     AskToEnd(program_);
     XWindowWatch janela(x_.Display());
     // The close waits on a frozen server or browser for seconds: a program
@@ -102,6 +108,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
     bool cedo = false;
     const bool terminou = WaitFor(
         [&] {
+          if (aCadaVolta) aCadaVolta();
           if (const int etapas = LogLinesWith(kInicioDeEtapa); etapas > etapasVistas) {
             etapasVistas = etapas;
             // The last step may be over by now, the window gone with the
@@ -127,6 +134,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_EQ(etapasVistas, 3) << errors_;
+    ExpectTheBrowserEndedOnlyPastItsStepsBound();
     return terminou && !cedo;
   }
 
@@ -145,13 +153,52 @@ TEST_F(JanelaDeEsperaTest, WithTheDatabaseFrozenTheWaitWindowStaysUpThroughEvery
 }
 
 // Every browser process frozen: the browser's own end waits on the GUI
-// thread until the watch ends them.
+// thread (the first step on Qt WebEngine, the last on the Chromium back end)
+// for longer than the window's few seconds of silence. The watch leaves the
+// step alone within its bound: on the Chromium back end the step ends by its
+// own bound (the back end ends its child browser itself); on Qt WebEngine the
+// watch ends the browser's processes at the bound, and the steps after it
+// still run, however long the GUI thread takes to come back.
 TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryStep) {
   ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
   ExpectMenu("5511955550001", "Ana");
   const StoppedProcesses frozen(DescendantPids(static_cast<int>(program_.processId())));
   ASSERT_FALSE(frozen.Empty()) << "no browser process found";
   EXPECT_TRUE(TheWaitWindowStaysUpToTheEnd()) << errors_;
+  // Qt WebEngine's read from its frozen helper never returns by itself.
+  if (EnvOr("TRAMONTIX_BROWSER") != "chromium") {
+    EXPECT_EQ(LogLinesWith("Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o navegador "
+                           "do WhatsApp fechar (até 10 s))"),
+              1)
+        << errors_;
+  }
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
+}
+
+// Every browser process frozen while its end holds the GUI thread for longer
+// than the window's few seconds of silence, and then let go within the
+// step's bound: the browser closes by itself. The watch ends none of its
+// processes before the bound (a machine too busy to finish the close by
+// then sees them ended at the bound), and every step runs.
+TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenAndLetGoWithinItsStepsBoundTheBrowserIsLeftToClose) {
+  ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
+  ExpectMenu("5511955550001", "Ana");
+  StoppedProcesses frozen(DescendantPids(static_cast<int>(program_.processId())));
+  ASSERT_FALSE(frozen.Empty()) << "no browser process found";
+  const std::string etapaQuePrende = EnvOr("TRAMONTIX_BROWSER") == "chromium"
+                                         ? "Finalizando: Aguardando o navegador encerrar"
+                                         : "Finalizando: Aguardando o navegador do WhatsApp fechar";
+  // Held past the window's silence as the program sees it: counted from
+  // when the test reads the step's line, which the program wrote before.
+  const auto preso = std::chrono::milliseconds(TPrazoDaFinalizacao::kGuiParadaMs + 2000);
+  std::optional<std::chrono::steady_clock::time_point> inicio;
+  EXPECT_TRUE(TheWaitWindowStaysUpToTheEnd([&] {
+    if (!inicio && LogLinesWith(etapaQuePrende) > 0) inicio = std::chrono::steady_clock::now();
+    if (inicio && std::chrono::steady_clock::now() - *inicio >= preso) frozen.Resume();
+  })) << errors_;
+  EXPECT_TRUE(inicio.has_value()) << errors_;
+  EXPECT_EQ(LogLinesWith("Finalizando: etapa tomada por parada"), 0) << errors_;
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 }
 
 }  // namespace

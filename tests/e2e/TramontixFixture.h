@@ -113,8 +113,11 @@ class StoppedProcesses {
   explicit StoppedProcesses(std::vector<int> pids) : pids_(std::move(pids)) {
     for (int pid : pids_) ::kill(pid, SIGSTOP);
   }
-  ~StoppedProcesses() {
+  ~StoppedProcesses() { Resume(); }
+  // Lets them go on (once).
+  void Resume() {
     for (int pid : pids_) ::kill(pid, SIGCONT);
+    pids_.clear();
   }
   StoppedProcesses(const StoppedProcesses&) = delete;
   StoppedProcesses& operator=(const StoppedProcesses&) = delete;
@@ -377,6 +380,21 @@ class TramontixFixture : public ::testing::Test {
           << etapa << "\n" << errors_;
     }
     EXPECT_EQ(LogLinesWith("Finalizando: etapa tomada por parada"), 0) << errors_;
+    ExpectTheBrowserEndedOnlyPastItsStepsBound();
+  }
+
+  // The close's watch ends the browser's processes for a step only once the
+  // step's bound has passed, however long the step held the GUI thread
+  // before: its line says when in the step that came.
+  void ExpectTheBrowserEndedOnlyPastItsStepsBound() const {
+    static const std::regex encerrados(
+        R"(\(até (\d+) s\)\); \d+ processos? do navegador encerrados? aos (\d+),(\d) s da etapa)");
+    std::istringstream lines(errors_);
+    for (std::string line; std::getline(lines, line);) {
+      if (std::smatch m; std::regex_search(line, m, encerrados)) {
+        EXPECT_GE(std::stoi(m[2]) * 10 + std::stoi(m[3]), std::stoi(m[1]) * 10) << line;
+      }
+    }
   }
 
   // Asks the program to end as the desktop does; whether it ended within
