@@ -1112,7 +1112,9 @@ class DifferentialTest : public ServerTest {
         // Typed with more places or in exponent form.
         if (auto D = diff::ParseDecimal(S)) {
           if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
-          else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
+          // The tail right past the column's last place, where a rounding
+          // through more places would carry into it (money's 0.00495).
+          else if (diff::Chance(R, 25)) S = AtPlaces(*D, Type.Scale) + RoundingTail(R);
           // README: an integer field (a MariaDB DECIMAL of no places and
           // up to 18 digits has one) takes no exponent text.
           else if (diff::Chance(R, 20) && !IsIntegerField(Q.FieldByName(C))) S = diff::ExponentText(*D);
@@ -1312,6 +1314,15 @@ class DifferentialTest : public ServerTest {
     const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
     if (!A || !B) return T != *Stored;
     return !(*A == *B);
+  }
+  // The plain text of D cut after Scale places (no more than it has), with
+  // its point: "12.34" of 12.3456 at 2, "7." of 7.
+  static std::string AtPlaces(const diff::TDecimal& D, int Scale) {
+    std::string Plain = diff::PlainText(D);
+    const std::size_t Point = Plain.find('.');
+    if (Point == std::string::npos) return Plain + ".";
+    if (Scale > 0 && Plain.size() - Point - 1 > static_cast<std::size_t>(Scale)) Plain.resize(Point + 1 + Scale);
+    return Plain;
   }
   // Places that sit at or near a rounding's half way: "5", "49999", "500001".
   static std::string RoundingTail(TRng& R) {
