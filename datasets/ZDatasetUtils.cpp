@@ -224,8 +224,9 @@ struct TZAccessorSink {
   void operator()(TZTimestampValue V) const { RA->SetTimestamp(Index, V.Value); }
 };
 
-// A currency the result set's row holds beyond the currency range, or a
-// date-time outside the years 1 to 9999, is flagged in the record too: the
+// A currency the result set's row holds beyond the currency range, a
+// date-time outside the years 1 to 9999, or an unsigned 64-bit integer past
+// 2^63 - 1 in a 64-bit integer field, is flagged in the record too: the
 // record is shown, and a read of that value raises. False when flagged (the
 // result set's NULL tells nothing then).
 bool FetchHeldColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA, int Index) {
@@ -246,6 +247,7 @@ bool FetchColumn(IZResultSet* RS, int Column, TFieldType Type, TZRowAccessor* RA
     case ftDate:
     case ftTime:
     case ftDateTime:
+    case ftLargeint:
       return FetchHeldColumn(RS, Column, Type, RA, Index);
     case ftExtended: {
       // The record keeps the decimal's exact text, every digit of it; a

@@ -190,6 +190,10 @@ struct TDiffDialect {
   virtual std::string LowerOf(const std::string& Text) const { return "LOWER(" + Text + ")"; }
   // Whether the server compares text padded with blanks ('a' = 'a ').
   virtual bool PadsText() const { return false; }
+  // Literals of values the type holds but no field of its family does (money
+  // past the currency range, an unsigned 64-bit integer past 2^63 - 1): the
+  // generator puts them in a row of their own cases, not in the pool.
+  virtual std::vector<std::string> UnheldLiterals(const diff::TColumnType&) const { return {}; }
   // SQL dropping a table that may not be there (its error is ignored).
   virtual std::string DropOf(const std::string& Table) const { return "DROP TABLE IF EXISTS " + Table; }
 };
@@ -663,6 +667,18 @@ class DifferentialTest : public ServerTest {
     return C + " = " + K.Sql;
   }
 
+  // The id of the row Lookup or Locate (from the first row) finds by Key,
+  // 0 for none.
+  static int FoundId(TZQuery& Q, bool Lookup, const std::string& Fields, const Variant& Key,
+                     TLocateOptions Options) {
+    if (Lookup) {
+      const Variant V = Q.Lookup(Fields, Key, "id");
+      return V.IsNull() ? 0 : V.AsInteger();
+    }
+    Q.First();
+    return Q.Locate(Fields, Key, Options) ? Q.FieldByName("id")->AsInteger() : 0;
+  }
+
   void LocateCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool, bool Lookup) {
     const int Fields = diff::Chance(R, 25) ? 2 : 1;
     std::vector<std::string> Names;
@@ -699,13 +715,7 @@ class DifferentialTest : public ServerTest {
     const int Expected = Rows.empty() ? 0 : Rows.front();
     int Got = 0;
     try {
-      if (Lookup) {
-        const Variant V = Q.Lookup(FieldList, KeyValue, "id");
-        Got = V.IsNull() ? 0 : V.AsInteger();
-      } else {
-        Q.First();
-        Got = Q.Locate(FieldList, KeyValue, Options) ? Q.FieldByName("id")->AsInteger() : 0;
-      }
+      Got = FoundId(Q, Lookup, FieldList, KeyValue, Options);
     } catch (const std::exception& Ex) {
       if (!ServerError.empty()) return;
       // A key that is no value of the column's type may raise.
@@ -1072,10 +1082,12 @@ class DifferentialTest : public ServerTest {
 
   // ----- writes -----
 
-  void WriteCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool) {
+  // A write of a generated value into row Id's column Col (drawn when not
+  // given), posted and read back.
+  void WriteCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool, int Id = 0, int Col = -1) {
     const TFamily Fam = Type.Family;
-    const int Id = 1 + static_cast<int>(diff::Pick(R, kRows));
-    const int Col = static_cast<int>(diff::Pick(R, 4));
+    if (Id == 0) Id = 1 + static_cast<int>(diff::Pick(R, kRows));
+    if (Col < 0) Col = static_cast<int>(diff::Pick(R, 4));
     const std::string C = kColumns[Col];
     // The setter, the value and the SQL literal the server is given for it.
     std::string Setter, Shown, SqlLiteral;
@@ -1092,13 +1104,17 @@ class DifferentialTest : public ServerTest {
     if (Setter == "SetAsString") {
       std::string S;
       if (Fam == TFamily::Text) S = RandomText(R);
-      else if (diff::IsNumeric(Fam) && diff::Chance(R, 50)) S = Type.Random(R);
+      // A number typed as the type's edges are written (the pool holds the
+      // server's text of them: '0.00495' is there as 0.00).
+      else if (diff::IsNumeric(Fam) && diff::Chance(R, 50)) S = diff::Chance(R, 30) ? TypedEdge(R) : Type.Random(R);
       else S = diff::PickOf(R, Pool);
       if (diff::IsNumeric(Fam)) {
         // Typed with more places or in exponent form.
         if (auto D = diff::ParseDecimal(S)) {
           if (diff::Chance(R, 30)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RandomDigitsAny(R);
-          else if (diff::Chance(R, 25)) S = diff::PlainText(*D) + (D->Exponent < 0 ? "" : ".") + RoundingTail(R);
+          // The tail right past the column's last place, where a rounding
+          // through more places would carry into it (money's 0.00495).
+          else if (diff::Chance(R, 25)) S = AtPlaces(*D, Type.Scale) + RoundingTail(R);
           // README: an integer field (a MariaDB DECIMAL of no places and
           // up to 18 digits has one) takes no exponent text.
           else if (diff::Chance(R, 20) && !IsIntegerField(Q.FieldByName(C))) S = diff::ExponentText(*D);
@@ -1202,6 +1218,80 @@ class DifferentialTest : public ServerTest {
       Disagree(std::string("refresh after the post raises: ") + Ex.what());
     }
   }
+  // One of the type's edge literals that is a plain number, as written;
+  // a random value where none is.
+  std::string TypedEdge(TRng& R) {
+    std::vector<std::string> Numbers;
+    for (const std::string& Edge : Type.Edges)
+      if (diff::ParseDecimal(Edge)) Numbers.push_back(Edge);
+    return Numbers.empty() ? Type.Random(R) : diff::PickOf(R, Numbers);
+  }
+
+  // A row holding a value no field of the family holds (the dialect's
+  // UnheldLiterals): its read as the family's narrowing raises, Locate and
+  // Lookup by it find its row or raise (never another row or none), and an
+  // edit of another column of the row posts and refreshes, the value left
+  // as it was. The column's value is put back afterwards; Q is opened again.
+  void UnheldValueCase(std::unique_ptr<TZQuery>& Q, TRng& R, const std::vector<std::string>& Pool) {
+    const std::string Literal = diff::PickOf(R, Dialect().UnheldLiterals(Type));
+    const int Id = 1 + static_cast<int>(diff::Pick(R, kRows));
+    const int Held = static_cast<int>(diff::Pick(R, 4));
+    const int Other = (Held + 1 + static_cast<int>(diff::Pick(R, 3))) % 4;
+    const std::string C = kColumns[Held], Row = std::to_string(Id);
+    CaseTag += " row " + Row + " " + C + " holds " + Literal + ":";
+    Exec("DELETE FROM " + Table + "_w WHERE id = 2");
+    ASSERT_TRUE(Exec("INSERT INTO " + Table + "_w SELECT 2, " + C + " FROM " + Table + " WHERE id = " + Row));
+    const std::string Restore =
+        "UPDATE " + Table + " SET " + C + " = (SELECT v FROM " + Table + "_w WHERE id = 2) WHERE id = " + Row;
+    if (Exec("UPDATE " + Table + " SET " + C + " = " + Literal + " WHERE id = " + Row)) {
+      try {
+        auto Fresh = OpenQuery(Table);
+        const auto Server = ServerTable(Table, "id = " + Row);
+        ASSERT_EQ(Server.size(), 1u);
+        const std::string Tag = CaseTag;
+        ASSERT_TRUE(Fresh->Locate("id", Variant(Id), 0));
+        const bool Integer = Type.Family == TFamily::Int || Type.Family == TFamily::UInt;
+        CheckRead(Fresh->FieldByName(C), Server[0].Text[static_cast<std::size_t>(Held)], std::nullopt,
+                  Integer ? "AsLargeInt" : "AsCurrency", false, Id);
+        UnheldKeyFinds(*Fresh, C, *Server[0].Text[static_cast<std::size_t>(Held)], R);
+        CaseTag = Tag;
+        WriteCase(*Fresh, R, Pool, Id, Other);
+      } catch (const std::exception& Ex) {
+        Disagree(std::string("dataset raises: ") + Ex.what());
+      }
+    }
+    ASSERT_TRUE(Exec(Restore));
+    Exec("DELETE FROM " + Table + "_w WHERE id = 2");
+    Q = OpenQuery(Table);
+  }
+  // Locate or Lookup by the server's text of an unheld value finds the row
+  // the server finds, or raises.
+  void UnheldKeyFinds(TZQuery& Q, const std::string& C, const std::string& Text, TRng& R) {
+    const auto D = diff::ParseDecimal(Text);
+    if (!D) return;
+    const std::string Plain = diff::PlainText(*D);
+    Variant Key(Plain);
+    std::string Shown = "text '" + Plain + "'";
+    if (D->Exponent >= 0 && !D->Negative && diff::IsIntegerWithin(*D, "0", "18446744073709551615") &&
+        diff::Chance(R, 50)) {
+      Key = Variant(std::strtoull(Plain.c_str(), nullptr, 10));
+      Shown = "uint64 " + Plain;
+    }
+    const bool Lookup = diff::Chance(R, 30);
+    const std::vector<int> Rows = AskIds("SELECT id FROM " + Table + " WHERE " + Dialect().ExactOf(Type, C) + " = " +
+                                         Dialect().NumberLiteral(Type, Plain) + " ORDER BY id");
+    const int Expected = Rows.empty() ? 0 : Rows.front();
+    int Got = 0;
+    try {
+      Got = FoundId(Q, Lookup, C, Key, 0);
+    } catch (const std::exception&) {
+      return;  // README: a search over a value no field holds may raise.
+    }
+    if (Got != Expected)
+      Disagree(std::string(Lookup ? "lookup" : "locate") + " [" + C + " = " + Shown + "]: server finds id " +
+               std::to_string(Expected) + ", dataset finds id " + std::to_string(Got));
+  }
+
   static bool IsIntegerField(const TField* F) {
     const TFieldType T = F->DataType();
     return T == ftSmallint || T == ftInteger || T == ftWord || T == ftLargeint || T == ftLongWord ||
@@ -1224,6 +1314,15 @@ class DifferentialTest : public ServerTest {
     const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
     if (!A || !B) return T != *Stored;
     return !(*A == *B);
+  }
+  // The plain text of D cut after Scale places (no more than it has), with
+  // its point: "12.34" of 12.3456 at 2, "7." of 7.
+  static std::string AtPlaces(const diff::TDecimal& D, int Scale) {
+    std::string Plain = diff::PlainText(D);
+    const std::size_t Point = Plain.find('.');
+    if (Point == std::string::npos) return Plain + ".";
+    if (Scale > 0 && Plain.size() - Point - 1 > static_cast<std::size_t>(Scale)) Plain.resize(Point + 1 + Scale);
+    return Plain;
   }
   // Places that sit at or near a rounding's half way: "5", "49999", "500001".
   static std::string RoundingTail(TRng& R) {
@@ -1277,6 +1376,7 @@ class DifferentialTest : public ServerTest {
           else if (Op < 70) CachedLinkCase(R);
           else if (Op < 73) FilterEventCase(R, Pool);
           else if (Op < 85) ReadCase(R);
+          else if (!Dialect().UnheldLiterals(T).empty() && diff::Chance(R, 25)) UnheldValueCase(Q, R, Pool);
           else WriteCase(*Q, R, Pool);
         } catch (const std::exception& Ex) {
           Disagree(std::string("unexpected: ") + Ex.what());

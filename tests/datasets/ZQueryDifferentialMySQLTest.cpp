@@ -91,6 +91,12 @@ class MySqlDialect : public TDiffDialect {
          [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
     };
   }
+  // README: a BIGINT UNSIGNED past 2^63 - 1 is no field's value; Locate
+  // finds it whole.
+  std::vector<std::string> UnheldLiterals(const TColumnType& T) const override {
+    if (T.Name != "BIGINT UNSIGNED") return {};
+    return {"9223372036854775808", "18446744073709551615", "9223372036854775809"};
+  }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Text) return C;
     return "CAST(" + C + " AS CHAR)";

@@ -86,6 +86,12 @@ class PostgreSqlDialect : public TDiffDialect {
          [](TRng& R) { return diff::Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }},
     };
   }
+  // README: money past the currency range is no field's value (a read of it
+  // raises; the row takes edits of its other columns).
+  std::vector<std::string> UnheldLiterals(const TColumnType& T) const override {
+    if (T.Family != TFamily::Money) return {};
+    return {"92233720368547758.07", "-92233720368547758.08", "922337203685477.59", "-922337203685477.59"};
+  }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Money) return "CAST(CAST(" + C + " AS NUMERIC) AS TEXT)";
     return "CAST(" + C + " AS TEXT)";
