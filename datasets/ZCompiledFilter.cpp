@@ -254,9 +254,10 @@ struct TZCompiledFilter::TSlotTest {
   std::size_t SelectListed(const PZRowBuffer* Buffers, const std::uint32_t* In, std::size_t Count,
                            std::uint32_t* Out) const {
     std::size_t Kept = 0;
-    WithTest([&, Buffers, In, Count, Out](auto Test) {
+    WithTest([&Kept, Buffers, In, Count, Out](auto Test) {
+      const std::size_t Rows = Count;
       std::size_t Passed = 0;
-      for (std::size_t K = 0; K < Count; ++K) {
+      for (std::size_t K = 0; K < Rows; ++K) {
         const std::uint32_t Row = In[K];
         Out[Passed] = Row;
         Passed += Test(Buffers[Row]->Columns) ? 1 : 0;
@@ -270,15 +271,18 @@ struct TZCompiledFilter::TSlotTest {
   std::size_t SelectShown(const PZRowBuffer* Buffers, std::size_t Count, unsigned ShownTypes,
                           std::uint32_t* Out) const {
     std::size_t Kept = 0;
-    WithTest([&, Buffers, Count, ShownTypes, Out](auto Test) {
+    WithTest([&Kept, Buffers, Count, ShownTypes, Out](auto Test) {
+      // Held here, where no write to Out can change them.
+      const unsigned Shown = ShownTypes;
+      const std::size_t Rows = Count;
       std::size_t Passed = 0;
-      for (std::size_t K = 0; K < Count; ++K) {
+      for (std::size_t K = 0; K < Rows; ++K) {
         // The blocks of the rows are asked for a few rows ahead, so that
         // their reads overlap instead of waiting in turn.
-        if (K + PrefetchAhead < Count) __builtin_prefetch(Buffers[K + PrefetchAhead]);
+        if (K + PrefetchAhead < Rows) __builtin_prefetch(Buffers[K + PrefetchAhead]);
         const PZRowBuffer Buffer = Buffers[K];
         Out[Passed] = static_cast<std::uint32_t>(K);
-        Passed += IsShown(ShownTypes, Buffer->UpdateType) & Test(Buffer->Columns);
+        Passed += IsShown(Shown, Buffer->UpdateType) & Test(Buffer->Columns);
       }
       Kept = Passed;
     });

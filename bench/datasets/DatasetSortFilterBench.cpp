@@ -15,10 +15,11 @@
 // the dataset itself adds over the memory walk its row cache imposes, which
 // at a million rows, not the comparison, sets the pace. The second's blocks
 // are allocated back to back, where the cache allocates its rows during the
-// fetch between the driver's own allocations (SQLite's pages leave a gap
-// every couple of hundred rows, and the rows span about 1.7 times the
-// addresses): at a million rows the same loop reads them about twice as
-// slowly, so the second measures where the cache's rows lie as well.
+// fetch between the driver's own allocations (of a million rows, 99.5% lie
+// 48 bytes after the one before, but SQLite's pages leave some 4,600 gaps
+// of 4 to 64 KB between them): at a million rows the same loop reads the
+// cache's rows about twice as slowly as the copies, so the second measures
+// where the cache's rows lie as well.
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is
