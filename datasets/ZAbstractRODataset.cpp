@@ -773,15 +773,18 @@ void TZAbstractRODataset::RereadRows() {
 
 void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
   constexpr int BatchSize = 1024;
-  bool Pass[BatchSize];
+  std::uint32_t Passed[BatchSize];
   for (int RowNo = From; RowNo <= To;) {
-    const int Count = DecideRowBatch(RowNo, To, BatchSize, Pass);
+    std::size_t PassedCount = 0;
+    const int Count = DecideRowBatch(RowNo, To, BatchSize, Passed, PassedCount);
     if (Count == 0) {
       if (FilterRow(RowNo)) FCurrentRows.push_back(RowNo);
       ++RowNo;
       continue;
     }
-    AppendPassed(RowNo, Count, Pass);
+    const std::size_t Start = FCurrentRows.size();
+    FCurrentRows.resize(Start + PassedCount);
+    for (std::size_t K = 0; K < PassedCount; ++K) FCurrentRows[Start + K] = RowNo + static_cast<int>(Passed[K]);
     RowNo += Count;
   }
   // The result set stands on the last row, as after FilterRow.
@@ -789,45 +792,31 @@ void TZAbstractRODataset::AppendFilteredRows(int From, int To) {
   if (From <= To) SelectRow(To, Moved);
 }
 
-// Appends rows From..From + Count - 1 whose Pass is set, writing each row
-// and counting it only when it passed (no branch per row).
-void TZAbstractRODataset::AppendPassed(int From, int Count, const bool* Pass) {
-  const std::size_t Start = FCurrentRows.size();
-  FCurrentRows.resize(Start + static_cast<std::size_t>(Count));
-  int* Out = FCurrentRows.data() + Start;
-  std::size_t Kept = 0;
-  for (int I = 0; I < Count; ++I) {
-    Out[Kept] = From + I;
-    Kept += Pass[I] ? 1 : 0;
-  }
-  FCurrentRows.resize(Start + Kept);
-}
-
 // A batch decides what FilterRow would: the row's status, then the filter,
 // with no master link or OnFilterRecord to ask and every filter value read
 // from the row's own buffer in place (so that no read can raise, whatever
 // the order). Rows kept by the source end the batch.
-int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, bool* Pass) {
+int TZAbstractRODataset::DecideRowBatch(int From, int To, int Count, std::uint32_t* Passed,
+                                        std::size_t& PassedCount) {
   if (FCachedRows == nullptr || FMasterLink->Active() || !Filtered() || OnFilterRecord || Filter().empty())
     return 0;
   TZRowAccessor* Row = FCachedRows->SelectFetchedRow(From);
   TZCompiledFilter* Compiled = Row != nullptr ? CompiledFilter() : nullptr;
   if (Compiled == nullptr || !Compiled->ReadsInPlace(Row)) return 0;
   const std::span<const PZRowBuffer> Rows = FCachedRows->FetchedRowBuffers();
-  const TUpdateStatusSet Shown = FShowRecordTypes;
-  const int Last = std::min(To, static_cast<int>(Rows.size()));
-  // Each row's block is asked for a few rows ahead, so that the reads of
-  // the blocks overlap instead of waiting in turn.
-  constexpr int Ahead = 32;
+  if (static_cast<std::size_t>(From) > Rows.size()) return 0;
   const PZRowBuffer* Batch = Rows.data() + (From - 1);
-  int Taken = 0;
-  for (; Taken < Count && From + Taken <= Last; ++Taken) {
-    if (From + Taken + Ahead <= Last) __builtin_prefetch(Rows[static_cast<std::size_t>(From + Taken + Ahead - 1)]);
-    const PZRowBuffer Buffer = Batch[Taken];
-    if (Buffer == nullptr) break;
-    Pass[Taken] = InSet(Shown, BufferStatus(Buffer));
-  }
-  Compiled->DecideBuffers(Batch, static_cast<std::size_t>(Taken), Pass);
+  const int Available = std::min({Count, To - From + 1, static_cast<int>(Rows.size()) - (From - 1)});
+  int Taken = std::max(Available, 0);
+  // Looked for in one pass without a branch per row: rows kept by the
+  // source are rare.
+  bool KeptBySource = false;
+  for (int K = 0; K < Taken; ++K) KeptBySource |= Batch[K] == nullptr;
+  if (KeptBySource) Taken = static_cast<int>(std::find(Batch, Batch + Taken, nullptr) - Batch);
+  unsigned ShownTypes = 0;
+  for (const TZRowUpdateType Type : {utUnmodified, utModified, utInserted, utDeleted})
+    if (InSet(FShowRecordTypes, BufferStatus(Type))) ShownTypes |= 1U << Type;
+  PassedCount = Compiled->SelectBuffers(Batch, static_cast<std::size_t>(Taken), ShownTypes, Passed);
   return Taken;
 }
 

@@ -298,8 +298,9 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
     return Row == nullptr ? ResultSetRowStatus() : BufferStatus(Row->RowBuffer());
   }
   TUpdateStatus ResultSetRowStatus();
-  static TUpdateStatus BufferStatus(PZRowBuffer Buffer) {
-    switch (Buffer->UpdateType) {
+  static TUpdateStatus BufferStatus(PZRowBuffer Buffer) { return BufferStatus(Buffer->UpdateType); }
+  static TUpdateStatus BufferStatus(TZRowUpdateType Type) {
+    switch (Type) {
       case utModified:
         return usModified;
       case utInserted:
@@ -313,11 +314,11 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   // Appends to FCurrentRows the fetched rows From..To that FilterRow passes.
   void AppendFilteredRows(int From, int To);
   // The rows from From on (at most Count, up to To) that FilterRow passes,
-  // decided at once from their buffers when that decides them: Pass filled
-  // for the rows taken, whose count is answered; 0 when row From is to be
-  // decided by FilterRow.
-  int DecideRowBatch(int From, int To, int Count, bool* Pass);
-  void AppendPassed(int From, int Count, const bool* Pass);
+  // decided at once from their buffers when that decides them: the offsets
+  // from From of those that pass in Passed (PassedCount of them), and the
+  // count of rows taken answered; 0 when row From is to be decided by
+  // FilterRow.
+  int DecideRowBatch(int From, int To, int Count, std::uint32_t* Passed, std::size_t& PassedCount);
   // The compiled filter, compiled on first use (null when the filter is not
   // compiled).
   TZCompiledFilter* CompiledFilter();

@@ -197,6 +197,29 @@ int ThreeWay(T A, T B) {
   return A < B ? -1 : B < A ? 1 : 0;
 }
 
+// Whether a row of update type Type is shown: bit Type of ShownTypes (a
+// type past utDeleted reads as unmodified).
+inline bool IsShown(unsigned ShownTypes, TZRowUpdateType Type) {
+  return (ShownTypes >> (Type <= utDeleted ? Type : utUnmodified)) & 1U;
+}
+
+// Writes to Out the rows of In[0..Count) that are not in Some[0..SomeCount)
+// (a part of In, both in order; Out may be In); answers how many.
+std::size_t RowsNotIn(const std::uint32_t* In, std::size_t Count, const std::uint32_t* Some, std::size_t SomeCount,
+                      std::uint32_t* Out) {
+  std::size_t Kept = 0, S = 0;
+  for (std::size_t K = 0; K < Count; ++K) {
+    const bool Listed = S < SomeCount && Some[S] == In[K];
+    S += Listed ? 1 : 0;
+    Out[Kept] = In[K];
+    Kept += Listed ? 0 : 1;
+  }
+  return Kept;
+}
+
+// How many rows ahead a pass over row buffers asks for a row's block.
+constexpr std::size_t PrefetchAhead = 16;
+
 // Operators nest no deeper than this in a compiled filter (a deeper one is
 // evaluated by the expression).
 constexpr int MaxCompiledDepth = 64;
@@ -225,13 +248,45 @@ struct TZCompiledFilter::TSlotTest {
     return Result;
   }
 
-  // Result[i] = Passes for each row i listed in Selected; the test's kind,
-  // slot type and operator are chosen once for the list, not per row.
-  void DecideListed(const PZRowBuffer* Buffers, const std::uint32_t* Selected, std::size_t Count,
-                    bool* Result) const {
-    WithTest([&](auto Test) {
-      for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = Test(Buffers[Selected[K]]->Columns);
+  // Writes to Out, in order, the rows listed in In[0..Count) that pass (Out
+  // may be In); answers how many. The test's kind, slot type and operator
+  // are chosen once for the list, not per row, and no row takes a branch.
+  std::size_t SelectListed(const PZRowBuffer* Buffers, const std::uint32_t* In, std::size_t Count,
+                           std::uint32_t* Out) const {
+    std::size_t Kept = 0;
+    WithTest([&Kept, Buffers, In, Count, Out](auto Test) {
+      const std::size_t Rows = Count;
+      std::size_t Passed = 0;
+      for (std::size_t K = 0; K < Rows; ++K) {
+        const std::uint32_t Row = In[K];
+        Out[Passed] = Row;
+        Passed += Test(Buffers[Row]->Columns) ? 1 : 0;
+      }
+      Kept = Passed;
     });
+    return Kept;
+  }
+
+  // The same over the rows of Buffers[0..Count) whose update type is shown.
+  std::size_t SelectShown(const PZRowBuffer* Buffers, std::size_t Count, unsigned ShownTypes,
+                          std::uint32_t* Out) const {
+    std::size_t Kept = 0;
+    WithTest([&Kept, Buffers, Count, ShownTypes, Out](auto Test) {
+      // Held here, where no write to Out can change them.
+      const unsigned Shown = ShownTypes;
+      const std::size_t Rows = Count;
+      std::size_t Passed = 0;
+      for (std::size_t K = 0; K < Rows; ++K) {
+        // The blocks of the rows are asked for a few rows ahead, so that
+        // their reads overlap instead of waiting in turn.
+        if (K + PrefetchAhead < Rows) __builtin_prefetch(Buffers[K + PrefetchAhead]);
+        const PZRowBuffer Buffer = Buffers[K];
+        Out[Passed] = static_cast<std::uint32_t>(K);
+        Passed += IsShown(Shown, Buffer->UpdateType) & Test(Buffer->Columns);
+      }
+      Kept = Passed;
+    });
+    return Kept;
   }
 
  private:
@@ -617,54 +672,57 @@ bool TZCompiledFilter::ReadsInPlace(TZRowAccessor* Row) {
   return FNodes.back().ReadsInPlace;
 }
 
-void TZCompiledFilter::DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass) {
-  // One level per nesting level of the tree, made before any is used.
-  const std::size_t Levels = static_cast<std::size_t>(FDepth) + 1;
-  FSelections.resize(Levels);
-  if (FResults.size() < Levels || FResultsSize < Count) {
-    FResults.clear();
-    for (std::size_t Level = 0; Level < Levels; ++Level) FResults.push_back(std::make_unique<bool[]>(Count));
-    FResultsSize = Count;
+std::size_t TZCompiledFilter::SelectBuffers(const PZRowBuffer* Buffers, std::size_t Count, unsigned ShownTypes,
+                                            std::uint32_t* Passed) {
+  // Two lists per nesting level, made before any is used.
+  FLists.resize(2 * (static_cast<std::size_t>(FDepth) + 1));
+  for (std::vector<std::uint32_t>& List : FLists)
+    if (List.size() < Count) List.resize(Count);
+  return SelectShown(FNodes.size() - 1, Buffers, Count, ShownTypes, Passed, 0);
+}
+
+// A leaf, or AND of leaves, tests the rows' update type in its first pass
+// over them; any other node lists the shown rows first.
+std::size_t TZCompiledFilter::SelectShown(std::size_t Index, const PZRowBuffer* Buffers, std::size_t Count,
+                                          unsigned ShownTypes, std::uint32_t* Out, std::size_t Depth) {
+  const TNode& Node = FNodes[Index];
+  if (Node.Operator == ET::ttUnknown)
+    return FLeaves[Node.Leaf].InPlace.SelectShown(Buffers, Count, ShownTypes, Out);
+  if (Node.Operator == ET::ttAnd) {
+    const std::size_t Kept = SelectShown(Node.Left, Buffers, Count, ShownTypes, Out, Depth);
+    return SelectListed(Node.Right, Buffers, Out, Kept, Out, Depth);
   }
-  std::vector<std::uint32_t>& Selected = FSelections[0];
-  Selected.resize(Count);
   std::size_t Listed = 0;
-  for (std::size_t I = 0; I < Count; ++I) {
-    Selected[Listed] = static_cast<std::uint32_t>(I);
-    Listed += Pass[I] ? 1 : 0;
+  for (std::size_t K = 0; K < Count; ++K) {
+    Out[Listed] = static_cast<std::uint32_t>(K);
+    Listed += IsShown(ShownTypes, Buffers[K]->UpdateType) ? 1 : 0;
   }
-  DecideSelected(FNodes.size() - 1, Buffers, Selected.data(), Listed, Pass, 1);
+  return SelectListed(Index, Buffers, Out, Listed, Out, Depth);
 }
 
 // AND decides its right operand only on the rows its left one passed, OR
 // on those it failed: reading in place, skipping a read changes nothing.
-void TZCompiledFilter::DecideSelected(std::size_t Index, const PZRowBuffer* Buffers,
-                                      const std::uint32_t* Selected, std::size_t Count, bool* Result,
-                                      std::size_t Depth) {
+// Every list is in row order, so that the results combine by merging.
+std::size_t TZCompiledFilter::SelectListed(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* In,
+                                           std::size_t Count, std::uint32_t* Out, std::size_t Depth) {
   const TNode& Node = FNodes[Index];
-  if (Node.Operator == ET::ttUnknown) {
-    FLeaves[Node.Leaf].InPlace.DecideListed(Buffers, Selected, Count, Result);
-    return;
+  if (Node.Operator == ET::ttUnknown) return FLeaves[Node.Leaf].InPlace.SelectListed(Buffers, In, Count, Out);
+  if (Node.Operator == ET::ttAnd) {
+    const std::size_t Kept = SelectListed(Node.Left, Buffers, In, Count, Out, Depth);
+    return SelectListed(Node.Right, Buffers, Out, Kept, Out, Depth);
   }
-  DecideSelected(Node.Left, Buffers, Selected, Count, Result, Depth);
-  if (Node.Operator == ET::ttNot) {
-    for (std::size_t K = 0; K < Count; ++K) Result[Selected[K]] = !Result[Selected[K]];
-    return;
+  std::uint32_t* const First = FLists[2 * Depth].data();
+  std::uint32_t* const Second = FLists[2 * Depth + 1].data();
+  const std::size_t Left = SelectListed(Node.Left, Buffers, In, Count, First, Depth + 1);
+  if (Node.Operator == ET::ttNot) return RowsNotIn(In, Count, First, Left, Out);
+  if (Node.Operator == ET::ttOr) {
+    const std::size_t Failed = RowsNotIn(In, Count, First, Left, Second);
+    const std::size_t Right = SelectListed(Node.Right, Buffers, Second, Failed, Second, Depth + 1);
+    return static_cast<std::size_t>(std::merge(First, First + Left, Second, Second + Right, Out) - Out);
   }
-  std::vector<std::uint32_t>& Listed = FSelections[Depth];
-  bool* Right = FResults[Depth].get();
-  Listed.clear();
-  if (Node.Operator == ET::ttXor) {
-    Listed.assign(Selected, Selected + Count);
-  } else {
-    const bool Decides = Node.Operator == ET::ttAnd;
-    for (std::size_t K = 0; K < Count; ++K)
-      if (Result[Selected[K]] == Decides) Listed.push_back(Selected[K]);
-  }
-  if (Listed.empty()) return;
-  DecideSelected(Node.Right, Buffers, Listed.data(), Listed.size(), Right, Depth + 1);
-  for (const std::uint32_t I : Listed)
-    Result[I] = Node.Operator == ET::ttXor ? Result[I] != Right[I] : Right[I];
+  const std::size_t Right = SelectListed(Node.Right, Buffers, In, Count, Second, Depth + 1);
+  return static_cast<std::size_t>(
+      std::set_symmetric_difference(First, First + Left, Second, Second + Right, Out) - Out);
 }
 
 bool TZCompiledFilter::Accepts(IZResultSet* ResultSet, TZRowAccessor* Row) {

@@ -47,12 +47,14 @@ class TZCompiledFilter {
   // Forgets the accessor the slots were found in (the result set changed).
   void Unbind();
   // Whether every value is read in place from the buffers Row reads (so
-  // that no read can raise): DecideBuffers may then decide rows at once.
+  // that no read can raise): SelectBuffers may then decide rows at once.
   bool ReadsInPlace(TZRowAccessor* Row);
-  // Decides the rows of buffers Buffers[0..Count) laid out as the accessor
-  // last given to ReadsInPlace reads them: Pass[i] comes in as 1 for a row
-  // to decide (false: left out) and leaves as whether the row passes.
-  void DecideBuffers(const PZRowBuffer* Buffers, std::size_t Count, bool* Pass);
+  // Writes to Passed (room for Count), in order, the index i of each buffer
+  // of Buffers[0..Count) laid out as the accessor last given to
+  // ReadsInPlace reads them whose update type is shown (bit t of ShownTypes
+  // for type t) and that passes; answers how many.
+  std::size_t SelectBuffers(const PZRowBuffer* Buffers, std::size_t Count, unsigned ShownTypes,
+                            std::uint32_t* Passed);
 
  private:
   struct TSlotTest;
@@ -68,21 +70,22 @@ class TZCompiledFilter {
   bool LeafPasses(const TLeaf& Leaf, IZResultSet* ResultSet, Reader R) const;
   template <class PassesLeaf>
   bool Evaluate(std::size_t Index, PassesLeaf& Passes, bool MaySkip) const;
-  // Node Index over the rows listed in Selected: Result[i] for each listed
-  // row i.
-  void DecideSelected(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* Selected,
-                      std::size_t Count, bool* Result, std::size_t Depth);
+  // The rows that pass node Index, in order, written to Out: of the shown
+  // rows of Buffers[0..Count) (SelectShown) or of the rows listed in
+  // In[0..Count) (SelectListed; Out may be In). Nodes other than AND and
+  // leaves keep their operands' rows in the lists of level Depth.
+  std::size_t SelectShown(std::size_t Index, const PZRowBuffer* Buffers, std::size_t Count, unsigned ShownTypes,
+                          std::uint32_t* Out, std::size_t Depth);
+  std::size_t SelectListed(std::size_t Index, const PZRowBuffer* Buffers, const std::uint32_t* In,
+                           std::size_t Count, std::uint32_t* Out, std::size_t Depth);
 
   Ref<IZVariantManager> FManager;
   std::vector<TLeaf> FLeaves;
   std::vector<TNode> FNodes;  // the root last
   int FDepth = 0;             // the nesting levels of the tree
   TZRowAccessor* FBoundTo = nullptr;
-  // Per nesting level of DecideSelected: the rows listed for a right
-  // operand and its results.
-  std::vector<std::vector<std::uint32_t>> FSelections;
-  std::vector<std::unique_ptr<bool[]>> FResults;
-  std::size_t FResultsSize = 0;
+  // Two row lists per nesting level of SelectListed.
+  std::vector<std::vector<std::uint32_t>> FLists;
 };
 
 }  // namespace tmx

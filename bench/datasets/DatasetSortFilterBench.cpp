@@ -9,10 +9,17 @@
 // The first loop ("plain") reads contiguous arrays of the values; the second
 // ("same layout") reads them from one heap block per row, laid out and
 // allocated in fetch order as the dataset's row cache keeps its rows (a row
-// accessor of the query's own column types allocates them). The first shows
-// what the values cost at best; the second what the dataset itself adds over
-// the memory walk its row cache imposes, which at a million rows, not the
-// comparison, sets the pace.
+// accessor of the query's own column types allocates them); the third ("own
+// rows") is that loop over the row cache's own blocks, the very rows the
+// dataset reads. The first shows what the values cost at best; the third what
+// the dataset itself adds over the memory walk its row cache imposes, which
+// at a million rows, not the comparison, sets the pace. The second's blocks
+// are allocated back to back, where the cache allocates its rows during the
+// fetch between the driver's own allocations (of a million rows, 99.5% lie
+// 48 bytes after the one before, but SQLite's pages leave some 4,600 gaps
+// of 4 to 64 KB between them): at a million rows the same loop reads the
+// cache's rows about twice as slowly as the copies, so the second measures
+// where the cache's rows lie as well.
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is
@@ -29,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +45,7 @@
 #include "datasets/ZDataset.h"
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "src/dbc/ZDbcCache.h"
+#include "src/dbc/ZDbcCachedResultSet.h"
 
 namespace {
 
@@ -119,12 +128,9 @@ class TRowBlocks {
       Columns.push_back(std::make_unique<tmx::TZColumnInfo>());
       Columns.back()->ColumnType = Metadata.GetColumnType(I);
     }
-    FAccessor = std::make_unique<tmx::TZRowAccessor>(Columns, nullptr);
-    FLongIds = Metadata.GetColumnType(1) == tmx::stLong;
-    FLongGroups = Metadata.GetColumnType(2) == tmx::stLong;
-    if (!FLongIds && Metadata.GetColumnType(1) != tmx::stInteger) Fail("id");
-    if (!FLongGroups && Metadata.GetColumnType(2) != tmx::stInteger) Fail("grp");
-    if (Metadata.GetColumnType(3) != tmx::stDouble) Fail("amount");
+    FOwnAccessor = std::make_unique<tmx::TZRowAccessor>(Columns, nullptr);
+    FAccessor = FOwnAccessor.get();
+    CheckTypes(Metadata);
     for (std::size_t I = 0; I < C.Ids.size(); ++I) {
       tmx::PZRowBuffer Row = FAccessor->AllocBuffer();
       FAccessor->SetRowBuffer(Row);
@@ -135,8 +141,18 @@ class TRowBlocks {
     }
     FAccessor->SetRowBuffer(nullptr);
   }
+  // The rows a cached result set keeps (its own blocks, not copies), read
+  // through its row accessor's layout.
+  explicit TRowBlocks(tmx::TZAbstractCachedResultSet& Cached) {
+    FAccessor = Cached.RowAccessor();
+    CheckTypes(*Cached.GetMetaData());
+    const std::span<const tmx::PZRowBuffer> Rows = Cached.FetchedRowBuffers();
+    FRows.assign(Rows.begin(), Rows.end());
+    if (std::find(FRows.begin(), FRows.end(), nullptr) != FRows.end()) Fail("a row kept by the source:");
+  }
   ~TRowBlocks() {
-    for (tmx::PZRowBuffer Row : FRows) FAccessor->DisposeBuffer(Row);
+    if (FOwnAccessor)
+      for (tmx::PZRowBuffer Row : FRows) FAccessor->DisposeBuffer(Row);
   }
   TRowBlocks(const TRowBlocks&) = delete;
   TRowBlocks& operator=(const TRowBlocks&) = delete;
@@ -164,6 +180,13 @@ class TRowBlocks {
     std::fprintf(stderr, "column %s has a type this benchmark does not lay out\n", Column);
     std::exit(1);
   }
+  void CheckTypes(tmx::IZResultSetMetadata& Metadata) {
+    FLongIds = Metadata.GetColumnType(1) == tmx::stLong;
+    FLongGroups = Metadata.GetColumnType(2) == tmx::stLong;
+    if (!FLongIds && Metadata.GetColumnType(1) != tmx::stInteger) Fail("id");
+    if (!FLongGroups && Metadata.GetColumnType(2) != tmx::stInteger) Fail("grp");
+    if (Metadata.GetColumnType(3) != tmx::stDouble) Fail("amount");
+  }
   void SetInteger(int ColumnIndex, int Value, bool Long) {
     if (Long)
       FAccessor->SetLong(ColumnIndex, Value);
@@ -178,7 +201,8 @@ class TRowBlocks {
     return Long ? tmx::SlotValue<std::int64_t>(S) : tmx::SlotValue<std::int32_t>(S);
   }
 
-  std::unique_ptr<tmx::TZRowAccessor> FAccessor;
+  std::unique_ptr<tmx::TZRowAccessor> FOwnAccessor;  // null for a cache's own rows
+  tmx::TZRowAccessor* FAccessor = nullptr;
   std::vector<tmx::PZRowBuffer> FRows;
   bool FLongIds = false;
   bool FLongGroups = false;
@@ -191,6 +215,7 @@ struct TOpenDataset {
   tmx::TZQuery Query;
   TColumns Plain;
   std::unique_ptr<TRowBlocks> Blocks;
+  std::unique_ptr<TRowBlocks> OwnRows;
   // The process's resident growth and the growth of the bytes malloc has
   // handed out over fetching every row, per row.
   double ResidentPerRow = 0;
@@ -238,6 +263,12 @@ TOpenDataset& DatasetOf(int Rows) {
     tmx::Ref<tmx::IZResultSet> Raw = D->Connection.DbcConnection()->CreateStatement()->ExecuteQuery(SQL);
     D->Blocks = std::make_unique<TRowBlocks>(*Raw->GetMetaData(), D->Plain);
     Raw->Close();
+    auto* Cached = dynamic_cast<tmx::TZAbstractCachedResultSet*>(D->Query.DbcResultSet().get());
+    if (Cached == nullptr) {
+      std::fprintf(stderr, "the query keeps no row cache\n");
+      std::exit(1);
+    }
+    D->OwnRows = std::make_unique<TRowBlocks>(*Cached);
   }
   return *D;
 }
@@ -372,10 +403,14 @@ void BM_Locate_Plain(benchmark::State& State) {
   Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
 }
 
-// The same loops over the row blocks.
+// The same loops over the row blocks: the copies (Blocks) or the cache's own
+// rows (OwnRows).
+using TRowSource = std::unique_ptr<TRowBlocks> TOpenDataset::*;
+
+template <TRowSource Source>
 void BM_Sort1_SameLayout(benchmark::State& State) {
   TOpenDataset& D = DatasetOf(SizeOf(State));
-  const TRowBlocks& B = *D.Blocks;
+  const TRowBlocks& B = *(D.*Source);
   std::vector<std::pair<double, int>> Keys;
   for (auto _ : State) {
     UndoSortUntimed(State, D, "amount");
@@ -387,9 +422,10 @@ void BM_Sort1_SameLayout(benchmark::State& State) {
   Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
 }
 
+template <TRowSource Source>
 void BM_Sort2_SameLayout(benchmark::State& State) {
   TOpenDataset& D = DatasetOf(SizeOf(State));
-  const TRowBlocks& B = *D.Blocks;
+  const TRowBlocks& B = *(D.*Source);
   struct TKey {
     std::int64_t Group;
     double Amount;
@@ -408,9 +444,10 @@ void BM_Sort2_SameLayout(benchmark::State& State) {
   Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
 }
 
+template <TRowSource Source>
 void BM_Filter_SameLayout(benchmark::State& State) {
   TOpenDataset& D = DatasetOf(SizeOf(State));
-  const TRowBlocks& B = *D.Blocks;
+  const TRowBlocks& B = *(D.*Source);
   std::vector<int> Passed;
   for (auto _ : State) {
     UnfilterUntimed(State, D);
@@ -424,8 +461,9 @@ void BM_Filter_SameLayout(benchmark::State& State) {
   Record(State, static_cast<long>(State.iterations()) * SizeOf(State));
 }
 
+template <TRowSource Source>
 void BM_Locate_SameLayout(benchmark::State& State) {
-  const TRowBlocks& B = *DatasetOf(SizeOf(State)).Blocks;
+  const TRowBlocks& B = *(DatasetOf(SizeOf(State)).*Source);
   const std::int64_t Last = SizeOf(State);
   for (auto _ : State) {
     std::size_t I = 0;
@@ -454,23 +492,30 @@ int main(int argc, char** argv) {
     const char* Dataset;
     const char* Plain;
     const char* SameLayout;
+    const char* OwnRows;
     void (*RunDataset)(benchmark::State&);
     void (*RunPlain)(benchmark::State&);
     void (*RunSameLayout)(benchmark::State&);
+    void (*RunOwnRows)(benchmark::State&);
   } Operations[] = {
-      {"sort by one field", "BM_Sort1_Dataset", "BM_Sort1_Plain", "BM_Sort1_SameLayout", BM_Sort1_Dataset,
-       BM_Sort1_Plain, BM_Sort1_SameLayout},
-      {"sort by two fields", "BM_Sort2_Dataset", "BM_Sort2_Plain", "BM_Sort2_SameLayout", BM_Sort2_Dataset,
-       BM_Sort2_Plain, BM_Sort2_SameLayout},
-      {"filter", "BM_Filter_Dataset", "BM_Filter_Plain", "BM_Filter_SameLayout", BM_Filter_Dataset,
-       BM_Filter_Plain, BM_Filter_SameLayout},
-      {"Locate", "BM_Locate_Dataset", "BM_Locate_Plain", "BM_Locate_SameLayout", BM_Locate_Dataset,
-       BM_Locate_Plain, BM_Locate_SameLayout},
+      {"sort by one field", "BM_Sort1_Dataset", "BM_Sort1_Plain", "BM_Sort1_SameLayout", "BM_Sort1_OwnRows",
+       BM_Sort1_Dataset, BM_Sort1_Plain, BM_Sort1_SameLayout<&TOpenDataset::Blocks>,
+       BM_Sort1_SameLayout<&TOpenDataset::OwnRows>},
+      {"sort by two fields", "BM_Sort2_Dataset", "BM_Sort2_Plain", "BM_Sort2_SameLayout", "BM_Sort2_OwnRows",
+       BM_Sort2_Dataset, BM_Sort2_Plain, BM_Sort2_SameLayout<&TOpenDataset::Blocks>,
+       BM_Sort2_SameLayout<&TOpenDataset::OwnRows>},
+      {"filter", "BM_Filter_Dataset", "BM_Filter_Plain", "BM_Filter_SameLayout", "BM_Filter_OwnRows",
+       BM_Filter_Dataset, BM_Filter_Plain, BM_Filter_SameLayout<&TOpenDataset::Blocks>,
+       BM_Filter_SameLayout<&TOpenDataset::OwnRows>},
+      {"Locate", "BM_Locate_Dataset", "BM_Locate_Plain", "BM_Locate_SameLayout", "BM_Locate_OwnRows",
+       BM_Locate_Dataset, BM_Locate_Plain, BM_Locate_SameLayout<&TOpenDataset::Blocks>,
+       BM_Locate_SameLayout<&TOpenDataset::OwnRows>},
   };
   for (const auto& Op : Operations) {
     Register(Op.Dataset, Op.RunDataset);
     Register(Op.Plain, Op.RunPlain);
     Register(Op.SameLayout, Op.RunSameLayout);
+    Register(Op.OwnRows, Op.RunOwnRows);
   }
   RunBenchmarks(argc, argv);
   const auto PrintRatios = [&](const char* Title, auto ReferenceOf) {
@@ -490,8 +535,11 @@ int main(int argc, char** argv) {
               "(loop rows/s / dataset rows/s):",
               [](const auto& Op) { return Op.Plain; });
   PrintRatios("how many times slower the dataset is than the loop over one block per row, the row cache's "
-              "layout (loop rows/s / dataset rows/s):",
+              "layout, allocated back to back (loop rows/s / dataset rows/s):",
               [](const auto& Op) { return Op.SameLayout; });
+  PrintRatios("how many times slower the dataset is than that loop over the row cache's own rows, the very "
+              "rows the dataset reads (loop rows/s / dataset rows/s):",
+              [](const auto& Op) { return Op.OwnRows; });
   std::printf("\nmemory per cached row, over fetching every row (growth / rows; the resident growth counts "
               "memory freed back to malloc on the way too):\n");
   for (int Rows : Sizes) {

@@ -1,5 +1,6 @@
 #include "src/dbc/ZDbcGenericResolver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -132,6 +133,11 @@ void TZGenericCachedResolver::DefineInsertColumns(TZResolverParameters& Columns)
 void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
                                                   TZRowAccessor* OldRowAccessor,
                                                   TZRowAccessor* NewRowAccessor) {
+  // A value the row could not hold on either side was left as it was read:
+  // it is not written back, whichever columns are.
+  const auto LeftAsRead = [&](int I) {
+    return OldRowAccessor->IsValueNotHeld(I) && NewRowAccessor->IsValueNotHeld(I);
+  };
   if (FUpdateAll) {
     if (!FUpdateColumnsDefined) {
       for (int I = 1; I <= FMetadata->GetColumnCount(); ++I)
@@ -139,15 +145,17 @@ void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
           FUpdateColumns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
       FUpdateColumnsDefined = true;
     }
+    const std::size_t First = Columns.size();
     CopyResolveParameters(FUpdateColumns, Columns);
+    Columns.erase(std::remove_if(Columns.begin() + static_cast<std::ptrdiff_t>(First), Columns.end(),
+                                 [&](const TZResolverParameter& P) { return LeftAsRead(P.ColumnIndex); }),
+                  Columns.end());
     return;
   }
   // Only the columns whose value changed, so unchanged large values are not
   // sent again.
   for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
-    if (!WritableColumnOfTable(I)) continue;
-    // A value the row could not hold on either side was left as it was read.
-    if (OldRowAccessor->IsValueNotHeld(I) && NewRowAccessor->IsValueNotHeld(I)) continue;
+    if (!WritableColumnOfTable(I) || LeftAsRead(I)) continue;
     const int Diff = OldRowAccessor->CompareBuffer(OldRowAccessor->RowBuffer(), NewRowAccessor->RowBuffer(),
                                                    I, NewRowAccessor->GetCompareFunc(I, ckEquals));
     if (Diff != 0) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});

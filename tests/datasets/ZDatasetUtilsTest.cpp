@@ -265,6 +265,8 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
                                u"dec IS NOT NULL",
                                u"nome IS NULL AND amount IS NULL",
                                u"(id = 1 OR id = 3) AND NOT amount > 5000",
+                               u"id = 1 XOR amount IS NULL",
+                               u"NOT (id = 2 OR big > 0) OR (id = 3 AND NOT amount IS NULL) OR small < 0",
                                u"id = 'abc'",
                                u"big = '9223372036854775807'",
                                u"big <> '12abc'",
@@ -296,19 +298,25 @@ TEST_F(CompiledFilterTest, EveryRoadDecidesAsTheExpression) {
     ++Batches;
     std::vector<PZRowBuffer> Buffers;
     for (int Row = 1; Row <= Rows; ++Row) Buffers.push_back(RS->FetchedRowBuffer(Row));
-    const std::unique_ptr<bool[]> Pass = std::make_unique<bool[]>(Buffers.size());
-    std::fill_n(Pass.get(), Buffers.size(), true);
-    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
-    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
-      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Expected[Row])
-          << "batch, row " << Row + 1;
-    // Rows left out of the batch (as a status not shown leaves them) stay
-    // out; the others are decided as before.
-    for (std::size_t Row = 0; Row < Buffers.size(); ++Row) Pass[Row] = Row % 2 == 1;
-    Compiled->DecideBuffers(Buffers.data(), Buffers.size(), Pass.get());
-    for (std::size_t Row = 0; Row < Buffers.size(); ++Row)
-      EXPECT_EQ(Pass[Row] ? std::string("pass") : std::string("fail"), Row % 2 == 1 ? Expected[Row] : "fail")
-          << "batch with rows left out, row " << Row + 1;
+    std::vector<std::uint32_t> Passed(Buffers.size());
+    const auto BatchVerdicts = [&](unsigned ShownTypes) {
+      std::vector<std::string> Verdicts(Buffers.size(), "fail");
+      const std::size_t Count = Compiled->SelectBuffers(Buffers.data(), Buffers.size(), ShownTypes, Passed.data());
+      for (std::size_t K = 0; K < Count; ++K) Verdicts[Passed[K]] = "pass";
+      return Verdicts;
+    };
+    EXPECT_EQ(BatchVerdicts(0xF), Expected) << "batch";
+    // Rows of an update type not shown (every other row deleted for the
+    // call) stay out; the others are decided as before.
+    std::vector<TZRowUpdateType> Types;
+    std::vector<std::string> ExpectedShown = Expected;
+    for (std::size_t Row = 0; Row < Buffers.size(); Row += 2) {
+      Types.push_back(Buffers[Row]->UpdateType);
+      Buffers[Row]->UpdateType = utDeleted;
+      ExpectedShown[Row] = "fail";
+    }
+    EXPECT_EQ(BatchVerdicts(0xF & ~(1U << utDeleted)), ExpectedShown) << "batch with rows left out";
+    for (std::size_t Row = 0; Row < Buffers.size(); Row += 2) Buffers[Row]->UpdateType = Types[Row / 2];
   }
   EXPECT_GE(Batches, 10);
 }

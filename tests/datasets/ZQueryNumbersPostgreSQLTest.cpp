@@ -309,7 +309,8 @@ TEST_F(ZQueryNumbersPostgreSQLTest, IntegerWithFloatInAFilterIsReckonedAsADouble
 
 // A row holding a money beyond the currency range is edited in its other
 // columns like any row: the post writes them and leaves the money as it was,
-// and the row is read again; only a read of that money raises.
+// and the row is read again; only a read of that money raises. So too where
+// every column is written and found by (the money was not edited).
 TEST_F(ZQueryNumbersPostgreSQLTest, ARowWithMoneyBeyondTheCurrencyRangeTakesEditsOfItsOtherColumns) {
   const std::string Table = "ds_bigmoney_edit_" + std::to_string(::getpid());
   Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
@@ -317,14 +318,19 @@ TEST_F(ZQueryNumbersPostgreSQLTest, ARowWithMoneyBeyondTheCurrencyRangeTakesEdit
   Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, m MONEY, note TEXT)");
   Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, CAST(92233720368547758.07 AS money), 'a')");
   const std::string Beyond = "m = CAST(92233720368547758.07 AS money)";
-  for (bool Cached : {false, true}) {
-    SCOPED_TRACE(Cached ? "cached updates" : "written at once");
+  for (const auto& [Cached, UpdateAll] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE(std::string(Cached ? "cached updates" : "written at once") +
+                 (UpdateAll ? ", every column" : ", changed columns by key"));
     TZQuery Query;
     Query.SetConnection(&Connection);
     Query.SetCachedUpdates(Cached);
+    if (UpdateAll) {
+      Query.SetUpdateMode(umUpdateAll);
+      Query.SetWhereMode(wmWhereAll);
+    }
     Query.SQL().SetText("SELECT * FROM " + Table + " ORDER BY id");
     Query.Open();
-    const std::string Note = Cached ? "cached" : "at once";
+    const std::string Note = std::string(Cached ? "cached" : "at once") + (UpdateAll ? " all" : "");
     Query.Edit();
     Query.FieldByName("note")->SetAsString(Note);
     ASSERT_NO_THROW(Query.Post());
