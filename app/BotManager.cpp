@@ -46,7 +46,7 @@ void TBotConversa::SetSituacao(TSituacaoConversa Value) {
     if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
   } else {
     FTimerSleep->stop();
-    FInatividadeVencida = false;
+    RecomecarEspera();
   }
   if (OnSituacaoAlterada) OnSituacaoAlterada(this);  // last step: the handler may retire us
 }
@@ -58,8 +58,7 @@ void TBotConversa::SetTempoInatividade(int Value) {
 
 void TBotConversa::ReiniciarTimer() {
   if (FSituacao != saNova && FSituacao != saEmAtendimento) return;
-  FInatividadeVencida = false;
-  FEsperasPelaResposta = 0;
+  RecomecarEspera();
   FTimerSleep->stop();
   // An interval of 0 leaves the timer off, as a timer component does.
   if (FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
@@ -77,22 +76,56 @@ void TBotConversa::TimerSleepExecute(TObject*) {
 }
 
 void TBotConversa::IntervaloEsgotado() {
-  if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina()) {
-    if (FEsperasPelaResposta < kEsperasPelaResposta) {
-      ++FEsperasPelaResposta;
-      FTimerSleep->start(FTempoInatividade);
+  if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina() && EsperarPelaPagina()) return;
+  if (!FInatividadeVencida) {
+    FInatividadeVencida = true;
+    PedirRelato();
+    if (FEsperaRelato > 0) {
+      FTimerSleep->start(FEsperaRelato);
       return;
     }
-    LogAtendimentos("Contato " + FNome + "(" + FTelefone +
-                    "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
-                    "ou relatasse as mensagens do contato");
   }
-  if (FEsperaRelato > 0 && !FInatividadeVencida) {
-    FInatividadeVencida = true;
-    FTimerSleep->start(FEsperaRelato);
+  FEsperaCumprida = true;
+  if (FPedirRelato && !FRelatoVisto && EsperarPelaPagina()) {
+    PedirRelato();  // a page that came meanwhile is asked
     return;
   }
   TimerSleepExecute(this);
+}
+
+bool TBotConversa::EsperarPelaPagina() {
+  if (FPaginaCalada) return false;
+  if (FEsperasPelaResposta < kEsperasPelaResposta) {
+    ++FEsperasPelaResposta;
+    FTimerSleep->start(FTempoInatividade);
+    return true;
+  }
+  FPaginaCalada = true;
+  LogAtendimentos("Contato " + FNome + "(" + FTelefone +
+                  "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
+                  "ou relatasse as mensagens do contato");
+  return false;
+}
+
+void TBotConversa::PedirRelato() {
+  if (!FPedirRelato) return;
+  const unsigned long long tag = FPedirRelato();
+  if (FRelatoPedido == 0) FRelatoPedido = tag;
+}
+
+void TBotConversa::RelatoEntregue(unsigned long long tag) {
+  if (!FInatividadeVencida || FRelatoPedido == 0 || tag < FRelatoPedido) return;
+  FRelatoVisto = true;
+  if (FEsperaCumprida) TimerSleepExecute(this);
+}
+
+void TBotConversa::RecomecarEspera() {
+  FInatividadeVencida = false;
+  FEsperasPelaResposta = 0;
+  FPaginaCalada = false;
+  FRelatoPedido = 0;
+  FRelatoVisto = false;
+  FEsperaCumprida = false;
 }
 
 bool TBotConversa::TimerAtivo() const {
@@ -165,6 +198,17 @@ void TBotManager::PaginaDeVolta() {
   for (const auto& conversa : FConversas) conversa->ReiniciarTimer();
 }
 
+void TBotManager::RelatoEntregue(unsigned long long tag) {
+  // A conversation that closes serves the next one waiting: the list changes.
+  std::vector<TBotConversa*> abertas;
+  for (const auto& conversa : FConversas) abertas.push_back(conversa.get());
+  for (TBotConversa* conversa : abertas) {
+    const bool aberta = std::any_of(FConversas.begin(), FConversas.end(),
+                                    [conversa](const auto& item) { return item.get() == conversa; });
+    if (aberta) conversa->RelatoEntregue(tag);
+  }
+}
+
 // The message that opened a conversation is always taken, also when it
 // carries no timestamp (the conversation starts with 0); a later one is new
 // when it is newer than the last one taken. The monitor's rounds overlap and
@@ -226,6 +270,7 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FTipoUsuario = AMessage.FBody == FSenhaADM ? tpAdm : tpCliente;
   conversa->SetTempoInatividade(FTempoInatividade);
   conversa->FEsperaRelato = FEsperaRelato;
+  if (OnPedirRelato) conversa->FPedirRelato = [this] { return OnPedirRelato(); };
   conversa->FID = AMessage.FSender->FId;
   const std::size_t at = conversa->FID.find('@');
   conversa->FTelefone = at == std::string::npos ? std::string() : conversa->FID.substr(0, at);

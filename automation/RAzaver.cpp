@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -781,6 +782,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
     case Th_WebClientReady:
       WebClientReported(PValue);
       break;
+    case Th_UnreadReported:
+      UnreadReported(PValue);
+      break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
       SessionDropped();
@@ -1087,6 +1091,26 @@ std::optional<TAnswersInDoubt::TLoss> RAzaver::LastLoss() const {
 bool RAzaver::PageAway() const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   return FAnswers.Away() || !FWebClientReady;
+}
+
+unsigned long long RAzaver::AskUnreadReport() {
+  IConsoleWindow* console = FrmConsole();
+  if (ApplicationTerminating() || console == nullptr || !console->Conectado()) return 0;
+  const unsigned long long tag = ++FLastUnreadAsk;
+  try {
+    console->AskUnreadReport(std::to_string(tag));
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR RAzaver.AskUnreadReport");
+    return 0;
+  }
+  return tag;
+}
+
+void RAzaver::UnreadReported(const std::string& tag) {
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), value);
+  if (error != std::errc() || end != tag.data() + tag.size() || value == 0 || value > FLastUnreadAsk) return;
+  if (OnUnreadReported) OnUnreadReported(value);
 }
 
 void RAzaver::PollWebClient() {

@@ -40,6 +40,23 @@ class BotManagerTest : public ::testing::Test {
     return c ? c->Situacao() : saFinalizada;  // saFinalizada: not in the list
   }
 
+  // A new manager for one row of a table that drives the interval's ends by
+  // hand, with a long wait for a late report; the log goes to `logged`.
+  void NewRow(std::vector<std::string>& logged) {
+    TearDown();
+    SetUp();
+    seen_.clear();
+    SetLogAtendimentosDestino([&logged](const std::string& l) { logged.push_back(l); });
+    manager_->FEsperaRelato = 60000;
+  }
+  // Conversations logged as closed without their page's confirmation or report.
+  static long ClosedWithoutThePage(const std::vector<std::string>& logged) {
+    return std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
+      return l.find("sem que a página do WhatsApp confirmasse a última resposta ou relatasse as mensagens do "
+                    "contato") != std::string::npos;
+    });
+  }
+
   AutomationSession session_;
   std::unique_ptr<TBotManager> manager_;
   std::vector<std::string> seen_;
@@ -429,6 +446,95 @@ TEST_F(BotManagerTest, AMessageWrittenInTimeButReportedAfterTheIntervalKeepsTheC
   }
 }
 
+// The end of an interval asks the page for a report of unread chats of its
+// own; the conversation closes once that report has been handled and the
+// wait for a late report has passed, whichever comes last. An option the
+// page reports before that, however late, is taken and answered; a page
+// that never sends the report lets the conversation close after a bounded
+// number of intervals, logged once.
+TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactWroteBeforeTheIntervalEnded) {
+  struct Case {
+    const char* what;
+    bool reportWithinWait;  // the asked report is handled before the wait for a late report ends
+    bool option;            // after the wait, the option comes before the asked report
+    bool report;            // the page sends the asked report (after the wait, when not within it)
+  };
+  const Case cases[] = {
+      {"the option reported long after the wait", false, true, true},
+      {"the asked report shows no message", false, false, true},
+      {"the asked report came within the wait", true, false, true},
+      {"the page never sends the asked report", false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    NewRow(logged);
+    std::vector<unsigned long long> asked;
+    manager_->OnPedirRelato = [&] {
+      asked.push_back(session_.razaver->AskUnreadReport());
+      return asked.back();
+    };
+    session_.razaver->OnUnreadReported = [&](unsigned long long tag) { manager_->RelatoEntregue(tag); };
+    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
+      session_.console->ConsoleMessage(
+          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
+    };
+    onInteracao_ = [](TBotConversa* conversa) {
+      if (conversa->Situacao() == saNova) conversa->SetSituacao(saEmAtendimento);  // the menu went out
+    };
+    const auto saw = [&](const std::string& line) { return std::count(seen_.begin(), seen_.end(), line); };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+
+    const std::size_t scripts = session_.ScriptsWith("unreadReported").size();
+    conversa->IntervaloEsgotado();  // the interval ends
+    ASSERT_EQ(asked.size(), 1u) << c.what << ": the page was not asked";
+    ASSERT_NE(asked[0], 0u) << c.what;
+    EXPECT_EQ(session_.ScriptsWith("unreadReported").size(), scripts + 1) << c.what;
+    session_.Report({{ContactId(2), "oi", 2}});  // a monitor round taken before: nothing of this contact
+    if (c.reportWithinWait) reported(asked[0]);
+    ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed within the wait";
+
+    conversa->IntervaloEsgotado();  // the wait for a late report ends
+    if (c.reportWithinWait) {
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+      SetLogAtendimentosDestino(nullptr);
+      continue;
+    }
+    if (StateOf(ContactId(1)) != saEmAtendimento) {
+      ADD_FAILURE() << c.what << ": closed before the page reported";
+      SetLogAtendimentosDestino(nullptr);
+      continue;
+    }
+    if (c.option) {
+      session_.Report({{ContactId(1), "1", 2}});
+      EXPECT_EQ(saw(ContactId(1) + " saEmAtendimento 1"), 1) << c.what << ": the option was not answered";
+      EXPECT_EQ(manager_->BuscarConversa(ContactId(1)), conversa) << c.what;
+      EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": a full interval starts again";
+      reported(asked[0]);
+      EXPECT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed within its new interval";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa 1"), 0) << c.what;
+    } else if (c.report) {
+      reported(asked[0]);
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+    } else {
+      // Each interval waited past the wait asks again (a page may have come meanwhile).
+      for (int end = 1; end < TBotConversa::kEsperasPelaResposta; ++end) {
+        conversa->IntervaloEsgotado();
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at end " << end;
+      }
+      EXPECT_EQ(asked.size(), 1u + TBotConversa::kEsperasPelaResposta) << c.what << ": not asked again";
+      conversa->IntervaloEsgotado();
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+    }
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.report ? 0 : 1) << c.what;
+    SetLogAtendimentosDestino(nullptr);
+  }
+}
+
 // An answer handed to the component but not yet confirmed by its page keeps
 // the conversation past the interval's end; its confirmation starts a full
 // interval. An answer never confirmed (the page gone for good) lets the
@@ -450,12 +556,8 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
       {"the page never back", -1, TBotConversa::kEsperasPelaResposta + 2, true},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    seen_.clear();
     std::vector<std::string> logged;
-    SetLogAtendimentosDestino([&](const std::string& l) { logged.push_back(l); });
-    manager_->FEsperaRelato = 60000;
+    NewRow(logged);
     int onItsWay = 0;
     manager_->OnRespostasACaminho = [&](const std::string& id) {
       return !c.pageAway && id == ContactId(1) ? onItsWay : 0;
@@ -486,11 +588,7 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     conversa->IntervaloEsgotado();
     EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
     EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
-    const auto unconfirmed = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
-      return l.find("sem que a página do WhatsApp confirmasse a última resposta ou relatasse as mensagens do "
-                    "contato") != std::string::npos;
-    });
-    EXPECT_EQ(unconfirmed, c.confirmedAfter < 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.confirmedAfter < 0 ? 1 : 0) << c.what;
     SetLogAtendimentosDestino(nullptr);
   }
 }
