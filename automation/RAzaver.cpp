@@ -728,7 +728,28 @@ void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
   const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
                                     : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
                                                                    : OnGetUnReadMessagesFromMe;
+  if (kind != Th_GetUnreadMessages) {
+    if (event) event(*chats);
+    return;
+  }
+  // A tag that comes while the report is handled (its handling let the
+  // page's next lines in) is raised once the report is done.
+  ++FUnreadHandling;
+  struct TDone {
+    RAzaver& self;
+    ~TDone() {
+      if (--self.FUnreadHandling == 0) self.RaiseUnreadReported();
+    }
+  } done{*this};
   if (event) event(*chats);
+}
+
+void RAzaver::RaiseUnreadReported() {
+  while (!FUnreadReported.empty() && FUnreadHandling == 0) {
+    const unsigned long long tag = FUnreadReported.front();
+    FUnreadReported.erase(FUnreadReported.begin());
+    if (OnUnreadReported) OnUnreadReported(tag);
+  }
 }
 
 void RAzaver::BatteryNotification(const std::string& value) {
@@ -1110,7 +1131,8 @@ void RAzaver::UnreadReported(const std::string& tag) {
   unsigned long long value = 0;
   const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), value);
   if (error != std::errc() || end != tag.data() + tag.size() || value == 0 || value > FLastUnreadAsk) return;
-  if (OnUnreadReported) OnUnreadReported(value);
+  FUnreadReported.push_back(value);
+  RaiseUnreadReported();
 }
 
 void RAzaver::PollWebClient() {

@@ -375,6 +375,8 @@ class RAzaver : public TComponent {
   // The page answered whether its web client is ready ("<page> true").
   void WebClientReported(const std::string& answer);
   void UnreadReported(const std::string& tag);
+  // Raises OnUnreadReported for the tags come, unless a report is being handled.
+  void RaiseUnreadReported();
   // Asks the page whether its web client is ready, until it is or the
   // bound is over; then asks the chats.
   void PollWebClient();
@@ -419,6 +421,8 @@ class RAzaver : public TComponent {
   TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
   unsigned long long FLastUnreadAsk = 0;  // GUI thread
+  int FUnreadHandling = 0;  // reports of unread chats being handled (GUI thread)
+  std::vector<unsigned long long> FUnreadReported;  // tags come, not raised yet
   // The id of each chat's newest message in the last unread report, and
   // the report's order.
   struct TLastReported {

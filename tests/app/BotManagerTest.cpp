@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "automation/LogAtendimentos.h"
 #include "platform/classes/Exception.h"
@@ -458,9 +459,11 @@ TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactW
     bool reportWithinWait;  // the asked report is handled before the wait for a late report ends
     bool option;            // after the wait, the option comes before the asked report
     bool report;            // the page sends the asked report (after the wait, when not within it)
+    bool tagWhileHandled = false;  // the asked report's tag comes while the option's report is handled
   };
   const Case cases[] = {
       {"the option reported long after the wait", false, true, true},
+      {"the asked report's tag comes while the option's report is handled", false, true, true, true},
       {"the asked report shows no message", false, false, true},
       {"the asked report came within the wait", true, false, true},
       {"the page never sends the asked report", false, false, false},
@@ -508,6 +511,14 @@ TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactW
       continue;
     }
     if (c.option) {
+      if (c.tagWhileHandled) {
+        // Handling a report lets the page's next lines in (marking the chat
+        // read runs the page's script): the tag that followed it comes then.
+        session_.razaver->OnGetUnReadMessages = [&, first = true](const TChatList& chats) mutable {
+          if (std::exchange(first, false)) reported(asked[0]);
+          manager_->AdministrarChatList(*session_.razaver, chats);
+        };
+      }
       session_.Report({{ContactId(1), "1", 2}});
       EXPECT_EQ(saw(ContactId(1) + " saEmAtendimento 1"), 1) << c.what << ": the option was not answered";
       EXPECT_EQ(manager_->BuscarConversa(ContactId(1)), conversa) << c.what;
