@@ -78,6 +78,8 @@ TBotManager* TBotDialogo::IniciarGestor() {
   manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.UnconfirmedSends(id); };
   manager->OnPedirRelato = [this] { return FInject1.AskUnreadReport(); };
+  manager->OnPaginaAusente = [this] { return FInject1.PageAway(); };
+  manager->OnRelatosDaPagina = [this] { return FInject1.PageReports(); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();

@@ -43,7 +43,7 @@ void TBotConversa::SetSituacao(TSituacaoConversa Value) {
   FSituacao = Value;
   if (Value == saEmAtendimento) {
     // Enabling a running timer leaves it running, as a timer component does.
-    if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
+    if (!FTimerSleep->isActive() && FTempoInatividade > 0) Esperar(FTempoInatividade);
   } else {
     FTimerSleep->stop();
     RecomecarEspera();
@@ -61,7 +61,16 @@ void TBotConversa::ReiniciarTimer() {
   RecomecarEspera();
   FTimerSleep->stop();
   // An interval of 0 leaves the timer off, as a timer component does.
-  if (FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
+  if (FTempoInatividade > 0) Esperar(FTempoInatividade);
+}
+
+void TBotConversa::Esperar(int ms) {
+  FRelatosNoInicio = RelatosDaPagina();
+  FTimerSleep->start(ms);
+}
+
+unsigned long long TBotConversa::RelatosDaPagina() const {
+  return FRelatosDaPagina ? FRelatosDaPagina() : 0;
 }
 
 void TBotConversa::TimerSleepExecute(TObject*) {
@@ -81,7 +90,7 @@ void TBotConversa::IntervaloEsgotado() {
     FInatividadeVencida = true;
     PedirRelato();
     if (FEsperaRelato > 0) {
-      FTimerSleep->start(FEsperaRelato);
+      Esperar(FEsperaRelato);
       return;
     }
   }
@@ -95,9 +104,12 @@ void TBotConversa::IntervaloEsgotado() {
 
 bool TBotConversa::EsperarPelaPagina() {
   if (FPaginaCalada) return false;
-  if (FEsperasPelaResposta < kEsperasPelaResposta) {
-    ++FEsperasPelaResposta;
-    FTimerSleep->start(FTempoInatividade);
+  // Only a wait in which a page was there and sent nothing at all counts:
+  // a page that is away or slow (a loaded machine) keeps the conversation.
+  const bool calada = !(FPaginaAusente && FPaginaAusente()) && RelatosDaPagina() == FRelatosNoInicio;
+  if (!calada || FEsperasPelaResposta < kEsperasPelaResposta) {
+    if (calada) ++FEsperasPelaResposta;
+    Esperar(FTempoInatividade);
     return true;
   }
   FPaginaCalada = true;
@@ -277,9 +289,11 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FNome =
       AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
-  conversa->FEsperaPelaPagina = [this, id = conversa->FID] {
-    return (OnRespostasACaminho && OnRespostasACaminho(id) > 0) || (OnPaginaAusente && OnPaginaAusente());
+  conversa->FPaginaAusente = [this] { return OnPaginaAusente && OnPaginaAusente(); };
+  conversa->FEsperaPelaPagina = [this, c = conversa.get()] {
+    return (OnRespostasACaminho && OnRespostasACaminho(c->FID) > 0) || c->FPaginaAusente();
   };
+  conversa->FRelatosDaPagina = [this] { return OnRelatosDaPagina ? OnRelatosDaPagina() : 0ULL; };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
 #if defined(TMX_SOAK_LEAK_SEAM)

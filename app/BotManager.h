@@ -10,9 +10,9 @@
 // or from the moment the page confirmed the program's last answer to him,
 // whichever is later: a page slow to show an answer must not close the
 // conversation before the contact has seen it, nor a page gone away before
-// his answer could be reported (within a bound: a page gone for good closes
-// it). Every conversation that needs attention goes to the dialogue rules
-// through OnInteracao.
+// his answer could be reported (a page that is there but silent closes it
+// after a bounded number of intervals). Every conversation that needs
+// attention goes to the dialogue rules through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
 // and the inactivity timers expire there. A closing conversation leaves the
@@ -73,12 +73,21 @@ class TBotConversa : public TComponent {
   void ReiniciarTimer();
   // An interval ends while an answer to the contact is still on its way, or
   // while no page reports his messages (FEsperaPelaPagina): his silence is
-  // not his own, and the conversation waits another interval, at most
-  // kEsperasPelaResposta times after the contact's last message or the last
-  // confirmed answer; then it closes whatever became of the answer (a page
-  // gone for good never confirms it).
+  // not his own, and the conversation waits another interval. The waits are
+  // bounded by what the page does, not by the time they take: an interval
+  // during which the page was away (FPaginaAusente) or sent some report
+  // (FRelatosDaPagina grew: alive, however slow) is waited again without
+  // counting; after kEsperasPelaResposta intervals in which a page that was
+  // there sent nothing at all, the conversation closes whatever became of
+  // the answer or the report (logged once).
   static constexpr int kEsperasPelaResposta = 3;
   std::function<bool()> FEsperaPelaPagina;
+  // No page reports the contacts' messages now (one went, the next one is
+  // not ready): a message the contact writes meanwhile comes with the next.
+  std::function<bool()> FPaginaAusente;
+  // How many reports the page has sent so far (any kind); unassigned, the
+  // page is taken to send none.
+  std::function<unsigned long long()> FRelatosDaPagina;
   // The inactivity timer expired: the conversation closes.
   void TimerSleepExecute(TObject* Sender);
   bool TimerAtivo() const;
@@ -89,8 +98,8 @@ class TBotConversa : public TComponent {
   // report of its own (FPedirRelato) and the conversation closes once that
   // report has been handled (RelatoEntregue) and at least FEsperaRelato ms
   // have passed, unless a message is taken meanwhile (which starts a new
-  // interval). A report that never comes (no page) is waited for at most
-  // kEsperasPelaResposta intervals. With FPedirRelato unassigned it closes
+  // interval). A report that has not come is waited for interval after
+  // interval, bounded as above. With FPedirRelato unassigned it closes
   // FEsperaRelato ms after the interval.
   void IntervaloEsgotado();
   bool InatividadeVencida() const { return FInatividadeVencida; }
@@ -128,13 +137,17 @@ class TBotConversa : public TComponent {
   std::int32_t FTempoInatividade = 0;
   bool FExpirando = false;
   bool FInatividadeVencida = false;
-  int FEsperasPelaResposta = 0;
+  int FEsperasPelaResposta = 0;  // intervals waited in which the page was there and sent nothing
+  unsigned long long FRelatosNoInicio = 0;  // FRelatosDaPagina when the running wait began
   bool FPaginaCalada = false;  // the bound of the waits for the page was reached (and logged)
   unsigned long long FRelatoPedido = 0;  // the first report asked since the interval ended
   bool FRelatoVisto = false;    // ... has been handled
   bool FEsperaCumprida = false;  // FEsperaRelato has passed since the interval ended
   // Another interval waited for the page; false (logged once) at the bound.
   bool EsperarPelaPagina();
+  // The timer runs `ms` from now, and the page's reports are counted from now.
+  void Esperar(int ms);
+  unsigned long long RelatosDaPagina() const;
   void PedirRelato();
   // Nothing of the interval's end is pending any more.
   void RecomecarEspera();
@@ -197,8 +210,12 @@ class TBotManager : public TComponent {
   std::function<int(const std::string& AId)> OnRespostasACaminho;
   // The component has no page reporting the contacts' messages (it went
   // away, the next one is not ready): a contact's message written meanwhile
-  // comes only with the next page. Unassigned, a page is always there.
+  // comes only with the next page, so no conversation closes meanwhile.
+  // Unassigned, a page is always there.
   std::function<bool()> OnPaginaAusente;
+  // How many reports the component's pages have sent so far (each
+  // conversation's FRelatosDaPagina); unassigned, none.
+  std::function<unsigned long long()> OnRelatosDaPagina;
   // Asks the page for a report of unread chats taken now (each
   // conversation's FPedirRelato); unassigned, none is asked.
   std::function<unsigned long long()> OnPedirRelato;

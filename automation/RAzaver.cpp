@@ -769,9 +769,19 @@ static void RaiseWith(const Event& event, TRAzaverObject* result) {
   if (const auto* object = dynamic_cast<const T*>(result); object != nullptr && event) event(*object);
 }
 
+bool RAzaver::IsPageReport(TTypeHeader kind) {
+  return kind == Th_GetUnreadMessages || kind == Th_UnreadReported || kind == Th_SendConfirmed ||
+         kind == Th_SendFailed || kind == Th_ChatSentMessages || kind == Th_WebClientReady;
+}
+
+unsigned long long RAzaver::PageReports() const {
+  return FPageReports;
+}
+
 void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::string& PValue,
                                        TRAzaverObject* PReturnClass) {
   IConsoleWindow* console = FrmConsole();
+  if (IsPageReport(PTypeHeader)) ++FPageReports;
   switch (PTypeHeader) {
     case Th_AlterConfig:
       if (console != nullptr) console->SetZoom(FInjectConfig->Zoom());
@@ -869,6 +879,10 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       SetAuth(true);
       break;
     case Th_Disconnected:
+      // The page of an initialised session says it is disconnected: the
+      // session dropped with that page (the browser's own end, already a
+      // loss, says it too).
+      if (Status() == Inject_Initialized && !FDestruido) SessionDropped();
       SetAuth(false);
       LimparQrCodeInterno();
       break;

@@ -218,6 +218,11 @@ class RAzaver : public TComponent {
   // Gives the ask's tag (later asks have greater tags), 0 when no page could
   // be asked.
   unsigned long long AskUnreadReport();
+  // How many reports the pages have sent so far: reports of unread chats,
+  // the tags of asked reports, answers' confirmations and refusals, chats'
+  // sent messages, web-client answers. A page that sends any is there,
+  // however slow.
+  unsigned long long PageReports() const;
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
@@ -375,6 +380,8 @@ class RAzaver : public TComponent {
   // The page answered whether its web client is ready ("<page> true").
   void WebClientReported(const std::string& answer);
   void UnreadReported(const std::string& tag);
+  // The page's line of `kind` reports on what it was asked or holds (PageReports).
+  static bool IsPageReport(TTypeHeader kind);
   // Raises OnUnreadReported for the tags come, unless a report is being handled.
   void RaiseUnreadReported();
   // Asks the page whether its web client is ready, until it is or the
@@ -421,6 +428,7 @@ class RAzaver : public TComponent {
   TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
   unsigned long long FLastUnreadAsk = 0;  // GUI thread
+  unsigned long long FPageReports = 0;   // GUI thread
   int FUnreadHandling = 0;  // reports of unread chats being handled (GUI thread)
   std::vector<unsigned long long> FUnreadReported;  // tags come, not raised yet
   // The id of each chat's newest message in the last unread report, and

@@ -564,7 +564,9 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
       {"confirmed after two interval ends", 2, 2, false},
       {"never confirmed", -1, TBotConversa::kEsperasPelaResposta + 2, false},
       {"the page away for two interval ends", 2, 2, true},
-      {"the page never back", -1, TBotConversa::kEsperasPelaResposta + 2, true},
+      // A message written while no page is there comes with the next page:
+      // however long that takes, the conversation waits for it.
+      {"the page away far past the bound", 4 * TBotConversa::kEsperasPelaResposta, 2, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> logged;
@@ -600,6 +602,93 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
     EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
     EXPECT_EQ(ClosedWithoutThePage(logged), c.confirmedAfter < 0 ? 1 : 0) << c.what;
+    SetLogAtendimentosDestino(nullptr);
+  }
+}
+
+// The bound of the waits for the page counts only intervals in which a page
+// was there and sent nothing at all: a page that keeps reporting (a loaded
+// machine makes it slow, not silent) keeps the conversation open for as many
+// intervals as it needs, waiting for the answer's confirmation or for the
+// report asked at the interval's end; once it falls silent, the bound counts
+// from there. The page's reports are counted by the component.
+TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBound) {
+  constexpr int kSlow = 4 * TBotConversa::kEsperasPelaResposta;  // interval ends with the page alive
+  struct Case {
+    const char* what;
+    bool answerOnItsWay;  // else: the interval is over, the report asked at its end is awaited
+    bool arrives;         // what is awaited comes after the slow ends (else the page falls silent)
+  };
+  const Case cases[] = {
+      {"an answer confirmed after many intervals of other reports", true, true},
+      {"an asked report that comes after many intervals of other reports", false, true},
+      {"an answer never confirmed, the page silent after a while", true, false},
+      {"an asked report that never comes, the page silent after a while", false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    NewRow(logged);
+    manager_->OnRelatosDaPagina = [&] { return session_.razaver->PageReports(); };
+    std::vector<unsigned long long> asked;
+    manager_->OnPedirRelato = [&] {
+      asked.push_back(session_.razaver->AskUnreadReport());
+      return asked.back();
+    };
+    session_.razaver->OnUnreadReported = [&](unsigned long long tag) { manager_->RelatoEntregue(tag); };
+    int onItsWay = 0;
+    manager_->OnRespostasACaminho = [&](const std::string& id) { return id == ContactId(1) ? onItsWay : 0; };
+    onInteracao_ = [&](TBotConversa* conversa) {
+      if (conversa->Situacao() != saNova) return;
+      conversa->SetSituacao(saEmAtendimento);  // the menu went to the component
+      if (conversa->FID == ContactId(1) && c.answerOnItsWay) onItsWay = 1;
+    };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+    if (!c.answerOnItsWay) {
+      conversa->IntervaloEsgotado();  // the interval ends: the page is asked
+      ASSERT_EQ(asked.size(), 1u) << c.what;
+      session_.Report({{ContactId(99), "oi", 1}});
+      conversa->IntervaloEsgotado();  // the wait for a late report ends, the asked report has not come
+    }
+    // Each interval the page reports another contact's chat, as a page that
+    // is there does, slowly.
+    for (int end = 1; end <= kSlow; ++end) {
+      session_.Report({{ContactId(100 + end), "oi", 1}});
+      conversa->IntervaloEsgotado();
+      ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at end " << end
+                                                        << " though the page kept reporting";
+    }
+    EXPECT_EQ(ClosedWithoutThePage(logged), 0) << c.what;
+    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
+      session_.console->ConsoleMessage(
+          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
+    };
+    if (c.arrives) {
+      if (c.answerOnItsWay) {
+        onItsWay = 0;
+        manager_->RespostaConfirmada(ContactId(1));
+        conversa->IntervaloEsgotado();  // a full interval: the page is asked
+        ASSERT_FALSE(asked.empty()) << c.what;
+        reported(asked.back());
+        conversa->IntervaloEsgotado();  // the wait for a late report
+      } else {
+        reported(asked[0]);
+      }
+    } else {
+      // The page falls silent: the bound counts from here (an answer never
+      // confirmed still has its interval's end and the wait for a late
+      // report to go).
+      const int silentEnds = TBotConversa::kEsperasPelaResposta + (c.answerOnItsWay ? 1 : 0);
+      for (int end = 1; end <= silentEnds; ++end) {
+        conversa->IntervaloEsgotado();
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at silent end " << end;
+      }
+      conversa->IntervaloEsgotado();
+    }
+    EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+    EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.arrives ? 0 : 1) << c.what;
     SetLogAtendimentosDestino(nullptr);
   }
 }
