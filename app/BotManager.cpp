@@ -96,7 +96,10 @@ void TBotConversa::IntervaloEsgotado() {
   }
   FEsperaCumprida = true;
   if (FPedirRelato && !FRelatoVisto && EsperarPelaPagina()) {
-    PedirRelato();  // a page that came meanwhile is asked
+    // Asked again only when no ask could be made or the page said nothing
+    // meanwhile (the ask may be lost, or a page came): a page slow to answer
+    // is not given more to do.
+    if (FRelatoPedido == 0 || FUltimaEsperaCalada) PedirRelato();
     return;
   }
   TimerSleepExecute(this);
@@ -107,6 +110,7 @@ bool TBotConversa::EsperarPelaPagina() {
   // Only a wait in which a page was there and sent nothing at all counts:
   // a page that is away or slow (a loaded machine) keeps the conversation.
   const bool calada = !(FPaginaAusente && FPaginaAusente()) && RelatosDaPagina() == FRelatosNoInicio;
+  FUltimaEsperaCalada = calada;
   if (!calada || FEsperasPelaResposta < kEsperasPelaResposta) {
     if (calada) ++FEsperasPelaResposta;
     Esperar(FTempoInatividade);

@@ -674,6 +674,29 @@ TEST_F(TramontixTest, AnOptionReportedLaterThanTheIntervalAndItsWaitIsAnswered) 
   ShutDown();
 }
 
+// The renderer ends while a contact's conversation waits for his option, and
+// the new page comes long after (many intervals, past the bound of the waits
+// for a page that is there but silent). No page was there meanwhile, so his
+// conversation is held: the option he wrote then, which only the new page
+// reports, gets its answer (closed meanwhile, his "1" would open a new
+// conversation with no greeting to answer).
+TEST_F(TramontixTest, AnOptionWrittenWhileNoPageWasThereIsAnswered) {
+  constexpr int kIntervalMs = 4000;
+  constexpr int kAwayMs = 12 * kIntervalMs;
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
+  const std::string phone = "5511944460030";
+  ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, "Ausente"));
+  const int loads = web_.PageLoads();
+  web_.SetPageLoadDelayMs(kAwayMs);
+  LoseTheRenderer();
+  web_.Write(phone, "Ausente", "1");
+  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 180)) << "the page was not loaded again";
+  web_.SetPageLoadDelayMs(0);
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 180)) << "the option was not answered\n" << errors_;
+  EXPECT_EQ(MenusTo(phone), 1) << "the option opened a new conversation";
+  ShutDown();
+}
+
 // The phone unlinks: the web client reports the session dropped. The program
 // closes that session's browser without ending, opens a new session by
 // itself (the page with its QR code again), and once the phone links again a
