@@ -254,8 +254,15 @@ bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOpera
 // An integer with a float reckons in floating point from either side, as
 // the servers do: the integer's own arithmetic would cut the float to an
 // integer ("73 - c" with c = 1.5 gave 72, and raised for a large c).
+// A decimal with a float reckons as the double nearest the decimal, as the
+// servers read it (its long double would leave a remainder: "-83421104347444.33
+// - f" was not 0 for the f holding that number).
 TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
   if (IsIntegerKind(Value.VType) && Other.VType == vtFloat) return EncodeFloat(SoftVarManager()->GetAsFloat(Value));
+  double Nearest;
+  if (CarriesDecimalText(Value) && Other.VType == vtFloat && !CarriesDecimalText(Other) &&
+      FloatKeyOf(Value, false, Nearest))
+    return EncodeFloat(Nearest);
   return Value;
 }
 
@@ -264,19 +271,19 @@ TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
 TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpAdd(FloatOperand(Value1, Value2), Value2);
+  return TZSoftVariantManager::OpAdd(FloatOperand(Value1, Value2), FloatOperand(Value2, Value1));
 }
 
 TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpSub(FloatOperand(Value1, Value2), Value2);
+  return TZSoftVariantManager::OpSub(FloatOperand(Value1, Value2), FloatOperand(Value2, Value1));
 }
 
 TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpMul(FloatOperand(Value1, Value2), Value2);
+  return TZSoftVariantManager::OpMul(FloatOperand(Value1, Value2), FloatOperand(Value2, Value1));
 }
 
 // Two integers divide as decimals too: a decimal column of no places is
@@ -288,7 +295,7 @@ TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVarian
   const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
                         ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
   if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2))
-    return TZSoftVariantManager::OpDiv(FloatOperand(Value1, Value2), Value2);
+    return TZSoftVariantManager::OpDiv(FloatOperand(Value1, Value2), FloatOperand(Value2, Value1));
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -477,8 +478,9 @@ class DifferentialTest : public ServerTest {
       B = Term(R, Pool, Depth - 1, false);
     }
     // README: a decimal's quotient is rounded half away from zero to 30
-    // places.
-    const bool Rounded = Op == "/" && (Type.Family == TFamily::Decimal || Type.Family == TFamily::Money);
+    // places, and so is a quotient of constants alone, whatever the column.
+    const bool Rounded = Op == "/" && (Type.Family == TFamily::Decimal || Type.Family == TFamily::Money ||
+                                       (diff::IsNumeric(Type.Family) && A.Columns.empty()));
     TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")",
               Rounded ? "ROUND(" + A.Sql + " / " + B.Sql + ", 30)" : "(" + A.Sql + " " + Op + " " + B.Sql + ")",
               A.Columns};
@@ -560,7 +562,22 @@ class DifferentialTest : public ServerTest {
       return;
     }
     if (!Raised.empty()) return Disagree("server keeps " + Show(Expected) + ", dataset raises: " + Raised);
-    if (Got != Expected) Disagree("server keeps " + Show(Expected) + ", dataset keeps " + Show(Got));
+    if (Got != Expected)
+      Disagree("server keeps " + Show(Expected) + ", dataset keeps " + Show(Got) + "; " + RowsApart(Expected, Got));
+  }
+  // The server's text of the rows one side keeps and the other not.
+  std::string RowsApart(const std::vector<int>& A, const std::vector<int>& B) {
+    std::vector<int> Apart;
+    std::set_symmetric_difference(A.begin(), A.end(), B.begin(), B.end(), std::back_inserter(Apart));
+    std::string Out;
+    for (const TRowTexts& Row : ServerTable(Table)) {
+      if (std::find(Apart.begin(), Apart.end(), Row.Id) == Apart.end()) continue;
+      Out += "row " + std::to_string(Row.Id) + " (";
+      for (int C = 0; C < 4; ++C)
+        Out += std::string(C ? ", " : "") + kColumns[C] + " " + Row.Text[static_cast<std::size_t>(C)].value_or("NULL");
+      Out += ") ";
+    }
+    return Out;
   }
 
   // ----- sort -----
@@ -1218,8 +1235,10 @@ class DifferentialTest : public ServerTest {
       return !A || !B || !diff::SameDouble(*A, *B);
     }
     if (Type.Family == TFamily::Single) {
+      // A value below a single's least is narrowed to 0 too.
       const auto A = diff::DoubleOf(T), B = diff::DoubleOf(*Stored);
-      return !A || !B || static_cast<float>(*A) != static_cast<float>(*B);
+      return !A || !B || static_cast<float>(*A) != static_cast<float>(*B) ||
+             (*A != 0 && static_cast<float>(*A) == 0);
     }
     const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
     if (!A || !B) return T != *Stored;

@@ -142,7 +142,15 @@ class ZQueryDifferentialMySQLTest : public DifferentialTest<MySqlTest> {
 
 TEST_F(ZQueryDifferentialMySQLTest, IntegersAnswerAsTheServer) { Run({TFamily::Int, TFamily::UInt}); }
 TEST_F(ZQueryDifferentialMySQLTest, DecimalsAnswerAsTheServer) { Run({TFamily::Decimal}); }
-TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) { Run({TFamily::Float, TFamily::Single}); }
+TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) {
+  RunTypes([](const TColumnType& T) { return (T.Family == TFamily::Float || T.Family == TFamily::Single) && T.Scale == 0; });
+}
+// README: a fixed-places double (DOUBLE(20,4)) has a decimal field, which
+// compares the value the server prints exactly where the server compares the
+// double: not yet at one with the server.
+TEST_F(ZQueryDifferentialMySQLTest, FixedPlacesDoublesAnswerAsTheServer) {
+  RunTypes([](const TColumnType& T) { return T.Family == TFamily::Float && T.Scale > 0; });
+}
 TEST_F(ZQueryDifferentialMySQLTest, MomentsAnswerAsTheServer) {
   Run({TFamily::Date, TFamily::Time, TFamily::Timestamp});
 }
