@@ -1720,6 +1720,7 @@ void TZAbstractRODataset::CopyRowWithCalcFields(PZRowBuffer Scratch) {
 TZCompiledFilter* TZAbstractRODataset::CompiledFilter() {
   if (!FInitFilterFields) {
     FFilterFieldRefs = DefineFilterFields(this, FFilterExpression.get());
+    PrepareFilterConstants(*FFilterExpression, *FFilterVariables, FFilterFieldRefs);
     FCompiledFilter = TZCompiledFilter::Compile(*FFilterExpression, *FFilterVariables, FFilterFieldRefs);
     FInitFilterFields = true;
   }

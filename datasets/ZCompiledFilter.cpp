@@ -461,6 +461,87 @@ TZCompiledFilter::TLeaf TZCompiledFilter::ComparisonLeaf(ET Operator, const TFie
   return Leaf;
 }
 
+void PrepareFilterConstants(IZExpression& Expression, const IZVariablesList& Variables, const TZFieldRefs& Fields) {
+  auto* Parsed = dynamic_cast<TZExpression*>(&Expression);
+  if (Parsed == nullptr) return;
+  const Ref<IZVariantManager> Manager = Expression.GetVariantManager();
+  std::vector<TZExpressionToken>& Tokens = Parsed->Parser().ResultTokens();
+  // An operand on the evaluation stack: where its tokens begin, and whether
+  // it is one constant or a field read bare.
+  struct TOperand {
+    std::size_t Begin;
+    bool Constant;
+    const TField* Field;
+  };
+  std::vector<TOperand> Operands;
+  // Tokens [Begin, I] become the one constant Value.
+  auto Fold = [&](std::size_t Begin, std::size_t& I, const TZVariant& Value) {
+    Tokens[Begin] = TZExpressionToken(ET::ttConstant, Value);
+    Tokens.erase(Tokens.begin() + static_cast<std::ptrdiff_t>(Begin) + 1,
+                 Tokens.begin() + static_cast<std::ptrdiff_t>(I) + 1);
+    I = Begin;
+  };
+  for (std::size_t I = 0; I < Tokens.size(); ++I) {
+    const ET Type = Tokens[I].TokenType();
+    if (Type == ET::ttConstant) {
+      Operands.push_back({I, true, nullptr});
+    } else if (Type == ET::ttVariable) {
+      const int Index = Variables.FindByName(Tokens[I].Name());
+      const TField* Field =
+          Index >= 0 && static_cast<std::size_t>(Index) < Fields.size() ? Fields[Index] : nullptr;
+      Operands.push_back({I, false, Field});
+    } else if (Type == ET::ttUnary || Type == ET::ttNot || Type == ET::ttIsNull || Type == ET::ttIsNotNull) {
+      if (Operands.empty()) return;
+      TOperand& Operand = Operands.back();
+      if (Type == ET::ttUnary && Operand.Constant) {
+        try {
+          Fold(Operand.Begin, I, Manager->OpNegative(Tokens[Operand.Begin].Value()));
+          continue;
+        } catch (const std::exception&) {
+          // Raised again by the expression on each row.
+        }
+      }
+      Operand = {Operand.Begin, false, nullptr};
+    } else if (Type == ET::ttPlus || Type == ET::ttMinus || Type == ET::ttStar || Type == ET::ttSlash ||
+               IsComparison(Type) || Type == ET::ttAnd || Type == ET::ttOr || Type == ET::ttXor ||
+               Type == ET::ttLike || Type == ET::ttNotLike) {
+      if (Operands.size() < 2) return;
+      const TOperand Right = Operands.back();
+      Operands.pop_back();
+      TOperand& Left = Operands.back();
+      const bool Arithmetic = Type == ET::ttPlus || Type == ET::ttMinus || Type == ET::ttStar || Type == ET::ttSlash;
+      if (Arithmetic && Left.Constant && Right.Constant) {
+        try {
+          const TZVariant& A = Tokens[Left.Begin].Value();
+          const TZVariant& B = Tokens[Right.Begin].Value();
+          const TZVariant Value = Type == ET::ttPlus    ? Manager->OpAdd(A, B)
+                                  : Type == ET::ttMinus ? Manager->OpSub(A, B)
+                                  : Type == ET::ttStar  ? Manager->OpMul(A, B)
+                                                        : Manager->OpDiv(A, B);
+          Fold(Left.Begin, I, Value);
+          continue;
+        } catch (const std::exception&) {
+          // Raised again by the expression on each row.
+        }
+      }
+      if (IsComparison(Type)) {
+        const bool SingleLeft = Left.Field != nullptr && Left.Field->DataType() == ftSingle && Right.Constant;
+        const bool SingleRight = Right.Field != nullptr && Right.Field->DataType() == ftSingle && Left.Constant;
+        if (SingleLeft || SingleRight) {
+          TZExpressionToken& Constant = Tokens[SingleLeft ? Right.Begin : Left.Begin];
+          double Key;
+          if (FloatKeyOf(Constant.Value(), true, Key)) Constant.SetValue(EncodeFloat(Key));
+        }
+      }
+      Left = {Left.Begin, false, nullptr};
+    } else {
+      // A function or an operator of another shape: the rest is left as
+      // written.
+      return;
+    }
+  }
+}
+
 std::unique_ptr<TZCompiledFilter> TZCompiledFilter::Compile(IZExpression& Expression,
                                                             const IZVariablesList& Variables,
                                                             const TZFieldRefs& Fields) {

@@ -21,6 +21,13 @@ TZFieldRefs DefineFilterFields(TDataSet* DataSet, IZExpression* Expression);
 // Sets the filter's variables from the fields (variable i from field i).
 void CopyDataFieldsToVars(const TZFieldRefs& FieldRefs, IZResultSet* ResultSet, IZVariablesList* Variables);
 
+// Prepares a filter expression for the rows once: arithmetic of constants
+// alone is reckoned once ("(1e-5 * 2)" becomes one constant), and a constant
+// compared with a single field itself (no arithmetic on the field) is read
+// at a single's precision, as the compiled filter reads it, whichever road
+// evaluates the comparison. Fields[i] is the field of variable i.
+void PrepareFilterConstants(IZExpression& Expression, const IZVariablesList& Variables, const TZFieldRefs& Fields);
+
 // A filter expression compiled for the rows of a query dataset: comparisons
 // of a data field with a constant, and IS [NOT] NULL of a data field, joined
 // by AND, OR, XOR and NOT, read each row's values as plain values with every

@@ -254,9 +254,45 @@ bool ExactResult(const TZVariant& Value1, const TZVariant& Value2, TDecimalOpera
 // An integer with a float reckons in floating point from either side, as
 // the servers do: the integer's own arithmetic would cut the float to an
 // integer ("73 - c" with c = 1.5 gave 72, and raised for a large c).
+// A decimal with a float reckons as the double nearest the decimal, as the
+// servers read it (its long double would leave a remainder: "-83421104347444.33
+// - f" was not 0 for the f holding that number).
 TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
   if (IsIntegerKind(Value.VType) && Other.VType == vtFloat) return EncodeFloat(SoftVarManager()->GetAsFloat(Value));
+  double Nearest;
+  if (CarriesDecimalText(Value) && Other.VType == vtFloat && !CarriesDecimalText(Other) &&
+      FloatKeyOf(Value, false, Nearest))
+    return EncodeFloat(Nearest);
   return Value;
+}
+
+// Two floats reckon at a double's precision, as the servers reckon doubles
+// (a long double kept the 4.3e-19 that "(4.3e-19 + 5.5) - 5.5" loses); a
+// division by zero is left to the float rule.
+bool ReckonAsDoubles(const TZVariant& Value1, const TZVariant& Value2, char Operator, TZVariant& Result) {
+  if (Value1.VType != vtFloat || Value2.VType != vtFloat || CarriesDecimalText(Value1) ||
+      CarriesDecimalText(Value2))
+    return false;
+  const double A = static_cast<double>(Value1.VFloat), B = static_cast<double>(Value2.VFloat);
+  switch (Operator) {
+    case '+': Result = EncodeFloat(A + B); return true;
+    case '-': Result = EncodeFloat(A - B); return true;
+    case '*': Result = EncodeFloat(A * B); return true;
+    default:
+      if (B == 0) return false;
+      Result = EncodeFloat(A / B);
+      return true;
+  }
+}
+
+// The float road of an operator: the operands as floats, at a double's
+// precision where both are floats.
+template <class Soft>
+TZVariant FloatResult(const TZVariant& Value1, const TZVariant& Value2, char Operator, Soft SoftOperation) {
+  const TZVariant A = FloatOperand(Value1, Value2), B = FloatOperand(Value2, Value1);
+  TZVariant Result;
+  if (ReckonAsDoubles(A, B, Operator, Result)) return Result;
+  return SoftOperation(A, B);
 }
 
 }  // namespace
@@ -264,19 +300,25 @@ TZVariant FloatOperand(const TZVariant& Value, const TZVariant& Other) {
 TZVariant TZDecimalVariantManager::OpAdd(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, AddDecimalText, AddOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpAdd(FloatOperand(Value1, Value2), Value2);
+  return FloatResult(Value1, Value2, '+', [this](const TZVariant& A, const TZVariant& B) {
+      return TZSoftVariantManager::OpAdd(A, B);
+    });
 }
 
 TZVariant TZDecimalVariantManager::OpSub(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, SubtractDecimalText, SubOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpSub(FloatOperand(Value1, Value2), Value2);
+  return FloatResult(Value1, Value2, '-', [this](const TZVariant& A, const TZVariant& B) {
+      return TZSoftVariantManager::OpSub(A, B);
+    });
 }
 
 TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVariant& Value2) const {
   TZVariant Result;
   if (ExactResult(Value1, Value2, MultiplyDecimalText, MulOverflows, Result)) return Result;
-  return TZSoftVariantManager::OpMul(FloatOperand(Value1, Value2), Value2);
+  return FloatResult(Value1, Value2, '*', [this](const TZVariant& A, const TZVariant& B) {
+      return TZSoftVariantManager::OpMul(A, B);
+    });
 }
 
 // Two integers divide as decimals too: a decimal column of no places is
@@ -288,7 +330,9 @@ TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVarian
   const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
                         ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
   if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2))
-    return TZSoftVariantManager::OpDiv(FloatOperand(Value1, Value2), Value2);
+    return FloatResult(Value1, Value2, '/', [this](const TZVariant& A, const TZVariant& B) {
+      return TZSoftVariantManager::OpDiv(A, B);
+    });
   if (!DivideDecimalText(Text1, Text2, Quotient)) throw EDivByZero();
   return DecimalValue(Quotient);
 }

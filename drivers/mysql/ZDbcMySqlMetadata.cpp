@@ -382,7 +382,9 @@ void MysqlTypeToTramontix(const UnicodeString& TypeName, std::int64_t NumericPre
     SQLType = stInteger;
   } else if (T == u"bigint") {
     SQLType = stLong;
-  } else if (T == u"double" || T == u"float") {
+  } else if (T == u"float") {
+    SQLType = stFloat;
+  } else if (T == u"double") {
     SQLType = stDouble;
   } else if (T == u"decimal" || T == u"numeric") {
     // Without a fraction, an integer type that holds every value.

@@ -261,8 +261,13 @@ std::uint64_t TZAbstractMySQLResultSet::GetULong(int ColumnIndex) {
   return IntegerValue<std::uint64_t>(ColumnIndex, UInt64FromNumberText);
 }
 
+// Read from the text at a single's precision, rounded once.
 float TZAbstractMySQLResultSet::GetFloat(int ColumnIndex) {
-  return static_cast<float>(GetDouble(ColumnIndex));
+  std::size_t Len;
+  const char* P = Value(ColumnIndex, Len);
+  if (P == nullptr) return 0;
+  if (IsBitColumn(ColumnIndex)) return static_cast<float>(BitValue(P, Len));
+  return FloatFromNumberText<float>(P, Len, ColumnIndex);
 }
 
 double TZAbstractMySQLResultSet::GetDouble(int ColumnIndex) {

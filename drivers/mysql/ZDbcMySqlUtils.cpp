@@ -1,6 +1,8 @@
 #include "drivers/mysql/ZDbcMySqlUtils.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -210,7 +212,10 @@ TZSQLType ConvertMySQLHandleToSQLType(const MYSQL_FIELD& Field, TZControlsCodePa
       return Unsigned ? stULong : stLong;
     case MYSQL_TYPE_YEAR:
       return stWord;
+    // A FLOAT is a single: the server compares it, and a parameter with it,
+    // as the double its single widens to.
     case MYSQL_TYPE_FLOAT:
+      return stFloat;
     case MYSQL_TYPE_DOUBLE:
       return stDouble;
     case MYSQL_TYPE_DECIMAL:
@@ -373,7 +378,10 @@ void ConvertMySQLColumnInfoFromString(UnicodeString& TypeName, PZConSettings Con
           ColumnSize = std::max(ColumnSize, 20);
       }
     }
-  } else if (TypeName == u"float" || StartsWith(TypeName, u"double")) {
+  } else if (TypeName == u"float") {
+    FieldType = stFloat;
+    ColumnSize = 12;
+  } else if (StartsWith(TypeName, u"double")) {
     FieldType = stDouble;
     ColumnSize = 22;
   } else if (EndsWith(TypeName, u"char")) {
@@ -421,6 +429,22 @@ void ConvertMySQLColumnInfoFromString(UnicodeString& TypeName, PZConSettings Con
   }
 }
 
+namespace {
+
+// A single parameter as the double it widens to, in exponent form (a
+// double literal to the server), as the binary protocol hands a FLOAT
+// parameter over: the server compares a FLOAT column as the double its
+// single widens to, so the single's own shortest digits ("-0.6", a decimal)
+// would equal no FLOAT column's value.
+RawByteString SingleParamSQLText(float Value) {
+  char Buffer[40];
+  const auto Result =
+      std::to_chars(Buffer, Buffer + sizeof Buffer, static_cast<double>(Value), std::chars_format::scientific);
+  return RawByteString(Buffer, Result.ptr);
+}
+
+}  // namespace
+
 RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant& Value,
                                        const UnicodeString& DefaultValue,
                                        IZClientVariantManager* ClientVarManager, TZSQLType InParamType,
@@ -455,6 +479,8 @@ RawByteString MySQLPrepareAnsiSQLParam(IZMySQLConnection* Connection, TZVariant&
     case stDouble:
     case stCurrency:
     case stBigDecimal:
+      if (InParamType == stFloat && Value.VType == vtFloat && std::isfinite(Value.VFloat))
+        return SingleParamSQLText(static_cast<float>(Value.VFloat));
       // MySQL has no literal for NaN or the infinities: they are refused.
       return NumberToSQLText(ClientVarManager, Value, InParamType, TZNonFiniteFloatTexts());
     case stBytes: {

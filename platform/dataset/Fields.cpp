@@ -2,9 +2,12 @@
 
 #include <langinfo.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <system_error>
 
 #include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/DateUtils.h"
@@ -656,6 +659,19 @@ std::string TFloatField::AsString() const {
   return LongDoubleToText(AsExtended(), DataType() == ftSingle ? 7 : DataType() == ftExtended ? 18 : 15);
 }
 
+namespace {
+
+// Number text (C's syntax) as the nearest T, when T holds it (not past its
+// range, not below its least).
+template <class T>
+bool ReadFloatText(std::string_view text, T& out) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
 void TFloatField::SetAsString(const std::string& value) {
   if (Trim(value).empty()) return Clear();
   std::string number;
@@ -664,6 +680,16 @@ void TFloatField::SetAsString(const std::string& value) {
     throw EConvertError("'" + value + "' is not a valid floating point value");
   if (DataType() == ftBCD) return SetCurrencyText(number);
   if (DataType() == ftExtended && WriteDecimalText(number)) return;
+  // A double or a single is read from the text at its own precision, rounded
+  // once: through the long double, "100000000000000000000000.748" rounded
+  // twice, to the double below it.
+  if (DataType() == ftFloat) {
+    double d;
+    if (ReadFloatText(number, d)) return SetData(&d);
+  } else if (DataType() == ftSingle) {
+    float f;
+    if (ReadFloatText(number, f)) return SetData(&f);
+  }
   SetAsExtended(v);
 }
 

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -179,6 +180,12 @@ struct TDiffDialect {
   virtual std::string NumberLiteral(const diff::TColumnType&, const std::string& Plain) const { return Plain; }
   // The SQL of a double key of an exact column (its shortest text).
   virtual std::string ExactKey(const std::string& Shortest) const { return Shortest; }
+  // Whether the server's product of values of the type is exact (the
+  // generator asks no product of a type whose server cuts it).
+  virtual bool MultipliesExactly(const diff::TColumnType&) const { return true; }
+  // Whether the server reckons the literals written for the type exactly,
+  // as decimals (sums, differences and products of constants alone).
+  virtual bool ReckonsConstantsExactly(const diff::TColumnType&) const { return true; }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
   // SQL: the text Column starts with the text Key (an SQL expression).
@@ -472,19 +479,31 @@ class DifferentialTest : public ServerTest {
     // truncates, MariaDB keeps places), so neither answers for the dataset.
     const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt;
     const char* Ops[] = {"+", "-", "*", "/"};
-    const std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
+    std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
+    if (Op == "*" && !Dialect().MultipliesExactly(Type)) Op = "+";
     TExpr B;
     if (Op == "/") {
       const std::string Divisor = std::to_string(1 + diff::Pick(R, 9));
       B = {Divisor, Divisor, {}};
+      if (A.Columns.empty() && !Dialect().ReckonsConstantsExactly(Type)) A = Column(R);
     } else {
       B = Term(R, Pool, Depth - 1, false);
+      // README: the dataset reckons constants alone exactly; a server whose
+      // literals of the type are doubles is asked arithmetic on a column.
+      if (A.Columns.empty() && B.Columns.empty() && !Dialect().ReckonsConstantsExactly(Type)) B = Column(R);
     }
     // README: a decimal's quotient is rounded half away from zero to 30
-    // places.
-    const bool Rounded = Op == "/" && (Type.Family == TFamily::Decimal || Type.Family == TFamily::Money);
+    // places, and so is a quotient of constants alone, whatever the column.
+    const bool Rounded = Op == "/" && (Type.Family == TFamily::Decimal || Type.Family == TFamily::Money ||
+                                       (diff::IsNumeric(Type.Family) && A.Columns.empty()));
+    // An integer constant of a float family divides exactly, as in the
+    // filter (PostgreSQL's integer division would cut the fraction).
+    const std::string Dividend =
+        Rounded && !A.Columns.empty() ? A.Sql
+        : Rounded && (Type.Family == TFamily::Float || Type.Family == TFamily::Single) ? A.Sql + " * 1.0"
+                                                                                        : A.Sql;
     TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")",
-              Rounded ? "ROUND(" + A.Sql + " / " + B.Sql + ", 30)" : "(" + A.Sql + " " + Op + " " + B.Sql + ")",
+              Rounded ? "ROUND(" + Dividend + " / " + B.Sql + ", 30)" : "(" + A.Sql + " " + Op + " " + B.Sql + ")",
               A.Columns};
     Out.Columns.insert(B.Columns.begin(), B.Columns.end());
     return Out;
@@ -564,7 +583,22 @@ class DifferentialTest : public ServerTest {
       return;
     }
     if (!Raised.empty()) return Disagree("server keeps " + Show(Expected) + ", dataset raises: " + Raised);
-    if (Got != Expected) Disagree("server keeps " + Show(Expected) + ", dataset keeps " + Show(Got));
+    if (Got != Expected)
+      Disagree("server keeps " + Show(Expected) + ", dataset keeps " + Show(Got) + "; " + RowsApart(Expected, Got));
+  }
+  // The server's text of the rows one side keeps and the other not.
+  std::string RowsApart(const std::vector<int>& A, const std::vector<int>& B) {
+    std::vector<int> Apart;
+    std::set_symmetric_difference(A.begin(), A.end(), B.begin(), B.end(), std::back_inserter(Apart));
+    std::string Out;
+    for (const TRowTexts& Row : ServerTable(Table)) {
+      if (std::find(Apart.begin(), Apart.end(), Row.Id) == Apart.end()) continue;
+      Out += "row " + std::to_string(Row.Id) + " (";
+      for (int C = 0; C < 4; ++C)
+        Out += std::string(C ? ", " : "") + kColumns[C] + " " + Row.Text[static_cast<std::size_t>(C)].value_or("NULL");
+      Out += ") ";
+    }
+    return Out;
   }
 
   // ----- sort -----
@@ -631,9 +665,11 @@ class DifferentialTest : public ServerTest {
         const std::string Shortest = diff::ShortestText(V);
         // README: a double key of an exact column is its shortest text, an
         // integer of 64 bits by all its digits (-2^63 is -9223372036854775808).
-        const std::string Exact = std::trunc(V) == V && V >= -9223372036854775808.0 && V < 9223372036854775808.0
-                                      ? std::to_string(static_cast<long long>(V))
-                                      : Dialect().ExactKey(Shortest);
+        // (2^63 to 2^64 as an unsigned 64-bit integer.)
+        const bool Integral = std::trunc(V) == V && V >= -9223372036854775808.0 && V < 18446744073709551616.0;
+        const std::string Exact = !Integral ? Dialect().ExactKey(Shortest)
+                                  : V < 9223372036854775808.0 ? std::to_string(static_cast<long long>(V))
+                                                              : std::to_string(static_cast<unsigned long long>(V));
         return {Variant(V), FloatColumn ? Shortest : Exact, "double " + Shortest};
       }
       case 1:
@@ -1308,8 +1344,10 @@ class DifferentialTest : public ServerTest {
       return !A || !B || !diff::SameDouble(*A, *B);
     }
     if (Type.Family == TFamily::Single) {
+      // A value below a single's least is narrowed to 0 too.
       const auto A = diff::DoubleOf(T), B = diff::DoubleOf(*Stored);
-      return !A || !B || static_cast<float>(*A) != static_cast<float>(*B);
+      return !A || !B || static_cast<float>(*A) != static_cast<float>(*B) ||
+             (*A != 0 && static_cast<float>(*A) == 0);
     }
     const auto A = diff::ParseDecimal(T), B = diff::ParseDecimal(*Stored);
     if (!A || !B) return T != *Stored;

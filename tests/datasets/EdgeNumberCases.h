@@ -137,11 +137,19 @@ class EdgeNumbersTest : public ServerTest {
 
   // An integer on the left of +, -, * or / with a double reckons in
   // floating point, as the server does: a fraction of the double is kept
-  // and a double past 64 bits takes part.
+  // and a double past 64 bits takes part; a decimal with a double reckons
+  // as the double nearest it, and doubles at a double's precision.
   void IntegerWithADoubleReckonsInFloat() {
-    Make("f " + DoubleType(), "(1, 1.5), (2, 1e30), (3, -2.25), (4, 72), (5, 0.5), (6, NULL)");
+    Make("f " + DoubleType(),
+         "(1, 1.5), (2, 1e30), (3, -2.25), (4, 72), (5, 0.5), (6, NULL), (7, -83421104347444.33), "
+         "(8, 4.3111719815259966e-19)");
+    // A decimal with a double: the double nearest the decimal, as the
+    // server reads it (the difference of equal values is 0).
     for (const char* Where : {"73 - f = 71.5", "73 - f > 71", "-81 - f < -82", "2 * f = 3", "10 + f < 8",
-                              "1 - f < 0", "7 / f > 4.6", "1 + f > 1e29", "3 * f < -6.5"}) {
+                              "1 - f < 0", "7 / f > 4.6", "1 + f > 1e29", "3 * f < -6.5",
+                              "-83421104347444.33 - f < 0", "f + 83421104347444.33 <> 0",
+                              "(-83421104347444.33 - f) / 7 > 0", "f * 1.5 = -125131656521166.495",
+                              "((f + 5.5) - 5.5) <= 5e-324", "((f + f * 0 + 5.5) - 5.5) = 0"}) {
       try {
         EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + std::string(Where)), ServerIds(Where)) << Where;
       } catch (const std::exception& Ex) {
@@ -249,6 +257,14 @@ class EdgeNumbersTest : public ServerTest {
       for (const char* Op : {" = ", " <> ", " > ", " <= "}) {
         const std::string Where = "s" + std::string(Op) + AsSingle(Key);
         EXPECT_EQ(FilteredIds(*Query, "s IS NOT NULL AND s" + std::string(Op) + Key), ServerIds(Where)) << Where;
+        // A constant side reckoned from constants alone, beside arithmetic
+        // on the column (which the expression evaluates row by row).
+        if (Key.front() == '\'') continue;
+        const std::string Reckoned = "(" + Key + " * 3 / 3)";
+        const std::string Beside = " AND -s = -s";
+        EXPECT_EQ(FilteredIds(*Query, "s IS NOT NULL AND s" + std::string(Op) + Reckoned + Beside),
+                  ServerIds("s" + std::string(Op) + AsSingle(Reckoned) + Beside))
+            << Reckoned;
       }
       const int Found = FirstServerId("s = " + AsSingle(Key));
       const std::string Text = Key.front() == '\'' ? Key.substr(1, Key.size() - 2) : Key;

@@ -110,6 +110,14 @@ class MySqlDialect : public TDiffDialect {
     return Descending ? C + " DESC" : C;
   }
   std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
+  // README: MariaDB cuts the places of a product of DECIMAL(65,30) values to
+  // keep 65 digits (-89160166989263115700.7184822410134122901 * 1e-30 is 0);
+  // the dataset's product is exact.
+  bool MultipliesExactly(const TColumnType& T) const override { return T.Name != "DECIMAL(65,30)"; }
+  // A float's literals are written in exponent form: doubles to MariaDB.
+  bool ReckonsConstantsExactly(const TColumnType& T) const override {
+    return T.Family != TFamily::Float && T.Family != TFamily::Single;
+  }
   std::string ExactOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Int || T.Family == TFamily::UInt) return "CAST(" + C + " AS DECIMAL(65,0))";
     // README: a FLOAT read over the text protocol is the 6 digits the
@@ -148,7 +156,15 @@ class ZQueryDifferentialMySQLTest : public DifferentialTest<MySqlTest> {
 
 TEST_F(ZQueryDifferentialMySQLTest, IntegersAnswerAsTheServer) { Run({TFamily::Int, TFamily::UInt}); }
 TEST_F(ZQueryDifferentialMySQLTest, DecimalsAnswerAsTheServer) { Run({TFamily::Decimal}); }
-TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) { Run({TFamily::Float, TFamily::Single}); }
+TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) {
+  RunTypes([](const TColumnType& T) { return (T.Family == TFamily::Float || T.Family == TFamily::Single) && T.Scale == 0; });
+}
+// README: a fixed-places double (DOUBLE(20,4)) has a decimal field, which
+// compares the value the server prints exactly where the server compares the
+// double: not yet at one with the server.
+TEST_F(ZQueryDifferentialMySQLTest, FixedPlacesDoublesAnswerAsTheServer) {
+  RunTypes([](const TColumnType& T) { return T.Family == TFamily::Float && T.Scale > 0; });
+}
 TEST_F(ZQueryDifferentialMySQLTest, MomentsAnswerAsTheServer) {
   Run({TFamily::Date, TFamily::Time, TFamily::Timestamp});
 }

@@ -34,6 +34,9 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, FilterChangedWhileFilteringIsRefused) {
 TEST_F(ZQueryEdgeNumbersPostgreSQLTest, FloatsCompareExactly) {
   FloatsCompareExactly();
 }
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, IntegerWithADoubleReckonsInFloat) {
+  IntegerWithADoubleReckonsInFloat();
+}
 TEST_F(ZQueryEdgeNumbersPostgreSQLTest, SinglesCompareAtTheirPrecision) {
   SinglesCompareAtTheirPrecision("REAL");
 }

@@ -1,6 +1,7 @@
 // The query dataset's numbers on MariaDB, each answer the server's own:
-// writes and links over fixed-places doubles (DOUBLE(m,d)), AsCurrency of
-// them, BIGINT UNSIGNED refusing negatives and keeping values past 2^63, a
+// writes and links over fixed-places doubles (DOUBLE(m,d)), a double's typed
+// text rounded once, AsCurrency of them, BIGINT UNSIGNED refusing negatives
+// and keeping values past 2^63, a
 // float field over a wide decimal, integers against floats and the division
 // of a decimal of no places in a filter, and AsInteger of a fraction.
 #include <gtest/gtest.h>
@@ -74,6 +75,23 @@ TEST_F(ZQueryNumberWritesMySQLTest, WriteToOneColumnLeavesTheOthers) {
     EXPECT_EQ(ServerText("a", Id), A);
     EXPECT_EQ(ServerText("c", Id), C);
     EXPECT_EQ(ServerText("b", Id), "1.5000");
+  }
+}
+
+// Text typed into a double field is rounded once, to the double nearest it,
+// as the server rounds the same text written into the column: texts just
+// past the half way between two doubles.
+TEST_F(ZQueryNumberWritesMySQLTest, DoubleTextIsRoundedOnce) {
+  Make(Table, "v DOUBLE, w DOUBLE", "(1, 0, 0)");
+  auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
+  for (const char* Text : {"100000000000000000000000.748", "100000000000000000000000.5000001",
+                           "-100000000000000000000000.33335", "9007199254740993.0000001", "0.1"}) {
+    Connection->ExecuteDirect("UPDATE " + Table + " SET w = '" + std::string(Text) + "' WHERE id = 1");
+    ASSERT_TRUE(Q->Locate("id", Variant(1), 0));
+    Q->Edit();
+    Q->FieldByName("v")->SetAsString(Text);
+    Q->Post();
+    EXPECT_EQ(ServerText("v", 1), ServerText("w", 1)) << Text;
   }
 }
 
