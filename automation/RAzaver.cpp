@@ -1196,8 +1196,7 @@ void RAzaver::AskChats() {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
     FDeliveryCheck.asking = true;
-    FDeliveryCheck.reportBound =
-        FAnswers.Now() + std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+    RestartReportBound();
     page = FDeliveryCheck.page;
     for (const unsigned long long tag : FDeliveryCheck.resend) {
       const TAnswersInDoubt::TAnswer* found = FAnswers.Find(tag);
@@ -1246,6 +1245,8 @@ void RAzaver::SentMessagesReported(const std::string& text) {
     // A report for a check that has ended (its time ran out, a newer page) changes nothing.
     if (FDeliveryCheck.page == 0 || report.check != std::to_string(FDeliveryCheck.page)) return;
     if (FDeliveryCheck.unanswered.erase(report.chat) == 0) return;
+    // A page slow under load keeps the check going as long as its reports come.
+    RestartReportBound();
     if (report.messages) FDeliveryCheck.reports[report.chat] = std::move(report);
     if (!FDeliveryCheck.unanswered.empty()) return;
   }
@@ -1302,6 +1303,11 @@ void RAzaver::SettleReported(const TSentMessagesReport& report) {
     delivered = FAnswers.SettleShown({{report.chat, report}}, tags);
   }
   if (delivered > 0) LogAdd("Respostas que o chat mostra: " + std::to_string(delivered), "RAzaver");
+}
+
+void RAzaver::RestartReportBound() {
+  FDeliveryCheck.reportBound =
+      FAnswers.Now() + std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
 }
 
 void RAzaver::DeliveryCheckTimerFired() {

@@ -167,11 +167,12 @@ class RAzaver : public TComponent {
   // calls, once the new page's web client is ready, except what the
   // contact's chat shows after the contact's message the answer followed (a
   // text, a file's caption and name, a link, a location, a contact's
-  // number). Meanwhile the contacts' newer answers wait behind them. A page
-  // that cannot tell within DeliveryCheckBoundMs (no such call, no such
-  // message in the chat, no answer) has them sent again: a contact may get
-  // an answer twice after a page went away, never none. A send the page
-  // refuses is tried again after SendRetryMs.
+  // number). Meanwhile the contacts' newer answers wait behind them. A chat
+  // the page cannot tell about (no such call, no such message in the chat,
+  // no report of it before the page reported nothing for
+  // DeliveryCheckBoundMs) has them sent again: a contact may get an answer
+  // twice after a page went away, never none. A send the page refuses is
+  // tried again after SendRetryMs.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
   void SendFile(const std::string& PNumberPhone, const std::string& PFileName,
                 const std::string& PMessage = {});
@@ -395,6 +396,9 @@ class RAzaver : public TComponent {
   // The check's timer: the check ends once every chat asked has reported or
   // its bound has passed on the component's clock, else the timer waits on.
   void DeliveryCheckTimerFired();
+  // The chats not reported get a whole DeliveryCheckBoundMs from now (the
+  // chats are asked, or one reported): under FAnswersLock.
+  void RestartReportBound();
   // The operations on a group and a participant number (adjusted, "@"
   // required), without delay.
   void ScheduleParticipantStep(const std::string& PNumber,
@@ -460,7 +464,7 @@ class RAzaver : public TComponent {
     unsigned long long page = 0;                      // the page asked (its generation); 0: none runs
     bool asking = false;                              // the chats are asked (the web client is ready)
     Clock::time_point readyBound;                     // the web client is taken as ready then
-    Clock::time_point reportBound;                    // the chats not reported by then cannot tell
+    Clock::time_point reportBound;                    // no report by then: the chats not reported cannot tell
     std::set<std::string> numbers;                    // contacts whose answers wait for it
     std::set<std::string> unanswered;                 // chats asked and not reported yet
     std::map<std::string, TSentMessagesReport> reports;  // by chat

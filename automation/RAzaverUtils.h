@@ -33,7 +33,8 @@ struct TAutomationIntervals {
   int CloseWaitBoundMs = 8000;       // the close request waits this long for the browser's end
   int ReloadAfterCrashMs = 500;      // pause before reloading a page whose renderer ended
   // A page back after another went away is asked which answers its chats
-  // already hold; what it has not told by then is sent again.
+  // already hold; once it has reported none of its chats for this long, what
+  // it has not told is sent again.
   int DeliveryCheckBoundMs = 10000;
   // After a page went away, the check waits for the new page's web client:
   // asked every WebClientPollMs, it is taken as ready after WebClientBoundMs

@@ -1157,6 +1157,92 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   EXPECT_TRUE(ResentLines(refusals_).empty());
 }
 
+// The check's bound counts from the page's last report, not from the
+// question: a page slow under load that reports its chats one by one, each
+// within a bound of the one before, keeps the check going however long the
+// whole set takes; a whole bound without a report ends it, and only the
+// chats not reported have their answers sent again. The bound passes on the
+// component's clock, which the test moves in steps shorter than a bound.
+TEST_F(RAzaverTest, TheChecksBoundCountsFromThePagesLastReport) {
+  AutomationIntervals().DeliveryCheckBoundMs = 1;
+  const std::chrono::nanoseconds bound = std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+  const std::chrono::nanoseconds step = bound * 4 / 5;
+  constexpr std::size_t kChats = 5;
+  const auto number = [](std::size_t i) { return "819000000" + std::to_string(10 + i); };
+  const auto chat = [&](std::size_t i) { return "55" + number(i) + "@c.us"; };
+  struct Case {
+    const char* what;
+    std::size_t reported;  // the chats the page reports, one per step, before it falls silent
+  };
+  const Case cases[] = {
+      {"a slow page reports every chat, the whole set far past a bound", kChats},
+      {"the page reports two chats, then nothing for a bound", 2},
+      {"the page reports nothing", 0},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    AutomationIntervals().DeliveryCheckBoundMs = 1;
+    refusals_.clear();
+    int checksEnded = 0;
+    razaver_->OnPageBack = [&] { ++checksEnded; };
+    FakeConsoleWindow& page = StartSession();
+    for (std::size_t i = 0; i < kChats; ++i) {
+      ReportUnread(page, chat(i), "false_x_1", "1");
+      razaver_->Send(number(i), "Cardápio", "");
+    }
+    RunPendingSteps(kChats);
+    ASSERT_EQ(page.runs.size(), kChats) << c.what << page.RunsText();
+    razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
+    ASSERT_EQ(page.runs.size(), 2 * kChats) << c.what << ": every chat is asked" << page.RunsText();
+    for (std::size_t i = 0; i < c.reported; ++i) {
+      now_ += step;
+      SleepNoFreeze(3);  // the check's timer looks at the clock
+      ASSERT_EQ(checksEnded, 0) << c.what << ": ended " << i << " reports in, each within a bound";
+      AnswerSentMessages(page, chat(i),
+                         nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
+    }
+    if (c.reported < kChats) {
+      now_ += step;
+      EXPECT_FALSE(PumpUntil([&] { return checksEnded > 0; }, 20))
+          << c.what << ": ended before a whole bound without a report";
+      now_ += bound - step;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return checksEnded == 1; })) << c.what;
+    const std::size_t resent = kChats - c.reported;
+    RunPendingSteps(2 * kChats + resent);
+    SleepNoFreeze(5);
+    ASSERT_EQ(page.runs.size(), 2 * kChats + resent) << c.what << page.RunsText();
+    for (std::size_t i = 0; i < kChats; ++i) {
+      const bool again = i >= c.reported;
+      EXPECT_EQ(std::count_if(page.runs.begin(), page.runs.end(),
+                              [&](const ScriptRun& run) { return run.script == page.runs[i].script; }),
+                again ? 2 : 1)
+          << c.what << ": chat " << i;
+      EXPECT_EQ(razaver_->UnconfirmedSends(chat(i)), again ? 1 : 0) << c.what << ": chat " << i;
+    }
+    const std::vector<std::string> lines = ResentLines(refusals_);
+    if (resent == 0) {
+      EXPECT_TRUE(lines.empty()) << c.what << ": " << lines.front();
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(lines[0].rfind(std::string(kResentLine) + std::to_string(resent) + "|", 0), 0u)
+          << c.what << ": " << lines[0];
+    }
+    // What the chats showed is settled: the next page is asked only about the rest.
+    const std::size_t before = page.runs.size();
+    razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
+    razaver_->ResendUnconfirmed();
+    AnswerWebClientReady(page);
+    SleepNoFreeze(5);
+    EXPECT_EQ(page.runs.size() - before, resent) << c.what << ": asked again about a settled answer"
+                                                 << page.RunsText();
+    razaver_->OnPageBack = nullptr;
+  }
+}
+
 // Each way the component sees a page go is a loss of its own, recorded
 // with its kind at the moment the page goes: from then on the page is away
 // (the conversation manager holds its conversations), not only once a new
