@@ -1552,11 +1552,12 @@ std::unique_ptr<TStream> TZAbstractRODataset::CreateBlobStream(TField* Field, TB
   return std::make_unique<TMemoryStream>();
 }
 
-// A decimal (or a fixed-places double) gets a decimal field of its own, but a
-// float field declared for it stays valid, however wide the decimal: it
-// holds the value as the nearest double.
-bool TZAbstractRODataset::IsFloatFieldOfDecimalColumn(TField* Field, const TFieldDef& FieldDef) const {
-  return Field->DataType() == ftFloat && FieldDef.DataType() == ftExtended;
+// A decimal (or a fixed-places double) gets a decimal field of its own, and
+// a single-precision column a single field, but a float field declared for
+// either stays valid, as forms declared before those fields rely on: it holds
+// a decimal, however wide, as the nearest double, and a single exactly.
+bool TZAbstractRODataset::IsFloatFieldOfNarrowerColumn(TField* Field, const TFieldDef& FieldDef) const {
+  return Field->DataType() == ftFloat && (FieldDef.DataType() == ftExtended || FieldDef.DataType() == ftSingle);
 }
 
 void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) {
@@ -1602,7 +1603,7 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
         return T;
     }
   };
-  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfDecimalColumn(Field, FieldDef))
+  if (Base(Field->DataType()) != Base(FieldDef.DataType()) && !IsFloatFieldOfNarrowerColumn(Field, FieldDef))
     throw EDatabaseError(FormatMessage(SFieldTypeMismatch, Field->DisplayName(),
                                        FieldTypeName(Field->DataType()), FieldTypeName(FieldDef.DataType())));
   const TFieldType T = Field->DataType();

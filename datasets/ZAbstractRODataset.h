@@ -245,7 +245,7 @@ class TZAbstractRODataset : public TDataSet, public datasets::IZConnectedDataSet
   TUpdateStatus UpdateStatusImpl() override;
   bool FindRecord(bool Restart, bool GoForward) override;
   void CheckFieldCompatibility(TField* Field, const TFieldDef& FieldDef) override;
-  bool IsFloatFieldOfDecimalColumn(TField* Field, const TFieldDef& FieldDef) const;
+  bool IsFloatFieldOfNarrowerColumn(TField* Field, const TFieldDef& FieldDef) const;
   void DoOnNewRecord() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 

@@ -258,8 +258,9 @@ class TNumberRoadCases : public TTableCases {
   }
 
   // A float field a caller declares for a column of fixed places narrow
-  // enough for a double (each of Types) opens as it always did, and reads
-  // and writes the column's values as doubles.
+  // enough for a double, or for a single-precision column (each of Types),
+  // opens as it always did, and reads and writes the column's values as
+  // doubles.
   void FloatFieldDeclaredForAFixedPointColumnOpens(const std::vector<std::string>& Types) {
     const std::string Table = FTable + "_f";
     for (const std::string& Type : Types) {
