@@ -257,12 +257,28 @@ class TNumberRoadCases : public TTableCases {
     }
   }
 
+ private:
+  void OpenAllUnlessOpen() {
+    if (!Query->Active()) OpenAll();
+  }
+
+  std::string FDetail;
+};
+
+// A float field declared for a narrower column, on a table of its own (one
+// statement each, so that every server runs them, SQLite included).
+class TDeclaredFloatFieldCases : public TTableCases {
+ public:
+  explicit TDeclaredFloatFieldCases(TZConnection& Connection)
+      : TTableCases(Connection, "ds_floatdecl_" + std::to_string(::getpid())) {}
+  ~TDeclaredFloatFieldCases() { DropTables("DROP TABLE IF EXISTS " + FTable); }
+
   // A float field a caller declares for a column of fixed places narrow
   // enough for a double, or for a single-precision column (each of Types),
   // opens as it always did, and reads and writes the column's values as
   // doubles.
   void FloatFieldDeclaredForAFixedPointColumnOpens(const std::vector<std::string>& Types) {
-    const std::string Table = FTable + "_f";
+    const std::string& Table = FTable;
     for (const std::string& Type : Types) {
       SCOPED_TRACE(Type);
       FConnection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
@@ -290,15 +306,7 @@ class TNumberRoadCases : public TTableCases {
       Floats.Close();
       EXPECT_EQ(Count(Table, "id = 1 AND n = 98.75"), 1);
     }
-    FConnection.ExecuteDirect("DROP TABLE " + Table);
   }
-
- private:
-  void OpenAllUnlessOpen() {
-    if (!Query->Active()) OpenAll();
-  }
-
-  std::string FDetail;
 };
 
 }  // namespace tmx::test

@@ -47,7 +47,7 @@ TEST_F(ZQueryNumbersMySQLTest, DecimalShowsWhatItsColumnHolds) {
 }
 
 TEST_F(ZQueryNumbersMySQLTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
-  Cases->FloatFieldDeclaredForAFixedPointColumnOpens({"DECIMAL(10,2)", "DOUBLE(10,2)", "DECIMAL(15,3)", "FLOAT"});
+  TDeclaredFloatFieldCases(Connection).FloatFieldDeclaredForAFixedPointColumnOpens({"DECIMAL(10,2)", "DOUBLE(10,2)", "DECIMAL(15,3)", "FLOAT"});
 }
 
 }  // namespace

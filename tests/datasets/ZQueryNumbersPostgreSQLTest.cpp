@@ -56,7 +56,7 @@ TEST_F(ZQueryNumbersPostgreSQLTest, DecimalShowsWhatItsColumnHolds) {
 }
 
 TEST_F(ZQueryNumbersPostgreSQLTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
-  Cases->FloatFieldDeclaredForAFixedPointColumnOpens({"NUMERIC(10,2)", "NUMERIC(15,3)", "NUMERIC(38,10)", "NUMERIC", "REAL"});
+  TDeclaredFloatFieldCases(Connection).FloatFieldDeclaredForAFixedPointColumnOpens({"NUMERIC(10,2)", "NUMERIC(15,3)", "NUMERIC(38,10)", "NUMERIC", "REAL"});
 }
 
 // A MONEY column through a field keeps its cents, shown before the post and
