@@ -212,7 +212,8 @@ TEST_P(BotDAOEndTest, TheEndWaitsForWorkHeldUpOnTheConnectionNoLongerThanItsBoun
   bool eventRanDuringTheEnd = false;
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [&] { eventRanDuringTheEnd = true; }, Qt::QueuedConnection);
-  EncerrarDAO(std::move(dao_), awayFromTheGuiThread ? TEsperaDoFim(EsperarSemTravarAJanela) : TEsperaDoFim());
+  EncerrarDAO(std::move(dao_), awayFromTheGuiThread ? TEsperaDoFim([](const std::function<void()>& espera) { EsperarSemTravarAJanela(espera); })
+                                          : TEsperaDoFim());
   EXPECT_FALSE(endWaited) << "the end waited for the work held up on the connection";
   EXPECT_EQ(eventRanDuringTheEnd, awayFromTheGuiThread);
   QCoreApplication::processEvents();

@@ -661,7 +661,9 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
     }
     EXPECT_EQ(ClosedWithoutThePage(logged), 0) << c.what;
     // A page slow to answer the ask is not asked again meanwhile.
-    if (!c.answerOnItsWay) EXPECT_EQ(asked.size(), 1u) << c.what << ": the slow page was asked again";
+    if (!c.answerOnItsWay) {
+      EXPECT_EQ(asked.size(), 1u) << c.what << ": the slow page was asked again";
+    }
     const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
       session_.console->ConsoleMessage(
           nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());

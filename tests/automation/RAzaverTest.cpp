@@ -1278,8 +1278,9 @@ TEST_F(RAzaverTest, EachWayThePageGoesIsALossOfItsOwnAtThatMoment) {
     EXPECT_TRUE(loss->at == now_) << c.what << ": not recorded as the page went";
     EXPECT_EQ(loss->page, page) << c.what;
     EXPECT_TRUE(razaver_->PageAway()) << c.what;
-    if (c.sessionClosed)
+    if (c.sessionClosed) {
       ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; })) << c.what << ": the session is not closed";
+    }
   }
 }
 

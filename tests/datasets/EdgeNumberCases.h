@@ -120,8 +120,9 @@ class EdgeNumbersTest : public ServerTest {
         EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Where), ServerIds(Where)) << Where;
       }
       // (An integer on the left compares as an integer: README.)
-      if (Key.find_first_of(".e") != std::string::npos)
+      if (Key.find_first_of(".e") != std::string::npos) {
         EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Key + " = f"), ServerIds("f = " + Key)) << Key;
+      }
       // A text compared with a float reckoned from the column: by value.
       for (const char* Op : {" = ", " < "}) {
         const std::string Where = "'" + Key + "'" + Op + "(f * 1)";

@@ -204,7 +204,7 @@ class CompiledFilterTest : public CachedRowsTest {
     TZFieldRefs Refs;
   };
   TFilter Parse(const char16_t* Text) {
-    TFilter Filter{MakeRef<TZExpression>(), MakeRef<TZDecimalVariantManager>()};
+    TFilter Filter{MakeRef<TZExpression>(), MakeRef<TZDecimalVariantManager>(), {}, {}};
     Filter.Expression->SetTokenizer(Ref<IZTokenizer>(FilterTokenizer()));
     Filter.Expression->SetVariantManager(Filter.Manager);
     Filter.Expression->SetExpression(Text);
@@ -483,7 +483,9 @@ TEST(ZDatasetUtilsTest, ExactInt64OfGivesTheIntegerOrNothing) {
   for (const auto& Case : Cases) {
     std::int64_t Got = 0;
     EXPECT_EQ(ExactInt64Of(Case.Value, Got), Case.Exact) << Utf8(SoftVarManager()->GetAsString(Case.Value));
-    if (Case.Exact) EXPECT_EQ(Got, Case.Expected);
+    if (Case.Exact) {
+      EXPECT_EQ(Got, Case.Expected);
+    }
   }
 }
 
