@@ -985,8 +985,10 @@ class DifferentialTest : public ServerTest {
       const float S = std::strtof(Text->c_str(), nullptr);
       Ref = diff::ShortestText(static_cast<double>(S));
       SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
-    } else if (Declared) {
-      // A float field holds the double nearest the value.
+    } else if (Declared || Fam == TFamily::Float) {
+      // A float field holds the double nearest the value, its shortest text
+      // standing for it (the server's text may give every digit of its
+      // binary value: a float is currency by its shortest text).
       if (const auto D = diff::DoubleOf(*Text); D && std::isfinite(*D)) Ref = diff::ShortestText(*D);
     }
     const auto Dec = diff::ParseDecimal(Ref);

@@ -54,10 +54,10 @@ class SQLiteDialect : public TDiffDialect {
   }
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Text) return C;
-    // A double as the 17 digits that name it (SQLite's own text of it has
-    // 15).
+    // A double as 21 digits, which read back as it (SQLite's own text of it
+    // has 15, and its 17 miss the last place near the largest double).
     if (diff::IsNumeric(T.Family))
-      return "CASE typeof(" + C + ") WHEN 'real' THEN printf('%!.17g', " + C + ") ELSE CAST(" + C + " AS TEXT) END";
+      return "CASE typeof(" + C + ") WHEN 'real' THEN printf('%!.20e', " + C + ") ELSE CAST(" + C + " AS TEXT) END";
     return "CAST(" + C + " AS TEXT)";
   }
   std::string DaysOf(const TColumnType& T, const std::string& C) const override {
