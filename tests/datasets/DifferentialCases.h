@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +155,26 @@ inline TColumnType TextType(const std::string& Name, const std::string& Sql, std
   return {Name, Sql, TFamily::Text, 0, std::move(Edges),
           [](TRng& R) { return Quoted(RandomDigits(R, 1 + static_cast<int>(Pick(R, 3)))); }};
 }
+// An integer type of the range Low to High, and an exact decimal type
+// (Keyword: NUMERIC or DECIMAL) of the precision and scale.
+inline TColumnType IntegerType(const std::string& Sql, const std::string& Low, const std::string& High) {
+  return {Sql, Sql, TFamily::Int, 0,
+          {Low, High, "0", "1", "-1", "2147483647", "-2147483648", "2147483648", "9007199254740993"},
+          [Low](TRng& R) {
+            return (Chance(R, 40) ? "-" : "") + RandomDigits(R, 1 + static_cast<int>(Pick(R, Low.size() - 1)));
+          }};
+}
+inline TColumnType DecimalType(const std::string& Keyword, int Precision, int Scale) {
+  const std::string Nines = std::string(static_cast<std::size_t>(Precision - Scale), '9') +
+                            (Scale > 0 ? "." + std::string(static_cast<std::size_t>(Scale), '9') : "");
+  const std::string Step = Scale > 0 ? "0." + std::string(static_cast<std::size_t>(Scale - 1), '0') + "1" : "1";
+  const std::string Sql = Keyword + "(" + std::to_string(Precision) + "," + std::to_string(Scale) + ")";
+  return {Sql, Sql, TFamily::Decimal, Scale,
+          {Nines, "-" + Nines, Step, "-" + Step, "0", "5", "0.5", "2.5", "-2.5", "9007199254740993",
+           "9223372036854775807", "-9223372036854775808", "922337203685477.5807", "922337203685477.5808",
+           "0.00005", "0.00015", "2147483647", "2147483648"},
+          [Precision, Scale](TRng& R) { return RandomDecimal(R, Precision - Scale, Scale); }};
+}
 inline TColumnType BooleanType() {
   return {"BOOLEAN", "BOOLEAN", TFamily::Bool, 0, {"TRUE", "FALSE"},
           [](TRng& R) { return Chance(R, 50) ? std::string("TRUE") : std::string("FALSE"); }};
@@ -183,9 +204,22 @@ struct TDiffDialect {
   // Whether the server's product of values of the type is exact (the
   // generator asks no product of a type whose server cuts it).
   virtual bool MultipliesExactly(const diff::TColumnType&) const { return true; }
+  // Whether the server's quotient of values of the type can be asked to 30
+  // places (the generator asks no division of a type whose server cuts it).
+  virtual bool DividesExactly(const diff::TColumnType&) const { return true; }
   // Whether the server reckons the literals written for the type exactly,
   // as decimals (sums, differences and products of constants alone).
   virtual bool ReckonsConstantsExactly(const diff::TColumnType&) const { return true; }
+  // Whether the server reads the number as an exact literal (Firebird 3
+  // holds one in 64 bits, its places counted in; SQLite reads one with
+  // places as a double).
+  virtual bool HoldsLiteral(const diff::TColumnType&, const diff::TDecimal&) const { return true; }
+  // The SQL the server is given for text typed into a field of the family.
+  virtual std::string TypedNumber(diff::TFamily, const std::string& Text) const { return diff::Quoted(Text); }
+  // Whether the server's error is that of exact arithmetic past its range.
+  virtual bool OverflowError(const std::string& Error) const {
+    return Error.find("out of range") != std::string::npos;
+  }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
   // SQL: the text Column starts with the text Key (an SQL expression).
@@ -371,7 +405,8 @@ class DifferentialTest : public ServerTest {
       Q->Open();
       Q->Close();
       for (int I = 0; I < Q->FieldDefs().Count(); ++I) {
-        if (Q->FieldDefs()[I].Name() == "id") {
+        // Firebird names the column in capitals.
+        if (strcasecmp(Q->FieldDefs()[I].Name().c_str(), "id") == 0) {
           Q->FieldDefs()[I].CreateField(Q.get(), Q.get());
           continue;
         }
@@ -431,6 +466,7 @@ class DifferentialTest : public ServerTest {
       case 2: Text = Near(R, Pool.empty() ? "1" : diff::PickOf(R, Pool)); break;
       default: Text = Pool.empty() ? "1" : diff::PickOf(R, Pool);
     }
+    Text = FitLiteral(Text);
     const auto D = diff::ParseDecimal(Text);
     if (!D) return {"0", "0", {}};  // NaN or an infinity: no literal for it
     const std::string Plain = Dialect().NumberLiteral(Type, diff::PlainText(*D));
@@ -442,6 +478,19 @@ class DifferentialTest : public ServerTest {
         if (Operand) return {diff::Quoted(Text), Plain, {}};
         return {Text, Plain, {}};
       default: return {Text, Plain, {}};
+    }
+  }
+
+  // README: a number the server reads as no exact literal (past Firebird's
+  // 64 bits, SQLite's with places not a double's) is cut to the places it
+  // holds; "0" where no cut will do.
+  std::string FitLiteral(std::string Text) const {
+    for (;;) {
+      const auto D = diff::ParseDecimal(Text);
+      if (!D || Dialect().HoldsLiteral(Type, *D)) return Text;
+      Text = diff::PlainText(*D);
+      if (Text.find('.') == std::string::npos) return "0";
+      Text.pop_back();
     }
   }
 
@@ -477,7 +526,7 @@ class DifferentialTest : public ServerTest {
     TExpr A = Term(R, Pool, Depth - 1, false);
     // Division of integers is left out: the servers differ (PostgreSQL
     // truncates, MariaDB keeps places), so neither answers for the dataset.
-    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt;
+    const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt && Dialect().DividesExactly(Type);
     const char* Ops[] = {"+", "-", "*", "/"};
     std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
     if (Op == "*" && !Dialect().MultipliesExactly(Type)) Op = "+";
@@ -577,7 +626,7 @@ class DifferentialTest : public ServerTest {
       // the servers refuse the overflow, and exact arithmetic goes on past
       // the servers' BIGINT and DECIMAL.
       const bool FloatOverflow = Type.Family == TFamily::Float || Type.Family == TFamily::Single;
-      const bool ExactOverflow = diff::IsNumeric(Type.Family) && ServerError.find("out of range") != std::string::npos;
+      const bool ExactOverflow = diff::IsNumeric(Type.Family) && Dialect().OverflowError(ServerError);
       if (Raised.empty() && !FloatOverflow && !ExactOverflow)
         Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
       return;
@@ -646,9 +695,9 @@ class DifferentialTest : public ServerTest {
       return {Variant(S), diff::Quoted(S), "'" + S + "'"};
     }
     const std::uint64_t Form = diff::Pick(R, 10);
-    const std::string Text = Form < 6   ? diff::PickOf(R, Pool)
-                             : Form < 8 ? Near(R, diff::PickOf(R, Pool))
-                                        : diff::RandomDecimal(R, 3, 7);
+    const std::string Text = FitLiteral(Form < 6   ? diff::PickOf(R, Pool)
+                                        : Form < 8 ? Near(R, diff::PickOf(R, Pool))
+                                                   : diff::RandomDecimal(R, 3, 7));
     const auto D = diff::ParseDecimal(Text);
     if (!D) {  // NaN, an infinity: only as a double
       const double V = *diff::DoubleOf(Text);
@@ -936,8 +985,10 @@ class DifferentialTest : public ServerTest {
       const float S = std::strtof(Text->c_str(), nullptr);
       Ref = diff::ShortestText(static_cast<double>(S));
       SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
-    } else if (Declared) {
-      // A float field holds the double nearest the value.
+    } else if (Declared || Fam == TFamily::Float) {
+      // A float field holds the double nearest the value, its shortest text
+      // standing for it (the server's text may give every digit of its
+      // binary value: a float is currency by its shortest text).
       if (const auto D = diff::DoubleOf(*Text); D && std::isfinite(*D)) Ref = diff::ShortestText(*D);
     }
     const auto Dec = diff::ParseDecimal(Ref);
@@ -1156,8 +1207,9 @@ class DifferentialTest : public ServerTest {
           else if (diff::Chance(R, 20) && !IsIntegerField(Q.FieldByName(C))) S = diff::ExponentText(*D);
         }
       }
+      if (diff::IsNumeric(Fam)) S = FitLiteral(S);
       Shown = "'" + S + "'";
-      SqlLiteral = diff::Quoted(S);
+      SqlLiteral = Dialect().TypedNumber(Fam, S);
       NotDigits = IsIntegerField(Q.FieldByName(C)) &&
                   S.find_first_not_of("0123456789", S.rfind('-') == 0 ? 1 : 0) != std::string::npos;
       // A money field reads a number's text in exponent form too, which
@@ -1241,6 +1293,11 @@ class DifferentialTest : public ServerTest {
       // README: money past the currency's range cannot be written.
       if (Fam == TFamily::Money && TypedValue && !diff::CurrencyOf(*TypedValue)) return;
       if (NotDigits) return;
+      // README: an integer past 64 bits is no integer field's value (SQLite
+      // keeps it in an INTEGER column as a double).
+      if ((Fam == TFamily::Int || Fam == TFamily::UInt) && TypedValue &&
+          !diff::IsIntegerWithin(*TypedValue, "-9223372036854775808", "18446744073709551615"))
+        return;
       if (!Narrowed(Shown, Stored)) Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
       return;
     }

@@ -159,6 +159,15 @@ inline bool SameDouble(double A, double B) {
   return A == B && std::signbit(A) == std::signbit(B);
 }
 
+// Whether D is a double's value exactly (0.5, 2^63; not 0.1).
+inline bool IsExactDouble(const TDecimal& D) {
+  const double V = std::strtod(PlainText(D).c_str(), nullptr);
+  if (!std::isfinite(V)) return false;
+  char Buffer[1100];
+  std::snprintf(Buffer, sizeof Buffer, "%.800e", V);
+  return ParseDecimal(Buffer) == D;
+}
+
 // The shortest text that reads back as the same double.
 inline std::string ShortestText(double Value) {
   if (std::isnan(Value)) return "NaN";

@@ -1,6 +1,6 @@
 // The query dataset against Firebird's own SQL, over generated values and
 // operations (the generator and its rules: DifferentialCases.h), for the
-// types Firebird has among the moments, text and booleans.
+// types Firebird has among the numbers, moments, text and booleans.
 #include "tests/datasets/DifferentialCases.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
@@ -14,7 +14,25 @@ using diff::TRng;
 class FirebirdDialect : public TDiffDialect {
  public:
   std::vector<TColumnType> Types() const override {
+    const auto Double = [](TRng& R) { return diff::RandomDouble(R); };
     return {
+        diff::IntegerType("SMALLINT", "-32768", "32767"),
+        diff::IntegerType("INTEGER", "-2147483648", "2147483647"),
+        diff::IntegerType("BIGINT", "-9223372036854775808", "9223372036854775807"),
+        // Firebird 3 keeps up to 18 digits: a NUMERIC(4) in a SMALLINT, up
+        // to 9 in an INTEGER, up to 18 in a BIGINT.
+        diff::DecimalType("NUMERIC", 4, 2), diff::DecimalType("NUMERIC", 9, 0), diff::DecimalType("DECIMAL", 9, 3),
+        diff::DecimalType("NUMERIC", 18, 0), diff::DecimalType("DECIMAL", 12, 2), diff::DecimalType("NUMERIC", 15, 6),
+        diff::DecimalType("NUMERIC", 18, 4),
+        // Firebird has no literal of a NaN or an infinity.
+        {"DOUBLE PRECISION", "DOUBLE PRECISION", TFamily::Float, 0,
+         {"0", "-0e0", "1e23", "1.7976931348623157e308", "-1.7976931348623157e308", "2.2250738585072014e-308",
+          "4.9e-324", "1234567890123456.7", "9007199254740993", "0.1", "-2.5", "9.2233720368547758e18"},
+         Double},
+        {"FLOAT", "FLOAT", TFamily::Single, 0,
+         {"0", "3.4028234e38", "-3.4028234e38", "1.17549435e-38", "1.4e-45", "1e-40", "0.1", "16777217",
+          "0.00005"},
+         Double},
         diff::DateType(),
         // A Firebird TIME holds a time of day, to a tenth of a millisecond.
         {"TIME", "TIME", TFamily::Time, 4,
@@ -45,8 +63,39 @@ class FirebirdDialect : public TDiffDialect {
   std::string OrderOf(const std::string& C, bool Descending) const override {
     return Descending ? C + " DESC NULLS LAST" : C + " ASC NULLS FIRST";
   }
-  std::string ExactOf(const TColumnType&, const std::string& C) const override { return C; }
+  std::string ExactOf(const TColumnType& T, const std::string& C) const override {
+    // A FLOAT reckons in single precision on the server; the dataset's float
+    // arithmetic is a double's.
+    if (T.Family == TFamily::Single) return "CAST(" + C + " AS DOUBLE PRECISION)";
+    // Integers reckon in 64 bits (a SMALLINT's or INTEGER's own arithmetic
+    // overflows at its width).
+    if (T.Family == TFamily::Int) return "CAST(" + C + " AS BIGINT)";
+    return C;
+  }
+  // README: Firebird 3 reads an exact literal into 64 bits with its places
+  // (9223372036854775807.001 is no literal of it).
+  bool HoldsLiteral(const TColumnType&, const diff::TDecimal& D) const override {
+    if (D.IsZero()) return true;
+    diff::TDecimal Scaled = D;
+    Scaled.Exponent = std::max(D.Exponent, 0L);
+    return diff::IsIntegerWithin(Scaled, "-9223372036854775808", "9223372036854775807");
+  }
+  // README: Firebird reads number text into the column's own integer before
+  // it rounds it (a NUMERIC(9,3) refuses '71.7925000001'): an exact column is
+  // given the number itself, which it rounds.
+  std::string TypedNumber(TFamily F, const std::string& Text) const override {
+    const auto D = diff::ParseDecimal(Text);
+    if ((F == TFamily::Decimal || F == TFamily::Int) && D) return diff::PlainText(*D);
+    return diff::Quoted(Text);
+  }
+  // Firebird's words for integer arithmetic past 64 bits.
+  bool OverflowError(const std::string& Error) const override {
+    return Error.find("Integer overflow") != std::string::npos || TDiffDialect::OverflowError(Error);
+  }
   std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
+  // README: Firebird's quotient of exact numbers keeps the places of its
+  // operands together, cut.
+  bool DividesExactly(const TColumnType& T) const override { return T.Family != TFamily::Decimal; }
   std::string DropOf(const std::string& Table) const override { return "DROP TABLE " + Table; }
   // LIKE refuses a pattern with letters past ASCII from a connection of the
   // character set NONE ("Malformed string"); STARTING WITH takes it.
@@ -64,6 +113,9 @@ class ZQueryDifferentialFirebirdTest : public DifferentialTest<FirebirdTest> {
   FirebirdDialect FDialect;
 };
 
+TEST_F(ZQueryDifferentialFirebirdTest, IntegersAnswerAsTheServer) { Run({TFamily::Int}); }
+TEST_F(ZQueryDifferentialFirebirdTest, DecimalsAnswerAsTheServer) { Run({TFamily::Decimal}); }
+TEST_F(ZQueryDifferentialFirebirdTest, FloatsAnswerAsTheServer) { Run({TFamily::Float, TFamily::Single}); }
 TEST_F(ZQueryDifferentialFirebirdTest, MomentsAnswerAsTheServer) {
   Run({TFamily::Date, TFamily::Time, TFamily::Timestamp});
 }

@@ -25,17 +25,7 @@ TColumnType IntegerType(const std::string& Sql, TFamily Family, const std::strin
           }};
 }
 
-TColumnType DecimalType(int Precision, int Scale) {
-  const std::string Nines = std::string(static_cast<std::size_t>(Precision - Scale), '9') +
-                            (Scale > 0 ? "." + std::string(static_cast<std::size_t>(Scale), '9') : "");
-  const std::string Step = Scale > 0 ? "0." + std::string(static_cast<std::size_t>(Scale - 1), '0') + "1" : "1";
-  const std::string Sql = "DECIMAL(" + std::to_string(Precision) + "," + std::to_string(Scale) + ")";
-  return {Sql, Sql, TFamily::Decimal, Scale,
-          {Nines, "-" + Nines, Step, "-" + Step, "0", "5", "0.5", "2.5", "-2.5", "9007199254740993",
-           "9223372036854775807", "-9223372036854775808", "922337203685477.5807", "922337203685477.5808",
-           "0.00005", "0.00015", "2147483647", "2147483648"},
-          [Precision, Scale](TRng& R) { return diff::RandomDecimal(R, Precision - Scale, Scale); }};
-}
+TColumnType DecimalType(int Precision, int Scale) { return diff::DecimalType("DECIMAL", Precision, Scale); }
 
 class MySqlDialect : public TDiffDialect {
  public:

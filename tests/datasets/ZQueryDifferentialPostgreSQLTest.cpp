@@ -15,26 +15,9 @@ using diff::Millis;
 using diff::RandomDate;
 using diff::Two;
 
-TColumnType IntegerType(const std::string& Sql, const std::string& Low, const std::string& High) {
-  return {Sql, Sql, TFamily::Int, 0,
-          {Low, High, "0", "1", "-1", "2147483647", "-2147483648", "2147483648", "9007199254740993"},
-          [Low](TRng& R) {
-            return (diff::Chance(R, 40) ? "-" : "") +
-                   diff::RandomDigits(R, 1 + static_cast<int>(diff::Pick(R, Low.size() - 1)));
-          }};
-}
+using diff::IntegerType;
 
-TColumnType NumericType(int Precision, int Scale) {
-  const std::string Nines = std::string(static_cast<std::size_t>(Precision - Scale), '9') +
-                            (Scale > 0 ? "." + std::string(static_cast<std::size_t>(Scale), '9') : "");
-  const std::string Step = Scale > 0 ? "0." + std::string(static_cast<std::size_t>(Scale - 1), '0') + "1" : "1";
-  const std::string Sql = "NUMERIC(" + std::to_string(Precision) + "," + std::to_string(Scale) + ")";
-  return {Sql, Sql, TFamily::Decimal, Scale,
-          {Nines, "-" + Nines, Step, "-" + Step, "0", "5", "0.5", "2.5", "-2.5", "9007199254740993",
-           "9223372036854775807", "-9223372036854775808", "922337203685477.5807", "922337203685477.5808",
-           "0.00005", "0.00015", "2147483647", "2147483648"},
-          [Precision, Scale](TRng& R) { return diff::RandomDecimal(R, Precision - Scale, Scale); }};
-}
+TColumnType NumericType(int Precision, int Scale) { return diff::DecimalType("NUMERIC", Precision, Scale); }
 
 class PostgreSqlDialect : public TDiffDialect {
  public:
