@@ -38,7 +38,7 @@ class TAnsweredQuery {
 // the login, so a QR code on show stays.
 bool IsSendBookkeeping(TTypeHeader kind) {
   return kind == Th_SendConfirmed || kind == Th_ChatSentMessages || kind == Th_SendFailed ||
-         kind == Th_WebClientReady || kind == Th_UnreadReported;
+         kind == Th_WebClientReady;
 }
 
 }  // namespace
@@ -229,7 +229,6 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     case Th_ChatSentMessages:
     case Th_SendFailed:
     case Th_WebClientReady:
-    case Th_UnreadReported:
       NotifyDirectly(kind, inner, nullptr);
       break;
     case Th_getIsDelivered: {
