@@ -1,11 +1,14 @@
 #include "drivers/sqlite/ZDbcSqLiteResultSet.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "drivers/sqlite/ZDbcSqLiteStatement.h"
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
@@ -172,6 +175,7 @@ void TZSQLiteResultSet::Open() {
   FColumnCount = FPlainDriver->column_count(FStmtHandle);
   FLastRowNo = 0;
   FColumnsInfo.clear();
+  FDecimalColumns.clear();
   const TZControlsCodePage CPType = FConSettings ? FConSettings->CPType : cCP_UTF16;
   for (int i = 0; i < FColumnCount; ++i) {
     auto Column = std::make_unique<TZColumnInfo>();
@@ -205,6 +209,7 @@ void TZSQLiteResultSet::Open() {
       default:
         Column->ColumnCodePage = zCP_NONE;
     }
+    FDecimalColumns.push_back(Column->ColumnType == stBigDecimal);
     Column->AutoIncrement = false;
     Column->Precision = Precision;
     Column->Scale = Decimals;
@@ -314,9 +319,26 @@ bool TZSQLiteResultSet::IsNull(int ColumnIndex) {
   return Type == SQLITE_NULL;
 }
 
+// Its shortest text, which reads back as it; an integral one (the library
+// keeps those from 2^63 up as doubles) by all its digits, as the shortest
+// text of 2^63 (9223372036854775800) would sit among the 64-bit integers.
+const char* TZSQLiteResultSet::DoubleTextOf(sqlite3_value* Value, std::size_t& Len) {
+  const double D = FApi.sqlite3_value_double(Value);
+  if (std::isfinite(D) && std::trunc(D) == D) {
+    char Digits[400];
+    FDoubleText = RawByteString(Digits, static_cast<std::size_t>(std::snprintf(Digits, sizeof Digits, "%.0f", D)));
+  } else {
+    FDoubleText = ShortestFloatText(D);
+  }
+  Len = FDoubleText.size();
+  return FDoubleText.c_str();
+}
+
 const char* TZSQLiteResultSet::GetPAnsiChar(int ColumnIndex, std::size_t& Len) {
   int Type;
   sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_FLOAT && FDecimalColumns[static_cast<std::size_t>(ColumnIndex - 1)])
+    return DoubleTextOf(Value, Len);
   const char* P = nullptr;
   if (Type == SQLITE_BLOB)
     P = static_cast<const char*>(FApi.sqlite3_value_blob(Value));
@@ -425,7 +447,11 @@ float TZSQLiteResultSet::GetFloat(int ColumnIndex) {
   return static_cast<float>(GetDouble(ColumnIndex));
 }
 
+// An integer is exact in an extended (64 bits of mantissa).
 Extended TZSQLiteResultSet::GetBigDecimal(int ColumnIndex) {
+  int Type;
+  sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
+  if (Type == SQLITE_INTEGER) return static_cast<Extended>(FApi.sqlite3_value_int64(Value));
   return GetDouble(ColumnIndex);
 }
 

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include "drivers/sqlite/ZPlainSqLiteDriver.h"
 #include "src/dbc/ZDbcAbstractResultSet.h"
 #include "src/dbc/ZDbcGenericResolver.h"
@@ -84,6 +86,8 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   // Date (Kind 0), time (1) or timestamp (2) of a text value.
   TDateTime TextDateTime(sqlite3_value* Value, int Kind);
   const char* TextOf(sqlite3_value* Value);
+  // The text of a decimal column's value that the library holds as a double.
+  const char* DoubleTextOf(sqlite3_value* Value, std::size_t& Len);
   TDateTime DateTimeValue(sqlite3_value* Value, int Type, int Kind);
 
   int FErrorCode = SQLITE_OK;
@@ -105,6 +109,10 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   // The read time stamp format takes "yyyy-mm-dd hh:nn:ss" as it stands:
   // such text is read on the short road.
   bool FPlainTimeStampsAsIs = false;
+  // Per column (0-based): whether it is a decimal, whose doubles read as
+  // their shortest text (the library's own text of a double keeps 15 digits).
+  std::vector<bool> FDecimalColumns;
+  RawByteString FDoubleText;
 };
 
 class TZSQLiteCachedResolver : public TZGenericCachedResolver {

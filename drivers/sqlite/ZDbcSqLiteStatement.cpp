@@ -5,10 +5,13 @@
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "drivers/sqlite/ZDbcSqLiteResultSet.h"
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
+#include "platform/classes/CheckedNumbers.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZFastCode.h"
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCachedResultSet.h"
+#include "src/dbc/ZDbcDecimalText.h"
+#include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcUtils.h"
 
@@ -131,6 +134,22 @@ int TZSQLiteCAPIPreparedStatement::BindKeptBlob(int i, RawByteString Bytes) {
                                  SQLITE_STATIC);
 }
 
+// A decimal is bound as a column of numeric affinity keeps its text: an
+// integer that fits 64 bits as that integer (a double would round it past
+// 2^53), any other number as the nearest double.
+int TZSQLiteCAPIPreparedStatement::BindDecimal(int i) {
+  TZVariant& Value = FInParamValues[i];
+  const int Index = i + 1;
+  if (Value.VType == vtFloat) {
+    if (const auto Integer = Int64OfIntegralFloat(Value.VFloat))
+      return FPlainDriver->bind_int64(FStmtHandle, Index, *Integer);
+    return FPlainDriver->bind_double(FStmtHandle, Index, static_cast<double>(Value.VFloat));
+  }
+  const RawByteString Text = DecimalParamText(FClientVariantManger.get(), Value, stBigDecimal);
+  if (const auto Integer = Int64OfDecimalText(Text)) return FPlainDriver->bind_int64(FStmtHandle, Index, *Integer);
+  return FPlainDriver->bind_double(FStmtHandle, Index, FloatFromNumberText<double>(Text.data(), Text.size(), Index));
+}
+
 int TZSQLiteCAPIPreparedStatement::BindValue(int i) {
   TZVariant& Value = FInParamValues[i];
   const int Index = i + 1;
@@ -152,10 +171,11 @@ int TZSQLiteCAPIPreparedStatement::BindValue(int i) {
     case stULong:
     case stLong:
       return FPlainDriver->bind_int64(FStmtHandle, Index, FClientVariantManger->GetAsInteger(Value));
+    case stBigDecimal:
+      return BindDecimal(i);
     case stFloat:
     case stDouble:
     case stCurrency:
-    case stBigDecimal:
       return FPlainDriver->bind_double(FStmtHandle, Index,
                                        static_cast<double>(FClientVariantManger->GetAsFloat(Value)));
     case stString:

@@ -49,6 +49,7 @@ class TZSQLiteCAPIPreparedStatement : public TZAbstractPreparedStatement,
   void CheckError(int ErrorCode, TZLoggingCategory Category, const RawByteString& LogText);
   // Binds parameter i (0-based) of a non-null value.
   int BindValue(int i);
+  int BindDecimal(int i);
   // Binds Bytes kept in the parameter's own buffer until the next binding.
   int BindKeptText(int i, RawByteString Bytes);
   int BindKeptBlob(int i, RawByteString Bytes);

@@ -73,9 +73,10 @@ TZSQLType TypeOfName(const RawByteString& N) {
     if (StartsWithText(N, "BIG") || N == "INTEGER") return stLong;
     return stInteger;
   }
-  if (StartsWithText(N, "REAL") || StartsWithText(N, "FLOAT") || N == "NUMERIC" || N == "DECIMAL" ||
-      N == "NUMBER" || StartsWithText(N, "DOUB"))
-    return stDouble;
+  // A column of numeric affinity keeps an integer that fits 64 bits as that
+  // integer and other numbers as doubles: only a decimal holds both exactly.
+  if (N == "NUMERIC" || N == "DECIMAL" || N == "NUMBER") return stBigDecimal;
+  if (StartsWithText(N, "REAL") || StartsWithText(N, "FLOAT") || StartsWithText(N, "DOUB")) return stDouble;
   if (EndsWithText(N, "MONEY")) return stCurrency;
   if (Contains(N, "CHAR")) return StartsWithText(N, "LONG") ? stAsciiStream : stString;
   if (EndsWithText(N, "BINARY")) return stBytes;

@@ -201,6 +201,8 @@ struct TDiffDialect {
   virtual std::string NumberLiteral(const diff::TColumnType&, const std::string& Plain) const { return Plain; }
   // The SQL of a double key of an exact column (its shortest text).
   virtual std::string ExactKey(const std::string& Shortest) const { return Shortest; }
+  // The SQL of a key of a float column (its text in exponent form).
+  virtual std::string FloatKey(const std::string& Exponent) const { return Exponent; }
   // Whether the server's product of values of the type is exact (the
   // generator asks no product of a type whose server cuts it).
   virtual bool MultipliesExactly(const diff::TColumnType&) const { return true; }
@@ -214,6 +216,16 @@ struct TDiffDialect {
   // holds one in 64 bits, its places counted in; SQLite reads one with
   // places as a double).
   virtual bool HoldsLiteral(const diff::TColumnType&, const diff::TDecimal&) const { return true; }
+  // The text an exact field shows of the value the server prints as Text
+  // where the server holds it as a double (SQLite's NUMERIC keeps a number
+  // with places as one); nothing where it holds the value exactly.
+  virtual std::optional<std::string> HeldDoubleText(const diff::TColumnType&, const std::string&) const {
+    return std::nullopt;
+  }
+  // Whether the server reckons the type's values as the dataset does, exactly
+  // (SQLite's NUMERIC reckons its doubles as doubles and divides its integers
+  // as integers): the generator asks no arithmetic of a type it does not.
+  virtual bool ReckonsExactly(const diff::TColumnType&) const { return true; }
   // The SQL the server is given for text typed into a field of the family.
   virtual std::string TypedNumber(diff::TFamily, const std::string& Text) const { return diff::Quoted(Text); }
   // Whether the server's error is that of exact arithmetic past its range.
@@ -511,7 +523,7 @@ class DifferentialTest : public ServerTest {
   // A numeric term: a column, a literal, a negation or arithmetic (Operand:
   // the term is a comparison's operand).
   TExpr Term(TRng& R, const std::vector<std::string>& Pool, int Depth, bool Operand) {
-    const bool Arithmetic = diff::IsNumeric(Type.Family);
+    const bool Arithmetic = diff::IsNumeric(Type.Family) && Dialect().ReckonsExactly(Type);
     const std::uint64_t Kind = Arithmetic && Depth > 0 ? diff::Pick(R, 5) : diff::Pick(R, 2);
     if (Kind == 0) return Column(R);
     if (Kind == 1) {
@@ -707,7 +719,7 @@ class DifferentialTest : public ServerTest {
     // A float column's key is given the server in exponent form: MariaDB
     // reads a plain literal past 65 digits as no number of its own.
     const bool FloatColumn = F == TFamily::Float || F == TFamily::Single;
-    const std::string Exact = FloatColumn ? diff::ExponentText(*D) : Plain;
+    const std::string Exact = FloatColumn ? Dialect().FloatKey(diff::ExponentText(*D)) : Plain;
     switch (diff::Pick(R, 3)) {
       case 0: {
         const double V = std::strtod(Text.c_str(), nullptr);
@@ -985,6 +997,8 @@ class DifferentialTest : public ServerTest {
       const float S = std::strtof(Text->c_str(), nullptr);
       Ref = diff::ShortestText(static_cast<double>(S));
       SingleDec = diff::ParseDecimal(diff::ShortestSingleText(S));
+    } else if (const auto Held = Dialect().HeldDoubleText(Type, *Text)) {
+      Ref = *Held;
     } else if (Declared || Fam == TFamily::Float) {
       // A float field holds the double nearest the value, its shortest text
       // standing for it (the server's text may give every digit of its

@@ -66,11 +66,65 @@ class SQLiteDialect : public TDiffDialect {
     return "CAST(julianday(" + C + ") - julianday('1899-12-30') AS TEXT)";
   }
   // README: SQLite reads a number literal with places, or an integer past
-  // 64 bits, as a double: an exact column is compared only with numbers a
-  // double holds exactly.
+  // 64 bits, as a double, and a NUMERIC column keeps such a number as one,
+  // which its field holds as the double's shortest text (an integral one by
+  // all its digits): an exact column is compared only with numbers so
+  // written.
   bool HoldsLiteral(const TColumnType& T, const diff::TDecimal& D) const override {
     if (T.Family == TFamily::Float) return true;
-    return diff::IsIntegerWithin(D, "-9223372036854775808", "9223372036854775807") || diff::IsExactDouble(D);
+    if (diff::IsIntegerWithin(D, "-9223372036854775808", "9223372036854775807")) return true;
+    const double V = std::strtod(diff::PlainText(D).c_str(), nullptr);
+    const auto Held = diff::ParseDecimal(DoubleText(V));
+    return Held && *Held == D;
+  }
+  // A NUMERIC value is a double where typeof() says 'real' (TextOf writes
+  // those, and only those, with an exponent).
+  std::optional<std::string> HeldDoubleText(const TColumnType& T, const std::string& Text) const override {
+    if (T.Family != TFamily::Decimal || Text.find('e') == std::string::npos) return std::nullopt;
+    return DoubleText(std::strtod(Text.c_str(), nullptr));
+  }
+  // README: a number typed into a NUMERIC field is kept as the number it is:
+  // one that is an integer of 64 bits as that integer, whatever its places
+  // (SQLite's reading of '9007199254740993.0' gives the double
+  // 9007199254740992).
+  std::string TypedNumber(TFamily F, const std::string& Text) const override {
+    const auto D = diff::ParseDecimal(Text);
+    if (F == TFamily::Float && D) return ExactDoubleSql(std::strtod(Text.c_str(), nullptr));
+    if (F == TFamily::Decimal && D && diff::IsIntegerWithin(*D, "-9223372036854775808", "9223372036854775807"))
+      return diff::PlainText(*D);
+    return diff::Quoted(Text);
+  }
+  // README: SQLite reckons a NUMERIC column's doubles as doubles and divides
+  // its integers as integers (2 / 4 is 0), which no exact decimal does.
+  bool ReckonsExactly(const TColumnType& T) const override { return T.Family != TFamily::Decimal; }
+  static std::string DoubleText(double V) {
+    if (!std::isfinite(V) || std::trunc(V) != V) return diff::ShortestText(V);
+    char Digits[400];
+    std::snprintf(Digits, sizeof Digits, "%.0f", V);
+    return Digits;
+  }
+  // README: SQLite (3.40) reads some double literals as another double (its
+  // own text of the smallest subnormal, 4.94065645841246544288e-324, as 0;
+  // 7.247267372251736e-298 as its neighbour): a double is given it as an
+  // integer times a power of two, which it reckons exactly.
+  static std::string ExactDoubleSql(double V) {
+    if (!std::isfinite(V) || V == 0) return diff::ShortestText(V);
+    int Exponent = 0;
+    const double Fraction = std::frexp(V, &Exponent);
+    long long Mantissa = std::llround(std::ldexp(Fraction, 53));
+    Exponent -= 53;
+    while (Mantissa % 2 == 0) {
+      Mantissa /= 2;
+      ++Exponent;
+    }
+    return "(" + std::to_string(Mantissa) + " * pow(2, " + std::to_string(Exponent) + "))";
+  }
+  std::string FloatKey(const std::string& Exponent) const override {
+    return ExactDoubleSql(std::strtod(Exponent.c_str(), nullptr));
+  }
+  std::string NumberLiteral(const TColumnType& T, const std::string& Plain) const override {
+    if (T.Family != TFamily::Float) return Plain;
+    return ExactDoubleSql(std::strtod(Plain.c_str(), nullptr));
   }
   // SQLite's own order puts NULL first ascending and last descending.
   std::string OrderOf(const std::string& C, bool Descending) const override {
@@ -101,6 +155,10 @@ class ZQueryDifferentialSQLiteTest : public DifferentialTest<SQLiteFileTest> {
     TStringList Properties;
     Properties.Add("BindOrdinalBoolValues=true");
     C.SetProperties(&Properties);
+  }
+  std::string FloatLiteral(double V) const override {
+    if (!std::isfinite(V)) return DifferentialTest::FloatLiteral(V);
+    return SQLiteDialect::ExactDoubleSql(V);
   }
   SQLiteDialect FDialect;
 };

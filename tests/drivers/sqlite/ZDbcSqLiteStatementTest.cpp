@@ -160,7 +160,7 @@ TEST_F(SQLiteStatementTest, ColumnsAreDescribedByTheirDeclaredTypes) {
   Ref<IZResultSetMetadata> Meta = RS->GetMetaData();
   EXPECT_EQ(Meta->GetColumnType(1), stUnicodeString);
   EXPECT_EQ(Meta->GetPrecision(1), 20);
-  EXPECT_EQ(Meta->GetColumnType(2), stDouble);
+  EXPECT_EQ(Meta->GetColumnType(2), stBigDecimal);
   EXPECT_EQ(Meta->GetScale(2), 2);
   EXPECT_EQ(Meta->GetColumnType(3), stBinaryStream);
   EXPECT_EQ(Meta->GetColumnType(4), stDate);

@@ -92,7 +92,7 @@ TEST(SQLiteUtilsTest, DeclaredTypesMapToColumnTypes) {
       {"VARCHAR(50)", 0, cCP_UTF8, stString, 50, 0, "VARCHAR"},
       {"varchar", 0, cCP_UTF8, stAsciiStream, 0, 0, "VARCHAR"},
       {"VARCHAR", 255, cCP_UTF8, stString, 255, 0, "VARCHAR"},
-      {"NUMERIC(10, 2)", 0, cCP_UTF8, stDouble, 10, 2, "NUMERIC"},
+      {"NUMERIC(10, 2)", 0, cCP_UTF8, stBigDecimal, 10, 2, "NUMERIC"},
       {"NUMERIC(10", 0, cCP_UTF8, stAsciiStream, 0, 0, "NUMERIC(10"},
       {"INT(2)", 0, cCP_UTF8, stByte, 2, 0, "INT"},
       {"INT(4)", 0, cCP_UTF8, stSmall, 4, 0, "INT"},
