@@ -476,6 +476,14 @@ CEF_EXPORT int tmx_engine_osmodal_loop(void);
    checks ask them before the engine starts. */
 CEF_EXPORT const char* tmx_engine_resource_files(void);
 CEF_EXPORT const char* tmx_engine_locales_folder(void);
+/* While cef_shutdown waits for the browser's own processes to end, it calls `pump(data)` on its own
+   thread (the program's GUI thread) between its looks, every few milliseconds, so that the program keeps
+   its windows painted meanwhile; null: it just waits. By then the engine has let go of everything else
+   and runs none of its own tasks any more (those still queued for its UI thread are dropped), so the
+   pump may run the program's event loop; it must not call the engine. Only a back end that waits for
+   its child itself calls it (the Chromium back end); Qt WebEngine waits inside its own library and
+   never does. Kept until changed. */
+CEF_EXPORT void tmx_engine_set_shutdown_pump(void (*pump)(void* data), void* data);
 /* A new JavaScript context of the fake renderer, with an empty global object. */
 CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
 /* A new document of the fake renderer: a small fixed page (fake/FakeDom.cpp). */
