@@ -389,7 +389,8 @@ CEF_EXPORT int cef_time_to_basetime(const cef_time_t* from, cef_basetime_t* to);
 CEF_EXPORT int cef_time_from_basetime(const cef_basetime_t from, cef_time_t* to);
 
 /* ------------------------------------------------------------------------------------------------
- * Our library's own additions (not part of the engine's API; nothing in the program needs them).
+ * Our library's own additions (not part of the engine's API: the program looks up the few it uses by
+ * name, and does without them in an engine library that lacks them).
  * ------------------------------------------------------------------------------------------------ */
 
 /* Which back end this file carries: "qt" or "fake". */
