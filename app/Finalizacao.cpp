@@ -130,7 +130,7 @@ void TPrazoDaFinalizacao::EncerrarNavegador(const std::string& motivo, Clock::ti
                   " aos " + std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s da etapa");
 }
 
-void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
+void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera espera) {
   const Clock::time_point agora = FRelogio();
   Batida();
   if (!FPulso->isActive()) FPulso->start();
@@ -138,6 +138,7 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs) {
     std::lock_guard<std::mutex> guard(FLock);
     Terminar();
     FEtapa = etapa;
+    FEspera = espera;
     FDesfecho = TDesfecho::EmCurso;
     FTerminada = false;
     FInicio = agora;
@@ -169,6 +170,7 @@ std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point a
   // Within its bound a step is its own: only one held past it is helped.
   if (FNavegadorEncerrado || agora < FLimite) return {};
   if (FDesfecho == TDesfecho::Parada) return "não terminou no limite";
+  if (FEspera == TEspera::PeloNavegador) return "o navegador não encerrou no limite";
   const Clock::time_point batida{Clock::duration(FBatida.load())};
   if (agora - batida >= std::chrono::milliseconds(kGuiParadaMs))
     return "chegou ao limite com a janela sem responder por " + std::to_string(kGuiParadaMs / 1000) + " s";

@@ -28,7 +28,9 @@ void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::f
 // mid-way lose what it was saving). A step still running past its bound
 // whose GUI thread has not answered for kGuiParadaMs is held up by the
 // browser's processes above all (the engine calls into them on the GUI
-// thread and waits): they are ended then, and the step is waited for, its
+// thread and waits), and so is one that waits for their end itself (the
+// engine's end, TEspera::PeloNavegador, though the GUI thread answers
+// meanwhile): they are ended then, and the step is waited for, its
 // return being what ends the wait: the engine's call comes back once its
 // processes are gone, however long a busy machine takes to run it, and the
 // steps after it run. A step that has not returned kTetoMs past its bound
@@ -52,6 +54,11 @@ class TPrazoDaFinalizacao {
   static constexpr int kTetoMs = 20000;
 
   enum class TDesfecho : std::uint8_t { EmCurso, NoLimite, Parada };
+  // What holds a step: its own bounded wait, or the browser's processes
+  // themselves, whose end it waits for (the engine's end, which keeps the
+  // GUI thread answering meanwhile where the engine allows it): past its
+  // bound such a step has them ended, whether the GUI thread answers or not.
+  enum class TEspera : std::uint8_t { Propria, PeloNavegador };
 
   // The steady clock, and a watch on a thread of its own.
   TPrazoDaFinalizacao();
@@ -63,7 +70,7 @@ class TPrazoDaFinalizacao {
 
   // The step `etapa` began (on the GUI thread); it has `limiteMs`. The step
   // before it has ended.
-  void Etapa(const std::string& etapa, int limiteMs);
+  void Etapa(const std::string& etapa, int limiteMs, TEspera espera = TEspera::Propria);
   // The step under watch has ended: on the GUI thread, or on the thread of
   // a step whose work runs away from it.
   void Fim();
@@ -97,6 +104,7 @@ class TPrazoDaFinalizacao {
   std::condition_variable FMudou;
   bool FFim = false;
   std::string FEtapa;
+  TEspera FEspera = TEspera::Propria;
   TDesfecho FDesfecho = TDesfecho::NoLimite;
   // The step under watch has returned: taken for a stall or not, only one
   // that has not returned ends the program.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -176,9 +177,10 @@ std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
 // The wait window says what the shut-down waits for now; the last resort
 // watches the same step.
 void EtapaDaFinalizacao(tmx::IRAzaverDialogs& dialogs, tmx::TPrazoDaFinalizacao& prazo, const std::string& oQue,
-                        int limiteMs) {
+                        int limiteMs,
+                        tmx::TPrazoDaFinalizacao::TEspera espera = tmx::TPrazoDaFinalizacao::TEspera::Propria) {
   const std::string texto = tmx::ShutDownStepText(oQue, limiteMs);
-  prazo.Etapa(texto, limiteMs);
+  prazo.Etapa(texto, limiteMs, espera);
   dialogs.WaitWindowStep(texto);
 }
 
@@ -297,8 +299,14 @@ int main(int argc, char** argv) {
     // The engine goes after the windows and before the toolkit's
     // application object, which its browser objects need to the end.
     if (GlobalCEFApp != nullptr) {
-      EtapaDaFinalizacao(*dialogs, prazo, "o navegador encerrar", kEncerrarNavegadorMs);
-      GlobalCEFApp->ShutDown();
+      EtapaDaFinalizacao(*dialogs, prazo, "o navegador encerrar", kEncerrarNavegadorMs,
+                         TPrazoDaFinalizacao::TEspera::PeloNavegador);
+      // While the engine waits on this thread for the browser's processes
+      // to end (where it lets the program in), the wait window paints and
+      // answers its window manager; nothing the operator does reaches the
+      // program (the window refuses a close, a SIGTERM is ignored by now),
+      // and nothing here calls the engine.
+      GlobalCEFApp->ShutDown([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
       delete GlobalCEFApp;
     }
     prazo.Fim();

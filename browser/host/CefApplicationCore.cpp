@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "browser/bindings/CefApp.h"
 #include "browser/host/CefErrorReporting.h"
@@ -371,14 +372,39 @@ bool TCefApplicationCore::InitializeLibrary(const Ref<ICefApp>& aApp) {
   return false;
 }
 
-void TCefApplicationCore::ShutDown() {
+namespace {
+
+// The engine calls this, through C, while it waits at its shut-down.
+void CallWhileWaiting(void* aWhileWaiting) {
+  try {
+    (*static_cast<const std::function<void()>*>(aWhileWaiting))();
+  } catch (const std::exception& e) {
+    CustomExceptionHandler("TCefApplicationCore.ShutDown", e);
+  } catch (...) {
+    CustomExceptionHandler("TCefApplicationCore.ShutDown", std::runtime_error("unknown exception"));
+  }
+}
+
+}  // namespace
+
+void TCefApplicationCore::ShutDown(const std::function<void()>& aWhileWaiting) {
   if (FStatus != asInitialized) return;
+  // Our engine library's own addition: another engine library lacks it, and
+  // its shut-down just waits.
+  const auto setPump = reinterpret_cast<decltype(&::tmx_engine_set_shutdown_pump)>(
+      FLibHandle != nullptr ? ::dlsym(FLibHandle, "tmx_engine_set_shutdown_pump") : nullptr);
   try {
     FStatus = asShuttingDown;
+    if (setPump != nullptr && aWhileWaiting)
+      setPump(&CallWhileWaiting, const_cast<std::function<void()>*>(&aWhileWaiting));
     cef_shutdown();
   } catch (const std::exception& e) {
+    if (setPump != nullptr) setPump(nullptr, nullptr);
     if (CustomExceptionHandler("TCefApplicationCore.ShutDown", e)) throw;
+    return;
   }
+  // The call is gone with this frame.
+  if (setPump != nullptr) setPump(nullptr, nullptr);
 }
 
 void TCefApplicationCore::DoMessageLoopWork() {

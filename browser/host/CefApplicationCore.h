@@ -153,7 +153,12 @@ class TCefApplicationCore {
   // Cache clean-up, settings record and the engine's initialise call.
   bool InitializeLibrary(const Ref<ICefApp>& aApp);
   // The engine's shut-down call, once, after a successful initialisation.
-  void ShutDown();
+  // `aWhileWaiting` (when set) is called on this thread, every few
+  // milliseconds, while the engine waits there for the browser's processes
+  // to end, where the engine library allows it (ours, on its Chromium back
+  // end): the program keeps its windows painted meanwhile. It must not call
+  // the engine; an exception of it is reported and goes no further.
+  void ShutDown(const std::function<void()>& aWhileWaiting = {});
   void DoMessageLoopWork();
   void RunMessageLoop();
   void QuitMessageLoop();

@@ -211,8 +211,10 @@ void Runtime::Shutdown() {
   cef_app_t* app;
   cef_browser_process_handler_t* handler;
   std::unique_ptr<Backend> backend;
+  std::function<void()> pump;
   {
     std::lock_guard lock(mutex_);
+    pump = shutdown_pump_;
     workers.swap(workers_);
     app = app_;
     handler = process_handler_;
@@ -223,11 +225,16 @@ void Runtime::Shutdown() {
     global_storage_.reset();
   }
   for (auto& [id, worker] : workers) worker->Stop();
-  backend->Stop();
+  backend->Stop(pump);
   backend.reset();
   ReleaseStruct(handler);
   ReleaseStruct(app);
   ReleaseGlobalCommandLine();
+}
+
+void Runtime::SetShutdownPump(std::function<void()> pump) {
+  std::lock_guard lock(mutex_);
+  shutdown_pump_ = std::move(pump);
 }
 
 bool Runtime::OnUiThread() const {
@@ -541,6 +548,13 @@ CEF_EXPORT void cef_set_osmodal_loop(int os_modal_loop) {
 
 CEF_EXPORT int tmx_engine_osmodal_loop(void) {
   return OsModalLoop().load();
+}
+
+CEF_EXPORT void tmx_engine_set_shutdown_pump(void (*pump)(void* data), void* data) {
+  GuardedVoid("tmx_engine_set_shutdown_pump", [pump, data] {
+    Runtime::Get().SetShutdownPump(pump ? std::function<void()>([pump, data] { pump(data); })
+                                        : std::function<void()>());
+  });
 }
 
 namespace {

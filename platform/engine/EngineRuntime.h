@@ -115,8 +115,10 @@ class Backend {
   virtual const char* Name() const = 0;
   // On the program's main thread, during cef_initialize.
   virtual bool Start(const cef_settings_t& settings, int argc, char** argv) = 0;
-  // On the program's main thread, during cef_shutdown, after every browser was torn down.
-  virtual void Stop() = 0;
+  // On the program's main thread, during cef_shutdown, after every browser was torn down. A back end
+  // that waits there for processes of its own calls `while_waiting` (when set) between its looks, having
+  // first let go of everything else and dropped the tasks still queued for its UI thread.
+  virtual void Stop(const std::function<void()>& while_waiting) = 0;
   virtual void RunMessageLoop() = 0;
   virtual void QuitMessageLoop() = 0;
   virtual void DoMessageLoopWork() = 0;
@@ -201,6 +203,8 @@ class Runtime {
 
   bool Initialize(const cef_main_args_t* args, const cef_settings_t* settings, cef_app_t* app);
   void Shutdown();
+  // What Shutdown calls while the back end waits for its processes to end (tmx_engine_set_shutdown_pump).
+  void SetShutdownPump(std::function<void()> pump);
   bool Initialized() const { return initialized_.load(); }
   Backend* backend() {
     std::lock_guard lock(mutex_);
@@ -247,6 +251,7 @@ class Runtime {
   std::shared_ptr<struct Node> preferences_;
   std::shared_ptr<ContextStorage> global_storage_;
   std::vector<std::weak_ptr<ContextStorage>> own_storages_;
+  std::function<void()> shutdown_pump_;
 };
 
 }  // namespace tmx::engine

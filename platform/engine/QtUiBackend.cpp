@@ -38,10 +38,12 @@ void QtUiBackend::DoMessageLoopWork() {
 
 bool QtUiBackend::PostUi(std::function<void()> fn, int64_t delay_ms) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!app) return false;
+  if (!app || !taking_tasks_->load()) return false;
   // Qt's event loop must not see an exception: a posted closure (a program's task among them) that
   // throws is reported and ends there, as on the fake's thread.
-  auto guarded = [fn = std::move(fn)] { GuardedVoid("engine UI task", fn); };
+  auto guarded = [fn = std::move(fn), taking = taking_tasks_] {
+    if (taking->load()) GuardedVoid("engine UI task", fn);
+  };
   if (delay_ms <= 0) return QMetaObject::invokeMethod(app, std::move(guarded), Qt::QueuedConnection);
   int delay = static_cast<int>(std::min<int64_t>(delay_ms, INT32_MAX));
   return QMetaObject::invokeMethod(

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <atomic>
 #include <memory>
 
 #include "platform/engine/EngineRuntime.h"
@@ -12,6 +13,7 @@ namespace tmx::engine {
 
 class QtUiBackend : public Backend {
  public:
+  ~QtUiBackend() override { DropQueuedTasks(); }
   void RunMessageLoop() override;
   void QuitMessageLoop() override;
   void DoMessageLoopWork() override;
@@ -25,9 +27,13 @@ class QtUiBackend : public Backend {
   bool EnsureApplication(int argc, char** argv);
   // During Stop, last: the engine's own application object goes.
   void ReleaseApplication() { own_app_.reset(); }
+  // The tasks still queued for the UI thread, and those posted from now on, never run: the back end
+  // that posted them is going (they may hold it), and a program's loop may still run after it.
+  void DropQueuedTasks() { taking_tasks_->store(false); }
 
  private:
   std::unique_ptr<QApplication> own_app_;
+  std::shared_ptr<std::atomic<bool>> taking_tasks_ = std::make_shared<std::atomic<bool>>(true);
   int argc_ = 0;
   char* fallback_argv_[2] = {nullptr, nullptr};
 };

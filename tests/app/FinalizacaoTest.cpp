@@ -269,9 +269,14 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
 // the watch late on a busy machine. Such a step is never taken for a stall,
 // nor are the browser's processes ended for it; one that has not returned
 // long past its bound is, and they are ended for it once; one that never
-// returns is left behind at its deadline. Each outcome is logged.
+// returns is left behind at its deadline. Each outcome is logged. The
+// browser's end also keeps the GUI thread answering while the engine waits
+// for the browser's processes (the window paints meanwhile): its answers say
+// nothing of the browser then, and past the step's bound its processes are
+// ended all the same; within it they are left alone.
 TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
   QtTestApp();
+  using TEspera = TPrazoDaFinalizacao::TEspera;
   constexpr int kLimiteMs = 3000;
   constexpr auto kLimite = std::chrono::milliseconds(kLimiteMs);
   struct Caso {
@@ -283,6 +288,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     TDesfecho desfecho;
     bool encerraNavegador;
     bool sai = false;  // the program is ended at the step's deadline
+    TEspera espera = TEspera::Propria;
   };
   const std::vector<Caso> casos = {
       {"ends at its bound, the watch looking at the same instant first", {kLimite, kLimite}, kLimite,
@@ -304,6 +310,10 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
        kLimite + kTeto + kUm,
        TDesfecho::Parada,
        true},
+      {"the browser's end, within its bound", {kSilencio - kUm, kLimite - kUm}, kLimite - kUm, TDesfecho::NoLimite,
+       false, false, TEspera::PeloNavegador},
+      {"the browser's end, past its bound", {kLimite, kLimite + kUm}, kLimite + kUm, TDesfecho::NoLimite, true,
+       false, TEspera::PeloNavegador},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -312,6 +322,9 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     const Clock::time_point inicio = Clock::now();
     Clock::time_point agora = inicio;
     int encerramentos = 0, saidas = 0, registros = 0;
+    const std::string etapa = caso.espera == TEspera::PeloNavegador
+                                  ? "Aguardando o navegador encerrar (até 3 s)"
+                                  : "Aguardando o banco de dados gravar os registros pendentes (até 3 s)";
     {
       TPrazoDaFinalizacao prazo([&agora] { return agora; },
                                 [&encerramentos] {
@@ -320,7 +333,7 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
                                 },
                                 [&saidas] { ++saidas; });
       prazo.AntesDeSair([&] { registros += saidas == 0 ? 1 : 100; });
-      prazo.Etapa("Aguardando o banco de dados gravar os registros pendentes (até 3 s)", kLimiteMs);
+      prazo.Etapa(etapa, kLimiteMs, caso.espera);
       bool terminou = false;
       for (const Clock::duration olhar : caso.olhares) {
         if (caso.fim && !terminou && *caso.fim <= olhar) {
@@ -344,10 +357,13 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
     EXPECT_EQ(saidas, caso.sai ? 1 : 0);
     EXPECT_EQ(registros, caso.sai ? 1 : 0) << "the rows' wait before the program ends";
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o banco de dados"), parada ? 0 : 1);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (Aguardando "
-                             "o banco de dados"),
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + etapa + ")"), parada ? 0 : 1);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa + ")"),
               parada ? 1 : 0);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: o navegador não encerrou no limite (" + etapa +
+                                 "); 1 processo do navegador encerrado aos 3,0 s da etapa"),
+              caso.espera == TEspera::PeloNavegador && caso.encerraNavegador ? 1 : 0)
+        << ::testing::PrintToString(log);
   }
 }
 

@@ -10,9 +10,13 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "app/Finalizacao.h"
 #include "automation/FrmShutDownWait.h"
@@ -141,6 +145,49 @@ class JanelaDeEsperaTest : public OwnServerFixture {
   XServer x_;
 };
 
+// Which of its spokes the wait window's spinner shows darkest now (the one
+// most unlike the window's background, looked at along each spoke from the
+// ring's centre); none when the spinner is not seen whole. Where the spinner
+// stands in its turn, whatever the window's size and place.
+std::optional<int> SpinnerPhase(XWindowWatch& janela) {
+  constexpr int kRaios = 12;
+  const WindowPixels painel = janela.Pixels(0, 0, TFrmShutDownWait::kPanelWidth, 4096);
+  if (painel.rgb.empty()) return std::nullopt;
+  const unsigned long fundo = painel.At(0, 0);
+  int esquerda = painel.width, direita = -1, topo = painel.height, base = -1;
+  for (int y = 0; y < painel.height; ++y)
+    for (int x = 0; x < painel.width; ++x)
+      if (painel.At(x, y) != fundo) {
+        esquerda = std::min(esquerda, x);
+        direita = std::max(direita, x);
+        topo = std::min(topo, y);
+        base = std::max(base, y);
+      }
+  const int largura = direita - esquerda + 1, altura = base - topo + 1;
+  // The ring is 46 pixels across, its spokes 9 long from 12 off its centre.
+  if (largura < 40 || std::abs(largura - altura) > 2) return std::nullopt;
+  const double cx = (esquerda + direita) / 2.0, cy = (topo + base) / 2.0;
+  const auto distancia = [fundo](unsigned long cor) {
+    int soma = 0;
+    for (int canal = 0; canal < 24; canal += 8)
+      soma += std::abs(static_cast<int>((cor >> canal) & 0xFF) - static_cast<int>((fundo >> canal) & 0xFF));
+    return soma;
+  };
+  int fase = 0, maior = -1;
+  for (int raio = 0; raio < kRaios; ++raio) {
+    const double angulo = raio * 2 * 3.14159265358979 / kRaios;
+    int tinta = 0;
+    for (int r = 13; r <= 20; ++r)
+      tinta += distancia(painel.At(static_cast<int>(std::lround(cx + r * std::sin(angulo))),
+                                   static_cast<int>(std::lround(cy - r * std::cos(angulo)))));
+    if (tinta > maior) {
+      maior = tinta;
+      fase = raio;
+    }
+  }
+  return fase;
+}
+
 // The database frozen (SIGSTOP): a contact's row waits for it, and the rows
 // step keeps the whole of its bound.
 TEST_F(JanelaDeEsperaTest, WithTheDatabaseFrozenTheWaitWindowStaysUpThroughEveryStep) {
@@ -198,6 +245,36 @@ TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenAndLetGoWithinItsStepsBoundTheBro
   })) << errors_;
   EXPECT_TRUE(inicio.has_value()) << errors_;
   EXPECT_EQ(LogLinesWith("Finalizando: etapa tomada por parada"), 0) << errors_;
+  EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
+}
+
+// Every browser process frozen: the browser's own end waits on the GUI
+// thread for the engine's own bound, and the Chromium back end then ends its
+// child itself. The engine lets the program in while it waits: the wait
+// window keeps painting, its spinner turning, and still refuses the closes it
+// is asked for. Qt WebEngine ends its browser inside its own library, holding
+// the GUI thread, and lets nothing in (the README says so).
+TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheSpinnerTurnsWhileTheBrowserEnds) {
+  if (EnvOr("TRAMONTIX_BROWSER") != "chromium")
+    GTEST_SKIP() << "Qt WebEngine holds the GUI thread while it ends its browser";
+  ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
+  ExpectMenu("5511955550001", "Ana");
+  const StoppedProcesses frozen(DescendantPids(static_cast<int>(program_.processId())));
+  ASSERT_FALSE(frozen.Empty()) << "no browser process found";
+  XWindowWatch espiada(x_.Display());
+  bool espiando = false, acabou = false;
+  std::set<int> fases;  // the spinner's positions seen while the browser ended
+  EXPECT_TRUE(TheWaitWindowStaysUpToTheEnd([&] {
+    // Looked at from the step's beginning (the program logs it before it
+    // shows it) until it is logged as ended: nothing paints after that.
+    if (acabou || LogLinesWith("Finalizando: Aguardando o navegador encerrar") == 0) return;
+    if ((acabou = LogLinesWith(kFimDaUltimaEtapa) > 0)) return;
+    if (!espiando) espiando = espiada.Watch(kJanelaDeEspera);
+    if (const std::optional<int> fase = SpinnerPhase(espiada)) fases.insert(*fase);
+  })) << errors_;
+  // A window left standing shows one position, and perhaps the next where
+  // the step's own text was shown.
+  EXPECT_GE(fases.size(), 3u) << "the spinner stood still while the browser ended";
   EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
 }
 

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+
 namespace tmx::test {
 
 struct XWindowWatch::Connection {
@@ -166,6 +168,45 @@ ManagedWindow XWindowWatch::Managed() {
     managed.screenHeight = screen.height;
   }
   return managed;
+}
+
+namespace {
+
+// A channel of an image's pixel, by its mask, in 8 bits.
+unsigned long Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) ++shift;
+  const unsigned long top = mask >> shift;
+  return ((pixel & mask) >> shift) * 255UL / top;
+}
+
+}  // namespace
+
+WindowPixels XWindowWatch::Pixels(int x, int y, int width, int height) {
+  WindowPixels pixels;
+  Display* display = x_->display;
+  const Window window = x_->window;
+  if (display == nullptr || window == 0) return pixels;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return pixels;
+  width = std::min(width, attributes.width - x);
+  height = std::min(height, attributes.height - y);
+  if (x < 0 || y < 0 || width <= 0 || height <= 0) return pixels;
+  XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return pixels;
+  pixels.width = width;
+  pixels.height = height;
+  pixels.rgb.reserve(static_cast<std::size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      pixels.rgb.push_back(Channel(pixel, image->red_mask) << 16 | Channel(pixel, image->green_mask) << 8 |
+                           Channel(pixel, image->blue_mask));
+    }
+  XDestroyImage(image);
+  return pixels;
 }
 
 }  // namespace tmx::test

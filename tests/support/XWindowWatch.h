@@ -4,6 +4,7 @@
 // as a window manager's close box asks it (WM_DELETE_WINDOW).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ struct ManagedWindow {
   int screenWidth = 0, screenHeight = 0;
 };
 
+// What a window shows, as the X server holds it: one 0xRRGGBB value per
+// pixel, by rows.
+struct WindowPixels {
+  int width = 0, height = 0;
+  std::vector<unsigned long> rgb;
+  unsigned long At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
 class XWindowWatch {
  public:
   explicit XWindowWatch(const std::string& display);
@@ -43,6 +52,10 @@ class XWindowWatch {
   void AskToClose();
   // The window watched as the window manager holds it now.
   ManagedWindow Managed();
+  // What the window watched shows now of its area from (x, y), `width` x
+  // `height` (window coordinates, cut to the window); empty when it cannot
+  // be read (the window is gone or not viewable).
+  WindowPixels Pixels(int x, int y, int width, int height);
 
  private:
   struct Connection;

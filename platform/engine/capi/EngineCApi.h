@@ -389,7 +389,8 @@ CEF_EXPORT int cef_time_to_basetime(const cef_time_t* from, cef_basetime_t* to);
 CEF_EXPORT int cef_time_from_basetime(const cef_basetime_t from, cef_time_t* to);
 
 /* ------------------------------------------------------------------------------------------------
- * Our library's own additions (not part of the engine's API; nothing in the program needs them).
+ * Our library's own additions (not part of the engine's API: the program looks up the few it uses by
+ * name, and does without them in an engine library that lacks them).
  * ------------------------------------------------------------------------------------------------ */
 
 /* Which back end this file carries: "qt" or "fake". */
@@ -476,6 +477,14 @@ CEF_EXPORT int tmx_engine_osmodal_loop(void);
    checks ask them before the engine starts. */
 CEF_EXPORT const char* tmx_engine_resource_files(void);
 CEF_EXPORT const char* tmx_engine_locales_folder(void);
+/* While cef_shutdown waits for the browser's own processes to end, it calls `pump(data)` on its own
+   thread (the program's GUI thread) between its looks, every few milliseconds, so that the program keeps
+   its windows painted meanwhile; null: it just waits. By then the engine has let go of everything else
+   and runs none of its own tasks any more (those still queued for its UI thread are dropped), so the
+   pump may run the program's event loop; it must not call the engine. Only a back end that waits for
+   its child itself calls it (the Chromium back end); Qt WebEngine waits inside its own library and
+   never does. Kept until changed. */
+CEF_EXPORT void tmx_engine_set_shutdown_pump(void (*pump)(void* data), void* data);
 /* A new JavaScript context of the fake renderer, with an empty global object. */
 CEF_EXPORT struct _cef_v8context_t* tmx_fake_v8_context_create(void);
 /* A new document of the fake renderer: a small fixed page (fake/FakeDom.cpp). */

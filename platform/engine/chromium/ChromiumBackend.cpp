@@ -333,9 +333,12 @@ class ChromiumBackend : public QtUiBackend {
     return Launch();
   }
 
-  void Stop() override {
+  // The child browser is given its bound to end after its pipe closes; `while_waiting` runs meanwhile,
+  // once nothing of ours can run any more but the wait itself.
+  void Stop(const std::function<void()>& while_waiting) override {
+    DropQueuedTasks();
     timer_.reset();
-    if (client_) client_->Stop();
+    if (client_) client_->Stop(while_waiting);
     client_.reset();
     features_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

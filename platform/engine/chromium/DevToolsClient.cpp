@@ -730,12 +730,12 @@ void DevToolsClient::FailAll(const std::string& why) {
   for (auto& [id, call] : pending) Fail(call, why);
 }
 
-void DevToolsClient::Stop() {
+void DevToolsClient::Stop(const std::function<void()>& while_waiting) {
   if (!pipe_) return;
   running_ = false;
   EndAwaited("the browser was stopped");
   backlog_->Close();  // a reader waiting for the UI thread gives up
-  pipe_->Stop();
+  pipe_->Stop(while_waiting);
   FailAll("the browser was stopped");
 }
 

@@ -29,13 +29,15 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-// Waits for `pid` to end for up to `bound_ms`; true when it ended (and was reaped).
-bool WaitForExit(pid_t pid, int bound_ms) {
+// Waits for `pid` to end for up to `bound_ms`, calling `between` (when set) between its looks; true when
+// it ended (and was reaped).
+bool WaitForExit(pid_t pid, int bound_ms, const std::function<void()>& between = {}) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound_ms);
   while (true) {
     pid_t done = ::waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (between) between();
     ::usleep(10000);
   }
 }
@@ -49,9 +51,9 @@ std::vector<char*> Argv(const std::string& program, const std::vector<std::strin
 }
 
 // Ends `pid` at once and reaps it.
-void KillAndReap(pid_t pid) {
+void KillAndReap(pid_t pid, const std::function<void()>& between = {}) {
   ::kill(pid, SIGKILL);
-  WaitForExit(pid, 5000);
+  WaitForExit(pid, 5000, between);
 }
 
 }  // namespace
@@ -402,7 +404,7 @@ void DevToolsPipe::CloseCommands() {
   CloseFd(command_fd_);
 }
 
-void DevToolsPipe::Stop() {
+void DevToolsPipe::Stop(const std::function<void()>& while_waiting) {
   {
     std::lock_guard lock(queue_mutex_);
     closed_ = true;
@@ -418,7 +420,7 @@ void DevToolsPipe::Stop() {
   CloseCommands();
   if (pid_ > 0) {
     // The closed pipe ends the browser; one that does not end within the bound is killed.
-    if (!WaitForExit(pid_, 5000)) KillAndReap(pid_);
+    if (!WaitForExit(pid_, 5000, while_waiting)) KillAndReap(pid_, while_waiting);
     pid_ = -1;
   }
   CloseFd(stop_fd_[0]);

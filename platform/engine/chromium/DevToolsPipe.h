@@ -71,7 +71,8 @@ class DevToolsPipe {
   // The browser failed otherwise (it answers nothing): it is killed, and the pipe reports it closed.
   void Kill(const std::string& why);
   // Closes the command pipe, lets the browser end within a bound, then kills what is left of it.
-  void Stop();
+  // `while_waiting` (when set) is called between the looks at the browser's end, on this thread.
+  void Stop(const std::function<void()>& while_waiting = {});
   pid_t pid() const { return pid_; }
   // When the reader last took bytes of the browser (milliseconds of the steady clock; 0: never): a
   // browser in the middle of a long message is not silent, though no message has ended yet.

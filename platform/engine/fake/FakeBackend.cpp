@@ -355,7 +355,7 @@ class FakeBackend : public Backend {
     return true;
   }
 
-  void Stop() override {
+  void Stop(const std::function<void()>&) override {
     QuitMessageLoop();
     if (ui_) ui_->Stop();
   }

@@ -813,7 +813,8 @@ class QtBackend : public QtUiBackend {
     return true;
   }
 
-  void Stop() override {
+  // Qt WebEngine ends its own processes inside its library: nothing here waits for them.
+  void Stop(const std::function<void()>&) override {
     // Views deleted later, and views still waiting for a print, must go before their profile.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     LetParkedPrintsFinish();

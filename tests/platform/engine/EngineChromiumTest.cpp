@@ -5,13 +5,15 @@
 // scripts only in the context that follows; a killed child browser is reported the same way, started
 // again and the page loaded again in it, and so is one that stops reading its commands (a command never
 // holds the GUI thread); an invalid certificate is put to the request handler, whose answer holds, and
-// a load reports its progress. Runs offscreen, one test per process.
+// a load reports its progress. The engine's end lets the program's pump in while it waits for its child
+// browser to end, and runs none of its own tasks there. Runs offscreen, one test per process.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QFile>
 #include <QImage>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "tests/platform/engine/EngineChromiumFixture.h"
@@ -129,6 +131,50 @@ TEST_F(ChromiumEngine, AStoppedBrowserHoldsNoCommandAndIsEndedAndStartedAgain) {
     RunScript(browser, "console.log('" + std::string(300 * 1024, 'x') + "'.length)");
     RunScript(browser, "console.log('" + std::string(300 * 1024, 'y') + "'.length)");
   });
+}
+
+// The state letter of process `pid` as /proc tells it ('T': stopped); 0 when it is gone.
+char StateOf(pid_t pid) {
+  QFile stat(QString("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+TEST_F(ChromiumEngine, TheEndLetsTheProgramInWhileItWaitsForItsChildAndRunsNoTaskOfItsOwnThere) {
+  // The child browser stopped: the end closes its pipe and waits for it to end, up to its bound, and
+  // kills it then. Meanwhile it calls the program's pump, which runs the program's event loop: by then
+  // none of the engine's own tasks runs, not even one the program queued for the UI thread before.
+  TestClient client;
+  cef_browser_t* browser = OpenWatched(client);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
+  const std::vector<pid_t> children = ChildBrowsers();
+  ASSERT_EQ(children.size(), 1u);
+  struct Seen {
+    pid_t child;
+    int calls = 0;
+    int child_stopped = 0;  // calls made while the child was still stopped, before the engine ended it
+  } seen{children.front()};
+  static std::atomic<bool> task_ran{false};
+  auto* task = Counted<cef_task_t>::Make(nullptr);
+  task->api.execute = [](cef_task_t*) { task_ran.store(true); };
+  ASSERT_EQ(cef_post_task(TID_UI, &task->api), 1);
+  ASSERT_EQ(::kill(seen.child, SIGSTOP), 0);
+  tmx_engine_set_shutdown_pump(
+      [](void* data) {
+        auto* s = static_cast<Seen*>(data);
+        ++s->calls;
+        if (StateOf(s->child) == 'T') ++s->child_stopped;
+        QCoreApplication::processEvents();
+      },
+      &seen);
+  cef_shutdown();
+  tmx_engine_set_shutdown_pump(nullptr, nullptr);
+  EXPECT_GT(seen.child_stopped, 0) << seen.calls << " calls of the pump";
+  EXPECT_FALSE(task_ran.load()) << "a task of the engine ran in the program's pump";
+  EXPECT_EQ(StateOf(seen.child), 0) << "the child browser was not reaped";
 }
 
 TEST_F(ChromiumEngine, AnInvalidCertificateIsPutToTheRequestHandlerWhoseAnswerHoldsAndALoadReportsProgress) {
