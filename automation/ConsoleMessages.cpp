@@ -127,6 +127,11 @@ void TConsoleMessageDispatcher::NotifyDirectly(TTypeHeader kind, const std::stri
   if (FOnNotificationCenter) FOnNotificationCenter(kind, value, object);
 }
 
+void TConsoleMessageDispatcher::PauseKeepingEvents(int ms) {
+  const TBusyScope busy(FBusy);
+  SleepNoFreeze(ms);
+}
+
 void TConsoleMessageDispatcher::SendNotificationCenterDirect(TTypeHeader kind, TRAzaverObject* object) {
   const TBusyScope busy(FBusy);
   FHeaderAtual = kind;

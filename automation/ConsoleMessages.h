@@ -85,6 +85,10 @@ class TConsoleMessageDispatcher : public TObject {
     int& busy_;
   };
   int FBusy = 0;
+  // Waits `ms` with events flowing. Those events may reach the component,
+  // which frees a retired window as soon as it is idle: the window is busy
+  // for the wait, so that it outlives it.
+  void PauseKeepingEvents(int ms);
 
  private:
   std::atomic<int> FPendingLines{0};  // lines handed over, not yet handled

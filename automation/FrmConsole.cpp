@@ -543,7 +543,7 @@ void TFrmConsole::Connect() {
         FConectado = false;
         break;
       }
-      SleepNoFreeze(10);
+      PauseKeepingEvents(10);
     }
     if (FConectado) FConectado = FChromium->Initialized();
   }
@@ -580,13 +580,13 @@ void TFrmConsole::InjectScript() {
   FScriptInPage = false;
   ++FInjections;
   FInjected = true;
-  SleepNoFreeze(40);
+  PauseKeepingEvents(40);
   if (FOwner != nullptr && FOwner->OnAfterInjectJs) FOwner->OnAfterInjectJs(FOwner);
   if (FOwner != nullptr) StartMonitor(FOwner->Config().SecondsMonitor());
   // What an earlier page may have gone away with goes to this one once its
   // web client is ready (the component asks it).
   if (FOwner != nullptr) FOwner->ResendUnconfirmed();
-  SleepNoFreeze(40);
+  PauseKeepingEvents(40);
 }
 
 void TFrmConsole::OnTimerConnect() {
@@ -657,7 +657,7 @@ void TFrmConsole::StartQrCode(TFormQrCodeType type, bool viewForm) {
     if (viewForm) ShowConsole();
     return;
   }
-  SleepNoFreeze(AutomationIntervals().QrCodeStartPauseMs);
+  PauseKeepingEvents(AutomationIntervals().QrCodeStartPauseMs);
   if (type == Ft_None && (FOwner == nullptr || !FOwner->OnGetQrCode))
     throw Exception(MsgText(MSG_ExceptOnGetQrCode));
   SendNotificationCenterDirect(Th_ConnectingFt_Desktop, nullptr);
@@ -837,12 +837,12 @@ void TFrmConsole::RequestCloseRAzaver() {
   // reports the browser closed must not hold the program.
   using Clock = std::chrono::steady_clock;
   const auto bound = Clock::now() + std::chrono::milliseconds(AutomationIntervals().CloseWaitBoundMs);
-  while (FHeaderAtual != Th_Destroying && Clock::now() < bound) SleepNoFreeze(20);
+  while (FHeaderAtual != Th_Destroying && Clock::now() < bound) PauseKeepingEvents(20);
   if (FHeaderAtual != Th_Destroying) {
     LogAdd("O navegador não terminou a tempo: encerrado à força", "CONSOLE");
     BrowserDestroyMsg();
   }
-  SleepNoFreeze(200);
+  PauseKeepingEvents(200);
   FCanClose = true;
   close();
 }
@@ -862,7 +862,7 @@ void TFrmConsole::DisConnect() {
     ClearLastQrcodeCtr();
     FChromium->StopLoad();
     FChromium->CloseBrowser(true);
-    SleepNoFreeze(200);
+    PauseKeepingEvents(200);
     FLPaginaId = 0;
   } catch (...) {
   }
@@ -902,11 +902,11 @@ void TFrmConsole::BrowserDestroyMsg() {
     CEFWindowParent1->deleteLater();
   }
   CEFWindowParent1 = nullptr;
-  SleepNoFreeze(10);
+  PauseKeepingEvents(10);
   SendNotificationCenterDirect(Th_Disconnected, nullptr);
-  SleepNoFreeze(150);
+  PauseKeepingEvents(150);
   SendNotificationCenterDirect(Th_Destroying, nullptr);
-  SleepNoFreeze(10);
+  PauseKeepingEvents(10);
 }
 
 void TFrmConsole::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTimer>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -341,6 +342,26 @@ TEST_F(FrmConsoleTest, EachWayThePageGoesIsALossOfItsOwn) {
   EXPECT_EQ(loss->kind, TLossKind::BrowserEnded);
   EXPECT_EQ(loss->page, 3u) << "the page the browser ended with";
   EXPECT_TRUE(razaver_->PageAway());
+}
+
+// The window's waits run the event loop, where the component frees a retired
+// window as soon as it is idle (its destroy timer firing during the browser's
+// close, at the program's end): through each of those waits the window is
+// busy, so that it is never freed under its own call.
+TEST_F(FrmConsoleTest, TheWindowIsBusyThroughTheWaitsOfItsDisconnect) {
+  ConnectSession();
+  std::vector<bool> busyInWait;
+  QTimer probe;
+  probe.setInterval(0);
+  QObject::connect(&probe, &QTimer::timeout, [&] { busyInWait.push_back(console_->Busy()); });
+  probe.start();
+  console_->DisConnect();
+  probe.stop();
+  ASSERT_FALSE(busyInWait.empty()) << "the disconnect ran no event";
+  EXPECT_EQ(std::count(busyInWait.begin(), busyInWait.end(), false), 0)
+      << "idle in " << std::count(busyInWait.begin(), busyInWait.end(), false) << " of " << busyInWait.size()
+      << " events";
+  EXPECT_FALSE(console_->Busy());
 }
 
 // The web client cannot be reached when the session opens (no network, the
