@@ -10,6 +10,7 @@
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/RoundedWriteCases.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
 namespace tmx::test {
@@ -71,6 +72,10 @@ TEST_F(ZQueryNumbersFirebirdTest, NumbersNarrowExactlyOrRaise) {
     }
     Query.Next();
   }
+}
+
+TEST_F(ZQueryNumbersFirebirdTest, WritesRoundOnceAsTheServerRoundsTheValue) {
+  TRoundedWriteCases(Connection, "VARCHAR(40)").WritesRoundOnceAsTheServerRoundsTheValue();
 }
 
 }  // namespace
