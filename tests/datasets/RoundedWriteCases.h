@@ -89,6 +89,11 @@ class TRoundedWriteCases : public TTableCases {
       SCOPED_TRACE(std::string(Case.Column) + " <- " + Case.Decimal);
       const std::string Expected =
           ServerText(std::string("CAST(") + Case.Decimal + " AS " + Types.at(Case.Column) + ")");
+      // The column is emptied first: MariaDB counts a row written with the
+      // value it holds as no row updated.
+      Query->Edit();
+      Field(Case.Column)->Clear();
+      Query->Post();
       Query->Edit();
       Case.Set(Field(Case.Column));
       Query->Post();
