@@ -392,8 +392,12 @@ void TZInterbase6XSQLDAResultSet::Open() {
       default:
         break;
     }
-    // Scaled SHORT and LONG columns are read as doubles; they are signed too.
+    // Scaled SHORT and LONG columns are read as doubles; they are signed too,
+    // and decimals of their integer's digits: the dataset rounds what is
+    // written into one to its places, as the server rounds a decimal.
     if (IsIntegerBase(Base) || IsFloatBase(Base)) Info->Signed = true;
+    if (Info->ColumnType == stDouble && IsIntegerBase(Base) && FSqlda->GetFieldScale(i) > 0)
+      Info->Precision = Base == SQL_SHORT ? 4 : 9;
     Info->ReadOnly = Info->TableName.empty() || Info->ColumnName.empty() ||
                      Info->ColumnName == u"RDB$DB_KEY" || Info->ColumnType == stUnknown;
     Info->Writable = !Info->ReadOnly;

@@ -9,11 +9,13 @@
 
 #include "drivers/firebird/ZDbcFirebirdResultSet.h"
 #include "drivers/firebird/ZFirebirdToken.h"
+#include "platform/classes/CheckedNumbers.h"
 #include "platform/classes/DateUtils.h"
 #include "src/core/ZDateTimeText.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZMiscUtils.h"
 #include "src/core/ZSysUtils.h"
+#include "src/dbc/ZDbcDecimalText.h"
 #include "src/dbc/ZDbcUtils.h"
 
 namespace tmx {
@@ -234,14 +236,15 @@ void BindSQLDAParameter(const TZIBParamContext& Context, TZSQLDA& Sqlda, int Ind
         Scaled = ScaledFromText(Text, Scale, ParameterIndex);
         Shown = "\"" + Text + "\"";
       } else if (Value.VType == vtFloat || Value.VType == vtDateTime) {
-        const Extended F =
-            Context.VariantManager->GetAsFloat(Value) * static_cast<Extended>(PowerOfTen(Scale));
-        if (!std::isfinite(static_cast<double>(F)) || std::fabs(static_cast<double>(F)) > 1e37)
-          RaiseOutOfRange(ParameterIndex, FloatToSqlRaw(F), GetNameSqlType(Type));
-        // Rounded half away from zero (1.15 * 100 is 114.999... and is
-        // meant as 115); |F| <= 1e37 fits 128 bits, the range check follows.
-        Scaled = static_cast<Int128>(std::roundl(F));
-        Shown = FloatToSqlRaw(Context.VariantManager->GetAsFloat(Value));
+        const Extended F = Context.VariantManager->GetAsFloat(Value);
+        Shown = FloatToSqlRaw(F);
+        if (!std::isfinite(F) || std::fabs(F) * static_cast<Extended>(PowerOfTen(Scale)) >= 1e19L)
+          RaiseOutOfRange(ParameterIndex, Shown, GetNameSqlType(Type));
+        // The decimal the float was written as (its shortest text), rounded
+        // once half away from zero, as the server rounds a double into the
+        // column: 1.005 into two places is 1.01, where its binary value
+        // (1.00499...) times 100 rounded to 100.
+        Scaled = ScaledFromText(PlainDecimalText(ShortestFloatText(F)), Scale, ParameterIndex);
       } else if (Value.VType == vtUInteger) {
         Scaled = static_cast<Int128>(Value.VUInteger) * PowerOfTen(Scale);
         Shown = std::to_string(Value.VUInteger);

@@ -620,9 +620,13 @@ Currency TFloatField::AsCurrency() const {
   return Currency::FromScaled(b.As<std::int64_t>());
 }
 
+// A currency is exact to four places: a decimal field takes those digits,
+// which its dataset rounds once to the column's places (85062.8765 into
+// three places is 85062.877), never a double near them.
 void TFloatField::SetAsCurrency(Currency value) {
-  if (DataType() != ftBCD) return SetAsExtended(static_cast<Extended>(value.Scaled) / Currency::Scale);
-  SetData(&value.Scaled);
+  if (DataType() == ftBCD) return SetData(&value.Scaled);
+  if (DataType() == ftExtended && WriteDecimalText(CurrencyDecimalText(value))) return;
+  SetAsExtended(static_cast<Extended>(value.Scaled) / Currency::Scale);
 }
 
 // One rule for every number field: the exact value rounded half away from

@@ -158,8 +158,18 @@ void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
     if (!WritableColumnOfTable(I) || LeftAsRead(I)) continue;
     const int Diff = OldRowAccessor->CompareBuffer(OldRowAccessor->RowBuffer(), NewRowAccessor->RowBuffer(),
                                                    I, NewRowAccessor->GetCompareFunc(I, ckEquals));
-    if (Diff != 0) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
+    if (Diff != 0 || ZeroSignChanged(I, OldRowAccessor, NewRowAccessor)) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
   }
+}
+
+// -0 and 0 compare equal, but a 0 typed over a -0 (or the other way) is a
+// change the server must be given: it keeps the sign.
+bool TZGenericCachedResolver::ZeroSignChanged(int I, TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor) {
+  const TZSQLType T = FMetadata->GetColumnType(I);
+  if (T != stFloat && T != stDouble) return false;
+  bool OldNull = false, NewNull = false;
+  const double Old = OldRowAccessor->GetDouble(I, OldNull), New = NewRowAccessor->GetDouble(I, NewNull);
+  return !OldNull && !NewNull && Old == 0 && New == 0 && std::signbit(Old) != std::signbit(New);
 }
 
 bool TZGenericCachedResolver::CheckKeyColumn(int I) {

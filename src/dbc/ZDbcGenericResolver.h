@@ -68,6 +68,8 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // Raises when the result set of this resolver is gone (see MetadataGone).
   void CheckMetadata() const;
   virtual bool CheckKeyColumn(int ColumnIndex);
+  // Whether a float column went from -0 to 0 or back (they compare equal).
+  bool ZeroSignChanged(int ColumnIndex, TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
   virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
   // The condition of a where column whose old value is NULL.
   virtual UnicodeString FormNullCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName);

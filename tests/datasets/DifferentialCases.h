@@ -189,6 +189,9 @@ struct TDiffDialect {
   virtual std::vector<diff::TColumnType> Types() const = 0;
   // SQL giving the exact text of column C (numbers in C's syntax).
   virtual std::string TextOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // The text of a value from a cell the server sent (TextOf may give a
+  // value in parts the test puts together).
+  virtual std::string ReadText(const std::string& Cell) const { return Cell; }
   // SQL giving the days from 1899-12-30 to a moment, a fraction for the time.
   virtual std::string DaysOf(const diff::TColumnType& T, const std::string& C) const = 0;
   // C in ORDER BY with a NULL below every value.
@@ -199,10 +202,10 @@ struct TDiffDialect {
   virtual std::string ExactLiteral(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
   // The SQL of a number written in a filter (Plain: its plain digits).
   virtual std::string NumberLiteral(const diff::TColumnType&, const std::string& Plain) const { return Plain; }
+  // The SQL of a number key of a float column (a literal in C's syntax).
+  virtual std::string FloatKey(const diff::TColumnType&, const std::string& Literal) const { return Literal; }
   // The SQL of a double key of an exact column (its shortest text).
   virtual std::string ExactKey(const std::string& Shortest) const { return Shortest; }
-  // The SQL of a key of a float column (its text in exponent form).
-  virtual std::string FloatKey(const std::string& Exponent) const { return Exponent; }
   // Whether the server's product of values of the type is exact (the
   // generator asks no product of a type whose server cuts it).
   virtual bool MultipliesExactly(const diff::TColumnType&) const { return true; }
@@ -307,7 +310,8 @@ class DifferentialTest : public ServerTest {
       while (RS->Next()) {
         std::vector<std::optional<std::string>> Row;
         for (int I = 1; I <= Columns; ++I)
-          Row.push_back(RS->IsNull(I) ? std::nullopt : std::optional<std::string>(U8(RS->GetString(I))));
+          Row.push_back(RS->IsNull(I) ? std::nullopt
+                                      : std::optional<std::string>(Dialect().ReadText(U8(RS->GetString(I)))));
         A.Rows.push_back(std::move(Row));
       }
       RS->Close();
@@ -719,7 +723,7 @@ class DifferentialTest : public ServerTest {
     // A float column's key is given the server in exponent form: MariaDB
     // reads a plain literal past 65 digits as no number of its own.
     const bool FloatColumn = F == TFamily::Float || F == TFamily::Single;
-    const std::string Exact = FloatColumn ? Dialect().FloatKey(diff::ExponentText(*D)) : Plain;
+    const std::string Exact = FloatColumn ? Dialect().FloatKey(Type, diff::ExponentText(*D)) : Plain;
     switch (diff::Pick(R, 3)) {
       case 0: {
         const double V = std::strtod(Text.c_str(), nullptr);
@@ -731,7 +735,7 @@ class DifferentialTest : public ServerTest {
         const std::string Exact = !Integral ? Dialect().ExactKey(Shortest)
                                   : V < 9223372036854775808.0 ? std::to_string(static_cast<long long>(V))
                                                               : std::to_string(static_cast<unsigned long long>(V));
-        return {Variant(V), FloatColumn ? Shortest : Exact, "double " + Shortest};
+        return {Variant(V), FloatColumn ? Dialect().FloatKey(Type, Shortest) : Exact, "double " + Shortest};
       }
       case 1:
         if (D->Exponent >= 0) {
@@ -848,9 +852,7 @@ class DifferentialTest : public ServerTest {
       MasterNull.push_back(Row[0]);
     for (int Id = 1; Id <= kRows; ++Id) {
       const std::optional<std::string>& Master = MasterNull[static_cast<std::size_t>(Id - 1)];
-      const std::vector<int> Expected =
-          AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " + std::to_string(Id) + " AND " +
-                 SameValue("m." + M, "d." + D, ParameterLink) + " ORDER BY d.id");
+      const std::vector<int> Expected = JoinedIds(Id, M, D, ParameterLink);
       const std::vector<int>& Under = Got[static_cast<std::size_t>(Id - 1)];
       if (Under != Expected) {
         Disagree("under master " + std::to_string(Id) + " (" + M + " = " + Master.value_or("NULL") +
@@ -866,6 +868,14 @@ class DifferentialTest : public ServerTest {
     if (Type.Family == TFamily::Time) return Message.find("outside a day") != std::string::npos;
     return diff::IsTemporal(Type.Family) && (Message.find("no date-time the platform holds") != std::string::npos ||
                                              Message.find("cannot be read as a date-time") != std::string::npos);
+  }
+  // The detail rows the server joins to master row Id (by a subquery: a
+  // Firebird hash join holds -0 and 0 apart, which its comparison does not).
+  std::vector<int> JoinedIds(int Id, const std::string& M, const std::string& D, bool ParameterLink) {
+    return AskIds("SELECT d.id FROM " + Table + "_d d WHERE " +
+                  SameValue("(SELECT m." + M + " FROM " + Table + " m WHERE m.id = " + std::to_string(Id) + ")",
+                            "d." + D, ParameterLink) +
+                  " ORDER BY d.id");
   }
   // Master value A equals detail value B: as the dataset holds both, or, for
   // a parameter, the detail's column as the server holds it.
@@ -913,9 +923,7 @@ class DifferentialTest : public ServerTest {
     const int Now = Master->FieldByName("id")->AsInteger();
     std::vector<int> Got;
     for (Details.First(); !Details.Eof(); Details.Next()) Got.push_back(Details.FieldByName("id")->AsInteger());
-    const std::vector<int> Expected = AskIds("SELECT d.id FROM " + Table + "_d d, " + Table + " m WHERE m.id = " +
-                                             std::to_string(Now) + " AND " + SameValue("m." + M, "d." + D) +
-                                             " ORDER BY d.id");
+    const std::vector<int> Expected = JoinedIds(Now, M, D, false);
     if (Got != Expected)
       Disagree("master stands on " + std::to_string(Now) + ", the server joins " + Show(Expected) +
                ", dataset's detail shows " + Show(Got));

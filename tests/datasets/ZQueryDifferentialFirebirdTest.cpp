@@ -51,7 +51,40 @@ class FirebirdDialect : public TDiffDialect {
   std::string TextOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Text) return C;
     if (T.Family == TFamily::Bool) return "LOWER(CAST(" + C + " AS VARCHAR(5)))";
+    if (T.Family == TFamily::Float) return DoubleInParts(C);
+    if (T.Family == TFamily::Single) return DoubleInParts("CAST(" + C + " AS DOUBLE PRECISION)");
     return "CAST(" + C + " AS VARCHAR(40))";
+  }
+  // Firebird 3 prints a double to 16 digits, which may not tell it from its
+  // neighbours. The server gives it exactly in parts of its own exact
+  // arithmetic: a power of two 2^K at least 52 places below its value's
+  // highest bit (from its LOG, which may be off by one; no lower than a
+  // subnormal's last place), and its value over 2^K, an integer of up to 57
+  // bits, as two integers of up to 29 bits, which it prints whole. A zero
+  // gives its sign by ATAN2 (trimmed: the CASE of two texts pads them).
+  // The cell: "pow2:<sign><high>:<low>:<K>".
+  static std::string DoubleInParts(const std::string& C) {
+    const std::string Abs = "ABS(" + C + ")";
+    const std::string K = "MAXVALUE(FLOOR(LOG(2, " + Abs + ")) - 55, -1074)";
+    const std::string Scaled = "(" + Abs + " / POWER(2, " + K + "))";
+    const std::string High = "FLOOR(" + Scaled + " / 536870912)";
+    return "CASE WHEN " + C + " = 0 THEN TRIM(CASE WHEN ATAN2(" + C + ", -1) < 0 THEN '-0' ELSE '0' END) " +
+           "ELSE 'pow2:' || " +
+           "(CASE WHEN " + C + " < 0 THEN '-' ELSE '' END) || CAST(" + High + " AS VARCHAR(40)) || ':' || CAST(" +
+           Scaled + " - " + High + " * 536870912 AS VARCHAR(40)) || ':' || CAST(" + K + " AS VARCHAR(40)) END";
+  }
+  // The double of a "pow2:" cell, put together exactly, as its shortest text.
+  std::string ReadText(const std::string& Cell) const override {
+    if (Cell.rfind("pow2:", 0) != 0) return Cell;
+    const char* P = Cell.c_str() + 5;
+    const bool Negative = *P == '-';
+    if (Negative) ++P;
+    char* End = nullptr;
+    const double High = std::strtod(P, &End);
+    const double Low = std::strtod(End + 1, &End);
+    const double Power = std::strtod(End + 1, &End);
+    const double Value = std::ldexp(High * 536870912.0 + Low, static_cast<int>(Power));
+    return diff::ShortestText(Negative ? -Value : Value);
   }
   std::string DaysOf(const TColumnType& T, const std::string& C) const override {
     if (T.Family == TFamily::Date) return "CAST(DATEDIFF(DAY FROM DATE '1899-12-30' TO " + C + ") AS VARCHAR(30))";
@@ -80,12 +113,40 @@ class FirebirdDialect : public TDiffDialect {
     Scaled.Exponent = std::max(D.Exponent, 0L);
     return diff::IsIntegerWithin(Scaled, "-9223372036854775808", "9223372036854775807");
   }
+  // Firebird 3 reads a float literal or text inexactly ('1e-50' is stored
+  // 9.999999999999999e-51) and refuses text past 52 characters: a double is
+  // given as the server's exact product of an integer of up to 53 bits and a
+  // power of two.
+  static std::string ExactDouble(double V) {
+    if (V == 0) return std::signbit(V) ? "-0e0" : "0e0";
+    int Exponent = 0;
+    auto Mantissa = static_cast<std::int64_t>(std::ldexp(std::frexp(std::fabs(V), &Exponent), 53));
+    int Power = Exponent - 53;
+    // A subnormal's last place is 2^-1074: no power below it is a double.
+    for (; Power < -1074; ++Power) Mantissa /= 2;
+    return "(CAST(" + std::string(V < 0 ? "-" : "") + std::to_string(Mantissa) + " AS DOUBLE PRECISION) * POWER(2, " +
+           std::to_string(Power) + "))";
+  }
+  std::string NumberLiteral(const TColumnType& T, const std::string& Plain) const override {
+    if (T.Family != TFamily::Float) return Plain;
+    const double V = std::strtod(Plain.c_str(), nullptr);
+    return std::isfinite(V) ? ExactDouble(V) : Plain;
+  }
+  std::string FloatKey(const TColumnType& T, const std::string& Literal) const override {
+    return NumberLiteral(T, Literal);
+  }
   // README: Firebird reads number text into the column's own integer before
   // it rounds it (a NUMERIC(9,3) refuses '71.7925000001'): an exact column is
   // given the number itself, which it rounds.
   std::string TypedNumber(TFamily F, const std::string& Text) const override {
     const auto D = diff::ParseDecimal(Text);
     if ((F == TFamily::Decimal || F == TFamily::Int) && D) return diff::PlainText(*D);
+    // A float field reads text at its own precision, rounded once: the
+    // server is given that double or single exactly.
+    if (F == TFamily::Float || F == TFamily::Single) {
+      const double V = F == TFamily::Float ? std::strtod(Text.c_str(), nullptr) : std::strtof(Text.c_str(), nullptr);
+      if (D && std::isfinite(V)) return ExactDouble(V);
+    }
     return diff::Quoted(Text);
   }
   // Firebird's words for integer arithmetic past 64 bits.
@@ -110,6 +171,9 @@ class ZQueryDifferentialFirebirdTest : public DifferentialTest<FirebirdTest> {
  protected:
   std::string Protocol() const override { return "firebird"; }
   const TDiffDialect& Dialect() const override { return FDialect; }
+  std::string FloatLiteral(double V) const override {
+    return std::isfinite(V) ? FirebirdDialect::ExactDouble(V) : DifferentialTest::FloatLiteral(V);
+  }
   FirebirdDialect FDialect;
 };
 

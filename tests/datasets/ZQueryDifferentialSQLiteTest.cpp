@@ -119,8 +119,8 @@ class SQLiteDialect : public TDiffDialect {
     }
     return "(" + std::to_string(Mantissa) + " * pow(2, " + std::to_string(Exponent) + "))";
   }
-  std::string FloatKey(const std::string& Exponent) const override {
-    return ExactDoubleSql(std::strtod(Exponent.c_str(), nullptr));
+  std::string FloatKey(const TColumnType&, const std::string& Literal) const override {
+    return ExactDoubleSql(std::strtod(Literal.c_str(), nullptr));
   }
   std::string NumberLiteral(const TColumnType& T, const std::string& Plain) const override {
     if (T.Family != TFamily::Float) return Plain;

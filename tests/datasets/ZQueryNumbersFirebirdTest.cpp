@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
 #include "tests/datasets/ChatbotConnection.h"
+#include "tests/datasets/RoundedWriteCases.h"
 #include "tests/drivers/firebird/FirebirdTestSupport.h"
 
 namespace tmx::test {
@@ -71,6 +73,43 @@ TEST_F(ZQueryNumbersFirebirdTest, NumbersNarrowExactlyOrRaise) {
     }
     Query.Next();
   }
+}
+
+// -0 and 0 compare equal, but they are two values: a 0 written over a -0 is
+// posted (it was taken for no change, and the server kept -0), and the
+// other way round. The server tells the signs by ATAN2.
+TEST_F(ZQueryNumbersFirebirdTest, ZeroWrittenOverMinusZeroIsPosted) {
+  Connection.ExecuteDirect("RECREATE TABLE " + Table + "_Z (id INT NOT NULL PRIMARY KEY, d DOUBLE PRECISION)");
+  Connection.ExecuteDirect("INSERT INTO " + Table + "_Z VALUES (1, -0e0)");
+  Connection.ExecuteDirect("INSERT INTO " + Table + "_Z VALUES (2, 0e0)");
+  const auto Negative = [&] {
+    TZQuery Server;
+    Server.SetConnection(&Connection);
+    Server.SQL().SetText("SELECT id FROM " + Table + "_Z WHERE ATAN2(d, -1) < 0 ORDER BY id");
+    Server.Open();
+    std::vector<int> Ids;
+    for (; !Server.Eof(); Server.Next()) Ids.push_back(Server.FieldByName("id")->AsInteger());
+    return Ids;
+  };
+  ASSERT_EQ(Negative(), std::vector<int>{1});
+  {
+    TZQuery Query;
+    Query.SetConnection(&Connection);
+    Query.SQL().SetText("SELECT * FROM " + Table + "_Z ORDER BY id");
+    Query.Open();
+    for (const double Value : {0.0, -0.0}) {
+      Query.Edit();
+      Query.FieldByName("d")->SetAsFloat(Value);
+      Query.Post();
+      Query.Next();
+    }
+  }
+  EXPECT_EQ(Negative(), std::vector<int>{2});
+  Connection.ExecuteDirect("DROP TABLE " + Table + "_Z");
+}
+
+TEST_F(ZQueryNumbersFirebirdTest, WritesRoundOnceAsTheServerRoundsTheValue) {
+  TRoundedWriteCases(Connection, "VARCHAR(40)").WritesRoundOnceAsTheServerRoundsTheValue();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/datasets/NumberFieldCases.h"
+#include "tests/datasets/RoundedWriteCases.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -48,6 +49,10 @@ TEST_F(ZQueryNumbersMySQLTest, DecimalShowsWhatItsColumnHolds) {
 
 TEST_F(ZQueryNumbersMySQLTest, FloatFieldDeclaredForAFixedPointColumnOpens) {
   TDeclaredFloatFieldCases(Connection).FloatFieldDeclaredForAFixedPointColumnOpens({"DECIMAL(10,2)", "DOUBLE(10,2)", "DECIMAL(15,3)", "FLOAT"});
+}
+
+TEST_F(ZQueryNumbersMySQLTest, WritesRoundOnceAsTheServerRoundsTheValue) {
+  TRoundedWriteCases(Connection, "CHAR").WritesRoundOnceAsTheServerRoundsTheValue();
 }
 
 }  // namespace

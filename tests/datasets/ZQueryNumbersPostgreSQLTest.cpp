@@ -11,6 +11,7 @@
 
 #include "platform/classes/CheckedNumbers.h"
 #include "tests/datasets/NumberFieldCases.h"
+#include "tests/datasets/RoundedWriteCases.h"
 #include "tests/datasets/QueryRows.h"
 #include "tests/datasets/ServerCasesTest.h"
 #include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
@@ -334,7 +335,9 @@ TEST_F(ZQueryNumbersPostgreSQLTest, ARowWithMoneyBeyondTheCurrencyRangeTakesEdit
     Query.Edit();
     Query.FieldByName("note")->SetAsString(Note);
     ASSERT_NO_THROW(Query.Post());
-    if (Cached) ASSERT_NO_THROW(Query.ApplyUpdates());
+    if (Cached) {
+      ASSERT_NO_THROW(Query.ApplyUpdates());
+    }
     EXPECT_EQ(CountWhere(Connection, Table, "id = 1 AND note = '" + Note + "' AND " + Beyond), 1);
     ASSERT_NO_THROW(Query.Refresh());
     EXPECT_EQ(Query.FieldByName("note")->AsString(), Note);
@@ -363,6 +366,10 @@ TEST_F(ZQueryNumbersPostgreSQLTest, DecimalNoDoubleOrCurrencyHoldsRaises) {
     EXPECT_THROW(Query.FieldByName(Name)->AsCurrency(), EDatabaseError) << Name;
   EXPECT_EQ(Query.FieldByName("small")->AsFloat(), 2.5);
   EXPECT_EQ(Query.FieldByName("small")->AsCurrency().Scaled, 25000);
+}
+
+TEST_F(ZQueryNumbersPostgreSQLTest, WritesRoundOnceAsTheServerRoundsTheValue) {
+  TRoundedWriteCases(Connection, "TEXT").WritesRoundOnceAsTheServerRoundsTheValue();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "drivers/firebird/ZDbcFirebirdStatement.h"
@@ -300,6 +301,38 @@ TEST_F(FirebirdStatementTest, NumbersThatDoNotFitRaise) {
     Ref<IZResultSet> RS =
         Select(std::string("SELECT ") + A.Column + " FROM T_TYPES WHERE ID = " + std::to_string(Id));
     EXPECT_EQ(U8(RS->GetUnicodeString(1)), A.Stored) << A.Column;
+    RS->Close();
+  }
+}
+
+// A double into a scaled column stands for the decimal it was written as
+// (its shortest text), which is rounded once as the server rounds that
+// decimal into the column: 1.005, 1.00499999999999989... in binary, goes
+// into two places as 1.01, where its binary value times 100 rounded to 100.
+// (The server's own cast of a double rounds its product with the power of
+// ten: -1234567.005 into two places is -1234567.00 there.)
+TEST_F(FirebirdStatementTest, FloatsIntoScaledColumnsRoundTheirShortestText) {
+  const struct {
+    const char* Column;
+    const char* Type;
+    const char* Double;  // its shortest text
+  } Cases[] = {
+      {"C_NUM4", "NUMERIC(4,2)", "1.005"},        {"C_NUM4", "NUMERIC(4,2)", "-1.005"},
+      {"C_NUM4", "NUMERIC(4,2)", "12.345"},       {"C_NUM4", "NUMERIC(4,2)", "0.125"},
+      {"C_NUM4", "NUMERIC(4,2)", "1.0049999999999997"},
+      {"C_NUM9", "NUMERIC(9,2)", "2.675"},        {"C_NUM9", "NUMERIC(9,2)", "-1234567.005"},
+      {"C_NUM9", "NUMERIC(9,2)", "0.285"},        {"C_NUM18", "NUMERIC(18,4)", "85062.87645"},
+      {"C_NUM18", "NUMERIC(18,4)", "-0.00015"},   {"C_NUM18", "NUMERIC(18,4)", "1.00005"},
+  };
+  int Id = 200;
+  for (const auto& C : Cases) {
+    Ref<IZPreparedStatement> Ins = Insert(std::string("ID, ") + C.Column, 2);
+    Ins->SetInt(1, ++Id);
+    Ins->SetDouble(2, std::strtod(C.Double, nullptr));
+    ASSERT_EQ(Ins->ExecuteUpdatePrepared(), 1) << C.Column;
+    Ref<IZResultSet> RS = Select(std::string("SELECT ") + C.Column + ", CAST(" + C.Double + " AS " + C.Type +
+                                 ") FROM T_TYPES WHERE ID = " + std::to_string(Id));
+    EXPECT_EQ(U8(RS->GetUnicodeString(1)), U8(RS->GetUnicodeString(2))) << C.Column << " " << C.Double;
     RS->Close();
   }
 }
