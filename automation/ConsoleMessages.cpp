@@ -38,7 +38,7 @@ class TAnsweredQuery {
 // the login, so a QR code on show stays.
 bool IsSendBookkeeping(TTypeHeader kind) {
   return kind == Th_SendConfirmed || kind == Th_ChatSentMessages || kind == Th_SendFailed ||
-         kind == Th_WebClientReady;
+         kind == Th_WebClientReady || kind == Th_UnreadReported;
 }
 
 }  // namespace
@@ -229,6 +229,7 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
     case Th_ChatSentMessages:
     case Th_SendFailed:
     case Th_WebClientReady:
+    case Th_UnreadReported:
       NotifyDirectly(kind, inner, nullptr);
       break;
     case Th_getIsDelivered: {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -727,7 +728,28 @@ void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
   const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
                                     : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
                                                                    : OnGetUnReadMessagesFromMe;
+  if (kind != Th_GetUnreadMessages) {
+    if (event) event(*chats);
+    return;
+  }
+  // A tag that comes while the report is handled (its handling let the
+  // page's next lines in) is raised once the report is done.
+  ++FUnreadHandling;
+  struct TDone {
+    RAzaver& self;
+    ~TDone() {
+      if (--self.FUnreadHandling == 0) self.RaiseUnreadReported();
+    }
+  } done{*this};
   if (event) event(*chats);
+}
+
+void RAzaver::RaiseUnreadReported() {
+  while (!FUnreadReported.empty() && FUnreadHandling == 0) {
+    const unsigned long long tag = FUnreadReported.front();
+    FUnreadReported.erase(FUnreadReported.begin());
+    if (OnUnreadReported) OnUnreadReported(tag);
+  }
 }
 
 void RAzaver::BatteryNotification(const std::string& value) {
@@ -747,9 +769,19 @@ static void RaiseWith(const Event& event, TRAzaverObject* result) {
   if (const auto* object = dynamic_cast<const T*>(result); object != nullptr && event) event(*object);
 }
 
+bool RAzaver::IsPageReport(TTypeHeader kind) {
+  return kind == Th_GetUnreadMessages || kind == Th_UnreadReported || kind == Th_SendConfirmed ||
+         kind == Th_SendFailed || kind == Th_ChatSentMessages || kind == Th_WebClientReady;
+}
+
+unsigned long long RAzaver::PageReports() const {
+  return FPageReports;
+}
+
 void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::string& PValue,
                                        TRAzaverObject* PReturnClass) {
   IConsoleWindow* console = FrmConsole();
+  if (IsPageReport(PTypeHeader)) ++FPageReports;
   switch (PTypeHeader) {
     case Th_AlterConfig:
       if (console != nullptr) console->SetZoom(FInjectConfig->Zoom());
@@ -780,6 +812,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       break;
     case Th_WebClientReady:
       WebClientReported(PValue);
+      break;
+    case Th_UnreadReported:
+      UnreadReported(PValue);
       break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
@@ -844,6 +879,10 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       SetAuth(true);
       break;
     case Th_Disconnected:
+      // The page of an initialised session says it is disconnected: the
+      // session dropped with that page (the browser's own end, already a
+      // loss, says it too).
+      if (Status() == Inject_Initialized && !FDestruido) SessionDropped();
       SetAuth(false);
       LimparQrCodeInterno();
       break;
@@ -1087,6 +1126,27 @@ std::optional<TAnswersInDoubt::TLoss> RAzaver::LastLoss() const {
 bool RAzaver::PageAway() const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   return FAnswers.Away() || !FWebClientReady;
+}
+
+unsigned long long RAzaver::AskUnreadReport() {
+  IConsoleWindow* console = FrmConsole();
+  if (ApplicationTerminating() || console == nullptr || !console->Conectado()) return 0;
+  const unsigned long long tag = ++FLastUnreadAsk;
+  try {
+    console->AskUnreadReport(std::to_string(tag));
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR RAzaver.AskUnreadReport");
+    return 0;
+  }
+  return tag;
+}
+
+void RAzaver::UnreadReported(const std::string& tag) {
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), value);
+  if (error != std::errc() || end != tag.data() + tag.size() || value == 0 || value > FLastUnreadAsk) return;
+  FUnreadReported.push_back(value);
+  RaiseUnreadReported();
 }
 
 void RAzaver::PollWebClient() {

@@ -1246,34 +1246,42 @@ TEST_F(RAzaverTest, TheChecksBoundCountsFromThePagesLastReport) {
 // Each way the component sees a page go is a loss of its own, recorded
 // with its kind at the moment the page goes: from then on the page is away
 // (the conversation manager holds its conversations), not only once a new
-// page comes.
+// page comes. A session that dropped is closed, to be opened again.
 TEST_F(RAzaverTest, EachWayThePageGoesIsALossOfItsOwnAtThatMoment) {
   using TLossKind = TAnswersInDoubt::TLossKind;
-  StartSession();
-  razaver_->ResendUnconfirmed();  // the first page
-  AnswerWebClientReady(*console_);
-  ASSERT_FALSE(razaver_->PageAway());
-  now_ += std::chrono::hours(2);
-  Notify(Th_ForceDisconnect);  // the session dropped (unlinked)
-  std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
-  ASSERT_TRUE(loss.has_value());
-  EXPECT_EQ(loss->kind, TLossKind::SessionDropped);
-  EXPECT_TRUE(loss->at == now_);
-  EXPECT_TRUE(razaver_->PageAway());
-  ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
-
-  StartSession();
-  razaver_->ResendUnconfirmed();
-  AnswerWebClientReady(*console_);
-  ASSERT_FALSE(razaver_->PageAway());
-  now_ += std::chrono::hours(2);
-  razaver_->Disconnect();  // the operator ends the browser
-  loss = razaver_->LastLoss();
-  ASSERT_TRUE(loss.has_value());
-  EXPECT_EQ(loss->kind, TLossKind::BrowserEnded);
-  EXPECT_TRUE(loss->at == now_);
-  EXPECT_EQ(loss->page, 2u);
-  EXPECT_TRUE(razaver_->PageAway());
+  struct Case {
+    const char* what;
+    std::function<void()> go;
+    TLossKind kind;
+    bool sessionClosed;
+  };
+  const Case cases[] = {
+      {"the session dropped (unlinked)", [&] { Notify(Th_ForceDisconnect); }, TLossKind::SessionDropped, true},
+      {"the page of the initialised session says it is disconnected", [&] { Notify(Th_Disconnected); },
+       TLossKind::SessionDropped, true},
+      {"the operator ends the browser", [&] { razaver_->Disconnect(); }, TLossKind::BrowserEnded, false},
+  };
+  unsigned long long page = 0;
+  for (const Case& c : cases) {
+    StartSession();
+    Notify(Th_Connected);
+    Notify(Th_Initialized);
+    razaver_->ResendUnconfirmed();  // a new page
+    AnswerWebClientReady(*console_);
+    ASSERT_FALSE(razaver_->PageAway()) << c.what;
+    ++page;
+    now_ += std::chrono::hours(2);
+    c.go();
+    const std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
+    ASSERT_TRUE(loss.has_value()) << c.what;
+    EXPECT_EQ(loss->kind, c.kind) << c.what;
+    EXPECT_TRUE(loss->at == now_) << c.what << ": not recorded as the page went";
+    EXPECT_EQ(loss->page, page) << c.what;
+    EXPECT_TRUE(razaver_->PageAway()) << c.what;
+    if (c.sessionClosed) {
+      ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; })) << c.what << ": the session is not closed";
+    }
+  }
 }
 
 // An answer no chat can show (here no report told which of the contact's
