@@ -96,10 +96,12 @@ void TBotConversa::IntervaloEsgotado() {
   }
   FEsperaCumprida = true;
   if (FPedirRelato && !FRelatoVisto && EsperarPelaPagina()) {
-    // Asked again only when no ask could be made or the page said nothing
-    // meanwhile (the ask may be lost, or a page came): a page slow to answer
-    // is not given more to do.
-    if (FRelatoPedido == 0 || FUltimaEsperaCalada) PedirRelato();
+    // Each wait asks again: the component gives a page that has not
+    // answered its ask no other report to take, only the question whether
+    // it is there, so a page slow to report (however slow) answers within
+    // the wait and keeps the conversation; a page that answers nothing
+    // closes it at the bound.
+    PedirRelato();
     return;
   }
   TimerSleepExecute(this);
@@ -110,7 +112,6 @@ bool TBotConversa::EsperarPelaPagina() {
   // Only a wait in which a page was there and sent nothing at all counts:
   // a page that is away or slow (a loaded machine) keeps the conversation.
   const bool calada = !(FPaginaAusente && FPaginaAusente()) && RelatosDaPagina() == FRelatosNoInicio;
-  FUltimaEsperaCalada = calada;
   if (!calada || FEsperasPelaResposta < kEsperasPelaResposta) {
     if (calada) ++FEsperasPelaResposta;
     Esperar(FTempoInatividade);

@@ -139,7 +139,6 @@ class TBotConversa : public TComponent {
   bool FInatividadeVencida = false;
   int FEsperasPelaResposta = 0;  // intervals waited in which the page was there and sent nothing
   unsigned long long FRelatosNoInicio = 0;  // FRelatosDaPagina when the running wait began
-  bool FUltimaEsperaCalada = false;  // the page was there and sent nothing during the last wait
   bool FPaginaCalada = false;  // the bound of the waits for the page was reached (and logged)
   unsigned long long FRelatoPedido = 0;  // the first report asked since the interval ended
   bool FRelatoVisto = false;    // ... has been handled

@@ -353,10 +353,10 @@ std::string WebClientReadyScript(const std::string& tag) {
 std::string UnreadReportScript(const std::string& call, const std::string& tag) {
   // Whatever the call gives (a value once its report has gone out, or a
   // promise settled by the report) comes before the tag; a call that fails
-  // sends no tag.
-  return "(async function(){return " + call + "})().then(function(){" +
-         R"JS(console.log(JSON.stringify({name:"unreadReported",result:")JS" + JsStringContent(tag) +
-         R"JS("}));},function(){});)JS";
+  // sends the tag followed by " failed".
+  const std::string line = R"JS(console.log(JSON.stringify({name:"unreadReported",result:")JS" + JsStringContent(tag);
+  return "(async function(){return " + call + "})().then(function(){" + line + R"JS("}));},function(){)JS" + line +
+         R"JS( failed"}));});)JS";
 }
 
 // ---- execution ----

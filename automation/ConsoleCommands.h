@@ -101,7 +101,8 @@ std::string ConfirmedSendScript(const std::string& script, const std::string& ta
 std::string WebClientReadyScript(const std::string& tag);
 // Runs `call` (the script's report of unread chats) and then writes the
 // console line {"name":"unreadReported","result":tag}: the page's report
-// taken by this call has gone out before it.
+// taken by this call has gone out before it (tag + " failed" when the call
+// failed).
 std::string UnreadReportScript(const std::string& call, const std::string& tag);
 
 class TConsoleCommands : public TConsoleMessageDispatcher {

@@ -75,6 +75,10 @@ std::string EncodeBase64Lines(const std::string& bytes) {
 // The check tag of a chat asked whether it shows the answers the page
 // confirmed, followed by the page's generation.
 constexpr const char* kSettleCheck = "settle.";
+// The tag of the question whether a page slow to report is there: no page
+// generation (the delivery check's questions carry one), so its answer
+// only counts as a report of the page.
+constexpr const char* kAliveQuestion = "alive";
 
 bool ParseInt(const std::string& text, int& out) {
   try {
@@ -728,28 +732,7 @@ void RAzaver::ChatNotification(TTypeHeader kind, TRAzaverObject* result) {
   const TGetUnReadMessages& event = kind == Th_GetAllChats         ? OnGetChatList
                                     : kind == Th_GetUnreadMessages ? OnGetUnReadMessages
                                                                    : OnGetUnReadMessagesFromMe;
-  if (kind != Th_GetUnreadMessages) {
-    if (event) event(*chats);
-    return;
-  }
-  // A tag that comes while the report is handled (its handling let the
-  // page's next lines in) is raised once the report is done.
-  ++FUnreadHandling;
-  struct TDone {
-    RAzaver& self;
-    ~TDone() {
-      if (--self.FUnreadHandling == 0) self.RaiseUnreadReported();
-    }
-  } done{*this};
   if (event) event(*chats);
-}
-
-void RAzaver::RaiseUnreadReported() {
-  while (!FUnreadReported.empty() && FUnreadHandling == 0) {
-    const unsigned long long tag = FUnreadReported.front();
-    FUnreadReported.erase(FUnreadReported.begin());
-    if (OnUnreadReported) OnUnreadReported(tag);
-  }
 }
 
 void RAzaver::BatteryNotification(const std::string& value) {
@@ -1131,22 +1114,48 @@ bool RAzaver::PageAway() const {
 unsigned long long RAzaver::AskUnreadReport() {
   IConsoleWindow* console = FrmConsole();
   if (ApplicationTerminating() || console == nullptr || !console->Conectado()) return 0;
-  const unsigned long long tag = ++FLastUnreadAsk;
+  unsigned long long page = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    page = FAnswers.Page();
+  }
   try {
+    if (FUnreadAsk.tag != 0 && FUnreadAsk.page == page) {
+      // One ask at a time: a page slow to report is given no more reports
+      // to take (they would queue behind the first); it is only asked
+      // whether it is there, and its answer counts as one of its reports.
+      // The report wanted now is taken by the next ask, made once this one
+      // is answered: its tag is the one given.
+      console->AskWebClientReady(kAliveQuestion);
+      FUnreadAskWanted = true;
+      return FLastUnreadAsk + 1;
+    }
+    FUnreadAskWanted = false;
+    const unsigned long long tag = FLastUnreadAsk + 1;
     console->AskUnreadReport(std::to_string(tag));
+    FLastUnreadAsk = tag;
+    FUnreadAsk = TUnreadAsk{tag, page};
+    return tag;
   } catch (const std::exception& e) {
     LogAdd(e.what(), "ERROR RAzaver.AskUnreadReport");
     return 0;
   }
-  return tag;
 }
 
-void RAzaver::UnreadReported(const std::string& tag) {
+void RAzaver::UnreadReported(const std::string& answer) {
+  // "<tag>" once the report has gone out; "<tag> failed" when the page
+  // could not take it (nothing to wait for: the next ask takes a new one).
+  const std::size_t blank = answer.find(' ');
+  const bool failed = blank != std::string::npos && answer.substr(blank + 1) == "failed";
+  const std::string tag = answer.substr(0, failed ? blank : std::string::npos);
   unsigned long long value = 0;
   const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), value);
   if (error != std::errc() || end != tag.data() + tag.size() || value == 0 || value > FLastUnreadAsk) return;
-  FUnreadReported.push_back(value);
-  RaiseUnreadReported();
+  if (value == FUnreadAsk.tag) {
+    FUnreadAsk = TUnreadAsk{};
+    if (FUnreadAskWanted) AskUnreadReport();
+  }
+  if (!failed && OnUnreadReported) OnUnreadReported(value);
 }
 
 void RAzaver::PollWebClient() {

@@ -217,7 +217,10 @@ class RAzaver : public TComponent {
   // Asks the page for a report of unread chats taken now: OnUnreadReported
   // follows once it has been handled (OnGetUnReadMessages, when not empty).
   // Gives the ask's tag (later asks have greater tags), 0 when no page could
-  // be asked.
+  // be asked. One ask at a time: while the current page has not answered
+  // the last one, it is only asked whether it is there (an answer that
+  // counts in PageReports); the next ask follows once it has answered,
+  // and its tag is the one given.
   unsigned long long AskUnreadReport();
   // How many reports the pages have sent so far: reports of unread chats,
   // the tags of asked reports, answers' confirmations and refusals, chats'
@@ -383,8 +386,6 @@ class RAzaver : public TComponent {
   void UnreadReported(const std::string& tag);
   // The page's line of `kind` reports on what it was asked or holds (PageReports).
   static bool IsPageReport(TTypeHeader kind);
-  // Raises OnUnreadReported for the tags come, unless a report is being handled.
-  void RaiseUnreadReported();
   // Asks the page whether its web client is ready, until it is or the
   // bound is over; then asks the chats.
   void PollWebClient();
@@ -432,9 +433,15 @@ class RAzaver : public TComponent {
   TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
   unsigned long long FLastUnreadAsk = 0;  // GUI thread
+  // The ask of unread chats the page has not answered yet, and the page
+  // generation it went to (a page that went takes it along).
+  struct TUnreadAsk {
+    unsigned long long tag = 0;
+    unsigned long long page = 0;
+  };
+  TUnreadAsk FUnreadAsk;  // GUI thread
+  bool FUnreadAskWanted = false;  // a report was asked meanwhile: the next ask follows (GUI thread)
   unsigned long long FPageReports = 0;   // GUI thread
-  int FUnreadHandling = 0;  // reports of unread chats being handled (GUI thread)
-  std::vector<unsigned long long> FUnreadReported;  // tags come, not raised yet
   // The id of each chat's newest message in the last unread report, and
   // the report's order.
   struct TLastReported {

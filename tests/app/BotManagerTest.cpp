@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <map>
 #include <utility>
@@ -45,6 +47,7 @@ class BotManagerTest : public ::testing::Test {
   // hand, with a long wait for a late report; the log goes to `logged`.
   void NewRow(std::vector<std::string>& logged) {
     TearDown();
+    session_.Restart();
     SetUp();
     seen_.clear();
     SetLogAtendimentosDestino([&logged](const std::string& l) { logged.push_back(l); });
@@ -460,10 +463,12 @@ TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactW
     bool option;            // after the wait, the option comes before the asked report
     bool report;            // the page sends the asked report (after the wait, when not within it)
     bool tagWhileHandled = false;  // the asked report's tag comes while the option's report is handled
+    bool tagWhileRead = false;     // ... while the option's report is being read, before it is handled
   };
   const Case cases[] = {
       {"the option reported long after the wait", false, true, true},
       {"the asked report's tag comes while the option's report is handled", false, true, true, true},
+      {"the asked report's tag comes while the option's report is read", false, true, true, false, true},
       {"the asked report shows no message", false, false, true},
       {"the asked report came within the wait", true, false, true},
       {"the page never sends the asked report", false, false, false},
@@ -519,7 +524,14 @@ TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactW
           manager_->AdministrarChatList(*session_.razaver, chats);
         };
       }
+      if (c.tagWhileRead) {
+        // Reading a report pauses and lets the page's next lines in: the
+        // tag that followed it comes then.
+        AutomationIntervals().ResultObjectPauseMs = 5;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reported(asked[0]); }, Qt::QueuedConnection);
+      }
       session_.Report({{ContactId(1), "1", 2}});
+      AutomationIntervals().ResultObjectPauseMs = 0;
       EXPECT_EQ(saw(ContactId(1) + " saEmAtendimento 1"), 1) << c.what << ": the option was not answered";
       EXPECT_EQ(manager_->BuscarConversa(ContactId(1)), conversa) << c.what;
       EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": a full interval starts again";
@@ -660,9 +672,10 @@ TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBoun
                                                         << " though the page kept reporting";
     }
     EXPECT_EQ(ClosedWithoutThePage(logged), 0) << c.what;
-    // A page slow to answer the ask is not asked again meanwhile.
+    // A page slow to answer the ask is given no other report to take
+    // meanwhile (the component asks only whether it is there).
     if (!c.answerOnItsWay) {
-      EXPECT_EQ(asked.size(), 1u) << c.what << ": the slow page was asked again";
+      EXPECT_EQ(session_.ScriptsWith("unreadReported").size(), 1u) << c.what << ": the slow page was asked again";
     }
     const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
       session_.console->ConsoleMessage(

@@ -646,12 +646,14 @@ TEST_F(TramontixTest, AContactWhoseMenuCameLaterThanTheIntervalGetsTheAnswer) {
 // The page's reports of unread chats reach the program long after they were
 // taken (a loaded machine): a contact's option, written as his menu came,
 // reaches the program later than his interval and the wait for a late
-// report. His conversation closes only once the page has reported what he
-// wrote before its interval ended, so he gets his answer (closed first, his
-// "1" would open a conversation with no greeting to answer).
+// report, and later than the intervals a page that answers nothing is given
+// (the page's other reports wait behind the held one). His conversation
+// closes only once the page has reported what he wrote before its interval
+// ended, so he gets his answer (closed first, his "1" would open a
+// conversation with no greeting to answer).
 TEST_F(TramontixTest, AnOptionReportedLaterThanTheIntervalAndItsWaitIsAnswered) {
   constexpr int kIntervalMs = 6000;
-  constexpr int kReportLateMs = kIntervalMs + 15000;
+  constexpr int kReportLateMs = 5 * kIntervalMs;
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
   web_.SetMonitorInterval(10000);  // few reports on their way at once
   const std::string phone = "5511944460020";
