@@ -36,6 +36,9 @@ TBotDialogo::TBotDialogo(TComponent* owner, RAzaver& Inject1, IBotDados& dados, 
   FInject1.OnPageBack = [this] {
     if (Fgestor != nullptr) Fgestor->PaginaDeVolta();
   };
+  FInject1.OnUnreadReported = [this](unsigned long long tag) {
+    if (Fgestor != nullptr) Fgestor->RelatoEntregue(tag);
+  };
   FDados.SetOnMenuLido(
       [this] { Protegido("TBotDialogo.MenuLido", [this] { AtenderQuemAguardaMenu(); }); });
 }
@@ -49,6 +52,7 @@ TBotDialogo::~TBotDialogo() {
   FInject1.OnGetAllContactList = nullptr;
   FInject1.OnAnswerConfirmed = nullptr;
   FInject1.OnPageBack = nullptr;
+  FInject1.OnUnreadReported = nullptr;
   DestroyComponents();  // the managers, while this object is still whole
 }
 
@@ -59,12 +63,15 @@ TBotManager* TBotDialogo::IniciarGestor() {
   auto* manager = new TBotManager(this);
   manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.UnconfirmedSends(id); };
+  manager->OnPedirRelato = [this] { return FInject1.AskUnreadReport(); };
+  manager->OnPaginaAusente = [this] { return FInject1.PageAway(); };
+  manager->OnRelatosDaPagina = [this] { return FInject1.PageReports(); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();
-  // A message written just before a conversation's interval ended comes with
-  // the page's next monitor round: a round and a second more, never longer
-  // than the interval itself.
+  // A conversation whose interval ended closes no sooner than the page's
+  // next monitor round and a second more (never longer than the interval
+  // itself), and once the page's report asked at the interval's end has come.
   manager->FEsperaRelato =
       std::min((FInject1.Config().SecondsMonitor() + 1) * 1000, manager->FTempoInatividade);
   Fgestor = manager;

@@ -43,10 +43,10 @@ void TBotConversa::SetSituacao(TSituacaoConversa Value) {
   FSituacao = Value;
   if (Value == saEmAtendimento) {
     // Enabling a running timer leaves it running, as a timer component does.
-    if (!FTimerSleep->isActive() && FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
+    if (!FTimerSleep->isActive() && FTempoInatividade > 0) Esperar(FTempoInatividade);
   } else {
     FTimerSleep->stop();
-    FInatividadeVencida = false;
+    RecomecarEspera();
   }
   if (OnSituacaoAlterada) OnSituacaoAlterada(this);  // last step: the handler may retire us
 }
@@ -58,11 +58,19 @@ void TBotConversa::SetTempoInatividade(int Value) {
 
 void TBotConversa::ReiniciarTimer() {
   if (FSituacao != saNova && FSituacao != saEmAtendimento) return;
-  FInatividadeVencida = false;
-  FEsperasPelaResposta = 0;
+  RecomecarEspera();
   FTimerSleep->stop();
   // An interval of 0 leaves the timer off, as a timer component does.
-  if (FTempoInatividade > 0) FTimerSleep->start(FTempoInatividade);
+  if (FTempoInatividade > 0) Esperar(FTempoInatividade);
+}
+
+void TBotConversa::Esperar(int ms) {
+  FRelatosNoInicio = RelatosDaPagina();
+  FTimerSleep->start(ms);
+}
+
+unsigned long long TBotConversa::RelatosDaPagina() const {
+  return FRelatosDaPagina ? FRelatosDaPagina() : 0;
 }
 
 void TBotConversa::TimerSleepExecute(TObject*) {
@@ -77,22 +85,64 @@ void TBotConversa::TimerSleepExecute(TObject*) {
 }
 
 void TBotConversa::IntervaloEsgotado() {
-  if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina()) {
-    if (FEsperasPelaResposta < kEsperasPelaResposta) {
-      ++FEsperasPelaResposta;
-      FTimerSleep->start(FTempoInatividade);
+  if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina() && EsperarPelaPagina()) return;
+  if (!FInatividadeVencida) {
+    FInatividadeVencida = true;
+    PedirRelato();
+    if (FEsperaRelato > 0) {
+      Esperar(FEsperaRelato);
       return;
     }
-    LogAtendimentos("Contato " + FNome + "(" + FTelefone +
-                    "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
-                    "ou relatasse as mensagens do contato");
   }
-  if (FEsperaRelato > 0 && !FInatividadeVencida) {
-    FInatividadeVencida = true;
-    FTimerSleep->start(FEsperaRelato);
+  FEsperaCumprida = true;
+  if (FPedirRelato && !FRelatoVisto && EsperarPelaPagina()) {
+    // Each wait asks again: the component gives a page that has not
+    // answered its ask no other report to take, only the question whether
+    // it is there, so a page slow to report (however slow) answers within
+    // the wait and keeps the conversation; a page that answers nothing
+    // closes it at the bound.
+    PedirRelato();
     return;
   }
   TimerSleepExecute(this);
+}
+
+bool TBotConversa::EsperarPelaPagina() {
+  if (FPaginaCalada) return false;
+  // Only a wait in which a page was there and sent nothing at all counts:
+  // a page that is away or slow (a loaded machine) keeps the conversation.
+  const bool calada = !(FPaginaAusente && FPaginaAusente()) && RelatosDaPagina() == FRelatosNoInicio;
+  if (!calada || FEsperasPelaResposta < kEsperasPelaResposta) {
+    if (calada) ++FEsperasPelaResposta;
+    Esperar(FTempoInatividade);
+    return true;
+  }
+  FPaginaCalada = true;
+  LogAtendimentos("Contato " + FNome + "(" + FTelefone +
+                  "): conversa encerrada sem que a página do WhatsApp confirmasse a última resposta "
+                  "ou relatasse as mensagens do contato");
+  return false;
+}
+
+void TBotConversa::PedirRelato() {
+  if (!FPedirRelato) return;
+  const unsigned long long tag = FPedirRelato();
+  if (FRelatoPedido == 0) FRelatoPedido = tag;
+}
+
+void TBotConversa::RelatoEntregue(unsigned long long tag) {
+  if (!FInatividadeVencida || FRelatoPedido == 0 || tag < FRelatoPedido) return;
+  FRelatoVisto = true;
+  if (FEsperaCumprida) TimerSleepExecute(this);
+}
+
+void TBotConversa::RecomecarEspera() {
+  FInatividadeVencida = false;
+  FEsperasPelaResposta = 0;
+  FPaginaCalada = false;
+  FRelatoPedido = 0;
+  FRelatoVisto = false;
+  FEsperaCumprida = false;
 }
 
 bool TBotConversa::TimerAtivo() const {
@@ -165,6 +215,17 @@ void TBotManager::PaginaDeVolta() {
   for (const auto& conversa : FConversas) conversa->ReiniciarTimer();
 }
 
+void TBotManager::RelatoEntregue(unsigned long long tag) {
+  // A conversation that closes serves the next one waiting: the list changes.
+  std::vector<TBotConversa*> abertas;
+  for (const auto& conversa : FConversas) abertas.push_back(conversa.get());
+  for (TBotConversa* conversa : abertas) {
+    const bool aberta = std::any_of(FConversas.begin(), FConversas.end(),
+                                    [conversa](const auto& item) { return item.get() == conversa; });
+    if (aberta) conversa->RelatoEntregue(tag);
+  }
+}
+
 // The message that opened a conversation is always taken, also when it
 // carries no timestamp (the conversation starts with 0); a later one is new
 // when it is newer than the last one taken. The monitor's rounds overlap and
@@ -226,15 +287,18 @@ TBotConversa* TBotManager::NovaConversa(const TMessagesClass& AMessage) {
   conversa->FTipoUsuario = AMessage.FBody == FSenhaADM ? tpAdm : tpCliente;
   conversa->SetTempoInatividade(FTempoInatividade);
   conversa->FEsperaRelato = FEsperaRelato;
+  if (OnPedirRelato) conversa->FPedirRelato = [this] { return OnPedirRelato(); };
   conversa->FID = AMessage.FSender->FId;
   const std::size_t at = conversa->FID.find('@');
   conversa->FTelefone = at == std::string::npos ? std::string() : conversa->FID.substr(0, at);
   conversa->FNome =
       AMessage.FSender->FPushname.empty() ? AMessage.FSender->FFormattedName : AMessage.FSender->FPushname;
   conversa->OnSituacaoAlterada = [this](TBotConversa* c) { ConversaSituacaoAlterada(c); };
-  conversa->FEsperaPelaPagina = [this, id = conversa->FID] {
-    return (OnRespostasACaminho && OnRespostasACaminho(id) > 0) || (OnPaginaAusente && OnPaginaAusente());
+  conversa->FPaginaAusente = [this] { return OnPaginaAusente && OnPaginaAusente(); };
+  conversa->FEsperaPelaPagina = [this, c = conversa.get()] {
+    return (OnRespostasACaminho && OnRespostasACaminho(c->FID) > 0) || c->FPaginaAusente();
   };
+  conversa->FRelatosDaPagina = [this] { return OnRelatosDaPagina ? OnRelatosDaPagina() : 0ULL; };
   TBotConversa* added = conversa.get();
   FConversas.push_back(std::move(conversa));
 #if defined(TMX_SOAK_LEAK_SEAM)

@@ -4,13 +4,14 @@
 // component reports into conversations (TBotConversa), one per contact: it
 // skips groups and saved contacts, drops a message it has already seen, serves
 // at most FSimultaneos conversations and lets the others wait in arrival
-// order, closes a conversation after FTempoInatividade ms of silence (and a
-// short wait for a late report) and then serves the first waiting one. The
-// silence counts from the contact's last message or from the moment the page
-// confirmed the program's last answer to him, whichever is later: a page
-// slow to show an answer must not close the conversation before the contact
-// has seen it, nor a page gone away before his answer could be reported
-// (within a bound: a page gone for good closes it). Every conversation that needs
+// order, closes a conversation after FTempoInatividade ms of silence (once
+// the page has reported what the contact wrote until then) and then serves
+// the first waiting one. The silence counts from the contact's last message
+// or from the moment the page confirmed the program's last answer to him,
+// whichever is later: a page slow to show an answer must not close the
+// conversation before the contact has seen it, nor a page gone away before
+// his answer could be reported (a page that is there but silent closes it
+// after a bounded number of intervals). Every conversation that needs
 // attention goes to the dialogue rules through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
@@ -72,23 +73,42 @@ class TBotConversa : public TComponent {
   void ReiniciarTimer();
   // An interval ends while an answer to the contact is still on its way, or
   // while no page reports his messages (FEsperaPelaPagina): his silence is
-  // not his own, and the conversation waits another interval, at most
-  // kEsperasPelaResposta times after the contact's last message or the last
-  // confirmed answer; then it closes whatever became of the answer (a page
-  // gone for good never confirms it).
+  // not his own, and the conversation waits another interval. The waits are
+  // bounded by what the page does, not by the time they take: an interval
+  // during which the page was away (FPaginaAusente) or sent some report
+  // (FRelatosDaPagina grew: alive, however slow) is waited again without
+  // counting; after kEsperasPelaResposta intervals in which a page that was
+  // there sent nothing at all, the conversation closes whatever became of
+  // the answer or the report (logged once).
   static constexpr int kEsperasPelaResposta = 3;
   std::function<bool()> FEsperaPelaPagina;
+  // No page reports the contacts' messages now (one went, the next one is
+  // not ready): a message the contact writes meanwhile comes with the next.
+  std::function<bool()> FPaginaAusente;
+  // How many reports the page has sent so far (any kind); unassigned, the
+  // page is taken to send none.
+  std::function<unsigned long long()> FRelatosDaPagina;
   // The inactivity timer expired: the conversation closes.
   void TimerSleepExecute(TObject* Sender);
   bool TimerAtivo() const;
   // What the timer does at the end of an interval. A contact's message
   // reaches the program only with a later report of unread chats, which may
-  // come after the interval (the page reports late, the program was held
-  // up). With FEsperaRelato > 0 the conversation closes FEsperaRelato ms
-  // later unless a message is taken meanwhile (which starts a new interval).
+  // come after the interval, however late (the page reports late, the
+  // program was held up). So the end of the interval asks the page for a
+  // report of its own (FPedirRelato) and the conversation closes once that
+  // report has been handled (RelatoEntregue) and at least FEsperaRelato ms
+  // have passed, unless a message is taken meanwhile (which starts a new
+  // interval). A report that has not come is waited for interval after
+  // interval, bounded as above. With FPedirRelato unassigned it closes
+  // FEsperaRelato ms after the interval.
   void IntervaloEsgotado();
   bool InatividadeVencida() const { return FInatividadeVencida; }
   std::int32_t FEsperaRelato = 0;
+  // Asks the page for a report of unread chats taken now; gives the ask's
+  // tag (later asks have greater ones), 0 when no page could be asked.
+  std::function<unsigned long long()> FPedirRelato;
+  // The page's report asked with `tag` has been handled.
+  void RelatoEntregue(unsigned long long tag);
   // Inside its own expiry handling (it must not be freed then).
   bool Expirando() const { return FExpirando; }
 
@@ -117,7 +137,20 @@ class TBotConversa : public TComponent {
   std::int32_t FTempoInatividade = 0;
   bool FExpirando = false;
   bool FInatividadeVencida = false;
-  int FEsperasPelaResposta = 0;
+  int FEsperasPelaResposta = 0;  // intervals waited in which the page was there and sent nothing
+  unsigned long long FRelatosNoInicio = 0;  // FRelatosDaPagina when the running wait began
+  bool FPaginaCalada = false;  // the bound of the waits for the page was reached (and logged)
+  unsigned long long FRelatoPedido = 0;  // the first report asked since the interval ended
+  bool FRelatoVisto = false;    // ... has been handled
+  bool FEsperaCumprida = false;  // FEsperaRelato has passed since the interval ended
+  // Another interval waited for the page; false (logged once) at the bound.
+  bool EsperarPelaPagina();
+  // The timer runs `ms` from now, and the page's reports are counted from now.
+  void Esperar(int ms);
+  unsigned long long RelatosDaPagina() const;
+  void PedirRelato();
+  // Nothing of the interval's end is pending any more.
+  void RecomecarEspera();
   std::unique_ptr<QTimer> FTimerSleep;
 };
 
@@ -138,6 +171,9 @@ class TBotManager : public TComponent {
   // without a page was no contact's silence, each open conversation's
   // interval starts again.
   void PaginaDeVolta();
+  // The page's report of unread chats asked with `tag` has been handled:
+  // the conversations waiting for it after their interval close.
+  void RelatoEntregue(unsigned long long tag);
   TBotConversa* BuscarConversa(const std::string& AId) const;
   // The message repeats the one its contact's conversation took last.
   bool JaRecebida(const TMessagesClass& AMessagem) const;
@@ -174,8 +210,15 @@ class TBotManager : public TComponent {
   std::function<int(const std::string& AId)> OnRespostasACaminho;
   // The component has no page reporting the contacts' messages (it went
   // away, the next one is not ready): a contact's message written meanwhile
-  // comes only with the next page. Unassigned, a page is always there.
+  // comes only with the next page, so no conversation closes meanwhile.
+  // Unassigned, a page is always there.
   std::function<bool()> OnPaginaAusente;
+  // How many reports the component's pages have sent so far (each
+  // conversation's FRelatosDaPagina); unassigned, none.
+  std::function<unsigned long long()> OnRelatosDaPagina;
+  // Asks the page for a report of unread chats taken now (each
+  // conversation's FPedirRelato); unassigned, none is asked.
+  std::function<unsigned long long()> OnPedirRelato;
 
  private:
   // Takes a closed conversation out of the list; it is freed once control is

@@ -350,6 +350,15 @@ std::string WebClientReadyScript(const std::string& tag) {
          R"JS( "+String(!!(window.WAPI&&window.Store&&window.Store.Chat))}));)JS";
 }
 
+std::string UnreadReportScript(const std::string& call, const std::string& tag) {
+  // Whatever the call gives (a value once its report has gone out, or a
+  // promise settled by the report) comes before the tag; a call that fails
+  // sends the tag followed by " failed".
+  const std::string line = R"JS(console.log(JSON.stringify({name:"unreadReported",result:")JS" + JsStringContent(tag);
+  return "(async function(){return " + call + "})().then(function(){" + line + R"JS("}));},function(){)JS" + line +
+         R"JS( failed"}));});)JS";
+}
+
 // ---- execution ----
 
 bool TConsoleCommands::ExecuteJS(const std::string& script, bool direct, const std::string& url,
@@ -517,9 +526,17 @@ void TConsoleCommands::ReadMessagesAndDelete(const std::string& vID) {
   DeleteMessages(id);
 }
 
+namespace {
+constexpr const char* kUnreadMessagesCall =
+    R"(window.WAPI.getUnreadMessages(includeMe="True", includeNotifications="True", use_unread_count="True");)";
+}  // namespace
+
 void TConsoleCommands::GetUnreadMessages() {
-  RunHandedOver(
-      R"(window.WAPI.getUnreadMessages(includeMe="True", includeNotifications="True", use_unread_count="True");)");
+  RunHandedOver(kUnreadMessagesCall);
+}
+
+void TConsoleCommands::AskUnreadReport(const std::string& tag) {
+  RunNow(UnreadReportScript(kUnreadMessagesCall, tag));
 }
 
 void TConsoleCommands::GetAllChats() {

@@ -99,6 +99,11 @@ std::string ConfirmedSendScript(const std::string& script, const std::string& ta
 // there): the page answers {"name":"webClientReady","result":"<tag> true"}
 // (or false).
 std::string WebClientReadyScript(const std::string& tag);
+// Runs `call` (the script's report of unread chats) and then writes the
+// console line {"name":"unreadReported","result":tag}: the page's report
+// taken by this call has gone out before it (tag + " failed" when the call
+// failed).
+std::string UnreadReportScript(const std::string& call, const std::string& tag);
 
 class TConsoleCommands : public TConsoleMessageDispatcher {
  public:
@@ -143,6 +148,8 @@ class TConsoleCommands : public TConsoleMessageDispatcher {
   void DeleteMessages(const std::string& vID);
   void ReadMessagesAndDelete(const std::string& vID);
   void GetUnreadMessages();
+  // A report of unread chats taken now, followed by its tag (UnreadReportScript).
+  void AskUnreadReport(const std::string& tag);
   void GetAllChats();
   void GetAllContacts(bool PIgnorarLeitura1);
   void GetAllGroups(bool PIgnorarLeitura1);

@@ -38,7 +38,7 @@ class TAnsweredQuery {
 // the login, so a QR code on show stays.
 bool IsSendBookkeeping(TTypeHeader kind) {
   return kind == Th_SendConfirmed || kind == Th_ChatSentMessages || kind == Th_SendFailed ||
-         kind == Th_WebClientReady;
+         kind == Th_WebClientReady || kind == Th_UnreadReported;
 }
 
 }  // namespace
@@ -109,8 +109,35 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
   }
 }
 
+class TConsoleMessageDispatcher::TLineScope {
+ public:
+  explicit TLineScope(TConsoleMessageDispatcher& owner) : owner_(owner) { ++owner_.FLinesHandled; }
+  ~TLineScope() {
+    if (--owner_.FLinesHandled != 0) return;
+    try {
+      owner_.TellHeldUnreadTags();
+    } catch (...) {
+      // A handler's fault stays with its line; the tags not told yet go with the next one.
+    }
+  }
+  TLineScope(const TLineScope&) = delete;
+  TLineScope& operator=(const TLineScope&) = delete;
+
+ private:
+  TConsoleMessageDispatcher& owner_;
+};
+
+void TConsoleMessageDispatcher::TellHeldUnreadTags() {
+  while (!FHeldUnreadTags.empty()) {
+    const std::string tag = FHeldUnreadTags.front();
+    FHeldUnreadTags.erase(FHeldUnreadTags.begin());
+    NotifyDirectly(Th_UnreadReported, tag, nullptr);
+  }
+}
+
 void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
   const TBusyScope busy(FBusy);
+  const TLineScope line(*this);
   if (!StartsAsEnvelope(message)) {
     LogAdd(message, "CONSOLE IGNORADO");
     return;
@@ -229,6 +256,10 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       break;
     case Th_GetLoginState:
       ProcessLoginState(inner);
+      break;
+    case Th_UnreadReported:
+      FHeldUnreadTags.push_back(inner);
+      if (FLinesHandled <= 1) TellHeldUnreadTags();  // no other line is being handled
       break;
     case Th_SendConfirmed:
     case Th_ChatSentMessages:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "automation/RAzaverClasses.h"
 #include "automation/RAzaverTypes.h"
@@ -96,6 +97,16 @@ class TConsoleMessageDispatcher : public TObject {
   // taken, and the lines handled, under its lock.
   struct TLineGate;
   std::shared_ptr<TLineGate> FLineGate;
+
+  // Console lines being handled (one inside another: reading a line and
+  // handling it let the page's next lines in). The tag of an asked report
+  // of unread chats (the line that follows the report) that comes inside
+  // another line is held until that line is done, so it is told only once
+  // the report it follows has been handled.
+  int FLinesHandled = 0;
+  std::vector<std::string> FHeldUnreadTags;
+  class TLineScope;
+  void TellHeldUnreadTags();
 
   void ProcessPhoneBook(TRetornoAllContacts& contacts);
   void DispatchChangeConnect(const std::string& inner);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -74,6 +75,10 @@ std::string EncodeBase64Lines(const std::string& bytes) {
 // The check tag of a chat asked whether it shows the answers the page
 // confirmed, followed by the page's generation.
 constexpr const char* kSettleCheck = "settle.";
+// The tag of the question whether a page slow to report is there: no page
+// generation (the delivery check's questions carry one), so its answer
+// only counts as a report of the page.
+constexpr const char* kAliveQuestion = "alive";
 
 bool ParseInt(const std::string& text, int& out) {
   try {
@@ -747,9 +752,19 @@ static void RaiseWith(const Event& event, TRAzaverObject* result) {
   if (const auto* object = dynamic_cast<const T*>(result); object != nullptr && event) event(*object);
 }
 
+bool RAzaver::IsPageReport(TTypeHeader kind) {
+  return kind == Th_GetUnreadMessages || kind == Th_UnreadReported || kind == Th_SendConfirmed ||
+         kind == Th_SendFailed || kind == Th_ChatSentMessages || kind == Th_WebClientReady;
+}
+
+unsigned long long RAzaver::PageReports() const {
+  return FPageReports;
+}
+
 void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::string& PValue,
                                        TRAzaverObject* PReturnClass) {
   IConsoleWindow* console = FrmConsole();
+  if (IsPageReport(PTypeHeader)) ++FPageReports;
   switch (PTypeHeader) {
     case Th_AlterConfig:
       if (console != nullptr) console->SetZoom(FInjectConfig->Zoom());
@@ -780,6 +795,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       break;
     case Th_WebClientReady:
       WebClientReported(PValue);
+      break;
+    case Th_UnreadReported:
+      UnreadReported(PValue);
       break;
     case Th_ConnectedDown:
       ChangeStatus(Server_ConnectedDown);
@@ -844,6 +862,10 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       SetAuth(true);
       break;
     case Th_Disconnected:
+      // The page of an initialised session says it is disconnected: the
+      // session dropped with that page (the browser's own end, already a
+      // loss, says it too).
+      if (Status() == Inject_Initialized && !FDestruido) SessionDropped();
       SetAuth(false);
       LimparQrCodeInterno();
       break;
@@ -1087,6 +1109,53 @@ std::optional<TAnswersInDoubt::TLoss> RAzaver::LastLoss() const {
 bool RAzaver::PageAway() const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   return FAnswers.Away() || !FWebClientReady;
+}
+
+unsigned long long RAzaver::AskUnreadReport() {
+  IConsoleWindow* console = FrmConsole();
+  if (ApplicationTerminating() || console == nullptr || !console->Conectado()) return 0;
+  unsigned long long page = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    page = FAnswers.Page();
+  }
+  try {
+    if (FUnreadAsk.tag != 0 && FUnreadAsk.page == page) {
+      // One ask at a time: a page slow to report is given no more reports
+      // to take (they would queue behind the first); it is only asked
+      // whether it is there, and its answer counts as one of its reports.
+      // The report wanted now is taken by the next ask, made once this one
+      // is answered: its tag is the one given.
+      console->AskWebClientReady(kAliveQuestion);
+      FUnreadAskWanted = true;
+      return FLastUnreadAsk + 1;
+    }
+    FUnreadAskWanted = false;
+    const unsigned long long tag = FLastUnreadAsk + 1;
+    console->AskUnreadReport(std::to_string(tag));
+    FLastUnreadAsk = tag;
+    FUnreadAsk = TUnreadAsk{tag, page};
+    return tag;
+  } catch (const std::exception& e) {
+    LogAdd(e.what(), "ERROR RAzaver.AskUnreadReport");
+    return 0;
+  }
+}
+
+void RAzaver::UnreadReported(const std::string& answer) {
+  // "<tag>" once the report has gone out; "<tag> failed" when the page
+  // could not take it (nothing to wait for: the next ask takes a new one).
+  const std::size_t blank = answer.find(' ');
+  const bool failed = blank != std::string::npos && answer.substr(blank + 1) == "failed";
+  const std::string tag = answer.substr(0, failed ? blank : std::string::npos);
+  unsigned long long value = 0;
+  const auto [end, error] = std::from_chars(tag.data(), tag.data() + tag.size(), value);
+  if (error != std::errc() || end != tag.data() + tag.size() || value == 0 || value > FLastUnreadAsk) return;
+  if (value == FUnreadAsk.tag) {
+    FUnreadAsk = TUnreadAsk{};
+    if (FUnreadAskWanted) AskUnreadReport();
+  }
+  if (!failed && OnUnreadReported) OnUnreadReported(value);
 }
 
 void RAzaver::PollWebClient() {

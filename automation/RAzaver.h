@@ -59,6 +59,8 @@ using TOnNewCheckNumber = std::function<void(const TReturnCheckNumber& vCheckNum
 // The current page confirmed an answer to `number` (adjusted, as sent).
 using TOnAnswerConfirmed = std::function<void(const std::string& number)>;
 using TOnPageBack = std::function<void()>;
+// The page has sent the report of unread chats asked with `tag` (AskUnreadReport).
+using TOnUnreadReported = std::function<void(unsigned long long tag)>;
 using TOnGetProfilePicThumb = std::function<void(TObject* Sender, const std::string& Base64)>;
 using TOnGetStatusMessage = std::function<void(const TResponseStatusMessage& Result)>;
 using TOnGetInviteGroup = std::function<void(const std::string& Invite)>;
@@ -212,6 +214,19 @@ class RAzaver : public TComponent {
   // No page reports the contacts' messages now: the last one went and the
   // next one's web client is not ready yet.
   bool PageAway() const;
+  // Asks the page for a report of unread chats taken now: OnUnreadReported
+  // follows once it has been handled (OnGetUnReadMessages, when not empty).
+  // Gives the ask's tag (later asks have greater tags), 0 when no page could
+  // be asked. One ask at a time: while the current page has not answered
+  // the last one, it is only asked whether it is there (an answer that
+  // counts in PageReports); the next ask follows once it has answered,
+  // and its tag is the one given.
+  unsigned long long AskUnreadReport();
+  // How many reports the pages have sent so far: reports of unread chats,
+  // the tags of asked reports, answers' confirmations and refusals, chats'
+  // sent messages, web-client answers. A page that sends any is there,
+  // however slow.
+  unsigned long long PageReports() const;
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
@@ -294,6 +309,7 @@ class RAzaver : public TComponent {
   TOnAnswerConfirmed OnAnswerConfirmed;
   // A page reports the chats again after a loss (its check has ended).
   TOnPageBack OnPageBack;
+  TOnUnreadReported OnUnreadReported;
 
  private:
   class TSendQueue;
@@ -367,6 +383,9 @@ class RAzaver : public TComponent {
   void SentMessagesReported(const std::string& report);
   // The page answered whether its web client is ready ("<page> true").
   void WebClientReported(const std::string& answer);
+  void UnreadReported(const std::string& tag);
+  // The page's line of `kind` reports on what it was asked or holds (PageReports).
+  static bool IsPageReport(TTypeHeader kind);
   // Asks the page whether its web client is ready, until it is or the
   // bound is over; then asks the chats.
   void PollWebClient();
@@ -413,6 +432,16 @@ class RAzaver : public TComponent {
   mutable std::mutex FAnswersLock;  // the operations may be called on any thread
   TAnswersInDoubt FAnswers;  // every answer until a chat shows it
   unsigned long long FLastAnswerTag = 0;
+  unsigned long long FLastUnreadAsk = 0;  // GUI thread
+  // The ask of unread chats the page has not answered yet, and the page
+  // generation it went to (a page that went takes it along).
+  struct TUnreadAsk {
+    unsigned long long tag = 0;
+    unsigned long long page = 0;
+  };
+  TUnreadAsk FUnreadAsk;  // GUI thread
+  bool FUnreadAskWanted = false;  // a report was asked meanwhile: the next ask follows (GUI thread)
+  unsigned long long FPageReports = 0;   // GUI thread
   // The id of each chat's newest message in the last unread report, and
   // the report's order.
   struct TLastReported {

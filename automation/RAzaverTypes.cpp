@@ -56,6 +56,7 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_ChatSentMessages",
     "Th_SendFailed",
     "Th_WebClientReady",
+    "Th_UnreadReported",
 };
 
 std::string AsciiLower(std::string_view text) {

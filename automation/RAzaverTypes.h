@@ -74,8 +74,11 @@ enum TTypeHeader : std::uint8_t {
   // The page's answer whether its web client is ready to send: its value is
   // the question's tag, a blank and "true" or "false".
   Th_WebClientReady,
+  // The page has sent the report of unread chats asked with a tag (see
+  // TConsoleCommands::AskUnreadReport): its value is the tag.
+  Th_UnreadReported,
 };
-inline constexpr int kTypeHeaderCount = Th_WebClientReady + 1;
+inline constexpr int kTypeHeaderCount = Th_UnreadReported + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

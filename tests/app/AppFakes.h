@@ -89,6 +89,12 @@ class AutomationSession {
     RAzaverParts().CreateScriptHolder = [](std::function<void()>, TOnErroInternal) {
       return std::unique_ptr<IRAzaverJS>(std::make_unique<FakeScriptHolder>());
     };
+    Restart();
+  }
+  // The component anew, logged in (a row of a table that must not inherit
+  // what the last row left with it).
+  void Restart() {
+    razaver.reset();
     razaver = std::make_unique<RAzaver>();
     razaver->Config().SetAutoDelay(0);  // as the chatbot's main window stores it
     razaver->OnErroAndWarning = [this](TObject*, const std::string& error, const std::string& info) {

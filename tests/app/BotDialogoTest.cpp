@@ -52,7 +52,15 @@ class BotDialogoTest : public ::testing::Test {
     dialogo_ = std::make_unique<TBotDialogo>(nullptr, *session_.razaver, dados_, log_);
     dialogo_->IniciarGestor();
   }
-  void TearDown() override { dialogo_.reset(); }
+  void TearDown() override {
+    dialogo_.reset();
+    SetLogAtendimentosDestino(nullptr);
+  }
+  // The lines "Log atendimentos" gets from now on, until the test ends.
+  std::vector<std::string>& CapturarLogAtendimentos() {
+    SetLogAtendimentosDestino([this](const std::string& linha) { logAtendimentos_.push_back(linha); });
+    return logAtendimentos_;
+  }
 
   static std::string Menu(const std::string& nome, const std::vector<std::string>& opcoes) {
     std::string text = kAtendente + " Olá! Bem vindo ao atendimento da " + nome +
@@ -92,7 +100,30 @@ class BotDialogoTest : public ::testing::Test {
   MemoryDados dados_;
   LogSink log_;
   std::unique_ptr<TBotDialogo> dialogo_;
+  std::vector<std::string> logAtendimentos_;
 };
+
+// The dialogue's manager knows when the component has no page: a contact
+// whose page went (its renderer ended) while his conversation waited is not
+// closed however many intervals end before a page is back, for the option he
+// wrote meanwhile comes only with that page.
+TEST_F(BotDialogoTest, AConversationIsNotClosedWhileThePageIsAway) {
+  std::vector<std::string>& linhas = CapturarLogAtendimentos();
+  Served();
+  TBotConversa* conversa = dialogo_->gestor()->BuscarConversa(ContactId(1));
+  ASSERT_NE(conversa, nullptr);
+  ASSERT_EQ(conversa->Situacao(), saEmAtendimento);
+  session_.razaver->PageLost(TAnswersInDoubt::TLossKind::Crash);
+  ASSERT_TRUE(session_.razaver->PageAway());
+  for (int end = 1; end <= 4 * TBotConversa::kEsperasPelaResposta; ++end) {
+    conversa->IntervaloEsgotado();
+    ASSERT_EQ(dialogo_->gestor()->BuscarConversa(ContactId(1)), conversa) << "closed at end " << end;
+    EXPECT_FALSE(conversa->InatividadeVencida()) << "the page's absence was taken for his silence";
+  }
+  EXPECT_TRUE(std::none_of(linhas.begin(), linhas.end(), [](const std::string& linha) {
+    return linha.find("conversa encerrada") != std::string::npos;
+  }));
+}
 
 // Pressing "Iniciar serviço" again must not leave a second manager live with
 // its own conversations and timers.
@@ -305,8 +336,7 @@ TEST_F(BotDialogoTest, StatusFollowsTheSessionWhenItDropsAndOpensAgain) {
 // While the web client's QR code waits to be read, the status says so and
 // the log says it once each time the wait starts.
 TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
-  std::vector<std::string> linhas;
-  SetLogAtendimentosDestino([&](const std::string& linha) { linhas.push_back(linha); });
+  std::vector<std::string>& linhas = CapturarLogAtendimentos();
   const auto esperas = [&] {
     return std::count_if(linhas.begin(), linhas.end(), [](const std::string& linha) {
       return linha.find(kTextoAguardandoQrCode) != std::string::npos;
@@ -325,7 +355,6 @@ TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
   razaver.Int_OnNotificationCenter(Th_GetQrCodeForm, {}, nullptr);
   EXPECT_EQ(log_.status, kStatusAguardandoQrCode);
   EXPECT_EQ(esperas(), 2);
-  SetLogAtendimentosDestino(nullptr);
 }
 
 // No menu has been read yet (the database was away from the start): the
@@ -334,11 +363,7 @@ TEST_F(BotDialogoTest, TheQrCodeWaitIsShownAndLoggedOncePerWait) {
 // entry alone reads like one served); when the menu has been read each of
 // them gets it.
 TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
-  std::vector<std::string> linhas;
-  SetLogAtendimentosDestino([&](const std::string& linha) { linhas.push_back(linha); });
-  struct TDestino {
-    ~TDestino() { SetLogAtendimentosDestino(nullptr); }
-  } destino;
+  std::vector<std::string>& linhas = CapturarLogAtendimentos();
   const auto esperasDe = [&](const std::string& telefone) {
     return std::count_if(linhas.begin(), linhas.end(), [&](const std::string& linha) {
       return linha.find("(" + telefone + ") aguardando: o menu ainda não foi lido do banco de dados") !=

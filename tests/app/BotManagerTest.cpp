@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "automation/LogAtendimentos.h"
 #include "platform/classes/Exception.h"
@@ -38,6 +41,24 @@ class BotManagerTest : public ::testing::Test {
   TSituacaoConversa StateOf(const std::string& id) const {
     TBotConversa* c = manager_->BuscarConversa(id);
     return c ? c->Situacao() : saFinalizada;  // saFinalizada: not in the list
+  }
+
+  // A new manager for one row of a table that drives the interval's ends by
+  // hand, with a long wait for a late report; the log goes to `logged`.
+  void NewRow(std::vector<std::string>& logged) {
+    TearDown();
+    session_.Restart();
+    SetUp();
+    seen_.clear();
+    SetLogAtendimentosDestino([&logged](const std::string& l) { logged.push_back(l); });
+    manager_->FEsperaRelato = 60000;
+  }
+  // Conversations logged as closed without their page's confirmation or report.
+  static long ClosedWithoutThePage(const std::vector<std::string>& logged) {
+    return std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
+      return l.find("sem que a página do WhatsApp confirmasse a última resposta ou relatasse as mensagens do "
+                    "contato") != std::string::npos;
+    });
   }
 
   AutomationSession session_;
@@ -429,6 +450,114 @@ TEST_F(BotManagerTest, AMessageWrittenInTimeButReportedAfterTheIntervalKeepsTheC
   }
 }
 
+// The end of an interval asks the page for a report of unread chats of its
+// own; the conversation closes once that report has been handled and the
+// wait for a late report has passed, whichever comes last. An option the
+// page reports before that, however late, is taken and answered; a page
+// that never sends the report lets the conversation close after a bounded
+// number of intervals, logged once.
+TEST_F(BotManagerTest, AConversationClosesOnlyOnceThePageReportedWhatItsContactWroteBeforeTheIntervalEnded) {
+  struct Case {
+    const char* what;
+    bool reportWithinWait;  // the asked report is handled before the wait for a late report ends
+    bool option;            // after the wait, the option comes before the asked report
+    bool report;            // the page sends the asked report (after the wait, when not within it)
+    bool tagWhileHandled = false;  // the asked report's tag comes while the option's report is handled
+    bool tagWhileRead = false;     // ... while the option's report is being read, before it is handled
+  };
+  const Case cases[] = {
+      {"the option reported long after the wait", false, true, true},
+      {"the asked report's tag comes while the option's report is handled", false, true, true, true},
+      {"the asked report's tag comes while the option's report is read", false, true, true, false, true},
+      {"the asked report shows no message", false, false, true},
+      {"the asked report came within the wait", true, false, true},
+      {"the page never sends the asked report", false, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    NewRow(logged);
+    std::vector<unsigned long long> asked;
+    manager_->OnPedirRelato = [&] {
+      asked.push_back(session_.razaver->AskUnreadReport());
+      return asked.back();
+    };
+    session_.razaver->OnUnreadReported = [&](unsigned long long tag) { manager_->RelatoEntregue(tag); };
+    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
+      session_.console->ConsoleMessage(
+          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
+    };
+    onInteracao_ = [](TBotConversa* conversa) {
+      if (conversa->Situacao() == saNova) conversa->SetSituacao(saEmAtendimento);  // the menu went out
+    };
+    const auto saw = [&](const std::string& line) { return std::count(seen_.begin(), seen_.end(), line); };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+
+    const std::size_t scripts = session_.ScriptsWith("unreadReported").size();
+    conversa->IntervaloEsgotado();  // the interval ends
+    ASSERT_EQ(asked.size(), 1u) << c.what << ": the page was not asked";
+    ASSERT_NE(asked[0], 0u) << c.what;
+    EXPECT_EQ(session_.ScriptsWith("unreadReported").size(), scripts + 1) << c.what;
+    session_.Report({{ContactId(2), "oi", 2}});  // a monitor round taken before: nothing of this contact
+    if (c.reportWithinWait) reported(asked[0]);
+    ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed within the wait";
+
+    conversa->IntervaloEsgotado();  // the wait for a late report ends
+    if (c.reportWithinWait) {
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+      SetLogAtendimentosDestino(nullptr);
+      continue;
+    }
+    if (StateOf(ContactId(1)) != saEmAtendimento) {
+      ADD_FAILURE() << c.what << ": closed before the page reported";
+      SetLogAtendimentosDestino(nullptr);
+      continue;
+    }
+    if (c.option) {
+      if (c.tagWhileHandled) {
+        // Handling a report lets the page's next lines in (marking the chat
+        // read runs the page's script): the tag that followed it comes then.
+        session_.razaver->OnGetUnReadMessages = [&, first = true](const TChatList& chats) mutable {
+          if (std::exchange(first, false)) reported(asked[0]);
+          manager_->AdministrarChatList(*session_.razaver, chats);
+        };
+      }
+      if (c.tagWhileRead) {
+        // Reading a report pauses and lets the page's next lines in: the
+        // tag that followed it comes then.
+        AutomationIntervals().ResultObjectPauseMs = 5;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { reported(asked[0]); }, Qt::QueuedConnection);
+      }
+      session_.Report({{ContactId(1), "1", 2}});
+      AutomationIntervals().ResultObjectPauseMs = 0;
+      EXPECT_EQ(saw(ContactId(1) + " saEmAtendimento 1"), 1) << c.what << ": the option was not answered";
+      EXPECT_EQ(manager_->BuscarConversa(ContactId(1)), conversa) << c.what;
+      EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": a full interval starts again";
+      reported(asked[0]);
+      EXPECT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed within its new interval";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa 1"), 0) << c.what;
+    } else if (c.report) {
+      reported(asked[0]);
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+    } else {
+      // Each interval waited past the wait asks again (a page may have come meanwhile).
+      for (int end = 1; end < TBotConversa::kEsperasPelaResposta; ++end) {
+        conversa->IntervaloEsgotado();
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at end " << end;
+      }
+      EXPECT_EQ(asked.size(), 1u + TBotConversa::kEsperasPelaResposta) << c.what << ": not asked again";
+      conversa->IntervaloEsgotado();
+      EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+      EXPECT_EQ(saw(ContactId(1) + " saInativa oi"), 1) << c.what;
+    }
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.report ? 0 : 1) << c.what;
+    SetLogAtendimentosDestino(nullptr);
+  }
+}
+
 // An answer handed to the component but not yet confirmed by its page keeps
 // the conversation past the interval's end; its confirmation starts a full
 // interval. An answer never confirmed (the page gone for good) lets the
@@ -447,15 +576,13 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
       {"confirmed after two interval ends", 2, 2, false},
       {"never confirmed", -1, TBotConversa::kEsperasPelaResposta + 2, false},
       {"the page away for two interval ends", 2, 2, true},
-      {"the page never back", -1, TBotConversa::kEsperasPelaResposta + 2, true},
+      // A message written while no page is there comes with the next page:
+      // however long that takes, the conversation waits for it.
+      {"the page away far past the bound", 4 * TBotConversa::kEsperasPelaResposta, 2, true},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
-    seen_.clear();
     std::vector<std::string> logged;
-    SetLogAtendimentosDestino([&](const std::string& l) { logged.push_back(l); });
-    manager_->FEsperaRelato = 60000;
+    NewRow(logged);
     int onItsWay = 0;
     manager_->OnRespostasACaminho = [&](const std::string& id) {
       return !c.pageAway && id == ContactId(1) ? onItsWay : 0;
@@ -486,11 +613,99 @@ TEST_F(BotManagerTest, AConversationWaitsForItsAnswerToBeConfirmedWithinABound) 
     conversa->IntervaloEsgotado();
     EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
     EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
-    const auto unconfirmed = std::count_if(logged.begin(), logged.end(), [](const std::string& l) {
-      return l.find("sem que a página do WhatsApp confirmasse a última resposta ou relatasse as mensagens do "
-                    "contato") != std::string::npos;
-    });
-    EXPECT_EQ(unconfirmed, c.confirmedAfter < 0 ? 1 : 0) << c.what;
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.confirmedAfter < 0 ? 1 : 0) << c.what;
+    SetLogAtendimentosDestino(nullptr);
+  }
+}
+
+// The bound of the waits for the page counts only intervals in which a page
+// was there and sent nothing at all: a page that keeps reporting (a loaded
+// machine makes it slow, not silent) keeps the conversation open for as many
+// intervals as it needs, waiting for the answer's confirmation or for the
+// report asked at the interval's end; once it falls silent, the bound counts
+// from there. The page's reports are counted by the component.
+TEST_F(BotManagerTest, OnlyIntervalsInWhichThePageSentNothingCountTowardsTheBound) {
+  constexpr int kSlow = 4 * TBotConversa::kEsperasPelaResposta;  // interval ends with the page alive
+  struct Case {
+    const char* what;
+    bool answerOnItsWay;  // else: the interval is over, the report asked at its end is awaited
+    bool arrives;         // what is awaited comes after the slow ends (else the page falls silent)
+  };
+  const Case cases[] = {
+      {"an answer confirmed after many intervals of other reports", true, true},
+      {"an asked report that comes after many intervals of other reports", false, true},
+      {"an answer never confirmed, the page silent after a while", true, false},
+      {"an asked report that never comes, the page silent after a while", false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> logged;
+    NewRow(logged);
+    manager_->OnRelatosDaPagina = [&] { return session_.razaver->PageReports(); };
+    std::vector<unsigned long long> asked;
+    manager_->OnPedirRelato = [&] {
+      asked.push_back(session_.razaver->AskUnreadReport());
+      return asked.back();
+    };
+    session_.razaver->OnUnreadReported = [&](unsigned long long tag) { manager_->RelatoEntregue(tag); };
+    int onItsWay = 0;
+    manager_->OnRespostasACaminho = [&](const std::string& id) { return id == ContactId(1) ? onItsWay : 0; };
+    onInteracao_ = [&](TBotConversa* conversa) {
+      if (conversa->Situacao() != saNova) return;
+      conversa->SetSituacao(saEmAtendimento);  // the menu went to the component
+      if (conversa->FID == ContactId(1) && c.answerOnItsWay) onItsWay = 1;
+    };
+    session_.Report({{ContactId(1), "oi", 1}});
+    TBotConversa* conversa = manager_->BuscarConversa(ContactId(1));
+    ASSERT_NE(conversa, nullptr);
+    if (!c.answerOnItsWay) {
+      conversa->IntervaloEsgotado();  // the interval ends: the page is asked
+      ASSERT_EQ(asked.size(), 1u) << c.what;
+      session_.Report({{ContactId(99), "oi", 1}});
+      conversa->IntervaloEsgotado();  // the wait for a late report ends, the asked report has not come
+    }
+    // Each interval the page reports another contact's chat, as a page that
+    // is there does, slowly.
+    for (int end = 1; end <= kSlow; ++end) {
+      session_.Report({{ContactId(100 + end), "oi", 1}});
+      conversa->IntervaloEsgotado();
+      ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at end " << end
+                                                        << " though the page kept reporting";
+    }
+    EXPECT_EQ(ClosedWithoutThePage(logged), 0) << c.what;
+    // A page slow to answer the ask is given no other report to take
+    // meanwhile (the component asks only whether it is there).
+    if (!c.answerOnItsWay) {
+      EXPECT_EQ(session_.ScriptsWith("unreadReported").size(), 1u) << c.what << ": the slow page was asked again";
+    }
+    const auto reported = [&](unsigned long long tag) {  // the page's line after the asked report
+      session_.console->ConsoleMessage(
+          nlohmann::json({{"name", "unreadReported"}, {"result", std::to_string(tag)}}).dump());
+    };
+    if (c.arrives) {
+      if (c.answerOnItsWay) {
+        onItsWay = 0;
+        manager_->RespostaConfirmada(ContactId(1));
+        conversa->IntervaloEsgotado();  // a full interval: the page is asked
+        ASSERT_FALSE(asked.empty()) << c.what;
+        reported(asked.back());
+        conversa->IntervaloEsgotado();  // the wait for a late report
+      } else {
+        reported(asked[0]);
+      }
+    } else {
+      // The page falls silent: the bound counts from here (an answer never
+      // confirmed still has its interval's end and the wait for a late
+      // report to go).
+      const int silentEnds = TBotConversa::kEsperasPelaResposta + (c.answerOnItsWay ? 1 : 0);
+      for (int end = 1; end <= silentEnds; ++end) {
+        conversa->IntervaloEsgotado();
+        ASSERT_EQ(StateOf(ContactId(1)), saEmAtendimento) << c.what << ": closed at silent end " << end;
+      }
+      conversa->IntervaloEsgotado();
+    }
+    EXPECT_EQ(StateOf(ContactId(1)), saFinalizada) << c.what << ": still open";
+    EXPECT_EQ(std::count(seen_.begin(), seen_.end(), ContactId(1) + " saInativa oi"), 1) << c.what;
+    EXPECT_EQ(ClosedWithoutThePage(logged), c.arrives ? 0 : 1) << c.what;
     SetLogAtendimentosDestino(nullptr);
   }
 }

@@ -33,6 +33,7 @@ TEST(StrToTypeHeaderTest, ExactNameFirstThenSubstringThenNone) {
       {"getLoginState", Th_GetLoginState},
       {"sendConfirmed", Th_SendConfirmed},
       {"chatSentMessages", Th_ChatSentMessages},
+      {"unreadReported", Th_UnreadReported},
       {"none", Th_None},
       {"", Th_None},
       {"   ", Th_None},
@@ -121,6 +122,7 @@ TEST_F(ConsoleLineTest, EachLineProducesItsNotification) {
        "", ""},
       {R"({"name":"getCheckIsConnected","result":"{\"result\":true}"})", true, Th_GetCheckIsConnected, "",
        "TResponseCheckIsConnected", ""},
+      {R"({"name":"unreadReported","result":"7"})", true, Th_UnreadReported, "7", "", ""},
       // the three dropped forms
       {"Uncaught (in promise) TypeError: output.update is not a function", false, Th_None, "", "", ""},
       {R"({"result":[]})", false, Th_None, "", "", ""},

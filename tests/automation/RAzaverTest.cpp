@@ -962,6 +962,51 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
   EXPECT_TRUE(razaver_->WebClientReady()) << "taken as ready after the bound";
 }
 
+// One ask of unread chats at a time: while the page has not answered the
+// last one, an ask runs no other report (a slow page would take them one
+// after another, and its monitor's behind them) but only the question
+// whether the page is there, whose answer counts as a report of the page.
+// The tag given then is the next ask's, which runs once the page has
+// answered the first. A report the page could not take, and a page that
+// went, leave nothing to wait for.
+TEST_F(RAzaverTest, ASlowPageIsGivenOneAskOfUnreadChatsAtATime) {
+  FakeConsoleWindow& page = StartSession();
+  Notify(Th_Connected);
+  Notify(Th_Initialized);
+  std::vector<unsigned long long> raised;
+  razaver_->OnUnreadReported = [&](unsigned long long tag) { raised.push_back(tag); };
+  const auto asks = [&](const std::string& text) {
+    return std::count_if(page.runs.begin(), page.runs.end(),
+                         [&](const ScriptRun& run) { return run.script.find(text) != std::string::npos; });
+  };
+  const auto reports = [&] { return asks("unreadReported"); };
+  const auto answered = [&](const std::string& result) {
+    page.ConsoleMessage(nlohmann::json({{"name", "unreadReported"}, {"result", result}}).dump());
+  };
+  page.runs.clear();
+  EXPECT_EQ(razaver_->AskUnreadReport(), 1u);
+  EXPECT_EQ(reports(), 1);
+  EXPECT_EQ(razaver_->AskUnreadReport(), 2u) << "the next ask's tag";
+  EXPECT_EQ(razaver_->AskUnreadReport(), 2u);
+  EXPECT_EQ(reports(), 1) << "another report asked of a page that has not answered the first";
+  EXPECT_EQ(asks("webClientReady"), 2) << "the page is asked whether it is there";
+  const unsigned long long before = razaver_->PageReports();
+  page.ConsoleMessage(R"({"name":"webClientReady","result":"alive true"})");
+  EXPECT_EQ(razaver_->PageReports(), before + 1) << "the page's answer is one of its reports";
+  answered("1");
+  EXPECT_EQ(raised, std::vector<unsigned long long>{1});
+  EXPECT_EQ(reports(), 2) << "the report asked meanwhile does not follow the first";
+  EXPECT_EQ(asks(R"(result:"2")"), 1);
+  answered("2 failed");
+  EXPECT_EQ(raised, std::vector<unsigned long long>{1}) << "a report the page could not take was raised";
+  EXPECT_EQ(razaver_->AskUnreadReport(), 3u);
+  EXPECT_EQ(reports(), 3) << "a page whose report failed is asked anew";
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+  EXPECT_EQ(razaver_->AskUnreadReport(), 4u);
+  EXPECT_EQ(reports(), 4) << "the ask the page that went took along is waited for";
+  razaver_->OnUnreadReported = nullptr;
+}
+
 // A send the page refuses (its call failed, or answered false) is tried
 // again after a wait that grows, until the page confirms it; the operator
 // is told once. A chat mark the page refused leaves the chat to be marked
@@ -1246,34 +1291,42 @@ TEST_F(RAzaverTest, TheChecksBoundCountsFromThePagesLastReport) {
 // Each way the component sees a page go is a loss of its own, recorded
 // with its kind at the moment the page goes: from then on the page is away
 // (the conversation manager holds its conversations), not only once a new
-// page comes.
+// page comes. A session that dropped is closed, to be opened again.
 TEST_F(RAzaverTest, EachWayThePageGoesIsALossOfItsOwnAtThatMoment) {
   using TLossKind = TAnswersInDoubt::TLossKind;
-  StartSession();
-  razaver_->ResendUnconfirmed();  // the first page
-  AnswerWebClientReady(*console_);
-  ASSERT_FALSE(razaver_->PageAway());
-  now_ += std::chrono::hours(2);
-  Notify(Th_ForceDisconnect);  // the session dropped (unlinked)
-  std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
-  ASSERT_TRUE(loss.has_value());
-  EXPECT_EQ(loss->kind, TLossKind::SessionDropped);
-  EXPECT_TRUE(loss->at == now_);
-  EXPECT_TRUE(razaver_->PageAway());
-  ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
-
-  StartSession();
-  razaver_->ResendUnconfirmed();
-  AnswerWebClientReady(*console_);
-  ASSERT_FALSE(razaver_->PageAway());
-  now_ += std::chrono::hours(2);
-  razaver_->Disconnect();  // the operator ends the browser
-  loss = razaver_->LastLoss();
-  ASSERT_TRUE(loss.has_value());
-  EXPECT_EQ(loss->kind, TLossKind::BrowserEnded);
-  EXPECT_TRUE(loss->at == now_);
-  EXPECT_EQ(loss->page, 2u);
-  EXPECT_TRUE(razaver_->PageAway());
+  struct Case {
+    const char* what;
+    std::function<void()> go;
+    TLossKind kind;
+    bool sessionClosed;
+  };
+  const Case cases[] = {
+      {"the session dropped (unlinked)", [&] { Notify(Th_ForceDisconnect); }, TLossKind::SessionDropped, true},
+      {"the page of the initialised session says it is disconnected", [&] { Notify(Th_Disconnected); },
+       TLossKind::SessionDropped, true},
+      {"the operator ends the browser", [&] { razaver_->Disconnect(); }, TLossKind::BrowserEnded, false},
+  };
+  unsigned long long page = 0;
+  for (const Case& c : cases) {
+    StartSession();
+    Notify(Th_Connected);
+    Notify(Th_Initialized);
+    razaver_->ResendUnconfirmed();  // a new page
+    AnswerWebClientReady(*console_);
+    ASSERT_FALSE(razaver_->PageAway()) << c.what;
+    ++page;
+    now_ += std::chrono::hours(2);
+    c.go();
+    const std::optional<TAnswersInDoubt::TLoss> loss = razaver_->LastLoss();
+    ASSERT_TRUE(loss.has_value()) << c.what;
+    EXPECT_EQ(loss->kind, c.kind) << c.what;
+    EXPECT_TRUE(loss->at == now_) << c.what << ": not recorded as the page went";
+    EXPECT_EQ(loss->page, page) << c.what;
+    EXPECT_TRUE(razaver_->PageAway()) << c.what;
+    if (c.sessionClosed) {
+      ASSERT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; })) << c.what << ": the session is not closed";
+    }
+  }
 }
 
 // An answer no chat can show (here no report told which of the contact's

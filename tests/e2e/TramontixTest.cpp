@@ -643,6 +643,62 @@ TEST_F(TramontixTest, AContactWhoseMenuCameLaterThanTheIntervalGetsTheAnswer) {
   web_.SetOnPageRequest(nullptr);
 }
 
+// The page's reports of unread chats reach the program long after they were
+// taken (a loaded machine): a contact's option, written as his menu came,
+// reaches the program later than his interval and the wait for a late
+// report, and later than the intervals a page that answers nothing is given
+// (the page's other reports wait behind the held one). His conversation
+// closes only once the page has reported what he wrote before its interval
+// ended, so he gets his answer (closed first, his "1" would open a
+// conversation with no greeting to answer).
+TEST_F(TramontixTest, AnOptionReportedLaterThanTheIntervalAndItsWaitIsAnswered) {
+  constexpr int kIntervalMs = 6000;
+  constexpr int kReportLateMs = 5 * kIntervalMs;
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
+  web_.SetMonitorInterval(10000);  // few reports on their way at once
+  const std::string phone = "5511944460020";
+  bool written = false;
+  // The menu's picture is taken (the page has not confirmed it yet): the
+  // contact writes his option at once, and from now on every report of
+  // unread chats comes late.
+  web_.SetOnSent([&](const SentMessage& sent) {
+    if (written || sent.to != ChatId(phone) || sent.kind != "image") return;
+    written = true;
+    web_.SetUnreadDelayMs(kReportLateMs);
+    web_.Write(phone, "Tardio", "1");
+  });
+  web_.Write(phone, "Tardio", "oi");
+  ASSERT_TRUE(WaitFor([&] { return written; }, 120)) << "the menu never came\n" << errors_;
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 180)) << "the contact was not answered\n" << errors_;
+  web_.SetOnSent(nullptr);
+  web_.SetUnreadDelayMs(0);
+  EXPECT_EQ(MenusTo(phone), 1);
+  ShutDown();
+}
+
+// The renderer ends while a contact's conversation waits for his option, and
+// the new page comes long after (many intervals, past the bound of the waits
+// for a page that is there but silent). No page was there meanwhile, so his
+// conversation is held: the option he wrote then, which only the new page
+// reports, gets its answer (closed meanwhile, his "1" would open a new
+// conversation with no greeting to answer).
+TEST_F(TramontixTest, AnOptionWrittenWhileNoPageWasThereIsAnswered) {
+  constexpr int kIntervalMs = 4000;
+  constexpr int kAwayMs = 12 * kIntervalMs;
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
+  const std::string phone = "5511944460030";
+  ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, "Ausente"));
+  const int loads = web_.PageLoads();
+  web_.SetPageLoadDelayMs(kAwayMs);
+  LoseTheRenderer();
+  web_.Write(phone, "Ausente", "1");
+  EXPECT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 180)) << "the page was not loaded again";
+  web_.SetPageLoadDelayMs(0);
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 180)) << "the option was not answered\n" << errors_;
+  EXPECT_EQ(MenusTo(phone), 1) << "the option opened a new conversation";
+  ShutDown();
+}
+
 // The phone unlinks: the web client reports the session dropped. The program
 // closes that session's browser without ending, opens a new session by
 // itself (the page with its QR code again), and once the phone links again a

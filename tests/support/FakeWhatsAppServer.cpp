@@ -326,7 +326,12 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
               .dump());
   } else if (method == "GET" && route == "/unread") {
     ++unreadPolls_;
-    Reply(socket, 200, "application/json", ChatsJson(true));
+    const std::string chats = ChatsJson(true);
+    if (unreadDelayMs_ > 0 && UnreadChats() > 0) {
+      QTimer::singleShot(unreadDelayMs_, socket, [socket, chats] { Reply(socket, 200, "application/json", chats); });
+    } else {
+      Reply(socket, 200, "application/json", chats);
+    }
   } else if (method == "GET" && route == "/chats") {
     Reply(socket, 200, "application/json", ChatsJson(false));
   } else if (method == "POST" && route == "/messages") {

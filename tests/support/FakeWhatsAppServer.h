@@ -119,6 +119,10 @@ class FakeWhatsAppServer : public QObject {
   // A page loaded from now on comes `ms` after it is asked for (a reload
   // whose new page ends loading late).
   void SetPageLoadDelayMs(int ms) { pageLoadDelayMs_ = ms; }
+  // The page's requests for unread chats that find some are answered `ms`
+  // after they are asked, with the chats as they stood when asked (a report
+  // taken in time that reaches the program late).
+  void SetUnreadDelayMs(int ms) { unreadDelayMs_ = ms; }
   // The longest a message took to leave the page once the page had taken
   // it (its send resolved), in milliseconds.
   long long LongestLeaveMs() const { return longestLeaveMs_; }
@@ -193,6 +197,7 @@ class FakeWhatsAppServer : public QObject {
   std::set<std::string> hiddenHistories_;  // chat ids
   long long chatClockSkew_ = 0;
   int storeDelayMs_ = 0;
+  int unreadDelayMs_ = 0;
   int pageLoadDelayMs_ = 0;
   long long longestLeaveMs_ = 0;
   std::set<std::string> bareIds_;
