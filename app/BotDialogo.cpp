@@ -59,6 +59,7 @@ TBotManager* TBotDialogo::IniciarGestor() {
   auto* manager = new TBotManager(this);
   manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
   manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.UnconfirmedSends(id); };
+  manager->OnPaginaAusente = [this] { return FInject1.PageAway(); };
   manager->FSimultaneos = kSimultaneos;
   manager->FSenhaADM = kSenhaADM;
   manager->FTempoInatividade = TempoInatividade();

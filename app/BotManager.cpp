@@ -77,6 +77,11 @@ void TBotConversa::TimerSleepExecute(TObject*) {
 }
 
 void TBotConversa::IntervaloEsgotado() {
+  // A page that went during the wait for a late report can send none: the
+  // conversation waits for the page as at the interval's end.
+  if (FInatividadeVencida && FEsperasPelaResposta < kEsperasPelaResposta && FEsperaPelaPagina &&
+      FEsperaPelaPagina())
+    FInatividadeVencida = false;
   if (!FInatividadeVencida && FEsperaPelaPagina && FEsperaPelaPagina()) {
     if (FEsperasPelaResposta < kEsperasPelaResposta) {
       ++FEsperasPelaResposta;
