@@ -396,6 +396,62 @@ TEST_F(BotDialogoTest, ContactsWaitForTheFirstMenuAndGetItOnceItIsRead) {
   EXPECT_EQ(esperas(), 3);
 }
 
+// The page goes away with a contact's menu confirmed (it never left the
+// page) and his option written but not yet reported, and his interval or
+// the wait for a late report after it ends while no page is there. The page
+// that comes back sends the menu again and reports the option: it is
+// answered, not taken for the first message of a new conversation (which
+// leaves a "1" without an answer).
+TEST_F(BotDialogoTest, AnOptionThePageThatCameBackReportsIsAnsweredWhateverEndedWhileThePageWasAway) {
+  struct Case {
+    const char* what;
+    int endsBeforeTheLoss;  // ends of the conversation's timer while the page is there
+    int endsWhileAway;
+  };
+  const Case cases[] = {
+      {"the interval and the wait for a late report end while the page is away", 0, 2},
+      {"the interval ends with the page there, the wait for a late report while it is away", 1, 1},
+  };
+  const auto message = [](const std::string& id, bool fromMe, const std::string& body, int t) {
+    return nlohmann::json{
+        {"id", id}, {"fromMe", fromMe}, {"type", "chat"}, {"body", body}, {"t", t}, {"ack", 1}};
+  };
+  int contact = 0;
+  for (const Case& c : cases) {
+    // The session outlives the dialogue: each case has a contact of its own.
+    TearDown();
+    SetUp();
+    const std::string id = ContactId(++contact);
+    FakeConsoleWindow& page = *session_.console;
+    page.runs.clear();
+    session_.Report({{id, "oi", 1, "m1"}});
+    ASSERT_TRUE(PumpUntil([&] { return Sent(id).size() == 1; })) << c.what;
+    for (const ScriptRun& run : page.runs)
+      if (!run.sendTag.empty()) page.ConfirmSend(run);  // the mark as read and the menu
+    ASSERT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what;
+    TBotConversa* conversa = dialogo_->gestor()->BuscarConversa(id);
+    ASSERT_NE(conversa, nullptr) << c.what;
+    for (int end = 0; end < c.endsBeforeTheLoss; ++end) conversa->IntervaloEsgotado();
+    session_.razaver->PageLost(TAnswersInDoubt::TLossKind::Crash);
+    for (int end = 0; end < c.endsWhileAway; ++end) conversa->IntervaloEsgotado();
+    SleepNoFreeze(2);
+
+    session_.razaver->ResendUnconfirmed();  // the page is back, its script injected
+    AnswerWebClientReady(page);
+    // The new page's chats show none of the answers in doubt (the earlier
+    // cases' contacts' too).
+    for (int k = 1; k <= contact; ++k)
+      AnswerSentMessages(page, ContactId(k), nlohmann::json::array({message("m1", false, "oi", 1)}));
+    session_.Report({{id, "1", 2, "m2"}});
+    const auto answers = [&] {
+      const std::vector<std::string> sent = Sent(id);
+      return std::count(sent.begin(), sent.end(), Resposta("Pizzas e massas."));
+    };
+    PumpUntil([&] { return answers() > 0; });
+    EXPECT_EQ(answers(), 1) << c.what << ": the option was not answered";
+  }
+}
+
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {
   LogSink log;
   TBotDialogo semServico(nullptr, *session_.razaver, dados_, log);
