@@ -36,6 +36,14 @@ std::size_t StrideOf(std::size_t RowSize) {
 #endif
 }
 
+// The first of Slabs (ordered by address) that starts after Address.
+template <class Slabs>
+auto SlabsAfter(Slabs& List, const void* Address) {
+  return std::upper_bound(List.begin(), List.end(), Address, [](const void* A, const auto& Slab) {
+    return std::less<const void*>()(A, Slab->Base);
+  });
+}
+
 }  // namespace
 
 TZRowSlabs::TZRowSlabs(std::size_t RowSize) : FStride(StrideOf(RowSize)) {}
@@ -92,18 +100,13 @@ bool TZRowSlabs::Release(void* Block) {
 }
 
 TZRowSlabs::TSlab* TZRowSlabs::SlabHolding(const void* Block) {
-  const auto After = SlabsAfter(Block);
+  const auto After = SlabsAfter(FSlabs, Block);
   if (After == FSlabs.begin()) return nullptr;
   TSlab* Slab = std::prev(After)->get();
   return std::less<const void*>()(Block, Slab->Base + Slab->Rows * FStride) ? Slab : nullptr;
 }
 
-std::vector<std::unique_ptr<TZRowSlabs::TSlab>>::iterator TZRowSlabs::SlabsAfter(const void* Address) {
-  return std::upper_bound(FSlabs.begin(), FSlabs.end(), Address,
-                          [](const void* A, const std::unique_ptr<TSlab>& Slab) {
-                            return std::less<const void*>()(A, Slab->Base);
-                          });
-}
+
 
 TZRowSlabs::TSlab& TZRowSlabs::NewSlab() {
   auto Slab = std::make_unique<TSlab>();
@@ -119,7 +122,7 @@ TZRowSlabs::TSlab& TZRowSlabs::NewSlab() {
   TMX_POISON_ROWS(Slab->Base, Slab->Rows * FStride);
   FReservedBytes += Slab->Rows * FStride;
   TSlab* Raw = Slab.get();
-  FSlabs.insert(SlabsAfter(Raw->Base), std::move(Slab));
+  FSlabs.insert(SlabsAfter(FSlabs, Raw->Base), std::move(Slab));
   FWithRoom.push_back(Raw);
   return *Raw;
 }

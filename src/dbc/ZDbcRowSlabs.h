@@ -53,8 +53,6 @@ class TZRowSlabs {
 
   std::uint8_t* RowAt(const TSlab& Slab, std::uint32_t Row) const { return Slab.Base + Row * FStride; }
   TSlab* SlabHolding(const void* Block);
-  // The first slab that starts after Address.
-  std::vector<std::unique_ptr<TSlab>>::iterator SlabsAfter(const void* Address);
   TSlab& NewSlab();
   void DropSlab(TSlab* Slab);
 
