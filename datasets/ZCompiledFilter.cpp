@@ -217,9 +217,6 @@ std::size_t RowsNotIn(const std::uint32_t* In, std::size_t Count, const std::uin
   return Kept;
 }
 
-// How many rows ahead a pass over row buffers asks for a row's block.
-constexpr std::size_t PrefetchAhead = 16;
-
 // Operators nest no deeper than this in a compiled filter (a deeper one is
 // evaluated by the expression).
 constexpr int MaxCompiledDepth = 64;
@@ -276,10 +273,10 @@ struct TZCompiledFilter::TSlotTest {
       const unsigned Shown = ShownTypes;
       const std::size_t Rows = Count;
       std::size_t Passed = 0;
+      // No row is asked for ahead: the cache's rows lie back to back in
+      // fetch order, which the processor reads ahead by itself (asking
+      // measured slower).
       for (std::size_t K = 0; K < Rows; ++K) {
-        // The blocks of the rows are asked for a few rows ahead, so that
-        // their reads overlap instead of waiting in turn.
-        if (K + PrefetchAhead < Rows) __builtin_prefetch(Buffers[K + PrefetchAhead]);
         const PZRowBuffer Buffer = Buffers[K];
         Out[Passed] = static_cast<std::uint32_t>(K);
         Passed += IsShown(Shown, Buffer->UpdateType) & Test(Buffer->Columns);

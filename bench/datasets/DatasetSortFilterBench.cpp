@@ -8,18 +8,17 @@
 //   Locate              (id of the last row) against a search for it.
 // The first loop ("plain") reads contiguous arrays of the values; the second
 // ("same layout") reads them from one heap block per row, laid out and
-// allocated in fetch order as the dataset's row cache keeps its rows (a row
-// accessor of the query's own column types allocates them); the third ("own
-// rows") is that loop over the row cache's own blocks, the very rows the
-// dataset reads. The first shows what the values cost at best; the third what
-// the dataset itself adds over the memory walk its row cache imposes, which
-// at a million rows, not the comparison, sets the pace. The second's blocks
-// are allocated back to back, where the cache allocates its rows during the
-// fetch between the driver's own allocations (of a million rows, 99.5% lie
-// 48 bytes after the one before, but SQLite's pages leave some 4,600 gaps
-// of 4 to 64 KB between them): at a million rows the same loop reads the
-// cache's rows about twice as slowly as the copies, so the second measures
-// where the cache's rows lie as well.
+// allocated in fetch order, back to back, by a row accessor of the query's
+// own column types; the third ("own rows") is that loop over the row cache's
+// own blocks, the very rows the dataset reads. The first shows what the
+// values cost at best; the third what the dataset itself adds over the
+// memory walk its row cache imposes, which at a million rows, not the
+// comparison, sets the pace. The cache keeps its rows in slabs, back to back
+// in fetch order (one heap block per row, allocated during the fetch between
+// SQLite's own pages, left some 4,600 gaps of 4 to 64 KB among a million
+// rows, and the same loop read them about twice as slowly as the copies): the
+// second loop measures the dataset against rows that lie as densely as a
+// heap block per row allows, whatever the cache does.
 // Every row is fetched into the result set's cache before the measurement;
 // the dataset's state is put back between iterations outside the timing.
 // Printed: each operation's rows/s and how many times slower the dataset is

@@ -133,8 +133,13 @@ TZRowAccessor::TZRowAccessor(const TZColumnInfoList& ColumnsInfo, PZConSettings 
   FRowSize = FColumnsSize + RowHeaderSize;
 }
 
+void TZRowAccessor::KeepRowsInSlabs() {
+  if (!FSlabs) FSlabs = std::make_unique<TZRowSlabs>(static_cast<std::size_t>(FRowSize));
+}
+
 PZRowBuffer TZRowAccessor::AllocBuffer() {
-  auto* Result = static_cast<PZRowBuffer>(std::malloc(static_cast<std::size_t>(FRowSize)));
+  auto* Result = static_cast<PZRowBuffer>(FSlabs ? FSlabs->Allocate()
+                                                 : std::malloc(static_cast<std::size_t>(FRowSize)));
   if (Result == nullptr) throw std::bad_alloc();
   InitBuffer(Result);
   return Result;
@@ -185,7 +190,7 @@ void TZRowAccessor::ClearBuffer(PZRowBuffer Buffer, bool WithFillChar) {
 void TZRowAccessor::DisposeBuffer(PZRowBuffer Buffer) {
   if (Buffer == nullptr) return;
   ClearBuffer(Buffer, false);
-  std::free(Buffer);
+  if (!FSlabs || !FSlabs->Release(Buffer)) std::free(Buffer);
 }
 
 void TZRowAccessor::CopyBuffer(PZRowBuffer SrcBuffer, PZRowBuffer DestBuffer, bool CloneLobs) {

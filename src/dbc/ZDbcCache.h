@@ -63,6 +63,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <cstring>
 #include <string_view>
@@ -71,6 +72,7 @@
 #include "src/dbc/ZDbcIntegerConversion.h"
 #include "src/dbc/ZDbcIntfs.h"
 #include "src/dbc/ZDbcResultSetMetadata.h"
+#include "src/dbc/ZDbcRowSlabs.h"
 
 namespace tmx {
 
@@ -118,7 +120,12 @@ class TZRowAccessor {
   TZRowAccessor(const TZRowAccessor&) = delete;
   TZRowAccessor& operator=(const TZRowAccessor&) = delete;
 
-  // Block operations.
+  // Block operations. A block comes from the heap, or from this accessor's
+  // slabs once KeepRowsInSlabs is called (for the many rows of a cache);
+  // DisposeBuffer gives each back where it came from. The blocks of the
+  // slabs go with the accessor: all must be disposed before it goes.
+  void KeepRowsInSlabs();
+  const TZRowSlabs* RowSlabs() const { return FSlabs.get(); }
   PZRowBuffer AllocBuffer();
   void InitBuffer(PZRowBuffer Buffer);
   void ClearBuffer(PZRowBuffer Buffer, bool WithFillChar);
@@ -345,6 +352,7 @@ class TZRowAccessor {
   std::uint16_t FClientCP = zCP_NONE;
   std::vector<int> FBytesCols, FStringCols, FArrayCols, FLobCols, FDataSetCols, FDecimalCols;
   PZConSettings FConSettings = nullptr;
+  std::unique_ptr<TZRowSlabs> FSlabs;
   char FTinyBuffer[256] = {};
 };
 

@@ -58,6 +58,8 @@ void TZAbstractCachedResultSet::Open() {
   FInitialRowsList.clear();
   FCurrentRowsList.clear();
   FRowAccessor = std::make_unique<TZRowAccessor>(FColumnsInfo, FConSettings);
+  // The cache's rows lie together, in the order they are fetched.
+  FRowAccessor->KeepRowsInSlabs();
   FOldRowAccessor = std::make_unique<TZRowAccessor>(FColumnsInfo, FConSettings);
   FNewRowAccessor = std::make_unique<TZRowAccessor>(FColumnsInfo, FConSettings);
   FUpdatedRow = FRowAccessor->AllocBuffer();

@@ -5,6 +5,12 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <random>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "src/core/ZDateTimeText.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
@@ -1122,6 +1128,93 @@ TEST_F(RowCompare, LobEqualityFollowsContent) {
   EXPECT_NE(Compare(A, B, ckEquals, 1), 0);
   EXPECT_NE(Compare(A, B, ckEquals, 2), 0);
 }
+
+// ---------------------------------------------------------------------------
+// Rows kept in slabs
+// ---------------------------------------------------------------------------
+
+// Rows taken from the slabs, half of them given back at random and as many
+// taken again, round after round: each row taken is all NULL, no row alive
+// shares a byte with another, and every row alive keeps its values (its
+// text block too, freed with it when it goes).
+TEST(RowSlabs, RowsGivenBackAreReusedWithoutTouchingTheRowsAlive) {
+  auto CS = Utf16Settings();
+  TZRowAccessor A(MakeColumns({stInteger, stString}), CS->Get());
+  A.KeepRowsInSlabs();
+  std::map<PZRowBuffer, int> Alive;
+  int Next = 0;
+  auto Take = [&] {
+    PZRowBuffer Row = A.AllocBuffer();
+    A.SetRowBuffer(Row);
+    EXPECT_TRUE(A.IsNull(1) && A.IsNull(2)) << "row " << Next;
+    A.SetInt(1, Next);
+    A.SetString(2, Utf16(std::to_string(Next)));
+    EXPECT_TRUE(Alive.emplace(Row, Next).second) << "row " << Next << " handed out twice";
+    ++Next;
+  };
+  std::mt19937 Random(5);
+  for (int I = 0; I < 3000; ++I) Take();
+  for (int Round = 0; Round < 4; ++Round) {
+    for (auto It = Alive.begin(); It != Alive.end();) {
+      if (Random() % 2 == 0) {
+        ++It;
+        continue;
+      }
+      A.DisposeBuffer(It->first);
+      It = Alive.erase(It);
+    }
+    for (int I = 0; I < 1500; ++I) Take();
+  }
+  EXPECT_EQ(A.RowSlabs()->LiveRows(), Alive.size());
+  std::uintptr_t End = 0;
+  bool IsNull = false;
+  for (const auto& [Row, Value] : Alive) {
+    EXPECT_GE(reinterpret_cast<std::uintptr_t>(Row), End) << "row " << Value << " overlaps the one before";
+    End = reinterpret_cast<std::uintptr_t>(Row) + static_cast<std::uintptr_t>(A.RowSize());
+    A.SetRowBuffer(Row);
+    EXPECT_EQ(A.GetInt(1, IsNull), Value);
+    EXPECT_EQ(A.GetString(2, IsNull), Utf16(std::to_string(Value)));
+  }
+  for (const auto& Entry : Alive) A.DisposeBuffer(Entry.first);
+  A.SetRowBuffer(nullptr);
+  EXPECT_EQ(A.RowSlabs()->LiveRows(), 0u);
+}
+
+// A row given back twice would be handed out twice, to two owners at once:
+// the process stops there, as the heap stops at a double free (under
+// AddressSanitizer already at the read of the poisoned row).
+TEST(RowSlabsDeathTest, ARowGivenBackTwiceStopsTheProcess) {
+  auto CS = Utf16Settings();
+  TZRowAccessor A(MakeColumns({stInteger}), CS->Get());
+  A.KeepRowsInSlabs();
+  PZRowBuffer Kept = A.AllocBuffer();
+  PZRowBuffer Row = A.AllocBuffer();
+  A.DisposeBuffer(Row);
+  EXPECT_DEATH(A.DisposeBuffer(Row), "given back twice|use-after-poison");
+  A.DisposeBuffer(Kept);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a row given back reads as freed memory, every byte
+// of it, while the row beside it stays readable; taken again it is readable.
+TEST(RowSlabs, ARowGivenBackIsPoisonedUntilTakenAgain) {
+  auto CS = Utf16Settings();
+  TZRowAccessor A(MakeColumns({stInteger, stDouble, stString}), CS->Get());
+  A.KeepRowsInSlabs();
+  PZRowBuffer Before = A.AllocBuffer();
+  PZRowBuffer Row = A.AllocBuffer();
+  PZRowBuffer After = A.AllocBuffer();
+  const auto* Bytes = reinterpret_cast<const char*>(Row);
+  A.DisposeBuffer(Row);
+  for (int I = 0; I < A.RowSize(); ++I) EXPECT_TRUE(__asan_address_is_poisoned(Bytes + I)) << "byte " << I;
+  EXPECT_EQ(__asan_region_is_poisoned(Before, static_cast<std::size_t>(A.RowSize())), nullptr);
+  EXPECT_EQ(__asan_region_is_poisoned(After, static_cast<std::size_t>(A.RowSize())), nullptr);
+  PZRowBuffer Again = A.AllocBuffer();
+  EXPECT_EQ(Again, Row);
+  EXPECT_EQ(__asan_region_is_poisoned(Again, static_cast<std::size_t>(A.RowSize())), nullptr);
+  for (PZRowBuffer Each : {Before, Again, After}) A.DisposeBuffer(Each);
+}
+#endif
 
 }  // namespace
 }  // namespace tmx::test

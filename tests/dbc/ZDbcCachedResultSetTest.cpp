@@ -149,6 +149,30 @@ TEST_F(CachedResultSet, CachedUpdatesKeepOneInitialCopyPerRow) {
   EXPECT_FALSE(RS->IsPendingUpdates());
 }
 
+// Each edit of a row under cached updates keeps a copy of the row as it
+// was, freed once posted: edited and posted over and over, the cache keeps
+// to the memory it had, and its rows read what was written last.
+TEST_F(CachedResultSet, EditsPostedOverAndOverKeepToTheSameRowMemory) {
+  RS->SetCachedUpdates(true);
+  const TZRowSlabs* Slabs = RS->RowAccessor()->RowSlabs();
+  ASSERT_NE(Slabs, nullptr);
+  const std::size_t Live = Slabs->LiveRows(), Reserved = Slabs->ReservedBytes();
+  constexpr int Edits = 20000;
+  for (int I = 0; I < Edits; ++I) {
+    RS->MoveAbsolute(I % 3 + 1);
+    RS->UpdateString(2, Utf16("edit" + std::to_string(I)));
+    RS->UpdateRow();
+    if (I % 7 == 6) RS->PostUpdates();
+  }
+  RS->PostUpdates();
+  EXPECT_EQ(Slabs->LiveRows(), Live);
+  EXPECT_EQ(Slabs->ReservedBytes(), Reserved);
+  for (int Row = 1; Row <= 3; ++Row) {
+    const int Last = Edits - 3 + (Row - 1 - (Edits - 3) % 3 + 3) % 3;
+    EXPECT_EQ(NameAt(Row), "edit" + std::to_string(Last)) << "row " << Row;
+  }
+}
+
 TEST_F(CachedResultSet, InsertThenDeleteWithCachedUpdatesLeavesADeletedRow) {
   RS->SetCachedUpdates(true);
   Insert(9, "temp");
