@@ -877,6 +877,8 @@ TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
     TearDown();
     SetUp();
     AutomationIntervals().WebClientPollMs = 1;
+    // The check's timer, set this short, looks at the component's clock at once.
+    AutomationIntervals().DeliveryCheckBoundMs = 1;
     refusals_.clear();
     FakeConsoleWindow& page = AnswerTheOption("Cardápio");
     const std::string answer = page.runs[0].script;
@@ -914,6 +916,16 @@ TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
     EXPECT_EQ(count("Horário"), 0) << c.what << ": the newer answer went before the check ended";
     EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
     if (!c.readyFirst) {
+      // A page still loading is there: it is waited for far past the check's
+      // bound, as long as it answers within a bound that it is loading.
+      const std::chrono::nanoseconds bound = std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+      for (int poll = 0; poll < 5; ++poll) {
+        AnswerWebClientReady(page, false);
+        now_ += bound * 4 / 5;
+        SleepNoFreeze(3);
+      }
+      EXPECT_EQ(copies(), 1) << c.what << ": a loading page was given up" << page.RunsText();
+      EXPECT_EQ(count("Horário"), 0) << c.what;
       // Still loading, the page cannot tell; then its web client is ready, well after the bound.
       const auto asked = questions();
       AnswerSentMessages(page, id, nlohmann::json());
