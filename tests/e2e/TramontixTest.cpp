@@ -407,6 +407,11 @@ TEST_F(TramontixTest, AnAnswerInDoubtGoesOnceWhenTheWebClientIsReadyLongAfterThe
   }
   ExpectMenuAndAnswerOnceEach(phones);
   for (const std::string& phone : phones) EXPECT_EQ(ResentLinesNaming(phone), 0) << phone << "\n" << errors_;
+  // The operator heard that the answers waited for the page: once per page
+  // (one that was not ready may have been followed by another), not at each poll.
+  const int waited = LogLinesWith("ainda não diz o que os chats mostram");
+  EXPECT_GE(waited, static_cast<int>(std::size(cases))) << errors_;
+  EXPECT_LE(waited, 2 * static_cast<int>(std::size(cases))) << errors_;
   ShutDown();
 }
 
