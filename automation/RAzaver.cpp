@@ -1160,38 +1160,61 @@ void RAzaver::UnreadReported(const std::string& answer) {
 
 void RAzaver::PollWebClient() {
   unsigned long long page = 0;
-  bool ready = false;
+  bool askNow = false, known = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking) return;
+    if (FDeliveryCheck.page == 0) return;
+    // Once the chats are asked, the poll goes on only for those that could not tell yet.
+    if (FDeliveryCheck.asking && FDeliveryCheck.untold.empty()) return;
     page = FDeliveryCheck.page;
-    ready = FAnswers.Now() >= FDeliveryCheck.readyBound;  // the chats are asked all the same
+    known = FDeliveryCheck.webClientReady;
+    askNow = !FDeliveryCheck.asking && FAnswers.Now() >= FDeliveryCheck.readyBound;  // asked all the same
   }
-  if (ready) {
+  if (askNow) {
     AskChats();
     return;
   }
   // A window that is not connected (the session being opened again) is
   // asked once it is; its new page starts a check of its own.
   IConsoleWindow* console = FrmConsole();
-  if (console != nullptr && console->Conectado()) {
+  if (!known && console != nullptr && console->Conectado()) {
     try {
       console->AskWebClientReady(std::to_string(page));
     } catch (const std::exception& e) {
       LogAdd(e.what(), "ERROR RAzaver.PollWebClient");
     }
   }
+  AskUntoldChats();
   FWebClientTmr->start(AutomationIntervals().WebClientPollMs);
 }
 
 void RAzaver::WebClientReported(const std::string& answer) {
   const std::size_t blank = answer.find(' ');
-  if (blank == std::string::npos || answer.substr(blank + 1) != "true") return;
+  if (blank == std::string::npos) return;
+  const std::string said = answer.substr(blank + 1);
+  if (said != "true" && said != "false") return;
+  const bool ready = said == "true";
+  bool askAgain = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    if (FDeliveryCheck.page == 0 || FDeliveryCheck.asking ||
-        answer.substr(0, blank) != std::to_string(FDeliveryCheck.page))
+    if (FDeliveryCheck.page == 0 || answer.substr(0, blank) != std::to_string(FDeliveryCheck.page)) return;
+    if (!FDeliveryCheck.asking) {
+      if (!ready) return;
+      FDeliveryCheck.webClientReady = true;
+    } else if (FDeliveryCheck.webClientReady) {
       return;
+    } else {
+      // Asked all the same at the bound: a page still loading is there, and
+      // its chats that could not tell are asked again once it is ready.
+      RestartReportBound();
+      if (!ready) return;
+      FDeliveryCheck.webClientReady = true;
+      askAgain = true;
+    }
+  }
+  if (askAgain) {
+    AskUntoldChats();
+    return;
   }
   FWebClientTmr->stop();
   AskChats();
@@ -1218,28 +1241,74 @@ void RAzaver::AskChats() {
         anchors.push_back(answer.anchor);
       FDeliveryCheck.unanswered.insert(answer.number);
     }
+    FDeliveryCheck.questions = asked;
   }
   FWebClientTmr->stop();
   FDeliveryCheckTmr->start(AutomationIntervals().DeliveryCheckBoundMs);
-  IConsoleWindow* console = FrmConsole();
-  for (const auto& [chat, anchors] : asked) {
-    bool asking = console != nullptr;
-    try {
-      if (asking) console->GetSentMessages(chat, anchors, std::to_string(page));
-    } catch (const std::exception& e) {
-      LogAdd(e.what(), "ERROR RAzaver.AskChats");
-      asking = false;
-    }
-    if (asking) continue;
-    const std::lock_guard<std::mutex> guard(FAnswersLock);
-    FDeliveryCheck.unanswered.erase(chat);  // the chat cannot tell: its answers go again
-  }
+  AskChatQuestions(asked, page);
   bool told = false;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    told = FDeliveryCheck.page == page && FDeliveryCheck.unanswered.empty();
+    told = FDeliveryCheck.page == page && FDeliveryCheck.unanswered.empty() && FDeliveryCheck.untold.empty();
   }
   if (told) FinishDeliveryCheck();
+}
+
+void RAzaver::AskChatQuestions(const std::map<std::string, std::vector<std::string>>& asked,
+                               unsigned long long page) {
+  IConsoleWindow* console = FrmConsole();
+  // A window not connected (the session being opened again) is asked at a later poll.
+  const bool connected = console != nullptr && console->Conectado();
+  std::set<std::string> untold;
+  for (const auto& [chat, anchors] : asked) {
+    try {
+      if (connected) {
+        console->GetSentMessages(chat, anchors, std::to_string(page));
+        continue;
+      }
+    } catch (const std::exception& e) {
+      LogAdd(e.what(), "ERROR RAzaver.AskChats");
+    }
+    untold.insert(chat);
+  }
+  if (!untold.empty()) ChatsCannotTellYet(untold, page);
+}
+
+void RAzaver::AskUntoldChats() {
+  std::map<std::string, std::vector<std::string>> asked;
+  unsigned long long page = 0;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page == 0 || !FDeliveryCheck.asking) return;
+    page = FDeliveryCheck.page;
+    for (const std::string& chat : std::exchange(FDeliveryCheck.untold, {})) {
+      asked[chat] = FDeliveryCheck.questions[chat];
+      FDeliveryCheck.unanswered.insert(chat);
+    }
+  }
+  AskChatQuestions(asked, page);
+}
+
+void RAzaver::ChatsCannotTellYet(const std::set<std::string>& chats, unsigned long long page) {
+  bool tell = false;
+  std::string contacts;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (FDeliveryCheck.page != page) return;
+    for (const std::string& chat : chats) {
+      FDeliveryCheck.unanswered.erase(chat);
+      FDeliveryCheck.untold.insert(chat);
+    }
+    // The operator hears once per check of a page whose web client is not ready.
+    tell = !FDeliveryCheck.webClientReady && !std::exchange(FDeliveryCheck.waitTold, true);
+    for (const std::string& chat : FDeliveryCheck.untold) contacts += (contacts.empty() ? "" : ", ") + chat;
+  }
+  if (!FWebClientTmr->isActive()) FWebClientTmr->start(AutomationIntervals().WebClientPollMs);
+  if (tell)
+    Int_OnErroInterno(this,
+                      "A página do WhatsApp que voltou ainda não diz o que os chats mostram: as respostas em "
+                      "dúvida esperam que diga",
+                      contacts);
 }
 
 void RAzaver::SentMessagesReported(const std::string& text) {
@@ -1249,15 +1318,26 @@ void RAzaver::SentMessagesReported(const std::string& text) {
     SettleReported(report);
     return;
   }
+  unsigned long long page = 0;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     // A report for a check that has ended (its time ran out, a newer page) changes nothing.
     if (FDeliveryCheck.page == 0 || report.check != std::to_string(FDeliveryCheck.page)) return;
-    if (FDeliveryCheck.unanswered.erase(report.chat) == 0) return;
-    // A page slow under load keeps the check going as long as its reports come.
-    RestartReportBound();
-    if (report.messages) FDeliveryCheck.reports[report.chat] = std::move(report);
-    if (!FDeliveryCheck.unanswered.empty()) return;
+    if (FDeliveryCheck.unanswered.count(report.chat) == 0) return;
+    page = FDeliveryCheck.page;
+    // A chat tells once the page has its messages, the contact's among them.
+    if (report.messages && !report.anchors.empty()) {
+      FDeliveryCheck.unanswered.erase(report.chat);
+      // A page slow under load keeps the check going as long as its chats tell.
+      RestartReportBound();
+      FDeliveryCheck.reports[report.chat] = std::move(report);
+      if (!FDeliveryCheck.unanswered.empty() || !FDeliveryCheck.untold.empty()) return;
+      page = 0;
+    }
+  }
+  if (page != 0) {
+    ChatsCannotTellYet({report.chat}, page);  // asked again
+    return;
   }
   FDeliveryCheckTmr->start(0);  // once the page's line has been handled
 }
@@ -1323,7 +1403,8 @@ void RAzaver::DeliveryCheckTimerFired() {
   Clock::duration left{};
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
-    if (FDeliveryCheck.page != 0 && FDeliveryCheck.asking && !FDeliveryCheck.unanswered.empty())
+    if (FDeliveryCheck.page != 0 && FDeliveryCheck.asking &&
+        (!FDeliveryCheck.unanswered.empty() || !FDeliveryCheck.untold.empty()))
       left = FDeliveryCheck.reportBound - FAnswers.Now();
   }
   if (left > Clock::duration::zero()) {

@@ -168,9 +168,10 @@ class RAzaver : public TComponent {
   // contact's chat shows after the contact's message the answer followed (a
   // text, a file's caption and name, a link, a location, a contact's
   // number). Meanwhile the contacts' newer answers wait behind them. A chat
-  // the page cannot tell about (no such call, no such message in the chat,
-  // no report of it before the page reported nothing for
-  // DeliveryCheckBoundMs) has them sent again: a contact may get an answer
+  // that cannot tell yet (the call fails, no such message in the chat) is
+  // asked again while the page is there (TDeliveryCheck); one that still
+  // cannot tell when the page gives up (no such call, the message never
+  // loaded, no report) has them sent again: a contact may get an answer
   // twice after a page went away, never none. A send the page refuses is
   // tried again after SendRetryMs.
   void Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa = {});
@@ -381,16 +382,27 @@ class RAzaver : public TComponent {
   void SettleReported(const TSentMessagesReport& report);
   // The page reported what we sent to a chat that a delivery check asked for.
   void SentMessagesReported(const std::string& report);
-  // The page answered whether its web client is ready ("<page> true").
+  // The page answered whether its web client is ready ("<page> true" or
+  // "<page> false").
   void WebClientReported(const std::string& answer);
   void UnreadReported(const std::string& tag);
   // The page's line of `kind` reports on what it was asked or holds (PageReports).
   static bool IsPageReport(TTypeHeader kind);
   // Asks the page whether its web client is ready, until it is or the
-  // bound is over; then asks the chats.
+  // bound is over; then asks the chats. Once they are asked, asks again
+  // the chats that could not tell yet, at each poll.
   void PollWebClient();
   // Asks the chats of the answers in doubt what they hold.
   void AskChats();
+  // Asks each chat of `asked` (with the messages its answers followed) of
+  // the check of `page`; a chat the window cannot ask cannot tell yet.
+  void AskChatQuestions(const std::map<std::string, std::vector<std::string>>& asked, unsigned long long page);
+  // Asks again the chats that could not tell yet.
+  void AskUntoldChats();
+  // The chats of the check of `page` could not tell yet (the page could not
+  // look, or has not loaded the contact's message): they are asked again
+  // at the next poll, or at once when the web client says it is ready.
+  void ChatsCannotTellYet(const std::set<std::string>& chats, unsigned long long page);
   // The check has all its reports, or its time is up: the answers the chats
   // hold are done, the rest are sent again, then those that waited behind.
   void FinishDeliveryCheck();
@@ -466,14 +478,24 @@ class RAzaver : public TComponent {
   };
   std::map<std::string, TUnconfirmedSeen> FUnconfirmedSeen;
   // The page that is back is asked which answers that went to the one
-  // before its chats hold, once its web client is ready.
+  // before its chats hold, once its web client is ready. A chat that cannot
+  // tell yet is asked again as long as the page is there: the page answers
+  // the check's questions (its web client says it is loading, or a chat
+  // tells) at least once in DeliveryCheckBoundMs; a page silent for that
+  // long, or whose ready web client lets that long pass without a chat
+  // telling, is given up, and the chats that did not tell have their
+  // answers sent again.
   struct TDeliveryCheck {
     unsigned long long page = 0;                      // the page asked (its generation); 0: none runs
     bool asking = false;                              // the chats are asked (the web client is ready)
+    bool webClientReady = false;                      // the page said its web client is ready
+    bool waitTold = false;                            // the operator was told the check waits for the page
     Clock::time_point readyBound;                     // the web client is taken as ready then
-    Clock::time_point reportBound;                    // no report by then: the chats not reported cannot tell
+    Clock::time_point reportBound;                    // nothing told by then: the chats not told cannot tell
     std::set<std::string> numbers;                    // contacts whose answers wait for it
+    std::map<std::string, std::vector<std::string>> questions;  // chat -> the messages its answers followed
     std::set<std::string> unanswered;                 // chats asked and not reported yet
+    std::set<std::string> untold;                     // chats that could not tell yet: asked again
     std::map<std::string, TSentMessagesReport> reports;  // by chat
     std::set<unsigned long long> resend;                 // answers in doubt
     std::set<unsigned long long> held;                // answers of those contacts due meanwhile

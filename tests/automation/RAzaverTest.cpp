@@ -700,9 +700,18 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
       {"the page took the contact", {"contato:"}, chat({option, card}), {}},
       {"the location is no contact", {"contato:"}, chat({option, location}), {0}},
   };
+  // Whether the chat can tell: the page has its messages, the contact's among them.
+  const auto Tells = [&](const nlohmann::json& messages) {
+    return messages.is_array() && std::any_of(messages.begin(), messages.end(),
+                                              [&](const nlohmann::json& m) { return m["id"] == optionId; });
+  };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
+    // The check's bound passes on the component's clock, which the test moves;
+    // its timer, set this short, looks at the clock at once.
+    AutomationIntervals().DeliveryCheckBoundMs = 1;
+    AutomationIntervals().WebClientPollMs = 1;
     refusals_.clear();
     FakeConsoleWindow& page = StartSession();
     ReportUnread(page, id, optionId, "1");
@@ -730,10 +739,24 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
     ASSERT_EQ(page.runs.size(), sent + 1)
         << c.what << ": the chat is asked before anything goes again" << page.RunsText();
     AnswerSentMessages(page, id, c.chat);
-    RunPendingSteps(sent + 1 + c.resent.size());
-    ASSERT_EQ(page.runs.size(), sent + 1 + c.resent.size()) << c.what << page.RunsText();
+    // The sends, without the questions about the chat (asked again while it cannot tell).
+    const auto sends = [&] {
+      std::vector<std::string> scripts;
+      for (const ScriptRun& run : page.runs)
+        if (run.script.find("getAllMessagesInChat(") == std::string::npos) scripts.push_back(run.script);
+      return scripts;
+    };
+    if (!Tells(c.chat)) {
+      // Asked again while the page is there; a whole bound without a chat telling gives it up.
+      ASSERT_TRUE(PumpUntil([&] { return page.runs.size() > sent + 1; })) << c.what << ": asked again";
+      EXPECT_EQ(sends().size(), sent) << c.what << ": sent again before the bound" << page.RunsText();
+      now_ += std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return sends().size() >= sent + c.resent.size(); })) << c.what;
+    SleepNoFreeze(5);
+    ASSERT_EQ(sends().size(), sent + c.resent.size()) << c.what << page.RunsText();
     for (std::size_t i = 0; i < c.resent.size(); ++i)
-      EXPECT_EQ(page.runs[sent + 1 + i].script, page.runs[c.resent[i]].script) << c.what;
+      EXPECT_EQ(sends()[sent + i], page.runs[c.resent[i]].script) << c.what;
     EXPECT_EQ(razaver_->UnconfirmedSends(id), static_cast<int>(c.resent.size())) << c.what;
     const std::vector<std::string> lines = ResentLines(refusals_);
     if (c.resent.empty()) {
@@ -816,6 +839,128 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
     const std::vector<std::string> lines = ResentLines(refusals_);
     ASSERT_EQ(lines.size(), 1u) << c.what;
     EXPECT_EQ(lines[0], std::string(kResentLine) + "1|" + id) << c.what << ": what went out before";
+  }
+}
+
+// A page whose web client becomes ready only after the bound is asked all
+// the same at the bound, when its chats may not tell yet (the call fails,
+// the chat's messages are not loaded, the window cannot run the question).
+// No answer goes again because its chat could not tell yet: the chat is
+// asked again once the web client is ready, or at the next poll, and only
+// what a chat that could tell lacks goes again, once. An answer the contact
+// was given meanwhile goes after the check, once. The bounds pass on the
+// component's clock, which the test moves.
+TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
+  AutomationIntervals().WebClientPollMs = 1;
+  const std::string id = "5581900000000@c.us";
+  const nlohmann::json option = ChatText("1", 1, false);  // the contact's message the answer followed
+  enum class Untold { CallFails, NotLoaded, WindowAway };
+  struct Case {
+    const char* what;
+    bool readyFirst;  // the web client says it is ready before the bound (the chat still cannot tell)
+    Untold untold;    // how the chat cannot tell when first asked
+    bool shown;       // the chat, once it can tell, shows the answer
+  };
+  const Case cases[] = {
+      {"ready after the bound, the call failed at the bound, the chat shows the answer", false, Untold::CallFails,
+       true},
+      {"ready after the bound, the call failed at the bound, the chat lacks the answer", false, Untold::CallFails,
+       false},
+      {"ready after the bound, no messages loaded at the bound, the chat shows the answer", false,
+       Untold::NotLoaded, true},
+      {"ready after the bound, the window could not ask at the bound, the chat shows the answer", false,
+       Untold::WindowAway, true},
+      {"ready, the chat's call failed at first, the chat shows the answer", true, Untold::CallFails, true},
+      {"ready, the chat's call failed at first, the chat lacks the answer", true, Untold::CallFails, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    AutomationIntervals().WebClientPollMs = 1;
+    // The check's timer, set this short, looks at the component's clock at once.
+    AutomationIntervals().DeliveryCheckBoundMs = 1;
+    refusals_.clear();
+    FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+    const std::string answer = page.runs[0].script;
+    page.ConfirmSend(page.runs[0]);
+    const auto count = [&](const std::string& text) {
+      return std::count_if(page.runs.begin(), page.runs.end(),
+                           [&](const ScriptRun& run) { return run.script.find(text) != std::string::npos; });
+    };
+    const auto copies = [&] { return count(answer); };
+    const auto questions = [&] { return count("getAllMessagesInChat(\"" + id + "\""); };
+    razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+    razaver_->ResendUnconfirmed();
+    if (c.readyFirst) {
+      AnswerWebClientReady(page, true);
+    } else {
+      AnswerWebClientReady(page, false);  // loading
+      if (c.untold == Untold::WindowAway) page.connected = false;
+      now_ += std::chrono::milliseconds(AutomationIntervals().WebClientBoundMs);
+    }
+    if (c.untold == Untold::WindowAway) {
+      ASSERT_TRUE(PumpUntil([&] { return razaver_->WebClientReady(); })) << c.what << ": the bound passed";
+      page.connected = true;
+    } else {
+      ASSERT_TRUE(PumpUntil([&] { return questions() == 1; })) << c.what << ": the chat is asked";
+      AnswerSentMessages(page, id,
+                         c.untold == Untold::CallFails ? nlohmann::json() : nlohmann::json::array());
+    }
+    const auto firstAsks = questions();
+    ASSERT_TRUE(PumpUntil([&] { return questions() > firstAsks; })) << c.what << ": asked again at the next poll";
+    // The contact is answered again meanwhile: it waits behind the check.
+    razaver_->Send("81900000000", "Horário", "");
+    ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; })) << c.what;
+    SleepNoFreeze(5);
+    EXPECT_EQ(copies(), 1) << c.what << ": sent again while its chat could not tell" << page.RunsText();
+    EXPECT_EQ(count("Horário"), 0) << c.what << ": the newer answer went before the check ended";
+    EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
+    if (!c.readyFirst) {
+      // A page still loading is there: it is waited for far past the check's
+      // bound, as long as it answers within a bound that it is loading.
+      const std::chrono::nanoseconds bound = std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
+      for (int poll = 0; poll < 5; ++poll) {
+        AnswerWebClientReady(page, false);
+        now_ += bound * 4 / 5;
+        SleepNoFreeze(3);
+      }
+      EXPECT_EQ(copies(), 1) << c.what << ": a loading page was given up" << page.RunsText();
+      EXPECT_EQ(count("Horário"), 0) << c.what;
+      // Still loading, the page cannot tell; then its web client is ready, well after the bound.
+      const auto asked = questions();
+      AnswerSentMessages(page, id, nlohmann::json());
+      ASSERT_TRUE(PumpUntil([&] { return questions() > asked; })) << c.what << ": asked again";
+      AnswerWebClientReady(page, true);
+      SleepNoFreeze(5);
+      EXPECT_EQ(copies(), 1) << c.what << page.RunsText();
+    }
+    nlohmann::json chat = nlohmann::json::array({option});
+    if (c.shown) chat.push_back(ChatText("Cardápio", 2));
+    AnswerSentMessages(page, id, chat);
+    ASSERT_TRUE(PumpUntil([&] { return count("Horário") == 1; })) << c.what << ": the newer answer goes";
+    SleepNoFreeze(5);
+    EXPECT_EQ(copies(), c.shown ? 1 : 2) << c.what << page.RunsText();
+    EXPECT_EQ(count("Horário"), 1) << c.what;
+    if (!c.shown) {
+      const auto again = std::find_if(page.runs.begin() + 1, page.runs.end(),
+                                      [&](const ScriptRun& run) { return run.script == answer; });
+      const auto newer = std::find_if(page.runs.begin(), page.runs.end(), [](const ScriptRun& run) {
+        return run.script.find("Horário") != std::string::npos;
+      });
+      EXPECT_LT(again, newer) << c.what << ": the answer in doubt goes before the newer one";
+    }
+    // The operator hears once that the answers wait for a page whose web client is not ready.
+    EXPECT_EQ(std::count_if(refusals_.begin(), refusals_.end(),
+                            [](const std::string& line) { return line.find("ainda não diz") != std::string::npos; }),
+              c.readyFirst ? 0 : 1)
+        << c.what;
+    const std::vector<std::string> lines = ResentLines(refusals_);
+    if (c.shown) {
+      EXPECT_TRUE(lines.empty()) << c.what << ": " << lines.front();
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.what;
+      EXPECT_EQ(lines[0], std::string(kResentLine) + "1|" + id) << c.what;
+    }
   }
 }
 

@@ -353,6 +353,68 @@ TEST_F(TramontixTest, AnAnswerThePageTookBeforeItsRendererEndedIsNotSentAgain) {
   ShutDown();
 }
 
+// The page that comes after a renderer's end or a reload shows its chat
+// list and no store (its web client still loading) until the program's
+// wait for it is over and the chat holding an answer in doubt has been
+// asked all the same, when it cannot tell. The answer reached the chat
+// before the end, the page never told. The chat is asked again once the
+// web client is ready: the contact has the answer once. Each step waits on
+// what the program or the page did, never on a length of time.
+TEST_F(TramontixTest, AnAnswerInDoubtGoesOnceWhenTheWebClientIsReadyLongAfterTheProgramsWait) {
+  StartLinkedSession();
+  using Fate = FakeWhatsAppServer::SendFate;
+  struct Case {
+    const char* what;
+    bool reload;  // the page reloads; else its renderer ends
+  };
+  const Case cases[] = {{"the renderer ended", false}, {"the page reloaded", true}};
+  // The chat's reports of the check, and those that could not tell (the store not there).
+  const auto reports = [&] { return ConsoleLogLinesWith(R"({"name":"chatSentMessages")"); };
+  const auto untold = [&] { return ConsoleLogLinesWith(R"(\"messages\":null)"); };
+  const auto settled = [&] { return ConsoleLogLinesWith("Respostas que o chat mostra entregues"); };
+  std::vector<std::string> phones;
+  for (const Case& c : cases) {
+    phones.push_back("55119555500" + std::to_string(10 + phones.size()));
+    const std::string& phone = phones.back();
+    ASSERT_NO_FATAL_FAILURE(ExpectConfirmedMenu(phone, c.what));
+    // The answer reaches the chat; the page never hears back.
+    web_.SetSendFate([&](const SentMessage& sent) {
+      return sent.to == ChatId(phone) ? Fate::TakenUnanswered : Fate::Answered;
+    });
+    const int reached = web_.TakenUnanswered();
+    web_.Write(phone, c.what, "1");
+    ASSERT_TRUE(WaitFor([&] { return web_.TakenUnanswered() >= reached + 2; }, 60))
+        << c.what << ": the answer did not reach the chat";
+    web_.SetSendFate(nullptr);
+    ASSERT_EQ(AnswersTo(phone), 1) << c.what;
+    const int loads = web_.PageLoads();
+    const int cannotTell = untold();
+    const int wereSettled = settled();
+    web_.HoldStore(true);
+    if (c.reload) {
+      web_.ReloadPage();
+    } else {
+      LoseTheRenderer();
+    }
+    ASSERT_TRUE(WaitFor([&] { return web_.PageLoads() > loads; }, 60)) << c.what << ": no new page";
+    // The program's wait for the web client is over: the chat is asked and cannot tell.
+    ASSERT_TRUE(WaitFor([&] { return untold() > cannotTell; }, 180))
+        << c.what << ": the chat was not asked while the store was missing\n" << errors_;
+    web_.HoldStore(false);
+    ASSERT_TRUE(WaitFor([&] { return settled() > wereSettled; }, 120))
+        << c.what << ": no chat showed the answer once the web client was ready; reports: " << reports()
+        << "\n" << errors_;
+  }
+  ExpectMenuAndAnswerOnceEach(phones);
+  for (const std::string& phone : phones) EXPECT_EQ(ResentLinesNaming(phone), 0) << phone << "\n" << errors_;
+  // The operator heard that the answers waited for the page: once per page
+  // (one that was not ready may have been followed by another), not at each poll.
+  const int waited = LogLinesWith("ainda não diz o que os chats mostram");
+  EXPECT_GE(waited, static_cast<int>(std::size(cases))) << errors_;
+  EXPECT_LE(waited, 2 * static_cast<int>(std::size(cases))) << errors_;
+  ShutDown();
+}
+
 // The renderer ends at each moment around a contact's option and its
 // answer: before the round that reports the option; between that round and
 // the answer (at the chat's mark as read); while the page takes the answer,

@@ -322,7 +322,8 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
                {"reload", reload_},
                {"monitorMs", monitorMs_},
                {"chatListId", chatListId_},
-               {"storeDelayMs", storeDelayMs_}}
+               {"storeDelayMs", storeDelayMs_},
+               {"storeHeld", storeHeld_}}
               .dump());
   } else if (method == "GET" && route == "/unread") {
     ++unreadPolls_;

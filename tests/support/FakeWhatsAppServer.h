@@ -116,6 +116,10 @@ class FakeWhatsAppServer : public QObject {
   // A page loaded from now on has its store (what the script works on)
   // `ms` after its chat list.
   void SetStoreDelayMs(int ms) { storeDelayMs_ = ms; }
+  // While held, a page loaded shows its chat list and no store, however
+  // long that takes (a web client slower than any wait of the program);
+  // once let go, the page has its store at its next poll.
+  void HoldStore(bool held) { storeHeld_ = held; }
   // A page loaded from now on comes `ms` after it is asked for (a reload
   // whose new page ends loading late).
   void SetPageLoadDelayMs(int ms) { pageLoadDelayMs_ = ms; }
@@ -197,6 +201,7 @@ class FakeWhatsAppServer : public QObject {
   std::set<std::string> hiddenHistories_;  // chat ids
   long long chatClockSkew_ = 0;
   int storeDelayMs_ = 0;
+  bool storeHeld_ = false;
   int unreadDelayMs_ = 0;
   int pageLoadDelayMs_ = 0;
   long long longestLeaveMs_ = 0;
