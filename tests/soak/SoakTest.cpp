@@ -22,10 +22,12 @@
 // bound of one day's traffic), TMX_SOAK_SEED (the moments of the busy day's
 // renderer kills and the contacts of its reload and unlink, printed by each
 // run so that a failure can be replayed).
-// TMX_SOAK_LEAK_FD_EVERY=n runs the soak's copy of the program with its leak
-// seam (LeakSeam.cpp), which keeps a descriptor open every n conversations
-// (with TMX_SOAK_LEAK_FD_TO_SCRIPT=1 a connection to the script's server):
-// the run must fail.
+// The program run is the soak's copy (the program's own sources with the
+// seam of LeakSeam.cpp): in the sanitized build it tells what its allocator
+// holds freed, which the resident size counts and the program does not keep.
+// TMX_SOAK_LEAK_FD_EVERY=n makes its seam keep a descriptor open every n
+// conversations (with TMX_SOAK_LEAK_FD_TO_SCRIPT=1 a connection to the
+// script's server): the run must fail.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +84,7 @@ struct Sample {
   int contacts = 0;  // contacts served so far
   int pageLoads = 0;
   double programMb = 0, rendererMb = 0;
+  double allocatorFreeMb = 0;  // mapped by the sanitizer's allocator and not allocated
   int programFds = 0, rendererFds = 0, rendererShm = 0;
   long programThreads = 0;
   Census program;  // the program's descriptors by whose they are
@@ -196,26 +199,37 @@ class SoakTest : public TramontixFixture {
   }
   // The script is served from an address of its own: the program's own
   // downloads of it are then told from the engine's connections to the
-  // page's server. With TMX_SOAK_LEAK_FD_EVERY the soak's copy of the
-  // program, with its leak seam, runs in place of the program.
+  // page's server. The soak's copy of the program, with its seam, runs in
+  // place of the program.
   void SetUp() override {
     TramontixFixture::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(scripts_.Start());
+    PlaceProgram(TMX_TRAMONTIX_LEAKY);
     if (EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0) > 0) {
-      PlaceProgram(TMX_TRAMONTIX_LEAKY);
       std::printf("soak: the program with its leak seam: one %s kept open every %d conversations\n",
                   LeakSocket() ? "connection to the script's server" : "/dev/null",
                   EnvInt("TMX_SOAK_LEAK_FD_EVERY", 0));
     }
   }
   // The program's environment beside the fixture's: the script's address,
-  // and where the leak seam, if asked, connects.
+  // where the seam writes its allocator's figures and where its leak, if
+  // asked, connects.
   std::vector<std::pair<QString, QString>> SoakEnvironment() const {
     std::vector<std::pair<QString, QString>> env = {
-        {"TRAMONTIX_JS_URL", QString::fromStdString(scripts_.BaseUrl() + "js.abr")}};
+        {"TRAMONTIX_JS_URL", QString::fromStdString(scripts_.BaseUrl() + "js.abr")},
+        {"TMX_SOAK_HEAP_FILE", QString::fromStdString(AllocatorFigures().string())}};
     if (LeakSocket()) env.emplace_back("TMX_SOAK_LEAK_FD_PORT", QString::number(scripts_.Port()));
     return env;
+  }
+  fs::path AllocatorFigures() const { return work_ / "allocator-figures"; }
+  // What the sanitizer's allocator holds mapped and not allocated, as the
+  // seam last wrote it; 0 in a build without the sanitizer.
+  double AllocatorFreeMb() const {
+    std::ifstream in(AllocatorFigures());
+    std::size_t allocated = 0, mapped = 0;
+    if (!(in >> allocated >> mapped) || mapped < allocated) return 0;
+    return static_cast<double>(mapped - allocated) / (1024.0 * 1024.0);
   }
   // TMX_SOAK_LEAK_FD_TO_SCRIPT=1: the seam's leak is a connection to the
   // script's server, a socket of the program's own.
@@ -465,6 +479,7 @@ class SoakTest : public TramontixFixture {
     s.pageLoads = web_.PageLoads();
     const int pid = static_cast<int>(program_.processId());
     s.programMb = static_cast<double>(StatusValue(pid, "VmRSS:")) / 1024.0;
+    s.allocatorFreeMb = AllocatorFreeMb();
     s.programFds = OpenDescriptors(pid);
     s.programThreads = StatusValue(pid, "Threads:");
     s.program = TakeCensus(
@@ -513,13 +528,16 @@ class SoakTest : public TramontixFixture {
   // once answered. Once contact `holdAfter` wrote its option, the program is
   // held still for `holdMs` (longer than the interval): the options written
   // meanwhile, in time, are reported to it only after their interval. Samples
-  // every few seconds. False when the bound passed.
+  // every few seconds. False when nothing moved for `boundSeconds` (no
+  // contact greeted, no message sent, none served): a stall, whatever the
+  // machine's speed, and a contact left waiting once the others are done.
   bool Serve(std::size_t from, std::size_t to, int boundSeconds, std::size_t holdAfter = SIZE_MAX,
              int holdMs = 0) {
     std::size_t next = from, done = from;
     std::set<std::size_t> open;
-    QElapsedTimer clock, sampleClock, held;
+    QElapsedTimer clock, sampleClock, held;  // `clock`: since the last step forward
     clock.start();
+    std::size_t steps = 0;
     sampleClock.start();
     while (done < to || !open.empty()) {
       if (held.isValid() && held.elapsed() >= holdMs) {
@@ -560,6 +578,10 @@ class SoakTest : public TramontixFixture {
       if (sampleClock.elapsed() > 2000) {
         samples_.push_back(Measure(served_));
         sampleClock.restart();
+      }
+      if (const std::size_t now = next + done + web_.Sent().size(); now != steps) {
+        steps = now;
+        clock.restart();
       }
       if (clock.elapsed() > boundSeconds * 1000LL || program_.state() == QProcess::NotRunning) {
         if (held.isValid()) Resume();
@@ -699,9 +721,10 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       static_cast<unsigned>(EnvInt("TMX_SOAK_SEED", static_cast<int>(std::random_device()() >> 1)));
   std::printf("soak: kill seed %u (TMX_SOAK_SEED=%u replays the busy day's kills)\n", killSeed, killSeed);
 
-  // A day's traffic takes about 0.6 s a contact on a loaded machine: the
-  // bound is generous, a passing run never reaches it, and a contact left
-  // waiting is reported well within the test's own time limit.
+  // How long a day's traffic may stand still: longer than the waits of a
+  // conversation and a renderer's reload together, so that only a stall
+  // reaches it, and short enough that a contact left waiting is reported
+  // within the test's own time limit.
   const int dayBound = EnvInt("TMX_SOAK_DAY_SECONDS", 120 + perDay * 3 / 2 + 4 * inactivityMs / 1000);
   // Growth is measured from the session opened again on: a new browser
   // rightly brings new objects, and so does each earlier outage. What stays
@@ -813,11 +836,13 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       ADD_FAILURE() << c.phone << ": " << rows[ChatId(c.phone)] << " rows";
 
   // Growth over the quiet days, by a straight line over the contacts served.
-  std::vector<std::pair<double, double>> program, programFds, programThreads, renderer, rendererFds, shm;
+  std::vector<std::pair<double, double>> program, programKept, programFds, programThreads, renderer, rendererFds,
+      shm;
   for (std::size_t i = quietFrom; i < samples_.size(); ++i) {
     const Sample& s = samples_[i];
     const double k = s.contacts / 1000.0;
     program.push_back({k, s.programMb});
+    programKept.push_back({k, s.programMb - s.allocatorFreeMb});
     programFds.push_back({k, static_cast<double>(s.programFds)});
     programThreads.push_back({k, static_cast<double>(s.programThreads)});
     renderer.push_back({k, s.rendererMb});
@@ -836,13 +861,18 @@ TEST_F(SoakTest, AWeekOfTrafficLosesNothingAndLeavesMemoryDescriptorsAndThreadsF
       last.rendererMb, Slope(renderer), first.programFds, last.programFds, Slope(programFds),
       first.programThreads, last.programThreads, Slope(programThreads), first.rendererFds, last.rendererFds,
       Slope(rendererFds), first.rendererShm, last.rendererShm, Slope(shm));
+  std::printf("soak: program without what the allocator holds freed %.1f -> %.1f MB, slope %.2f MB per 1000 "
+              "contacts\n",
+              first.programMb - first.allocatorFreeMb, last.programMb - last.allocatorFreeMb, Slope(programKept));
   std::fflush(stdout);
 
   // MB per thousand contacts. The sanitized build of the test command keeps
-  // freed memory in its quarantine and its own bookkeeping, which a short
-  // run still shows as growth; scripts/soak holds a long run to the target.
+  // freed memory in its quarantine and in size classes grown at the busiest
+  // moment (more of them on a loaded machine, where more work is in flight
+  // at once); the resident size counts it, so the program is held to what
+  // it keeps without it. scripts/soak holds a long run to the target.
   const double bound = EnvInt("TMX_SOAK_MB_PER_1000", 25);
-  EXPECT_LT(Slope(program), bound) << "the program's memory grows per contact";
+  EXPECT_LT(Slope(programKept), bound) << "the program's memory grows per contact";
   EXPECT_LT(Slope(renderer), bound) << "the renderer's memory grows per contact";
   // Threads and the renderer's descriptors come and go with the work in
   // flight, several at a time: none may stay behind. What is left open when
