@@ -12,8 +12,9 @@
 // network or on a loaded machine), whichever is later: a page slow to send
 // an answer must not close the conversation before the contact has seen
 // it, nor a page gone away before his answer could be reported (a page that
-// is there but silent closes it after a bounded number of intervals). Every conversation that needs
-// attention goes to the dialogue rules through OnInteracao.
+// is there but silent closes it after a bounded number of intervals).
+// Every conversation that needs attention goes to the dialogue rules
+// through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
 // and the inactivity timers expire there. A closing conversation leaves the

@@ -31,10 +31,10 @@
 // What it holds is bounded by count, not by time: of the answers a page
 // confirmed, the MaxConfirmedKept newest are kept in doubt; an older one is
 // taken as delivered (a page that goes away with it still unsent then loses
-// it; one still pending is no longer waited for by its contact's
-// conversation, whose silence then counts from its confirmation). Of the answers no page confirmed (not sent yet, or sent and neither
-// confirmed nor refused), the MaxUnconfirmedKept newest are kept; an older
-// one is given up and handed back to be reported.
+// it, and its contact's conversation no longer waits for one still
+// pending to leave). Of the answers no page confirmed (not sent yet, or
+// sent and neither confirmed nor refused), the MaxUnconfirmedKept newest
+// are kept; an older one is given up and handed back to be reported.
 //
 // An answer no chat can show (no content to find, or no contact's message
 // it followed) goes again after a loss once: when a page confirms it after
