@@ -39,17 +39,25 @@ bool ConfirmSent(TAnswersInDoubt& answers, TTag tag) {
 
 // What is kept in doubt is bounded by count: past it the oldest confirmed
 // answers are taken as delivered, never one no page confirmed, however many
-// follow it.
+// follow it. Answers confirmed pending count among the confirmed: past the
+// bound their contacts no longer wait for them to leave.
 TEST(AnswersInDoubtTest, PastTheBoundTheOldestConfirmedAnswersAreTakenAsDelivered) {
   TAnswersInDoubt answers;
   answers.Add(1, AnswerTo("unconfirmed@c.us"));
   answers.Sending(1);
   const TTag last = 2 + TAnswersInDoubt::MaxConfirmedKept + 2;
   for (TTag tag = 2; tag <= last; ++tag) {
-    answers.Add(tag, AnswerTo("a@c.us"));
-    ASSERT_TRUE(ConfirmSent(answers, tag)) << tag;
+    answers.Add(tag, AnswerTo(tag % 2 == 0 ? "a@c.us" : "pending@c.us"));
+    if (tag % 2 == 0) {
+      ASSERT_TRUE(ConfirmSent(answers, tag)) << tag;
+    } else {
+      unsigned long long page = 0, read = 0;
+      ASSERT_TRUE(TAnswersInDoubt::ReadTag(answers.Sending(tag), page, read));
+      ASSERT_TRUE(answers.Confirm(page, read, true)) << tag;
+    }
   }
   EXPECT_EQ(answers.Unconfirmed("unconfirmed@c.us"), 1);
+  EXPECT_EQ(answers.NotLeft("pending@c.us"), static_cast<int>(TAnswersInDoubt::MaxConfirmedKept / 2));
   const std::set<TTag> inDoubt = answers.PageBack();
   EXPECT_EQ(inDoubt.size(), TAnswersInDoubt::MaxConfirmedKept + 1);
   EXPECT_EQ(inDoubt.count(1), 1u) << "an unconfirmed answer is never dropped";
