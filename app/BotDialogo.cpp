@@ -62,7 +62,7 @@ TBotManager* TBotDialogo::IniciarGestor() {
   if (Fgestor != nullptr) return Fgestor;
   auto* manager = new TBotManager(this);
   manager->OnInteracao = [this](TBotConversa* conversa) { GestorInteracao(conversa); };
-  manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.UnconfirmedSends(id); };
+  manager->OnRespostasACaminho = [this](const std::string& id) { return FInject1.AnswersNotLeft(id); };
   manager->OnPedirRelato = [this] { return FInject1.AskUnreadReport(); };
   manager->OnPaginaAusente = [this] { return FInject1.PageAway(); };
   manager->OnRelatosDaPagina = [this] { return FInject1.PageReports(); };

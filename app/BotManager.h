@@ -7,12 +7,14 @@
 // order, closes a conversation after FTempoInatividade ms of silence (once
 // the page has reported what the contact wrote until then) and then serves
 // the first waiting one. The silence counts from the contact's last message
-// or from the moment the page confirmed the program's last answer to him,
-// whichever is later: a page slow to show an answer must not close the
-// conversation before the contact has seen it, nor a page gone away before
-// his answer could be reported (a page that is there but silent closes it
-// after a bounded number of intervals). Every conversation that needs
-// attention goes to the dialogue rules through OnInteracao.
+// or from the moment the program's last answer to him left the page (the
+// page may take it at once and hold it pending for long, without its
+// network or on a loaded machine), whichever is later: a page slow to send
+// an answer must not close the conversation before the contact has seen
+// it, nor a page gone away before his answer could be reported (a page that
+// is there but silent closes it after a bounded number of intervals).
+// Every conversation that needs attention goes to the dialogue rules
+// through OnInteracao.
 //
 // Everything runs on the GUI thread: the component raises its events there
 // and the inactivity timers expire there. A closing conversation leaves the
@@ -164,7 +166,7 @@ class TBotManager : public TComponent {
   // processed. A chat without messages or a message without sender is skipped.
   void AdministrarChatList(RAzaver& ARAzaver, const TChatList& AChats);
   void ProcessarResposta(const TMessagesClass& AMessagem);
-  // The component's page confirmed an answer to `AId`: the contact's
+  // An answer to `AId` has left the component's page: the contact's
   // silence counts from now.
   void RespostaConfirmada(const std::string& AId);
   // A page reports the contacts' messages again after one went: the time
@@ -205,8 +207,9 @@ class TBotManager : public TComponent {
 
   // Raised, when assigned, for each conversation that needs the dialogue.
   TNotifyConversa OnInteracao;
-  // Answers to the contact `AId` handed to the component and not yet
-  // confirmed by its page; unassigned, none are taken to be on their way.
+  // Answers to the contact `AId` handed to the component that have not left
+  // its page yet (not confirmed, or held pending); unassigned, none are
+  // taken to be on their way.
   std::function<int(const std::string& AId)> OnRespostasACaminho;
   // The component has no page reporting the contacts' messages (it went
   // away, the next one is not ready): a contact's message written meanwhile

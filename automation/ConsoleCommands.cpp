@@ -333,16 +333,29 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
 
 std::string ConfirmedSendScript(const std::string& script, const std::string& tag) {
   const std::string quoted = JsStringContent(tag);
-  const std::string confirmed =
-      R"(console.log(JSON.stringify({"name":"sendConfirmed","result":")" + quoted + R"("}));)";
-  const std::string failed =
-      R"(console.log(JSON.stringify({"name":"sendFailed","result":")" + quoted + R"("}));)";
+  const auto line = [&](const char* name, const char* suffix) {
+    return std::string(R"(console.log(JSON.stringify({"name":")") + name + R"(","result":")" + quoted + suffix +
+           R"("}));)";
+  };
   // Whatever the call gives (a value, a promise) resolves the function's
   // promise, and its exception rejects it. A template that ends in ";" ends
   // the return statement, which the function body takes as well. A call
-  // that answers false has refused the send.
-  return "(async function(){return " + script + "})().then(function(r){if(r===false){" + failed + "}else{" +
-         confirmed + "}},function(){" + failed + "});";
+  // that answers false has refused the send. A message the web client holds
+  // pending (its ack below 1) is watched, with every other one still
+  // pending, by one timer of the page's, until its ack reaches 1: its
+  // server has it.
+  return "(async function(){return " + script + "})().then(function(r){if(r===false){" +
+         line("sendFailed", "") +
+         R"JS(}else if(r!==null&&typeof r==="object"&&typeof r.ack==="number"&&r.ack<1){)JS" +
+         line("sendConfirmed", " pending") +
+         R"JS(var w=window.__tmxLeaving||(window.__tmxLeaving={list:[],timer:0});)JS"
+         R"JS(w.list.push({m:r,left:function(){)JS" +
+         line("sendLeft", "") +
+         R"JS(}});if(!w.timer)w.timer=setInterval(function(){w.list=w.list.filter(function(e){)JS"
+         R"JS(if(!(e.m.ack>=1))return true;e.left();return false;});)JS"
+         R"JS(if(!w.list.length){clearInterval(w.timer);w.timer=0;}},)JS" +
+         std::to_string(kLeaveWatchMs) + ");}else{" + line("sendConfirmed", "") + "}},function(){" +
+         line("sendFailed", "") + "});";
 }
 
 std::string WebClientReadyScript(const std::string& tag) {

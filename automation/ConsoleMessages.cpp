@@ -38,7 +38,7 @@ class TAnsweredQuery {
 // the login, so a QR code on show stays.
 bool IsSendBookkeeping(TTypeHeader kind) {
   return kind == Th_SendConfirmed || kind == Th_ChatSentMessages || kind == Th_SendFailed ||
-         kind == Th_WebClientReady || kind == Th_UnreadReported;
+         kind == Th_WebClientReady || kind == Th_UnreadReported || kind == Th_SendLeft;
 }
 
 }  // namespace
@@ -262,6 +262,7 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       if (FLinesHandled <= 1) TellHeldUnreadTags();  // no other line is being handled
       break;
     case Th_SendConfirmed:
+    case Th_SendLeft:
     case Th_ChatSentMessages:
     case Th_SendFailed:
     case Th_WebClientReady:

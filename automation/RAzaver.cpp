@@ -754,7 +754,8 @@ static void RaiseWith(const Event& event, TRAzaverObject* result) {
 
 bool RAzaver::IsPageReport(TTypeHeader kind) {
   return kind == Th_GetUnreadMessages || kind == Th_UnreadReported || kind == Th_SendConfirmed ||
-         kind == Th_SendFailed || kind == Th_ChatSentMessages || kind == Th_WebClientReady;
+         kind == Th_SendLeft || kind == Th_SendFailed || kind == Th_ChatSentMessages ||
+         kind == Th_WebClientReady;
 }
 
 unsigned long long RAzaver::PageReports() const {
@@ -786,6 +787,9 @@ void RAzaver::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const std::strin
       break;
     case Th_SendConfirmed:
       AnswerConfirmed(PValue);
+      break;
+    case Th_SendLeft:
+      AnswerLeft(PValue);
       break;
     case Th_ChatSentMessages:
       SentMessagesReported(PValue);
@@ -1005,13 +1009,28 @@ bool RAzaver::RunAnswer(unsigned long long tag) {
 
 void RAzaver::AnswerConfirmed(const std::string& text) {
   unsigned long long page = 0, tag = 0;
-  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;  // no tag of ours
+  bool pending = false;
+  if (!TAnswersInDoubt::ReadConfirmation(text, page, tag, pending)) return;  // no tag of ours
   std::string number;
   {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
     // A confirmation from a page that has gone says nothing of the page now.
-    if (!FAnswers.Confirm(page, tag)) return;
+    if (!FAnswers.Confirm(page, tag, pending)) return;
+  }
+  // The contact sees an answer the page holds pending only once it has left (AnswerLeft).
+  if (!pending && OnAnswerConfirmed) OnAnswerConfirmed(number);
+}
+
+void RAzaver::AnswerLeft(const std::string& text) {
+  unsigned long long page = 0, tag = 0;
+  if (!TAnswersInDoubt::ReadTag(text, page, tag)) return;
+  std::string number;
+  {
+    const std::lock_guard<std::mutex> guard(FAnswersLock);
+    if (const TAnswersInDoubt::TAnswer* answer = FAnswers.Find(tag)) number = answer->number;
+    // A page that has gone may have left its server without it: the page that follows is asked.
+    if (!FAnswers.Left(page, tag)) return;
   }
   if (OnAnswerConfirmed) OnAnswerConfirmed(number);
 }
@@ -1468,6 +1487,11 @@ int RAzaver::StepsOnTheirWay() const { return FSendQueue ? FSendQueue->OnTheirWa
 int RAzaver::UnconfirmedSends(const std::string& number) const {
   const std::lock_guard<std::mutex> guard(FAnswersLock);
   return FAnswers.Unconfirmed(number);
+}
+
+int RAzaver::AnswersNotLeft(const std::string& number) const {
+  const std::lock_guard<std::mutex> guard(FAnswersLock);
+  return FAnswers.NotLeft(number);
 }
 
 void RAzaver::Send(const std::string& PNumberPhone, const std::string& PMessage, const std::string& PEtapa) {

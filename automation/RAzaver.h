@@ -56,7 +56,8 @@ using TOnGetCheckIsConnected = std::function<void(TObject* Sender, bool Connecte
 using TOnGetCheckIsValidNumber =
     std::function<void(TObject* Sender, const std::string& Number, bool IsValid)>;
 using TOnNewCheckNumber = std::function<void(const TReturnCheckNumber& vCheckNumber)>;
-// The current page confirmed an answer to `number` (adjusted, as sent).
+// An answer to `number` (adjusted, as sent) has left the current page: the
+// page confirmed it, or reported that one it confirmed pending has left.
 using TOnAnswerConfirmed = std::function<void(const std::string& number)>;
 using TOnPageBack = std::function<void()>;
 // The page has sent the report of unread chats asked with `tag` (AskUnreadReport).
@@ -231,6 +232,10 @@ class RAzaver : public TComponent {
   // Answers to `number` (adjusted) not confirmed yet, those still waiting
   // for their delay included.
   int UnconfirmedSends(const std::string& number) const;
+  // Answers to `number` (adjusted) that have not left a page yet: not
+  // confirmed yet, or confirmed while the page holds them pending (a page
+  // without its network, a loaded machine), until it reports them gone.
+  int AnswersNotLeft(const std::string& number) const;
   // Sends and other delayed steps scheduled that have not run yet.
   int StepsOnTheirWay() const;
   // The chats whose last reported message or last mark as read is kept,
@@ -366,7 +371,10 @@ class RAzaver : public TComponent {
   // confirm it; without a window it waits for a page. True when it went to
   // a page.
   bool RunAnswer(unsigned long long tag);
+  // The page took the send `tag` (see ConfirmedSendScript).
   void AnswerConfirmed(const std::string& tag);
+  // The send `tag`, which the page took pending, has left it.
+  void AnswerLeft(const std::string& tag);
   // The page did not take the send `tag`: it goes again after a wait.
   void AnswerFailed(const std::string& tag);
   // The answer `tag` did not reach the page (its send was refused, or threw

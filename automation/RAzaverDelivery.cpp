@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <vector>
 
 namespace tmx {
@@ -60,10 +61,18 @@ std::set<TAnswersInDoubt::TTag> TAnswersInDoubt::PageBack() {
   PageLost(TLossKind::Unrecorded);
   FLost = false;
   std::set<TTag> inDoubt;
-  for (auto& [tag, answer] : FAnswers) {
+  for (auto item = FAnswers.begin(); item != FAnswers.end();) {
+    auto& [tag, answer] = *item;
+    // Its second copy was confirmed: it goes again after a loss once only.
+    if (answer.confirmed && answer.againAfterLoss && !answer.Checkable()) {
+      item = FAnswers.erase(item);
+      continue;
+    }
+    ++item;
     if (!answer.due) continue;  // its delay runs yet: it goes out then
     if (answer.sent) answer.againAfterLoss = true;
     answer.confirmed = false;   // in doubt until a chat shows it
+    answer.pending = false;
     answer.retryMs = 0;
     inDoubt.insert(tag);
   }
@@ -75,6 +84,7 @@ std::string TAnswersInDoubt::Sending(TTag tag) {
   if (answer != nullptr) {
     answer->sent = true;
     answer->confirmed = false;
+    answer->pending = false;
     answer->page = FPage;
     ++answer->attempt;
   }
@@ -92,21 +102,39 @@ bool TAnswersInDoubt::ReadTag(const std::string& text, unsigned long long& page,
   return ReadNumber(begin, dot, page) && ReadNumber(dot + 1, end, tag);
 }
 
+bool TAnswersInDoubt::ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag,
+                                       bool& pending) {
+  static constexpr std::string_view kPending = " pending";
+  pending = text.size() > kPending.size() && text.ends_with(kPending);
+  return ReadTag(pending ? text.substr(0, text.size() - kPending.size()) : text, page, tag);
+}
+
 bool TAnswersInDoubt::CurrentSend(unsigned long long page, TTag tag) const {
   const auto found = FAnswers.find(tag);
   return found != FAnswers.end() && page == FPage && found->second.page == page;
 }
 
-bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag) {
+bool TAnswersInDoubt::Confirm(unsigned long long page, TTag tag, bool pending) {
   if (!CurrentSend(page, tag)) return false;
   TAnswer& answer = FAnswers.at(tag);
-  if (answer.againAfterLoss && !answer.Checkable()) {
-    FAnswers.erase(tag);  // its second copy is confirmed: no chat would ever tell more
+  // Its second copy is confirmed: no chat would ever tell more. One still
+  // pending is kept until it leaves, for its contact waits for that.
+  if (answer.againAfterLoss && !answer.Checkable() && !pending) {
+    FAnswers.erase(tag);
     return true;
   }
   answer.confirmed = true;
+  answer.pending = pending;
   answer.retryMs = 0;
   KeepConfirmedBound();
+  return true;
+}
+
+bool TAnswersInDoubt::Left(unsigned long long page, TTag tag) {
+  if (!CurrentSend(page, tag)) return false;
+  const TAnswer& answer = FAnswers.at(tag);
+  if (!answer.confirmed || !answer.pending) return false;
+  FAnswers.erase(tag);
   return true;
 }
 
@@ -126,6 +154,12 @@ void TAnswersInDoubt::KeepConfirmedBound() {
 int TAnswersInDoubt::Unconfirmed(const std::string& number) const {
   return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
     return item.second.number == number && !item.second.confirmed;
+  }));
+}
+
+int TAnswersInDoubt::NotLeft(const std::string& number) const {
+  return static_cast<int>(std::count_if(FAnswers.begin(), FAnswers.end(), [&](const auto& item) {
+    return item.second.number == number && (!item.second.confirmed || item.second.pending);
   }));
 }
 

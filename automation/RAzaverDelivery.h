@@ -20,12 +20,21 @@
 // while that page is still there, settles it as a check does; a report from
 // a page that has gone settles nothing.
 //
+// A page may confirm an answer it still holds pending (in its own model,
+// not yet on its server): it is confirmed (the page took it) and, for its
+// contact, still on its way until the page reports that it has left. That
+// report, from the page the answer went to while it is still the current
+// one, settles the answer: its server has it, which is what a chat's report
+// would show, so no later loss of the page can lose it. A leave reported by
+// a page that has gone settles nothing (the page that follows is asked).
+//
 // What it holds is bounded by count, not by time: of the answers a page
 // confirmed, the MaxConfirmedKept newest are kept in doubt; an older one is
 // taken as delivered (a page that goes away with it still unsent then loses
-// it). Of the answers no page confirmed (not sent yet, or sent and neither
-// confirmed nor refused), the MaxUnconfirmedKept newest are kept; an older
-// one is given up and handed back to be reported.
+// it, and its contact's conversation no longer waits for one still
+// pending to leave). Of the answers no page confirmed (not sent yet, or
+// sent and neither confirmed nor refused), the MaxUnconfirmedKept newest
+// are kept; an older one is given up and handed back to be reported.
 //
 // An answer no chat can show (no content to find, or no contact's message
 // it followed) goes again after a loss once: when a page confirms it after
@@ -89,6 +98,7 @@ class TAnswersInDoubt {
     bool due = false;                     // its delay is over: it went to a page, or waits for one
     bool sent = false;                    // it went to a page
     bool confirmed = false;               // the page it went to last confirmed it
+    bool pending = false;                 // ... holding it pending: it has not left that page yet
     unsigned long long page = 0;          // the generation of the page it went to last
     int retryMs = 0;                      // the wait before its next try after a refusal; 0: none refused
     unsigned attempt = 0;                 // the times it went to a page
@@ -123,18 +133,29 @@ class TAnswersInDoubt {
   // The answer goes to the current page: answers the tag the page is to
   // confirm it with.
   std::string Sending(TTag tag);
-  // The page's confirmation or refusal `text` ("<page>.<tag>", or a bare tag
-  // of an older program): false when it is none of ours.
+  // The page's confirmation, refusal or leave `text` ("<page>.<tag>", or a
+  // bare tag of an older program): false when it is none of ours.
   static bool ReadTag(const std::string& text, unsigned long long& page, TTag& tag);
-  // The page `page` confirmed the answer `tag`: true when that is the
-  // answer's current send (its page the current one and the one it went to).
-  // An answer no chat can show that went again after a loss is settled then.
-  bool Confirm(unsigned long long page, TTag tag);
+  // The page's confirmation `text`: a tag as ReadTag reads it, followed by
+  // " pending" when the page holds the message pending (`pending`).
+  static bool ReadConfirmation(const std::string& text, unsigned long long& page, TTag& tag, bool& pending);
+  // The page `page` confirmed the answer `tag` (still `pending` in it, or
+  // gone): true when that is the answer's current send (its page the
+  // current one and the one it went to). An answer no chat can show that
+  // went again after a loss is settled then, or once it has left.
+  bool Confirm(unsigned long long page, TTag tag, bool pending = false);
+  // The page `page` reports that the answer `tag`, which it confirmed
+  // pending, has left it: true when that is the answer's current send. The
+  // answer is settled and forgotten.
+  bool Left(unsigned long long page, TTag tag);
   // Whether a refusal from `page` is about the answer's current send.
   bool CurrentSend(unsigned long long page, TTag tag) const;
 
   // Answers to `number` not confirmed yet.
   int Unconfirmed(const std::string& number) const;
+  // Answers to `number` that have not left a page yet, as far as the pages
+  // told: not confirmed yet, or confirmed pending.
+  int NotLeft(const std::string& number) const;
 
   // The answers to `number` that the current page confirmed, while it is
   // there, and that a report of the chat can tell (their content and the

@@ -57,6 +57,7 @@ constexpr std::array<std::string_view, kTypeHeaderCount> kTypeHeaderNames = {
     "Th_SendFailed",
     "Th_WebClientReady",
     "Th_UnreadReported",
+    "Th_SendLeft",
 };
 
 std::string AsciiLower(std::string_view text) {

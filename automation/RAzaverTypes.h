@@ -63,7 +63,8 @@ enum TTypeHeader : std::uint8_t {
   // ("logged", "qrcode" or "loading").
   Th_GetLoginState,
   // The page has taken a message sent with a confirmation: its value is the
-  // send's tag (see TSendConfirmation).
+  // send's tag, followed by " pending" while the message has not left the
+  // page (see TSendConfirmation, ConfirmedSendScript).
   Th_SendConfirmed,
   // The messages we sent to a chat, as the page reports them (see
   // TConsoleCommands::GetSentMessages): its value is the report's JSON text.
@@ -77,8 +78,11 @@ enum TTypeHeader : std::uint8_t {
   // The page has sent the report of unread chats asked with a tag (see
   // TConsoleCommands::AskUnreadReport): its value is the tag.
   Th_UnreadReported,
+  // A message the page confirmed pending has left it (its server has it):
+  // its value is the send's tag.
+  Th_SendLeft,
 };
-inline constexpr int kTypeHeaderCount = Th_UnreadReported + 1;
+inline constexpr int kTypeHeaderCount = Th_SendLeft + 1;
 
 // The kind's name as written in code ("Th_GetAllChats").
 std::string_view TypeHeaderName(TTypeHeader kind);

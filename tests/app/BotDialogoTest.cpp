@@ -452,6 +452,82 @@ TEST_F(BotDialogoTest, AnOptionThePageThatCameBackReportsIsAnsweredWhateverEnded
   }
 }
 
+// The page takes a contact's menu and holds it pending (its network away, a
+// loaded machine): the contact has not seen it, so his silence has not
+// begun. His conversation outlasts its interval's ends as long as the page
+// keeps reporting (a page silent meanwhile still closes it at the bound of
+// the waits for the page, logged once), and once the menu has left the page
+// his silence counts from then: the next end of an interval begins the
+// close.
+TEST_F(BotDialogoTest, AConversationWaitsForItsPendingMenuToLeaveThePage) {
+  const struct {
+    const char* what;
+    bool pageReports;  // between the interval's ends
+  } cases[] = {{"the page reports", true}, {"the page is silent", false}};
+  int contact = 0;
+  for (const auto& c : cases) {
+    // The session outlives the dialogue: each case has a contact of its own.
+    TearDown();
+    SetUp();
+    logAtendimentos_.clear();
+    std::vector<std::string>& linhas = CapturarLogAtendimentos();
+    const std::string id = ContactId(++contact);
+    std::vector<std::string> restarts;  // the component tells the dialogue that an answer came
+    const TOnAnswerConfirmed told = session_.razaver->OnAnswerConfirmed;
+    session_.razaver->OnAnswerConfirmed = [&](const std::string& number) {
+      restarts.push_back(number);
+      told(number);
+    };
+    FakeConsoleWindow& page = *session_.console;
+    page.runs.clear();
+    session_.Report({{id, "oi", 1, "m1"}});
+    ASSERT_TRUE(PumpUntil([&] { return Sent(id).size() == 1; })) << c.what;
+    std::vector<ScriptRun> menu;
+    for (const ScriptRun& run : page.runs) {
+      if (run.sendTag.empty()) continue;
+      if (run.script.find("sendSeen") != std::string::npos) {
+        page.ConfirmSend(run);  // the chat marked read
+        continue;
+      }
+      page.ConfirmPending(run);
+      menu.push_back(run);
+    }
+    ASSERT_FALSE(menu.empty()) << c.what;
+    EXPECT_EQ(session_.razaver->UnconfirmedSends(id), 0) << c.what << ": the page took the menu";
+    EXPECT_TRUE(restarts.empty()) << c.what << ": told while the menu is still in the page";
+    TBotConversa* conversa = dialogo_->gestor()->BuscarConversa(id);
+    ASSERT_NE(conversa, nullptr) << c.what;
+    const auto encerradas = [&] {
+      return std::count_if(linhas.begin(), linhas.end(), [](const std::string& linha) {
+        return linha.find("conversa encerrada") != std::string::npos;
+      });
+    };
+    if (!c.pageReports) {
+      // Past the bound of the waits for a page that sends nothing at all
+      // (the first wait saw the confirmations), the interval's end and the
+      // wait for a late report close it.
+      for (int end = 1; end <= TBotConversa::kEsperasPelaResposta + 3; ++end) conversa->IntervaloEsgotado();
+      EXPECT_EQ(dialogo_->gestor()->BuscarConversa(id), nullptr) << c.what << ": still open";
+      EXPECT_EQ(encerradas(), 1) << c.what;
+      session_.razaver->OnAnswerConfirmed = told;
+      continue;
+    }
+    for (int end = 1; end <= 4 * TBotConversa::kEsperasPelaResposta; ++end) {
+      session_.Report({{id, "oi", 1, "m1"}});  // the page is there: it reports his chat, nothing new
+      conversa->IntervaloEsgotado();
+      ASSERT_EQ(dialogo_->gestor()->BuscarConversa(id), conversa) << c.what << ": closed at end " << end;
+      EXPECT_FALSE(conversa->InatividadeVencida()) << c.what << ": the menu's wait was taken for his silence";
+    }
+    for (const ScriptRun& run : menu) page.ReportLeft(run);
+    EXPECT_EQ(restarts, std::vector<std::string>(menu.size(), id)) << c.what;
+    EXPECT_EQ(session_.razaver->AnswersNotLeft(id), 0) << c.what;
+    conversa->IntervaloEsgotado();
+    EXPECT_TRUE(conversa->InatividadeVencida()) << c.what << ": his silence since the menu left was not counted";
+    EXPECT_EQ(encerradas(), 0) << c.what;
+    session_.razaver->OnAnswerConfirmed = told;
+  }
+}
+
 TEST_F(BotDialogoTest, UnreadMessagesBeforeTheServiceStartsAreIgnored) {
   LogSink log;
   TBotDialogo semServico(nullptr, *session_.razaver, dados_, log);

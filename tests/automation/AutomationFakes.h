@@ -165,6 +165,14 @@ class FakeConsoleWindow : public IConsoleWindow {
   void ConfirmSend(const ScriptRun& run) {
     ConsoleMessage(R"({"name":"sendConfirmed","result":")" + run.sendTag + R"("})");
   }
+  // The page writes that it has taken the message of `run` and holds it
+  // pending, and later that it has left (ConfirmedSendScript's lines).
+  void ConfirmPending(const ScriptRun& run) {
+    ConsoleMessage(R"({"name":"sendConfirmed","result":")" + run.sendTag + R"( pending"})");
+  }
+  void ReportLeft(const ScriptRun& run) {
+    ConsoleMessage(R"({"name":"sendLeft","result":")" + run.sendTag + R"("})");
+  }
 
   std::vector<std::string> Scripts() const {
     std::vector<std::string> out;

@@ -79,10 +79,22 @@ TEST(TemplateTest, PlaceholdersAreFilledInOnePass) {
 // A send asks the page to say whether it has taken the message: taken only
 // once the script's call has returned and its promise resolved with
 // anything but false; refused for a call that fails, answers false or a
-// page without the script.
-TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
+// page without the script. A message the web client gives back pending (a
+// numeric ack below 1) is confirmed as pending and said to have left once
+// its ack reaches 1, never before; one that never gets there never leaves.
+// Anything else (true, no ack, an ack of 1 or more) is confirmed as gone,
+// with no leave to wait for.
+TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheLeaveOnceItHasLeft) {
   const std::string page = R"(
     var window = globalThis;
+    // A message model of the web client, pending; its ack becomes 1 after
+    // `ms` (never when negative).
+    var acks = 0;
+    var model = function (id, ack, ms) {
+      var m = {id: {fromMe: true, _serialized: "true_x_" + id}, ack: ack};
+      if (ms >= 0) setTimeout(function () { console.log("acked " + id); m.ack = 1; ++acks; }, ms);
+      return m;
+    };
     window.WAPI = {
       later: function (id) { return new Promise(function (r) { setTimeout(function () { console.log("taken " + id); r(true); }, 5); }); },
       now: function (id) { console.log("taken " + id); },
@@ -91,9 +103,16 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
       no: function () { return false; },
       laterNo: function () { return Promise.resolve(false); },
       message: function () { return Promise.resolve({id: "true_x_1"}); },
+      pending: function (id, ms) { return Promise.resolve(model(id, 0, ms)); },
+      pendingNow: function (id, ms) { return model(id, 0, ms); },
+      failedInTheClient: function (id) { return Promise.resolve(model(id, -1, -1)); },
+      sent: function (id) { return Promise.resolve(model(id, 1, -1)); },
+      read: function (id) { return Promise.resolve(model(id, 3, -1)); },
+      textAck: function (id) { return Promise.resolve({id: id, ack: "0"}); },
+      nothing: function () { return Promise.resolve(null); },
     };
   )";
-  enum Outcome { Confirmed, Failed };
+  enum Outcome { Confirmed, Pending, PendingLeft, Failed };
   struct Case {
     std::string call, tag;
     Outcome outcome;
@@ -107,17 +126,49 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSend) {
       {R"(window.WAPI.no())", "6", Failed},
       {R"(window.WAPI.laterNo())", "7", Failed},
       {R"(window.WAPI.message())", "8", Confirmed},
+      {R"(window.WAPI.pending("p", 20))", "9.1", PendingLeft},
+      {R"(window.WAPI.pendingNow("q", 600);)", "9.2", PendingLeft},  // watched over several looks
+      {R"(window.WAPI.pending("r", -1))", "9.3", Pending},
+      {R"(window.WAPI.failedInTheClient("s"))", "9.4", Pending},
+      {R"(window.WAPI.sent("t"))", "9.5", Confirmed},
+      {R"(window.WAPI.read("u"))", "9.6", Confirmed},
+      {R"(window.WAPI.textAck("v"))", "9.7", Confirmed},
+      {R"(window.WAPI.nothing())", "9.8", Confirmed},
   };
   std::string script = page;
   for (const Case& c : cases) script += ConfirmedSendScript(c.call, c.tag) + "\n";
+  // The page lives until both messages that get there have been watched to
+  // their ack of 1 and taken off the watch (a minute at most).
+  script += R"(var looks = 0, done = setInterval(function () {
+    var w = window.__tmxLeaving, watched = w ? w.list.length : -1;
+    if ((acks === 2 && watched === 2) || ++looks > 1200) {
+      console.log("watching " + watched);
+      process.exit(0);
+    }
+  }, 50);)";
   const std::string out = RunJavaScript(script);
+  const auto line = [](const char* name, const std::string& result) {
+    return nlohmann::json({{"name", name}, {"result", result}}).dump();
+  };
   for (const Case& c : cases) {
-    const std::string confirmed = nlohmann::json({{"name", "sendConfirmed"}, {"result", c.tag}}).dump();
-    const std::string failed = nlohmann::json({{"name", "sendFailed"}, {"result", c.tag}}).dump();
-    EXPECT_EQ(out.find(confirmed) != std::string::npos, c.outcome == Confirmed) << c.call << "\n" << out;
-    EXPECT_EQ(out.find(failed) != std::string::npos, c.outcome == Failed) << c.call << "\n" << out;
+    const bool pending = c.outcome == Pending || c.outcome == PendingLeft;
+    EXPECT_EQ(out.find(line("sendConfirmed", c.tag)) != std::string::npos, c.outcome == Confirmed)
+        << c.call << "\n" << out;
+    EXPECT_EQ(out.find(line("sendConfirmed", c.tag + " pending")) != std::string::npos, pending)
+        << c.call << "\n" << out;
+    EXPECT_EQ(out.find(line("sendLeft", c.tag)) != std::string::npos, c.outcome == PendingLeft)
+        << c.call << "\n" << out;
+    EXPECT_EQ(out.find(line("sendFailed", c.tag)) != std::string::npos, c.outcome == Failed)
+        << c.call << "\n" << out;
   }
   EXPECT_LT(out.find("taken a"), out.find(R"("result":"1")")) << out;
+  for (const auto& [id, tag] : {std::pair<const char*, const char*>{"p", "9.1"}, {"q", "9.2"}}) {
+    const std::size_t acked = out.find(std::string("acked ") + id);
+    ASSERT_NE(acked, std::string::npos) << out;
+    EXPECT_LT(out.find(line("sendConfirmed", std::string(tag) + " pending")), acked) << out;
+    EXPECT_GT(out.find(line("sendLeft", tag)), acked) << "left before its ack reached 1\n" << out;
+  }
+  EXPECT_NE(out.find("watching 2"), std::string::npos) << "the two that never leave are watched\n" << out;
 }
 
 // The question whether the web client is ready answers with its tag, true

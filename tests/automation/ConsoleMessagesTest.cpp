@@ -34,6 +34,7 @@ TEST(StrToTypeHeaderTest, ExactNameFirstThenSubstringThenNone) {
       {"sendConfirmed", Th_SendConfirmed},
       {"chatSentMessages", Th_ChatSentMessages},
       {"unreadReported", Th_UnreadReported},
+      {"sendLeft", Th_SendLeft},
       {"none", Th_None},
       {"", Th_None},
       {"   ", Th_None},
@@ -123,6 +124,8 @@ TEST_F(ConsoleLineTest, EachLineProducesItsNotification) {
       {R"({"name":"getCheckIsConnected","result":"{\"result\":true}"})", true, Th_GetCheckIsConnected, "",
        "TResponseCheckIsConnected", ""},
       {R"({"name":"unreadReported","result":"7"})", true, Th_UnreadReported, "7", "", ""},
+      {R"({"name":"sendConfirmed","result":"2.7 pending"})", true, Th_SendConfirmed, "2.7 pending", "", ""},
+      {R"({"name":"sendLeft","result":"2.7"})", true, Th_SendLeft, "2.7", "", ""},
       // the three dropped forms
       {"Uncaught (in promise) TypeError: output.update is not a function", false, Th_None, "", "", ""},
       {R"({"result":[]})", false, Th_None, "", "", ""},

@@ -39,17 +39,25 @@ bool ConfirmSent(TAnswersInDoubt& answers, TTag tag) {
 
 // What is kept in doubt is bounded by count: past it the oldest confirmed
 // answers are taken as delivered, never one no page confirmed, however many
-// follow it.
+// follow it. Answers confirmed pending count among the confirmed: past the
+// bound their contacts no longer wait for them to leave.
 TEST(AnswersInDoubtTest, PastTheBoundTheOldestConfirmedAnswersAreTakenAsDelivered) {
   TAnswersInDoubt answers;
   answers.Add(1, AnswerTo("unconfirmed@c.us"));
   answers.Sending(1);
   const TTag last = 2 + TAnswersInDoubt::MaxConfirmedKept + 2;
   for (TTag tag = 2; tag <= last; ++tag) {
-    answers.Add(tag, AnswerTo("a@c.us"));
-    ASSERT_TRUE(ConfirmSent(answers, tag)) << tag;
+    answers.Add(tag, AnswerTo(tag % 2 == 0 ? "a@c.us" : "pending@c.us"));
+    if (tag % 2 == 0) {
+      ASSERT_TRUE(ConfirmSent(answers, tag)) << tag;
+    } else {
+      unsigned long long page = 0, read = 0;
+      ASSERT_TRUE(TAnswersInDoubt::ReadTag(answers.Sending(tag), page, read));
+      ASSERT_TRUE(answers.Confirm(page, read, true)) << tag;
+    }
   }
   EXPECT_EQ(answers.Unconfirmed("unconfirmed@c.us"), 1);
+  EXPECT_EQ(answers.NotLeft("pending@c.us"), static_cast<int>(TAnswersInDoubt::MaxConfirmedKept / 2));
   const std::set<TTag> inDoubt = answers.PageBack();
   EXPECT_EQ(inDoubt.size(), TAnswersInDoubt::MaxConfirmedKept + 1);
   EXPECT_EQ(inDoubt.count(1), 1u) << "an unconfirmed answer is never dropped";
@@ -209,6 +217,69 @@ TEST(AnswersInDoubtTest, AnAnswerNoChatCanShowGoesAgainOnceAfterALoss) {
     ASSERT_TRUE(ConfirmSent(answers, 3));
     EXPECT_EQ(answers.Find(3), nullptr);
   }
+}
+
+// A page may confirm an answer it still holds pending: the answer is
+// confirmed (the page took it) but its contact still waits for it until
+// that page reports that it has left; the leave settles it, and no later
+// loss brings it back. A leave from a page that went settles nothing, and a
+// loss makes a pending answer unconfirmed again. An answer no chat can show
+// that went again after a loss is kept while its copy is pending, and gone
+// at its leave or at the next loss: never sent a third time.
+TEST(AnswersInDoubtTest, ALeaveFromThePageTheAnswerWentToSettlesIt) {
+  const auto confirmPending = [](TAnswersInDoubt& answers, TTag tag, unsigned long long& page) {
+    TTag read = 0;
+    bool pending = false;
+    return TAnswersInDoubt::ReadConfirmation(answers.Sending(tag) + " pending", page, read, pending) &&
+           pending && read == tag && answers.Confirm(page, read, pending);
+  };
+  TAnswersInDoubt answers;
+  answers.PageBack();
+  unsigned long long page = 0;
+  answers.Add(1, AnswerTo("a@c.us"));
+  ASSERT_TRUE(confirmPending(answers, 1, page));
+  EXPECT_EQ(answers.Unconfirmed("a@c.us"), 0);
+  EXPECT_EQ(answers.NotLeft("a@c.us"), 1);
+  EXPECT_FALSE(answers.Left(page + 1, 1)) << "no such page";
+  EXPECT_TRUE(answers.Left(page, 1));
+  EXPECT_EQ(answers.NotLeft("a@c.us"), 0);
+  EXPECT_FALSE(answers.Left(page, 1)) << "told twice";
+  answers.PageLost(TLossKind::Crash);
+  EXPECT_TRUE(answers.PageBack().empty()) << "a loss after the leave cannot lose it";
+
+  answers.Add(2, AnswerTo("b@c.us"));
+  unsigned long long gone = 0;
+  ASSERT_TRUE(confirmPending(answers, 2, gone));
+  answers.PageLost(TLossKind::Reload);
+  EXPECT_FALSE(answers.Left(gone, 2)) << "the page that went";
+  EXPECT_EQ(answers.PageBack(), (std::set<TTag>{2}));
+  EXPECT_EQ(answers.Unconfirmed("b@c.us"), 1);
+  ASSERT_TRUE(confirmPending(answers, 2, page));
+  EXPECT_FALSE(answers.Left(gone, 2)) << "an older send";
+  EXPECT_EQ(answers.NotLeft("b@c.us"), 1);
+  EXPECT_TRUE(answers.Left(page, 2));
+
+  for (const bool leaves : {true, false}) {
+    answers.Add(3, AnswerTo("c@c.us", ""));
+    ASSERT_TRUE(ConfirmSent(answers, 3));
+    answers.PageLost(TLossKind::Crash);
+    EXPECT_EQ(answers.PageBack(), (std::set<TTag>{3}));
+    ASSERT_TRUE(confirmPending(answers, 3, page));
+    EXPECT_EQ(answers.NotLeft("c@c.us"), 1) << "its contact waits for the copy to leave";
+    if (leaves) {
+      EXPECT_TRUE(answers.Left(page, 3));
+    }
+    answers.PageLost(TLossKind::Crash);
+    EXPECT_TRUE(answers.PageBack().empty()) << leaves;
+    EXPECT_EQ(answers.Find(3), nullptr) << leaves;
+  }
+
+  bool pending = true;
+  TTag tag = 0;
+  ASSERT_TRUE(TAnswersInDoubt::ReadConfirmation("4.5", page, tag, pending));
+  EXPECT_FALSE(pending);
+  for (const char* text : {" pending", "4.5 pendingx", "4.5  pending", "4.5 pending ", "pending"})
+    EXPECT_FALSE(TAnswersInDoubt::ReadConfirmation(text, page, tag, pending)) << text;
 }
 
 }  // namespace

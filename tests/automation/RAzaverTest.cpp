@@ -87,6 +87,12 @@ class RAzaverTest : public ::testing::Test {
     RunPendingSteps(1);
     return page;
   }
+  // The questions about chats the page was asked.
+  static long QuestionsAboutChats(const FakeConsoleWindow& page) {
+    return std::count_if(page.runs.begin(), page.runs.end(), [](const ScriptRun& run) {
+      return run.script.find("getAllMessagesInChat") != std::string::npos;
+    });
+  }
   // Lets the delayed steps reach the GUI thread.
   void RunPendingSteps(std::size_t expectedScripts) {
     PumpUntil([&] { return console_->runs.size() >= expectedScripts; });
@@ -998,6 +1004,56 @@ TEST_F(RAzaverTest, ALateConfirmationFromThePageThatWentSettlesNothing) {
   razaver_->OnAnswerConfirmed = nullptr;
 }
 
+// The page may take an answer and hold it pending (without its network, on
+// a loaded machine): the contact sees it only once it has left, so the
+// component tells that an answer came only then, and his conversation's
+// close waits for it meanwhile. The leave, from the page the answer went to,
+// settles it: no loss asks about it again. A leave written by a page that
+// has gone tells nothing and settles nothing: the page that follows is
+// asked, and its own leave tells.
+TEST_F(RAzaverTest, AnAnswerThePageHoldsPendingIsToldOnlyWhenItLeavesThePageItWentTo) {
+  const std::string id = "5581900000000@c.us";
+  FakeConsoleWindow& page = AnswerTheOption("Cardápio");
+  std::vector<std::string> told;
+  razaver_->OnAnswerConfirmed = [&](const std::string& number) { told.push_back(number); };
+  page.ConfirmPending(page.runs[0]);
+  EXPECT_TRUE(told.empty()) << "told while the answer is still in the page";
+  EXPECT_EQ(razaver_->UnconfirmedSends(id), 0) << "the page took it";
+  EXPECT_EQ(razaver_->AnswersNotLeft(id), 1);
+  page.ReportLeft(page.runs[0]);
+  EXPECT_EQ(told, std::vector<std::string>{id});
+  EXPECT_EQ(razaver_->AnswersNotLeft(id), 0);
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  SleepNoFreeze(5);
+  EXPECT_EQ(page.runs.size(), 1u) << "an answer that left is asked about or sent again" << page.RunsText();
+
+  told.clear();
+  razaver_->Send("81900000000", "Horário", "");
+  RunPendingSteps(2);
+  const ScriptRun sent = page.runs[1];
+  page.ConfirmPending(sent);
+  razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
+  page.ReportLeft(sent);  // the old page's late line
+  EXPECT_TRUE(told.empty()) << "told by a page that has gone";
+  EXPECT_EQ(razaver_->AnswersNotLeft(id), 1);
+  razaver_->ResendUnconfirmed();
+  AnswerWebClientReady(page);
+  EXPECT_EQ(QuestionsAboutChats(page), 1) << "the answer is still in doubt: the new page is asked" << page.RunsText();
+  AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false)}));
+  RunPendingSteps(4);
+  ASSERT_EQ(page.runs.size(), 4u) << page.RunsText();
+  EXPECT_EQ(page.runs[3].script, sent.script) << "the answer the chat lacks goes again";
+  page.ReportLeft(sent);
+  EXPECT_TRUE(told.empty()) << "told for an older send";
+  page.ConfirmPending(page.runs[3]);
+  page.ReportLeft(page.runs[3]);
+  EXPECT_EQ(told, std::vector<std::string>{id});
+  EXPECT_EQ(razaver_->AnswersNotLeft(id), 0);
+  razaver_->OnAnswerConfirmed = nullptr;
+}
+
 // The chat settles an answer for good: a page that goes later is not asked
 // about it again.
 TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
@@ -1024,18 +1080,13 @@ TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
 // page that follows is asked.
 TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   const std::string id = "5581900000000@c.us";
-  const auto questions = [](const FakeConsoleWindow& page) {
-    return std::count_if(page.runs.begin(), page.runs.end(), [](const ScriptRun& run) {
-      return run.script.find("getAllMessagesInChat") != std::string::npos;
-    });
-  };
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   ReportUnread(page, id, "false_x_2", "2");
   SleepNoFreeze(5);
-  EXPECT_EQ(questions(page), 0) << "an answer not confirmed yet is not asked about";
+  EXPECT_EQ(QuestionsAboutChats(page), 0) << "an answer not confirmed yet is not asked about";
   page.ConfirmSend(page.runs[0]);
   ReportUnread(page, id, "false_x_3", "3");
-  ASSERT_TRUE(PumpUntil([&] { return questions(page) == 1; })) << "the chat is asked";
+  ASSERT_TRUE(PumpUntil([&] { return QuestionsAboutChats(page) == 1; })) << "the chat is asked";
   AnswerSentMessages(page, id,
                      nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2),
                                             ChatText("2", 3, false), ChatText("3", 4, false)}));
@@ -1052,12 +1103,12 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   RunPendingSteps(settled + 1);
   page.ConfirmSend(page.runs.back());
   ReportUnread(page, id, "false_x_4", "4");
-  ASSERT_TRUE(PumpUntil([&] { return questions(page) == 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return QuestionsAboutChats(page) == 2; }));
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("4", 1, false), ChatText("Horário", 2)}));
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  EXPECT_EQ(questions(page), 3) << "the answer is still in doubt: the new page is asked";
+  EXPECT_EQ(QuestionsAboutChats(page), 3) << "the answer is still in doubt: the new page is asked";
 }
 
 // The check waits for the new page's web client: the chats are asked only

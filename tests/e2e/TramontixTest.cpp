@@ -705,6 +705,53 @@ TEST_F(TramontixTest, AContactWhoseMenuCameLaterThanTheIntervalGetsTheAnswer) {
   web_.SetOnPageRequest(nullptr);
 }
 
+// The page takes a contact's menu and holds it on its way out (its network
+// away, a loaded machine) for longer than the inactivity interval and the
+// waits after it. The contact, silent only since the menu reached his chat,
+// answers at once and gets his answer (his conversation closed at the
+// interval counted from the page's taking the menu, his "1" would open a
+// conversation with no greeting to answer).
+TEST_F(TramontixTest, AContactWhoseMenuWasHeldOnItsWayLongerThanTheIntervalGetsTheAnswer) {
+  constexpr int kIntervalMs = 6000;
+  constexpr int kRoundMs = 1000;
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession({{"TRAMONTIX_INACTIVITY_MS", QString::number(kIntervalMs)}}));
+  web_.SetMonitorInterval(kRoundMs);
+  using Fate = FakeWhatsAppServer::SendFate;
+  const std::string phone = "5511944460040";
+  const std::string other = "5511944460041";
+  web_.SetSendFate([&](const SentMessage& sent) { return sent.to == ChatId(phone) ? Fate::Held : Fate::Answered; });
+  const int confirmed = Confirmations();
+  web_.Write(phone, "Retido", "oi");
+  ASSERT_TRUE(WaitFor([&] { return web_.HeldSends() >= 2 && Confirmations() >= confirmed + 2; }, 120))
+      << "the menu was not taken\n" << errors_;
+  // The hold lasts about three intervals on the page's clock: at each step
+  // another contact writes, and the next step waits until the program has
+  // taken it, which needs a report of the page's of its own (its monitor
+  // rounds come at least kRoundMs apart; the program asks for a report only
+  // at an interval's end). So the page is seen there and reporting all
+  // along, and the program running through the hold (the contact's
+  // interval, the report asked at its end and the wait for a late report
+  // are all due within it).
+  for (int step = 0; step < 3 * kIntervalMs / kRoundMs + 2; ++step) {
+    web_.Write(other, "Relógio", "obrigado");
+    ASSERT_TRUE(WaitFor([&] { return web_.Unread(other) == 0; }, 60)) << "step " << step << "\n" << errors_;
+  }
+  ASSERT_EQ(MenusTo(phone), 0) << "the menu left during the hold";
+  bool written = false;
+  web_.SetOnSent([&](const SentMessage& sent) {
+    if (written || sent.to != ChatId(phone) || MenusTo(phone) < 1 || ImagesTo(phone) < 1) return;
+    written = true;
+    web_.Write(phone, "Retido", "1");
+  });
+  web_.SetSendFate(nullptr);
+  web_.ReleaseHeld();
+  EXPECT_TRUE(written) << "the held sends were not the menu";
+  EXPECT_TRUE(WaitFor([&] { return AnswersTo(phone) >= 1; }, 120)) << "the contact was not answered\n" << errors_;
+  web_.SetOnSent(nullptr);
+  EXPECT_EQ(MenusTo(phone), 1);
+  ShutDown();
+}
+
 // The page's reports of unread chats reach the program long after they were
 // taken (a loaded machine): a contact's option, written as his menu came,
 // reaches the program later than his interval and the wait for a late

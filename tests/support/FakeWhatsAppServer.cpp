@@ -120,7 +120,18 @@ void FakeWhatsAppServer::RecordSent(const SentMessage& sent) {
 }
 
 void FakeWhatsAppServer::DropHeld() {
-  for (QTcpSocket* socket : std::exchange(held_, {})) socket->abort();
+  for (const HeldSend& held : std::exchange(held_, {})) held.socket->abort();
+}
+
+void FakeWhatsAppServer::ReleaseHeld() {
+  for (const HeldSend& held : std::exchange(held_, {})) TakeSend(held.socket, held.message);
+}
+
+void FakeWhatsAppServer::TakeSend(QTcpSocket* socket, const SentMessage& message) {
+  RecordSent(message);
+  sent_.push_back(message);
+  Reply(socket, 200, "application/json", "{}");
+  if (onSent_) onSent_(sent_.back());
 }
 
 void FakeWhatsAppServer::SetHistoryShown(const std::string& phone, bool shown) {
@@ -360,8 +371,10 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
       longestLeaveMs_ = std::max(longestLeaveMs_, QDateTime::currentMSecsSinceEpoch() - queuedAt);
     const SendFate fate = sendFate_ ? sendFate_(message) : SendFate::Answered;
     if (fate == SendFate::Held) {
-      held_.push_back(socket);
-      QObject::connect(socket, &QObject::destroyed, this, [this, socket] { std::erase(held_, socket); });
+      held_.push_back(HeldSend{socket, message});
+      QObject::connect(socket, &QObject::destroyed, this, [this, socket] {
+        std::erase_if(held_, [socket](const HeldSend& held) { return held.socket == socket; });
+      });
       return;
     }
     if (fate == SendFate::Dropped) {
@@ -369,13 +382,13 @@ void FakeWhatsAppServer::Answer(QTcpSocket* socket, const std::string& method, c
       socket->abort();
       return;
     }
+    if (fate == SendFate::Answered) {
+      TakeSend(socket, message);
+      return;
+    }
     RecordSent(message);
     sent_.push_back(message);
-    if (fate == SendFate::TakenUnanswered) {
-      ++takenUnanswered_;  // the request stays open until the page goes
-    } else {
-      Reply(socket, 200, "application/json", "{}");
-    }
+    ++takenUnanswered_;  // the request stays open until the page goes
     if (onSent_) onSent_(sent_.back());
   } else {
     Reply(socket, 404, "text/plain", "not found");

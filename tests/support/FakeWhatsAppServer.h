@@ -99,14 +99,17 @@ class FakeWhatsAppServer : public QObject {
   // default); taken, its message in the chat, but never answered (the page
   // never learns that the send went through, as when it dies at that
   // moment); dropped untaken (it went away with the page); or held on its
-  // way, neither taken nor answered, until DropHeld (a page that goes away
-  // meanwhile takes it along).
+  // way, neither taken nor answered, until DropHeld or ReleaseHeld (a page
+  // that goes away meanwhile takes it along).
   enum class SendFate { Answered, TakenUnanswered, Dropped, Held };
   void SetSendFate(std::function<SendFate(const SentMessage&)> fate) { sendFate_ = std::move(fate); }
   int TakenUnanswered() const { return takenUnanswered_; }
   int DroppedSends() const { return droppedSends_; }
   int HeldSends() const { return static_cast<int>(held_.size()); }
   void DropHeld();
+  // The held sends go on their way, in the order they came: taken and
+  // answered.
+  void ReleaseHeld();
   // The chat of `phone` as a page loaded anew shows it: its history, or
   // empty (not loaded yet).
   void SetHistoryShown(const std::string& phone, bool shown);
@@ -197,7 +200,13 @@ class FakeWhatsAppServer : public QObject {
   std::function<SendFate(const SentMessage&)> sendFate_;
   int takenUnanswered_ = 0;
   int droppedSends_ = 0;
-  std::vector<QTcpSocket*> held_;
+  struct HeldSend {
+    QTcpSocket* socket;
+    SentMessage message;
+  };
+  std::vector<HeldSend> held_;
+  // The send is taken: its message goes into its chat and the page is answered.
+  void TakeSend(QTcpSocket* socket, const SentMessage& message);
   std::set<std::string> hiddenHistories_;  // chat ids
   long long chatClockSkew_ = 0;
   int storeDelayMs_ = 0;
