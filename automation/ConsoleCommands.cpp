@@ -341,12 +341,13 @@ std::string ConfirmedSendScript(const std::string& script, const std::string& ta
   // promise, and its exception rejects it. A template that ends in ";" ends
   // the return statement, which the function body takes as well. A call
   // that answers false has refused the send. A message the web client holds
-  // pending (its ack below 1) is watched, with every other one still
-  // pending, by one timer of the page's, until its ack reaches 1: its
-  // server has it.
+  // pending (its ack 0) is watched, with every other one still pending, by
+  // one timer of the page's, until its ack reaches 1: its server has it. One
+  // the web client has already given up (its ack -1) is on no way out: the
+  // contact is not kept waiting for it.
   return "(async function(){return " + script + "})().then(function(r){if(r===false){" +
          line("sendFailed", "") +
-         R"JS(}else if(r!==null&&typeof r==="object"&&typeof r.ack==="number"&&r.ack<1){)JS" +
+         R"JS(}else if(r!==null&&typeof r==="object"&&r.ack===0){)JS" +
          line("sendConfirmed", " pending") +
          R"JS(var w=window.__tmxLeaving||(window.__tmxLeaving={list:[],timer:0});)JS"
          R"JS(w.list.push({m:r,left:function(){)JS" +

@@ -91,13 +91,13 @@ std::string FillTemplate(const std::string& templ, std::initializer_list<TTempla
 // marked read) made to say whether the page has taken it, and when it has
 // left the page: once the call has returned, and the promise it may give
 // has resolved,
-// - to a message the web client holds pending (an object whose "ack" is a
-//   number below 1: in the page's own model, not yet on its server), the
+// - to a message the web client holds pending (an object whose "ack" is 0:
+//   in the page's own model, not yet on its server), the
 //   page writes {"name":"sendConfirmed","result":"<tag> pending"} and then
 //   watches that message (every kLeaveWatchMs, while the page lives); once
 //   its ack is 1 or more it writes {"name":"sendLeft","result":tag};
 // - to anything else (true, an object without a numeric ack, an ack of 1
-//   or more) it writes {"name":"sendConfirmed","result":tag}: taken and
+//   or more, or -1: the web client gave it up) it writes {"name":"sendConfirmed","result":tag}: taken and
 //   gone, as far as the page can tell; no "sendLeft" follows.
 // A call that fails (no script in a page that is loading, a refusal) or
 // answers false writes {"name":"sendFailed","result":tag}: it was not taken.

@@ -79,10 +79,11 @@ TEST(TemplateTest, PlaceholdersAreFilledInOnePass) {
 // A send asks the page to say whether it has taken the message: taken only
 // once the script's call has returned and its promise resolved with
 // anything but false; refused for a call that fails, answers false or a
-// page without the script. A message the web client gives back pending (a
-// numeric ack below 1) is confirmed as pending and said to have left once
-// its ack reaches 1, never before; one that never gets there never leaves.
-// Anything else (true, no ack, an ack of 1 or more) is confirmed as gone,
+// page without the script. A message the web client gives back pending (an
+// ack of 0) is confirmed as pending and said to have left once its ack
+// reaches 1, never before; one that never gets there never leaves.
+// Anything else (true, no ack, an ack of 1 or more, one given up with -1) is
+// confirmed as gone,
 // with no leave to wait for.
 TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheLeaveOnceItHasLeft) {
   const std::string page = R"(
@@ -129,7 +130,7 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
       {R"(window.WAPI.pending("p", 20))", "9.1", PendingLeft},
       {R"(window.WAPI.pendingNow("q", 600);)", "9.2", PendingLeft},  // watched over several looks
       {R"(window.WAPI.pending("r", -1))", "9.3", Pending},
-      {R"(window.WAPI.failedInTheClient("s"))", "9.4", Pending},
+      {R"(window.WAPI.failedInTheClient("s"))", "9.4", Confirmed},  // given up: nothing to wait for
       {R"(window.WAPI.sent("t"))", "9.5", Confirmed},
       {R"(window.WAPI.read("u"))", "9.6", Confirmed},
       {R"(window.WAPI.textAck("v"))", "9.7", Confirmed},
@@ -141,7 +142,7 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
   // their ack of 1 and taken off the watch (a minute at most).
   script += R"(var looks = 0, done = setInterval(function () {
     var w = window.__tmxLeaving, watched = w ? w.list.length : -1;
-    if ((acks === 2 && watched === 2) || ++looks > 1200) {
+    if ((acks === 2 && watched === 1) || ++looks > 1200) {
       console.log("watching " + watched);
       process.exit(0);
     }
@@ -168,7 +169,7 @@ TEST(ConfirmationTest, TheConfirmationComesOnlyOnceThePageHasTakenTheSendAndTheL
     EXPECT_LT(out.find(line("sendConfirmed", std::string(tag) + " pending")), acked) << out;
     EXPECT_GT(out.find(line("sendLeft", tag)), acked) << "left before its ack reached 1\n" << out;
   }
-  EXPECT_NE(out.find("watching 2"), std::string::npos) << "the two that never leave are watched\n" << out;
+  EXPECT_NE(out.find("watching 1"), std::string::npos) << "the one that never leaves is watched\n" << out;
 }
 
 // The question whether the web client is ready answers with its tag, true
