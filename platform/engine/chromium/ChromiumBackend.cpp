@@ -806,6 +806,14 @@ void ChromiumCore::SendHeldInput() {
       Call(next.method, std::move(next.params), [this](const Json&, const std::string&) {
         if (--unanswered_keys_ == 0) SendHeldInput();
       });
+    } else if (next.method == "Input.dispatchDragEvent") {
+      // A drag event the browser refused, or did not answer, may leave a drag on the page that takes
+      // no mouse input until it ends: said, with the browser's reason.
+      const std::string type = Field(next.params, "type", std::string());
+      Call(next.method, std::move(next.params), [type](const Json&, const std::string& error) {
+        if (!error.empty())
+          WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "Chromium: a drag event (" + type + ") failed: " + error);
+      });
     } else {
       Call(next.method, std::move(next.params));
     }

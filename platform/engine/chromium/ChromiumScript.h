@@ -10,6 +10,7 @@
 // (Runtime.releaseObject) when the program drops its last reference; primitive values are copied.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +95,10 @@ class PageChannel {
   bool CallIn(const std::string& session, const std::string& method, Json params, Json& result, std::string& error,
               int context, const Collect& collect = {}, int bound_ms = kScriptBoundMs);
   void PostIn(const std::string& session, const std::string& method, Json params);
+  // Why a call in `session` can no longer be answered, told by an event (the page's crash, its close,
+  // the going of `context` when non-zero), or nothing; asked on the pipe's reader thread.
+  static std::function<std::string(const std::string&, const Json&, const std::string&)> EndingOf(
+      const std::string& session, const std::string& target, int context);
 
   std::weak_ptr<DevToolsClient> client_;
   std::string session_, target_, dom_session_;

@@ -109,11 +109,35 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
     error = "the page's renderer has ended";
     return false;
   }
-  const std::string target = target_;
   // Runs on the pipe's reader thread while the UI thread waits for the answer.
-  const DevToolsClient::Abort abort = [session, target, context, collect](const std::string& m, const Json& p,
-                                                                          const std::string& s) -> std::string {
+  const DevToolsClient::Abort ended = EndingOf(session, target_, context);
+  const DevToolsClient::Abort abort = [&ended, session, collect](const std::string& m, const Json& p,
+                                                                  const std::string& s) {
     if (collect.second && s == session && m == collect.first) collect.second->push_back(p);
+    return ended(m, p, s);
+  };
+  const bool ok = client->CallAndWait(method, std::move(params), session, bound_ms, result, error, abort);
+  if (!ok && error.rfind("no answer", 0) == 0) {
+    // Silence alone does not tell a page stuck in a script from one whose renderer ended and whose end
+    // the browser has not told yet (on a busy machine it may tell it well after the bound). The page
+    // is asked to stop its script, which a living renderer answers whatever its script does; the
+    // answer, or the news of the page's end, names the reason.
+    std::string named;  // the reason an event named, if any
+    const DevToolsClient::Abort naming = [&ended, &named](const std::string& m, const Json& p, const std::string& s) {
+      std::string why = ended(m, p, s);
+      if (!why.empty()) named = why;
+      return why;
+    };
+    Json stopped;
+    std::string unused;
+    client->CallAndWait("Runtime.terminateExecution", Json::object(), session_, bound_ms, stopped, unused, naming);
+    error = !named.empty() ? named : "the page did not answer " + method + " within " + std::to_string(bound_ms) + " ms";
+  }
+  return ok;
+}
+
+DevToolsClient::Abort PageChannel::EndingOf(const std::string& session, const std::string& target, int context) {
+  return [session, target, context](const std::string& m, const Json& p, const std::string& s) -> std::string {
     if ((m == "Inspector.targetCrashed" && s == session) ||
         (m == "Target.targetCrashed" && Field(p, "targetId", std::string()) == target))
       return "the page's renderer ended during the call";
@@ -126,13 +150,6 @@ bool PageChannel::CallIn(const std::string& session, const std::string& method, 
       return "the page's script context went away during the call";
     return {};
   };
-  const bool ok = client->CallAndWait(method, std::move(params), session, bound_ms, result, error, abort);
-  // A script still running past the bound is stopped, so that the page does not stay stuck in it.
-  if (!ok && error.rfind("no answer", 0) == 0) {
-    Post("Runtime.terminateExecution", Json::object());
-    error = "the page did not answer " + method + " within " + std::to_string(bound_ms) + " ms";
-  }
-  return ok;
 }
 
 void PageChannel::Post(const std::string& method, Json params) {

@@ -434,7 +434,7 @@ void DevToolsClient::Receive(std::string text) {
   if (scan.parsed_bytes_at_most > backlog_->bound() / kLargeShare && !AwaitedReply(text) &&
       !backlog_->WaitForRoom(scan.parsed_bytes_at_most + kMessageOverhead))
     return;
-  auto message = std::make_shared<Json>(Json::parse(text, nullptr, false));
+  std::shared_ptr<const Json> message = std::make_shared<Json>(Json::parse(text, nullptr, false));
   std::string().swap(text);
   if (message->is_discarded() || !message->is_object()) {
     Dropped("no JSON object");
@@ -446,7 +446,7 @@ void DevToolsClient::Receive(std::string text) {
     if (message->contains("id"))
       if (const int64_t id = Field<int64_t>(*message, "id", 0); id <= 0 || id > last_issued_)
         return Dropped("it answers no call made (id " + std::to_string(id) + ")");
-    if (TakeAwaited(*message)) return;
+    if (TakeAwaited(message)) return;
   } catch (const std::exception& e) {
     Dropped(e.what());
     return;
@@ -457,7 +457,10 @@ void DevToolsClient::Receive(std::string text) {
   auto share = std::make_shared<Backlog::Share>(backlog_, bytes);
   std::weak_ptr<DevToolsClient> weak = weak_from_this();
   post_ui_([weak, message, share] {
-    if (auto self = weak.lock(); self && self->running_) self->Dispatch(*message);
+    auto self = weak.lock();
+    if (!self) return;
+    self->Delivered(message.get());
+    if (self->running_) self->Dispatch(*message);
   });
 }
 
@@ -600,8 +603,13 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
     awaited_.error = "the browser's pipe is closed";
   }
   if (!awaited_cv_.wait_for(lock, std::chrono::milliseconds(bound_ms), [this] { return awaited_.done; })) {
-    awaited_.error = "no answer to " + method + " in time";
-    WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: " + awaited_.error);
+    // The UI thread took nothing meanwhile: an event that ended the call's page before the call began
+    // is still among these, and names the reason rather than the page's silence.
+    awaited_.error = EndedBeforeTheCall(abort);
+    if (awaited_.error.empty()) {
+      awaited_.error = "no answer to " + method + " in time";
+      WriteLog(CEF_LOG_WARNING, __FILE__, __LINE__, "DevTools: " + awaited_.error);
+    }
   }
   result = std::move(awaited_.result);
   error = std::move(awaited_.error);
@@ -609,8 +617,31 @@ bool DevToolsClient::CallAndWait(const std::string& method, Json params, const s
   return error.empty();
 }
 
-bool DevToolsClient::TakeAwaited(const Json& message) {
+std::string DevToolsClient::EndedBeforeTheCall(const Abort& abort) const {
+  if (!abort) return {};
+  for (const auto& event : undelivered_) {
+    try {
+      std::string why = abort(Field(*event, "method", std::string()), Field(*event, "params", Json::object()),
+                              Field(*event, "sessionId", std::string()));
+      if (!why.empty()) return why;
+    } catch (const std::exception&) {
+      // One whose fields do not fit is dropped as it is delivered (Dispatch): it tells nothing.
+    }
+  }
+  return {};
+}
+
+void DevToolsClient::Delivered(const Json* event) {
   std::lock_guard lock(awaited_mutex_);
+  const auto it = std::find_if(undelivered_.begin(), undelivered_.end(),
+                               [event](const auto& noted) { return noted.get() == event; });
+  if (it != undelivered_.end()) undelivered_.erase(undelivered_.begin(), it + 1);
+}
+
+bool DevToolsClient::TakeAwaited(const std::shared_ptr<const Json>& shared) {
+  const Json& message = *shared;
+  std::lock_guard lock(awaited_mutex_);
+  if (!message.contains("id")) undelivered_.push_back(shared);
   if (awaited_.id == 0 || awaited_.done) return false;
   if (message.contains("id")) {
     if (Field<int64_t>(message, "id", 0) != awaited_.id) return false;
@@ -734,6 +765,10 @@ void DevToolsClient::Stop(const std::function<void()>& while_waiting) {
   if (!pipe_) return;
   running_ = false;
   EndAwaited("the browser was stopped");
+  {
+    std::lock_guard lock(awaited_mutex_);
+    undelivered_.clear();
+  }
   backlog_->Close();  // a reader waiting for the UI thread gives up
   pipe_->Stop(while_waiting);
   FailAll("the browser was stopped");

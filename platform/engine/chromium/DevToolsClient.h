@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,12 +127,15 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   void CallRaw(const std::string& method, Json params, const std::string& session, RawReply reply,
                int bound_ms);
   // Tells, on the reader thread, why a call awaited by CallAndWait can no longer be answered (an event
-  // such as the page's crash), or nothing.
+  // such as the page's crash), or nothing. When the call's bound passes it is also asked, on the UI
+  // thread, of the events read before the call that the UI thread has not yet taken: the browser may
+  // have told of the page's end before the call was made.
   using Abort = std::function<std::string(const std::string& method, const Json& params, const std::string& session)>;
   // UI thread: a call whose reply is awaited here, within `bound_ms`. Only the pipe is read meanwhile:
   // the UI thread runs nothing else, and the events that come are delivered after it returns, in order.
   // False with the reason in `error` when the browser answers an error, `abort` names one, the pipe
-  // closes or the bound passes.
+  // closes or the bound passes (the reason `abort` names for an event read before the call, if any;
+  // otherwise "no answer to <method> in time").
   bool CallAndWait(const std::string& method, Json params, const std::string& session, int bound_ms, Json& result,
                    std::string& error, const Abort& abort = {});
   // UI thread: answers the calls whose bound has passed with an error. A browser that has answered
@@ -161,8 +165,13 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   bool AwaitedReply(const std::string& text);
   void Dispatch(const Json& message);  // UI thread
   void FailAll(const std::string& why);
-  // Reader thread: true when `message` answered or ended the call awaited by CallAndWait.
-  bool TakeAwaited(const Json& message);
+  // Reader thread: true when `message` answered or ended the call awaited by CallAndWait; an event that
+  // did not is noted as not yet delivered (delivered_ below).
+  bool TakeAwaited(const std::shared_ptr<const Json>& message);
+  // UI thread: `event` is taken (with any noted before it).
+  void Delivered(const Json* event);
+  // Under awaited_mutex_: the reason `abort` names for an event read and not yet delivered, or nothing.
+  std::string EndedBeforeTheCall(const Abort& abort) const;
   void EndAwaited(const std::string& why);
   void ProbeWhenSilent();
   // After a question the browser did not answer in time: true when it is to be given more time (it is
@@ -217,6 +226,10 @@ class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
   std::mutex awaited_mutex_;
   std::condition_variable awaited_cv_;
   Awaited awaited_;
+  // The events the reader posted to the UI thread and the UI thread has not yet taken, in order (held
+  // by their delivery too), under awaited_mutex_: noted with the same lock as TakeAwaited's look, so
+  // that an event is either seen by the awaited call or among these when the call begins.
+  std::deque<std::shared_ptr<const Json>> undelivered_;
   bool running_ = false;
 };
 

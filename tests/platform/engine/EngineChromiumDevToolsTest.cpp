@@ -387,10 +387,12 @@ TEST_F(ChromiumProtocol, APageDragNearAndOverItsBoundEndsAndThePageTakesClicksAg
     // test's own.
     bool ended = false;
     for (int k = 0; k < 2 && !ended; ++k) ended = client.WaitFor(info_ + "drag ended=none", Pump);
-    EXPECT_TRUE(ended) << "the page's drag was never ended; the engine's log:\n" << EngineLog()
-                       << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
     std::printf("[ figure ] a page's drag of %zu MB %s: the GUI thread's longest stall %lld ms\n",
                 c.bytes >> 20, c.name, static_cast<long long>(stalls.longest_ms()));
+    // A page whose drag was never ended takes no mouse input: the case ends here rather than wait out
+    // the bounds of what cannot come, so that the test ends by its own bounds with this message.
+    ASSERT_TRUE(ended) << "the page's drag was never ended; the engine's log:\n" << EngineLog()
+                       << "\nthe page's lines: " << ::testing::PrintToString(client.LinesStartingWith(info_));
     at.modifiers = 0;
     host->send_mouse_click_event(host, &at, MBT_LEFT, 1, 1);
     const cef_mouse_event_t elsewhere{200, 150, 0};

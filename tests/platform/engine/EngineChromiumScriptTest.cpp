@@ -23,6 +23,14 @@ std::vector<pid_t> OurRenderers() {
   return OurProcesses("--type=renderer", false);
 }
 
+// Waits until `done` holds, for at most about a minute, running nothing on the GUI thread meanwhile.
+bool PollUntil(const std::function<bool()>& done) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < bound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
 // `s` with one more reference, for a callee that takes one.
 template <class S>
 S* Share(S* s) {
@@ -671,11 +679,18 @@ TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   EXPECT_NE(thrown.find("did not answer"), std::string::npos) << thrown;
   EXPECT_EQ(EvalText(context, "String(1 + 1)"), "2");
 
-  // The renderer ends while the call runs: the call ends with that reason, before its bound, and
-  // calls made while the page is down fail at once.
-  std::thread killer([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The renderer ends while the call runs and the browser tells of it only after the call's bound has
+  // passed (as a busy machine may have it): the call still ends with that reason, not with the page's
+  // silence. The browser is held stopped from the renderer's end until the engine has given up waiting
+  // for the answer (its log says so), so the news comes late whatever the machine's speed.
+  const int unanswered = LogLines("no answer to Runtime.evaluate in time");
+  const std::vector<pid_t> browsers = ChildBrowsers();
+  ASSERT_EQ(browsers.size(), 1u);
+  std::thread killer([&] {
+    ::kill(browsers.front(), SIGSTOP);
     for (pid_t pid : OurRenderers()) ::kill(pid, SIGKILL);
+    PollUntil([&] { return LogLines("no answer to Runtime.evaluate in time") > unanswered; });
+    ::kill(browsers.front(), SIGCONT);
   });
   thrown.clear();
   EXPECT_EQ(Eval(context, "while (true) {}", &thrown), nullptr);
@@ -709,6 +724,15 @@ TEST_F(ChromiumScript, APageGoneOrStuckMidCallGivesAClearErrorNotAHang) {
   cef_v8context_t* again = MainContext(browser);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(EvalText(again, "String(page.count + 1)"), "4");
+
+  // The renderer ended just before the call, with nothing run on the GUI thread since: the browser
+  // tells of it before the call is made, while it waits or after its bound, and the reason is the
+  // same whichever comes first.
+  for (pid_t pid : OurRenderers()) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(PollUntil([] { return OurRenderers().empty(); }));
+  thrown.clear();
+  EXPECT_EQ(Eval(again, "while (true) {}", &thrown), nullptr);
+  EXPECT_NE(thrown.find("renderer ended"), std::string::npos) << thrown;
   Release(again);
   EXPECT_TRUE(CloseAndRelease(client, browser, Pump));
 }
