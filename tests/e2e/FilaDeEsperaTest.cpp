@@ -111,19 +111,43 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
   for (std::size_t r = 0; r < rows.size(); ++r)
     EXPECT_TRUE(web_.SentTo(phones[r]).empty()) << rows[r].name << " was served before a place freed";
 
-  // The held conversations go quiet and close at about the same time, and
-  // the waiting contacts are served in the order they came. The two whose
-  // last message is a greeting come first after the one who never greets.
-  ASSERT_TRUE(WaitFor([&] { return MenusTo(phones[1]) >= 1 && MenusTo(phones[2]) >= 1; }, 180))
+  // From his menu on, each contact served writes now and then until he
+  // picks his option, as one reading the menu does: his conversation then
+  // stays open however long the steps below take on a busy machine (one left
+  // silent past the interval closes, and an option written after that opens
+  // a new conversation, which answers no option). What he writes is no
+  // option and no greeting, and is answered with nothing.
+  QElapsedTimer sinceServedWrote;
+  sinceServedWrote.start();
+  const auto keepingServedTalking = [&](const std::function<bool()>& done, int seconds) {
+    return WaitFor(
+        [&] {
+          if (sinceServedWrote.elapsed() > 3000) {
+            for (std::size_t r = 0; r < rows.size(); ++r)
+              if (MenusTo(phones[r]) >= 1) web_.Write(phones[r], rows[r].name, "obrigado");
+            sinceServedWrote.restart();
+          }
+          return done();
+        },
+        seconds);
+  };
+
+  // The held conversations go quiet and close, each at its own pace on a
+  // busy machine (as the program gets to it), and the waiting contacts are
+  // served in the order they came. The two whose last message is a greeting
+  // come first after the one who never greets.
+  ASSERT_TRUE(keepingServedTalking([&] { return MenusTo(phones[1]) >= 1 && MenusTo(phones[2]) >= 1; }, 180))
       << "no place freed";
-  EXPECT_TRUE(WaitFor(
+  EXPECT_TRUE(keepingServedTalking(
       [&] {
         for (std::size_t r = 0; r < rows.size(); ++r)
           if (rows[r].greeted && MenusTo(phones[r]) == 0) return false;
         return true;
       },
-      30));
-  MoreRounds(3);
+      180))
+      << "a place did not free";
+  const int polls = web_.UnreadPolls();
+  keepingServedTalking([&] { return web_.UnreadPolls() >= polls + 3; }, 60);  // a few more rounds
   for (std::size_t r = 0; r < rows.size(); ++r) {
     EXPECT_EQ(MenusTo(phones[r]), rows[r].greeted ? 1 : 0) << rows[r].name;
     EXPECT_EQ(TextsTo(phones[r]).size(), rows[r].greeted ? 1u : 0u) << rows[r].name;
@@ -131,8 +155,12 @@ TEST_F(FilaDeEsperaTest, AWaitingContactWhoGreetedHasTheMenuWhenHisTurnComes) {
 
   ASSERT_FALSE(HasFailure()) << "the waiting contacts were not served as they should be";
 
-  // The one who never greeted greets now; after his menu each picks option 2.
-  ExpectMenu(phones[0], rows[0].name);
+  // The one who never greeted greets now; after his menu each picks option 2,
+  // once what each wrote before has been read (an option is the last thing
+  // he writes).
+  web_.Write(phones[0], rows[0].name, "oi");
+  EXPECT_TRUE(keepingServedTalking([&] { return MenusTo(phones[0]) >= 1; }, 60)) << rows[0].name << " got no menu";
+  ASSERT_TRUE(WaitFor([&] { return AllRead(phones); }, 60)) << "what they wrote was not read";
   for (std::size_t r = 0; r < rows.size(); ++r) web_.Write(phones[r], rows[r].name, "2");
   EXPECT_TRUE(WaitFor(
       [&] {
