@@ -59,6 +59,7 @@ void TConsoleMessageDispatcher::CloseConsoleLines() {
   std::lock_guard<std::mutex> lock(FLineGate->lock);
   FLineGate->closed = true;
   FPendingLines = 0;  // the lines still waiting are given up with the window
+  FHeldLines.clear();
   FLineGate->changed.notify_all();
 }
 
@@ -97,6 +98,16 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
     gate->changed.wait(lock, [&] { return gate->closed || *done; });
     return;
   }
+  DeliverLine(message);
+  // Lines held behind one whose handler raised are handled all the same.
+  while (!FHandlingLine && !FHeldLines.empty()) {
+    const std::string next = std::move(FHeldLines.front());
+    FHeldLines.pop_front();
+    DeliverLine(next);
+  }
+}
+
+void TConsoleMessageDispatcher::DeliverLine(const std::string& message) {
   try {
     ConsoleMessage(message);
   } catch (const std::exception& e) {
@@ -109,35 +120,26 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
   }
 }
 
-class TConsoleMessageDispatcher::TLineScope {
- public:
-  explicit TLineScope(TConsoleMessageDispatcher& owner) : owner_(owner) { ++owner_.FLinesHandled; }
-  ~TLineScope() {
-    if (--owner_.FLinesHandled != 0) return;
-    try {
-      owner_.TellHeldUnreadTags();
-    } catch (...) {
-      // A handler's fault stays with its line; the tags not told yet go with the next one.
-    }
+void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
+  if (FHandlingLine) {
+    FHeldLines.push_back(message);
+    return;
   }
-  TLineScope(const TLineScope&) = delete;
-  TLineScope& operator=(const TLineScope&) = delete;
-
- private:
-  TConsoleMessageDispatcher& owner_;
-};
-
-void TConsoleMessageDispatcher::TellHeldUnreadTags() {
-  while (!FHeldUnreadTags.empty()) {
-    const std::string tag = FHeldUnreadTags.front();
-    FHeldUnreadTags.erase(FHeldUnreadTags.begin());
-    NotifyDirectly(Th_UnreadReported, tag, nullptr);
+  HandleLine(message);
+  while (!FHeldLines.empty()) {
+    const std::string next = std::move(FHeldLines.front());
+    FHeldLines.pop_front();
+    HandleLine(next);
   }
 }
 
-void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
+void TConsoleMessageDispatcher::HandleLine(const std::string& message) {
   const TBusyScope busy(FBusy);
-  const TLineScope line(*this);
+  struct THandling {
+    bool& flag;
+    explicit THandling(bool& f) : flag(f) { flag = true; }
+    ~THandling() { flag = false; }
+  } handling(FHandlingLine);
   if (!StartsAsEnvelope(message)) {
     LogAdd(message, "CONSOLE IGNORADO");
     return;
@@ -258,9 +260,6 @@ void TConsoleMessageDispatcher::ExecuteCommandConsole(const TResponseConsoleMess
       ProcessLoginState(inner);
       break;
     case Th_UnreadReported:
-      FHeldUnreadTags.push_back(inner);
-      if (FLinesHandled <= 1) TellHeldUnreadTags();  // no other line is being handled
-      break;
     case Th_SendConfirmed:
     case Th_SendLeft:
     case Th_ChatSentMessages:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ class TConsoleMessageDispatcher : public TObject {
   // the engine): one that a receiver raises is logged and reported through
   // the internal-error event.
   void Chromium1ConsoleMessage(const std::string& message);
-  // The same road, letting the receivers' exceptions through.
+  // The same road, letting the receivers' exceptions through (the lines
+  // held behind one that raised are handled with the next line).
   void ConsoleMessage(const std::string& message);
 
   void ExecuteCommandConsole(const TResponseConsoleMessage& response);
@@ -98,15 +100,17 @@ class TConsoleMessageDispatcher : public TObject {
   struct TLineGate;
   std::shared_ptr<TLineGate> FLineGate;
 
-  // Console lines being handled (one inside another: reading a line and
-  // handling it let the page's next lines in). The tag of an asked report
-  // of unread chats (the line that follows the report) that comes inside
-  // another line is held until that line is done, so it is told only once
-  // the report it follows has been handled.
-  int FLinesHandled = 0;
-  std::vector<std::string> FHeldUnreadTags;
-  class TLineScope;
-  void TellHeldUnreadTags();
+  // Reading a line and handling it let events in (a result object pauses,
+  // a handler runs the page's scripts), and with them the page's next lines.
+  // A line that arrives while another is being handled waits in
+  // FHeldLines, and the held lines are handled in their order once that one
+  // is done: each line is handled after every line before it (an answer's
+  // leave after its confirmation, an asked report's tag after the report).
+  bool FHandlingLine = false;
+  std::deque<std::string> FHeldLines;
+  void HandleLine(const std::string& message);
+  // ConsoleMessage, its receivers' exceptions logged and reported.
+  void DeliverLine(const std::string& message);
 
   void ProcessPhoneBook(TRetornoAllContacts& contacts);
   void DispatchChangeConnect(const std::string& inner);

@@ -236,5 +236,55 @@ TEST_F(ConsoleLineTest, LinesFromTheEngineThreadAreHandledOnTheGuiThreadInArriva
   EXPECT_EQ(onGui, std::vector<bool>(5, true));
 }
 
+// Reading a line pauses with events flowing, and a receiver may run events
+// too (its handling runs the page's scripts): the page's next lines come in
+// then. Each is handled after the line it followed, however deep they come:
+// an answer's leave after its confirmation, a report's tag after the lines
+// before it, also when a receiver raises.
+TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOrder) {
+  const std::vector<std::string> lines = {R"({"name":"sendConfirmed","result":"2.7 pending"})",
+                                          R"({"name":"sendLeft","result":"2.7"})",
+                                          R"({"name":"unreadReported","result":"3"})",
+                                          R"({"name":"sendConfirmed","result":"2.8"})"};
+  const std::vector<std::string> expected = {"2.7 pending", "2.7", "3", "2.8"};
+  const auto post = [this](const std::string& line) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this, line] { window_.Chromium1ConsoleMessage(line); },
+        Qt::QueuedConnection);
+  };
+  struct Row {
+    const char* what;
+    bool readingPauses;   // every line waiting is posted before the first, and comes in its pause
+    bool receiverRuns;    // each receiver posts the next line and runs events
+    bool firstRaises;     // the first line's receiver raises
+  };
+  const Row rows[] = {
+      {"reading a line lets the next ones in", true, false, false},
+      {"each receiver lets the next line in", false, true, false},
+      {"both, nested", true, true, false},
+      {"the first line's receiver raises", true, false, true},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> order;
+    errors_.clear();
+    std::size_t posted = 1;
+    window_.FOnNotificationCenter = [&](TTypeHeader, const std::string& value, TRAzaverObject*) {
+      order.push_back(value);
+      if (row.receiverRuns && posted < lines.size()) {
+        post(lines[posted++]);
+        SleepNoFreeze(5);
+      }
+      if (row.firstRaises && order.size() == 1) throw Exception("falhou");
+    };
+    AutomationIntervals().ResultObjectPauseMs = row.readingPauses ? 5 : 0;
+    if (row.readingPauses && !row.receiverRuns)
+      for (; posted < lines.size(); ++posted) post(lines[posted]);
+    window_.Chromium1ConsoleMessage(lines[0]);
+    PumpUntil([&] { return order.size() == lines.size(); });
+    EXPECT_EQ(order, expected) << row.what;
+    EXPECT_EQ(errors_.size(), row.firstRaises ? 1u : 0u) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
