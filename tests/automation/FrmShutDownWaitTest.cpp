@@ -30,8 +30,7 @@ class XApplication : public ::testing::Environment {
   void SetUp() override {
     server_ = std::make_unique<XServer>();
     ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", server_->Display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    server_->UseInThisProcess();
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationDisplayName(kDisplayName);
   }

@@ -108,10 +108,9 @@ TEST_F(ConfiguracaoTest, TheSettingsWindowOpenedAndClosedTwentyTimesWhileServing
   // The spreadsheets go to the documents folder of a home of the test's own.
   home_ = work_ / "home";
   fs::create_directories(home_);
-  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(
-      {{"QT_QPA_PLATFORM", "xcb"},
-       {"DISPLAY", QString::fromStdString(x_->Display())},
-       {"HOME", QString::fromStdString(home_.string())}}));
+  std::vector<std::pair<QString, QString>> env = x_->ClientEnvironment();
+  env.emplace_back("HOME", QString::fromStdString(home_.string()));
+  ASSERT_NO_FATAL_FAILURE(StartLinkedSession(env));
   ExpectMenu("5511988880001", "Cliente");
   ASSERT_TRUE(WaitFor([&] { return Registros("5511988880001") >= 1; }, 30));
 

@@ -52,8 +52,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
   // leaks here (the offscreen end-to-end tests do, on both back ends); the
   // Chromium run does.
   std::vector<std::pair<QString, QString>> OnTheXServer() const {
-    std::vector<std::pair<QString, QString>> env = {{"QT_QPA_PLATFORM", "xcb"},
-                                                    {"DISPLAY", QString::fromStdString(x_.Display())}};
+    std::vector<std::pair<QString, QString>> env = x_.ClientEnvironment();
     if (EnvOr("TRAMONTIX_BROWSER") != "chromium")
       env.emplace_back("ASAN_OPTIONS", "detect_leaks=0:new_delete_type_mismatch=0:intercept_tls_get_addr=0");
     return env;

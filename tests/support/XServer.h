@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tmx::test {
 
@@ -42,12 +44,28 @@ class XServer {
   // ":N", or empty when the server did not start.
   const std::string& Display() const { return display_; }
 
+  // What a Qt program on this server needs in its environment: the display,
+  // Qt's X platform, and word that the session has no message bus. A session
+  // on a desktop has one; one on this server has none, and a client not told
+  // so starts one on its first use (Qt's accessibility does, as a window is
+  // shown): the bus library forks to run its launcher, and the fork of a
+  // process of many threads can hang for good before it runs anything.
+  std::vector<std::pair<QString, QString>> ClientEnvironment() const {
+    return {{"DISPLAY", QString::fromStdString(display_)},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus"}};
+  }
+  // The same, for this process: set before its application is made.
+  void UseInThisProcess() const {
+    for (const auto& [name, value] : ClientEnvironment()) qputenv(name.toUtf8().constData(), value.toUtf8());
+  }
+
   // Starts a window manager (Openbox, with its default settings) on this
   // display; whether it has taken the screen, as it tells its clients (the
   // root window's _NET_SUPPORTING_WM_CHECK).
   bool StartWindowManager() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display_));
+    for (const auto& [name, value] : ClientEnvironment()) env.insert(name, value);
     windowManager_.setProcessEnvironment(env);
     windowManager_.start("openbox", {"--sm-disable"});
     if (!windowManager_.waitForStarted(10000)) return false;
@@ -65,7 +83,7 @@ class XServer {
   std::string Run(const QString& program, const QStringList& arguments) const {
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display_));
+    for (const auto& [name, value] : ClientEnvironment()) env.insert(name, value);
     client.setProcessEnvironment(env);
     client.start(program, arguments);
     if (!client.waitForFinished(10000)) {

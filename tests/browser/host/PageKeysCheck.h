@@ -140,8 +140,7 @@ inline std::string Joined(const std::vector<std::string>& aLines) {
 inline void CheckPressedKeysReachThePage(bool aQtWebEngine) {
   XServer server;
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  qputenv("DISPLAY", QByteArray::fromStdString(server.Display()));
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  server.UseInThisProcess();
   QTemporaryDir cache;
   TCefApplicationCore app;
   StartEngine(app, cache);
