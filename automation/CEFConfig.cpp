@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
 #include "browser/host/ChromiumCore.h"
@@ -40,7 +43,29 @@ std::string FormatStamp(TDateTime value) {
   return FormatDateTime("dd/mm/yy hh:nn:ss", value);
 }
 
+// Said once per refused address, however many windows ask for it.
+void ReportRefusedWebClientAddress(const std::string& address) {
+  static std::string lastRefused;
+  if (address == lastRefused) return;
+  lastRefused = address;
+  LogAtendimentos(
+      "O endereço do WhatsApp Web configurado (TRAMONTIX_WEB_URL) foi recusado: só um endereço HTTPS, "
+      "ou HTTP neste computador (localhost, 127.0.0.1, [::1]), é aceito; nenhuma página é aberta: " +
+      address);
+}
+
 }  // namespace
+
+bool WebClientAddressAdmitted(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  if (url.host().compare("localhost", Qt::CaseInsensitive) == 0) return true;
+  const QHostAddress host(url.host());
+  return !host.isNull() && host.isLoopback();
+}
 
 bool ParseIniDateTime(const std::string& text, TDateTime& out) {
   int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
@@ -70,7 +95,10 @@ std::string TCEFConfig::ScriptUrl() const {
 }
 
 std::string TCEFConfig::WebClientUrl() const {
-  return EnvOr("TRAMONTIX_WEB_URL", kDefaultWebClientUrl);
+  const std::string address = Trim(EnvOr("TRAMONTIX_WEB_URL", kDefaultWebClientUrl));
+  if (WebClientAddressAdmitted(address)) return address;
+  ReportRefusedWebClientAddress(address);
+  return std::string();
 }
 
 // The component's shut-down lets the engine go: the automation component no

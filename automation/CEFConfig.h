@@ -23,6 +23,11 @@ namespace tmx {
 
 class TChromium;
 
+// The web client's page gets the automation script and sends the program its
+// commands: it is taken over HTTPS, or over plain HTTP only from this machine
+// (a page the operator serves on a loopback address).
+bool WebClientAddressAdmitted(const std::string& address);
+
 class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
  public:
   static constexpr const char* kIniName = "ConfRAzaver.ini";
@@ -47,7 +52,9 @@ class TCEFConfig : public TCefApplication, public IRAzaverEngineConfig {
   // The configuration values. The script's refresh address is the
   // environment's TRAMONTIX_JS_URL, set by the operator; there is none
   // otherwise (the local script serves, never refreshed). The web client's
-  // address is TRAMONTIX_WEB_URL when set, else the web client's own.
+  // address is TRAMONTIX_WEB_URL when set, else the web client's own; an
+  // address WebClientAddressAdmitted refuses is said once in the operator's
+  // log and answered as empty: no page is opened from it.
   std::string ScriptUrl() const override;
   std::string WebClientUrl() const override;
   void FreeEngine() override;

@@ -139,7 +139,9 @@ TFrmConsole::TFrmConsole(QWidget* parent) : QWidget(parent), FAlive(std::make_sh
   };
   if (IRAzaverEngineConfig* engine = EngineConfig()) {
     if (auto* config = dynamic_cast<TCEFConfig*>(engine)) config->SetChromium(FChromium.get());
-    FChromium->SetDefaultUrl(engine->WebClientUrl());
+    const std::string address = engine->WebClientUrl();
+    FNoWebClientAddress = address.empty();
+    FChromium->SetDefaultUrl(address);
   }
   BindBrowserEvents();
 
@@ -531,6 +533,9 @@ void TFrmConsole::Connect() {
   // The wait for the browser runs the event loop, where the component may
   // retire this window (a drop, a shut-down): it must not free it meanwhile.
   const TBusyScope busy(FBusy);
+  // A refused address was said in the log when it was read: no browser is
+  // created to open another page in its place.
+  if (FNoWebClientAddress) throw Exception(MsgText(MSG_ExceptErrorCreateBrowser));
   if (!FConectado) {
     Form_Start();
     SendNotificationCenterDirect(Th_Connecting, nullptr);

@@ -183,6 +183,7 @@ class TFrmConsole : public QWidget, public IConsoleWindow, public INetworkBrowse
   int Fzoom = 1;
   bool FCanClose = false;
   bool FConectado = false;
+  bool FNoWebClientAddress = false;  // the configured address was refused: no page is opened
   bool FClosing = false;
   bool FPlaced = false;  // placed over its owner on its first showing
   bool FDestroyed = false;

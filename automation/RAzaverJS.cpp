@@ -245,11 +245,11 @@ RAzaverJS::~RAzaverJS() {
 }
 
 std::string RAzaverJS::TempFile() {
-  const QByteArray temp = qgetenv("Temp");
-  const QString folder = temp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(temp);
-  // One file per process: two programs (or test runs) refreshing at once would
-  // otherwise overwrite and remove each other's download.
-  return QDir(folder)
+  // The platform's temporary folder (TMPDIR, else /tmp) and no other: the
+  // download lands there before it is checked. One file per process: two
+  // programs (or test runs) refreshing at once would otherwise overwrite and
+  // remove each other's download.
+  return QDir(QDir::tempPath())
       .filePath(QString("GetRAzaver-%1.tmp").arg(QCoreApplication::applicationPid()))
       .toStdString();
 }

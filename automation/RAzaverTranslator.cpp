@@ -14,12 +14,12 @@ constexpr TextTable kPortuguese = {
     "Erro ao criar browser no CEF",
     "Você não está conectado ao Servidor de serviço",
     "Console ainda não obteve os comandos de INJECT JS",
-    "As bibliotecas do navegador instaladas não são compatíveis com o RAzaver e devem ser atualizadas em "
-    "https://razaver.com.br/downloads/navegador\r\nVersão requerida: %s\r\nVersão identificada: %s",
+    "As bibliotecas do navegador instaladas não são compatíveis com o RAzaver e devem ser atualizadas pelo "
+    "gerenciador de pacotes do sistema\r\nVersão requerida: %s\r\nVersão identificada: %s",
     "O valor deve estar entre 5 e 90",
     "Não é possível realizar essa operação após a inicialização do componente",
     "Sua versão do componente RAzaver não é compatível com o novo JavaScript, por favor, atualize suas "
-    "biblioteca em https://razaver.com.br/downloads",
+    "biblioteca em uma versão mais nova do Tramontix",
     "Erro de servidor WEB. Não foi possível receber a atualização do JS.ABR",
     "Enviando o mesmo comando em um intervalo pequeno",
     "Retorno JS.ABR não conhecido",
@@ -102,12 +102,12 @@ constexpr TextTable kEnglish = {
     "Error creating the browser in CEF",
     "You are not connected to the service server",
     "Console has not yet obtained the commands for INJECT JS",
-    "The installed browser libraries are not compatible with RAzaver and must be updated from "
-    "https://razaver.com.br/downloads/navegador\r\nRequired version: %s\r\nIdentified version: %s",
+    "The installed browser libraries are not compatible with RAzaver and must be updated through "
+    "the system's package manager\r\nRequired version: %s\r\nIdentified version: %s",
     "Value must be between 5 and 90",
     "It is not possible to perform this operation after the component has been initialized",
     "Your version of the RAzaver component is not compatible with the new JavaScript, please update your "
-    "library at https://razaver.com.br/downloads",
+    "library to a newer version of Tramontix",
     "WEB server error. Unable to receive the JS.ABR update",
     "Sending the same command within a short interval",
     "Unknown JS.ABR return",
@@ -191,12 +191,12 @@ constexpr TextTable kSpanish = {
     "Error al crear el navegador en CEF",
     "No está conectado al servidor de servicio",
     "La consola aún no ha obtenido los comandos para INJECT JS",
-    "Las bibliotecas del navegador instaladas no son compatibles con RAzaver y deben actualizarse en "
-    "https://razaver.com.br/downloads/navegador\r\nVersión requerida: %s\r\nVersión identificada: %s",
+    "Las bibliotecas del navegador instaladas no son compatibles con RAzaver y deben actualizarse con "
+    "el gestor de paquetes del sistema\r\nVersión requerida: %s\r\nVersión identificada: %s",
     "El valor debe estar entre 5 y 90",
     "No es posible realizar esta operación después de la inicialización del componente",
     "Su versión del componente RAzaver no es compatible con el nuevo JavaScript, por favor, actualice sus "
-    "bibliotecas en https://razaver.com.br/downloads",
+    "bibliotecas a una versión más nueva de Tramontix",
     "Error del servidor WEB. No fue posible recibir la actualización de JS.ABR",
     "Enviando el mismo comando en un intervalo pequeño",
     "Retorno de JS.ABR desconocido",

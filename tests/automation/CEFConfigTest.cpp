@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "AutomationFakes.h"
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaverUtils.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/DateUtils.h"
@@ -95,6 +98,65 @@ TEST_F(CEFConfigTest, TheScriptAddressIsOnlyTheOneTheOperatorConfigured) {
     ::setenv("TRAMONTIX_JS_URL", kept.c_str(), 1);
   else
     ::unsetenv("TRAMONTIX_JS_URL");
+}
+
+// The web client's page gets the automation script and sends the program its
+// commands: only HTTPS, or plain HTTP from this machine, is opened. A refused
+// address opens nothing and is said in the operator's log once, however often
+// it is asked for.
+TEST_F(CEFConfigTest, TheWebClientIsTakenOverHttpsOrFromThisMachineOnly) {
+  const char* before = std::getenv("TRAMONTIX_WEB_URL");
+  const std::string kept = before != nullptr ? before : "";
+  std::vector<std::string> logged;
+  SetLogAtendimentosDestino([&logged](const std::string& line) { logged.push_back(line); });
+  const struct {
+    const char* set;  // null: not set
+    bool admitted;
+  } cases[] = {
+      {nullptr, true},                                   // the web client's own address
+      {"https://web.example.com/", true},
+      {"HTTPS://web.example.com:8443/app?x=1", true},
+      {"http://127.0.0.1:8080/", true},
+      {"http://127.1.2.3/", true},                       // all of 127.0.0.0/8 is this machine
+      {"http://localhost:9000/web", true},
+      {"http://LOCALHOST/", true},
+      {"http://[::1]:9000/", true},
+      {"http://web.example.com/", false},
+      {"http://10.0.0.1/", false},
+      {"http://192.168.1.10:8080/", false},
+      {"http://127.0.0.1.example.com/", false},          // a name that only starts like loopback
+      {"http://localhost.example.com/", false},
+      {"http://[::ffff:10.0.0.1]/", false},
+      {"ftp://127.0.0.1/", false},
+      {"file:///tmp/web.html", false},
+      {"javascript:alert(1)", false},
+      {"web.example.com", false},                        // no scheme
+      {"https://", false},                               // no host
+  };
+  for (const auto& c : cases) {
+    if (c.set != nullptr)
+      ::setenv("TRAMONTIX_WEB_URL", c.set, 1);
+    else
+      ::unsetenv("TRAMONTIX_WEB_URL");
+    const std::string label = c.set != nullptr ? c.set : "not set";
+    const std::string wanted = c.set != nullptr ? c.set : TCEFConfig::kDefaultWebClientUrl;
+    logged.clear();
+    TCEFConfig& config = Start();
+    EXPECT_EQ(config.WebClientUrl(), c.admitted ? wanted : std::string()) << label;
+    EXPECT_EQ(config.WebClientUrl(), c.admitted ? wanted : std::string()) << label;
+    if (c.admitted) {
+      EXPECT_TRUE(logged.empty()) << label;
+    } else {
+      ASSERT_EQ(logged.size(), 1u) << label;
+      EXPECT_NE(logged[0].find("TRAMONTIX_WEB_URL"), std::string::npos) << logged[0];
+      EXPECT_NE(logged[0].find(wanted), std::string::npos) << logged[0];
+    }
+  }
+  SetLogAtendimentosDestino(nullptr);
+  if (before != nullptr)
+    ::setenv("TRAMONTIX_WEB_URL", kept.c_str(), 1);
+  else
+    ::unsetenv("TRAMONTIX_WEB_URL");
 }
 
 TEST_F(CEFConfigTest, ASecondStartWithAnUnchangedFileKeepsTheStamp) {

@@ -84,6 +84,20 @@ TEST_F(TranslatorTest, BackToPortugueseRestoresEveryEntryAndEnglishChangesEveryE
     EXPECT_EQ(MsgText(static_cast<TRAzaverMsg>(i)), portuguese[i]) << i;
 }
 
+// The program holds no download site: no text in any language sends the
+// operator to an address on the network.
+TEST_F(TranslatorTest, NoEntryInAnyLanguageNamesANetworkAddress) {
+  for (TLanguageRAzaver language : {TL_Portugues_BR, TL_English, TL_Espanol, TL_Farsi}) {
+    translator_.SetTranslator(language);
+    for (int i = 0; i < kRAzaverMsgCount; ++i) {
+      const std::string text = MsgText(static_cast<TRAzaverMsg>(i));
+      for (const char* mark : {"http:", "https:", "www.", ".com", ".br/"})
+        EXPECT_EQ(text.find(mark), std::string::npos)
+            << "language " << static_cast<int>(language) << ", entry " << i << ": " << text;
+    }
+  }
+}
+
 TEST_F(TranslatorTest, StatusTextsAndResourceStrings) {
   EXPECT_EQ(StatusText(Server_Disconnecting), "Desconectado do Servidor de serviço e RAzaver ");
   EXPECT_EQ(StatusText(Inject_Initialized), "Conectado com sucesso ao Servidor de serviço");
