@@ -151,6 +151,18 @@ void TZAbstractDataset::PositionOnCurrentRow() {
   FCachedResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)]);
 }
 
+bool TZAbstractDataset::CurrentRowLeftIfHidden(int RowNo) {
+  if (FilterRow(RowNo)) return false;
+  FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
+  return true;
+}
+
+int TZAbstractDataset::RowNoAtClampedCursor() const {
+  if (FCurrentRows.empty()) return 0;
+  const int Position = std::clamp<int>(FCurrentRow, 1, static_cast<int>(FCurrentRows.size()));
+  return FCurrentRows[static_cast<std::size_t>(Position - 1)];
+}
+
 void TZAbstractDataset::InternalPost() {
   if (!FSequenceField.empty() && FSequence) {
     TField* Field = FieldByName(FSequenceField);
@@ -178,19 +190,25 @@ void TZAbstractDataset::InternalPost() {
     Details[I]->SetCachedUpdates(Flags[I]);
   }
   if (IsSortedDataset() && !InSet(Options(), doDontSortOnPost)) {
-    // The posted record moves to its sorted place and stays current.
     SetState(dsBrowse);
-    const int RowNo = FCurrentRows[static_cast<std::size_t>(FCurrentRow - 1)];
-    DisableControls();
-    try {
-      InternalSort();
-      GotoRow(RowNo);
-    } catch (...) {
-      EnableControls();
-      throw;
-    }
-    EnableControls();
+    SortKeepingCurrentRow();
   }
+}
+
+// The current record moves to its sorted place and stays current; when the
+// filter left it out, the record that took its place stays current (after
+// an append, the last one), and none when no row is left.
+void TZAbstractDataset::SortKeepingCurrentRow() {
+  const int RowNo = RowNoAtClampedCursor();
+  DisableControls();
+  try {
+    InternalSort();
+    if (RowNo > 0) GotoRow(RowNo);
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
 }
 
 // The record is edited in its own buffer.
@@ -205,11 +223,8 @@ void TZAbstractDataset::InternalUpdate() {
   FRowAccessor->SetRowBuffer(RowBuffer);
   PostToResultSet();
   WriteThroughCache([&] { FCachedResultSet->UpdateRow(); });
-  const int RowNo = FCachedResultSet->GetRow();
-  if (!FilterRow(RowNo)) {
-    FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
+  if (CurrentRowLeftIfHidden(FCachedResultSet->GetRow()))
     FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
-  }
 }
 
 void TZAbstractDataset::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
@@ -241,12 +256,15 @@ void TZAbstractDataset::InternalDelete() {
   TZSQLWaitCursor Cursor(Connection());
   PositionOnCurrentRow();
   WriteThroughCache([&] { FCachedResultSet->DeleteRow(); });
-  const int RowNo = FCachedResultSet->GetRow();
-  if (!FilterRow(RowNo)) {
-    FCurrentRows.erase(FCurrentRows.begin() + (FCurrentRow - 1));
-    if (!FetchRows(FCurrentRow))
-      FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
-  }
+  DropCurrentRowIfGone();
+}
+
+// A row deleted (or an insert reverted, which the cache marks deleted) is
+// shown only when the record types shown take deleted rows; the cursor
+// stays on its place, filled by a further fetch when it can be.
+void TZAbstractDataset::DropCurrentRowIfGone() {
+  if (CurrentRowLeftIfHidden(FCachedResultSet->GetRow()) && !FetchRows(FCurrentRow))
+    FCurrentRow = std::min<int>(FCurrentRow, static_cast<int>(FCurrentRows.size()));
 }
 
 void TZAbstractDataset::InternalCancel() {
@@ -296,9 +314,15 @@ void TZAbstractDataset::CancelUpdates() {
 void TZAbstractDataset::RevertRecord() {
   if (State() == dsInsert) return Cancel();
   if (State() == dsEdit) Cancel();
-  if (FCachedResultSet && FCurrentRow > 0) {
+  UpdateCursorPos();
+  if (FCachedResultSet && FCurrentRow > 0 && FCurrentRow <= static_cast<int>(FCurrentRows.size())) {
     PositionOnCurrentRow();
     FCachedResultSet->RevertRecord();
+    // A reverted insert is a deleted row now; a reverted edit may leave
+    // the filter, and goes back to its place in a sorted dataset as a post
+    // moves it.
+    DropCurrentRowIfGone();
+    if (IsSortedDataset() && !InSet(Options(), doDontSortOnPost)) SortKeepingCurrentRow();
   }
   if (Active()) Resync(0);
 }

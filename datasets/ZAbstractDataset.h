@@ -80,6 +80,17 @@ class TZAbstractDataset : public TZAbstractRODataset {
   bool ApplyDeltaRecord(TUpdateKind UpdateKind, TDataSet* Delta);
   void GoBackTo(const TBookmark& Bookmark);
   void PositionOnCurrentRow();
+  // The current row leaves the visible rows when the filter (or the record
+  // types shown) no longer lets RowNo through; true when it left.
+  bool CurrentRowLeftIfHidden(int RowNo);
+  // The row number of the record the cursor stands on once the buffers are
+  // read again (the cursor clamped to the visible rows); 0 without rows.
+  int RowNoAtClampedCursor() const;
+  // After a delete (or a revert) of the current row: the row leaves the
+  // visible rows when it is no longer shown.
+  void DropCurrentRowIfGone();
+  // Sorts the rows again, the current record staying current.
+  void SortKeepingCurrentRow();
   // Runs a change of the row cache; its connectivity errors become EZDatabaseError.
   template <class Fn>
   void WriteThroughCache(Fn&& Change);

@@ -1614,6 +1614,19 @@ void TZAbstractRODataset::CheckFieldCompatibility(TField* Field, const TFieldDef
 
 // --- filters, locate, lookup ----------------------------------------------
 
+namespace {
+
+// A looked-up value as the platform's variant: money as a currency, every
+// digit of it (a lookup field of money takes it whole), any other value as
+// ExactVariantOf gives it.
+Variant LookupResultOf(const TField* Field, const TZVariant& Value) {
+  if ((Field->DataType() == ftBCD || Field->DataType() == ftCurrency) && CarriesDecimalText(Value))
+    if (const std::optional<Currency> Money = CurrencyOfDecimalText(U8(Value.VString))) return Variant(*Money);
+  return ExactVariantOf(Value);
+}
+
+}  // namespace
+
 Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant& KeyValues,
                                     const std::string& ResultFields) {
   if (!Active()) return Variant::Null();
@@ -1624,9 +1637,8 @@ Variant TZAbstractRODataset::Lookup(const std::string& KeyFields, const Variant&
   TScratchBuffer Scratch(FRowAccessor.get(), true);
   FResultSet->MoveAbsolute(FCurrentRows[static_cast<std::size_t>(Position - 1)]);
   std::vector<Variant> Values;
-  for (const TZVariant& Value :
-       ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get()))
-    Values.push_back(ExactVariantOf(Value));
+  const TZVariantDynArray Read = ReadRowValues(Fields, DefineFieldIndices(FFieldsLookupTable, Fields), Scratch.Get());
+  for (std::size_t I = 0; I < Read.size(); ++I) Values.push_back(LookupResultOf(Fields[I], Read[I]));
   if (Values.empty()) return Variant::Null();
   return Values.size() == 1 ? Values[0] : Variant::FromArray(Values);
 }
@@ -1658,7 +1670,7 @@ int TZAbstractRODataset::InternalLocate(const std::string& KeyFields, const Vari
   bool OnlyDataFields = true;
   const std::vector<TField*> Fields = DefineFields(KeyFields, OnlyDataFields);
   if (Fields.empty()) return -1;
-  TZVariantDynArray Keys = DecodeVariantArray(KeyValues);
+  TZVariantDynArray Keys = ExactValuesOf(KeyValues);
   if (Keys.size() != Fields.size()) throw EZDatabaseError("Incorrect number of search field values");
   if (OnlyDataFields) PrepareValuesForComparison(Fields, Keys, FResultSet.get(), PartialKey, CaseInsensitive);
   const TIntegerDynArray Indices = DefineFieldIndices(FFieldsLookupTable, Fields);

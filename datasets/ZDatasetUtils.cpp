@@ -539,10 +539,14 @@ TZVariant ReadFieldValue(TFieldType Type, Reader& R) {
       Value = EncodeInteger(R.Long());
       break;
     case ftFloat:
-    case ftCurrency:
-    case ftBCD:
     case ftSingle:
       Value = EncodeFloat(R.Float());
+      break;
+    case ftCurrency:
+    case ftBCD:
+      // Money keeps its four places: a lookup answers it and a refresh
+      // finds its row again by it (a double holds 15 digits of it).
+      Value = DecimalValue(CurrencyDecimalText(Currency::FromScaled(R.Money())));
       break;
     case ftExtended:
     case ftFMTBcd: {

@@ -131,6 +131,15 @@ Variant ExactVariantOf(const TZVariant& Value) {
   return EncodeVariant(Value);
 }
 
+TZVariantDynArray ExactValuesOf(const Variant& Values) {
+  TZVariantDynArray Result = DecodeVariantArray(Values);
+  for (std::size_t I = 0; I < Result.size(); ++I) {
+    const Variant Element = Values.IsArray() ? Values.Element(Values.LowBound() + static_cast<int>(I)) : Values;
+    if (Element.VarType() == varCurrency) Result[I] = DecimalValue(CurrencyDecimalText(Element.AsCurrency()));
+  }
+  return Result;
+}
+
 std::string ColumnDecimalText(IZResultSet* ResultSet, int Column) {
   TResultSetReader Reader{ResultSet, Column};
   std::string Scratch;
@@ -157,6 +166,15 @@ bool ExactOperands(const TZVariant& Value1, const TZVariant& Value2, std::string
          ExactDecimalTextOf(Value2, Text2) && IsPlainDecimalText(Text2);
 }
 
+// A text and a float: by value, as the servers read the text as a double;
+// a text that is no number orders after every number.
+std::int32_t CompareTextWithFloat(const TZVariant& Text, const TZVariant& Float) {
+  double TextFloat, Other;
+  if (!FloatKeyOf(Text, false, TextFloat)) return 1;
+  if (!FloatKeyOf(Float, false, Other)) return -1;
+  return CompareFloatTotal(TextFloat, Other);
+}
+
 }  // namespace
 
 TDateTime MomentOf(const IZVariantManager& Manager, const TZVariant& Value) {
@@ -181,18 +199,14 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // that is no number orders after every number, whichever the operator
   // (it was read as 0, and "b = 'abc'" kept the rows holding 0).
   const bool Text1 = IsTextKind(Value1.VType), Text2 = IsTextKind(Value2.VType);
-  // Two texts by their code points, as the sort orders them (README).
-  if (Text1 && Text2) return ZCodePointCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
+  // Two texts by the user's locale, as the sort orders them.
+  if (Text1 && Text2) return ZLocaleCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
   if ((IsExactNumber(Value1) && Text2) || (Text1 && IsExactNumber(Value2))) {
     std::string Number1, Number2;
     const bool Read1 = ExactDecimalTextOf(Value1, Number1), Read2 = ExactDecimalTextOf(Value2, Number2);
     if (Read1 && Read2) return CompareDecimalText(Number1, Number2);
     return Text1 ? (Read1 ? -1 : 1) : (Read2 ? 1 : -1);
   }
-  // Two texts compare by code point, as the tables' binary collations
-  // order them (not by the locale's collation).
-  if (Text1 && Text2)
-    return ZCodePointCompare(GetAsUnicodeString(Value1), GetAsUnicodeString(Value2));
   // A text and a moment compare as moments from either side, as the server
   // reads a literal against a date column ("'2000-01-01' < d" compared the
   // moment's text in the program's format with the literal).
@@ -201,13 +215,9 @@ std::int32_t TZDecimalVariantManager::Compare(const TZVariant& Value1, const TZV
   // A float column's value (or a value reckoned from one) and a number:
   // as the servers compare a double with a number, both at a double's
   // precision and then exactly.
-  // A text and a float: by value, as the servers read the text as a
-  // double; a text that is no number orders after every number.
-  if (IsTextKind(Value1.VType) && Value2.VType == vtFloat) {
-    double Float1, Float2;
-    if (!FloatKeyOf(Value1, false, Float1)) return 1;
-    if (FloatKeyOf(Value2, false, Float2)) return CompareFloatTotal(Float1, Float2);
-  }
+  // A text and a float, whichever side each stands on.
+  if (Text1 && Value2.VType == vtFloat) return CompareTextWithFloat(Value1, Value2);
+  if (Value1.VType == vtFloat && Text2) return -CompareTextWithFloat(Value2, Value1);
   if (Value1.VType == vtFloat && Value2.VType != vtNull) {
     double Float1, Float2;
     if (FloatKeyOf(Value1, false, Float1) && FloatKeyOf(Value2, false, Float2))
@@ -321,15 +331,35 @@ TZVariant TZDecimalVariantManager::OpMul(const TZVariant& Value1, const TZVarian
     });
 }
 
-// Two integers divide as decimals too: a decimal column of no places is
-// read as an integer, and the servers divide it exactly (7 / 2 is 3.5).
+namespace {
+
+// The quotient of two integers truncated toward zero (-7 / 2 is -3), as the
+// expression's own division gives it; unsigned by unsigned stays unsigned,
+// and a quotient past 64 bits (the smallest BIGINT by -1) goes on as a
+// decimal, as a sum past them does.
+TZVariant IntegerQuotient(const TZVariant& Value1, const TZVariant& Value2) {
+  const auto Wide = [](const TZVariant& V) {
+    return V.VType == vtInteger ? static_cast<__int128>(V.VInteger) : static_cast<__int128>(V.VUInteger);
+  };
+  const __int128 Divisor = Wide(Value2);
+  if (Divisor == 0) throw EDivByZero();
+  const __int128 Quotient = Wide(Value1) / Divisor;
+  if (Value1.VType == vtUInteger && Value2.VType == vtUInteger)
+    return EncodeUInteger(static_cast<std::uint64_t>(Quotient));
+  if (Quotient >= std::numeric_limits<std::int64_t>::min() && Quotient <= std::numeric_limits<std::int64_t>::max())
+    return EncodeInteger(static_cast<std::int64_t>(Quotient));
+  const std::uint64_t Magnitude = static_cast<std::uint64_t>(Quotient < 0 ? -Quotient : Quotient);
+  return DecimalValue((Quotient < 0 ? "-" : "") + std::to_string(Magnitude));
+}
+
+}  // namespace
+
 TZVariant TZDecimalVariantManager::OpDiv(const TZVariant& Value1, const TZVariant& Value2) const {
   // A NULL divisor gives NULL, as in SQL (it was read as 0 and raised).
   if (Value1.VType == vtNull || Value2.VType == vtNull) return TZVariant();
+  if (IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType)) return IntegerQuotient(Value1, Value2);
   std::string Text1, Text2, Quotient;
-  const bool Integers = IsIntegerKind(Value1.VType) && IsIntegerKind(Value2.VType) &&
-                        ExactDecimalTextOf(Value1, Text1) && ExactDecimalTextOf(Value2, Text2);
-  if (!Integers && !ExactOperands(Value1, Value2, Text1, Text2))
+  if (!ExactOperands(Value1, Value2, Text1, Text2))
     return FloatResult(Value1, Value2, '/', [this](const TZVariant& A, const TZVariant& B) {
       return TZSoftVariantManager::OpDiv(A, B);
     });

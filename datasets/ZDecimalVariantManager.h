@@ -36,6 +36,10 @@ bool ExactInt64Of(const TZVariant& Value, std::int64_t& Out);
 // A value as the platform's variant, a decimal that carries its text as that
 // exact text (every digit, where a double would keep 17).
 Variant ExactVariantOf(const TZVariant& Value);
+// Key values given as the platform's variant (one, or an array), each as
+// the value it is compared as: a currency as its exact decimal (a double
+// holds 15 of its digits), every other value as DecodeVariant reads it.
+TZVariantDynArray ExactValuesOf(const Variant& Values);
 
 // The fields whose records keep a decimal's exact text.
 inline bool IsDecimalField(const TField* Field) {
@@ -74,10 +78,12 @@ bool FloatKeyOf(const TZVariant& Key, bool Single, double& Out);
 //
 // Arithmetic with a decimal is exact: +, - and * keep every digit, / gives
 // the quotient rounded half away from zero to DecimalQuotientPlaces (30)
-// digits after the point, two integers' quotient too; integers that would
-// overflow 64 bits go on as decimals. An integer compared with a float
-// compares as floats. A text compared with an exact number is compared by value when
-// it is a number, and orders after every number when it is not.
+// digits after the point; two integers' quotient is truncated toward zero
+// (-7 / 2 is -3); integers that would overflow 64 bits go on as decimals.
+// Two texts compare by the user's locale (ZLocaleCompare). An integer
+// compared with a float compares as floats. A text compared with an exact
+// number or a float, on either side, is compared by value when it is a
+// number, and orders after every number when it is not.
 // A moment, or a text read as one by Manager: a time past a day or below
 // zero ("-61:18:52.93", "100:00:00") as its signed number of days, as a time
 // column holds it; a date or timestamp outside the years 1 to 9999 in ISO

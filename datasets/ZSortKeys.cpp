@@ -214,7 +214,7 @@ struct TZSortKeys::TKeyColumn {
       case kDecimal:
         return CompareDecimalText(Decimals[A], Decimals[B]);
       case kText:
-        return ZCodePointCompare(Texts[A], Texts[B]);
+        return ZLocaleCompare(Texts[A], Texts[B]);
       case kBytes: {
         const TBytes &X = Bytes[A], &Y = Bytes[B];
         const std::size_t Common = std::min(X.size(), Y.size());

@@ -17,7 +17,8 @@ TField* TFieldDef::CreateField(TComponent* owner, TDataSet* dataSet) const {
   TField* field = CreateFieldOfType(FDataType, owner);
   try {
     if (FDataType != ftBoolean && !field->Size()) field->SetSize(FSize);
-    if (FSize) field->SetSize(FSize);
+    // A BCD field's size is its places: a column of none keeps none.
+    if (FSize || FDataType == ftBCD) field->SetSize(FSize);
     field->SetFieldName(FName);
     field->SetDisplayLabel(FDisplayName == FName ? std::string() : FDisplayName);
     field->SetRequired(Required());

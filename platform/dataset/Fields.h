@@ -331,9 +331,11 @@ class TExtendedField : public TFloatField {
  public:
   explicit TExtendedField(TComponent* owner) : TFloatField(owner, ftExtended) {}
 };
+// Size is the places kept: a currency's four unless the column says fewer
+// (a field made by hand, a lookup field of money, keeps every place).
 class TBCDField : public TFloatField {
  public:
-  explicit TBCDField(TComponent* owner) : TFloatField(owner, ftBCD) {}
+  explicit TBCDField(TComponent* owner) : TFloatField(owner, ftBCD) { SetSize(4); }
 };
 
 class TBooleanField : public TField {

@@ -194,20 +194,6 @@ std::int32_t ZLocaleCompare(const UnicodeString& S1, const UnicodeString& S2) {
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
-std::int32_t ZCodePointCompare(const UnicodeString& S1, const UnicodeString& S2) {
-  // UTF-16 units order as code points once the surrogates (D800-DFFF) are
-  // moved above the units E000-FFFF.
-  const auto Order = [](char16_t Unit) -> std::uint32_t {
-    if (Unit >= 0xE000) return Unit - 0x800u;
-    if (Unit >= 0xD800) return Unit + 0x2000u;
-    return Unit;
-  };
-  const std::size_t Common = std::min(S1.size(), S2.size());
-  for (std::size_t I = 0; I < Common; ++I)
-    if (S1[I] != S2[I]) return Order(S1[I]) < Order(S2[I]) ? -1 : 1;
-  return ThreeWay(S1.size(), S2.size());
-}
-
 // ---- TZSoftVariantManager
 
 TZSoftVariantManager::TZSoftVariantManager() : FSystemCodePage(ZOSCodePage) {

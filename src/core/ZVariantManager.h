@@ -213,10 +213,6 @@ IZVariantManager* SoftVarManager();
 // Locale comparison of two texts (the user's default locale, case-sensitive):
 // -1, 0 or 1.
 std::int32_t ZLocaleCompare(const UnicodeString& S1, const UnicodeString& S2);
-// Comparison of two texts by their characters' code points (the order of a
-// binary collation of UTF-8 or UTF-32; a character past U+FFFF is above
-// every other): -1, 0 or 1.
-std::int32_t ZCodePointCompare(const UnicodeString& S1, const UnicodeString& S2);
 
 // Helpers of the variant managers for character buffers (TZCharRec): a
 // buffer is UTF-16 when its code page is 1200 or 1201, bytes of its code page

@@ -12,8 +12,10 @@
 //   comparison the generator writes is guarded by "c IS NOT NULL AND".
 // - Sort: a NULL is below every value (first ascending, last descending);
 //   ties are broken by the primary key on both sides.
-// - Text compares by its bytes, trailing blanks included (the tables' text
-//   columns use the binary collation without padding).
+// - Text compares and sorts by the user's locale (ICU's collation of the
+//   program's locale), trailing blanks included: the server is given each
+//   text's rank in that order (no server's collation here is ICU's).
+// - "/" of two integers truncates toward zero.
 // - Master/detail: a NULL on either side matches nothing, as in SQL's join.
 // - A literal or key compared with a single column is read as a single.
 // - An integer column takes no fraction: writing one raises.
@@ -53,6 +55,7 @@
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DifferentialValues.h"
 #include "tests/datasets/QueryRows.h"
+#include "tests/datasets/UserLocale.h"
 
 namespace tmx::test {
 
@@ -231,6 +234,13 @@ struct TDiffDialect {
   virtual bool ReckonsExactly(const diff::TColumnType&) const { return true; }
   // The SQL the server is given for text typed into a field of the family.
   virtual std::string TypedNumber(diff::TFamily, const std::string& Text) const { return diff::Quoted(Text); }
+  // Whether a column of the type has an integer field (a MariaDB DECIMAL of
+  // no places and up to 18 digits), which divides as integers do.
+  virtual bool HasIntegerField(const diff::TColumnType&) const { return false; }
+  // SQL: the quotient of two integers truncated toward zero.
+  virtual std::string IntegerQuotient(const std::string& Dividend, const std::string& Divisor) const {
+    return "TRUNC(" + Dividend + " / " + Divisor + ")";
+  }
   // Whether the server's error is that of exact arithmetic past its range.
   virtual bool OverflowError(const std::string& Error) const {
     return Error.find("out of range") != std::string::npos;
@@ -456,6 +466,7 @@ class DifferentialTest : public ServerTest {
   struct TExpr {
     std::string Filter, Sql;
     std::set<std::string> Columns;
+    bool Integer = false;  // an integer in the filter: "/" truncates it
   };
 
   // A literal for the type, in one of its written forms.
@@ -521,7 +532,7 @@ class DifferentialTest : public ServerTest {
 
   TExpr Column(TRng& R) {
     const std::string C = kColumns[diff::Pick(R, 4)];
-    return {C, Dialect().ExactOf(Type, C), {C}};
+    return {C, Dialect().ExactOf(Type, C), {C}, Dialect().HasIntegerField(Type)};
   }
 
   // A numeric term: a column, a literal, a negation or arithmetic (Operand:
@@ -533,15 +544,17 @@ class DifferentialTest : public ServerTest {
     if (Kind == 1) {
       TExpr L = Literal(R, Pool, Operand);
       if (!Operand && diff::IsNumeric(Type.Family)) L.Sql = Dialect().ExactLiteral(Type, L.Sql);
+      // An integer literal of up to 18 digits: an integer of the filter.
+      L.Integer = diff::IsNumeric(Type.Family) && L.Filter.find_first_of(".eE'") == std::string::npos &&
+                  L.Filter.size() <= 19;
       return L;
     }
     if (Kind == 2) {
       TExpr A = Column(R);
-      return {"-" + A.Filter, "-(" + A.Sql + ")", A.Columns};
+      return {"-" + A.Filter, "-(" + A.Sql + ")", A.Columns, A.Integer};
     }
     TExpr A = Term(R, Pool, Depth - 1, false);
-    // Division of integers is left out: the servers differ (PostgreSQL
-    // truncates, MariaDB keeps places), so neither answers for the dataset.
+    // Division of integer columns is left out (the integer families').
     const bool Divides = Type.Family != TFamily::Int && Type.Family != TFamily::UInt && Dialect().DividesExactly(Type);
     const char* Ops[] = {"+", "-", "*", "/"};
     std::string Op = Ops[diff::Pick(R, Divides ? 4 : 3)];
@@ -549,13 +562,25 @@ class DifferentialTest : public ServerTest {
     TExpr B;
     if (Op == "/") {
       const std::string Divisor = std::to_string(1 + diff::Pick(R, 9));
-      B = {Divisor, Divisor, {}};
-      if (A.Columns.empty() && !Dialect().ReckonsConstantsExactly(Type)) A = Column(R);
+      B = {Divisor, Divisor, {}, true};
+      // An integer constant divided truncates as an integer column does;
+      // the servers' SQL for it differs by the type of the literal, so a
+      // column is divided instead.
+      // A product of integers may pass 64 bits, where the filter goes on
+      // with decimals: an integer dividend is a sum at most.
+      if ((A.Columns.empty() && (!Dialect().ReckonsConstantsExactly(Type) || A.Integer)) ||
+          (A.Integer && A.Filter.find('*') != std::string::npos))
+        A = Column(R);
     } else {
       B = Term(R, Pool, Depth - 1, false);
       // README: the dataset reckons constants alone exactly; a server whose
       // literals of the type are doubles is asked arithmetic on a column.
       if (A.Columns.empty() && B.Columns.empty() && !Dialect().ReckonsConstantsExactly(Type)) B = Column(R);
+    }
+    // README: "/" of two integers truncates toward zero.
+    if (Op == "/" && A.Integer) {
+      TExpr Out{"(" + A.Filter + " / " + B.Filter + ")", Dialect().IntegerQuotient(A.Sql, B.Sql), A.Columns, true};
+      return Out;
     }
     // README: a decimal's quotient is rounded half away from zero to 30
     // places, and so is a quotient of constants alone, whatever the column.
@@ -569,7 +594,7 @@ class DifferentialTest : public ServerTest {
                                                                                         : A.Sql;
     TExpr Out{"(" + A.Filter + " " + Op + " " + B.Filter + ")",
               Rounded ? "ROUND(" + Dividend + " / " + B.Sql + ", 30)" : "(" + A.Sql + " " + Op + " " + B.Sql + ")",
-              A.Columns};
+              A.Columns, A.Integer && B.Integer && Op != "/"};
     Out.Columns.insert(B.Columns.begin(), B.Columns.end());
     return Out;
   }
@@ -595,6 +620,16 @@ class DifferentialTest : public ServerTest {
       if (Bare(A) && Constant(B)) B.Sql = Dialect().SingleOf(B.Sql);
       if (Bare(B) && Constant(A)) A.Sql = Dialect().SingleOf(A.Sql);
     }
+    if (Type.Family == TFamily::Text) {
+      // README: text compares by the user's locale; the server compares the
+      // two sides' ranks in its order.
+      std::vector<std::string> Texts = TableTexts();
+      for (const TExpr* E : {&A, &B})
+        if (E->Columns.empty()) Texts.push_back(Unquoted(E->Filter));
+      const std::vector<std::string> Ordered = LocaleOrdered(std::move(Texts));
+      for (TExpr* E : {&A, &B})
+        E->Sql = E->Columns.empty() ? RankOf(Ordered, Unquoted(E->Filter)) : RankSql(Ordered, E->Filter);
+    }
     std::string Guard;
     std::set<std::string> Columns = A.Columns;
     Columns.insert(B.Columns.begin(), B.Columns.end());
@@ -608,6 +643,41 @@ class DifferentialTest : public ServerTest {
     TExpr A = Condition(R, Pool, Depth - 1), B = Condition(R, Pool, Depth - 1);
     const std::string Op = diff::Chance(R, 50) ? " AND " : " OR ";
     return {"(" + A.Filter + Op + B.Filter + ")", "(" + A.Sql + Op + B.Sql + ")", {}};
+  }
+
+  // The texts of the table's columns as the server holds them.
+  std::vector<std::string> TableTexts() {
+    std::vector<std::string> Out;
+    for (const TRowTexts& Row : ServerTable(Table))
+      for (const auto& Text : Row.Text)
+        if (Text) Out.push_back(*Text);
+    return Out;
+  }
+  static std::string Unquoted(const std::string& Literal) {
+    std::string Out;
+    for (std::size_t I = 1; I + 1 < Literal.size(); ++I) {
+      Out += Literal[I];
+      if (Literal[I] == '\'') ++I;
+    }
+    return Out;
+  }
+  // The distinct texts in the user's locale's order.
+  static std::vector<std::string> LocaleOrdered(std::vector<std::string> Texts) {
+    std::sort(Texts.begin(), Texts.end(),
+              [](const std::string& A, const std::string& B) { return UserLocaleCompare(A, B) < 0; });
+    Texts.erase(std::unique(Texts.begin(), Texts.end()), Texts.end());
+    return Texts;
+  }
+  // A text's rank among Ordered (1 the first).
+  static std::string RankOf(const std::vector<std::string>& Ordered, const std::string& Text) {
+    return std::to_string(std::find(Ordered.begin(), Ordered.end(), Text) - Ordered.begin() + 1);
+  }
+  // SQL: the rank among Ordered of column C's text (NULL for NULL).
+  static std::string RankSql(const std::vector<std::string>& Ordered, const std::string& C) {
+    std::string Sql = "(CASE";
+    for (std::size_t I = 0; I < Ordered.size(); ++I)
+      Sql += " WHEN " + C + " = " + diff::Quoted(Ordered[I]) + " THEN " + std::to_string(I + 1);
+    return Sql + " END)";
   }
 
   std::string RandomText(TRng& R) {
@@ -673,10 +743,14 @@ class DifferentialTest : public ServerTest {
     std::shuffle(Keys.begin(), Keys.end(), R);
     Keys.resize(1 + diff::Pick(R, 4));
     std::string SortText, Order;
+    // README: text sorts by the user's locale; the server orders the ranks.
+    const std::vector<std::string> Ordered =
+        Type.Family == TFamily::Text ? LocaleOrdered(TableTexts()) : std::vector<std::string>();
     for (const std::string& K : Keys) {
       const bool Desc = diff::Chance(R, 50);
       SortText += K + (Desc ? " DESC" : diff::Chance(R, 30) ? " ASC" : "") + ", ";
-      Order += Dialect().OrderOf(Dialect().ExactOf(Type, K), Desc) + ", ";
+      const std::string Key = Type.Family == TFamily::Text ? RankSql(Ordered, K) : Dialect().ExactOf(Type, K);
+      Order += Dialect().OrderOf(Key, Desc) + ", ";
     }
     SortText += "id";
     Order += "id";

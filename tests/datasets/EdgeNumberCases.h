@@ -34,6 +34,8 @@ class EdgeNumbersTest : public ServerTest {
   virtual std::string DoubleText(const std::string& Column) const = 0;
   // Column as an exact decimal of at least 20 digits.
   virtual std::string Exact(const std::string& Column) const = 0;
+  // The server's quotient of two integers truncated toward zero.
+  virtual std::string IntegerQuotient(const std::string& Dividend, const std::string& Divisor) const = 0;
 
   void SetUp() override {
     ServerTest::SetUp();
@@ -158,6 +160,62 @@ class EdgeNumbersTest : public ServerTest {
         Query->SetFiltered(false);
       }
     }
+  }
+
+  // A text that is no number orders after every number, and a number text
+  // compares by value, whichever side of the comparison the float column
+  // stands on, on the filter's compiled road (a bare column against a
+  // constant) and on the expression's (arithmetic on the column) alike.
+  // Expected by hand: the rule is the filter's own (the servers refuse or
+  // read such a text as 0).
+  void TextAgainstAFloatIsOneRuleFromBothSides() {
+    Make("f " + DoubleType(), "(1, 1.5), (2, -2), (3, 0), (4, 1e300), (5, NULL)");
+    const struct {
+      const char* Filter;
+      std::vector<int> Expected;
+    } Cases[] = {
+        {"f < 'ana'", {1, 2, 3, 4}},   {"'ana' > f", {1, 2, 3, 4}},   {"f <= 'ana'", {1, 2, 3, 4}},
+        {"'ana' >= f", {1, 2, 3, 4}},  {"f > 'ana'", {}},             {"'ana' < f", {}},
+        {"f = 'ana'", {}},             {"'ana' = f", {}},             {"f <> 'ana'", {1, 2, 3, 4}},
+        {"'ana' <> f", {1, 2, 3, 4}},  {"f < '1.5'", {2, 3}},         {"'1.5' > f", {2, 3}},
+        {"f = '1.5'", {1}},            {"'1.5' = f", {1}},            {"'-2' >= f", {2}},
+        {"f >= '1e300'", {4}},         {"'' > f", {1, 2, 3, 4}},      {"f < ''", {1, 2, 3, 4}},
+    };
+    for (const auto& Case : Cases) {
+      for (const std::string Column : {"f", "(f + 0)"}) {
+        std::string Filter = Case.Filter;
+        Filter.replace(Filter.find('f'), 1, Column);
+        EXPECT_EQ(FilteredIds(*Query, "f IS NOT NULL AND " + Filter), Case.Expected) << Filter;
+      }
+    }
+  }
+
+  // "/" of two integers truncates toward zero (-7 / 2 is -3), columns and
+  // constants alike, as the server's integer division does; a decimal
+  // operand keeps the exact quotient.
+  void IntegersDivideTruncating() {
+    Make("i INT, n DECIMAL(12,2)", "(1, 7, 7), (2, -7, -7), (3, 5, 5), (4, -1, -1), (5, 0, 0), (6, NULL, NULL)");
+    const std::string I2 = IntegerQuotient("i", "2");
+    const struct {
+      std::string Filter, Where;
+    } Cases[] = {
+        {"i / 2 = 3", I2 + " = 3"},
+        {"i / 2 = -3", I2 + " = -3"},
+        {"i / 2 = 0", I2 + " = 0"},
+        {"i / 2 < 0", I2 + " < 0"},
+        {"i / -2 = 3", IntegerQuotient("i", "-2") + " = 3"},
+        {"i / 2 * 2 = i", I2 + " * 2 = i"},
+        {"i / 2 = 3.5", I2 + " = 3.5"},
+        {"7 / 2 = 3 AND i > 0", IntegerQuotient("7", "2") + " = 3 AND i > 0"},
+        {"-7 / 2 = -3 AND i > 0", IntegerQuotient("-7", "2") + " = -3 AND i > 0"},
+        {"i / (1 + 1) = -3", I2 + " = -3"},
+        {"n / 2 = 3.5", "n / 2 = 3.5"},
+        {"n / 2 = -3.5", "n / 2 = -3.5"},
+        {"i / 2.0 = 3.5", "i / 2.0 = 3.5"},
+    };
+    for (const auto& Case : Cases)
+      EXPECT_EQ(FilteredIds(*Query, "i IS NOT NULL AND " + Case.Filter), ServerIds("i IS NOT NULL AND " + Case.Where))
+          << Case.Filter;
   }
 
   // "-b" of the smallest BIGINT is its exact value, 2^63, as the server's

@@ -104,6 +104,13 @@ class MySqlDialect : public TDiffDialect {
   // keep 65 digits (-89160166989263115700.7184822410134122901 * 1e-30 is 0);
   // the dataset's product is exact.
   bool MultipliesExactly(const TColumnType& T) const override { return T.Name != "DECIMAL(65,30)"; }
+  // README: a DECIMAL of no places and up to 18 digits has an integer field.
+  bool HasIntegerField(const TColumnType& T) const override {
+    return T.Name == "DECIMAL(10,0)" || T.Name == "DECIMAL(18,0)";
+  }
+  std::string IntegerQuotient(const std::string& Dividend, const std::string& Divisor) const override {
+    return "(" + Dividend + " DIV " + Divisor + ")";
+  }
   // A float's literals are written in exponent form: doubles to MariaDB.
   bool ReckonsConstantsExactly(const TColumnType& T) const override {
     return T.Family != TFamily::Float && T.Family != TFamily::Single;

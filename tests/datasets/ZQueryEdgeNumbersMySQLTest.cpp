@@ -12,8 +12,17 @@ class ZQueryEdgeNumbersMySQLTest : public EdgeNumbersTest<MySqlTest> {
   std::string DoubleType() const override { return "DOUBLE"; }
   std::string DoubleText(const std::string& Column) const override { return "CAST(" + Column + " AS CHAR)"; }
   std::string Exact(const std::string& Column) const override { return "CAST(" + Column + " AS DECIMAL(30,0))"; }
+  std::string IntegerQuotient(const std::string& Dividend, const std::string& Divisor) const override {
+    return "(" + Dividend + " DIV " + Divisor + ")";
+  }
 };
 
+TEST_F(ZQueryEdgeNumbersMySQLTest, TextAgainstAFloatIsOneRuleFromBothSides) {
+  TextAgainstAFloatIsOneRuleFromBothSides();
+}
+TEST_F(ZQueryEdgeNumbersMySQLTest, IntegersDivideTruncating) {
+  IntegersDivideTruncating();
+}
 TEST_F(ZQueryEdgeNumbersMySQLTest, LargeDoublesEqualTheirOwnText) {
   LargeDoublesEqualTheirOwnText();
 }

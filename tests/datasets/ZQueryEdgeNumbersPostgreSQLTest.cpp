@@ -13,8 +13,17 @@ class ZQueryEdgeNumbersPostgreSQLTest : public EdgeNumbersTest<PostgreSqlTest> {
   std::string DoubleType() const override { return "DOUBLE PRECISION"; }
   std::string DoubleText(const std::string& Column) const override { return "CAST(" + Column + " AS TEXT)"; }
   std::string Exact(const std::string& Column) const override { return "CAST(" + Column + " AS NUMERIC)"; }
+  std::string IntegerQuotient(const std::string& Dividend, const std::string& Divisor) const override {
+    return "(" + Dividend + " / " + Divisor + ")";
+  }
 };
 
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, TextAgainstAFloatIsOneRuleFromBothSides) {
+  TextAgainstAFloatIsOneRuleFromBothSides();
+}
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, IntegersDivideTruncating) {
+  IntegersDivideTruncating();
+}
 TEST_F(ZQueryEdgeNumbersPostgreSQLTest, LargeDoublesEqualTheirOwnText) {
   LargeDoublesEqualTheirOwnText();
 }
@@ -76,6 +85,57 @@ TEST_F(ZQueryEdgeNumbersPostgreSQLTest, MoneyComparesExactly) {
     const Variant Looked = Query->Lookup("m", Variant(Key), "id");
     EXPECT_EQ(Looked.IsNull() ? 0 : Looked.AsInteger(), Found) << Text;
   }
+}
+
+// Money travels whole, at both ends of the currency range: Lookup answers
+// it as a currency (a double holds 15 of its digits: 922337203685477.57
+// came back as 922337203685477.6, which no currency holds), a currency key
+// finds its row by Locate and Lookup, a refresh finds the row again by it,
+// and a lookup field of money takes it. Each value is the server's text of
+// the money as a NUMERIC.
+TEST_F(ZQueryEdgeNumbersPostgreSQLTest, MoneyTravelsWholeThroughLookup) {
+  Make("m MONEY", "(1, 922337203685477.57), (2, -922337203685477.58), (3, 0.01), (4, 12.34), "
+                  "(5, 92233720368547.75), (6, NULL)");
+  const std::string M = Exact("m");
+  std::vector<Currency> Held;
+  for (int Id = 1; Id <= 5; ++Id) {
+    const std::string Text = ServerText(M, Id);
+    const std::optional<Currency> Money = CurrencyOfDecimalText(Text);
+    ASSERT_TRUE(Money) << Text;
+    Held.push_back(*Money);
+    const Variant Looked = Query->Lookup("id", Variant(Id), "m");
+    EXPECT_EQ(Looked.VarType(), varCurrency) << Text;
+    EXPECT_EQ(Looked.AsCurrency().Scaled, Money->Scaled) << Text;
+    EXPECT_EQ(LocatedId(*Query, "m", Variant(*Money)), FirstServerId(M + " = " + Text)) << Text;
+    const Variant Found = Query->Lookup("m", Variant(*Money), "id");
+    EXPECT_EQ(Found.IsNull() ? 0 : Found.AsInteger(), FirstServerId(M + " = " + Text)) << Text;
+    ASSERT_TRUE(Query->Locate("id", Variant(Id), 0));
+    Query->Refresh();
+    EXPECT_EQ(Query->FieldByName("id")->AsInteger(), Id) << Text;
+  }
+  TZQuery Details;
+  Details.SetConnection(Connection.get());
+  Details.SQL().SetText("SELECT id FROM " + Table + " ORDER BY id");
+  Details.Open();
+  Details.Close();
+  for (int I = 0; I < Details.FieldDefs().Count(); ++I) Details.FieldDefs()[I].CreateField(&Details, &Details);
+  auto* Looked = new TBCDField(&Details);
+  Looked->SetFieldName("looked");
+  Looked->SetFieldKind(fkLookup);
+  Looked->SetLookupDataSet(Query.get());
+  Looked->SetKeyFields("id");
+  Looked->SetLookupKeyFields("id");
+  Looked->SetLookupResultField("m");
+  Looked->SetDataSet(&Details);
+  Details.Open();
+  for (int Id = 1; Id <= 5; ++Id) {
+    ASSERT_TRUE(Details.Locate("id", Variant(Id), 0));
+    EXPECT_EQ(Details.FieldByName("looked")->AsCurrency().Scaled, Held[static_cast<std::size_t>(Id - 1)].Scaled)
+        << Id;
+  }
+  ASSERT_TRUE(Details.Locate("id", Variant(6), 0));
+  EXPECT_TRUE(Details.FieldByName("looked")->IsNull());
+  Details.Close();
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // chatbot's own uses of the query.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "datasets/ZConnection.h"
@@ -15,6 +17,7 @@
 #include "platform/dataset/DBHooks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/ServerLock.h"
+#include "tests/datasets/UserLocale.h"
 #include "tests/platform/dataset/MemoryDataSet.h"
 #include "tests/drivers/mysql/MySqlTestSupport.h"
 
@@ -569,10 +572,11 @@ TEST_F(ZQueryMySQLTest, SortsNumbersAsTheServerOrdersThem) {
   Connection->ExecuteDirect("DROP TABLE ds_query_n");
 }
 
-// Text sorts and compares by its characters' code points, as a binary
-// collation without padding orders it, whatever the locale's collation
-// says of accents, symbols and scripts.
-TEST_F(ZQueryMySQLTest, SortsAndFiltersTextByCodePointAsTheServer) {
+// Text sorts and compares by the user's locale (its accents, case, symbols
+// and scripts), in the sort and the filter alike, NULL before every text.
+// MariaDB has no collation of ICU's locales: the server gives the rows and
+// their texts, and the locale's own comparison orders them.
+TEST_F(ZQueryMySQLTest, SortsAndFiltersTextByTheUsersLocale) {
   Connection->ExecuteDirect("DROP TABLE IF EXISTS ds_query_s");
   Connection->ExecuteDirect(
       "CREATE TABLE ds_query_s (id INT NOT NULL PRIMARY KEY, "
@@ -581,21 +585,55 @@ TEST_F(ZQueryMySQLTest, SortsAndFiltersTextByCodePointAsTheServer) {
       "INSERT INTO ds_query_s VALUES (1,'e'),(2,'\xC3\xA9'),(3,'f'),(4,'E'),(5,'~'),(6,'\xE6\x97\xA5'),"
       "(7,'\xC3\x9F'),(8,'t'),(9,'a '),(10,'a'),(11,''),(12,'Z'),(13,'_'),(14,'\xC3\x89-'),(15,NULL),"
       "(16,'\xF0\x9F\x98\x80'),(17,'\xEF\xBD\x81')");
-  const auto ServerRows = [&](const std::string& Where, const std::string& OrderBy) {
-    return ServerIds("SELECT id FROM ds_query_s WHERE " + Where + " ORDER BY " + OrderBy + ", id");
+  std::vector<std::pair<int, std::optional<std::string>>> Rows;
+  {
+    TZQuery Server;
+    Server.SetConnection(Connection.get());
+    Server.SQL().SetText("SELECT id, s FROM ds_query_s ORDER BY id");
+    Server.Open();
+    for (; !Server.Eof(); Server.Next())
+      Rows.emplace_back(Server.FieldByName("id")->AsInteger(),
+                        Server.FieldByName("s")->IsNull() ? std::nullopt
+                                                          : std::optional(Server.FieldByName("s")->AsString()));
+  }
+  // NULL first ascending and last descending; ties by id.
+  const auto Ordered = [&](bool Descending) {
+    auto Sorted = Rows;
+    std::stable_sort(Sorted.begin(), Sorted.end(), [&](const auto& A, const auto& B) {
+      if (!A.second || !B.second) return Descending ? A.second && !B.second : !A.second && B.second;
+      const int C = UserLocaleCompare(*A.second, *B.second);
+      return Descending ? C > 0 : C < 0;
+    });
+    std::vector<int> Out;
+    for (const auto& Row : Sorted) Out.push_back(Row.first);
+    return Out;
   };
   Open("SELECT id, s FROM ds_query_s ORDER BY id");
-  for (const char* Order : {"s", "s DESC"}) {
-    Query->SetSortedFields(std::string(Order) + ", id");
-    EXPECT_EQ(DatasetIds(), ServerRows("TRUE", Order)) << Order;
-  }
+  Query->SetSortedFields("s, id");
+  EXPECT_EQ(DatasetIds(), Ordered(false)) << UserLocaleTag();
+  Query->SetSortedFields("s DESC, id");
+  EXPECT_EQ(DatasetIds(), Ordered(true)) << UserLocaleTag();
   Query->SetSortedFields("");
-  for (const std::string Where : {"s >= ''", "s > ''", "s >= '\xC3\xA9'", "s < 'f'", "s > '~'",
-                                  "'\xC3\x89-' > s", "s < '\xEF\xBD\x81'", "s <= 'a'"}) {
-    const std::string Guarded = "s IS NOT NULL AND " + Where;
-    Query->SetFilter(Guarded);
+  // Each filter: s against a literal, with the signs of the comparison the
+  // locale must give for the rows it keeps.
+  const struct {
+    const char* Filter;
+    const char* Literal;
+    std::vector<int> Signs;
+  } Filters[] = {
+      {"s >= ''", "", {0, 1}},           {"s > ''", "", {1}},
+      {"s >= '\xC3\xA9'", "\xC3\xA9", {0, 1}}, {"s < 'f'", "f", {-1}},
+      {"s > '~'", "~", {1}},             {"'\xC3\x89-' > s", "\xC3\x89-", {-1}},
+      {"s < '\xEF\xBD\x81'", "\xEF\xBD\x81", {-1}}, {"s <= 'a'", "a", {-1, 0}},
+  };
+  for (const auto& Case : Filters) {
+    std::vector<int> Expected;
+    for (const auto& [Id, Text] : Rows)
+      if (Text && std::count(Case.Signs.begin(), Case.Signs.end(), UserLocaleCompare(*Text, Case.Literal)) > 0)
+        Expected.push_back(Id);
+    Query->SetFilter(std::string("s IS NOT NULL AND ") + Case.Filter);
     Query->SetFiltered(true);
-    EXPECT_EQ(DatasetIds(), ServerRows(Guarded, "id")) << Where;
+    EXPECT_EQ(DatasetIds(), Expected) << Case.Filter << " in " << UserLocaleTag();
     Query->SetFiltered(false);
   }
   Query->Close();

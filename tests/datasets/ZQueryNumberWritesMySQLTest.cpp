@@ -205,9 +205,10 @@ TEST_F(ZQueryNumberWritesMySQLTest, FloatFieldOverAWideDecimalReadsTheNearestDou
 }
 
 // In a filter an integer on the left of a comparison compares with a float
-// by value, and a decimal of no places divides exactly: the rows are those
-// the server's WHERE selects.
-TEST_F(ZQueryNumberWritesMySQLTest, FilterComparesIntegersAndDividesDecimalsAsTheServer) {
+// by value, and a decimal of no places, which has an integer field, divides
+// as integers do, the quotient truncated toward zero (7 / 2 is 3): the rows
+// are those the server's WHERE selects with its integer division (DIV).
+TEST_F(ZQueryNumberWritesMySQLTest, FilterComparesIntegersAndDividesIntegerDecimalsTruncating) {
   Make(Table, "i INT, f DOUBLE, d DECIMAL(18,0)",
        "(1, 1, 1.5, 7), (2, 2, 1.99999, -7), (3, 72, 72.5, 1), (4, -1, -1.5, 3), (5, 9, 9, 5), (6, 0, 0.4, 0)");
   auto Q = Open("SELECT * FROM " + Table + " ORDER BY id");
@@ -218,8 +219,10 @@ TEST_F(ZQueryNumberWritesMySQLTest, FilterComparesIntegersAndDividesDecimalsAsTh
       {"i = 1.5", "i = 1.5"},       {"i = f", "i = f"},           {"i < f", "i < f"},
       {"i >= f", "i >= f"},         {"72 >= f", "72 >= f"},       {"72 < f", "72 < f"},
       {"-1 > f", "-1 > f"},         {"0 = f", "0 = f"},           {"9 <> f", "9 <> f"},
-      {"d / 2 = 3.5", "d / 2 = 3.5"}, {"d / 2 > 3", "d / 2 > 3"}, {"d / 2 < -3", "d / 2 < -3"},
-      {"d / 5 = 0.2", "d / 5 = 0.2"}, {"d / 4 = -1.75", "d / 4 = -1.75"}, {"d / -2 >= -0.5", "d / -2 >= -0.5"},
+      {"d / 2 = 3.5", "d DIV 2 = 3.5"}, {"d / 2 = 3", "d DIV 2 = 3"}, {"d / 2 > 2", "d DIV 2 > 2"},
+      {"d / 2 < -3", "d DIV 2 < -3"}, {"d / 2 = -3", "d DIV 2 = -3"}, {"d / 5 = 0", "d DIV 5 = 0"},
+      {"d / 4 = -1", "d DIV 4 = -1"}, {"d / -2 >= -0.5", "d DIV -2 >= -0.5"},
+      {"d / 2.0 = 3.5", "d / 2.0 = 3.5"},
   };
   for (const auto& Case : Cases) {
     auto Server = Open("SELECT id FROM " + Table + " WHERE " + Case.Where + " ORDER BY id");

@@ -1,0 +1,22 @@
+// Posts and reverts of a sorted, filtered or cached query dataset on the
+// real PostgreSQL server (the cases: PostCases.h).
+#include "tests/datasets/PostCases.h"
+#include "tests/drivers/postgresql/PostgreSqlTestSupport.h"
+
+namespace tmx::test {
+namespace {
+
+class ZQueryPostsPostgreSQLTest : public PostTest<PostgreSqlTest> {
+ protected:
+  std::string Protocol() const override { return "postgresql"; }
+};
+
+TEST_F(ZQueryPostsPostgreSQLTest, SortedFilteredPostKeepsItsRows) {
+  SortedFilteredPostKeepsItsRows();
+}
+TEST_F(ZQueryPostsPostgreSQLTest, RevertedRecordLeavesNoTrace) {
+  RevertedRecordLeavesNoTrace();
+}
+
+}  // namespace
+}  // namespace tmx::test
