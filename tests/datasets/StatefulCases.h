@@ -522,6 +522,7 @@ class StatefulTest : public ServerTest {
     CheckDetail(Current);
     Shown = Got;
     ShownCurrent = Current;
+    if (Tracing) std::fprintf(stderr, "  shows %s, current %d\n", Show(Shown).c_str(), Current);
   }
   // The table holds the wanted rows, each once.
   void CheckTable() {
@@ -1130,9 +1131,8 @@ class StatefulTest : public ServerTest {
     std::printf("stateful %s: %d refusals of rows holding an unheld key\n", Name, Refusals);
     std::string All;
     for (const std::string& D : Disagreements) All += D + "\n";
-    std::printf("%s", All.c_str());
     EXPECT_TRUE(Disagreements.empty()) << All << "(replay with TMX_DIFF_SEED=" << RunSeed
-                                       << " TMX_DIFF_CASES=" << StepCount << ")";
+                                       << " TMX_DIFF_CASES=" << StepCount << ", TMX_DIFF_TRACE=1 shows every step)";
   }
 
   std::string BaseTable, Table;
