@@ -974,7 +974,10 @@ class StatefulTest : public ServerTest {
     std::vector<Variant> Keys;
     TLocateOptions Options = 0;
     std::string Shown1;
-    const auto Some = Ask("SELECT n, t, d FROM " + Table + "_view");
+    // The server's own text of the values (a driver may show a decimal
+    // with the program's separator).
+    const auto Some = Ask("SELECT " + Dialect().TextOf("n") + ", t, " + Dialect().TextOf("d") + " FROM " + Table +
+                          "_view");
     const auto& Row = Some.empty() ? std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, std::nullopt}
                                    : Some[diff::Pick(R, Some.size())];
     const auto KeyN = [&]() {
