@@ -101,6 +101,11 @@ struct TStatefulDialect {
   virtual std::string SameAs(const std::string& A, const std::string& B) const {
     return A + " IS NOT DISTINCT FROM " + B;
   }
+  // SQL: column Column's values A and B are the same value.
+  virtual std::string SameValue(const std::string& Column, const std::string& A, const std::string& B) const {
+    (void)Column;
+    return SameAs(A, B);
+  }
   // C in ORDER BY with a NULL below every value.
   virtual std::string OrderOf(const std::string& C, bool Descending) const {
     return Descending ? C + " DESC NULLS LAST" : C + " ASC NULLS FIRST";
@@ -528,7 +533,7 @@ class StatefulTest : public ServerTest {
   void CheckTable() {
     std::string Same;
     for (const std::string& C : ColumnNames())
-      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameAs("a." + C, "b." + C);
+      Same += std::string(Same.empty() ? "" : " AND ") + Dialect().SameValue(C, "a." + C, "b." + C);
     const std::vector<int> Stray = AskTags("SELECT a.tag FROM " + Table + " a WHERE NOT EXISTS (SELECT 1 FROM " +
                                            Table + "_want b WHERE " + Same + ")");
     const std::vector<int> Missing = AskTags("SELECT b.tag FROM " + Table + "_want b WHERE NOT EXISTS (SELECT 1 FROM " +
@@ -554,7 +559,7 @@ class StatefulTest : public ServerTest {
       for (std::size_t I = 0; I < Row.size(); ++I) Out += (I ? ", " : "") + Row[I].value_or("NULL");
       Out += ") ";
     }
-    return Out;
+    return Out.empty() ? "none (no such row)" : Out;
   }
   std::string Describe(const std::vector<int>& Want, const std::vector<int>& Got) {
     std::vector<int> Apart;
@@ -817,7 +822,7 @@ class StatefulTest : public ServerTest {
   }
 
   void FilterStep(TRng& R) {
-    const std::uint64_t Kind = diff::Pick(R, 4);
+    const std::uint64_t Kind = diff::Pick(R, 3);
     if (Kind == 0 && Filtered) {
       Note("Filtered off");
       Q->SetFiltered(false);
@@ -838,7 +843,7 @@ class StatefulTest : public ServerTest {
       Q->SetFiltered(true);
       Filtered = true;
     } else {
-      const TCondition C = diff::Chance(R, 15) ? TCondition{} : Condition(R, 2);
+      const TCondition C = diff::Chance(R, 15) ? TCondition{} : Condition(R, diff::Chance(R, 30) ? 2 : 1);
       Note("filter [" + C.Filter + "]");
       Q->SetFilter(C.Filter);
       FilterText = C.Filter;
@@ -926,15 +931,15 @@ class StatefulTest : public ServerTest {
   }
 
   void CachedStep(TRng& R) {
-    const std::uint64_t Kind = diff::Pick(R, 5);
-    if (Kind == 0) {
+    const std::uint64_t Kind = diff::Pick(R, 20);
+    if (Kind < 5) {
       Note(std::string("CachedUpdates ") + (Cached ? "off" : "on"));
       Q->SetCachedUpdates(!Cached);
       // Switching off writes what is pending.
       if (Cached) ModelApplied();
       Cached = !Cached;
       ExpectedCurrent = ShownCurrent;
-    } else if (Kind == 1 || Kind == 2) {
+    } else if (Kind < 9) {
       Note("ApplyUpdates");
       try {
         Q->ApplyUpdates();
@@ -943,7 +948,7 @@ class StatefulTest : public ServerTest {
       }
       if (Cached) ModelApplied();
       ExpectedCurrent = ShownCurrent;
-    } else if (Kind == 3) {
+    } else if (Kind < 12) {
       Note("CancelUpdates");
       Q->CancelUpdates();
       // The rows are read again in their fetch order.
@@ -951,7 +956,18 @@ class StatefulTest : public ServerTest {
       else OrderByRowNo();
       ExpectedCurrent = -1;
     } else {
-      const int Tag = GoToSomeRow(R);
+      // Mostly a row with a change to take back.
+      std::vector<int> Changed;
+      for (int Tag : Shown)
+        if (Pending.count(Tag) != 0) Changed.push_back(Tag);
+      int Tag = 0;
+      if (!Changed.empty() && diff::Chance(R, 80)) {
+        Tag = diff::PickOf(R, Changed);
+        Q->SetRecNo(static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin()) + 1);
+        ShownCurrent = Tag;
+      } else {
+        Tag = GoToSomeRow(R);
+      }
       Note("RevertRecord of tag " + std::to_string(Tag));
       Q->RevertRecord();
       if (!Cached || Tag == 0) {
@@ -1107,6 +1123,10 @@ class StatefulTest : public ServerTest {
     try {
       CreateTables(R);
       OpenDatasets();
+      if (diff::Chance(R, 40)) {
+        Q->SetCachedUpdates(true);
+        Cached = true;
+      }
       OrderAsOpened();
       ExpectedCurrent = -1;
       const std::vector<int> First = ExpectedShown();

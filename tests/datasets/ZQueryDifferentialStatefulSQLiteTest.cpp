@@ -37,6 +37,12 @@ class SQLiteStatefulDialect : public TStatefulDialect {
     return "'" + stateful::DateAfter2001(I) + " 10:11:12." + std::to_string(100001 + I * 7919) + "'";
   }
   std::string SameAs(const std::string& A, const std::string& B) const override { return A + " IS " + B; }
+  // A moment is a text in SQLite: the same moment may be written with or
+  // without its places.
+  std::string SameValue(const std::string& Column, const std::string& A, const std::string& B) const override {
+    if (Column == "logged") return "julianday(" + A + ") IS julianday(" + B + ")";
+    return SameAs(A, B);
+  }
   // SQLite's own order puts NULL first ascending and last descending.
   std::string OrderOf(const std::string& C, bool Descending) const override { return Descending ? C + " DESC" : C; }
   std::string TextOf(const std::string& C) const override { return "CAST(" + C + " AS TEXT)"; }
