@@ -689,7 +689,15 @@ class StatefulTest : public ServerTest {
     const int Tag = GoToSomeRow(R);
     if (Tag == 0) return Note("no row to edit");
     if (Cached && Unheld.count(Tag) != 0) return Note("(no cached edit of an unheld row)");
-    const TEdit E = RandomEdit(R, false);
+    EditRow(Tag, RandomEdit(R, false), Cancel);
+  }
+  // Moves to the row shown with Tag.
+  void GoToRow(int Tag) {
+    Q->SetRecNo(static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin()) + 1);
+    ShownCurrent = Tag;
+  }
+  // Edits the current row, Tag.
+  void EditRow(int Tag, const TEdit& E, bool Cancel) {
     Note("edit tag " + std::to_string(Tag) + E.Shown() + (Cancel ? " then Cancel" : " then Post"));
     Q->Edit();
     SetFields(E);
@@ -717,6 +725,10 @@ class StatefulTest : public ServerTest {
     const int Tag = GoToSomeRow(R);
     if (Tag == 0) return Note("no row to delete");
     if (Cached && Unheld.count(Tag) != 0) return Note("(no cached delete of an unheld row)");
+    DeleteRow(Tag);
+  }
+  // Deletes the current row, Tag.
+  void DeleteRow(int Tag) {
     Note("delete tag " + std::to_string(Tag));
     try {
       Q->Delete();
@@ -963,8 +975,7 @@ class StatefulTest : public ServerTest {
       int Tag = 0;
       if (!Changed.empty() && diff::Chance(R, 80)) {
         Tag = diff::PickOf(R, Changed);
-        Q->SetRecNo(static_cast<int>(std::find(Shown.begin(), Shown.end(), Tag) - Shown.begin()) + 1);
-        ShownCurrent = Tag;
+        GoToRow(Tag);
       } else {
         Tag = GoToSomeRow(R);
       }
@@ -1111,8 +1122,33 @@ class StatefulTest : public ServerTest {
     Stopped = false;
   }
 
-  // One sequence of steps over a table of the shape.
+  // One sequence of generated steps over a table of the shape.
   void Run(TStatefulShape TheShape, const char* Name) {
+    RunSteps(TheShape, Name, StepCount, [this](TRng& R, int) { Step(R); });
+  }
+  // A named sequence: each row holding an unheld key is edited, then
+  // deleted, with the table checked after each (an edit or delete that
+  // reaches other rows shows there, whatever the generator draws first).
+  void RunUnheldRowEdits(TStatefulShape TheShape, const char* Name) {
+    std::vector<int> Rows;
+    RunSteps(TheShape, Name, 2 * kRows, [this, &Rows](TRng& R, int StepNo) {
+      if (StepNo == 1) {
+        Rows.assign(Unheld.begin(), Unheld.end());
+        // Each change is written at once.
+        if (Cached) Q->SetCachedUpdates(false);
+        Cached = false;
+      }
+      const std::size_t I = static_cast<std::size_t>(StepNo - 1);
+      if (I >= 2 * Rows.size()) return Note("(done)");
+      const int Tag = Rows[I % Rows.size()];
+      GoToRow(Tag);
+      if (I < Rows.size()) EditRow(Tag, RandomEdit(R, false), false);
+      else DeleteRow(Tag);
+    });
+  }
+
+  void RunSteps(TStatefulShape TheShape, const char* Name, int Steps,
+                const std::function<void(TRng&, int)>& TakeStep) {
     Shape = TheShape;
     // Tables of their own for each shape: a connection keeps what it learnt
     // of a table's columns.
@@ -1132,11 +1168,11 @@ class StatefulTest : public ServerTest {
       const std::vector<int> First = ExpectedShown();
       ExpectedCurrent = First.empty() ? 0 : First.front();
       Check();
-      for (int StepNo = 1; StepNo <= StepCount && !Stopped; ++StepNo) {
+      for (int StepNo = 1; StepNo <= Steps && !Stopped; ++StepNo) {
         CaseTag = "seed " + std::to_string(RunSeed) + " " + Name + " step " + std::to_string(StepNo) + ":";
         ExpectedCurrent = -1;
         try {
-          Step(R);
+          TakeStep(R, StepNo);
         } catch (const std::exception& Ex) {
           Disagree(std::string("unexpected: ") + Ex.what());
           break;
@@ -1170,6 +1206,10 @@ class StatefulTest : public ServerTest {
   TEST_F(Fixture, IntegerKey) { Run(TStatefulShape::IntegerKey, "IntegerKey"); }                  \
   TEST_F(Fixture, UnheldKey) { Run(TStatefulShape::UnheldKey, "UnheldKey"); }                     \
   TEST_F(Fixture, CompositeKey) { Run(TStatefulShape::CompositeKey, "CompositeKey"); }            \
-  TEST_F(Fixture, NoKey) { Run(TStatefulShape::NoKey, "NoKey"); }
+  TEST_F(Fixture, NoKey) { Run(TStatefulShape::NoKey, "NoKey"); }                                \
+  TEST_F(Fixture, UnheldKeyRowsAlone) { RunUnheldRowEdits(TStatefulShape::UnheldKey, "UnheldKeyRowsAlone"); } \
+  TEST_F(Fixture, CompositeKeyRowsAlone) {                                                        \
+    RunUnheldRowEdits(TStatefulShape::CompositeKey, "CompositeKeyRowsAlone");                     \
+  }
 
 }  // namespace tmx::test
