@@ -120,6 +120,10 @@ struct TStatefulDialect {
     return C + " LIKE '" + Prefix + "%'";
   }
   virtual std::string DropOf(const std::string& Table) const { return "DROP TABLE IF EXISTS " + Table; }
+  // Whether the server sums the decimal column exactly, as the dataset does
+  // (SQLite keeps such a value as a double and sums doubles): the generator
+  // writes no sum of a server that does not.
+  virtual bool SumsDecimalsExactly() const { return true; }
 };
 
 namespace stateful {
@@ -798,7 +802,7 @@ class StatefulTest : public ServerTest {
   TCondition Atom(TRng& R) {
     const char* Ops[] = {"=", "<>", "<", ">", "<=", ">="};
     const std::string Op = Ops[diff::Pick(R, 6)];
-    switch (diff::Pick(R, 5)) {
+    switch (diff::Pick(R, Dialect().SumsDecimalsExactly() ? 5 : 4)) {
       case 0: {
         const std::string C = diff::PickOf(R, std::vector<std::string>{"n", "t", "d"});
         const std::string Is = diff::Chance(R, 50) ? " IS NULL" : " IS NOT NULL";

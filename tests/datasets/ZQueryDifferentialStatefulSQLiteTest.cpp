@@ -46,6 +46,7 @@ class SQLiteStatefulDialect : public TStatefulDialect {
   // SQLite's own order puts NULL first ascending and last descending.
   std::string OrderOf(const std::string& C, bool Descending) const override { return Descending ? C + " DESC" : C; }
   std::string TextOf(const std::string& C) const override { return "CAST(" + C + " AS TEXT)"; }
+  bool SumsDecimalsExactly() const override { return false; }
   std::string ModOf(const std::string& C, int M) const override { return "(" + C + " % " + std::to_string(M) + ")"; }
 };
 
