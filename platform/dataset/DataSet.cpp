@@ -195,7 +195,6 @@ void TDataSet::InitRecord(TRecordBuffer buffer) {
 
 void TDataSet::Resync(TResyncMode mode) {
   if (FBuffers.empty()) return;
-  const bool wasEmpty = FRecordCount == 0;
   if (InSet(mode, rmExact)) {
     CursorPosChanged();
     if (GetRecord(FBuffers[1], gmCurrent, true) != grOK) DatabaseError(SRecordNotFound, this);
@@ -207,10 +206,9 @@ void TDataSet::Resync(TResyncMode mode) {
     return;
   }
   std::swap(FBuffers[0], FBuffers[1]);
-  if (wasEmpty)
-    ActivateBuffers();
-  else
-    FCurrentRecord = 0;
+  // The record found stands inside the rows: neither end is reached, also
+  // when the cursor came back from past one (a walk to Eof, then a bookmark).
+  ActivateBuffers();
   DataEvent(deDataSetChange, 0);
 }
 

@@ -221,6 +221,18 @@ TEST(DataSetTest, BookmarksFindTheRecordAgain) {
   ds->Last();
   ds->GotoBookmark(mark);
   EXPECT_EQ(ds->FieldByName("name")->AsString(), "bia");
+  // Back from past the end (a walk to Eof), the record stands inside the
+  // rows again: the next move moves.
+  for (ds->First(); !ds->Eof(); ds->Next()) {
+  }
+  ds->GotoBookmark(mark);
+  EXPECT_FALSE(ds->Eof());
+  EXPECT_FALSE(ds->Bof());
+  ds->Next();
+  EXPECT_NE(ds->FieldByName("name")->AsString(), "bia");
+  ds->GotoBookmark(mark);
+  ds->Prior();
+  EXPECT_EQ(ds->FieldByName("name")->AsString(), "ana");
 }
 
 TEST(DataSetTest, ScrollEventsRunAroundEveryMove) {

@@ -1,0 +1,63 @@
+// Sequences of dataset operations checked against SQLite (the real library,
+// in process) after every step (the generator and its rules:
+// StatefulCases.h). The key whose values a row may not hold is MONEY
+// holding 1e20 and -1e20, past the currency's range; the keyless table's
+// moments are texts in microseconds.
+#include "tests/datasets/StatefulCases.h"
+#include "tests/drivers/sqlite/SqLiteTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+namespace tmx::test {
+namespace {
+
+// A database file of its own for each test, in the shape of a server test.
+class SQLiteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSQLiteDriver();
+    Server.database = Folder.File("stateful.db");
+  }
+  void TearDown() override { DriverManager()->ClearGarbageCollector(); }
+  TTempFolder Folder{"tmx-stateful"};
+  ServerAddress Server;
+};
+
+class SQLiteStatefulDialect : public TStatefulDialect {
+ public:
+  std::string DecimalType() const override { return "NUMERIC(12,2)"; }
+  std::string KeyType() const override { return "MONEY"; }
+  std::string HeldKey(int I) const override {
+    const int Cents = (I + 1) * 125;
+    return std::to_string(Cents / 100) + "." + diff::Two(static_cast<std::uint64_t>(Cents % 100));
+  }
+  void SetHeldKey(TField* F, int I) const override { F->SetAsCurrency(Currency::FromScaled((I + 1) * 12500)); }
+  std::string UnheldKey(int I) const override { return I == 0 ? "1e20" : "-1e20"; }
+  std::string MomentType() const override { return "DATETIME"; }
+  std::string FineMoment(int I) const override {
+    return "'" + stateful::DateAfter2001(I) + " 10:11:12." + std::to_string(100001 + I * 7919) + "'";
+  }
+  std::string SameAs(const std::string& A, const std::string& B) const override { return A + " IS " + B; }
+  // A moment is a text in SQLite: the same moment may be written with or
+  // without its places.
+  std::string SameValue(const std::string& Column, const std::string& A, const std::string& B) const override {
+    if (Column == "logged") return "julianday(" + A + ") IS julianday(" + B + ")";
+    return SameAs(A, B);
+  }
+  // SQLite's own order puts NULL first ascending and last descending.
+  std::string OrderOf(const std::string& C, bool Descending) const override { return Descending ? C + " DESC" : C; }
+  std::string TextOf(const std::string& C) const override { return "CAST(" + C + " AS TEXT)"; }
+  bool SumsDecimalsExactly() const override { return false; }
+  std::string ModOf(const std::string& C, int M) const override { return "(" + C + " % " + std::to_string(M) + ")"; }
+};
+
+class ZQueryDifferentialStatefulSQLiteTest : public StatefulTest<SQLiteFileTest> {
+ protected:
+  std::string Protocol() const override { return "sqlite"; }
+  const TStatefulDialect& Dialect() const override { return FDialect; }
+  SQLiteStatefulDialect FDialect;
+};
+
+TMX_STATEFUL_TESTS(ZQueryDifferentialStatefulSQLiteTest)
+
+}  // namespace
+}  // namespace tmx::test
