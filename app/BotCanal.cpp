@@ -287,6 +287,14 @@ TBotMenu TBotCanal::LerMenu() {
   return FMenu;
 }
 
+void TBotCanal::PrepararMenu() {
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    ++FMenuPedido;
+  }
+  FAcordar.notify_all();
+}
+
 void TBotCanal::RegistrarAtendimento(const std::string& Id, const std::string& Telefone) {
   {
     std::lock_guard<std::mutex> guard(FLock);

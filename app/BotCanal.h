@@ -84,6 +84,8 @@ class TBotCanal : public IBotDados {
   bool ConcluirFim(bool saiu);
 
   TBotMenu LerMenu() override;
+  // The worker reads the menu at once; nobody waits for it.
+  void PrepararMenu() override;
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override;
   std::string Arquivo() const override { return FArquivo; }
   void SetArquivo(const std::string& arquivo) { FArquivo = arquivo; }

@@ -70,6 +70,7 @@ class TBotDAO : public TComponent, public IBotDados {
 
   // The dialogue's data: menu and log through the dialogue's own connection.
   TBotMenu LerMenu() override { return FCanal->LerMenu(); }
+  void PrepararMenu() override { FCanal->PrepararMenu(); }
   void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) override {
     FCanal->RegistrarAtendimento(Id, Telefone);
   }

@@ -34,6 +34,10 @@ class IBotDados {
   virtual ~IBotDados() = default;
   // The current menu; the menu last read when the database cannot be reached.
   virtual TBotMenu LerMenu() = 0;
+  // The service starts: the menu is read now, without waiting for it, and
+  // kept, so that a database that goes away later leaves it in force for the
+  // first contact too.
+  virtual void PrepararMenu() {}
   // Adds a row (date, time, chat id, phone) to `registros`; a row that cannot
   // be written now is kept and written, in order, once the database is back.
   virtual void RegistrarAtendimento(const std::string& Id, const std::string& Telefone) = 0;

@@ -75,6 +75,9 @@ TBotManager* TBotDialogo::IniciarGestor() {
   manager->FEsperaRelato =
       std::min((FInject1.Config().SecondsMonitor() + 1) * 1000, manager->FTempoInatividade);
   Fgestor = manager;
+  // Read now, while the database answers: one that goes away later leaves
+  // this menu in force.
+  FDados.PrepararMenu();
   return manager;
 }
 

@@ -1,6 +1,7 @@
 #include "app/Finalizacao.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,45 +33,72 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int PaiDe(int pid) {
+struct TProcesso {
+  int pid = -1;
+  int pai = -1;
+  bool vivo = false;  // neither a zombie nor gone
+};
+
+TProcesso ProcessoDe(int pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string linha;
   std::getline(stat, linha);
   // "pid (comm) state ppid ...": the name may hold blanks and parentheses.
   const std::size_t fecha = linha.rfind(')');
-  if (fecha == std::string::npos) return -1;
+  if (fecha == std::string::npos) return {};
   std::istringstream resto(linha.substr(fecha + 1));
   char estado = 0;
   int pai = -1;
   resto >> estado >> pai;
-  return pai;
+  // A zombie has ended already: only its parent's wait is left.
+  return {pid, pai, estado != 'Z' && estado != 'X'};
 }
 
-// The processes under `raiz`, children before theirs.
+// The live processes under `raiz`, children before theirs.
 std::vector<int> Descendentes(int raiz) {
-  std::vector<std::pair<int, int>> todos;  // pid, parent
+  std::vector<TProcesso> todos;
   std::error_code erro;
   for (const fs::directory_entry& entrada : fs::directory_iterator("/proc", erro)) {
     const std::string nome = entrada.path().filename().string();
     if (nome.empty() || nome.find_first_not_of("0123456789") != std::string::npos) continue;
-    const int pid = std::stoi(nome);
-    todos.emplace_back(pid, PaiDe(pid));
+    todos.push_back(ProcessoDe(std::stoi(nome)));
   }
   std::vector<int> achados{raiz};
   for (std::size_t i = 0; i < achados.size(); ++i)
-    for (const auto& [pid, pai] : todos)
-      if (pai == achados[i]) achados.push_back(pid);
+    for (const TProcesso& processo : todos)
+      if (processo.pai == achados[i] && processo.vivo) achados.push_back(processo.pid);
   achados.erase(achados.begin());
   return achados;
 }
 
+// Tenths of a second, rounded up: "3,1" for 3001 ms, so that a step past its
+// bound by a millisecond never reads as within it.
+std::string Segundos(TPrazoDaFinalizacao::Clock::duration tempo) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tempo).count();
+  const long long decimos = ms <= 0 ? 0 : (ms + 99) / 100;
+  return std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s";
+}
+
+std::string ProcessosEncerrados(int quantos) {
+  return std::to_string(quantos) +
+         (quantos == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados");
+}
+
 }  // namespace
+
+std::vector<int> ProcessosDoNavegador() {
+  return Descendentes(::getpid());
+}
 
 int EncerrarProcessosDoNavegador() {
   // Stopped processes are ended too: SIGKILL needs no answer.
-  const std::vector<int> processos = Descendentes(::getpid());
+  const std::vector<int> processos = ProcessosDoNavegador();
   for (int pid : processos) ::kill(pid, SIGKILL);
   return static_cast<int>(processos.size());
+}
+
+void AdotarProcessosDoNavegador() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
 TPrazoDaFinalizacao::TPrazoDaFinalizacao()
@@ -109,25 +137,25 @@ void TPrazoDaFinalizacao::Batida() {
   FBatida.store(FRelogio().time_since_epoch().count());
 }
 
-void TPrazoDaFinalizacao::Terminar() {
+void TPrazoDaFinalizacao::Terminar(Clock::time_point agora) {
   if (FEtapa.empty() || FTerminada) return;
   FTerminada = true;
-  if (FDesfecho != TDesfecho::EmCurso) return;  // the watch took it for a stall already
-  // It returned from its own bounded wait, or once the browser's processes
-  // that held it at its bound were gone: its bound was kept.
-  FDesfecho = TDesfecho::NoLimite;
-  LogAtendimentos("Finalizando: etapa concluída no limite (" + FEtapa + ")");
+  const bool noLimite = agora <= FLimite;
+  // One taken for a stall already stays so; it says when it came back all the same.
+  if (FDesfecho == TDesfecho::EmCurso) FDesfecho = noLimite ? TDesfecho::NoLimite : TDesfecho::Atrasada;
+  LogAtendimentos("Finalizando: etapa concluída em " + Segundos(agora - FInicio) +
+                  (noLimite ? std::string() : ", " + Segundos(agora - FLimite) + " após o limite") + " (" + FEtapa +
+                  ")");
 }
 
 void TPrazoDaFinalizacao::EncerrarNavegador(const std::string& motivo, Clock::time_point agora) {
   FNavegadorEncerrado = true;
   const int encerrados = FEncerrar ? FEncerrar() : 0;
   if (encerrados == 0) return;
-  // When, in the step: a step's processes are never ended before its bound.
-  const auto decimos = std::chrono::duration_cast<std::chrono::milliseconds>(agora - FInicio).count() / 100;
-  LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + std::to_string(encerrados) +
-                  (encerrados == 1 ? " processo do navegador encerrado" : " processos do navegador encerrados") +
-                  " aos " + std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s da etapa");
+  // When, in the step: a step's processes are never ended before the time
+  // kept for its return.
+  LogAtendimentos("Finalizando: " + motivo + " (" + FEtapa + "); " + ProcessosEncerrados(encerrados) + " aos " +
+                  Segundos(agora - FInicio) + " da etapa");
 }
 
 void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera espera) {
@@ -136,7 +164,8 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera 
   if (!FPulso->isActive()) FPulso->start();
   {
     std::lock_guard<std::mutex> guard(FLock);
-    Terminar();
+    Terminar(agora);
+    if (FVigiaPropria) AdotarProcessosDoNavegador();
     FEtapa = etapa;
     FEspera = espera;
     FDesfecho = TDesfecho::EmCurso;
@@ -153,7 +182,24 @@ void TPrazoDaFinalizacao::Etapa(const std::string& etapa, int limiteMs, TEspera 
 
 void TPrazoDaFinalizacao::Fim() {
   std::lock_guard<std::mutex> guard(FLock);
-  Terminar();
+  Terminar(FRelogio());
+}
+
+void TPrazoDaFinalizacao::EncerrarProcessosRestantes(const std::function<void()>& entreOlhares) {
+  Clock::time_point ate;
+  {
+    std::lock_guard<std::mutex> guard(FLock);
+    ate = std::min(FRelogio() + std::chrono::milliseconds(kRestantesMs), FLimite);
+  }
+  while (!ProcessosDoNavegador().empty() && FRelogio() < ate) {
+    if (entreOlhares) entreOlhares();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::lock_guard<std::mutex> guard(FLock);
+  const int encerrados = FEncerrar ? FEncerrar() : 0;
+  if (encerrados > 0)
+    LogAtendimentos("Finalizando: o navegador encerrou deixando processos seus; " +
+                    ProcessosEncerrados(encerrados) + " (" + FEtapa + ")");
 }
 
 void TPrazoDaFinalizacao::AntesDeSair(std::function<void()> trabalho) {
@@ -167,13 +213,15 @@ TPrazoDaFinalizacao::TDesfecho TPrazoDaFinalizacao::Desfecho() const {
 }
 
 std::string TPrazoDaFinalizacao::MotivoParaEncerrarNavegador(Clock::time_point agora) const {
-  // Within its bound a step is its own: only one held past it is helped.
-  if (FNavegadorEncerrado || agora < FLimite) return {};
+  // Up to the time kept for its return a step is its own: only one held
+  // past it is helped.
+  if (FNavegadorEncerrado || agora < FLimite - std::chrono::milliseconds(kRetornoMs)) return {};
   if (FDesfecho == TDesfecho::Parada) return "não terminou no limite";
-  if (FEspera == TEspera::PeloNavegador) return "o navegador não encerrou no limite";
+  const std::string perto = "a " + std::to_string(kRetornoMs / 1000) + " s do limite";
+  if (FEspera == TEspera::PeloNavegador) return "o navegador não encerrou " + perto;
   const Clock::time_point batida{Clock::duration(FBatida.load())};
   if (agora - batida >= std::chrono::milliseconds(kGuiParadaMs))
-    return "chegou ao limite com a janela sem responder por " + std::to_string(kGuiParadaMs / 1000) + " s";
+    return "chegou " + perto + " com a janela sem responder por " + std::to_string(kGuiParadaMs / 1000) + " s";
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tmx {
 
@@ -23,10 +24,13 @@ namespace tmx {
 void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::function<void()>& aoTerminar = {});
 
 // The watch over the end's steps. Each step ends by its own bounded wait,
-// and within that bound it is left alone, even one that holds the GUI thread
-// (a healthy browser may take seconds to end there, and its processes ended
-// mid-way lose what it was saving). A step still running past its bound
-// whose GUI thread has not answered for kGuiParadaMs is held up by the
+// and until kRetornoMs before that bound it is left alone, even one that
+// holds the GUI thread (a healthy browser may take seconds to end there, and
+// its processes ended mid-way lose what it was saving). The last kRetornoMs
+// of the bound are the step's own call's to come back in once the browser's
+// processes are gone, so that the step keeps the bound it announced. A step
+// still running then whose GUI thread has not answered for kGuiParadaMs is
+// held up by the
 // browser's processes above all (the engine calls into them on the GUI
 // thread and waits), and so is one that waits for their end itself (the
 // engine's end, TEspera::PeloNavegador, though the GUI thread answers
@@ -42,22 +46,29 @@ void EsperarSemTravarAJanela(const std::function<void()>& trabalho, const std::f
 // on the watch's thread, and the program ends with the closing's status.
 // Every judgement and the step's end are taken under one lock, so whichever
 // thread comes first, a step is judged on what it did. Each step's outcome
-// goes to the log.
+// goes to the log as it was: how long the step took, and, for one that came
+// back past its bound, by how much.
 class TPrazoDaFinalizacao {
  public:
   using Clock = std::chrono::steady_clock;
   // Under the few seconds after which a window manager calls a window not
   // responding.
   static constexpr int kGuiParadaMs = 3000;
+  // What a call held by the browser's processes takes to come back once
+  // they are ended (Qt WebEngine's read from its helper, on a busy machine).
+  static constexpr int kRetornoMs = 2000;
   // Only a call that does not return: far past what a busy machine takes
   // to come back from one whose processes have been ended.
   static constexpr int kTetoMs = 20000;
 
-  enum class TDesfecho : std::uint8_t { EmCurso, NoLimite, Parada };
+  // NoLimite: came back within the bound it announced; Atrasada: came back
+  // past it (before it was taken for a stall); Parada: taken for a stall.
+  enum class TDesfecho : std::uint8_t { EmCurso, NoLimite, Atrasada, Parada };
   // What holds a step: its own bounded wait, or the browser's processes
   // themselves, whose end it waits for (the engine's end, which keeps the
-  // GUI thread answering meanwhile where the engine allows it): past its
-  // bound such a step has them ended, whether the GUI thread answers or not.
+  // GUI thread answering meanwhile where the engine allows it): kRetornoMs
+  // before its bound such a step has them ended, whether the GUI thread
+  // answers or not.
   enum class TEspera : std::uint8_t { Propria, PeloNavegador };
 
   // The steady clock, and a watch on a thread of its own.
@@ -84,13 +95,22 @@ class TPrazoDaFinalizacao {
   // the program if that step is never reached; bounded by itself. Cleared
   // (empty) when that step begins.
   void AntesDeSair(std::function<void()> trabalho);
+  // The browser's end came back: what is left of its processes (stopped
+  // ones, or those whose parent, the browser, was ended and left them to
+  // this process) is given kRestantesMs to end by itself, within the step's
+  // bound, and is then ended, the log saying how many. `entreOlhares` runs
+  // between looks (the GUI thread's events). Processes still running when
+  // the last step ends would outlive the program, holding its browser
+  // profile.
+  void EncerrarProcessosRestantes(const std::function<void()>& entreOlhares);
+  static constexpr int kRestantesMs = 1000;
 
  private:
   TPrazoDaFinalizacao(std::function<Clock::time_point()> relogio, std::function<int()> encerrar,
                       std::function<void()> sair, bool vigiaPropria);
   void Vigiar();
-  // Under FLock.
-  void Terminar();
+  // Under FLock; the step came back at `agora`.
+  void Terminar(Clock::time_point agora);
   void EncerrarNavegador(const std::string& motivo, Clock::time_point agora);
   // Why the browser's processes are to be ended for the step under watch
   // now; empty while they are not.
@@ -121,9 +141,15 @@ class TPrazoDaFinalizacao {
   std::thread FVigia;
 };
 
-// Ends (SIGKILL) every process this one started that still runs, with the
-// processes those started: at the end of the program these are the
-// browser's. Answers how many were ended.
+// The processes this one started that still run, with the processes those
+// started (and those left to this one by a parent that ended, once it
+// adopts them): at the end of the program these are the browser's.
+std::vector<int> ProcessosDoNavegador();
+// Ends (SIGKILL) them; answers how many were ended.
 int EncerrarProcessosDoNavegador();
+// From now on a process whose parent ends under this one (the browser's
+// helpers when the engine ends the browser itself) comes under this one
+// instead of the system's first process, where ProcessosDoNavegador finds it.
+void AdotarProcessosDoNavegador();
 
 }  // namespace tmx

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -188,6 +189,9 @@ void EtapaDaFinalizacao(tmx::IRAzaverDialogs& dialogs, tmx::TPrazoDaFinalizacao&
 // end within 5 s of being asked is killed.
 constexpr int kEncerrarNavegadorMs = 8000;
 
+// What a wait that ends by its own clock takes to come back to its step.
+constexpr int kRetornoDaEsperaMs = 500;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,8 +292,12 @@ int main(int argc, char** argv) {
     // rest stay in the journal), and work of the settings window still on
     // the database the same wait; then the engine ends the browser. The wait
     // window says which, up to the end, and stays live meanwhile.
-    EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes",
-                       dao->Canal().EsperaFim());
+    // That wait ends by its own clock, and its return reaches the step a
+    // moment later: the wait is kept that moment short of the bound the
+    // step announces.
+    const int limiteDosRegistros = dao->Canal().EsperaFim();
+    dao->Canal().SetEsperaFim(std::max(limiteDosRegistros - kRetornoDaEsperaMs, 0));
+    EtapaDaFinalizacao(*dialogs, prazo, "o banco de dados gravar os registros pendentes", limiteDosRegistros);
     prazo.AntesDeSair({});  // this step does it
     // The step ends when its wait does, on the waiting thread: however late
     // the GUI thread hears of it.
@@ -306,8 +314,13 @@ int main(int argc, char** argv) {
       // answers its window manager; nothing the operator does reaches the
       // program (the window refuses a close, a SIGTERM is ignored by now),
       // and nothing here calls the engine.
-      GlobalCEFApp->ShutDown([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+      const auto eventos = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+      GlobalCEFApp->ShutDown(eventos);
       delete GlobalCEFApp;
+      // The engine ends its browser, not always every process the browser
+      // started (a browser ended while its helpers were stopped leaves them
+      // behind): what is left is ended within the same step.
+      prazo.EncerrarProcessosRestantes(eventos);
     }
     prazo.Fim();
     dialogs.reset();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "automation/LogAtendimentos.h"
 #include "automation/RAzaver.h"
 #include "automation/RAzaverTranslator.h"
 #include "automation/RAzaverUtils.h"
@@ -60,6 +61,7 @@ void TConsoleMessageDispatcher::CloseConsoleLines() {
   FLineGate->closed = true;
   FPendingLines = 0;  // the lines still waiting are given up with the window
   FHeldLines.clear();
+  FDroppingLines = false;
   FLineGate->changed.notify_all();
 }
 
@@ -98,18 +100,14 @@ void TConsoleMessageDispatcher::Chromium1ConsoleMessage(const std::string& messa
     gate->changed.wait(lock, [&] { return gate->closed || *done; });
     return;
   }
-  DeliverLine(message);
-  // Lines held behind one whose handler raised are handled all the same.
-  while (!FHandlingLine && !FHeldLines.empty()) {
-    const std::string next = std::move(FHeldLines.front());
-    FHeldLines.pop_front();
-    DeliverLine(next);
-  }
+  DeliverLine([this, &message] { ConsoleMessage(message); });
+  // Lines held behind one whose receiver raised are handled all the same.
+  while (!FHandlingLine && !FHeldLines.empty()) DeliverLine([this] { HandleHeldLines(); });
 }
 
-void TConsoleMessageDispatcher::DeliverLine(const std::string& message) {
+void TConsoleMessageDispatcher::DeliverLine(const std::function<void()>& handling) {
   try {
-    ConsoleMessage(message);
+    handling();
   } catch (const std::exception& e) {
     try {
       LogAdd(e.what(), "ERROR Chromium1ConsoleMessage");
@@ -121,16 +119,31 @@ void TConsoleMessageDispatcher::DeliverLine(const std::string& message) {
 }
 
 void TConsoleMessageDispatcher::ConsoleMessage(const std::string& message) {
-  if (FHandlingLine) {
-    FHeldLines.push_back(message);
+  HoldLine(message);
+  HandleHeldLines();
+}
+
+void TConsoleMessageDispatcher::HoldLine(const std::string& message) {
+  if (FHeldLines.size() >= kMaxHeldLines) {
+    if (!FDroppingLines)
+      LogAtendimentos("Linhas do console descartadas: mais de " + std::to_string(kMaxHeldLines) +
+                      " aguardavam enquanto uma era tratada");
+    FDroppingLines = true;
     return;
   }
-  HandleLine(message);
-  while (!FHeldLines.empty()) {
+  FHeldLines.push_back(message);
+}
+
+void TConsoleMessageDispatcher::HandleHeldLines() {
+  // Always the oldest line first: one that comes meanwhile (a receiver, or
+  // the error handler after one raised, runs events) waits behind every line
+  // before it, and so do the lines left behind a receiver that raised.
+  while (!FHandlingLine && !FHeldLines.empty()) {
     const std::string next = std::move(FHeldLines.front());
     FHeldLines.pop_front();
     HandleLine(next);
   }
+  if (FHeldLines.empty()) FDroppingLines = false;
 }
 
 void TConsoleMessageDispatcher::HandleLine(const std::string& message) {

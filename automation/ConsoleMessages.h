@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ inline constexpr const char* kEmptyResult = R"({"result":[]})";
 
 class TConsoleMessageDispatcher : public TObject {
  public:
+  // Lines that may wait while one is handled (a page sends a few at a time;
+  // thousands mean a receiver that does not come back).
+  static constexpr std::size_t kMaxHeldLines = 1000;
+
   TConsoleMessageDispatcher();
   ~TConsoleMessageDispatcher() override;
 
@@ -102,15 +107,21 @@ class TConsoleMessageDispatcher : public TObject {
 
   // Reading a line and handling it let events in (a result object pauses,
   // a handler runs the page's scripts), and with them the page's next lines.
-  // A line that arrives while another is being handled waits in
-  // FHeldLines, and the held lines are handled in their order once that one
-  // is done: each line is handled after every line before it (an answer's
-  // leave after its confirmation, an asked report's tag after the report).
+  // Every line waits in FHeldLines and is handled once no line is being
+  // handled, oldest first: each line is handled after every line before it
+  // (an answer's leave after its confirmation, an asked report's tag after
+  // the report), also when a receiver raised or the error handler runs.
+  // At most kMaxHeldLines wait: past that a line is dropped, said once in
+  // "Log atendimentos" until the lines waiting have been handled.
   bool FHandlingLine = false;
+  bool FDroppingLines = false;
   std::deque<std::string> FHeldLines;
+  void HoldLine(const std::string& message);
+  // Handles the lines held, unless a line is being handled already.
+  void HandleHeldLines();
   void HandleLine(const std::string& message);
-  // ConsoleMessage, its receivers' exceptions logged and reported.
-  void DeliverLine(const std::string& message);
+  // Runs `handling`; a receiver's exception is logged and reported.
+  void DeliverLine(const std::function<void()>& handling);
 
   void ProcessPhoneBook(TRetornoAllContacts& contacts);
   void DispatchChangeConnect(const std::string& inner);

@@ -69,6 +69,27 @@ int WindowsKeyCode(int key) {
 
 namespace {
 
+// The keypad's own Windows key codes, as the web client reads them (keyCode):
+// its digits with Num Lock on (0x60 VK_NUMPAD0 on) and its operators (0x6A
+// VK_MULTIPLY to 0x6F VK_DIVIDE), not the main row's; 0 for its other keys,
+// which share their codes (Enter, the arrows and the rest without Num Lock).
+struct KeypadKey {
+  int key;
+  int code;
+};
+constexpr KeypadKey kKeypadKeys[] = {
+    {Qt::Key_0, 0x60},     {Qt::Key_1, 0x61},    {Qt::Key_2, 0x62},     {Qt::Key_3, 0x63},
+    {Qt::Key_4, 0x64},     {Qt::Key_5, 0x65},    {Qt::Key_6, 0x66},     {Qt::Key_7, 0x67},
+    {Qt::Key_8, 0x68},     {Qt::Key_9, 0x69},    {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},
+    {Qt::Key_Comma, 0x6C}, {Qt::Key_Minus, 0x6D}, {Qt::Key_Period, 0x6E}, {Qt::Key_Slash, 0x6F},
+};
+
+int KeypadKeyCode(int key) {
+  for (const KeypadKey& k : kKeypadKeys)
+    if (k.key == key) return k.code;
+  return 0;
+}
+
 // The lock keys' state a key event carries. Only on X does Qt pass it on, in the event's state as the
 // server sent it (the state before the key): the Lock modifier, and Num Lock's, which keyboard maps
 // put on Mod2.
@@ -92,7 +113,8 @@ cef_key_event_t KeyEventOf(const QKeyEvent& e) {
   if (e.isAutoRepeat()) modifiers |= EVENTFLAG_IS_REPEAT;
   modifiers |= LockFlagsOf(e);
   event.modifiers = modifiers;
-  event.windows_key_code = WindowsKeyCode(e.key());
+  const int keypad = e.modifiers() & Qt::KeypadModifier ? KeypadKeyCode(e.key()) : 0;
+  event.windows_key_code = keypad != 0 ? keypad : WindowsKeyCode(e.key());
   event.native_key_code = static_cast<int>(e.nativeScanCode());
   const QString text = e.text();
   event.character = text.isEmpty() ? 0 : text.at(0).unicode();
@@ -110,6 +132,8 @@ int QtKeyOf(int windows_code) {
   for (int key : kKeys)
     if (WindowsKeyCode(key) == windows_code) return key;
   if (windows_code >= 0x70 && windows_code < 0x70 + 24) return Qt::Key_F1 + (windows_code - 0x70);
+  for (const KeypadKey& k : kKeypadKeys)
+    if (k.code == windows_code) return k.key;
   return Qt::Key_unknown;
 }
 

@@ -20,7 +20,8 @@ namespace tmx::engine {
 int WindowsKeyCode(int key);
 // The engine's key event of a Qt key event, with the lock keys' state where the window system gives it.
 cef_key_event_t KeyEventOf(const QKeyEvent& e);
-// The Qt key of a Windows key code (the reverse of WindowsKeyCode), Qt::Key_unknown for others.
+// The Qt key of a Windows key code (the reverse of WindowsKeyCode, and of the keypad's own codes that
+// KeyEventOf gives a key with Qt::KeypadModifier), Qt::Key_unknown for others.
 int QtKeyOf(int windows_code);
 Qt::KeyboardModifiers QtModifiersOf(uint32 flags);
 Qt::MouseButtons QtButtonsOf(uint32 flags);

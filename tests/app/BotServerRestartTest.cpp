@@ -47,6 +47,21 @@ class FrozenServer {
   int pid_;
 };
 
+// The lines of "Log atendimentos" while it lives.
+struct OperatorLog {
+  std::vector<std::string> lines;
+  OperatorLog() {
+    SetLogAtendimentosDestino([this](const std::string& linha) { lines.push_back(linha); });
+  }
+  ~OperatorLog() { SetLogAtendimentosDestino(nullptr); }
+  OperatorLog(const OperatorLog&) = delete;
+  OperatorLog& operator=(const OperatorLog&) = delete;
+  std::ptrdiff_t With(const std::string& text) const {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&text](const std::string& linha) { return linha.find(text) != std::string::npos; });
+  }
+};
+
 class BotServerRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -266,11 +281,7 @@ TEST_F(BotServerRestartTest, TheStatusBarFollowsAServerThatNothingUses) {
 TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRead) {
   AutomationSession session;
   LogSink log;
-  std::vector<std::string> operador;
-  SetLogAtendimentosDestino([&](const std::string& linha) { operador.push_back(linha); });
-  struct TDestino {
-    ~TDestino() { SetLogAtendimentosDestino(nullptr); }
-  } destino;
+  const OperatorLog operador;
   TempDir dir;
   TBotConfiguracao cfg = db_->cfg;
   cfg.ARQUIVO = dir.File("cardapio.png");
@@ -284,9 +295,7 @@ TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRe
   dialogo.IniciarGestor();
   auto menus = [&] { return session.ScriptsWith("sendMessageToID"); };
   auto aguardando = [&] {
-    return std::count_if(operador.begin(), operador.end(), [](const std::string& l) {
-      return l.find("aguardando: o menu ainda não foi lido do banco de dados") != std::string::npos;
-    });
+    return operador.With("aguardando: o menu ainda não foi lido do banco de dados");
   };
 
   session.Report({{ContactId(1), "oi", 1}});
@@ -306,6 +315,34 @@ TEST_F(BotServerRestartTest, AContactWaitsForTheFirstMenuAndIsAnsweredOnceItIsRe
       << session.ScriptsWith("sendImage")[0];
   SleepNoFreeze(200);
   EXPECT_EQ(menus().size(), 1u);
+}
+
+// The menu is read when the service starts: a server that answered then and
+// froze before the first contact wrote leaves that menu in force, and the
+// contact who greets is answered with it instead of waiting for a menu
+// "never read".
+TEST_F(BotServerRestartTest, AServerThatFreezesAfterTheServiceStartedLeavesItsMenuInForce) {
+  AutomationSession session;
+  LogSink log;
+  const OperatorLog operador;
+  TempDir dir;
+  WriteErpIni(dir.File("ERP.INI"), db_->cfg);
+  TBotDAO dao(nullptr, dir.File("ERP.INI"), [&](const std::string& l) { log.AdicionarLinha(l); });
+  ASSERT_EQ(dao.MensagemInicial(), "");
+  TBotDialogo dialogo(nullptr, *session.razaver, dao, log);
+  dialogo.IniciarGestor();
+  // What the service's start asked of the database is done.
+  ASSERT_TRUE(dao.Canal().AguardarOciosidade(60000));
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  auto menus = [&] { return session.ScriptsWith("sendMessageToID"); };
+
+  session.Report({{ContactId(1), "oi", 1}});
+  ASSERT_TRUE(PumpUntil([&] { return !menus().empty(); }, 60000))
+      << "the contact was not answered from the menu read at the start\n" << ::testing::PrintToString(operador.lines);
+  EXPECT_NE(menus()[0].find("Bem vindo ao atendimento da Loja"), std::string::npos) << menus()[0];
+  EXPECT_NE(menus()[0].find("Horário"), std::string::npos) << menus()[0];
+  EXPECT_EQ(operador.With("o menu ainda não foi lido"), 0) << ::testing::PrintToString(operador.lines);
 }
 
 // A server that stalls (stopped, or a host that drops packets) holds up no

@@ -114,6 +114,7 @@ using TDesfecho = TPrazoDaFinalizacao::TDesfecho;
 constexpr auto kUm = std::chrono::milliseconds(1);
 constexpr auto kSilencio = std::chrono::milliseconds(TPrazoDaFinalizacao::kGuiParadaMs);
 constexpr auto kTeto = std::chrono::milliseconds(TPrazoDaFinalizacao::kTetoMs);
+constexpr auto kRetorno = std::chrono::milliseconds(TPrazoDaFinalizacao::kRetornoMs);
 
 // How many lines of the log hold `texto`.
 std::ptrdiff_t LinhasCom(const std::vector<std::string>& log, const std::string& texto) {
@@ -150,24 +151,28 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadPastItsBoundHasTheBrowsersProces
       ADD_FAILURE() << "the browser's processes were not ended while the GUI thread was held past the bound";
     }
     prazo.Fim();
-    EXPECT_EQ(prazo.Desfecho(), TDesfecho::NoLimite);
+    // Ended at the bound, the processes' end takes its time: it came back past it.
+    EXPECT_EQ(prazo.Desfecho(), TDesfecho::Atrasada);
   }
   QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
   SetLogAtendimentosDestino(nullptr);
   EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
-  EXPECT_EQ(LinhasCom(log, "Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o "
+  EXPECT_EQ(LinhasCom(log, "Finalizando: chegou a 2 s do limite com a janela sem responder por 3 s (Aguardando o "
                            "navegador encerrar (até 3 s)); 1 processo do navegador encerrado aos "),
             1)
       << ::testing::PrintToString(log);
-  EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (Aguardando o navegador encerrar (até 3 s))"), 1);
+  EXPECT_EQ(LinhasCom(log, " após o limite (Aguardando o navegador encerrar (até 3 s))"), 1)
+      << ::testing::PrintToString(log);
 }
 
 // The browser's own end runs on the GUI thread (the engine ends its browser
 // there and waits). A healthy browser may hold it longer than the window's
 // few seconds of silence and still end within the bound the step announced:
-// its processes are left to end by themselves. One still held at its bound
-// has them ended; the engine's call then comes back when a busy machine gets
-// to it, and the close goes on with its next step. One that never comes back
+// its processes are left to end by themselves. One still held when only the
+// time kept for its return is left of its bound has them ended, and comes
+// back within its bound; the engine's call may come back only when a busy
+// machine gets to it (the log says how late), and the close goes on with its
+// next step. One that never comes back
 // is left behind at its deadline, once the rows waiting have had their own
 // wait. The GUI thread is really held here, on a pipe that only the test's
 // other thread (standing for the browser's processes and the machine)
@@ -185,14 +190,21 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
     bool encerraNavegador;
     bool volta;  // the GUI thread comes back after the last look
     TDesfecho desfecho;
+    std::string fim;  // how the log says it came back (nothing when it never did)
+    const char* aos;  // when in the step its processes were ended
   };
   const std::vector<Caso> casos = {
-      {"held past the window's silence, ends just before its bound", {kSilencio + kUm, kLimite - kUm}, false, true,
-       TDesfecho::NoLimite},
-      {"held at its bound, comes back long after its processes were ended",
-       {kSilencio + kUm, kLimite, kLimite + kTeto - kUm}, true, true, TDesfecho::NoLimite},
+      {"held past the window's silence, ends just before the time kept for its return",
+       {kSilencio + kUm, kLimite - kRetorno - kUm}, false, true, TDesfecho::NoLimite,
+       "Finalizando: etapa concluída em 8,0 s (" + etapa + ")", nullptr},
+      {"held up to the time kept for its return, comes back within its bound once its processes were ended",
+       {kSilencio + kUm, kLimite - kRetorno, kLimite - kUm}, true, true, TDesfecho::NoLimite,
+       "Finalizando: etapa concluída em 10,0 s (" + etapa + ")", "8,0"},
+      {"held past its bound, comes back long after its processes were ended",
+       {kSilencio + kUm, kLimite - kRetorno, kLimite + kTeto - kUm}, true, true, TDesfecho::Atrasada,
+       "Finalizando: etapa concluída em 30,0 s, 20,0 s após o limite (" + etapa + ")", "8,0"},
       {"held at its bound, never comes back", {kLimite, kLimite + kTeto, kLimite + 2 * kTeto}, true, false,
-       TDesfecho::Parada},
+       TDesfecho::Parada, "", "10,0"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -251,14 +263,19 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
     if (!caso.volta) esperado.insert(esperado.end(), {"registros", "sair"});
     EXPECT_EQ(ordem, esperado) << ::testing::PrintToString(log);
     const bool parada = caso.desfecho == TDesfecho::Parada;
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + etapa + ")"), parada ? 0 : 1);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + proxima + ")"), caso.volta ? 1 : 0);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída"), caso.volta ? 2 : 0) << ::testing::PrintToString(log);
+    if (!caso.fim.empty()) EXPECT_EQ(LinhasCom(log, caso.fim), 1) << ::testing::PrintToString(log);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída em 0,0 s (" + proxima + ")"), caso.volta ? 1 : 0);
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa +
                                  ")"),
               parada ? 1 : 0);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: chegou ao limite com a janela sem responder por 3 s (" + etapa +
-                                 "); 1 processo do navegador encerrado aos 10,0 s da etapa"),
-              caso.encerraNavegador ? 1 : 0);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: chegou a 2 s do limite com a janela sem responder por 3 s (" + etapa +
+                                 "); 1 processo do navegador encerrado aos "),
+              caso.encerraNavegador ? 1 : 0)
+        << ::testing::PrintToString(log);
+    if (caso.aos != nullptr)
+      EXPECT_EQ(LinhasCom(log, std::string(" encerrado aos ") + caso.aos + " s da etapa"), 1)
+          << ::testing::PrintToString(log);
   }
 }
 
@@ -272,8 +289,9 @@ TEST(FinalizacaoTest, AStepThatHoldsTheGuiThreadIsLeftToItsBoundAndWaitedForAfte
 // returns is left behind at its deadline. Each outcome is logged. The
 // browser's end also keeps the GUI thread answering while the engine waits
 // for the browser's processes (the window paints meanwhile): its answers say
-// nothing of the browser then, and past the step's bound its processes are
-// ended all the same; within it they are left alone.
+// nothing of the browser then, and once only the time kept for its return
+// is left of the step's bound its processes are ended all the same; before
+// that they are left alone.
 TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
   QtTestApp();
   using TEspera = TPrazoDaFinalizacao::TEspera;
@@ -287,33 +305,43 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     std::optional<Clock::duration> fim;
     TDesfecho desfecho;
     bool encerraNavegador;
+    // How the log says it came back, after "etapa concluída em " (nothing
+    // when it never did).
+    std::string logado;
     bool sai = false;  // the program is ended at the step's deadline
     TEspera espera = TEspera::Propria;
+    const char* aos = "";  // when in the step the browser's end had its processes ended
   };
   const std::vector<Caso> casos = {
       {"ends at its bound, the watch looking at the same instant first", {kLimite, kLimite}, kLimite,
-       TDesfecho::NoLimite, false},
-      {"ends at its bound, the watch looking a moment later", {kLimite + kUm}, kLimite, TDesfecho::NoLimite, false},
+       TDesfecho::NoLimite, false, "3,0 s"},
+      {"ends at its bound, the watch looking a moment later", {kLimite + kUm}, kLimite, TDesfecho::NoLimite, false,
+       "3,0 s"},
       {"its return reaches the watch long after its bound", {kLimite, kLimite + 2 * kSilencio, kLimite + kTeto - kUm},
-       kLimite + kTeto - kUm, TDesfecho::NoLimite, false},
+       kLimite + kTeto - kUm, TDesfecho::Atrasada, false, "23,0 s, 20,0 s após o limite"},
       {"ends past its ceiling before the watch looks again", {kLimite + kTeto - kUm}, kLimite + kTeto,
-       TDesfecho::NoLimite, false},
-      {"never ends", {kLimite, kLimite + kTeto, kLimite + kTeto + kUm}, std::nullopt, TDesfecho::Parada, true},
+       TDesfecho::Atrasada, false, "23,0 s, 20,0 s após o limite"},
+      {"never ends", {kLimite, kLimite + kTeto, kLimite + kTeto + kUm}, std::nullopt, TDesfecho::Parada, true, ""},
       {"never ends, watched up to its deadline",
        {kLimite + kTeto, kLimite + 2 * kTeto - kUm, kLimite + 2 * kTeto, kLimite + 3 * kTeto},
        std::nullopt,
        TDesfecho::Parada,
        true,
+       "",
        true},
       {"ends past its ceiling, watched up to where its deadline was",
        {kLimite + kTeto, kLimite + 3 * kTeto},
        kLimite + kTeto + kUm,
        TDesfecho::Parada,
-       true},
-      {"the browser's end, within its bound", {kSilencio - kUm, kLimite - kUm}, kLimite - kUm, TDesfecho::NoLimite,
-       false, false, TEspera::PeloNavegador},
-      {"the browser's end, past its bound", {kLimite, kLimite + kUm}, kLimite + kUm, TDesfecho::NoLimite, true,
-       false, TEspera::PeloNavegador},
+       true,
+       "23,1 s, 20,1 s após o limite"},
+      {"ends within its bound", {kUm}, 400 * kUm, TDesfecho::NoLimite, false, "0,4 s"},
+      {"the browser's end, before the time kept for its return", {kLimite - kRetorno - kUm},
+       kLimite - kRetorno - kUm, TDesfecho::NoLimite, false, "1,0 s", false, TEspera::PeloNavegador},
+      {"the browser's end, held into the time kept for its return", {kLimite - kRetorno, kLimite - kUm},
+       kLimite - kUm, TDesfecho::NoLimite, true, "3,0 s", false, TEspera::PeloNavegador, "1,0"},
+      {"the browser's end, past its bound", {kLimite, kLimite + kUm}, kLimite + kUm, TDesfecho::Atrasada, true,
+       "3,1 s, 0,1 s após o limite", false, TEspera::PeloNavegador, "3,0"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -357,13 +385,84 @@ TEST(FinalizacaoTest, AStepThatEndsByItsBoundIsNeverTakenForAStall) {
     EXPECT_EQ(encerramentos, caso.encerraNavegador ? 1 : 0);
     EXPECT_EQ(saidas, caso.sai ? 1 : 0);
     EXPECT_EQ(registros, caso.sai ? 1 : 0) << "the rows' wait before the program ends";
-    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída no limite (" + etapa + ")"), parada ? 0 : 1);
+    EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída"), caso.logado.empty() ? 0 : 1)
+        << ::testing::PrintToString(log);
+    if (!caso.logado.empty())
+      EXPECT_EQ(LinhasCom(log, "Finalizando: etapa concluída em " + caso.logado + " (" + etapa + ")"), 1)
+          << ::testing::PrintToString(log);
     EXPECT_EQ(LinhasCom(log, "Finalizando: etapa tomada por parada, não terminou em 20 s após o limite (" + etapa + ")"),
               parada ? 1 : 0);
-    EXPECT_EQ(LinhasCom(log, "Finalizando: o navegador não encerrou no limite (" + etapa +
-                                 "); 1 processo do navegador encerrado aos 3,0 s da etapa"),
+    EXPECT_EQ(LinhasCom(log, "Finalizando: o navegador não encerrou a 2 s do limite (" + etapa +
+                                 "); 1 processo do navegador encerrado aos " + caso.aos + " s da etapa"),
               caso.espera == TEspera::PeloNavegador && caso.encerraNavegador ? 1 : 0)
         << ::testing::PrintToString(log);
+  }
+}
+
+// The engine ended its browser, whose helpers it left behind: stopped, and
+// under this process once their parent was gone (the engine kills its child
+// browser only). At the last step they are given their moment to end, within
+// the step's bound, and then ended, the log saying how many; one that ends
+// by itself meanwhile is left to do so.
+TEST(FinalizacaoTest, WhatTheBrowserLeavesBehindIsEndedWithinTheLastStep) {
+  QtTestApp();
+  struct Caso {
+    const char* nome;
+    bool parado;  // the helper is stopped (SIGSTOP) and never ends by itself
+    const char* linha;  // the log's line; none when nothing was ended
+  };
+  const std::vector<Caso> casos = {
+      {"a stopped helper left by its browser", true,
+       "Finalizando: o navegador encerrou deixando processos seus; 1 processo do navegador encerrado (Aguardando o "
+       "navegador encerrar (até 8 s))"},
+      {"a helper that ends by itself", false, nullptr},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::vector<std::string> log;
+    SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+    int estado = 0;
+    {
+      TPrazoDaFinalizacao prazo;
+      prazo.Etapa("Aguardando o navegador encerrar (até 8 s)", 8000, TPrazoDaFinalizacao::TEspera::PeloNavegador);
+      // The browser starts its helper and ends; the helper is then this
+      // process's (the close adopts what its browser leaves).
+      int canal[2];
+      ASSERT_EQ(::pipe(canal), 0);
+      const pid_t navegador = ::fork();
+      ASSERT_GE(navegador, 0);
+      if (navegador == 0) {
+        const pid_t ajudante = ::fork();
+        if (ajudante == 0) {
+          ::execlp("sleep", "sleep", caso.parado ? "600" : "0.2", static_cast<char*>(nullptr));
+          ::_exit(127);
+        }
+        [[maybe_unused]] const ssize_t n = ::write(canal[1], &ajudante, sizeof ajudante);
+        ::_exit(0);
+      }
+      pid_t ajudante = 0;
+      ASSERT_EQ(::read(canal[0], &ajudante, sizeof ajudante), static_cast<ssize_t>(sizeof ajudante));
+      ::close(canal[0]);
+      ::close(canal[1]);
+      ASSERT_EQ(::waitpid(navegador, nullptr, 0), navegador);
+      if (caso.parado) ::kill(ajudante, SIGSTOP);
+      ASSERT_EQ(ProcessosDoNavegador(), std::vector<int>{ajudante}) << "the helper was not adopted";
+
+      prazo.EncerrarProcessosRestantes([] { QCoreApplication::processEvents(); });
+      EXPECT_TRUE(ProcessosDoNavegador().empty());
+      ASSERT_EQ(::waitpid(ajudante, &estado, 0), ajudante);
+      prazo.Fim();
+      EXPECT_EQ(prazo.Desfecho(), TDesfecho::NoLimite);
+    }
+    QCoreApplication::processEvents();  // the log's lines reach their destination on the GUI thread
+    SetLogAtendimentosDestino(nullptr);
+    if (caso.parado) {
+      EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL);
+    } else {
+      EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    }
+    EXPECT_EQ(LinhasCom(log, "processo"), caso.linha != nullptr ? 1 : 0) << ::testing::PrintToString(log);
+    if (caso.linha != nullptr) EXPECT_EQ(LinhasCom(log, caso.linha), 1) << ::testing::PrintToString(log);
   }
 }
 

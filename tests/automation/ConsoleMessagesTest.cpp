@@ -5,11 +5,13 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 #include <QThread>
 
 #include "AutomationFakes.h"
+#include "automation/LogAtendimentos.h"
 #include "platform/classes/DateUtils.h"
 
 namespace tmx::test {
@@ -283,6 +285,122 @@ TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOr
     PumpUntil([&] { return order.size() == lines.size(); });
     EXPECT_EQ(order, expected) << row.what;
     EXPECT_EQ(errors_.size(), row.firstRaises ? 1u : 0u) << row.what;
+  }
+}
+
+// A battery line whose value is `tag`: the line's receiver is told the tag.
+std::string TaggedLine(int tag) {
+  return R"({"name":"getBatteryLevel","result":"{\"result\":\")" + std::to_string(tag) + R"(\"}"})";
+}
+
+// Lines come at any depth: while a receiver runs (it runs the page's events),
+// while the error handler runs after a receiver raised, one after another;
+// receivers raise at random. On either road (the engine's handler, which
+// reports a receiver's exception, and ConsoleMessage, which lets it out and
+// handles the lines held behind it with the next line) the model holds: the
+// lines are handled one at a time, each once, in the order they came.
+// Seeded: TMX_CONSOLE_SEED=<n> replays a run (its seed is printed).
+TEST_F(ConsoleLineTest, GeneratedArrivalsAndRaisesAreHandledOneAtATimeInArrivalOrder) {
+  const char* given = std::getenv("TMX_CONSOLE_SEED");
+  const std::uint64_t seed = given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+  std::printf("console lines: TMX_CONSOLE_SEED=%llu\n", static_cast<unsigned long long>(seed));
+  engine_.config.logActive = false;  // thousands of lines: the model is the record
+  constexpr int kSequences = 100;
+  constexpr int kLinesPerSequence = 24;
+  for (const bool engineRoad : {true, false}) {
+    for (int sequence = 0; sequence < kSequences; ++sequence) {
+      SCOPED_TRACE(std::string(engineRoad ? "engine road" : "ConsoleMessage road") + ", TMX_CONSOLE_SEED=" +
+                   std::to_string(seed) + ", sequence " + std::to_string(sequence));
+      std::mt19937_64 random(seed + static_cast<std::uint64_t>(sequence));
+      const auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+      };
+      int next = 0;
+      bool calm = false;  // the end: nothing raises or arrives any more
+      bool running = false, nested = false;
+      std::vector<int> arrived, handled;
+      std::vector<std::string> steps;  // what happened, for a failure's message
+      const auto arrive = [&](const char* where) {
+        const int tag = next++;
+        arrived.push_back(tag);
+        steps.push_back(std::to_string(tag) + " arrives " + where);
+        if (engineRoad) {
+          window_.Chromium1ConsoleMessage(TaggedLine(tag));
+          return;
+        }
+        try {
+          window_.ConsoleMessage(TaggedLine(tag));
+        } catch (const Exception&) {
+          // lets a receiver's exception out; what is held waits for the next line
+        }
+      };
+      const auto some = [&](const char* where) {
+        const int count = std::uniform_int_distribution<int>(1, 3)(random);
+        for (int i = 0; i < count && next < kLinesPerSequence; ++i) arrive(where);
+      };
+      window_.FOnNotificationCenter = [&](TTypeHeader, const std::string& value, TRAzaverObject*) {
+        nested = nested || running;
+        running = true;
+        if (!calm && chance(40)) some("while a receiver runs");
+        handled.push_back(std::stoi(value));
+        running = false;
+        if (!calm && chance(30)) {
+          steps.push_back(value + " raises");
+          throw Exception("falhou");
+        }
+      };
+      window_.FOnErrorInternal = [&](TObject*, const std::string&, const std::string&) {
+        if (!calm && chance(50)) some("while the error handler runs");
+      };
+      while (next < kLinesPerSequence) arrive("at the top");
+      // On ConsoleMessage, the lines held behind a receiver that raised go
+      // with the next line.
+      calm = true;
+      while (handled.size() < arrived.size() && next < 2 * kLinesPerSequence) arrive("at the end");
+      EXPECT_FALSE(nested) << "a line was handled inside another's receiver\n"
+                           << ::testing::PrintToString(steps);
+      ASSERT_EQ(handled, arrived) << ::testing::PrintToString(steps);
+    }
+  }
+}
+
+// A receiver that does not come back while the page goes on: at most the
+// bound of lines wait, the rest are dropped and "Log atendimentos" says so
+// once; those that waited are handled in their order. A later flood, once
+// the queue has emptied, is said again.
+TEST_F(ConsoleLineTest, AtMostTheBoundOfLinesWaitAndTheDropIsLoggedOnce) {
+  std::vector<std::string> log;
+  SetLogAtendimentosDestino([&log](const std::string& linha) { log.push_back(linha); });
+  struct TDestino {
+    ~TDestino() { SetLogAtendimentosDestino(nullptr); }
+  } destino;
+  engine_.config.logActive = false;  // thousands of lines
+  constexpr int kBound = static_cast<int>(TConsoleMessageDispatcher::kMaxHeldLines);
+  constexpr int kFlood = kBound + 50;
+  std::vector<int> handled;
+  int next = 0;
+  window_.FOnNotificationCenter = [&](TTypeHeader, const std::string& value, TRAzaverObject*) {
+    const int tag = std::stoi(value);
+    handled.push_back(tag);
+    if (tag % (kFlood + 1) == 0)  // the first line of a flood: the rest come while it is handled
+      for (int i = 0; i < kFlood; ++i) window_.Chromium1ConsoleMessage(TaggedLine(next++));
+  };
+  const auto dropped = [&log] {
+    return std::count_if(log.begin(), log.end(), [](const std::string& linha) {
+      return linha.find("Linhas do console descartadas: mais de 1000 aguardavam enquanto uma era tratada") !=
+             std::string::npos;
+    });
+  };
+  for (int flood = 1; flood <= 2; ++flood) {
+    SCOPED_TRACE("flood " + std::to_string(flood));
+    handled.clear();
+    const int first = next++;
+    window_.Chromium1ConsoleMessage(TaggedLine(first));
+    QCoreApplication::processEvents();
+    std::vector<int> expected;
+    for (int tag = first; tag <= first + kBound; ++tag) expected.push_back(tag);
+    EXPECT_EQ(handled, expected);
+    EXPECT_EQ(dropped(), flood) << ::testing::PrintToString(log);
   }
 }
 

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kJanelaDeEspera = "Aguarde.. Finalizando o serviço..";
 // Each step of the close says it begins, and then how it ended.
 constexpr const char* kInicioDeEtapa = "Finalizando: Aguardando ";
-constexpr const char* kFimDaUltimaEtapa = "Finalizando: etapa concluída no limite (Aguardando o navegador encerrar";
+constexpr const char* kUltimaEtapa = "Aguardando o navegador encerrar";
 
 class JanelaDeEsperaTest : public OwnServerFixture {
  protected:
@@ -127,7 +127,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
             // already: read before judging.
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            cedo = LogLinesWith(kFimDaUltimaEtapa) == 0;
+            cedo = CloseStepEnds(kUltimaEtapa).empty();
             if (cedo) ADD_FAILURE() << "the wait window went after " << etapasVistas << " step(s) had begun";
           }
           return program_.state() == QProcess::NotRunning;
@@ -137,7 +137,7 @@ class JanelaDeEsperaTest : public OwnServerFixture {
     EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program_.exitCode(), 0);
     EXPECT_EQ(etapasVistas, 3) << errors_;
-    ExpectTheBrowserEndedOnlyPastItsStepsBound();
+    ExpectTheBrowserEndedOnlyNearItsStepsBound();
     return terminou && !cedo;
   }
 
@@ -203,8 +203,9 @@ TEST_F(JanelaDeEsperaTest, WithTheDatabaseFrozenTheWaitWindowStaysUpThroughEvery
 // for longer than the window's few seconds of silence. The watch leaves the
 // step alone within its bound: on the Chromium back end the step ends by its
 // own bound (the back end ends its child browser itself); on Qt WebEngine the
-// watch ends the browser's processes at the bound, and the steps after it
-// still run, however long the GUI thread takes to come back.
+// watch ends the browser's processes 2 s before the bound (the time kept for
+// the step to come back), and the steps after it still run, however long the
+// GUI thread takes to come back.
 TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryStep) {
   ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
   ExpectMenu("5511955550001", "Ana");
@@ -213,7 +214,7 @@ TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryS
   EXPECT_TRUE(TheWaitWindowStaysUpToTheEnd()) << errors_;
   // Qt WebEngine's read from its frozen helper never returns by itself.
   if (EnvOr("TRAMONTIX_BROWSER") != "chromium") {
-    EXPECT_EQ(LogLinesWith("Finalizando: chegou ao limite com a janela sem responder por 3 s (Aguardando o navegador "
+    EXPECT_EQ(LogLinesWith("Finalizando: chegou a 2 s do limite com a janela sem responder por 3 s (Aguardando o navegador "
                            "do WhatsApp fechar (até 10 s))"),
               1)
         << errors_;
@@ -224,8 +225,8 @@ TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheWaitWindowStaysUpThroughEveryS
 // Every browser process frozen while its end holds the GUI thread for longer
 // than the window's few seconds of silence, and then let go within the
 // step's bound: the browser closes by itself. The watch ends none of its
-// processes before the bound (a machine too busy to finish the close by
-// then sees them ended at the bound), and every step runs.
+// processes before the time kept for the step's return (a machine too busy
+// to finish the close by then sees them ended then), and every step runs.
 TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenAndLetGoWithinItsStepsBoundTheBrowserIsLeftToClose) {
   ASSERT_NO_FATAL_FAILURE(StartUnderTheWindowManager());
   ExpectMenu("5511955550001", "Ana");
@@ -267,7 +268,7 @@ TEST_F(JanelaDeEsperaTest, WithTheBrowserFrozenTheSpinnerTurnsWhileTheBrowserEnd
     // Looked at from the step's beginning (the program logs it before it
     // shows it) until it is logged as ended: nothing paints after that.
     if (acabou || LogLinesWith("Finalizando: Aguardando o navegador encerrar") == 0) return;
-    if ((acabou = LogLinesWith(kFimDaUltimaEtapa) > 0)) return;
+    if ((acabou = !CloseStepEnds(kUltimaEtapa).empty())) return;
     if (!espiando) espiando = espiada.Watch(kJanelaDeEspera);
     if (const std::optional<int> fase = SpinnerPhase(espiada)) fases.insert(*fase);
   })) << errors_;

@@ -20,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <ctime>
 
 #include "tests/app/AppDatabase.h"
 #include "tests/support/FakeWhatsAppServer.h"
@@ -105,6 +106,15 @@ inline std::vector<int> DescendantPids(int parent) {
     for (int below : DescendantPids(child)) found.push_back(below);
   }
   return found;
+}
+
+// Whether a process still runs (a zombie has ended: only its wait is left).
+inline bool IsRunning(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' && line[close + 2] != 'X';
 }
 
 // Processes held (SIGSTOP) for as long as this lives, then let go on.
@@ -291,14 +301,7 @@ class TramontixFixture : public ::testing::Test {
   }
 
   // The lines of "Log atendimentos" the program wrote so far that hold `text`.
-  int LogLinesWith(const std::string& text) const {
-    static const std::regex stamped(R"(^tramontix: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d - .*)");
-    std::istringstream lines(errors_);
-    int found = 0;
-    for (std::string line; std::getline(lines, line);)
-      if (std::regex_match(line, stamped) && line.find(text) != std::string::npos) ++found;
-    return found;
-  }
+  int LogLinesWith(const std::string& text) const { return static_cast<int>(LogStamps(text).size()); }
 
   // The lines of the WhatsApp component's console log so far that hold `text`.
   int ConsoleLogLinesWith(const std::string& text) const {
@@ -369,30 +372,75 @@ class TramontixFixture : public ::testing::Test {
 
   // The close said each of its steps once, with its bound, in "Log
   // atendimentos": the WhatsApp browser's close, the rows still waiting for
-  // the database, the browser engine's end; and each ended within its own
-  // bound, as the close's watch judged it (none taken for a stall).
+  // the database, the browser engine's end; and each came back within the
+  // bound it announced, as the log's own timestamps measure it from the
+  // step's start to its end (whole seconds: a step within a bound of N s
+  // spans at most N of them), whatever the program judged. None was taken
+  // for a stall.
   void ExpectEachStepOfTheCloseLogged() const {
     for (const char* etapa : {"Aguardando o navegador do WhatsApp fechar (até 10 s)",
                               "Aguardando o banco de dados gravar os registros pendentes (até 3 s)",
                               "Aguardando o navegador encerrar (até 8 s)"}) {
-      EXPECT_EQ(LogLinesWith(std::string("Finalizando: ") + etapa), 1) << errors_;
-      EXPECT_EQ(LogLinesWith(std::string("Finalizando: etapa concluída no limite (") + etapa + ")"), 1)
-          << etapa << "\n" << errors_;
+      SCOPED_TRACE(etapa);
+      const std::vector<long long> inicio = LogStamps(std::string("Finalizando: ") + etapa);
+      const std::vector<long long> fim = CloseStepEnds(etapa);
+      ASSERT_EQ(inicio.size(), 1u) << errors_;
+      ASSERT_EQ(fim.size(), 1u) << errors_;
+      static const std::regex limite(R"(\(até (\d+) s\)$)");
+      std::smatch m;
+      const std::string texto = etapa;
+      ASSERT_TRUE(std::regex_search(texto, m, limite));
+      EXPECT_LE(fim[0] - inicio[0], std::stoll(m[1])) << "the step took longer than it announced\n" << errors_;
     }
     EXPECT_EQ(LogLinesWith("Finalizando: etapa tomada por parada"), 0) << errors_;
-    ExpectTheBrowserEndedOnlyPastItsStepsBound();
+    ExpectTheBrowserEndedOnlyNearItsStepsBound();
   }
 
-  // The close's watch ends the browser's processes for a step only once the
-  // step's bound has passed, however long the step held the GUI thread
-  // before: its line says when in the step that came.
-  void ExpectTheBrowserEndedOnlyPastItsStepsBound() const {
+  // The stamps, in seconds, of the lines of "Log atendimentos" the program
+  // wrote so far for which `holds` is true.
+  std::vector<long long> LogStamps(const std::function<bool(const std::string&)>& holds) const {
+    static const std::regex stamped(R"(^tramontix: (\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d) - .*)");
+    std::vector<long long> stamps;
+    std::istringstream lines(errors_);
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (!std::regex_match(line, m, stamped) || !holds(line)) continue;
+      std::tm when{};
+      when.tm_mday = std::stoi(m[1]);
+      when.tm_mon = std::stoi(m[2]) - 1;
+      when.tm_year = std::stoi(m[3]) - 1900;
+      when.tm_hour = std::stoi(m[4]);
+      when.tm_min = std::stoi(m[5]);
+      when.tm_sec = std::stoi(m[6]);
+      when.tm_isdst = -1;
+      stamps.push_back(static_cast<long long>(std::mktime(&when)));
+    }
+    return stamps;
+  }
+  std::vector<long long> LogStamps(const std::string& text) const {
+    return LogStamps([&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+
+  // The stamps of the lines that end the close's step `step` ("etapa
+  // concluída em ... (step)"); other lines name the step too.
+  std::vector<long long> CloseStepEnds(const std::string& step) const {
+    return LogStamps([&step](const std::string& line) {
+      return line.find("Finalizando: etapa concluída em ") != std::string::npos &&
+             line.find(" (" + step) != std::string::npos;
+    });
+  }
+
+  // The close's watch ends the browser's processes for a step only once no
+  // more than the time kept for the step's return (2 s) is left of its bound,
+  // however long the step held the GUI thread before: its line says when in
+  // the step that came.
+  void ExpectTheBrowserEndedOnlyNearItsStepsBound() const {
     static const std::regex encerrados(
         R"(\(até (\d+) s\)\); \d+ processos? do navegador encerrados? aos (\d+),(\d) s da etapa)");
     std::istringstream lines(errors_);
     for (std::string line; std::getline(lines, line);) {
       if (std::smatch m; std::regex_search(line, m, encerrados)) {
-        EXPECT_GE(std::stoi(m[2]) * 10 + std::stoi(m[3]), std::stoi(m[1]) * 10) << line;
+        EXPECT_GE(std::stoi(m[2]) * 10 + std::stoi(m[3]), (std::stoi(m[1]) - 2) * 10) << line;
       }
     }
   }

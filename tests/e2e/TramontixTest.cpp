@@ -1058,16 +1058,36 @@ TEST_F(TramontixTest, TheCloseSaysWhatItWaitsForAndEndsWithinItsBoundsWhenThePag
 // thread, and the wait window would stop answering. The close still takes
 // its steps in order, each within the bound it announces (the browser's
 // processes are ended for it), and none is left to the last resort, which
-// would skip the rows and the browser's end.
+// would skip the rows and the browser's end. No process of the browser
+// outlives the program (the engine ends the child browser, whose stopped
+// helpers would be left behind), and the log says how many were ended.
 TEST_F(TramontixTest, WithEveryBrowserProcessStoppedEachStepOfTheCloseKeepsItsBound) {
   ASSERT_NO_FATAL_FAILURE(StartLinkedSession());
-  const StoppedProcesses held(DescendantPids(static_cast<int>(program_.processId())));
+  const std::vector<int> browser = DescendantPids(static_cast<int>(program_.processId()));
+  const StoppedProcesses held(browser);
   ASSERT_FALSE(held.Empty()) << "no browser process found";
 
   EXPECT_TRUE(EndsWithin(kLimiteDoFimS)) << "the program did not end within its bounds; " << errors_;
   EXPECT_EQ(program_.exitCode(), 0);
   ExpectEachStepOfTheCloseLogged();
   EXPECT_EQ(LogLinesWith("não terminou no prazo"), 0) << errors_;
+
+  // Checked before the test lets its stopped processes go on.
+  const auto left = [&browser] {
+    std::vector<int> running;
+    for (int pid : browser)
+      if (IsRunning(pid)) running.push_back(pid);
+    return running;
+  };
+  EXPECT_TRUE(WaitFor([&] { return left().empty(); }, 10))
+      << ::testing::PrintToString(left()) << " of " << ::testing::PrintToString(browser) << " outlived the program";
+  static const std::regex ended(R"((\d+) processos? do navegador encerrados?)");
+  int logged = 0;
+  std::istringstream lines(errors_);
+  for (std::string line; std::getline(lines, line);)
+    if (std::smatch m; std::regex_search(line, m, ended)) logged += std::stoi(m[1]);
+  EXPECT_GE(logged, 1) << "the log does not say how many processes were ended\n" << errors_;
+  EXPECT_LE(logged, static_cast<int>(browser.size())) << errors_;
 }
 
 // The program's database account may read but not add rows (a read-only

@@ -21,13 +21,14 @@
 
 namespace tmx::test {
 
-// Every key event is a console line "type key code location caps num"; the page takes every key
-// for itself, so that none moves the focus or reloads it.
+// Every key event is a console line "type keyCode key code location caps num" (keyCode as the web
+// client reads it: a keypad digit is not the main row's); the page takes every key for itself, so
+// that none moves the focus or reloads it.
 inline constexpr const char* kKeysPage =
     "data:text/html;charset=utf-8,<body><input id='field' autofocus><script>"
     "for (const type of ['keydown', 'keyup'])"
     "  addEventListener(type, e => { e.preventDefault();"
-    "    console.log(['key', type, e.key, e.code || '-', e.location,"
+    "    console.log(['key', type, e.keyCode, e.key, e.code || '-', e.location,"
     "                 e.getModifierState('CapsLock') ? 'caps' : '-',"
     "                 e.getModifierState('NumLock') ? 'num' : '-'].join(' ')); }, true);"
     "console.log('ready');"
@@ -46,41 +47,58 @@ struct TPressedKeys {
 // The locks are switched on and off again within the table, so each case begins with both off.
 inline const std::vector<TPressedKeys>& PressedKeysTable() {
   static const std::vector<TPressedKeys> table = {
-      {"letter", {"a"}, {"key keydown a KeyA 0 - -", "key keyup a KeyA 0 - -"}},
-      {"digit", {"1"}, {"key keydown 1 Digit1 0 - -", "key keyup 1 Digit1 0 - -"}},
+      {"letter", {"a"}, {"key keydown 65 a KeyA 0 - -", "key keyup 65 a KeyA 0 - -"}},
+      {"digit", {"1"}, {"key keydown 49 1 Digit1 0 - -", "key keyup 49 1 Digit1 0 - -"}},
       {"shifted letter",
        {"Shift_L", "b"},
-       {"key keydown Shift ShiftLeft 1 - -", "key keydown B KeyB 0 - -", "key keyup B KeyB 0 - -",
-        "key keyup Shift ShiftLeft 1 - -"}},
-      {"enter", {"Return"}, {"key keydown Enter Enter 0 - -", "key keyup Enter Enter 0 - -"}},
-      {"space", {"space"}, {"key keydown   Space 0 - -", "key keyup   Space 0 - -"}},
-      {"escape", {"Escape"}, {"key keydown Escape Escape 0 - -", "key keyup Escape Escape 0 - -"}},
-      {"function key", {"F5"}, {"key keydown F5 F5 0 - -", "key keyup F5 F5 0 - -"}},
-      {"arrow", {"Left"}, {"key keydown ArrowLeft ArrowLeft 0 - -", "key keyup ArrowLeft ArrowLeft 0 - -"}},
+       {"key keydown 16 Shift ShiftLeft 1 - -", "key keydown 66 B KeyB 0 - -", "key keyup 66 B KeyB 0 - -",
+        "key keyup 16 Shift ShiftLeft 1 - -"}},
+      {"enter", {"Return"}, {"key keydown 13 Enter Enter 0 - -", "key keyup 13 Enter Enter 0 - -"}},
+      {"space", {"space"}, {"key keydown 32   Space 0 - -", "key keyup 32   Space 0 - -"}},
+      {"escape", {"Escape"}, {"key keydown 27 Escape Escape 0 - -", "key keyup 27 Escape Escape 0 - -"}},
+      {"function key", {"F5"}, {"key keydown 116 F5 F5 0 - -", "key keyup 116 F5 F5 0 - -"}},
+      {"arrow", {"Left"}, {"key keydown 37 ArrowLeft ArrowLeft 0 - -", "key keyup 37 ArrowLeft ArrowLeft 0 - -"}},
       {"backspace",
        {"BackSpace"},
-       {"key keydown Backspace Backspace 0 - -", "key keyup Backspace Backspace 0 - -"}},
+       {"key keydown 8 Backspace Backspace 0 - -", "key keyup 8 Backspace Backspace 0 - -"}},
       {"caps lock on",
        {"Caps_Lock"},
-       {"key keydown CapsLock CapsLock 0 ? -", "key keyup CapsLock CapsLock 0 caps -"}},
-      {"letter with caps lock", {"c"}, {"key keydown C KeyC 0 caps -", "key keyup C KeyC 0 caps -"}},
+       {"key keydown 20 CapsLock CapsLock 0 ? -", "key keyup 20 CapsLock CapsLock 0 caps -"}},
+      {"letter with caps lock", {"c"}, {"key keydown 67 C KeyC 0 caps -", "key keyup 67 C KeyC 0 caps -"}},
       {"caps lock off",
        {"Caps_Lock"},
-       {"key keydown CapsLock CapsLock 0 caps -", "key keyup CapsLock CapsLock 0 ? -"}},
-      {"letter after caps lock", {"c"}, {"key keydown c KeyC 0 - -", "key keyup c KeyC 0 - -"}},
+       {"key keydown 20 CapsLock CapsLock 0 caps -", "key keyup 20 CapsLock CapsLock 0 ? -"}},
+      {"letter after caps lock", {"c"}, {"key keydown 67 c KeyC 0 - -", "key keyup 67 c KeyC 0 - -"}},
       {"keypad without num lock",
        {"KP_End"},
-       {"key keydown End Numpad1 3 - -", "key keyup End Numpad1 3 - -"}},
+       {"key keydown 35 End Numpad1 3 - -", "key keyup 35 End Numpad1 3 - -"}},
       {"num lock on",
        {"Num_Lock"},
-       {"key keydown NumLock NumLock 0 - ?", "key keyup NumLock NumLock 0 - num"}},
+       {"key keydown 144 NumLock NumLock 0 - ?", "key keyup 144 NumLock NumLock 0 - num"}},
       {"keypad with num lock",
        {"KP_End"},
-       {"key keydown 1 Numpad1 3 - num", "key keyup 1 Numpad1 3 - num"}},
+       {"key keydown 97 1 Numpad1 3 - num", "key keyup 97 1 Numpad1 3 - num"}},
+      {"keypad multiply",
+       {"KP_Multiply"},
+       {"key keydown 106 * NumpadMultiply 3 - num", "key keyup 106 * NumpadMultiply 3 - num"}},
+      {"keypad add", {"KP_Add"}, {"key keydown 107 + NumpadAdd 3 - num", "key keyup 107 + NumpadAdd 3 - num"}},
+      {"keypad subtract",
+       {"KP_Subtract"},
+       {"key keydown 109 - NumpadSubtract 3 - num", "key keyup 109 - NumpadSubtract 3 - num"}},
+      {"keypad decimal with num lock",
+       {"KP_Delete"},
+       {"key keydown 110 . NumpadDecimal 3 - num", "key keyup 110 . NumpadDecimal 3 - num"}},
+      {"keypad divide",
+       {"KP_Divide"},
+       {"key keydown 111 / NumpadDivide 3 - num", "key keyup 111 / NumpadDivide 3 - num"}},
+      {"keypad enter", {"KP_Enter"}, {"key keydown 13 Enter NumpadEnter 3 - num", "key keyup 13 Enter NumpadEnter 3 - num"}},
       {"num lock off",
        {"Num_Lock"},
-       {"key keydown NumLock NumLock 0 - num", "key keyup NumLock NumLock 0 - ?"}},
-      {"keypad after num lock", {"KP_End"}, {"key keydown End Numpad1 3 - -", "key keyup End Numpad1 3 - -"}},
+       {"key keydown 144 NumLock NumLock 0 - num", "key keyup 144 NumLock NumLock 0 - ?"}},
+      {"keypad after num lock", {"KP_End"}, {"key keydown 35 End Numpad1 3 - -", "key keyup 35 End Numpad1 3 - -"}},
+      {"keypad decimal without num lock",
+       {"KP_Delete"},
+       {"key keydown 46 Delete NumpadDecimal 3 - -", "key keyup 46 Delete NumpadDecimal 3 - -"}},
   };
   return table;
 }
