@@ -755,7 +755,13 @@ class DifferentialTest : public ServerTest {
     } catch (const std::exception& Ex) {
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
-    if (Got != Expected) Disagree("server orders " + Show(Expected) + ", dataset " + Show(Got));
+    if (Got == Expected) return;
+    // The server's text of the rows out of place.
+    std::vector<int> Moved;
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+      if (I >= Got.size() || Got[I] != Expected[I]) Moved.push_back(Expected[I]);
+    std::sort(Moved.begin(), Moved.end());
+    Disagree("server orders " + Show(Expected) + ", dataset " + Show(Got) + "; " + RowsApart({}, Moved));
   }
 
   // ----- Locate and Lookup -----
