@@ -130,8 +130,8 @@ class MySqlDialect : public TDiffDialect {
   }
   // README: number text typed into a fixed-places double's field is rounded
   // to the column's places as a decimal, half away from zero, where the
-  // server rounds the double nearest the text ('1.00015' is 1.0002 by the
-  // dataset, 1.0001 by the server's own reading of that text).
+  // server rounds the double nearest the text ('2.00025' is 2.0003 by the
+  // dataset, 2.0002 by the server's own reading of that text).
   std::string TypedNumberOf(const TColumnType& T, const std::string& Text) const override {
     const auto D = diff::ParseDecimal(Text);
     if (!IsFixedPlacesDouble(T) || !D) return TDiffDialect::TypedNumberOf(T, Text);
