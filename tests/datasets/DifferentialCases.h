@@ -23,6 +23,17 @@
 //   on read. A write the server refuses must raise; a write the server
 //   accepts only by narrowing the value may raise instead.
 //
+// - A moment is written as a person types it into its field (in the
+//   program's format, dd/mm/yyyy hh:nn:ss.zzz) and by SetAsDateTime (a day
+//   count; a date field takes its day, a time field its time of day); the
+//   server is given the same moment in its ISO form, and what each stored is
+//   compared by the server's text of it. A moment read is compared to the
+//   millisecond with the server's count of milliseconds.
+//
+// Each type's run prints, per operation, the checks judged against the
+// server and those a rule above or the README's excused. A type whose
+// writes were all excused fails.
+//
 // TMX_DIFF_SEED=<n> replays a run (the seed of each run is printed);
 // TMX_DIFF_CASES=<n> sets the number of cases per type.
 #pragma once
@@ -488,13 +499,13 @@ class DifferentialTest : public ServerTest {
     int WritesJudged = 0, WritesExcused = 0;
     std::string Line = "differential: " + TypeName + ":";
     for (const auto& [Op, T] : Tallies[TypeName]) {
-      Line += " " + Op + " " + std::to_string(T.Judged) + "/" + std::to_string(T.Judged + T.Excused) + ";";
+      Line += " " + Op + " " + std::to_string(T.Judged) + " judged, " + std::to_string(T.Excused) + " excused;";
       if (Op.rfind("write", 0) == 0) {
         WritesJudged += T.Judged;
         WritesExcused += T.Excused;
       }
     }
-    std::printf("%s (judged/cases)\n", Line.c_str());
+    std::printf("%s\n", Line.c_str());
     if (WritesJudged == 0 && WritesExcused > 0)
       ADD_FAILURE() << TypeName << ": all " << WritesExcused << " writes were excused by a rule (replay with "
                     << "TMX_DIFF_SEED=" << RunSeed << ")";
@@ -1105,10 +1116,8 @@ class DifferentialTest : public ServerTest {
           auto E = diff::DoubleOf(*Text);
           const auto G = diff::DoubleOf(Got);
           // README: a float field's text has 15 significant digits, a
-          // single's 7; a fixed-places double's field shows the shortest
-          // text of its double.
-          const bool FixedPlaces = Fam == TFamily::Float && Type.Scale > 0 && !Declared;
-          if (E && std::isfinite(*E) && !FixedPlaces) {
+          // single's 7.
+          if (E && std::isfinite(*E)) {
             char Digits[64];
             std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
                           Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
