@@ -3,6 +3,7 @@
 // and the filter: each reads a value and leaves whether it was NULL.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,14 +21,32 @@ namespace tmx {
 // moment no date-time holds gives the day count it keeps, so that it takes
 // its place as the server orders it; only a read of the field raises.
 template <class Read>
-TDateTime OrderedMoment(Read R, bool& IsNull) {
+TDateTime OrderedMoment(Read R, bool& IsNull, bool* Kept = nullptr) {
   try {
     return R();
   } catch (const EZValueNotHeld& E) {
     if (!E.KeptDays) throw;
     IsNull = false;
+    if (Kept != nullptr) *Kept = true;
     return *E.KeptDays;
   }
+}
+
+// A date-time's place in time: before 1899-12-30 its whole days count back
+// while its fraction still adds the time of day (-1.75, 1899-12-29 18:00,
+// comes after -1.25, 06:00 of that day), so moments are ordered by this
+// rather than by their value. A day count kept for a moment no date-time
+// holds is its place already.
+inline double MomentPlace(TDateTime Value) {
+  if (!(Value < 0) || std::isinf(Value)) return Value;
+  const double Day = std::trunc(Value);
+  return Day + (Day - Value);
+}
+template <class Read>
+double OrderedMomentPlace(Read R, bool& IsNull) {
+  bool Kept = false;
+  const TDateTime Value = OrderedMoment(R, IsNull, &Kept);
+  return Kept ? Value : MomentPlace(Value);
 }
 
 // Reads a result-set column for RetrieveDataFields...; null after the read.
@@ -43,6 +62,9 @@ struct TResultSetReader {
   Extended Float() { return Done(RS->GetBigDecimal(Column)); }
   TDateTime Timestamp() {
     return OrderedMoment([this] { return Done(RS->GetTimestamp(Column)); }, IsNull);
+  }
+  double TimestampPlace() {
+    return OrderedMomentPlace([this] { return Done(RS->GetTimestamp(Column)); }, IsNull);
   }
   TBytes Bytes() { return Done(RS->GetBytes(Column)); }
   UnicodeString Unicode() { return Done(RS->GetUnicodeString(Column)); }
@@ -99,6 +121,9 @@ struct TRowReader {
   Extended Float() { return RA->GetBigDecimal(Column, IsNull); }
   TDateTime Timestamp() {
     return OrderedMoment([this] { return RA->GetTimestamp(Column, IsNull); }, IsNull);
+  }
+  double TimestampPlace() {
+    return OrderedMomentPlace([this] { return RA->GetTimestamp(Column, IsNull); }, IsNull);
   }
   TBytes Bytes() { return RA->GetBytes(Column, IsNull); }
   UnicodeString Unicode() { return RA->GetUnicodeString(Column, IsNull); }

@@ -145,7 +145,8 @@ struct TZSortKeys::TKeyColumn {
   }
   template <class Reader>
   double ReadFloat(Reader& R) const {
-    return Type == ftDate || Type == ftTime || Type == ftDateTime ? R.Timestamp() : R.Double();
+    // A time is a signed count of days (MariaDB's "-00:00:01"), no date-time.
+    return Type == ftDate || Type == ftDateTime ? R.TimestampPlace() : Type == ftTime ? R.Timestamp() : R.Double();
   }
 
   // The key of an integer or float column as its record holds it.

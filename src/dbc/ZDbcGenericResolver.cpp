@@ -156,6 +156,12 @@ void TZGenericCachedResolver::DefineUpdateColumns(TZResolverParameters& Columns,
   // sent again.
   for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
     if (!WritableColumnOfTable(I) || LeftAsRead(I)) continue;
+    // A value written over one the row could not hold (or the other way) is
+    // a change: the two are never compared.
+    if (OldRowAccessor->IsValueNotHeld(I) != NewRowAccessor->IsValueNotHeld(I)) {
+      Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});
+      continue;
+    }
     const int Diff = OldRowAccessor->CompareBuffer(OldRowAccessor->RowBuffer(), NewRowAccessor->RowBuffer(),
                                                    I, NewRowAccessor->GetCompareFunc(I, ckEquals));
     if (Diff != 0 || ZeroSignChanged(I, OldRowAccessor, NewRowAccessor)) Columns.push_back({I, FMetadata->GetColumnName(I), FMetadata->GetColumnType(I), true, {}});

@@ -25,6 +25,17 @@
 //   on read. A write the server refuses must raise; a write the server
 //   accepts only by narrowing the value may raise instead.
 //
+// - A moment is written as a person types it into its field (in the
+//   program's format, dd/mm/yyyy hh:nn:ss.zzz) and by SetAsDateTime (a day
+//   count; a date field takes its day, a time field its time of day); the
+//   server is given the same moment in its ISO form, and what each stored is
+//   compared by the server's text of it. A moment read is compared to the
+//   millisecond with the server's count of milliseconds.
+//
+// Each type's run prints, per operation, the checks judged against the
+// server and those a rule above or the README's excused. A type whose
+// writes were all excused fails.
+//
 // TMX_DIFF_SEED=<n> replays a run (the seed of each run is printed);
 // TMX_DIFF_CASES=<n> sets the number of cases per type.
 #pragma once
@@ -35,8 +46,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -51,6 +64,7 @@
 
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
+#include "platform/classes/DateUtils.h"
 #include "platform/dataset/DataLinks.h"
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/DifferentialValues.h"
@@ -197,6 +211,9 @@ struct TDiffDialect {
   virtual std::string ReadText(const std::string& Cell) const { return Cell; }
   // SQL giving the days from 1899-12-30 to a moment, a fraction for the time.
   virtual std::string DaysOf(const diff::TColumnType& T, const std::string& C) const = 0;
+  // SQL giving a moment as whole milliseconds from 1899-12-30 00:00 (a time:
+  // from midnight), exactly; empty for a dialect that has none.
+  virtual std::string MillisOf(const diff::TColumnType&, const std::string&) const { return {}; }
   // C in ORDER BY with a NULL below every value.
   virtual std::string OrderOf(const std::string& C, bool Descending) const = 0;
   // C as an exact number inside arithmetic and comparisons.
@@ -234,6 +251,11 @@ struct TDiffDialect {
   virtual bool ReckonsExactly(const diff::TColumnType&) const { return true; }
   // The SQL the server is given for text typed into a field of the family.
   virtual std::string TypedNumber(diff::TFamily, const std::string& Text) const { return diff::Quoted(Text); }
+  // The same for a field of the type (a dialect may part one type of a
+  // family from the others).
+  virtual std::string TypedNumberOf(const diff::TColumnType& T, const std::string& Text) const {
+    return TypedNumber(T.Family, Text);
+  }
   // Whether a column of the type has an integer field (a MariaDB DECIMAL of
   // no places and up to 18 digits), which divides as integers do.
   virtual bool HasIntegerField(const diff::TColumnType&) const { return false; }
@@ -247,6 +269,9 @@ struct TDiffDialect {
   }
   // SQL rounding a number literal to a single.
   virtual std::string SingleOf(const std::string& Literal) const = 0;
+  // SQL of the single nearest the number text, where the server would not
+  // round the literal once (nothing: SingleOf of the literal's SQL serves).
+  virtual std::optional<std::string> SingleOfText(const std::string&) const { return std::nullopt; }
   // SQL: the text Column starts with the text Key (an SQL expression).
   virtual std::string PrefixOf(const std::string& Column, const std::string& Key) const {
     if (Key.back() == ')') return Column + " LIKE " + Key.substr(0, Key.size() - 2) + "%')";  // LOWER('...')
@@ -353,21 +378,29 @@ class DifferentialTest : public ServerTest {
   struct TRowTexts {
     int Id;
     std::vector<std::optional<std::string>> Text;
-    std::vector<std::optional<std::string>> Days;  // temporal columns only
+    std::vector<std::optional<std::string>> Days;    // temporal columns only
+    std::vector<std::optional<std::string>> Millis;  // temporal columns only
   };
   std::vector<TRowTexts> ServerTable(const std::string& Name, const std::string& Where = "") {
     std::string Select = "SELECT id";
     for (const char* C : kColumns) Select += ", " + Dialect().TextOf(Type, C);
-    if (diff::IsTemporal(Type.Family))
+    if (diff::IsTemporal(Type.Family)) {
       for (const char* C : kColumns) Select += ", " + Dialect().DaysOf(Type, C);
+      for (const char* C : kColumns) {
+        const std::string Millis = Dialect().MillisOf(Type, C);
+        Select += ", " + (Millis.empty() ? std::string("NULL") : Millis);
+      }
+    }
     TServerAnswer A = Ask(Select + " FROM " + Name + (Where.empty() ? "" : " WHERE " + Where) + " ORDER BY id");
     EXPECT_EQ(A.Error, "") << Select;
     std::vector<TRowTexts> Out;
     for (const auto& Row : A.Rows) {
-      TRowTexts R{std::atoi(Row[0]->c_str()), {}, {}};
+      TRowTexts R{std::atoi(Row[0]->c_str()), {}, {}, {}};
       for (int I = 1; I <= 4; ++I) R.Text.push_back(Row[static_cast<std::size_t>(I)]);
-      if (diff::IsTemporal(Type.Family))
+      if (diff::IsTemporal(Type.Family)) {
         for (int I = 5; I <= 8; ++I) R.Days.push_back(Row[static_cast<std::size_t>(I)]);
+        for (int I = 9; I <= 12; ++I) R.Millis.push_back(Row[static_cast<std::size_t>(I)]);
+      }
       Out.push_back(std::move(R));
     }
     return Out;
@@ -452,6 +485,40 @@ class DifferentialTest : public ServerTest {
   void Disagree(const std::string& What) {
     const std::string Line = CaseTag + ": " + What;
     if (Disagreements.size() < 20000) Disagreements.push_back(Line);
+  }
+
+  // Per type and operation, the checks judged against the server and those
+  // a rule of the README excused (printed after each type's run).
+  struct TTally {
+    int Judged = 0, Excused = 0;
+  };
+  std::map<std::string, std::map<std::string, TTally>> Tallies;
+  std::string Operation;  // of the check running
+  bool Excused = false;   // a rule excused the check running
+  bool Tallied = false;   // the case running has counted its checks
+  void Excuse() { Excused = true; }
+  void Tally() {
+    TTally& T = Tallies[Type.Name][Operation];
+    ++(Excused ? T.Excused : T.Judged);
+    Excused = false;
+    Tallied = true;
+  }
+  // Prints the type's tallies; a type whose writes were all excused fails
+  // (its writes prove nothing).
+  void ReportTallies(const std::string& TypeName) {
+    int WritesJudged = 0, WritesExcused = 0;
+    std::string Line = "differential: " + TypeName + ":";
+    for (const auto& [Op, T] : Tallies[TypeName]) {
+      Line += " " + Op + " " + std::to_string(T.Judged) + " judged, " + std::to_string(T.Excused) + " excused;";
+      if (Op.rfind("write", 0) == 0) {
+        WritesJudged += T.Judged;
+        WritesExcused += T.Excused;
+      }
+    }
+    std::printf("%s\n", Line.c_str());
+    if (WritesJudged == 0 && WritesExcused > 0)
+      ADD_FAILURE() << TypeName << ": all " << WritesExcused << " writes were excused by a rule (replay with "
+                    << "TMX_DIFF_SEED=" << RunSeed << ")";
   }
 
   static std::string Show(const std::vector<int>& Ids) {
@@ -617,8 +684,16 @@ class DifferentialTest : public ServerTest {
     if (Type.Family == TFamily::Single) {
       const auto Bare = [](const TExpr& E) { return E.Columns.size() == 1 && E.Filter == *E.Columns.begin(); };
       const auto Constant = [](const TExpr& E) { return E.Columns.empty(); };
-      if (Bare(A) && Constant(B)) B.Sql = Dialect().SingleOf(B.Sql);
-      if (Bare(B) && Constant(A)) A.Sql = Dialect().SingleOf(A.Sql);
+      const auto Single = [this](const TExpr& E) {
+        // A literal, as the filter reads it: once, at a single's precision.
+        std::string Text = E.Filter;
+        if (Text.size() >= 2 && Text.front() == '\'') Text = Text.substr(1, Text.size() - 2);
+        if (diff::ParseDecimal(Text))
+          if (const auto Sql = Dialect().SingleOfText(Text)) return *Sql;
+        return Dialect().SingleOf(E.Sql);
+      };
+      if (Bare(A) && Constant(B)) B.Sql = Single(B);
+      if (Bare(B) && Constant(A)) A.Sql = Single(A);
     }
     if (Type.Family == TFamily::Text) {
       // README: text compares by the user's locale; the server compares the
@@ -714,7 +789,8 @@ class DifferentialTest : public ServerTest {
       const bool FloatOverflow = Type.Family == TFamily::Float || Type.Family == TFamily::Single;
       const bool ExactOverflow = diff::IsNumeric(Type.Family) && Dialect().OverflowError(ServerError);
       if (Raised.empty() && !FloatOverflow && !ExactOverflow)
-        Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
+        return Disagree("server refuses (" + ServerError + "), dataset keeps " + Show(Got));
+      if (Raised.empty()) Excuse();
       return;
     }
     if (!Raised.empty()) return Disagree("server keeps " + Show(Expected) + ", dataset raises: " + Raised);
@@ -764,7 +840,13 @@ class DifferentialTest : public ServerTest {
     } catch (const std::exception& Ex) {
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
-    if (Got != Expected) Disagree("server orders " + Show(Expected) + ", dataset " + Show(Got));
+    if (Got == Expected) return;
+    // The server's text of the rows out of place.
+    std::vector<int> Moved;
+    for (std::size_t I = 0; I < Expected.size(); ++I)
+      if (I >= Got.size() || Got[I] != Expected[I]) Moved.push_back(Expected[I]);
+    std::sort(Moved.begin(), Moved.end());
+    Disagree("server orders " + Show(Expected) + ", dataset " + Show(Got) + "; " + RowsApart({}, Moved));
   }
 
   // ----- Locate and Lookup -----
@@ -894,7 +976,7 @@ class DifferentialTest : public ServerTest {
     } catch (const std::exception& Ex) {
       if (!ServerError.empty()) return;
       // A key that is no value of the column's type may raise.
-      if (Expected == 0) return;
+      if (Expected == 0) return Excuse();
       return Disagree("server finds id " + std::to_string(Expected) + ", dataset raises: " + Ex.what());
     }
     if (!ServerError.empty()) {
@@ -918,7 +1000,7 @@ class DifferentialTest : public ServerTest {
     } catch (const std::exception& Ex) {
       // README: a link reads the master's value, so a master on a moment no
       // field holds raises.
-      if (NotHeldMoment(Ex)) return;
+      if (NotHeldMoment(Ex)) return Excuse();
       return Disagree(std::string("dataset raises: ") + Ex.what());
     }
     std::vector<std::optional<std::string>> MasterNull;
@@ -980,13 +1062,13 @@ class DifferentialTest : public ServerTest {
       while (Master->FieldByName("id")->AsInteger() < Start) Master->Next();
       // A master whose detail has rows.
       while (!Master->Eof() && Details.Eof()) Master->Next();
-      if (Master->Eof()) return;
+      if (Master->Eof()) return Excuse();
       Details.Edit();
       const std::string Other = std::string(kColumns[(std::find(kColumns, kColumns + 4, D) - kColumns + 1) % 4]);
       Details.FieldByName(Other)->SetAsString(Details.FieldByName(Other)->AsString());
       Details.Post();
     } catch (const std::exception& Ex) {
-      if (NotHeldMoment(Ex)) return;
+      if (NotHeldMoment(Ex)) return Excuse();
       return Disagree(std::string("setting up raises: ") + Ex.what());
     }
     try {
@@ -1021,7 +1103,7 @@ class DifferentialTest : public ServerTest {
         AskIds("SELECT id FROM " + Table + " WHERE " + Event.Sql + " ORDER BY id", &ServerError);
     const std::vector<int> BothIds = AskIds(
         "SELECT id FROM " + Table + " WHERE (" + Event.Sql + ") AND (" + Text.Sql + ") ORDER BY id", &ServerError);
-    if (!ServerError.empty()) return;
+    if (!ServerError.empty()) return Excuse();
     const std::set<int> Keep(EventIds.begin(), EventIds.end());
     int Calls = 0;
     bool Changed = false;
@@ -1054,7 +1136,14 @@ class DifferentialTest : public ServerTest {
   // The accessors' answers for one value the server prints as Text (Days:
   // the moment's day count).
   void CheckRead(TField* F, const std::optional<std::string>& Text, const std::optional<std::string>& Days,
-                 const std::string& Accessor, bool Declared, int Id) {
+                 const std::string& Accessor, bool Declared, int Id,
+                 const std::optional<std::string>& Millis = std::nullopt) {
+    Operation = "read " + Accessor;
+    CheckValue(F, Text, Days, Millis, Accessor, Declared, Id);
+    Tally();
+  }
+  void CheckValue(TField* F, const std::optional<std::string>& Text, const std::optional<std::string>& Days,
+                  const std::optional<std::string>& Millis, const std::string& Accessor, bool Declared, int Id) {
     const std::string Where = "read row " + std::to_string(Id) + " " + F->FieldName() + "." + Accessor + " of server value " +
                               (Text ? "'" + *Text + "'" : std::string("NULL")) + (Declared ? " (float field)" : "");
     if (F->IsNull() != !Text) {
@@ -1101,10 +1190,8 @@ class DifferentialTest : public ServerTest {
           auto E = diff::DoubleOf(*Text);
           const auto G = diff::DoubleOf(Got);
           // README: a float field's text has 15 significant digits, a
-          // single's 7; a fixed-places double's field shows the shortest
-          // text of its double.
-          const bool FixedPlaces = Fam == TFamily::Float && Type.Scale > 0 && !Declared;
-          if (E && std::isfinite(*E) && !FixedPlaces) {
+          // single's 7.
+          if (E && std::isfinite(*E)) {
             char Digits[64];
             std::snprintf(Digits, sizeof Digits, "%.*g", Fam == TFamily::Single ? 7 : 15,
                           Fam == TFamily::Single ? static_cast<double>(static_cast<float>(*E)) : *E);
@@ -1126,6 +1213,7 @@ class DifferentialTest : public ServerTest {
       } else if (Raised && diff::IsTemporal(Fam) && OutsideHeld(Fam, *Text, *Days)) {
         // README: a moment outside years 1-9999, or a time outside a day,
         // raises on its read.
+        Excuse();
       } else if (Raised) {
         Disagree(Where + ": dataset raises: " + *Raised);
       }
@@ -1138,18 +1226,20 @@ class DifferentialTest : public ServerTest {
       } catch (const std::exception& Ex) {
         Raised = Ex.what();
       }
-      const long double ServerDays = std::strtold(Days->c_str(), nullptr);
       const bool Outside = OutsideHeld(Fam, *Text, *Days);
       if (Raised) {
-        if (!Outside) Disagree(Where + ": dataset raises: " + *Raised);
-        return;
+        if (!Outside) return Disagree(Where + ": dataset raises: " + *Raised);
+        return Excuse();
       }
       if (Fam != TFamily::Time && OutsideYears(*Text))
         return Disagree(Where + ": dataset reads " + diff::ShortestText(Value) + " where no year of 1-9999 is");
-      const double Want = diff::ProgramDays(ServerDays);
-      if (std::fabs(Value - Want) > 2e-8 && !(Fam == TFamily::Time && std::fabs(Value - static_cast<double>(ServerDays)) <= 2e-8))
-        Disagree(Where + ": server's day count " + *Days + " (" + diff::ShortestText(Want) + "), dataset " +
-                 diff::ShortestText(Value));
+      // The field holds milliseconds: the moment it stands for is the
+      // server's, to the millisecond.
+      if (!Millis) return Disagree(Where + ": the server gives no milliseconds of it");
+      const long long Want = std::strtoll(Millis->c_str(), nullptr, 10);
+      if (diff::MillisOfDays(Value) != Want)
+        Disagree(Where + ": server's milliseconds " + *Millis + ", dataset " + diff::ShortestText(Value) + " (" +
+                 std::to_string(diff::MillisOfDays(Value)) + " ms)");
       return;
     }
     if (!Numeric) return;
@@ -1256,9 +1346,10 @@ class DifferentialTest : public ServerTest {
     for (Q->First(); !Q->Eof() && Row < Server.size(); Q->Next(), ++Row) {
       for (int C = 0; C < 4; ++C) {
         const std::string Accessor = diff::PickOf(R, Accessors);
+        const bool Moment = diff::IsTemporal(Type.Family);
         CheckRead(Q->FieldByName(kColumns[C]), Server[Row].Text[static_cast<std::size_t>(C)],
-                  diff::IsTemporal(Type.Family) ? Server[Row].Days[static_cast<std::size_t>(C)] : std::nullopt,
-                  Accessor, Declare, Server[Row].Id);
+                  Moment ? Server[Row].Days[static_cast<std::size_t>(C)] : std::nullopt, Accessor, Declare,
+                  Server[Row].Id, Moment ? Server[Row].Millis[static_cast<std::size_t>(C)] : std::nullopt);
       }
     }
   }
@@ -1268,6 +1359,11 @@ class DifferentialTest : public ServerTest {
   // A write of a generated value into row Id's column Col (drawn when not
   // given), posted and read back.
   void WriteCase(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool, int Id = 0, int Col = -1) {
+    Operation = "write";
+    WritePosted(Q, R, Pool, Id, Col);
+    Tally();
+  }
+  void WritePosted(TZQuery& Q, TRng& R, const std::vector<std::string>& Pool, int Id, int Col) {
     const TFamily Fam = Type.Family;
     if (Id == 0) Id = 1 + static_cast<int>(diff::Pick(R, kRows));
     if (Col < 0) Col = static_cast<int>(diff::Pick(R, 4));
@@ -1283,8 +1379,34 @@ class DifferentialTest : public ServerTest {
     // README: SetAsFloat into a decimal column writes the double's binary
     // value, not its shortest text.
     if (Fam == TFamily::Decimal) Setters = {"SetAsString", "SetAsInteger", "SetAsCurrency"};
+    if (diff::IsTemporal(Fam)) Setters = {"SetAsString", "SetAsDateTime"};
     Setter = diff::PickOf(R, Setters);
-    if (Setter == "SetAsString") {
+    Operation = "write " + Setter;
+    if (diff::IsTemporal(Fam)) {
+      // A moment typed in the field's own format, or given as the program's
+      // day count: the server is given the same moment in its own form.
+      const diff::TMoment M = RandomMoment(R);
+      SqlLiteral = diff::Quoted(Fam == TFamily::Date   ? diff::IsoDate(M)
+                                : Fam == TFamily::Time ? diff::IsoTime(M)
+                                                       : diff::IsoDate(M) + " " + diff::IsoTime(M));
+      if (Setter == "SetAsString") {
+        const std::string S = TypedMoment(R, M);
+        Shown = "'" + S + "'";
+        Set = [S](TField* F) { F->SetAsString(S); };
+      } else {
+        // A date field takes the day of a day count, a time field its time
+        // of day (a time is given with a day now and then).
+        diff::TMoment Given = M;
+        if (Fam == TFamily::Time && diff::Chance(R, 50)) Given.Year = 1899, Given.Month = 12, Given.Day = 30;
+        if (Fam == TFamily::Date && diff::Chance(R, 50)) {
+          const diff::TMoment Time = RandomMoment(R);
+          Given.Hour = Time.Hour, Given.Minute = Time.Minute, Given.Second = Time.Second, Given.Milli = Time.Milli;
+        }
+        const double V = diff::ProgramDateTime(Given);
+        Shown = diff::ShortestText(V) + " = " + diff::IsoDate(Given) + " " + diff::IsoTime(Given);
+        Set = [V](TField* F) { F->SetAsDateTime(V); };
+      }
+    } else if (Setter == "SetAsString") {
       std::string S;
       if (Fam == TFamily::Text) S = RandomText(R);
       // A number typed as the type's edges are written (the pool holds the
@@ -1305,7 +1427,7 @@ class DifferentialTest : public ServerTest {
       }
       if (diff::IsNumeric(Fam)) S = FitLiteral(S);
       Shown = "'" + S + "'";
-      SqlLiteral = Dialect().TypedNumber(Fam, S);
+      SqlLiteral = Dialect().TypedNumberOf(Type, S);
       NotDigits = IsIntegerField(Q.FieldByName(C)) &&
                   S.find_first_not_of("0123456789", S.rfind('-') == 0 ? 1 : 0) != std::string::npos;
       // A money field reads a number's text in exponent form too, which
@@ -1383,19 +1505,17 @@ class DifferentialTest : public ServerTest {
       return;
     }
     if (!Raised.empty()) {
-      // A moment is typed in the program's own format: the server's form may
-      // be refused.
-      if (diff::IsTemporal(Fam)) return;
+      if (diff::IsTemporal(Fam)) return Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
       // README: money past the currency's range cannot be written.
-      if (Fam == TFamily::Money && TypedValue && !diff::CurrencyOf(*TypedValue)) return;
-      if (NotDigits) return;
+      if (Fam == TFamily::Money && TypedValue && !diff::CurrencyOf(*TypedValue)) return Excuse();
+      if (NotDigits) return Excuse();
       // README: an integer past 64 bits is no integer field's value (SQLite
       // keeps it in an INTEGER column as a double).
       if ((Fam == TFamily::Int || Fam == TFamily::UInt) && TypedValue &&
           !diff::IsIntegerWithin(*TypedValue, "-9223372036854775808", "18446744073709551615"))
-        return;
-      if (!Narrowed(Shown, Stored)) Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
-      return;
+        return Excuse();
+      if (!Narrowed(Shown, Stored)) return Disagree("server stores " + Stored.value_or("NULL") + ", dataset raises: " + Raised);
+      return Excuse();
     }
     if (Now != Stored)
       Disagree("server stores " + Stored.value_or("NULL") + " for that value, the dataset's post stored " +
@@ -1407,6 +1527,52 @@ class DifferentialTest : public ServerTest {
       Disagree(std::string("refresh after the post raises: ") + Ex.what());
     }
   }
+  // A moment of the years 1-9999 to the millisecond: random, or one of the
+  // edges of the day count (its first day, the days around 1899-12-30, a
+  // day's last millisecond).
+  static diff::TMoment RandomMoment(TRng& R) {
+    static const std::vector<diff::TMoment> Edges = {
+        {1, 1, 1, 0, 0, 0, 0},          {9999, 12, 31, 23, 59, 59, 999}, {1899, 12, 30, 0, 0, 0, 0},
+        {1899, 12, 29, 6, 0, 0, 0},     {1899, 12, 29, 23, 59, 59, 999}, {1899, 12, 31, 0, 0, 0, 1},
+        {2000, 2, 29, 12, 0, 0, 500},   {1600, 2, 29, 18, 30, 0, 0},     {1000, 1, 1, 0, 0, 0, 1}};
+    if (diff::Chance(R, 20)) return diff::PickOf(R, Edges);
+    diff::TMoment M;
+    std::sscanf(diff::RandomDate(R).c_str(), "%d-%d-%d", &M.Year, &M.Month, &M.Day);
+    std::sscanf(diff::RandomTimeOfDay(R).c_str(), "%d:%d:%d.%d", &M.Hour, &M.Minute, &M.Second, &M.Milli);
+    if (diff::Chance(R, 20)) M.Milli = 0;
+    return M;
+  }
+  // M typed as a person types it into the field, in the order and with the
+  // separators of the program's format (dd/mm/yyyy hh:nn:ss): the day and
+  // month with or without a leading zero, the milliseconds left out when
+  // none, or written with fewer digits (".5").
+  std::string TypedMoment(TRng& R, const diff::TMoment& M) const {
+    const TFormatSettings& Format = TFormatSettings::Default();
+    const bool Pad = diff::Chance(R, 70);
+    const auto Part = [Pad](int V) { return Pad ? diff::Two(static_cast<std::uint64_t>(V)) : std::to_string(V); };
+    char Year[8];
+    std::snprintf(Year, sizeof Year, "%04d", M.Year);
+    const std::string D = Part(M.Day), Mo = Part(M.Month), Sep(1, Format.DateSeparator);
+    std::string Date;
+    switch (std::tolower(static_cast<unsigned char>(Format.ShortDateFormat.at(0)))) {
+      case 'y': Date = Year + Sep + Mo + Sep + D; break;
+      case 'm': Date = Mo + Sep + D + Sep + Year; break;
+      default: Date = D + Sep + Mo + Sep + Year;
+    }
+    const std::string TSep(1, Format.TimeSeparator);
+    std::string Time = Part(M.Hour) + TSep + diff::Two(static_cast<std::uint64_t>(M.Minute)) + TSep +
+                       diff::Two(static_cast<std::uint64_t>(M.Second));
+    if (M.Milli != 0 || diff::Chance(R, 30)) {
+      std::string Millis = diff::IsoTime(M).substr(9);
+      if (diff::Chance(R, 40))
+        while (Millis.size() > 1 && Millis.back() == '0') Millis.pop_back();
+      Time += "." + Millis;
+    }
+    if (Type.Family == TFamily::Date) return Date;
+    if (Type.Family == TFamily::Time) return Time;
+    return Date + " " + Time;
+  }
+
   // One of the type's edge literals that is a plain number, as written;
   // a random value where none is.
   std::string TypedEdge(TRng& R) {
@@ -1442,7 +1608,9 @@ class DifferentialTest : public ServerTest {
         const bool Integer = Type.Family == TFamily::Int || Type.Family == TFamily::UInt;
         CheckRead(Fresh->FieldByName(C), Server[0].Text[static_cast<std::size_t>(Held)], std::nullopt,
                   Integer ? "AsLargeInt" : "AsCurrency", false, Id);
+        Operation = "unheld locate";
         UnheldKeyFinds(*Fresh, C, *Server[0].Text[static_cast<std::size_t>(Held)], R);
+        Tally();
         CaseTag = Tag;
         WriteCase(*Fresh, R, Pool, Id, Other);
       } catch (const std::exception& Ex) {
@@ -1474,7 +1642,7 @@ class DifferentialTest : public ServerTest {
     try {
       Got = FoundId(Q, Lookup, C, Key, 0);
     } catch (const std::exception&) {
-      return;  // README: a search over a value no field holds may raise.
+      return Excuse();  // README: a search over a value no field holds may raise.
     }
     if (Got != Expected)
       Disagree(std::string(Lookup ? "lookup" : "locate") + " [" + C + " = " + Shown + "]: server finds id " +
@@ -1558,25 +1726,33 @@ class DifferentialTest : public ServerTest {
       for (int Case = 1; Case <= CaseCount; ++Case) {
         CaseTag = "seed " + std::to_string(RunSeed) + " " + T.Name + " case " + std::to_string(Case);
         const std::uint64_t Op = diff::Pick(R, 100);
+        Excused = Tallied = false;
+        const auto Named = [this](const char* Name) {
+          Operation = Name;
+          return true;
+        };
         try {
-          if (Op < 30) FilterCase(*Q, R, Pool);
-          else if (Op < 45) SortCase(*Q, R);
-          else if (Op < 57) LocateCase(*Q, R, Pool, false);
-          else if (Op < 63) LocateCase(*Q, R, Pool, true);
-          else if (Op < 68) LinkCase(*Q, R);
-          else if (Op < 70) CachedLinkCase(R);
-          else if (Op < 73) FilterEventCase(R, Pool);
-          else if (Op < 85) ReadCase(R);
-          else if (!Dialect().UnheldLiterals(T).empty() && diff::Chance(R, 25)) UnheldValueCase(Q, R, Pool);
+          if (Op < 30 && Named("filter")) FilterCase(*Q, R, Pool);
+          else if (Op < 45 && Named("sort")) SortCase(*Q, R);
+          else if (Op < 57 && Named("locate")) LocateCase(*Q, R, Pool, false);
+          else if (Op < 63 && Named("lookup")) LocateCase(*Q, R, Pool, true);
+          else if (Op < 68 && Named("link")) LinkCase(*Q, R);
+          else if (Op < 70 && Named("cached link")) CachedLinkCase(R);
+          else if (Op < 73 && Named("OnFilterRecord")) FilterEventCase(R, Pool);
+          else if (Op < 85 && Named("read")) ReadCase(R);
+          else if (!Dialect().UnheldLiterals(T).empty() && diff::Chance(R, 25) && Named("unheld value"))
+            UnheldValueCase(Q, R, Pool);
           else WriteCase(*Q, R, Pool);
         } catch (const std::exception& Ex) {
           Disagree(std::string("unexpected: ") + Ex.what());
           Q = OpenQuery(Table);
         }
+        if (!Tallied) Tally();
         if (this->HasFatalFailure()) return;
       }
       Q.reset();
       DropAll();
+      ReportTallies(T.Name);
     }
     std::string All;
     for (const std::string& D : Disagreements) All += D + "\n";

@@ -133,6 +133,15 @@ inline TDecimal RoundedInteger(const TDecimal& D) {
   return ParseDecimal((D.Negative ? "-" : "") + (Kept.empty() ? std::string("0") : Kept)).value();
 }
 
+// D rounded to Places places, half away from zero.
+inline TDecimal RoundedAt(TDecimal D, int Places) {
+  if (D.IsZero()) return D;
+  D.Exponent += Places;
+  D = RoundedInteger(D);
+  if (!D.IsZero()) D.Exponent -= Places;
+  return D;
+}
+
 // Currency (four places, rounded half away from zero), nothing past its
 // range.
 inline std::optional<Currency> CurrencyOf(const TDecimal& D) {
@@ -197,6 +206,53 @@ inline double ProgramDays(long double Days) {
   const long double Whole = std::floor(Days);
   const long double Fraction = Days - Whole;
   return static_cast<double>(Whole >= 0 ? Whole + Fraction : Whole - Fraction);
+}
+
+// A moment of the years 1-9999 to the millisecond, as its parts.
+struct TMoment {
+  int Year = 1899, Month = 12, Day = 30;
+  int Hour = 0, Minute = 0, Second = 0, Milli = 0;
+};
+
+// Days from 1899-12-30 to the date of M (proleptic Gregorian calendar,
+// negative before it).
+inline long DayNumber(const TMoment& M) {
+  const long Y = M.Year - (M.Month <= 2 ? 1 : 0);
+  const long Era = (Y >= 0 ? Y : Y - 399) / 400;
+  const long YearOfEra = Y - Era * 400;
+  const long DayOfYear = (153 * (M.Month + (M.Month > 2 ? -3 : 9)) + 2) / 5 + M.Day - 1;
+  const long DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+  return Era * 146097 + DayOfEra - 719468 + 25569;  // 1970-01-01 is day 25569
+}
+
+inline long long MillisOfDay(const TMoment& M) {
+  return ((M.Hour * 60LL + M.Minute) * 60 + M.Second) * 1000 + M.Milli;
+}
+
+// The program's day count of M: the days, the time of day as a fraction
+// that adds forward even before 1899-12-30.
+inline double ProgramDateTime(const TMoment& M) {
+  return ProgramDays(static_cast<long double>(DayNumber(M)) +
+                     static_cast<long double>(MillisOfDay(M)) / 86400000.0L);
+}
+
+// The milliseconds a day count stands for, counted from 1899-12-30 00:00
+// (the day counts back, its fraction adds the time of day).
+inline long long MillisOfDays(double Days) {
+  const double Whole = std::trunc(Days);
+  return static_cast<long long>(Whole) * 86400000LL + std::llround(std::fabs(Days - Whole) * 86400000.0);
+}
+
+// "0042-03-07", "05:06:07.089" (the milliseconds always written).
+inline std::string IsoDate(const TMoment& M) {
+  char Buffer[16];
+  std::snprintf(Buffer, sizeof Buffer, "%04d-%02d-%02d", M.Year, M.Month, M.Day);
+  return Buffer;
+}
+inline std::string IsoTime(const TMoment& M) {
+  char Buffer[16];
+  std::snprintf(Buffer, sizeof Buffer, "%02d:%02d:%02d.%03d", M.Hour, M.Minute, M.Second, M.Milli);
+  return Buffer;
 }
 
 }  // namespace tmx::test::diff

@@ -93,6 +93,12 @@ class FirebirdDialect : public TDiffDialect {
     return "CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1899-12-30 00:00:00' TO " + C +
            ") / 86400000e0 AS VARCHAR(40))";
   }
+  std::string MillisOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Date)
+      return "CAST(DATEDIFF(DAY FROM DATE '1899-12-30' TO " + C + ") * 86400000 AS VARCHAR(30))";
+    if (T.Family == TFamily::Time) return "CAST(DATEDIFF(MILLISECOND FROM TIME '00:00:00' TO " + C + ") AS VARCHAR(30))";
+    return "CAST(DATEDIFF(MILLISECOND FROM TIMESTAMP '1899-12-30 00:00:00' TO " + C + ") AS VARCHAR(30))";
+  }
   std::string OrderOf(const std::string& C, bool Descending) const override {
     return Descending ? C + " DESC NULLS LAST" : C + " ASC NULLS FIRST";
   }
@@ -127,8 +133,10 @@ class FirebirdDialect : public TDiffDialect {
     return "(CAST(" + std::string(V < 0 ? "-" : "") + std::to_string(Mantissa) + " AS DOUBLE PRECISION) * POWER(2, " +
            std::to_string(Power) + "))";
   }
+  // A FLOAT's number too: Firebird reads a literal past 18 digits as a
+  // double, inexactly.
   std::string NumberLiteral(const TColumnType& T, const std::string& Plain) const override {
-    if (T.Family != TFamily::Float) return Plain;
+    if (T.Family != TFamily::Float && T.Family != TFamily::Single) return Plain;
     const double V = std::strtod(Plain.c_str(), nullptr);
     return std::isfinite(V) ? ExactDouble(V) : Plain;
   }
@@ -154,6 +162,18 @@ class FirebirdDialect : public TDiffDialect {
     return Error.find("Integer overflow") != std::string::npos || TDiffDialect::OverflowError(Error);
   }
   std::string SingleOf(const std::string& Literal) const override { return "CAST(" + Literal + " AS FLOAT)"; }
+  // Its CAST of a literal to FLOAT reads the literal as a double first.
+  std::optional<std::string> SingleOfText(const std::string& Text) const override {
+    const float V = std::strtof(Text.c_str(), nullptr);
+    if (!std::isfinite(V)) return std::nullopt;
+    return ExactDouble(static_cast<double>(V));
+  }
+  // A float's literals are given as doubles: their sums and products are the
+  // server's double arithmetic, not the dataset's exact reckoning of
+  // constants (README).
+  bool ReckonsConstantsExactly(const TColumnType& T) const override {
+    return T.Family != TFamily::Float && T.Family != TFamily::Single;
+  }
   // README: Firebird's quotient of exact numbers keeps the places of its
   // operands together, cut.
   bool DividesExactly(const TColumnType& T) const override { return T.Family != TFamily::Decimal; }
@@ -163,6 +183,13 @@ class FirebirdDialect : public TDiffDialect {
   std::string PrefixOf(const std::string& Column, const std::string& Key) const override {
     return Column + " STARTING WITH " + Key;
   }
+  // A literal from a connection of the character set NONE is no UTF8 text:
+  // its LOWER folds ASCII letters only ('É' stays 'É'). The key is given in
+  // the column's character set, whose LOWER folds every letter.
+  std::string LowerOf(const std::string& Text) const override {
+    if (!Text.empty() && Text.front() == '\'') return "LOWER(_UTF8 " + Text + ")";
+    return TDiffDialect::LowerOf(Text);
+  }
   // README: Firebird compares text padded with blanks.
   bool PadsText() const override { return true; }
 };
@@ -171,7 +198,12 @@ class ZQueryDifferentialFirebirdTest : public DifferentialTest<FirebirdTest> {
  protected:
   std::string Protocol() const override { return "firebird"; }
   const TDiffDialect& Dialect() const override { return FDialect; }
+  // README: a double written into an integer column stands for its exact
+  // value, where Firebird's own cast of the double may miss it by one
+  // (-6360817635657396 is stored -6360817635657397).
   std::string FloatLiteral(double V) const override {
+    if (Type.Family == TFamily::Int && std::trunc(V) == V && std::fabs(V) < 9223372036854775808.0)
+      return std::to_string(static_cast<long long>(V));
     return std::isfinite(V) ? FirebirdDialect::ExactDouble(V) : DifferentialTest::FloatLiteral(V);
   }
   FirebirdDialect FDialect;

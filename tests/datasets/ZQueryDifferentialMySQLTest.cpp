@@ -27,6 +27,11 @@ TColumnType IntegerType(const std::string& Sql, TFamily Family, const std::strin
 
 TColumnType DecimalType(int Precision, int Scale) { return diff::DecimalType("DECIMAL", Precision, Scale); }
 
+// README: a fixed-places double (DOUBLE(m,d)) has a decimal field, holding
+// the server's text of the column's double (its places): it is asked of the
+// server as that decimal.
+bool IsFixedPlacesDouble(const TColumnType& T) { return T.Sql.rfind("DOUBLE(", 0) == 0; }
+
 class MySqlDialect : public TDiffDialect {
  public:
   std::vector<TColumnType> Types() const override {
@@ -51,7 +56,7 @@ class MySqlDialect : public TDiffDialect {
          {"0", "3.4028234e38", "-3.4028234e38", "1.17549435e-38", "1.4e-45", "1e-40", "0.1", "16777217", "1e40",
           "0.00005"},
          Double},
-        {"DOUBLE(20,4)", "DOUBLE(20,4)", TFamily::Float, 4,
+        {"DOUBLE(20,4)", "DOUBLE(20,4)", TFamily::Decimal, 4,
          {"0", "1234567890123456.7", "0.00005", "-2.5", "12.3456", "9999999999999999.9999"},
          [](TRng& R) { return diff::RandomDecimal(R, 12, 4); }},
         {"DATE", "DATE", TFamily::Date, 0,
@@ -96,6 +101,11 @@ class MySqlDialect : public TDiffDialect {
     if (T.Family == TFamily::Time) return "CAST(TIME_TO_SEC(" + C + ") / 86400e0 AS CHAR)";
     return "CAST(TIMESTAMPDIFF(MICROSECOND, '1899-12-30 00:00:00', " + C + ") / 86400000000e0 AS CHAR)";
   }
+  std::string MillisOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Date) return "CAST(DATEDIFF(" + C + ", '1899-12-30') * 86400000 AS CHAR)";
+    if (T.Family == TFamily::Time) return "CAST(FLOOR(TIME_TO_SEC(" + C + ") * 1000) AS CHAR)";
+    return "CAST(FLOOR(TIMESTAMPDIFF(MICROSECOND, '1899-12-30 00:00:00', " + C + ") / 1000) AS CHAR)";
+  }
   std::string OrderOf(const std::string& C, bool Descending) const override {
     return Descending ? C + " DESC" : C;
   }
@@ -103,7 +113,9 @@ class MySqlDialect : public TDiffDialect {
   // README: MariaDB cuts the places of a product of DECIMAL(65,30) values to
   // keep 65 digits (-89160166989263115700.7184822410134122901 * 1e-30 is 0);
   // the dataset's product is exact.
-  bool MultipliesExactly(const TColumnType& T) const override { return T.Name != "DECIMAL(65,30)"; }
+  bool MultipliesExactly(const TColumnType& T) const override {
+    return T.Name != "DECIMAL(65,30)" && !IsFixedPlacesDouble(T);
+  }
   // README: a DECIMAL of no places and up to 18 digits has an integer field.
   bool HasIntegerField(const TColumnType& T) const override {
     return T.Name == "DECIMAL(10,0)" || T.Name == "DECIMAL(18,0)";
@@ -120,7 +132,17 @@ class MySqlDialect : public TDiffDialect {
     // README: a FLOAT read over the text protocol is the 6 digits the
     // server prints.
     if (T.Family == TFamily::Single) return "CAST(CAST(" + C + " AS CHAR) AS FLOAT)";
+    if (IsFixedPlacesDouble(T)) return "CAST(CAST(" + C + " AS CHAR) AS DECIMAL(65,30))";
     return C;
+  }
+  // README: number text typed into a fixed-places double's field is rounded
+  // to the column's places as a decimal, half away from zero, where the
+  // server rounds the double nearest the text ('2.00025' is 2.0003 by the
+  // dataset, 2.0002 by the server's own reading of that text).
+  std::string TypedNumberOf(const TColumnType& T, const std::string& Text) const override {
+    const auto D = diff::ParseDecimal(Text);
+    if (!IsFixedPlacesDouble(T) || !D) return TDiffDialect::TypedNumberOf(T, Text);
+    return diff::PlainText(diff::RoundedAt(*D, T.Scale));
   }
   // MariaDB reads a plain literal past 65 digits as no number of its own,
   // and an integer literal as a BIGINT, which overflows where the dataset's
@@ -152,16 +174,13 @@ class ZQueryDifferentialMySQLTest : public DifferentialTest<MySqlTest> {
 };
 
 TEST_F(ZQueryDifferentialMySQLTest, IntegersAnswerAsTheServer) { Run({TFamily::Int, TFamily::UInt}); }
-TEST_F(ZQueryDifferentialMySQLTest, DecimalsAnswerAsTheServer) { Run({TFamily::Decimal}); }
+TEST_F(ZQueryDifferentialMySQLTest, DecimalsAnswerAsTheServer) {
+  RunTypes([](const TColumnType& T) { return T.Family == TFamily::Decimal && !IsFixedPlacesDouble(T); });
+}
 TEST_F(ZQueryDifferentialMySQLTest, FloatsAnswerAsTheServer) {
-  RunTypes([](const TColumnType& T) { return (T.Family == TFamily::Float || T.Family == TFamily::Single) && T.Scale == 0; });
+  RunTypes([](const TColumnType& T) { return T.Family == TFamily::Float || T.Family == TFamily::Single; });
 }
-// README: a fixed-places double (DOUBLE(20,4)) has a decimal field, which
-// compares the value the server prints exactly where the server compares the
-// double: not yet at one with the server.
-TEST_F(ZQueryDifferentialMySQLTest, FixedPlacesDoublesAnswerAsTheServer) {
-  RunTypes([](const TColumnType& T) { return T.Family == TFamily::Float && T.Scale > 0; });
-}
+TEST_F(ZQueryDifferentialMySQLTest, FixedPlacesDoublesAnswerAsTheServer) { RunTypes(IsFixedPlacesDouble); }
 TEST_F(ZQueryDifferentialMySQLTest, MomentsAnswerAsTheServer) {
   Run({TFamily::Date, TFamily::Time, TFamily::Timestamp});
 }

@@ -84,6 +84,11 @@ class PostgreSqlDialect : public TDiffDialect {
     if (T.Family == TFamily::Time) return "CAST(EXTRACT(EPOCH FROM " + C + ") / 86400 AS TEXT)";
     return "CAST(EXTRACT(EPOCH FROM (" + C + " - TIMESTAMP '1899-12-30')) / 86400 AS TEXT)";
   }
+  std::string MillisOf(const TColumnType& T, const std::string& C) const override {
+    if (T.Family == TFamily::Date) return "CAST(CAST(" + C + " - DATE '1899-12-30' AS BIGINT) * 86400000 AS TEXT)";
+    if (T.Family == TFamily::Time) return "CAST(FLOOR(EXTRACT(EPOCH FROM " + C + ") * 1000) AS TEXT)";
+    return "CAST(FLOOR(EXTRACT(EPOCH FROM (" + C + " - TIMESTAMP '1899-12-30')) * 1000) AS TEXT)";
+  }
   std::string OrderOf(const std::string& C, bool Descending) const override {
     return Descending ? C + " DESC NULLS LAST" : C + " ASC NULLS FIRST";
   }

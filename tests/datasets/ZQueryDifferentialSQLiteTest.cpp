@@ -65,6 +65,13 @@ class SQLiteDialect : public TDiffDialect {
       return "CAST(julianday('2000-01-01 ' || " + C + ") - julianday('2000-01-01') AS TEXT)";
     return "CAST(julianday(" + C + ") - julianday('1899-12-30') AS TEXT)";
   }
+  // SQLite keeps a moment as whole milliseconds of its Julian day.
+  std::string MillisOf(const TColumnType& T, const std::string& C) const override {
+    const std::string Moment = T.Family == TFamily::Time ? "'2000-01-01 ' || " + C : C;
+    const std::string Origin = T.Family == TFamily::Time ? "'2000-01-01'" : "'1899-12-30'";
+    return "CAST(CAST(round(julianday(" + Moment + ") * 86400000) AS INTEGER) - CAST(round(julianday(" + Origin +
+           ") * 86400000) AS INTEGER) AS TEXT)";
+  }
   // README: SQLite reads a number literal with places, or an integer past
   // 64 bits, as a double, and a NUMERIC column keeps such a number as one,
   // which its field holds as the double's shortest text (an integral one by

@@ -86,5 +86,36 @@ TEST_F(ZQueryTimesMySQLTest, TheZeroDateIsNoNull) {
   }
 }
 
+// A value no field holds is written over: the row's other value is no
+// longer compared with it (the post raised that the zero date cannot be
+// read), and the server keeps what was typed.
+TEST_F(ZQueryTimesMySQLTest, AValueNoFieldHoldsIsWrittenOver) {
+  struct TCase {
+    const char* Type;
+    const char* Held;   // the value no field holds
+    const char* Typed;  // typed in the field's format
+    const char* Text;   // the server's text of it
+  };
+  for (const TCase& C : {TCase{"DATE", "'0000-00-00'", "02/01/2024", "2024-01-02"},
+                         TCase{"DATETIME", "'0000-00-00 00:00:00'", "29/12/1899 18:30:00", "1899-12-29 18:30:00"},
+                         TCase{"TIME", "'100:00:00'", "06:07:08", "06:07:08"}}) {
+    SCOPED_TRACE(C.Type);
+    // A table of its own for each type: the connection keeps what it learnt
+    // of a table's columns.
+    const std::string Table = "ds_over_" + std::string(C.Type) + "_" + std::to_string(::getpid());
+    Connection.ExecuteDirect("DROP TABLE IF EXISTS " + Table);
+    Connection.ExecuteDirect("CREATE TABLE " + Table + " (id INT PRIMARY KEY, t " + C.Type + ")");
+    Connection.ExecuteDirect("INSERT INTO " + Table + " VALUES (1, " + C.Held + "), (2, " + C.Held + ")");
+    TTimeCases Cases(Connection, Table, TTimeServer{"", "CAST(t AS CHAR)"});
+    Cases.OpenAll();
+    ASSERT_TRUE(Cases.Query->Locate("id", Variant(1), 0));
+    Cases.Query->Edit();
+    Cases.Field("t")->SetAsString(C.Typed);
+    Cases.Query->Post();
+    EXPECT_EQ(Cases.ServerText("CAST(t AS CHAR)", 1), C.Text);
+    EXPECT_NE(Cases.ServerText("CAST(t AS CHAR)", 2), C.Text);
+  }
+}
+
 }  // namespace
 }  // namespace tmx::test
