@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -821,6 +822,113 @@ TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   EXPECT_EQ(CountRows(Other.get(), "id = 1 AND c_str = 'uno'"), 1);
   EXPECT_EQ(CountRows(Other.get(), "id = 2"), 0);
   EXPECT_EQ(CountRows(Other.get(), "id = 3 AND c_str = 'tres'"), 1);
+}
+
+namespace {
+
+using TContent = std::vector<std::vector<std::string>>;
+
+// The whole table as the server's text, each row led by "T" for the case's
+// row and "F" for the others, in a fixed order.
+TContent ReachContent(IZConnection* Connection, const TRowReachCase& Case,
+                      const std::function<Ref<IZResultSet>(IZConnection*, const std::string&)>& Select) {
+  Ref<IZResultSet> RS = Select(Connection, "SELECT CASE WHEN " + Case.Row + " THEN 'T' ELSE 'F' END, " +
+                                               Case.Content + " FROM conf_types_reach");
+  TContent Rows;
+  const int Columns = RS->GetMetaData()->GetColumnCount();
+  while (RS->Next()) {
+    std::vector<std::string> Row;
+    for (int I = 1; I <= Columns; ++I) Row.push_back(RS->IsNull(I) ? "NULL" : U8(RS->GetString(I)));
+    Rows.push_back(Row);
+  }
+  RS->Close();
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+// What the table holds after the case's row alone was edited or deleted.
+TContent ReachedAlone(TContent Rows, bool Delete) {
+  for (auto Row = Rows.begin(); Row != Rows.end(); ++Row) {
+    if ((*Row)[0] != "T") continue;
+    if (Delete) {
+      Rows.erase(Row);
+    } else {
+      Row->back() = "edited";
+    }
+    break;
+  }
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+}  // namespace
+
+void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit) {
+  const auto Query = [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); };
+  try {
+    Exec(Connection.get(), "DROP TABLE conf_types_reach");
+  } catch (const std::exception&) {
+    // Not there yet.
+  }
+  Exec(Connection.get(), Case.DDL);
+  for (const std::string& Row : Case.Rows) Exec(Connection.get(), Row);
+  // The table of the last case had the same name: its columns are asked anew.
+  Connection->GetMetadata()->ClearCache();
+  const TContent Before = ReachContent(Connection.get(), Case, Query);
+  ASSERT_EQ(std::count_if(Before.begin(), Before.end(), [](const auto& Row) { return Row[0] == "T"; }), 1)
+      << "the case's condition finds one row";
+  std::string Error;
+  {
+    TStringList Info;
+    if (!Case.Properties.empty()) Info.Add(Case.Properties);
+    Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), Case.Select, &Info);
+    Statement->SetResultSetConcurrency(rcUpdatable);
+    Statement->SetResultSetType(rtScrollInsensitive);
+    Connection->SetAutoCommit(AutoCommit);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->MoveAbsolute(Case.Position));
+    try {
+      if (Delete) {
+        RS->DeleteRow();
+      } else {
+        RS->UpdateString(1, u"edited");
+        RS->UpdateRow();
+      }
+    } catch (const std::exception& E) {
+      Error = E.what();
+    }
+    RS->Close();
+    Statement->Close();
+    if (!AutoCommit) {
+      Connection->Commit();
+      Connection->SetAutoCommit(true);
+    }
+  }
+  Ref<IZConnection> Other = Connect();
+  const TContent After = ReachContent(Other.get(), Case, Query);
+  Other->Close();
+  if (Case.Refusal.empty()) {
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(After, ReachedAlone(Before, Delete));
+  } else {
+    EXPECT_NE(Error.find(Case.Refusal), std::string::npos) << Error;
+    EXPECT_EQ(After, Before) << "a refused post wrote nothing";
+  }
+  Exec(Connection.get(), "DROP TABLE conf_types_reach");
+}
+
+// An edit or delete reaches its own row and no other, whatever the row
+// holds; where the row cannot be found exactly the post is refused and
+// nothing is written, in either transaction mode. The server's own text of
+// the table after each post is the oracle.
+TEST_P(ConformanceTest, AnEditReachesOnlyItsOwnRow) {
+  if (Context().RowReachCases.empty()) GTEST_SKIP() << "no cases";
+  for (const TRowReachCase& Case : Context().RowReachCases)
+    for (const bool Delete : {false, true})
+      for (const bool AutoCommit : {true, false}) {
+        SCOPED_TRACE(Case.Name + (Delete ? ", delete" : ", edit") + (AutoCommit ? ", auto-commit" : ", manual"));
+        CheckRowReach(Case, Delete, AutoCommit);
+      }
 }
 
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {

@@ -27,6 +27,9 @@ class ConformanceTest : public ::testing::TestWithParam<const DriverTestContext*
   int CountRows(IZConnection* Connection, const std::string& Where) const;
   // Creates conf_types afresh on Connection.
   void CreateTypeTable(IZConnection* Connection);
+  // Posts the edit or delete of the case's row and checks what the server
+  // then holds.
+  void CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit);
 
   std::string Url;
   std::string Table;

@@ -28,6 +28,24 @@ DriverTestContext SQLiteContextWith(const std::string& Name, const std::string& 
       "c_blob BLOB, c_clob TEXT)";
   // A compiled statement holds one statement: one result per call.
   C.Unsupported = {TDriverFeature::SeveralResults};
+  // A money past the currency range is no value the row holds: its row is
+  // refused, never found by the other columns alone.
+  const std::string Refused = "value of column k ";
+  C.RowReachCases = {
+      {"money key past the currency range", "CREATE TABLE conf_types_reach (k MONEY PRIMARY KEY, note VARCHAR(20))",
+       ReachInserts({"1e20, 'a'", "1, 'b'", "2, 'c'"}), "SELECT note, k FROM conf_types_reach ORDER BY k DESC", 1,
+       "", "k = 1e20", "CAST(k AS TEXT), note", Refused},
+      {"composite key with a money past the currency range",
+       "CREATE TABLE conf_types_reach (id INTEGER, k MONEY, note VARCHAR(20), PRIMARY KEY (id, k))",
+       ReachInserts({"1, 1e20, 'a'", "1, 5, 'a'", "2, 1e20, 'a'"}),
+       "SELECT note, id, k FROM conf_types_reach ORDER BY id, k DESC", 1, "", "id = 1 AND k = 1e20",
+       "CAST(id AS TEXT), CAST(k AS TEXT), note", Refused},
+      {"keyless money past the currency range, where all",
+       "CREATE TABLE conf_types_reach (k MONEY, note VARCHAR(20))", ReachInserts({"1e20, 'x'", "5, 'x'", "7, 'x'"}),
+       "SELECT note, k FROM conf_types_reach ORDER BY k DESC", 1, "where=all", "k = 1e20", "CAST(k AS TEXT), note",
+       Refused},
+  };
+  for (TRowReachCase& Case : KeylessStampCases("DATETIME", "ts", "2024-05-06")) C.RowReachCases.push_back(Case);
   return C;
 }
 
