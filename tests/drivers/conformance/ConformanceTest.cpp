@@ -863,8 +863,8 @@ TContent ReachedAlone(TContent Rows, bool Delete) {
 
 }  // namespace
 
-void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit) {
-  const auto Query = [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); };
+// The case's table afresh, and its content.
+TContent ConformanceTest::CreateReachTable(const TRowReachCase& Case) {
   try {
     Exec(Connection.get(), "DROP TABLE conf_types_reach");
   } catch (const std::exception&) {
@@ -874,16 +874,27 @@ void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool
   for (const std::string& Row : Case.Rows) Exec(Connection.get(), Row);
   // The table of the last case had the same name: its columns are asked anew.
   Connection->GetMetadata()->ClearCache();
-  const TContent Before = ReachContent(Connection.get(), Case, Query);
+  return ReachContent(Connection.get(), Case,
+                      [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); });
+}
+
+Ref<IZPreparedStatement> ConformanceTest::PrepareReachEdits(const TRowReachCase& Case) {
+  TStringList Info;
+  if (!Case.Properties.empty()) Info.Add(Case.Properties);
+  Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), Case.Select, &Info);
+  Statement->SetResultSetConcurrency(rcUpdatable);
+  Statement->SetResultSetType(rtScrollInsensitive);
+  return Statement;
+}
+
+void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit) {
+  const auto Query = [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); };
+  const TContent Before = CreateReachTable(Case);
   ASSERT_EQ(std::count_if(Before.begin(), Before.end(), [](const auto& Row) { return Row[0] == "T"; }), 1)
       << "the case's condition finds one row";
   std::string Error;
   {
-    TStringList Info;
-    if (!Case.Properties.empty()) Info.Add(Case.Properties);
-    Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), Case.Select, &Info);
-    Statement->SetResultSetConcurrency(rcUpdatable);
-    Statement->SetResultSetType(rtScrollInsensitive);
+    Ref<IZPreparedStatement> Statement = PrepareReachEdits(Case);
     Connection->SetAutoCommit(AutoCommit);
     Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
     ASSERT_TRUE(RS->MoveAbsolute(Case.Position));
@@ -917,6 +928,36 @@ void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool
   Exec(Connection.get(), "DROP TABLE conf_types_reach");
 }
 
+// One result set deletes the case's row, then every other row: each
+// statement's WHERE is its own row's (one kept from an earlier row would
+// find another, or none).
+void ConformanceTest::CheckDeletesInTurn(const TRowReachCase& Case) {
+  const std::size_t Rows = CreateReachTable(Case).size();
+  {
+    // Let go of before the table is dropped (its statements hold it).
+    Ref<IZPreparedStatement> Statement = PrepareReachEdits(Case);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->MoveAbsolute(Case.Position));
+    RS->DeleteRow();
+    std::size_t Deleted = 1;
+    RS->BeforeFirst();
+    while (RS->Next())
+      if (!RS->RowDeleted()) {
+        RS->DeleteRow();
+        ++Deleted;
+      }
+    EXPECT_EQ(Deleted, Rows);
+    RS->Close();
+    Statement->Close();
+  }
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(ReachContent(Other.get(), Case,
+                         [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); }),
+            TContent());
+  Other->Close();
+  Exec(Connection.get(), "DROP TABLE conf_types_reach");
+}
+
 // An edit or delete reaches its own row and no other, whatever the row
 // holds; where the row cannot be found exactly the post is refused and
 // nothing is written, in either transaction mode. The server's own text of
@@ -929,6 +970,11 @@ TEST_P(ConformanceTest, AnEditReachesOnlyItsOwnRow) {
         SCOPED_TRACE(Case.Name + (Delete ? ", delete" : ", edit") + (AutoCommit ? ", auto-commit" : ", manual"));
         CheckRowReach(Case, Delete, AutoCommit);
       }
+  for (const TRowReachCase& Case : Context().RowReachCases)
+    if (Case.Refusal.empty()) {
+      SCOPED_TRACE(Case.Name + ", every row deleted, this one first");
+      CheckDeletesInTurn(Case);
+    }
 }
 
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {
