@@ -196,35 +196,46 @@ void TZGenericCachedResolver::DefineWhereAllColumns(TZResolverParameters& Column
   CopyResolveParameters(FWhereColumns, Columns);
 }
 
+const TZResolverParameters& TZGenericCachedResolver::PrimaryKeyColumns() {
+  if (FPrimaryKeyKnown) return FPrimaryKey;
+  FPrimaryKeyKnown = true;
+  UnicodeString Table, Schema, Catalog;
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+    if (FMetadata->GetTableName(I).empty()) continue;
+    Table = FMetadata->GetTableName(I);
+    Schema = FMetadata->GetSchemaName(I);
+    Catalog = FMetadata->GetCatalogName(I);
+    break;
+  }
+  Ref<IZResultSet> Keys = FDatabaseMetadata->GetPrimaryKeys(FIdentifierConvertor->Quote(Catalog),
+                                                            FIdentifierConvertor->Quote(Schema),
+                                                            FIdentifierConvertor->Quote(Table));
+  if (!Keys) return FPrimaryKey;
+  Keys->BeforeFirst();
+  while (Keys->Next()) {
+    const UnicodeString KeyColumn = Keys->GetString(4);
+    int Found = 0;
+    for (int I = 1; I <= FMetadata->GetColumnCount() && Found == 0; ++I)
+      if (FMetadata->GetTableName(I) == Table && FMetadata->GetColumnName(I) == KeyColumn) Found = I;
+    if (Found == 0) {
+      FPrimaryKey.clear();
+      break;
+    }
+    FPrimaryKey.push_back({Found, KeyColumn, stUnknown, false, {}});
+  }
+  return FPrimaryKey;
+}
+
+bool TZGenericCachedResolver::IsPrimaryKeyColumn(int ColumnIndex) {
+  const TZResolverParameters& Key = PrimaryKeyColumns();
+  return std::any_of(Key.begin(), Key.end(), [&](const TZResolverParameter& K) { return K.ColumnIndex == ColumnIndex; });
+}
+
 void TZGenericCachedResolver::DefineWhereKeyColumns(TZResolverParameters& Columns) {
   if (!FWhereColumnsDefined) {
     DefineTableName();
-    UnicodeString Table, Schema, Catalog;
-    for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
-      if (FMetadata->GetTableName(I).empty()) continue;
-      Table = FMetadata->GetTableName(I);
-      Schema = FMetadata->GetSchemaName(I);
-      Catalog = FMetadata->GetCatalogName(I);
-      break;
-    }
     if (!FWhereAll) {
-      Ref<IZResultSet> Keys = FDatabaseMetadata->GetPrimaryKeys(FIdentifierConvertor->Quote(Catalog),
-                                                                FIdentifierConvertor->Quote(Schema),
-                                                                FIdentifierConvertor->Quote(Table));
-      if (Keys) {
-        Keys->BeforeFirst();
-        while (Keys->Next()) {
-          const UnicodeString KeyColumn = Keys->GetString(4);
-          int Found = 0;
-          for (int I = 1; I <= FMetadata->GetColumnCount() && Found == 0; ++I)
-            if (FMetadata->GetTableName(I) == Table && FMetadata->GetColumnName(I) == KeyColumn) Found = I;
-          if (Found == 0) {
-            FWhereColumns.clear();
-            break;
-          }
-          FWhereColumns.push_back({Found, KeyColumn, stUnknown, false, {}});
-        }
-      }
+      FWhereColumns = PrimaryKeyColumns();
       FWhereIsPrimaryKey = !FWhereColumns.empty();
     }
     FWhereColumnsDefined = !FWhereColumns.empty();
@@ -260,36 +271,58 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   const auto Drop = [&] { Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos)); };
   FWhereIsUnique = FWhereIsPrimaryKey && !FWhereAll;
   UnicodeString Condition;
+  const auto Add = [&](const UnicodeString& Part) { Condition += (Condition.empty() ? u"" : u" AND ") + Part; };
+  // Values the row does not hold and the server has no text of: each may
+  // stay out only beside the whole primary key, each key column compared
+  // for equality.
+  std::vector<const TZResolverParameter*> Unfound;
+  std::vector<int> Inexact;
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
-    if (!Condition.empty()) Condition += u" AND ";
     const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
     if (OldRowAccessor->IsValueNotHeld(W.ColumnIndex)) {
-      // Leaving the column out would reach every row equal in the others.
       const UnicodeString Found = FormNotHeldCondition(W, Name, OldRowAccessor);
-      if (Found.empty()) RaiseValueNotComparable(W.ColumnName);
-      Condition += Found;
+      if (Found.empty())
+        Unfound.push_back(&W);
+      else
+        Add(Found);
       Drop();
     } else if (OldRowAccessor->IsNull(W.ColumnIndex)) {
-      Condition += FormNullCondition(W, Name);
+      Add(FormNullCondition(W, Name));
       Drop();
       FWhereIsUnique = false;
+      Inexact.push_back(W.ColumnIndex);
     } else if (MomentWithinItsMillisecond(W.ColumnIndex, OldRowAccessor)) {
       // The row holds the stamp's whole milliseconds; the server may keep
       // microseconds: the stamp is the one within a millisecond either way.
-      Condition += u"(" + Name + u">? AND " + Name + u"<?)";
+      Add(u"(" + Name + u">? AND " + Name + u"<?)");
       Columns[Pos].ShiftMs = -1;
       TZResolverParameter Upper = Columns[Pos];
       Upper.ShiftMs = 1;
       Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
       Pos += 2;
       FWhereIsUnique = false;
+      Inexact.push_back(W.ColumnIndex);
     } else {
-      Condition += Name + u"=?";
+      Add(Name + u"=?");
       ++Pos;
     }
   }
+  if (!Unfound.empty()) {
+    const bool KeyFindsTheRow = WhereHoldsPrimaryKey() && std::none_of(Inexact.begin(), Inexact.end(),
+                                                                        [&](int C) { return IsPrimaryKeyColumn(C); });
+    for (const TZResolverParameter* W : Unfound)
+      if (!KeyFindsTheRow || IsPrimaryKeyColumn(W->ColumnIndex)) RaiseValueNotComparable(W->ColumnName);
+  }
   return Condition.empty() ? UnicodeString() : u" WHERE " + Condition;
+}
+
+bool TZGenericCachedResolver::WhereHoldsPrimaryKey() {
+  const TZResolverParameters& Key = PrimaryKeyColumns();
+  return !Key.empty() && std::all_of(Key.begin(), Key.end(), [&](const TZResolverParameter& K) {
+    return std::any_of(FWhereColumns.begin(), FWhereColumns.end(),
+                       [&](const TZResolverParameter& W) { return W.ColumnIndex == K.ColumnIndex; });
+  });
 }
 
 bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor) {

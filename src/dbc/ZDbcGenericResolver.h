@@ -112,6 +112,12 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   void DefineUpdateColumns(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
                            TZRowAccessor* NewRowAccessor);
   void DefineWhereKeyColumns(TZResolverParameters& Columns);
+  // The result's columns of its table's primary key, asked of the catalog
+  // once; empty when the table has none or the result lacks one of them.
+  const TZResolverParameters& PrimaryKeyColumns();
+  bool IsPrimaryKeyColumn(int ColumnIndex);
+  // Whether every primary key column is a where column.
+  bool WhereHoldsPrimaryKey();
   void DefineWhereAllColumns(TZResolverParameters& Columns, bool IgnoreKeyColumn);
   void DefineCalcColumns(TZResolverParameters& Columns, TZRowAccessor* RowAccessor);
   void FillStatement(IZPreparedStatement* Statement, const TZResolverParameters& Params,
@@ -145,6 +151,8 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   // The last WHERE formed compares the whole primary key for equality, so
   // its statement reaches one row at most.
   bool FWhereIsUnique = false;
+  TZResolverParameters FPrimaryKey;
+  bool FPrimaryKeyKnown = false;
   bool FCalcDefaults = true;
   bool FWhereAll = false;
   bool FUpdateAll = false;
