@@ -910,6 +910,7 @@ void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool
     }
     RS->Close();
     Statement->Close();
+    EXPECT_EQ(Connection->GetAutoCommit(), AutoCommit) << "the post left the transaction mode as it was";
     if (!AutoCommit) {
       Connection->Commit();
       Connection->SetAutoCommit(true);
