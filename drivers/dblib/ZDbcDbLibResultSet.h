@@ -116,6 +116,10 @@ class TZDBLibCachedResolver : public TZGenericCachedResolver {
   // The insert with the query of the new identity appended in the same
   // batch: an identity read by a later batch could be a trigger's, or none.
   UnicodeString FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor* NewRowAccessor) override;
+  // The server's own savepoint statements (it lets none go).
+  TZSavepointTexts SavepointTexts() override {
+    return {u"SAVE TRANSACTION tmx_post", u"ROLLBACK TRANSACTION tmx_post", u""};
+  }
 
  private:
   int AutoColumnIndex();

@@ -1,6 +1,7 @@
 #include "drivers/mysql/ZDbcMySqlResolver.h"
 
 #include "drivers/mysql/ZDbcMySql.h"
+#include "drivers/mysql/ZDbcMySqlUtils.h"
 
 namespace tmx {
 
@@ -59,6 +60,15 @@ UnicodeString TZMySQLCachedResolver::FormNullCondition(const TZResolverParameter
                              : ZeroValueOf(FMetadata->GetColumnType(Column.ColumnIndex));
   if (Zero == nullptr) return TZGenericCachedResolver::FormNullCondition(Column, QuotedName);
   return u"(" + QuotedName + u"=" + Zero + u" OR " + QuotedName + u" IS NULL)";
+}
+
+UnicodeString TZMySQLCachedResolver::FormNotHeldCondition(const TZResolverParameter& Column,
+                                                          const UnicodeString& QuotedName,
+                                                          TZRowAccessor* OldRowAccessor) {
+  const TZSQLType Type = FMetadata->GetColumnType(Column.ColumnIndex);
+  if ((Type != stDate && Type != stTimestamp) || OldRowAccessor->GetKeptDays(Column.ColumnIndex) != MySQLZeroDateKeptDays)
+    return UnicodeString();
+  return QuotedName + u"=" + ZeroValueOf(Type);
 }
 
 }  // namespace tmx

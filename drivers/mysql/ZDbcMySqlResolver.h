@@ -29,6 +29,9 @@ class TZMySQLCachedResolver : public TZGenericCachedResolver {
   // value read as NULL: it matches the zero value or NULL.
   UnicodeString FormNullCondition(const TZResolverParameter& Column,
                                   const UnicodeString& QuotedName) override;
+  // The zero date is found by the server's own text of it.
+  UnicodeString FormNotHeldCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
+                                     TZRowAccessor* OldRowAccessor) override;
 
  private:
   // The connection's current handle (it changes when the connection reopens).

@@ -603,11 +603,9 @@ bool IsMySQLZeroDateText(const char* P, std::size_t Len) {
 }
 
 void RaiseMySQLZeroDate(int ColumnIndex) {
-  // The day before 0001-01-01, the first day a date-time holds.
-  constexpr double DayBeforeTheFirst = -693594;
   throw EZValueNotHeld("Value '0000-00-00' of column " + std::to_string(ColumnIndex) +
                            " is the zero date, which no date-time holds; select it as text to read it",
-                       DayBeforeTheFirst);
+                       MySQLZeroDateKeptDays);
 }
 
 }  // namespace tmx

@@ -103,6 +103,9 @@ int ConvertMySQLVersionToSQLVersion(unsigned long MySQLVersion);
 // its read raises EZValueNotHeld naming it, keeping its place below every
 // date (the server orders it so) for the sort, the filter and Locate.
 bool IsMySQLZeroDateText(const char* P, std::size_t Len);
+// The place the zero date keeps: the day before 0001-01-01, the first day a
+// date-time holds.
+inline constexpr double MySQLZeroDateKeptDays = -693594;
 [[noreturn]] void RaiseMySQLZeroDate(int ColumnIndex);
 
 std::uint16_t ReverseWordBytes(const void* Src);

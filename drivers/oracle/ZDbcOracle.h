@@ -127,6 +127,12 @@ class TZOracleCachedResolver : public TZGenericCachedResolver {
 
  protected:
   UnicodeString FormCalculateStatement(const TZResolverParameters& Columns) override;
+  // The server lets a savepoint go only with its transaction.
+  TZSavepointTexts SavepointTexts() override {
+    TZSavepointTexts Texts;
+    Texts.Release.clear();
+    return Texts;
+  }
 };
 
 // Creates the process's Oracle driver and registers it with the driver

@@ -1,5 +1,8 @@
 #include "drivers/postgresql/ZDbcPostgreSqlStatement.h"
 
+#include <cmath>
+#include <optional>
+
 #include "drivers/postgresql/ZDbcPostgreSqlResultSet.h"
 #include "drivers/postgresql/ZDbcPostgreSqlUtils.h"
 #include "src/core/ZDateTimeText.h"
@@ -610,6 +613,14 @@ bool TZPostgreSQLCachedResolver::CheckKeyColumn(int ColumnIndex) {
   const TZSQLType Type = Metadata->GetColumnType(ColumnIndex);
   return !Metadata->GetTableName(ColumnIndex).empty() && !Metadata->GetColumnName(ColumnIndex).empty() &&
          Metadata->IsSearchable(ColumnIndex) && Type != stUnknown && Type != stBinaryStream;
+}
+
+UnicodeString TZPostgreSQLCachedResolver::FormNotHeldCondition(const TZResolverParameter& Column,
+                                                               const UnicodeString& QuotedName,
+                                                               TZRowAccessor* OldRowAccessor) {
+  const std::optional<double> Days = OldRowAccessor->GetKeptDays(Column.ColumnIndex);
+  if (!Days || !std::isinf(*Days)) return UnicodeString();
+  return QuotedName + (*Days > 0 ? u"='infinity'" : u"='-infinity'");
 }
 
 Ref<IZPreparedStatement> CreatePostgreSQLPreparedStatement(TZPostgreSQLConnection* Connection,

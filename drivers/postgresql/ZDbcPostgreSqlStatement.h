@@ -169,6 +169,9 @@ class TZPostgreSQLCachedResolver : public TZGenericCachedResolver {
 
  protected:
   bool CheckKeyColumn(int ColumnIndex) override;
+  // 'infinity' and '-infinity' are found by the server's own text of them.
+  UnicodeString FormNotHeldCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
+                                     TZRowAccessor* OldRowAccessor) override;
 };
 
 // The statement kind for the connection's server: classic before version 8.

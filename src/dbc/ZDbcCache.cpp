@@ -292,6 +292,14 @@ void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
                        " select it as a decimal to read it exactly");
 }
 
+std::optional<double> TZRowAccessor::GetKeptDays(int ColumnIndex) {
+  CheckColumnIndex(ColumnIndex);
+  if (*Flag(ColumnIndex) != bValueNotHeld || !IsMomentType(TypeOf(ColumnIndex))) return std::nullopt;
+  const double Days = SlotValue<double>(Slot(ColumnIndex));
+  if (std::isnan(Days)) return std::nullopt;
+  return Days;
+}
+
 TZSQLType TZRowAccessor::GetColumnType(int ColumnIndex) {
   CheckColumnIndex(ColumnIndex);
   return TypeOf(ColumnIndex);

@@ -184,6 +184,9 @@ class TZRowAccessor {
     CheckColumnIndex(ColumnIndex);
     return *Flag(ColumnIndex) == bValueNotHeld;
   }
+  // The day count a moment the row does not hold keeps (an infinity as
+  // such), when its reader knew it.
+  std::optional<double> GetKeptDays(int ColumnIndex);
   // For readers of many rows: a fixed-size slot read in place, as the getter
   // of the column's own type reads it (T is the slot's type in the layout
   // above; NULL reads T()). False, and nothing read, for a column of another

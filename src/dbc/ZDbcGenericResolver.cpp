@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/core/ZEncoding.h"
+#include "src/core/ZFunctionsDateTime.h"
 #include "src/core/ZMessages.h"
 #include "src/core/ZSelectSchema.h"
 #include "src/core/ZSysUtils.h"
@@ -200,35 +202,46 @@ void TZGenericCachedResolver::DefineWhereAllColumns(TZResolverParameters& Column
   CopyResolveParameters(FWhereColumns, Columns);
 }
 
+const TZResolverParameters& TZGenericCachedResolver::PrimaryKeyColumns() {
+  if (FPrimaryKeyKnown) return FPrimaryKey;
+  FPrimaryKeyKnown = true;
+  UnicodeString Table, Schema, Catalog;
+  for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
+    if (FMetadata->GetTableName(I).empty()) continue;
+    Table = FMetadata->GetTableName(I);
+    Schema = FMetadata->GetSchemaName(I);
+    Catalog = FMetadata->GetCatalogName(I);
+    break;
+  }
+  Ref<IZResultSet> Keys = FDatabaseMetadata->GetPrimaryKeys(FIdentifierConvertor->Quote(Catalog),
+                                                            FIdentifierConvertor->Quote(Schema),
+                                                            FIdentifierConvertor->Quote(Table));
+  if (!Keys) return FPrimaryKey;
+  Keys->BeforeFirst();
+  while (Keys->Next()) {
+    const UnicodeString KeyColumn = Keys->GetString(4);
+    int Found = 0;
+    for (int I = 1; I <= FMetadata->GetColumnCount() && Found == 0; ++I)
+      if (FMetadata->GetTableName(I) == Table && FMetadata->GetColumnName(I) == KeyColumn) Found = I;
+    if (Found == 0) {
+      FPrimaryKey.clear();
+      break;
+    }
+    FPrimaryKey.push_back({Found, KeyColumn, stUnknown, false, {}});
+  }
+  return FPrimaryKey;
+}
+
+bool TZGenericCachedResolver::IsPrimaryKeyColumn(int ColumnIndex) {
+  const TZResolverParameters& Key = PrimaryKeyColumns();
+  return std::any_of(Key.begin(), Key.end(), [&](const TZResolverParameter& K) { return K.ColumnIndex == ColumnIndex; });
+}
+
 void TZGenericCachedResolver::DefineWhereKeyColumns(TZResolverParameters& Columns) {
   if (!FWhereColumnsDefined) {
     DefineTableName();
-    UnicodeString Table, Schema, Catalog;
-    for (int I = 1; I <= FMetadata->GetColumnCount(); ++I) {
-      if (FMetadata->GetTableName(I).empty()) continue;
-      Table = FMetadata->GetTableName(I);
-      Schema = FMetadata->GetSchemaName(I);
-      Catalog = FMetadata->GetCatalogName(I);
-      break;
-    }
     if (!FWhereAll) {
-      Ref<IZResultSet> Keys = FDatabaseMetadata->GetPrimaryKeys(FIdentifierConvertor->Quote(Catalog),
-                                                                FIdentifierConvertor->Quote(Schema),
-                                                                FIdentifierConvertor->Quote(Table));
-      if (Keys) {
-        Keys->BeforeFirst();
-        while (Keys->Next()) {
-          const UnicodeString KeyColumn = Keys->GetString(4);
-          int Found = 0;
-          for (int I = 1; I <= FMetadata->GetColumnCount() && Found == 0; ++I)
-            if (FMetadata->GetTableName(I) == Table && FMetadata->GetColumnName(I) == KeyColumn) Found = I;
-          if (Found == 0) {
-            FWhereColumns.clear();
-            break;
-          }
-          FWhereColumns.push_back({Found, KeyColumn, stUnknown, false, {}});
-        }
-      }
+      FWhereColumns = PrimaryKeyColumns();
       FWhereIsPrimaryKey = !FWhereColumns.empty();
     }
     FWhereColumnsDefined = !FWhereColumns.empty();
@@ -261,26 +274,85 @@ UnicodeString TZGenericCachedResolver::FormWhereClause(TZResolverParameters& Col
   for (const TZResolverParameter& W : FWhereColumns)
     if (!W.ColumnName.empty()) ++Named;
   std::size_t Pos = Columns.size() - Named;
+  const auto Drop = [&] { Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos)); };
+  FWhereIsUnique = FWhereIsPrimaryKey && !FWhereAll;
   UnicodeString Condition;
+  const auto Add = [&](const UnicodeString& Part) { Condition += (Condition.empty() ? u"" : u" AND ") + Part; };
+  // Values the row does not hold and the server has no text of: each may
+  // stay out only beside the whole primary key, each key column compared
+  // for equality.
+  std::vector<const TZResolverParameter*> Unfound;
+  std::vector<int> Inexact;
   for (const TZResolverParameter& W : FWhereColumns) {
     if (W.ColumnName.empty()) continue;
-    // A value the row could not hold (the zero date, a money past the
-    // currency range) is no condition: the row is found by the others.
-    if (OldRowAccessor->IsValueNotHeld(W.ColumnIndex)) {
-      Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
-      continue;
-    }
-    if (!Condition.empty()) Condition += u" AND ";
     const UnicodeString Name = FIdentifierConvertor->Quote(W.ColumnName);
-    if (OldRowAccessor->IsNull(W.ColumnIndex)) {
-      Condition += FormNullCondition(W, Name);
-      Columns.erase(Columns.begin() + static_cast<std::ptrdiff_t>(Pos));
+    if (OldRowAccessor->IsValueNotHeld(W.ColumnIndex)) {
+      const UnicodeString Found = FormNotHeldCondition(W, Name, OldRowAccessor);
+      if (Found.empty())
+        Unfound.push_back(&W);
+      else
+        Add(Found);
+      Drop();
+    } else if (OldRowAccessor->IsNull(W.ColumnIndex)) {
+      Add(FormNullCondition(W, Name));
+      Drop();
+      FWhereIsUnique = false;
+      Inexact.push_back(W.ColumnIndex);
+    } else if (MomentWithinItsMillisecond(W.ColumnIndex, OldRowAccessor)) {
+      // The row holds the stamp's whole milliseconds; the server may keep
+      // microseconds: the stamp is the one within a millisecond either way.
+      Add(u"(" + Name + u">? AND " + Name + u"<?)");
+      Columns[Pos].ShiftMs = -1;
+      TZResolverParameter Upper = Columns[Pos];
+      Upper.ShiftMs = 1;
+      Columns.insert(Columns.begin() + static_cast<std::ptrdiff_t>(Pos) + 1, Upper);
+      Pos += 2;
+      FWhereIsUnique = false;
+      Inexact.push_back(W.ColumnIndex);
     } else {
-      Condition += Name + u"=?";
+      Add(Name + u"=?");
       ++Pos;
     }
   }
+  if (!Unfound.empty()) {
+    const bool KeyFindsTheRow = WhereHoldsPrimaryKey() && std::none_of(Inexact.begin(), Inexact.end(),
+                                                                        [&](int C) { return IsPrimaryKeyColumn(C); });
+    for (const TZResolverParameter* W : Unfound)
+      if (!KeyFindsTheRow || IsPrimaryKeyColumn(W->ColumnIndex)) RaiseValueNotComparable(W->ColumnName);
+  }
   return Condition.empty() ? UnicodeString() : u" WHERE " + Condition;
+}
+
+bool TZGenericCachedResolver::WhereHoldsPrimaryKey() {
+  const TZResolverParameters& Key = PrimaryKeyColumns();
+  return !Key.empty() && std::all_of(Key.begin(), Key.end(), [&](const TZResolverParameter& K) {
+    return std::any_of(FWhereColumns.begin(), FWhereColumns.end(),
+                       [&](const TZResolverParameter& W) { return W.ColumnIndex == K.ColumnIndex; });
+  });
+}
+
+bool TZGenericCachedResolver::MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor) {
+  if (FMetadata->GetColumnType(ColumnIndex) != stTimestamp) return false;
+  bool IsNull = false;
+  const TDateTime Value = OldRowAccessor->GetTimestamp(ColumnIndex, IsNull);
+  try {
+    IncTime(Value, 0, 0, 0, -1);
+    IncTime(Value, 0, 0, 0, 1);
+  } catch (const std::exception&) {
+    return false;  // the first or last millisecond a date-time holds: compared as it is
+  }
+  return true;
+}
+
+void TZGenericCachedResolver::RaiseValueNotComparable(const UnicodeString& ColumnName) {
+  throw EZSQLException("The row cannot be written back: its value of column " +
+                       ZConvertStringToUTF8(ColumnName, zCP_UTF8) +
+                       " is none the row holds exactly, so no condition finds that row alone; nothing was written");
+}
+
+UnicodeString TZGenericCachedResolver::FormNotHeldCondition(const TZResolverParameter&, const UnicodeString&,
+                                                            TZRowAccessor*) {
+  return UnicodeString();
 }
 
 UnicodeString TZGenericCachedResolver::FormNullCondition(const TZResolverParameter&,
@@ -475,6 +547,11 @@ void TZGenericCachedResolver::FillStatement(IZPreparedStatement* Statement,
     TZRowAccessor* A = Params[P].NewValue ? NewRowAccessor : OldRowAccessor;
     if (FCalcDefaults) Statement->SetDefaultValue(N, FMetadata->GetDefaultValue(C));
     const TZSQLType Type = FMetadata->GetColumnType(C);
+    if (Params[P].ShiftMs != 0) {
+      bool IsNull = false;
+      Statement->SetTimestamp(N, IncTime(A->GetTimestamp(C, IsNull), 0, 0, 0, Params[P].ShiftMs));
+      continue;
+    }
     if (A->IsNull(C)) {
       Statement->SetNull(N, Type);
       continue;
@@ -512,6 +589,7 @@ void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdate
       break;
     }
     case utInserted:
+      FWhereIsUnique = true;
       if (!InsertStatement) {
         FInsertParams.clear();
         InsertStatement = CreateResolverStatement(FormInsertStatement(FInsertParams, NewRowAccessor));
@@ -520,29 +598,82 @@ void TZGenericCachedResolver::PostUpdates(IZCachedResultSet* Sender, TZRowUpdate
       Params = &FInsertParams;
       break;
     case utDeleted:
-      // A WHERE over non-key columns depends on which old values are NULL,
-      // so it is composed for every row; a primary key's WHERE never changes.
-      if (!DeleteStatement || !FWhereIsPrimaryKey || FWhereAll) {
-        FDeleteParams.clear();
-        const UnicodeString SQL = FormDeleteStatement(FDeleteParams, OldRowAccessor);
-        if (FWhereIsPrimaryKey && !FWhereAll) {
-          DeleteStatement = CreateResolverStatement(SQL);
-          Statement = DeleteStatement;
-        } else {
-          Statement = StatementFor(SQL);
-        }
-      } else {
-        Statement = DeleteStatement;
-      }
+      // The WHERE depends on the row's values (a NULL, a value found by the
+      // server's text of it), a key's too: it is composed for every row.
+      FDeleteParams.clear();
+      DeleteStatement = StatementFor(FormDeleteStatement(FDeleteParams, OldRowAccessor));
+      Statement = DeleteStatement;
       Params = &FDeleteParams;
       break;
     default:
       return;
   }
   FillStatement(Statement.get(), *Params, OldRowAccessor, NewRowAccessor);
-  const bool Validate = ValidateUpdateCount(Sender);
-  const int Count = Statement->ExecuteUpdatePrepared();
-  if (Validate && Count != 1) throw EZSQLException(FormatSQLMessage(SInvalidUpdateCount, Count));
+  if (!ValidateUpdateCount(Sender)) {
+    Statement->ExecuteUpdatePrepared();
+    return;
+  }
+  const int Count = FWhereIsUnique ? Statement->ExecuteUpdatePrepared() : ExecuteTakingBack(Statement.get());
+  if (Count != 1) throw EZSQLException(FormatSQLMessage(SInvalidUpdateCount, Count));
+}
+
+// In a transaction of its own when the connection commits each statement,
+// else behind a point of the running transaction.
+int TZGenericCachedResolver::ExecuteTakingBack(IZPreparedStatement* Statement) {
+  const bool OwnTransaction = FConnection->GetAutoCommit();
+  if (OwnTransaction)
+    FConnection->SetAutoCommit(false);
+  else
+    RunSQL(SavepointTexts().Set);
+  try {
+    const int Count = Statement->ExecuteUpdatePrepared();
+    if (Count != 1)
+      TakeBack(OwnTransaction);
+    else if (OwnTransaction)
+      FConnection->SetAutoCommit(true);
+    else
+      RunSQL(SavepointTexts().Release);
+    return Count;
+  } catch (...) {
+    TakeBackQuietly(OwnTransaction);
+    throw;
+  }
+}
+
+// The first failure is the one to report, not one of taking back.
+void TZGenericCachedResolver::TakeBackQuietly(bool OwnTransaction) noexcept {
+  try {
+    TakeBack(OwnTransaction);
+    return;
+  } catch (...) {
+  }
+  if (!OwnTransaction) return;
+  try {
+    FConnection->SetAutoCommit(true);
+  } catch (...) {
+  }
+}
+
+void TZGenericCachedResolver::TakeBack(bool OwnTransaction) {
+  if (!OwnTransaction) {
+    RunSQL(SavepointTexts().RollBackTo);
+    RunSQL(SavepointTexts().Release);
+    return;
+  }
+  if (!FConnection->GetAutoCommit()) FConnection->Rollback();
+  FConnection->SetAutoCommit(true);
+}
+
+void TZGenericCachedResolver::RunSQL(const UnicodeString& SQL) {
+  if (SQL.empty()) return;
+  Ref<IZStatement> Statement = FConnection->CreateStatement();
+  try {
+    Statement->ExecuteUpdate(SQL);
+  } catch (...) {
+    Statement->Close();
+    throw;
+  }
+  Statement->Close();
 }
 
 void TZGenericCachedResolver::CalculateDefaults(IZCachedResultSet*, TZRowAccessor* RowAccessor) {

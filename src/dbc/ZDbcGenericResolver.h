@@ -19,6 +19,9 @@ struct TZResolverParameter {
   TZSQLType ColumnType = stUnknown;
   bool NewValue = false;  // bound from the new row image, else from the old one
   UnicodeString DefaultValue;
+  // A moment bound this many milliseconds off the row's value: the bounds of
+  // a comparison at the precision the row holds.
+  int ShiftMs = 0;
 };
 using TZResolverParameters = std::vector<TZResolverParameter>;
 
@@ -70,9 +73,28 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   virtual bool CheckKeyColumn(int ColumnIndex);
   // Whether a float column went from -0 to 0 or back (they compare equal).
   bool ZeroSignChanged(int ColumnIndex, TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
+  // Finds the row by every where column (none is ever left out); raises,
+  // naming the column, when a value cannot be compared exactly.
   virtual UnicodeString FormWhereClause(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor);
   // The condition of a where column whose old value is NULL.
   virtual UnicodeString FormNullCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName);
+  // The condition that finds a value the row does not hold (see
+  // TZRowAccessor::IsValueNotHeld) by the server's own text of it; empty
+  // where the row does not tell the value exactly (the post is refused).
+  // Whether a timestamp where column is compared within the millisecond the
+  // row holds (not at its first or last millisecond).
+  bool MomentWithinItsMillisecond(int ColumnIndex, TZRowAccessor* OldRowAccessor);
+  [[noreturn]] static void RaiseValueNotComparable(const UnicodeString& ColumnName);
+  virtual UnicodeString FormNotHeldCondition(const TZResolverParameter& Column, const UnicodeString& QuotedName,
+                                             TZRowAccessor* OldRowAccessor);
+  // The texts that mark, take back to, and let go of a point of the running
+  // transaction; an empty text is not run.
+  struct TZSavepointTexts {
+    UnicodeString Set = u"SAVEPOINT tmx_post";
+    UnicodeString RollBackTo = u"ROLLBACK TO SAVEPOINT tmx_post";
+    UnicodeString Release = u"RELEASE SAVEPOINT tmx_post";
+  };
+  virtual TZSavepointTexts SavepointTexts() { return {}; }
   virtual UnicodeString FormInsertStatement(TZResolverParameters& Columns, TZRowAccessor* NewRowAccessor);
   virtual UnicodeString FormUpdateStatement(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
                                             TZRowAccessor* NewRowAccessor);
@@ -90,12 +112,24 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   void DefineUpdateColumns(TZResolverParameters& Columns, TZRowAccessor* OldRowAccessor,
                            TZRowAccessor* NewRowAccessor);
   void DefineWhereKeyColumns(TZResolverParameters& Columns);
+  // The result's columns of its table's primary key, asked of the catalog
+  // once; empty when the table has none or the result lacks one of them.
+  const TZResolverParameters& PrimaryKeyColumns();
+  bool IsPrimaryKeyColumn(int ColumnIndex);
+  // Whether every primary key column is a where column.
+  bool WhereHoldsPrimaryKey();
   void DefineWhereAllColumns(TZResolverParameters& Columns, bool IgnoreKeyColumn);
   void DefineCalcColumns(TZResolverParameters& Columns, TZRowAccessor* RowAccessor);
   void FillStatement(IZPreparedStatement* Statement, const TZResolverParameters& Params,
                      TZRowAccessor* OldRowAccessor, TZRowAccessor* NewRowAccessor);
   bool WritableColumnOfTable(int ColumnIndex);
   bool ValidateUpdateCount(IZCachedResultSet* Sender);
+  // Runs a statement whose WHERE may reach several rows so that it can be
+  // taken back, and takes it back when its count is not one.
+  int ExecuteTakingBack(IZPreparedStatement* Statement);
+  void TakeBack(bool OwnTransaction);
+  void TakeBackQuietly(bool OwnTransaction) noexcept;
+  void RunSQL(const UnicodeString& SQL);
 
   Ref<IZConnection> FConnection;
   Ref<IZStatement> FStatement;
@@ -114,6 +148,11 @@ class TZGenericCachedResolver : public RefCounted, public virtual IZCachedResolv
   bool FWhereColumnsDefined = false;
   // The WHERE columns are the table's complete primary key (never NULL).
   bool FWhereIsPrimaryKey = false;
+  // The last WHERE formed compares the whole primary key for equality, so
+  // its statement reaches one row at most.
+  bool FWhereIsUnique = false;
+  TZResolverParameters FPrimaryKey;
+  bool FPrimaryKeyKnown = false;
   bool FCalcDefaults = true;
   bool FWhereAll = false;
   bool FUpdateAll = false;

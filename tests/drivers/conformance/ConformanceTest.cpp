@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -821,6 +822,160 @@ TEST_P(ConformanceTest, EditsAreWrittenBackThroughTheResolver) {
   EXPECT_EQ(CountRows(Other.get(), "id = 1 AND c_str = 'uno'"), 1);
   EXPECT_EQ(CountRows(Other.get(), "id = 2"), 0);
   EXPECT_EQ(CountRows(Other.get(), "id = 3 AND c_str = 'tres'"), 1);
+}
+
+namespace {
+
+using TContent = std::vector<std::vector<std::string>>;
+
+// The whole table as the server's text, each row led by "T" for the case's
+// row and "F" for the others, in a fixed order.
+TContent ReachContent(IZConnection* Connection, const TRowReachCase& Case,
+                      const std::function<Ref<IZResultSet>(IZConnection*, const std::string&)>& Select) {
+  Ref<IZResultSet> RS = Select(Connection, "SELECT CASE WHEN " + Case.Row + " THEN 'T' ELSE 'F' END, " +
+                                               Case.Content + " FROM conf_types_reach");
+  TContent Rows;
+  const int Columns = RS->GetMetaData()->GetColumnCount();
+  while (RS->Next()) {
+    std::vector<std::string> Row;
+    for (int I = 1; I <= Columns; ++I) Row.push_back(RS->IsNull(I) ? "NULL" : U8(RS->GetString(I)));
+    Rows.push_back(Row);
+  }
+  RS->Close();
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+// What the table holds after the case's row alone was edited or deleted.
+TContent ReachedAlone(TContent Rows, bool Delete) {
+  for (auto Row = Rows.begin(); Row != Rows.end(); ++Row) {
+    if ((*Row)[0] != "T") continue;
+    if (Delete) {
+      Rows.erase(Row);
+    } else {
+      Row->back() = "edited";
+    }
+    break;
+  }
+  std::sort(Rows.begin(), Rows.end());
+  return Rows;
+}
+
+}  // namespace
+
+// The case's table afresh, and its content.
+TContent ConformanceTest::CreateReachTable(const TRowReachCase& Case) {
+  try {
+    Exec(Connection.get(), "DROP TABLE conf_types_reach");
+  } catch (const std::exception&) {
+    // Not there yet.
+  }
+  Exec(Connection.get(), Case.DDL);
+  for (const std::string& Row : Case.Rows) Exec(Connection.get(), Row);
+  // The table of the last case had the same name: its columns are asked anew.
+  Connection->GetMetadata()->ClearCache();
+  return ReachContent(Connection.get(), Case,
+                      [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); });
+}
+
+Ref<IZPreparedStatement> ConformanceTest::PrepareReachEdits(const TRowReachCase& Case) {
+  TStringList Info;
+  if (!Case.Properties.empty()) Info.Add(Case.Properties);
+  Ref<IZPreparedStatement> Statement = Prepare(Connection.get(), Case.Select, &Info);
+  Statement->SetResultSetConcurrency(rcUpdatable);
+  Statement->SetResultSetType(rtScrollInsensitive);
+  return Statement;
+}
+
+void ConformanceTest::CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit) {
+  const auto Query = [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); };
+  const TContent Before = CreateReachTable(Case);
+  ASSERT_EQ(std::count_if(Before.begin(), Before.end(), [](const auto& Row) { return Row[0] == "T"; }), 1)
+      << "the case's condition finds one row";
+  std::string Error;
+  {
+    Ref<IZPreparedStatement> Statement = PrepareReachEdits(Case);
+    Connection->SetAutoCommit(AutoCommit);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->MoveAbsolute(Case.Position));
+    try {
+      if (Delete) {
+        RS->DeleteRow();
+      } else {
+        RS->UpdateString(1, u"edited");
+        RS->UpdateRow();
+      }
+    } catch (const std::exception& E) {
+      Error = E.what();
+    }
+    RS->Close();
+    Statement->Close();
+    EXPECT_EQ(Connection->GetAutoCommit(), AutoCommit) << "the post left the transaction mode as it was";
+    if (!AutoCommit) {
+      Connection->Commit();
+      Connection->SetAutoCommit(true);
+    }
+  }
+  Ref<IZConnection> Other = Connect();
+  const TContent After = ReachContent(Other.get(), Case, Query);
+  Other->Close();
+  if (Case.Refusal.empty()) {
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(After, ReachedAlone(Before, Delete));
+  } else {
+    EXPECT_NE(Error.find(Case.Refusal), std::string::npos) << Error;
+    EXPECT_EQ(After, Before) << "a refused post wrote nothing";
+  }
+  Exec(Connection.get(), "DROP TABLE conf_types_reach");
+}
+
+// One result set deletes the case's row, then every other row: each
+// statement's WHERE is its own row's (one kept from an earlier row would
+// find another, or none).
+void ConformanceTest::CheckDeletesInTurn(const TRowReachCase& Case) {
+  const std::size_t Rows = CreateReachTable(Case).size();
+  {
+    // Let go of before the table is dropped (its statements hold it).
+    Ref<IZPreparedStatement> Statement = PrepareReachEdits(Case);
+    Ref<IZResultSet> RS = Statement->ExecuteQueryPrepared();
+    ASSERT_TRUE(RS->MoveAbsolute(Case.Position));
+    RS->DeleteRow();
+    std::size_t Deleted = 1;
+    RS->BeforeFirst();
+    while (RS->Next())
+      if (!RS->RowDeleted()) {
+        RS->DeleteRow();
+        ++Deleted;
+      }
+    EXPECT_EQ(Deleted, Rows);
+    RS->Close();
+    Statement->Close();
+  }
+  Ref<IZConnection> Other = Connect();
+  EXPECT_EQ(ReachContent(Other.get(), Case,
+                         [this](IZConnection* C, const std::string& SQL) { return Select(C, SQL); }),
+            TContent());
+  Other->Close();
+  Exec(Connection.get(), "DROP TABLE conf_types_reach");
+}
+
+// An edit or delete reaches its own row and no other, whatever the row
+// holds; where the row cannot be found exactly the post is refused and
+// nothing is written, in either transaction mode. The server's own text of
+// the table after each post is the oracle.
+TEST_P(ConformanceTest, AnEditReachesOnlyItsOwnRow) {
+  if (Context().RowReachCases.empty()) GTEST_SKIP() << "no cases";
+  for (const TRowReachCase& Case : Context().RowReachCases)
+    for (const bool Delete : {false, true})
+      for (const bool AutoCommit : {true, false}) {
+        SCOPED_TRACE(Case.Name + (Delete ? ", delete" : ", edit") + (AutoCommit ? ", auto-commit" : ", manual"));
+        CheckRowReach(Case, Delete, AutoCommit);
+      }
+  for (const TRowReachCase& Case : Context().RowReachCases)
+    if (Case.Refusal.empty()) {
+      SCOPED_TRACE(Case.Name + ", every row deleted, this one first");
+      CheckDeletesInTurn(Case);
+    }
 }
 
 TEST_P(ConformanceTest, InsertedRowsGetTheirGeneratedKey) {

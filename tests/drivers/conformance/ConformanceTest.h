@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "src/dbc/ZDbcIntfs.h"
 #include "tests/drivers/conformance/DriverTestContext.h"
 
@@ -27,6 +30,13 @@ class ConformanceTest : public ::testing::TestWithParam<const DriverTestContext*
   int CountRows(IZConnection* Connection, const std::string& Where) const;
   // Creates conf_types afresh on Connection.
   void CreateTypeTable(IZConnection* Connection);
+  // Posts the edit or delete of the case's row and checks what the server
+  // then holds.
+  void CheckRowReach(const TRowReachCase& Case, bool Delete, bool AutoCommit);
+  void CheckDeletesInTurn(const TRowReachCase& Case);
+  // The table of a case afresh, and its content as the server's text.
+  std::vector<std::vector<std::string>> CreateReachTable(const TRowReachCase& Case);
+  Ref<IZPreparedStatement> PrepareReachEdits(const TRowReachCase& Case);
 
   std::string Url;
   std::string Table;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tmx::test {
 
@@ -22,6 +23,55 @@ enum class TDriverFeature {
   ServerPrepared,     // statements prepared on the server ("preferprepared")
   ExactDoubles,       // every double reads back bit for bit (a client layer may round)
 };
+
+// A table beside whose other rows sits one that a result set holds only in
+// part (a value it cannot hold exactly, a stamp it holds to the
+// millisecond): an edit or a delete of that row reaches it alone, or is
+// refused with nothing written.
+struct TRowReachCase {
+  std::string Name;
+  // Creates "conf_types_reach" (named per process, as conf_types is), a
+  // table with a text column "note".
+  std::string DDL;
+  std::vector<std::string> Rows;  // run in order: INSERTs, a session setting
+  // The updatable SELECT, note first; its order puts the row at Position.
+  std::string Select;
+  int Position = 1;
+  std::string Properties;  // of the statement (e.g. "where=all")
+  // The row as the server finds it (a condition), and the table's columns
+  // as the server's own text, note last.
+  std::string Row;
+  std::string Content;
+  // Empty when the post is written; else a part of the refusal's message.
+  std::string Refusal;
+};
+
+// One INSERT into conf_types_reach per row of VALUES texts.
+inline std::vector<std::string> ReachInserts(const std::vector<std::string>& Values) {
+  std::vector<std::string> Result;
+  for (const std::string& V : Values) Result.push_back("INSERT INTO conf_types_reach VALUES (" + V + ")");
+  return Result;
+}
+
+// A keyless table of stamps the server keeps finer than the millisecond
+// (Type), read as text by AsText: the row's stamp Stamp beside others a
+// millisecond or more away is written; beside Twin, within its millisecond,
+// both rows match, and the post is taken back.
+inline std::vector<TRowReachCase> KeylessStampCases(const std::string& Type, const std::string& AsText,
+                                                    const std::string& Day) {
+  const std::string DDL = "CREATE TABLE conf_types_reach (ts " + Type + ", note VARCHAR(20))";
+  const std::string Select = "SELECT note, ts FROM conf_types_reach ORDER BY ts";
+  const std::string Content = AsText + ", note";
+  const std::string Stamp = "'" + Day + " 07:08:09.1234'";
+  return {
+      {"keyless stamp finer than a millisecond", DDL,
+       ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1250', 'x'", "'" + Day + " 07:08:09.1219', 'x'"}),
+       Select, 2, "", "ts = " + Stamp, Content, ""},
+      {"keyless stamps within one millisecond", DDL,
+       ReachInserts({Stamp + ", 'x'", "'" + Day + " 07:08:09.1237', 'x'", "'" + Day + " 07:08:09.2', 'x'"}),
+       Select, 1, "", "ts = " + Stamp, Content, "2 record(s) updated"},
+  };
+}
 
 struct DriverTestContext {
   std::string Name;
@@ -58,6 +108,8 @@ struct DriverTestContext {
   // after (DECIMAL(65,20)); empty when the store keeps no decimal of 28
   // digits and more.
   std::string WideDecimalType;
+  // Rows the resolver must find exactly or refuse to write (none: skipped).
+  std::vector<TRowReachCase> RowReachCases;
 
   bool Supports(TDriverFeature Feature) const { return !Unsupported.count(Feature); }
 };

@@ -34,6 +34,17 @@ const DriverTestContext& FirebirdContext() {
         "UPPER('conf_types'))) THEN EXECUTE STATEMENT 'DROP TABLE conf_types'; END";
     C.WideDecimals = true;
     C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
+    // Stamps keep tenths of a millisecond; a composite key is found whole.
+    C.RowReachCases = {
+        {"composite key",
+         "CREATE TABLE conf_types_reach (id INTEGER NOT NULL, k VARCHAR(10) NOT NULL, note VARCHAR(20), "
+         "PRIMARY KEY (id, k))",
+         ReachInserts({"1, 'a', 'a'", "1, 'b', 'a'", "2, 'a', 'a'"}),
+         "SELECT note, id, k FROM conf_types_reach ORDER BY id, k", 1, "", "id = 1 AND k = 'a'",
+         "CAST(id AS VARCHAR(10)), k, note", ""},
+    };
+    for (TRowReachCase& Case : KeylessStampCases("TIMESTAMP", "CAST(ts AS VARCHAR(30))", "2024-05-06"))
+      C.RowReachCases.push_back(Case);
     return C;
   }();
   return Context;

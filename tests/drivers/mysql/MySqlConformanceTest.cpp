@@ -27,6 +27,31 @@ DriverTestContext MySqlContextWith(const std::string& Name, const std::string& P
   C.SeveralResultsProperties = "CLIENT_MULTI_STATEMENTS=TRUE";
   C.WideDecimals = true;
   C.WideDecimalType = "DECIMAL(65,20)";
+  // The zero date is found by the server's own text of it, as a key and as
+  // a column of a where-all WHERE.
+  const std::string ZeroDates = "SET SESSION sql_mode = ''";
+  const auto WithZeroDates = [&](std::vector<std::string> Rows) {
+    Rows.insert(Rows.begin(), ZeroDates);
+    return Rows;
+  };
+  C.RowReachCases = {
+      {"zero date key", "CREATE TABLE conf_types_reach (d DATE PRIMARY KEY, note VARCHAR(20)) ENGINE=InnoDB",
+       WithZeroDates(ReachInserts({"'0000-00-00', 'a'", "'2020-01-01', 'a'", "'0001-01-01', 'a'"})),
+       "SELECT note, d FROM conf_types_reach ORDER BY d", 1, "", "d = '0000-00-00'", "CAST(d AS CHAR), note", ""},
+      {"zero date beside a key, where all",
+       "CREATE TABLE conf_types_reach (id INT PRIMARY KEY, d DATE, note VARCHAR(20)) ENGINE=InnoDB",
+       WithZeroDates(ReachInserts({"1, '0000-00-00', 'a'", "2, '2020-01-01', 'a'", "3, NULL, 'a'"})),
+       "SELECT note, id, d FROM conf_types_reach ORDER BY id", 1, "where=all", "id = 1",
+       "CAST(id AS CHAR), CAST(d AS CHAR), note", ""},
+      {"keyless zero date-time", "CREATE TABLE conf_types_reach (t DATETIME, note VARCHAR(20)) ENGINE=InnoDB",
+       WithZeroDates(ReachInserts({"'0000-00-00 00:00:00', 'x'", "'2020-01-01 00:00:00', 'x'", "NULL, 'x'"})),
+       "SELECT note, t FROM conf_types_reach ORDER BY t", 2, "", "t = '0000-00-00 00:00:00'",
+       "CAST(t AS CHAR), note", ""},
+  };
+  for (TRowReachCase& Case : KeylessStampCases("DATETIME(6)", "CAST(ts AS CHAR)", "2024-05-06")) {
+    Case.DDL += " ENGINE=InnoDB";
+    C.RowReachCases.push_back(Case);
+  }
   return C;
 }
 

@@ -107,9 +107,9 @@ TEST_P(MySqlResolverTest, ZeroDatesInATableWithoutKeyAreMatched) {
   RS->UpdateString(4, u"changed");
   RS->UpdateRow();  // one row updated, else the count check raises
   DriverManager()->RemoveLoggingListener(Log);
-  // No date-time holds the zero dates: the row is found by its other
-  // columns.
-  EXPECT_TRUE(Log->Has("WHERE n IS NULL AND txt=?"));
+  // No date-time holds the zero dates: the row finds them by the server's
+  // own text of them (left out, they would let the WHERE reach other rows).
+  EXPECT_TRUE(Log->Has("WHERE d='0000-00-00' AND t='0000-00-00 00:00:00' AND n IS NULL AND txt=?"));
   ASSERT_TRUE(RS->Next());
   RS->DeleteRow();
   RS->Close();

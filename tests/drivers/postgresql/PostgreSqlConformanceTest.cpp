@@ -28,6 +28,26 @@ DriverTestContext PostgreSqlContextWith(const std::string& Name, const std::stri
   C.WideDecimals = true;
   C.WideDecimalType = "NUMERIC(65,20)";
   C.Unsupported = {TDriverFeature::SeveralResults, TDriverFeature::AutoIncrementFill};
+  // 'infinity' is found by the server's own text of it; a year past 9999 is
+  // no value the row holds: its row is refused.
+  const std::string Key = "CREATE TABLE conf_types_reach (id INTEGER, valid_to TIMESTAMP, note VARCHAR(20), "
+                          "PRIMARY KEY (id, valid_to))";
+  const std::string KeySelect = "SELECT note, id, valid_to FROM conf_types_reach ORDER BY id, valid_to DESC";
+  const std::string KeyContent = "CAST(id AS TEXT), CAST(valid_to AS TEXT), note";
+  C.RowReachCases = {
+      {"composite key ending at infinity", Key,
+       ReachInserts({"1, 'infinity', 'a'", "1, '2020-01-01', 'a'", "2, 'infinity', 'a'"}), KeySelect, 1, "",
+       "id = 1 AND valid_to = 'infinity'", KeyContent, ""},
+      {"composite key past the year 9999", Key,
+       ReachInserts({"1, '10000-01-01', 'a'", "1, '2020-01-01', 'a'", "2, '10000-01-01', 'a'"}), KeySelect, 1, "",
+       "id = 1 AND valid_to = '10000-01-01'", KeyContent, "value of column valid_to "},
+      {"keyless infinities", "CREATE TABLE conf_types_reach (ts TIMESTAMP, note VARCHAR(20))",
+       ReachInserts({"'infinity', 'x'", "'2020-01-01', 'x'", "'-infinity', 'x'"}),
+       "SELECT note, ts FROM conf_types_reach ORDER BY ts", 1, "", "ts = '-infinity'", "CAST(ts AS TEXT), note",
+       ""},
+  };
+  for (TRowReachCase& Case : KeylessStampCases("TIMESTAMP", "CAST(ts AS TEXT)", "2024-05-06"))
+    C.RowReachCases.push_back(Case);
   return C;
 }
 

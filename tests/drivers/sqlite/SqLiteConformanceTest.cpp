@@ -28,6 +28,30 @@ DriverTestContext SQLiteContextWith(const std::string& Name, const std::string& 
       "c_blob BLOB, c_clob TEXT)";
   // A compiled statement holds one statement: one result per call.
   C.Unsupported = {TDriverFeature::SeveralResults};
+  // A money past the currency range is no value the row holds: its row is
+  // refused, never found by the other columns alone (unless they hold the
+  // whole key).
+  const std::string Refused = "value of column k ";
+  C.RowReachCases = {
+      {"money key past the currency range", "CREATE TABLE conf_types_reach (k MONEY PRIMARY KEY, note VARCHAR(20))",
+       ReachInserts({"1e20, 'a'", "1, 'b'", "2, 'c'"}), "SELECT note, k FROM conf_types_reach ORDER BY k DESC", 1,
+       "", "k = 1e20", "CAST(k AS TEXT), note", Refused},
+      {"composite key with a money past the currency range",
+       "CREATE TABLE conf_types_reach (id INTEGER, k MONEY, note VARCHAR(20), PRIMARY KEY (id, k))",
+       ReachInserts({"1, 1e20, 'a'", "1, 5, 'a'", "2, 1e20, 'a'"}),
+       "SELECT note, id, k FROM conf_types_reach ORDER BY id, k DESC", 1, "", "id = 1 AND k = 1e20",
+       "CAST(id AS TEXT), CAST(k AS TEXT), note", Refused},
+      {"keyless money past the currency range, where all",
+       "CREATE TABLE conf_types_reach (k MONEY, note VARCHAR(20))", ReachInserts({"1e20, 'x'", "5, 'x'", "7, 'x'"}),
+       "SELECT note, k FROM conf_types_reach ORDER BY k DESC", 1, "where=all", "k = 1e20", "CAST(k AS TEXT), note",
+       Refused},
+      // Beside the whole key (where all), such a value needs no condition.
+      {"money past the currency range beside a key, where all",
+       "CREATE TABLE conf_types_reach (id INTEGER PRIMARY KEY, k MONEY, note VARCHAR(20))",
+       ReachInserts({"1, 1e20, 'a'", "2, 1e20, 'a'", "3, 5, 'a'"}), "SELECT note, id, k FROM conf_types_reach ORDER BY id",
+       1, "where=all", "id = 1", "CAST(id AS TEXT), CAST(k AS TEXT), note", ""},
+  };
+  for (TRowReachCase& Case : KeylessStampCases("DATETIME", "ts", "2024-05-06")) C.RowReachCases.push_back(Case);
   return C;
 }
 
