@@ -7,6 +7,8 @@
 //   (b) our result set, with the driver's page cache and (b') with the
 //       library's default one (the driver opens its connections without
 //       that lock: a connection serves one thread at a time),
+//   (c) our result set through the row cache (scrollable, as a dataset
+//       reads),
 // printing rows per second and the ratios to (a).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -89,14 +91,15 @@ void BM_A_RawLibraryLoop(benchmark::State& State) {
   sqlite3_close(Handle);
 }
 
-void ReadThroughDriver(benchmark::State& State, const std::string& Properties) {
+void ReadThroughDriver(benchmark::State& State, const std::string& Properties,
+                       tmx::TZResultSetType Type = tmx::rtForwardOnly) {
   tmx::RegisterSQLiteDriver();
   tmx::Ref<tmx::IZConnection> Connection = tmx::DriverManager()->GetConnection(
       tmx::ZConvertUTF8ToString("zdbc:sqlite:///" + DatabaseFile() + Properties, tmx::zCP_UTF8));
   Connection->Open();
   tmx::Ref<tmx::IZPreparedStatement> Statement =
       Connection->PrepareStatement(tmx::ZConvertUTF8ToString(Query, tmx::zCP_UTF8));
-  ReadRowsThroughDriver(State, Statement);
+  ReadRowsThroughDriver(State, Statement, Type);
   Statement->Close();
   Connection->Close();
 }
@@ -113,9 +116,16 @@ void BM_B2_ResultSetLibraryCache(benchmark::State& State) {
   ReadThroughDriver(State, "?cache_size=-2000");
 }
 
+// Scrollable: every row copied into the row cache as it is read, as a
+// dataset reads.
+void BM_C_CachedResultSet(benchmark::State& State) {
+  ReadThroughDriver(State, "", tmx::rtScrollInsensitive);
+}
+
 BENCHMARK(BM_A_RawLibraryLoop)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_B_ResultSet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_B2_ResultSetLibraryCache)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_C_CachedResultSet)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
@@ -126,6 +136,7 @@ int main(int argc, char** argv) {
   std::printf("\nrows/s: (a) raw library loop %.0f\n", A);
   PrintRatio("b/a (result set)", Rate("BM_B_"), A, 0.95);
   PrintRatio("b'/a (result set, the library's page cache)", Rate("BM_B2_"), A, 0.95);
+  PrintRatio("c/a (through the row cache)", Rate("BM_C_"), A);
   benchmark::Shutdown();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "src/core/ZSysUtils.h"
 #include "src/dbc/ZDbcCache.h"
 #include "src/dbc/ZDbcIntegerConversion.h"
+#include "src/dbc/ZDbcMomentText.h"
 #include "src/dbc/ZDbcResultSet.h"
 #include "src/dbc/ZDbcTimeDuration.h"
 
@@ -76,6 +77,15 @@ bool TryReadIsoDate(const char* P, std::size_t Len, TDateTime& Result) {
 // no frame for the error's text).
 [[gnu::noinline, gnu::cold]] std::int32_t Int32OrRangeError(std::int64_t Value, int ColumnIndex) {
   return CheckedInteger<std::int32_t>(Value, ColumnIndex);
+}
+
+// A Julian day before the year 1: the place it keeps among the column's
+// values goes with the error.
+[[noreturn, gnu::cold]] void RaiseJulianDayNotHeld(double JulianDay, const TZJulianMoment& Moment,
+                                                   int ColumnIndex) {
+  throw EZValueNotHeld("Value " + ShortestFloatText(JulianDay) + " of column " + std::to_string(ColumnIndex) +
+                           " is no date-time the platform holds (years 1 to 9999)",
+                       Moment.Days());
 }
 
 UnicodeString FromUtf8(const char* P) {
@@ -492,15 +502,22 @@ TDateTime TZSQLiteResultSet::TextDateTime(sqlite3_value* Value, int Kind) {
   return Failed ? 0 : Result;
 }
 
-TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int Kind) {
+TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int Kind, int ColumnIndex) {
   switch (Type) {
     case SQLITE_NULL:
       return 0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-      // A Julian day number; a time is its time of day.
-      const TDateTime Stamp = FApi.sqlite3_value_double(Value) - JulianDayOfDateZero;
-      return Kind == 1 ? TimeOfDay(Stamp) : Stamp;
+      // A Julian day number, read as SQLite's date functions read it.
+      const double JulianDay = FApi.sqlite3_value_double(Value);
+      TZJulianMoment Moment;
+      if (!JulianDayToMoment(JulianDay, Moment)) {
+        LastWasNull = true;
+        return 0;
+      }
+      if (Kind == 1) return Moment.Time();
+      if (!IsHeldMomentDays(Moment.Days())) RaiseJulianDayNotHeld(JulianDay, Moment, ColumnIndex);
+      return Kind == 0 ? static_cast<TDateTime>(Moment.Day) : Moment.DateTime();
     }
     default:
       return TextDateTime(Value, Kind);
@@ -510,13 +527,13 @@ TDateTime TZSQLiteResultSet::DateTimeValue(sqlite3_value* Value, int Type, int K
 TDateTime TZSQLiteResultSet::GetDate(int ColumnIndex) {
   int Type;
   sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
-  return DateTimeValue(Value, Type, 0);
+  return DateTimeValue(Value, Type, 0, ColumnIndex);
 }
 
 TDateTime TZSQLiteResultSet::GetTime(int ColumnIndex) {
   int Type;
   sqlite3_value* Value = ColumnValue(ColumnIndex, Type);
-  return DateTimeValue(Value, Type, 1);
+  return DateTimeValue(Value, Type, 1, ColumnIndex);
 }
 
 // The stored "yyyy-mm-dd hh:nn:ss" text is read on the short road when the
@@ -531,7 +548,7 @@ TDateTime TZSQLiteResultSet::GetTimestamp(int ColumnIndex) {
     TDateTime Result;
     if (TryReadPlainTimeStamp(P, Len, Result)) return Result;
   }
-  return DateTimeValue(Value, Type, 2);
+  return DateTimeValue(Value, Type, 2, ColumnIndex);
 }
 
 Ref<IZBlob> TZSQLiteResultSet::GetBlob(int ColumnIndex) {

@@ -88,7 +88,9 @@ class TZSQLiteResultSet : public TZAbstractResultSet {
   const char* TextOf(sqlite3_value* Value);
   // The text of a decimal column's value that the library holds as a double.
   const char* DoubleTextOf(sqlite3_value* Value, std::size_t& Len);
-  TDateTime DateTimeValue(sqlite3_value* Value, int Type, int Kind);
+  // Date (Kind 0), time (1) or timestamp (2) of a value; a number is a
+  // Julian day number.
+  TDateTime DateTimeValue(sqlite3_value* Value, int Type, int Kind, int ColumnIndex);
 
   int FErrorCode = SQLITE_OK;
   // The library's step and value readers, checked once at construction; a

@@ -1,6 +1,7 @@
 #include "drivers/sqlite/ZDbcSqLiteStatement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "drivers/sqlite/ZDbcSqLite.h"
 #include "drivers/sqlite/ZDbcSqLiteResultSet.h"
@@ -136,14 +137,20 @@ int TZSQLiteCAPIPreparedStatement::BindKeptBlob(int i, RawByteString Bytes) {
 
 // A decimal is bound as a column of numeric affinity keeps its text: an
 // integer that fits 64 bits as that integer (a double would round it past
-// 2^53), any other number as the nearest double.
+// 2^53), any other number as the nearest double, rounded here once from the
+// decimal's digits (the library's own reading of number text misses the
+// nearest double, and an extended's cast would round twice).
 int TZSQLiteCAPIPreparedStatement::BindDecimal(int i) {
   TZVariant& Value = FInParamValues[i];
   const int Index = i + 1;
   if (Value.VType == vtFloat) {
     if (const auto Integer = Int64OfIntegralFloat(Value.VFloat))
       return FPlainDriver->bind_int64(FStmtHandle, Index, *Integer);
-    return FPlainDriver->bind_double(FStmtHandle, Index, static_cast<double>(Value.VFloat));
+    if (!std::isfinite(Value.VFloat))
+      return FPlainDriver->bind_double(FStmtHandle, Index, static_cast<double>(Value.VFloat));
+    // The decimal the extended stands for: its shortest text.
+    const std::string Text = ShortestFloatText(Value.VFloat);
+    return FPlainDriver->bind_double(FStmtHandle, Index, FloatFromNumberText<double>(Text.data(), Text.size(), Index));
   }
   const RawByteString Text = DecimalParamText(FClientVariantManger.get(), Value, stBigDecimal);
   if (const auto Integer = Int64OfDecimalText(Text)) return FPlainDriver->bind_int64(FStmtHandle, Index, *Integer);
@@ -190,7 +197,7 @@ int TZSQLiteCAPIPreparedStatement::BindValue(int i) {
     case stTimestamp: {
       const TDateTime DT = FClientVariantManger->GetAsDateTime(Value);
       if (FBindDoubleDateTimeValues)
-        return FPlainDriver->bind_double(FStmtHandle, Index, DT + JulianDayOfDateZero);
+        return FPlainDriver->bind_double(FStmtHandle, Index, DateTimeToJulianDay(DT));
       const TZSQLType Type = FInParamTypes[i];
       return BindKeptText(i, Type == stDate   ? DateTimeToRawSQLDate(DT, Write, false)
                              : Type == stTime ? DateTimeToRawSQLTime(DT, Write, false)

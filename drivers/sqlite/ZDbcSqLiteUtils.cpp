@@ -1,6 +1,7 @@
 #include "drivers/sqlite/ZDbcSqLiteUtils.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "src/core/ZEncoding.h"
 #include "src/core/ZMiscUtils.h"
@@ -135,6 +136,49 @@ int ConvertSQLiteVersionToSQLVersion(const char* Version) {
     At = Next < Text.size() ? Next + 1 : Next;
   }
   return EncodeSQLVersioning(Parts[0], Parts[1], Parts[2]);
+}
+
+namespace {
+
+constexpr std::int64_t MsPerDay = 86400000;
+// 1899-12-30 00:00 and the last millisecond of 9999-12-31 on SQLite's scale
+// of milliseconds.
+constexpr std::int64_t JulianMsOfDateZero = 208657598400000;
+constexpr std::int64_t LastJulianMs = 464269060799999;
+// SQLite takes no number from here up as a Julian day.
+constexpr double JulianDayLimit = 5373484.5;
+
+}  // namespace
+
+TDateTime TZJulianMoment::DateTime() const {
+  const double Fraction = static_cast<double>(TimeMs) / MsPerDay;
+  return Day >= 0 ? static_cast<double>(Day) + Fraction : static_cast<double>(Day) - Fraction;
+}
+
+double TZJulianMoment::Days() const {
+  return static_cast<double>(Day) + static_cast<double>(TimeMs) / MsPerDay;
+}
+
+TDateTime TZJulianMoment::Time() const {
+  return static_cast<double>(TimeMs) / MsPerDay;
+}
+
+bool JulianDayToMoment(double JulianDay, TZJulianMoment& Moment) {
+  if (!(JulianDay >= 0 && JulianDay < JulianDayLimit)) return false;
+  const auto JulianMs = static_cast<std::int64_t>(JulianDay * MsPerDay + 0.5);
+  if (JulianMs > LastJulianMs) return false;
+  const std::int64_t Ms = JulianMs - JulianMsOfDateZero;
+  // The day rounds down: before 1899-12-30 too.
+  Moment.Day = Ms >= 0 ? Ms / MsPerDay : -((-Ms + MsPerDay - 1) / MsPerDay);
+  Moment.TimeMs = Ms - Moment.Day * MsPerDay;
+  return true;
+}
+
+double DateTimeToJulianDay(TDateTime Value) {
+  const double Day = std::trunc(Value);
+  const std::int64_t Ms =
+      static_cast<std::int64_t>(Day) * MsPerDay + std::llround(std::fabs(Value - Day) * MsPerDay);
+  return static_cast<double>(Ms + JulianMsOfDateZero) / MsPerDay;
 }
 
 }  // namespace tmx

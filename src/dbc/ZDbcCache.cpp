@@ -287,6 +287,8 @@ void TZRowAccessor::RaiseValueNotHeld(int ColumnIndex) const {
     if (std::isnan(KeptDays)) throw EZValueNotHeld(Message);
     throw EZValueNotHeld(Message, KeptDays);
   }
+  if (T == stBigDecimal)
+    throw EZValueNotHeld(Column + " is text that is no number; select it as text to read it");
   throw EZValueNotHeld(Column +
                        " cannot be read as a currency (beyond 922337203685477.5807 either way, or no number);"
                        " select it as a decimal to read it exactly");

@@ -896,14 +896,19 @@ void TZCachedResultSet::StringFieldAssignFromResultSet(int ColumnIndex) {
 }
 
 // A decimal is kept as the exact text its source reads, every digit.
+// Text that is no number (SQLite keeps any text in a numeric column) is
+// flagged like a value the row cannot hold: the row is fetched, and only a
+// read of that value raises.
 void TZCachedResultSet::DecimalFieldAssignFromResultSet(int ColumnIndex) {
   std::size_t Len = 0;
   const char* P = FResultSet->GetPAnsiChar(ColumnIndex, Len);
   // A source answers no text for a NULL, which is no number to keep.
-  if (P == nullptr)
-    FRowAccessor->SetNull(ColumnIndex);
-  else
+  if (P == nullptr) return FRowAccessor->SetNull(ColumnIndex);
+  try {
     FRowAccessor->SetPAnsiChar(ColumnIndex, P, &Len);
+  } catch (const EZValueNotHeld&) {
+    FRowAccessor->SetValueNotHeld(ColumnIndex);
+  }
 }
 
 bool TZCachedResultSet::Fetch() {

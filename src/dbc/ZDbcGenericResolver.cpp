@@ -444,15 +444,18 @@ void SetDecimalParamFromRow(IZPreparedStatement* Statement, int Index, TZRowAcce
 }  // namespace
 
 // A decimal travels as a floating value when that holds it whole (every
-// driver binds it as a number), otherwise as its exact text, which the
-// server reads into the column.
+// driver binds it as a number), otherwise as its exact text, a decimal
+// parameter still: the driver reads it into the column's type (as plain
+// text, SQLite's own reading missed the nearest double).
 void SetDecimalTextParam(IZPreparedStatement* Statement, int Index, const RawByteString& Text) {
   const RawByteString Plain = PlainDecimalText(Text);
   const Extended Value = FloatFromNumberText<Extended>(Plain.data(), Plain.size(), Index);
   if (std::isfinite(Value) &&
       CompareDecimalText(PlainDecimalText(FloatToSQLText(Value, TZNonFiniteFloatTexts{})), Plain) == 0)
     Statement->SetBigDecimal(Index, Value);
-  else
+  else if (IsPlainDecimalText(Plain))
+    Statement->SetDecimalText(Index, Plain);
+  else  // too many digits to write plain: the server reads the text
     Statement->SetRawByteString(Index, Plain);
 }
 

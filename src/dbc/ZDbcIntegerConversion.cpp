@@ -137,6 +137,13 @@ const char* FloatTypeName() {
 template <class F>
 F ReadFloat(std::string_view S, int ColumnIndex) {
   S = Trimmed(S.data(), S.size());
+  // The common text (what servers write of a finite number) read at once:
+  // from_chars takes exactly the syntax checked below but a leading "+",
+  // and gives the same value; anything else takes the checked road.
+  F Quick = 0;
+  const auto QuickRead = std::from_chars(S.data(), S.data() + S.size(), Quick);
+  if (QuickRead.ec == std::errc() && QuickRead.ptr == S.data() + S.size() && std::isfinite(Quick)) [[likely]]
+    return Quick;
   Extended NonFinite = 0;
   if (ReadNonFinite(S, NonFinite)) return static_cast<F>(NonFinite);
   TZNumberParts Parts;

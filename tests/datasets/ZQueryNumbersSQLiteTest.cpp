@@ -4,8 +4,15 @@
 // as a double) and keys at the edges of a REAL column.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/datasets/ChatbotConnection.h"
 #include "tests/datasets/NumberFieldCases.h"
@@ -110,6 +117,113 @@ TEST_F(ZQueryNumbersSQLiteTest, NumericFieldWritesTheNumberTyped) {
     EXPECT_EQ(Query->Locate("n", Variant(std::string(Typed[Id - 1])), {}) ? Query->FieldByName("id")->AsInteger() : 0,
               Id);
   }
+}
+
+// Generated number text (TMX_SQLITE_SEED=<n> replays it; the seed is
+// printed): digits of every length, exponents down to the subnormals, texts
+// a hair from the midpoint of two doubles, integers around 2^63.
+std::vector<std::string> GeneratedNumberTexts(std::uint64_t Seed, int Count) {
+  std::vector<std::string> Texts = {"4.94065645841246544288e-324", "-5555554890071250.33737297850853e-30",
+                                    "2.4703282292062327e-324",     "2.4703282292062328e-324",
+                                    "9223372036854775807",         "9223372036854775808",
+                                    "-9223372036854775809",        "0.1",
+                                    "123456789012345678901234567890", "1e-5"};
+  std::mt19937_64 Rng(Seed);
+  std::uniform_int_distribution<int> Digits(1, 30), Exponent(-340, 270), Digit(0, 9), Kind(0, 2);
+  std::uniform_int_distribution<std::uint64_t> Bits;
+  char Buf[128];
+  for (int i = 0; i < Count; ++i) {
+    std::string T = Bits(Rng) % 2 ? "-" : "";
+    switch (Kind(Rng)) {
+      case 0: {  // a mantissa of random digits and an exponent
+        const int N = Digits(Rng);
+        for (int d = 0; d < N; ++d) T += static_cast<char>('0' + (d == 0 ? 1 + Digit(Rng) % 9 : Digit(Rng)));
+        if (N > 1 && Bits(Rng) % 2) T.insert(T.size() - static_cast<std::size_t>(N - 1), ".");
+        T += "e" + std::to_string(Exponent(Rng));
+        break;
+      }
+      case 1: {  // near the midpoint of a double and the next one
+        double D;
+        do {
+          const std::uint64_t B = Bits(Rng);
+          std::memcpy(&D, &B, sizeof D);
+        } while (!std::isfinite(D) || D == 0);
+        const long double Mid = (static_cast<long double>(D) + std::nextafter(D, INFINITY)) / 2;
+        std::snprintf(Buf, sizeof Buf, "%.*Le", 17 + Digit(Rng), std::fabs(Mid));
+        T += Buf;
+        break;
+      }
+      default:  // an integer around 2^53 or 2^63
+        T += std::to_string((Bits(Rng) % 2 ? std::uint64_t{1} << 53 : std::uint64_t{1} << 63) - 8 + Bits(Rng) % 16);
+    }
+    Texts.push_back(T);
+  }
+  return Texts;
+}
+
+// Number text typed into a NUMERIC column's field is stored as SQLite keeps
+// that number in such a column: an integer of 64 bits as that integer, any
+// other number as its nearest double (the C library's reading of the text;
+// SQLite's own reading of text misses it now and then, which is why the
+// text does not go to it).
+TEST_F(ZQueryNumbersSQLiteTest, NumericFieldStoresTheNearestDoubleOfTypedText) {
+  const char* Given = std::getenv("TMX_SQLITE_SEED");
+  const std::uint64_t Seed = Given != nullptr ? std::strtoull(Given, nullptr, 10) : std::random_device{}();
+  std::printf("typed numbers: TMX_SQLITE_SEED=%" PRIu64 "\n", Seed);
+  const std::vector<std::string> Texts = GeneratedNumberTexts(Seed, 300);
+  Connection.ExecuteDirect("CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC)");
+  OpenTable();
+  for (std::size_t i = 0; i < Texts.size(); ++i) {
+    Query->Append();
+    Query->FieldByName("id")->SetAsInteger(static_cast<int>(i + 1));
+    Query->FieldByName("n")->SetAsString(Texts[i]);
+    Query->Post();
+  }
+  int SQLiteMissed = 0;
+  for (std::size_t i = 0; i < Texts.size(); ++i) {
+    const std::string& Text = Texts[i];
+    SCOPED_TRACE("TMX_SQLITE_SEED=" + std::to_string(Seed) + " typed " + Text);
+    const std::string Row = " FROM t WHERE id = " + std::to_string(i + 1);
+    errno = 0;
+    char* End = nullptr;
+    const long long Integer = std::strtoll(Text.c_str(), &End, 10);
+    const bool IsInt64 = *End == '\0' && errno == 0;
+    const double Nearest = std::strtod(Text.c_str(), nullptr);
+    if (IsInt64) {
+      EXPECT_EQ(Ask("SELECT typeof(n)" + Row), "integer");
+      EXPECT_EQ(Ask("SELECT CAST(n AS TEXT)" + Row), std::to_string(Integer));
+      continue;
+    }
+    const std::string Type = Ask("SELECT typeof(n)" + Row);
+    // SQLite keeps an integral double that fits 64 bits as that integer.
+    const double Stored = Type == "integer" ? std::strtod(Ask("SELECT CAST(n AS TEXT)" + Row).c_str(), nullptr)
+                                            : std::strtod(Ask("SELECT printf('%!.20e', n)" + Row).c_str(), nullptr);
+    EXPECT_TRUE(Type == "real" || Type == "integer") << Type;
+    EXPECT_EQ(Stored, Nearest) << Type;
+    const double SQLiteReading =
+        std::strtod(Ask("SELECT printf('%!.20e', CAST('" + Text + "' AS REAL))").c_str(), nullptr);
+    if (SQLiteReading != Nearest) ++SQLiteMissed;
+  }
+  std::printf("typed numbers: %d of %zu texts SQLite's own CAST reads off the nearest double\n", SQLiteMissed,
+              Texts.size());
+}
+
+// A NUMERIC column holding text that is no number (SQLite keeps any text
+// in it): the dataset opens with every row, the other columns and rows read,
+// and only a read of that value raises.
+TEST_F(ZQueryNumbersSQLiteTest, NumericTextThatIsNoNumberRaisesOnlyWhenRead) {
+  Connection.ExecuteDirect("CREATE TABLE t (id INTEGER PRIMARY KEY, n NUMERIC)");
+  Connection.ExecuteDirect("INSERT INTO t VALUES (1, 1.5), (2, 'abc'), (3, 7)");
+  OpenTable();
+  EXPECT_EQ(Query->RecordCount(), 3);
+  GoTo(2);
+  EXPECT_EQ(Query->FieldByName("id")->AsInteger(), 2);
+  EXPECT_THROW(Query->FieldByName("n")->AsString(), std::exception);
+  EXPECT_THROW(Query->FieldByName("n")->AsFloat(), std::exception);
+  GoTo(3);
+  EXPECT_EQ(Query->FieldByName("n")->AsString(), "7");
+  GoTo(1);
+  EXPECT_EQ(Query->FieldByName("n")->AsFloat(), 1.5);
 }
 
 // A REAL column's keys at its edges, the smallest subnormal among them,
