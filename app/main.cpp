@@ -31,6 +31,7 @@
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaverParts.h"
 #include "automation/RAzaverUtils.h"
+#include "controls/TmxMessageBox.h"
 #include "drivers/mysql/ZDbcMySql.h"
 #include "platform/dataset/DBHooks.h"
 
@@ -127,6 +128,7 @@ bool EsperarOutraCopiaFinalizar() {
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto),
                   QMessageBox::NoButton);
+  tmx::FitToTitle(box);
   box.show();
   QElapsedTimer relogio;
   relogio.start();
@@ -148,6 +150,7 @@ void AvisarOutraCopia() {
   constexpr int kAvisoMs = 10000;
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto), QMessageBox::Ok);
+  tmx::FitToTitle(box);
   QTimer::singleShot(kAvisoMs, &box, &QMessageBox::accept);
   box.exec();
 }

@@ -114,18 +114,8 @@ void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-QString TFrmShutDownWait::TitleForWindowManager() const {
-  // Qt adds the name only when the program set one; otherwise the
-  // application's name counted here is room to spare.
-  const QString name = QGuiApplication::applicationDisplayName();
-  const QString title = windowTitle();
-  if (name.isEmpty() || title.endsWith(name)) return title;
-  return title + QString::fromUtf8(" \u2014 ") + name;
-}
-
 void TFrmShutDownWait::FitToText() {
-  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  int width = std::max(kMinWidth, title.horizontalAdvance(TitleForWindowManager()) + kTitleBarExtra);
+  int width = std::max(kMinWidth, TitleBarWidth(windowTitle()));
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) width = std::min(width, screen->availableGeometry().width());
   layout()->activate();
@@ -134,11 +124,19 @@ void TFrmShutDownWait::FitToText() {
   const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
   setMinimumSize(width, height);
   resize(width, height);
-  if (screen != nullptr) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = frameGeometry();
+  if (!isVisible()) {
+    frame.moveCenter(area.center());
     move(frame.topLeft());
+    return;
   }
+  // Grown past the screen's edge: back inside, the least it takes.
+  QPoint inside = frame.topLeft();
+  inside.setX(std::max(area.left(), std::min(inside.x(), area.right() + 1 - frame.width())));
+  inside.setY(std::max(area.top(), std::min(inside.y(), area.bottom() + 1 - frame.height())));
+  if (inside != frame.topLeft()) move(inside);
 }
 
 }  // namespace tmx
