@@ -100,6 +100,11 @@ static QString WithBoundTogether(QString step) {
 }
 
 void TFrmShutDownWait::SetStep(const std::string& step) {
+  // Where the window is now, as the window system tells it: the operator
+  // may have moved it while the program was busy with the step before, and
+  // a resize on X gives the window's whole geometry, so a place not taken
+  // yet would put it back.
+  if (isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FStep->setText(WithBoundTogether(QString::fromStdString(step)));
   FStep->setVisible(!step.empty());
   FitToText();
@@ -121,9 +126,20 @@ void TFrmShutDownWait::FitToText() {
   layout()->activate();
   // At least the widest word of each text fits, whatever the wrap does.
   width = std::max(width, layout()->minimumSize().width());
-  const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
-  setMinimumSize(width, height);
-  resize(width, height);
+  int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
+  if (!isVisible()) {
+    // Room for a step of two lines from the start: a window that is shown
+    // only grows (a resize on X gives the window's place too, and the place
+    // the program knows may be older than where the operator just put it).
+    if (FStep->isHidden())
+      height += 2 * FStep->fontMetrics().lineSpacing() + 2 * FStep->margin() + layout()->spacing();
+  }
+  if (!isVisible() || width > this->width() || height > this->height()) {
+    width = std::max(width, isVisible() ? this->width() : 0);
+    height = std::max(height, isVisible() ? this->height() : 0);
+    setMinimumSize(width, height);
+    resize(width, height);
+  }
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
   QRect frame = frameGeometry();

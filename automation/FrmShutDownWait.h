@@ -37,9 +37,11 @@ class TFrmShutDownWait : public QWidget {
 
  private:
   // Width for the title (with the title bar's boxes) and the widest word,
-  // height for the wrapped lines at that width. Centred on the screen until
-  // it is shown; from then on it stays where it is (where the operator put
-  // it), moved only as far as it must to stay whole on the screen.
+  // height for the wrapped lines at that width (and, before it is shown, a
+  // step of two lines). Centred on the screen until it is shown; from then
+  // on it only grows, when a step needs more, and stays where it is (where
+  // the operator put it), moved only as far as it must to stay whole on the
+  // screen.
   void FitToText();
 
   TCloseQueryEvent FCloseCheck;

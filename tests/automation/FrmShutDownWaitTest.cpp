@@ -157,8 +157,11 @@ TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
     const int left = row.left >= 0 ? row.left : shown.screenWidth + row.left;
     const int top = row.top >= 0 ? row.top : shown.screenHeight + row.top;
     const int dropX = left + grabX - (shown.x - shown.frameLeft), dropY = top + grabY - (shown.y - shown.frameTop);
+    // Dragged while the program is busy (here: waiting for xdotool), and
+    // the first step shown before the program has looked at its events, as
+    // the close does.
     XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
-    ManagedWindow before = Settled(watch);
+    ManagedWindow before = watch.Managed();
     ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
     for (const std::string& step : steps) {
       SCOPED_TRACE(step);
