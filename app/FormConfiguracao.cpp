@@ -21,6 +21,7 @@
 #include "app/BotConfiguracao.h"
 #include "app/BotDAO.h"
 #include "app/DataSetTableModel.h"
+#include "controls/TmxMessageBox.h"
 #include "controls/TmxToolEdit.h"
 #include "datasets/ZConnection.h"
 #include "datasets/ZDataset.h"
@@ -206,14 +207,13 @@ TForm_configuracao::TForm_configuracao(TBotDAO& dm, QWidget* owner, std::string 
   setWindowTitle(QString::fromUtf8("Relatórios / Configurações"));
   resize(883, 495);
   Mensagem = [this](const std::string& texto, const std::string& titulo) {
-    if (titulo == "Erro" || titulo == kTituloSoAnexoGravado)
-      QMessageBox::warning(this, QString::fromStdString(titulo), QString::fromStdString(texto));
-    else
-      QMessageBox::information(this, QString::fromStdString(titulo), QString::fromStdString(texto));
+    const bool aviso = titulo == "Erro" || titulo == kTituloSoAnexoGravado;
+    ShowMessageBox(this, aviso ? QMessageBox::Warning : QMessageBox::Information, QString::fromStdString(titulo),
+                   QString::fromStdString(texto));
   };
   Pergunta = [this](const std::string& pergunta) {
-    return QMessageBox::question(this, QString::fromUtf8("Confirmação"), QString::fromStdString(pergunta)) ==
-           QMessageBox::Yes;
+    return ShowMessageBox(this, QMessageBox::Question, QString::fromUtf8("Confirmação"),
+                          QString::fromStdString(pergunta), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   EscolherArquivo = [this] { return QFileDialog::getOpenFileName(this).toStdString(); };
   Planilha.Aviso = [this](const std::string& texto, const std::string& titulo) { Mensagem(texto, titulo); };

@@ -20,6 +20,7 @@
 #include "automation/RAzaverJS.h"
 #include "automation/RAzaverUtils.h"
 #include "automation/WindowPlacement.h"
+#include "controls/TmxMessageBox.h"
 #include "platform/classes/Exception.h"
 
 namespace tmx {
@@ -50,14 +51,14 @@ class TQtDialogs : public IRAzaverDialogs {
   explicit TQtDialogs(std::function<void()> aoFinalizar) : aoFinalizar_(std::move(aoFinalizar)) {}
 
   void Warning(const std::string& text) override {
-    QMessageBox::warning(QApplication::activeWindow(), Q(ApplicationTitle()), Q(text));
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, Q(ApplicationTitle()), Q(text));
   }
   void Error(const std::string& caption, const std::string& text) override {
-    QMessageBox::critical(QApplication::activeWindow(), Q(caption), Q(text));
+    ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, Q(caption), Q(text));
   }
   bool Confirm(const std::string& question) override {
-    return QMessageBox::question(QApplication::activeWindow(), Q(ApplicationTitle()), Q(question),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ShowMessageBox(QApplication::activeWindow(), QMessageBox::Question, Q(ApplicationTitle()), Q(question),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   }
   void ShowWaitWindow(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck) override {
     if (aoFinalizar_) aoFinalizar_();
@@ -141,7 +142,7 @@ TfrmPrincipal::TfrmPrincipal(TBotDAO& dao, QWidget* parent) : QMainWindow(parent
         .toStdString();
   };
   Mensagem = [this](const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(texto));
+    ShowMessageBox(this, QMessageBox::Information, QApplication::applicationDisplayName(), Q(texto));
   };
 
   // The component with the settings the main window stores for it.
@@ -197,9 +198,9 @@ void TfrmPrincipal::ShowingErrors(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(e.what()));
+    ShowMessageBox(this, QMessageBox::Critical, QApplication::applicationDisplayName(), Q(e.what()));
   } catch (...) {
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), "Erro desconhecido");
+    ShowMessageBox(this, QMessageBox::Critical, QApplication::applicationDisplayName(), "Erro desconhecido");
   }
 }
 

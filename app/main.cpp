@@ -32,6 +32,7 @@
 #include "automation/LogAtendimentos.h"
 #include "automation/RAzaverParts.h"
 #include "automation/RAzaverUtils.h"
+#include "controls/TmxMessageBox.h"
 #include "drivers/mysql/ZDbcMySql.h"
 #include "platform/dataset/DBHooks.h"
 
@@ -128,6 +129,7 @@ bool EsperarOutraCopiaFinalizar() {
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto),
                   QMessageBox::NoButton);
+  tmx::FitToTitle(box);
   box.show();
   QElapsedTimer relogio;
   relogio.start();
@@ -149,6 +151,7 @@ void AvisarOutraCopia() {
   constexpr int kAvisoMs = 10000;
   std::fprintf(stderr, "tramontix: %s\n", kTexto);
   QMessageBox box(QMessageBox::Information, "Tramontix Velquor", QString::fromUtf8(kTexto), QMessageBox::Ok);
+  tmx::FitToTitle(box);
   QTimer::singleShot(kAvisoMs, &box, &QMessageBox::accept);
   box.exec();
 }

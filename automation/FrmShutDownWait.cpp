@@ -100,6 +100,11 @@ static QString WithBoundTogether(QString step) {
 }
 
 void TFrmShutDownWait::SetStep(const std::string& step) {
+  // Where the window is now, as the window system tells it: the operator
+  // may have moved it while the program was busy with the step before, and
+  // a resize on X gives the window's whole geometry, so a place not taken
+  // yet would put it back.
+  if (isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   FStep->setText(WithBoundTogether(QString::fromStdString(step)));
   FStep->setVisible(!step.empty());
   FitToText();
@@ -114,31 +119,40 @@ void TFrmShutDownWait::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-QString TFrmShutDownWait::TitleForWindowManager() const {
-  // Qt adds the name only when the program set one; otherwise the
-  // application's name counted here is room to spare.
-  const QString name = QGuiApplication::applicationDisplayName();
-  const QString title = windowTitle();
-  if (name.isEmpty() || title.endsWith(name)) return title;
-  return title + QString::fromUtf8(" \u2014 ") + name;
-}
-
 void TFrmShutDownWait::FitToText() {
-  const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
-  int width = std::max(kMinWidth, title.horizontalAdvance(TitleForWindowManager()) + kTitleBarExtra);
+  int width = std::max(kMinWidth, TitleBarWidth(windowTitle()));
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) width = std::min(width, screen->availableGeometry().width());
   layout()->activate();
   // At least the widest word of each text fits, whatever the wrap does.
   width = std::max(width, layout()->minimumSize().width());
-  const int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
-  setMinimumSize(width, height);
-  resize(width, height);
-  if (screen != nullptr) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
+  int height = std::max(kMinHeight, layout()->totalHeightForWidth(width));
+  if (!isVisible()) {
+    // Room for a step of two lines from the start: a window that is shown
+    // only grows (a resize on X gives the window's place too, and the place
+    // the program knows may be older than where the operator just put it).
+    if (FStep->isHidden())
+      height += 2 * FStep->fontMetrics().lineSpacing() + 2 * FStep->margin() + layout()->spacing();
   }
+  if (!isVisible() || width > this->width() || height > this->height()) {
+    width = std::max(width, isVisible() ? this->width() : 0);
+    height = std::max(height, isVisible() ? this->height() : 0);
+    setMinimumSize(width, height);
+    resize(width, height);
+  }
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = frameGeometry();
+  if (!isVisible()) {
+    frame.moveCenter(area.center());
+    move(frame.topLeft());
+    return;
+  }
+  // Grown past the screen's edge: back inside, the least it takes.
+  QPoint inside = frame.topLeft();
+  inside.setX(std::max(area.left(), std::min(inside.x(), area.right() + 1 - frame.width())));
+  inside.setY(std::max(area.top(), std::min(inside.y(), area.bottom() + 1 - frame.height())));
+  if (inside != frame.topLeft()) move(inside);
 }
 
 }  // namespace tmx

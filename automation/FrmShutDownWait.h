@@ -1,4 +1,4 @@
-// The wait window of the shut-down: always on top, centred, with title,
+// The wait window of the shut-down: always on top, shown centred, with title,
 // minimise and maximise boxes but no close box; an animated activity
 // indicator in a panel on its left, the text beside it, and under the text
 // the step the shut-down waits for now. A close (a window manager's key or
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "automation/RAzaverUtils.h"
+#include "controls/TmxMessageBox.h"
 
 class QLabel;
 
@@ -22,9 +23,7 @@ class TFrmShutDownWait : public QWidget {
   static constexpr int kMinWidth = 298;
   static constexpr int kMinHeight = 124;
   static constexpr int kPanelWidth = 81;
-  // What a title bar needs beside its text: the icon and the boxes of a
-  // window manager's usual themes.
-  static constexpr int kTitleBarExtra = 150;
+  static constexpr int kTitleBarExtra = tmx::kTitleBarExtra;
 
   TFrmShutDownWait(const std::string& caption, const std::string& text, TCloseQueryEvent closeCheck);
 
@@ -32,16 +31,17 @@ class TFrmShutDownWait : public QWidget {
   void SetStep(const std::string& step);
   QLabel* TextLabel() const { return FText; }
   QLabel* StepLabel() const { return FStep; }
-  // The title the window manager is given: Qt adds " — " and the
-  // application's display name to the window's own title.
-  QString TitleForWindowManager() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   // Width for the title (with the title bar's boxes) and the widest word,
-  // height for the wrapped lines at that width; centred on the screen.
+  // height for the wrapped lines at that width (and, before it is shown, a
+  // step of two lines). Centred on the screen until it is shown; from then
+  // on it only grows, when a step needs more, and stays where it is (where
+  // the operator put it), moved only as far as it must to stay whole on the
+  // screen.
   void FitToText();
 
   TCloseQueryEvent FCloseCheck;

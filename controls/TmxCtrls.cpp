@@ -13,12 +13,13 @@
 #include <algorithm>
 
 #include "controls/TmxCtlUtils.h"
+#include "controls/TmxMessageBox.h"
 
 namespace tmx {
 
 std::function<void(const std::string&)> TmxShowMessage = [](const std::string& text) {
-  QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(),
-                       QString::fromStdString(text));
+  ShowMessageBox(QApplication::activeWindow(), QMessageBox::Warning, QApplication::applicationName(),
+                 QString::fromStdString(text));
 };
 
 // ---- TGlyphList -----------------------------------------------------------

@@ -158,6 +158,7 @@ TEST_F(FormConfiguracaoServidorTest, AStoppedServerIsShownByTheWindowAndTheStatu
   ScopedEngine engine;
   TfrmPrincipal window(*dao_);
   ASSERT_EQ(EstadoDoBanco(window), "Banco de dados: conectado");
+  const QSize tamanho = form_->size();
   form_->hide();
   Services("stop mysql");
   form_->show();
@@ -187,6 +188,7 @@ TEST_F(FormConfiguracaoServidorTest, AStoppedServerIsShownByTheWindowAndTheStatu
   EXPECT_TRUE(form_->Edit2->isEnabled());
   EXPECT_EQ(form_->DBGrid2->model()->index(0, 2).data().toString(), QString::fromUtf8("Das 8h às 18h"));
   EXPECT_FALSE(form_->ButtonBanco->isVisible());
+  EXPECT_EQ(form_->size(), tamanho) << "the window keeps the height of the unavailable line";
 }
 
 // A "Filtrar" that fails while the server is away shows its failure and

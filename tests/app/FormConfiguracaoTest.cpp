@@ -473,7 +473,12 @@ TEST_F(FormConfiguracaoTest, TheUnavailableLineIsShownWholeWithTheServerAndPortT
   errada.PASSWORD = "errada";
   TBotConfiguracao longe = db_->cfg;
   longe.HOST = "servidor-de-banco-de-dados-da-filial-centro.rede-interna-da-empresa-de-exemplo.invalid";
-  for (const TBotConfiguracao& cfg : {errada, longe}) {
+  // A name of one long word, twice in the line: the lines break before it
+  // and each holds less than its width, so the text needs more lines than
+  // its length over the width.
+  TBotConfiguracao inteiro = db_->cfg;
+  inteiro.HOST = "servidordebancodedadosdafilialcentrodaemp.invalid";
+  for (const TBotConfiguracao& cfg : {errada, longe, inteiro}) {
     SCOPED_TRACE(cfg.HOST + " " + cfg.PASSWORD);
     Abrir(cfg);
     ASSERT_TRUE(form_->Indisponivel());
@@ -484,9 +489,14 @@ TEST_F(FormConfiguracaoTest, TheUnavailableLineIsShownWholeWithTheServerAndPortT
     EXPECT_EQ(form_->width(), 883);
     const QFontMetrics metricas(linha.font());
     const QRect area = linha.geometry();
-    const int linhas = area.height() / metricas.lineSpacing();
-    EXPECT_GE(linhas * area.width(), metricas.horizontalAdvance(texto))
-        << linhas << " lines of " << area.width() << " px for " << texto.toStdString();
+    // The text wrapped at the words within the line's width, as a person
+    // reads it: every line of it inside the line's area.
+    const QRect interior = linha.contentsRect();
+    const QRect precisa =
+        metricas.boundingRect(QRect(0, 0, interior.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, texto);
+    EXPECT_LE(precisa.height(), interior.height())
+        << precisa.height() << " px of wrapped text in " << interior.height() << " px: " << texto.toStdString();
+    EXPECT_LE(precisa.width(), interior.width()) << texto.toStdString();
     EXPECT_TRUE(linha.isVisible());
     EXPECT_TRUE(form_->rect().contains(area)) << form_->height() << " high, the line ends at " << area.bottom();
     EXPECT_TRUE(form_->ButtonBanco->isVisible());

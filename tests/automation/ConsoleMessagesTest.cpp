@@ -249,9 +249,15 @@ TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOr
                                           R"({"name":"unreadReported","result":"3"})",
                                           R"({"name":"sendConfirmed","result":"2.8"})"};
   const std::vector<std::string> expected = {"2.7 pending", "2.7", "3", "2.8"};
-  const auto post = [this](const std::string& line) {
+  // How many posted lines have reached the window (taken off the event queue).
+  std::size_t arrived = 0;
+  const auto post = [this, &arrived](const std::string& line) {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this, line] { window_.Chromium1ConsoleMessage(line); },
+        QCoreApplication::instance(),
+        [this, &arrived, line] {
+          ++arrived;
+          window_.Chromium1ConsoleMessage(line);
+        },
         Qt::QueuedConnection);
   };
   struct Row {
@@ -270,12 +276,17 @@ TEST_F(ConsoleLineTest, LinesThatComeWhileOneIsHandledAreHandledAfterItInTheirOr
     std::vector<std::string> order;
     errors_.clear();
     std::size_t posted = 1;
+    arrived = 0;
+    // A line is recorded once its receiver's own events have run: a line
+    // handled inside them (nested) would be recorded before the one it
+    // followed.
     window_.FOnNotificationCenter = [&](TTypeHeader, const std::string& value, TRAzaverObject*) {
-      order.push_back(value);
       if (row.receiverRuns && posted < lines.size()) {
         post(lines[posted++]);
-        SleepNoFreeze(5);
+        const std::size_t waitFor = posted - 1;
+        PumpUntil([&] { return arrived >= waitFor; });
       }
+      order.push_back(value);
       if (row.firstRaises && order.size() == 1) throw Exception("falhou");
     };
     AutomationIntervals().ResultObjectPauseMs = row.readingPauses ? 5 : 0;

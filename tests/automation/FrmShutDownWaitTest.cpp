@@ -14,57 +14,14 @@
 #include <memory>
 
 #include "automation/RAzaverUtils.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XApplication.h"
+#include "tests/support/XWindowWatch.h"
 
 namespace tmx::test {
 namespace {
 
-// The program's name as the program sets it: Qt adds it to every title.
-constexpr const char* kDisplayName = "Tramontix Velquor";
-
-// The application of these tests on the xcb platform of an Xvfb of their
-// own, made before the first test and gone (the application first, then the
-// server it is connected to) after the last.
-class XApplication : public ::testing::Environment {
- public:
-  void SetUp() override {
-    server_ = std::make_unique<XServer>();
-    ASSERT_FALSE(server_->Display().empty()) << "Xvfb did not start";
-    server_->UseInThisProcess();
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    QApplication::setApplicationDisplayName(kDisplayName);
-  }
-  void TearDown() override {
-    app_.reset();
-    server_.reset();
-  }
-  static const XServer& X() { return *server_; }
-
- private:
-  static inline std::unique_ptr<XServer> server_;
-  std::unique_ptr<QApplication> app_;
-  int argc_ = 1;
-  char name_[16] = "tmx-test";
-  char* argv_[2] = {name_, nullptr};
-};
 [[maybe_unused]] ::testing::Environment* const kXApplication =
     ::testing::AddGlobalTestEnvironment(new XApplication);
-
-// What X holds of `window`: its text property `name` (xprop prints it
-// quoted after the name), and its width.
-std::string XProperty(const QWidget& window, const char* name) {
-  const QString id = QString::number(window.winId());
-  const std::string line = XApplication::X().Run("xprop", {"-id", id, "-notype", "-f", name, "8u", "$0", name});
-  const std::string value = line.rfind(name, 0) == 0 ? line.substr(std::string(name).size()) : std::string();
-  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return {};
-  return value.substr(1, value.size() - 2);
-}
-int XWidth(const QWidget& window) {
-  const QString info = QString::fromStdString(
-      XApplication::X().Run("xwininfo", {"-id", QString::number(window.winId())}));
-  const QRegularExpressionMatch width = QRegularExpression(R"(Width: (\d+))").match(info);
-  return width.hasMatch() ? width.captured(1).toInt() : -1;
-}
 
 const std::string kCaption = "Aguarde.. Finalizando o serviço..";
 const std::string kText = "Finalizando todas as threads com segurança";
@@ -125,11 +82,7 @@ TEST(FrmShutDownWaitTest, HasNoCloseBoxAndClosesOnlyWhenItsCheckAllows) {
 TEST(FrmShutDownWaitTest, IsAsWideAsTheTitleTheWindowManagerDraws) {
   TFrmShutDownWait window(kCaption, kText, {});
   window.show();
-  std::string given;
-  for (int tries = 0; tries < 200 && given.empty(); ++tries) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    given = XProperty(window, "_NET_WM_NAME");
-  }
+  const std::string given = TitleGiven(window);
   ASSERT_EQ(given, kCaption + " \u2014 " + kDisplayName);
   const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
   const int needed = title.horizontalAdvance(QString::fromStdString(given)) + TFrmShutDownWait::kTitleBarExtra;
@@ -159,6 +112,71 @@ TEST(FrmShutDownWaitTest, ShowsEveryStepWhole) {
       EXPECT_LE(label->geometry().bottom(), window.height());
     }
     EXPECT_TRUE(BoundOnOneLine(*window.StepLabel())) << "the step's bound is split across lines";
+  }
+}
+
+// The window as the window manager keeps it once the steps shown so far
+// have been dealt with by X and the window manager.
+ManagedWindow Settled(XWindowWatch& watch) {
+  for (int round = 0; round < 10; ++round) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  XApplication::X().Run("xdotool", {"sleep", "0"});  // a round trip of another client: the WM has answered ours
+  return watch.Managed();
+}
+
+// The operator drags the window by its title bar (the mouse, as a person
+// does); each step shown after that keeps it where he put it, mapped all
+// along. Dragged where a longer step no longer fits on the screen, it moves
+// only as far as it must to stay whole.
+TEST(FrmShutDownWaitTest, StaysWhereTheOperatorPutsItThroughEveryStep) {
+  const std::vector<std::string> steps = {
+      ShutDownStepText("o navegador do WhatsApp fechar", 10000),
+      ShutDownStepText("o banco de dados gravar os registros pendentes de todos os contatos atendidos hoje",
+                       3000),
+      ShutDownStepText("o navegador encerrar", 8000),
+  };
+  struct Row {
+    const char* what;
+    int left, top;  // where the frame is dragged to, from the screen's right or bottom edge when negative
+  };
+  const Row rows[] = {
+      {"dragged near the top left corner", 40, 30},
+      {"dragged partly past the bottom right corner", -150, -60},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TFrmShutDownWait window(kCaption, kText, {});
+    window.show();
+    ASSERT_FALSE(TitleGiven(window).empty());
+    XWindowWatch watch(XApplication::X().Display());
+    ManagedWindow shown;
+    for (int tries = 0; tries < 100 && !shown.framed; ++tries) {
+      if (watch.Watch(kCaption)) shown = Settled(watch);
+    }
+    ASSERT_TRUE(shown.framed) << "not framed by the window manager";
+    const int grabX = shown.x + shown.width / 2, grabY = shown.y - shown.frameTop / 2;
+    const int left = row.left >= 0 ? row.left : shown.screenWidth + row.left;
+    const int top = row.top >= 0 ? row.top : shown.screenHeight + row.top;
+    const int dropX = left + grabX - (shown.x - shown.frameLeft), dropY = top + grabY - (shown.y - shown.frameTop);
+    // Dragged while the program is busy (here: waiting for xdotool), and
+    // the first step shown before the program has looked at its events, as
+    // the close does.
+    XApplication::X().DragWithTheMouse(grabX, grabY, dropX, dropY);
+    ManagedWindow before = watch.Managed();
+    ASSERT_NE(before.x, shown.x) << "the drag did not move the window";
+    for (const std::string& step : steps) {
+      SCOPED_TRACE(step);
+      window.SetStep(step);
+      const ManagedWindow now = Settled(watch);
+      EXPECT_FALSE(watch.Gone()) << "the window was unmapped";
+      ASSERT_TRUE(now.found);
+      // Where it was, unless that would leave part of it off the screen.
+      const int wantX = std::max(now.frameLeft, std::min(before.x, now.screenWidth - now.frameRight - now.width));
+      const int wantY =
+          std::max(now.frameTop, std::min(before.y, now.screenHeight - now.frameBottom - now.height));
+      EXPECT_EQ(now.x, wantX) << "was at " << before.x;
+      EXPECT_EQ(now.y, wantY) << "was at " << before.y;
+      before = now;
+    }
   }
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "AutomationFakes.h"
@@ -19,6 +22,8 @@ class RAzaverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    checksEnded_ = 0;
+    clockReads_ = 0;
     TAutomationIntervals& intervals = AutomationIntervals();
     intervals.ResultObjectPauseMs = 0;
     intervals.InitializingPauseMs = 0;
@@ -42,11 +47,15 @@ class RAzaverTest : public ::testing::Test {
       return std::unique_ptr<IRAzaverJS>(std::move(holder));
     };
     // The answers in doubt keep the test's time, which the tests drive.
-    razaver_ = std::make_unique<RAzaver>(nullptr, [this] { return now_; });
+    razaver_ = std::make_unique<RAzaver>(nullptr, [this] {
+      ++clockReads_;
+      return now_;
+    });
     razaver_->Config().SetAutoDelay(0);  // as the chatbot's main window stores it
     razaver_->OnGetStatus = [this](TObject*) {
       events_.push_back("Status " + std::to_string(razaver_->Status()));
     };
+    razaver_->OnPageBack = [this] { ++checksEnded_; };
     razaver_->OnConnected = [this](TObject*) { events_.push_back("Connected"); };
     razaver_->OnDisconnected = [this](TObject*) { events_.push_back("Disconnected"); };
     razaver_->OnAfterInitialize = [this](TObject*) { events_.push_back("AfterInitialize"); };
@@ -93,15 +102,50 @@ class RAzaverTest : public ::testing::Test {
       return run.script.find("getAllMessagesInChat") != std::string::npos;
     });
   }
-  // Lets the delayed steps reach the GUI thread.
+  // Lets the delayed steps reach the GUI thread, and what they set going run.
   void RunPendingSteps(std::size_t expectedScripts) {
     PumpUntil([&] { return console_->runs.size() >= expectedScripts; });
-    SleepNoFreeze(5);
+    CatchUp();
+  }
+
+  // What the component has set going by now has run, so that what it did
+  // not do can be judged: each step on its way, each call it queued to the
+  // GUI thread (a call of the test's own, queued after it, runs after it)
+  // and each of its timers already due (a timer of the test's own, started
+  // after it, fires after it). With `timerMs`, also its timers of up to that
+  // long started before now.
+  void CatchUp(int timerMs = 0) {
+    auto fired = std::make_shared<bool>(false);
+    QTimer* marker = new QTimer(QCoreApplication::instance());
+    marker->setSingleShot(true);
+    marker->setTimerType(Qt::PreciseTimer);
+    QObject::connect(marker, &QTimer::timeout, marker, [fired, marker] {
+      *fired = true;
+      marker->deleteLater();
+    });
+    marker->start(timerMs);
+    ASSERT_TRUE(PumpUntil([&] { return *fired; })) << "the test's own timer did not fire";
+    for (;;) {
+      ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; })) << "steps still on their way";
+      auto reached = std::make_shared<bool>(false);
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+      ASSERT_TRUE(PumpUntil([&] { return *reached; }));
+      if (razaver_->StepsOnTheirWay() == 0) return;
+    }
+  }
+  // The component has looked at its clock (which the tests drive: its
+  // bounds are judged then) since the test read `clockReads_`, and its
+  // timers of up to `timerMs` have had their turn since (CatchUp).
+  void ClockLookedAtSince(long reads, int timerMs) {
+    ASSERT_TRUE(PumpUntil([&] { return clockReads_.load() > reads; })) << "the component never looked at its clock";
+    CatchUp(timerMs);
   }
 
   ScopedEngine engine_;
   FakeDialogs dialogs_;
   std::chrono::steady_clock::time_point now_ = std::chrono::steady_clock::now();
+  std::atomic<long> clockReads_{0};  // each time the component looks at its clock
+  int checksEnded_ = 0;              // the checks of pages that came back that have ended
   bool scriptReady_ = true;
   bool failConnect_ = false;
   FakeConsoleWindow* console_ = nullptr;
@@ -303,7 +347,7 @@ TEST_F(RAzaverTest, AWindowForgottenWhileItHandlesALineLivesUntilTheLineIsDone) 
   std::vector<std::string> seen;
   razaver_->OnGetChatList = [&](const TChatList& chats) {
     seen.push_back(chats.FResult.empty() ? "-" : chats.FResult[0]->FId);
-    SleepNoFreeze(5);  // the destroy timer is due meanwhile
+    PumpUntil([] { return FrmConsole() == nullptr; });  // the destroy timer fires meanwhile
     seen.push_back(FrmConsole() == nullptr ? "forgotten" : "still there");
   };
   razaver_->Disconnect();
@@ -340,7 +384,7 @@ TEST_F(RAzaverTest, AWindowForgottenWhileALineWaitsForTheGuiThreadHandlesTheLine
 TEST_F(RAzaverTest, ALoginRightAfterADisconnectWithoutWindowKeepsItsNewWindow) {
   razaver_->Disconnect();  // no window yet: only the timer that forgets the window starts
   FakeConsoleWindow& console = StartSession();
-  SleepNoFreeze(20);  // the timer is due meanwhile
+  CatchUp(AutomationIntervals().DestroyTimerMs);  // the timer has fired meanwhile
   EXPECT_EQ(FrmConsole(), &console);
 }
 
@@ -426,7 +470,7 @@ TEST_F(RAzaverTest, AfterTheShutDownADroppedSessionIsNotOpenedAgain) {
   Notify(Th_ForceDisconnect);
   razaver_->ShutDown(false);
   EXPECT_TRUE(PumpUntil([] { return FrmConsole() == nullptr; }));
-  SleepNoFreeze(20);
+  CatchUp(AutomationIntervals().ReopenFirstMs);  // a reopen would have been tried
   EXPECT_EQ(FrmConsole(), nullptr);
   EXPECT_FALSE(razaver_->ReopenPending());
 }
@@ -758,8 +802,8 @@ TEST_F(RAzaverTest, AnAnswerThePageTookBeforeItWentAwayIsNotSentAgain) {
       EXPECT_EQ(sends().size(), sent) << c.what << ": sent again before the bound" << page.RunsText();
       now_ += std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs);
     }
-    ASSERT_TRUE(PumpUntil([&] { return sends().size() >= sent + c.resent.size(); })) << c.what;
-    SleepNoFreeze(5);
+    ASSERT_TRUE(PumpUntil([&] { return checksEnded_ == 1; })) << c.what << ": the check ends";
+    CatchUp();
     ASSERT_EQ(sends().size(), sent + c.resent.size()) << c.what << page.RunsText();
     for (std::size_t i = 0; i < c.resent.size(); ++i)
       EXPECT_EQ(sends()[sent + i], page.runs[c.resent[i]].script) << c.what;
@@ -836,7 +880,8 @@ TEST_F(RAzaverTest, AConfirmedAnswerStaysInDoubtUntilAChatShowsItHoweverThePageW
     AnswerSentMessages(*page, id, nlohmann::json::array({ChatText("1", 1, false)}));
     const std::size_t resent = c.otherAnswered ? 2 : 1;  // the other answer goes for the first time
     RunPendingSteps(before + 1 + resent);
-    SleepNoFreeze(5);
+    ASSERT_TRUE(PumpUntil([&] { return checksEnded_ == 1; })) << c.what << ": the check ends";
+    CatchUp();
     ASSERT_EQ(page->runs.size(), before + 1 + resent) << c.what;
     EXPECT_EQ(std::count_if(page->runs.begin() + static_cast<std::ptrdiff_t>(before), page->runs.end(),
                             [&](const ScriptRun& run) { return run.script == answer; }),
@@ -917,7 +962,7 @@ TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
     // The contact is answered again meanwhile: it waits behind the check.
     razaver_->Send("81900000000", "Horário", "");
     ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; })) << c.what;
-    SleepNoFreeze(5);
+    ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);  // the check's timer looked
     EXPECT_EQ(copies(), 1) << c.what << ": sent again while its chat could not tell" << page.RunsText();
     EXPECT_EQ(count("Horário"), 0) << c.what << ": the newer answer went before the check ended";
     EXPECT_TRUE(ResentLines(refusals_).empty()) << c.what;
@@ -928,7 +973,8 @@ TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
       for (int poll = 0; poll < 5; ++poll) {
         AnswerWebClientReady(page, false);
         now_ += bound * 4 / 5;
-        SleepNoFreeze(3);
+        ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);
+        ASSERT_EQ(checksEnded_, 0) << c.what << ": the check ended after " << poll << " answers that it loads";
       }
       EXPECT_EQ(copies(), 1) << c.what << ": a loading page was given up" << page.RunsText();
       EXPECT_EQ(count("Horário"), 0) << c.what;
@@ -937,14 +983,15 @@ TEST_F(RAzaverTest, AChatThatCannotTellYetIsAskedAgainNotAnsweredTwice) {
       AnswerSentMessages(page, id, nlohmann::json());
       ASSERT_TRUE(PumpUntil([&] { return questions() > asked; })) << c.what << ": asked again";
       AnswerWebClientReady(page, true);
-      SleepNoFreeze(5);
+      ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);
       EXPECT_EQ(copies(), 1) << c.what << page.RunsText();
     }
     nlohmann::json chat = nlohmann::json::array({option});
     if (c.shown) chat.push_back(ChatText("Cardápio", 2));
     AnswerSentMessages(page, id, chat);
     ASSERT_TRUE(PumpUntil([&] { return count("Horário") == 1; })) << c.what << ": the newer answer goes";
-    SleepNoFreeze(5);
+    EXPECT_EQ(checksEnded_, 1) << c.what;
+    CatchUp();
     EXPECT_EQ(copies(), c.shown ? 1 : 2) << c.what << page.RunsText();
     EXPECT_EQ(count("Horário"), 1) << c.what;
     if (!c.shown) {
@@ -1026,7 +1073,8 @@ TEST_F(RAzaverTest, AnAnswerThePageHoldsPendingIsToldOnlyWhenItLeavesThePageItWe
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  SleepNoFreeze(5);
+  EXPECT_TRUE(PumpUntil([&] { return checksEnded_ == 1; })) << "the check waits for the page";
+  CatchUp();
   EXPECT_EQ(page.runs.size(), 1u) << "an answer that left is asked about or sent again" << page.RunsText();
 
   told.clear();
@@ -1064,13 +1112,15 @@ TEST_F(RAzaverTest, AnAnswerAChatShowedIsNotAskedAboutAgain) {
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
-  SleepNoFreeze(5);
+  ASSERT_TRUE(PumpUntil([&] { return checksEnded_ == 1; })) << "the check ends with the chat's report";
+  CatchUp();
   ASSERT_EQ(page.runs.size(), 2u);
   EXPECT_TRUE(ResentLines(refusals_).empty());
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  SleepNoFreeze(5);
+  EXPECT_TRUE(PumpUntil([&] { return checksEnded_ == 2; })) << "the check waits for the page";
+  CatchUp();
   EXPECT_EQ(page.runs.size(), 2u) << "nothing is asked or sent";
 }
 
@@ -1082,7 +1132,7 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   const std::string id = "5581900000000@c.us";
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   ReportUnread(page, id, "false_x_2", "2");
-  SleepNoFreeze(5);
+  CatchUp();  // a question would have been queued behind the report
   EXPECT_EQ(QuestionsAboutChats(page), 0) << "an answer not confirmed yet is not asked about";
   page.ConfirmSend(page.runs[0]);
   ReportUnread(page, id, "false_x_3", "3");
@@ -1094,7 +1144,8 @@ TEST_F(RAzaverTest, ALaterReportOfTheChatSettlesAConfirmedAnswer) {
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  SleepNoFreeze(5);
+  EXPECT_TRUE(PumpUntil([&] { return checksEnded_ == 1; })) << "the check waits for the page";
+  CatchUp();
   EXPECT_EQ(page.runs.size(), settled) << "nothing is asked or sent after the loss";
   EXPECT_TRUE(ResentLines(refusals_).empty());
 
@@ -1132,7 +1183,7 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
   EXPECT_TRUE(razaver_->WebClientReady());
   EXPECT_EQ(questions("getAllMessagesInChat"), 1);
   const auto asked = page.runs.size();
-  SleepNoFreeze(10);
+  CatchUp(AutomationIntervals().WebClientPollMs);  // a poll still going has polled again
   EXPECT_EQ(page.runs.size(), asked) << "the questions stop once the web client is ready";
 
   // A web client that never says it is ready: the chats are asked after the
@@ -1142,7 +1193,7 @@ TEST_F(RAzaverTest, TheChatsAreAskedOnceTheNewPagesWebClientIsReady) {
   AutomationIntervals().WebClientPollMs = 1;
   FakeConsoleWindow& silent = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
-  SleepNoFreeze(5);
+  ClockLookedAtSince(clockReads_, AutomationIntervals().WebClientPollMs);  // a poll looked at the bound
   EXPECT_FALSE(std::any_of(silent.runs.begin(), silent.runs.end(), [](const ScriptRun& run) {
     return run.script.find("getAllMessagesInChat") != std::string::npos;
   })) << "asked before the bound";
@@ -1221,7 +1272,7 @@ TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
     EXPECT_EQ(page.runs.back().script, page.runs[0].script);
   }
   page.ConfirmSend(page.runs.back());
-  SleepNoFreeze(10);
+  CatchUp(AutomationIntervals().SendRetryMaxMs);  // a wait for a retry has ended
   EXPECT_EQ(page.runs.size(), 4u) << "a confirmed answer is not tried again";
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
   const auto told = std::count_if(refusals_.begin(), refusals_.end(), [](const std::string& line) {
@@ -1243,7 +1294,7 @@ TEST_F(RAzaverTest, ASendThePageRefusedIsTriedAgain) {
   ASSERT_EQ(page.runs.size(), 7u);
   EXPECT_EQ(page.runs[5].script, page.runs[0].script);
   EXPECT_EQ(page.runs[6].script, page.runs[4].script);
-  SleepNoFreeze(60);
+  CatchUp(std::max(AutomationIntervals().SendRetryMs, AutomationIntervals().SendRetryMaxMs));  // the refusal's wait has ended
   EXPECT_EQ(page.runs.size(), 7u) << "the refusal's wait sent it once more";
 
   EXPECT_FALSE(razaver_->SeenLost(id));
@@ -1265,12 +1316,12 @@ TEST_F(RAzaverTest, ASendThatThrewIsTriedAgainOnce) {
   page.connected = false;
   razaver_->Send("81900000000", "Cardápio", "");
   ASSERT_TRUE(PumpUntil([&] { return razaver_->StepsOnTheirWay() == 0; }));
-  SleepNoFreeze(20);  // several tries, each refused
+  CatchUp(AutomationIntervals().SendRetryMaxMs);  // tried again, refused
   ASSERT_TRUE(page.runs.empty());
   page.connected = true;
   ASSERT_TRUE(PumpUntil([&] { return !page.runs.empty(); })) << "tried again without a loss";
   page.ConfirmSend(page.runs[0]);
-  SleepNoFreeze(20);
+  CatchUp(AutomationIntervals().SendRetryMaxMs);  // a wait for a retry has ended
   EXPECT_EQ(page.runs.size(), 1u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
   EXPECT_EQ(std::count_if(refusals_.begin(), refusals_.end(),
@@ -1287,7 +1338,7 @@ TEST_F(RAzaverTest, ASendThatThrewIsTriedAgainOnce) {
   razaver_->PageLost(TAnswersInDoubt::TLossKind::Crash);
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  SleepNoFreeze(80);
+  CatchUp(std::max(AutomationIntervals().SendRetryMs, AutomationIntervals().SendRetryMaxMs));  // its wait has ended
   EXPECT_EQ(std::count_if(page.runs.begin(), page.runs.end(),
                           [](const ScriptRun& run) { return run.script.find("Horário") != std::string::npos; }),
             1);
@@ -1360,7 +1411,8 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   FakeConsoleWindow& page = AnswerTheOption("Cardápio");
   razaver_->ResendUnconfirmed();
   AnswerWebClientReady(page);
-  EXPECT_FALSE(PumpUntil([&] { return checksEnded > 0; }, 20)) << "the check ended before its bound passed";
+  ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);  // the check's timer looked
+  EXPECT_EQ(checksEnded, 0) << "the check ended before its bound passed";
   ASSERT_EQ(page.runs.size(), 2u) << page.RunsText();
   boundPasses();
   RunPendingSteps(3);
@@ -1368,7 +1420,7 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   EXPECT_EQ(page.runs[2].script, page.runs[0].script);
   EXPECT_EQ(ResentLines(refusals_).size(), 1u);
   AnswerSentMessages(page, id, nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
-  SleepNoFreeze(5);
+  CatchUp();
   EXPECT_EQ(page.runs.size(), 3u);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 1) << "the answer sent again waits for its confirmation";
 
@@ -1391,7 +1443,7 @@ TEST_F(RAzaverTest, APageThatDoesNotTellInTimeGetsTheAnswersAgain) {
   AnswerWebClientReady(menu);
   boundPasses();
   ASSERT_TRUE(PumpUntil([&] { return checksEnded == 1; })) << "the check ends at its bound";
-  SleepNoFreeze(5);
+  CatchUp();
   EXPECT_EQ(std::count_if(menu.runs.begin(), menu.runs.end(),
                           [&](const ScriptRun& run) { return run.script == menu.runs[0].script; }),
             1);
@@ -1440,21 +1492,20 @@ TEST_F(RAzaverTest, TheChecksBoundCountsFromThePagesLastReport) {
     ASSERT_EQ(page.runs.size(), 2 * kChats) << c.what << ": every chat is asked" << page.RunsText();
     for (std::size_t i = 0; i < c.reported; ++i) {
       now_ += step;
-      SleepNoFreeze(3);  // the check's timer looks at the clock
+      ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);  // the check's timer looked
       ASSERT_EQ(checksEnded, 0) << c.what << ": ended " << i << " reports in, each within a bound";
       AnswerSentMessages(page, chat(i),
                          nlohmann::json::array({ChatText("1", 1, false), ChatText("Cardápio", 2)}));
     }
     if (c.reported < kChats) {
       now_ += step;
-      EXPECT_FALSE(PumpUntil([&] { return checksEnded > 0; }, 20))
-          << c.what << ": ended before a whole bound without a report";
+      ClockLookedAtSince(clockReads_, AutomationIntervals().DeliveryCheckBoundMs);
+      EXPECT_EQ(checksEnded, 0) << c.what << ": ended before a whole bound without a report";
       now_ += bound - step;
     }
     ASSERT_TRUE(PumpUntil([&] { return checksEnded == 1; })) << c.what;
     const std::size_t resent = kChats - c.reported;
     RunPendingSteps(2 * kChats + resent);
-    SleepNoFreeze(5);
     ASSERT_EQ(page.runs.size(), 2 * kChats + resent) << c.what << page.RunsText();
     for (std::size_t i = 0; i < kChats; ++i) {
       const bool again = i >= c.reported;
@@ -1477,7 +1528,7 @@ TEST_F(RAzaverTest, TheChecksBoundCountsFromThePagesLastReport) {
     razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
     razaver_->ResendUnconfirmed();
     AnswerWebClientReady(page);
-    SleepNoFreeze(5);
+    CatchUp();
     EXPECT_EQ(page.runs.size() - before, resent) << c.what << ": asked again about a settled answer"
                                                  << page.RunsText();
     razaver_->OnPageBack = nullptr;
@@ -1548,8 +1599,10 @@ TEST_F(RAzaverTest, AnAnswerNoChatCanShowIsSentAgainOnceNotAtEveryLoss) {
   for (int loss = 0; loss < 3; ++loss) {
     razaver_->PageLost(TAnswersInDoubt::TLossKind::Reload);
     razaver_->ResendUnconfirmed();
+    const int ended = checksEnded_;
     AnswerWebClientReady(page);
-    SleepNoFreeze(10);
+    EXPECT_TRUE(PumpUntil([&] { return checksEnded_ > ended; })) << "the check waits for the page";
+    CatchUp();
   }
   EXPECT_EQ(copies(), 2) << "sent again at every loss";
 }
@@ -1628,7 +1681,7 @@ TEST_F(RAzaverTest, RefusalsAreReportedInTheCurrentLanguageAndNothingIsSent) {
       EXPECT_EQ(refusals_[0], language == TL_English ? row.english : row.portuguese);
     }
   }
-  SleepNoFreeze(20);
+  CatchUp();
   EXPECT_TRUE(console_->runs.empty());
 }
 
@@ -1677,7 +1730,7 @@ TEST_F(RAzaverTest, AnAnswerGivenWhileNoWindowExistsGoesToTheNextPage) {
   EXPECT_NE(scripts[2].find("outro contato"), std::string::npos) << scripts[2];
   for (const ScriptRun& run : page.runs) page.ConfirmSend(run);
   EXPECT_EQ(razaver_->UnconfirmedSends(id), 0);
-  SleepNoFreeze(20);
+  CatchUp();
   EXPECT_EQ(page.runs.size(), 3u) << "a confirmed answer is not sent again";
   EXPECT_TRUE(ResentLines(refusals_).empty()) << "none went out before: " << ResentLines(refusals_).front();
 }
@@ -1686,7 +1739,7 @@ TEST_F(RAzaverTest, AStepWhoseWindowHasGoneDoesNothing) {
   StartSession();
   razaver_->Send("81900000000", "x");
   razaver_->OnDestroyConsole(nullptr);
-  SleepNoFreeze(20);
+  CatchUp();
   EXPECT_TRUE(refusals_.empty());
 }
 
@@ -1818,7 +1871,7 @@ TEST_F(RAzaverTest, QueryAndGroupOperationsRefuseEmptyValuesAndBareNumbers) {
                                       "Número inválido|5581900000000", "Número inválido|5581900000000",
                                       "Não existe nenhum conteúdo a ser enviado na mensagem| "}));
   EXPECT_THROW(razaver_->GroupAddParticipant("120363@g.us", "900000000"), Exception);
-  SleepNoFreeze(20);
+  CatchUp();
   EXPECT_TRUE(console_->runs.empty());
 }
 

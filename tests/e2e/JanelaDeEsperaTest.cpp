@@ -31,6 +31,9 @@ constexpr const char* kJanelaDeEspera = "Aguarde.. Finalizando o serviço..";
 // Each step of the close says it begins, and then how it ended.
 constexpr const char* kInicioDeEtapa = "Finalizando: Aguardando ";
 constexpr const char* kUltimaEtapa = "Aguardando o navegador encerrar";
+// Where the operator drags the wait window's frame: its top left corner, this
+// far from the screen's.
+constexpr int kCantoPosto = 30;
 
 class JanelaDeEsperaTest : public OwnServerFixture {
  protected:
@@ -106,12 +109,35 @@ class JanelaDeEsperaTest : public OwnServerFixture {
     bool vista = false;
     WaitFor([&] { return (vista = janela.Watch(kJanelaDeEspera)) || program_.state() != QProcess::Running; }, 30);
     EXPECT_TRUE(vista) << "the wait window never showed";
-    if (vista) ExpectKeptUp(janela.Managed(), "as the close began");
+    // The operator drags it aside by its title bar: it stays where he put it
+    // from then on, through every step.
+    std::optional<ManagedWindow> posta;
+    if (vista) {
+      const ManagedWindow mostrada = janela.Managed();
+      ExpectKeptUp(mostrada, "as the close began");
+      const int pegaX = mostrada.x + mostrada.width / 2, pegaY = mostrada.y - mostrada.frameTop / 2;
+      x_.DragWithTheMouse(pegaX, pegaY, pegaX - (mostrada.x - mostrada.frameLeft) + kCantoPosto,
+                          pegaY - (mostrada.y - mostrada.frameTop) + kCantoPosto);
+      if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone()) {
+        EXPECT_EQ(agora.x - agora.frameLeft, kCantoPosto) << "the drag did not move the window";
+        posta = agora;
+      }
+    }
     int etapasVistas = 0;
-    bool cedo = false;
+    bool cedo = false, movida = false;
     const bool terminou = WaitFor(
         [&] {
           if (aCadaVolta) aCadaVolta();
+          // Looked at all along: a step shown moves it nowhere.
+          if (posta && !movida) {
+            if (const ManagedWindow agora = janela.Managed(); agora.found && !janela.Gone() &&
+                                                              (agora.x != posta->x || agora.y != posta->y)) {
+              movida = true;
+              ADD_FAILURE() << "moved from where the operator put it (" << posta->x << ", " << posta->y
+                            << ") to (" << agora.x << ", " << agora.y << ") after " << etapasVistas
+                            << " step(s) had begun";
+            }
+          }
           if (const int etapas = LogLinesWith(kInicioDeEtapa); etapas > etapasVistas) {
             etapasVistas = etapas;
             // The last step may be over by now, the window gone with the

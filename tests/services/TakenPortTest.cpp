@@ -1,9 +1,17 @@
 // scripts/services when the port a server is to take is the local end of an
 // outgoing connection (nothing listens on it, so it looks free to a connect):
-// the server cannot bind it, the start notices, says so and comes up on
-// another port, which it names and which answers.
+// the server cannot bind it, the start notices at once, says so and comes up
+// on another port, which it names and which answers. "At once" is measured
+// against a start of the same server on a free port in the same run, not
+// against seconds of a clock: noticed as the server fails to bind, the failed
+// attempt takes no longer than a start does, so the whole takes about two
+// starts; a start that waits for the server to give up by itself (Firebird
+// tries to bind for about a minute) or for its own bound takes many. The
+// start is given a bound (TMX_SERVICES_TIMEOUT) no run reaches, so that only
+// noticing the taken port can end the failed attempt.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -48,25 +56,39 @@ const Server kServers[] = {
 class TakenPort : public ::testing::TestWithParam<Server> {
  protected:
   void TearDown() override { Services(std::string("stop ") + GetParam().name); }
-  static std::string Services(const std::string& command) {
-    return tmx::test::RunServices(TMX_PORT_SERVICES_DIR, command);
+  static std::string Services(const std::string& command, const std::string& environment = "") {
+    return tmx::test::RunServices(TMX_PORT_SERVICES_DIR, command, environment);
   }
+  // A start's bound far past the test's own time limit (a day).
+  static constexpr const char* kBoundNeverReached = "TMX_SERVICES_TIMEOUT=86400";
 };
 
 TEST_P(TakenPort, TheRememberedPortHeldByAConnectionIsLeftForAnotherThatIsNamed) {
   const Server& server = GetParam();
   const fs::path base = TMX_PORT_SERVICES_DIR;
-  // A first start makes the server's folder (the script's choice) and port file.
+  // A first start makes the server's folder (the script's choice) and port
+  // file; the next, on that free port, is the measure of a start.
   Services(std::string("start ") + server.name);
+  Services(std::string("stop ") + server.name);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point plainFrom = Clock::now();
+  Services(std::string("start ") + server.name, kBoundNeverReached);
+  const Clock::duration plain = Clock::now() - plainFrom;
   Services(std::string("stop ") + server.name);
 
   HeldPort held;
   ASSERT_NE(held.Port(), 0u);
   std::ofstream(server.portFile(base)) << held.Port() << "\n";
-  const std::string out = Services(std::string("start ") + server.name);
+  const Clock::time_point takenFrom = Clock::now();
+  const std::string out = Services(std::string("start ") + server.name, kBoundNeverReached);
+  const Clock::duration taken = Clock::now() - takenFrom;
+  // Two starts, and as much again for a busy machine's unevenness.
+  EXPECT_LT(taken, 4 * plain) << "the taken port was not noticed at once: the start took "
+                              << std::chrono::duration<double>(taken).count() << " s, a start on a free port "
+                              << std::chrono::duration<double>(plain).count() << " s";
 
-  const std::string taken = std::string(server.label) + " could not bind 127.0.0.1:" + std::to_string(held.Port());
-  EXPECT_NE(out.find(taken), std::string::npos) << "the failed attempt is not told:\n" << out;
+  const std::string told = std::string(server.label) + " could not bind 127.0.0.1:" + std::to_string(held.Port());
+  EXPECT_NE(out.find(told), std::string::npos) << "the failed attempt is not told:\n" << out;
   std::smatch named;
   ASSERT_TRUE(std::regex_search(out, named, std::regex(std::string("services: ") + server.label +
                                                        R"( on 127\.0\.0\.1:(\d+))")))
@@ -78,6 +100,7 @@ TEST_P(TakenPort, TheRememberedPortHeldByAConnectionIsLeftForAnotherThatIsNamed)
             std::string::npos)
       << env;
   EXPECT_TRUE(Answers(port)) << "nothing answers on the port named";
+  EXPECT_EQ(out.find("did not"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachServer, TakenPort, ::testing::ValuesIn(kServers),

@@ -256,7 +256,10 @@ class SoakTest : public TramontixFixture {
       if (m.kind != "text") continue;
       const int loads = sentSeen_ < sentLoads_.size() ? sentLoads_[sentSeen_] : -1;
       if (m.body.find("Bem vindo") != std::string::npos) {
-        if (++c.menus == 1) c.menuAt = week_.elapsed();
+        if (++c.menus == 1) {
+          c.menuAt = week_.elapsed();
+          NoteFirstMenu(it->second);
+        }
         CountCopy(c, c.menuLoads, loads);
         if (c.menus > 1 && ShownBefore(c, sentSeen_, &Contact::Asked::menus)) c.twiceThoughShown = true;
       }
@@ -266,6 +269,25 @@ class SoakTest : public TramontixFixture {
         if (c.answers > 1 && ShownBefore(c, sentSeen_, &Contact::Asked::answers)) c.twiceThoughShown = true;
       }
     }
+  }
+
+  // Contacts are served in the order they greeted, each as a place frees:
+  // none who greeted waits past the menus of the contacts who greeted
+  // kOvertakenBound places after him. Judged by order alone (the page's
+  // order of the menus it sent, the test's order of the greetings), whatever
+  // the machine's speed: the first such contact is kept in `overtaken_`.
+  void NoteGreeted(std::size_t contact) { greeted_.push_back(contact); }
+  void NoteFirstMenu(std::size_t contact) {
+    while (firstWaiting_ < greeted_.size() && contacts_[greeted_[firstWaiting_]].menus > 0) ++firstWaiting_;
+    if (!overtaken_.empty() || firstWaiting_ >= greeted_.size()) return;
+    const auto place = std::find(greeted_.begin() + static_cast<std::ptrdiff_t>(firstWaiting_), greeted_.end(),
+                                 contact);
+    const std::size_t after = static_cast<std::size_t>(place - greeted_.begin()) - firstWaiting_;
+    if (place == greeted_.end() || after < kOvertakenBound) return;
+    const Contact& waiting = contacts_[greeted_[firstWaiting_]];
+    overtaken_ = waiting.phone + " greeted at " + std::to_string(waiting.greetedAt / 1000.0) +
+                 " s and has no menu, while " + contacts_[contact].phone + ", who greeted " + std::to_string(after) +
+                 " places after him, has his";
   }
 
   // Whether a page had been shown a copy (a menu or an answer, by `field`)
@@ -528,9 +550,11 @@ class SoakTest : public TramontixFixture {
   // once answered. Once contact `holdAfter` wrote its option, the program is
   // held still for `holdMs` (longer than the interval): the options written
   // meanwhile, in time, are reported to it only after their interval. Samples
-  // every few seconds. False when nothing moved for `boundSeconds` (no
-  // contact greeted, no message sent, none served): a stall, whatever the
-  // machine's speed, and a contact left waiting once the others are done.
+  // every few seconds. False as soon as a contact who greeted has waited past
+  // the menus of kOvertakenBound who greeted after him (served out of turn,
+  // by order alone), and when nothing moved for `boundSeconds` (no contact
+  // greeted, no message sent, none served): a stall, whatever the machine's
+  // speed, and a contact left waiting once the others are done.
   bool Serve(std::size_t from, std::size_t to, int boundSeconds, std::size_t holdAfter = SIZE_MAX,
              int holdMs = 0) {
     std::size_t next = from, done = from;
@@ -551,6 +575,7 @@ class SoakTest : public TramontixFixture {
         web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
         if (c.twice) web_.Write(c.phone, "Cliente " + std::to_string(next), "oi");
         c.greetedAt = week_.elapsed();
+        NoteGreeted(next);
         open.insert(next++);
         ++awaitingMenu;
       }
@@ -583,7 +608,9 @@ class SoakTest : public TramontixFixture {
         steps = now;
         clock.restart();
       }
-      if (clock.elapsed() > boundSeconds * 1000LL || program_.state() == QProcess::NotRunning) {
+      if (!overtaken_.empty() || clock.elapsed() > boundSeconds * 1000LL ||
+          program_.state() == QProcess::NotRunning) {
+        if (!overtaken_.empty()) std::fprintf(stderr, "soak: served out of turn: %s\n", overtaken_.c_str());
         if (held.isValid()) Resume();
         for (std::size_t i : open) {
           const Contact& c = contacts_[i];
@@ -673,6 +700,12 @@ class SoakTest : public TramontixFixture {
   // from its menu reaching it). A few at a time keeps the queue of waiting
   // contacts in use and each menu's way inside the interval.
   static constexpr std::size_t kAwaitingMenu = 5;
+  // The program's places: a contact who waits past the menus of this many
+  // who greeted after him waited past a place that freed for him.
+  static constexpr std::size_t kOvertakenBound = 20;
+  std::vector<std::size_t> greeted_;  // contacts in the order they greeted
+  std::size_t firstWaiting_ = 0;      // in greeted_: the first without a menu
+  std::string overtaken_;             // the first contact served out of turn
   QElapsedTimer week_;
   std::vector<Contact> contacts_;
   std::map<std::string, std::size_t> byId_;

@@ -79,9 +79,9 @@ CommandRun RunCommand(const std::string& Line) {
   return run;
 }
 
-std::string RunServices(const std::string& ServicesDir, const std::string& Command) {
-  const std::string line =
-      "TMX_SERVICES_DIR='" + ServicesDir + "' '" TMX_SOURCE_DIR "/scripts/services' " + Command;
+std::string RunServices(const std::string& ServicesDir, const std::string& Command, const std::string& Environment) {
+  const std::string line = "TMX_SERVICES_DIR='" + ServicesDir + "' " + Environment + " '" TMX_SOURCE_DIR
+                           "/scripts/services' " + Command;
   const CommandRun run = RunCommand(line);
   EXPECT_EQ(run.status, 0) << line << "\n" << run.output;
   return run.output;

@@ -45,7 +45,9 @@ struct CommandRun {
 CommandRun RunCommand(const std::string& Line);
 
 // Runs scripts/services with Command on the servers of ServicesDir (a test's
-// own folder) and answers its output; a failed run fails the test.
-std::string RunServices(const std::string& ServicesDir, const std::string& Command);
+// own folder), with Environment (assignments such as "NAME=value") before
+// it, and answers its output; a failed run fails the test.
+std::string RunServices(const std::string& ServicesDir, const std::string& Command,
+                        const std::string& Environment = "");
 
 }  // namespace tmx::test

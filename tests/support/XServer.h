@@ -78,6 +78,15 @@ class XServer {
     return false;
   }
 
+  // A person drags with the mouse: presses its button at (fromX, fromY) on
+  // the screen, moves it half way and on to (toX, toY), and lets go there.
+  void DragWithTheMouse(int fromX, int fromY, int toX, int toY) const {
+    const auto at = [](int x, int y) { return QStringList{QString::number(x), QString::number(y)}; };
+    Run("xdotool", QStringList{"mousemove", "--sync"} + at(fromX, fromY) + QStringList{"mousedown", "1"});
+    Run("xdotool", QStringList{"mousemove", "--sync"} + at((fromX + toX) / 2, (fromY + toY) / 2));
+    Run("xdotool", QStringList{"mousemove", "--sync"} + at(toX, toY) + QStringList{"mouseup", "1"});
+  }
+
   // What an X client `program` answers on this display (its standard
   // output, trimmed); empty when it did not end within its bound.
   std::string Run(const QString& program, const QStringList& arguments) const {
