@@ -155,7 +155,9 @@ class DeliveryModelTest : public ::testing::Test {
     razaver_->FormQrCodeStart(true);
     razaver_->Int_OnNotificationCenter(Th_Connected, {}, nullptr);
     razaver_->Int_OnNotificationCenter(Th_Initialized, {}, nullptr);
-    razaver_->OnErroAndWarning = [](TObject*, const std::string&, const std::string&) {};
+    razaver_->OnErroAndWarning = [](TObject*, const std::string& error, const std::string& info) {
+      if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) std::fprintf(stderr, "  log: %s | %s\n", error.c_str(), info.c_str());
+    };
     chats_.clear();
     for (auto& list : unreported_) list.clear();
     given_.clear();
@@ -337,6 +339,13 @@ class DeliveryModelTest : public ::testing::Test {
   void Act(const TEvent& event) {
     if (silent_) return;
     if (event.ready) ready_ = true;
+    // What it is given while it handles (the questions that follow its
+    // answers) it handles in the same way, a few rounds at most.
+    for (int round = 0; round < 3 && handled_ < console_->runs.size(); ++round) HandleRuns(event);
+    if (ready_) ReportUnreadChats();
+  }
+
+  void HandleRuns(const TEvent& event) {
     std::vector<ScriptRun> runs(console_->runs.begin() + static_cast<std::ptrdiff_t>(handled_), console_->runs.end());
     handled_ = console_->runs.size();
     bool askedReady = false;
@@ -391,7 +400,6 @@ class DeliveryModelTest : public ::testing::Test {
     }
     // The page answers the last question whether its web client is ready.
     if (askedReady) Line(nlohmann::json({{"name", "webClientReady"}, {"result", readyTag + (ready_ ? " true" : " false")}}).dump());
-    if (ready_) ReportUnreadChats();
   }
 
   void Leave() {
@@ -451,6 +459,14 @@ class DeliveryModelTest : public ::testing::Test {
 
   // Never a third copy, at any step.
   void ExpectAtMostTwice(const std::string& where) {
+    if (std::getenv("TMX_DELIVERY_TRACE") != nullptr) {
+      std::string copies;
+      for (const std::string& body : given_) copies += " " + body + "x" + std::to_string(Copies(body));
+      std::fprintf(stderr, "%s: runs %zu,%s\n", where.c_str(), console_->runs.size(), copies.c_str());
+      for (std::size_t i = traced_; i < console_->runs.size(); ++i)
+        std::fprintf(stderr, "    run %zu [%s]: %.90s\n", i, console_->runs[i].sendTag.c_str(), console_->runs[i].script.c_str());
+      traced_ = console_->runs.size();
+    }
     for (const std::string& body : given_) EXPECT_LE(Copies(body), 2) << where << ": " << body;
   }
 
@@ -544,6 +560,7 @@ class DeliveryModelTest : public ::testing::Test {
   std::vector<std::string> late_;                           // confirmations held back
   std::vector<std::string> lateQuestions_;                  // questions about chats held back
   std::size_t handled_ = 0;                                 // the page's runs handled so far
+  std::size_t traced_ = 0;
   bool ready_ = true, silent_ = false;
   int answers_ = 0, messageIds_ = 0;
 };
