@@ -16,9 +16,9 @@
 // from a page older than the current one, or than the one the answer went to
 // last, says nothing about the answer.
 //
-// A later report of the contact's chat from the page the answer went to,
-// while that page is still there, settles it as a check does; a report from
-// a page that has gone settles nothing.
+// A later report of the contact's chat settles what it shows as a check
+// does, whichever page took it (the server had those messages then), also
+// one that comes after its check has ended.
 //
 // A page may confirm an answer it still holds pending (in its own model,
 // not yet on its server): it is confirmed (the page took it) and, for its
