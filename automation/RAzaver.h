@@ -237,7 +237,9 @@ class RAzaver : public TComponent {
   int UnconfirmedSends(const std::string& number) const;
   // Answers to `number` (adjusted) that have not left a page yet: not
   // confirmed yet, or confirmed while the page holds them pending (a page
-  // without its network, a loaded machine), until it reports them gone.
+  // without its network, a loaded machine), until it reports them gone or
+  // UnconfirmedBoundMs has passed with the page reporting
+  // (AskAboutUnconfirmed).
   int AnswersNotLeft(const std::string& number) const;
   // Sends and other delayed steps scheduled that have not run yet.
   int StepsOnTheirWay() const;
