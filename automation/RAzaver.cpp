@@ -1395,14 +1395,20 @@ void RAzaver::AskChatsToSettle(const std::vector<std::string>& chats) {
     const std::lock_guard<std::mutex> guard(FAnswersLock);
     check = kSettleCheck + std::to_string(FAnswers.Page());
     for (const std::string& chat : chats) {
-      // A chat the delivery check asks about is settled by it.
-      if (FSettleAsked.count(chat) != 0 || FDeliveryCheck.numbers.count(chat) != 0) continue;
+      // A chat the delivery check asks about is settled by it. A chat asked
+      // and not answered yet is asked again once its question is older than
+      // the check's bound (its answer may never come).
+      const auto before = FSettleAsked.find(chat);
+      if ((before != FSettleAsked.end() &&
+           FAnswers.Now() - before->second < std::chrono::milliseconds(AutomationIntervals().DeliveryCheckBoundMs)) ||
+          FDeliveryCheck.numbers.count(chat) != 0)
+        continue;
       for (const unsigned long long tag : FAnswers.Settleable(chat)) {
         std::vector<std::string>& anchors = asked[chat];
         const std::string& anchor = FAnswers.Find(tag)->anchor;
         if (std::find(anchors.begin(), anchors.end(), anchor) == anchors.end()) anchors.push_back(anchor);
       }
-      if (asked.count(chat) != 0) FSettleAsked.insert(chat);
+      if (asked.count(chat) != 0) FSettleAsked[chat] = FAnswers.Now();
     }
   }
   if (asked.empty()) return;
@@ -1483,7 +1489,7 @@ void RAzaver::AskAboutUnconfirmed() {
         std::vector<std::string>& anchors = asked[answer.number];
         if (std::find(anchors.begin(), anchors.end(), answer.anchor) == anchors.end())
           anchors.push_back(answer.anchor);
-        FSettleAsked.insert(answer.number);
+        FSettleAsked[answer.number] = FAnswers.Now();
       }
     }
     more = FAnswers.AnyAwaitingPage();

@@ -489,7 +489,7 @@ class RAzaver : public TComponent {
   unsigned long long FReports = 0;
   // Chats asked whether they show the answers the current page confirmed,
   // not reported yet.
-  std::set<std::string> FSettleAsked;
+  std::map<std::string, Clock::time_point> FSettleAsked;  // when each was asked, on the component's clock
   // The last file sent, encoded: the answers kept in doubt that carry the
   // same attachment (the chatbot sends one with every answer) share it.
   std::shared_ptr<const std::string> FLastDataUri;

@@ -488,8 +488,9 @@ class DeliveryModelTest : public ::testing::Test {
              std::all_of(given_.begin(), given_.end(), [&](const std::string& body) { return Copies(body) >= 1; });
       for (int contact = 0; contact < kContacts; ++contact)
         done = done && razaver_->AnswersNotLeft(Chat(contact)) == 0;
-      // A contact writes again now and then.
-      if (!done && round % 10 == 9)
+      ExpectAtMostTwice(where + ", settling round " + std::to_string(round));
+      // A contact writes again now and then (not in the last rounds: what he is answered must go).
+      if (!done && round % 10 == 9 && round < 50)
         for (int contact = 0; contact < kContacts; ++contact) Apply(EWrite(contact));
     }
     for (const std::string& body : given_) {
